@@ -246,10 +246,11 @@ bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bo
     if (!wants || w.energy_cooldown != 0.0f) return true;
     if (continuous(weapon)) {
         // A continuous weapon's numbers are per second: it fires a quarter second's worth four
-        // times a second.
+        // times a second. Fifteen float steps of 1/60 leave a sliver of 0.25 that costs a
+        // sixteenth tick, so the wait stops half a tick short.
         EnergyWeapon pulse = weapon;
         pulse.damage = weapon.damage * 0.25f;
-        w.energy_cooldown = 0.25f;
+        w.energy_cooldown = 0.25f - 0.5f * kTick;
         fire_energy_shot(game, world, pulse);
         return true;
     }

@@ -273,7 +273,7 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         for (size_t i = 0; i < parts.size(); ++i) {
             ActorPose p = list[i];
             const uint32_t s = surface_of(p);
-            if (s == 14 || s == 37 || s == 41 || s == 63 || s == 500) continue;
+            if (s == 14 || s == 37 || s == 38 || s == 41 || s == 63 || s == 500) continue;
             if (!box_meets(planes, models::actor_pose_bounds(pose_view_of(p), bounds))) continue;
             if (on_animated_pages(s)) {
                 if (p.tint.w < -1.5f) continue;

@@ -1,6 +1,6 @@
 // Flames and smoke drawn on their own against the sky, offscreen on lavapipe: a flame must read as
 // a tongue of fire, bright along its middle, not as a glowing box filling its whole cube; smoke
-// keeps its own colour.
+// keeps its own colour; a shining rod (an energy beam) shows whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -151,6 +151,37 @@ TEST_F(FlamePicture, SmokeKeepsItsColour) {
         EXPECT_LT(channel(dark, x, y, c), channel(sky, x, y, c) - 30) << "channel " << c;
         EXPECT_GT(channel(pale, x, y, c), channel(dark, x, y, c) + 40) << "channel " << c;
     }
+}
+
+// A beam is a long thin rod lying across the view: drawn on the shining surface it glows along its
+// whole length, where a flame's tongue would cut it away, and brighter than a plain part, for it
+// shines by itself.
+TEST_F(FlamePicture, AShiningRodGlowsFromEndToEnd) {
+    auto rod = [&](uint32_t surface) {
+        SceneInput scene;
+        scene.day_clock = 700.0f;
+        models::PosedPart p;
+        p.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -2.0f)),
+                             glm::vec3(1.6f, 0.2f, 0.2f));
+        p.packed_material = surface;
+        p.shape = 0;
+        p.tint = glm::vec4(4.0f, 0.1f, 0.1f, 4.0f);
+        scene.parts.push_back(p);
+        return draw(scene);
+    };
+    const std::vector<uint8_t> shine = rod(world::kShineSurface);
+    const std::vector<uint8_t> flame = rod(world::kFlameSurface);
+    const std::vector<uint8_t> plain = rod(0);  // the same rod lit like any plain part
+    ASSERT_FALSE(shine.empty() || flame.empty() || plain.empty());
+    int cut = 0;
+    for (const int x : {72, 84, 96, 108, 120}) {
+        EXPECT_GT(channel(shine, x, 54, 0), channel(shine, x, 20, 0) + 100) << x;
+        EXPECT_LT(channel(shine, x, 54, 2), channel(shine, x, 54, 0)) << x;
+        // It shines by itself, brighter than the lit rod of the same tint.
+        EXPECT_GT(channel(shine, x, 54, 0), channel(plain, x, 54, 0) + 40) << x;
+        if (channel(flame, x, 54, 0) < channel(flame, x, 20, 0) + 100) ++cut;
+    }
+    EXPECT_GT(cut, 0) << "the flame surface no longer cuts a lying rod: the test shows nothing";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/destruction/turns.h"
 #include "game/effects/water_drops.h"
 #include "game/records/weapon_catalogue.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::game {
 namespace {
@@ -164,6 +165,8 @@ void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPar
         const glm::vec3 rgb(b.colour[0], b.colour[1], b.colour[2]);
         push_streak_instance(parts, 0.5f * (b.start + b.end), d, glm::length(d),
                              b.width * (0.5f + 0.5f * fade), glow_tint(rgb * fade, 4.0f), kGlowParticle);
+        // A flame's tongue would leave only a pointed stub of the rod near the muzzle.
+        parts.back().packed_material = world::kShineSurface;
     }
     for (const ScorchMark& m : weapons.energy_scorches) {
         // A flat square on the face, bright at first and cooling to its base colour over 1.2 s.
@@ -181,7 +184,8 @@ void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPar
     for (const EnergySpark& s : weapons.energy_sparks) {
         const float fade = s.life > 0.0f ? std::clamp(1.0f - s.age / s.life, 0.0f, 1.0f) : 0.0f;
         parts.push_back(box_part(upright_cube(s.position, 0.0f, 2.0f * s.size * (0.4f + 0.6f * fade)),
-                                 glow_tint(glm::vec3(s.rgb[0], s.rgb[1], s.rgb[2]), 2.0f), kGlowSurface));
+                                 glow_tint(glm::vec3(s.rgb[0], s.rgb[1], s.rgb[2]), 2.0f),
+                                 world::kShineSurface));
     }
 }
 

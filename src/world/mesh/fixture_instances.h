@@ -72,6 +72,9 @@ InstanceLight instance_light(const ShapeInstance& instance);
 
 // Surface code of flames, embers and smoke: no texture page, lit by nothing but themselves.
 inline constexpr uint32_t kFlameSurface = 37;
+// Surface code of energy beams and sparks: like a flame lit by nothing but itself, but drawn as
+// its whole box, so a beam stays a straight rod from end to end.
+inline constexpr uint32_t kShineSurface = 38;
 // Surface code of atlas shapes drawn in their own vertex colours.
 inline constexpr uint32_t kShapeSurface = 251;
 
