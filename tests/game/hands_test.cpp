@@ -18,6 +18,7 @@
 #include "game/actions/placing.h"
 #include "game/actions/plants.h"
 #include "game/actions/prop_breaking.h"
+#include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
@@ -31,8 +32,12 @@
 #include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/biomes/decor_catalogues.h"
+#include "world/biomes/flora_catalogue.h"
+#include "world/biomes/prop_yields.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/tree_layout.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/tree_feed.h"
@@ -758,6 +763,57 @@ TEST_F(Hands, PickingUpAGroundProp) {
     EXPECT_EQ(pack_in_use(g), before);
     EXPECT_EQ(g.chat.size(), 1u);
     EXPECT_FALSE(pick_ground_prop(g, w)) << "nothing aimed any more";
+}
+
+// A flower of the flora props, picked by hand, goes into the pack as one Wildflower; a pack with
+// no room for it refuses and leaves the flower standing.
+TEST_F(Hands, AFlowerPickedByHandGoesIntoThePack) {
+    const auto& specs = world::flora_prop_specs();
+    const auto bluebell = std::find_if(
+        specs.begin(), specs.end(), [](const world::FloraPropSpec& s) { return s.id == "flora_bluebell"; });
+    ASSERT_NE(bluebell, specs.end());
+    const uint64_t entry = static_cast<uint64_t>(bluebell - specs.begin());
+    const uint8_t layer = flora_prop_layer(static_cast<uint32_t>(entry));
+    ASSERT_EQ(layer, 3) << "a flower";
+    ASSERT_TRUE(world::flora_prop_pickable(layer, world::flora_catalogue()[entry].height, 1.0f));
+
+    const BlockPos cell{X, Y + 1, Z - 2};
+    world::FloraFeed& feed = state_of(w).flora_props;
+    const auto plant = [&](int32_t serial) {
+        world::FloraProp p;
+        p.entry = entry;
+        const world::CellKey tile = world::cell_of_block(cell.x, cell.z, world::kFloraCellSide);
+        p.cell_x = tile.x;
+        p.cell_z = tile.z;
+        p.serial = serial;
+        p.x = static_cast<float>(cell.x) + 0.5f;
+        p.y = static_cast<float>(cell.y) - 0.01f;
+        p.z = static_cast<float>(cell.z) + 0.5f;
+        p.level = cell.y;
+        p.height_blocks = 1;
+        p.supports = {{cell.x, cell.z, Block::Stone}};
+        p.present = true;
+        feed.cells[tile] = {p};
+        g.hands.aim.flora_prop = {"", {cell.x, cell.y, cell.z}, 1};
+    };
+
+    // Full pack: refused, nothing moves, the flower still stands.
+    for (uint32_t s = 0; s < kPackSlots; ++s)
+        set_pack_slot(g, s, item::Planks, 64);
+    plant(0);
+    EXPECT_TRUE(interact_in_reach(g, w));
+    EXPECT_TRUE(chat_has("chat.inventory.full"));
+    EXPECT_TRUE(world::standing_prop_at(feed, cell));
+    EXPECT_EQ(pack_stock(g, item::Flower), 0u);
+
+    set_pack_slot(g, 7, 0, 0);
+    g.chat.clear();
+    EXPECT_TRUE(interact_in_reach(g, w));
+    EXPECT_EQ(pack_stock(g, item::Flower), 1u);
+    EXPECT_TRUE(chat_has("+1 " + translated_item_name(item::Flower)));
+    EXPECT_FALSE(world::standing_prop_at(feed, cell));
+    EXPECT_EQ(g.hands.aim.flora_prop.tag, 2) << "nothing aimed any more";
+    EXPECT_FALSE(interact_in_reach(g, w));
 }
 
 TEST_F(Hands, CatchesAndBeastRewards) {
