@@ -108,21 +108,46 @@ double capacity_bytes(const std::vector<T>& v) {
     return static_cast<double>(v.capacity() * sizeof(T));
 }
 
+FarMapJob far_map_job(int32_t radius, bool far_voxels) {
+    const float far = far_radius_for(radius, static_cast<uint8_t>(WorldKind::Biomes));
+    const float near = view_distance_of(radius);
+    FarMapJob job;
+    job.cancel = std::make_shared<FarBakeCancel>();
+    job.seed = kSeed;
+    job.near_radius = horizon_near_radius(near);
+    job.inner_radius = horizon_inner_radius(near);
+    job.view_distance = static_cast<uint32_t>(far);
+    job.skip_horizon = far_voxels;
+    return job;
+}
+
+void await_idle_far_workers() {
+    while (far_pool_running() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The process-wide tables a first bake builds (the relief atlas, the model shape atlas, tree
+// models, catalogues): the game builds them at start for its chunks and models anyway. One bake
+// with the horizon is made and dropped before the cases, and what it left live is reported apart.
+double first_use_bytes() {
+    static const double bytes = [] {
+        const int64_t before = g_live.load();
+        { FarMapOutput warm = far_map_thread(far_map_job(6, false)); }
+        await_idle_far_workers();
+        return static_cast<double>(g_live.load() - before);
+    }();
+    return bytes;
+}
+
 void far_map_resident(benchmark::State& state) {
     const auto radius = static_cast<int32_t>(state.range(0));
     const bool far_voxels = state.range(1) != 0;
     const float far = far_radius_for(radius, static_cast<uint8_t>(WorldKind::Biomes));
-    const float near = view_distance_of(radius);
+    const double first_use = first_use_bytes();
     double cells = 0, layer = 0, uploads = 0, mesh = 0, cards = 0, grown = 0, heap_peak = 0, heap_kept = 0,
            heap_idle = 0, idle_rss = 0;
     for (auto _ : state) {
-        FarMapJob job;
-        job.cancel = std::make_shared<FarBakeCancel>();
-        job.seed = kSeed;
-        job.near_radius = horizon_near_radius(near);
-        job.inner_radius = horizon_inner_radius(near);
-        job.view_distance = static_cast<uint32_t>(far);
-        job.skip_horizon = far_voxels;
+        FarMapJob job = far_map_job(radius, far_voxels);
         const double before = resident_bytes();
         const int64_t live_before = g_live.load();
         g_peak.store(live_before);
@@ -131,8 +156,7 @@ void far_map_resident(benchmark::State& state) {
         heap_peak = static_cast<double>(g_peak.load() - live_before);
         heap_kept = static_cast<double>(g_live.load() - live_before);
         // What stays once the far workers have been idle long enough to end.
-        while (far_pool_running() > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        await_idle_far_workers();
         heap_idle = static_cast<double>(g_live.load() - live_before);
         idle_rss = resident_bytes() - before;
         cells = 0;
@@ -157,6 +181,7 @@ void far_map_resident(benchmark::State& state) {
     state.counters["rss_growth_MiB"] = grown / 1048576.0;
     state.counters["heap_peak_MiB"] = heap_peak / 1048576.0;
     state.counters["heap_kept_MiB"] = heap_kept / 1048576.0;
+    state.counters["first_use_MiB"] = first_use / 1048576.0;
     state.counters["heap_idle_MiB"] = heap_idle / 1048576.0;
     state.counters["rss_idle_MiB"] = idle_rss / 1048576.0;
 }
