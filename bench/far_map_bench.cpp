@@ -3,19 +3,91 @@
 // the distance (the horizon worker then bakes the far map only), the horizon mesh and its card map.
 // Args: view radius in chunks, 1 when far voxels are active.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <thread>
 
 #include "world/core/view_range.h"
 #include "world/far/far_build.h"
+#include "world/far/far_pool.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/far_radius.h"
+
+// Live heap bytes and their peak, counted by the global allocation functions below, so a bake's
+// peak shows what it holds at once and not what the allocator keeps for reuse.
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_peak{0};
+
+void* counted_alloc(std::size_t n, std::size_t align) {
+    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
+                                                : std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    const int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
+                         static_cast<int64_t>(malloc_usable_size(p));
+    int64_t peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+void counted_free(void* p) {
+    if (!p) return;
+    g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+    std::free(p);
+}
+
+void* operator new(std::size_t n) {
+    return counted_alloc(n, 0);
+}
+void* operator new[](std::size_t n) {
+    return counted_alloc(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return counted_alloc(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return counted_alloc(n, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept {
+    counted_free(p);
+}
+void operator delete[](void* p) noexcept {
+    counted_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    counted_free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    counted_free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    counted_free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    counted_free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    counted_free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    counted_free(p);
+}
 
 namespace {
 
 using namespace mf::world;
+
+// As in the game: the threads share four malloc arenas.
+const int kArenas = [] {
+    mallopt(M_ARENA_MAX, 4);
+    return 4;
+}();
 
 constexpr uint64_t kSeed = 12345;
 
@@ -36,23 +108,57 @@ double capacity_bytes(const std::vector<T>& v) {
     return static_cast<double>(v.capacity() * sizeof(T));
 }
 
+FarMapJob far_map_job(int32_t radius, bool far_voxels) {
+    const float far = far_radius_for(radius, static_cast<uint8_t>(WorldKind::Biomes));
+    const float near = view_distance_of(radius);
+    FarMapJob job;
+    job.cancel = std::make_shared<FarBakeCancel>();
+    job.seed = kSeed;
+    job.near_radius = horizon_near_radius(near);
+    job.inner_radius = horizon_inner_radius(near);
+    job.view_distance = static_cast<uint32_t>(far);
+    job.skip_horizon = far_voxels;
+    return job;
+}
+
+void await_idle_far_workers() {
+    while (far_pool_running() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The process-wide tables a first bake builds (the relief atlas, the model shape atlas, tree
+// models, catalogues): the game builds them at start for its chunks and models anyway. One bake
+// with the horizon is made and dropped before the cases, and what it left live is reported apart.
+double first_use_bytes() {
+    static const double bytes = [] {
+        const int64_t before = g_live.load();
+        { FarMapOutput warm = far_map_thread(far_map_job(6, false)); }
+        await_idle_far_workers();
+        return static_cast<double>(g_live.load() - before);
+    }();
+    return bytes;
+}
+
 void far_map_resident(benchmark::State& state) {
     const auto radius = static_cast<int32_t>(state.range(0));
     const bool far_voxels = state.range(1) != 0;
     const float far = far_radius_for(radius, static_cast<uint8_t>(WorldKind::Biomes));
-    const float near = view_distance_of(radius);
-    double cells = 0, layer = 0, uploads = 0, mesh = 0, cards = 0, grown = 0;
+    const double first_use = first_use_bytes();
+    double cells = 0, layer = 0, uploads = 0, mesh = 0, cards = 0, grown = 0, heap_peak = 0, heap_kept = 0,
+           heap_idle = 0, idle_rss = 0;
     for (auto _ : state) {
-        FarMapJob job;
-        job.cancel = std::make_shared<FarBakeCancel>();
-        job.seed = kSeed;
-        job.near_radius = horizon_near_radius(near);
-        job.inner_radius = horizon_inner_radius(near);
-        job.view_distance = static_cast<uint32_t>(far);
-        job.skip_horizon = far_voxels;
+        FarMapJob job = far_map_job(radius, far_voxels);
         const double before = resident_bytes();
+        const int64_t live_before = g_live.load();
+        g_peak.store(live_before);
         FarMapOutput out = far_map_thread(std::move(job));
         grown = resident_bytes() - before;
+        heap_peak = static_cast<double>(g_peak.load() - live_before);
+        heap_kept = static_cast<double>(g_live.load() - live_before);
+        // What stays once the far workers have been idle long enough to end.
+        await_idle_far_workers();
+        heap_idle = static_cast<double>(g_live.load() - live_before);
+        idle_rss = resident_bytes() - before;
         cells = 0;
         for (const auto& level : out.map.level_cells)
             cells += capacity_bytes(level);
@@ -73,6 +179,11 @@ void far_map_resident(benchmark::State& state) {
     state.counters["cards_MiB"] = cards / 1048576.0;
     state.counters["resident_MiB"] = (cells + layer + uploads + mesh + cards) / 1048576.0;
     state.counters["rss_growth_MiB"] = grown / 1048576.0;
+    state.counters["heap_peak_MiB"] = heap_peak / 1048576.0;
+    state.counters["heap_kept_MiB"] = heap_kept / 1048576.0;
+    state.counters["first_use_MiB"] = first_use / 1048576.0;
+    state.counters["heap_idle_MiB"] = heap_idle / 1048576.0;
+    state.counters["rss_idle_MiB"] = idle_rss / 1048576.0;
 }
 // The default view (6 chunks) with and without far voxels, and the largest (24).
 BENCHMARK(far_map_resident)

@@ -142,16 +142,39 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
         world::FarVoxelKey key;
         uint64_t size = 0;
     };
-    std::vector<uint8_t> staging;
+    if (meshes.empty()) return {};
+    // Each tile is laid out straight into the mapped staging buffer, sized from the bound of every
+    // tile, so the batch is held once on the host (besides its device buffers) instead of also in
+    // a list of its own bytes.
+    uint64_t bound = 0;
+    for (const world::FarVoxelMesh& mesh : meshes)
+        bound += far_upload_size(mesh);
+    auto stage =
+        rendu::create_buffer(ctx, bound, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!stage) return rendu::fail(stage.error());
+    void* mapped = nullptr;
+    if (VkResult r = vkMapMemory(ctx.device, stage->memory, stage->offset, stage->size, 0, &mapped);
+        r != VK_SUCCESS) {
+        rendu::destroy_buffer(*stage, ctx);
+        return rendu::fail(rendu::Error::vulkan(r));
+    }
+    auto* into = static_cast<uint8_t*>(mapped);
     std::vector<Upload> uploads;
     auto drop = [&] {
+        vkUnmapMemory(ctx.device, stage->memory);
+        rendu::destroy_buffer(*stage, ctx);
         for (Upload& u : uploads)
             rendu::destroy_buffer(u.tile.buffer, ctx);
     };
+    uint64_t used = 0;
     for (world::FarVoxelMesh& mesh : meshes) {
         FarTileBytes laid = lay_out_far_tile(mesh);
-        const uint64_t start = staging.size();
-        staging.insert(staging.end(), laid.bytes.begin(), laid.bytes.end());
+        if (laid.bytes.size() > bound - used) {
+            drop();
+            return rendu::fail(std::string("a far tile's bytes outgrow their upload bound"));
+        }
+        std::memcpy(into + used, laid.bytes.data(), laid.bytes.size());
         auto buffer =
             rendu::create_buffer(ctx, laid.bytes.size(),
                                  VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
@@ -162,21 +185,10 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
             return rendu::fail(buffer.error());
         }
         laid.tile.buffer = *buffer;
-        uploads.push_back({std::move(laid.tile), start, mesh.key, laid.bytes.size()});
+        uploads.push_back({std::move(laid.tile), used, mesh.key, laid.bytes.size()});
+        used += laid.bytes.size();
     }
-    if (uploads.empty()) return {};
-    auto stage =
-        rendu::create_buffer(ctx, staging.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (!stage) {
-        drop();
-        return rendu::fail(stage.error());
-    }
-    if (auto w = rendu::write_buffer_bytes(*stage, ctx, staging); !w) {
-        drop();
-        rendu::destroy_buffer(*stage, ctx);
-        return rendu::fail(w.error());
-    }
+    vkUnmapMemory(ctx.device, stage->memory);
     for (Upload& u : uploads) {
         const VkBufferCopy region{u.offset, 0, u.size};
         vkCmdCopyBuffer(cmd, stage->buffer, u.tile.buffer.buffer, 1, &region);

@@ -315,12 +315,14 @@ TEST(FarTileLayout, IndexWidthPaddingAndEmptyTiles) {
         SCOPED_TRACE(c.vertices);
         FarVoxelMesh m = mesh_of({0, 0, 0}, c.vertices);
         m.indices.assign(c.indices, 0x0001'0002u);
+        // The upload lays tiles into a staging buffer sized from this bound.
+        const uint64_t bound = mf::gpu::far_upload_size(m);
         auto laid = mf::gpu::lay_out_far_tile(m);
         EXPECT_EQ(laid.tile.index_type, c.index_type);
         EXPECT_EQ(laid.tile.index_offset, 24 * c.vertices);
         EXPECT_EQ(laid.tile.waterfall_vertex_offset, c.waterfall_offset);
         EXPECT_EQ(laid.bytes.size(), c.waterfall_offset);
-        EXPECT_LE(laid.bytes.size(), 24 * c.vertices + 4 * c.indices + 4);
+        EXPECT_LE(laid.bytes.size(), bound);
         uint16_t first = 0;
         std::memcpy(&first, laid.bytes.data() + laid.tile.index_offset, 2);
         EXPECT_EQ(first, 2);  // the low 16 bits (or the low half of the u32)
@@ -352,8 +354,10 @@ TEST(FarTileLayout, WaterfallVerticesArePackedAndWidenTheBounds) {
     FarVoxelMesh m = mesh_of({0, 0, 0}, 0);
     m.waterfall_vertices = {w};
     m.waterfall_indices = {0, 0, 0};
+    const uint64_t bound = mf::gpu::far_upload_size(m);
     auto laid = mf::gpu::lay_out_far_tile(m);
     EXPECT_EQ(laid.bytes.size(), 24u + 12u);
+    EXPECT_LE(laid.bytes.size(), bound);
     EXPECT_EQ(laid.tile.waterfall_index_offset, 24u);
     EXPECT_EQ(laid.tile.bounds_min[0], -5.0f);
     EXPECT_EQ(laid.tile.bounds_max[1], 300.0f);

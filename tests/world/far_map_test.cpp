@@ -47,6 +47,33 @@ TEST(FarPool, ResultsComeBackInItemOrder) {
     }
 }
 
+TEST(FarPool, IdleWorkersEndAndTheNextJobStartsThemAgain) {
+    if (far_pool_cold()) GTEST_SKIP() << "the cold mode has no long-lived workers";
+    // With no idle wait every worker ends as soon as the queue is empty, so runs keep meeting
+    // workers on their way out: no piece may be lost between a leaving worker and a new push.
+    set_far_worker_idle(std::chrono::milliseconds(0));
+    for (int round = 0; round < 200; ++round) {
+        const int n = 64 + round * 7;
+        auto out = far_pool_run(range(n), std::make_shared<const Slow>(),
+                                [](const Slow& s, const int& i) { return int64_t{i} * s.scale; });
+        ASSERT_EQ(out.size(), static_cast<size_t>(n)) << round;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[i], int64_t{i} * 3) << round;
+        ASSERT_LE(far_pool_running(), far_worker_count());
+    }
+    // Once idle, all of them are gone (the wait bounds a hang, not the speed).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (far_pool_running() > 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(far_pool_running(), 0u);
+    set_far_worker_idle(std::chrono::minutes(10));
+    auto again = far_pool_run(range(300), std::make_shared<const Slow>(),
+                              [](const Slow& s, const int& i) { return int64_t{i} * s.scale; });
+    EXPECT_EQ(again.back(), 299 * 3);
+    EXPECT_GT(far_pool_running(), 0u);
+    set_far_worker_idle(std::chrono::seconds(2));
+}
+
 TEST(FarPool, WorkerCountsAndChunkSizes) {
     const std::pair<size_t, size_t> workers[] = {{1, 2}, {5, 2},  {6, 3},  {7, 3},
                                                  {8, 4}, {15, 7}, {16, 8}, {64, 8}};

@@ -1,5 +1,6 @@
 #include "world/far/far_pool.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/env.h"
@@ -10,11 +11,20 @@ namespace {
 
 thread_local std::shared_ptr<FarBakeCancel> far_cancel_slot;
 
+// How long a worker waits for a job before it ends. A bake fills every worker's generator caches
+// (column, tree, crevasse and landmark tables: tens of MiB a worker) and the next bake may be
+// minutes away; an ended worker takes its caches with it, and the next job starts a new one.
+std::atomic<int64_t> far_worker_idle_ms{2000};
+
 struct FarPoolQueue {
     std::mutex send_lock;
     base::Sender<std::function<void()>> sender;
     std::mutex recv_lock;
     base::Receiver<std::function<void()>> receiver;
+    // Guards `running`; a worker that ends and a push that starts one both take it, so a job
+    // pushed while the last worker leaves is either taken by that worker or finds it gone.
+    std::mutex count_lock;
+    size_t running = 0;
 };
 
 void far_worker_loop(FarPoolQueue& queue) {
@@ -23,9 +33,21 @@ void far_worker_loop(FarPoolQueue& queue) {
         std::optional<std::function<void()>> job;
         {
             std::lock_guard lock(queue.recv_lock);
-            job = queue.receiver.recv();
+            auto got = queue.receiver.recv_timeout(std::chrono::milliseconds(far_worker_idle_ms.load()));
+            if (got) {
+                job = std::move(*got);
+            } else if (got.error() == base::RecvError::Disconnected) {
+                return;
+            } else {
+                std::lock_guard count(queue.count_lock);
+                auto last = queue.receiver.try_recv();
+                if (!last) {
+                    --queue.running;
+                    return;
+                }
+                job = std::move(*last);
+            }
         }
-        if (!job) return;
         (*job)();
     }
 }
@@ -33,15 +55,23 @@ void far_worker_loop(FarPoolQueue& queue) {
 FarPoolQueue& far_pool_queue() {
     static FarPoolQueue* queue = [] {
         auto [tx, rx] = base::unbounded<std::function<void()>>();
-        auto* q = new FarPoolQueue{{}, std::move(tx), {}, std::move(rx)};
-        const size_t workers = far_worker_count();
-        for (size_t i = 0; i < workers; ++i) {
-            // A worker that cannot start is skipped; the others serve the queue.
-            (void)spawn_named("morrowfen-far-" + std::to_string(i), [q] { far_worker_loop(*q); });
-        }
-        return q;
+        return new FarPoolQueue{{}, std::move(tx), {}, std::move(rx)};
     }();
     return *queue;
+}
+
+// Starts workers until the pool has its count; a worker that cannot start is skipped, and the
+// others (or the next push) serve the queue.
+void top_up_far_workers(FarPoolQueue& queue) {
+    std::lock_guard count(queue.count_lock);
+    const size_t workers = far_worker_count();
+    while (queue.running < workers) {
+        auto started = spawn_named("morrowfen-far-" + std::to_string(queue.running),
+                                   [q = &queue] { far_worker_loop(*q); });
+        if (!started) break;
+        started->detach();
+        ++queue.running;
+    }
 }
 
 }  // namespace
@@ -58,6 +88,16 @@ size_t far_worker_count() {
     return far_worker_count(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+size_t far_pool_running() {
+    auto& queue = far_pool_queue();
+    std::lock_guard count(queue.count_lock);
+    return queue.running;
+}
+
+void set_far_worker_idle(std::chrono::milliseconds idle) {
+    far_worker_idle_ms.store(idle.count());
+}
+
 bool far_pool_cold() {
     static const bool cold = base::env_is("FAR_POOL_COLD", "1");
     return cold;
@@ -67,8 +107,12 @@ namespace detail {
 
 bool far_pool_push(std::function<void()> job) {
     auto& queue = far_pool_queue();
-    std::lock_guard lock(queue.send_lock);
-    return queue.sender.send(std::move(job)).has_value();
+    {
+        std::lock_guard lock(queue.send_lock);
+        if (!queue.sender.send(std::move(job))) return false;
+    }
+    top_up_far_workers(queue);
+    return true;
 }
 
 std::string describe_failure(const std::exception_ptr& failure) {

@@ -1,11 +1,13 @@
 #pragma once
 // The far pool: one parallel map for the far terrain. A call cuts its items into pieces, computes
 // one result per item on several threads and returns the results in item order. By default the
-// pieces go to a process-wide queue served by long-lived "morrowfen-far-N" workers at the lowest
-// priority; with FAR_POOL_COLD=1 every call starts and joins threads of its own. Both modes stop
-// between items once the calling thread's far-bake cancel token is set.
+// pieces go to a process-wide queue served by "morrowfen-far-N" workers at the lowest priority,
+// which end once idle for a while (freeing what their threads cached) and start again on demand;
+// with FAR_POOL_COLD=1 every call starts and joins threads of its own. Both modes stop between
+// items once the calling thread's far-bake cancel token is set.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -40,6 +42,12 @@ constexpr size_t far_worker_count(size_t processors) {
     return std::min<size_t>(processors > 5 ? processors / 2 : 2, 8);
 }
 size_t far_worker_count();
+
+// Workers of the process-wide queue running now: none until the first job, and none again once
+// they have been idle for the idle period (2 s unless set).
+size_t far_pool_running();
+// Sets how long an idle worker waits for a job before it ends (tests shorten it).
+void set_far_worker_idle(std::chrono::milliseconds idle);
 
 // Whether this process runs the far pool cold (FAR_POOL_COLD is exactly "1"); read once.
 bool far_pool_cold();
