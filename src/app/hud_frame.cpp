@@ -11,7 +11,9 @@
 #include "game/guns.h"
 #include "game/hud_prompts.h"
 #include "game/items/pack.h"
+#include "game/player_climate.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/stages.h"
 #include "game/view.h"
 #include "game/weapons/reload.h"
 #include "gpu/frame.h"
@@ -224,14 +226,22 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         w.distance = std::hypot(target[0] - pos.x, target[1] - pos.z);
         ui::draw_navigation_waypoint(ui, ctx, w);
     }
-    // High up the flight card shows; oxygen and the rocket wait for the climate and the rockets.
+    // High up, away from home or at a rocket's helm the flight card shows the surroundings.
     if (world.kind() != world::WorldKind::Hell) {
+        const game::PlayerReadout climate = game::update_player_climate(game, world.kind());
         ui::SpaceReadout space;
-        space.altitude = pos.y;
-        space.speed = glm::length(game.avatar.velocity);
-        space.vertical_speed = game.avatar.velocity.y;
+        space.on_moon = world.kind() == world::WorldKind::Moon || game::in_lunar_region(pos);
+        space.altitude = climate.altitude;
+        space.speed = climate.speed;
+        space.vertical_speed = climate.vertical_speed;
+        space.temperature = climate.temperature;
+        space.vacuum = climate.air_hazard;
+        space.moon_distance = climate.above_moon;
+        space.fuel_shown = climate.piloting;
+        space.fuel_seconds = climate.rocket_fuel;
+        space.coal = climate.count;
         space.oxygen = std::clamp(game.avatar.air_supply, 0.0f, 1.0f);
-        space.visible = space.altitude > 350.0f || space.oxygen < 1.0f;
+        space.visible = climate.show || space.oxygen < 1.0f;
         ui::draw_space_panel(ui, ctx, space);
         // Ships, spacecraft and vehicles are saved records without their own code yet: no card.
         ui::draw_ship_panel(ui, ctx, {});

@@ -70,6 +70,8 @@ std::shared_ptr<OpenWorld> open_world_session(App& app, WorldChoice choice, game
     open->game = game::new_game(open->world, false);
     if (!saved) open->game->avatar.mode = fresh_mode;
     restore_saved_world(app, open->world, &*open->game);
+    if (!saved && world::world_settings_of_seed(choice.seed)->starter_kit)
+        game::give_starter_kit(*open->game);
     open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
     return open;
 }

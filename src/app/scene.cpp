@@ -13,6 +13,7 @@
 #include "gpu/world_parts.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/orbit_band.h"
+#include "sky/weather_drips.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world_sim.h"
@@ -102,6 +103,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         gather_felled_tree_parts(*open.game, scene.parts);
         gather_falling_leaf_parts(*open.game, static_cast<float>(open.clock), scene.parts);
         game::fire_and_water_parts(open.game->effects, scene.eye, scene.parts);
+        sky::weather_drip_instances(open.weather, open.game->clock_minutes, scene.parts);
         game::destruction_parts(open.game->destruction, scene.eye, scene.parts);
         game::gun_parts(open.game->weapons, scene.parts);
     }

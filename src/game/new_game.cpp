@@ -52,4 +52,23 @@ Game new_game(const world::World& world, bool populate_now) {
     return game;
 }
 
+void give_starter_kit(Game& game) {
+    struct Row {
+        Slot item;
+        uint16_t amount;
+    };
+    static constexpr std::array<Row, 7> kKit{{{item::Sword, 1},
+                                              {item::Planks, 32},
+                                              {item::Log, 16},
+                                              {item::Stone, 24},
+                                              {item::Lantern, 6},
+                                              {item::Berries, 16},
+                                              {item::Ladder, 8}}};
+    Pockets& pack = game.items.pocket_sets.pockets[static_cast<size_t>(game.avatar.mode) & 1];
+    for (const Row& row : kKit) {
+        Pockets trial = pack;
+        if (add_to_pack(trial, row.item, row.amount, 0, 36) == 0) pack = std::move(trial);
+    }
+}
+
 }  // namespace mf::game

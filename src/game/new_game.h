@@ -11,4 +11,8 @@ struct Game;
 // With populate_now false the surroundings are populated once the chunks around are loaded.
 Game new_game(const world::World& world, bool populate_now);
 
+// The kit a world created with the starter kit option adds to the current mode's pack: each
+// row goes in whole or not at all.
+void give_starter_kit(Game& game);
+
 }  // namespace mf::game

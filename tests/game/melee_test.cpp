@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "game/actions/finish_open.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
@@ -477,6 +478,28 @@ TEST_F(Melee, ACutLimbIsNotCutAgainWhereTheHitBoneHoldsAllOfIt) {
     EXPECT_EQ(g.creatures.next_body_id, 8u) << "no new body id was taken";
     EXPECT_EQ(cues("corpse_thud"), 1u);
     EXPECT_EQ(cues("limb_sever"), 0u);
+}
+
+// Two like bodies on one spot take the same shove, but each turns by its own seed, its index
+// in the list mixed with the tick number.
+TEST_F(Melee, TwoBodiesInTheArcAreShovedEachWithItsOwnSeed) {
+    hold(item::Warhammer);
+    g.clock = 10.3f;
+    const uint64_t tick = static_cast<uint64_t>(g.clock * 60.0f);
+    const Body fresh = melee_zombie_body({PX, PY, PZ - 1.3f}, 10.0f, 4);
+    g.creatures.remains.bodies = {fresh, fresh};
+    run(SwingKind::Crosscut);
+    const std::vector<Body>& bodies = g.creatures.remains.bodies;
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(cues("corpse_thud"), 2u);
+    EXPECT_GT(bodies[0].velocity.y, 0.0f);
+    EXPECT_EQ(bodies[0].velocity, bodies[1].velocity);
+    for (size_t i = 0; i < 2; ++i) {
+        const uint64_t v = base::splitmix64((uint64_t(i) ^ tick) + 0x9e3779b97f4a7c15ull) & 0xFFFFFFFFull;
+        const float turn = 2.4f * (float(v & 1023u) / 511.5f - 1.0f);
+        EXPECT_FLOAT_EQ(bodies[i].spin.y - fresh.spin.y, turn) << "body " << i;
+    }
+    EXPECT_NE(bodies[0].spin.y, bodies[1].spin.y);
 }
 
 TEST_F(Melee, RemainsOutOfReachOrAboveAreNotHitAndNearOnesNeedNoArc) {

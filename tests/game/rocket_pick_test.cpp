@@ -84,7 +84,7 @@ TEST(RocketRay, OnlySolidBoxesWithinReachStopTheRay) {
 
 class RocketPickTest : public ::testing::Test {
 protected:
-    world::World w = make_test_world();
+    world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, testing::kAreaX - 2, testing::kAreaX + 2, testing::kAreaZ - 2,
                                       testing::kAreaZ + 2);
     glm::vec3 eye() const { return view_bob_offset(g); }

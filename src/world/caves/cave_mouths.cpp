@@ -28,63 +28,6 @@ constexpr std::size_t kCacheLimit = 4096;
 using Vec2 = std::array<float, 2>;
 using Vec3 = std::array<float, 3>;
 
-// ---- Column memo of one mouth build, and the site tests on it ----
-
-class Memo {
-public:
-    explicit Memo(uint64_t seed) : seed_(seed) {}
-
-    const Column& at(float x, float z) {
-        const auto ix = static_cast<int32_t>(std::floor(x));
-        const auto iz = static_cast<int32_t>(std::floor(z));
-        const uint64_t key =
-            (static_cast<uint64_t>(static_cast<uint32_t>(ix)) << 32) | static_cast<uint32_t>(iz);
-        auto [it, inserted] = columns_.try_emplace(key);
-        if (inserted) it->second = mouth_ground_column(seed_, ix, iz);
-        return it->second;
-    }
-    float height(float x, float z) { return static_cast<float>(at(x, z).height); }
-    uint64_t seed() const { return seed_; }
-
-private:
-    uint64_t seed_;
-    absl::flat_hash_map<uint64_t, Column> columns_;
-};
-
-// Land that a mouth may open: not shore or sea, high enough and dry, with no hollow of its own,
-// outside every extreme-relief feature.
-bool keyed_cell_lookup(Memo& memo, float x, float z) {
-    const Column& c = memo.at(x, z);
-    if (static_cast<uint8_t>(c.biome.kind) < 4) return false;
-    if (c.height < 7 || c.height < c.water_level || c.gap.present) return false;
-    return extreme_relief_cell(memo.seed(), x, z) == nullptr;
-}
-
-// The fraction of the segment S → E that a tunnel can use: each step and the points 5.5 blocks
-// to either side must be mouth land, and past min_dist the ground must cover the tunnel.
-float sample_along_segment(Memo& memo, Vec3 s, Vec3 e, float clearance, float min_dist) {
-    const float dx = e[0] - s[0];
-    const float dz = e[2] - s[2];
-    const float d = std::sqrt(dx * dx + dz * dz);
-    const float len = std::max(d, 0.1f);
-    const auto n = static_cast<int32_t>(std::ceil(len / 3.0f));
-    const float side_x = d > 0.0f ? -dz / d * 5.5f : 0.0f;
-    const float side_z = d > 0.0f ? dx / d * 5.5f : 0.0f;
-    float last = 0.0f;
-    for (int32_t i = 0; i <= n; ++i) {
-        const float u = static_cast<float>(i) / static_cast<float>(n);
-        const float px = s[0] + u * dx;
-        const float pz = s[2] + u * dz;
-        const bool ok =
-            keyed_cell_lookup(memo, px, pz) && keyed_cell_lookup(memo, px + side_x, pz + side_z) &&
-            keyed_cell_lookup(memo, px - side_x, pz - side_z) &&
-            (min_dist > len * u || memo.height(px, pz) >= s[1] + u * (e[1] - s[1]) + clearance + 4.0f);
-        if (!ok) return last;
-        last = u;
-    }
-    return 1.0f;
-}
-
 // ---- Building mouths ----
 
 Vec2 rotate(Vec2 d, float theta) {
@@ -98,7 +41,8 @@ Vec3 along(Vec3 s, Vec3 e, float t) {
 }
 
 // A turned tunnel from the end of a full-length one, then a chamber and a branch turning back.
-void extend_cave_mouth(Memo& memo, CaveMouth& mouth, Vec3 p, Vec2 dir, float r, float hf, uint64_t k) {
+void extend_cave_mouth(CaveColumnCache& memo, CaveMouth& mouth, Vec3 p, Vec2 dir, float r, float hf,
+                       uint64_t k) {
     const float sign = hash_bits(k, 39) < 0.5f ? -1.0f : 1.0f;
     const Vec2 d1 = rotate(dir, sign * (0.35f + 0.6f * hash_bits(k, 35)));
     const float l2 = 12.0f + 18.0f * hash_bits(k, 31);
@@ -156,7 +100,7 @@ SharedCaveMouth build_cell_mouth(uint64_t seed, int32_t cx, int32_t cz) {
     if (hash_unit(h) > 0.42f) return nullptr;
     const Vec2 p0{static_cast<float>(kMouthCell * cx) + 10.0f + 60.0f * hash_bits(h, 33),
                   static_cast<float>(kMouthCell * cz) + 10.0f + 60.0f * hash_bits(h, 29)};
-    Memo memo(seed);
+    CaveColumnCache memo{.columns = {}, .seed = seed};
     if (!keyed_cell_lookup(memo, p0[0], p0[1])) return nullptr;
     const float h0 = memo.height(p0[0], p0[1]);
     const Vec2 g{(memo.height(p0[0] + 5.0f, p0[1]) - memo.height(p0[0] - 5.0f, p0[1])) / 10.0f,
@@ -226,7 +170,7 @@ SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
     if (hash_unit(h) > 0.5f) return nullptr;
     const Vec2 c{static_cast<float>(kThroughCell * cx) + 40.0f + 208.0f * hash_bits(h, 33),
                  static_cast<float>(kThroughCell * cz) + 40.0f + 208.0f * hash_bits(h, 29)};
-    Memo memo(seed);
+    CaveColumnCache memo{.columns = {}, .seed = seed};
     if (!keyed_cell_lookup(memo, c[0], c[1])) return nullptr;
     const float hc = memo.height(c[0], c[1]);
     if (hc < 41.0f) return nullptr;
@@ -415,6 +359,49 @@ void open_from_above(uint64_t seed, int32_t x, int32_t z, int32_t h, Column& c) 
 }
 
 }  // namespace
+
+const Column& CaveColumnCache::at(float x, float z) {
+    const std::pair key{base::floor_to<int32_t>(x), base::floor_to<int32_t>(z)};
+    auto [it, inserted] = columns.try_emplace(key);
+    if (inserted) it->second = mouth_ground_column(seed, key.first, key.second);
+    return it->second;
+}
+
+// Land that a mouth may open: not shore or sea, high enough and dry, with no hollow of its own,
+// outside every extreme-relief feature.
+bool keyed_cell_lookup(CaveColumnCache& memo, float x, float z) {
+    const Column& c = memo.at(x, z);
+    if (static_cast<uint8_t>(c.biome.kind) < 4) return false;
+    if (c.height < 7 || c.height < c.water_level || c.gap.present) return false;
+    return extreme_relief_cell(memo.seed, x, z) == nullptr;
+}
+
+// The fraction of the segment S → E that a tunnel can use: each step and the points 5.5 blocks
+// to either side must be mouth land, and past min_dist the ground must cover the tunnel.
+float sample_along_segment(CaveColumnCache& memo, Vec3 s, Vec3 e, float clearance, float min_dist) {
+    const float dx = e[0] - s[0];
+    const float dz = e[2] - s[2];
+    const float d = std::sqrt(dx * dx + dz * dz);
+    const float len = std::max(d, 0.1f);
+    const auto n = base::saturating_cast<int32_t>(std::ceil(len / 3.0f));
+    const float inv = 1.0f / d;
+    const bool across = inv > 0.0f && std::isfinite(inv);
+    const float side_x = across ? -dz / d * 5.5f : 0.0f;
+    const float side_z = across ? dx / d * 5.5f : 0.0f;
+    float last = 0.0f;
+    for (int32_t i = 0; i <= n; ++i) {
+        const float u = static_cast<float>(i) / static_cast<float>(n);
+        const float px = s[0] + u * dx;
+        const float pz = s[2] + u * dz;
+        const bool ok =
+            keyed_cell_lookup(memo, px, pz) && keyed_cell_lookup(memo, px + side_x, pz + side_z) &&
+            keyed_cell_lookup(memo, px - side_x, pz - side_z) &&
+            (min_dist > len * u || memo.height(px, pz) >= s[1] + u * (e[1] - s[1]) + clearance + 4.0f);
+        if (!ok) return last;
+        last = u;
+    }
+    return 1.0f;
+}
 
 Column mouth_ground_column(uint64_t seed, int32_t x, int32_t z) {
     wrap_biomes_coordinates(seed, x, z);

@@ -1,10 +1,13 @@
 #pragma once
 // Cave mouths of Biomes worlds: hillside tunnels and pits laid out on 80-block cells and
 // through tunnels on 288-block cells, which open the terrain columns themselves.
+#include <absl/container/flat_hash_map.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "world/water/column.h"
@@ -56,6 +59,26 @@ CaveMouthList cave_mouths_touching(uint64_t seed, int32_t cx, int32_t cz);
 
 // The column a mouth is laid out on: the Biomes column with island links, before mouths.
 Column mouth_ground_column(uint64_t seed, int32_t x, int32_t z);
+
+// The columns one piece of mouth work reads, sampled once each (as `mouth_ground_column` gives
+// them) and kept until the cache is dropped.
+struct CaveColumnCache {
+    absl::flat_hash_map<std::pair<int32_t, int32_t>, Column> columns;
+    uint64_t seed = 0;
+
+    // The column of the cell of (x, z).
+    const Column& at(float x, float z);
+    float height(float x, float z) { return static_cast<float>(at(x, z).height); }
+};
+
+// Whether the cell of (x, z) is firm dry land a mouth may open in: no shore, sea or river, at
+// least 7 high, not under its water, with no hollow, outside every extreme-relief feature.
+bool keyed_cell_lookup(CaveColumnCache& cache, float x, float z);
+// The fraction (0 to 1) of the segment from `start` to `end` along which a tunnel of `radius`
+// stays under firm land: its axis and the points 5.5 to either side on mouth land, and from
+// `clear_from` metres on four blocks of ground above its roof.
+float sample_along_segment(CaveColumnCache& cache, std::array<float, 3> start, std::array<float, 3> end,
+                           float radius, float clear_from);
 
 // Empties the calling thread's mouth caches.
 void clear_cave_mouth_caches();

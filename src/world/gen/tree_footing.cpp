@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/footing_columns.h"
 #include "world/trees/tree_lod.h"
 #include "world/water/column.h"
 
@@ -16,37 +17,6 @@ namespace ff = footing_field;
 
 constexpr int32_t kGrid = 13;
 
-struct Ground {
-    int32_t height = 0;
-    Block surface = Block::Air;
-};
-
-// The columns one fit reads, sampled once each; every probe of the fit shares them.
-class FitColumns {
-public:
-    explicit FitColumns(uint64_t seed) : seed_(seed) {}
-
-    Ground at(int32_t x, int32_t z) {
-        const auto key = std::pair{x, z};
-        for (const auto& [k, g] : seen_)
-            if (k == key) return g;
-        const Column c = sample_column_cached(seed_, x, z);
-        const Ground g{c.height, c.surface};
-        seen_.push_back({key, g});
-        return g;
-    }
-
-private:
-    uint64_t seed_;
-    std::vector<std::pair<std::pair<int32_t, int32_t>, Ground>> seen_;
-};
-
-struct HeightRange {
-    int32_t lo = 0;
-    int32_t hi = 0;
-    bool low = false;  // some column lower than 4
-};
-
 // Distance from (x, z) to the nearest point of the unit square of column (cx, cz).
 float square_distance(float x, float z, int32_t cx, int32_t cz) {
     const float fx = static_cast<float>(cx), fz = static_cast<float>(cz);
@@ -55,40 +25,26 @@ float square_distance(float x, float z, int32_t cx, int32_t cz) {
     return std::sqrt(gx * gx + gz * gz);
 }
 
-HeightRange column_height_range(FitColumns& columns, float x, float z, float r) {
-    HeightRange out{INT32_MAX, INT32_MIN, false};
-    const int32_t x0 = base::floor_to<int32_t>(x - r), x1 = base::floor_to<int32_t>(x + r);
-    const int32_t z0 = base::floor_to<int32_t>(z - r), z1 = base::floor_to<int32_t>(z + r);
-    for (int32_t cz = z0; cz <= z1; ++cz) {
-        for (int32_t cx = x0; cx <= x1; ++cx) {
-            if (square_distance(x, z, cx, cz) > r) continue;
-            const int32_t h = columns.at(cx, cz).height;
-            out.lo = std::min(out.lo, h);
-            out.hi = std::max(out.hi, h);
-            out.low = out.low || h < 4;
-        }
-    }
-    return out;
-}
-
 struct Probe {
     int32_t base = 0;
     int32_t spread = 0;
     int32_t cost = 0;
 };
 
-std::optional<Probe> footing_probe(FitColumns& columns, const FootingParams& p, float px, float pz) {
-    const Block surface = columns.at(base::floor_to<int32_t>(px), base::floor_to<int32_t>(pz)).surface;
+std::optional<Probe> footing_probe(FootingColumns& columns, uint64_t seed, const FootingParams& p, float px,
+                                   float pz) {
+    const Block surface =
+        footing_ground(columns, seed, base::floor_to<int32_t>(px), base::floor_to<int32_t>(pz)).surface;
     if (std::find(p.ground.begin(), p.ground.end(), surface) == p.ground.end()) return std::nullopt;
-    const HeightRange near = column_height_range(columns, px, pz, p.trunk_radius + 0.35f);
+    const HeightRange near = disc_height_range(columns, seed, px, pz, p.trunk_radius + 0.35f);
     if (near.low) return std::nullopt;
-    const int32_t step = near.hi - near.lo;
+    const int32_t step = near.max - near.min;
     if (step > (p.trunk_radius > 1.1f ? 2 : 1)) return std::nullopt;
     const float r = std::min(p.reach, 6.0f);
     const int32_t k = base::floor_to<int32_t>(r / 2.5f);
-    const HeightRange wide = column_height_range(columns, px, pz, r);
-    if (wide.hi > near.lo + k + 2 || wide.lo < near.lo - k - 2 || wide.low) return std::nullopt;
-    return Probe{near.lo, wide.hi - wide.lo, wide.hi - wide.lo + 3 * step};
+    const HeightRange wide = disc_height_range(columns, seed, px, pz, r);
+    if (wide.max > near.min + k + 2 || wide.min < near.min - k - 2 || wide.low) return std::nullopt;
+    return Probe{near.min, wide.max - wide.min, wide.max - wide.min + 3 * step};
 }
 
 }  // namespace
@@ -103,10 +59,10 @@ int32_t footing_nibble(const FootingData& data, int32_t i, int32_t j) {
 
 std::optional<Footing> fit_tree_footing(uint64_t seed, int32_t x, int32_t z, const FootingParams& params,
                                         uint64_t hash) {
-    FitColumns columns(seed);
+    FootingColumns columns;
     const float cx = static_cast<float>(x) + 0.5f, cz = static_cast<float>(z) + 0.5f;
     float px = cx, pz = cz;
-    std::optional<Probe> best = footing_probe(columns, params, cx, cz);
+    std::optional<Probe> best = footing_probe(columns, seed, params, cx, cz);
     if (!best || best->cost > 1) {
         float best_score = best ? static_cast<float>(best->cost) : 0.0f;
         for (int m = 1; m <= 2; ++m) {
@@ -114,7 +70,7 @@ std::optional<Footing> fit_tree_footing(uint64_t seed, int32_t x, int32_t z, con
             for (int j = 0; j < 8; ++j) {
                 const float a = static_cast<float>(j) * std::numbers::pi_v<float> / 4.0f + 0.4f * fm;
                 const float qx = cx + fm * std::cos(a), qz = cz + fm * std::sin(a);
-                const std::optional<Probe> probe = footing_probe(columns, params, qx, qz);
+                const std::optional<Probe> probe = footing_probe(columns, seed, params, qx, qz);
                 if (!probe) continue;
                 const float score = static_cast<float>(probe->cost) + 0.4f * fm;
                 if (!best || score < best_score) {
@@ -137,7 +93,7 @@ std::optional<Footing> fit_tree_footing(uint64_t seed, int32_t x, int32_t z, con
     for (int32_t row = 0; row < kGrid; ++row) {
         for (int32_t col = 0; col < kGrid; ++col) {
             const int32_t k = row * kGrid + col;
-            const int32_t h = columns.at(ox + col, oz + row).height;
+            const int32_t h = footing_ground(columns, seed, ox + col, oz + row).height;
             const auto nib = static_cast<uint32_t>(std::clamp(h - base + 8, 0, 15));
             packed[static_cast<std::size_t>(k / 5)] |= nib << (4 * (k % 5));
         }
@@ -148,14 +104,14 @@ std::optional<Footing> fit_tree_footing(uint64_t seed, int32_t x, int32_t z, con
     // Slope of the ground around the spot, and whether it is level near the foot.
     const float slope_reach = std::max(params.reach, 1.5f);
     const float level_reach = std::min(params.reach, 6.0f) + 1.0f;
-    const int32_t h0 = columns.at(fx, fz).height;
+    const int32_t h0 = footing_ground(columns, seed, fx, fz).height;
     int32_t n = 0;
     float sx = 0.0f, sz = 0.0f;
     bool uneven = false;
     for (int32_t row = 0; row < kGrid; ++row) {
         for (int32_t col = 0; col < kGrid; ++col) {
             const int32_t gx = ox + col, gz = oz + row;
-            const int32_t h = columns.at(gx, gz).height;
+            const int32_t h = footing_ground(columns, seed, gx, gz).height;
             const float dx = static_cast<float>(gx) + 0.5f - px, dz = static_cast<float>(gz) + 0.5f - pz;
             const float dd = dx * dx + dz * dz;
             if ((dx != 0.0f || dz != 0.0f) && std::sqrt(dd) <= slope_reach) {
