@@ -13,6 +13,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
+#include "game/grapple.h"
 #include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
@@ -232,8 +233,11 @@ bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bo
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         w.energy_weapon.tag = 0;
         w.energy_aiming = 0;
+        // Anything but a gadget in a living hand lets go of the hook and ends the gadget effects.
+        if (!alive || held < kFirstGadget || held > kLastGadget) release_grapple(game);
         return false;
     }
+    release_grapple(game);
     const EnergyWeapon& weapon = energy_weapon(held);
     if (!w.energy_weapon.tag || w.energy_weapon.index != weapon.index) {
         w.energy_cooldown = std::max(w.energy_cooldown, 0.25f);

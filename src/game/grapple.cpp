@@ -99,6 +99,7 @@ void hold_line(Game& game, const world::World& world, bool reel_held) {
         creature = find_species_creature(game, g.creature_id);
         if (!creature || creature->health == 0) return end_grapple(game);
         centre = creature_centre(*creature);
+        g.bears = grapple_drags_creature(*creature) ? 0 : 1;
     }
     g.anchor = g.state == 0 ? g.offset : centre + g.offset;
     g.hook = g.anchor;
@@ -119,13 +120,17 @@ void hold_line(Game& game, const world::World& world, bool reel_held) {
                                     static_cast<int32_t>(std::floor(to.z))};
         if (!world::is_solid(world::block_at(world, above))) beast->position = to;
         beast->stun = std::max(beast->stun, 0.2f);
-    } else if (creature && species_height(creature->kind) * creature->size < 1.3f) {
+    } else if (creature && grapple_drags_creature(*creature)) {
         creature->push += 40.0f * n / 60.0f;
     }
     if (glm::length(g.anchor - game.avatar.position) < 2.0f) end_grapple(game);
 }
 
 }  // namespace
+
+bool grapple_drags_creature(const Creature& creature) {
+    return species_height(creature.kind) * creature.size < 1.3f;
+}
 
 void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
     GrappleLine& g = game.avatar.grapple;
@@ -135,6 +140,8 @@ void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 ancho
     g.offset = kind == GrappleAnchor::Block ? anchor : glm::vec3(0.0f);
     g.length = rope_to(game, anchor);
     g.retract = 0;
+    const Creature* body = kind == GrappleAnchor::Creature ? find_species_creature(game, id) : nullptr;
+    g.bears = body && grapple_drags_creature(*body) ? 0 : 1;
     if (kind != GrappleAnchor::Block) push_sound_at(game, "sword_hit_flesh", anchor, 0.5f, 1.2f);
 }
 

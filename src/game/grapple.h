@@ -11,9 +11,14 @@ class World;
 namespace mf::game {
 
 struct Game;
+struct Creature;
 
 // Anchor kinds of a hold, as the line's state: a block, a species creature, a beast.
 enum class GrappleAnchor : int32_t { Block = 0, Creature = 1, Beast = 2 };
+
+// A species creature small enough for reeling to drag it, and so too small to hold the player:
+// its species' height × its size under 1.3.
+bool grapple_drags_creature(const Creature& creature);
 
 // The hook takes hold of `anchor` (on body `id` for a creature or beast): the rope is the distance
 // from the player's middle (0.9 up), never under 1.4; a body hit makes the flesh sound.

@@ -1,6 +1,8 @@
 #include "game/hands.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "game/actions/aim.h"
 #include "game/actions/mining.h"
@@ -18,6 +20,7 @@
 #include "game/felling.h"
 #include "game/game.h"
 #include "game/grapple.h"
+#include "game/guns.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
@@ -64,11 +67,43 @@ void eat_held(Game& game, Slot food, float value) {
         push_chat_line(game, fill_key("chat.food.eaten", {{"item", translated_item_name(food)}}));
 }
 
+// The nearest stuck or lying thrown item under the aim goes back into the pockets whole, or stays
+// when they cannot take all of it.
+bool pick_up_aimed_thrown_item(Game& game) {
+    if (!(game.avatar.health > 0.0f)) return false;
+    const glm::vec3 eye = eye_position(game);
+    const glm::vec3 dir = look_direction(game);
+    std::vector<ThrownItem>& list = game.hands.thrown;
+    std::optional<size_t> best;
+    float nearest = 0.0f;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].state == 0) continue;
+        const ThrownAim a = aim_hits_thrown_item(eye, dir, list[i]);
+        if (a.hit && (!best || a.distance < nearest)) best = i, nearest = a.distance;
+    }
+    if (!best) return false;
+    const ThrownItem t = list[*best];
+    Pockets trial = pack_in_use(game);
+    if (add_to_pack(trial, t.item, t.amount, 0, kPackSlots) != 0) {
+        push_chat_line(game, translate_key("chat.inventory.full"));
+        push_sound(game, "ui_error");
+        return true;
+    }
+    pack_in_use(game) = trial;
+    list.erase(list.begin() + std::ptrdiff_t(*best));
+    push_sound_at(game, "pickup", grip_point(t), 0.55f, 1.0f);
+    push_chat_line(game, "+" + std::to_string(t.amount) + " " + translated_item_name(t.item));
+    game.hands.hand_action_time = 0.0f;
+    game.hands.hand_action = 1;
+    return true;
+}
+
 }  // namespace
 
 void use_held_item(Game& game, world::World& world) {
     if (game.hands.aim.target_kind == 2 && use_workbench(game, world, game.hands.aim.cell)) return;
     if (use_furnace(game, world)) return;
+    if (pick_up_aimed_thrown_item(game)) return;
     if (till_or_sow(game, world)) return;
     if (use_sapling(game, world)) return;
     if (use_bucket(game, world)) return;

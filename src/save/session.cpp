@@ -81,7 +81,7 @@ void restore_world_lists(world::World& world, const std::vector<SavedEdit>& save
     for (const auto& [cell, n] : saved_forms)
         forms.push_back({pos_of(cell), n});
     world::restore_forms(world, forms);
-    world::requeue_fluid_edits(world);
+    world::wake_fluids_at_edits(world);
     world.replace_plant_cells(positions_of(plants));
     std::vector<std::array<int32_t, 2>> felled;
     for (const Column& c : felled_trees)

@@ -935,6 +935,7 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     // A grappling line of 29 lets go on jump in the air; at 30 it holds.
     for (const float length : {29.0f, 30.0f}) {
         Game h = game_at(w, {kX, kY + 10.0f, kZ});
+        set_pack_slot(h, h.items.selected, item::GrappleHook, 1);  // any other item lets go
         h.avatar.grounded = 0;
         h.avatar.grapple.state = 0;
         h.avatar.grapple.anchor = h.avatar.position + glm::vec3(0.0f, 0.9f + length, 0.0f);

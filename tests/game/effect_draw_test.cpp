@@ -145,9 +145,9 @@ TEST(EffectDraw, FirePuffsByKind) {
         {"steam at its start", puff(2, 0.0f), 0.3f, kPlainSurface},
         {"steam at its widest", puff(2, 0.6f), 0.6f, kPlainSurface},
         {"steam at its end", puff(2, 1.0f), 0.0f, kPlainSurface},
-        {"ember half-way", puff(1, 0.5f), 0.325f, kGlowSurface},
-        {"smoke before thinning", puff(0, 0.65f), 0.5f, kPlainSurface},
-        {"smoke at its end", puff(0, 1.0f), 0.25f, kPlainSurface},
+        {"ember half-way", puff(0, 0.5f), 0.325f, kGlowSurface},
+        {"smoke before thinning", puff(1, 0.65f), 0.5f, kPlainSurface},
+        {"smoke at its end", puff(1, 1.0f), 0.25f, kPlainSurface},
         {"hot droplet still glowing", puff(3, 0.59f), 0.5f, kGlowSurface},
         {"hot droplet gone dark", puff(3, 0.6f), 0.5f, kPlainSurface},
     };

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <glm/geometric.hpp>
 
+#include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
+#include "game/creatures/species.h"
+#include "game/creatures/species_traits.h"
+#include "game/energy_fire.h"
 #include "game/gadgets_stage.h"
 #include "game/guns.h"
+#include "game/tick.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -139,6 +144,56 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     ticks(1);
     EXPECT_EQ(g.avatar.grapple.state, -2);
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+}
+
+// A line held by a species creature pulls the player only when the creature is big enough to
+// bear it (its species' height × size at least 1.3); a small one is dragged in by the reel
+// instead. A beast of the same id and any size changes nothing.
+TEST_F(Grapple, OnlyABigEnoughCreatureOnTheLinePullsThePlayer) {
+    const uint16_t kind = *builtin_kind_of_key("zombie");
+    const float height = species_height(kind);
+    struct Case {
+        float height_by_size;
+        bool pulls;
+    };
+    for (const Case c : {Case{1.25f, false}, Case{1.35f, true}}) {
+        Game t = testing::player_on_floor(w, kAreaX - 50, kAreaX + 50, kAreaZ - 50, kAreaZ + 50);
+        set_pack_slot(t, t.items.selected, item::GrappleHook, 1);
+        Creature body = new_creature(51, kind, t.avatar.position + glm::vec3(0.0f, 0.0f, -8.0f), 0.0f);
+        body.size = c.height_by_size / height;
+        t.creatures.creatures.push_back(body);
+        // A tiny beast with the same id must not be taken for the held creature.
+        t.creatures.hostiles.push_back(new_hostile_creature(
+            51, CreatureKind::Thornhound, {}, t.avatar.position + glm::vec3(30.0f, 0.0f, 0.0f), 0.0f, 0.1f));
+        attach_grapple(t, GrappleAnchor::Creature, 51, body.position + glm::vec3(0.0f, 0.9f, 0.0f));
+        t.avatar.grapple.length = 3.0f;
+        EXPECT_EQ(t.avatar.grapple.bears != 0, c.pulls) << c.height_by_size;
+        FrameInput in{};
+        game_tick(t, w, in);
+        EXPECT_EQ(t.avatar.grapple.state, 1) << c.height_by_size;
+        EXPECT_EQ(t.avatar.velocity.z < -0.1f, c.pulls) << c.height_by_size << " " << t.avatar.velocity.z;
+    }
+}
+
+// The trigger of the held item lets go of a held hook for anything but a gadget (an energy weapon
+// too), and ends the jetpack's thrust; a gadget in hand keeps the line.
+TEST_F(Grapple, AnyItemButAGadgetInHandLetsGoOfTheHook) {
+    struct Case {
+        Slot item;
+        bool lets_go;
+    };
+    for (const Case c : {Case{item::Sword, true}, Case{kFirstEnergy, true}, Case{item::GrappleHook, false},
+                         Case{item::GravityBoots, false}}) {
+        set_pack_slot(g, g.items.selected, c.item, 1);
+        g.sounds.clear();
+        attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 3.0f, 0.0f));
+        g.avatar.jetpack_thrust = 1;
+        energy_trigger(g, w, false, false, false);
+        EXPECT_EQ(g.avatar.grapple.state == -2, c.lets_go) << c.item;
+        EXPECT_EQ(cues_named(g, "gadget_grapple_release"), c.lets_go ? 1u : 0u) << c.item;
+        if (c.lets_go) EXPECT_EQ(g.avatar.jetpack_thrust, 0) << c.item;
+        end_grapple(g);
+    }
 }
 
 // The shield refills from half in 5 s; the jetpack burns 4 s of fuel from full in Normal mode

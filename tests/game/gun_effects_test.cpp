@@ -75,6 +75,35 @@ TEST(GunEffectList, CapsEvictTheOldestSmokeThenTheFirstUnpinnedPiece) {
     EXPECT_EQ(full.particles.front().age, 1.0f);
 }
 
+// Blood: six droplets thrown at 1.6 along the unit direction (straight up when there is none), 1
+// up, scattered by up to 1.4 on each axis.
+TEST(GunEffectList, BloodSprayThrowsSixDropletsAlongTheDirection) {
+    struct Case {
+        glm::vec3 direction;
+        glm::vec3 base;
+    };
+    for (const Case c :
+         {Case{{0.0f, 0.0f, -5.0f}, {0.0f, 1.0f, -1.6f}}, Case{{0.0f, 0.0f, 0.0f}, {0.0f, 2.6f, 0.0f}}}) {
+        EffectStore s;
+        spawn_blood_spray(s, {1.0f, 2.0f, 3.0f}, c.direction);
+        ASSERT_EQ(s.particles.size(), 6u);
+        float widest = 0.0f;
+        for (const EffectParticle& p : s.particles) {
+            const glm::vec3 scatter = p.velocity - c.base;
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_LE(std::fabs(scatter[a]), 1.4f + 1e-5f) << c.direction.z << " axis " << a;
+                widest = std::max(widest, std::fabs(scatter[a]));
+            }
+            EXPECT_EQ(p.position, glm::vec3(1.0f, 2.0f, 3.0f));
+            EXPECT_EQ(p.size, glm::vec3(0.035f));
+            EXPECT_EQ(p.drag, 1.0f);
+            EXPECT_EQ(p.gravity, 9.8f);
+            EXPECT_EQ(p.collides, 0);
+        }
+        EXPECT_GT(widest, 1.0f) << "the scatter reaches past 1";
+    }
+}
+
 TEST(GunEffectList, ParticlesBounceComeToRestAndMarkTheirFirstStrike) {
     world::World w = testing::make_test_world();
     testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY, kAreaZ - 2, kAreaZ + 2, Block::Stone);

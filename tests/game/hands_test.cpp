@@ -946,6 +946,26 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     const auto gore = std::count_if(g.effects.debris.begin() + std::ptrdiff_t(debris_before),
                                     g.effects.debris.end(), [](const DebrisPiece& d) { return d.kind == 2; });
     EXPECT_EQ(gore, 6 + 14 + 24) << "blood at the hit and at the kill, then the carcass's gore";
+    // The blood at the hit spurts along the finish's facing, in three reds by turn, and lives
+    // 0.32 to 0.62 s.
+    std::vector<DebrisPiece> spurt;
+    for (size_t i = debris_before; i < g.effects.debris.size() && spurt.size() < 6; ++i)
+        if (g.effects.debris[i].kind == 2) spurt.push_back(g.effects.debris[i]);
+    ASSERT_EQ(spurt.size(), 6u);
+    const glm::vec3 along{1.4f * std::sin(opened.yaw), 1.2f, -1.4f * std::cos(opened.yaw)};
+    for (size_t i = 0; i < spurt.size(); ++i) {
+        const DebrisPiece& d = spurt[i];
+        EXPECT_LE(std::fabs(d.velocity.x - along.x), 1.4f + 1e-4f) << i;
+        EXPECT_LE(std::fabs(d.velocity.y - along.y), 1.0f + 1e-4f) << i;
+        EXPECT_LE(std::fabs(d.velocity.z - along.z), 1.4f + 1e-4f) << i;
+        EXPECT_GE(d.size.x, 0.03f) << i;
+        EXPECT_LE(d.size.x, 0.065f + 1e-5f) << i;
+        EXPECT_GE(d.initial_life, 0.32f) << i;
+        EXPECT_LE(d.initial_life, 0.62f + 1e-5f) << i;
+        EXPECT_EQ(d.color, spurt[i % 3].color) << i;
+    }
+    EXPECT_NE(spurt[0].color, spurt[1].color);
+    EXPECT_FLOAT_EQ(spurt[0].color[0], 0.34f);
     // The player lunged along the finish direction and was turned toward the partner.
     EXPECT_LT(g.avatar.position.z, Z + 0.5f + 1e-4f);
 }

@@ -9,7 +9,10 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/thrown_items.h"
+#include "game/actions/aim.h"
 #include "game/game.h"
+#include "game/guns.h"
+#include "game/hands.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 
@@ -169,6 +172,60 @@ TEST_F(Thrown, APickupTakesTheWholeStackOrNothing) {
     EXPECT_FALSE(step_thrown_item(g, w, t));
     EXPECT_EQ(pack_stock(g, item::Arrow), 64u);
     EXPECT_TRUE(cued("pickup"));
+}
+
+// Aiming at a thrown item: a spear anywhere along its shaft up to about 1.4 behind its point, a
+// stone only at its centre; within 5.4 along the ray and in front of the eye.
+TEST(ThrownAim, ASpearAlongItsShaftAStoneAtItsCentre) {
+    struct Case {
+        bool spear;
+        glm::vec3 position;
+        bool hit;
+    };
+    const Case cases[] = {
+        {true, {1.4f, 0.0f, -3.0f}, true},   // the last test point, 1.41 behind the point
+        {true, {1.8f, 0.0f, -3.0f}, false},  // the shaft ends before the ray
+        {false, {0.3f, 0.0f, -3.0f}, true},  {false, {0.4f, 0.0f, -3.0f}, false},
+        {false, {0.0f, 0.0f, -5.4f}, true},  {false, {0.0f, 0.0f, -5.5f}, false},
+        {false, {0.0f, 0.0f, 1.0f}, false},  // behind the eye
+    };
+    for (const Case& c : cases) {
+        ThrownItem t;
+        t.position = c.position;
+        t.point_first = c.spear ? 1 : 0;
+        t.rotation = turn_from_up({1.0f, 0.0f, 0.0f});  // the point looks along +x
+        const ThrownAim a = aim_hits_thrown_item({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, t);
+        EXPECT_EQ(a.hit, c.hit) << c.spear << " " << c.position.x << " " << c.position.z;
+        if (a.hit) EXPECT_NEAR(a.distance, -c.position.z, 1e-5f);
+    }
+}
+
+// Using the hand on a stuck item under the aim takes it whole, or leaves it when the pockets are
+// too full; an item still in flight is not taken.
+TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
+    g.avatar.health = 1.0f;
+    for (uint32_t slot = 0; slot < 36; ++slot)
+        set_pack_slot(g, slot, item::Sword, 1);
+    ThrownItem t;
+    t.state = 1;
+    t.item = item::Stone;
+    t.amount = 3;
+    t.position = eye_position(g) + 2.5f * look_direction(g);
+    g.hands.thrown = {t};
+    use_held_item(g, w);
+    ASSERT_EQ(g.hands.thrown.size(), 1u) << "no room: it stays";
+    EXPECT_TRUE(cued("ui_error"));
+    set_pack_slot(g, 20, 0, 0);
+    g.hands.thrown[0].state = 0;
+    use_held_item(g, w);
+    ASSERT_EQ(g.hands.thrown.size(), 1u) << "in flight: not taken";
+    g.hands.thrown[0].state = 1;
+    g.sounds.clear();
+    use_held_item(g, w);
+    EXPECT_TRUE(g.hands.thrown.empty());
+    EXPECT_EQ(pack_stock(g, item::Stone), 3u);
+    EXPECT_TRUE(cued("pickup"));
+    EXPECT_EQ(g.hands.hand_action, 1);
 }
 
 TEST(ItemLandSound, BlocksByMaterial) {

@@ -142,7 +142,7 @@ TEST(Fluids, RestoredFluidEditsFlowAgainOnceRequeued) {
         after.replace_edits(edits);
         restore_forms(after, forms);
         EXPECT_EQ(after.collect_aux_edits(), forms);
-        if (requeue) requeue_fluid_edits(after);
+        if (requeue) wake_fluids_at_edits(after);
         // Lava wakes later than water.
         const uint64_t now = state_of(after).sim.block_updates.tick;
         const auto lava = state_of(after).sim.block_updates.scheduled.find({-10, 80, -10});
@@ -159,6 +159,27 @@ TEST(Fluids, RestoredFluidEditsFlowAgainOnceRequeued) {
         EXPECT_EQ(block_at(after, {7, 80, 0}), requeue ? Block::Water : Block::Air) << requeue;
         EXPECT_EQ(count_water_row(after, 80, 0, 5), requeue ? 5u : 0u);
     }
+}
+
+TEST(Fluids, OpeningAWorldWakesNaturalFluidsBesideEveryEdit) {
+    // Natural water and lava (written into the loaded chunk, not edits) beside a dug hole and a
+    // placed stone: only the edits' neighbourhoods wake, water after 5 ticks and lava after 30.
+    World w = moon_world();
+    const ChunkKey key = chunk_key_of(0, 0);
+    Chunk& chunk = state_of(w).loaded.try_emplace(key, key).first->second;
+    chunk.set_block({0, 80, 0}, Block::Stone);  // dug out below
+    chunk.set_block({1, 80, 0}, Block::Water);
+    chunk.set_block({0, 81, 3}, Block::Lava);
+    chunk.set_block({6, 80, 6}, Block::Water);
+    w.replace_edits({{{0, 80, 0}, Block::Air}, {{0, 80, 3}, Block::Stone}});
+    ASSERT_TRUE(state_of(w).sim.block_updates.scheduled.empty());
+    wake_fluids_at_edits(w);
+    const auto& scheduled = state_of(w).sim.block_updates.scheduled;
+    const uint64_t now = state_of(w).sim.block_updates.tick;
+    ASSERT_EQ(scheduled.size(), 2u);
+    EXPECT_EQ(scheduled.at({1, 80, 0}), now + 5);
+    EXPECT_EQ(scheduled.at({0, 81, 3}), now + 30);
+    EXPECT_FALSE(scheduled.contains({6, 80, 6}));
 }
 
 TEST(BurnProfile, TableRows) {

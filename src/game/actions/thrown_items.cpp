@@ -1,6 +1,7 @@
 #include "game/actions/thrown_items.h"
 
 #include <cmath>
+#include <glm/geometric.hpp>
 
 #include "base/hash.h"
 #include "base/num.h"
@@ -100,6 +101,19 @@ glm::vec3 long_axis(const ThrownItem& t) {
 
 glm::vec3 grip_point(const ThrownItem& t) {
     return t.point_first ? t.position - 1.1f * long_axis(t) : t.position;
+}
+
+ThrownAim aim_hits_thrown_item(glm::vec3 eye, glm::vec3 dir, const ThrownItem& thrown) {
+    ThrownAim out;
+    const int points = thrown.point_first ? 6 : 1;
+    const glm::vec3 axis = long_axis(thrown);
+    for (int i = 0; i < points; ++i) {
+        const glm::vec3 p = thrown.position - (float(i) * 1.69f / 6.0f) * axis;
+        const float d = glm::dot(p - eye, dir);
+        if (!(d > 0.0f && d <= 5.4f) || !(glm::length(p - (eye + d * dir)) < 0.35f)) continue;
+        if (!out.hit || d < out.distance) out = {true, d};
+    }
+    return out;
 }
 
 glm::vec4 turn_from_up(glm::vec3 d) {

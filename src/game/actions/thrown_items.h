@@ -35,6 +35,14 @@ bool flies_point_first(Slot item);
 glm::vec3 long_axis(const ThrownItem& thrown);
 // Where the hand held it: a point-first item's point moved back 1.1 along its axis.
 glm::vec3 grip_point(const ThrownItem& thrown);
+// What the look ray meets of a thrown item: a point-first item anywhere along 1.69 back from its
+// point, anything else at its centre; within 5.4 along the ray and 0.35 of it. `distance` is the
+// nearest along the ray.
+struct ThrownAim {
+    bool hit = false;
+    float distance = 0.0f;
+};
+ThrownAim aim_hits_thrown_item(glm::vec3 eye, glm::vec3 dir, const ThrownItem& thrown);
 // The shortest turn from +y to the unit direction d.
 glm::vec4 turn_from_up(glm::vec3 d);
 

@@ -817,14 +817,8 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     if (!flying) {
         bool line_acts = false;
         if (!o.in_water && (game.avatar.grapple.state == 0 || game.avatar.grapple.state == 1)) {
-            bool pulls = true;
-            if (game.avatar.grapple.state == 1) {
-                // A hooked creature too small to hold the player does not pull.
-                for (const HostileCreature& c : game.creatures.hostiles)
-                    if (c.id == game.avatar.grapple.creature_id && creature_height(c.kind) < 1.3f)
-                        pulls = false;
-            }
-            if (pulls) {
+            // A creature too small to bear the player is dragged in instead of pulling.
+            if (game.avatar.grapple.state == 0 || game.avatar.grapple.bears) {
                 line_acts = true;
                 if (in.jump_held && !game.avatar.grounded && game.avatar.grapple.length < 30.0f) {
                     game.avatar.grapple = GrappleLine{};

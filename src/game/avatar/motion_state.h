@@ -44,6 +44,8 @@ struct GrappleLine {
     glm::vec3 hook{0.0f};
     glm::vec3 hook_velocity{0.0f};
     uint8_t retract = 0;
+    // The hold takes the player's weight: not a creature small enough for the reel to drag.
+    uint8_t bears = 1;
 };
 
 // An axis-aligned box in a deck's own frame.

@@ -143,14 +143,17 @@ void spawn_smoke_puff(EffectStore& store, glm::vec3 position, glm::vec3 colour, 
 }
 
 void spawn_blood_spray(EffectStore& store, glm::vec3 point, glm::vec3 direction) {
+    const float len = glm::length(direction);
+    const glm::vec3 d = len > 0.0f && std::isfinite(len) ? direction / len : glm::vec3(0.0f, 1.0f, 0.0f);
     for (int i = 0; i < 6; ++i) {
         EffectParticle p;
         p.position = point;
-        p.velocity = 1.6f * direction + signed3(store) + glm::vec3(0.0f, 0.6f, 0.0f);
+        p.velocity = 1.6f * d + 1.4f * signed3(store) + glm::vec3(0.0f, 1.0f, 0.0f);
         p.color = {0.22f, 0.01f, 0.01f, 1.0f};
-        p.size = glm::vec3(0.025f);
+        p.size = glm::vec3(0.035f);
         p.life = 0.7f;
         p.gravity = 9.8f;
+        p.drag = 1.0f;
         add_tracer(store, p);
     }
 }

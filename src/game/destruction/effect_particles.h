@@ -39,7 +39,8 @@ void spawn_dust_puffs(EffectStore& store, glm::vec3 point, glm::vec3 normal, std
                       int count, float size, float life_scale);
 // One drifting smoke puff, lightened.
 void spawn_smoke_puff(EffectStore& store, glm::vec3 position, glm::vec3 colour, float size, float life);
-// Dark-red droplets thrown along the direction.
+// Six dark-red droplets thrown along the direction (straight up when it has none), scattered and
+// falling.
 void spawn_blood_spray(EffectStore& store, glm::vec3 point, glm::vec3 direction);
 
 // Where a marking particle first struck a block, and what it was.

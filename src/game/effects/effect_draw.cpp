@@ -220,7 +220,7 @@ void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye,
         const float s = p.size;
         const float turn = 2.3f * p.age + p.position.x;
         switch (p.kind) {
-            case 1: {  // a flame or ember
+            case 0: {  // an ember
                 const float c = 1.0f - 0.6f * e;
                 const float q = effect_fraction(0.53f * p.position.x + p.life);
                 parts.push_back(box_part(upright_cube(p.position, turn, (1.0f - 0.7f * e) * s),
@@ -228,7 +228,7 @@ void fire_puff_parts(std::span<const FireParticle> puffs, glm::vec3 eye,
                                          kGlowSurface));
                 break;
             }
-            case 0: {  // smoke
+            case 1: {  // smoke, growing as it rises
                 const float v = 0.07f + 0.14f * e;
                 const float edge = (1.0f - 0.5f * std::max(e - 0.65f, 0.0f) / 0.35f) * s;
                 parts.push_back(box_part(upright_cube(p.position, turn, edge), {v, 0.95f * v, 0.9f * v, 1.0f},

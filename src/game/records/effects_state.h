@@ -69,7 +69,7 @@ struct FireParticle {
     float age = 0.0f;
     float life = 0.0f;
     float size = 0.0f;
-    uint8_t kind = 0;  // 0 smoke, 1 flame or ember, 2 steam, 3 droplet
+    uint8_t kind = 0;  // 0 ember, 1 smoke, 2 steam, 3 hot droplet
 };
 
 struct EffectsState {

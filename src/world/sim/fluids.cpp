@@ -209,7 +209,7 @@ void wake_fluids_around(SimWorld& world, const BlockPos& pos) {
     visit(world, pos);
 }
 
-void requeue_fluid_edits(SimWorld& world, const std::vector<BlockPos>& cells) {
+void wake_fluids_at_edits(SimWorld& world, const std::vector<BlockPos>& cells) {
     for (const BlockPos& p : cells)
         visit(world, p);
 }

@@ -53,9 +53,9 @@ uint8_t fluid_level(const SimWorld& world, const BlockPos& pos);
 bool set_fluid_cell(SimWorld& world, const BlockPos& pos, Block block, uint8_t level);
 // Wakes the cell and its six neighbours without writing; block edits of play call it.
 void wake_fluids_around(SimWorld& world, const BlockPos& pos);
-// Wakes every placed Water or Lava cell of `cells` (in their order) and its six neighbours, so
-// fluids restored from a save flow again.
-void requeue_fluid_edits(SimWorld& world, const std::vector<BlockPos>& cells);
+// Wakes every cell of `cells` (in their order) and its six neighbours, so fluids beside cells
+// restored from a save (a dug hole, a poured source) flow again.
+void wake_fluids_at_edits(SimWorld& world, const std::vector<BlockPos>& cells);
 // Pours a water (or lava) source into Air, a wheat block or flowing fluid; false otherwise.
 bool pour_fluid_at(SimWorld& world, const BlockPos& pos, bool lava);
 

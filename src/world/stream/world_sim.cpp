@@ -104,9 +104,12 @@ void wake_fluids_around(World& world, const BlockPos& pos) {
     wake_fluids_around(sim, pos);
 }
 
-void requeue_fluid_edits(World& world) {
+void wake_fluids_at_edits(World& world) {
+    std::vector<BlockPos> cells;
+    for (const BlockEdit& e : world.collect_edits())
+        cells.push_back(e.pos);
     WorldSim sim(world);
-    requeue_fluid_edits(sim, placed_fluid_cells(world));
+    wake_fluids_at_edits(sim, cells);
 }
 
 bool pour_fluid_at(World& world, const BlockPos& pos, bool lava) {

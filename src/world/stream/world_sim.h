@@ -33,8 +33,9 @@ uint8_t fluid_level(const World& world, const BlockPos& pos);
 bool set_fluid_cell(World& world, const BlockPos& pos, Block block, uint8_t level);
 // Wakes the cell and its six neighbours without writing; block edits of play call it.
 void wake_fluids_around(World& world, const BlockPos& pos);
-// Wakes every edited Water or Lava cell and its six neighbours, so restored fluids flow again.
-void requeue_fluid_edits(World& world);
+// Wakes every edited cell and its six neighbours once saved edits are in, so restored fluids and
+// the water beside a dug hole flow again.
+void wake_fluids_at_edits(World& world);
 // Pours a water (or lava) source into Air, a wheat block or flowing fluid; false otherwise.
 bool pour_fluid_at(World& world, const BlockPos& pos, bool lava);
 // One simulation step around the viewer.
