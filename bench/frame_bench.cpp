@@ -372,6 +372,7 @@ void BM_frame(benchmark::State& state) {
     state.counters["far_tiles_wanted"] = static_cast<double>(last.far_voxels.wanted);
     state.counters["meadow_patches"] = static_cast<double>(last.meadow_patches);
     state.counters["meadow_blades"] = static_cast<double>(last.meadow_blades);
+    state.counters["meadow_triangles"] = static_cast<double>(last.meadow_triangles);
     state.counters["lanterns"] = static_cast<double>(last.active_lanterns);
 
     vkDeviceWaitIdle(ctx.device);

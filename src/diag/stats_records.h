@@ -68,6 +68,7 @@ struct RenderStats {
     uint64_t horizon_triangles = 0;
     uint64_t meadow_patches = 0;
     uint64_t meadow_blades = 0;
+    uint64_t meadow_triangles = 0;
     uint32_t actor_instances = 0;
     uint32_t visible_actor_instances = 0;
     uint32_t shadow_actor_instances = 0;

@@ -371,32 +371,61 @@ bool frustum_has_box(const Frustum& f, const Box3& box) {
     return true;
 }
 
-uint32_t grass_blades(float d2, float s, bool reduced) {
-    static constexpr std::array<float, 4> kReach = {6.0f, 13.0f, 29.0f, 58.0f};
-    static constexpr std::array<uint32_t, 4> kDense = {kGrassMostBlades, 72, 22, 5};
-    static constexpr std::array<uint32_t, 4> kThinned = {92, 44, 16, 5};
-    for (std::size_t i = 0; i < kReach.size(); ++i) {
-        const float r = kReach[i] * s;
-        if (d2 < r * r) return reduced ? kThinned[i] : kDense[i];
+namespace {
+
+// The grass bands' outer distances at detail scale 1.
+constexpr std::array<float, 4> kGrassReach = {6.0f, 13.0f, 29.0f, 58.0f};
+
+// The band of a patch at squared distance d2 (kGrassReach.size() beyond the last).
+std::size_t grass_band(float d2, float s) {
+    for (std::size_t i = 0; i < kGrassReach.size(); ++i) {
+        const float r = kGrassReach[i] * s;
+        if (d2 < r * r) return i;
     }
-    return 0;
+    return kGrassReach.size();
 }
 
-std::vector<uint16_t> grass_blade_indices(uint32_t blades) {
+}  // namespace
+
+uint32_t grass_blades(float d2, float s, bool reduced) {
+    static constexpr std::array<uint32_t, 4> kDense = {kGrassMostBlades, 72, 22, 5};
+    static constexpr std::array<uint32_t, 4> kThinned = {92, 44, 16, 5};
+    const std::size_t band = grass_band(d2, s);
+    if (band >= kGrassReach.size()) return 0;
+    return reduced ? kThinned[band] : kDense[band];
+}
+
+bool grass_blades_tapered(float d2, float s) {
+    return grass_band(d2, s) > 0;
+}
+
+std::vector<uint16_t> grass_blade_indices(uint32_t blades, bool tapered) {
     // Foot left, foot right, joint right, joint left, tip: the foot-to-joint pair, then the tip.
     static constexpr std::array<uint16_t, kGrassBladeIndices> kBlade = {0, 1, 2, 0, 2, 3, 3, 2, 4};
+    static constexpr std::array<uint16_t, kGrassTaperedIndices> kTapered = {0, 1, 4};
+    const std::span<const uint16_t> shape = tapered ? std::span<const uint16_t>(kTapered) : kBlade;
     std::vector<uint16_t> out;
-    out.reserve(size_t(blades) * kGrassBladeIndices);
+    out.reserve(size_t(blades) * shape.size());
     for (uint32_t b = 0; b < blades; ++b)
-        for (uint16_t i : kBlade)
+        for (uint16_t i : shape)
             out.push_back(uint16_t(b * kGrassBladeCorners + i));
     return out;
 }
 
+std::vector<uint16_t> grass_index_buffer() {
+    std::vector<uint16_t> out = grass_blade_indices(kGrassMostBlades);
+    const std::vector<uint16_t> tapered = grass_blade_indices(kGrassMostBlades, true);
+    out.insert(out.end(), tapered.begin(), tapered.end());
+    return out;
+}
+
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
-                                   const glm::vec3& eye, float k, float s, bool reduced) {
+                                   const glm::vec3& eye, float k, float s, bool reduced,
+                                   std::span<const FarGroundSquare> ground) {
     std::vector<GrassDraw> out;
-    const float reach = 58.0f * s;
+    // The boxes of the cells drawn, for the ground's test.
+    std::vector<FarTileCandidate> candidates;
+    const float reach = kGrassReach.back() * s;
     for (const VisibleChunk& v : visible) {
         if (!(v.distance2 < reach * reach)) break;
         for (const GrassCell& cell : v.chunk->packed.grass_cells) {
@@ -411,12 +440,31 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
             const glm::vec3 lo(cell.min[0], cell.min[1], cell.min[2]),
                 hi(cell.max[0], cell.max[1], cell.max[2]);
             const glm::vec3 d = glm::max(glm::max(lo - eye, eye - hi), glm::vec3(0.0f));
-            const uint32_t blades = grass_blades(glm::dot(d, d), s, reduced);
+            const float d2 = glm::dot(d, d);
+            const uint32_t blades = grass_blades(d2, s, reduced);
             if (blades == 0) continue;
-            out.push_back({v.chunk, cell.first, cell.count, blades});
+            if (!ground.empty()) {
+                // The cell box reaches its tallest stand; blades lean and give way to feet by up to
+                // 1.23 stands sideways, so the box is widened by its height to stay whole.
+                const float lean = cell.max[1] - cell.min[1];
+                candidates.push_back({{0, int32_t(out.size()), 0},
+                                      {cell.min[0] - lean, cell.min[1], cell.min[2] - lean},
+                                      {cell.max[0] + lean, cell.max[1], cell.max[2] + lean},
+                                      far_no_top});
+            }
+            out.push_back({v.chunk, cell.first, cell.count, blades, grass_blades_tapered(d2, s)});
         }
     }
-    return out;
+    if (candidates.empty()) return out;
+    std::vector<uint8_t> behind(out.size(), 0);
+    for (const FarTileVisibility& t : cull_far_tiles_by_horizon(
+             std::move(candidates), {eye.x, eye.y, eye.z}, k, std::numeric_limits<float>::infinity(), ground))
+        behind[size_t(t.tile.key.x)] = t.occluded ? 1 : 0;
+    std::vector<GrassDraw> shown;
+    shown.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!behind[i]) shown.push_back(out[i]);
+    return shown;
 }
 
 namespace {
@@ -642,7 +690,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         ++draws.plant_chunks;
     if (!d.in_space)
         draws.grass = grass_draws(draws.visible, frustum_planes(d.camera.view_projection), eye, d.k,
-                                  settings.detail, settings.reduced_grass);
+                                  settings.detail, settings.reduced_grass, ground);
     return d;
 }
 

@@ -444,17 +444,21 @@ struct FaceDraw {
 };
 
 // One instanced grass draw: the patches [first, first + count) of a chunk's cell, each with
-// `blades` blades.
+// `blades` blades, tapered beyond the nearest band.
 struct GrassDraw {
     const ChunkGpu* chunk = nullptr;
     uint32_t first = 0;
     uint32_t count = 0;
     uint32_t blades = 0;
+    bool tapered = false;
 };
 
 // Blades a grass patch takes at squared distance d2 from the camera with detail scale s: 176,
 // 72, 22, 5 within 6 s, 13 s, 29 s, 58 s (92, 44, 16, 5 thinned); 0 beyond.
 uint32_t grass_blades(float d2, float s, bool reduced);
+// Whether a patch at squared distance d2 lies beyond the nearest band (6 s), where a blade is one
+// tapered triangle: too small there for its joint to show.
+bool grass_blades_tapered(float d2, float s);
 // The most blades a patch takes (the nearest cells, dense).
 inline constexpr uint32_t kGrassMostBlades = 176;
 
@@ -462,14 +466,22 @@ inline constexpr uint32_t kGrassMostBlades = 176;
 // drawn through these indices each corner is shaded once instead of once per triangle.
 inline constexpr uint32_t kGrassBladeCorners = 5;
 inline constexpr uint32_t kGrassBladeIndices = 9;
+// A tapered blade is one triangle from the foot corners to the same tip.
+inline constexpr uint32_t kGrassTaperedIndices = 3;
 // The corner indices of `blades` blades, blade after blade, each triangle's corners in the order
-// the blade's triangles take them.
-std::vector<uint16_t> grass_blade_indices(uint32_t blades);
+// the blade's triangles take them; tapered, only the foot and tip corners.
+std::vector<uint16_t> grass_blade_indices(uint32_t blades, bool tapered = false);
+// The grass index buffer: the full blades of the densest patch, then as many tapered ones from
+// kGrassTaperedFirst on.
+std::vector<uint16_t> grass_index_buffer();
+inline constexpr uint32_t kGrassTaperedFirst = kGrassMostBlades * kGrassBladeIndices;
 
 // The grass cells of the visible chunks (near to far, up to 58 s away) that meet the frustum
-// once lowered by the curvature k, with their blade counts.
+// once lowered by the curvature k and do not lie wholly behind the near `ground`, with their blade
+// counts and shapes.
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
-                                   const glm::vec3& eye, float k, float s, bool reduced);
+                                   const glm::vec3& eye, float k, float s, bool reduced,
+                                   std::span<const FarGroundSquare> ground = {});
 
 struct DrawLists {
     std::vector<VisibleChunk> visible;  // camera view, near to far

@@ -362,7 +362,7 @@ void update_light_field(LightField& field, const std::map<world::ChunkKey, Chunk
 
     const glm::ivec3 base = light_field_base(eye);
     bool send = !field.last || field.last->base != base;
-    if (!send && field.last->answered && now - field.last->time >= 0.1)
+    if (!send && field.last->answered && (field.settle || now - field.last->time >= 0.1))
         send = field.last->light_key != light_key || field.last->occluder_key != field.occluders.key ||
                glm::dot(field.last->sun, sun) < 0.99966f;
     if (send) {
@@ -375,7 +375,7 @@ void update_light_field(LightField& field, const std::map<world::ChunkKey, Chunk
         const glm::ivec3 d = glm::abs(b - base);
         return d.x >= 21 || d.y >= 21 || d.z >= 21;
     };
-    if (!field.current || far_from(field.current->base)) {
+    if (!field.current || far_from(field.current->base) || (field.settle && !field.last->answered)) {
         while (auto a = w.answers.recv()) {
             const bool wanted = answers_last(*a, *field.last);
             if (wanted) {

@@ -100,11 +100,15 @@ struct LightField {
     LightFieldRequest occluders;  // the occluder volumes and their key
     float blend = 0.0f;
     std::optional<float> blend_override;
+    // While set, each frame waits for the answer to the request it sent, so that what the frame
+    // shows follows from the frames before it alone: pictures compared pixel by pixel (tests, the
+    // probe, the frame bench) are the same on every run. Play leaves it off.
+    bool settle = false;
 };
 
 // Each frame before the upload: takes the newest answer, sends a request when the eye's base,
 // the light key, the occluders or the sun (about 1.5°) changed, and waits for the answer only
-// when the eye is 21 blocks or more from the current field.
+// when the eye is 21 blocks or more from the current field (on every request when `settle`).
 // `extra` are world cells that shine like a torch; a change of them asks for a new field too.
 void update_light_field(LightField& field, const std::map<world::ChunkKey, ChunkGpu>& chunks,
                         const glm::vec3& eye, uint64_t light_key, const glm::vec3& sun, double now,

@@ -443,7 +443,8 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += drawn;
     }
     write_timestamp(f, 5);
-    // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a blade.
+    // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a
+    // blade near, three (one tapered triangle) beyond the nearest band.
     if (!draws.grass.empty()) {
         // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them.
         bind(f, surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants));
@@ -458,10 +459,15 @@ void record_scene_pass(PassFrame& f) {
                 vkCmdBindVertexBuffers(cmd, 0, 1, &g.chunk->buffer->buffer, &offset);
                 bound = g.chunk;
             }
-            vkCmdDrawIndexed(cmd, kGrassBladeIndices * g.blades, g.count, 0, 0, g.first);
+            if (g.tapered)
+                vkCmdDrawIndexed(cmd, kGrassTaperedIndices * g.blades, g.count, kGrassTaperedFirst, 0,
+                                 g.first);
+            else
+                vkCmdDrawIndexed(cmd, kGrassBladeIndices * g.blades, g.count, 0, 0, g.first);
             count_draw();
             f.stats.meadow_patches += g.count;
             f.stats.meadow_blades += uint64_t{g.blades} * g.count;
+            f.stats.meadow_triangles += uint64_t{g.blades} * g.count * (g.tapered ? 1 : 3);
         }
     }
     write_timestamp(f, 8);

@@ -441,7 +441,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     if (auto w = rendu::write_buffer_bytes(r.camera_meter, ctx, bytes_of(unmeasured)); !w)
         return rendu::fail(w.error());
 
-    const std::vector<uint16_t> blade_indices = grass_blade_indices(kGrassMostBlades);
+    const std::vector<uint16_t> blade_indices = grass_index_buffer();
     auto grass = rendu::create_buffer(ctx, blade_indices.size() * sizeof(uint16_t),
                                       VK_BUFFER_USAGE_INDEX_BUFFER_BIT, kHostVisible);
     if (!grass) return rendu::fail(grass.error());

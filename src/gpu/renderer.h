@@ -166,7 +166,8 @@ struct Renderer {
     // Every model shape (the unit cube first) in one device buffer.
     ModelGeometry model_geometry;
     rendu::Tampon camera_meter;
-    // The corner indices of the most blades a grass patch draws (`grass_blade_indices`).
+    // The corner indices of the most blades a grass patch draws, full then tapered
+    // (`grass_index_buffer`).
     rendu::Tampon grass_indices;
     StandInImage stand_in;
     LegionTileImage legion_tiles;

@@ -1,6 +1,7 @@
 #include "gpu/timings.h"
 
 #include <cstring>
+#include <utility>
 
 #include "gpu/passes.h"
 #include "rendu/contexte.h"
@@ -34,7 +35,11 @@ rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& c
         return rendu::fail(e);
     if (VkResult e = begin_frame_commands(ctx, cmd); e != VK_SUCCESS) return rendu::fail(e);
 
+    // Offscreen pictures are compared pixel by pixel: their frames wait for the light field they
+    // asked for (the window's frames never do).
+    const bool settled = std::exchange(r.light_field.settle, true);
     auto stats = render_frame(r, ctx, 0, cmd, target.image, target.view, scene, update);
+    r.light_field.settle = settled;
     if (!stats) return stats;
 
     if (readback) {

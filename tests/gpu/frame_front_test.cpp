@@ -466,17 +466,37 @@ TEST(FrameFront, GrassBladesFallWithDistance) {
 }
 
 // Each blade's three triangles take its five corners (foot left 0, foot right 1, joint right 2,
-// joint left 3, tip 4) as the nine separate corners did, and the next blade's start five on.
+// joint left 3, tip 4) as the nine separate corners did, and the next blade's start five on; a
+// tapered blade is the one triangle from its foot to its tip.
 TEST(FrameFront, GrassBladeIndicesShareEachBladesCorners) {
     EXPECT_TRUE(grass_blade_indices(0).empty());
     const std::vector<uint16_t> two = grass_blade_indices(2);
     const std::vector<uint16_t> expected = {0, 1, 2, 0, 2, 3, 3, 2, 4, 5, 6, 7, 5, 7, 8, 8, 7, 9};
     EXPECT_EQ(two, expected);
+    const std::vector<uint16_t> tapered = {0, 1, 4, 5, 6, 9};
+    EXPECT_EQ(grass_blade_indices(2, true), tapered);
     const std::vector<uint16_t> most = grass_blade_indices(kGrassMostBlades);
     ASSERT_EQ(most.size(), size_t(kGrassMostBlades) * kGrassBladeIndices);
     EXPECT_EQ(most.back(), kGrassMostBlades * kGrassBladeCorners - 1);
     // The densest patch the distance rule gives fits the index list.
     EXPECT_EQ(grass_blades(0.0f, 1.0f, false), kGrassMostBlades);
+    // The index buffer holds the full blades, then the tapered ones where the draws start them.
+    const std::vector<uint16_t> buffer = grass_index_buffer();
+    ASSERT_EQ(buffer.size(), size_t(kGrassTaperedFirst) + kGrassMostBlades * kGrassTaperedIndices);
+    EXPECT_TRUE(std::equal(most.begin(), most.end(), buffer.begin()));
+    EXPECT_EQ(
+        std::vector<uint16_t>(buffer.begin() + kGrassTaperedFirst, buffer.begin() + kGrassTaperedFirst + 6),
+        tapered);
+    EXPECT_EQ(buffer.back(), kGrassMostBlades * kGrassBladeCorners - 1);
+}
+
+// Only the nearest band draws the full blade: from 6 s out a blade is tapered.
+TEST(FrameFront, GrassBladesTaperBeyondTheNearestBand) {
+    const std::pair<float, bool> cases[] = {{0.0f, false}, {5.9f, false}, {6.0f, true}, {30.0f, true}};
+    for (const auto& [distance, tapered] : cases) {
+        EXPECT_EQ(grass_blades_tapered(distance * distance, 1.0f), tapered) << distance;
+        EXPECT_EQ(grass_blades_tapered(4.0f * distance * distance, 2.0f), tapered) << distance << " at 2";
+    }
 }
 
 // A resident chunk of chunk row 0 at column cx with one grass cell per given (cell index, first,
@@ -511,13 +531,16 @@ TEST(FrameFront, GrassDrawsTakeTheCellsInView) {
     ASSERT_EQ(d.draws.grass.size(), 3u);
     const ChunkGpu* near = &chunks.at({0, 0});
     EXPECT_EQ(d.draws.grass[0].chunk, near);
-    EXPECT_EQ(std::tuple(d.draws.grass[0].first, d.draws.grass[0].count, d.draws.grass[0].blades),
-              std::tuple(0u, 3u, 176u));
+    EXPECT_EQ(std::tuple(d.draws.grass[0].first, d.draws.grass[0].count, d.draws.grass[0].blades,
+                         d.draws.grass[0].tapered),
+              std::tuple(0u, 3u, 176u, false));
     // 2 blocks ahead, its top 0.2 below the eye: within 6.
-    EXPECT_EQ(std::tuple(d.draws.grass[1].first, d.draws.grass[1].count, d.draws.grass[1].blades),
-              std::tuple(3u, 2u, 176u));
+    EXPECT_EQ(std::tuple(d.draws.grass[1].first, d.draws.grass[1].count, d.draws.grass[1].blades,
+                         d.draws.grass[1].tapered),
+              std::tuple(3u, 2u, 176u, false));
     EXPECT_EQ(d.draws.grass[2].chunk, &chunks.at({1, 0}));
     EXPECT_EQ(d.draws.grass[2].blades, 22u);  // 27 blocks out
+    EXPECT_TRUE(d.draws.grass[2].tapered);
 
     // Thinned, and at twice the detail scale (which reaches the chunk 60 blocks out).
     set.reduced_grass = true;
@@ -554,6 +577,39 @@ TEST(FrameFront, CurvedGrassCellsAreLoweredForTheViewTest) {
     const FrameData curved = build_frame(s, set, chunks, {});
     ASSERT_GT(curved.k, 0.0f);
     EXPECT_EQ(curved.draws.grass.size(), 1u);
+}
+
+// A ridge among the resident chunks hides the grass cells behind it whose stand stays below its
+// line, though their chunk rises over it and is drawn: a cell's box reaches its tallest blade.
+TEST(FrameFront, GrassBehindTheNearGroundIsNotDrawn) {
+    Chunks chunks;
+    for (int32_t cz = -1; cz <= 1; ++cz)
+        for (int32_t cx = -1; cx <= 1; ++cx)
+            chunks[{cx, cz}] = resident(cx, cz, 60, 70);
+    chunks[{1, 0}].opaque_tops.fill(72.0f);  // the ridge, at eye height
+    struct Case {
+        float top;  // of the cell behind the ridge, its tallest blade
+        bool drawn;
+    };
+    for (const Case c : {Case{71.5f, false}, Case{72.5f, true}}) {
+        ChunkGpu behind = resident(2, 0, 60, 200);  // a tree over the ridge keeps the chunk in sight
+        const Box3 cell = {{50.0f, c.top - 0.8f, 8.0f}, {58.0f, c.top, 16.0f}};
+        behind.packed.grass_cells[3] = {cell.min, cell.max, 0, 4};
+        chunks[{2, 0}] = behind;
+        const FrameData d = build_frame(scene(), settings(), chunks, {});
+        const auto keys = keys_of(d.draws.visible, chunks);
+        ASSERT_NE(std::find(keys.begin(), keys.end(), world::ChunkKey{2, 0}), keys.end()) << c.top;
+        const bool drawn = std::any_of(d.draws.grass.begin(), d.draws.grass.end(), [&](const GrassDraw& g) {
+            return g.chunk == &chunks.at({2, 0});
+        });
+        EXPECT_EQ(drawn, c.drawn) << c.top;
+    }
+    // Without the ridge's ground the low cell is drawn.
+    chunks[{1, 0}].opaque_tops = no_opaque_tops();
+    ChunkGpu& behind = chunks.at({2, 0});
+    behind.packed.grass_cells[3].min[1] = 70.7f;
+    behind.packed.grass_cells[3].max[1] = 71.5f;
+    EXPECT_EQ(build_frame(scene(), settings(), chunks, {}).draws.grass.size(), 1u);
 }
 }  // namespace
 }  // namespace mf::gpu

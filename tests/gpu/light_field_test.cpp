@@ -97,7 +97,9 @@ TEST(LightField, RoofsDarkenOpenGroundBouncesAndUnloadedIsOpaque) {
 
 TEST(LightField, TorchLevelsFallOneABlockAlongACorridor) {
     // Solid rock with one straight corridor along x at y = 64, z = 0.
-    const Solid solid = [](int32_t x, int32_t y, int32_t z) { return !(y == 64 && z == 0 && x >= -18 && x <= 18); };
+    const Solid solid = [](int32_t x, int32_t y, int32_t z) {
+        return !(y == 64 && z == 0 && x >= -18 && x <= 18);
+    };
     FieldRequest rq = request_around({0.0f, 64.0f, 0.0f}, solid, {0.0f, 1.0f, 0.0f});
     rq.lamps.push_back({glm::ivec3(-16, 64, 0) - rq.origin, 15});
     const LightField f = field_of(compute_light_field(rq));
@@ -123,7 +125,8 @@ TEST(LightField, RequestsFollowTheBaseAndTheSun) {
     EXPECT_EQ(field.last->time, 0.0);
     // A sun turn of under 1.5° sends nothing; a larger one does, once the last was answered.
     const glm::vec3 turned = glm::normalize(glm::vec3(0.05f, 1.0f, 0.0f));
-    update_light_field(field, none, {3.5f, 65.0f, 2.0f}, 0, glm::normalize(glm::vec3(0.01f, 1.0f, 0.0f)), 2.0);
+    update_light_field(field, none, {3.5f, 65.0f, 2.0f}, 0, glm::normalize(glm::vec3(0.01f, 1.0f, 0.0f)),
+                       2.0);
     EXPECT_EQ(field.last->time, 0.0);
     update_light_field(field, none, {3.5f, 65.0f, 2.0f}, 0, turned, 3.0);
     EXPECT_EQ(field.last->time, 3.0);
@@ -133,6 +136,36 @@ TEST(LightField, RequestsFollowTheBaseAndTheSun) {
     field.blend_override = 0.5f;
     update_light_field(field, none, {40.0f, 64.0f, 1.0f}, 0, turned, 5.0);
     EXPECT_FLOAT_EQ(field.blend, 0.5f);
+}
+
+// A settled field (offscreen pictures) takes the answer to each frame's own request before the
+// frame draws; an unsettled one keeps drawing the field it has until the answer lands.
+TEST(LightField, ASettledFieldAnswersEachFramesRequest) {
+    const std::map<world::ChunkKey, ChunkGpu> none;
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    const glm::vec3 turned = glm::normalize(glm::vec3(0.05f, 1.0f, 0.0f));
+    const std::vector<glm::ivec3> lamp = {{2, 65, 3}};
+    for (const bool settle : {true, false}) {
+        LightField field;
+        field.settle = settle;
+        update_light_field(field, none, {1.0f, 64.0f, 1.0f}, 0, up, 0.0);
+        // The sun turns, then a light is carried in: each frame sends a request.
+        update_light_field(field, none, {1.0f, 64.0f, 1.0f}, 0, turned, 1.0);
+        EXPECT_EQ(field.last->time, 1.0);
+        EXPECT_EQ(field.last->answered, settle);
+        EXPECT_EQ(field.current->sun == turned, settle);
+        if (!settle) continue;
+        update_light_field(field, none, {1.0f, 64.0f, 1.0f}, 0, turned, 2.0, lamp);
+        ASSERT_TRUE(field.last->answered);
+        EXPECT_EQ(field.current->light_key, field.last->light_key);
+        const glm::ivec3 c = lamp[0] - light_field_origin(field.current->base);
+        EXPECT_EQ(field.current->bytes[kFieldLampOffset + field_index(c.x, c.y, c.z)], 255);
+        EXPECT_EQ(field.generation, 3u);
+        // A settled field follows a change at once, without the tenth of a second between requests.
+        update_light_field(field, none, {1.0f, 64.0f, 1.0f}, 0, turned, 2.01);
+        EXPECT_EQ(field.last->time, 2.01);
+        EXPECT_TRUE(field.last->answered);
+    }
 }
 
 TEST(LightField, ExtraLightsShineLikeATorchAndRenewTheField) {

@@ -172,17 +172,25 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     for (;;) {
         StreamingUpdate got = streaming_update_from(world::stream_world(w, spawn[0], spawn[1], spawn[2]));
-        for (auto& k : got.evicted)
-            update.evicted.push_back(k);
-        for (auto& m : got.meshes)
-            update.meshes.push_back(std::move(m));
-        if (got.horizon) update.horizon = std::move(got.horizon);
+        const bool fresh = !got.meshes.empty();
+        merge_streaming_update(update, std::move(got));
+        // The horizon is baked in the background, a quick bake and then its follow-up, and lands
+        // when it lands: the picture waits for the last (the sea or the far land beyond the
+        // island), and for the last chunk meshes in flight.
         const auto [ready, total] = world::chunks_ready_around(w, spawn[0], spawn[1], spawn[2], 3);
-        if (total > 0 && ready == total) break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << ready << " of " << total << " chunks";
+        const world::StreamCounts counts = w.stream_counts();
+        if (total > 0 && ready == total && world::horizon_ready(w) && !fresh && counts.in_flight == 0 &&
+            !counts.built_waiting)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << ready << " of " << total << " chunks, horizon " << world::horizon_ready(w);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(update.meshes.empty());
+    // The workers finish chunks in any order and the frames take a bounded share of them each:
+    // in key order the first frames, and so the light measured over them, are the same every run.
+    std::stable_sort(update.meshes.begin(), update.meshes.end(),
+                     [](const QueuedChunkMesh& a, const QueuedChunkMesh& b) { return a.key < b.key; });
 
     auto made =
         create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});

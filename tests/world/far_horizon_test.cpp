@@ -303,6 +303,22 @@ protected:
     HorizonWorker worker;
 };
 
+// A picture that must be the same on every run waits for the horizon: it is settled once the
+// follow-up of a first bake is taken in, and again once the bake for a new focus is.
+TEST_F(HorizonWorkerRules, TheHorizonSettlesOnceTheFollowUpIsTakenIn) {
+    EXPECT_FALSE(horizon_settled(worker));  // nothing asked for yet
+    ask(0);
+    EXPECT_FALSE(horizon_settled(worker));  // baking
+    ASSERT_TRUE(settle(0).has_value());
+    EXPECT_FALSE(horizon_settled(worker));  // the follow-up runs
+    ASSERT_TRUE(settle(0).has_value());
+    EXPECT_TRUE(horizon_settled(worker));
+    ask(4);
+    EXPECT_FALSE(horizon_settled(worker));  // a new focus
+    ASSERT_TRUE(settle(4).has_value());
+    EXPECT_TRUE(horizon_settled(worker));
+}
+
 // The first bake and a jump of more than 12 build cells rebuild the whole map and are followed by
 // one more bake; a small move rebakes only what changed and needs no follow-up.
 TEST_F(HorizonWorkerRules, AJumpRebuildsEverythingAndBakesOnceMore) {

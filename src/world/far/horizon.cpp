@@ -219,6 +219,13 @@ float horizon_inner_radius(float near_distance) {
     return v > 0.0f ? v : 0.0f;
 }
 
+bool horizon_settled(const HorizonWorker& w) {
+    return w.wanted_present == 1 && w.published == 1 && !w.running && w.follow_up == 0 &&
+           w.published_cell_x == w.wanted_cell_x && w.published_cell_z == w.wanted_cell_z &&
+           w.published_far == w.wanted_far && w.published_near == w.wanted_near &&
+           w.published_inner == w.wanted_inner;
+}
+
 std::optional<HorizonUpdate> start_horizon_worker(HorizonWorker& w, uint64_t seed, int32_t cx, int32_t cz,
                                                   float far, float near) {
     const float near_radius = horizon_near_radius(near);

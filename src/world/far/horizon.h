@@ -102,6 +102,10 @@ struct HorizonWorker {
 float horizon_near_radius(float near_distance);
 float horizon_inner_radius(float near_distance);
 
+// Whether the last horizon asked for has been handed over: its cell and radii are published, no
+// bake runs and no follow-up bake is due.
+bool horizon_settled(const HorizonWorker& worker);
+
 // Asks for the horizon around chunk (cx, cz) with far distance `far` and near distance `near`;
 // returns a finished bake at most once. Never waits.
 std::optional<HorizonUpdate> start_horizon_worker(HorizonWorker& worker, uint64_t seed, int32_t cx,

@@ -27,4 +27,8 @@ std::pair<uint64_t, uint64_t> chunks_ready_around(const World& world, float x, f
     return {ready, total};
 }
 
+bool horizon_ready(const World& world) {
+    return horizon_settled(state_of(world).horizon);
+}
+
 }  // namespace mf::world

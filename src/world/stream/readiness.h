@@ -14,4 +14,8 @@ class World;
 std::pair<uint64_t, uint64_t> chunks_ready_around(const World& world, float x, float y, float z,
                                                   int32_t radius);
 
+// Whether the horizon bake has handed over the horizon for the last focus pumped, with no bake
+// running or due: what a picture compared pixel by pixel waits for.
+bool horizon_ready(const World& world);
+
 }  // namespace mf::world
