@@ -6,8 +6,8 @@
 // does when the first world opens: texture arrays, figure pages, pipelines) and reports its
 // seconds and peak resident size.
 //
-// "shape_atlas" builds the process's model shape atlas in a child (decompressing the embedded
-// archives, reading them, replaying the tree bakes) and reports its seconds and peak resident size.
+// The model shape atlas alone (archives and tree bakes) is measured the same way by
+// bench_tree_bake's "atlas_with_trees".
 //
 // "game" launches the game itself (`--skip-menu`, fresh data and save folders) and reports
 // the seconds until its log says the world opened and until the first frame with the world was
@@ -30,7 +30,6 @@
 #include <string>
 
 #include "gpu/renderer.h"
-#include "models/shapes.h"
 #include "rendu/contexte.h"
 
 namespace {
@@ -94,39 +93,6 @@ void BM_renderer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_renderer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_shape_atlas(benchmark::State& state) {
-    for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("pipe");
-            return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            const auto start = Clock::now();
-            const size_t shapes = models::shape_atlas().shapes.size();
-            const double s = seconds_since(start);
-            const ssize_t n = write(fds[1], &s, sizeof s);
-            _exit(n == ssize_t(sizeof s) && shapes > 0 ? 0 : 1);
-        }
-        close(fds[1]);
-        double s = 0.0;
-        const ssize_t n = read(fds[0], &s, sizeof s);
-        close(fds[0]);
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        if (n != ssize_t(sizeof s) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the shape atlas could not be built");
-            return;
-        }
-        state.SetIterationTime(s);
-        state.counters["vmhwm_mib"] = mib(usage.ru_maxrss);
-    }
-}
-BENCHMARK(BM_shape_atlas)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::filesystem::path game_binary() {
     if (const char* given = std::getenv("MORROWFEN_GAME")) return given;
