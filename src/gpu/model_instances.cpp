@@ -214,15 +214,19 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
              cull_far_tiles_by_horizon(std::move(candidates), {camera.x, camera.y, camera.z}, k,
                                        std::numeric_limits<float>::infinity(), ground))
             behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
+    // keep_visible_lit's rule, on the boxes already made: the frustum test, then (after the
+    // farthest reach, which counts hidden parts too) the stamp for the parts the ground leaves.
     for (size_t i = 0; i < instances.size(); ++i) {
-        ActorPose kept = instances[i];
-        if (!keep_visible_lit(kept, planes, camera, k, bounds, chunks)) continue;
         const std::optional<models::WorldBox>& b = boxes[i];
+        if (b && !frustum_has_box(planes, Box3{b->min, b->max})) continue;
         const float inf = std::numeric_limits<float>::infinity();
         const float dx = b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
         const float dz = b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
         farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
-        if (!behind[i]) out.push_back(kept);
+        if (behind[i]) continue;
+        ActorPose kept = instances[i];
+        stamp_sky_light(kept, bounds, chunks);
+        out.push_back(kept);
     }
     return farthest;
 }
