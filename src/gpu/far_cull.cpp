@@ -124,7 +124,6 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
                                                          std::span<const FarGroundSquare> ground,
                                                          const FarTileVisitor& visit) {
     const float px = eye[0];
-    const float py = eye[1];
     const float pz = eye[2];
     std::vector<std::pair<float, FarTileCandidate>> order;
     order.reserve(candidates.size());
