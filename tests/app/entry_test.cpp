@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "world/stream/streaming.h"
 
 extern char** environ;
 
@@ -289,14 +290,16 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
             at = found == std::string::npos ? at : found + 1;
         }
         if (!*c.only) {
-            // The warm-up uploads every chunk the generation built before the timed frames.
+            // The warm-up uploads every chunk the generation built before the timed frames: the
+            // whole view disc of radius 5 around the standing viewer. The "world" counters are read
+            // at the end of the run, after scenes that jumped the focus about; the chunks loaded
+            // then follow the motion estimate of the last streaming pass, so they are not compared.
             const auto doc = mf::base::json::parse(report);
             ASSERT_TRUE(doc.has_value());
             const auto* uploaded = doc->find("uploaded_chunks");
-            const auto* loaded = doc->find("world") ? doc->find("world")->find("loaded") : nullptr;
-            ASSERT_TRUE(uploaded && loaded);
-            EXPECT_EQ(mf::base::json::to_compact(*uploaded), mf::base::json::to_compact(*loaded));
-            EXPECT_NE(*uploaded, mf::base::json::Value(0));
+            ASSERT_TRUE(uploaded);
+            const size_t disc = mf::world::wanted_chunks(0, 0, 5, 0, 0, 0.0f, 0.0f).size();
+            EXPECT_EQ(mf::base::json::to_compact(*uploaded), std::to_string(disc));
             // The viewer in the deep forest stands among trees and draws them.
             const auto* woods = doc->find("deep_forest");
             ASSERT_TRUE(woods);
