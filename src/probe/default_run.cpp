@@ -11,6 +11,7 @@
 #include "base/thread.h"
 #include "diag/stats_records.h"
 #include "game/mining_audit.h"
+#include "game/ships/survey.h"
 #include "gpu/frame.h"
 #include "gpu/pipeline.h"
 #include "probe/audio_probe.h"
@@ -59,7 +60,6 @@ constexpr Missing kNotBuilt[] = {
     {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
     {"sea", "the seascape scene"},
-    {"ships", "the ships scene"},
     {"underwater", "the underwater scene"},
     {"water_kinds", "the water kinds scene"},
     {"wildlife", "the wilds scene"},
@@ -74,6 +74,16 @@ constexpr Missing kNotBuilt[] = {
 
 Value not_yet(std::string_view what) {
     return skipped("not built yet: " + std::string(what));
+}
+
+// The ship scenes and the fleet update are not built: the survey writes the hull scales and the
+// fleet rows of an empty fleet, and says what it left out.
+Value ships_survey(const ProbeContext& ctx) {
+    Value ships = not_yet("the ship scenes and the fleet update");
+    ships.as_object()->emplace("fleet",
+                               game::fleet_report(0, {}, {}, {ctx.spawn[0], ctx.spawn[1], ctx.spawn[2]}));
+    ships.as_object()->emplace("scale", game::hull_scale_report());
+    return ships;
 }
 
 Value mean_rgb_value(const std::array<float, 3>& m) {
@@ -203,7 +213,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
                                       [=] { return survey_woodland(seed, wood[0], wood[2]); });
     if (scene_selected("ships"))
         return write_probe_report(ctx.out_dir, "report.json",
-                                  Value(Value::Object{{"ships", not_yet("the ships scene")}}));
+                                  Value(Value::Object{{"ships", ships_survey(ctx)}}));
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
     // The coast around the spawn: its cliffs, islets, arches and fields.
     auto coast = seaside.take();
@@ -296,6 +306,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     Value::Object report;
     for (const Missing& m : kNotBuilt)
         report.emplace(std::string(m.key), not_yet(m.what));
+    report.emplace("ships", ships_survey(ctx));
     for (auto& [key, value] : *characters)
         report[key] = std::move(value);
     for (auto& [key, value] : *figures)

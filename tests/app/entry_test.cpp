@@ -289,6 +289,18 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
             EXPECT_NE(found, std::string::npos) << k << " in " << report.substr(0, 400);
             at = found == std::string::npos ? at : found + 1;
         }
+        if (std::string_view(c.only) == "ships") {
+            // The hull table's scale rows, one per ship kind, and the fleet rows around the spawn.
+            const auto doc = mf::base::json::parse(report);
+            ASSERT_TRUE(doc.has_value());
+            const auto* ships = doc->find("ships");
+            const auto* scale = ships && ships->find("scale") ? ships->find("scale")->as_array() : nullptr;
+            ASSERT_TRUE(scale) << report;
+            EXPECT_EQ(scale->size(), 3u);
+            const auto* fleet = ships->find("fleet");
+            ASSERT_TRUE(fleet && fleet->find("spawn") && fleet->find("near_spawn")) << report;
+            EXPECT_EQ(fleet->find("spawn")->as_array()->size(), 3u);
+        }
         if (!*c.only) {
             // The warm-up uploads every chunk the generation built before the timed frames: the
             // whole view disc of radius 5 around the standing viewer. The "world" counters are read

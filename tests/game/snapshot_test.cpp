@@ -731,7 +731,9 @@ TEST(ShipFrame, HullPointsReachTheWorldThroughHeadingRollAndPitch) {
     const glm::vec3 at{100.0f, 62.0f, -40.0f};
     const Row rows[] = {
         {saved::ShipKind::Sloop, 0.0f, 0.0f, 0.0f, {0.0f, 0.9f, 0.0f}, at},
-        {saved::ShipKind::Galleon, 0.0f, 0.0f, 0.0f, {0.0f, 2.347f, -10.0f}, at + glm::vec3(0.0f, 0.0f, -10.0f)},
+        // The galleon's waterline: 0.9028 document units at its scale 2.6.
+        {saved::ShipKind::Galleon, 0.0f, 0.0f, 0.0f, {0.0f, 0.9028f * 2.6f, -10.0f},
+         at + glm::vec3(0.0f, 0.0f, -10.0f)},
         // Heading a quarter turn: the bow points along +x, starboard along +z.
         {saved::ShipKind::Sloop, 1.5707964f, 0.0f, 0.0f, {0.0f, 0.9f, -10.0f}, at + glm::vec3(10.0f, 0.0f, 0.0f)},
         {saved::ShipKind::Sloop, 1.5707964f, 0.0f, 0.0f, {2.0f, 0.9f, 0.0f}, at + glm::vec3(0.0f, 0.0f, 2.0f)},

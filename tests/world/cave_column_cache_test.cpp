@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "world/caves/cave_mouths.h"
 #include "world/relief/extreme_relief.h"
 
@@ -75,6 +77,64 @@ TEST(CaveColumnCache, SegmentReachEndsAtTheFirstFailingSample) {
         cache.columns[{c.river[0], c.river[1]}].biome.kind = BiomeKind::River;
         EXPECT_FLOAT_EQ(sample_along_segment(cache, c.start, c.end, 1.5f, c.clear_from), c.reach) << c.what;
     }
+}
+
+TEST(CaveColumnCache, RaySamplesLieSixBlocksTimesTheScaleApart) {
+    struct Case {
+        const char* what;
+        std::array<float, 2> origin, dir;
+        float scale;
+        int32_t first, last;
+        std::vector<SegmentCell> cells;
+    };
+    // The field is 40 high; (12, 0) is river, (18, 0) stands 33 high, (0, 6) 9 high under water 10.
+    const Case cases[] = {
+        {"east from the origin",
+         {0.5f, 0.5f},
+         {1, 0},
+         1.0f,
+         0,
+         3,
+         {{40, true}, {40, true}, {40, false}, {33, true}}},
+        {"a negative scale walks back", {30.5f, 0.5f}, {1, 0}, -1.0f, 1, 2, {{40, true}, {33, true}}},
+        {"half steps north", {0.5f, 0.5f}, {0, 1}, 0.5f, 1, 2, {{40, true}, {9, false}}},
+        {"an empty range", {0.5f, 0.5f}, {1, 0}, 1.0f, 2, 1, {}},
+    };
+    for (const Case& c : cases) {
+        CaveColumnCache cache = firm_field();
+        cache.columns[{12, 0}].biome.kind = BiomeKind::River;
+        cache.columns[{18, 0}].height = 33;
+        cache.columns[{0, 6}].height = 9;
+        cache.columns[{0, 6}].water_level = 10;
+        EXPECT_EQ(sample_segment_cells(cache, c.origin, c.dir, c.scale, c.first, c.last), c.cells) << c.what;
+    }
+}
+
+// Through tunnels over a window of 288-block cells, pinned by a digest of their tunnels: their rays
+// are sampled through the ray sampler above.
+TEST(CaveColumnCache, ThroughTunnelsOfAWindowKeepTheirShape) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    int found = 0;
+    const auto mix_in = [&](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, 4);
+        h = (h ^ b) * 0x100000001b3ull;
+    };
+    for (int32_t cz = -5; cz <= 5; ++cz)
+        for (int32_t cx = -5; cx <= 5; ++cx)
+            if (SharedCaveMouth m = through_tunnel_of_cell(12345, cx, cz)) {
+                ++found;
+                for (const MouthTunnel& t : m->tunnels) {
+                    for (float v : t.start)
+                        mix_in(v);
+                    for (float v : t.end)
+                        mix_in(v);
+                    mix_in(t.radius);
+                    mix_in(t.height);
+                }
+            }
+    EXPECT_EQ(found, 9);
+    EXPECT_EQ(h, 0x404518ec4f8c1f0cull);
 }
 
 }  // namespace

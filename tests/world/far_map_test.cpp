@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "world/far/far_cell.h"
 #include "world/far/far_layer.h"
 #include "world/far/far_pool.h"
+#include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {
@@ -281,6 +284,51 @@ TEST(FarCells, AtlasTilesAndTreeGround) {
     EXPECT_EQ(far_biome_byte(5, 9), 5);
     EXPECT_EQ(far_biome_byte(28, 200), static_cast<uint8_t>(328));
     EXPECT_EQ(far_biome_byte(0, 0), 100);
+}
+
+TEST(FarTrees, ATilesSpotsComeOwnSpotFirstThenItsFurtherSpotsAsPlainTrees) {
+    struct Case {
+        const char* what;
+        std::optional<FarTreeSpot> own;
+        TreeSpots further;
+        std::vector<std::array<int32_t, 3>> spots;  // x, z, form
+    };
+    const Case cases[] = {
+        {"nothing", std::nullopt, {}, {}},
+        {"own only", FarTreeSpot{14, 17, 3}, {}, {{14, 17, 3}}},
+        {"a gap is skipped",
+         FarTreeSpot{14, 17, 2},
+         {TreeSpot{12, 20, 99}, std::nullopt, TreeSpot{19, 13, 7}},
+         {{14, 17, 2}, {12, 20, 0}, {19, 13, 0}}},
+        {"further spots without an own spot",
+         std::nullopt,
+         {std::nullopt, TreeSpot{-3, -8, 1}},
+         {{-3, -8, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<int32_t, 3>> got;
+        for (const FarTreeSpot& s : tree_spot_list(c.own, c.further))
+            got.push_back({s.x, s.z, s.form});
+        EXPECT_EQ(got, c.spots) << c.what;
+    }
+
+    // A deep-forest Biomes world paints its tiles' further trees too, each in the plain form.
+    const uint64_t seed = 0x7ee5'0017;
+    register_world_kind(seed, WorldKind::Biomes);
+    std::size_t further = 0;
+    for (int32_t tz = -6; tz < 6; ++tz)
+        for (int32_t tx = -6; tx < 6; ++tx) {
+            const std::vector<FarTree> trees = far_tree_spots_job(seed, {tz, tx});
+            for (const std::optional<TreeSpot>& s : tree_spots_in_tile(seed, tx, tz)) {
+                if (!s) continue;
+                const auto it = std::find_if(trees.begin(), trees.end(),
+                                             [&](const FarTree& t) { return t.x == s->x && t.z == s->z; });
+                if (it == trees.end()) continue;
+                EXPECT_EQ(it->form, 0) << tx << ", " << tz;
+                ++further;
+            }
+        }
+    EXPECT_GT(further, 20u);
 }
 
 uint16_t channel(const std::vector<uint8_t>& slice, uint64_t texel, int ch) {

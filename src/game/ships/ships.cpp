@@ -4,15 +4,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/records/world_objects.h"
+#include "game/ships/hull.h"
 #include "game/ships/ships_state.h"
 
 namespace mf::game {
 namespace {
 
 constexpr std::array<std::string_view, 3> kShipNames = {"sloop", "fishing cog", "galleon"};
-// Design waterlines above the keel by kind; the cog's lies between the sloop's and the galleon's
-// until the hull documents give it.
-constexpr std::array<float, 3> kWaterlines = {0.9f, 1.6f, 2.347f};
 
 }  // namespace
 
@@ -24,15 +22,14 @@ glm::mat4 ship_model_matrix(const saved::Ship& ship) {
     const glm::vec3 x{1.0f, 0.0f, 0.0f}, y{0.0f, 1.0f, 0.0f}, z{0.0f, 0.0f, 1.0f};
     const glm::mat4 q =
         glm::rotate(glm::rotate(glm::rotate(glm::mat4(1.0f), -ship.yaw, y), ship.roll, z), ship.pitch, x);
-    const float waterline = kWaterlines[static_cast<size_t>(ship.kind) % kWaterlines.size()];
+    const float waterline = hull_spec(ship.kind).waterline;
     glm::mat4 m = q;
     m[3] = glm::vec4(ship.position - glm::vec3(q * glm::vec4(0.0f, waterline, 0.0f, 0.0f)), 1.0f);
     return m;
 }
 
-glm::vec3 ship_wheel_point(const saved::Ship&) {
-    // The sloop's wheel; the stand-in puts every ship's wheel there.
-    return {0.0f, 4.169f, 10.569f};
+glm::vec3 ship_wheel_point(const saved::Ship& ship) {
+    return hull_spec(ship.kind).wheel;
 }
 
 std::optional<std::array<glm::vec3, 2>> helm_grips(const ShipsState& s) {

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the sailing ships' hull frame until their hulls land: a ship's display name and its
-// model transform.
+// The sailing ships' hull frame: a ship's display name, its model transform on its waterline and
+// its helm's wheel, from the hull table.
 #include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>

@@ -178,10 +178,6 @@ SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
     const float hf = 3.6f + 0.6f * hash_bits(h, 21);
     const float theta0 = kPi * hash_bits(h, 17);
 
-    struct Sample {
-        float height;
-        bool site;
-    };
     struct Best {
         Vec2 dir;
         float floor;
@@ -194,24 +190,17 @@ SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
     for (int i = 0; i < 6; ++i) {
         const float a = static_cast<float>(i) * kPi / 6.0f + theta0;
         const Vec2 dir{std::cos(a), std::sin(a)};
-        Sample plus[kRay];
-        Sample minus[kRay];
-        for (int k = 1; k <= kRay; ++k) {
-            const float step = 6.0f * static_cast<float>(k);
-            const float xp = c[0] + step * dir[0], zp = c[1] + step * dir[1];
-            const float xm = c[0] - step * dir[0], zm = c[1] - step * dir[1];
-            plus[k - 1] = {memo.height(xp, zp), keyed_cell_lookup(memo, xp, zp)};
-            minus[k - 1] = {memo.height(xm, zm), keyed_cell_lookup(memo, xm, zm)};
-        }
+        const std::vector<SegmentCell> plus = sample_segment_cells(memo, c, dir, 1.0f, 1, kRay);
+        const std::vector<SegmentCell> minus = sample_segment_cells(memo, c, dir, -1.0f, 1, kRay);
         for (const float depth : {28.0f, 45.0f, 70.0f, 100.0f, 140.0f}) {
             const float floor = std::round(hc - depth);
             if (floor < 6.0f) break;
             const float cover = floor + 1.6f * hf + 4.0f;
             // The exit on one ray, and whether the ground over the inner part covers the tunnel.
-            auto exit_of = [&](const Sample* ray, bool& inner_ok) -> std::optional<int> {
+            auto exit_of = [&](const std::vector<SegmentCell>& ray, bool& inner_ok) -> std::optional<int> {
                 int a_idx = -1;
                 for (int k = 0; k < kRay; ++k) {
-                    if (ray[k].height <= floor + 1.0f) {
+                    if (static_cast<float>(ray[k].height) <= floor + 1.0f) {
                         a_idx = k;
                         break;
                     }
@@ -219,7 +208,7 @@ SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
                 if (a_idx < 0 || !ray[a_idx].site) return std::nullopt;
                 inner_ok = true;
                 for (int k = 0; k < std::max(a_idx - 2, 0); ++k)
-                    if (!ray[k].site || ray[k].height < cover) inner_ok = false;
+                    if (!ray[k].site || static_cast<float>(ray[k].height) < cover) inner_ok = false;
                 return a_idx;
             };
             bool plus_ok = false, minus_ok = false;
@@ -401,6 +390,19 @@ float sample_along_segment(CaveColumnCache& memo, Vec3 s, Vec3 e, float clearanc
         last = u;
     }
     return 1.0f;
+}
+
+std::vector<SegmentCell> sample_segment_cells(CaveColumnCache& memo, Vec2 origin, Vec2 dir, float scale,
+                                              int32_t first, int32_t last) {
+    std::vector<SegmentCell> out;
+    if (last >= first) out.reserve(static_cast<std::size_t>(int64_t{last} - first + 1));
+    for (int64_t i = first; i <= last; ++i) {
+        // The step's length first, so that whole steps of 6 land where C ± 6k·dir does.
+        const float step = scale * static_cast<float>(i) * 6.0f;
+        const float x = origin[0] + dir[0] * step, z = origin[1] + dir[1] * step;
+        out.push_back({memo.at(x, z).height, keyed_cell_lookup(memo, x, z)});
+    }
+    return out;
 }
 
 Column mouth_ground_column(uint64_t seed, int32_t x, int32_t z) {

@@ -80,6 +80,19 @@ bool keyed_cell_lookup(CaveColumnCache& cache, float x, float z);
 float sample_along_segment(CaveColumnCache& cache, std::array<float, 3> start, std::array<float, 3> end,
                            float radius, float clear_from);
 
+// One sample of a ray over mouth land: the cell's ground height and whether the exact point
+// passes `keyed_cell_lookup`.
+struct SegmentCell {
+    int32_t height = 0;
+    bool site = false;
+    bool operator==(const SegmentCell&) const = default;
+};
+// The samples i = first … last of the ray from `origin` along `dir`, sample i lying at
+// origin + dir · scale · i · 6 (a negative scale walks the other way).
+std::vector<SegmentCell> sample_segment_cells(CaveColumnCache& cache, std::array<float, 2> origin,
+                                              std::array<float, 2> dir, float scale, int32_t first,
+                                              int32_t last);
+
 // Empties the calling thread's mouth caches.
 void clear_cave_mouth_caches();
 

@@ -454,22 +454,32 @@ std::optional<FarTreeSpot> tile_tree_spot(uint64_t seed, int32_t tx, int32_t tz)
     return FarTreeSpot{x, z, form};
 }
 
+std::vector<FarTreeSpot> tree_spot_list(const std::optional<FarTreeSpot>& own, const TreeSpots& further) {
+    std::vector<FarTreeSpot> out;
+    if (own) out.push_back(*own);
+    for (const std::optional<TreeSpot>& s : further)
+        if (s) out.push_back({s->x, s->z, 0});
+    return out;
+}
+
 std::vector<FarTree> far_tree_spots_job(const uint64_t& seed, std::pair<int32_t, int32_t> item) {
     const auto [row, column] = item;
     const int32_t x0 = kFarTreeCell * column, z0 = kFarTreeCell * row;
     const bool wrap = wraps(seed);
     const int32_t h = wrap ? wrap_int(x0) : x0, l = wrap ? wrap_int(z0) : z0;
-    // Further spots of a tile (deep forest) have no service yet: a tile gives its own spot only.
+    const auto tile_spots = [&](int32_t tx, int32_t tz) {
+        return tree_spot_list(tile_tree_spot(seed, tx, tz), tree_spots_in_tile(seed, tx, tz));
+    };
     std::vector<FarTreeSpot> spots;
     if (h == x0 && l == z0) {
-        if (auto s = tile_tree_spot(seed, column, row)) spots.push_back(*s);
+        spots = tile_spots(column, row);
     } else {
         for (int32_t tz = base::floor_div(l, kFarTreeCell); tz <= base::floor_div(l + 10, kFarTreeCell); ++tz)
             for (int32_t tx = base::floor_div(h, kFarTreeCell); tx <= base::floor_div(h + 10, kFarTreeCell);
                  ++tx)
-                if (auto s = tile_tree_spot(seed, tx, tz))
-                    if (s->x >= h && s->x < h + 11 && s->z >= l && s->z < l + 11)
-                        spots.push_back({s->x + (x0 - h), s->z + (z0 - l), s->form});
+                for (const FarTreeSpot& s : tile_spots(tx, tz))
+                    if (s.x >= h && s.x < h + 11 && s.z >= l && s.z < l + 11)
+                        spots.push_back({s.x + (x0 - h), s.z + (z0 - l), s.form});
     }
     std::vector<FarTree> out;
     for (const auto& s : spots) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "world/far/far_map.h"
+#include "world/gen/tree_layout.h"
 
 namespace mf::world {
 
@@ -89,6 +90,9 @@ struct FarTreeSpot {
     uint8_t form = 0;
 };
 std::optional<FarTreeSpot> tile_tree_spot(uint64_t seed, int32_t tx, int32_t tz);
+// The spots of one tree tile in order: its own spot when it has one, then each present further
+// spot as form 0.
+std::vector<FarTreeSpot> tree_spot_list(const std::optional<FarTreeSpot>& own, const TreeSpots& further);
 
 // The colour blend of a land cell towards its strata colour: packed red | green << 8 | blue << 16.
 uint32_t blend_far_colours(const FarCell& cell, float w);
