@@ -2,6 +2,7 @@
 // Sky, clouds, stars, sky bodies and planets.
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
+#include "cloud_decks.glsl"
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
@@ -30,11 +31,11 @@ vec3 sky_radiance(vec3 dir) {
     return mix(lo, hi, tr);
 }
 
+// The cloud decks seen from the eye, faded out toward the horizon below it.
 float cloud_layers(vec3 dir) {
-    if (dir.y <= 0.0) return 0.0;
-    vec2 q = dir.xz / dir.y * 0.6 + frame.eye_time.w * 0.001;
-    float n = hash3(vec3(floor(q * 8.0), 0.0)) * 0.5 + hash3(vec3(floor(q * 16.0), 1.0)) * 0.5;
-    return smoothstep(1.0 - frame.weather.x, 1.0, n) * smoothstep(0.0, 0.15, dir.y);
+    vec3 eye = frame.eye_time.xyz;
+    float low = eye.y < CUMULUS_BASE ? smoothstep(0.0, 0.06, dir.y) : 1.0;
+    return deck_clouds(eye, dir, frame.weather.x) * low;
 }
 
 float star_layer(vec3 dir, float scale) {
@@ -182,8 +183,8 @@ void main() {
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
     }
-    // Clear skies and rays below the horizon have no cloud.
-    if (!on_moon() && frame.weather.x > 0.0 && dir.y > 0.0)
+    // Clear skies have no cloud; below the lowest deck neither do rays below the horizon.
+    if (!on_moon() && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
         color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
     if (wx.rain.x > 0.0) color += rainbow(dir);
     vec4 cell = light_cell(frame.eye_time.xyz);

@@ -200,16 +200,27 @@ std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
     return out;
 }
 
-Figure dreamer_flight_figure(world::World& world, PlayerActorsFn draw) {
+Figure flight_figure(world::World& world, PlayerActorsFn draw) {
     game::Game game = figure_game(world, game::kEmptyHand);
-    const std::array<float, 2> facing = facing_of(game, world);
-    game.avatar.position.y += 4.0f;
-    game.avatar.prev_position = game.avatar.position;
+    glm::vec3& p = game.avatar.position;
+    // Lifted well clear of the highest ground around, at least 8 above the stage.
+    int32_t highest = std::numeric_limits<int32_t>::min();
+    const int32_t x = base::floor_to<int32_t>(p.x), z = base::floor_to<int32_t>(p.z);
+    for (const int32_t dx : {-4, 0, 4})
+        for (const int32_t dz : {-4, 0, 4})
+            highest = std::max(highest, world::world_height_at(world, x + dx, z + dz));
+    p.y = std::max(float(std::max(3, highest)) + 10.0f, p.y + 8.0f);
+    game.avatar.prev_position = p;
     game.avatar.flying = 1;
     game.avatar.grounded = 0;
     game.avatar.flight_weight = 1.0f;
-    game.avatar.velocity = {-6.0f * facing[0], 0.0f, -6.0f * facing[1]};
-    return draw_figure(game, world, draw, "dreamer-flight", figure_camera(feet_of(game), side_of(facing)));
+    game.avatar.speed = 8.1f;
+    // From the side and a little ahead.
+    const float yaw = game.avatar.body_yaw;
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    const glm::vec3 eye = p + glm::vec3(3.38f * c + 0.92f * s, 1.46f, 3.38f * s - 0.92f * c);
+    return draw_figure(game, world, draw, "dreamer-flight",
+                       camera_of(eye, p + glm::vec3(0.0f, 0.92f, 0.0f), 0.576f));
 }
 
 std::vector<Figure> gear_figures(world::World& world, PlayerActorsFn draw) {

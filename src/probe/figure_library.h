@@ -57,8 +57,9 @@ inline constexpr ExpressionRow kFigureExpressions[] = {{"delight", {1.0f, 0.0f, 
 // expression state after them cleared; each figure keeps the ranger's camera.
 std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
                                        std::span<const ExpressionRow> rows = kFigureExpressions);
-// The same figure gliding in Dreamer mode, seen from the side.
-Figure dreamer_flight_figure(world::World& world, PlayerActorsFn draw);
+// The figure gliding at full flight weight and 8.1 m/s, 10 above the highest ground within 4
+// columns (8 above its stage at least), seen from its side and a little ahead.
+Figure flight_figure(world::World& world, PlayerActorsFn draw);
 // The tools the figure holds in hand: "hatchet", "pickaxe", "spear", "shovel", each with the
 // figure id of its model.
 std::vector<Figure> gear_figures(world::World& world, PlayerActorsFn draw);

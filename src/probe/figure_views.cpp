@@ -25,10 +25,6 @@ namespace {
 
 using base::json::Value;
 
-// The avatar has no Dreamer flight pose of its own yet: it glides, body leaning and arms spread
-// back, which the lying-forward check refuses. The measures are still reported.
-constexpr bool kFlightPoseBuilt = false;
-
 // The profile looks at the face a quarter turn round from the face camera.
 constexpr float kProfileTurn = 1.5707964f;
 
@@ -239,7 +235,7 @@ Result<Value::Object> figure_views(ProbeContext& ctx, Value::Object& tripo) {
     if (!head_at) return fail("Missing ranger head");
 
     // Gliding: the body along the flight, the fist out ahead.
-    const Figure flight = dreamer_flight_figure(*ctx.world, ctx.options.player_actors);
+    const Figure flight = flight_figure(*ctx.world, ctx.options.player_actors);
     if (auto s = render_and_save(ctx, flight.camera, flight.actors, "dreamer-flight"); !s)
         return fail(std::move(s.error()));
     struct Bone {
@@ -259,10 +255,7 @@ Result<Value::Object> figure_views(ProbeContext& ctx, Value::Object& tripo) {
     const FlightPose pose = flight_pose(at[0], at[1], at[2], at[3]);
     rig.as_object()->emplace("flight_spine_elevation_degrees", number_or_null(pose.elevation_degrees));
     rig.as_object()->emplace("flight_reach_m", number_or_null(pose.reach));
-    if (kFlightPoseBuilt && !pose.passes) return fail("Flight must lie forward with an extended fist");
-    if (!kFlightPoseBuilt)
-        rig.as_object()->emplace("flight_pose",
-                                 skipped("not built yet: the Dreamer flight pose (the figure glides)"));
+    if (!pose.passes) return fail("Flight must lie forward with an extended fist");
     out.emplace("player_rig", std::move(rig));
 
     // The face, then its profile.

@@ -220,15 +220,6 @@ Result<void> run_first_views(ProbeContext& fx, Value::Object& result) {
         const LightingPair m = measure_lighting_pair(*a, *b, fx.target->width, fx.target->height, camera.fov);
         auto verdict =
             judge_lighting_view(v.name, m, a_stats->active_lanterns, a_stats->detailed_lanterns, remaining);
-        // The sky's clouds follow the view direction alone, so the cloud view sees the sky every sun
-        // view sees: without a cloud there it answers the skipped form instead of ending the run.
-        if (!verdict && std::string_view(v.name) == "sun-cloud") {
-            result[v.name] =
-                skipped(verdict.error().message() +
-                        ": the sky's clouds do not depend on the eye, so no cloud stands between "
-                        "this eye and the sun alone");
-            continue;
-        }
         if (!verdict) return fail(std::move(verdict.error()));
         if (*verdict == ViewVerdict::Drop) continue;
         Value::Object o;

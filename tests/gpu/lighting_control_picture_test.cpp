@@ -114,8 +114,10 @@ TEST_F(LightingControlPicture, CloseReliefLeavesTheDepthAlone) {
     EXPECT_EQ(control_pixels_changed(normal.colour, draw(ground(), 1).colour), 0u);
 }
 
-// Control 1 takes the solar disc out of the sky: the middle of a view of the sun darkens.
+// Control 1 takes the solar disc out of the sky: the middle of a view of the sun darkens. The sky is
+// clear, so no cloud stands before the disc.
 TEST_F(LightingControlPicture, TheSunDiscGoesWithControlOne) {
+    set_sky_override(*r_, kControlClock, {0.0f, 0.0f, 0.0f, 0.0f});
     const ControlFrame normal = draw(sun(), 0);
     const ControlFrame discless = draw(sun(), 1);
     ASSERT_EQ(normal.colour.size(), kControlBytes);
@@ -126,6 +128,28 @@ TEST_F(LightingControlPicture, TheSunDiscGoesWithControlOne) {
     EXPECT_GT(before - after, 3 * 17);
     // The sky away from the disc is unchanged.
     EXPECT_EQ(std::memcmp(normal.colour.data(), discless.colour.data(), 4 * kControlW), 0);
+}
+
+// The clouds stand in decks over the land: the same look up at the sky from an eye 300 m aside
+// shows other clouds, and from the same eye the same ones. A clear sky has none from either eye.
+TEST_F(LightingControlPicture, CloudsStandOverTheLandAndMoveAcrossTheSkyWithTheEye) {
+    const auto sky_from = [](glm::vec3 eye) {
+        SceneInput scene = ground();
+        scene.eye = eye;
+        scene.target = eye + glm::vec3(0.3f, 1.0f, -0.4f);
+        scene.fov_y = 1.2f;
+        return scene;
+    };
+    const glm::vec3 here(12.0f, 14.0f, 12.0f), aside(312.0f, 14.0f, 12.0f);
+    set_sky_override(*r_, kControlClock, {0.25f, 0.0f, 0.0f, 0.0f});
+    const ControlFrame a = draw(sky_from(here), 0);
+    const ControlFrame again = draw(sky_from(here), 0);
+    const ControlFrame b = draw(sky_from(aside), 0);
+    ASSERT_EQ(a.colour.size(), kControlBytes);
+    EXPECT_EQ(control_pixels_changed(a.colour, again.colour), 0u);
+    EXPECT_GT(control_pixels_changed(a.colour, b.colour), kControlW * kControlH / 20);
+    set_sky_override(*r_, kControlClock, {0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(control_pixels_changed(draw(sky_from(here), 0).colour, draw(sky_from(aside), 0).colour), 0u);
 }
 
 }  // namespace
