@@ -68,6 +68,14 @@ struct WeatherState {
         std::array<int64_t, 3> key{};  // map revision, floor(eye.x / 2), floor(eye.z / 2)
         bool valid = false;
     } drips;
+    // Short-lived sources of glowing sparks thrown upward. Nothing in the weather lights one yet,
+    // so the list stays empty until a source is added.
+    struct EmberSource {
+        glm::vec3 position{0.0f};
+        float lifetime = 0.0f;
+        float age = 0.0f;
+    };
+    std::vector<EmberSource> embers;
     std::array<float, kWeatherLayers> layers{};
     Surroundings surroundings;
     float drip = 0.0f;
