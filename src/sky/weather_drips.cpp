@@ -40,10 +40,12 @@ void append_embers(const std::vector<WeatherState::EmberSource>& embers, float c
             const float f = 1.0f - p;
             const float t = (0.3f * std::abs(std::sin(1.7f * m)) + 0.15f) * spread;
             const float size = (0.22f * f + 0.04f) * g;
-            const glm::vec3 at = e.position + glm::vec3(std::cos(u) * t, 1.1f * p * g + 0.08f, std::sin(u) * t);
+            const glm::vec3 at =
+                e.position + glm::vec3(std::cos(u) * t, 1.1f * p * g + 0.08f, std::sin(u) * t);
             models::PosedPart part;
-            part.model = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), at), u + clock, {0.0f, 1.0f, 0.0f}),
-                                    {size, 1.6f * size, size});
+            part.model =
+                glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), at), u + clock, {0.0f, 1.0f, 0.0f}),
+                           {size, 1.6f * size, size});
             part.tint = {1.4f + 5.5f * f, 0.3f + 1.9f * f, 0.3f * f, 1.0f};
             part.packed_material = kDripGlowMaterial;
             out.push_back(part);

@@ -119,7 +119,8 @@ TEST(WeatherDrips, EmbersThrowSevenSparksEachRainOrNot) {
     EXPECT_NEAR(parts[0].tint.g, 0.3f + 1.9f * f, 1e-5f);
     EXPECT_NEAR(parts[0].tint.b, 0.3f * f, 1e-5f);
     // A source past its lifetime gives seven sparks of size 0.
-    for (size_t i = 7; i < 14; ++i) EXPECT_EQ(glm::length(glm::vec3(parts[i].model[0])), 0.0f) << i;
+    for (size_t i = 7; i < 14; ++i)
+        EXPECT_EQ(glm::length(glm::vec3(parts[i].model[0])), 0.0f) << i;
 }
 
 }  // namespace
