@@ -13,7 +13,7 @@
 #include "audio/place_ambience.h"
 #include "base/log.h"
 #include "game/items/pack.h"
-#include "game/spacecraft/rocket_sounds.h"
+#include "game/rocket_sounds.h"
 #include "game/view.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/sky_record.h"

@@ -1,4 +1,4 @@
-#include "game/spacecraft/rocket_sounds.h"
+#include "game/rocket_sounds.h"
 
 #include <algorithm>
 #include <cmath>
