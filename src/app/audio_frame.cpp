@@ -13,6 +13,7 @@
 #include "audio/place_ambience.h"
 #include "base/log.h"
 #include "game/items/pack.h"
+#include "game/rocket_sounds.h"
 #include "game/view.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/sky_record.h"
@@ -63,7 +64,8 @@ void frame_audio(App& app) {
     const float position[3] = {view.eye.x, view.eye.y, view.eye.z};
     const float facing[3] = {look.x, look.y, look.z};
     audio::set_listener(out, position, facing);
-    for (game::SoundCue& cue : g.sounds) audio::queue_cue(out, std::move(cue));
+    for (game::SoundCue& cue : g.sounds)
+        audio::queue_cue(out, std::move(cue));
     g.sounds.clear();
     const bool under = g.avatar.head_under != 0;
     audio::set_underwater(out, under);
@@ -96,6 +98,9 @@ void frame_audio(App& app) {
     if (auto pop = audio::update_place_ambience(open->place_sounds, open->world, view.eye,
                                                 {in.dt, under, in.lantern_held, in_play, gain}, loops))
         audio::queue_cue(out, std::move(*pop));
+    for (const auto& [name, level] :
+         game::rocket_loop_sounds(g, view.eye, open->world.kind() == world::WorldKind::Moon))
+        loops.push_back({std::string(name), level, 0.0f});
     audio::set_loops(out, loops);
 }
 

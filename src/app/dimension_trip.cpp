@@ -47,8 +47,8 @@ bool carry_out_trip(App& app, uint8_t target) {
                                       &gpu::pack_built_chunk);
     glm::vec3 at;
     if (target == kDepths) {
-        const world::BlockPos p = world::find_hell_arrival(arrival.world.seed(), base::floor_to<int32_t>(from.x),
-                                                           base::floor_to<int32_t>(from.z));
+        const world::BlockPos p = world::find_hell_arrival(
+            arrival.world.seed(), base::floor_to<int32_t>(from.x), base::floor_to<int32_t>(from.z));
         at = glm::vec3(float(p.x) + 0.5f, float(p.y), float(p.z) + 0.5f);
         if (session->map) save::mark_hell_exit(arrival.world.seed(), session->map->markers, at.x, at.z);
     } else {
@@ -71,14 +71,18 @@ bool carry_out_trip(App& app, uint8_t target) {
     next->scene_world = gpu::scene_world_of(world::scene_view_of(next->world), at);
     // The chunks of the world left are dropped from the renderer; the new world streams its own.
     gpu::StreamingUpdate drop;
-    if (app.graphics && app.graphics->renderer)
-        for (const auto& [key, chunk] : app.graphics->renderer->meshes.chunks) drop.evicted.push_back(key);
+    if (app.graphics && app.graphics->renderer) {
+        for (const auto& [key, chunk] : app.graphics->renderer->meshes.chunks)
+            drop.evicted.push_back(key);
+        // The camera and upload history of the world left says nothing about the one entered.
+        gpu::reset_render_scratch(*app.graphics->renderer);
+    }
     next->pending = std::move(drop);
     // The far terrain of the world entered starts now, ahead of its chunks (Hell draws none).
     if (next->world.kind() != world::WorldKind::Hell)
         (void)world::start_far_workers(next->world, at.x, at.y, at.z);
-    base::log("[app] trip to {} · seed {} · arrival ({:.1f}, {:.1f}, {:.1f})", target, next->world.seed(), at.x,
-              at.y, at.z);
+    base::log("[app] trip to {} · seed {} · arrival ({:.1f}, {:.1f}, {:.1f})", target, next->world.seed(),
+              at.x, at.y, at.z);
     app.world = std::move(next);
     return true;
 }
@@ -170,8 +174,9 @@ void draw_trip_overlay(App& app, ui::UiContext& ctx) {
     if (!picture) {
         const auto still = take_crossfade_picture();
         if (!still) return;
-        picture = ctx.upload("dimension-crossfade", still->width, still->height,
-                             std::span(reinterpret_cast<const uint8_t*>(still->pixels.data()), still->pixels.size() * 4));
+        picture = ctx.upload(
+            "dimension-crossfade", still->width, still->height,
+            std::span(reinterpret_cast<const uint8_t*>(still->pixels.data()), still->pixels.size() * 4));
         tl.crossfade_texture = picture.id;
     }
     ui::draw_crossfade(ctx, picture, fade);

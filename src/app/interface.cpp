@@ -586,7 +586,7 @@ void interface_escape(App& app) {
     game::Game* game = open_game(app);
     if (game && game->items.axe_help && st.mode == ui::UiMode::Playing && !st.inventory_open &&
         !st.chat_open && !st.map_open && !st.dead) {
-        game::dismiss_axe_help(*game);
+        game::close_panel(*game);
         sync_ui_flags(app);
         return;
     }
@@ -726,7 +726,7 @@ void apply_interface_requests(App& app) {
             } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
                 game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
             } else if (std::holds_alternative<ui::action::DismissAxeHelp>(action)) {
-                game::dismiss_axe_help(*game);
+                game::close_panel(*game);
             } else if (std::holds_alternative<ui::action::CraftHatchet>(action)) {
                 game::craft_tutorial_hatchet(*game);
             } else if (const auto* chat = std::get_if<ui::action::Chat>(&action)) {
@@ -772,6 +772,7 @@ void apply_interface_requests(App& app) {
             if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
             app.world.reset();
         }
+        if (app.graphics && app.graphics->renderer) gpu::reset_render_scratch(*app.graphics->renderer);
         start_world_load(app, std::move(request));
     }
     sync_ui_flags(app);

@@ -162,7 +162,7 @@ void track_axe_help(Game& game, const world::World& world) {
     }
 }
 
-void dismiss_axe_help(Game& game) {
+void close_panel(Game& game) {
     if (!game.items.axe_help) return;
     game.items.axe_help.reset();
     game.items.axe_help_reopen = game.clock + kAxeHelpReopenSeconds;

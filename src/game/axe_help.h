@@ -40,8 +40,9 @@ void open_axe_help(Game& game);
 // "ui_open" and "chat.axe.can_craft" when the hatchet becomes craftable.
 void track_axe_help(Game& game, const world::World& world);
 
-// Closes the help, keeps it closed for 4 s of game time and sounds "ui_close".
-void dismiss_axe_help(Game& game);
+// Closes the open panel of the play screen (the axe help), keeps new hints away for 4 s of game
+// time and sounds "ui_close"; with no panel open it does nothing.
+void close_panel(Game& game);
 
 // The standing ground props within `radius` of `centre` that give an open need of the help:
 // stones for the first, roots, branches and logs for the second; nearest first.

@@ -9,6 +9,7 @@
 #include "game/items/pack.h"
 #include "game/records/slot.h"
 #include "game/stages.h"
+#include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::game {
@@ -75,9 +76,13 @@ PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
         if (i < rockets.size()) {
             r.rocket_fuel = rockets[i].fuel;
             r.tilt = glm::length(rockets[i].tilt) * 57.29578f;
+            // The further vessel value has no flight code behind it yet and stays 0.
+            r.vessel_values = {rockets[i].thrust, 0.0f, rockets[i].flame};
         }
         const Pockets& pack = game.items.pocket_sets.pockets[0];
         r.count = static_cast<uint16_t>(pack_count(pack, item::CoalOre) + pack_count(pack, item::Charcoal));
+    } else if (on_planet) {
+        r.count = static_cast<uint16_t>(sky::PLANETS[planet].air);
     }
     r.show = r.space_like || away || r.rocket_factor < 0.999f || p.y > 350.0f || r.piloting;
     return r;

@@ -668,7 +668,7 @@ void clear_sky_override(Renderer& r) {
     r.sky_override.enabled = 0;
 }
 
-void reset_game_scratch(Renderer& r) {
+void reset_render_scratch(Renderer& r) {
     r.camera_sample = {};
     r.footprints = {};
     r.near_uploads = 0;

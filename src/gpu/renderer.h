@@ -242,7 +242,7 @@ void clear_sky_override(Renderer& renderer);
 // Forgets what earlier frames left for the next one: the camera and footprint history, the
 // upload counters, the lanterns noted from chunk meshes, and the sky override. The chunks and
 // every GPU object stay.
-void reset_game_scratch(Renderer& renderer);
+void reset_render_scratch(Renderer& renderer);
 // Replaces the sky-effects block (empty clears it). Frames upload it when it is exactly 65,648
 // bytes long and the all-zero block otherwise.
 void set_renderer_block(Renderer& renderer, std::span<const std::byte> bytes);

@@ -11,6 +11,8 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"
 #include "game/avatar/world_probes.h"
+#include "game/beast_parts.h"
+#include "game/creatures/water_state.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
@@ -18,6 +20,7 @@
 #include "game/records/slot.h"
 #include "game/view.h"
 #include "models/animated.h"
+#include "models/beasts.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
 
@@ -314,23 +317,57 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
     return out;
 }
 
+game::HostileCreature figure_beast(uint8_t kind, glm::vec3 spot, float yaw) {
+    const bool rirarod = kind == 0;
+    const game::CreatureKind k = rirarod ? game::CreatureKind::Rirarod : game::CreatureKind::Thornhound;
+    game::HostileCreature b = game::new_hostile_creature(61, k, {0, 0}, spot, yaw, -1.0f);
+    b.water = game::new_water_state(static_cast<uint8_t>(4 - kind));
+    b.water.air = rirarod ? 12.0f : 20.0f;
+    b.attack = b.fall = game::BeastClip{0.0f, 0.0f, 2, {}};
+    b.stun = b.hurt_flash = b.next_growl = b.fall_speed = 0.0f;
+    b.cooldown = 0.7f;
+    b.engaged = 0;
+    // Fixed where the spawner seeds them from the id, so both poses hold for every world.
+    b.stride_phase = 0.13f;
+    b.gait = 0.29f;
+    b.distance_walked = 22.57f;
+    b.age = 6.0f;
+    return b;
+}
+
+FigureShot beast_figure_shot(const world::World& world, uint8_t kind) {
+    struct KindShot {
+        const char* name;
+        float aim_height, distance, turn, fov;
+    };
+    constexpr KindShot kKinds[2] = {{"rirarod", 1.02f, 3.6f, 0.32f, 0.6806784f},
+                                    {"thornhound", 0.57f, 3.62f, 0.72f, 0.6457718f}};
+    if (kind > 1) panic("index out of range: a figure shot of a beast kind past the Thornhound");
+    const KindShot& k = kKinds[kind];
+    const FigureStage stage = find_figure_stage(world, k.aim_height, k.distance);
+    const game::HostileCreature beast = figure_beast(kind, stage.feet, stage.yaw + k.turn);
+    FigureShot shot;
+    shot.name = k.name;
+    shot.eye = {stage.camera.x, stage.camera.y, stage.camera.z};
+    shot.target = {stage.feet.x, stage.feet.y + k.aim_height, stage.feet.z};
+    shot.fov = k.fov;
+    shot.pose_value = static_cast<uint32_t>(
+        models::draw_animated_actor(game::beast_of(beast), 1.2f, std::nullopt, shot.pose));
+    return shot;
+}
+
+std::array<FigureShot, 2> figure_shot_pair(const world::World& world) {
+    return {beast_figure_shot(world, 0), beast_figure_shot(world, 1)};
+}
+
 std::vector<Figure> library_lineup(const world::World& world) {
     std::vector<Figure> out;
-    const std::array<float, 3> spawn = world.spawn_point();
-    for (const char* name : {"rirarod", "thornhound"}) {
-        const models::Model& m = models::animated_model(name);
-        const glm::vec3 feet(spawn[0], spawn[1], spawn[2]);
-        const glm::mat4 root = glm::translate(glm::mat4(1.0f), feet);
-        const auto bones = models::pose_world_matrices(m, models::rest_pose(m), root);
+    for (FigureShot& shot : figure_shot_pair(world)) {
         Figure f;
-        f.name = name;
-        models::emit_model_instances(m, bones, glm::vec4(1.0f), f.actors.parts);
-        // The rest pose faces +z: the camera stands in front, framed on the model's height.
-        const float h = m.height > 0.0f ? m.height : 1.8f;
-        f.camera.eye = {feet.x, feet.y + 0.7f * h, feet.z + 1.6f * h + 1.0f};
-        f.camera.target = {feet.x, feet.y + 0.5f * h, feet.z};
-        f.camera.fov = 0.9f;
+        f.name = shot.name;
+        f.camera = {shot.eye, shot.target, shot.fov};
         f.actors.camera = f.camera;
+        f.actors.parts = std::move(shot.pose);
         out.push_back(std::move(f));
     }
     return out;

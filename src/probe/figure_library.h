@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/creatures/hostile.h"
+#include "models/posed_part.h"
 #include "probe/context.h"
 
 namespace mf::world {
@@ -71,7 +73,27 @@ std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw);
 // sword's swing at four phases from the first-person and the front views ("cut-wind-first",
 // "cut-wind-front", … "cut-recover-front"). No creature is near the figure.
 std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw);
-// "rirarod" and "thornhound" posed at rest beside the spawn.
+// One photograph of a hunting beast: its name, the camera (eye, the point looked at, vertical
+// field of view in radians) and the beast's posed parts with the index where the pose's second
+// pass begins.
+struct FigureShot {
+    std::string name;
+    std::array<float, 3> eye{};
+    std::array<float, 3> target{};
+    float fov = 0.0f;
+    uint32_t pose_value = 0;
+    std::vector<models::PosedPart> pose;
+};
+
+// The beast the lineup poses: a fresh beast of `kind` (0 Rirarod, 1 Thornhound) with id 61 and
+// home cell (0, 0) standing at `spot`, facing `yaw`, its id-seeded variations fixed.
+game::HostileCreature figure_beast(uint8_t kind, glm::vec3 spot, float yaw);
+// The beast of `kind` on the stage the figure search finds for its aim height and camera
+// distance, turned from the stage's facing by the kind's angle and posed at 1.2 s.
+FigureShot beast_figure_shot(const world::World& world, uint8_t kind);
+// The Rirarod's shot, then the Thornhound's.
+std::array<FigureShot, 2> figure_shot_pair(const world::World& world);
+// The two shots as figures of the lineup scene: "rirarod" and "thornhound".
 std::vector<Figure> library_lineup(const world::World& world);
 
 }  // namespace mf::probe

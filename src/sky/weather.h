@@ -5,10 +5,9 @@
 // and the shaders' weather block.
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "sky/lightning.h"
 #include "sky/sky_record.h"
@@ -48,7 +47,8 @@ struct WeatherRoll {
     float seconds = 0.0f;
 };
 // The next kind after `current` and how long it lasts, for roll `index` of the world's seed.
-WeatherRoll roll_weather(uint64_t seed, uint32_t index, WeatherKind current, float humidity, float temperature);
+WeatherRoll roll_weather(uint64_t seed, uint32_t index, WeatherKind current, float humidity,
+                         float temperature);
 
 struct WeatherUpdateInput {
     glm::vec3 eye{0.0f};
@@ -68,6 +68,14 @@ struct WeatherState {
         std::array<int64_t, 3> key{};  // map revision, floor(eye.x / 2), floor(eye.z / 2)
         bool valid = false;
     } drips;
+    // Short-lived sources of glowing sparks thrown upward. Nothing in the weather lights one yet,
+    // so the list stays empty until a source is added.
+    struct EmberSource {
+        glm::vec3 position{0.0f};
+        float lifetime = 0.0f;
+        float age = 0.0f;
+    };
+    std::vector<EmberSource> embers;
     std::array<float, kWeatherLayers> layers{};
     Surroundings surroundings;
     float drip = 0.0f;
@@ -91,7 +99,8 @@ std::pair<float, float> climate_at(WeatherState& state, const world::World& worl
 
 // One rendered frame of weather (the blend itself moves only in advance_sky); returns the thunder
 // cues and loop volumes of the frame.
-WeatherAmbience update_weather(WeatherState& state, Stored& sky, const world::World& world, const WeatherUpdateInput& in);
+WeatherAmbience update_weather(WeatherState& state, Stored& sky, const world::World& world,
+                               const WeatherUpdateInput& in);
 
 // The frame's weather for the sky override: cloud, precipitation, fog and storm as they showed.
 std::array<float, 4> shown_weather(const WeatherState& state);

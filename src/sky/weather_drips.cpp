@@ -26,13 +26,41 @@ void push_drip_box(std::vector<models::PosedPart>& out, glm::vec3 at, glm::vec3 
     out.push_back(part);
 }
 
+// Seven sparks a source, spread on the golden angle, rising and shrinking as the source ages.
+void append_embers(const std::vector<WeatherState::EmberSource>& embers, float clock,
+                   std::vector<models::PosedPart>& out) {
+    for (size_t n = 0; n < embers.size(); ++n) {
+        const WeatherState::EmberSource& e = embers[n];
+        const float g = e.lifetime > 0.0f ? std::clamp(1.0f - e.age / e.lifetime, 0.0f, 1.0f) : 0.0f;
+        const float spread = 0.6f * g + 0.4f;
+        for (int j = 0; j < 7; ++j) {
+            const float m = 3.7f * static_cast<float>(n) + static_cast<float>(j);
+            const float u = 2.39996f * m;
+            const float p = fract01(0.37f * m + (0.11f * static_cast<float>(j) + 1.3f) * clock);
+            const float f = 1.0f - p;
+            const float t = (0.3f * std::abs(std::sin(1.7f * m)) + 0.15f) * spread;
+            const float size = (0.22f * f + 0.04f) * g;
+            const glm::vec3 at =
+                e.position + glm::vec3(std::cos(u) * t, 1.1f * p * g + 0.08f, std::sin(u) * t);
+            models::PosedPart part;
+            part.model =
+                glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), at), u + clock, {0.0f, 1.0f, 0.0f}),
+                           {size, 1.6f * size, size});
+            part.tint = {1.4f + 5.5f * f, 0.3f + 1.9f * f, 0.3f * f, 1.0f};
+            part.packed_material = kDripGlowMaterial;
+            out.push_back(part);
+        }
+    }
+}
+
 }  // namespace
 
 void weather_drip_instances(const WeatherState& weather, uint16_t minute,
                             std::vector<models::PosedPart>& out) {
+    const float clock = weather.elapsed;
+    append_embers(weather.embers, clock, out);
     const float intensity = weather.rain_follow;
     if (!(intensity > 0.01f)) return;
-    const float clock = weather.elapsed;
     const float day = std::clamp(
         3.4f * std::sin((static_cast<float>(minute) - 360.0f) * 6.2831855f / 1440.0f) + 0.5f, 0.0f, 1.0f);
     const float b = 0.6f * day * (1.0f - 0.5f * std::clamp(weather.storm, 0.0f, 1.0f)) + 0.12f;

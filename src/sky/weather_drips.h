@@ -12,8 +12,8 @@ namespace mf::sky {
 
 struct WeatherState;
 
-// Appends the drops and splashes of the weather's drip sources, lit for the minute of the day
-// (0–1439); nothing when the rain is 0.01 or less.
+// Appends the sparks of the weather's ember sources, then the drops and splashes of its drip
+// sources lit for the minute of the day (0–1439); no drops when the rain is 0.01 or less.
 void weather_drip_instances(const WeatherState& weather, uint16_t minute,
                             std::vector<models::PosedPart>& out);
 

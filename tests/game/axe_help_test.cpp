@@ -99,11 +99,11 @@ TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
     open_axe_help(d);
     ASSERT_TRUE(d.items.axe_help);
     d.sounds.clear();
-    dismiss_axe_help(d);
+    close_panel(d);
     EXPECT_FALSE(d.items.axe_help);
     EXPECT_EQ(times_sounded(d, "ui_close"), 1u);
     EXPECT_EQ(d.sounds.back().volume, 0.63f);
-    dismiss_axe_help(d);
+    close_panel(d);
     EXPECT_EQ(times_sounded(d, "ui_close"), 1u);  // nothing open: nothing to close
     d.clock += 3.9f;
     open_axe_help(d);

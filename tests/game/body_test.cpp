@@ -21,6 +21,7 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/biomes/ground_props.h"
+#include "world/gen/chunk_gen.h"
 #include "world/gen/sea_decor.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/floor.h"
@@ -965,6 +966,81 @@ TEST(BodySky, HighFallSpaceFlightAndTheirGravity) {
     EXPECT_NEAR(s.avatar.velocity.y, -0.0005f * 60.0f, 1e-4f);
     step(s, w, keys(0, 1, false, false, true), static_cast<int>(11.2f * 60.0f));
     EXPECT_NEAR(glm::length(s.avatar.velocity), 60.0f, 0.5f);
+}
+
+// Generated Biomes 12345 terrain: a peak whose ground lies at 570 and an enclosed cave whose
+// floor cell is -12.
+constexpr glm::vec3 kPeak{3251.5f, 570.0f, -435.5f};
+constexpr glm::vec3 kCave{47.5f, -11.0f, 17.5f};
+
+world::World biomes_12345() {
+    return world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+}
+
+TEST(BodySky, APeakAboveTheSkyLineIsStoodOnAndLandedOn) {
+    world::World w = biomes_12345();
+    ASSERT_EQ(world::world_height_at(w, 3251, -436), 570);
+    // The chunk not loaded, then loaded as generated: the feet stay on the peak either way.
+    for (const bool loaded : {false, true}) {
+        if (loaded) {
+            const world::ChunkKey key = world::chunk_key_of(3251, -436);
+            state_of(w).loaded.insert_or_assign(
+                key, world::generate_chunk(w.seed(), world::ForestGenerator::Models, key.cx, key.cz));
+        }
+        Game g = game_at(w, kPeak);
+        step(g, w, keys(0, 0), 120);
+        EXPECT_NEAR(g.avatar.position.y, 570.0f, 1e-3f) << "loaded " << loaded;
+        // Dropped from 15 above, the thin-air fall hands over to the ground before it: the body
+        // lands on the loaded rock, or hovers within 4 of the rock not loaded yet.
+        const float rest = loaded ? 570.0f : 574.01f;
+        Game d = game_at(w, kPeak + glm::vec3(0.0f, 15.0f, 0.0f));
+        step(d, w, keys(0, 0), 180);
+        EXPECT_GE(d.avatar.position.y, 570.0f - 1e-3f) << "loaded " << loaded;
+        EXPECT_LE(d.avatar.position.y, rest + 1e-3f) << "loaded " << loaded;
+        // A flier sinking onto it stops above the rock as well.
+        Game f = game_at(w, kPeak + glm::vec3(0.0f, 12.0f, 0.0f), GameMode::Dreamer);
+        f.avatar.flying = 1;
+        step(f, w, keys(0, 0, false, true), 240);
+        EXPECT_GE(f.avatar.position.y, 570.0f - 1e-3f) << "loaded " << loaded;
+        EXPECT_LE(f.avatar.position.y, rest + 0.05f) << "loaded " << loaded;
+    }
+}
+
+TEST(BodyUnloaded, GeneratedCellsFromFourBelowTheFeetToTheTopHoldTheBody) {
+    world::World w = biomes_12345();
+    struct Case {
+        glm::vec3 feet;
+        bool hits;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kPeak, true, "standing on the peak: its rock lies under the feet"},
+        {kPeak + glm::vec3(0.0f, 3.5f, 0.0f), true, "3.5 above: the top cell is within 4 below"},
+        {kPeak + glm::vec3(0.0f, 5.0f, 0.0f), false, "5 above: air from 4 below to the head"},
+        {kCave, true, "in a cave: its floor lies under the feet, the ground far above"},
+        {kCave + glm::vec3(0.0f, 6.0f, 0.0f), true, "in the rock over the cave"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box_hits_unloaded_terrain(w, c.feet, kPlayerHalfWidth, kPlayerHeight), c.hits) << c.what;
+    // A loaded chunk is never tested, whatever it holds.
+    const world::ChunkKey key = world::chunk_key_of(3251, -436);
+    state_of(w).loaded.try_emplace(key, key);
+    EXPECT_FALSE(box_hits_unloaded_terrain(w, kPeak, kPlayerHalfWidth, kPlayerHeight));
+}
+
+TEST(BodyUnloaded, AWalkerStopsAtTheEdgeOfAChunkNotLoadedYet) {
+    // Islands 12345 by its spawn: chunk (1, 0) is loaded as generated, its +x neighbour is not.
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    ASSERT_EQ(world::world_height_at(w, 47, 17), 63);
+    state_of(w).loaded.insert_or_assign(
+        world::ChunkKey{1, 0}, world::generate_chunk(w.seed(), world::ForestGenerator::Models, 1, 0));
+    Game g = game_at(w, {44.5f, 63.0f, 17.5f});
+    g.avatar.yaw = g.avatar.body_yaw = kBodyPi / 2.0f;  // facing +x
+    step(g, w, keys(0, 1), 120);
+    EXPECT_LE(g.avatar.position.x + kPlayerHalfWidth, 48.0f);
+    EXPECT_GT(g.avatar.position.x, 47.0f);
+    EXPECT_GE(g.avatar.position.y, 63.0f - 1e-3f);
 }
 
 // ---- Moving decks ----

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "game/blast_commands.h"
 #include "game/creature_census.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species_keys.h"
@@ -274,6 +275,33 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     game.chat.clear();
     summon_creature(game, world, 60000);
     EXPECT_TRUE(game.chat.empty());
+}
+
+// "/ram": refused in Normal mode and at open sky, clamped, never refused, for a wall in reach.
+TEST(RamCommand, ClampsTheRamAndReportsWhatItBroke) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
+    testing::fill(w, kAreaX - 4, kAreaX + 4, kAreaY + 1, kAreaY + 6, kAreaZ - 8, kAreaZ - 5,
+                  world::Block::Dirt);
+    g.avatar.yaw = 0.0f;  // the wall stands ahead, along −z
+    g.avatar.pitch = 0.0f;
+    g.avatar.mode = GameMode::Normal;
+    EXPECT_EQ(ram_command(g, w, 5000.0f, 20.0f).key, "chat.destruction.dreamer_only");
+    g.avatar.mode = GameMode::Dreamer;
+    g.avatar.pitch = 1.3f;  // up at the sky
+    EXPECT_EQ(ram_command(g, w, 5000.0f, 20.0f).key, "chat.destruction.no_wall");
+    EXPECT_EQ(g.destruction.blocks_broken, 0u);
+    g.avatar.pitch = 0.0f;
+    const DestructionAnswer a = ram_command(g, w, 1.0e6f, 1000.0f);
+    ASSERT_EQ(a.key, "chat.destruction.ram");
+    ASSERT_EQ(a.args.size(), 4u);
+    EXPECT_EQ(a.args[0], (std::pair<std::string_view, std::string>{"mass", "200000"}));
+    EXPECT_EQ(a.args[1], (std::pair<std::string_view, std::string>{"speed", "120"}));
+    EXPECT_GT(std::stoi(a.args[2].second), 0);
+    EXPECT_EQ(a.args[2].first, "blocks");
+    EXPECT_EQ(a.args[3].first, "after");
+    // The drain ran: nothing is left queued in the state.
+    EXPECT_TRUE(g.destruction.sounds.empty() && g.destruction.cleared.empty());
 }
 
 TEST(MessageKeys, NamesBecomeKeyWords) {

@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
+#include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::game {
@@ -19,6 +20,7 @@ TEST(PlayerClimate, TemperatureAndAirFollowHeightTimeAndPlace) {
         uint16_t minute;
         float temperature, hazard;
         bool space_like;
+        uint16_t air_kind = 0;  // 0 breathable, 1 thin, 2 toxic, 3 vacuum
     };
     const WorldKind cindra = world::planet_world_kind(4), nereon = world::planet_world_kind(7);
     const Case cases[] = {
@@ -28,9 +30,9 @@ TEST(PlayerClimate, TemperatureAndAirFollowHeightTimeAndPlace) {
         {WorldKind::Islands, {0, 850, 0}, 720, 15.0f - 6.5f * 0.85f, 0.5f, false},
         // Halfway up the blend from 1000 m to 2500 m the far value has half its say.
         {WorldKind::Biomes, {0, 1750, 0}, 720, 0.5f * (15.0f - 6.5f * 1.75f) + 0.5f * 60.0f, 1.0f, false},
-        {cindra, {0, 64, 0}, 720, 160.0f, 0.4f, false},
-        {cindra, {0, 5000, 0}, 100, 160.0f, 0.4f, false},
-        {nereon, {0, 64, 0}, 720, -200.0f, 1.0f, true},
+        {cindra, {0, 64, 0}, 720, 160.0f, 0.4f, false, uint16_t(sky::PLANETS[4].air)},
+        {cindra, {0, 5000, 0}, 100, 160.0f, 0.4f, false, uint16_t(sky::PLANETS[4].air)},
+        {nereon, {0, 64, 0}, 720, -200.0f, 1.0f, true, uint16_t(sky::PLANETS[7].air)},
         {WorldKind::Moon, {0, 64, 0}, 100, -150.0f, 1.0f, true},
         // Near the Moon of the home sky the air is taken at its height, the heat at the extreme.
         {WorldKind::Islands, {2600, 6000, -3400}, 720, 60.0f, 1.0f, true},
@@ -44,6 +46,7 @@ TEST(PlayerClimate, TemperatureAndAirFollowHeightTimeAndPlace) {
         EXPECT_NEAR(r.temperature, c.temperature, 1e-3f);
         EXPECT_NEAR(r.air_hazard, c.hazard, 1e-5f);
         EXPECT_EQ(r.space_like, c.space_like);
+        EXPECT_EQ(r.count, c.air_kind);
         EXPECT_EQ(r.show, c.space_like || c.kind != WorldKind::Islands && c.kind != WorldKind::Biomes ||
                               c.at.y > 350.0f);
     }
@@ -77,6 +80,8 @@ TEST(PlayerClimate, PilotingReadsTheRocketAndTheCoalInThePack) {
     g.spacecraft.rockets.resize(1);
     g.spacecraft.rockets[0].fuel = 0.6f;
     g.spacecraft.rockets[0].tilt = {0.0f, 0.5f};
+    g.spacecraft.rockets[0].thrust = 0.75f;
+    g.spacecraft.rockets[0].flame = 0.25f;
     g.spacecraft.rocket = 0;
     add_to_pack(g.items.pocket_sets.pockets[0], item::CoalOre, 5);
     add_to_pack(g.items.pocket_sets.pockets[0], item::Charcoal, 7);
@@ -86,6 +91,7 @@ TEST(PlayerClimate, PilotingReadsTheRocketAndTheCoalInThePack) {
     EXPECT_FLOAT_EQ(r.rocket_fuel, 0.6f);
     EXPECT_NEAR(r.tilt, 28.64789f, 1e-3f);
     EXPECT_EQ(r.count, 12);
+    EXPECT_EQ(r.vessel_values, (std::array<float, 3>{0.75f, 0.0f, 0.25f}));
     // A helm index past the list reads no fuel; Dreamer mode pilots nothing.
     g.spacecraft.rocket = 3;
     r = update_player_climate(g, world::WorldKind::Islands);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/beast_parts.h"
 #include "models/animated.h"
+#include "models/beasts.h"
 #include "models/posing.h"
 #include "probe/figure_library.h"
 #include "world/stream/world.h"
@@ -131,14 +133,63 @@ TEST(FigureLibrary, TheLineupModelsAreWholeRigsOfTheirOwnFigureId) {
     for (const Figure& f : lineup) {
         const uint32_t id = models::animated_model(f.name).material;
         EXPECT_TRUE(check_lineup(f.actors.parts, id, f.name).has_value()) << f.name;
-        // The camera looks at the model from in front, within its field of view.
-        EXPECT_GT(f.camera.eye[2], f.camera.target[2]) << f.name;
     }
     // Without the shell's drawing the figures carry no parts, but their names and surfaces stand.
     const std::vector<Figure> gear = gear_figures(w, nullptr);
     ASSERT_EQ(gear.size(), 4u);
     for (const Figure& f : gear)
         EXPECT_EQ(f.surface, models::animated_model(f.name).material) << f.name;
+}
+
+TEST(FigureLibrary, EachBeastIsShotOnItsStageWithItsOwnFraming) {
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const std::array<FigureShot, 2> pair = figure_shot_pair(w);
+    struct Row {
+        const char* name;
+        float aim_height, distance, turn, fov;
+    };
+    const Row rows[2] = {{"rirarod", 1.02f, 3.6f, 0.32f, 0.6806784f},
+                         {"thornhound", 0.57f, 3.62f, 0.72f, 0.6457718f}};
+    for (size_t k = 0; k < 2; ++k) {
+        const Row& r = rows[k];
+        const FigureShot& shot = pair[k];
+        EXPECT_EQ(shot.name, r.name);
+        const FigureStage stage = find_figure_stage(w, r.aim_height, r.distance);
+        EXPECT_EQ(shot.target,
+                  (std::array<float, 3>{stage.feet.x, stage.feet.y + r.aim_height, stage.feet.z}))
+            << r.name;
+        EXPECT_EQ(shot.eye, (std::array<float, 3>{stage.camera.x, stage.camera.y, stage.camera.z})) << r.name;
+        EXPECT_EQ(shot.fov, r.fov) << r.name;
+        // The pose is the beast turned from the stage's facing, at 1.2 s, in two passes.
+        const game::HostileCreature beast = figure_beast(uint8_t(k), stage.feet, stage.yaw + r.turn);
+        std::vector<models::PosedPart> parts;
+        const size_t second = models::draw_animated_actor(game::beast_of(beast), 1.2f, std::nullopt, parts);
+        ASSERT_EQ(shot.pose.size(), parts.size()) << r.name;
+        EXPECT_EQ(shot.pose_value, second) << r.name;
+        for (size_t i = 0; i < parts.size(); ++i)
+            EXPECT_EQ(shot.pose[i].model, parts[i].model) << r.name << " part " << i;
+    }
+}
+
+TEST(FigureLibrary, TheLineupBeastsAreTheSameOnEveryWorld) {
+    // Both beasts carry id 61 and home cell (0, 0), with their variations fixed, whatever the seed.
+    for (uint8_t kind : {uint8_t(0), uint8_t(1)}) {
+        const game::HostileCreature b = figure_beast(kind, {3.0f, 4.0f, 5.0f}, 1.5f);
+        EXPECT_EQ(b.id, 61u);
+        EXPECT_EQ(b.region, (std::array<int32_t, 2>{0, 0}));
+        EXPECT_EQ(b.kind, kind == 0 ? game::CreatureKind::Rirarod : game::CreatureKind::Thornhound);
+        EXPECT_EQ(b.health, kind == 0 ? 54 : 36);
+        EXPECT_EQ(b.water.air, kind == 0 ? 12.0f : 20.0f);
+        EXPECT_EQ(b.home, glm::vec3(3.0f, 4.0f, 5.0f));
+        EXPECT_EQ(b.yaw, 1.5f);
+        EXPECT_EQ(b.swing_side, -1.0f);
+        EXPECT_EQ(b.attack.state, 2);
+        EXPECT_EQ(b.fall.state, 2);
+        EXPECT_EQ(b.cooldown, 0.7f);
+        EXPECT_EQ((std::array<float, 4>{b.stride_phase, b.gait, b.distance_walked, b.age}),
+                  (std::array<float, 4>{0.13f, 0.29f, 22.57f, 6.0f}));
+    }
 }
 
 }  // namespace

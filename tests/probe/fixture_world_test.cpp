@@ -52,7 +52,7 @@ TEST(GameScratch, ResetForgetsTheFramesHistoryAndKeepsTheChunks) {
     r.near_uploads = 7;
     r.known_lanterns.all.push_back({1, 2, 3, 1, 0});
     gpu::set_sky_override(r, 106.0f, {0.19f, 0.0f, 0.0f, 0.0f});
-    gpu::reset_game_scratch(r);
+    gpu::reset_render_scratch(r);
     EXPECT_FALSE(r.camera_sample.valid);
     EXPECT_EQ(r.footprints.count, 0u);
     EXPECT_EQ(r.near_uploads, 0u);

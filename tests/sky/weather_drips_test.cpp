@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 
 #include "models/posed_part.h"
 #include "sky/weather.h"
@@ -95,6 +96,31 @@ TEST(WeatherDrips, DropsTakeTheDaylightAndTheStorm) {
         EXPECT_NEAR(t.b, c.colour.b, 1e-4f) << c.minute;
         EXPECT_EQ(t.a, 1.0f);
     }
+}
+
+TEST(WeatherDrips, EmbersThrowSevenSparksEachRainOrNot) {
+    WeatherState w;
+    w.rain_follow = 0.0f;  // dry: no drops, the sparks still fly
+    w.elapsed = 0.5f;
+    w.embers = {{{10.0f, 20.0f, 30.0f}, 2.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, 2.0f, 2.5f}};
+    std::vector<models::PosedPart> parts;
+    weather_drip_instances(w, 720, parts);
+    ASSERT_EQ(parts.size(), 14u);
+    // The first spark of a fresh source: angle 0, radius 0.15, risen 1.1 × fract(1.3 × 0.5) + 0.08,
+    // 0.22 × 0.35 + 0.04 wide and 1.6 times taller, turned by the clock.
+    const float p = 0.65f, f = 1.0f - p, size = 0.22f * f + 0.04f;
+    EXPECT_NEAR(parts[0].model[3][0], 10.15f, 1e-4f);
+    EXPECT_NEAR(parts[0].model[3][1], 20.0f + 1.1f * p + 0.08f, 1e-4f);
+    EXPECT_NEAR(parts[0].model[3][2], 30.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), size, 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[1])), 1.6f * size, 1e-5f);
+    EXPECT_NEAR(parts[0].model[0][2], -std::sin(0.5f) * size, 1e-5f);
+    EXPECT_NEAR(parts[0].tint.r, 1.4f + 5.5f * f, 1e-5f);
+    EXPECT_NEAR(parts[0].tint.g, 0.3f + 1.9f * f, 1e-5f);
+    EXPECT_NEAR(parts[0].tint.b, 0.3f * f, 1e-5f);
+    // A source past its lifetime gives seven sparks of size 0.
+    for (size_t i = 7; i < 14; ++i)
+        EXPECT_EQ(glm::length(glm::vec3(parts[i].model[0])), 0.0f) << i;
 }
 
 }  // namespace

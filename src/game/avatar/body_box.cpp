@@ -127,6 +127,26 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
     return box_hits_props_or_trees(world, box_lo, box_hi);
 }
 
+bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float half_width, float height) {
+    const float w = half_width - kMargin;
+    const int32_t y0 = cell(feet.y - 4.0f);
+    const int32_t y1 = cell(feet.y + height - kMargin);
+    const bool skips_deep_ground =
+        world.kind() == world::WorldKind::Islands || world.kind() == world::WorldKind::Biomes;
+    for (const float dx : {-w, w})
+        for (const float dz : {-w, w}) {
+            const int32_t x = cell(feet.x + dx);
+            const int32_t z = cell(feet.z + dz);
+            if (world.is_chunk_loaded(x, z)) continue;
+            if (skips_deep_ground && static_cast<float>(world::world_height_at(world, x, z)) < feet.y - 64.0f)
+                continue;
+            const world::ChunkKey key = world::chunk_key_of(x, z);
+            for (int32_t y = y0; y <= y1; ++y)
+                if (world::is_solid(world::chunk_block_at(world, key.cx, key.cz, {x, y, z}))) return true;
+        }
+    return false;
+}
+
 bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet) {
     return box_hits_solid(half_width, height, world, feet - glm::vec3(0.0f, 0.025f, 0.0f));
 }

@@ -21,6 +21,11 @@ bool box_hits_props_or_trees(const world::World& world, std::array<float, 3> lo,
 // Whether an upright box (shrunk by 0.0005 on every face) overlaps a block, then whether the
 // whole box meets a solid prop or trunk.
 bool box_hits_solid(float half_width, float height, const world::World& world, glm::vec3 feet);
+// Whether a corner column of the body lies in a chunk not loaded yet whose generated terrain is
+// solid from 4 below the feet up to the body's top (on Islands and Biomes worlds a column whose
+// ground lies more than 64 below the feet is skipped): the locomotion holds such a body in place
+// until the chunk arrives.
+bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float half_width, float height);
 // Whether a body of this box stands on ground: the box lowered by 0.025 hits.
 bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet);
 

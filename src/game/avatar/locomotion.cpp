@@ -163,21 +163,13 @@ void unstick_player(Game& game, const world::World& world, float height) {
     }
 }
 
-// Whether a corner column of the body lies in an unloaded chunk whose generated ground rises
-// into the body.
-bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float half_width, float height) {
-    const float w = half_width - 0.0005f;
-    for (const float dx : {-w, w})
-        for (const float dz : {-w, w}) {
-            const int32_t x = loco_cell(feet.x + dx);
-            const int32_t z = loco_cell(feet.z + dz);
-            if (world.is_chunk_loaded(x, z)) continue;
-            const float ground = static_cast<float>(world::world_height_at(world, x, z));
-            if (home_world(world.kind()) && ground < feet.y - 64.0f) continue;
-            if (ground > feet.y + 0.001f && ground >= feet.y - 4.0f && ground - 4.0f < feet.y + height)
-                return true;
-        }
-    return false;
+// The sky modes move the body without block collision, so they take over only where neither
+// this tick's move nor the next can meet the ground: peaks and cliffs rise far above 150.
+bool clear_of_ground(const world::World& world, glm::vec3 p, glm::vec3 v) {
+    const glm::vec3 ahead = p + glm::vec3(v.x, 0.0f, v.z) * (2.0f / 60.0f);
+    int32_t ground = world::world_height_at(world, loco_cell(p.x), loco_cell(p.z));
+    ground = std::max(ground, world::world_height_at(world, loco_cell(ahead.x), loco_cell(ahead.z)));
+    return p.y - static_cast<float>(ground) > 6.0f + 2.0f * glm::length(v) / 60.0f;
 }
 
 // The fall was a fall from height: the body faces the way it flew.
@@ -1024,7 +1016,7 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
     // Mode choice.
     const bool aboard = game.avatar.deck_aboard.has_value();
     if (game.avatar.flying) {
-        if (p.y > 150.0f && !aboard) {
+        if (p.y > 150.0f && !aboard && clear_of_ground(world, p, game.avatar.velocity)) {
             high_flight_mode(game, in);
             return;
         }
@@ -1044,7 +1036,7 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
             space_flight_mode(game, in);
             return;
         }
-        if (p.y > 150.0f) {
+        if (p.y > 150.0f && clear_of_ground(world, p, game.avatar.velocity)) {
             high_fall_mode(game);
             return;
         }

@@ -151,6 +151,11 @@ struct Vessel {
     float hull = 1.0f;
     bool flying = false;
     bool crew = false;
+    // The engine as the rocket flight sets it each tick; not saved. No flight code drives it yet,
+    // so every rocket stands with its engine off.
+    float thrust = 0.0f;
+    float flame = 0.0f;
+    uint8_t burning = 0;
     friend bool operator==(const Vessel&, const Vessel&) = default;
 };
 
