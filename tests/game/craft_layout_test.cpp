@@ -50,9 +50,11 @@ TEST(CraftFit, TheChannelRunsOutThroughTheNose) {
     CraftBuild b;
     add_craft_box(b, CraftBoxKind::Hull, {-3, 0, -10}, {3, 4, 10}, glm::vec3(0.5f), 1, 0);
     add_craft_box(b, CraftBoxKind::Hull, {5, 0, -30}, {6, 4, -20}, glm::vec3(0.5f), 1, 0);    // off the line
+    // Off the line too, but in the channel's way ahead of the front: the cut reaches it.
+    add_craft_box(b, CraftBoxKind::Hull, {0.2f, 0, -11.5f}, {3, 4, -10.5f}, glm::vec3(0.5f), 1, 0);
     add_craft_box(b, CraftBoxKind::Fitting, {-3, 0, -6}, {3, 4, -5}, glm::vec3(0.5f), 1, 0);  // a wall
     add_craft_box(b, CraftBoxKind::Fitting, {-3, 0, -9}, {3, 4, -8}, glm::vec3(0.5f), 1, 0);  // ahead of it
-    const float hull_before = volume(b.boxes[0]);
+    const float hull_before = volume(b.boxes[0]) + volume(b.boxes[2]);
     craft_part_fit(b, {-0.5f, 1.0f, -5.0f}, 0.5f, 2.0f);
     float hull = 0.0f, wall = 0.0f, ahead = 0.0f, off_line = 0.0f;
     for (const CraftBox& x : b.boxes) {
@@ -66,7 +68,8 @@ TEST(CraftFit, TheChannelRunsOutThroughTheNose) {
             EXPECT_GE(x.min.z, -4.99f);
     }
     // The channel runs from z = -12 (the frontmost hull at -10, less 2): in the hull from -10 to -4.99.
-    EXPECT_NEAR(hull, hull_before - 1.0f * 1.0f * 5.01f, 1e-3f);
+    // ... and through the box ahead of the front where the two overlap.
+    EXPECT_NEAR(hull, hull_before - 1.0f * 1.0f * 5.01f - 0.3f * 1.0f * 1.0f, 1e-3f);
     EXPECT_FLOAT_EQ(off_line, 10.0f * 4.0f);
     // In the wall only its last 0.31 before the plane.
     EXPECT_NEAR(wall, 24.0f - 1.0f * 1.0f * 0.31f, 1e-3f);
