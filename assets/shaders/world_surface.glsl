@@ -280,7 +280,8 @@ layout(constant_id = 4) const bool quiet_surface = false;
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // Flames, embers and smoke shine by themselves, steady against the exposure.
     if (may_be_flame() && surface == FLAME_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
-    if (is_model_part() && surface == SHINE_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
+    if (is_model_part() && (surface == SHINE_CODE || surface == LIGHT_CODE))
+        return vec4(color.rgb / max(exposure(), 0.05), 1.0);
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     // The light field's cell in front of the face: its sky, bounced sunlight and lamp glow.
     int field_cell = light_field_at(wpos + n * 0.5);

@@ -105,6 +105,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         game::fire_and_water_parts(open.game->effects, scene.eye, scene.parts);
         sky::weather_drip_instances(open.weather, open.game->clock_minutes, scene.parts);
         game::destruction_parts(open.game->destruction, scene.eye, scene.parts);
+        game::smoke_column_parts(open.game->spacecraft.wreckage.smoke, scene.parts);
         game::gun_parts(open.game->weapons, scene.parts);
     }
     return scene;

@@ -42,6 +42,7 @@
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
 #include "game/rocket_cabin.h"
+#include "game/spacecraft/craft_edits.h"
 #include "game/spacecraft/craft_wreckage.h"
 #include "game/stages.h"
 #include "game/thrown.h"
@@ -271,11 +272,18 @@ constexpr std::array<Stage, 39> kStages{{
     {"apply_ship_edits", kNotBuilt, "ships"},
     {"advance_crafts",
      [](Game& g, world::World& w, FrameInput&) {
+         // The wreckage keeps a timer of its own inside the stage's.
+         Instant wrecks = std::chrono::steady_clock::now();
          advance_craft_wreckage(g.spacecraft.wreckage, w, g.avatar.position);
+         diag::mark_section(wrecks, "crafts_wrecks");
          return Flow::Next;
      },
      "spacecraft (the crafts near the player)"},
-    {"apply_craft_edits", kNotBuilt, "spacecraft"},
+    {"apply_craft_edits",
+     [](Game& g, world::World& w, FrameInput&) {
+         apply_craft_edits(g.spacecraft.edits, w);
+         return Flow::Next;
+     }},
     {"advance_vehicles", kNotBuilt, "vehicles"},
     {"apply_vehicle_impacts", kNotBuilt, "vehicles"},
     {"advance_workbenches", workbenches_stage},

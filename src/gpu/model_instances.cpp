@@ -12,13 +12,14 @@
 #include "base/num.h"
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/mesh/lighting.h"
 #include "world/trees/tree_models.h"
 
 namespace mf::gpu {
 namespace {
 
-constexpr uint32_t kOutlineMaterial = 41;
+constexpr uint32_t kOutlineMaterial = world::kLightTile;
 constexpr uint32_t kStaticMaterial = 63;
 
 uint32_t surface_of(const ActorPose& p) {

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <set>
 
+#include "game/effects/effect_draw.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -145,6 +146,32 @@ TEST_F(Wreckage, YoungPiecesSmokeAndColumnsRiseAndFade) {
     advance_craft_wreckage(many, w, player);
     ASSERT_EQ(many.smoke.size(), 300u);
     EXPECT_EQ(many.smoke.front().size, 10.0f) << "the oldest ten are dropped";
+}
+
+// A smoke column is drawn as a soft puff that swells to twice its size and thins out over its life;
+// a still column fades in its 1.6 s.
+TEST(WreckSmoke, ColumnsSwellAndThinOut) {
+    struct Case {
+        float age;
+        uint8_t rising;
+        bool drawn;
+        float edge;  // for a column of size 2
+    };
+    const Case cases[] = {
+        {0.0f, 1, false, 0.0f}, {3.0f, 1, true, 3.0f}, {5.0f, 1, true, 2.0f * (1.0f + 5.0f / 6.0f)},
+        {6.0f, 1, false, 0.0f}, {0.8f, 0, true, 3.0f}, {1.6f, 0, false, 0.0f}};
+    float last_alpha = 2.0f;
+    for (const Case& c : cases) {
+        std::vector<models::PosedPart> parts;
+        smoke_column_parts({{{1.0f, 2.0f, 3.0f}, 2.0f, c.age, c.rising}}, parts);
+        ASSERT_EQ(parts.size(), c.drawn ? 1u : 0u) << c.age;
+        if (!c.drawn) continue;
+        EXPECT_EQ(parts[0].packed_material, kSmokeSurface);
+        EXPECT_NEAR(parts[0].model[0][0], c.edge, 1e-4f) << c.age;
+        EXPECT_EQ(glm::vec3(parts[0].model[3]), glm::vec3(1.0f, 2.0f, 3.0f));
+        if (c.rising) EXPECT_LT(parts[0].tint.a, last_alpha);
+        if (c.rising) last_alpha = parts[0].tint.a;
+    }
 }
 
 }  // namespace wreck_cases

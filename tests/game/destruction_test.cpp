@@ -205,6 +205,72 @@ TEST(Explosion, BurstAddsParticlesAndTheSoundWithPitchFallingWithSize) {
     }
 }
 
+// Broken cells scatter by their class: glass eight shards, foliage four leaves, anything else one
+// chunk of itself (two when it takes 20,000 or more to break) and three puffs of dust in its
+// material's colour, under caps of 140 chunks and 90 dust a call; a cell nothing breaks leaves
+// nothing and draws no seed.
+TEST(ImpactBurst, EachClassLeavesItsPiecesUnderTheCaps) {
+    struct Case {
+        Block block;
+        size_t cells, chunks, particles;
+        std::array<float, 3> colour;
+    };
+    const Case cases[] = {
+        {Block::Glass, 1, 0, 8, {0.64f, 0.89f, 0.94f}},     {Block::Leaves, 1, 0, 4, {0.20f, 0.36f, 0.10f}},
+        {Block::Planks, 1, 1, 3, {0.42f, 0.27f, 0.13f}},    {Block::Stone, 1, 2, 3, {0.46f, 0.45f, 0.42f}},
+        {Block::Dirt, 100, 140, 90, {0.33f, 0.22f, 0.12f}}, {Block::Water, 5, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        DestructionState s;
+        std::vector<world::BrokenBlock> cells;
+        for (size_t i = 0; i < c.cells; ++i)
+            cells.push_back({kAreaX + static_cast<int32_t>(i % 10), kAreaY,
+                             kAreaZ + static_cast<int32_t>(i / 10), c.block});
+        spawn_impact_effects(s, cells, centre(4, 0, 4), 5.0f);
+        EXPECT_EQ(s.rubble.size(), c.chunks) << world::block_name(c.block);
+        ASSERT_EQ(s.effects.particles.size(), c.particles) << world::block_name(c.block);
+        for (const EffectParticle& p : s.effects.particles)
+            EXPECT_EQ((std::array{p.color[0], p.color[1], p.color[2]}), c.colour)
+                << world::block_name(c.block);
+        if (c.block == Block::Water) EXPECT_EQ(s.fx_seed, 0u);
+    }
+    // The same cells scatter alike; dust rises and grows, the pieces fly off the blast.
+    DestructionState a, b;
+    const std::vector<world::BrokenBlock> one{{kAreaX, kAreaY, kAreaZ, Block::Stone}};
+    spawn_impact_effects(a, one, centre(0, -2, 0), 3.0f);
+    spawn_impact_effects(b, one, centre(0, -2, 0), 3.0f);
+    ASSERT_EQ(a.effects.particles.size(), 3u);
+    EXPECT_EQ(a.effects.particles[0].position, b.effects.particles[0].position);
+    EXPECT_EQ(a.rubble[1].velocity, b.rubble[1].velocity);
+    EXPECT_FLOAT_EQ(a.effects.particles[0].growth, 1.4f);
+    EXPECT_FLOAT_EQ(a.effects.particles[0].gravity, -0.2f);
+    EXPECT_GT(a.rubble[0].velocity.y, 2.0f) << "pushed up and away from a blast below";
+    // One sound per material, louder and deeper the more broke.
+    DestructionState wall;
+    std::vector<world::BrokenBlock> stones;
+    for (int32_t i = 0; i < 50; ++i)
+        stones.push_back({kAreaX + i, kAreaY, kAreaZ, Block::Stone});
+    spawn_impact_effects(wall, stones, centre(0, 0, 0), 5.0f);
+    ASSERT_EQ(wall.sounds.size(), 1u);
+    EXPECT_FLOAT_EQ(wall.sounds[0].volume, 1.15f);
+    EXPECT_NEAR(wall.sounds[0].pitch, 1.08f - 0.05f * std::log(50.0f), 1e-5f);
+}
+
+// The clods a blast throws are the colour of the ground under it as it was before the blast.
+TEST(Explosion, ClodsTakeTheGroundsColourBeforeTheBlast) {
+    world::World w = make_test_world();
+    fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 6, kAreaY, kAreaZ - 6, kAreaZ + 6, Block::Dirt);
+    DestructionState s;
+    explode_blocks(s, w, centre(0, 1, 0), 2'000'000.0f, true);
+    ASSERT_EQ(world::block_at(w, at(0, 0, 0)), Block::Air);
+    const auto dirt = srgb_to_linear(world::block_color(Block::Dirt));
+    const size_t clods =
+        std::count_if(s.effects.particles.begin(), s.effects.particles.end(), [&](const EffectParticle& p) {
+            return p.material == kPlainParticle && p.gravity == 9.8f && p.collides == 1 && p.color == dirt;
+        });
+    EXPECT_EQ(clods, 14u);
+}
+
 TEST(Ram, DepthFollowsEnergyAndLandingsStayShallow) {
     world::World w = make_test_world();
     // A ram from above into a dirt column 12 deep: 40,000 J digs at most 2.5 blocks.

@@ -261,8 +261,8 @@ TEST(BlockQuery, EditsWinOverLoadedAndGeneratedBlocks) {
     EXPECT_EQ(block_at(w, {1201, -20, 1200}),
               generated_block_at(w.seed(), w.kind(), w.forest(), {1201, -20, 1200}));
 
-    // Sampled blocks answer for unloaded chunks before the generator, edits before both.
-    state_of(w).sampled_blocks[other] = {Block::Clay, 0};
+    // Edit hints answer for unloaded chunks before the generator, edits before both.
+    state_of(w).edit_hints[other] = {Block::Clay, 0};
     EXPECT_EQ(block_at(w, other), Block::Clay);
     EXPECT_EQ(world_cell_block(w, other), kNotLoaded);
 
@@ -400,10 +400,10 @@ TEST(BlockEdit, AuxInEffect) {
     EXPECT_EQ(w.aux_byte_at({400, 10, 4}), 0);
 }
 
-TEST(BlockEdit, NaturalAuxOfUnloadedChunksComesFromSampledBlocks) {
+TEST(BlockEdit, NaturalAuxOfUnloadedChunksComesFromEditHints) {
     World w = world_moon_world(985);
     const BlockPos p{500, 40, 500};
-    state_of(w).sampled_blocks[p] = {Block::Snow, 220};
+    state_of(w).edit_hints[p] = {Block::Snow, 220};
     EXPECT_EQ(natural_aux_at(w, 20, 20, p), 220);
     EXPECT_EQ(w.aux_at(p), 220);
     EXPECT_EQ(natural_aux_at(w, 20, 20, {500, -60, 500}), 0);  // below the stored levels

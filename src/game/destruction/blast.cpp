@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "base/num.h"
@@ -44,53 +45,123 @@ glm::vec3 centre_of(const world::BrokenBlock& b) {
     return {static_cast<float>(b.x) + 0.5f, static_cast<float>(b.y) + 0.5f, static_cast<float>(b.z) + 0.5f};
 }
 
-bool makes_rubble(world::ImpactClass c) {
-    return c == world::ImpactClass::Wood || c == world::ImpactClass::Earth ||
-           c == world::ImpactClass::Stone || c == world::ImpactClass::Metal;
-}
-
-// A grey puff of dust that rises slowly and spreads.
-void dust_puff(EffectStore& effects, glm::vec3 at, glm::vec3 velocity, float scale, float lifetime) {
-    EffectParticle p;
-    p.rotation = quat_from_euler({3.0f * effect_signed(effects), 3.0f * effect_signed(effects), 0.0f});
-    p.color = {0.42f, 0.40f, 0.37f, 1.0f};
-    p.position = at;
-    p.velocity = velocity;
-    p.size = glm::vec3(scale);
-    p.growth = 1.3f;
-    p.life = lifetime;
-    p.gravity = -0.2f;
-    p.drag = 1.6f;
-    add_tracer(effects, p);
-}
-
-// Rubble thrown from every M-th broken cell along `push` (plus the outward direction from
-// `from` when `outward` is set), and dust over the first cells.
-void throw_rubble(DestructionState& state, std::span<const world::BrokenBlock> broken, glm::vec3 from,
-                  glm::vec3 push, float outward) {
-    const size_t every = std::max<size_t>(1, broken.size() / 60);
-    for (size_t i = 0; i < broken.size(); i += every) {
-        const world::BrokenBlock& b = broken[i];
-        if (!makes_rubble(world::block_impact_props(b.block).material_class)) continue;
-        const DestructionDraw d = destruction_rng(state.rng);
-        const glm::vec3 c = centre_of(b);
-        glm::vec3 away = c - from;
-        const float len = glm::length(away);
-        away = len > 1e-4f ? away / len : glm::vec3(0.0f, 1.0f, 0.0f);
-        const glm::vec3 jitter{d.signed_value(0), d.signed_value(1), d.signed_value(2)};
-        const glm::vec3 v =
-            push + outward * (1.0f + d.u[1]) * away + 1.5f * jitter + glm::vec3(0.0f, 2.0f, 0.0f);
-        RubblePiece piece = make_rubble_piece(c, v, 0.15f + 0.15f * d.u[0], b.block, d.state);
-        piece.becomes_drop = d.state % 3 == 0 ? 1 : 0;
-        push_rubble(state.rubble, piece);
+// The colour of a broken block's dust, by its material's class (linear light).
+glm::vec3 class_colour(world::ImpactClass c) {
+    switch (c) {
+        case world::ImpactClass::Glass:
+            return {0.64f, 0.89f, 0.94f};
+        case world::ImpactClass::Foliage:
+            return {0.20f, 0.36f, 0.10f};
+        case world::ImpactClass::Wood:
+            return {0.42f, 0.27f, 0.13f};
+        case world::ImpactClass::Earth:
+            return {0.33f, 0.22f, 0.12f};
+        case world::ImpactClass::Stone:
+            return {0.46f, 0.45f, 0.42f};
+        default:
+            return {0.36f, 0.34f, 0.33f};
     }
-    const size_t dust = std::min<size_t>(broken.size(), 24);
-    for (size_t i = 0; i < dust; ++i) {
-        const glm::vec3 c = centre_of(broken[i]);
-        const glm::vec3 o{effect_signed(state.effects), effect_signed(state.effects),
-                          effect_signed(state.effects)};
-        dust_puff(state.effects, c + 0.4f * o, 1.2f * o + glm::vec3(0.0f, 0.6f, 0.0f), 0.5f,
-                  1.6f + effect_uniform(state.effects));
+}
+
+uint64_t rotl(uint64_t v, int k) {
+    return (v << k) | (v >> (64 - k));
+}
+
+glm::vec3 scatter(uint64_t n) {
+    const DestructionDraw d = destruction_hash(n);
+    return {d.signed_value(0), d.signed_value(1), d.signed_value(2)};
+}
+
+// One flying piece of a burst: glass shard, leaf or dust, turned at random by its draw.
+EffectParticle burst_piece(glm::vec3 s, glm::vec3 at, glm::vec3 velocity, glm::vec3 colour) {
+    EffectParticle p;
+    p.rotation = quat_from_euler(3.0f * s);
+    p.color = {colour.x, colour.y, colour.z, 1.0f};
+    p.position = at + 0.4f * s;
+    p.velocity = velocity;
+    return p;
+}
+
+constexpr size_t kBurstChunks = 140;
+constexpr size_t kBurstDust = 90;
+constexpr float kSecondChunkToughness = 20000.0f;
+
+// The pieces broken cells leave: glass makes shards, foliage leaves, anything else chunks of
+// itself (rubble) and dust in its material's colour; `push` gives each cell's push velocity. Each
+// cell draws from a seed of its own, so the same cells always scatter alike.
+template <class Push>
+void burst_cells(DestructionState& state, std::span<const world::BrokenBlock> broken, Push push) {
+    size_t chunks = 0, dust = 0;
+    for (const world::BrokenBlock& b : broken) {
+        const world::BlockImpactProps props = world::block_impact_props(b.block);
+        if (props.material_class == world::ImpactClass::None) continue;
+        state.fx_seed += 0x9E3779B97F4A7C15ull;
+        const uint64_t k = state.fx_seed ^ rotl(static_cast<uint64_t>(static_cast<int64_t>(b.z)), 41) ^
+                           rotl(static_cast<uint64_t>(static_cast<int64_t>(b.x)), 17);
+        const glm::vec3 c = centre_of(b);
+        const glm::vec3 u = push(c);
+        switch (props.material_class) {
+            case world::ImpactClass::Glass:
+                for (uint64_t i = 0; i < 8; ++i) {
+                    const glm::vec3 s = scatter(k + 7 * i);
+                    EffectParticle p = burst_piece(s, c, 2.4f * s + 0.8f * u + glm::vec3(0.0f, 1.2f, 0.0f),
+                                                   class_colour(props.material_class));
+                    const float a = 0.03f + 0.05f * std::abs(s.x);
+                    p.size = {0.5f * a, 1.6f * a, 0.18f * a};
+                    p.spin = 12.0f * s;
+                    p.life = 1.4f + std::abs(s.z);
+                    p.gravity = 9.8f;
+                    p.drag = 0.2f;
+                    p.collides = 1;
+                    add_tracer(state.effects, p);
+                }
+                continue;
+            case world::ImpactClass::Foliage:
+                for (uint64_t i = 0; i < 4; ++i) {
+                    const glm::vec3 s = scatter(k + 5 * i);
+                    EffectParticle p = burst_piece(s, c, 1.5f * s + 0.4f * u + glm::vec3(0.0f, 1.0f, 0.0f),
+                                                   class_colour(props.material_class));
+                    p.size = {0.09f, 0.02f, 0.07f};
+                    p.spin = 5.0f * s;
+                    p.life = 1.6f;
+                    p.gravity = 2.5f;
+                    p.drag = 1.5f;
+                    p.collides = 1;
+                    add_tracer(state.effects, p);
+                }
+                continue;
+            default:
+                break;
+        }
+        if (chunks < kBurstChunks) {
+            const int pieces = props.toughness >= kSecondChunkToughness ? 2 : 1;
+            for (int i = 0; i < pieces; ++i) {
+                const glm::vec3 s = scatter(k + 13 * static_cast<uint64_t>(i) + 1);
+                const glm::vec3 v =
+                    2.0f * s + (0.6f + 0.4f * std::abs(s.z)) * u + glm::vec3(0.0f, 1.4f, 0.0f);
+                const float size = i == 0 ? 0.26f + 0.16f * std::abs(s.x) : 0.12f + 0.10f * std::abs(s.y);
+                RubblePiece piece =
+                    make_rubble_piece(c + 0.25f * s, v, size, b.block, k + static_cast<uint64_t>(i));
+                piece.becomes_drop = i == 0 && (k >> 7) % 3 == 0 ? 1 : 0;
+                push_rubble(state.rubble, piece);
+                ++chunks;
+            }
+        }
+        if (dust < kBurstDust) {
+            for (uint64_t i = 0; i < 3; ++i) {
+                const glm::vec3 s = scatter(k + 100 + i);
+                EffectParticle p = burst_piece(s, c, 0.8f * s + 0.15f * u + glm::vec3(0.0f, 0.6f, 0.0f),
+                                               class_colour(props.material_class));
+                p.size = glm::vec3(0.3f + 0.25f * std::abs(s.x));
+                p.growth = 1.4f;
+                p.spin = s;
+                p.life = 1.6f + 0.8f * std::abs(s.y);
+                p.gravity = -0.2f;
+                p.drag = 1.8f;
+                add_tracer(state.effects, p);
+            }
+            dust += 3;
+        }
     }
 }
 
@@ -138,9 +209,11 @@ void record_broken_cells(DestructionState& state, std::span<const world::BrokenB
     }
     for (uint8_t c = 0; c < counts.size(); ++c) {
         if (counts[c] == 0) continue;
+        // One sound per material, louder and deeper the more of it broke.
+        const float n = static_cast<float>(counts[c]);
         state.sounds.push_back({class_sound(static_cast<world::ImpactClass>(c)), position,
-                                std::min(0.4f + 0.04f * static_cast<float>(counts[c]), 1.1f),
-                                std::min(0.85f + 0.01f * static_cast<float>(counts[c]), 1.0f)});
+                                std::min(0.45f + 0.06f * n, 1.15f),
+                                std::min(std::max(1.08f - 0.05f * std::log(n), 0.75f), 1.1f)});
     }
     state.blocks_broken += broken.size();
     queue_integrity_check(state.integrity, changes);
@@ -148,13 +221,22 @@ void record_broken_cells(DestructionState& state, std::span<const world::BrokenB
 
 void spawn_ram_effects(DestructionState& state, std::span<const world::BrokenBlock> broken,
                        glm::vec3 position, glm::vec3 velocity) {
-    throw_rubble(state, broken, position, velocity, 0.5f);
+    burst_cells(state, broken, [velocity](glm::vec3) { return velocity; });
     record_broken_cells(state, broken, position);
 }
 
 void spawn_impact_effects(DestructionState& state, std::span<const world::BrokenBlock> broken,
                           glm::vec3 centre, float size) {
-    throw_rubble(state, broken, centre, glm::vec3(0.0f), 2.0f + 1.5f * std::min(size, 4.0f));
+    // Faster near the centre (8 a second) than at the rim (3), with an upward kick.
+    const float reach = std::max(size, 0.5f);
+    burst_cells(state, broken, [centre, reach](glm::vec3 c) {
+        const glm::vec3 d = c - centre;
+        const float dist = glm::length(d);
+        const float inverse = 1.0f / dist;
+        const glm::vec3 n =
+            std::isfinite(inverse) && inverse > 0.0f ? d * inverse : glm::vec3(0.0f, 1.0f, 0.0f);
+        return (std::max(1.0f - dist / reach, 0.0f) * 5.0f + 3.0f) * n + glm::vec3(0.0f, 2.5f, 0.0f);
+    });
     record_broken_cells(state, broken, centre);
 }
 
@@ -224,14 +306,14 @@ RamResult explode_blocks(DestructionState& state, world::World& world, glm::vec3
                     kept.push_back({{c.x, c.y, c.z, j <= 1.0f}, j});
             }
     const auto entries = in_order(kept);
+    // The clods are the ground's colour as it was: read after the blast, the cell is mostly air.
+    const world::Block ground = world::block_at(world, {b.x, base::floor_to<int32_t>(centre.y - 1.0f), b.z});
     world::BlockBreakReport report =
         world::break_block_list(world, entries, {centre.x, centre.y, centre.z}, energy, state.damage);
     result.broken = report.broken.size();
     result.spent = report.spent;
     result.blocked = report.hard_stop ? 1 : 0;
     if (burst) {
-        const world::Block ground =
-            world::block_at(world, {b.x, base::floor_to<int32_t>(centre.y - 1.0f), b.z});
         blast_burst(state.effects, centre, 0.7f * f, srgb_to_linear(world::block_color(ground)));
         state.sounds.push_back({"gun_explosion", centre, 1.0f, std::max(1.05f - 0.03f * f, 0.7f)});
     }

@@ -140,6 +140,7 @@ struct DestructionState {
     std::vector<ClearedCell> cleared;
     world::BlockDamageMap damage;
     uint64_t rng = 0;
+    uint64_t fx_seed = 0;  // the seed counter of the bursts of broken cells; wraps
     uint64_t blocks_broken = 0;
     uint64_t chunks_made = 0;
     uint64_t cells_collapsed = 0;

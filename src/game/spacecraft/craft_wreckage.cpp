@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
+#include "game/effects/effect_draw.h"
 #include "game/records/tick_step.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
@@ -74,6 +76,20 @@ void advance_craft_wreckage(CraftWreckage& wreckage, const world::World& world, 
     }
     wreckage.smoke.insert(wreckage.smoke.end(), emitted.begin(), emitted.end());
     std::erase_if(wreckage.pieces, [](const WreckPiece& p) { return p.age >= 70.0f; });
+}
+
+void smoke_column_parts(const std::vector<SmokeColumn>& smoke, std::vector<models::PosedPart>& parts) {
+    for (const SmokeColumn& c : smoke) {
+        const float e = std::clamp(c.age / (c.rising ? 6.0f : 1.6f), 0.0f, 1.0f);
+        const float alpha = 0.85f * std::min(c.age / 0.15f, 1.0f) * (1.0f - e) * (1.0f - e);
+        if (!(alpha >= 4.0f / 255.0f) || !(c.size > 0.0f)) continue;
+        models::PosedPart p;
+        p.model = glm::scale(glm::translate(glm::mat4(1.0f), c.position), glm::vec3(c.size * (1.0f + e)));
+        p.tint = {0.16f, 0.15f, 0.14f, alpha};
+        p.packed_material = kSmokeSurface;
+        p.shape = 0;
+        parts.push_back(p);
+    }
 }
 
 }  // namespace mf::game

@@ -6,6 +6,8 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "models/posed_part.h"
+
 namespace mf::world {
 class World;
 }
@@ -40,5 +42,9 @@ struct CraftWreckage {
 // settle upright below 1.5 a second, tumble by their spin, and smoke in their first four seconds;
 // pieces 70 s old are gone.
 void advance_craft_wreckage(CraftWreckage& wreckage, const world::World& world, glm::vec3 player);
+
+// The smoke columns as soft grey puffs of their size, swelling to twice it and thinning out over
+// their life (6 s rising, 1.6 s otherwise).
+void smoke_column_parts(const std::vector<SmokeColumn>& smoke, std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game

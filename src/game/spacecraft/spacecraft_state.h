@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "game/spacecraft/craft_edits.h"
 #include "game/spacecraft/craft_wreckage.h"
 
 namespace mf::game {
@@ -35,11 +36,12 @@ struct SpacecraftState {
     float orbit_idle = 0.0f;
     float craft_alarm_timer = 0.0f;
     CraftCamera craft_camera;
-    // Still to come with the rockets and crafts: `rocket_blasts`, `craft_effects`, `craft_edits`,
-    // `craft_edits_sent` and `craft_edits_now`.
+    // Still to come with the rockets and crafts: `rocket_blasts`, `craft_effects` and
+    // `craft_edits_now`.
     std::optional<saved::CraftBerth> craft_berth;
     std::set<std::array<int32_t, 3>> craft_cells;
     CraftWreckage wreckage;  // the pieces of crafts that came apart, and their smoke
+    CraftEdits edits;        // the crafts' block edits waiting for the world
 };
 
 }  // namespace mf::game

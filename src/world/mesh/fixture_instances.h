@@ -75,6 +75,10 @@ inline constexpr uint32_t kFlameSurface = 37;
 // Surface code of energy beams and sparks: like a flame lit by nothing but itself, but drawn as
 // its whole box, so a beam stays a straight rod from end to end.
 inline constexpr uint32_t kShineSurface = 38;
+// The light tile: what the model and world producers mark as light of its own (Hell's rising
+// flames and embers, glowing drips, health bars), its tint above 1 where it glows. Drawn as
+// kShineSurface is: a lit plain box would read as an orange crate in Hell's red light.
+inline constexpr uint32_t kLightTile = 41;
 // Surface code of atlas shapes drawn in their own vertex colours.
 inline constexpr uint32_t kShapeSurface = 251;
 

@@ -371,7 +371,11 @@ void World::teardown() {
     release(s.edits);
     release(s.aux_edits);
     release(s.plant_cells);
-    release(s.sampled_blocks);
+    // A hint thread reads only its own copies; each ends once its cells are done.
+    for (EditHintJob& job : s.edit_hint_jobs)
+        (void)job.thread.join();
+    release(s.edit_hint_jobs);
+    release(s.edit_hints);
     release(s.edit_counts);
     s.built_rx = base::Receiver<WorldJobResult>();
     s.stream_focus.reset();
@@ -493,11 +497,23 @@ bool solid_at_point(const World& world, float x, float y, float z) {
 Block chunk_block_at(const World& world, int32_t cx, int32_t cz, const BlockPos& pos) {
     const WorldState& ws = state_of(world);
     if (const Chunk* chunk = loaded_chunk(world, {cx, cz})) return chunk->block_at(pos);
-    if (const auto s = ws.sampled_blocks.find(pos); s != ws.sampled_blocks.end()) return s->second.first;
-    const Block g = generated_block_at(ws.seed, ws.kind, ws.forest, pos);
+    if (const auto h = ws.edit_hints.find(pos); h != ws.edit_hints.end()) return h->second.first;
+    return generated_cell_block(ws.seed, ws.kind, ws.forest, pos);
+}
+
+Block generated_cell_block(uint64_t seed, WorldKind kind, ForestGenerator forest, const BlockPos& pos) {
+    const Block g = generated_block_at(seed, kind, forest, pos);
     if (g != Block::Grass) return g;
-    const Block above = generated_block_at(ws.seed, ws.kind, ws.forest, {pos.x, pos.y + 1, pos.z});
+    const Block above = generated_block_at(seed, kind, forest, {pos.x, pos.y + 1, pos.z});
     return is_opaque(above) ? Block::Dirt : Block::Grass;
+}
+
+uint8_t generated_form_code(uint64_t seed, WorldKind kind, ForestGenerator forest, const BlockPos& pos) {
+    if (!in_horizontal_limits(pos.x, pos.z) || pos.y < kMinY + 1 || pos.y > kMaxY) return 0;
+    const Column column = sample_column_cached(seed, pos.x, pos.z);
+    const auto form = surface_form_block(seed, column, pos);
+    if (form && form->first == generated_block_at(seed, kind, forest, pos)) return form->second;
+    return 0;
 }
 
 uint8_t world_cell_block(const World& world, const BlockPos& pos) {
@@ -596,11 +612,8 @@ uint8_t natural_aux_at(const World& world, int32_t cx, int32_t cz, const BlockPo
         return is_natural_form(u) ? u : 0;
     }
     if (!in_horizontal_limits(pos.x, pos.z) || pos.y < kMinY + 1 || pos.y > kMaxY) return 0;
-    if (const auto s = ws.sampled_blocks.find(pos); s != ws.sampled_blocks.end()) return s->second.second;
-    const Column column = sample_column_cached(ws.seed, pos.x, pos.z);
-    const auto form = surface_form_block(ws.seed, column, pos);
-    if (form && form->first == generated_block_at(ws.seed, ws.kind, ws.forest, pos)) return form->second;
-    return 0;
+    if (const auto h = ws.edit_hints.find(pos); h != ws.edit_hints.end()) return h->second.second;
+    return generated_form_code(ws.seed, ws.kind, ws.forest, pos);
 }
 
 std::optional<std::pair<Block, uint8_t>> surface_form_block(uint64_t seed, const Column& column,

@@ -140,6 +140,11 @@ uint8_t natural_aux_at(const World& world, int32_t cx, int32_t cz, const BlockPo
 
 // The block the generator puts at pos, through a per-thread cache in smooth mode.
 Block generated_block_at(uint64_t seed, WorldKind kind, ForestGenerator forest, const BlockPos& pos);
+// The generated block as a chunk that is not loaded reads it: grass under an opaque block is dirt.
+Block generated_cell_block(uint64_t seed, WorldKind kind, ForestGenerator forest, const BlockPos& pos);
+// The form code the terrain gives pos without edits (0 for a plain block and beyond y -59..1023 or
+// the horizontal limits).
+uint8_t generated_form_code(uint64_t seed, WorldKind kind, ForestGenerator forest, const BlockPos& pos);
 // The generator's block by world kind, uncached.
 Block terrain_block_by_kind(uint64_t seed, WorldKind kind, ForestGenerator forest, const BlockPos& pos);
 

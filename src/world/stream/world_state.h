@@ -25,11 +25,12 @@
 #include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
 #include "world/stream/cave_prop_feed.h"
+#include "world/stream/edit_hints.h"
 #include "world/stream/flora_feed.h"
-#include "world/stream/sea_decor_feed.h"
 #include "world/stream/game_edits.h"
-#include "world/stream/saplings.h"
 #include "world/stream/ground_prop_cells.h"
+#include "world/stream/saplings.h"
+#include "world/stream/sea_decor_feed.h"
 #include "world/stream/streaming.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
@@ -114,8 +115,10 @@ struct WorldState {
     absl::flat_hash_map<ChunkKey, ChunkEdits> edits;
     absl::flat_hash_map<BlockPos, uint8_t> aux_edits;
     absl::flat_hash_map<ChunkKey, uint64_t> edit_counts;
-    // Blocks computed in the background for chunks that are not loaded: block and aux byte.
-    absl::flat_hash_map<BlockPos, std::pair<Block, uint8_t>> sampled_blocks;
+    // Generated blocks worked out in the background for cells of chunks that are not loaded:
+    // block and form code; and the hint jobs still running.
+    absl::flat_hash_map<BlockPos, std::pair<Block, uint8_t>> edit_hints;
+    std::vector<EditHintJob> edit_hint_jobs;
     absl::flat_hash_map<ChunkKey, absl::flat_hash_set<BlockPos>> plant_cells;
     GroundPropCells ground_prop_cells;           // the streamed ground props around the focus
     absl::flat_hash_set<BlockPos> broken_props;  // ground props the player took; saved
