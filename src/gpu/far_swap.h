@@ -143,8 +143,9 @@ std::vector<R> far_swap_release(FarSwapState<R>& s, world::FarVoxelHandoff batch
     return out;
 }
 
-// Pops the meshes to upload this frame: the nearest first, as many as fit the budget, and the
-// nearest one alone whatever its size.
+// Pops the meshes to upload this frame: the nearest first (equally near ones by key, so that the
+// order the workers finished them in does not matter), as many as fit the budget, and the nearest
+// one alone whatever its size.
 template <class R>
 std::vector<world::FarVoxelMesh> check_far_front(FarSwapState<R>& s, float cx, float cz, uint64_t budget) {
     std::vector<world::FarVoxelMesh> out;
@@ -157,8 +158,10 @@ std::vector<world::FarVoxelMesh> check_far_front(FarSwapState<R>& s, float cx, f
     std::vector<std::pair<int32_t, size_t>> order;
     order.reserve(s.queue.size());
     for (size_t i = 0; i < s.queue.size(); ++i) order.emplace_back(distance2(s.queue[i]), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return s.queue[a.second].key < s.queue[b.second].key;
+    });
     std::deque<world::FarVoxelMesh> sorted;
     for (const auto& [d, i] : order) sorted.push_back(std::move(s.queue[i]));
     s.queue = std::move(sorted);

@@ -221,6 +221,25 @@ TEST(FarSwap, BudgetedPopTakesTheNearestFirstAndAnOversizedMeshAlone) {
     EXPECT_EQ(mf::gpu::check_far_front(s, 0.0f, 0.0f, 488).size(), 2u);
 }
 
+// Equally near tiles go up in key order, whatever order the workers finished them in, so that a
+// frame's uploads (and the picture) do not follow the workers' timing.
+TEST(FarSwap, EquallyNearTilesGoUpInKeyOrderWhateverTheirArrival) {
+    const std::vector<FarVoxelKey> around = {{0, -1, -1}, {0, 0, -1}, {0, -1, 0}, {0, 0, 0}};
+    std::vector<std::vector<FarVoxelKey>> taken;
+    for (const std::vector<size_t> arrival :
+         {std::vector<size_t>{3, 1, 0, 2}, std::vector<size_t>{0, 2, 3, 1}}) {
+        Swap s;
+        for (const size_t i : arrival)
+            s.queue.push_back(mesh_of(around[i], 10));
+        std::vector<FarVoxelKey> keys;
+        for (const FarVoxelMesh& m : mf::gpu::check_far_front(s, 0.0f, 0.0f, 488))
+            keys.push_back(m.key);
+        taken.push_back(keys);
+    }
+    EXPECT_EQ(taken[0], (std::vector<FarVoxelKey>{around[0], around[2]}));
+    EXPECT_EQ(taken[1], taken[0]);
+}
+
 TEST(FarSwap, CancelledAndRepeatedKeysLeaveTheQueue) {
     Swap s;
     FarVoxelHandoff b = batch(1, {}, {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, false);

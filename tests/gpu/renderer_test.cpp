@@ -159,12 +159,25 @@ Rgb mean_rows(const std::vector<uint8_t>& px, uint32_t w, uint32_t y0, uint32_t 
     return {m.r / n, m.g / n, m.b / n};
 }
 
-// The tests that need one fixed-size offscreen renderer make it with make_offscreen.
-class RendererTest : public testing::OffscreenPicture {};
+constexpr uint32_t kIslandsW = 320, kIslandsH = 180;
 
-// A streamed Islands world seen from above its spawn: sky over land, on lavapipe with validation.
-TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
-    constexpr uint32_t kW = 320, kH = 180;
+// The picture of a streamed Islands world: its colours, depths and the last frame's figures.
+struct IslandsShot {
+    std::vector<uint8_t> px;
+    std::vector<float> depth;
+    std::optional<RenderStats> last;
+};
+
+// The tests that need one fixed-size offscreen renderer make it with make_offscreen.
+class RendererTest : public testing::OffscreenPicture {
+protected:
+    // Streams seed 424242's Islands world around its spawn until everything a picture shows has
+    // arrived, then draws it from above the spawn until every mesh is resident.
+    void shoot_streamed_islands(IslandsShot& shot);
+};
+
+void RendererTest::shoot_streamed_islands(IslandsShot& shot) {
+    constexpr uint32_t kW = kIslandsW, kH = kIslandsH;
     world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands,
                                           3, 2, &pack_built_chunk);
     const auto spawn = w.spawn_point();
@@ -176,14 +189,16 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
         merge_streaming_update(update, std::move(got));
         // The horizon is baked in the background, a quick bake and then its follow-up, and lands
         // when it lands: the picture waits for the last (the sea or the far land beyond the
-        // island), and for the last chunk meshes in flight.
+        // island), for the far-voxel tiles (the renderer takes what the workers have finished
+        // when its first frame begins), and for the last chunk meshes in flight.
         const auto [ready, total] = world::chunks_ready_around(w, spawn[0], spawn[1], spawn[2], 3);
         const world::StreamCounts counts = w.stream_counts();
-        if (total > 0 && ready == total && world::horizon_ready(w) && !fresh && counts.in_flight == 0 &&
-            !counts.built_waiting)
+        if (total > 0 && ready == total && world::horizon_ready(w) && world::far_voxels_ready(w) && !fresh &&
+            counts.in_flight == 0 && !counts.built_waiting)
             break;
         ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << ready << " of " << total << " chunks, horizon " << world::horizon_ready(w);
+            << ready << " of " << total << " chunks, horizon " << world::horizon_ready(w) << ", far voxels "
+            << world::far_voxels_ready(w);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(update.meshes.empty());
@@ -254,6 +269,25 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     std::vector<uint8_t> px(bytes->begin(), bytes->begin() + color_bytes);
     std::vector<float> depth(size_t(kW) * kH);
     std::memcpy(depth.data(), bytes->data() + color_bytes, depth.size() * 4);
+    shot.px = std::move(px);
+    shot.depth = std::move(depth);
+    shot.last = last;
+
+    rendu::destroy_buffer(*readback, ctx());
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
+    destroy_renderer(r, ctx());
+}
+
+// A streamed Islands world seen from above its spawn: sky over land, on lavapipe with validation.
+TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
+    constexpr uint32_t kW = kIslandsW, kH = kIslandsH;
+    IslandsShot shot;
+    shoot_streamed_islands(shot);
+    if (HasFatalFailure()) return;
+    const std::vector<uint8_t>& px = shot.px;
+    const std::vector<float>& depth = shot.depth;
 
     const auto dir = std::filesystem::temp_directory_path() / "mf_renderer_test";
     std::filesystem::create_directories(dir);
@@ -272,12 +306,21 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     EXPECT_GT(depth[size_t(kH - 2) * kW + kW / 2], 0.0f);
     const double diff = std::abs(top.r - bottom.r) + std::abs(top.g - bottom.g) + std::abs(top.b - bottom.b);
     EXPECT_GT(diff, 30.0) << "bottom " << bottom.r << " " << bottom.g << " " << bottom.b;
+}
 
-    rendu::destroy_buffer(*readback, ctx());
-    vkDestroyImageView(ctx().device, target->view, nullptr);
-    vkDestroyImage(ctx().device, target->image, nullptr);
-    rendu::free_device_memory(ctx(), target->memory);
-    destroy_renderer(r, ctx());
+// The world and its picture are the same on every run: a second world of the seed, streamed and
+// drawn again, gives the same bytes, however its background bakes and tile builds were timed.
+TEST_F(RendererTest, AStreamedIslandsWorldGivesThePictureOfEveryRun) {
+    IslandsShot first, second;
+    shoot_streamed_islands(first);
+    if (HasFatalFailure()) return;
+    shoot_streamed_islands(second);
+    if (HasFatalFailure()) return;
+    size_t differing = 0;
+    for (size_t i = 0; i < first.px.size(); i += 4)
+        differing += !std::equal(first.px.begin() + i, first.px.begin() + i + 4, second.px.begin() + i);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(first.depth, second.depth);
 }
 
 // A new size replaces only the scene targets of both slots; frames at the new size still record

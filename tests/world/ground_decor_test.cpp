@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "models/animated.h"
+#include "models/shapes.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/cave_props.h"
@@ -113,6 +116,57 @@ TEST(GroundDecor, SoftPropsSwayAndStiffOnesStand) {
     }
     // The tint stays white and opaque: the shaders read its fourth channel as alpha.
     EXPECT_EQ(ground_prop_model(9, glm::mat4(1.0f)).tint, glm::vec4(1.0f));
+}
+
+// The colour a ground-prop vertex shows, by name: its shade is linear, named here as seen.
+std::string ground_prop_colour_name(const models::ShapeVertex& v) {
+    const float r = std::pow(v.shade[0], 1.0f / 2.2f), g = std::pow(v.shade[1], 1.0f / 2.2f);
+    const float b = std::pow(v.shade[2], 1.0f / 2.2f);
+    if (std::min({r, g, b}) > 0.85f) return "white";
+    if (std::max({r, g, b}) - std::min({r, g, b}) < 0.08f) return "grey";
+    if (g > r * 1.15f && g > b * 1.15f) return "green";
+    if (r > 0.75f && g > 0.6f && b < 0.35f) return "yellow";
+    if (r > 0.6f && g < 0.3f && b < 0.35f) return "red";
+    if (r > 0.75f && b > 0.5f && g < 0.6f) return "pink";
+    if (r > g * 1.1f && b > g * 1.3f) return "violet";
+    if (b > r * 1.3f && b > g * 1.2f) return "blue";
+    if (r > g && g > b && r < 0.6f && r - b > 0.1f) return "brown";
+    return "other";
+}
+
+// Each kind is drawn as what it is named, in the colours of its parts, not as a grey stone: the
+// shape holds at least a few vertices of every colour named for it.
+TEST(GroundDecor, GroundPropsWearTheColoursOfWhatTheyAre) {
+    struct Case {
+        uint16_t kind;
+        std::set<std::string> colours;
+    };
+    const Case cases[] = {
+        {11, {"green", "white", "yellow", "pink", "violet", "blue"}},  // Wildflowers
+        {69, {"green", "violet", "pink"}},                             // Lupins
+        {73, {"green", "yellow"}},                                     // Marsh marigolds
+        {9, {"green"}},                                                // Leafy bush
+        {41, {"green", "red"}},                                        // Bramble berries
+        {25, {"green", "brown"}},                                      // Riverbank reeds
+        {5, {"brown"}},                                                // Fallen log
+        {13, {"red", "white"}},                                        // Giant toadstool
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ground_prop_name(c.kind));
+        const models::OrganicShape& shape = models::shape_atlas().shapes.at(stone_shape(c.kind) - 1u);
+        std::map<std::string, size_t> seen;
+        for (const models::ShapeVertex& v : shape.vertices)
+            seen[ground_prop_colour_name(v)] += 1;
+        for (const std::string& name : c.colours)
+            EXPECT_GE(seen[name], 8u) << name;
+        EXPECT_LT(seen["grey"] * 4, shape.vertices.size());
+    }
+    // The rocks are the stones themselves.
+    for (const uint16_t kind : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
+        const models::OrganicShape& shape = models::shape_atlas().shapes.at(stone_shape(kind) - 1u);
+        for (const models::ShapeVertex& v : shape.vertices)
+            EXPECT_EQ(ground_prop_colour_name(v), "grey") << ground_prop_name(kind);
+    }
 }
 
 // A struck prop shakes by its wobble; at wobble 0 it is drawn exactly like the others.

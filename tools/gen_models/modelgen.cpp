@@ -517,6 +517,1008 @@ Mesh misc_prop(int k, Rng& r) {
 }
 
 // ------------------------------------------------------------------------------------------
+// Ground props: each kind's own look, fitted into the box its stone of the same seed fills, so
+// that the sizes, footprints and placements measured from the atlas are those of before.
+
+struct PropBox3 {
+    float hx, hz, top;
+};
+
+PropBox3 box_of(const Mesh& m) {
+    PropBox3 b{0.0f, 0.0f, -1e30f};
+    for (const Vert& v : m.v) {
+        b.hx = std::max(b.hx, std::abs(v.p.x));
+        b.hz = std::max(b.hz, std::abs(v.p.z));
+        b.top = std::max(b.top, v.p.y);
+    }
+    return b;
+}
+
+// Stretches `m` so that its widest |x|, widest |z| and top equal the box's exactly.
+void fit_to_box(Mesh& m, const PropBox3& want) {
+    const PropBox3 have = box_of(m);
+    const glm::vec3 s{want.hx / have.hx, want.top / have.top, want.hz / have.hz};
+    for (Vert& v : m.v) {
+        v.p *= s;
+        v.n = glm::normalize(v.n / s);
+        v.p.x = std::clamp(v.p.x, -want.hx, want.hx);
+        v.p.z = std::clamp(v.p.z, -want.hz, want.hz);
+        v.p.y = std::min(v.p.y, want.top);
+    }
+    // The rounding of a product may leave the widest vertex one step short.
+    auto widest = [&](auto key) {
+        return std::max_element(m.v.begin(), m.v.end(),
+                                [&](const Vert& a, const Vert& b) { return key(a) < key(b); });
+    };
+    Vert& wx = *widest([](const Vert& v) { return std::abs(v.p.x); });
+    wx.p.x = wx.p.x < 0.0f ? -want.hx : want.hx;
+    Vert& wz = *widest([](const Vert& v) { return std::abs(v.p.z); });
+    wz.p.z = wz.p.z < 0.0f ? -want.hz : want.hz;
+    widest([](const Vert& v) { return v.p.y; })->p.y = want.top;
+}
+
+glm::vec3 jitter(Rng& r, const glm::vec3& c, float amount) {
+    return glm::clamp(c * r.range(1.0f - amount, 1.0f + amount), glm::vec3(0.0f), glm::vec3(1.0f));
+}
+
+// A point on the ground within the box, kept `margin` (a share) from its edge.
+glm::vec3 spot(Rng& r, const PropBox3& b, float margin) {
+    return {r.range(-1.0f, 1.0f) * b.hx * (1.0f - margin), 0.0f,
+            r.range(-1.0f, 1.0f) * b.hz * (1.0f - margin)};
+}
+
+// Rock kinds: the stone itself, with moss, snow or lichen on its upper faces.
+void coat_rock(Mesh& m, Rng& r, const glm::vec3& coat, float min_up) {
+    for (Vert& v : m.v)
+        if (v.n.y > min_up + r.range(-0.15f, 0.15f)) v.s = coat;
+}
+
+Mesh pebbles(Rng& r, const PropBox3& b, const glm::vec3& tone) {
+    Mesh m;
+    const int n = 5 + r.below(4);
+    for (int k = 0; k < n; ++k) {
+        const glm::vec3 c = spot(r, b, 0.3f);
+        const float s = r.range(0.18f, 0.3f) * std::min(b.hx, b.hz);
+        ellipsoid(m, c + glm::vec3(0, s * 0.35f, 0), {s, s * 0.6f, s * r.range(0.7f, 1.0f)}, 7, 4,
+                  jitter(r, tone, 0.15f), {}, 0.1f, &r);
+    }
+    return m;
+}
+
+// A log lying across the box's diagonal; a hollow one shows a dark bore at both ends.
+Mesh fallen_log(Rng& r, const PropBox3& b, const glm::vec3& bark, const glm::vec3& cut, bool hollow) {
+    Mesh m;
+    const float rad = b.top * 0.5f;
+    const glm::vec3 d = glm::normalize(glm::vec3(b.hx, 0.0f, b.hz * r.range(-1.0f, 1.0f)));
+    const float half = std::max(std::hypot(b.hx, b.hz) - rad, rad);
+    const glm::vec3 a = -d * half + glm::vec3(0, rad, 0), e = d * half + glm::vec3(0, rad, 0);
+    lathe(m, {{rad * 0.97f, 0.0f}, {rad, 0.3f}, {rad * 0.94f, 0.7f}, {rad * 0.98f, 1.0f}}, 10,
+          glm::translate(glm::mat4(1.0f), a) * align_y(e - a) * glm::scale(glm::mat4(1.0f), {1, 2 * half, 1}),
+          bark, {}, 0.06f, &r);
+    for (const float end : {0.0f, 1.0f}) {
+        const glm::vec3 at = a + (e - a) * end;
+        const glm::mat4 xf = glm::translate(glm::mat4(1.0f), at) * align_y(end > 0.5f ? d : -d);
+        lathe(m, {{rad * 0.97f, 0.0f}, {rad * 0.6f, 0.0f}, {0.0f, hollow ? -rad * 0.8f : 0.0f}}, 10, xf,
+              hollow ? glm::vec3(0.12f, 0.09f, 0.06f) : cut);
+    }
+    // A stub of a branch.
+    limb(m, a + (e - a) * 0.6f,
+         a + (e - a) * 0.7f + glm::vec3(0, rad * 1.6f, 0) + glm::cross(d, {0, 1, 0}) * rad, rad * 0.22f,
+         rad * 0.12f, 5, bark);
+    return m;
+}
+
+Mesh stump(Rng& r, const PropBox3& b, const glm::vec3& bark, const glm::vec3& cut) {
+    Mesh m;
+    const float rr = std::min(b.hx, b.hz) * 0.55f;
+    lathe(m, {{rr * 1.45f, 0.0f}, {rr * 1.1f, b.top * 0.2f}, {rr, b.top * 0.6f}, {rr * 0.98f, b.top}}, 12,
+          glm::mat4(1.0f), bark, {}, 0.08f, &r);
+    lathe(m, {{rr * 0.98f, b.top}, {rr * 0.85f, b.top}, {0.0f, b.top * 0.97f}}, 12, glm::mat4(1.0f), cut);
+    for (int k = 0; k < 4; ++k) {
+        const float a = float(k) * pi * 0.5f + r.range(0.0f, 0.8f);
+        const glm::vec3 out{std::cos(a) * b.hx, 0.0f, std::sin(a) * b.hz};
+        limb(m, glm::vec3(0, b.top * 0.25f, 0) + out * 0.4f, out * 0.95f, rr * 0.3f, rr * 0.1f, 5, bark);
+    }
+    return m;
+}
+
+Mesh twigs(Rng& r, const PropBox3& b, const glm::vec3& wood, int n, float thick) {
+    Mesh m;
+    for (int k = 0; k < n; ++k) {
+        const glm::vec3 a = spot(r, b, 0.0f), e = spot(r, b, 0.0f);
+        const float ya = r.range(0.05f, 0.7f) * b.top, ye = r.range(0.05f, 1.0f) * b.top;
+        limb(m, a + glm::vec3(0, ya, 0), e + glm::vec3(0, ye, 0), thick, thick * 0.6f, 5,
+             jitter(r, wood, 0.15f));
+    }
+    return m;
+}
+
+// Leaf masses; `dots` are berries or blossoms scattered over them.
+Mesh bush(Rng& r, const PropBox3& b, const glm::vec3& leaf, const glm::vec3& dots, int dot_count) {
+    Mesh m;
+    limb(m, {0, 0, 0}, {0, b.top * 0.5f, 0}, std::min(b.hx, b.hz) * 0.08f, std::min(b.hx, b.hz) * 0.05f, 5,
+         {0.35f, 0.25f, 0.15f});
+    const int n = 5 + r.below(4);
+    std::vector<glm::vec3> centres;
+    for (int k = 0; k < n; ++k) {
+        glm::vec3 c = spot(r, b, 0.45f);
+        c.y = r.range(0.4f, 0.62f) * b.top;
+        const glm::vec3 rad{b.hx * r.range(0.35f, 0.5f), b.top * r.range(0.3f, 0.38f),
+                            b.hz * r.range(0.35f, 0.5f)};
+        ellipsoid(m, c, rad, 8, 5, jitter(r, leaf, 0.18f), {}, 0.22f, &r);
+        centres.push_back(c + glm::vec3(0, rad.y * 0.6f, 0));
+    }
+    for (int k = 0; k < dot_count; ++k) {
+        const glm::vec3 c = centres[size_t(r.below(int(centres.size())))] +
+                            glm::vec3(r.range(-0.3f, 0.3f) * b.hx, r.range(-0.1f, 0.25f) * b.top,
+                                      r.range(-0.3f, 0.3f) * b.hz);
+        const float s = std::min(b.hx, b.hz) * 0.07f;
+        ellipsoid(m, c, {s, s, s}, 5, 3, jitter(r, dots, 0.1f));
+    }
+    return m;
+}
+
+// Arching fronds of two-sided leaf strips.
+Mesh fern(Rng& r, const PropBox3& b, const glm::vec3& leaf) {
+    Mesh m;
+    const int fronds = 6 + r.below(4);
+    for (int f = 0; f < fronds; ++f) {
+        const float a = float(f) * 2.0f * pi / float(fronds) + r.range(0.0f, 0.4f);
+        const glm::vec3 dir{std::cos(a), 0.0f, std::sin(a)};
+        const glm::vec3 side{-dir.z, 0.0f, dir.x};
+        const glm::vec3 c = jitter(r, leaf, 0.15f);
+        const int seg = 6;
+        auto at = [&](float t) {
+            return glm::vec3(dir.x * t * b.hx, b.top * std::sin(t * 2.4f) / std::sin(1.2f) * 0.95f,
+                             dir.z * t * b.hz);
+        };
+        for (int k = 0; k < seg; ++k) {
+            const float t0 = float(k) / float(seg), t1 = float(k + 1) / float(seg);
+            const float w0 = 0.16f * std::min(b.hx, b.hz) * (1.0f - 0.8f * t0),
+                        w1 = 0.16f * std::min(b.hx, b.hz) * (1.0f - 0.8f * t1);
+            card(m, at(t0) - side * w0, at(t0) + side * w0, at(t1) + side * w1, at(t1) - side * w1, c);
+        }
+    }
+    return m;
+}
+
+// Stems with blossoms of the given colours over a few leaves; `spikes` stacks the blossoms up the
+// stem's top third (lupins), `cups` makes them wider and flatter (marigolds).
+Mesh flowers(Rng& r, const PropBox3& b, std::span<const glm::vec3> colours, int stems, bool spikes,
+             bool cups) {
+    Mesh m;
+    const glm::vec3 stem{0.3f, 0.55f, 0.2f}, leaf{0.28f, 0.5f, 0.2f};
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < 5; ++k) {
+        const float a = float(k) * 2.0f * pi / 5.0f + r.range(0.0f, 0.5f);
+        const glm::vec3 d{std::cos(a) * b.hx * 0.7f, 0.0f, std::sin(a) * b.hz * 0.7f};
+        const glm::vec3 s{-std::sin(a) * unit * 0.14f, 0.0f, std::cos(a) * unit * 0.14f};
+        card(m, -s * 0.3f, s * 0.3f, d + s + glm::vec3(0, b.top * 0.18f, 0),
+             d - s + glm::vec3(0, b.top * 0.18f, 0), jitter(r, leaf, 0.15f));
+    }
+    for (int k = 0; k < stems; ++k) {
+        const glm::vec3 foot = spot(r, b, 0.35f);
+        const float h = r.range(0.6f, 0.9f) * b.top;
+        const glm::vec3 head =
+            foot + glm::vec3(r.range(-0.15f, 0.15f) * b.hx, h, r.range(-0.15f, 0.15f) * b.hz);
+        limb(m, foot, head, unit * 0.025f, unit * 0.018f, 4, jitter(r, stem, 0.1f));
+        const glm::vec3 c = colours[size_t(r.below(int(colours.size())))];
+        if (spikes) {
+            for (int j = 0; j < 5; ++j) {
+                const float t = float(j) / 5.0f;
+                const float s = unit * 0.075f * (1.0f - 0.5f * t);
+                ellipsoid(m, head + glm::vec3(0, (t - 0.3f) * 0.3f * b.top, 0), {s, s * 0.8f, s}, 5, 3,
+                          jitter(r, c, 0.1f));
+            }
+        } else {
+            const float s = unit * (cups ? 0.16f : 0.12f);
+            ellipsoid(m, head, {s, s * (cups ? 0.35f : 0.25f), s}, 8, 3, jitter(r, c, 0.08f));
+            ellipsoid(m, head + glm::vec3(0, s * 0.2f, 0), glm::vec3(s * 0.3f), 5, 3, {0.95f, 0.78f, 0.2f});
+        }
+    }
+    return m;
+}
+
+Mesh mushrooms(Rng& r, const PropBox3& b, const glm::vec3& cap, int n, bool spots, bool ring) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < n; ++k) {
+        glm::vec3 at = spot(r, b, n == 1 ? 1.0f : 0.45f);
+        if (ring) {
+            const float a = float(k) * 2.0f * pi / float(n);
+            at = {std::cos(a) * b.hx * 0.75f, 0.0f, std::sin(a) * b.hz * 0.75f};
+        }
+        const float h = (n == 1 ? 0.72f : r.range(0.35f, 0.75f)) * b.top;
+        const float cr = (n == 1 ? 0.95f : r.range(0.2f, 0.3f)) * unit;
+        const float sr = cr * 0.22f;
+        lathe(m, {{0.0f, 0.0f}, {sr * 1.3f, 0.0f}, {sr, h * 0.5f}, {sr * 0.9f, h}, {0.0f, h}}, 8,
+              glm::translate(glm::mat4(1.0f), at), {0.92f, 0.88f, 0.78f});
+        const glm::vec3 c = jitter(r, cap, 0.1f);
+        lathe(m,
+              {{0.0f, h * 0.92f},
+               {cr, h * 0.95f},
+               {cr * 0.95f, h + cr * 0.2f},
+               {cr * 0.6f, h + cr * 0.4f},
+               {0.0f, h + cr * 0.48f}},
+              10, glm::translate(glm::mat4(1.0f), at), c);
+        if (spots)
+            for (int j = 0; j < 7; ++j) {
+                const float a = r.range(0.0f, 2.0f * pi), t = r.range(0.25f, 0.75f);
+                const glm::vec3 p = at + glm::vec3(std::cos(a) * cr * t, h + cr * (0.42f - 0.35f * t * t),
+                                                   std::sin(a) * cr * t);
+                ellipsoid(m, p, {cr * 0.08f, cr * 0.04f, cr * 0.08f}, 5, 3, {0.97f, 0.95f, 0.9f});
+            }
+    }
+    return m;
+}
+
+// Flat leaves strewn over a low mound.
+Mesh leaf_pile(Rng& r, const PropBox3& b, std::span<const glm::vec3> colours) {
+    Mesh m;
+    ellipsoid(m, {0.0f, 0.0f, 0.0f}, {b.hx * 0.85f, b.top * 0.8f, b.hz * 0.85f}, 10, 5,
+              jitter(r, colours[0], 0.1f), {}, 0.1f, &r);
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < 26; ++k) {
+        const float a = r.range(0.0f, 2.0f * pi), t = std::sqrt(r.uniform());
+        const glm::vec3 c{std::cos(a) * t * b.hx * 0.9f, 0.0f, std::sin(a) * t * b.hz * 0.9f};
+        const float y = b.top * 0.82f * std::sqrt(std::max(0.0f, 1.0f - t * t)) + 0.01f;
+        const float s = unit * 0.14f, o = r.range(0.0f, pi);
+        const glm::vec3 u{std::cos(o) * s, 0.0f, std::sin(o) * s},
+            v{-std::sin(o) * s * 0.6f, 0.0f, std::cos(o) * s * 0.6f};
+        const glm::vec3 at = c + glm::vec3(0, y, 0);
+        card(m, at - u, at - v, at + u, at + v,
+             jitter(r, colours[size_t(r.below(int(colours.size())))], 0.12f));
+    }
+    return m;
+}
+
+// Roots arching out of the ground and back in.
+Mesh roots(Rng& r, const PropBox3& b, const glm::vec3& wood) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < 5; ++k) {
+        const float a = float(k) * 2.0f * pi / 5.0f + r.range(0.0f, 0.6f);
+        const glm::vec3 d{std::cos(a) * b.hx, 0.0f, std::sin(a) * b.hz};
+        const glm::vec3 p0 = d * 0.1f, p1 = d * 0.5f + glm::vec3(0, b.top * r.range(0.7f, 1.0f), 0),
+                        p2 = d * 0.98f;
+        limb(m, p0, p1, unit * 0.12f, unit * 0.09f, 6, jitter(r, wood, 0.1f));
+        limb(m, p1, p2, unit * 0.09f, unit * 0.05f, 6, jitter(r, wood, 0.1f));
+    }
+    return m;
+}
+
+Mesh cairn(Rng& r, const PropBox3& b, const glm::vec3& tone) {
+    Mesh m;
+    const int n = 4;
+    float y = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        const float w = 1.0f - 0.2f * float(k), h = b.top / 3.2f * (1.0f - 0.12f * float(k));
+        ellipsoid(m, {r.range(-0.05f, 0.05f) * b.hx, y + h * 0.5f, r.range(-0.05f, 0.05f) * b.hz},
+                  {b.hx * 0.8f * w, h * 0.55f, b.hz * 0.8f * w}, 8, 4, jitter(r, tone, 0.15f), {}, 0.12f, &r);
+        y += h * 0.95f;
+    }
+    return m;
+}
+
+Mesh log_stack(Rng& r, const PropBox3& b, const glm::vec3& bark, const glm::vec3& cut) {
+    Mesh m;
+    const float rad = b.top / 5.0f;
+    const int rows[3] = {3, 2, 1};
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < rows[row]; ++k) {
+            const float z = (float(k) - float(rows[row] - 1) * 0.5f) * 2.0f * rad;
+            const float y = rad + float(row) * rad * 1.75f;
+            const glm::vec3 a{-b.hx * 0.9f, y, z}, e{b.hx * 0.9f, y, z};
+            lathe(m, {{rad, 0.0f}, {rad * 0.97f, 1.0f}}, 8,
+                  glm::translate(glm::mat4(1.0f), a) * align_y(e - a) *
+                      glm::scale(glm::mat4(1.0f), {1, glm::length(e - a), 1}),
+                  jitter(r, bark, 0.1f));
+            for (const glm::vec3& end : {a, e})
+                lathe(m, {{rad, 0.0f}, {0.0f, 0.0f}}, 8,
+                      glm::translate(glm::mat4(1.0f), end) *
+                          align_y(end.x < 0.0f ? glm::vec3(-1, 0, 0) : glm::vec3(1, 0, 0)),
+                      cut);
+        }
+    return m;
+}
+
+Mesh ruined_wall(Rng& r, const PropBox3& b, const glm::vec3& tone) {
+    Mesh m;
+    const int courses = 4, per = 4;
+    const float ch = b.top / float(courses), bw = 2.0f * b.hx / float(per), t = b.hz * 0.45f;
+    for (int c = 0; c < courses; ++c)
+        for (int k = 0; k < per; ++k) {
+            if (c > 0 && r.uniform() < 0.2f + 0.2f * float(c)) continue;
+            const float x0 = -b.hx + bw * (float(k) + (c % 2 ? 0.5f : 0.0f)),
+                        x1 = std::min(x0 + bw * 0.96f, b.hx);
+            if (x1 - x0 < bw * 0.3f) continue;
+            box(m, {x0, ch * float(c), -t}, {x1, ch * float(c + 1) * 0.98f, t}, jitter(r, tone, 0.12f));
+        }
+    // Fallen blocks beside it.
+    for (int k = 0; k < 2; ++k) {
+        const float x = r.range(-0.6f, 0.6f) * b.hx;
+        box(m, {x, 0.0f, t * 1.1f}, {x + bw * 0.8f, ch * 0.8f, b.hz * 0.95f}, jitter(r, tone, 0.12f));
+    }
+    return m;
+}
+
+Mesh broken_column(Rng& r, const PropBox3& b, const glm::vec3& tone) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz), rr = unit * 0.32f;
+    box(m, {-unit * 0.5f, 0.0f, -unit * 0.5f}, {unit * 0.5f, b.top * 0.12f, unit * 0.5f}, tone * 0.92f);
+    lathe(m,
+          {{rr * 1.05f, b.top * 0.12f},
+           {rr, b.top * 0.4f},
+           {rr * 0.96f, b.top * 0.85f},
+           {rr * 0.95f, b.top},
+           {rr * 0.3f, b.top * 0.9f},
+           {0.0f, b.top * 0.93f}},
+          12, glm::mat4(1.0f), jitter(r, tone, 0.05f), {}, 0.05f, &r);
+    const glm::vec3 a{b.hx * 0.35f, rr * 0.9f, -b.hz * 0.5f}, e{b.hx * 0.9f, rr * 0.9f, b.hz * 0.6f};
+    lathe(m, {{rr * 0.9f, 0.0f}, {rr * 0.9f, 1.0f}}, 10,
+          glm::translate(glm::mat4(1.0f), a) * align_y(e - a) *
+              glm::scale(glm::mat4(1.0f), {1, glm::length(e - a), 1}),
+          jitter(r, tone, 0.05f));
+    return m;
+}
+
+Mesh broken_fence(Rng& r, const PropBox3& b, const glm::vec3& wood) {
+    Mesh m;
+    const float pw = std::min(b.hx, b.hz) * 0.09f;
+    const float xs[3] = {-b.hx * 0.9f, 0.0f, b.hx * 0.9f};
+    for (int k = 0; k < 3; ++k) {
+        const float h = b.top * (k == 2 ? 0.55f : r.range(0.85f, 1.0f));
+        box(m, {xs[k] - pw, 0.0f, -pw}, {xs[k] + pw, h, pw}, jitter(r, wood, 0.1f));
+    }
+    box(m, {-b.hx * 0.95f, b.top * 0.62f, -pw * 0.6f}, {b.hx * 0.1f, b.top * 0.72f, pw * 0.6f},
+        jitter(r, wood, 0.1f));
+    box(m, {-b.hx * 0.95f, b.top * 0.28f, -pw * 0.6f}, {b.hx * 0.45f, b.top * 0.38f, pw * 0.6f},
+        jitter(r, wood, 0.1f));
+    // The broken rail on the ground.
+    const glm::vec3 a{b.hx * 0.05f, pw, b.hz * 0.3f}, e{b.hx * 0.85f, pw, b.hz * 0.9f};
+    limb(m, a, e, pw * 0.8f, pw * 0.7f, 4, jitter(r, wood, 0.1f));
+    return m;
+}
+
+Mesh bones(Rng& r, const PropBox3& b, const glm::vec3& bone, bool skull_only) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    // The skull: a cranium, a muzzle and, on a beast's skull, horns.
+    const glm::vec3 sk{b.hx * (skull_only ? 0.0f : 0.5f), 0.0f, 0.0f};
+    const float s = skull_only ? unit * 0.45f : unit * 0.25f;
+    ellipsoid(m, sk + glm::vec3(0, s * 0.8f, 0), {s, s * 0.8f, s * 0.9f}, 8, 5, bone);
+    ellipsoid(m, sk + glm::vec3(-s * 1.1f, s * 0.5f, 0), {s * 0.8f, s * 0.45f, s * 0.5f}, 7, 4, bone * 0.95f);
+    ellipsoid(m, sk + glm::vec3(-s * 0.2f, s * 0.95f, s * 0.45f), glm::vec3(s * 0.18f), 5, 3,
+              {0.15f, 0.12f, 0.1f});
+    ellipsoid(m, sk + glm::vec3(-s * 0.2f, s * 0.95f, -s * 0.45f), glm::vec3(s * 0.18f), 5, 3,
+              {0.15f, 0.12f, 0.1f});
+    for (const float side : {-1.0f, 1.0f})
+        limb(m, sk + glm::vec3(s * 0.3f, s * 1.3f, side * s * 0.5f),
+             sk + glm::vec3(s * 1.2f, b.top, side * (b.hz * 0.85f)), s * 0.14f, s * 0.05f, 5, bone * 0.9f);
+    if (skull_only) return m;
+    // Ribs arching over the spine, and a leg bone.
+    limb(m, {-b.hx * 0.1f, unit * 0.06f, 0.0f}, {-b.hx * 0.9f, unit * 0.06f, 0.0f}, unit * 0.05f,
+         unit * 0.05f, 5, bone);
+    for (int k = 0; k < 4; ++k) {
+        const float x = -b.hx * (0.25f + 0.17f * float(k));
+        for (const float side : {-1.0f, 1.0f})
+            limb(m, {x, unit * 0.06f, 0.0f}, {x - unit * 0.05f, b.top * 0.55f, side * b.hz * 0.55f},
+                 unit * 0.03f, unit * 0.025f, 4, jitter(r, bone, 0.05f));
+    }
+    limb(m, {b.hx * 0.1f, unit * 0.04f, b.hz * 0.6f}, {b.hx * 0.7f, unit * 0.04f, b.hz * 0.8f}, unit * 0.04f,
+         unit * 0.035f, 5, bone);
+    return m;
+}
+
+Mesh beehive(Rng& r, const PropBox3& b, bool on_stump) {
+    Mesh m;
+    const glm::vec3 bark{0.4f, 0.3f, 0.2f}, wax{0.85f, 0.68f, 0.32f};
+    const float unit = std::min(b.hx, b.hz);
+    float y0 = 0.0f;
+    if (on_stump) {
+        y0 = b.top * 0.45f;
+        lathe(m, {{unit * 0.85f, 0.0f}, {unit * 0.62f, y0 * 0.3f}, {unit * 0.6f, y0}}, 10, glm::mat4(1.0f),
+              bark, {}, 0.08f, &r);
+        lathe(m, {{unit * 0.6f, y0}, {0.0f, y0}}, 10, glm::mat4(1.0f), {0.7f, 0.58f, 0.4f});
+    }
+    const float h = b.top - y0, w = unit * 0.5f;
+    for (int k = 0; k < 5; ++k) {
+        const float t0 = float(k) / 5.0f, t1 = float(k + 1) / 5.0f;
+        auto rad = [&](float t) { return w * std::sin(pi * (0.15f + 0.85f * t)) + w * 0.08f; };
+        lathe(m,
+              {{rad(t0), y0 + h * t0}, {rad(t0) * 1.06f, y0 + h * (t0 + t1) * 0.5f}, {rad(t1), y0 + h * t1}},
+              10, glm::mat4(1.0f), k % 2 ? wax : wax * 0.85f);
+    }
+    ellipsoid(m, {w * 0.7f, y0 + h * 0.3f, 0.0f}, glm::vec3(w * 0.15f), 5, 3, {0.1f, 0.08f, 0.05f});
+    return m;
+}
+
+// Tall stems; `heads` puts a brown cattail head on each, `joints` rings them like horsetails.
+Mesh reeds(Rng& r, const PropBox3& b, const glm::vec3& green, bool heads, bool joints, int n) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < n; ++k) {
+        const glm::vec3 foot = spot(r, b, 0.5f);
+        const float h = r.range(0.65f, 1.0f) * b.top;
+        const glm::vec3 tip = foot + glm::vec3(r.range(-0.4f, 0.4f) * b.hx, h, r.range(-0.4f, 0.4f) * b.hz);
+        const glm::vec3 c = jitter(r, green, 0.15f);
+        limb(m, foot, tip, unit * 0.03f, unit * 0.015f, 4, c);
+        if (heads && k % 2 == 0)
+            limb(m, foot + (tip - foot) * 0.72f, foot + (tip - foot) * 0.9f, unit * 0.06f, unit * 0.06f, 6,
+                 {0.4f, 0.25f, 0.13f});
+        if (joints)
+            for (int j = 1; j < 5; ++j)
+                ellipsoid(m, foot + (tip - foot) * (float(j) / 5.0f),
+                          {unit * 0.045f, unit * 0.015f, unit * 0.045f}, 5, 2, c * 0.6f);
+    }
+    // A few flat blades among the stems.
+    for (int k = 0; k < n / 2; ++k) {
+        const glm::vec3 foot = spot(r, b, 0.5f);
+        const float a = r.range(0.0f, pi);
+        const glm::vec3 s{std::cos(a) * unit * 0.04f, 0.0f, std::sin(a) * unit * 0.04f};
+        const glm::vec3 lean{r.range(-0.5f, 0.5f) * b.hx, r.range(0.5f, 0.85f) * b.top,
+                             r.range(-0.5f, 0.5f) * b.hz};
+        card(m, foot - s, foot + s, foot + lean + s * 0.2f, foot + lean - s * 0.2f,
+             jitter(r, green * 1.1f, 0.15f));
+    }
+    return m;
+}
+
+Mesh grass_blades(Rng& r, const PropBox3& b, const glm::vec3& green, int n) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < n; ++k) {
+        const glm::vec3 foot = spot(r, b, 0.4f);
+        const float a = r.range(0.0f, pi);
+        const glm::vec3 s{std::cos(a) * unit * 0.035f, 0.0f, std::sin(a) * unit * 0.035f};
+        const glm::vec3 lean{r.range(-0.6f, 0.6f) * b.hx, r.range(0.5f, 1.0f) * b.top,
+                             r.range(-0.6f, 0.6f) * b.hz};
+        card(m, foot - s, foot + s, foot + lean, foot + lean - s * 0.1f, jitter(r, green, 0.15f));
+    }
+    return m;
+}
+
+Mesh shells(Rng& r, const PropBox3& b, bool starfish_too) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < 5; ++k) {
+        const glm::vec3 c = spot(r, b, 0.35f);
+        const float s = unit * r.range(0.15f, 0.25f);
+        const glm::vec3 tone = hsv(r.range(0.0f, 0.1f), r.range(0.1f, 0.4f), 0.95f);
+        lathe(
+            m, {{0.0f, 0.0f}, {s, s * 0.1f}, {s * 0.8f, s * 0.5f}, {s * 0.3f, s * 0.9f}, {0.0f, s * 1.1f}}, 8,
+            glm::translate(glm::mat4(1.0f), c) * glm::rotate(glm::mat4(1.0f), r.range(0.8f, 1.4f), {0, 0, 1}),
+            tone);
+    }
+    if (starfish_too)
+        for (int k = 0; k < 5; ++k) {
+            const float a = float(k) * 2.0f * pi / 5.0f;
+            limb(m, {0, unit * 0.05f, 0},
+                 {std::cos(a) * b.hx * 0.6f, unit * 0.05f, std::sin(a) * b.hz * 0.6f}, unit * 0.09f,
+                 unit * 0.03f, 5, {0.9f, 0.45f, 0.25f});
+        }
+    // The tallest shell stands on its end.
+    lathe(m, {{0.0f, 0.0f}, {unit * 0.16f, b.top * 0.2f}, {unit * 0.1f, b.top * 0.7f}, {0.0f, b.top}}, 8,
+          glm::mat4(1.0f), {0.95f, 0.88f, 0.8f});
+    return m;
+}
+
+Mesh sapling(Rng& r, const PropBox3& b, const glm::vec3& stem, const glm::vec3& leaf, bool conifer) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    limb(m, {0, 0, 0}, {0, b.top * 0.95f, 0}, unit * 0.06f, unit * 0.03f, 6, stem);
+    if (conifer) {
+        for (int k = 0; k < 3; ++k) {
+            const float y = b.top * (0.25f + 0.22f * float(k)), w = 1.0f - 0.28f * float(k);
+            cone(m, {0, y, 0}, {0, y + b.top * 0.4f, 0}, unit * 0.9f * w, 8, jitter(r, leaf, 0.1f));
+        }
+        return m;
+    }
+    for (int k = 0; k < 4; ++k) {
+        glm::vec3 c = spot(r, b, 0.55f);
+        c.y = b.top * r.range(0.55f, 0.75f);
+        ellipsoid(m, c, {b.hx * 0.42f, b.top * 0.22f, b.hz * 0.42f}, 8, 4, jitter(r, leaf, 0.15f), {}, 0.2f,
+                  &r);
+    }
+    return m;
+}
+
+Mesh mound(Rng& r, const PropBox3& b, const glm::vec3& tone, const glm::vec3& flecks, int fleck_count) {
+    Mesh m;
+    for (int k = 0; k < 3; ++k) {
+        const glm::vec3 c = k == 0 ? glm::vec3(0.0f) : spot(r, b, 0.5f);
+        const float s = k == 0 ? 1.0f : 0.55f;
+        ellipsoid(m, c, {b.hx * 0.8f * s, b.top * s, b.hz * 0.8f * s}, 9, 5, jitter(r, tone, 0.12f), {},
+                  0.15f, &r);
+    }
+    for (int k = 0; k < fleck_count; ++k) {
+        const float a = r.range(0.0f, 2.0f * pi), t = r.range(0.0f, 0.7f);
+        const glm::vec3 p{std::cos(a) * t * b.hx * 0.8f, b.top * std::sqrt(1.0f - t * t) * 0.95f,
+                          std::sin(a) * t * b.hz * 0.8f};
+        ellipsoid(m, p, glm::vec3(std::min(b.hx, b.hz) * 0.07f), 5, 3, flecks);
+    }
+    return m;
+}
+
+Mesh saguaro(Rng& r, const PropBox3& b) {
+    Mesh m;
+    const glm::vec3 green{0.3f, 0.5f, 0.25f};
+    const float unit = std::min(b.hx, b.hz), rr = unit * 0.22f;
+    limb(m, {0, 0, 0}, {0, b.top - rr * 0.4f, 0}, rr, rr * 0.9f, 10, green);
+    for (const float side : {-1.0f, 1.0f}) {
+        const float y = b.top * r.range(0.3f, 0.45f);
+        const glm::vec3 elbow{side * b.hx * 0.8f, y, 0.0f};
+        limb(m, {0, y, 0}, elbow, rr * 0.6f, rr * 0.6f, 8, green);
+        limb(m, elbow, elbow + glm::vec3(0, b.top * 0.35f, 0), rr * 0.6f, rr * 0.55f, 8, green * 0.95f);
+    }
+    return m;
+}
+
+Mesh barrel_cactus(Rng& r, const PropBox3& b) {
+    Mesh m;
+    const glm::vec3 green{0.32f, 0.52f, 0.28f};
+    std::vector<glm::vec2> prof;
+    for (int k = 0; k <= 6; ++k) {
+        const float t = float(k) / 6.0f;
+        prof.push_back({std::sin(pi * (0.5f + 0.5f * t)) * 0.8f + 0.2f, t * 0.85f});
+    }
+    prof.push_back({0.0f, 0.9f});
+    lathe(m, prof, 14, glm::scale(glm::mat4(1.0f), {b.hx * 0.8f, b.top, b.hz * 0.8f}), green, {}, 0.06f, &r);
+    for (int k = 0; k < 5; ++k) {
+        const float a = float(k) * 2.0f * pi / 5.0f;
+        ellipsoid(m, {std::cos(a) * b.hx * 0.12f, b.top * 0.93f, std::sin(a) * b.hz * 0.12f},
+                  glm::vec3(std::min(b.hx, b.hz) * 0.08f), 5, 3, {0.95f, 0.4f, 0.55f});
+    }
+    return m;
+}
+
+Mesh prickly_pear(Rng& r, const PropBox3& b) {
+    Mesh m;
+    const glm::vec3 green{0.35f, 0.55f, 0.3f};
+    const float unit = std::min(b.hx, b.hz);
+    const glm::vec3 base_pads[3] = {{0, 0, 0}, {-b.hx * 0.45f, 0, 0}, {b.hx * 0.45f, 0, b.hz * 0.2f}};
+    for (int k = 0; k < 3; ++k) {
+        const glm::vec3 c = base_pads[k] + glm::vec3(0, b.top * 0.28f, 0);
+        ellipsoid(m, c, {unit * 0.4f, b.top * 0.28f, unit * 0.1f}, 8, 4, jitter(r, green, 0.1f));
+        const glm::vec3 up = c + glm::vec3(r.range(-0.2f, 0.2f) * b.hx, b.top * 0.45f, 0);
+        ellipsoid(m, up, {unit * 0.3f, b.top * 0.22f, unit * 0.08f}, 8, 4, jitter(r, green, 0.1f));
+        ellipsoid(m, up + glm::vec3(0, b.top * 0.22f, 0), glm::vec3(unit * 0.07f), 5, 3,
+                  {0.75f, 0.2f, 0.35f});
+    }
+    return m;
+}
+
+Mesh agave(Rng& r, const PropBox3& b, const glm::vec3& tone) {
+    Mesh m;
+    const int n = 12;
+    for (int k = 0; k < n; ++k) {
+        const float a = float(k) * 2.0f * pi / float(n) + r.range(0.0f, 0.3f);
+        const float up = k % 3 == 0 ? 1.0f : r.range(0.45f, 0.8f);
+        const glm::vec3 d{std::cos(a) * b.hx * (1.05f - up * 0.5f), b.top * up,
+                          std::sin(a) * b.hz * (1.05f - up * 0.5f)};
+        const glm::vec3 s{-std::sin(a) * std::min(b.hx, b.hz) * 0.12f, 0.0f,
+                          std::cos(a) * std::min(b.hx, b.hz) * 0.12f};
+        card(m, -s, s, d, d, jitter(r, tone, 0.1f));
+    }
+    return m;
+}
+
+Mesh tumbleweed(Rng& r, const PropBox3& b, const glm::vec3& wood) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    const glm::vec3 c{0.0f, b.top * 0.5f, 0.0f};
+    for (int k = 0; k < 24; ++k) {
+        auto on_ball = [&] {
+            const float a = r.range(0.0f, 2.0f * pi), y = r.range(-1.0f, 1.0f), s = std::sqrt(1.0f - y * y);
+            return c + glm::vec3(std::cos(a) * s * b.hx, y * b.top * 0.5f, std::sin(a) * s * b.hz);
+        };
+        limb(m, on_ball(), on_ball(), unit * 0.02f, unit * 0.015f, 3, jitter(r, wood, 0.15f));
+    }
+    return m;
+}
+
+Mesh nest(Rng& r, const PropBox3& b) {
+    Mesh m;
+    const glm::vec3 twig{0.45f, 0.33f, 0.2f};
+    lathe(m,
+          {{b.hx * 0.5f, 0.0f},
+           {b.hx * 0.95f, b.top * 0.5f},
+           {b.hx * 0.8f, b.top},
+           {b.hx * 0.6f, b.top * 0.8f},
+           {0.0f, b.top * 0.3f}},
+          12, glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, b.hz / b.hx}), twig, {}, 0.12f, &r);
+    for (int k = 0; k < 3; ++k)
+        ellipsoid(m, {r.range(-0.25f, 0.25f) * b.hx, b.top * 0.45f, r.range(-0.25f, 0.25f) * b.hz},
+                  glm::vec3(std::min(b.hx, b.hz) * 0.14f, std::min(b.hx, b.hz) * 0.12f,
+                            std::min(b.hx, b.hz) * 0.14f),
+                  6, 4, {0.7f, 0.85f, 0.9f});
+    return m;
+}
+
+Mesh rock_heap(Rng& r, const PropBox3& b, const glm::vec3& tone, const glm::vec3& cap, bool sharp) {
+    Mesh m;
+    const int n = 3 + r.below(2);
+    for (int k = 0; k < n; ++k) {
+        const glm::vec3 c = k == 0 ? glm::vec3(0.0f) : spot(r, b, 0.45f);
+        const float s = k == 0 ? 1.0f : r.range(0.4f, 0.6f);
+        const size_t first = m.v.size();
+        if (sharp)
+            cone(m, c, c + glm::vec3(r.range(-0.2f, 0.2f) * b.hx, b.top * s, r.range(-0.2f, 0.2f) * b.hz),
+                 std::min(b.hx, b.hz) * 0.5f * s, 5, jitter(r, tone, 0.08f));
+        else
+            ellipsoid(m, c + glm::vec3(0, b.top * 0.35f * s, 0),
+                      {b.hx * 0.6f * s, b.top * 0.65f * s, b.hz * 0.6f * s}, 7, 5, jitter(r, tone, 0.12f), {},
+                      0.18f, &r);
+        if (cap != tone)
+            for (size_t v = first; v < m.v.size(); ++v)
+                if (m.v[v].n.y > 0.45f) m.v[v].s = cap;
+    }
+    return m;
+}
+
+Mesh lily_pads(Rng& r, const PropBox3& b) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < 4; ++k) {
+        const glm::vec3 c = k == 0 ? glm::vec3(0.0f) : spot(r, b, 0.5f);
+        const float s = k == 0 ? 0.55f : r.range(0.3f, 0.45f);
+        ellipsoid(m, c, {b.hx * s, 0.01f, b.hz * s}, 12, 2, jitter(r, {0.25f, 0.5f, 0.2f}, 0.1f));
+    }
+    // One open flower standing up from the largest pad.
+    for (int k = 0; k < 6; ++k) {
+        const float a = float(k) * 2.0f * pi / 6.0f;
+        const glm::vec3 d{std::cos(a), 0.0f, std::sin(a)};
+        card(m, {0, 0.01f, 0},
+             d * unit * 0.18f + glm::vec3(0, b.top * 0.6f, 0) + glm::cross(d, {0, 1, 0}) * unit * 0.08f,
+             d * unit * 0.22f + glm::vec3(0, b.top, 0),
+             d * unit * 0.18f + glm::vec3(0, b.top * 0.6f, 0) - glm::cross(d, {0, 1, 0}) * unit * 0.08f,
+             {0.97f, 0.78f, 0.85f});
+    }
+    return m;
+}
+
+Mesh thistles(Rng& r, const PropBox3& b) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    const glm::vec3 stem{0.45f, 0.55f, 0.4f};
+    for (int k = 0; k < 5; ++k) {
+        const glm::vec3 foot = spot(r, b, 0.4f);
+        const float h = r.range(0.7f, 0.88f) * b.top;
+        const glm::vec3 head =
+            foot + glm::vec3(r.range(-0.15f, 0.15f) * b.hx, h, r.range(-0.15f, 0.15f) * b.hz);
+        limb(m, foot, head, unit * 0.03f, unit * 0.02f, 4, stem);
+        ellipsoid(m, head, glm::vec3(unit * 0.09f), 6, 4, {0.45f, 0.55f, 0.35f});
+        lathe(m, {{unit * 0.07f, unit * 0.05f}, {unit * 0.1f, unit * 0.16f}, {0.0f, unit * 0.2f}}, 8,
+              glm::translate(glm::mat4(1.0f), head), jitter(r, {0.62f, 0.3f, 0.7f}, 0.1f));
+        card(m, foot + glm::vec3(0, h * 0.3f, 0), foot + glm::vec3(unit * 0.3f, h * 0.45f, unit * 0.08f),
+             foot + glm::vec3(unit * 0.45f, h * 0.35f, 0),
+             foot + glm::vec3(unit * 0.3f, h * 0.3f, -unit * 0.08f), stem);
+    }
+    return m;
+}
+
+Mesh strawberries(Rng& r, const PropBox3& b) {
+    Mesh m = grass_blades(r, b, {0.25f, 0.5f, 0.2f}, 0);
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < 9; ++k) {
+        const glm::vec3 c = spot(r, b, 0.3f) + glm::vec3(0, b.top * r.range(0.35f, 0.6f), 0);
+        ellipsoid(m, c, {unit * 0.2f, b.top * 0.12f, unit * 0.2f}, 7, 3,
+                  jitter(r, {0.25f, 0.5f, 0.2f}, 0.15f));
+    }
+    for (int k = 0; k < 7; ++k) {
+        const glm::vec3 c = spot(r, b, 0.3f) + glm::vec3(0, b.top * r.range(0.6f, 0.95f), 0);
+        const bool berry = k % 3 != 0;
+        ellipsoid(m, c,
+                  glm::vec3(unit * (berry ? 0.07f : 0.08f), unit * (berry ? 0.09f : 0.03f),
+                            unit * (berry ? 0.07f : 0.08f)),
+                  6, 3, berry ? glm::vec3(0.85f, 0.12f, 0.12f) : glm::vec3(0.97f, 0.97f, 0.92f));
+    }
+    return m;
+}
+
+Mesh anthill(Rng& r, const PropBox3& b) {
+    Mesh m;
+    lathe(m,
+          {{b.hx * 0.95f, 0.0f}, {b.hx * 0.7f, b.top * 0.35f}, {b.hx * 0.35f, b.top * 0.8f}, {0.0f, b.top}},
+          12, glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, b.hz / b.hx}), {0.45f, 0.33f, 0.22f}, {}, 0.1f, &r);
+    return m;
+}
+
+Mesh pine_cones(Rng& r, const PropBox3& b) {
+    Mesh m;
+    const float unit = std::min(b.hx, b.hz);
+    for (int k = 0; k < 6; ++k) {
+        const glm::vec3 c = spot(r, b, 0.3f);
+        const float a = r.range(0.0f, 2.0f * pi);
+        const glm::vec3 d{std::cos(a) * unit * 0.25f, 0.0f, std::sin(a) * unit * 0.25f};
+        limb(m, c - d + glm::vec3(0, unit * 0.1f, 0), c + d + glm::vec3(0, unit * 0.1f, 0), unit * 0.1f,
+             unit * 0.06f, 6, jitter(r, {0.45f, 0.3f, 0.17f}, 0.12f));
+    }
+    limb(m, {0, 0, 0}, {0, b.top, 0}, unit * 0.02f, unit * 0.01f, 3,
+         {0.4f, 0.3f, 0.2f});  // a fallen twig upright in the litter
+    return m;
+}
+
+// The shape of ground-prop kind `kind` (0..28 loose props, 41..94 surface props), from the stone
+// of the same seed that fixes its box.
+Mesh ground_prop_shape(int kind, uint64_t seed, float stone_size) {
+    Rng stone_rng(seed);
+    Mesh stone = rock(stone_rng, stone_size);
+    const PropBox3 b = box_of(stone);
+    Rng r(seed ^ 0x67726f756e64ull);
+    const glm::vec3 bark{0.42f, 0.3f, 0.2f}, cut{0.78f, 0.64f, 0.44f}, moss{0.35f, 0.52f, 0.22f};
+    const glm::vec3 leaf{0.3f, 0.52f, 0.22f}, dark_leaf{0.2f, 0.38f, 0.2f}, grey_wood{0.62f, 0.58f, 0.52f};
+    const glm::vec3 bone{0.92f, 0.9f, 0.82f}, stone_tone{0.6f, 0.58f, 0.55f};
+    static const glm::vec3 meadow[] = {{0.97f, 0.97f, 0.95f},
+                                       {0.97f, 0.85f, 0.2f},
+                                       {0.92f, 0.45f, 0.65f},
+                                       {0.6f, 0.4f, 0.85f},
+                                       {0.4f, 0.55f, 0.95f}};
+    static const glm::vec3 lupin[] = {{0.45f, 0.35f, 0.9f}, {0.7f, 0.4f, 0.85f}, {0.9f, 0.5f, 0.7f}};
+    static const glm::vec3 marigold[] = {{0.98f, 0.8f, 0.1f}};
+    static const glm::vec3 litter[] = {
+        {0.5f, 0.34f, 0.18f}, {0.72f, 0.42f, 0.15f}, {0.62f, 0.5f, 0.2f}, {0.55f, 0.25f, 0.12f}};
+    static const glm::vec3 red_litter[] = {{0.55f, 0.2f, 0.12f}, {0.8f, 0.25f, 0.12f}, {0.9f, 0.4f, 0.15f}};
+    Mesh m;
+    switch (kind) {
+        case 0:
+            m = pebbles(r, b, {0.72f, 0.7f, 0.66f});
+            break;  // beach pebbles
+        case 1:
+        case 2:
+        case 3:
+            return stone;  // small, weathered rock, boulder
+        case 4:
+            coat_rock(stone, r, moss, 0.35f);
+            return stone;  // mossy rock
+        case 16:
+            coat_rock(stone, r, {0.78f, 0.7f, 0.35f}, 0.6f);
+            return stone;  // lichen slab
+        case 28:
+            coat_rock(stone, r, {0.95f, 0.96f, 0.98f}, 0.3f);
+            return stone;  // snowy rock
+        case 5:
+            m = fallen_log(r, b, bark, cut, false);
+            break;
+        case 6:
+            m = fallen_log(r, b, bark * 0.85f, cut, true);
+            break;
+        case 7:
+            m = stump(r, b, bark, cut * 0.85f);
+            break;  // old stump
+        case 8:
+            m = twigs(r, b, {0.45f, 0.34f, 0.22f}, 9, std::min(b.hx, b.hz) * 0.08f);
+            break;
+        case 9:
+            m = bush(r, b, leaf, leaf, 0);
+            break;
+        case 10:
+            m = fern(r, b, {0.3f, 0.58f, 0.22f});
+            break;
+        case 11:
+            m = flowers(r, b, meadow, 11, false, false);
+            break;  // wildflowers
+        case 12:
+            m = mushrooms(r, b, {0.7f, 0.52f, 0.32f}, 5, false, false);
+            break;
+        case 13:
+            m = mushrooms(r, b, {0.85f, 0.15f, 0.1f}, 1, true, false);
+            break;  // giant toadstool
+        case 14:
+            m = leaf_pile(r, b, litter);
+            break;
+        case 15:
+            m = roots(r, b, bark);
+            break;
+        case 17:
+            m = cairn(r, b, stone_tone);
+            break;
+        case 18:
+            m = stump(r, b, bark, cut);
+            break;  // felled stump
+        case 19:
+            m = log_stack(r, b, bark, cut);
+            break;
+        case 20:
+            m = ruined_wall(r, b, stone_tone);
+            break;
+        case 21:
+            m = broken_column(r, b, {0.85f, 0.82f, 0.75f});
+            break;
+        case 22:
+            m = broken_fence(r, b, {0.5f, 0.4f, 0.3f});
+            break;
+        case 23:
+            m = bones(r, b, bone, false);
+            break;
+        case 24:
+            m = beehive(r, b, true);
+            break;
+        case 25:
+            m = reeds(r, b, {0.4f, 0.55f, 0.25f}, true, false, 14);
+            break;
+        case 26:
+            m = fallen_log(r, b, grey_wood, grey_wood * 1.1f, false);
+            break;  // driftwood
+        case 27:
+            m = shells(r, b, false);
+            break;
+        case 41:
+            m = bush(r, b, leaf, {0.75f, 0.1f, 0.2f}, 14);
+            break;  // bramble berries
+        case 42:
+            m = bush(r, b, dark_leaf, {0.25f, 0.3f, 0.7f}, 14);
+            break;  // blueberry
+        case 43:
+            m = bush(r, b, leaf, leaf, 0);
+            break;  // hazel
+        case 44:
+            m = bush(r, b, {0.15f, 0.32f, 0.18f}, {0.85f, 0.1f, 0.1f}, 10);
+            break;  // holly
+        case 45:
+            m = bush(r, b, {0.22f, 0.38f, 0.32f}, {0.35f, 0.4f, 0.6f}, 8);
+            break;  // juniper
+        case 46:
+            m = bush(r, b, dark_leaf, {0.98f, 0.82f, 0.1f}, 20);
+            break;  // gorse
+        case 47:
+            m = bush(r, b, {0.7f, 0.15f, 0.1f}, {0.7f, 0.15f, 0.1f}, 0);
+            break;
+        case 48:
+            m = bush(r, b, {0.85f, 0.62f, 0.15f}, {0.85f, 0.62f, 0.15f}, 0);
+            break;
+        case 49:
+        case 50:
+        case 54:
+            m = bush(r, b, kind == 54 ? glm::vec3(0.3f, 0.42f, 0.2f) : leaf, leaf, 0);
+            break;
+        case 51:
+            m = sapling(r, b, bark, leaf, false);
+            break;
+        case 52:
+            m = sapling(r, b, bark, {0.15f, 0.35f, 0.22f}, true);
+            break;
+        case 53:
+            m = sapling(r, b, {0.9f, 0.9f, 0.85f}, {0.45f, 0.65f, 0.25f}, false);
+            break;
+        case 55:
+            m = fern(r, b, {0.3f, 0.6f, 0.22f});
+            break;
+        case 56:
+            m = fern(r, b, {0.45f, 0.5f, 0.2f});
+            break;  // bracken
+        case 57:
+            m = mound(r, b, moss, moss, 0);
+            break;  // moss cushion
+        case 58:
+            m = mushrooms(r, b, {0.85f, 0.78f, 0.65f}, 8, false, true);
+            break;
+        case 59:
+            m = mushrooms(r, b, {0.95f, 0.65f, 0.15f}, 6, false, false);
+            break;  // chanterelles
+        case 60:
+            m = mushrooms(r, b, {0.85f, 0.12f, 0.1f}, 4, true, false);
+            break;  // fly agarics
+        case 61: {  // log with bracket fungi
+            m = fallen_log(r, b, bark, cut, false);
+            for (int k = 0; k < 4; ++k)
+                ellipsoid(
+                    m,
+                    {r.range(-0.5f, 0.5f) * b.hx, b.top * r.range(0.4f, 0.8f), r.range(-0.5f, 0.5f) * b.hz},
+                    {std::min(b.hx, b.hz) * 0.2f, b.top * 0.05f, std::min(b.hx, b.hz) * 0.2f}, 7, 3,
+                    {0.85f, 0.7f, 0.45f});
+            break;
+        }
+        case 62:
+            m = fallen_log(r, b, bark, cut, false);
+            coat_rock(m, r, moss, 0.4f);
+            break;  // mossy log
+        case 63:
+            m = fallen_log(r, b, {0.92f, 0.9f, 0.85f}, cut, false);
+            break;  // birch
+        case 64:
+            m = stump(r, b, bark * 0.8f, {0.5f, 0.38f, 0.25f});
+            coat_rock(m, r, moss, 0.55f);
+            break;
+        case 65:
+            m = twigs(r, b, {0.4f, 0.32f, 0.22f}, 5, std::min(b.hx, b.hz) * 0.09f);
+            break;  // dead branch
+        case 66:
+            m = leaf_pile(r, b, red_litter);
+            break;
+        case 67:
+            m = pine_cones(r, b);
+            break;
+        case 68:
+            m = strawberries(r, b);
+            break;
+        case 69:
+            m = flowers(r, b, lupin, 7, true, false);
+            break;  // lupins
+        case 70:
+            m = thistles(r, b);
+            break;
+        case 71:
+            m = reeds(r, b, {0.4f, 0.55f, 0.25f}, true, false, 12);
+            break;  // cattails
+        case 72:
+            m = lily_pads(r, b);
+            break;
+        case 73:
+            m = flowers(r, b, marigold, 9, false, true);
+            break;  // marsh marigolds
+        case 74:
+            m = reeds(r, b, {0.35f, 0.55f, 0.28f}, false, true, 12);
+            break;  // horsetails
+        case 75:
+            m = saguaro(r, b);
+            break;
+        case 76:
+            m = barrel_cactus(r, b);
+            break;
+        case 77:
+            m = prickly_pear(r, b);
+            break;
+        case 78:
+            m = agave(r, b, {0.4f, 0.58f, 0.55f});
+            break;
+        case 79:
+            m = twigs(r, b, {0.55f, 0.45f, 0.33f}, 12, std::min(b.hx, b.hz) * 0.04f);
+            break;  // dead bush
+        case 80:
+            m = bones(r, b, bone, true);
+            break;  // bleached skull
+        case 81:
+            m = bush(r, b, {0.55f, 0.6f, 0.5f}, {0.55f, 0.6f, 0.5f}, 0);
+            break;  // sagebrush
+        case 82:
+            m = tumbleweed(r, b, {0.7f, 0.6f, 0.4f});
+            break;
+        case 83:
+            m = rock_heap(r, b, {0.7f, 0.4f, 0.28f}, {0.7f, 0.4f, 0.28f}, false);
+            break;
+        case 84:
+            m = bush(r, b, dark_leaf, {0.95f, 0.96f, 0.98f}, 0);
+            coat_rock(m, r, {0.95f, 0.96f, 0.98f}, 0.5f);
+            break;
+        case 85:
+            m = rock_heap(r, b, stone_tone, {0.95f, 0.96f, 0.98f}, false);
+            break;
+        case 86:
+            m = rock_heap(r, b, {0.75f, 0.88f, 0.95f}, {0.75f, 0.88f, 0.95f}, true);
+            break;  // ice chunks
+        case 87:
+            m = bush(r, b, {0.6f, 0.72f, 0.75f}, {0.6f, 0.72f, 0.75f}, 0);
+            break;  // frosted shrub
+        case 88:
+            m = mound(r, b, {0.62f, 0.66f, 0.55f}, {0.85f, 0.55f, 0.2f}, 6);
+            break;  // tundra lichen
+        case 89:
+            m = log_stack(r, b, grey_wood, grey_wood * 1.1f);
+            break;  // driftwood pile
+        case 90:
+            m = shells(r, b, true);
+            break;
+        case 91:
+            m = grass_blades(r, b, {0.6f, 0.65f, 0.4f}, 22);
+            break;  // dune grass
+        case 92:
+            m = beehive(r, b, true);
+            break;
+        case 93:
+            m = anthill(r, b);
+            break;
+        case 94:
+            m = nest(r, b);
+            break;
+        default:
+            return stone;
+    }
+    fit_to_box(m, b);
+    return m;
+}
+
+// ------------------------------------------------------------------------------------------
 // Flora quad table
 
 struct Quad {
@@ -2995,15 +3997,13 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         Rng r(0xA3000ull + uint64_t(k));
         shapes[2].push_back(misc_prop(k + 3, r));
     }
-    // Archives 4 and 5: loose stones, growing with the kind.
-    for (int k = 0; k < archive_shape_counts[3]; ++k) {
-        Rng r(0xA4000ull + uint64_t(k));
-        shapes[3].push_back(rock(r, 0.15f + 0.03f * float(k)));
-    }
-    for (int k = 0; k < archive_shape_counts[4]; ++k) {
-        Rng r(0xA5000ull + uint64_t(k));
-        shapes[4].push_back(rock(r, 0.2f + 0.04f * float(k % 27)));
-    }
+    // Archives 4 and 5: the ground props, kinds 0..28 and 41..94, each in the box of a stone
+    // growing with the kind.
+    for (int k = 0; k < archive_shape_counts[3]; ++k)
+        shapes[3].push_back(ground_prop_shape(k, 0xA4000ull + uint64_t(k), 0.15f + 0.03f * float(k)));
+    for (int k = 0; k < archive_shape_counts[4]; ++k)
+        shapes[4].push_back(
+            ground_prop_shape(41 + k, 0xA5000ull + uint64_t(k), 0.2f + 0.04f * float(k % 27)));
     // Archive 6: cave decoration, one shape a record of the cave catalogue, after its name.
     for (int k = 0; k < archive_shape_counts[5]; ++k) {
         Rng r(0xA6000ull + uint64_t(k));

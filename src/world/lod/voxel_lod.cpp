@@ -430,6 +430,10 @@ void far_voxel_workers(FarVoxelState& state, float px, float /*y*/, float pz, fl
     state.stats.update_ms_max = std::max(state.stats.update_ms_max, state.stats.update_ms);
 }
 
+bool far_voxels_settled(const FarVoxelState& state) {
+    return !state.queue || (state.final && state.in_flight.empty());
+}
+
 std::optional<FarVoxelHandoff> take_far_handoff() {
     HandoffSlot& slot = handoff_slot();
     std::lock_guard lock(slot.mutex);

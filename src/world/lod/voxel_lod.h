@@ -123,6 +123,10 @@ std::optional<FarVoxelJob> take_best_far_job(std::vector<FarVoxelJob>& jobs, flo
 void voxel_lod_worker(base::Sender<FarVoxelMesh> results, std::shared_ptr<FarVoxelQueue> queue,
                       std::shared_ptr<FarWantedKeys> wanted, uint64_t seed);
 
+// Whether every tile of the last update's plan is live and none is being built; true for a state
+// whose workers never started (far voxels off, or a world without them).
+bool far_voxels_settled(const FarVoxelState& state);
+
 // ---- The renderer's side ----
 
 // Takes the waiting batch out of the hand-off slot.

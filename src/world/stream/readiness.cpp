@@ -31,4 +31,8 @@ bool horizon_ready(const World& world) {
     return horizon_settled(state_of(world).horizon);
 }
 
+bool far_voxels_ready(const World& world) {
+    return far_voxels_settled(state_of(world).far_voxels);
+}
+
 }  // namespace mf::world

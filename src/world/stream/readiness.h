@@ -18,4 +18,9 @@ std::pair<uint64_t, uint64_t> chunks_ready_around(const World& world, float x, f
 // running or due: what a picture compared pixel by pixel waits for.
 bool horizon_ready(const World& world);
 
+// Whether the far-voxel workers have built every tile of the last plan and build nothing more
+// (true when the world draws no far voxels): the renderer then takes the whole set in one batch
+// rather than whatever the workers had finished by each frame.
+bool far_voxels_ready(const World& world);
+
 }  // namespace mf::world
