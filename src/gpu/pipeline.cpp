@@ -64,6 +64,9 @@ constexpr uint32_t far_voxel_frag_spv[] =
 constexpr uint32_t far_voxel_open_frag_spv[] =
 #include "shaders/far_voxel_open.frag.inc"
     ;
+constexpr uint32_t shadow_vert_spv[] =
+#include "shaders/shadow.vert.inc"
+    ;
 
 struct EmbeddedModule {
     std::string_view name;
@@ -87,6 +90,7 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"far_voxel.vert", far_voxel_vert_spv},
     {"far_voxel.frag", far_voxel_frag_spv},
     {"far_voxel_open.frag", far_voxel_open_frag_spv},
+    {"shadow.vert", shadow_vert_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -179,7 +183,7 @@ const std::array<GraphicsPipelineRow, 19> graphics_rows{{
      Terrain},
     {"grass", &PipelineSet::grass, SM::GrassVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
      Patch},
-    {"shadow_terrain", &PipelineSet::shadow_terrain, SM::WorldVertex, std::nullopt, false, 0, false, false,
+    {"shadow_terrain", &PipelineSet::shadow_terrain, SM::ShadowVertex, std::nullopt, false, 0, false, false,
      TestWrite, Terrain},
     {"shadow_models", &PipelineSet::shadow_models, SM::ModelVertex, std::nullopt, false, 0, true, false,
      TestWrite, Model},
