@@ -67,6 +67,9 @@ constexpr uint32_t far_voxel_open_frag_spv[] =
 constexpr uint32_t shadow_vert_spv[] =
 #include "shaders/shadow.vert.inc"
     ;
+constexpr uint32_t shadow_far_voxel_vert_spv[] =
+#include "shaders/shadow_far_voxel.vert.inc"
+    ;
 
 struct EmbeddedModule {
     std::string_view name;
@@ -91,6 +94,7 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"far_voxel.frag", far_voxel_frag_spv},
     {"far_voxel_open.frag", far_voxel_open_frag_spv},
     {"shadow.vert", shadow_vert_spv},
+    {"shadow_far_voxel.vert", shadow_far_voxel_vert_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -196,8 +200,8 @@ const std::array<GraphicsPipelineRow, 19> graphics_rows{{
      None},
     {"far_voxels", &PipelineSet::far_voxels, SM::FarVoxelVertex, SM::FarVoxelFragment, false, 1, true, false,
      TestWrite, FarVoxel},
-    {"shadow_far_voxels", &PipelineSet::shadow_far_voxels, SM::FarVoxelVertex, std::nullopt, false, 0, false,
-     false, TestWrite, FarVoxel},
+    {"shadow_far_voxels", &PipelineSet::shadow_far_voxels, SM::ShadowFarVoxelVertex, std::nullopt, false, 0,
+     false, false, TestWrite, FarVoxel},
 }};
 
 // Owns a shader module for the length of one pipeline creation.
