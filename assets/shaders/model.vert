@@ -2,7 +2,6 @@
 // Instanced models (creatures, props, figures); also the model shadow pass.
 #include "frame.glsl"
 #include "vertex_common.glsl"
-#include "tree_footing.glsl"
 
 struct ActorPose {
     mat4 model;
@@ -13,6 +12,7 @@ struct ActorPose {
 layout(std430, set = 0, binding = 12) readonly buffer StreamedPoses {
     ActorPose actor_poses[];
 };
+#include "tree_footing.glsl"
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 normal;
@@ -49,7 +49,7 @@ vec3 drape(vec3 local, vec3 world, float weight) {
     if (weight <= 0.0) return world;
     mat4 neighbour = actor_poses[gl_InstanceIndex].neighbours[0];
     // Identity neighbours mean the part has none; a tree's carry its footing instead.
-    if (neighbour == mat4(1.0) || holds_footing(actor_poses[gl_InstanceIndex].neighbours)) return world;
+    if (neighbour == mat4(1.0) || holds_footing(uint(gl_InstanceIndex))) return world;
     vec3 hung = (neighbour * vec4(local, 1.0)).xyz;
     return mix(world, hung, clamp(weight, 0.0, 1.0));
 }
@@ -95,8 +95,8 @@ void main() {
     }
     if (draw_takes(BRUSH_STEP)) p = brush_bend(p, detail_in.x);
     if (draw_takes(DRAPE_STEP)) p = drape(position, p, 1.0 - vertex_color.a);
-    if (draw_takes(FOOTING_STEP) && holds_footing(actor_poses[gl_InstanceIndex].neighbours))
-        p.y += footing_drop(actor_poses[gl_InstanceIndex].neighbours, p);
+    if (draw_takes(FOOTING_STEP) && holds_footing(uint(gl_InstanceIndex)))
+        p.y += footing_drop(uint(gl_InstanceIndex), p);
     p = planet_bend(p);
 
     wpos = p;

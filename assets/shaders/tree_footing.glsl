@@ -1,44 +1,46 @@
 // A standing tree's footing record rides in its parts' neighbour matrices (48 floats, the mark
 // 4242 last). Its roots are modelled for flat ground: a vertex over lower ground sinks onto it, as
-// world::footing_root_drop gives.
-float footing_value(mat4 record[3], int i) {
-    return record[i / 16][(i % 16) / 4][i % 4];
+// world::footing_root_drop gives. The record is read in place from the instance's pose: a software
+// rasteriser runs every lookup below for every vertex, and a copy of the record per vertex would
+// cost 48 loads where these take a dozen.
+float footing_value(uint part, int i) {
+    return actor_poses[part].neighbours[i / 16][(i % 16) / 4][i % 4];
 }
 
-int footing_nibble(mat4 record[3], int i, int j) {
+int footing_nibble(uint part, int i, int j) {
     int k = clamp(j, 0, 12) * 13 + clamp(i, 0, 12);
-    uint packed = uint(footing_value(record, k / 5));
+    uint packed = uint(footing_value(part, k / 5));
     return int((packed >> uint(4 * (k % 5))) & 15u);
 }
 
 // The ground's height under (x, z) relative to the foot's level; a point within 0.2 of a higher
 // neighbour column stands on it, the ground falling 4 a block beyond.
-float footing_ground(mat4 record[3], vec2 q) {
-    float a = q.x - footing_value(record, 40), b = q.y - footing_value(record, 41);
+float footing_ground(uint part, vec2 q) {
+    float a = q.x - footing_value(part, 40), b = q.y - footing_value(part, 41);
     float fa0 = floor(a), fb0 = floor(b);
     int i = int(clamp(fa0, -2.0, 14.0)), j = int(clamp(fb0, -2.0, 14.0));
     float fa = a - fa0, fb = b - fb0;
-    float g = float(footing_nibble(record, i, j) - 8);
+    float g = float(footing_nibble(part, i, j) - 8);
     for (int dj = -1; dj <= 1; ++dj)
         for (int di = -1; di <= 1; ++di) {
             if (di == 0 && dj == 0) continue;
             float gx = di < 0 ? fa : (di > 0 ? 1.0 - fa : 0.0);
             float gz = dj < 0 ? fb : (dj > 0 ? 1.0 - fb : 0.0);
             float d = sqrt(gx * gx + gz * gz);
-            g = max(g, float(footing_nibble(record, i + di, j + dj) - 8) - 4.0 * max(d - 0.2, 0.0));
+            g = max(g, float(footing_nibble(part, i + di, j + dj) - 8) - 4.0 * max(d - 0.2, 0.0));
         }
     return g;
 }
 
-bool holds_footing(mat4 record[3]) { return record[2][3][3] == 4242.0; }
+bool holds_footing(uint part) { return actor_poses[part].neighbours[2][3][3] == 4242.0; }
 
 // The height change of a world point: the full drop (at most 3) at and below the foot's level,
 // fading out 1.2 above it.
-float footing_drop(mat4 record[3], vec3 p) {
+float footing_drop(uint part, vec3 p) {
     // Most of a tree stands above the fade: those vertices skip the ground lookups.
-    float t = clamp((p.y - (footing_value(record, 42) + 0.06)) / 1.2, 0.0, 1.0);
+    float t = clamp((p.y - (footing_value(part, 42) + 0.06)) / 1.2, 0.0, 1.0);
     if (t >= 1.0) return 0.0;
-    float g = footing_ground(record, p.xz);
+    float g = footing_ground(part, p.xz);
     if (!(g < 0.0)) return 0.0;
     return (1.0 - (3.0 - 2.0 * t) * t * t) * max(g, -3.0);
 }

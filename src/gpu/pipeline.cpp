@@ -64,6 +64,12 @@ constexpr uint32_t far_voxel_frag_spv[] =
 constexpr uint32_t far_voxel_open_frag_spv[] =
 #include "shaders/far_voxel_open.frag.inc"
     ;
+constexpr uint32_t shadow_vert_spv[] =
+#include "shaders/shadow.vert.inc"
+    ;
+constexpr uint32_t shadow_far_voxel_vert_spv[] =
+#include "shaders/shadow_far_voxel.vert.inc"
+    ;
 
 struct EmbeddedModule {
     std::string_view name;
@@ -87,6 +93,8 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"far_voxel.vert", far_voxel_vert_spv},
     {"far_voxel.frag", far_voxel_frag_spv},
     {"far_voxel_open.frag", far_voxel_open_frag_spv},
+    {"shadow.vert", shadow_vert_spv},
+    {"shadow_far_voxel.vert", shadow_far_voxel_vert_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -179,7 +187,7 @@ const std::array<GraphicsPipelineRow, 19> graphics_rows{{
      Terrain},
     {"grass", &PipelineSet::grass, SM::GrassVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
      Patch},
-    {"shadow_terrain", &PipelineSet::shadow_terrain, SM::WorldVertex, std::nullopt, false, 0, false, false,
+    {"shadow_terrain", &PipelineSet::shadow_terrain, SM::ShadowVertex, std::nullopt, false, 0, false, false,
      TestWrite, Terrain},
     {"shadow_models", &PipelineSet::shadow_models, SM::ModelVertex, std::nullopt, false, 0, true, false,
      TestWrite, Model},
@@ -192,8 +200,8 @@ const std::array<GraphicsPipelineRow, 19> graphics_rows{{
      None},
     {"far_voxels", &PipelineSet::far_voxels, SM::FarVoxelVertex, SM::FarVoxelFragment, false, 1, true, false,
      TestWrite, FarVoxel},
-    {"shadow_far_voxels", &PipelineSet::shadow_far_voxels, SM::FarVoxelVertex, std::nullopt, false, 0, false,
-     false, TestWrite, FarVoxel},
+    {"shadow_far_voxels", &PipelineSet::shadow_far_voxels, SM::ShadowFarVoxelVertex, std::nullopt, false, 0,
+     false, false, TestWrite, FarVoxel},
 }};
 
 // Owns a shader module for the length of one pipeline creation.

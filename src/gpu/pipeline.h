@@ -115,7 +115,7 @@ struct VertexInput {
 };
 VertexInput vertex_input(VertexKind kind);
 
-// The sixteen embedded modules.
+// The eighteen embedded modules.
 enum class ShaderModule : uint8_t {
     WorldVertex,
     ModelVertex,
@@ -133,8 +133,10 @@ enum class ShaderModule : uint8_t {
     FarVoxelVertex,
     FarVoxelFragment,
     FarVoxelOpenFragment,
+    ShadowVertex,
+    ShadowFarVoxelVertex,
 };
-inline constexpr size_t shader_module_count = 16;
+inline constexpr size_t shader_module_count = 18;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);

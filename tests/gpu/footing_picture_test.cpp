@@ -31,6 +31,13 @@ protected:
     // A red unit cube 3 blocks ahead at noon, its bottom at the foot's level of a footing record
     // whose every column lies `lower` blocks below the foot (none with `lower` 0: no record).
     std::vector<uint8_t> cube_over_ground(int lower) {
+        return cube_over_field(lower > 0, [lower](int, int) { return lower; });
+    }
+
+    // The same cube over a record (when `footing`) whose column (i, j) of the 13 × 13 field lies
+    // `lower(i, j)` blocks below the foot. The cube stands over columns 6 and 7 both ways.
+    template <class Lower>
+    std::vector<uint8_t> cube_over_field(bool footing, Lower lower) {
         SceneInput scene;
         scene.day_clock = 275.0f;
         scene.eye = kFootingEye;
@@ -41,14 +48,17 @@ protected:
         p.tint = {1.0f, 0.0f, 0.0f, 1.0f};
         p.packed_material = 0;
         p.shape = 0;
-        if (lower > 0) {
+        if (footing) {
             namespace ff = world::footing_field;
             world::FootingData f{};
-            uint32_t packed = 0;
-            for (int k = 0; k < 5; ++k)
-                packed |= uint32_t(8 - lower) << (4 * k);
+            std::array<uint32_t, ff::kHeightValues> packed{};
+            for (int j = 0; j < 13; ++j)
+                for (int i = 0; i < 13; ++i) {
+                    const int k = j * 13 + i;
+                    packed[size_t(k / 5)] |= uint32_t(8 - lower(i, j)) << (4 * (k % 5));
+                }
             for (int i = 0; i < ff::kHeightValues; ++i)
-                f[size_t(i)] = float(packed);
+                f[size_t(i)] = float(packed[size_t(i)]);
             f[ff::kOriginX] = -6.0f;
             f[ff::kOriginZ] = -9.0f;
             f[ff::kBaseY] = kFootingEye.y - 0.5f - 0.06f;
@@ -88,6 +98,26 @@ TEST_F(FootingPicture, ThePartReachesDownToLowerGround) {
     }
     // Its top stands where it stood, near enough: the fade leaves the upper part in place.
     EXPECT_EQ(reddish(plain, 96, 30), reddish(stepped, 96, 30));
+}
+
+// Each column's own height decides: ground lowered only under the cube and its neighbours draws the
+// cube down to it, ground lowered everywhere else leaves it standing where it stood.
+TEST_F(FootingPicture, EachColumnOfTheRecordLowersOnlyWhatStandsOverIt) {
+    const auto near_cube = [](int i, int j) { return i >= 5 && i <= 8 && j >= 5 && j <= 8; };
+    const std::vector<uint8_t> plain = cube_over_ground(0);
+    const std::vector<uint8_t> under =
+        cube_over_field(true, [&](int i, int j) { return near_cube(i, j) ? 2 : 0; });
+    const std::vector<uint8_t> around =
+        cube_over_field(true, [&](int i, int j) { return near_cube(i, j) ? 0 : 2; });
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(under.empty());
+    ASSERT_FALSE(around.empty());
+    for (const int y : {80, 95, 105})
+        EXPECT_TRUE(reddish(under, 96, y)) << y;
+    size_t differing = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        differing += plain[i] != around[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace

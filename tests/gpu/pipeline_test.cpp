@@ -88,6 +88,7 @@ constexpr ModuleExpectation module_expectations[] = {
     {ShaderModule::WaterFragment, 4, true, true},     {ShaderModule::DisplayFragment, 4, false, true},
     {ShaderModule::ExposureCompute, 5, false, true},  {ShaderModule::FarVoxelVertex, 0, false, true},
     {ShaderModule::FarVoxelFragment, 4, false, true}, {ShaderModule::FarVoxelOpenFragment, 4, true, true},
+    {ShaderModule::ShadowVertex, 0, false, true},     {ShaderModule::ShadowFarVoxelVertex, 0, false, true},
 };
 static_assert(std::size(module_expectations) == mf::gpu::shader_module_count);
 

@@ -1,0 +1,11 @@
+#version 450
+// Far-voxel tiles into the far shadow map, depth only: the vertex's place as the far-voxel
+// vertices give it, without the shading inputs a software rasteriser would unpack for nothing.
+#include "frame.glsl"
+#include "vertex_common.glsl"
+
+layout(location = 0) in vec3 position;
+
+void main() {
+    gl_Position = draw_matrix() * vec4(planet_bend(position), 1.0);
+}
