@@ -12,6 +12,7 @@
 #include "models/beasts.h"
 #include "models/posing.h"
 #include "probe/figure_library.h"
+#include "probe/figures.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -133,6 +134,7 @@ TEST(FigureLibrary, TheLineupModelsAreWholeRigsOfTheirOwnFigureId) {
     for (const Figure& f : lineup) {
         const uint32_t id = models::animated_model(f.name).material;
         EXPECT_TRUE(check_lineup(f.actors.parts, id, f.name).has_value()) << f.name;
+        EXPECT_TRUE(check_figure_complete(f.actors.parts, id, 200).has_value()) << f.name;
     }
     // Without the shell's drawing the figures carry no parts, but their names and surfaces stand.
     const std::vector<Figure> gear = gear_figures(w, nullptr);
