@@ -9,6 +9,18 @@
 // on a shared machine. "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of
 // the frame's busiest thread: on lavapipe the queue thread, which shades the vertices and bins the
 // triangles of the whole frame alone, so it bounds the frame however many cores rasterise.
+// "raster_cpu_ms" (median) and "raster_cpu_min_ms" are the process CPU time of a frame less its
+// busiest thread: on lavapipe the pixel work of the rasteriser threads (with the frame's recording,
+// a few milliseconds), which a shared machine delays however idle the queue thread is.
+//
+// On lavapipe the "gpu_<pass>" figures are not each pass's own cost. The queue thread shades and
+// bins the passes one after the other while the rasteriser threads shade the pixels of the pass
+// before, and a timestamp reads when the rasterisers start on the work recorded after it; a pass's
+// figure is then about the larger of its own pixel work and the next pass's vertex and binning
+// work ("gpu_terrain" is mostly the models' vertex work, "gpu_horizon" the grass's). A pass's cost
+// shows when it is left out: in "busiest_thread_min_ms" (its vertices and triangles) and in
+// "raster_cpu_ms" (its pixels). With LP_NUM_THREADS=1 in the environment the one rasteriser is the
+// busiest thread, and its time is the whole pixel work of the frame.
 //
 // Two cases per size: "steady" keeps the day clock still, so the shadow maps are cached after the
 // first frame (the common frame of a player standing still); "shadows" moves the clock a second
@@ -266,6 +278,7 @@ void BM_frame(benchmark::State& state) {
     std::vector<double> cpu;
     std::vector<double> process;
     std::vector<double> busiest;
+    std::vector<double> raster;
     std::vector<std::vector<double>> passes(gpu::pass_names().size());
     std::vector<double> gpu_total;
     std::vector<double> pose;
@@ -334,6 +347,7 @@ void BM_frame(benchmark::State& state) {
         wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         process.push_back(process_cpu_ms() - c0);
         busiest.push_back(busiest_thread_ms(threads0, thread_times()));
+        raster.push_back(std::max(0.0, process.back() - busiest.back()));
         cpu.push_back(stats->cpu_ms.back());
         if (stats->gpu_passes) {
             for (size_t k = 0; k < passes.size(); ++k)
@@ -351,6 +365,9 @@ void BM_frame(benchmark::State& state) {
     state.counters["busiest_thread_min_ms"] =
         busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
     state.counters["busiest_thread_ms"] = median(busiest);
+    state.counters["raster_cpu_ms"] = median(raster);
+    state.counters["raster_cpu_min_ms"] =
+        raster.empty() ? 0.0 : *std::min_element(raster.begin(), raster.end());
     state.counters["min_ms"] = wall.empty() ? 0.0 : *std::min_element(wall.begin(), wall.end());
     state.counters["gpu_ms"] = median(gpu_total);
     for (size_t k = 0; k < passes.size(); ++k)

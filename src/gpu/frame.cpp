@@ -296,10 +296,48 @@ bool display_view_is_bare(const Frame& block) {
     return block.tone.w < 1.0f && first.x == 0.0f && first.y == 0.0f && first.z == 0.0f;
 }
 
-bool near_surface_is_quiet(const Frame& block, float farthest) {
-    if (!(block.tone.w < 1.0f) || !(block.mining.w <= 0.0f)) return false;
+namespace {
+
+// Whether no fragment nearer than `farthest` blocks across takes the far map's colour.
+bool near_surface_is_quiet_far(const Frame& block, float farthest) {
     // A block's margin for the plants' sway and rounding.
     return !(block.far_map.z > 0.0f) || farthest + 1.0f < 0.8f * block.camera_light.x;
+}
+
+}  // namespace
+
+bool near_surface_is_quiet(const Frame& block, float farthest) {
+    if (!(block.tone.w < 1.0f) || !(block.mining.w <= 0.0f)) return false;
+    return near_surface_is_quiet_far(block, farthest);
+}
+
+bool chunk_surface_is_quiet(const Frame& block, const Box3& box) {
+    if (!(box.min[0] <= box.max[0]) || block.globe.x > 0.0f) return false;
+    const glm::vec4 e = block.eye_time;
+    const float dx = std::max(std::fabs(box.min[0] - e.x), std::fabs(box.max[0] - e.x));
+    const float dz = std::max(std::fabs(box.min[2] - e.z), std::fabs(box.max[2] - e.z));
+    if (!near_surface_is_quiet_far(block, std::sqrt(dx * dx + dz * dz))) return false;
+    // The plants' sway and rounding keep a tenth of a block beyond the vertices.
+    constexpr float margin = 0.1f;
+    auto meets = [&](const glm::vec3& lo, const glm::vec3& hi) {
+        for (int a = 0; a < 3; ++a)
+            if (!(box.min[a] - margin <= hi[a] && lo[a] <= box.max[a] + margin)) return false;
+        return true;
+    };
+    if (!(block.mining.w <= 0.0f)) {
+        const glm::vec3 b(block.mining);
+        if (meets(b - 0.002f, b + 1.002f)) return false;
+    }
+    if (block.tone.w < 1.0f) return true;
+    if (!(block.tone.w < 1e6f)) return false;
+    // The surface reads at most 16 lanterns, each lit inside its box widened by 0.01.
+    const int count = std::min(int(block.tone.w), 16);
+    for (int i = 0; i < count; ++i) {
+        const glm::vec3 lo(block.lanterns[3 * i + 1]);
+        const glm::vec3 hi(block.lanterns[3 * i + 2]);
+        if (meets(lo - 0.01f, hi + 0.01f)) return false;
+    }
+    return true;
 }
 
 bool near_surface_is_dry(std::span<const std::byte> weather) {

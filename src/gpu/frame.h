@@ -283,6 +283,13 @@ bool display_view_is_bare(const Frame& block);
 // far distance in camera_light x).
 bool near_surface_is_quiet(const Frame& block, float farthest);
 
+// The same for the terrain and plants of one chunk, whose vertices lie in `box` (its packed box):
+// as the frame's rule, but a lantern or a mined block counts only where its box, as the surface
+// tests it, meets the chunk's, and the far map only as far as the chunk reaches from the eye's
+// x and z. A frame with lanterns then draws the chunks no lantern reaches as quiet ground. False
+// on a round world (its bending moves the fragments off the box) and for an empty box.
+bool chunk_surface_is_quiet(const Frame& block, const Box3& box);
+
 // Whether the terrain and plants may skip the wetness and rain-ripple steps of the world surface,
 // which then add nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x
 // at most 0) and no wet column in its puddle map (the low byte of every column 0).

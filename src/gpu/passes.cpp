@@ -350,16 +350,29 @@ void record_scene_pass(PassFrame& f) {
     // Terrain, front to back.
     push_draw(f, draw_view_camera);
     const DrawLists& draws = f.data.draws;
-    const uint32_t variant = surface_variant(near_surface_is_quiet(*f.data.block, farthest_near_geometry(f)),
-                                             near_surface_is_dry(weather_block_bytes(r.sky_effects)));
-    auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants) {
-        return variants[variant] != VK_NULL_HANDLE ? variants[variant] : whole;
+    const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
+    const bool dry = near_surface_is_dry(weather_block_bytes(r.sky_effects));
+    const uint32_t variant = surface_variant(quiet, dry);
+    auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants,
+                                uint32_t v) { return variants[v] != VK_NULL_HANDLE ? variants[v] : whole; };
+    // In a frame with lanterns (or a block being mined) the chunks they do not reach still draw as
+    // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments.
+    auto chunk_variant = [&](const ChunkGpu& chunk) {
+        return quiet ? variant
+                     : surface_variant(chunk_surface_is_quiet(*f.data.block, chunk.packed.box), dry);
     };
-    bind(f, surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants));
+    VkPipeline bound = VK_NULL_HANDLE;
+    auto bind_surface = [&](VkPipeline pipeline) {
+        if (pipeline != bound) bind(f, pipeline);
+        bound = pipeline;
+    };
     uint64_t terrain_drawn = 0;
-    for (const FaceDraw& d : draws.terrain)
+    for (const FaceDraw& d : draws.terrain) {
+        bind_surface(
+            surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants, chunk_variant(*d.chunk)));
         terrain_drawn +=
             record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
+    }
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
     write_timestamp(f, 4);
@@ -378,9 +391,12 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 6);
 
     // Plants, up to the plant distance.
-    bind(f, surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants));
-    for (uint32_t i = 0; i < draws.plant_chunks; ++i)
-        f.stats.triangles += draw_body(f, *draws.visible[i].chunk, 3);
+    bound = VK_NULL_HANDLE;
+    for (uint32_t i = 0; i < draws.plant_chunks; ++i) {
+        const ChunkGpu& chunk = *draws.visible[i].chunk;
+        bind_surface(surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants, chunk_variant(chunk)));
+        f.stats.triangles += draw_body(f, chunk, 3);
+    }
     write_timestamp(f, 7);
     // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.
     if (f.far_plan) {
@@ -447,7 +463,7 @@ void record_scene_pass(PassFrame& f) {
     // blade near, three (one tapered triangle) beyond the nearest band.
     if (!draws.grass.empty()) {
         // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them.
-        bind(f, surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants));
+        bind(f, surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants, variant));
         vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
         const ChunkGpu* bound = nullptr;
         for (const GrassDraw& g : draws.grass) {

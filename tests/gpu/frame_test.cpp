@@ -402,6 +402,64 @@ TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
     }
 }
 
+// In a frame with lanterns or a block being mined, a chunk is quiet ground when no lantern box, as
+// the surface tests it (widened by 0.01), and no mined block meets its box widened by the plants'
+// tenth of a block, and it lies nearer than the far map's colour.
+TEST(FrameValues, AChunkNoLanternOrMinedBlockReachesIsQuiet) {
+    struct Lantern {
+        glm::vec3 lo, hi;
+    };
+    struct Case {
+        const char* what;
+        float lanterns;
+        std::vector<Lantern> boxes;
+        glm::vec4 mining;
+        float box_x;  // the chunk spans x from box_x to box_x + 24
+        float curvature;
+        bool quiet;
+    };
+    const glm::vec4 no_mining{0.0f, 0.0f, 0.0f, 0.0f};
+    const Lantern inside{{4.0f, 10.0f, 4.0f}, {12.0f, 18.0f, 12.0f}};
+    const Lantern beyond{{24.12f, 10.0f, 4.0f}, {40.0f, 18.0f, 12.0f}};
+    const Lantern touching{{24.1f, 10.0f, 4.0f}, {40.0f, 18.0f, 12.0f}};
+    const Lantern above{{4.0f, 40.11f, 4.0f}, {12.0f, 50.0f, 12.0f}};
+    const Case cases[] = {
+        {"no lantern", 0.0f, {}, no_mining, 0.0f, 0.0f, true},
+        {"a fading lantern only", 0.9f, {inside}, no_mining, 0.0f, 0.0f, true},
+        {"a lantern over the chunk", 1.0f, {inside}, no_mining, 0.0f, 0.0f, false},
+        {"a lantern beyond the margins", 1.0f, {beyond}, no_mining, 0.0f, 0.0f, true},
+        {"a lantern within the margins", 1.0f, {touching}, no_mining, 0.0f, 0.0f, false},
+        {"a lantern above the chunk's top", 1.0f, {above}, no_mining, 0.0f, 0.0f, true},
+        {"the second of two lanterns", 2.0f, {beyond, inside}, no_mining, 0.0f, 0.0f, false},
+        {"a lantern past the count", 1.0f, {beyond, inside}, no_mining, 0.0f, 0.0f, true},
+        {"a block mined in the chunk", 0.0f, {}, {6.0f, 20.0f, 6.0f, 0.4f}, 0.0f, 0.0f, false},
+        {"a block mined beside the chunk", 0.0f, {}, {24.2f, 20.0f, 6.0f, 0.4f}, 0.0f, 0.0f, true},
+        {"a block mined, not begun", 0.0f, {}, {6.0f, 20.0f, 6.0f, 0.0f}, 0.0f, 0.0f, true},
+        {"a chunk short of the far colour", 0.0f, {}, no_mining, 600.0f, 0.0f, true},
+        {"a chunk reaching the far colour", 0.0f, {}, no_mining, 602.0f, 0.0f, false},
+        {"a round world", 0.0f, {}, no_mining, 0.0f, 1e-5f, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->eye_time = glm::vec4(0.0f, 50.0f, 0.0f, 0.0f);
+        // The far map's colour begins at 0.8 × 784 = 627.2 blocks.
+        block->far_map.z = 1.0f;
+        block->camera_light.x = 784.0f;
+        block->tone.w = c.lanterns;
+        block->mining = c.mining;
+        block->globe.x = c.curvature;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            block->lanterns[3 * i] = glm::vec4(c.boxes[i].lo, 1.0f);
+            block->lanterns[3 * i + 1] = glm::vec4(c.boxes[i].lo, 8.0f);
+            block->lanterns[3 * i + 2] = glm::vec4(c.boxes[i].hi, 1.0f);
+        }
+        const Box3 box{{c.box_x, 0.0f, 0.0f}, {c.box_x + 24.0f, 40.0f, 24.0f}};
+        EXPECT_EQ(chunk_surface_is_quiet(*block, box), c.quiet) << c.what;
+    }
+    auto block = std::make_unique<Frame>();
+    EXPECT_FALSE(chunk_surface_is_quiet(*block, empty_box())) << "a chunk without vertices";
+}
+
 // The dry ground skips the wetness and ripple steps: only a frame without rain and without a wet
 // column anywhere in the puddle map is dry. The column's upper bytes are not its wetness.
 TEST(FrameValues, OnlyAFrameWithoutRainOrPuddlesIsDry) {
