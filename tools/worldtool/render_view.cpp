@@ -223,7 +223,9 @@ int run_render(const RenderRequest& given, const std::string& out) {
         gpu::merge_streaming_update(
             update, gpu::streaming_update_from(world::stream_world(world, request.x, request.y, request.z)));
         ready = world::chunks_ready_around(world, request.x, request.y, request.z, kViewRadius);
-        if (ready.first >= ready.second && world::ground_decor_ready(world)) break;
+        // The far land beyond the chunks is drawn from the horizon bake: wait for it too.
+        if (ready.first >= ready.second && world::ground_decor_ready(world) && world::horizon_ready(world))
+            break;
         if (std::chrono::duration<double>(Clock::now() - streamed).count() > request.ready_timeout_seconds) {
             std::fprintf(stderr,
                          "worldtool: streaming not done after %.0f s (%llu of %llu chunks); drawing anyway\n",
