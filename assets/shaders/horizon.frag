@@ -76,14 +76,15 @@ void main() {
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     float d = distance(wpos, frame.eye_time.xyz);
     vec3 n = normalize(wnormal);
-    // Where the far map reaches, its ground code says where the sea is, pixel by pixel: the
-    // mesh's quads are coarser than its cells, and a flat code per triangle would cut the shore
-    // into teeth along the quads' diagonals.
+    // Where the far map reaches, its ground code says where the sea is, pixel by pixel, below
+    // the sea's level: the mesh's quads are coarser than its cells, and a flat code per triangle
+    // would cut the shore into teeth along the quads' diagonals. Far off, the code's coarser mips
+    // mix a narrow strip of land with the sea around it; the land's height keeps it land.
     bool sea;
     vec3 albedo = vec3(0.3, 0.35, 0.25);
     if (frame.far_map.z > 0.0) {
         vec4 texel = far_map_texel(wpos.xz);
-        sea = texel.a < 0.18;
+        sea = texel.a < 0.18 && wpos.y <= SEA_LEVEL + 0.01;
         albedo = pow(texel.rgb, vec3(2.2));
     } else {
         sea = wpos.y <= SEA_LEVEL + 0.01 && surface == WATER_CODE;
