@@ -18,12 +18,16 @@ int far_level_at(vec2 xz) {
     return n - 1;
 }
 
-// Linear surface colour of the far map at a world point.
-vec3 far_map_colour(vec2 xz) {
+// The colour texel of the far map at a world point: the surface colour (display-encoded) and the
+// ground code, 0 on open sea, 0.36 to 0.46 on lakes and rivers, 0.5 and up on land. Both are
+// filtered between cells, so a shore runs where the far map's cells change from sea to land.
+vec4 far_map_texel(vec2 xz) {
     int l = far_level_at(xz);
-    vec3 c = texture(far_map, vec3(far_level_uv(xz, l), float(2 * l))).rgb;
-    return pow(c, vec3(2.2));
+    return texture(far_map, vec3(far_level_uv(xz, l), float(2 * l)));
 }
+
+// Linear surface colour of the far map at a world point.
+vec3 far_map_colour(vec2 xz) { return pow(far_map_texel(xz).rgb, vec3(2.2)); }
 
 // Baked height of one level at a world point.
 float far_map_height(vec2 xz, int level) {

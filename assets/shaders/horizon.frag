@@ -39,8 +39,7 @@ vec3 distant_sea(vec3 v, float d) {
     return mix(deep, sky_dome(), fresnel) + frame.solar_transmittance.rgb * sun_glitter(n, v);
 }
 
-vec3 far_surface(vec3 n) {
-    vec3 albedo = frame.far_map.z > 0.0 ? far_map_colour(wpos.xz) : vec3(0.3, 0.35, 0.25);
+vec3 far_surface(vec3 n, vec3 albedo) {
     float lit = max(dot(n, frame.sun.xyz), 0.0) * shadow_lookup(far_shadow_map, frame.far_sun_projection, wpos, 0.003);
     return albedo * tint.rgb * (frame.solar_transmittance.rgb * lit + sky_diffuse() * shade);
 }
@@ -77,7 +76,20 @@ void main() {
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     float d = distance(wpos, frame.eye_time.xyz);
     vec3 n = normalize(wnormal);
-    vec3 color = wpos.y <= SEA_LEVEL + 0.01 && surface == WATER_CODE ? distant_sea(v, d) : far_surface(n);
+    // Where the far map reaches, its ground code says where the sea is, pixel by pixel, below
+    // the sea's level: the mesh's quads are coarser than its cells, and a flat code per triangle
+    // would cut the shore into teeth along the quads' diagonals. Far off, the code's coarser mips
+    // mix a narrow strip of land with the sea around it; the land's height keeps it land.
+    bool sea;
+    vec3 albedo = vec3(0.3, 0.35, 0.25);
+    if (frame.far_map.z > 0.0) {
+        vec4 texel = far_map_texel(wpos.xz);
+        sea = texel.a < 0.18 && wpos.y <= SEA_LEVEL + 0.01;
+        albedo = pow(texel.rgb, vec3(2.2));
+    } else {
+        sea = wpos.y <= SEA_LEVEL + 0.01 && surface == WATER_CODE;
+    }
+    vec3 color = sea ? distant_sea(v, d) : far_surface(n, albedo);
     vec4 cell = light_cell(wpos);
     color *= mix(1.0, cell.a, 0.2);
     out_color = vec4(sea_air(color, d), 1.0);

@@ -135,11 +135,15 @@ float ring_hit(vec3 dir, vec3 centre, float radius) {
            step(abs(dot(dir - centre, vec3(0.0, 1.0, 0.0))), radius * 0.2);
 }
 
+// The bow rings the point opposite the sun, violet inside at about 40 degrees, red outside at
+// about 43, lit by the sunlight: it needs the sun up behind the viewer and takes the weather's
+// rainbow strength (a clearing sky after rain), not the rain itself.
 vec3 rainbow(vec3 dir) {
     float a = acos(clamp(dot(dir, -frame.sun.xyz), -1.0, 1.0));
-    float t = (a - 0.72) / 0.05;
-    if (t < 0.0 || t > 1.0 || wx.rain.x <= 0.0) return vec3(0.0);
-    return clamp(vec3(1.0 - t * 2.0, 1.0 - abs(t - 0.5) * 2.0, t * 2.0 - 1.0), 0.0, 1.0) * wx.rain.x * 0.1;
+    float t = (a - 0.70) / 0.05;
+    if (t < 0.0 || t > 1.0) return vec3(0.0);
+    vec3 band = clamp(vec3(t * 2.0 - 1.0, 1.0 - abs(t - 0.5) * 2.0, 1.0 - t * 2.0), 0.0, 1.0);
+    return band * frame.solar_transmittance.rgb * (wx.magic.y * smoothstep(0.0, 0.06, frame.sun.y) * 0.2);
 }
 
 // Hell is roofed: where the roof is out of sight the sky is the ember haze of its lava, glowing
@@ -186,7 +190,7 @@ void main() {
     // Clear skies have no cloud; below the lowest deck neither do rays below the horizon.
     if (!on_moon() && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
         color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
-    if (wx.rain.x > 0.0) color += rainbow(dir);
+    if (wx.magic.y > 0.0 && frame.sun.y > 0.0) color += rainbow(dir);
     vec4 cell = light_cell(frame.eye_time.xyz);
     color *= mix(1.0, cell.a, 0.1);
     out_color = vec4(color, 1.0);

@@ -64,6 +64,9 @@ SceneInput picture_scene() {
 
 class FramePicture : public rendu_test::LavapipeTest {
 protected:
+    // Far map images handed over with the horizon, when set.
+    std::shared_ptr<const world::FarBake> far_bake;
+
     // The picture (RGBA8) of the fixed camera after the uploads have drained.
     // `painted`, when given, gets how many figure layers the frames painted on demand.
     // `horizon`, when given, is handed over with the chunk.
@@ -94,6 +97,7 @@ protected:
         StreamingUpdate update;
         update.meshes.push_back({{0, 0}, std::move(built)});
         if (horizon) update.horizon = *horizon;
+        update.far_bake = far_bake;
         StreamingUpdate none;
         const SceneInput scene = picture_scene();
         std::vector<uint8_t> px;
@@ -227,6 +231,112 @@ TEST_F(FramePicture, FarSurfaceGivesWayOnlyToResidentChunks) {
     EXPECT_EQ(bytes_off(bare, render({}, nullptr, &over_chunk)), 0u);
     const world::HorizonMesh beyond = horizon_sheet(-24.0f, -24.0f, 48.0f, -0.5f, 12.0f);
     EXPECT_GT(bytes_off(bare, render({}, nullptr, &beyond)), bare.size() / 100);
+}
+
+// A one-level far map of 64 cells of 2 blocks around the origin, flat at `height`, whose
+// cells are open sea where `sea(x, z)` holds at their centre and grass-green land elsewhere.
+std::shared_ptr<const world::FarBake> far_map_of(const std::function<bool(float, float)>& sea, float height) {
+    constexpr uint64_t grid = 64;
+    auto bake = std::make_shared<world::FarBake>();
+    bake->grid = grid;
+    bake->level_count = 1;
+    auto layer = std::make_shared<world::FarLayer>();
+    const auto put = [&](uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+        for (const uint16_t v : {a, b, c, d})
+            layer->insert(layer->end(), {uint8_t(v & 255), uint8_t(v >> 8)});
+    };
+    const auto code =
+        uint16_t(std::lround((height - bake->height_offset) / (bake->height_scale * 255.0f) * 65535.0f));
+    for (int image = 0; image < 2; ++image)
+        for (const uint64_t size : world::mip_chain(grid)) {
+            const uint64_t step = grid / size;
+            for (uint64_t tz = 0; tz < size; ++tz)
+                for (uint64_t tx = 0; tx < size; ++tx) {
+                    // Ring addressing: texel i holds the cell whose index is i modulo the grid;
+                    // the cells from −56 to 7 cover blocks −64 to 63.
+                    const auto world_of = [&](uint64_t t) {
+                        int64_t i = int64_t(t * step);
+                        if (i >= 8) i -= int64_t(grid);
+                        return 48.0f + 2.0f * float(i) + 1.0f;
+                    };
+                    const bool wet = sea(world_of(tx), world_of(tz));
+                    if (image == 0)
+                        wet ? put(40 * 257, 60 * 257, 70 * 257, 0)
+                            : put(90 * 257, 140 * 257, 60 * 257, 50000);
+                    else
+                        put(32768, 32768, 255 * 256 + 255, code);
+                }
+        }
+    bake->far_layer = std::move(layer);
+    return bake;
+}
+
+// A flat horizon sheet of 8-block quads, each vertex marked open sea or land by `sea`, as the
+// horizon bake marks them.
+world::HorizonMesh horizon_grid(float x0, float z0, int columns, int rows, float y,
+                                const std::function<bool(float, float)>& sea) {
+    world::HorizonMesh mesh;
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= columns; ++i) {
+            const float x = x0 + 8.0f * float(i), z = z0 + 8.0f * float(j);
+            mesh.vertices.push_back(world::MeshVertex{x, y, z, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+                                                      sea(x, z) ? 20u : world::kHorizonRingKind, 1.0f});
+        }
+    const auto at = [&](int i, int j) { return uint32_t(j * (columns + 1) + i); };
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
+            mesh.indices.insert(mesh.indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j), at(i + 1, j),
+                                                     at(i, j + 1), at(i + 1, j + 1)});
+    return mesh;
+}
+
+// Where the far map reaches, the distant sea on the horizon runs where its cells turn from sea to
+// land, whatever the mesh's quads: points a few blocks either side of a slanting shore show sea
+// on the sea side and land on the land side, as the all-sea and all-land pictures show them.
+TEST_F(FramePicture, HorizonShoresFollowTheFarMapsCells) {
+    // The shore slants across the quads and their diagonals.
+    const auto shore = [](float x, float z) { return x - 0.5f * z + 6.0f; };
+    const auto sea = [&](float x, float z) { return shore(x, z) < 0.0f; };
+    const auto everywhere = [](float, float) { return true; };
+    const auto nowhere = [](float, float) { return false; };
+    const auto picture = [&](const std::function<bool(float, float)>& wet) {
+        far_bake = far_map_of(wet, 2.5f);
+        const world::HorizonMesh mesh = horizon_grid(-48.0f, -56.0f, 12, 7, 2.5f, wet);
+        return render({}, nullptr, &mesh);
+    };
+    const std::vector<uint8_t> all_sea = picture(everywhere), all_land = picture(nowhere),
+                               coast = picture(sea);
+    ASSERT_EQ(coast.size(), size_t(kFrameW) * kFrameH * 4);
+    const SceneInput scene = picture_scene();
+    const glm::mat4 view_projection =
+        camera_projection(scene.fov_y, kFrameW, kFrameH) * camera_view(scene.eye, scene.target);
+    // How far a pixel is from a reference picture's.
+    const auto off = [&](const std::vector<uint8_t>& a, size_t i) {
+        return std::abs(int(a[i]) - int(coast[i])) + std::abs(int(a[i + 1]) - int(coast[i + 1])) +
+               std::abs(int(a[i + 2]) - int(coast[i + 2]));
+    };
+    int checked = 0;
+    for (float z = -6.0f; z >= -50.0f; z -= 2.5f)
+        for (const float side : {-3.0f, 3.0f}) {
+            // The point `side` blocks across the shore (sea side negative).
+            const glm::vec3 p{-6.0f + 0.5f * z + side * 0.894f, 2.5f, z - side * 0.447f};
+            const glm::vec4 c = view_projection * glm::vec4(p, 1.0f);
+            const int x = int((c.x / c.w * 0.5f + 0.5f) * float(kFrameW));
+            const int y = int((c.y / c.w * 0.5f + 0.5f) * float(kFrameH));
+            if (c.w <= 0.0f || x < 0 || y < 0 || x >= int(kFrameW) || y >= int(kFrameH)) continue;
+            const size_t i = (size_t(y) * kFrameW + size_t(x)) * 4;
+            // Only where the two references tell sea from land there.
+            if (std::abs(int(all_sea[i]) - int(all_land[i])) +
+                    std::abs(int(all_sea[i + 1]) - int(all_land[i + 1])) +
+                    std::abs(int(all_sea[i + 2]) - int(all_land[i + 2])) <
+                30)
+                continue;
+            ++checked;
+            const bool drawn_sea = off(all_sea, i) < off(all_land, i);
+            EXPECT_EQ(drawn_sea, side < 0.0f)
+                << "at (" << p.x << ", " << p.z << "), pixel " << x << ", " << y;
+        }
+    EXPECT_GE(checked, 10);
 }
 
 // One tree card of the horizon mesh: four vertices on one ground point, the picture offsets in

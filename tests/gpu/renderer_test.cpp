@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
+#include <span>
 #include <thread>
 
 #include "../rendu/lavapipe.h"
@@ -653,6 +654,83 @@ TEST_F(RendererTest, HellShowsNoNightSky) {
         // Nothing stands out of the haze: no star, no lit disc.
         EXPECT_LT(hell.brightest, 1.3 * hell.mean[0] + 8.0) << hell.brightest << " " << hell.mean[0];
         EXPECT_GT(hell.mean[0], 1.5 * hell.mean[2] + 0.5) << hell.mean[0] << " " << hell.mean[2];
+    }
+}
+
+// The rainbow rings the point opposite the sun, red outside and violet inside, with the weather's
+// rainbow strength, and only while the sun is up: in the morning it shows, at night (when the
+// point opposite the sun stands high in the sky) it does not, whatever the strength.
+TEST_F(RendererTest, ARainbowShowsOppositeTheSunOnlyByDay) {
+    constexpr uint32_t kW = 64, kH = 96;
+    make_offscreen(kW, kH, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(ready_);
+    Renderer& r = *r_;
+    struct Case {
+        const char* name;
+        float clock;
+        bool shows;
+    };
+    const Case cases[] = {{"morning", 1035.0f, true}, {"night", 570.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::vec3 anti = -raw_sun_direction(c.clock);
+        ASSERT_EQ(c.shows, anti.y < -0.2f) << anti.y;
+        // The ray `deg` degrees from the point opposite the sun, turned toward the zenith.
+        const glm::vec3 up = glm::normalize(glm::vec3(0.0f, 1.0f, 0.0f) - anti.y * anti);
+        const auto ray = [&](float deg) {
+            const float a = glm::radians(deg);
+            return std::cos(a) * anti + std::sin(a) * up;
+        };
+        SceneInput scene;
+        scene.day_clock = c.clock;
+        scene.eye = {0.0f, 300.0f, 0.0f};
+        scene.target = scene.eye + ray(41.5f);
+        scene.fov_y = glm::radians(12.0f);
+        const auto picture = [&](float strength) {
+            WeatherBlock block{};
+            block.magic.y = strength;
+            set_renderer_block(r, std::as_bytes(std::span(&block, 1)));
+            StreamingUpdate none;
+            for (int frame = 0; frame < 3; ++frame) {
+                scene.now = frame * 0.016;
+                auto stats = render_offscreen(r, ctx(), target_, &readback_, none, scene);
+                EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            }
+            auto bytes = rendu::read_buffer_bytes(readback_, ctx(), uint64_t(kW) * kH * 4);
+            EXPECT_TRUE(bytes.has_value());
+            return bytes.value_or(std::vector<uint8_t>(size_t(kW) * kH * 4));
+        };
+        const std::vector<uint8_t> plain = picture(0.0f), bow = picture(1.0f);
+        // The mean gain of one channel over the 9 pixels across the screen's centre column at the
+        // place of the ray `deg` degrees out.
+        const glm::mat4 view_projection =
+            camera_projection(scene.fov_y, kW, kH) * camera_view(scene.eye, scene.target);
+        const auto gain = [&](float deg, size_t channel) {
+            const glm::vec4 p = view_projection * glm::vec4(scene.eye + 100.0f * ray(deg), 1.0f);
+            const int32_t y = int32_t((p.y / p.w * 0.5f + 0.5f) * float(kH));
+            EXPECT_TRUE(y >= 0 && y < int32_t(kH)) << y;
+            double sum = 0.0;
+            for (uint32_t x = kW / 2 - 4; x <= kW / 2 + 4; ++x) {
+                const size_t i = (size_t(std::clamp(y, 0, int32_t(kH) - 1)) * kW + x) * 4 + channel;
+                sum += double(bow[i]) - double(plain[i]);
+            }
+            return sum / 9.0;
+        };
+        if (c.shows) {
+            EXPECT_GT(gain(42.8f, 0), 10.0) << "red outside";
+            EXPECT_GT(gain(41.4f, 1), 5.0) << "green between";
+            EXPECT_GT(gain(40.4f, 2), 1.5) << "violet inside";
+            EXPECT_GT(gain(42.8f, 0), gain(40.4f, 0) + 8.0);
+            EXPECT_GT(gain(40.4f, 2), gain(42.8f, 2) + 1.5);
+            // Off the band the sky is as before.
+            for (const float off : {38.5f, 44.5f})
+                EXPECT_LT(std::abs(gain(off, 0)) + std::abs(gain(off, 1)) + std::abs(gain(off, 2)), 1.0)
+                    << off;
+        } else {
+            for (const float deg : {40.3f, 41.5f, 42.5f})
+                for (const size_t channel : {0u, 1u, 2u})
+                    EXPECT_LT(std::abs(gain(deg, channel)), 1.0) << deg << " " << channel;
+        }
     }
 }
 

@@ -57,7 +57,8 @@ TEST(Weather, ScheduleOfASeedIsFixed) {
 }
 
 world::World empty_world() {
-    world::World w = world::World::create(7005, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    world::World w =
+        world::World::create(7005, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
     for (int32_t cx = 195; cx <= 205; ++cx)
         for (int32_t cz = 195; cz <= 205; ++cz)
             world::state_of(w).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
@@ -110,6 +111,51 @@ TEST(Weather, UpdatePublishesRainForTheTickAndFillsTheBlock) {
     const float left = sky.meteo.left;
     update_weather(st, sky, w, in);
     EXPECT_EQ(sky.meteo.left, left);
+}
+
+// The rainbow strength: full once the rain has fallen for a while and the sky has cleared;
+// none while it rains, under a storm's cover, before any rain, with the weather option off, or
+// where the weather does not apply. The block carries it at byte 100.
+TEST(Weather, ARainbowFollowsRainOnceTheSkyClears) {
+    world::World w = empty_world();
+    struct Case {
+        const char* name;
+        WeatherKind kind;
+        float trail;
+        bool option, here;
+        float low, high;
+    };
+    const Case cases[] = {
+        {"cleared after rain", WeatherKind::Fair, 0.45f, true, true, 0.99f, 1.0f},
+        {"half cover after rain", WeatherKind::Cloudy, 0.45f, true, true, 0.15f, 0.25f},
+        {"raining", WeatherKind::Rain, 0.45f, true, true, 0.0f, 0.0f},
+        {"drizzle", WeatherKind::LightRain, 0.45f, true, true, 0.0f, 0.0f},
+        {"storm", WeatherKind::Storm, 0.45f, true, true, 0.0f, 0.0f},
+        {"no rain before", WeatherKind::Fair, 0.0f, true, true, 0.0f, 0.0f},
+        {"weather option off", WeatherKind::Fair, 0.45f, false, true, 0.0f, 0.0f},
+        {"not an overworld sky", WeatherKind::Fair, 0.45f, true, false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeatherState st;
+        st.rain_trail = c.trail;
+        Stored sky;
+        sky.weather = c.kind;
+        sky.blend = blend_target(c.kind);
+        sky.meteo.left = 100.0f;
+        WeatherUpdateInput in;
+        in.eye = in.listener = {4800.5f, 90.0f, 4800.5f};
+        in.dt = 0.25f;
+        in.weather_option = c.option;
+        in.applies_here = c.here;
+        update_weather(st, sky, w, in);
+        EXPECT_GE(st.rainbow, c.low);
+        EXPECT_LE(st.rainbow, c.high);
+        ASSERT_EQ(st.gpu_bytes.size(), kWeatherBlockBytes);
+        float magic[2];
+        std::memcpy(magic, st.gpu_bytes.data() + 96, sizeof magic);
+        EXPECT_FLOAT_EQ(magic[1], st.rainbow);
+    }
 }
 
 }  // namespace
