@@ -421,7 +421,6 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (!geometry) return rendu::fail(geometry.error());
         r.model_geometry = std::move(*geometry);
     }
-    r.meshes.staging.reserve(kStagingBytes);
 
     auto linear = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);
     if (!linear) return rendu::fail(linear.error());
@@ -722,12 +721,8 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     std::vector<world::ChunkKey> queued_before;
     for (const QueuedChunkMesh& q : r.meshes.queue)
         queued_before.push_back(q.key);
-    auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging.buffer, slot.release_list);
+    auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging, slot.release_list);
     if (!step) return rendu::fail(step.error());
-    if (!r.meshes.staging.empty()) {
-        if (auto w = rendu::write_buffer_bytes(slot.staging, ctx, r.meshes.staging); !w)
-            return rendu::fail(w.error());
-    }
     if (step->uploaded > 0) {
         memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
                        VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,
@@ -745,7 +740,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         if (nearest < 4'096.0f) ++r.close_uploads;
     }
     stats.upload.meshes = step->uploaded;
-    stats.upload.bytes = r.meshes.staging.size();
+    stats.upload.bytes = r.meshes.staged;
     stats.upload.queued = r.meshes.queue.size();
     stats.upload.resident = r.meshes.chunks.size();
     for (const auto& [key, chunk] : r.meshes.chunks)
