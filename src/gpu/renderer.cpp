@@ -351,7 +351,8 @@ std::shared_ptr<RendererPrep> start_renderer_prep() {
 rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,
                                         VkFormat format, const RendererOptions& options) {
     Renderer r;
-    auto pipelines = create_pipelines(ctx, format);
+    r.variants_on_demand = options.variants_on_demand;
+    auto pipelines = create_pipelines(ctx, format, options.variants_on_demand);
     if (!pipelines) return rendu::fail(pipelines.error());
     r.pipelines = *pipelines;
 
@@ -579,7 +580,7 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
         auto& stats = *ctx.pipeline_store.stats;
         stats.late_flag.store(false);
         stats.late.store(0);
-        auto made = create_pipelines(ctx, format);
+        auto made = create_pipelines(ctx, format, r.variants_on_demand);
         if (!made) return rendu::fail(made.error());
         destroy_pipelines(ctx, r.pipelines);
         r.pipelines = *made;
@@ -880,6 +881,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
                                         const SceneInput& scene, StreamingUpdate& update) {
     if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
     const auto start = std::chrono::steady_clock::now();
+    take_built_variants(r.pipelines);
     frame_draw_counter().store(0);
     pipeline_bind_counter().store(0);
     FrameResources& slot = r.frames[slot_index];
