@@ -123,7 +123,9 @@ Result<void> ensure_world_renderer(App& app) {
     if (g.renderer) return {};
     gpu::RendererOptions options;
     options.prep = std::move(app.renderer_prep);
-    auto renderer = gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format, options);
+    options.variants_on_demand = true;
+    auto renderer =
+        gpu::create_renderer(*g.context, g.screen.width, g.screen.height, g.screen.format, options);
     if (!renderer) return fail(from_rendu(renderer.error()));
     g.renderer = std::move(*renderer);
     // The renderer holds the packed model geometry, made once for the game's life: the CPU copy of

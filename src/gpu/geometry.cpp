@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "base/num.h"
@@ -252,9 +253,7 @@ rendu::Result<rendu::Tampon> staging_buffer_with_bytes(const rendu::Contexte& ct
 }
 
 ChunkMeshes make_chunk_meshes() {
-    ChunkMeshes meshes;
-    meshes.staging.reserve(kStagingBytes);
-    return meshes;
+    return ChunkMeshes{};
 }
 
 StagingChoice choose_staging(uint64_t h, uint64_t fill, bool unlimited) {
@@ -265,15 +264,35 @@ StagingChoice choose_staging(uint64_t h, uint64_t fill, bool unlimited) {
 }
 
 rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkMeshes& meshes,
-                                              VkCommandBuffer cmd, VkBuffer shared_staging,
+                                              VkCommandBuffer cmd, const rendu::Tampon& shared_staging,
                                               std::vector<rendu::Tampon>& release) {
     const bool unlimited = std::exchange(meshes.drain_once, false);
-    meshes.staging.clear();
+    meshes.staged = 0;
+    // The images are written where the copies read them, mapped on the first one that needs it:
+    // no second image of the frame's uploads waits in ordinary memory.
+    uint8_t* mapped = nullptr;
+    struct Unmap {
+        const rendu::Contexte& ctx;
+        const rendu::Tampon& buffer;
+        uint8_t*& mapped;
+        ~Unmap() {
+            if (mapped) vkUnmapMemory(ctx.device, buffer.memory);
+        }
+    } unmap{ctx, shared_staging, mapped};
+    std::vector<uint8_t> scratch;  // a mesh no worker packed, packed here before its copy
     UploadStep step;
     while (!meshes.queue.empty() && (unlimited || step.uploaded < kUploadsPerFrame)) {
         const uint64_t h = chunk_image_size(meshes.queue.front());
-        const StagingChoice choice = choose_staging(h, meshes.staging.size(), unlimited);
+        const StagingChoice choice = choose_staging(h, meshes.staged, unlimited);
         if (choice == StagingChoice::Wait) break;
+        if (choice == StagingChoice::Shared && h > 0 && !mapped) {
+            void* at = nullptr;
+            if (VkResult r = vkMapMemory(ctx.device, shared_staging.memory, shared_staging.offset,
+                                         shared_staging.size, 0, &at);
+                r != VK_SUCCESS)
+                return rendu::fail(r);
+            mapped = static_cast<uint8_t*>(at);
+        }
         QueuedChunkMesh mesh = std::move(meshes.queue.front());
         meshes.queue.pop_front();
         ++step.uploaded;
@@ -283,17 +302,24 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
         entry.face_slices = std::move(mesh.mesh.face_slices);
         entry.light = std::move(mesh.mesh.light);
         entry.opaque_tops = chunk_opaque_tops(entry.light);
-        std::vector<uint8_t> own_bytes;
-        std::span<const uint8_t> own_image;
-        const uint64_t staging_offset = meshes.staging.size();
-        const auto pre = prepacked_chunk(mesh.mesh);
-        if (choice == StagingChoice::Own && pre) {
-            // A worker-packed image goes to its own staging buffer without another copy.
+        std::span<const uint8_t> image;
+        const uint64_t staging_offset = meshes.staged;
+        if (const auto pre = prepacked_chunk(mesh.mesh)) {
+            // A worker-packed image is copied once, to where the GPU copy reads it.
             entry.packed = pre->packed;
-            own_image = pre->image;
+            image = pre->image;
         } else {
-            entry.packed = pack_chunk_mesh(mesh, choice == StagingChoice::Own ? own_bytes : meshes.staging);
-            own_image = own_bytes;
+            scratch.clear();
+            entry.packed = pack_chunk_mesh(mesh, scratch);
+            image = scratch;
+        }
+        if (choice == StagingChoice::Shared && !image.empty()) {
+            if (image.size() != h || staging_offset + h > shared_staging.size)
+                return rendu::fail("chunk image of " + std::to_string(image.size()) + " bytes for " +
+                                   std::to_string(h) + " at " + std::to_string(staging_offset) +
+                                   " in the staging buffer");
+            std::memcpy(mapped + staging_offset, image.data(), image.size());
+            meshes.staged += image.size();
         }
 
         if (h > 0) {
@@ -305,9 +331,9 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
             if (!buffer) return rendu::fail(buffer.error());
             VkBufferCopy copy{};
             copy.size = h;
-            VkBuffer source = shared_staging;
+            VkBuffer source = shared_staging.buffer;
             if (choice == StagingChoice::Own) {
-                auto own = staging_buffer_with_bytes(ctx, own_image, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+                auto own = staging_buffer_with_bytes(ctx, image, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
                 if (!own) {
                     release.push_back(*buffer);
                     return rendu::fail(own.error());

@@ -218,7 +218,7 @@ std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light);
 // The chunk part of the renderer's geometry state.
 struct ChunkMeshes {
     std::deque<QueuedChunkMesh> queue;
-    std::vector<uint8_t> staging;  // this frame's shared staging image
+    uint64_t staged = 0;  // bytes of this frame's images in the slot's shared staging buffer
     std::map<world::ChunkKey, ChunkGpu> chunks;
     // Upload everything queued in the next step, then clear.
     bool drain_once = false;
@@ -234,13 +234,13 @@ struct UploadStep {
     uint32_t own_staging = 0;
 };
 
-// The frame's chunk upload: packs queued meshes into `meshes.staging` (cleared first) within the
-// frame's budget and records one copy per chunk into `cmd`, from `shared_staging` (the slot's
-// 8 MiB staging buffer, which the caller fills with `meshes.staging` before the commands run) or
-// from a staging buffer of the mesh's own. Own staging buffers and replaced chunk buffers join
-// `release`.
+// The frame's chunk upload: writes queued meshes' images straight into `shared_staging` (the
+// slot's 8 MiB host-visible staging buffer, free once its last frame has finished) within the
+// frame's budget, `meshes.staged` counting the bytes, and records one copy per chunk into `cmd`,
+// from there or from a staging buffer of the mesh's own. Own staging buffers and replaced chunk
+// buffers join `release`.
 rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkMeshes& meshes,
-                                              VkCommandBuffer cmd, VkBuffer shared_staging,
+                                              VkCommandBuffer cmd, const rendu::Tampon& shared_staging,
                                               std::vector<rendu::Tampon>& release);
 
 // Drops a chunk's GPU entry; its buffer joins `release`.

@@ -138,9 +138,9 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
         if (by_pages) {
-            const VkPipeline quiet = still ? (*still)[size_t(pages)] : VK_NULL_HANDLE;
-            const VkPipeline variant = variants[size_t(pages)];
-            bind_once(quiet != VK_NULL_HANDLE ? quiet : variant != VK_NULL_HANDLE ? variant : pipeline);
+            PipelineSet& set = f.renderer.pipelines;
+            bind_once(still ? variant_or(set, (*still)[size_t(pages)], pipeline)
+                            : variant_or(set, variants[size_t(pages)], pipeline));
         }
         uint32_t steps = 0;
         if (f.renderer.model_steps) {
@@ -354,7 +354,7 @@ void record_scene_pass(PassFrame& f) {
     const bool dry = near_surface_is_dry(weather_block_bytes(r.sky_effects));
     const uint32_t variant = surface_variant(quiet, dry);
     auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants,
-                                uint32_t v) { return variants[v] != VK_NULL_HANDLE ? variants[v] : whole; };
+                                uint32_t v) { return variant_or(r.pipelines, variants[v], whole); };
     // In a frame with lanterns (or a block being mined) the chunks they do not reach still draw as
     // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments.
     auto chunk_variant = [&](const ChunkGpu& chunk) {
@@ -424,15 +424,16 @@ void record_scene_pass(PassFrame& f) {
         // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
         // that tests depth before shading, after the tiles nearer in.
         std::vector<world::FarVoxelKey> open;
+        const VkPipeline open_pipeline = variant_or(r.pipelines, r.pipelines.far_voxels_open, VK_NULL_HANDLE);
         for (const world::FarVoxelKey& key : plan.plain) {
-            if (r.pipelines.far_voxels_open != VK_NULL_HANDLE &&
+            if (open_pipeline != VK_NULL_HANDLE &&
                 far_tile_beyond_cover(swap.resident.at(key), key, focus_cx, focus_cz, r.near_cover))
                 open.push_back(key);
             else
                 draw_tile(key);
         }
         if (!open.empty()) {
-            bind(f, r.pipelines.far_voxels_open);
+            bind(f, open_pipeline);
             for (const world::FarVoxelKey& key : open)
                 draw_tile(key);
             if (!plan.fading.empty()) bind(f, r.pipelines.far_voxels);
@@ -576,8 +577,7 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     const uint32_t variant =
         display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w),
                         display_view_is_bare(*f.data.block));
-    const VkPipeline display = r.pipelines.display_variants[variant];
-    bind(f, display != VK_NULL_HANDLE ? display : r.pipelines.display);
+    bind(f, variant_or(r.pipelines, r.pipelines.display_variants[variant], r.pipelines.display));
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "base/parallel.h"
+#include "base/thread.h"
 #include "rendu/cache_pipelines.h"
 #include "rendu/contexte.h"
 
@@ -483,7 +486,117 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     return made->front();
 }
 
-rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format) {
+// The variant pipelines of a set left to be built when first wanted, and the one thread that
+// builds them, in the order they are asked for.
+struct PipelineVariantBuilds {
+    struct Job {
+        PipelineDesc desc;
+        size_t offset = 0;  // where the slot lies in the set
+        bool wanted = false;
+        bool done = false;
+        bool taken = false;
+        VkPipeline built = VK_NULL_HANDLE;
+    };
+    const rendu::Contexte* contexte = nullptr;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::vector<Job> jobs;
+    JoinHandle<void> thread;
+
+    // A set dropped without destroy_pipelines still stops its thread (its pipelines are lost).
+    ~PipelineVariantBuilds() { stop_thread(); }
+
+    void stop_thread() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) (void)thread.join();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            auto next =
+                std::find_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.wanted && !j.done; });
+            if (stop) return;
+            if (next == jobs.end()) {
+                wake.wait(lock);
+                continue;
+            }
+            const PipelineDesc desc = next->desc;
+            const size_t at = size_t(next - jobs.begin());
+            lock.unlock();
+            auto made = build_pipeline(*contexte, layout, desc);
+            lock.lock();
+            // A variant that does not build leaves the whole pipeline drawing in its place.
+            jobs[at].built = made ? *made : VK_NULL_HANDLE;
+            jobs[at].done = true;
+            wake.notify_all();
+        }
+    }
+};
+
+namespace {
+
+size_t slot_offset(const PipelineSet& set, const VkPipeline& slot) {
+    return size_t(reinterpret_cast<const char*>(&slot) - reinterpret_cast<const char*>(&set));
+}
+
+VkPipeline& slot_at(PipelineSet& set, size_t offset) {
+    return *reinterpret_cast<VkPipeline*>(reinterpret_cast<char*>(&set) + offset);
+}
+
+}  // namespace
+
+VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole) {
+    if (slot != VK_NULL_HANDLE) return slot;
+    PipelineVariantBuilds* builds = set.on_demand.get();
+    if (!builds) return whole;
+    const size_t offset = slot_offset(set, slot);
+    std::lock_guard lock(builds->mutex);
+    auto job = std::find_if(builds->jobs.begin(), builds->jobs.end(),
+                            [&](const PipelineVariantBuilds::Job& j) { return j.offset == offset; });
+    if (job == builds->jobs.end() || job->wanted) return whole;
+    job->wanted = true;
+    if (!builds->thread.joinable()) {
+        auto started = spawn_named(
+            "pipeline-variants", [builds] { builds->run(); }, SpawnOptions{.below_normal_priority = true});
+        if (!started) {
+            job->done = true;  // no thread: the whole pipeline keeps drawing
+            return whole;
+        }
+        builds->thread = std::move(*started);
+    }
+    builds->wake.notify_all();
+    return whole;
+}
+
+size_t take_built_variants(PipelineSet& set, bool wait) {
+    PipelineVariantBuilds* builds = set.on_demand.get();
+    if (!builds) return 0;
+    std::unique_lock lock(builds->mutex);
+    if (wait)
+        builds->wake.wait(lock, [&] {
+            return std::none_of(builds->jobs.begin(), builds->jobs.end(),
+                                [](const PipelineVariantBuilds::Job& j) { return j.wanted && !j.done; });
+        });
+    size_t taken = 0;
+    for (PipelineVariantBuilds::Job& j : builds->jobs) {
+        if (!j.done || j.taken) continue;
+        j.taken = true;
+        if (j.built == VK_NULL_HANDLE) continue;
+        slot_at(set, j.offset) = std::exchange(j.built, VK_NULL_HANDLE);
+        ++taken;
+    }
+    return taken;
+}
+
+rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
+                                            bool variants_on_demand) {
     PipelineSet set;
     // Whatever was made before a failure goes again, so a failed rebuild leaks nothing.
     auto failed = [&](rendu::Error error) {
@@ -538,6 +651,15 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
             jobs.back().desc.quiet_surface = (v & surface_variant(true, false)) != 0;
             jobs.back().desc.dry_surface = (v & surface_variant(false, true)) != 0;
         }
+    if (variants_on_demand) {
+        auto builds = std::make_shared<PipelineVariantBuilds>();
+        builds->contexte = &contexte;
+        builds->layout = set.layout;
+        for (size_t i = graphics_rows.size(); i < jobs.size(); ++i)
+            builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
+        jobs.resize(graphics_rows.size());
+        set.on_demand = std::move(builds);
+    }
     std::vector<std::optional<rendu::Error>> errors(jobs.size());
     base::parallel_for("pipelines", jobs.size(), [&](size_t i) {
         auto pipeline = build_pipeline(contexte, set.layout, jobs[i].desc);
@@ -559,6 +681,12 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
         if (p != VK_NULL_HANDLE) vkDestroyPipeline(contexte.device, p, nullptr);
         p = VK_NULL_HANDLE;
     };
+    if (PipelineVariantBuilds* builds = set.on_demand.get()) {
+        builds->stop_thread();
+        for (PipelineVariantBuilds::Job& j : builds->jobs)
+            destroy(j.built);
+        set.on_demand.reset();
+    }
     for (const GraphicsPipelineRow& row : graphics_rows)
         destroy(set.*row.slot);
     for (auto* pages : {&set.model_pages, &set.model_pages_still})

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -141,6 +142,8 @@ inline constexpr size_t shader_module_count = 18;
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);
 
+struct PipelineVariantBuilds;
+
 struct PipelineSet {
     VkPipeline horizon = VK_NULL_HANDLE;
     VkPipeline terrain = VK_NULL_HANDLE;
@@ -182,6 +185,10 @@ struct PipelineSet {
     std::array<VkPipeline, kSurfaceVariants> terrain_variants{};
     std::array<VkPipeline, kSurfaceVariants> plants_variants{};
     std::array<VkPipeline, kSurfaceVariants> grass_variants{};
+    // The variants above (and `far_voxels_open`) not built with the set: a frame that wants one
+    // asks for it and draws through the whole pipeline until it is built. Null when every
+    // variant was built with the set.
+    std::shared_ptr<PipelineVariantBuilds> on_demand;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
 };
@@ -211,9 +218,21 @@ rendu::Result<VkShaderModule> create_shader_module(const rendu::Contexte& contex
                                                    std::span<const std::byte> code);
 rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipelineLayout layout,
                                          const PipelineDesc& desc);
-// On failure everything made before the failing step is destroyed again.
-rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format);
-// Destroys the thirty-nine objects (null ones are skipped) and clears the set.
+// On failure everything made before the failing step is destroyed again. With
+// `variants_on_demand` the variant pipelines are left empty until a frame asks for them (each
+// takes a few megabytes of the driver's memory, and a world in one weather uses about half).
+rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
+                                            bool variants_on_demand = false);
+// Destroys the thirty-nine objects (null ones are skipped), with the variants built on demand,
+// and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
+
+// The variant in `slot` (a member of `set`) when it is built; otherwise `whole`, and a variant
+// built on demand is asked for on its own thread.
+VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);
+// Puts the variants built since the last call into their slots; with `wait`, first waits until
+// every variant asked for is built. Returns how many it put in. The thread that records frames
+// calls it between frames.
+size_t take_built_variants(PipelineSet& set, bool wait = false);
 
 }  // namespace mf::gpu

@@ -351,7 +351,8 @@ std::shared_ptr<RendererPrep> start_renderer_prep() {
 rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t width, uint32_t height,
                                         VkFormat format, const RendererOptions& options) {
     Renderer r;
-    auto pipelines = create_pipelines(ctx, format);
+    r.variants_on_demand = options.variants_on_demand;
+    auto pipelines = create_pipelines(ctx, format, options.variants_on_demand);
     if (!pipelines) return rendu::fail(pipelines.error());
     r.pipelines = *pipelines;
 
@@ -421,7 +422,6 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (!geometry) return rendu::fail(geometry.error());
         r.model_geometry = std::move(*geometry);
     }
-    r.meshes.staging.reserve(kStagingBytes);
 
     auto linear = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);
     if (!linear) return rendu::fail(linear.error());
@@ -580,7 +580,7 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
         auto& stats = *ctx.pipeline_store.stats;
         stats.late_flag.store(false);
         stats.late.store(0);
-        auto made = create_pipelines(ctx, format);
+        auto made = create_pipelines(ctx, format, r.variants_on_demand);
         if (!made) return rendu::fail(made.error());
         destroy_pipelines(ctx, r.pipelines);
         r.pipelines = *made;
@@ -722,12 +722,8 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     std::vector<world::ChunkKey> queued_before;
     for (const QueuedChunkMesh& q : r.meshes.queue)
         queued_before.push_back(q.key);
-    auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging.buffer, slot.release_list);
+    auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging, slot.release_list);
     if (!step) return rendu::fail(step.error());
-    if (!r.meshes.staging.empty()) {
-        if (auto w = rendu::write_buffer_bytes(slot.staging, ctx, r.meshes.staging); !w)
-            return rendu::fail(w.error());
-    }
     if (step->uploaded > 0) {
         memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
                        VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,
@@ -745,7 +741,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         if (nearest < 4'096.0f) ++r.close_uploads;
     }
     stats.upload.meshes = step->uploaded;
-    stats.upload.bytes = r.meshes.staging.size();
+    stats.upload.bytes = r.meshes.staged;
     stats.upload.queued = r.meshes.queue.size();
     stats.upload.resident = r.meshes.chunks.size();
     for (const auto& [key, chunk] : r.meshes.chunks)
@@ -885,6 +881,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
                                         const SceneInput& scene, StreamingUpdate& update) {
     if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
     const auto start = std::chrono::steady_clock::now();
+    take_built_variants(r.pipelines);
     frame_draw_counter().store(0);
     pipeline_bind_counter().store(0);
     FrameResources& slot = r.frames[slot_index];

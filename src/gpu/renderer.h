@@ -146,6 +146,9 @@ struct RendererOptions {
     // Work started early by start_renderer_prep (its geometry is of the process-wide atlas, so it
     // is not used with model_shapes).
     std::shared_ptr<RendererPrep> prep;
+    // The pipeline variants built when a frame first wants them rather than with the renderer
+    // (the game: a world shows about half of them). Off, tests and benches get every variant at once.
+    bool variants_on_demand = false;
 };
 
 // Figure arrays painted a layer at a time, when a frame first draws a model part that reads the
@@ -210,6 +213,7 @@ struct Renderer {
     uint32_t light_diag = 0;
     float sun_w = 0.32f;
     VkFormat format = VK_FORMAT_UNDEFINED;
+    bool variants_on_demand = false;  // kept for the pipeline rebuild of a new display format
     // Frame-recording state.
     CameraSample camera_sample;
     FootprintHistory footprints;

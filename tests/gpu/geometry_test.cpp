@@ -483,14 +483,11 @@ struct Slot {
     std::vector<rendu::Tampon> release;
 };
 
-// Runs one upload step as a frame would: record, fill the shared staging buffer, submit, wait.
+// Runs one upload step as a frame would: record (filling the shared staging buffer), submit, wait.
 UploadStep run_step(const rendu::Contexte& ctx, ChunkMeshes& meshes, Slot& slot) {
     rendu::Result<UploadStep> step = UploadStep{};
     auto ran = rendu::run_one_time_commands(ctx, [&](VkCommandBuffer cmd) {
-        step = upload_chunk_meshes(ctx, meshes, cmd, slot.staging.buffer, slot.release);
-        if (step && !meshes.staging.empty()) {
-            EXPECT_TRUE(rendu::write_buffer_bytes(slot.staging, ctx, meshes.staging).has_value());
-        }
+        step = upload_chunk_meshes(ctx, meshes, cmd, slot.staging, slot.release);
     });
     EXPECT_TRUE(ran.has_value()) << ran.error().chain();
     EXPECT_TRUE(step.has_value()) << step.error().chain();
@@ -612,7 +609,7 @@ TEST_F(ChunkUpload, BudgetSpreadsMeshesOverFrames) {
     const UploadStep step = run_step(ctx(), meshes, slot);
     EXPECT_EQ(step.uploaded, 1u);
     EXPECT_EQ(step.own_staging, 1u);
-    EXPECT_TRUE(meshes.staging.empty());
+    EXPECT_EQ(meshes.staged, 0u);
     EXPECT_EQ(slot.release.size(), released_before + 1);
     EXPECT_EQ(read_back(ctx(), *meshes.chunks.at({0, 3}).buffer, expected.size()), expected);
     // Packed by a worker, it goes to a staging buffer of its own just the same.

@@ -240,6 +240,61 @@ TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
     EXPECT_TRUE(watch_->validation_errors().empty());
 }
 
+// Variants left for later are built only when a frame asks for one: until then the whole
+// pipeline stands in, afterwards the slot holds its own pipeline; variants nobody asked for stay
+// unbuilt, and destroying the set takes the built ones too (the validation layer reports leaks).
+TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
+    using mf::gpu::PipelineSet;
+    auto made = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format, true);
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    PipelineSet set = *made;
+    for (const auto& row : mf::gpu::graphics_pipeline_table())
+        EXPECT_NE(set.*row.slot, VK_NULL_HANDLE) << row.name;
+    auto unbuilt = [&] {
+        size_t n = set.far_voxels_open == VK_NULL_HANDLE;
+        for (const auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
+            n += size_t(std::count(variants->begin() + 1, variants->end(), VK_NULL_HANDLE));
+        n += size_t(std::count(set.display_variants.begin() + 1, set.display_variants.end(), VK_NULL_HANDLE));
+        n += size_t(std::count(set.model_pages.begin() + 1, set.model_pages.end(), VK_NULL_HANDLE));
+        n += size_t(std::count(set.model_pages_still.begin(), set.model_pages_still.end(), VK_NULL_HANDLE));
+        return n;
+    };
+    const size_t all = unbuilt();
+    EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
+                       (mf::gpu::kModelPageKinds - 1) + mf::gpu::kModelPageKinds + 1);
+
+    // Asked for: the whole pipeline until the variant is built, then the variant.
+    EXPECT_EQ(mf::gpu::variant_or(set, set.terrain_variants[3], set.terrain), set.terrain);
+    EXPECT_EQ(mf::gpu::variant_or(set, set.far_voxels_open, VK_NULL_HANDLE), VK_NULL_HANDLE);
+    EXPECT_EQ(mf::gpu::variant_or(set, set.model_pages_still[0], set.models), set.models);
+    // Entry 0 of the surface variants is the whole pipeline itself: nothing to build.
+    EXPECT_EQ(mf::gpu::variant_or(set, set.grass_variants[0], set.grass), set.grass);
+    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 3u);
+    ASSERT_NE(set.terrain_variants[3], VK_NULL_HANDLE);
+    EXPECT_NE(set.terrain_variants[3], set.terrain);
+    EXPECT_NE(set.far_voxels_open, VK_NULL_HANDLE);
+    EXPECT_NE(set.model_pages_still[0], VK_NULL_HANDLE);
+    EXPECT_EQ(mf::gpu::variant_or(set, set.terrain_variants[3], set.terrain), set.terrain_variants[3]);
+    EXPECT_EQ(unbuilt(), all - 3);
+    EXPECT_EQ(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 0u);
+
+    // One more asked for and left building when the set goes.
+    EXPECT_EQ(mf::gpu::variant_or(set, set.display_variants[1], set.display), set.display);
+    mf::gpu::destroy_pipelines(ctx(), set);
+    EXPECT_EQ(set.on_demand, nullptr);
+    EXPECT_EQ(set.terrain_variants[3], VK_NULL_HANDLE);
+
+    // Built with the set, every variant is there at once and nothing is left to ask for.
+    auto eager = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format);
+    ASSERT_TRUE(eager.has_value()) << eager.error().chain();
+    EXPECT_EQ(eager->on_demand, nullptr);
+    EXPECT_NE(eager->terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_EQ(mf::gpu::take_built_variants(*eager, true), 0u);
+    mf::gpu::destroy_pipelines(ctx(), *eager);
+    EXPECT_TRUE(watch_->validation_errors().empty());
+}
+
 // A bad fragment stage fails the build and leaves no shader module behind (the validation layer
 // reports leaked objects when the device goes).
 TEST_F(PipelineLavapipe, FailedBuildReturnsTheModuleError) {
