@@ -169,6 +169,29 @@ TEST(GroundDecor, GroundPropsWearTheColoursOfWhatTheyAre) {
     }
 }
 
+// A kind's size (its half widths and top, measured from its shape) decides where its props fit,
+// and the plants and flora that keep out of them: the shapes fill the boxes of the stones that
+// stood for them before, so no prop moved when they came. Recorded from those stones.
+TEST(GroundDecor, GroundPropShapesKeepTheBoxesTheirPlacementWasMeasuredFrom) {
+    struct Case {
+        uint16_t kind;
+        GroundPropSize size;
+    };
+    const Case cases[] = {
+        {5, {0.361153364f, 0.285848796f, 0.397704571f}},  {11, {0.360337883f, 0.404933095f, 0.633306861f}},
+        {25, {0.828995883f, 0.865732551f, 0.846033216f}}, {41, {0.200120032f, 0.183313549f, 0.196866453f}},
+        {69, {0.207750678f, 0.272279322f, 0.279139787f}}, {73, {0.409261554f, 0.395346582f, 0.363179982f}},
+        {94, {1.50634503f, 1.37750852f, 1.58529615f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ground_prop_name(c.kind));
+        const GroundPropSize& size = ground_prop_sizes()[c.kind];
+        EXPECT_FLOAT_EQ(size.half_x, c.size.half_x);
+        EXPECT_FLOAT_EQ(size.half_z, c.size.half_z);
+        EXPECT_FLOAT_EQ(size.top, c.size.top);
+    }
+}
+
 // A struck prop shakes by its wobble; at wobble 0 it is drawn exactly like the others.
 TEST(GroundDecor, StruckPropShakesAroundItsBase) {
     const GroundProp p = ground_prop(2, {4.0f, 9.0f, 4.0f});

@@ -752,16 +752,18 @@ Mesh mushrooms(Rng& r, const PropBox3& b, const glm::vec3& cap, int n, bool spot
     return m;
 }
 
-// Flat leaves strewn over a low mound.
+// Flat leaves strewn over a low mound, and a twig sticking out of it.
 Mesh leaf_pile(Rng& r, const PropBox3& b, std::span<const glm::vec3> colours) {
     Mesh m;
-    ellipsoid(m, {0.0f, 0.0f, 0.0f}, {b.hx * 0.85f, b.top * 0.8f, b.hz * 0.85f}, 10, 5,
+    ellipsoid(m, {0.0f, 0.0f, 0.0f}, {b.hx * 0.85f, b.top * 0.35f, b.hz * 0.85f}, 10, 5,
               jitter(r, colours[0], 0.1f), {}, 0.1f, &r);
+    limb(m, {-b.hx * 0.3f, b.top * 0.2f, b.hz * 0.2f}, {b.hx * 0.45f, b.top, -b.hz * 0.1f},
+         std::min(b.hx, b.hz) * 0.04f, std::min(b.hx, b.hz) * 0.025f, 5, {0.4f, 0.3f, 0.2f});
     const float unit = std::min(b.hx, b.hz);
     for (int k = 0; k < 26; ++k) {
         const float a = r.range(0.0f, 2.0f * pi), t = std::sqrt(r.uniform());
         const glm::vec3 c{std::cos(a) * t * b.hx * 0.9f, 0.0f, std::sin(a) * t * b.hz * 0.9f};
-        const float y = b.top * 0.82f * std::sqrt(std::max(0.0f, 1.0f - t * t)) + 0.01f;
+        const float y = b.top * 0.37f * std::sqrt(std::max(0.0f, 1.0f - t * t)) + 0.01f;
         const float s = unit * 0.14f, o = r.range(0.0f, pi);
         const glm::vec3 u{std::cos(o) * s, 0.0f, std::sin(o) * s},
             v{-std::sin(o) * s * 0.6f, 0.0f, std::cos(o) * s * 0.6f};
@@ -1023,19 +1025,30 @@ Mesh sapling(Rng& r, const PropBox3& b, const glm::vec3& stem, const glm::vec3& 
     return m;
 }
 
+// Low cushions with fine stalks standing out of them (moss capsules, lichen fruits).
 Mesh mound(Rng& r, const PropBox3& b, const glm::vec3& tone, const glm::vec3& flecks, int fleck_count) {
     Mesh m;
+    const float low = b.top * 0.45f, unit = std::min(b.hx, b.hz);
     for (int k = 0; k < 3; ++k) {
         const glm::vec3 c = k == 0 ? glm::vec3(0.0f) : spot(r, b, 0.5f);
         const float s = k == 0 ? 1.0f : 0.55f;
-        ellipsoid(m, c, {b.hx * 0.8f * s, b.top * s, b.hz * 0.8f * s}, 9, 5, jitter(r, tone, 0.12f), {},
-                  0.15f, &r);
+        ellipsoid(m, c, {b.hx * 0.8f * s, low * s, b.hz * 0.8f * s}, 9, 5, jitter(r, tone, 0.12f), {}, 0.15f,
+                  &r);
     }
     for (int k = 0; k < fleck_count; ++k) {
         const float a = r.range(0.0f, 2.0f * pi), t = r.range(0.0f, 0.7f);
-        const glm::vec3 p{std::cos(a) * t * b.hx * 0.8f, b.top * std::sqrt(1.0f - t * t) * 0.95f,
+        const glm::vec3 p{std::cos(a) * t * b.hx * 0.8f, low * std::sqrt(1.0f - t * t) * 0.95f,
                           std::sin(a) * t * b.hz * 0.8f};
-        ellipsoid(m, p, glm::vec3(std::min(b.hx, b.hz) * 0.07f), 5, 3, flecks);
+        ellipsoid(m, p, glm::vec3(unit * 0.07f), 5, 3, flecks);
+    }
+    for (int k = 0; k < 7; ++k) {
+        const float a = r.range(0.0f, 2.0f * pi), t = r.range(0.0f, 0.6f);
+        const glm::vec3 foot{std::cos(a) * t * b.hx * 0.8f, low * std::sqrt(1.0f - t * t) * 0.9f,
+                             std::sin(a) * t * b.hz * 0.8f};
+        const glm::vec3 tip{foot.x, k == 0 ? b.top : r.range(foot.y + (b.top - foot.y) * 0.5f, b.top),
+                            foot.z};
+        limb(m, foot, tip, unit * 0.015f, unit * 0.01f, 3, jitter(r, tone * 0.8f, 0.1f));
+        ellipsoid(m, tip, glm::vec3(unit * 0.03f), 4, 2, flecks);
     }
     return m;
 }
