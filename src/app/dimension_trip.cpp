@@ -74,8 +74,10 @@ bool carry_out_trip(App& app, uint8_t target) {
     if (app.graphics && app.graphics->renderer) {
         for (const auto& [key, chunk] : app.graphics->renderer->meshes.chunks)
             drop.evicted.push_back(key);
-        // The camera and upload history of the world left says nothing about the one entered.
+        // The camera and upload history of the world left says nothing about the one entered,
+        // and its lanterns do not shine there.
         gpu::reset_render_scratch(*app.graphics->renderer);
+        app.graphics->renderer->known_lanterns = {};
     }
     next->pending = std::move(drop);
     // The far terrain of the world entered starts now, ahead of its chunks (Hell draws none).

@@ -772,7 +772,10 @@ void apply_interface_requests(App& app) {
             if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
             app.world.reset();
         }
-        if (app.graphics && app.graphics->renderer) gpu::reset_render_scratch(*app.graphics->renderer);
+        if (app.graphics && app.graphics->renderer) {
+            gpu::reset_render_scratch(*app.graphics->renderer);
+            app.graphics->renderer->known_lanterns = {};
+        }
         start_world_load(app, std::move(request));
     }
     sync_ui_flags(app);

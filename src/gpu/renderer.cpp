@@ -674,8 +674,11 @@ void reset_render_scratch(Renderer& r) {
     r.near_uploads = 0;
     r.far_casters = 0;
     r.close_uploads = 0;
-    r.known_lanterns = {};
-    clear_sky_override(r);
+    // The counters start again from 0, so a shadow kept from before could match a later key.
+    for (FrameResources& slot : r.frames) {
+        slot.near_cache.valid = false;
+        slot.far_cache.valid = false;
+    }
 }
 
 void set_renderer_block(Renderer& r, std::span<const std::byte> bytes) {

@@ -243,9 +243,9 @@ struct Renderer {
 void set_sky_override(Renderer& renderer, float clock, const std::array<float, 4>& weather);
 // Turns it off: frames use their own clock and the default weather.
 void clear_sky_override(Renderer& renderer);
-// Forgets what earlier frames left for the next one: the camera and footprint history, the
-// upload counters, the lanterns noted from chunk meshes, and the sky override. The chunks and
-// every GPU object stay.
+// Forgets what earlier frames left for the next one: the camera and footprint history and the
+// upload counters, and asks every frame slot to draw its shadows afresh. The chunks, the
+// lanterns noted from them, the sky override and every GPU object stay.
 void reset_render_scratch(Renderer& renderer);
 // Replaces the sky-effects block (empty clears it). Frames upload it when it is exactly 65,648
 // bytes long and the all-zero block otherwise.

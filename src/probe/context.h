@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -92,6 +93,9 @@ struct ProbeContext {
     std::vector<float> grass_heights;  // ascending
     uint64_t tall_grass_count = 0;
     double generate_ms = 0.0;
+    // The camera of the last probe frame on the renderer; contexts that share the renderer share
+    // it, so a frame of another camera starts a new view.
+    std::shared_ptr<std::optional<ProbeCamera>> last_view = std::make_shared<std::optional<ProbeCamera>>();
 
     gpu::StreamingUpdate take_harvest() { return std::exchange(harvest, gpu::StreamingUpdate{}); }
     bool has_gpu() const { return gpu && renderer && target && readback; }

@@ -18,14 +18,16 @@ ProbeContext fixture_context(const ProbeContext& ctx, world::World& world) {
     fx.seed = world.seed();
     fx.width = ctx.width;
     fx.height = ctx.height;
+    fx.last_view = ctx.last_view;
     fx.spawn = world.spawn_point();
     return fx;
 }
 
-gpu::StreamingUpdate drop_all_chunks(const gpu::Renderer& r) {
+gpu::StreamingUpdate drop_all_chunks(gpu::Renderer& r) {
     gpu::StreamingUpdate drop;
     for (const auto& [key, chunk] : r.meshes.chunks)
         drop.evicted.push_back(key);
+    r.known_lanterns = {};
     return drop;
 }
 

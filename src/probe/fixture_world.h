@@ -16,8 +16,9 @@ namespace mf::probe {
 // The run's GPU objects with `world` as the world drawn.
 ProbeContext fixture_context(const ProbeContext& ctx, world::World& world);
 
-// An update that drops every chunk the renderer holds, for the first frame of another world.
-gpu::StreamingUpdate drop_all_chunks(const gpu::Renderer& renderer);
+// An update that drops every chunk the renderer holds, for the first frame of another world; the
+// lanterns noted from them are forgotten at once, so they do not light the next world.
+gpu::StreamingUpdate drop_all_chunks(gpu::Renderer& renderer);
 
 // Takes the renderer's chunks (and the lanterns noted from them) while it lives and gives them
 // back when it goes, after releasing whatever chunks the fixture worlds left, so the scenes after

@@ -520,7 +520,6 @@ Result<Value> run_soil_fixture(ProbeContext& ctx) {
     ProbeContext fx = fixture_context(ctx, world);
     const ProbeCamera seams{{0.02f, 86.9f, -0.2f}, {0.02f, 86.9f, -5.0f}, 0.9773844f};
     const ProbeCamera ground{{0.01f, 83.2f, 1.4f}, {0.01f, 80.0f, -3.4f}, 1.0471976f};
-    gpu::reset_render_scratch(*fx.renderer);
     gpu::set_sky_override(*fx.renderer, kSoilTime, {0.19f, 0.0f, 0.0f, 0.0f});
     auto measured = [&]() -> Result<Value> {
         if (auto w = wait_for_fixture(fx, seams, kSoilTime, seams.eye, "Soil fixture generation timed out");
@@ -546,7 +545,6 @@ Result<Value> run_soil_fixture(ProbeContext& ctx) {
         return soil_measures(points[0], points[1]);
     }();
     gpu::clear_sky_override(*fx.renderer);
-    gpu::reset_render_scratch(*fx.renderer);
     return measured;
 }
 
@@ -559,8 +557,8 @@ Result<Value> run_lighting_probe(ProbeContext& ctx) {
             world::World::create(194, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 2);
         world.replace_edits(hall_edits());
         ProbeContext fx = fixture_context(ctx, world);
-        // The hall starts from no earlier frame's history; its sky follows its own sky time.
-        gpu::reset_render_scratch(*fx.renderer);
+        // The hall's sky follows its own sky time.
+        gpu::clear_sky_override(*fx.renderer);
         const ProbeCamera wait_camera{{-1.0f, 83.8f, 1.0f}, {-1.0f, 83.8f, 0.0f}, 0.9948377f};
         if (auto w = wait_for_fixture(fx, wait_camera, kHallTime, wait_camera.eye,
                                       "Lighting fixture generation timed out");

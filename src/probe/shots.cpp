@@ -133,6 +133,13 @@ Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name) {
     return coverage;
 }
 
+bool starts_new_view(std::optional<ProbeCamera>& last, const ProbeCamera& camera) {
+    const bool same =
+        last && last->eye == camera.eye && last->target == camera.target && last->fov == camera.fov;
+    last = camera;
+    return !same;
+}
+
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts,
@@ -146,6 +153,8 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
         gpu::merge_streaming_update(first, std::move(update));
         update = std::move(first);
     }
+    // A view starts from no earlier view's history: exposure, footprints, upload counts, shadows.
+    if (ctx.last_view && starts_new_view(*ctx.last_view, camera)) gpu::reset_render_scratch(*ctx.renderer);
     gpu::SceneInput scene;
     scene.eye = {camera.eye[0], camera.eye[1], camera.eye[2]};
     scene.target = {camera.target[0], camera.target[1], camera.target[2]};

@@ -33,6 +33,10 @@ Result<double> save_probe_shot(const ProbeContext& ctx, std::string_view name);
 // The colour image (and, with depth, the depth floats after it) of the last frame.
 Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
 
+// Whether a frame of `camera` starts a new view: the first frame, or a camera whose eye, target or
+// field of view differs from `last`'s; `last` becomes `camera`.
+bool starts_new_view(std::optional<ProbeCamera>& last, const ProbeCamera& camera);
+
 // Renders one frame of `camera` into the target with the readback attached, uploading `update`
 // (and, on the run's first frame, the context's harvest before it).
 // `time` is the day clock of the frame; `parts` are extra model parts (actors) to draw, and
@@ -40,7 +44,8 @@ Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth);
 // as seen from under the surface. `now` is the renderer's clock in seconds (its exposure and the
 // light field's rebake pacing); without it the frame's clock stands at `time`, so a scene that
 // holds the day still also holds the light field to the bakes it has. `push` places the player's
-// feet in the grass (the point the meadow grass gives way around).
+// feet in the grass (the point the meadow grass gives way around). A frame that starts a new view
+// first clears the renderer's per-view scratch (`reset_render_scratch`).
 Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera& camera, float time,
                                             gpu::StreamingUpdate& update,
                                             std::span<const gpu::PosedPart> parts = {},

@@ -224,7 +224,7 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
               world::world_height_at(world, x, z));
     Tunnel t{fixture_context(ctx, world), tunnel_camera(site), drop_all_chunks(*ctx.renderer)};
     const uint32_t w = ctx.target->width, h = ctx.target->height;
-    gpu::reset_render_scratch(*ctx.renderer);
+    gpu::clear_sky_override(*ctx.renderer);
     ctx.renderer->lamp_light_mode = 0;
 
     const std::vector<world::BlockEdit> plain = tunnel_edits(site);
@@ -273,7 +273,6 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
         }
         lamps.emplace(lamp.name, Value(std::move(views)));
     }
-    gpu::reset_render_scratch(*ctx.renderer);
     if (auto colour = judge_tunnel_colour(site.floor, coolest); !colour)
         return fail(colour.error().message());
 

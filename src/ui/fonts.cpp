@@ -40,15 +40,17 @@ const std::vector<CharRange> kLabelExtCover{
 const std::vector<CharRange> kToolkitCover{{0x20, 0x24F},    {0x2000, 0x206F}, {0x20A0, 0x20BF},
                                            {0x2190, 0x21FF}, {0x2200, 0x22FF}, {0x25A0, 0x25FF},
                                            {0x2700, 0x27BF}};
-const std::vector<CharRange> kMonoCover{{0x20, 0x7E}, {0xA0, 0x24F}, {0x2000, 0x206F}};
+// With the flight card's climb arrows, which its monospace rows show.
+const std::vector<CharRange> kMonoCover{
+    {0x20, 0x7E}, {0xA0, 0x24F}, {0x2000, 0x206F}, {0x25B2, 0x25B2}, {0x25BC, 0x25BC}};
 
-// What the eight interface languages, the menus' signs and the debug overlay's and inventory's
-// figures (O₂, ▲, ∞) need; the atlas holds nothing else.
+// What the eight interface languages, the menus' signs and the debug overlay's, inventory's and
+// flight card's figures (O₂, ▲, ▼, ∞) need; the atlas holds nothing else.
 const std::vector<CharRange> kNeeded{{0x20, 0x7E},     {0xA0, 0x17F},    {0x192, 0x192},   {0x2C7, 0x2C7},
                                      {0x2013, 0x2014}, {0x2018, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026},
                                      {0x2039, 0x203A}, {0x2080, 0x2089}, {0x20AC, 0x20AC}, {0x2122, 0x2122},
                                      {0x2190, 0x2193}, {0x2212, 0x2212}, {0x221E, 0x221E}, {0x25B2, 0x25B2},
-                                     {0x2714, 0x2715}};
+                                     {0x25BC, 0x25BC}, {0x2714, 0x2715}};
 
 // Pixel sizes each family is baked at.
 const std::vector<float>& bake_sizes(Family f) {

@@ -21,6 +21,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::game {
 namespace {
@@ -652,6 +653,78 @@ TEST(Spawning, HerdsAppearOutOfSightAndNotTooNear) {
         }
         EXPECT_GT(herds, 100u);
     }
+}
+
+// Night is the hours before 06:15 and from 19:45: a zombie 30 blocks off under the open sky is
+// dropped by day and kept at night, on both sides of each edge.
+TEST(Spawning, NightRunsFromQuarterToEightToQuarterPastSix) {
+    world::World w =
+        world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 at = land_column_near_origin(w);
+    ASSERT_GT(at.y, 0.0f);
+    const int32_t zx = int32_t(std::floor(at.x)) + 30, zz = int32_t(std::floor(at.z));
+    const glm::vec3 zombie_at{zx + 0.5f, float(world::world_height_at(w, zx, zz) + 1), zz + 0.5f};
+    ASSERT_FALSE(under_cover(w, zombie_at));
+    struct Case {
+        uint16_t minutes;
+        bool kept;
+    };
+    for (const Case& k :
+         {Case{374, true}, Case{375, false}, Case{1184, false}, Case{1185, true}, Case{0, true}}) {
+        Game g;
+        g.avatar.position = g.avatar.prev_position = at;
+        g.avatar.health = 1.0f;
+        g.clock_minutes = k.minutes;
+        g.creatures.next_spawn_time = 1e9f;  // no spawn pass in this tick
+        g.creatures.creatures = {new_creature(77, kind_of("zombie"), zombie_at, 0.0f)};
+        g.clock += 1.0f / 60.0f;
+        tick_creatures(g, w);
+        const bool kept = std::any_of(g.creatures.creatures.begin(), g.creatures.creatures.end(),
+                                      [](const Creature& c) { return c.id == 77; });
+        EXPECT_EQ(kept, k.kept) << k.minutes;
+    }
+}
+
+// By day in the open only about a third of the hostile turns may spawn (the daylight gate), at
+// night every turn may; with hostile creatures turned off in the world's options none comes.
+TEST(Spawning, DaylightGateAndTheHostileOptionHoldBackHostileHerds) {
+    constexpr uint64_t kSeed = 424243;
+    world::World w =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 at = land_column_near_origin(w);
+    ASSERT_GT(at.y, 0.0f);
+    // Hostile herds per hostile turn over three minutes, the caps never reached.
+    const auto hostile_share = [&](uint16_t minutes) {
+        Game g;
+        g.avatar.position = g.avatar.prev_position = at;
+        g.avatar.health = 1.0f;
+        g.clock_minutes = minutes;
+        uint64_t turns = 0, herds = 0;
+        for (int i = 0; i < 3 * 60 * 60; ++i) {
+            g.clock += 1.0f / 60.0f;
+            g.creatures.creatures.clear();
+            const bool pass = g.clock >= g.creatures.next_spawn_time;
+            const bool hostile_turn = pass && g.creatures.spawn_counter % 4 == 0;
+            tick_creatures(g, w);
+            g.clock_minutes = minutes;  // hold the hour
+            if (!hostile_turn) continue;
+            ++turns;
+            if (!g.creatures.creatures.empty() && spawn_class_of(g.creatures.creatures.front().kind) == 0)
+                ++herds;
+        }
+        return turns ? double(herds) / double(turns) : -1.0;
+    };
+    world::register_world_settings(kSeed, world::GeneratorOptions{});
+    const double day = hostile_share(720), night = hostile_share(60);
+    std::printf("hostile herds per hostile turn: day %.3f night %.3f\n", day, night);
+    EXPECT_GT(day, 0.0);
+    EXPECT_LE(day, 0.42);
+    EXPECT_GT(night, 1.6 * day);
+    world::GeneratorOptions peaceful;
+    peaceful.hostile_creatures = false;
+    world::register_world_settings(kSeed, peaceful);
+    EXPECT_EQ(hostile_share(60), 0.0);
+    world::register_world_settings(kSeed, world::GeneratorOptions{});
 }
 
 TEST(Herds, YoungFollowGrowAndLoseLostParents) {

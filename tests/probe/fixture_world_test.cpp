@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
+
+#include "probe/shots.h"
+#include "world/stream/world.h"
 
 namespace mf::probe {
 namespace {
@@ -42,23 +46,87 @@ TEST(ChunksSetAside, TheRunWorldsChunksComeBackAfterTheFixtures) {
     EXPECT_TRUE(r.meshes.chunks.at({0, 0}).buffer.has_value());
 }
 
-// The scratch reset forgets the history a frame leaves for the next and the sky override, and
-// keeps the chunks.
+// The scratch reset forgets the history a frame leaves for the next and asks for fresh shadows;
+// the chunks, their lanterns and the sky override stay (a scene's sky holds over all its views).
 TEST(GameScratch, ResetForgetsTheFramesHistoryAndKeepsTheChunks) {
     gpu::Renderer r;
     r.meshes.chunks[{2, 3}];
     r.camera_sample.valid = true;
     r.footprints.count = 3;
     r.near_uploads = 7;
+    r.close_uploads = 5;
+    for (gpu::FrameResources& slot : r.frames)
+        slot.near_cache.valid = slot.far_cache.valid = true;
     r.known_lanterns.all.push_back({1, 2, 3, 1, 0});
     gpu::set_sky_override(r, 106.0f, {0.19f, 0.0f, 0.0f, 0.0f});
     gpu::reset_render_scratch(r);
     EXPECT_FALSE(r.camera_sample.valid);
     EXPECT_EQ(r.footprints.count, 0u);
     EXPECT_EQ(r.near_uploads, 0u);
-    EXPECT_TRUE(r.known_lanterns.all.empty());
-    EXPECT_EQ(r.sky_override.enabled, 0u);
+    EXPECT_EQ(r.close_uploads, 0u);
+    for (const gpu::FrameResources& slot : r.frames) {
+        EXPECT_FALSE(slot.near_cache.valid);
+        EXPECT_FALSE(slot.far_cache.valid);
+    }
+    EXPECT_EQ(r.known_lanterns.all.size(), 1u);
+    EXPECT_EQ(r.sky_override.enabled, 1u);
     EXPECT_EQ(r.meshes.chunks.size(), 1u);
+}
+
+// Leaving a world drawn drops each of its chunks and forgets its lanterns at once, so they do
+// not light the next world's first frames.
+TEST(ChunksSetAside, DroppingEveryChunkForgetsTheirLanterns) {
+    gpu::Renderer r;
+    r.meshes.chunks[{0, 0}];
+    r.meshes.chunks[{4, -1}];
+    r.known_lanterns.by_chunk[{4, -1}] = {{70, 64, -10, 2, 0}};
+    r.known_lanterns.all = r.known_lanterns.by_chunk[{4, -1}];
+    const gpu::StreamingUpdate drop = drop_all_chunks(r);
+    EXPECT_EQ(drop.evicted, (std::vector<world::ChunkKey>{{0, 0}, {4, -1}}));
+    EXPECT_TRUE(r.known_lanterns.all.empty());
+    EXPECT_TRUE(r.known_lanterns.by_chunk.empty());
+}
+
+// A probe view begins with the first frame and with every change of eye, target or field of
+// view; frames of one camera (a settle loop, a pair of lighting controls) are one view.
+TEST(ProbeViews, ANewCameraStartsANewView) {
+    const ProbeCamera a{{1.0f, 70.0f, 2.0f}, {1.0f, 70.0f, -3.0f}, 1.0f};
+    ProbeCamera moved = a, turned = a, zoomed = a;
+    moved.eye[1] = 70.5f;
+    turned.target[0] = 1.25f;
+    zoomed.fov = 0.9f;
+    struct Case {
+        const char* what;
+        std::optional<ProbeCamera> last;
+        ProbeCamera next;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"first frame", std::nullopt, a, true}, {"same camera", a, a, false},
+        {"eye moved", a, moved, true},          {"target moved", a, turned, true},
+        {"fov changed", a, zoomed, true},
+    };
+    for (const Case& c : cases) {
+        std::optional<ProbeCamera> last = c.last;
+        EXPECT_EQ(starts_new_view(last, c.next), c.fresh) << c.what;
+        ASSERT_TRUE(last.has_value()) << c.what;
+        EXPECT_EQ(last->eye, c.next.eye) << c.what;
+        EXPECT_EQ(last->fov, c.next.fov) << c.what;
+    }
+}
+
+// Contexts made for fixture worlds share the run's view record: after a fixture's frames the run
+// camera starts a new view even when it is the camera drawn before the fixture.
+TEST(ProbeViews, FixtureContextsShareTheRunsViewRecord) {
+    ProbeContext ctx;
+    const ProbeCamera run{{0.0f, 80.0f, 0.0f}, {0.0f, 80.0f, -1.0f}, 1.0f};
+    const ProbeCamera hall{{-1.0f, 83.8f, 1.0f}, {-1.0f, 83.8f, 0.0f}, 0.99f};
+    EXPECT_TRUE(starts_new_view(*ctx.last_view, run));
+    world::World world =
+        world::World::create(194, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    ProbeContext fx = fixture_context(ctx, world);
+    EXPECT_TRUE(starts_new_view(*fx.last_view, hall));
+    EXPECT_TRUE(starts_new_view(*ctx.last_view, run));
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ TEST(FontFamilies, ACharacterComesFromTheFirstFaceThatCoversIt) {
         // The debug overlay's and inventory's figures.
         {Family::MorrowfenBody, U'₂', "Inter Semibold"},
         {Family::MorrowfenBody, U'∞', "Inter Semibold"},
+        // The flight card's climb arrows in its monospace rows.
+        {Family::Monospace, U'▲', "DejaVu Sans Mono"},
+        {Family::Monospace, U'▼', "DejaVu Sans Mono"},
         // The Morrowfen families have no fallback: not even Inter is asked.
         {Family::MorrowfenBody, U'✔', std::nullopt},
         {Family::MorrowfenSerif, U'ƒ', std::nullopt},
@@ -91,6 +94,10 @@ TEST(FontAtlas, BakedFamiliesTakeEachGlyphFromItsFallbackFace) {
     // The overlay's and inventory's figures are baked.
     for (const ImWchar c : {u'₂', u'▲', u'∞'})
         EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << int(c);
+    // The flight card's speed row climbs and falls in the monospace face.
+    ImFont* mono = pick_font(ctx, {Family::Monospace, 14.0f});
+    for (const ImWchar c : {u'▲', u'▼'})
+        EXPECT_NE(mono->FindGlyphNoFallback(c), nullptr) << int(c);
 }
 
 TEST(FontAtlas, PicksTheSmallestBakeAtLeastAsLarge) {
