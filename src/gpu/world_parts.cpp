@@ -143,7 +143,12 @@ void gather_world_parts(const world::SceneView& view, const glm::vec3& viewer, f
         hell.is_air = [&view](int32_t x, int32_t y, int32_t z) {
             return view.block_at(x, y, z) == world::Block::Air;
         };
+        const size_t first = parts.size();
         models::draw_hell_fires(hell, viewer, t, parts);
+        // Each rising piece is a flame of its own: light in a tongue's shape, as every flame is
+        // drawn; as a whole lit cube it read as a crate of light.
+        for (size_t i = first; i < parts.size(); ++i)
+            parts[i].packed_material = world::kFlameSurface;
     }
 }
 

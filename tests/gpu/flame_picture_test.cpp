@@ -184,5 +184,30 @@ TEST_F(FlamePicture, AShiningRodGlowsFromEndToEnd) {
     EXPECT_GT(cut, 0) << "the flame surface no longer cuts a lying rod: the test shows nothing";
 }
 
+// The light tile (Hell's rising flames and embers, glowing drips, the block outline) shines like a
+// shining part; lit like a plain part, a bright orange tint read as a crate in Hell's red light.
+TEST_F(FlamePicture, TheLightTileShinesByItself) {
+    auto rod = [&](uint32_t surface) {
+        SceneInput scene;
+        scene.day_clock = 700.0f;
+        models::PosedPart p;
+        p.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -2.0f)),
+                             glm::vec3(1.6f, 0.2f, 0.2f));
+        p.packed_material = surface;
+        p.shape = 0;
+        p.tint = glm::vec4(3.0f, 1.0f, 0.2f, 1.0f);
+        scene.parts.push_back(p);
+        return draw(scene);
+    };
+    const std::vector<uint8_t> light = rod(world::kLightTile);
+    const std::vector<uint8_t> shine = rod(world::kShineSurface);
+    const std::vector<uint8_t> plain = rod(0);
+    ASSERT_FALSE(light.empty() || shine.empty() || plain.empty());
+    for (const int x : {72, 96, 120}) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(channel(light, x, 54, c), channel(shine, x, 54, c)) << x;
+        EXPECT_GT(channel(light, x, 54, 0), channel(plain, x, 54, 0) + 40) << x;
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu
