@@ -79,3 +79,18 @@ float deck_clouds(vec3 eye, vec3 dir, float cover) {
     float r = deck_cover(eye, dir, CIRRUS_BASE, CIRRUS_BASE + CIRRUS_DEPTH, 3200.0, 9.0, cover, 0.35);
     return 1.0 - (1.0 - c) * (1.0 - a) * (1.0 - m) * (1.0 - r);
 }
+
+// The share of direct sunlight that reaches point `p` through the decks: the same clouds the sky
+// shows, met on the way from `p` toward the sun `sun`. A closed deck takes half the sunlight; the
+// rest comes through as diffuse brightness. A clear sky costs one comparison.
+float deck_sunlight(vec3 p, vec3 sun, float cover) {
+    if (cover <= 0.0 || sun.y <= 0.0) return 1.0;
+    return 1.0 - 0.5 * deck_clouds(p, sun, cover);
+}
+
+// What a mirror at `p` shows along the reflected ray `r` over the sky colour `sky`: the decks'
+// clouds, lit as the sky draws them, fading out where the ray runs along the horizon.
+vec3 deck_reflection(vec3 p, vec3 r, vec3 sky, vec3 cloud, float cover) {
+    if (cover <= 0.0 || r.y <= 0.0) return sky;
+    return mix(sky, cloud, deck_clouds(p, r, cover) * smoothstep(0.0, 0.06, r.y));
+}

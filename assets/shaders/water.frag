@@ -5,6 +5,7 @@ layout(early_fragment_tests) in;
 #include "fragment_bindings.glsl"
 #include "display.glsl"
 #include "surface_codes.glsl"
+#include "cloud_decks.glsl"
 
 layout(location = 0) in vec3 wpos;
 layout(location = 1) in vec3 wnormal;
@@ -71,7 +72,11 @@ float foam_wake(vec3 p) {
     return f;
 }
 
-vec3 reflected_clouds(vec3 r) { return mix(sky_dome(), sky_fill(), clamp(r.y, 0.0, 1.0)); }
+// The sky along the reflected ray, with the clouds the sky shows there.
+vec3 reflected_clouds(vec3 r) {
+    vec3 sky = mix(sky_dome(), sky_fill(), clamp(r.y, 0.0, 1.0));
+    return deck_reflection(wpos, r, sky, sky_fill() * 1.2, frame.weather.x);
+}
 
 float snell_transmission(float cos_i) {
     return 1.0 - (0.02 + 0.98 * pow(clamp(1.0 - cos_i, 0.0, 1.0), 5.0));

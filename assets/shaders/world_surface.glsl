@@ -2,6 +2,7 @@
 // fragment modules.
 #include "surface.glsl"
 #include "far_map.glsl"
+#include "cloud_decks.glsl"
 
 layout(location = 0) in vec3 wpos;
 layout(location = 1) in vec3 wnormal;
@@ -188,24 +189,8 @@ vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
     return color * mix(1.0, 0.6, wet) + vec3(rain_ripples(p.xz) * wet * 0.05);
 }
 
-// Cloud shadow on the ground: a moving value-noise cover. A clear sky casts none; the noise then
-// sits in a branch that no pixel takes.
-float cloud_layers(vec2 xz) {
-    float cover = 1.0;
-    if (frame.weather.x > 0.0) {
-        vec2 q = xz * 0.004 + frame.eye_time.w * 0.002;
-        vec2 i = floor(q);
-        vec2 f = fract(q);
-        float a = grid_hash(i);
-        float b = grid_hash(i + vec2(1, 0));
-        float c = grid_hash(i + vec2(0, 1));
-        float d = grid_hash(i + vec2(1, 1));
-        vec2 u = f * f * (3.0 - 2.0 * f);
-        float noise = mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
-        cover = 1.0 - 0.5 * smoothstep(1.0 - frame.weather.x, 1.0, noise);
-    }
-    return cover;
-}
+// Cloud shadow on the ground: the sky's cloud decks between the point and the sun.
+float cloud_layers(vec3 p) { return deck_sunlight(p, frame.sun.xyz, frame.weather.x); }
 
 // Flames, embers and smoke are unit cubes standing upright (turned about the vertical at most,
 // equal across): they show a tongue, a solid of revolution about the cube's vertical axis, widest
@@ -293,7 +278,7 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // (they would only be multiplied by 0).
     float facing = max(dot(n, frame.sun.xyz), 0.0);
     float sun_light = 0.0;
-    if (facing > 0.0) sun_light = facing * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
+    if (facing > 0.0) sun_light = facing * sun_shadow(wpos, n) * cloud_layers(wpos);
     // Terrain carries its own sky exposure in tree_detail.x, models theirs in shade; the light
     // field takes over as it fills.
     float sky = mix(is_model_part() ? shade : tree_detail.x, cell.a, field);

@@ -88,17 +88,21 @@ Result<void> wait_for_fixture(ProbeContext& fx, const ProbeCamera& camera, float
     }
 }
 
-// The light field bakes on its own thread: frames until it covers the eye (at most 40). Each view
-// waits, so the first render of a pair does not see the field of the view before.
-Result<void> wait_for_light_field(ProbeContext& fx, const ProbeCamera& camera, float time) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
+// The light field bakes on its own thread: frames until it covers the eye. Each view waits, so
+// the first render of a pair does not see the field of the view before.
+Result<void> wait_for_fixture_light(ProbeContext& fx, const ProbeCamera& camera, float time) {
+    LightFieldSteps steps;
+    steps.frame = [&]() -> Result<void> {
         gpu::StreamingUpdate none;
         auto stats = render_probe_frame(fx, camera, time, none, {}, {}, false, fixture_clock());
         if (!stats) return fail(std::move(stats.error()));
-        if (light_field_ready(fx, camera)) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    base::log("[probe] the light field did not cover the fixture view within 40 frames");
+        return {};
+    };
+    steps.field_ready = [&] { return light_field_ready(fx, camera); };
+    steps.pause = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    auto ready = wait_for_light_field(steps);
+    if (!ready) return fail(std::move(ready.error()));
+    if (!*ready) base::log("[probe] the light field did not cover the fixture view within 40 frames");
     return {};
 }
 
@@ -201,7 +205,7 @@ Result<void> run_first_views(ProbeContext& fx, Value::Object& result) {
         // The sun views look at open sky high above the hall, which the light field never covers.
         const bool sky_view = photosphere || std::string_view(v.name) == "sun-cloud";
         if (!sky_view)
-            if (auto w = wait_for_light_field(fx, camera, kHallTime); !w) return fail(std::move(w.error()));
+            if (auto w = wait_for_fixture_light(fx, camera, kHallTime); !w) return fail(std::move(w.error()));
         const double now = fixture_clock();
         // Frames at the pair's clock first: the light field's share rises by a quarter a frame
         // after a new bake, and the exposure settles on this view.
@@ -241,7 +245,7 @@ Result<void> run_control_pairs(ProbeContext& fx, Value::Object& result) {
     const uint64_t n = colour_bytes_of(fx);
     for (const ControlPairView& v : kControlPairs) {
         const ProbeCamera camera = camera_of(v.eye, v.look, 0.9424778f);
-        if (auto w = wait_for_light_field(fx, camera, kHallTime); !w) return fail(std::move(w.error()));
+        if (auto w = wait_for_fixture_light(fx, camera, kHallTime); !w) return fail(std::move(w.error()));
         const double now = fixture_clock();
         for (int warm = 0; warm < kWarmFrames; ++warm)
             if (auto f = render_with_control(fx, camera, kHallTime, v.first, now); !f)
@@ -564,7 +568,8 @@ Result<Value> run_lighting_probe(ProbeContext& ctx) {
                                       "Lighting fixture generation timed out");
             !w)
             return fail(std::move(w.error()));
-        if (auto w = wait_for_light_field(fx, wait_camera, kHallTime); !w) return fail(std::move(w.error()));
+        if (auto w = wait_for_fixture_light(fx, wait_camera, kHallTime); !w)
+            return fail(std::move(w.error()));
         if (auto v = run_first_views(fx, result); !v) return fail(std::move(v.error()));
         if (auto v = run_control_pairs(fx, result); !v) return fail(std::move(v.error()));
     }

@@ -22,6 +22,8 @@ std::string eye_text(const std::array<float, 3>& eye) {
         std::string out;
         base::json::Writer w(out, false);
         w.f32(eye[i]);
+        // A whole number is written without a decimal point.
+        if (out.ends_with(".0")) out.resize(out.size() - 2);
         s += (i ? ", " : "") + out;
     }
     return s + "]";
@@ -40,33 +42,58 @@ bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera) {
     return flag("field_current") && flag("grid_at_eye");
 }
 
+Result<bool> wait_for_light_field(const LightFieldSteps& steps) {
+    constexpr int kAttempts = 40;
+    constexpr uint32_t kPauseMs = 40;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (auto f = steps.frame(); !f) return fail(std::move(f.error()));
+        if (steps.field_ready()) return true;
+        steps.pause(kPauseMs);
+    }
+    return false;
+}
+
+Result<void> settle_light_field_steps(const LightFieldSteps& steps, uint32_t limit_seconds,
+                                      const std::array<float, 3>& eye) {
+    constexpr uint32_t kStreamPauseMs = 5;
+    for (;;) {
+        if (auto f = steps.frame(); !f) return fail(std::move(f.error()));
+        if (steps.at_rest()) break;
+        if (steps.elapsed_seconds() >= static_cast<double>(limit_seconds))
+            return fail("streaming timed out at " + eye_text(eye));
+        steps.pause(kStreamPauseMs);
+    }
+    auto waited = wait_for_light_field(steps);
+    if (!waited) return fail(std::move(waited.error()));
+    return {};
+}
+
 Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, uint32_t limit_seconds) {
     if (!ctx.has_gpu() || !ctx.world)
         return fail("Settling the light field needs the GPU context and the world");
     constexpr float kDayClock = 2.0f;
     const auto start = std::chrono::steady_clock::now();
+    uint64_t upload_queued = 0;
+    LightFieldSteps steps;
     // One streaming pass and one frame that takes in what it produced.
-    auto pass = [&]() -> Result<gpu::RenderStats> {
+    steps.frame = [&]() -> Result<void> {
         gpu::StreamingUpdate update = gpu::streaming_update_from(
             world::stream_world(*ctx.world, camera.eye[0], camera.eye[1], camera.eye[2]));
-        return render_probe_frame(ctx, camera, kDayClock, update);
+        auto stats = render_probe_frame(ctx, camera, kDayClock, update);
+        if (!stats) return fail(std::move(stats.error()));
+        upload_queued = stats->upload.queued;
+        return {};
     };
-    for (;;) {
-        auto frame = pass();
-        if (!frame) return fail(std::move(frame.error()));
+    steps.at_rest = [&] {
         const world::StreamCounts c = ctx.world->stream_counts();
-        if (c.loaded > 0 && world::streaming_at_rest(c) && frame->upload.queued == 0) break;
-        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(limit_seconds))
-            return fail("streaming timed out at " + eye_text(camera.eye));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        auto frame = pass();
-        if (!frame) return fail(std::move(frame.error()));
-        if (light_field_ready(ctx, camera)) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return {};
+        return c.loaded > 0 && world::streaming_at_rest(c) && upload_queued == 0;
+    };
+    steps.field_ready = [&] { return light_field_ready(ctx, camera); };
+    steps.elapsed_seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    steps.pause = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    return settle_light_field_steps(steps, limit_seconds, camera.eye);
 }
 
 Result<gpu::StreamingUpdate> settle_streaming(const SettleSteps& steps) {

@@ -18,6 +18,24 @@ bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera);
 // current and covers the eye.
 Result<void> settle_light_field(ProbeContext& ctx, const ProbeCamera& camera, uint32_t limit_seconds);
 
+// What the light-field settle does between its decisions: one frame (with or without a streaming
+// pass before it), whether streaming is at rest after it, whether the light field is current and
+// holds the eye, the seconds since the start and a pause of some milliseconds.
+struct LightFieldSteps {
+    std::function<Result<void>()> frame;
+    std::function<bool()> at_rest;
+    std::function<bool()> field_ready;
+    std::function<double()> elapsed_seconds;
+    std::function<void(uint32_t ms)> pause;
+};
+// Frames until the field is ready, 40 at most with 40 ms between them; a field that never gets
+// there is no failure (the caller measures what it gets). Returns whether it got there.
+Result<bool> wait_for_light_field(const LightFieldSteps& steps);
+// Frames 5 ms apart until streaming is at rest, failing with "streaming timed out at " + `eye`
+// once `limit_seconds` have passed, then waits for the light field as above.
+Result<void> settle_light_field_steps(const LightFieldSteps& steps, uint32_t limit_seconds,
+                                      const std::array<float, 3>& eye);
+
 // What the streaming settle loop does between its decisions: one pump of the world's streaming,
 // whether the world is idle (nothing queued, building or waiting to be taken in), the whole
 // seconds since the loop started and the pause between pumps.

@@ -62,6 +62,82 @@ TEST(SettleStreaming, GathersEveryPumpUntilIdleAndTimesOutAfter64WholeSeconds) {
     EXPECT_TRUE(settle(last).has_value());
 }
 
+// The light-field settle over a scripted world and renderer: streaming comes to rest after
+// `rest_after` frames (never when 0), the field is ready on light attempt `ready_on` (never when
+// 0), every frame moves the clock by `seconds_per_frame`, and frame `fails_on` cannot be rendered.
+TEST(LightFieldSettle, StreamsToRestThenWaitsAtMost40FramesForTheField) {
+    struct Case {
+        const char* what;
+        int rest_after;
+        int ready_on;
+        uint32_t limit;
+        double seconds_per_frame;
+        int fails_on;
+        bool ok;
+        int frames;
+        uint32_t stream_pause_ms;
+        uint32_t light_pause_ms;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"at rest and current at once: two frames", 1, 1, 240, 0.0, 0, true, 2, 0, 0, ""},
+        {"the field never covers the eye: 40 more frames, 1.6 s, success", 1, 0, 240, 0.0, 0, true, 41, 0,
+         1600, ""},
+        {"the field is ready on the third attempt", 1, 3, 240, 0.0, 0, true, 4, 0, 80, ""},
+        {"streaming rests on the fourth pass", 4, 1, 240, 0.0, 0, true, 5, 15, 0, ""},
+        {"a limit of 0 fails a world not at rest at once", 0, 1, 0, 0.0, 0, false, 1, 0, 0,
+         "streaming timed out at [12, 64.5, -3]"},
+        {"the limit is reached, not passed, on the third pass", 0, 1, 3, 1.0, 0, false, 3, 10, 0,
+         "streaming timed out at [12, 64.5, -3]"},
+        {"a frame that fails while streaming", 0, 1, 240, 0.0, 2, false, 2, 5, 0, "device lost"},
+        {"a frame that fails while the field settles", 1, 0, 240, 0.0, 7, false, 7, 0, 200, "device lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int frames = 0, light_frames = 0;
+        bool resting = false;
+        double clock = 0.0;
+        uint32_t stream_pause = 0, light_pause = 0;
+        LightFieldSteps steps;
+        steps.frame = [&]() -> Result<void> {
+            ++frames;
+            clock += c.seconds_per_frame;
+            if (resting) ++light_frames;
+            if (frames == c.fails_on) return fail("device lost");
+            return {};
+        };
+        steps.at_rest = [&] { return resting = c.rest_after != 0 && frames >= c.rest_after; };
+        steps.field_ready = [&] { return c.ready_on != 0 && light_frames >= c.ready_on; };
+        steps.elapsed_seconds = [&] { return clock; };
+        steps.pause = [&](uint32_t ms) { (resting ? light_pause : stream_pause) += ms; };
+        const Result<void> r = settle_light_field_steps(steps, c.limit, {12.0f, 64.5f, -3.0f});
+        EXPECT_EQ(r.has_value(), c.ok);
+        if (!r) EXPECT_EQ(r.error().chain(), c.message);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(stream_pause, c.stream_pause_ms);
+        EXPECT_EQ(light_pause, c.light_pause_ms);
+    }
+}
+
+TEST(LightFieldSettle, TheFixtureWaitTellsWhetherTheFieldArrived) {
+    for (const int ready_on : {0, 1, 40, 41}) {
+        SCOPED_TRACE(ready_on);
+        int frames = 0;
+        LightFieldSteps steps;
+        steps.frame = [&]() -> Result<void> {
+            ++frames;
+            return {};
+        };
+        steps.field_ready = [&] { return ready_on != 0 && frames >= ready_on; };
+        steps.pause = [](uint32_t) {};
+        const Result<bool> r = wait_for_light_field(steps);
+        ASSERT_TRUE(r.has_value());
+        const bool arrives = ready_on != 0 && ready_on <= 40;
+        EXPECT_EQ(*r, arrives);
+        EXPECT_EQ(frames, arrives ? ready_on : 40);
+    }
+}
+
 // The frames of one shot: chunk uploads and far tiles as each frame reports them, scripted.
 TEST(SettleStreaming, AShotWaitsForChunkUploadsAndTheFarTerrainAroundItsEye) {
     struct Frame {

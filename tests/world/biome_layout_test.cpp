@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
+
 #include "world/climate/ext_biomes.h"
 #include "world/climate/finite_layout.h"
+#include "world/core/terrain_hash.h"
 
 namespace mf::world {
 namespace {
@@ -47,7 +53,7 @@ TEST(FiniteLayout, KeepsTheMapsIslandsAndSpreadsTheBiomes) {
     ASSERT_FALSE(cells.empty());
     for (std::size_t i = 1; i < cells.size(); ++i)
         EXPECT_TRUE(cells[i - 1].row < cells[i].row ||
-                    (cells[i - 1].row == cells[i].row && cells[i - 1].col < cells[i].col));
+                    (cells[i - 1].row == cells[i].row && cells[i - 1].column < cells[i].column));
 
     const FiniteBiomeLayout layout = build_finite_biome_layout(42, fixture());
     EXPECT_TRUE(layout.island_keys.contains(1)) << "the main island";
@@ -71,6 +77,66 @@ TEST(FiniteLayout, KeepsTheMapsIslandsAndSpreadsTheBiomes) {
 
     const FiniteBiomeLayout again = build_finite_biome_layout(42, fixture());
     EXPECT_EQ(again.blob_biomes, layout.blob_biomes);
+}
+
+TEST(IslandCellRecords, RowMajorWithColumnAndRowSwapped) {
+    using Key = std::pair<int32_t, int32_t>;  // (row, column)
+    const std::map<Key, std::pair<float, float>> cells = {{{1, -2}, {-1280.5f, 640.0f}},
+                                                          {{-1, 3}, {1920.0f, -640.25f}},
+                                                          {{1, -3}, {-1920.0f, 640.0f}},
+                                                          {{0, 0}, {0.0f, -0.0f}}};
+    const std::vector<IslandCellRecord> expected = {{3, -1, 1920.0f, -640.25f},
+                                                    {0, 0, 0.0f, -0.0f},
+                                                    {-3, 1, -1920.0f, 640.0f},
+                                                    {-2, 1, -1280.5f, 640.0f}};
+    EXPECT_EQ(island_cell_records(cells), expected);
+    EXPECT_TRUE(island_cell_records({}).empty());
+}
+
+// Every sample of the square's reach falls in exactly one listed cell; every listed cell holds
+// a sample; the cells of one row share their shift.
+TEST(FiniteLayout, TheMapsCellsCoverEverySampleOnceAndNoMore) {
+    for (const auto& [seed, ox, oz] :
+         {std::tuple{42ull, 0.0f, 0.0f}, std::tuple{0x9e37ull, -1234.5f, 777.0f}}) {
+        SCOPED_TRACE(seed);
+        const std::vector<IslandCellRecord> cells = finite_map_cells(seed, ox, oz);
+        std::vector<int> samples_in(cells.size(), 0);
+        int rows_lo = 1 << 30, rows_hi = -(1 << 30);
+        for (float z = oz - 13836.0f; z < oz + 13836.0f; z += 3200.0f)
+            for (float x = ox - 20236.0f; x < ox + 20236.0f; x += 3200.0f) {
+                int holders = 0;
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    const IslandCellRecord& c = cells[i];
+                    if (x >= c.x && x < c.x + 6400.0f && z >= c.z && z < c.z + 6400.0f) {
+                        ++holders;
+                        ++samples_in[i];
+                    }
+                }
+                EXPECT_EQ(holders, 1) << "sample " << x << ", " << z;
+            }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const IslandCellRecord& c = cells[i];
+            EXPECT_GT(samples_in[i], 0) << "cell " << c.column << ", " << c.row;
+            EXPECT_EQ(c.z, static_cast<float>(c.row) * 6400.0f);
+            const float shift = c.x - static_cast<float>(c.column) * 6400.0f;
+            EXPECT_GE(shift, 0.0f);
+            EXPECT_LT(shift, 6400.0f);
+            if (i > 0 && cells[i - 1].row == c.row)
+                EXPECT_NEAR(shift, cells[i - 1].x - static_cast<float>(cells[i - 1].column) * 6400.0f, 0.01f);
+            rows_lo = std::min(rows_lo, c.row);
+            rows_hi = std::max(rows_hi, c.row);
+        }
+        if (seed == 42) {
+            // Samples from z = -13836 in steps of 3200 reach rows -3 to 1.
+            EXPECT_EQ(rows_lo, -3);
+            EXPECT_EQ(rows_hi, 1);
+            // Row 0 is shifted by the top 24 bits of its mixed hash, as a share of a cell.
+            const float shift0 =
+                static_cast<float>(mix(seed ^ 0x4e6c2dfa1180ce87ull) >> 40) / 16777216.0f * 6400.0f;
+            for (const IslandCellRecord& c : cells)
+                if (c.row == 0) EXPECT_NEAR(c.x - static_cast<float>(c.column) * 6400.0f, shift0, 0.01f);
+        }
+    }
 }
 
 }  // namespace

@@ -318,16 +318,5 @@ TEST(LinkTables, OneSharedTablePerSeed) {
     EXPECT_NE(link_table_of_seed(seed + 1).get(), a.get());
 }
 
-TEST(IslandCellRecords, RowMajorWithColumnAndRowSwapped) {
-    using Key = std::pair<int32_t, int32_t>;  // (row, column)
-    const std::map<Key, std::pair<float, float>> cells = {
-        {{1, -2}, {-1280.5f, 640.0f}}, {{-1, 3}, {1920.0f, -640.25f}}, {{1, -3}, {-1920.0f, 640.0f}},
-        {{0, 0}, {0.0f, -0.0f}}};
-    const std::vector<IslandCellRecord> expected = {
-        {3, -1, 1920.0f, -640.25f}, {0, 0, 0.0f, -0.0f}, {-3, 1, -1920.0f, 640.0f}, {-2, 1, -1280.5f, 640.0f}};
-    EXPECT_EQ(island_cell_records(cells), expected);
-    EXPECT_TRUE(island_cell_records({}).empty());
-}
-
 }  // namespace
 }  // namespace mf::world

@@ -61,35 +61,37 @@ bool class_allows(uint8_t island_class, uint8_t region_kind) {
 
 }  // namespace
 
-std::vector<FiniteMapCell> finite_map_cells(uint64_t seed, float ox, float oz) {
-    std::vector<FiniteMapCell> cells;
+std::vector<IslandCellRecord> island_cell_records(
+    const std::map<std::pair<int32_t, int32_t>, std::pair<float, float>>& cells) {
+    std::vector<IslandCellRecord> out;
+    out.reserve(cells.size());
+    for (const auto& [key, point] : cells)
+        out.push_back({key.second, key.first, point.first, point.second});
+    return out;
+}
+
+std::vector<IslandCellRecord> finite_map_cells(uint64_t seed, float ox, float oz) {
+    std::map<std::pair<int32_t, int32_t>, std::pair<float, float>> cells;  // (row, column) → origin
     for (float z = oz - 13836.0f; z < oz + 13836.0f; z += 3200.0f) {
         for (float x = ox - 20236.0f; x < ox + 20236.0f; x += 3200.0f) {
             const int32_t row = base::floor_to<int32_t>(z / 6400.0f);
             const float o =
                 unit40(mix((widen(row) * 0x9e3779b97f4a7c15ull) ^ seed ^ 0x4e6c2dfa1180ce87ull)) * 6400.0f;
             const int32_t col = base::floor_to<int32_t>((x - o) / 6400.0f);
-            const bool seen = std::any_of(cells.begin(), cells.end(), [&](const FiniteMapCell& c) {
-                return c.row == row && c.col == col;
-            });
-            if (!seen)
-                cells.push_back(
-                    {row, col, static_cast<float>(col) * 6400.0f + o, static_cast<float>(row) * 6400.0f});
+            cells.try_emplace({row, col}, static_cast<float>(col) * 6400.0f + o,
+                              static_cast<float>(row) * 6400.0f);
         }
     }
-    std::stable_sort(cells.begin(), cells.end(), [](const FiniteMapCell& a, const FiniteMapCell& b) {
-        return a.row != b.row ? a.row < b.row : a.col < b.col;
-    });
-    return cells;
+    return island_cell_records(cells);
 }
 
 FiniteBiomeLayout build_finite_biome_layout(uint64_t seed, const IslandGridView& grid) {
     FiniteBiomeLayout out;
     std::vector<LayoutIsland> islands;  // kept islands, owned here
     std::vector<bool> mains;
-    for (const FiniteMapCell& cell : finite_map_cells(seed, grid.origin_x, grid.origin_z)) {
-        for (LayoutIsland& isl : grid.islands_of_cell(cell.row, cell.col, cell.x, cell.z)) {
-            const bool main = cell.row == 0 && cell.col == 0 && isl.kind == 2;
+    for (const IslandCellRecord& cell : finite_map_cells(seed, grid.origin_x, grid.origin_z)) {
+        for (LayoutIsland& isl : grid.islands_of_cell(cell.row, cell.column, cell.x, cell.z)) {
+            const bool main = cell.row == 0 && cell.column == 0 && isl.kind == 2;
             if (!main) {
                 const float gx = isl.half_x + 436.0f, gz = isl.half_z + 436.0f;
                 const float cx = isl.centre_x - grid.origin_x, cz = isl.centre_z - grid.origin_z;

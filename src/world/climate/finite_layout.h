@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -34,18 +35,29 @@ struct IslandGridView {
     std::function<std::vector<LayoutIsland>(int32_t row, int32_t col, float x, float z)> islands_of_cell;
 };
 
-struct FiniteMapCell {
-    int32_t row = 0, col = 0;
-    float x = 0.0f, z = 0.0f;
+// One island cell of a listing: its column and row, and the point the caller placed in it.
+struct IslandCellRecord {
+    int32_t column = 0;
+    int32_t row = 0;
+    float x = 0.0f;
+    float z = 0.0f;
+
+    bool operator==(const IslandCellRecord&) const = default;
 };
+
+// Island cells gathered by (row, column), each with a point (x, z), as records in ascending
+// (row, column) order: the key's parts swap places, the point is copied as it stands.
+std::vector<IslandCellRecord> island_cell_records(
+    const std::map<std::pair<int32_t, int32_t>, std::pair<float, float>>& cells);
 
 struct FiniteBiomeLayout {
     absl::flat_hash_set<uint64_t> island_keys;
     absl::flat_hash_map<std::pair<uint64_t, uint64_t>, Biome> blob_biomes;  // (island key, blob) → biome
 };
 
-// The island cells the finite map may touch, by row then column.
-std::vector<FiniteMapCell> finite_map_cells(uint64_t seed, float origin_x, float origin_z);
+// The island cells the finite map may touch, each with its origin, by row then column: the cells
+// of samples 3200 apart over the square's reach about the grid origin.
+std::vector<IslandCellRecord> finite_map_cells(uint64_t seed, float origin_x, float origin_z);
 
 FiniteBiomeLayout build_finite_biome_layout(uint64_t seed, const IslandGridView& grid);
 

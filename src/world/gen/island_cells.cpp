@@ -199,13 +199,4 @@ float island_layout_noise(const IslandCell& cell, float u) {
            (0.15f + 0.17f * unit(h, 17)) * cell.b;
 }
 
-std::vector<IslandCellRecord> island_cell_records(
-    const std::map<std::pair<int32_t, int32_t>, std::pair<float, float>>& cells) {
-    std::vector<IslandCellRecord> out;
-    out.reserve(cells.size());
-    for (const auto& [key, point] : cells)
-        out.push_back({key.second, key.first, point.first, point.second});
-    return out;
-}
-
 }  // namespace mf::world
