@@ -268,7 +268,7 @@ TEST_F(FigurePicture, PartsNoLanternReachesDrawQuietAndTheLitOneWhole) {
     world::ShapeInstance flame;
     flame.kind = world::kFlameInstance;
     flame.params = {0.3f, 0.3f, 0.3f, 0.5f};
-    flame.transform[3] = glm::vec4(kEye + glm::vec3(0.2f, -0.9f, -2.2f), 1.0f);
+    flame.transform[3] = glm::vec4(kEye + glm::vec3(-0.6f, -1.3f, -1.5f), 1.0f);
     auto night = [&](std::vector<models::PosedPart> parts) {
         return draw(std::move(parts), {}, {flame}, 700.0f);
     };
