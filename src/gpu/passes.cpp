@@ -148,9 +148,11 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
         if (by_pages) {
-            const VkPipeline quiet = calm ? (*still)[size_t(pages)] : VK_NULL_HANDLE;
+            const VkPipeline still_path = calm ? (*still)[size_t(pages)] : VK_NULL_HANDLE;
             const VkPipeline variant = variants[size_t(pages)];
-            bind_once(quiet != VK_NULL_HANDLE ? quiet : variant != VK_NULL_HANDLE ? variant : pipeline);
+            bind_once(still_path != VK_NULL_HANDLE ? still_path
+                      : variant != VK_NULL_HANDLE  ? variant
+                                                   : pipeline);
         }
         uint32_t steps = 0;
         if (f.renderer.model_steps) {
