@@ -11,6 +11,7 @@
 #include <glm/matrix.hpp>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "base/switches.h"
@@ -311,7 +312,7 @@ bool near_surface_is_quiet(const Frame& block, float farthest) {
     return near_surface_is_quiet_far(block, farthest);
 }
 
-bool chunk_surface_is_quiet(const Frame& block, const Box3& box) {
+bool box_surface_is_quiet(const Frame& block, const Box3& box) {
     if (!(box.min[0] <= box.max[0]) || block.globe.x > 0.0f) return false;
     const glm::vec4 e = block.eye_time;
     const float dx = std::max(std::fabs(box.min[0] - e.x), std::fabs(box.max[0] - e.x));
@@ -338,6 +339,16 @@ bool chunk_surface_is_quiet(const Frame& block, const Box3& box) {
         if (meets(lo - 0.01f, hi + 0.01f)) return false;
     }
     return true;
+}
+
+std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances& models) {
+    std::vector<uint8_t> quiet;
+    if (models.reach.empty()) return quiet;
+    quiet.assign(models.list.size(), 0);
+    for (auto [from, to] : {std::pair{0u, models.a}, std::pair{models.c, models.d}})
+        for (uint32_t k = from; k < to && k < models.reach.size() && k < quiet.size(); ++k)
+            quiet[k] = box_surface_is_quiet(block, models.reach[k]) ? 1 : 0;
+    return quiet;
 }
 
 bool near_surface_is_dry(std::span<const std::byte> weather) {

@@ -283,12 +283,18 @@ bool display_view_is_bare(const Frame& block);
 // far distance in camera_light x).
 bool near_surface_is_quiet(const Frame& block, float farthest);
 
-// The same for the terrain and plants of one chunk, whose vertices lie in `box` (its packed box):
-// as the frame's rule, but a lantern or a mined block counts only where its box, as the surface
-// tests it, meets the chunk's, and the far map only as far as the chunk reaches from the eye's
-// x and z. A frame with lanterns then draws the chunks no lantern reaches as quiet ground. False
-// on a round world (its bending moves the fragments off the box) and for an empty box.
-bool chunk_surface_is_quiet(const Frame& block, const Box3& box);
+// The same for surface drawn with all its vertices in `box` (a chunk's packed box, a model part's
+// reach box): as the frame's rule, but a lantern or a mined block counts only where its box, as
+// the surface tests it, meets `box`, and the far map only as far as `box` reaches from the eye's
+// x and z. A frame with lanterns then draws the chunks and parts no lantern reaches as quiet
+// ground. False on a round world (its bending moves the fragments off the box) and for an empty
+// box.
+bool box_surface_is_quiet(const Frame& block, const Box3& box);
+
+// Beside the frame's model list: 1 for each opaque part drawn from the camera (the ranges
+// [0, a) and [c, d)) whose reach box `box_surface_is_quiet` finds quiet, else 0. Empty when the
+// list holds no reach boxes.
+std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances& models);
 
 // Whether the terrain and plants may skip the wetness and rain-ripple steps of the world surface,
 // which then add nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x

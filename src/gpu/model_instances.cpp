@@ -340,6 +340,13 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
     m.a = static_cast<uint32_t>(fading - list.begin());
     m.b = static_cast<uint32_t>(glass - list.begin());
     m.c = static_cast<uint32_t>(list.size());
+    if (view_matrix) {
+        m.reach.reserve(list.size());
+        for (const ActorPose& p : list) {
+            const std::optional<models::WorldBox> b = pose_reach_box(p, camera, k, bounds);
+            m.reach.push_back(b ? Box3{b->min, b->max} : empty_box());
+        }
+    }
     // Lantern fixtures come with the chunk entries' lanterns; none are recorded yet.
     m.d = m.c;
     list.insert(list.end(), casters.begin(), casters.end());

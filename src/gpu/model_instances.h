@@ -56,6 +56,9 @@ struct ModelInstances {
     // The farthest horizontal distance from the eye that a vertex drawn from the camera can reach
     // (infinite when the list was not culled against the camera's view).
     float farthest = std::numeric_limits<float>::infinity();
+    // Beside `list`, up to `c`: the box each part's vertices can reach as drawn from the camera
+    // (empty for a part without one). Empty when the list was not culled against the camera.
+    std::vector<Box3> reach;
 };
 
 // Builds the frame's list from the scene's parts and selection. When `shadow_matrix` is given

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/panic.h"
 #include "gpu/far_cull.h"
@@ -104,10 +107,12 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
 // Instances [i, j) of the frame's list, one instanced draw per run of equal shape, seen from
 // `view` (a draw_view_* value). With `by_pages` each run also keeps to one page path of the model
 // surface and draws through that path's own pipeline, taken from `still` (the quiet, dry
-// pipelines) when given. Each run's vertices take only the optional steps some instance of the run
-// needs; the view's word is pushed again at the end.
+// pipelines) when given for the instances whose `quiet` entry is set (every one when `quiet` is
+// empty). Each run's vertices take only the optional steps some instance of the run needs; the
+// view's word is pushed again at the end.
 void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t i, uint32_t j,
-                      bool by_pages = false, const std::array<VkPipeline, kModelPageKinds>* still = nullptr) {
+                      bool by_pages = false, const std::array<VkPipeline, kModelPageKinds>* still = nullptr,
+                      std::span<const uint8_t> quiet = {}) {
     if (i >= j) return;
     const ModelGeometry& g = f.renderer.model_geometry;
     const std::vector<ActorPose>& list = f.data.models.list;
@@ -129,18 +134,27 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     const std::array<VkDeviceSize, 2> offsets{0, 0};
     vkCmdBindVertexBuffers(f.cmd, 0, 2, buffers.data(), offsets.data());
     vkCmdBindIndexBuffer(f.cmd, g.buffer.buffer, g.index_offset, VK_INDEX_TYPE_UINT32);
+    auto is_still = [&](uint32_t k) {
+        return still && (quiet.empty() || (k < quiet.size() && quiet[k] != 0));
+    };
     for (uint32_t start = i; start < j;) {
         const uint32_t shape = list[start].tags.y;
         const ModelPages pages = by_pages ? pages_of(list[start]) : ModelPages::Any;
+        const bool calm = by_pages && is_still(start);
         uint32_t end = start + 1;
-        while (end < j && list[end].tags.y == shape && (!by_pages || pages_of(list[end]) == pages))
+        while (end < j && list[end].tags.y == shape &&
+               (!by_pages || (pages_of(list[end]) == pages && is_still(end) == calm)))
             ++end;
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
         if (by_pages) {
+            // The quiet path when the run may take it and it is built (asking for it when not),
+            // else the page path's own pipeline, else the whole one.
             PipelineSet& set = f.renderer.pipelines;
-            bind_once(still ? variant_or(set, (*still)[size_t(pages)], pipeline)
-                            : variant_or(set, variants[size_t(pages)], pipeline));
+            const size_t page = size_t(pages);
+            VkPipeline chosen = calm ? variant_or(set, (*still)[page], VK_NULL_HANDLE) : VK_NULL_HANDLE;
+            if (chosen == VK_NULL_HANDLE) chosen = variant_or(set, variants[page], pipeline);
+            bind_once(chosen);
         }
         uint32_t steps = 0;
         if (f.renderer.model_steps) {
@@ -358,8 +372,7 @@ void record_scene_pass(PassFrame& f) {
     // In a frame with lanterns (or a block being mined) the chunks they do not reach still draw as
     // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments.
     auto chunk_variant = [&](const ChunkGpu& chunk) {
-        return quiet ? variant
-                     : surface_variant(chunk_surface_is_quiet(*f.data.block, chunk.packed.box), dry);
+        return quiet ? variant : surface_variant(box_surface_is_quiet(*f.data.block, chunk.packed.box), dry);
     };
     VkPipeline bound = VK_NULL_HANDLE;
     auto bind_surface = [&](VkPipeline pipeline) {
@@ -379,14 +392,19 @@ void record_scene_pass(PassFrame& f) {
     // Models and plants before the far terrain (timestamp_write_order): the far-voxel pipelines
     // test depth before shading, so what the near trees and plants hide costs no shading.
     const ModelInstances& models = f.data.models;
-    // The model parts take the quiet, dry pipelines when the terrain's rule holds for them too.
+    // The model parts take the quiet, dry pipelines when the terrain's rule holds for them too;
+    // in a dry frame with lanterns or a block being mined, the parts none of them reaches do.
     const bool models_still =
         variant == surface_variant(true, true) &&
         near_surface_is_quiet(*f.data.block, std::max(farthest_near_geometry(f), models.farthest));
-    const auto* still = models_still ? &r.pipelines.model_pages_still : nullptr;
-    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still);
+    std::vector<uint8_t> quiet_parts;
+    if (!models_still && dry) quiet_parts = quiet_model_parts(*f.data.block, models);
+    const bool any_quiet =
+        models_still || std::find(quiet_parts.begin(), quiet_parts.end(), 1) != quiet_parts.end();
+    const auto* still = any_quiet ? &r.pipelines.model_pages_still : nullptr;
+    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still, quiet_parts);
     draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b, true);
-    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still);
+    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still, quiet_parts);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
 

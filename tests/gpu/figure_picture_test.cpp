@@ -23,6 +23,7 @@
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::gpu {
 namespace {
@@ -39,13 +40,16 @@ protected:
 
     // A daylight picture looking level toward -z from (0.5, 80, 0.5), with `parts` (and the
     // avatar's foot at `foot`, when given).
-    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts, std::optional<glm::vec3> foot = {}) {
+    // At `day_clock` 700 it is midnight; `instances` are shapes that may carry a light.
+    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts, std::optional<glm::vec3> foot = {},
+                              std::vector<world::ShapeInstance> instances = {}, float day_clock = 300.0f) {
         SceneInput scene;
         scene.foot = foot;
         scene.eye = kEye;
         scene.target = kEye + glm::vec3(0.0f, 0.0f, -1.0f);
-        scene.day_clock = 300.0f;
+        scene.day_clock = day_clock;
         scene.parts = std::move(parts);
+        scene.instances = std::move(instances);
         StreamingUpdate none;
         for (int frame = 0; frame < 2; ++frame) {
             scene.now = frame * 0.016;
@@ -246,6 +250,52 @@ TEST_F(FigurePicture, QuietDryModelPartsDrawWhatTheWholeSurfaceDraws) {
     for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
         darker += channel_gap(rainy, rainy_quiet, k) > 4;
     EXPECT_GT(darker, 100u);
+}
+
+// At night with a flame beside one part, the parts the flame's lantern box cannot reach draw
+// through the quiet, dry pipelines and the lit one through its path's own: the picture is the
+// whole surface's. With glass standing in for the quiet pipelines, only the far part turns glass.
+TEST_F(FigurePicture, PartsNoLanternReachesDrawQuietAndTheLitOneWhole) {
+    auto part_at = [](glm::vec3 at, float scale) {
+        models::PosedPart part;
+        part.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + at), glm::vec3(scale));
+        part.packed_material = 200;
+        part.tint = {0.8f, 0.6f, 0.4f, 1.0f};
+        return part;
+    };
+    const models::PosedPart lit = part_at({-0.6f, -0.6f, -2.5f}, 1.0f);
+    const models::PosedPart far = part_at({8.0f, 0.0f, -40.0f}, 8.0f);
+    world::ShapeInstance flame;
+    flame.kind = world::kFlameInstance;
+    flame.params = {0.3f, 0.3f, 0.3f, 0.5f};
+    flame.transform[3] = glm::vec4(kEye + glm::vec3(-0.6f, -1.3f, -1.5f), 1.0f);
+    auto night = [&](std::vector<models::PosedPart> parts) {
+        return draw(std::move(parts), {}, {flame}, 700.0f);
+    };
+    auto gap_count = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int over) {
+        size_t n = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+            n += channel_gap(a, b, k) > over;
+        return n;
+    };
+    const auto still = r_->pipelines.model_pages_still;
+    ASSERT_NE(still[0], VK_NULL_HANDLE);
+    const std::vector<uint8_t> quiet = night({lit, far});
+    r_->pipelines.model_pages_still = {};
+    const std::vector<uint8_t> whole = night({lit, far});
+    r_->pipelines.model_pages_still = still;
+    ASSERT_EQ(quiet.size(), kBytes);
+    ASSERT_EQ(whole.size(), kBytes);
+    EXPECT_EQ(gap_count(quiet, whole, 0), 0u);
+    // The flame lights the near part: without it the part is darker.
+    EXPECT_GT(gap_count(whole, draw({lit, far}, {}, {}, 700.0f), 8), 100u);
+    // Glass in place of the quiet pipelines: the far part changes, the lit one does not.
+    r_->pipelines.model_pages_still.fill(r_->pipelines.glass_models);
+    const std::vector<uint8_t> glass_far = night({lit, far});
+    const std::vector<uint8_t> glass_near = night({lit});
+    r_->pipelines.model_pages_still = still;
+    EXPECT_GT(gap_count(glass_far, whole, 8), 50u);
+    EXPECT_EQ(gap_count(glass_near, night({lit}), 0), 0u);
 }
 
 // A calm daylight view without lanterns or far lights comes out the same through every display

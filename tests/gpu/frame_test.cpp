@@ -454,10 +454,10 @@ TEST(FrameValues, AChunkNoLanternOrMinedBlockReachesIsQuiet) {
             block->lanterns[3 * i + 2] = glm::vec4(c.boxes[i].hi, 1.0f);
         }
         const Box3 box{{c.box_x, 0.0f, 0.0f}, {c.box_x + 24.0f, 40.0f, 24.0f}};
-        EXPECT_EQ(chunk_surface_is_quiet(*block, box), c.quiet) << c.what;
+        EXPECT_EQ(box_surface_is_quiet(*block, box), c.quiet) << c.what;
     }
     auto block = std::make_unique<Frame>();
-    EXPECT_FALSE(chunk_surface_is_quiet(*block, empty_box())) << "a chunk without vertices";
+    EXPECT_FALSE(box_surface_is_quiet(*block, empty_box())) << "a chunk without vertices";
 }
 
 // The dry ground skips the wetness and ripple steps: only a frame without rain and without a wet

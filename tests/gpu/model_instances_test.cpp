@@ -6,7 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
@@ -400,6 +402,63 @@ TEST(LateInstances, WeightAndGroupBothDecide) {
     for (const LateProbe& p : list)
         ids.push_back(p.id);
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 0, 2, 4}));
+}
+
+// In a dry frame with a lantern or a block being mined, a part is drawn as quiet ground when no
+// lantern box and no mined block meets the box its vertices can reach: a unit part reaches 0.36
+// beyond its box (more with sway), the quiet test adds a tenth, the lantern's box 0.01. Only the
+// opaque parts drawn whole are ever quiet.
+TEST(ModelInstances, APartNoLanternOrMinedBlockReachesIsQuiet) {
+    const glm::vec3 camera(0.0f, 4.0f, 20.0f);
+    const glm::mat4 view = glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 100.0f) *
+                           glm::lookAt(camera, glm::vec3(0.0f, 4.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        float sway;
+        uint32_t material;
+        float tint_w;
+        bool lantern;  // a lantern lighting x, y and z from -4 to 4
+        glm::vec4 mining;
+        uint8_t quiet;
+    };
+    const glm::vec4 none(0.0f);
+    const Case cases[] = {
+        {"inside the lantern's box", {0.0f, 4.0f, 0.0f}, 0.0f, 120, 1.0f, true, none, 0},
+        {"clear of the box by its reach", {5.0f, 4.0f, 0.0f}, 0.0f, 120, 1.0f, true, none, 1},
+        {"its box clear, its reach not", {4.9f, 4.0f, 0.0f}, 0.0f, 120, 1.0f, true, none, 0},
+        {"swaying into the box", {5.0f, 4.0f, 0.0f}, 4.0f, 120, 1.0f, true, none, 0},
+        {"far beyond the box", {-12.0f, 4.0f, -6.0f}, 0.0f, 120, 1.0f, true, none, 1},
+        {"fading on an animated page", {-12.0f, 4.0f, -6.0f}, 0.0f, 170, 2.0f, true, none, 0},
+        {"glass", {-12.0f, 4.0f, -6.0f}, 0.0f, 14, 1.0f, true, none, 0},
+        {"at the block being mined", {-12.0f, 4.0f, -6.0f}, 0.0f, 120, 1.0f, false, {-12, 4, -6, 0.5f}, 0},
+        {"beside the block being mined", {-12.0f, 4.0f, -6.0f}, 0.0f, 120, 1.0f, false, {-9, 4, -6, 0.5f}, 1},
+    };
+    for (const Case& c : cases) {
+        PosedPart part = part_at(1, c.at, c.material, c.tint_w);
+        part.sway = c.sway;
+        const std::vector<PosedPart> parts{part};
+        const ModelInstances m =
+            prepare_model_instances(parts, std::nullopt, camera, std::nullopt, unit_bounds(), 0, view);
+        ASSERT_EQ(m.c, 1u) << c.what;
+        auto block = std::make_unique<Frame>();
+        block->eye_time = glm::vec4(camera, 0.0f);
+        block->mining = c.mining;
+        if (c.lantern) {
+            block->tone.w = 1.0f;
+            block->lanterns[0] = glm::vec4(0.0f, 4.0f, 0.0f, 1.0f);
+            block->lanterns[1] = glm::vec4(-4.0f, -4.0f, -4.0f, 8.0f);
+            block->lanterns[2] = glm::vec4(4.0f, 4.0f, 4.0f, 1.0f);
+        }
+        const std::vector<uint8_t> quiet = quiet_model_parts(*block, m);
+        ASSERT_EQ(quiet.size(), 1u) << c.what;
+        EXPECT_EQ(quiet[0], c.quiet) << c.what;
+    }
+    // A list not culled against the camera holds no reach boxes: no part is quiet.
+    const std::vector<PosedPart> parts{part_at(1, {-12.0f, 4.0f, -6.0f})};
+    const ModelInstances uncut =
+        prepare_model_instances(parts, std::nullopt, camera, std::nullopt, unit_bounds());
+    EXPECT_TRUE(quiet_model_parts(*std::make_unique<Frame>(), uncut).empty());
 }
 
 }  // namespace
