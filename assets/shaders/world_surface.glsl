@@ -172,11 +172,18 @@ float rain_ripples(vec2 xz) {
 }
 
 // Wetness from the weather map column at this point.
+// The weather word of the column under p: the map holds 128 x 128 columns from its origin
+// (map.x, map.z) while map.y says it is on; 0 (no weather) outside it.
+uint wx_column(vec3 p) {
+    if (wx.map.y <= 0.5) return 0u;
+    ivec2 c = ivec2(floor(p.xz - wx.map.xz));
+    if (any(lessThan(c, ivec2(0))) || any(greaterThanEqual(c, ivec2(128)))) return 0u;
+    return wx.cols[c.y * 128 + c.x];
+}
+
+// How well the column's ground holds a puddle (the word's top four bits), on faces turned up.
 float wx_puddle(vec3 p, vec3 n) {
-    ivec2 c = ivec2(floor((p.xz - wx.map.xy) / max(wx.map.z, 1.0)));
-    if (any(lessThan(c, ivec2(0))) || any(greaterThanEqual(c, ivec2(128)))) return 0.0;
-    float wet = float(wx.cols[c.y * 128 + c.x] & 255u) / 255.0;
-    return wet * smoothstep(0.7, 0.95, n.y);
+    return float(wx_column(p) >> 28) / 15.0 * smoothstep(0.7, 0.95, n.y);
 }
 
 // Set on the terrain and plant pipelines the renderer takes for a dry frame: no rain and no wet
@@ -185,7 +192,7 @@ layout(constant_id = 5) const bool dry_surface = false;
 
 vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
     if (dry_surface) return color;
-    float wet = clamp(max(wx.rain.x, wx_puddle(p, n)), 0.0, 1.0);
+    float wet = clamp(max(wx.rain.x, wx.rain.w * wx_puddle(p, n)), 0.0, 1.0);
     return color * mix(1.0, 0.6, wet) + vec3(rain_ripples(p.xz) * wet * 0.05);
 }
 

@@ -353,14 +353,17 @@ std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances&
 
 bool near_surface_is_dry(std::span<const std::byte> weather) {
     if (weather.size() < sizeof(WeatherBlock)) return false;
-    float rain = 0.0f;
+    glm::vec4 rain{0.0f}, map{0.0f};
     std::memcpy(&rain, weather.data() + offsetof(WeatherBlock, rain), sizeof rain);
-    if (!(rain <= 0.0f)) return false;
+    std::memcpy(&map, weather.data() + offsetof(WeatherBlock, map), sizeof map);
+    if (!(rain.x <= 0.0f)) return false;
+    // Puddles show where the weather's puddle level meets a column whose ground holds them.
+    if (!(map.y > 0.5f) || !(rain.w > 0.0f)) return true;
     const std::byte* cols = weather.data() + offsetof(WeatherBlock, cols);
     for (size_t i = 0; i < sizeof(WeatherBlock::cols) / sizeof(uint32_t); ++i) {
         uint32_t col = 0;
         std::memcpy(&col, cols + i * sizeof col, sizeof col);
-        if ((col & 0xFFu) != 0) return false;
+        if ((col >> 28) != 0) return false;
     }
     return true;
 }

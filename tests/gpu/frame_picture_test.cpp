@@ -459,6 +459,49 @@ TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
     EXPECT_GT(bytes_off(rainy, dry), rainy.size() / 20);
 }
 
+// After rain, puddles darken the ground where the weather's puddle level meets a column whose
+// ground holds them (a word's top four bits), read from the map laid from its origin in x and z.
+// The word's roof and canopy bits, a spent puddle level or a map switched off leave the ground dry.
+TEST_F(FramePicture, PuddlesDarkenTheColumnsThatHoldThemAfterRain) {
+    struct Case {
+        const char* what;
+        float puddles;
+        float map_on;
+        uint32_t word;
+        bool wet;
+    };
+    const Case cases[] = {
+        {"puddles held", 1.0f, 128.0f, 0xF0000000u | 0x00FFF0FFu, true},
+        {"roof and canopy only", 1.0f, 128.0f, 0x0FFFFFFFu, false},
+        {"no puddle level", 0.0f, 128.0f, 0xF0000000u, false},
+        {"map off", 1.0f, 0.0f, 0xF0000000u, false},
+    };
+    const std::vector<uint8_t> dry = render({});
+    ASSERT_EQ(dry.size(), size_t(kFrameW) * kFrameH * 4);
+    for (const Case& c : cases) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {0.0f, 0.0f, 1.0f, c.puddles};
+        block->map = {-64.0f, c.map_on, -64.0f, 0.0f};
+        for (uint32_t& w : block->cols)
+            w = c.word;
+        const auto bytes = std::as_bytes(std::span(block.get(), 1));
+        // Through the whole surface, so the shader's own reading of the map decides.
+        std::vector<VkPipeline> taken_out;
+        const std::vector<uint8_t> seen = render({}, nullptr, nullptr, [&](Renderer& r) {
+            set_renderer_block(r, bytes);
+            for (auto* variants : {&r.pipelines.terrain_variants, &r.pipelines.plants_variants})
+                for (VkPipeline& p : *variants)
+                    if (p != VK_NULL_HANDLE) taken_out.push_back(std::exchange(p, VK_NULL_HANDLE));
+        });
+        for (VkPipeline p : taken_out)
+            vkDestroyPipeline(ctx().device, p, nullptr);
+        if (c.wet)
+            EXPECT_GT(bytes_off(seen, dry), dry.size() / 20) << c.what;
+        else
+            EXPECT_EQ(bytes_off(seen, dry), 0u) << c.what;
+    }
+}
+
 // Chunk and plant vertices leave out the far geometry's height blend: pipelines built with it
 // draw the same picture.
 TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheFarGeometryStep) {

@@ -460,31 +460,38 @@ TEST(FrameValues, AChunkNoLanternOrMinedBlockReachesIsQuiet) {
     EXPECT_FALSE(box_surface_is_quiet(*block, empty_box())) << "a chunk without vertices";
 }
 
-// The dry ground skips the wetness and ripple steps: only a frame without rain and without a wet
-// column anywhere in the puddle map is dry. The column's upper bytes are not its wetness.
+// The dry ground skips the wetness and ripple steps: only a frame without rain, and without a
+// column whose ground holds a puddle (a weather word's top four bits) while the map is on and the
+// weather's puddle level is above 0, is dry. The word's roof, canopy and density bits are not wetness.
 TEST(FrameValues, OnlyAFrameWithoutRainOrPuddlesIsDry) {
     struct Case {
         float rain;
-        size_t column;  // the column given `wet`; past the map's end for none
-        uint32_t wet;
+        float puddles;  // the weather's puddle level
+        float map_on;   // the map vector's y
+        size_t column;  // the column given `word`; past the map's end for none
+        uint32_t word;
         bool dry;
     };
     const size_t none = 16384;
     const Case cases[] = {
-        {0.0f, none, 0u, true},           {-0.5f, none, 0u, true},        {0.001f, none, 0u, false},
-        {std::nanf(""), none, 0u, false}, {0.0f, 0, 1u, false},           {0.0f, 8191, 1u, false},
-        {0.0f, 16383, 255u, false},       {0.0f, 300, 0xFFFFFF00u, true},
+        {0.0f, 0.0f, 128.0f, none, 0u, true},          {-0.5f, 0.5f, 128.0f, none, 0u, true},
+        {0.001f, 0.0f, 0.0f, none, 0u, false},         {std::nanf(""), 0.0f, 0.0f, none, 0u, false},
+        {0.0f, 0.5f, 128.0f, 0, 1u << 28, false},      {0.0f, 0.5f, 128.0f, 16383, 0xF0000000u, false},
+        {0.0f, 0.5f, 128.0f, 8191, 0x0FFFFFFFu, true},  // roof, canopy, density: dry ground
+        {0.0f, 0.0f, 128.0f, 8191, 1u << 28, true},     // no puddles left
+        {0.0f, 0.5f, 0.0f, 8191, 1u << 28, true},       // the map is off
     };
     for (const Case& c : cases) {
         auto block = std::make_unique<WeatherBlock>();
-        block->rain.x = c.rain;
+        block->rain = {c.rain, 0.0f, 0.0f, c.puddles};
+        block->map = {-64.0f, c.map_on, -64.0f, 0.0f};
         // The flash, wind and bolt do not matter.
         block->flash = glm::vec4(1.0f);
         block->wind = glm::vec4(3.0f);
-        if (c.column < none) block->cols[c.column] = c.wet;
+        if (c.column < none) block->cols[c.column] = c.word;
         const auto bytes = std::as_bytes(std::span(block.get(), 1));
         EXPECT_EQ(near_surface_is_dry(bytes), c.dry)
-            << "rain " << c.rain << " column " << c.column << " wet " << c.wet;
+            << "rain " << c.rain << " puddles " << c.puddles << " column " << c.column << " word " << c.word;
     }
     // No weather block prepared: the zeros uploaded are dry; a short block is not read.
     EXPECT_TRUE(near_surface_is_dry(weather_block_bytes({})));
