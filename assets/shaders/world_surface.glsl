@@ -291,9 +291,6 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // A face turned from the sun takes no sunlight: its shadow, cloud and gloss steps are skipped
     // (they would only be multiplied by 0).
     float facing = max(dot(n, frame.sun.xyz), 0.0);
-    // A block face no sky light reaches is sealed off from the sky: no sunlight either, whatever
-    // the shadow maps hold.
-    if (!is_model_part()) facing *= clamp(tree_detail.x * 15.0, 0.0, 1.0);
     float sun_light = 0.0;
     if (facing > 0.0) sun_light = facing * sun_shadow(wpos, n) * cloud_layers(wpos.xz);
     // Terrain carries its own sky exposure in tree_detail.x, models theirs in shade; the light

@@ -113,7 +113,11 @@ glm::mat4 shadow_matrix(const glm::vec3& centre, const glm::vec3& light, float e
     const float sx = std::round(lc.x / texel) * texel;
     const float sy = std::round(lc.y / texel) * texel;
     const glm::mat4 proj = glm::orthoRH_ZO(sx - extent, sx + extent, sy - extent, sy + extent, 0.0f, 320.0f);
-    return proj * view;
+    // Y flipped as in the camera's projection, so a face turned to the light keeps the winding a
+    // face turned to the camera has: the back-face cull of the shadow pass then keeps the faces the
+    // light falls on, the ones its face-direction cull chose.
+    const glm::mat4 flip = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f));
+    return flip * proj * view;
 }
 
 bool update_near_shadow(ShadowCache& cache, const ShadowInputs& in) {

@@ -11,10 +11,12 @@ struct LightKind {
     float range;
 };
 
+// Kinds 2 and 3 are lanterns: a candle's flame, deep orange. The display's tone curve pales bright
+// light toward cream, so a yellower lantern would read grey-green on stone.
 inline constexpr std::array<LightKind, 11> kLightKinds{{
     {22.0f, {1.0f, 0.34f, 0.065f}, 13.0f},
-    {18.0f, {1.0f, 0.4f, 0.1f}, 11.0f},
-    {14.0f, {1.0f, 0.4f, 0.1f}, 10.0f},
+    {18.0f, {1.0f, 0.27f, 0.04f}, 11.0f},
+    {14.0f, {1.0f, 0.27f, 0.04f}, 10.0f},
     {8.0f, {1.0f, 0.3f, 0.05f}, 7.0f},
     {2.6f, {0.25f, 0.95f, 1.0f}, 6.0f},
     {10.0f, {1.0f, 0.12f, 0.08f}, 9.0f},

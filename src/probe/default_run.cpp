@@ -277,10 +277,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         const ChunksSetAside aside(*ctx.renderer);
         auto hall = run_lighting_probe(ctx);
         if (!hall) return fail(std::move(hall.error()));
-        // Our lantern's light, seen from the tunnel's end, is warm but the grey stone of the
-        // unlit frame keeps its red over green near the green-light bound: the default run
-        // records a failed colour check under "torch-cave" instead of ending.
-        auto tunnel = run_torch_light_probe(ctx, ColourJudgement::Recorded);
+        auto tunnel = run_torch_light_probe(ctx);
         if (!tunnel) return fail(std::move(tunnel.error()));
         lighting = std::move(*hall);
         if (auto* o = lighting->as_object()) {

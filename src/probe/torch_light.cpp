@@ -211,7 +211,7 @@ Result<void> judge_tunnel_colour(int32_t floor, double coolest) {
     return {};
 }
 
-Result<Value> run_torch_light_probe(ProbeContext& ctx, ColourJudgement judge) {
+Result<Value> run_torch_light_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The torch tunnel needs the GPU context");
     const auto scene_start = std::chrono::steady_clock::now();
     world::World world = world::World::create(ctx.seed, world::ForestGenerator::Models,
@@ -274,8 +274,8 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx, ColourJudgement judge) {
         lamps.emplace(lamp.name, Value(std::move(views)));
     }
     gpu::reset_game_scratch(*ctx.renderer);
-    const Result<void> colour = judge_tunnel_colour(site.floor, coolest);
-    if (!colour && judge == ColourJudgement::EndsTheRun) return fail(colour.error().message());
+    if (auto colour = judge_tunnel_colour(site.floor, coolest); !colour)
+        return fail(colour.error().message());
 
     Value::Object tunnel;
     tunnel.emplace("floor", Value(Value::Array{Value(int64_t{site.x}), Value(int64_t{site.floor}),
@@ -289,7 +289,6 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx, ColourJudgement judge) {
     result.emplace("dark_wall_centre_luma", number_or_null(rounded(centre_luma(h, w, d), 1)));
     result.emplace("dark_frame_mean_luma", number_or_null(rounded(frame_mean(d), 1)));
     result.emplace("lamps", Value(std::move(lamps)));
-    if (!colour) result.emplace("colour_check_failed", Value(colour.error().message()));
     base::log(
         "[probe] torch tunnel in {:.0f} ms",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scene_start).count());

@@ -52,11 +52,8 @@ double lit_share(std::span<const double> lit, std::span<const double> dark);
 // The green-light check: only a tunnel whose floor lies below 3 is judged.
 Result<void> judge_tunnel_colour(int32_t floor, double coolest_red_over_green);
 
-// What a failed green-light check does: end the run, or be recorded in the result as
-// "colour_check_failed" with every measure kept.
-enum class ColourJudgement { EndsTheRun, Recorded };
-// The scene on a world of the run's seed; the renderer keeps the tunnel's chunks afterwards.
-Result<base::json::Value> run_torch_light_probe(ProbeContext& ctx,
-                                                ColourJudgement judge = ColourJudgement::EndsTheRun);
+// The scene on a world of the run's seed; the renderer keeps the tunnel's chunks afterwards. A
+// failed green-light check is its error.
+Result<base::json::Value> run_torch_light_probe(ProbeContext& ctx);
 
 }  // namespace mf::probe

@@ -93,6 +93,49 @@ TEST(FrameShadow, MatrixCentresTheSnappedCentre) {
     EXPECT_TRUE(std::isfinite(overhead[0][0]) && std::isfinite(overhead[3][2]));
 }
 
+// The shadow pass culls back faces as the camera pass does, so a block face lit by the sun must wind
+// in the shadow map as it winds on screen when the camera faces it: mirrored, the map would keep only
+// the faces turned away from the light, which the face-direction cull leaves out, and terrain would
+// cast no shadow (sunlight then reached a sealed tunnel deep under ground).
+TEST(FrameShadow, AFaceTheLightFallsOnWindsAsTheCameraSeesIt) {
+    // Twice the signed area of a triangle in framebuffer axes (x right, y down).
+    const auto winding = [](const glm::mat4& m, const std::array<glm::vec3, 3>& t) {
+        std::array<glm::vec2, 3> s;
+        for (size_t i = 0; i < 3; ++i) {
+            const glm::vec4 c = m * glm::vec4(t[i], 1.0f);
+            s[i] = glm::vec2(c.x, c.y) / c.w;
+        }
+        const glm::vec2 a = s[1] - s[0], b = s[2] - s[0];
+        return a.x * b.y - a.y * b.x;
+    };
+    const glm::vec3 centre(12.5f, -5.0f, -9.5f);
+    struct Case {
+        glm::vec3 light;
+        glm::vec3 normal;
+    };
+    const Case cases[] = {
+        {glm::normalize(glm::vec3(-0.668f, 0.63f, 0.396f)), {0.0f, 1.0f, 0.0f}},   // floor, morning sun
+        {glm::normalize(glm::vec3(-0.668f, 0.63f, 0.396f)), {-1.0f, 0.0f, 0.0f}},  // wall facing it
+        {glm::normalize(glm::vec3(0.5f, 0.2f, -0.8f)), {0.0f, 0.0f, -1.0f}},       // low sun
+        {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},                                  // overhead
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(glm::dot(c.light, c.normal), 0.0f);
+        // A face counter-clockwise seen from its front.
+        const glm::vec3 u =
+            std::abs(c.normal.y) > 0.5f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 v = glm::cross(c.normal, u);
+        const std::array<glm::vec3, 3> face{centre, centre + u, centre + u + v};
+        ASSERT_GT(glm::dot(glm::cross(face[1] - face[0], face[2] - face[0]), c.normal), 0.0f);
+        const glm::mat4 camera = camera_projection(1.0f, 320, 200) *
+                                 camera_view(centre + 6.0f * c.normal + glm::vec3(0.01f), centre);
+        const float seen = winding(camera, face);
+        const float lit = winding(shadow_matrix(centre, c.light, 24.0f, 640), face);
+        ASSERT_NE(seen, 0.0f);
+        EXPECT_EQ(seen > 0.0f, lit > 0.0f) << c.light.x << " " << c.light.y << " " << c.light.z;
+    }
+}
+
 TEST(FrameShadow, CachesRebuildOnlyWhenAKeyChanges) {
     ShadowInputs in{{10.0f, 64.0f, 10.0f}, {0.0f, 0.8f, 0.6f}, 100.0f, 0, 0, false, 2048};
     ShadowCache near, far;
