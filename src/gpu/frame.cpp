@@ -561,11 +561,15 @@ std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& 
     const Frustum planes = frustum_planes(light_matrix);
     const glm::vec3 eye = light * 10'000'000.0f;
     for (const auto& [key, chunk] : chunks) {
-        const DrawRange& terrain = chunk.packed.ranges[0];
-        if (terrain.index_count == 0 || !chunk.buffer) continue;
+        // The light is far off, so every slice of a direction that faces it is lit alike: the
+        // merged caster mesh keeps the directions alone.
+        static const world::FaceSlices whole_directions;
+        const DrawRange& casters = chunk.packed.caster;
+        if (casters.index_count == 0 || !chunk.buffer) continue;
         if (!frustum_has_box(planes, chunk.packed.box)) continue;
-        out.push_back({&chunk, visible_face_ranges(terrain.index_count, chunk.face_starts, chunk.face_slices,
-                                                   chunk.packed.box, {eye.x, eye.y, eye.z}, 0.0f)});
+        out.push_back(
+            {&chunk, visible_face_ranges(casters.index_count, chunk.packed.caster_starts, whole_directions,
+                                         chunk.packed.box, {eye.x, eye.y, eye.z}, 0.0f)});
     }
     return out;
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/num.h"
@@ -107,6 +109,58 @@ void fill_grass_cells(std::span<const world::MeadowPatch> grass, PackedChunkMesh
     }
 }
 
+float& coordinate(world::MeshVertex& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+float coordinate(const world::MeshVertex& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// One whole-block face of a direction: its plane and its in-plane rectangle.
+struct CasterRect {
+    int32_t plane = 0;
+    int32_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+// The rectangle of the quad of indices q[0..5], or none when it is not one whole-block face
+// lying in a plane across `axis`.
+std::optional<CasterRect> caster_rect(const world::MeshBuffers& m, const uint32_t* q, int axis) {
+    const int au = axis == 0 ? 1 : 0, av = axis == 2 ? 1 : 2;
+    std::array<uint32_t, 4> corner{};
+    int n = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (q[i] >= m.vertices.size()) return std::nullopt;
+        if (std::find(corner.begin(), corner.begin() + n, q[i]) != corner.begin() + n) continue;
+        if (n == 4) return std::nullopt;
+        corner[std::size_t(n++)] = q[i];
+    }
+    if (n != 4) return std::nullopt;
+    auto at = [&](uint32_t i, int a) { return coordinate(m.vertices[i], a); };
+    const float plane = at(corner[0], axis);
+    float u0 = kInf, v0 = kInf, u1 = -kInf, v1 = -kInf;
+    for (uint32_t c : corner) {
+        if (at(c, axis) != plane) return std::nullopt;
+        u0 = std::min(u0, at(c, au)), u1 = std::max(u1, at(c, au));
+        v0 = std::min(v0, at(c, av)), v1 = std::max(v1, at(c, av));
+    }
+    for (uint32_t c : corner) {
+        const float u = at(c, au), v = at(c, av);
+        if ((u != u0 && u != u1) || (v != v0 && v != v1)) return std::nullopt;
+    }
+    for (float f : {plane, u0, v0, u1, v1})
+        if (f != std::floor(f) || std::abs(f) > 1.0e6f) return std::nullopt;
+    if (!(u1 > u0 && v1 > v0)) return std::nullopt;
+    return CasterRect{int32_t(plane), int32_t(u0), int32_t(v0), int32_t(u1), int32_t(v1)};
+}
+
+// Bytes of the caster mesh of a chunk the render thread packs itself (worker-packed chunks carry
+// their image's length).
+uint64_t caster_image_size(const world::BuiltChunk& m) {
+    world::FaceStarts starts{};
+    const world::MeshBuffers caster = merge_caster_faces(m.terrain, m.face_starts, starts);
+    return sub_mesh_image_size(caster.vertices.size(), caster.indices.size());
+}
+
 DrawRange relative_to(DrawRange range, uint64_t base) {
     range.vertex_offset -= base;
     range.index_offset -= base;
@@ -135,6 +189,106 @@ TerrainVertex pack_terrain_vertex(const world::MeshVertex& v) {
     return t;
 }
 
+world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                                      world::FaceStarts& caster_starts) {
+    world::MeshBuffers out;
+    const auto total = static_cast<uint32_t>(terrain.indices.size());
+    std::vector<uint32_t> moved(terrain.vertices.size(), UINT32_MAX);
+    auto copy = [&](uint32_t first, uint32_t end) {
+        for (uint32_t i = first; i < end; ++i) {
+            const uint32_t v = terrain.indices[i];
+            if (v >= terrain.vertices.size()) continue;
+            if (moved[v] == UINT32_MAX) {
+                moved[v] = static_cast<uint32_t>(out.vertices.size());
+                out.vertices.push_back(terrain.vertices[v]);
+            }
+            out.indices.push_back(moved[v]);
+        }
+    };
+    for (int j = 0; j < world::kFaceDirections; ++j) {
+        caster_starts[std::size_t(j)] = static_cast<uint32_t>(out.indices.size());
+        const uint32_t first = std::min(starts[std::size_t(j)], total);
+        const uint32_t end = std::max(first, std::min(starts[std::size_t(j) + 1], total));
+        const int axis = j / 2;
+        std::vector<CasterRect> rects;
+        bool whole = (end - first) % 6 == 0;
+        for (uint32_t q = first; whole && q < end; q += 6) {
+            const auto r = caster_rect(terrain, &terrain.indices[q], axis);
+            if (r)
+                rects.push_back(*r);
+            else
+                whole = false;
+        }
+        if (!whole || rects.empty()) {
+            copy(first, end);
+            continue;
+        }
+        // The first face's corners and triangles are the pattern of every merged one, so the
+        // direction keeps its winding.
+        const uint32_t* pattern = &terrain.indices[first];
+        const int au = axis == 0 ? 1 : 0, av = axis == 2 ? 1 : 2;
+        const CasterRect t = rects.front();
+        std::sort(rects.begin(), rects.end(), [](const CasterRect& a, const CasterRect& b) {
+            return std::tie(a.plane, a.v0, a.u0) < std::tie(b.plane, b.v0, b.u0);
+        });
+        std::vector<uint8_t> cells;
+        for (std::size_t a = 0; a < rects.size();) {
+            std::size_t b = a;
+            int32_t u0 = rects[a].u0, v0 = rects[a].v0, u1 = rects[a].u1, v1 = rects[a].v1;
+            for (; b < rects.size() && rects[b].plane == rects[a].plane; ++b) {
+                u0 = std::min(u0, rects[b].u0), u1 = std::max(u1, rects[b].u1);
+                v0 = std::min(v0, rects[b].v0), v1 = std::max(v1, rects[b].v1);
+            }
+            const int32_t w = u1 - u0, h = v1 - v0;
+            cells.assign(std::size_t(w) * std::size_t(h), 0);
+            for (std::size_t r = a; r < b; ++r)
+                for (int32_t v = rects[r].v0; v < rects[r].v1; ++v)
+                    for (int32_t u = rects[r].u0; u < rects[r].u1; ++u)
+                        cells[std::size_t(v - v0) * std::size_t(w) + std::size_t(u - u0)] = 1;
+            auto cell = [&](int32_t u, int32_t v) -> uint8_t& {
+                return cells[std::size_t(v) * std::size_t(w) + std::size_t(u)];
+            };
+            for (int32_t v = 0; v < h; ++v)
+                for (int32_t u = 0; u < w; ++u) {
+                    if (cell(u, v) != 1) continue;
+                    int32_t du = 1, dv = 1;
+                    while (u + du < w && cell(u + du, v) == 1)
+                        ++du;
+                    for (bool grow = true; grow && v + dv < h; dv += grow ? 1 : 0)
+                        for (int32_t k = 0; k < du && grow; ++k)
+                            grow = cell(u + k, v + dv) == 1;
+                    for (int32_t y = v; y < v + dv; ++y)
+                        for (int32_t x = u; x < u + du; ++x)
+                            cell(x, y) = 2;
+                    const auto base = static_cast<uint32_t>(out.vertices.size());
+                    std::array<uint32_t, 4> seen{};
+                    int n = 0;
+                    for (int i = 0; i < 6; ++i) {
+                        const uint32_t src = pattern[i];
+                        int at = 0;
+                        while (at < n && seen[std::size_t(at)] != src)
+                            ++at;
+                        if (at == n) {
+                            seen[std::size_t(n++)] = src;
+                            world::MeshVertex c = terrain.vertices[src];
+                            float& cu = coordinate(c, au);
+                            float& cv = coordinate(c, av);
+                            cu = float(u0 + (cu == float(t.u0) ? u : u + du));
+                            cv = float(v0 + (cv == float(t.v0) ? v : v + dv));
+                            coordinate(c, axis) = float(rects[a].plane);
+                            out.vertices.push_back(c);
+                        }
+                        out.indices.push_back(base + uint32_t(at));
+                    }
+                }
+            a = b;
+        }
+    }
+    caster_starts[world::kFaceDirections] = static_cast<uint32_t>(out.indices.size());
+    copy(std::min(starts[world::kFaceDirections], total), total);
+    return out;
+}
+
 uint64_t sub_mesh_image_size(std::size_t vertices, std::size_t indices) {
     const uint64_t index_bytes =
         vertices <= kMaxShortIndexVertices ? (2 * uint64_t{indices} + 3) / 4 * 4 : 4 * uint64_t{indices};
@@ -148,7 +302,7 @@ uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
            sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
            sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
-           16 * uint64_t{mesh.mesh.meadow.size()};
+           caster_image_size(m) + 16 * uint64_t{mesh.mesh.meadow.size()};
 }
 
 DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
@@ -194,7 +348,9 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     const uint64_t base = bytes.size();
     bytes.reserve(bytes.size() + chunk_image_size(mesh));
     const world::BuiltChunk& m = mesh.mesh;
+    // Zeroed whole, padding too, so records compare byte for byte.
     PackedChunkMesh packed;
+    std::memset(static_cast<void*>(&packed), 0, sizeof(packed));
     packed.box = empty_box();
     packed.ranges[0] =
         relative_to(pack_vertex_range(m.terrain.vertices, m.terrain.indices, 0, bytes, packed.box), base);
@@ -210,6 +366,16 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
         relative_to(pack_vertex_range(m.glass.vertices, m.glass.indices, 0, bytes, packed.box), base);
     packed.ranges[3] = relative_to(
         pack_vertex_range(m.decoration.vertices, m.decoration.indices, 0, bytes, packed.box), base);
+    world::FaceStarts caster_starts{};
+    const world::MeshBuffers caster = merge_caster_faces(m.terrain, m.face_starts, caster_starts);
+    Box3 same = packed.box;
+    const DrawRange c = relative_to(pack_vertex_range(caster.vertices, caster.indices, 0, bytes, same), base);
+    // Field by field, so the record's padding stays zero.
+    packed.caster.vertex_offset = c.vertex_offset;
+    packed.caster.index_offset = c.index_offset;
+    packed.caster.index_count = c.index_count;
+    packed.caster.index_type = c.index_type;
+    packed.caster_starts = caster_starts;
     packed.patch_offset = bytes.size() - base;
     for (const world::MeadowPatch& p : m.meadow)
         append_pod(bytes, p);

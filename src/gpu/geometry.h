@@ -125,9 +125,20 @@ struct PackedChunkMesh {
     std::array<GrassCell, 9> grass_cells{};
     uint64_t patch_offset = 0;
     Box3 box = empty_box();
+    // The terrain as the shadow maps take it: the faces of each direction and plane merged into
+    // as few rectangles as cover them, whatever their tile or shade, then the solid mesh as it is.
+    DrawRange caster{};
+    world::FaceStarts caster_starts{};
+    uint32_t unused = 0;  // no padding: packed records are compared byte for byte
 };
 
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
+static_assert(sizeof(PackedChunkMesh) == 512);
+
+// The caster mesh of a terrain mesh (see PackedChunkMesh::caster) and its first index of each
+// direction; a direction whose faces are not all whole-block rectangles is kept as it is.
+world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                                      world::FaceStarts& caster_starts);
 
 // A built chunk waiting for upload. When the worker packed the chunk (`mesh.packed` not empty),
 // its image is uploaded as it is.

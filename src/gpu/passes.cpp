@@ -229,7 +229,7 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     push_draw(f, view);
     bind(f, f.renderer.pipelines.shadow_terrain);
     for (const FaceDraw& d : casters)
-        record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
+        record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.caster, d.ranges);
     // The shown far-voxel tiles cast into the far map beyond the near chunks.
     if (view == draw_view_far_shadow && f.far_plan) {
         bind(f, f.renderer.pipelines.shadow_far_voxels);

@@ -9,6 +9,7 @@
 
 #include "../rendu/lavapipe.h"
 #include "gpu/renderer.h"
+#include "gpu/timings.h"
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"

@@ -23,6 +23,7 @@ ChunkGpu resident(int32_t cx, int32_t cz, float y0, float y1, uint32_t triangles
     const float x0 = float(cx * world::kChunkSize), z0 = float(cz * world::kChunkSize);
     c.packed.box = {{x0, y0, z0}, {x0 + world::kChunkSize, y1, z0 + world::kChunkSize}};
     c.packed.ranges[0].index_count = 3 * triangles;
+    c.packed.caster.index_count = 3 * triangles;
     return c;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <glm/glm.hpp>
 #include <limits>
+#include <map>
 
 #include "../rendu/lavapipe.h"
 #include "rendu/contexte.h"
@@ -204,7 +206,9 @@ TEST(ChunkPacking, ImageLayoutOffsetsAndBox) {
     EXPECT_EQ(p.ranges[1].split_count, 6u);
     EXPECT_EQ(p.ranges[2].vertex_offset, 396u + 24);
     EXPECT_EQ(p.ranges[3].index_count, 0u);
-    EXPECT_EQ(p.patch_offset, p.ranges[3].index_offset);
+    // The shadow casters follow the plants, and the meadow patches them.
+    EXPECT_EQ(p.caster.vertex_offset, p.ranges[3].index_offset);
+    EXPECT_EQ(p.patch_offset, p.caster.index_offset + (2 * p.caster.index_count + 3) / 4 * 4);
     EXPECT_EQ(bytes.size() - 12, p.patch_offset + 4 * 16);
 
     // Ordinary triangles first, then the material-28 ones, each in their order.
@@ -625,6 +629,86 @@ TEST_F(ChunkUpload, BudgetSpreadsMeshesOverFrames) {
     EXPECT_FALSE(meshes.chunks.at({5, 5}).buffer.has_value());
 
     release_all(ctx(), meshes, slot);
+}
+
+// Per direction and plane: the area its triangles cover, their bounds in the plane and the sign
+// of their winding against the direction's normal (+1 all agree, -1 all the other way, 0 mixed).
+struct CasterPlane {
+    double area = 0.0;
+    std::array<float, 4> bounds{1e9f, 1e9f, -1e9f, -1e9f};
+    int facing = 2;
+    friend bool operator==(const CasterPlane&, const CasterPlane&) = default;
+};
+using CasterPlanes = std::map<std::pair<int, float>, CasterPlane>;
+
+CasterPlanes caster_planes(const world::MeshBuffers& m, const world::FaceStarts& starts) {
+    CasterPlanes out;
+    for (int j = 0; j < 6; ++j) {
+        const int axis = j / 2, au = axis == 0 ? 1 : 0, av = axis == 2 ? 1 : 2;
+        for (uint32_t t = starts[size_t(j)]; t + 3 <= starts[size_t(j) + 1]; t += 3) {
+            std::array<glm::vec3, 3> c;
+            for (int k = 0; k < 3; ++k) {
+                const MeshVertex& v = m.vertices[m.indices[t + uint32_t(k)]];
+                c[size_t(k)] = {v.x, v.y, v.z};
+            }
+            const glm::vec3 n = glm::cross(c[1] - c[0], c[2] - c[0]);
+            CasterPlane& p = out[{j, c[0][axis]}];
+            p.area += std::abs(double(n[axis])) / 2.0;
+            const int sign = (n[axis] > 0.0f) == (j % 2 == 1) ? 1 : -1;
+            p.facing = p.facing == 2 || p.facing == sign ? sign : 0;
+            for (const glm::vec3& q : c) {
+                p.bounds[0] = std::min(p.bounds[0], q[au]), p.bounds[1] = std::min(p.bounds[1], q[av]);
+                p.bounds[2] = std::max(p.bounds[2], q[au]), p.bounds[3] = std::max(p.bounds[3], q[av]);
+            }
+        }
+    }
+    return out;
+}
+
+// The shadow maps' caster mesh covers each direction's planes exactly as the terrain does, winds as
+// it does, keeps the solid mesh as it is, and takes fewer triangles.
+TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
+    constexpr uint64_t kCasterSeed = 31'337;
+    world::Chunk flat{world::ChunkKey{0, 0}};
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            for (int32_t y = 0; y <= 10; ++y)
+                flat.set_block({x, y, z}, y == 10 ? world::Block::Grass : world::Block::Dirt);
+    for (int32_t y = 11; y <= 14; ++y)
+        flat.set_block({5, y, 7}, world::Block::Stone);
+    struct Case {
+        const char* name;
+        world::Chunk chunk;
+        int32_t cx, cz;
+    };
+    const Case cases[] = {
+        {"flat ground with a post", flat, 0, 0},
+        {"forest", world::generate_chunk(kCasterSeed, world::ForestGenerator::Models, 2, -1), 2, -1},
+        {"hills", world::generate_chunk(kCasterSeed, world::ForestGenerator::Models, -3, 4), -3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const world::BuiltChunk built = world::build_chunk(kCasterSeed, c.cx, c.cz, c.chunk);
+        world::FaceStarts starts{};
+        const world::MeshBuffers caster = merge_caster_faces(built.terrain, built.face_starts, starts);
+        ASSERT_GT(built.face_starts[6], 0u);
+        EXPECT_EQ(caster_planes(caster, starts), caster_planes(built.terrain, built.face_starts));
+        // The solid mesh follows unchanged.
+        const uint32_t solid = uint32_t(built.terrain.indices.size()) - built.face_starts[6];
+        ASSERT_EQ(caster.indices.size() - starts[6], solid);
+        for (uint32_t i = 0; i < solid; ++i) {
+            const MeshVertex& a = built.terrain.vertices[built.terrain.indices[built.face_starts[6] + i]];
+            const MeshVertex& b = caster.vertices[caster.indices[starts[6] + i]];
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+        }
+        EXPECT_LT(starts[6], built.face_starts[6]);
+    }
+    // The flat ground's top is one plane of 24 × 24 blocks less the post's foot: five rectangles
+    // (four about the foot, one atop the post) where the terrain, split by shade, has 13.
+    const world::BuiltChunk built = world::build_chunk(kCasterSeed, 0, 0, flat);
+    world::FaceStarts starts{};
+    const world::MeshBuffers caster = merge_caster_faces(built.terrain, built.face_starts, starts);
+    EXPECT_LE(starts[4] - starts[3], 6u * 5) << built.face_starts[4] - built.face_starts[3];
 }
 
 TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
