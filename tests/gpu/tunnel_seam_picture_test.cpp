@@ -10,6 +10,7 @@
 
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
+#include "gpu/timings.h"
 #include "offscreen_picture.h"
 #include "world/mesh/chunk_build.h"
 
