@@ -2,6 +2,8 @@
 // cumulus, the altocumulus, the mantle that closes an overcast sky, and the thin cirrus. A view
 // ray sees a deck where it crosses the slab, so the clouds stand over the land: they move across
 // the sky as the eye moves, and an eye that climbs passes through them.
+#include "grid_hash.glsl"
+
 const float SPACE_START = 1000.0;
 const float CUMULUS_BASE=SPACE_START*0.56;
 const float CUMULUS_DEPTH = 108.0;
@@ -12,27 +14,15 @@ const float MANTLE_RISE=SPACE_START*0.12;
 const float CIRRUS_BASE=SPACE_START*0.95;
 const float CIRRUS_DEPTH = 10.0;
 
-// A well-mixed value in [0, 1) for an integer cell, in integer arithmetic.
-float deck_hash(vec2 cell) {
-    uvec2 v = uvec2(ivec2(cell));
-    uint h = (v.x * 0x8da6b343u) ^ (v.y * 0xd8163841u);
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return float(h >> 8) * (1.0 / 16777216.0);
-}
-
 // Smooth value noise over integer cells (a wrapped grid hash, bilinear with a smooth step).
 float deck_noise(vec2 p, float salt) {
     vec2 i = floor(p);
     vec2 f = p - i;
     vec2 o = vec2(salt * 37.0, salt * 91.0);
-    float a = deck_hash(i + o);
-    float b = deck_hash(i + o + vec2(1.0, 0.0));
-    float c = deck_hash(i + o + vec2(0.0, 1.0));
-    float d = deck_hash(i + o + vec2(1.0, 1.0));
+    float a = grid_hash(i + o);
+    float b = grid_hash(i + o + vec2(1.0, 0.0));
+    float c = grid_hash(i + o + vec2(0.0, 1.0));
+    float d = grid_hash(i + o + vec2(1.0, 1.0));
     vec2 u = f * f * (3.0 - 2.0 * f);
     return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }

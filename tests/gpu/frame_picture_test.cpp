@@ -416,6 +416,14 @@ void draw_ground_through(Renderer& r, uint32_t taken, uint32_t v) {
     }
 }
 
+// Takes the terrain and plant variants out of the renderer's set, so its frame draws through the
+// whole surface; the caller destroys what was taken out.
+void take_out_surface_variants(Renderer& r, std::vector<VkPipeline>& taken_out) {
+    for (auto* variants : {&r.pipelines.terrain_variants, &r.pipelines.plants_variants})
+        for (VkPipeline& p : *variants)
+            if (p != VK_NULL_HANDLE) taken_out.push_back(std::exchange(p, VK_NULL_HANDLE));
+}
+
 // The ground of a quiet, dry frame (no lantern, nothing mined, no far map, no rain or puddle)
 // comes out the same through every terrain and plant variant as through the whole world surface.
 TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
@@ -445,9 +453,7 @@ TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
     std::vector<VkPipeline> taken_out;
     const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [&](Renderer& r) {
         set_renderer_block(r, bytes);
-        for (auto* variants : {&r.pipelines.terrain_variants, &r.pipelines.plants_variants})
-            for (VkPipeline& p : *variants)
-                if (p != VK_NULL_HANDLE) taken_out.push_back(std::exchange(p, VK_NULL_HANDLE));
+        take_out_surface_variants(r, taken_out);
     });
     for (VkPipeline p : taken_out)
         vkDestroyPipeline(ctx().device, p, nullptr);
@@ -489,9 +495,7 @@ TEST_F(FramePicture, PuddlesDarkenTheColumnsThatHoldThemAfterRain) {
         std::vector<VkPipeline> taken_out;
         const std::vector<uint8_t> seen = render({}, nullptr, nullptr, [&](Renderer& r) {
             set_renderer_block(r, bytes);
-            for (auto* variants : {&r.pipelines.terrain_variants, &r.pipelines.plants_variants})
-                for (VkPipeline& p : *variants)
-                    if (p != VK_NULL_HANDLE) taken_out.push_back(std::exchange(p, VK_NULL_HANDLE));
+            take_out_surface_variants(r, taken_out);
         });
         for (VkPipeline p : taken_out)
             vkDestroyPipeline(ctx().device, p, nullptr);
