@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/tree_parts.h"
 #include "gpu/world_parts.h"
@@ -123,6 +124,8 @@ Result<Value> deep_forest_at(const WoodlandHandles& handles, world::World& world
     scene.day_clock = kWoodlandWarmTime;
     gpu::StreamingUpdate none;
     gpu::StreamingUpdate* next = &update;
+    // A view of its own: nothing of the scenes before it carries into its frames.
+    gpu::reset_render_scratch(*handles.renderer);
     auto warm = warm_up_uploads(
         [&]() -> Result<gpu::RenderStats> {
             auto stats = gpu::render_offscreen(*handles.renderer, *handles.gpu, *handles.target, nullptr,
