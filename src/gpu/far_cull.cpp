@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <tuple>
 
@@ -190,6 +191,17 @@ int32_t near_cover_radius(const std::function<bool(int32_t, int32_t)>& resident,
 
 float near_cover_distance(int32_t radius) {
     return radius < 1 ? 0.0f : (static_cast<float>(radius) - 0.17f) * 24.0f;
+}
+
+std::vector<uint8_t> hidden_behind_ground(std::vector<FarTileCandidate> candidates, size_t count,
+                                          const std::array<float, 3>& eye, float curvature,
+                                          std::span<const FarGroundSquare> ground) {
+    std::vector<uint8_t> behind(count, 0);
+    if (candidates.empty()) return behind;
+    for (const FarTileVisibility& v : cull_far_tiles_by_horizon(
+             std::move(candidates), eye, curvature, std::numeric_limits<float>::infinity(), ground))
+        behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
+    return behind;
 }
 
 }  // namespace mf::gpu

@@ -67,6 +67,12 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
                                                          std::span<const FarGroundSquare> ground = {},
                                                          const FarTileVisitor& visit = {});
 
+// Which of `count` boxes the near `ground` hides from `eye`: each candidate carries its box's index
+// in its key's x; the boxes with no candidate count as shown.
+std::vector<uint8_t> hidden_behind_ground(std::vector<FarTileCandidate> candidates, size_t count,
+                                          const std::array<float, 3>& eye, float curvature,
+                                          std::span<const FarGroundSquare> ground);
+
 // The near chunks' cover: the radius r, in chunks, of the largest disc dx² + dz² ≤ r(r + 1) around
 // the focus chunk whose chunks are all resident (`resident(cx, cz)`), at most `view_radius`; −1
 // when the focus chunk itself is not. The far tiles and the horizon give way to the near chunks

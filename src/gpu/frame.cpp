@@ -512,10 +512,8 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
         }
     }
     if (candidates.empty()) return out;
-    std::vector<uint8_t> behind(out.size(), 0);
-    for (const FarTileVisibility& t : cull_far_tiles_by_horizon(
-             std::move(candidates), {eye.x, eye.y, eye.z}, k, std::numeric_limits<float>::infinity(), ground))
-        behind[size_t(t.tile.key.x)] = t.occluded ? 1 : 0;
+    const std::vector<uint8_t> behind =
+        hidden_behind_ground(std::move(candidates), out.size(), {eye.x, eye.y, eye.z}, k, ground);
     std::vector<GrassDraw> shown;
     shown.reserve(out.size());
     for (size_t i = 0; i < out.size(); ++i)
@@ -560,10 +558,10 @@ std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& 
     std::vector<FaceDraw> out;
     const Frustum planes = frustum_planes(light_matrix);
     const glm::vec3 eye = light * 10'000'000.0f;
+    // The light is far off, so every slice of a direction that faces it is lit alike: the merged
+    // caster mesh keeps the directions alone.
+    const world::FaceSlices whole_directions;
     for (const auto& [key, chunk] : chunks) {
-        // The light is far off, so every slice of a direction that faces it is lit alike: the
-        // merged caster mesh keeps the directions alone.
-        static const world::FaceSlices whole_directions;
         const DrawRange& casters = chunk.packed.caster;
         if (casters.index_count == 0 || !chunk.buffer) continue;
         if (!frustum_has_box(planes, chunk.packed.box)) continue;
@@ -586,10 +584,8 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
         if (!(b.min[0] <= b.max[0])) continue;
         candidates.push_back({{0, int32_t(i), 0}, b.min, {b.max[0], b.max[1] + 1.0f, b.max[2]}, far_no_top});
     }
-    std::vector<uint8_t> behind(visible.size(), 0);
-    for (const FarTileVisibility& v : cull_far_tiles_by_horizon(
-             std::move(candidates), {eye.x, eye.y, eye.z}, k, std::numeric_limits<float>::infinity(), ground))
-        behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
+    const std::vector<uint8_t> behind =
+        hidden_behind_ground(std::move(candidates), visible.size(), {eye.x, eye.y, eye.z}, k, ground);
     std::vector<VisibleChunk> out;
     out.reserve(visible.size());
     for (size_t i = 0; i < visible.size(); ++i)

@@ -209,12 +209,8 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
         if (!ground.empty() && boxes[i] && frustum_has_box(planes, Box3{boxes[i]->min, boxes[i]->max}))
             candidates.push_back({{0, int32_t(i), 0}, boxes[i]->min, boxes[i]->max, far_no_top});
     }
-    std::vector<uint8_t> behind(instances.size(), 0);
-    if (!candidates.empty())
-        for (const FarTileVisibility& v :
-             cull_far_tiles_by_horizon(std::move(candidates), {camera.x, camera.y, camera.z}, k,
-                                       std::numeric_limits<float>::infinity(), ground))
-            behind[size_t(v.tile.key.x)] = v.occluded ? 1 : 0;
+    const std::vector<uint8_t> behind = hidden_behind_ground(std::move(candidates), instances.size(),
+                                                             {camera.x, camera.y, camera.z}, k, ground);
     // keep_visible_lit's rule, on the boxes already made: the frustum test, then (after the
     // farthest reach, which counts hidden parts too) the stamp for the parts the ground leaves.
     for (size_t i = 0; i < instances.size(); ++i) {

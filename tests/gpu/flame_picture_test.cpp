@@ -45,6 +45,20 @@ protected:
         return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
     }
 
+    // A rod 1.6 x 0.2 x 0.2 lying across the view 2 blocks ahead at midnight, on `surface` with `tint`.
+    std::vector<uint8_t> rod_at_midnight(uint32_t surface, const glm::vec4& tint) {
+        SceneInput scene;
+        scene.day_clock = 700.0f;
+        models::PosedPart p;
+        p.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -2.0f)),
+                             glm::vec3(1.6f, 0.2f, 0.2f));
+        p.packed_material = surface;
+        p.shape = 0;
+        p.tint = tint;
+        scene.parts.push_back(p);
+        return draw(scene);
+    }
+
     // A unit flame cube `ahead` blocks ahead at midnight: at 2 its near face covers about 52 x 52
     // pixels around the centre of the picture.
     std::vector<uint8_t> flame_at_midnight(float ahead = 2.0f) {
@@ -157,18 +171,7 @@ TEST_F(FlamePicture, SmokeKeepsItsColour) {
 // whole length, where a flame's tongue would cut it away, and brighter than a plain part, for it
 // shines by itself.
 TEST_F(FlamePicture, AShiningRodGlowsFromEndToEnd) {
-    auto rod = [&](uint32_t surface) {
-        SceneInput scene;
-        scene.day_clock = 700.0f;
-        models::PosedPart p;
-        p.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -2.0f)),
-                             glm::vec3(1.6f, 0.2f, 0.2f));
-        p.packed_material = surface;
-        p.shape = 0;
-        p.tint = glm::vec4(4.0f, 0.1f, 0.1f, 4.0f);
-        scene.parts.push_back(p);
-        return draw(scene);
-    };
+    auto rod = [&](uint32_t surface) { return rod_at_midnight(surface, glm::vec4(4.0f, 0.1f, 0.1f, 4.0f)); };
     const std::vector<uint8_t> shine = rod(world::kShineSurface);
     const std::vector<uint8_t> flame = rod(world::kFlameSurface);
     const std::vector<uint8_t> plain = rod(0);  // the same rod lit like any plain part
@@ -187,24 +190,14 @@ TEST_F(FlamePicture, AShiningRodGlowsFromEndToEnd) {
 // The light tile (Hell's rising flames and embers, glowing drips, the block outline) shines like a
 // shining part; lit like a plain part, a bright orange tint read as a crate in Hell's red light.
 TEST_F(FlamePicture, TheLightTileShinesByItself) {
-    auto rod = [&](uint32_t surface) {
-        SceneInput scene;
-        scene.day_clock = 700.0f;
-        models::PosedPart p;
-        p.model = glm::scale(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -2.0f)),
-                             glm::vec3(1.6f, 0.2f, 0.2f));
-        p.packed_material = surface;
-        p.shape = 0;
-        p.tint = glm::vec4(3.0f, 1.0f, 0.2f, 1.0f);
-        scene.parts.push_back(p);
-        return draw(scene);
-    };
+    auto rod = [&](uint32_t surface) { return rod_at_midnight(surface, glm::vec4(3.0f, 1.0f, 0.2f, 1.0f)); };
     const std::vector<uint8_t> light = rod(world::kLightTile);
     const std::vector<uint8_t> shine = rod(world::kShineSurface);
     const std::vector<uint8_t> plain = rod(0);
     ASSERT_FALSE(light.empty() || shine.empty() || plain.empty());
     for (const int x : {72, 96, 120}) {
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(channel(light, x, 54, c), channel(shine, x, 54, c)) << x;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(channel(light, x, 54, c), channel(shine, x, 54, c)) << x;
         EXPECT_GT(channel(light, x, 54, 0), channel(plain, x, 54, 0) + 40) << x;
     }
 }
