@@ -29,7 +29,9 @@
 // "pose_ms" counter is the CPU time of posing them (clip layers, matrices and instances). Every
 // case runs the frame's tree stage anew each frame; "tree_stage_ms" is its CPU time. The "weather"
 // case plays a thunderstorm: the weather update runs every frame (its CPU time is "weather_ms")
-// and its block, with rain, wind and lightning flashes, goes to the renderer. The "flames" case
+// and its block, with rain, wind and lightning flashes, goes to the renderer; "weather:2" is the
+// clear frame after that rain: no rain falls, and the puddles stand where the storm's weather map
+// says the ground holds them ("puddle_columns" of its 128 x 128). The "flames" case
 // sets four campfires on the ground ahead, whose light the lit surfaces add up lantern by lantern.
 #include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
@@ -39,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <span>
@@ -46,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "gpu/frame.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
@@ -224,7 +228,8 @@ void BM_frame(benchmark::State& state) {
     const auto height = static_cast<uint32_t>(state.range(1));
     const bool shadows = state.range(2) != 0;
     const int beasts = static_cast<int>(state.range(3));
-    const bool weather = state.range(4) != 0;
+    const bool weather = state.range(4) == 1;
+    const bool puddles = state.range(4) == 2;
     const int flames = static_cast<int>(state.range(5));
     sky::WeatherState wx;
     sky::Stored sky_record;
@@ -256,6 +261,23 @@ void BM_frame(benchmark::State& state) {
                                                    -10.0f - float(i / 2) * 8.0f);
         flame.transform[3] = glm::vec4(at, 1.0f);
         input.instances.push_back(flame);
+    }
+    double puddle_columns = 0.0;
+    if (puddles) {
+        // The storm's weather map, then the sky cleared with the puddles left full.
+        sky::WeatherUpdateInput in;
+        in.eye = in.listener = input.eye;
+        in.dt = 1.0f / 60.0f;
+        in.applies_here = true;
+        sky::update_weather(wx, sky_record, *s.world, in);
+        auto block = std::make_unique<gpu::WeatherBlock>();
+        std::memcpy(block.get(), wx.gpu_bytes.data(), std::min(sizeof *block, wx.gpu_bytes.size()));
+        block->rain = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+        block->flash = block->bolt = glm::vec4(0.0f);
+        block->camera.w = 0.0f;
+        for (uint32_t w : block->cols)
+            puddle_columns += (w >> 28) != 0 ? 1.0 : 0.0;
+        gpu::set_renderer_block(*renderer, std::as_bytes(std::span(block.get(), 1)));
     }
     // The far tiles built for the scene, as the workers would hand them to a new renderer.
     if (!gpu::far_swap_release(renderer->far_swap, s.far).empty()) std::abort();
@@ -374,6 +396,7 @@ void BM_frame(benchmark::State& state) {
         state.counters["gpu_" + std::string(gpu::pass_names()[k])] = median(passes[k]);
     if (!pose.empty()) state.counters["pose_ms"] = median(pose);
     if (!weather_ms.empty()) state.counters["weather_ms"] = median(weather_ms);
+    if (puddles) state.counters["puddle_columns"] = puddle_columns;
     state.counters["tree_stage_ms"] = median(tree_stage);
     state.counters["tree_parts"] = trees.parts;
     state.counters["trees_drawn"] = trees.near + trees.far;
@@ -404,6 +427,7 @@ BENCHMARK(BM_frame)
     ->Args({640, 360, 0, 0, 0, 0})
     ->Args({640, 360, 1, 0, 0, 0})
     ->Args({640, 360, 0, 0, 0, 4})
+    ->Args({640, 360, 0, 0, 2, 0})
     ->Args({1280, 720, 0, 0, 0, 0})
     ->Args({1280, 720, 1, 0, 0, 0})
     ->Args({1280, 720, 0, 50, 0, 0})

@@ -351,7 +351,14 @@ std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances&
     return quiet;
 }
 
-bool near_surface_is_dry(std::span<const std::byte> weather) {
+namespace {
+
+constexpr int32_t kWeatherMapSide = 128;
+
+// Whether no puddle can show in weather map columns [x0, x1] × [z0, z1] (map cells, clipped to the
+// map): no rain, and no puddle level or no column among them whose ground holds one.
+bool weather_columns_are_dry(std::span<const std::byte> weather, int32_t x0, int32_t x1, int32_t z0,
+                             int32_t z1) {
     if (weather.size() < sizeof(WeatherBlock)) return false;
     glm::vec4 rain{0.0f}, map{0.0f};
     std::memcpy(&rain, weather.data() + offsetof(WeatherBlock, rain), sizeof rain);
@@ -359,13 +366,58 @@ bool near_surface_is_dry(std::span<const std::byte> weather) {
     if (!(rain.x <= 0.0f)) return false;
     // Puddles show where the weather's puddle level meets a column whose ground holds them.
     if (!(map.y > 0.5f) || !(rain.w > 0.0f)) return true;
+    x0 = std::max(x0, 0);
+    z0 = std::max(z0, 0);
+    x1 = std::min(x1, kWeatherMapSide - 1);
+    z1 = std::min(z1, kWeatherMapSide - 1);
     const std::byte* cols = weather.data() + offsetof(WeatherBlock, cols);
-    for (size_t i = 0; i < sizeof(WeatherBlock::cols) / sizeof(uint32_t); ++i) {
-        uint32_t col = 0;
-        std::memcpy(&col, cols + i * sizeof col, sizeof col);
-        if ((col >> 28) != 0) return false;
-    }
+    for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+            uint32_t col = 0;
+            std::memcpy(&col, cols + size_t(z * kWeatherMapSide + x) * sizeof col, sizeof col);
+            if ((col >> 28) != 0) return false;
+        }
     return true;
+}
+
+// The map cell of a world coordinate as the surface finds it (floor of the offset from the map's
+// origin), kept within a cell beyond either side of the map.
+int32_t weather_map_cell(float world, float origin) {
+    const float c = std::floor(world - origin);
+    if (!(c >= -1.0f)) return -1;
+    return c > float(kWeatherMapSide) ? kWeatherMapSide : int32_t(c);
+}
+
+}  // namespace
+
+Box3 chunk_grass_reach(const PackedChunkMesh& packed) {
+    Box3 reach = empty_box();
+    for (const GrassCell& cell : packed.grass_cells) {
+        if (cell.count == 0) continue;
+        const float lean = cell.max[1] - cell.min[1];
+        for (size_t a = 0; a < 3; ++a) {
+            const float side = a == 1 ? 0.0f : lean;
+            reach.min[a] = std::min(reach.min[a], cell.min[a] - side);
+            reach.max[a] = std::max(reach.max[a], cell.max[a] + side);
+        }
+    }
+    return reach;
+}
+
+bool near_surface_is_dry(std::span<const std::byte> weather) {
+    return weather_columns_are_dry(weather, 0, kWeatherMapSide - 1, 0, kWeatherMapSide - 1);
+}
+
+bool box_surface_is_dry(std::span<const std::byte> weather, const Box3& box) {
+    if (!(box.min[0] <= box.max[0]) || !(box.min[2] <= box.max[2])) return false;
+    if (weather.size() < sizeof(WeatherBlock)) return false;
+    glm::vec4 map{0.0f};
+    std::memcpy(&map, weather.data() + offsetof(WeatherBlock, map), sizeof map);
+    // The plants' sway and rounding keep a tenth of a block beyond the vertices.
+    constexpr float margin = 0.1f;
+    return weather_columns_are_dry(
+        weather, weather_map_cell(box.min[0] - margin, map.x), weather_map_cell(box.max[0] + margin, map.x),
+        weather_map_cell(box.min[2] - margin, map.z), weather_map_cell(box.max[2] + margin, map.z));
 }
 
 glm::vec4 frame_tone(const ToneInputs& in) {

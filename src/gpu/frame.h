@@ -298,8 +298,18 @@ std::vector<uint8_t> quiet_model_parts(const Frame& block, const ModelInstances&
 
 // Whether the terrain and plants may skip the wetness and rain-ripple steps of the world surface,
 // which then add nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x
-// at most 0) and no wet column in its puddle map (the low byte of every column 0).
+// at most 0) and no wet column in its puddle map (the top four bits of every column 0).
 bool near_surface_is_dry(std::span<const std::byte> weather);
+
+// The same for surface drawn with all its vertices in `box` (a chunk's packed box): as the frame's
+// rule, but only the puddle map's columns that the box covers in x and z (widened by the plants'
+// sway) count. A frame with puddles then draws the chunks none of them lies under, and the ones
+// beyond the map, as dry ground. False for an empty box.
+bool box_surface_is_dry(std::span<const std::byte> weather, const Box3& box);
+
+// What the grass blades of a chunk may cover: its grass cells' boxes, each widened sideways by its
+// height (blades lean and give way to feet by up to 1.23 stands). Empty without grass.
+Box3 chunk_grass_reach(const PackedChunkMesh& packed);
 
 struct ToneInputs {
     uint32_t renderer_value;  // the renderer's 32-bit value; 43 and 50 turn x off

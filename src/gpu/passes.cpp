@@ -365,14 +365,17 @@ void record_scene_pass(PassFrame& f) {
     push_draw(f, draw_view_camera);
     const DrawLists& draws = f.data.draws;
     const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
-    const bool dry = near_surface_is_dry(weather_block_bytes(r.sky_effects));
+    const std::span<const std::byte> weather = weather_block_bytes(r.sky_effects);
+    const bool dry = near_surface_is_dry(weather);
     const uint32_t variant = surface_variant(quiet, dry);
     auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants,
                                 uint32_t v) { return variant_or(r.pipelines, variants[v], whole); };
     // In a frame with lanterns (or a block being mined) the chunks they do not reach still draw as
-    // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments.
+    // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments. So
+    // after rain the chunks no puddle lies under draw as dry ground.
     auto chunk_variant = [&](const ChunkGpu& chunk) {
-        return quiet ? variant : surface_variant(box_surface_is_quiet(*f.data.block, chunk.packed.box), dry);
+        return surface_variant(quiet || box_surface_is_quiet(*f.data.block, chunk.packed.box),
+                               dry || box_surface_is_dry(weather, chunk.packed.box));
     };
     VkPipeline bound = VK_NULL_HANDLE;
     auto bind_surface = [&](VkPipeline pipeline) {
@@ -481,18 +484,25 @@ void record_scene_pass(PassFrame& f) {
     // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a
     // blade near, three (one tapered triangle) beyond the nearest band.
     if (!draws.grass.empty()) {
-        // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them.
-        bind(f, surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants, variant));
+        // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them, and
+        // a chunk's blades none of whose columns holds a puddle are dry.
+        auto grass_variant = [&](const ChunkGpu& chunk) {
+            return dry ? variant
+                       : surface_variant(quiet, box_surface_is_dry(weather, chunk_grass_reach(chunk.packed)));
+        };
+        bound = VK_NULL_HANDLE;
         vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
-        const ChunkGpu* bound = nullptr;
+        const ChunkGpu* bound_chunk = nullptr;
         for (const GrassDraw& g : draws.grass) {
             if (!g.chunk->buffer) continue;
             if (g.blades > kGrassMostBlades)
                 mf::panic("a grass patch of " + std::to_string(g.blades) + " blades has no indices");
-            if (g.chunk != bound) {
+            if (g.chunk != bound_chunk) {
+                bind_surface(
+                    surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants, grass_variant(*g.chunk)));
                 const VkDeviceSize offset = g.chunk->packed.patch_offset;
                 vkCmdBindVertexBuffers(cmd, 0, 1, &g.chunk->buffer->buffer, &offset);
-                bound = g.chunk;
+                bound_chunk = g.chunk;
             }
             if (g.tapered)
                 vkCmdDrawIndexed(cmd, kGrassTaperedIndices * g.blades, g.count, kGrassTaperedFirst, 0,

@@ -506,6 +506,48 @@ TEST_F(FramePicture, PuddlesDarkenTheColumnsThatHoldThemAfterRain) {
     }
 }
 
+// After rain the renderer draws a chunk no puddle lies under through the dry terrain, plant and
+// grass pipelines, while other columns of the map hold puddles: the picture is the one of the
+// whole surface, which reads the map for every fragment, whether the puddles lie under the chunk
+// or beside it.
+TEST_F(FramePicture, AChunkNoPuddleLiesUnderDrawsWhatTheWholeSurfaceDraws) {
+    struct Case {
+        const char* what;
+        int32_t x0, x1, z0, z1;  // world columns holding puddles (the map's origin is -64, -64)
+        bool under;
+    };
+    const Case cases[] = {
+        {"puddles under the chunk", 8, 15, 6, 20, true},
+        {"puddles beside the chunk", -40, -30, 6, 20, false},
+    };
+    const std::vector<uint8_t> dry = render({});
+    ASSERT_EQ(dry.size(), size_t(kFrameW) * kFrameH * 4);
+    for (const Case& c : cases) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {0.0f, 0.0f, 1.0f, 1.0f};
+        block->map = {-64.0f, 128.0f, -64.0f, 0.0f};
+        for (int32_t z = c.z0; z <= c.z1; ++z)
+            for (int32_t x = c.x0; x <= c.x1; ++x)
+                block->cols[size_t((z + 64) * 128 + x + 64)] = 0xF0000000u;
+        const auto bytes = std::as_bytes(std::span(block.get(), 1));
+        ASSERT_FALSE(near_surface_is_dry(bytes)) << c.what;
+        const std::vector<uint8_t> seen =
+            render({}, nullptr, nullptr, [&](Renderer& r) { set_renderer_block(r, bytes); });
+        std::vector<VkPipeline> taken_out;
+        const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [&](Renderer& r) {
+            set_renderer_block(r, bytes);
+            take_out_surface_variants(r, taken_out);
+        });
+        for (VkPipeline p : taken_out)
+            vkDestroyPipeline(ctx().device, p, nullptr);
+        EXPECT_EQ(bytes_off(seen, whole), 0u) << c.what;
+        if (c.under)
+            EXPECT_GT(bytes_off(seen, dry), dry.size() / 100) << c.what;
+        else
+            EXPECT_EQ(bytes_off(seen, dry), 0u) << c.what;
+    }
+}
+
 // Chunk and plant vertices leave out the far geometry's height blend: pipelines built with it
 // draw the same picture.
 TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheFarGeometryStep) {

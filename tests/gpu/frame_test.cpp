@@ -499,6 +499,71 @@ TEST(FrameValues, OnlyAFrameWithoutRainOrPuddlesIsDry) {
     EXPECT_FALSE(near_surface_is_dry(short_block));
 }
 
+// A chunk's ground and plants skip the wetness steps when no column they cover holds a puddle: the
+// chunk's x and z, widened by a tenth of a block for the plants' sway, as the surface reads the map
+// (floor of the offset from its origin); columns beyond the map are dry. Rain wets every chunk.
+TEST(FrameValues, AChunkNoPuddleLiesUnderIsDry) {
+    struct Case {
+        const char* what;
+        float rain;
+        float puddles;
+        float box_x;       // the box spans x and z from here, 24 blocks across
+        int32_t column_x;  // the one column holding a puddle, in map cells (-1: none)
+        int32_t column_z;
+        bool dry;
+    };
+    // The map's origin is (-64, -64): world x = cell - 64.
+    const Case cases[] = {
+        {"a puddle under the chunk", 0.0f, 1.0f, 0.0f, 70, 70, false},
+        {"a puddle in the sway margin below x", 0.0f, 1.0f, 0.0f, 63, 70, false},
+        {"a puddle under the chunk's far edge", 0.0f, 1.0f, 0.0f, 88, 88, false},
+        {"a puddle beyond the margin below x", 0.0f, 1.0f, 0.0f, 62, 70, true},
+        {"a puddle beyond the margin above z", 0.0f, 1.0f, 0.0f, 70, 89, true},
+        {"no puddle in the map", 0.0f, 1.0f, 0.0f, -1, 0, true},
+        {"no puddle level", 0.0f, 0.0f, 0.0f, 70, 70, true},
+        {"rain and no puddle", 0.5f, 0.0f, 0.0f, -1, 0, false},
+        {"a chunk beyond the map, puddles at its edge", 0.0f, 1.0f, 70.0f, 127, 127, true},
+        {"a chunk across the map's edge", 0.0f, 1.0f, 50.0f, 127, 127, false},
+        {"a chunk before the map", 0.0f, 1.0f, -100.0f, 0, 0, true},
+        {"a chunk reaching into the map", 0.0f, 1.0f, -88.0f, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {c.rain, 0.0f, 1.0f, c.puddles};
+        block->map = {-64.0f, 128.0f, -64.0f, 0.0f};
+        // Roof and canopy bits everywhere are not wetness.
+        for (uint32_t& w : block->cols)
+            w = 0x0FFFFFFFu;
+        if (c.column_x >= 0) block->cols[size_t(c.column_z * 128 + c.column_x)] |= 0x30000000u;
+        const auto bytes = std::as_bytes(std::span(block.get(), 1));
+        const Box3 box{{c.box_x, 0.0f, c.box_x}, {c.box_x + 24.0f, 40.0f, c.box_x + 24.0f}};
+        EXPECT_EQ(box_surface_is_dry(bytes, box), c.dry) << c.what;
+        // The frame's own rule sees every puddle of the map.
+        EXPECT_EQ(near_surface_is_dry(bytes), c.rain <= 0.0f && (c.column_x < 0 || c.puddles <= 0.0f))
+            << c.what;
+    }
+    const auto dry = std::make_unique<WeatherBlock>();
+    const auto bytes = std::as_bytes(std::span(dry.get(), 1));
+    EXPECT_FALSE(box_surface_is_dry(bytes, empty_box())) << "a chunk without vertices";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(box_surface_is_dry(bytes, Box3{{0.0f, 0.0f, nan}, {24.0f, 40.0f, 24.0f}})) << "NaN";
+    const std::array<std::byte, 16> short_block{};
+    EXPECT_FALSE(box_surface_is_dry(short_block, Box3{{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}}));
+}
+
+// A chunk's grass reaches its cells' boxes, widened sideways by each cell's height; cells without
+// patches add nothing.
+TEST(FrameValues, AChunksGrassReachesItsCellsWidenedByTheirHeight) {
+    PackedChunkMesh packed;
+    EXPECT_FALSE(chunk_grass_reach(packed).min[0] <= chunk_grass_reach(packed).max[0]) << "no grass";
+    packed.grass_cells[0] = {{0.0f, 3.0f, 0.0f}, {8.0f, 4.5f, 8.0f}, 0, 5};
+    packed.grass_cells[4] = {{8.0f, 5.0f, 8.0f}, {16.0f, 5.5f, 16.0f}, 5, 2};
+    packed.grass_cells[8] = {{-90.0f, -90.0f, -90.0f}, {90.0f, 90.0f, 90.0f}, 7, 0};
+    const Box3 reach = chunk_grass_reach(packed);
+    EXPECT_EQ(reach.min, (std::array<float, 3>{-1.5f, 3.0f, -1.5f}));
+    EXPECT_EQ(reach.max, (std::array<float, 3>{16.5f, 5.5f, 16.5f}));
+}
+
 // Six planes where only the first one, x ≥ 0 scaled by `scale`, can turn a box away.
 Frustum one_wall(float scale) {
     Frustum f;
