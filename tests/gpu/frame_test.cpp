@@ -534,7 +534,7 @@ TEST(FrameValues, AChunkNoPuddleLiesUnderIsDry) {
         // Roof and canopy bits everywhere are not wetness.
         for (uint32_t& w : block->cols)
             w = 0x0FFFFFFFu;
-        if (c.column_x >= 0) block->cols[size_t(c.column_z * 128 + c.column_x)] |= 0x30000000u;
+        if (c.column_x >= 0) block->cols[size_t(c.column_z * 128 + c.column_x)] |= 1u << 28;
         const auto bytes = std::as_bytes(std::span(block.get(), 1));
         const Box3 box{{c.box_x, 0.0f, c.box_x}, {c.box_x + 24.0f, 40.0f, c.box_x + 24.0f}};
         EXPECT_EQ(box_surface_is_dry(bytes, box), c.dry) << c.what;
