@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "gpu/frame.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
@@ -167,6 +170,47 @@ TEST_F(MeadowPicture, QuietGrassDrawsWhatTheWholeSurfaceDraws) {
     EXPECT_GT(whole.stats.meadow_blades, 0u);
     for (uint32_t v = 1; v < kSurfaceVariants; ++v)
         EXPECT_EQ(meadow_samples_off(through(v).colour, whole.colour), 0u) << "variant " << v;
+}
+
+// After rain the puddles under the meadow darken its blades as they darken the ground, so the
+// renderer draws a chunk's grass through the wet surface when a puddle lies under it and through
+// the dry one when the puddles lie beyond the chunk: either way the picture is the whole surface's.
+TEST_F(MeadowPicture, GrassOverAPuddleDrawsWet) {
+    upload(patch_field());
+    const MeadowFrame dry = draw(close_up());
+    ASSERT_EQ(dry.colour.size(), kMeadowBytes);
+    struct Case {
+        const char* what;
+        int32_t x0, x1;  // world columns holding puddles, z 8 to 16 (the map's origin is -64, -64)
+        bool under;
+    };
+    const Case cases[] = {{"puddles under the grass", 9, 16, true},
+                          {"puddles beside the chunk", -40, -30, false}};
+    auto& p = r_->pipelines;
+    for (const Case& c : cases) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {0.0f, 0.0f, 1.0f, 1.0f};
+        block->map = {-64.0f, 128.0f, -64.0f, 0.0f};
+        for (int32_t z = 8; z <= 16; ++z)
+            for (int32_t x = c.x0; x <= c.x1; ++x)
+                block->cols[size_t((z + 64) * 128 + x + 64)] = 0xF0000000u;
+        set_renderer_block(*r_, std::as_bytes(std::span(block.get(), 1)));
+        const MeadowFrame seen = draw(close_up());
+        // Without variants the renderer draws through the whole surface; put back after.
+        const auto grass = p.grass_variants, terrain = p.terrain_variants, plants = p.plants_variants;
+        p.grass_variants.fill(VK_NULL_HANDLE);
+        p.terrain_variants.fill(VK_NULL_HANDLE);
+        p.plants_variants.fill(VK_NULL_HANDLE);
+        const MeadowFrame whole = draw(close_up());
+        p.grass_variants = grass;
+        p.terrain_variants = terrain;
+        p.plants_variants = plants;
+        EXPECT_EQ(meadow_samples_off(seen.colour, whole.colour), 0u) << c.what;
+        if (c.under)
+            EXPECT_GT(meadow_samples_off(seen.colour, dry.colour), kMeadowW * kMeadowH / 20) << c.what;
+        else
+            EXPECT_EQ(meadow_samples_off(seen.colour, dry.colour), 0u) << c.what;
+    }
 }
 
 // At midnight a flame just over the bare ground lights the ground about it: far more pixels
