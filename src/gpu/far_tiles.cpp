@@ -316,13 +316,21 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
            !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
 }
 
-std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon) {
+std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
+                                              const FarBlockView* shown) {
     std::array<FarBlockMask, 7> out{};
     if (!blocks.present) return out;
+    FarBlockView open;
+    if (shown) {
+        open = *shown;
+        open.hidden = nullptr;
+        open.cover_radius = -1;
+    }
     for (size_t g = 0; g < 7; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
             const Box3& box = blocks.boxes[g][k];
             if (blocks.starts[g][k + 1] == blocks.starts[g][k] || !(box.min[0] <= box.max[0])) continue;
+            if (shown && !far_block_shows(blocks, g, k, horizon.eye, open)) continue;
             if (horizon.hides(box.min, box.max)) out[g] |= FarBlockMask{1} << k;
         }
     return out;
@@ -596,9 +604,12 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     // only the tiles hidden behind other tiles join `occluded`, which the shadow pass skips. The
     // walk with the ground also names the hidden blocks of the tiles it keeps.
     absl::flat_hash_set<world::FarVoxelKey> behind_ground;
+    FarBlockView shown;
+    shown.frustum = frustum;
+    shown.curvature = curvature;
     const auto keep_blocks = [&](const FarTileCandidate& tile, const FarHorizonView& horizon) {
         const FarTileBlocks& blocks = swap.resident.at(tile.key).blocks;
-        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon);
+        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon, &shown);
     };
     for (const FarTileVisibility& v :
          cull_far_tiles_by_horizon(candidates, eye, curvature, near_radius, ground, keep_blocks))

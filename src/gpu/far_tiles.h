@@ -212,8 +212,11 @@ struct FarPassPlan {
     absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> hidden_blocks;
 };
 
-// The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g.
-std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon);
+// The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g. With
+// `shown`, only the blocks far_block_shows keeps in that view (its own `hidden` and cover left
+// aside) are judged: the others are never drawn, and the horizon's test is the dear one.
+std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
+                                              const FarBlockView* shown = nullptr);
 
 // Chooses the far-voxel tiles to draw for a camera at `eye`: the shown tiles with something to
 // draw whose box, lowered by the world's curvature, meets the frustum. A tile wholly within 0.9 ×

@@ -236,6 +236,15 @@ TEST(FarTileBlocks, BlocksUnderTheHorizonAtTheirTilesTurnAreLeftOut) {
     EXPECT_TRUE(far_block_shows(b, 3, 1, eye, view));
     EXPECT_EQ(far_block_draws(b, 3, 3, {{{}, {}, {}, {false, true}, {}, {}, {}}}),
               (std::vector<std::pair<uint32_t, uint32_t>>{{6, 6}}));
+    // Asked only about the blocks a view can show, the horizon leaves the others unjudged: here
+    // the last block lies beyond the view's x ≤ 240.
+    FarBlockView west;
+    west.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    west.frustum[0] = glm::vec4(-1.0f, 0.0f, 0.0f, 240.0f);
+    cull_far_tiles_by_horizon(
+        {tile}, eye, 0.0f, 0.0f, std::span(&ridge, 1),
+        [&](const FarTileCandidate&, const FarHorizonView& h) { hidden = far_hidden_blocks(b, h, &west); });
+    EXPECT_EQ(*hidden, (std::array<FarBlockMask, 7>{1, 0, 0, 1, 0, 0, 0}));
     // Without a ridge nothing is hidden.
     cull_far_tiles_by_horizon(
         {tile}, eye, 0.0f, 0.0f, {},
