@@ -162,6 +162,7 @@ Result<void> choose_adapter(Contexte& ctx, bool software) {
 struct DeviceChoice {
     bool ray_queries = false;
     bool mesh = false;
+    bool multi_draw = false;
     VkQueueFamilyProperties family{};
 };
 
@@ -175,6 +176,7 @@ Result<void> create_device(Contexte& ctx, std::span<const char* const> device_ex
     choice.ray_queries = has_extension(*available, VK_KHR_RAY_QUERY_EXTENSION_NAME) &&
                          has_extension(*available, VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME);
     choice.mesh = has_extension(*available, VK_EXT_MESH_SHADER_EXTENSION_NAME);
+    choice.multi_draw = has_extension(*available, VK_EXT_MULTI_DRAW_EXTENSION_NAME);
 
     uint32_t family_count = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(ctx.physical_device, &family_count, nullptr);
@@ -200,6 +202,7 @@ Result<void> create_device(Contexte& ctx, std::span<const char* const> device_ex
         extensions.push_back(VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME);
     }
     if (choice.mesh) extensions.push_back(VK_EXT_MESH_SHADER_EXTENSION_NAME);
+    if (choice.multi_draw) extensions.push_back(VK_EXT_MULTI_DRAW_EXTENSION_NAME);
 
     VkPhysicalDeviceFeatures have;
     vkGetPhysicalDeviceFeatures(ctx.physical_device, &have);
@@ -270,6 +273,12 @@ Result<void> create_device(Contexte& ctx, std::span<const char* const> device_ex
         ms.meshShader = VK_TRUE;
         ms.pNext = head;
         head = &ms;
+    }
+    VkPhysicalDeviceMultiDrawFeaturesEXT md{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_FEATURES_EXT};
+    if (choice.multi_draw) {
+        md.multiDraw = VK_TRUE;
+        md.pNext = head;
+        head = &md;
     }
 
     const float priority = 1.0f;
@@ -348,6 +357,9 @@ Result<std::unique_ptr<Contexte>> create_vulkan_context(bool software,
         choice.family.timestampValidBits != 0 ? ctx->properties.limits.timestampPeriod : 0.0f;
     ctx->rayons = choice.ray_queries;
     ctx->mesh_shaders = choice.mesh;
+    if (choice.multi_draw)
+        ctx->draw_multi_indexed = reinterpret_cast<PFN_vkCmdDrawMultiIndexedEXT>(
+            vkGetDeviceProcAddr(ctx->device, "vkCmdDrawMultiIndexedEXT"));
     return ctx;
 }
 

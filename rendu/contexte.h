@@ -76,6 +76,8 @@ struct Contexte {
     bool logiciel = false;  // the adapter is a CPU device
     bool rayons = false;    // ray queries enabled
     bool mesh_shaders = false;
+    // vkCmdDrawMultiIndexedEXT when the device offers it (several index ranges in one draw).
+    PFN_vkCmdDrawMultiIndexedEXT draw_multi_indexed = nullptr;
 
     VkInstance instance = VK_NULL_HANDLE;
     VkDebugUtilsMessengerEXT debug_messenger = VK_NULL_HANDLE;

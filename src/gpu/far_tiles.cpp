@@ -316,14 +316,22 @@ bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, co
            !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
 }
 
-std::array<uint16_t, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon) {
-    std::array<uint16_t, 7> out{};
+std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
+                                              const FarBlockView* shown) {
+    std::array<FarBlockMask, 7> out{};
     if (!blocks.present) return out;
+    FarBlockView open;
+    if (shown) {
+        open = *shown;
+        open.hidden = nullptr;
+        open.cover_radius = -1;
+    }
     for (size_t g = 0; g < 7; ++g)
         for (size_t k = 0; k < far_block_count; ++k) {
             const Box3& box = blocks.boxes[g][k];
             if (blocks.starts[g][k + 1] == blocks.starts[g][k] || !(box.min[0] <= box.max[0])) continue;
-            if (horizon.hides(box.min, box.max)) out[g] = uint16_t(out[g] | (1u << k));
+            if (shown && !far_block_shows(blocks, g, k, horizon.eye, open)) continue;
+            if (horizon.hides(box.min, box.max)) out[g] |= FarBlockMask{1} << k;
         }
     return out;
 }
@@ -396,9 +404,26 @@ std::array<std::array<bool, far_block_count>, 7> far_showing_blocks(const FarTil
 
 }  // namespace
 
+void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, uint32_t>> runs,
+                     PFN_vkCmdDrawMultiIndexedEXT multi) {
+    if (multi != nullptr && runs.size() > 1) {
+        // At most 7 groups of far_block_count blocks and 4 skirts: far below the 1,024 draws every
+        // device with the extension takes in one call.
+        std::vector<VkMultiDrawIndexedInfoEXT> info;
+        info.reserve(runs.size());
+        for (const auto& [first, count] : runs)
+            info.push_back({first, count, 0});
+        multi(cmd, uint32_t(info.size()), info.data(), 1, 0, sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
+        return;
+    }
+    for (const auto& [first, count] : runs)
+        vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
+}
+
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
                                                   const world::FarVoxelKey& key,
-                                                  const std::array<float, 3>& eye, const FarBlockView* view) {
+                                                  const std::array<float, 3>& eye, const FarBlockView* view,
+                                                  PFN_vkCmdDrawMultiIndexedEXT multi) {
     auto it = swap.resident.find(key);
     if (it == swap.resident.end()) return {0, 0};
     const FarTileGpu& t = it->second;
@@ -408,13 +433,11 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
     vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
     vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
     uint64_t main = 0;
-    const auto draws = view && t.blocks.present
-                           ? far_block_draws(t.blocks, 0, 5, far_showing_blocks(t.blocks, eye, *view))
-                           : far_face_draws(t.face_starts, visible);
-    for (const auto& [first, count] : draws) {
-        vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
-        main += count / 3;
-    }
+    auto draws = view && t.blocks.present
+                     ? far_block_draws(t.blocks, 0, 5, far_showing_blocks(t.blocks, eye, *view))
+                     : far_face_draws(t.face_starts, visible);
+    for (const auto& run : draws)
+        main += run.second / 3;
     uint64_t skirts = 0;
     constexpr std::array<std::array<int32_t, 2>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
     constexpr std::array<size_t, 4> face_of_side{0, 1, 4, 5};
@@ -423,14 +446,16 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
         if (r.count == 0 || !visible[face_of_side[side]]) continue;
         const world::FarVoxelKey next{key.lod, key.x + offsets[side][0], key.z + offsets[side][1]};
         if (!swap.front.empty() && swap.front.contains(next)) continue;
-        vkCmdDrawIndexed(cmd, r.count, 1, r.start, 0, 0);
+        draws.emplace_back(r.start, r.count);
         skirts += r.count / 3;
     }
+    record_far_runs(cmd, draws, multi);
     return {main, skirts};
 }
 
 uint64_t draw_far_voxel_water(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
-                              const std::array<float, 3>& eye, const FarBlockView* view) {
+                              const std::array<float, 3>& eye, const FarBlockView* view,
+                              PFN_vkCmdDrawMultiIndexedEXT multi) {
     auto it = swap.resident.find(key);
     if (it == swap.resident.end()) return 0;
     const FarTileGpu& t = it->second;
@@ -445,10 +470,9 @@ uint64_t draw_far_voxel_water(VkCommandBuffer cmd, const FarSwap& swap, const wo
         draws.emplace_back(t.water_range.start, t.water_range.count);
     }
     uint64_t triangles = 0;
-    for (const auto& [first, count] : draws) {
-        vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
-        triangles += count / 3;
-    }
+    for (const auto& run : draws)
+        triangles += run.second / 3;
+    record_far_runs(cmd, draws, multi);
     return triangles;
 }
 
@@ -489,7 +513,8 @@ std::array<bool, 6> far_faces_toward_light(const std::array<float, 3>& light) {
 std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
                                                      const std::array<float, 3>& eye,
                                                      const std::array<float, 3>& light,
-                                                     const FarBlockView& view) {
+                                                     const FarBlockView& view,
+                                                     PFN_vkCmdDrawMultiIndexedEXT multi) {
     uint64_t triangles = 0, draws = 0;
     const std::array<bool, 6> lit = far_faces_toward_light(light);
     for (const world::FarVoxelKey& key : swap.front) {
@@ -518,11 +543,11 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const 
         const VkDeviceSize zero = 0;
         vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
         vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
-        for (const auto& [first, count] : ranges) {
-            vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
-            triangles += count / 3;
+        for (const auto& run : ranges) {
+            triangles += run.second / 3;
             ++draws;
         }
+        record_far_runs(cmd, ranges, multi);
     }
     return {triangles, draws};
 }
@@ -590,9 +615,12 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     // only the tiles hidden behind other tiles join `occluded`, which the shadow pass skips. The
     // walk with the ground also names the hidden blocks of the tiles it keeps.
     absl::flat_hash_set<world::FarVoxelKey> behind_ground;
+    FarBlockView shown;
+    shown.frustum = frustum;
+    shown.curvature = curvature;
     const auto keep_blocks = [&](const FarTileCandidate& tile, const FarHorizonView& horizon) {
         const FarTileBlocks& blocks = swap.resident.at(tile.key).blocks;
-        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon);
+        if (blocks.present) plan.hidden_blocks[tile.key] = far_hidden_blocks(blocks, horizon, &shown);
     };
     for (const FarTileVisibility& v :
          cull_far_tiles_by_horizon(candidates, eye, curvature, near_radius, ground, keep_blocks))

@@ -41,13 +41,17 @@ static_assert(sizeof(PackedWaterfallVertex) == 24);
 PackedWaterfallVertex pack_waterfall_vertex(const world::WaterfallVertex& w);
 
 // A tile's quads regrouped for finer culling: within each of the six face ranges and the water
-// range the quads are ordered by the block of a 4 × 4 grid over the tile square that holds their
+// range the quads are ordered by the block of an 8 × 8 grid over the tile square that holds their
 // centre, and each block keeps its index range and the box of its quads. The draws leave out the
 // blocks no pixel can show: outside the view, wholly under the near chunks' cover (every fragment
-// there is cut) or facing away from the camera (every triangle culled).
-inline constexpr size_t far_block_side = 4;
+// there is cut) or facing away from the camera (every triangle culled). A finer grid leaves out
+// more triangles but breaks a tile's draw into more runs, which one multi-draw records together.
+inline constexpr size_t far_block_side = 8;
 inline constexpr size_t far_block_count = far_block_side * far_block_side;
 inline constexpr size_t far_water_group = 6;
+// One bit per block of a group.
+using FarBlockMask = uint64_t;
+static_assert(far_block_count <= 64);
 
 struct FarTileBlocks {
     bool present = false;
@@ -66,7 +70,7 @@ struct FarBlockView {
     int32_t cover_radius = -1;
     // The tile's blocks the horizon hides, one bit per block of each group (far_hidden_blocks);
     // none known when null.
-    const std::array<uint16_t, 7>* hidden = nullptr;
+    const std::array<FarBlockMask, 7>* hidden = nullptr;
 };
 
 struct FarTileGpu {
@@ -146,17 +150,26 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
     const FarTileBlocks& blocks, size_t first_group, size_t last_group,
     const std::array<std::array<bool, far_block_count>, 7>& shows);
 
-// Records the draws of one resident tile; returns (triangles, skirt triangles). With a view, a
-// tile that has blocks draws only the blocks that can show.
+// Records index runs (first index, index count) of the bound buffers, in order: with `multi`
+// (vkCmdDrawMultiIndexedEXT, null where the device lacks it) as one draw, else one draw a run. A
+// software rasteriser pays its per-draw work once for the whole list.
+void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, uint32_t>> runs,
+                     PFN_vkCmdDrawMultiIndexedEXT multi);
+
+// Records the draws of one resident tile, its faces and skirts together (record_far_runs);
+// returns (triangles, skirt triangles). With a view, a tile that has blocks draws only the blocks
+// that can show.
 std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
                                                   const world::FarVoxelKey& key,
                                                   const std::array<float, 3>& eye,
-                                                  const FarBlockView* view = nullptr);
+                                                  const FarBlockView* view = nullptr,
+                                                  PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
 
 // Records the water of one resident tile right after its draw_far_voxel_tile (whose buffer
 // bindings it uses), by blocks when it has them and a view is given; returns the triangles.
 uint64_t draw_far_voxel_water(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
-                              const std::array<float, 3>& eye, const FarBlockView* view = nullptr);
+                              const std::array<float, 3>& eye, const FarBlockView* view = nullptr,
+                              PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
 
 // The fade pushed with a fading tile's draw: bits 8–15 hold 1 + the share still to go (0..254,
 // 254 when the fade begins), bit 16 marks a tile fading out.
@@ -178,7 +191,8 @@ bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key
 std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
                                                      const std::array<float, 3>& eye,
                                                      const std::array<float, 3>& light,
-                                                     const FarBlockView& view);
+                                                     const FarBlockView& view,
+                                                     PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
 // Which of the six face ranges (−X, +X, −Y, +Y, −Z, +Z) a light from `light` can fall on: the
 // others the shadow pass's back-face cull would only throw away once their vertices are shaded.
 // Both of an axis the light runs across exactly are kept (edge on: the cull decides).
@@ -200,11 +214,14 @@ struct FarPassPlan {
     std::vector<world::FarVoxelKey> plain;                        // drawn whole
     std::vector<std::pair<world::FarVoxelKey, uint32_t>> fading;  // with their fade bits
     // Of the tiles drawn by blocks, the blocks the horizon hides at the tile's turn.
-    absl::flat_hash_map<world::FarVoxelKey, std::array<uint16_t, 7>> hidden_blocks;
+    absl::flat_hash_map<world::FarVoxelKey, std::array<FarBlockMask, 7>> hidden_blocks;
 };
 
-// The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g.
-std::array<uint16_t, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon);
+// The blocks of a tile that `horizon` hides: bit k of entry g for block k of group g. With
+// `shown`, only the blocks far_block_shows keeps in that view (its own `hidden` and cover left
+// aside) are judged: the others are never drawn, and the horizon's test is the dear one.
+std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const FarHorizonView& horizon,
+                                              const FarBlockView* shown = nullptr);
 
 // Chooses the far-voxel tiles to draw for a camera at `eye`: the shown tiles with something to
 // draw whose box, lowered by the world's curvature, meets the frustum. A tile wholly within 0.9 ×

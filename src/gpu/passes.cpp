@@ -238,7 +238,7 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
         // Tested against the map's own box: tiles wholly outside it would only be clipped away.
         const auto [triangles, draws] = draw_far_voxel_shadows(
             cmd, f.renderer.far_swap, {e.x, e.y, e.z}, {f.data.light.x, f.data.light.y, f.data.light.z},
-            far_block_view(f, f.data.history.far_shadow.matrix));
+            far_block_view(f, f.data.history.far_shadow.matrix), f.renderer.draw_multi_indexed);
         for (uint64_t i = 0; i < draws; ++i)
             count_draw();
         f.stats.triangles += triangles;
@@ -436,10 +436,11 @@ void record_scene_pass(PassFrame& f) {
             FarBlockView tile_blocks = blocks;
             const auto hidden = plan.hidden_blocks.find(key);
             if (hidden != plan.hidden_blocks.end()) tile_blocks.hidden = &hidden->second;
-            const auto [m, s] = draw_far_voxel_tile(f.cmd, swap, key, eye, &tile_blocks);
+            const auto [m, s] =
+                draw_far_voxel_tile(f.cmd, swap, key, eye, &tile_blocks, r.draw_multi_indexed);
             main += m;
             skirts += s;
-            water += draw_far_voxel_water(f.cmd, swap, key, eye, &tile_blocks);
+            water += draw_far_voxel_water(f.cmd, swap, key, eye, &tile_blocks, r.draw_multi_indexed);
             count_draw();
         };
         push_draw(f, draw_view_camera | draw_far_voxels);

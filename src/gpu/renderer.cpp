@@ -476,6 +476,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         r.frames[i] = std::move(*f);
     }
 
+    r.draw_multi_indexed = ctx.draw_multi_indexed;
     if (ctx.timestamp_period > 0.0f) {
         VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
         q.queryType = VK_QUERY_TYPE_TIMESTAMP;

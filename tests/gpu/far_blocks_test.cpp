@@ -205,10 +205,15 @@ TEST(FarTileBlocks, ABlockShowsOnlyTheFacesThatCanFaceTheEye) {
 TEST(FarTileBlocks, BlocksUnderTheHorizonAtTheirTilesTurnAreLeftOut) {
     FarTileBlocks b;
     b.present = true;
-    for (size_t g = 0; g < 7; ++g)
+    // Blocks 0, 1 and the last one hold a quad each.
+    constexpr size_t last = far_block_count - 1;
+    for (size_t g = 0; g < 7; ++g) {
         for (size_t k = 0; k <= far_block_count; ++k)
             b.starts[g][k] = uint32_t(6 * std::min<size_t>(k, 2));
+        b.starts[g][far_block_count] = 18;
+    }
     b.boxes[3][0] = Box3{{192.0f, 0.0f, 0.0f}, {208.0f, 10.0f, 16.0f}};
+    b.boxes[3][last] = Box3{{248.0f, 0.0f, 56.0f}, {256.0f, 10.0f, 64.0f}};
     b.boxes[3][1] = Box3{{208.0f, 0.0f, 0.0f}, {224.0f, 300.0f, 16.0f}};
     b.boxes[0][0] = Box3{{192.0f, 0.0f, 48.0f}, {208.0f, 10.0f, 64.0f}};
     b.boxes[0][1] = Box3{{-208.0f, 0.0f, 0.0f}, {-192.0f, 10.0f, 16.0f}};  // behind the eye
@@ -216,34 +221,45 @@ TEST(FarTileBlocks, BlocksUnderTheHorizonAtTheirTilesTurnAreLeftOut) {
     // The ridge x 40..64 over z −100..164, 60 high, in front of the tile x 192..256.
     const FarGroundSquare ridge{40.0f, -100.0f, 64.0f, 164.0f, 60.0f};
     const FarTileCandidate tile{{0, 3, 0}, {192.0f, 0.0f, 0.0f}, {256.0f, 300.0f, 64.0f}, far_no_top};
-    std::optional<std::array<uint16_t, 7>> hidden;
+    std::optional<std::array<FarBlockMask, 7>> hidden;
     cull_far_tiles_by_horizon(
         {tile}, eye, 0.0f, 0.0f, std::span(&ridge, 1),
         [&](const FarTileCandidate&, const FarHorizonView& h) { hidden = far_hidden_blocks(b, h); });
     ASSERT_TRUE(hidden);
-    EXPECT_EQ(*hidden, (std::array<uint16_t, 7>{1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(*hidden, (std::array<FarBlockMask, 7>{1, 0, 0, 1 | FarBlockMask{1} << last, 0, 0, 0}));
     FarBlockView view;
     view.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_TRUE(far_block_shows(b, 3, 0, eye, view));
     view.hidden = &*hidden;
     EXPECT_FALSE(far_block_shows(b, 3, 0, eye, view));
+    EXPECT_FALSE(far_block_shows(b, 3, last, eye, view));
     EXPECT_TRUE(far_block_shows(b, 3, 1, eye, view));
     EXPECT_EQ(far_block_draws(b, 3, 3, {{{}, {}, {}, {false, true}, {}, {}, {}}}),
               (std::vector<std::pair<uint32_t, uint32_t>>{{6, 6}}));
+    // Asked only about the blocks a view can show, the horizon leaves the others unjudged: here
+    // the last block lies beyond the view's x ≤ 240.
+    FarBlockView west;
+    west.frustum.fill(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    west.frustum[0] = glm::vec4(-1.0f, 0.0f, 0.0f, 240.0f);
+    cull_far_tiles_by_horizon(
+        {tile}, eye, 0.0f, 0.0f, std::span(&ridge, 1),
+        [&](const FarTileCandidate&, const FarHorizonView& h) { hidden = far_hidden_blocks(b, h, &west); });
+    EXPECT_EQ(*hidden, (std::array<FarBlockMask, 7>{1, 0, 0, 1, 0, 0, 0}));
     // Without a ridge nothing is hidden.
     cull_far_tiles_by_horizon(
         {tile}, eye, 0.0f, 0.0f, {},
         [&](const FarTileCandidate&, const FarHorizonView& h) { hidden = far_hidden_blocks(b, h); });
-    EXPECT_EQ(*hidden, (std::array<uint16_t, 7>{}));
+    EXPECT_EQ(*hidden, (std::array<FarBlockMask, 7>{}));
 }
 
 TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {
     FarTileBlocks b;
     b.present = true;
-    // Group g, block k holds 6 indices from 100 g + 6 k; group 2 is empty.
+    // Group g, block k holds 6 indices from 1000 g + 6 k; group 2 is empty.
+    constexpr uint32_t n = far_block_count, last = n - 1;
     for (size_t g = 0; g < 7; ++g)
-        for (size_t k = 0; k <= far_block_count; ++k)
-            b.starts[g][k] = g == 2 ? 200 : uint32_t(100 * g + 6 * std::min(k, far_block_count));
+        for (size_t k = 0; k <= n; ++k)
+            b.starts[g][k] = g == 2 ? 2000 : uint32_t(1000 * g + 6 * std::min<size_t>(k, n));
     std::array<std::array<bool, far_block_count>, 7> shows{};
     using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ(far_block_draws(b, 0, 5, shows), Runs{});
@@ -251,19 +267,19 @@ TEST(FarTileBlocks, ShowingBlocksMergeIntoRuns) {
     EXPECT_EQ(far_block_draws(b, 0, 5, shows), (Runs{{0, 12}, {18, 6}}));
     // The last block of a group and the first of the next one join when they meet.
     for (size_t g = 0; g < 7; ++g)
-        b.starts[g][far_block_count] = uint32_t(100 * (g + 1));
-    b.starts[0][far_block_count] = 96;
-    for (size_t k = 0; k < far_block_count; ++k)
-        b.starts[1][k] = uint32_t(96 + 6 * k);
+        b.starts[g][n] = uint32_t(1000 * (g + 1));
+    b.starts[0][n] = 6 * n;
+    for (size_t k = 0; k < n; ++k)
+        b.starts[1][k] = uint32_t(6 * n + 6 * k);
     shows = {};
-    shows[0][15] = shows[1][0] = true;
-    EXPECT_EQ(far_block_draws(b, 0, 5, shows), (Runs{{90, 12}}));
+    shows[0][last] = shows[1][0] = true;
+    EXPECT_EQ(far_block_draws(b, 0, 5, shows), (Runs{{6 * last, 12}}));
     // An empty block makes no draw and breaks no run; the water group alone.
     shows = {};
     shows[2][4] = true;
     shows[6][2] = shows[6][3] = true;
     EXPECT_EQ(far_block_draws(b, 0, 5, shows), Runs{});
-    EXPECT_EQ(far_block_draws(b, 6, 6, shows), (Runs{{612, 12}}));
+    EXPECT_EQ(far_block_draws(b, 6, 6, shows), (Runs{{6012, 12}}));
 }
 
 constexpr uint32_t kBlocksW = 192, kBlocksH = 108;
@@ -361,6 +377,38 @@ TEST_F(FarBlockPicture, BlocksLeftOutChangeNoPixel) {
         else
             EXPECT_EQ(culled.triangles + culled.water_triangles, all.triangles + all.water_triangles);
     }
+}
+
+// A tile's runs recorded as one multi-draw give the picture of one draw a run, over the same
+// views: the runs keep their ranges and their order.
+TEST_F(FarBlockPicture, OneMultiDrawGivesThePictureOfOneDrawARun) {
+    ASSERT_TRUE(ready_);
+    // Lavapipe offers the extension: without it the comparison would draw the same path twice.
+    ASSERT_NE(r_->draw_multi_indexed, nullptr);
+    const auto multi = r_->draw_multi_indexed;
+    give(coast_mesh());
+    const std::pair<glm::vec3, glm::vec3> views[] = {
+        {{-96.0f, 60.0f, 120.0f}, {-96.0f, 0.0f, 175.0f}},
+        {{-100.0f, 12.0f, 150.0f}, {-70.0f, 5.0f, 170.0f}},
+        {{-127.0f, 14.0f, 150.0f}, {-90.0f, 4.0f, 160.0f}},
+    };
+    draw(views[0].first, views[0].second);
+    ASSERT_TRUE(r_->far_swap.resident.contains(kCoast));
+    for (const auto& [eye, target] : views) {
+        SCOPED_TRACE(eye.y);
+        r_->draw_multi_indexed = multi;
+        const std::vector<uint8_t> joined = draw(eye, target);
+        const FarRegionStats joined_stats = r_->far_swap.stats;
+        r_->draw_multi_indexed = nullptr;
+        const std::vector<uint8_t> apart = draw(eye, target);
+        const FarRegionStats apart_stats = r_->far_swap.stats;
+        ASSERT_EQ(joined.size(), kBlocksBytes);
+        ASSERT_EQ(apart.size(), kBlocksBytes);
+        EXPECT_GT(apart_stats.triangles, 0u);
+        EXPECT_EQ(joined_stats.triangles, apart_stats.triangles);
+        EXPECT_EQ(pixels_off(joined, apart, 0), 0u);
+    }
+    r_->draw_multi_indexed = multi;
 }
 
 // A quick tile (one sample a column, no tree or light pass) shows its sea like the full tile
