@@ -19,6 +19,10 @@ layout(constant_id = 3) const bool calm_view = false;
 // at least once for every pixel).
 layout(constant_id = 6) const bool bare_view = false;
 
+// Set on the display pipeline the renderer takes for a view without lanterns: the flame halos add
+// nothing, and drop out.
+layout(constant_id = 8) const bool flameless_view = false;
+
 bool underwater() { return !calm_view && frame.scene.w > 0.5; }
 
 vec2 lens_drops(vec2 p) {
@@ -104,7 +108,7 @@ void main() {
     vec2 p = lens_drops(uv);
     vec3 hdr = textureLod(scene_color, p, 0.0).rgb;
     float depth = textureLod(scene_depth, p, 0.0).r;
-    if (!bare_view) hdr += flame_halos(p) + far_light_halos(p, depth);
+    if (!bare_view) hdr += (flameless_view ? vec3(0.0) : flame_halos(p)) + far_light_halos(p, depth);
     if (underwater()) {
         hdr += underwater_shafts(p) + vec3(underwater_motes(p));
         hdr = mix(hdr, vec3(0.01, 0.05, 0.06) * sky_diffuse(), clamp(0.043 / max(depth, 1e-6) / 40.0, 0.0, 0.9));

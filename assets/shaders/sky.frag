@@ -7,6 +7,13 @@
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
 
+// Set on the sky pipeline the renderer takes for a plain view (`sky_view_is_plain`): on the home
+// world, by day, no aurora, rainbow or sky body, the Moon's disc off the screen. Those steps then
+// drop out: a software rasteriser runs every step of a shader for every pixel, taken or not.
+layout(constant_id = 7) const bool plain_sky = false;
+
+bool sky_on_moon() { return !plain_sky && on_moon(); }
+
 float hash3(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 
 vec3 view_ray() {
@@ -153,44 +160,43 @@ vec3 hell_haze(vec3 dir) {
     return mix(vec3(0.010, 0.0016, 0.0007), vec3(0.060, 0.011, 0.003), low);
 }
 
-// A software rasteriser passes over a branch that no pixel of its group takes: each step that a
-// frame or most pixels do not need sits in a branch of its own. Each step skipped adds exactly
-// nothing.
+// Each step that adds nothing to a pixel adds exactly nothing, so a plain view's pipeline, which
+// leaves those steps out, draws the same sky.
 void main() {
     vec3 dir = view_ray();
-    if (in_hell()) {
+    if (!plain_sky && in_hell()) {
         out_color = vec4(hell_haze(dir), 1.0);
         return;
     }
     // The airless Moon's sky is black: its table carries only the light bounced off the ground.
-    vec3 color = on_moon() ? frame.sky_view[0].rgb : sky_radiance(dir);
+    vec3 color = sky_on_moon() ? frame.sky_view[0].rgb : sky_radiance(dir);
     // Without air the stars shine by day too.
-    float night = on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
+    float night = sky_on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     vec3 above = vec3(0.0);
-    if (night > 0.0)
+    if (!plain_sky && night > 0.0)
         above = night * (vec3(star_layer(dir, 300.0) + milky_way(dir)) + nebula(dir));
-    if (wx.magic.x != 0.0) above += aurora(dir);
+    if (!plain_sky && wx.magic.x != 0.0) above += aurora(dir);
     color += above;
     float sun_disc = lighting_control() == 1 ? 0.0 : smoothstep(0.9995, 0.9998, dot(dir, frame.sun.xyz));
     color += frame.solar_transmittance.rgb * sun_disc * 20.0;
     // From the Moon the body in that place of the sky is the home world.
     vec3 moon_centre = frame.moon.xyz;
-    float moon_radius = on_moon() ? 0.06 : 0.03;
-    if (dot(dir, moon_centre) >= cos(moon_radius)) {
+    float moon_radius = sky_on_moon() ? 0.06 : 0.03;
+    if (!plain_sky && dot(dir, moon_centre) >= cos(moon_radius)) {
         vec4 moon_disc =
             on_moon() ? home_world_body(dir, moon_centre, moon_radius) : moon_body(dir, moon_centre, moon_radius);
         color = mix(color, color * 0.2 + moon_disc.rgb, moon_disc.a);
     }
     // On the Moon the body is the ground underfoot, not a disc in its sky.
-    if (frame.body[0].w > 0.5 && !on_moon()) {
+    if (!plain_sky && frame.body[0].w > 0.5 && !on_moon()) {
         vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
     }
     // Clear skies have no cloud; below the lowest deck neither do rays below the horizon.
-    if (!on_moon() && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
+    if (!sky_on_moon() && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
         color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
-    if (wx.magic.y > 0.0 && frame.sun.y > 0.0) color += rainbow(dir);
+    if (!plain_sky && wx.magic.y > 0.0 && frame.sun.y > 0.0) color += rainbow(dir);
     vec4 cell = light_cell(frame.eye_time.xyz);
     color *= mix(1.0, cell.a, 0.1);
     out_color = vec4(color, 1.0);

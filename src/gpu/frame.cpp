@@ -294,7 +294,51 @@ bool display_view_is_calm(std::span<const std::byte> weather, float underwater) 
 
 bool display_view_is_bare(const Frame& block) {
     const glm::vec4 first = block.far_lights[1];
-    return block.tone.w < 1.0f && first.x == 0.0f && first.y == 0.0f && first.z == 0.0f;
+    return display_view_is_flameless(block) && first.x == 0.0f && first.y == 0.0f && first.z == 0.0f;
+}
+
+bool display_view_is_flameless(const Frame& block) {
+    return block.tone.w < 1.0f;
+}
+
+namespace {
+
+// The sky shader's view ray through screen point `uv` (0 to 1 across), in double precision.
+glm::dvec3 sky_ray(const Frame& block, double u, double v) {
+    const glm::dvec4 far =
+        glm::dmat4(block.inverse_view_projection) * glm::dvec4(u * 2.0 - 1.0, v * 2.0 - 1.0, 1e-6, 1.0);
+    return glm::normalize(glm::dvec3(far) / far.w - glm::dvec3(block.eye_time));
+}
+
+// The least angle between a ray through the screen and direction `to` (unit length), from the
+// screen's centre ray and its corner rays: every ray through the screen lies within the widest
+// corner's angle of the centre ray.
+double least_screen_angle(const Frame& block, const glm::dvec3& to) {
+    const glm::dvec3 centre = sky_ray(block, 0.5, 0.5);
+    double widest = 0.0;
+    for (const auto [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}})
+        widest = std::max(widest, std::acos(std::clamp(glm::dot(centre, sky_ray(block, u, v)), -1.0, 1.0)));
+    return std::acos(std::clamp(glm::dot(centre, to), -1.0, 1.0)) - widest;
+}
+
+}  // namespace
+
+bool sky_view_is_plain(const Frame& block, std::span<const std::byte> weather) {
+    const float world = block.sky_origin.w;
+    if (!(world >= -0.5f) || !(block.sun.y >= 0.0f) || block.body[0].w > 0.5f) return false;
+    if (weather.size() < sizeof(WeatherBlock)) return false;
+    glm::vec4 magic{};
+    std::memcpy(&magic, weather.data() + offsetof(WeatherBlock, magic), sizeof magic);
+    if (magic.x != 0.0f || magic.y > 0.0f) return false;
+    // The disc shows where a ray's dot with the Moon's vector reaches cos 0.03; a margin of 0.001
+    // keeps rounding in the shader on the safe side.
+    const glm::dvec3 moon(block.moon);
+    const double reach = glm::length(moon);
+    if (!(reach < 1e30)) return false;
+    if (reach == 0.0) return true;
+    const double apart = least_screen_angle(block, moon / reach);
+    const double most = reach * std::cos(std::max(0.0, apart));
+    return most < std::cos(0.03) - 0.001;
 }
 
 namespace {

@@ -276,6 +276,18 @@ bool display_view_is_calm(std::span<const std::byte> weather, float underwater);
 // slot's colour, far_lights[1] rgb, is 0: the list ends at the first colourless slot).
 bool display_view_is_bare(const Frame& block);
 
+// Whether the display conversion may skip its flame halos, which then add nothing: the frame
+// `block` has no lantern (tone w below 1).
+bool display_view_is_flameless(const Frame& block);
+
+// Whether the sky may skip its Hell, Moon, night, aurora, sky-body and rainbow steps, which then
+// add nothing to any pixel: the frame `block` is on the home world (`sky_origin` w neither Hell's
+// nor the Moon's), the sun is up (`sun` y at least 0), the weather block `weather` has neither
+// aurora nor rainbow (magic x 0, magic y not above 0), no sky body is shown (body[0] w at most
+// 0.5), and no ray through the screen (`inverse_view_projection` from `eye_time`) comes within
+// the Moon's disc of `moon`.
+bool sky_view_is_plain(const Frame& block, std::span<const std::byte> weather);
+
 // Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world
 // surface, which then add nothing: the frame `block` has no lantern (tone w below 1) and no block
 // being mined (mining w at most 0), and either no far map or every near fragment lies nearer to

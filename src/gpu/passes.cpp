@@ -519,7 +519,9 @@ void record_scene_pass(PassFrame& f) {
     }
     write_timestamp(f, 8);
 
-    bind(f, r.pipelines.sky);
+    // A plain view's sky leaves out the steps that would add nothing to it.
+    const bool plain_sky = sky_view_is_plain(*f.data.block, weather_block_bytes(r.sky_effects));
+    bind(f, plain_sky ? variant_or(r.pipelines, r.pipelines.sky_plain, r.pipelines.sky) : r.pipelines.sky);
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;
@@ -606,7 +608,7 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
 
     const uint32_t variant =
         display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w),
-                        display_view_is_bare(*f.data.block));
+                        display_view_is_bare(*f.data.block), display_view_is_flameless(*f.data.block));
     bind(f, variant_or(r.pipelines, r.pipelines.display_variants[variant], r.pipelines.display));
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();

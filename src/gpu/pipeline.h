@@ -72,10 +72,11 @@ constexpr uint32_t surface_variant(bool quiet, bool dry) {
 }
 
 // The display pipeline comes in variants the same way: bit 0 a calm view (`display_view_is_calm`),
-// bit 1 a view without halos (`display_view_is_bare`).
-inline constexpr size_t kDisplayVariants = 4;
-constexpr uint32_t display_variant(bool calm, bool bare) {
-    return (calm ? 1u : 0u) | (bare ? 2u : 0u);
+// bit 1 a view without halos (`display_view_is_bare`), bit 2 a view without flame halos
+// (`display_view_is_flameless`).
+inline constexpr size_t kDisplayVariants = 8;
+constexpr uint32_t display_variant(bool calm, bool bare, bool flameless = false) {
+    return (calm ? 1u : 0u) | (bare ? 2u : 0u) | (flameless ? 4u : 0u);
 }
 
 struct PipelineDesc {
@@ -107,6 +108,12 @@ struct PipelineDesc {
     // Fragment constant 6: the display conversion of a view without halos
     // (`display_view_is_bare`), without the flame and far-light halo steps.
     bool bare_view = false;
+    // Fragment constant 7: the sky of a plain view (`sky_view_is_plain`), without the Hell, Moon,
+    // night, aurora, sky-body and rainbow steps.
+    bool plain_sky = false;
+    // Fragment constant 8: the display conversion of a view without lanterns
+    // (`display_view_is_flameless`), without the flame halo step.
+    bool flameless_view = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -180,6 +187,8 @@ struct PipelineSet {
     // The display pipeline without the steps a view does not need, by `display_variant` (entry 0
     // unused: the whole conversion is `display`).
     std::array<VkPipeline, kDisplayVariants> display_variants{};
+    // The sky pipeline without the steps a plain view does not need (`sky_view_is_plain`).
+    VkPipeline sky_plain = VK_NULL_HANDLE;
     // The terrain, plant and grass pipelines without the steps a frame does not need, by
     // `surface_variant` (entry 0 unused: the whole surface is `terrain`, `plants` and `grass`).
     std::array<VkPipeline, kSurfaceVariants> terrain_variants{};

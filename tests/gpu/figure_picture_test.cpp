@@ -38,15 +38,16 @@ protected:
         make_offscreen(kFigW, kFigH, RendererOptions{});
     }
 
-    // A daylight picture looking level toward -z from (0.5, 80, 0.5), with `parts` (and the
-    // avatar's foot at `foot`, when given).
+    // A daylight picture looking along `look` (level toward -z unless given) from (0.5, 80, 0.5),
+    // with `parts` (and the avatar's foot at `foot`, when given).
     // At `day_clock` 700 it is midnight; `instances` are shapes that may carry a light.
     std::vector<uint8_t> draw(std::vector<models::PosedPart> parts, std::optional<glm::vec3> foot = {},
-                              std::vector<world::ShapeInstance> instances = {}, float day_clock = 300.0f) {
+                              std::vector<world::ShapeInstance> instances = {}, float day_clock = 300.0f,
+                              glm::vec3 look = {0.0f, 0.0f, -1.0f}) {
         SceneInput scene;
         scene.foot = foot;
         scene.eye = kEye;
-        scene.target = kEye + glm::vec3(0.0f, 0.0f, -1.0f);
+        scene.target = kEye + look;
         scene.day_clock = day_clock;
         scene.parts = std::move(parts);
         scene.instances = std::move(instances);
@@ -59,6 +60,11 @@ protected:
         auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
         EXPECT_TRUE(bytes.has_value());
         return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+
+    // The same picture looking along `look` at `day_clock`.
+    std::vector<uint8_t> draw_looking(std::vector<models::PosedPart> parts, glm::vec3 look, float day_clock) {
+        return draw(std::move(parts), {}, {}, day_clock, look);
     }
 
     static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
@@ -326,6 +332,95 @@ TEST_F(FigurePicture, TheCalmDisplayDrawsWhatTheWholeDisplayDraws) {
         for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
             gap = std::max(gap, channel_gap(part, whole, k));
         EXPECT_EQ(gap, 0) << "variant " << v;
+    }
+}
+
+// A view with a flame keeps its halo: the renderer's display draws what the whole conversion draws,
+// where the display without flame halos would lose the glow around the flame.
+TEST_F(FigurePicture, AViewWithAFlameDrawsItsHalo) {
+    world::ShapeInstance flame;
+    flame.kind = world::kFlameInstance;
+    flame.params = {0.3f, 0.3f, 0.3f, 0.5f};
+    flame.transform[3] = glm::vec4(kEye + glm::vec3(0.4f, -0.5f, -3.0f), 1.0f);
+    PipelineSet& set = r_->pipelines;
+    const VkPipeline whole = set.display;
+    const auto variants = set.display_variants;
+    // Every display draw of the frame through `only` (the handles go back after it).
+    auto through = [&](VkPipeline only) {
+        set.display = only;
+        set.display_variants.fill(only);
+        std::vector<uint8_t> px = draw({}, {}, {flame}, 700.0f);
+        set.display = whole;
+        set.display_variants = variants;
+        return px;
+    };
+    const VkPipeline flameless = variants[display_variant(true, false, true)];
+    ASSERT_NE(flameless, VK_NULL_HANDLE);
+    const std::vector<uint8_t> drawn = draw({}, {}, {flame}, 700.0f);
+    const std::vector<uint8_t> all = through(whole);
+    const std::vector<uint8_t> dark = through(flameless);
+    ASSERT_EQ(drawn.size(), kBytes);
+    ASSERT_EQ(all.size(), kBytes);
+    ASSERT_EQ(dark.size(), kBytes);
+    size_t changed = 0, glow = 0;
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k) {
+        changed += channel_gap(drawn, all, k) > 0;
+        glow += channel_gap(dark, all, k) > 2;
+    }
+    EXPECT_EQ(changed, 0u);
+    EXPECT_GT(glow, 20u);
+}
+
+// A plain view's sky (home world, daylight, the Moon off the screen) comes out the same through the
+// plain sky pipeline as through the whole sky; a night view and a view of the Moon draw through the
+// whole sky, where the plain one would lose the stars and the Moon's disc.
+TEST_F(FigurePicture, ThePlainSkyDrawsWhatTheWholeSkyDrawsWhereTheViewIsPlain) {
+    PipelineSet& set = r_->pipelines;
+    ASSERT_NE(set.sky_plain, VK_NULL_HANDLE);
+    const VkPipeline whole = set.sky, plain = set.sky_plain;
+    // Every sky draw of the frame through `only` (both handles go back after it).
+    auto through = [&](VkPipeline only, const glm::vec3& look, float clock) {
+        set.sky = set.sky_plain = only;
+        std::vector<uint8_t> px = draw_looking({}, look, clock);
+        set.sky = whole;
+        set.sky_plain = plain;
+        return px;
+    };
+    auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        size_t n = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+            n += channel_gap(a, b, k) > 2;
+        return n;
+    };
+    struct View {
+        const char* what;
+        glm::vec3 look;
+        float clock;
+        bool plain;
+    };
+    const float noon = 300.0f, midnight = 700.0f;
+    const View views[] = {
+        {"daylight", {0.0f, 0.0f, -1.0f}, noon, true},
+        {"daylight up", {0.3f, 0.8f, -0.5f}, noon, true},
+        {"the Moon by day", moon_direction(raw_sun_direction(noon)), noon, false},
+        {"night", {0.0f, 0.5f, -1.0f}, midnight, false},
+    };
+    for (const View& v : views) {
+        const std::vector<uint8_t> drawn = draw_looking({}, v.look, v.clock);
+        const std::vector<uint8_t> all = through(whole, v.look, v.clock);
+        const std::vector<uint8_t> part = through(plain, v.look, v.clock);
+        ASSERT_EQ(drawn.size(), kBytes);
+        ASSERT_EQ(all.size(), kBytes);
+        ASSERT_EQ(part.size(), kBytes);
+        EXPECT_EQ(changed(drawn, all), 0u) << v.what;
+        if (v.plain) {
+            int gap = 0;
+            for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+                gap = std::max(gap, channel_gap(part, all, k));
+            EXPECT_EQ(gap, 0) << v.what;
+        } else {
+            EXPECT_GT(changed(part, all), 10u) << v.what;
+        }
     }
 }
 

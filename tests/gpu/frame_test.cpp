@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
@@ -343,24 +345,26 @@ TEST(FrameValues, OnlyAViewWithoutRainFlashOrWaterIsCalm) {
 }
 
 // The bare display skips the flame and far-light halos: only a view without a lantern and with an
-// empty far-light list is bare. Pools past the first colourless slot are never read.
+// empty far-light list is bare. Pools past the first colourless slot are never read. A view
+// without a lantern skips the flame halos, whatever its far lights.
 TEST(FrameValues, OnlyAViewWithoutLanternsOrFarLightsIsBare) {
     struct Case {
         float lanterns;
         glm::vec4 first_colour, second_colour;
-        bool bare;
+        bool bare, flameless;
     };
     const glm::vec4 none(0.0f), ember(0.8f, 0.3f, 0.0f, 0.0f);
     const Case cases[] = {
-        {0.0f, none, none, true},
-        {0.9f, none, none, true},
-        {1.0f, none, none, false},
-        {std::nanf(""), none, none, false},
-        {0.0f, ember, none, false},
-        {0.0f, {0.0f, 0.0f, 1e-6f, 0.0f}, none, false},
-        {0.0f, {0.0f, 0.0f, 0.0f, 5.0f}, none, true},
-        {0.0f, none, ember, true},
-        {0.0f, {std::nanf(""), 0.0f, 0.0f, 0.0f}, none, false},
+        {0.0f, none, none, true, true},
+        {0.9f, none, none, true, true},
+        {1.0f, none, none, false, false},
+        {std::nanf(""), none, none, false, false},
+        {0.0f, ember, none, false, true},
+        {0.0f, {0.0f, 0.0f, 1e-6f, 0.0f}, none, false, true},
+        {0.0f, {0.0f, 0.0f, 0.0f, 5.0f}, none, true, true},
+        {0.0f, none, ember, true, true},
+        {0.0f, {std::nanf(""), 0.0f, 0.0f, 0.0f}, none, false, true},
+        {2.0f, ember, none, false, false},
     };
     for (const Case& c : cases) {
         auto block = std::make_unique<Frame>();
@@ -372,7 +376,72 @@ TEST(FrameValues, OnlyAViewWithoutLanternsOrFarLightsIsBare) {
         EXPECT_EQ(display_view_is_bare(*block), c.bare)
             << "lanterns " << c.lanterns << " first colour " << c.first_colour.x << "," << c.first_colour.y
             << "," << c.first_colour.z;
+        EXPECT_EQ(display_view_is_flameless(*block), c.flameless) << "lanterns " << c.lanterns;
     }
+}
+
+// The plain sky skips the Hell, Moon, night, aurora, sky-body and rainbow steps: only a view where
+// each adds nothing to any pixel is plain. The camera looks along -z with a vertical field of 1.0
+// at 16:9; its corner rays lie 0.851 rad off the centre ray.
+TEST(FrameValues, OnlyAHomeDaylightViewWithoutTheMoonOnScreenIsPlain) {
+    const glm::vec3 eye(3.0f, 70.0f, -5.0f);
+    const glm::mat4 view_projection =
+        glm::perspective(1.0f, 16.0f / 9.0f, 0.1f, 1000.0f) *
+        glm::lookAt(eye, eye + glm::vec3(0.0f, 0.0f, -1.0f), {0.0f, 1.0f, 0.0f});
+    // The Moon `off` rad from the view's centre, toward the upper right corner.
+    const glm::vec3 corner = glm::normalize(glm::vec3(std::tan(0.5f) * 16.0f / 9.0f, std::tan(0.5f), -1.0f));
+    const glm::vec3 across = glm::normalize(glm::cross(glm::vec3(0.0f, 0.0f, -1.0f), corner));
+    auto moon_at = [&](float off) {
+        return glm::vec4(glm::angleAxis(off, across) * glm::vec3(0.0f, 0.0f, -1.0f), 0.0f);
+    };
+    const float widest = std::acos(-corner.z);
+    struct Case {
+        const char* what;
+        float world, sun_y, body, aurora, rainbow;
+        glm::vec4 moon;
+        bool plain;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"plain", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), true},
+        {"sunrise", 3000.0f, 0.0f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), true},
+        {"night", 3000.0f, -0.01f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"no sun", 3000.0f, nan, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"Hell", -1.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"the Moon", -2.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"a sky body", 3000.0f, 0.4f, 0.6f, 0.0f, 0.0f, moon_at(2.0f), false},
+        {"a faint body", 3000.0f, 0.4f, 0.5f, 0.0f, 0.0f, moon_at(2.0f), true},
+        {"aurora", 3000.0f, 0.4f, 0.0f, 1e-6f, 0.0f, moon_at(2.0f), false},
+        {"rainbow", 3000.0f, 0.4f, 0.0f, 0.0f, 0.1f, moon_at(2.0f), false},
+        {"no rainbow", 3000.0f, 0.4f, 0.0f, 0.0f, -1.0f, moon_at(2.0f), true},
+        {"moon ahead", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(0.0f), false},
+        {"moon in the corner", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(widest), false},
+        {"moon's rim in the corner", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(widest + 0.025f), false},
+        {"moon past the corner", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(widest + 0.06f), true},
+        {"moon behind", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, moon_at(3.1f), true},
+        {"no moon", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, glm::vec4(0.0f), true},
+        {"moon not a number", 3000.0f, 0.4f, 0.0f, 0.0f, 0.0f, glm::vec4(nan), false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->inverse_view_projection = glm::inverse(view_projection);
+        block->eye_time = glm::vec4(eye, 12.0f);
+        block->sky_origin.w = c.world;
+        block->sun = glm::vec4(0.0f, c.sun_y, -0.9f, 0.32f);
+        block->body[0].w = c.body;
+        block->moon = c.moon;
+        WeatherBlock weather{};
+        weather.magic = {c.aurora, c.rainbow, 0.0f, 0.0f};
+        weather.rain.x = 1.0f;  // rain does not matter
+        EXPECT_EQ(sky_view_is_plain(*block, std::as_bytes(std::span(&weather, 1))), c.plain) << c.what;
+    }
+    // No weather block prepared: the zeros uploaded are plain.
+    auto block = std::make_unique<Frame>();
+    block->inverse_view_projection = glm::inverse(view_projection);
+    block->eye_time = glm::vec4(eye, 12.0f);
+    block->sun.y = 0.5f;
+    block->sky_origin.w = 3000.0f;
+    EXPECT_TRUE(sky_view_is_plain(*block, weather_block_bytes({})));
 }
 
 // The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
