@@ -477,10 +477,21 @@ bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key
     return dx * dx + dz * dz > int64_t(cover_radius) * (cover_radius + 1);
 }
 
+std::array<bool, 6> far_faces_toward_light(const std::array<float, 3>& light) {
+    std::array<bool, 6> out{};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        out[2 * axis] = light[axis] <= 0.0f;
+        out[2 * axis + 1] = light[axis] >= 0.0f;
+    }
+    return out;
+}
+
 std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
                                                      const std::array<float, 3>& eye,
+                                                     const std::array<float, 3>& light,
                                                      const FarBlockView& view) {
     uint64_t triangles = 0, draws = 0;
+    const std::array<bool, 6> lit = far_faces_toward_light(light);
     for (const world::FarVoxelKey& key : swap.front) {
         if (swap.occluded.contains(key)) continue;
         auto it = swap.resident.find(key);
@@ -494,13 +505,13 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const 
             for (size_t g = 0; g < 6; ++g)
                 for (size_t k = 0; k < far_block_count; ++k) {
                     const Box3& box = t.blocks.boxes[g][k];
-                    shows[g][k] = t.blocks.starts[g][k + 1] != t.blocks.starts[g][k] &&
+                    shows[g][k] = lit[g] && t.blocks.starts[g][k + 1] != t.blocks.starts[g][k] &&
                                   frustum_has_box(view.frustum, far_dropped_box(box, eye, view.curvature)) &&
                                   !far_box_under_cover(box, view.focus_cx, view.focus_cz, view.cover_radius);
                 }
             ranges = far_block_draws(t.blocks, 0, 5, shows);
         } else {
-            ranges.emplace_back(t.face_starts[0], t.face_starts[6] - t.face_starts[0]);
+            ranges = far_face_draws(t.face_starts, lit);
         }
         if (ranges.empty()) continue;
         const VkBuffer buffer = t.buffer.buffer;

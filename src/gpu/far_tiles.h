@@ -173,11 +173,16 @@ bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key
 // every front tile that is resident, inside the view's frustum (the map's) after the curvature
 // drop and not marked occluded by this frame's far-voxel plan (which marks the tiles under the
 // near chunks and those the horizon hides). Of a tile drawn by blocks, the blocks wholly under
-// the near chunks' cover are left out, as the camera pass cuts them away. Returns (triangles,
-// draws).
+// the near chunks' cover are left out, as the camera pass cuts them away. Only the face ranges
+// turned toward `light` (the direction toward the light) go out. Returns (triangles, draws).
 std::pair<uint64_t, uint64_t> draw_far_voxel_shadows(VkCommandBuffer cmd, const FarSwap& swap,
                                                      const std::array<float, 3>& eye,
+                                                     const std::array<float, 3>& light,
                                                      const FarBlockView& view);
+// Which of the six face ranges (−X, +X, −Y, +Y, −Z, +Z) a light from `light` can fall on: the
+// others the shadow pass's back-face cull would only throw away once their vertices are shaded.
+// Both of an axis the light runs across exactly are kept (edge on: the cull decides).
+std::array<bool, 6> far_faces_toward_light(const std::array<float, 3>& light);
 
 // A value that changes whenever the shown tiles whose square comes within `reach` of (x, z)
 // change: the far shadow map is redrawn when it does.

@@ -237,7 +237,8 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
         const glm::vec4 e = f.data.block->eye_time;
         // Tested against the map's own box: tiles wholly outside it would only be clipped away.
         const auto [triangles, draws] = draw_far_voxel_shadows(
-            cmd, f.renderer.far_swap, {e.x, e.y, e.z}, far_block_view(f, f.data.history.far_shadow.matrix));
+            cmd, f.renderer.far_swap, {e.x, e.y, e.z}, {f.data.light.x, f.data.light.y, f.data.light.z},
+            far_block_view(f, f.data.history.far_shadow.matrix));
         for (uint64_t i = 0; i < draws; ++i)
             count_draw();
         f.stats.triangles += triangles;

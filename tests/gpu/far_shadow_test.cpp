@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
@@ -110,6 +111,24 @@ TEST_F(FarShadowPicture, APillarDarkensTheGroundBehindIt) {
     // The shadow falls west-north-west over the tile's ground: ~280 grass pixels darken (the
     // pillar's own faces are brown, and without the far-voxel casters ~50 edge pixels pass).
     EXPECT_GT(shaded_grass(flat, standing, 30), 150u);
+}
+
+// The far map takes only the face ranges a light can fall on; an axis the light runs across
+// exactly keeps both (edge on, the back-face cull decides as before).
+TEST(FarShadowFaces, OnlyTheRangesTurnedTowardTheLightCast) {
+    struct Case {
+        std::array<float, 3> light;
+        std::array<bool, 6> faces;  // -X, +X, -Y, +Y, -Z, +Z
+    };
+    const Case cases[] = {
+        {{0.3f, 0.9f, -0.2f}, {false, true, false, true, true, false}},
+        {{-0.5f, 0.1f, 0.8f}, {true, false, false, true, false, true}},
+        {{-0.2f, -0.9f, 0.1f}, {true, false, true, false, false, true}},
+        {{0.0f, 1.0f, 0.0f}, {true, true, false, true, true, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(far_faces_toward_light(c.light), c.faces)
+            << c.light[0] << ", " << c.light[1] << ", " << c.light[2];
 }
 
 }  // namespace
