@@ -371,6 +371,34 @@ TEST_F(FigurePicture, AViewWithAFlameDrawsItsHalo) {
     EXPECT_GT(glow, 20u);
 }
 
+// Far lanterns glow on the night sky where they stand, each at its own place on the screen: one
+// on the left half, one on the right; the one behind the eye nowhere.
+TEST_F(FigurePicture, FarLightHalosGlowWhereTheirPoolsStand) {
+    r_->known_lanterns.all = {{-15, 84, -60, 2, 0}, {15, 86, -60, 2, 0}, {0, 80, 60, 2, 0}};
+    PipelineSet& set = r_->pipelines;
+    const VkPipeline whole = set.display;
+    const auto variants = set.display_variants;
+    const std::vector<uint8_t> lit = draw({}, {}, {}, 700.0f);
+    // The same frame through the display without halos.
+    const VkPipeline bare = variants[display_variant(true, true, true)];
+    ASSERT_NE(bare, VK_NULL_HANDLE);
+    set.display = bare;
+    set.display_variants.fill(bare);
+    const std::vector<uint8_t> dark = draw({}, {}, {}, 700.0f);
+    set.display = whole;
+    set.display_variants = variants;
+    r_->known_lanterns.all.clear();
+    ASSERT_EQ(lit.size(), kBytes);
+    ASSERT_EQ(dark.size(), kBytes);
+    std::array<size_t, 2> glow{};
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+        if (channel_gap(lit, dark, k) > 8) ++glow[(k % kFigW) < kFigW / 2 ? 0 : 1];
+    EXPECT_GT(glow[0], 4u);
+    EXPECT_GT(glow[1], 4u);
+    // Each glow is a small disc, not a wash over the whole sky.
+    EXPECT_LT(glow[0] + glow[1], size_t(kFigW) * kFigH / 20);
+}
+
 // A plain view's sky (home world, daylight, the Moon off the screen) under a fair sky comes out the
 // same through every sky variant as through the whole sky. A night view and a view of the Moon draw
 // through the whole sky, where the plain one would lose the stars and the Moon's disc; an overcast
