@@ -414,6 +414,7 @@ void BM_frame(benchmark::State& state) {
     state.counters["meadow_blades"] = static_cast<double>(last.meadow_blades);
     state.counters["meadow_triangles"] = static_cast<double>(last.meadow_triangles);
     state.counters["lanterns"] = static_cast<double>(last.active_lanterns);
+    state.counters["far_lights"] = static_cast<double>(last.far_lights);
 
     vkDeviceWaitIdle(ctx.device);
     vkDestroyImageView(ctx.device, target->view, nullptr);

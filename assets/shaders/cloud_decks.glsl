@@ -4,6 +4,13 @@
 // the sky as the eye moves, and an eye that climbs passes through them.
 #include "grid_hash.glsl"
 
+// True where the frame's cover leaves the altocumulus and the mantle open (a shader that knows so
+// defines it before this file, as the sky's fair-weather pipeline does): those decks then drop out
+// of the code, which a software rasteriser would run for every pixel all the same.
+#ifndef DECKS_FAIR
+#define DECKS_FAIR false
+#endif
+
 const float SPACE_START = 1000.0;
 const float CUMULUS_BASE=SPACE_START*0.56;
 const float CUMULUS_DEPTH = 108.0;
@@ -62,10 +69,12 @@ float deck_cover(vec3 eye, vec3 dir, float base, float top, float size, float sa
 float deck_clouds(vec3 eye, vec3 dir, float cover) {
     if (cover <= 0.0) return 0.0;
     float c = deck_cover(eye, dir, CUMULUS_BASE, CUMULUS_BASE + CUMULUS_DEPTH, 150.0, 24.0, cover, 1.0);
-    float a = deck_cover(eye, dir, ALTOCUMULUS_BASE, ALTOCUMULUS_BASE + ALTOCUMULUS_DEPTH, 420.0, 3.0,
-                         clamp(cover * 1.6 - 0.6, 0.0, 1.0), 0.85);
-    float m = deck_cover(eye, dir, MANTLE_BASE, MANTLE_BASE + MANTLE_RISE, 2600.0, 6.0,
-                         clamp(cover * 2.0 - 1.0, 0.0, 1.0), 1.0);
+    float a = DECKS_FAIR ? 0.0
+                         : deck_cover(eye, dir, ALTOCUMULUS_BASE, ALTOCUMULUS_BASE + ALTOCUMULUS_DEPTH, 420.0,
+                                      3.0, clamp(cover * 1.6 - 0.6, 0.0, 1.0), 0.85);
+    float m = DECKS_FAIR ? 0.0
+                         : deck_cover(eye, dir, MANTLE_BASE, MANTLE_BASE + MANTLE_RISE, 2600.0, 6.0,
+                                      clamp(cover * 2.0 - 1.0, 0.0, 1.0), 1.0);
     float r = deck_cover(eye, dir, CIRRUS_BASE, CIRRUS_BASE + CIRRUS_DEPTH, 3200.0, 9.0, cover, 0.35);
     return 1.0 - (1.0 - c) * (1.0 - a) * (1.0 - m) * (1.0 - r);
 }

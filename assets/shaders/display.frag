@@ -7,6 +7,9 @@
 #include "surface.glsl"
 
 layout(location = 0) in vec2 uv;
+// The far-light pools' screen places and which lie ahead, from the vertex stage.
+layout(location = 1) flat in vec4 pool_places[16];
+layout(location = 17) flat in uint pools_ahead;
 layout(location = 0) out vec4 out_color;
 
 // Set on the display pipeline the renderer takes for a calm view: no rain, no lightning flash, the
@@ -86,19 +89,18 @@ vec3 flame_halos(vec2 p) {
     return sum;
 }
 
-// Far-light halos show on the sky only. The pools are packed from slot 0 and every pool has a
-// colour, so the first colourless slot ends the list. A software rasteriser runs a loop for a
+// Far-light halos show on the sky only, around each pool's screen place (projected once, in the
+// vertex stage). The pools are packed from slot 0 and every pool has a colour, so the first
+// colourless slot ends the list. A software rasteriser runs a loop for a
 // group of pixels until every pixel in it leaves, so both exits are loop conditions: ground
 // pixels and empty slots then cost nothing.
 vec3 far_light_halos(vec2 p, float depth) {
     vec3 sum = vec3(0.0);
     for (int i = 0; i < 32 && depth <= 1e-4; ++i) {
         if (frame.far_lights[2 * i + 1].rgb == vec3(0.0)) break;
-        vec4 pool = frame.far_lights[2 * i];
-        if (pool.w <= 0.0) continue;
-        vec4 clip = frame.view_projection * vec4(pool.xyz, 1.0);
-        if (clip.w <= 0.0) continue;
-        vec2 s = clip.xy / clip.w * 0.5 + 0.5;
+        if ((pools_ahead & (1u << uint(i))) == 0u) continue;
+        vec4 two = pool_places[i >> 1];
+        vec2 s = (i & 1) == 0 ? two.xy : two.zw;
         sum += frame.far_lights[2 * i + 1].rgb * exp(-length(p - s) * 200.0) * 0.02;
     }
     return sum;

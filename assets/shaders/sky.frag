@@ -2,6 +2,11 @@
 // Sky, clouds, stars, sky bodies and planets.
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
+
+// Set on the sky pipelines the renderer takes under a fair sky (`sky_view_is_fair`): the cover
+// leaves the altocumulus and the mantle open, and their decks drop out.
+layout(constant_id = 9) const bool fair_sky = false;
+#define DECKS_FAIR fair_sky
 #include "cloud_decks.glsl"
 
 layout(location = 0) in vec2 uv;

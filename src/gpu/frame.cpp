@@ -341,6 +341,11 @@ bool sky_view_is_plain(const Frame& block, std::span<const std::byte> weather) {
     return most < std::cos(0.03) - 0.001;
 }
 
+bool sky_view_is_fair(const Frame& block) {
+    // Short of 0.375 by a margin: the shader's rounding of cover × 1.6 − 0.6 stays at most 0.
+    return block.weather.x < 0.37f;
+}
+
 namespace {
 
 // Whether no fragment nearer than `farthest` blocks across takes the far map's colour.

@@ -288,6 +288,11 @@ bool display_view_is_flameless(const Frame& block);
 // the Moon's disc of `moon`.
 bool sky_view_is_plain(const Frame& block, std::span<const std::byte> weather);
 
+// Whether the sky may skip its altocumulus and mantle decks, which then add nothing: the frame
+// `block`'s cloud cover (weather x) is below 0.37, under the 0.375 from which the altocumulus
+// joins (the mantle joins from 0.5).
+bool sky_view_is_fair(const Frame& block);
+
 // Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world
 // surface, which then add nothing: the frame `block` has no lantern (tone w below 1) and no block
 // being mined (mining w at most 0), and either no far map or every near fragment lies nearer to

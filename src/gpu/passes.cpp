@@ -519,9 +519,11 @@ void record_scene_pass(PassFrame& f) {
     }
     write_timestamp(f, 8);
 
-    // A plain view's sky leaves out the steps that would add nothing to it.
-    const bool plain_sky = sky_view_is_plain(*f.data.block, weather_block_bytes(r.sky_effects));
-    bind(f, plain_sky ? variant_or(r.pipelines, r.pipelines.sky_plain, r.pipelines.sky) : r.pipelines.sky);
+    // The sky leaves out the steps that would add nothing to the view.
+    const uint32_t sky = sky_variant(sky_view_is_plain(*f.data.block, weather_block_bytes(r.sky_effects)),
+                                     sky_view_is_fair(*f.data.block));
+    bind(f, sky == 0 ? r.pipelines.sky
+                     : variant_or(r.pipelines, r.pipelines.sky_variants[sky], r.pipelines.sky));
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

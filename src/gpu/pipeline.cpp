@@ -383,8 +383,9 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // Constant 2 of the world surface: the model page path kept (0: all). Constant 3 of the
     // display conversion: a calm view. Constants 4 and 5 of the world surface: a quiet frame, a
     // dry frame. Constant 6 of the display conversion: a view without halos. Constant 7 of the
-    // sky: a plain view. Constant 8 of the display conversion: a view without lanterns.
-    const std::array<uint32_t, 9> fragment_constants{
+    // sky: a plain view. Constant 8 of the display conversion: a view without lanterns. Constant 9
+    // of the sky: a fair sky.
+    const std::array<uint32_t, 10> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
         desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
         desc.model_pages,
@@ -393,16 +394,12 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
         desc.dry_surface ? VK_TRUE : VK_FALSE,
         desc.bare_view ? VK_TRUE : VK_FALSE,
         desc.plain_sky ? VK_TRUE : VK_FALSE,
-        desc.flameless_view ? VK_TRUE : VK_FALSE};
-    const std::array<VkSpecializationMapEntry, 9> fragment_entries{{{0, 0, 4},
-                                                                    {1, 4, 4},
-                                                                    {2, 8, 4},
-                                                                    {3, 12, 4},
-                                                                    {4, 16, 4},
-                                                                    {5, 20, 4},
-                                                                    {6, 24, 4},
-                                                                    {7, 28, 4},
-                                                                    {8, 32, 4}}};
+        desc.flameless_view ? VK_TRUE : VK_FALSE,
+        desc.fair_sky ? VK_TRUE : VK_FALSE};
+    // Constant i is the i-th word.
+    std::array<VkSpecializationMapEntry, fragment_constants.size()> fragment_entries{};
+    for (uint32_t k = 0; k < fragment_entries.size(); ++k)
+        fragment_entries[k] = {k, 4 * k, 4};
     const VkSpecializationInfo specialization{uint32_t(fragment_entries.size()), fragment_entries.data(),
                                               sizeof(fragment_constants), fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
@@ -623,7 +620,7 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     // The driver compiles each pipeline on the thread that asks (a software device compiles its
     // shaders to machine code there), so the pipelines are built side by side: the table's rows,
     // then the model pipeline's page variants, the open far-voxel pipeline, the display variants,
-    // the plain sky and the terrain and plant variants.
+    // the sky variants and the terrain and plant variants.
     struct Job {
         PipelineDesc desc;
         VkPipeline* slot;
@@ -654,8 +651,11 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.back().desc.bare_view = (v & display_variant(false, true)) != 0;
         jobs.back().desc.flameless_view = (v & display_variant(false, false, true)) != 0;
     }
-    jobs.push_back({desc_of(&PipelineSet::sky), &set.sky_plain});
-    jobs.back().desc.plain_sky = true;
+    for (uint32_t v = 1; v < kSkyVariants; ++v) {
+        jobs.push_back({desc_of(&PipelineSet::sky), &set.sky_variants[v]});
+        jobs.back().desc.plain_sky = (v & sky_variant(true, false)) != 0;
+        jobs.back().desc.fair_sky = (v & sky_variant(false, true)) != 0;
+    }
     for (auto [slot, variants] : {std::pair{&PipelineSet::terrain, &PipelineSet::terrain_variants},
                                   std::pair{&PipelineSet::plants, &PipelineSet::plants_variants},
                                   std::pair{&PipelineSet::grass, &PipelineSet::grass_variants}})
@@ -708,7 +708,8 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     destroy(set.far_voxels_open);
     for (VkPipeline& p : set.display_variants)
         destroy(p);
-    destroy(set.sky_plain);
+    for (VkPipeline& p : set.sky_variants)
+        destroy(p);
     for (auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
         for (VkPipeline& p : *variants)
             destroy(p);

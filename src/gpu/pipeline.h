@@ -71,6 +71,13 @@ constexpr uint32_t surface_variant(bool quiet, bool dry) {
     return (quiet ? 1u : 0u) | (dry ? 2u : 0u);
 }
 
+// The sky pipeline comes in variants the same way: bit 0 a plain view (`sky_view_is_plain`), bit 1
+// a fair sky (`sky_view_is_fair`).
+inline constexpr size_t kSkyVariants = 4;
+constexpr uint32_t sky_variant(bool plain, bool fair) {
+    return (plain ? 1u : 0u) | (fair ? 2u : 0u);
+}
+
 // The display pipeline comes in variants the same way: bit 0 a calm view (`display_view_is_calm`),
 // bit 1 a view without halos (`display_view_is_bare`), bit 2 a view without flame halos
 // (`display_view_is_flameless`).
@@ -114,6 +121,9 @@ struct PipelineDesc {
     // Fragment constant 8: the display conversion of a view without lanterns
     // (`display_view_is_flameless`), without the flame halo step.
     bool flameless_view = false;
+    // Fragment constant 9: the sky under a fair sky (`sky_view_is_fair`), without the altocumulus
+    // and mantle decks.
+    bool fair_sky = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
@@ -187,8 +197,9 @@ struct PipelineSet {
     // The display pipeline without the steps a view does not need, by `display_variant` (entry 0
     // unused: the whole conversion is `display`).
     std::array<VkPipeline, kDisplayVariants> display_variants{};
-    // The sky pipeline without the steps a plain view does not need (`sky_view_is_plain`).
-    VkPipeline sky_plain = VK_NULL_HANDLE;
+    // The sky pipeline without the steps a view does not need, by `sky_variant` (entry 0 unused:
+    // the whole sky is `sky`).
+    std::array<VkPipeline, kSkyVariants> sky_variants{};
     // The terrain, plant and grass pipelines without the steps a frame does not need, by
     // `surface_variant` (entry 0 unused: the whole surface is `terrain`, `plants` and `grass`).
     std::array<VkPipeline, kSurfaceVariants> terrain_variants{};

@@ -371,57 +371,91 @@ TEST_F(FigurePicture, AViewWithAFlameDrawsItsHalo) {
     EXPECT_GT(glow, 20u);
 }
 
-// A plain view's sky (home world, daylight, the Moon off the screen) comes out the same through the
-// plain sky pipeline as through the whole sky; a night view and a view of the Moon draw through the
-// whole sky, where the plain one would lose the stars and the Moon's disc.
-TEST_F(FigurePicture, ThePlainSkyDrawsWhatTheWholeSkyDrawsWhereTheViewIsPlain) {
+// Far lanterns glow on the night sky where they stand, each at its own place on the screen: one
+// on the left half, one on the right; the one behind the eye nowhere.
+TEST_F(FigurePicture, FarLightHalosGlowWhereTheirPoolsStand) {
+    r_->known_lanterns.all = {{-15, 84, -60, 2, 0}, {15, 86, -60, 2, 0}, {0, 80, 60, 2, 0}};
     PipelineSet& set = r_->pipelines;
-    ASSERT_NE(set.sky_plain, VK_NULL_HANDLE);
-    const VkPipeline whole = set.sky, plain = set.sky_plain;
-    // Every sky draw of the frame through `only` (both handles go back after it).
+    const VkPipeline whole = set.display;
+    const auto variants = set.display_variants;
+    const std::vector<uint8_t> lit = draw({}, {}, {}, 700.0f);
+    // The same frame through the display without halos.
+    const VkPipeline bare = variants[display_variant(true, true, true)];
+    ASSERT_NE(bare, VK_NULL_HANDLE);
+    set.display = bare;
+    set.display_variants.fill(bare);
+    const std::vector<uint8_t> dark = draw({}, {}, {}, 700.0f);
+    set.display = whole;
+    set.display_variants = variants;
+    r_->known_lanterns.all.clear();
+    ASSERT_EQ(lit.size(), kBytes);
+    ASSERT_EQ(dark.size(), kBytes);
+    std::array<size_t, 2> glow{};
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+        if (channel_gap(lit, dark, k) > 8) ++glow[(k % kFigW) < kFigW / 2 ? 0 : 1];
+    EXPECT_GT(glow[0], 4u);
+    EXPECT_GT(glow[1], 4u);
+    // Each glow is a small disc, not a wash over the whole sky.
+    EXPECT_LT(glow[0] + glow[1], size_t(kFigW) * kFigH / 20);
+}
+
+// A plain view's sky (home world, daylight, the Moon off the screen) under a fair sky comes out the
+// same through every sky variant as through the whole sky. A night view and a view of the Moon draw
+// through the whole sky, where the plain one would lose the stars and the Moon's disc; an overcast
+// view keeps its mantle, which the fair-sky variant would lose.
+TEST_F(FigurePicture, TheSkyVariantsDrawWhatTheWholeSkyDrawsWhereTheViewAllowsThem) {
+    PipelineSet& set = r_->pipelines;
+    const VkPipeline whole = set.sky;
+    const auto variants = set.sky_variants;
+    // Every sky draw of the frame through `only` (the handles go back after it).
     auto through = [&](VkPipeline only, const glm::vec3& look, float clock) {
-        set.sky = set.sky_plain = only;
+        set.sky = only;
+        set.sky_variants.fill(only);
         std::vector<uint8_t> px = draw_looking({}, look, clock);
         set.sky = whole;
-        set.sky_plain = plain;
+        set.sky_variants = variants;
         return px;
     };
-    auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    auto changed = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int over) {
         size_t n = 0;
         for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
-            n += channel_gap(a, b, k) > 2;
+            n += channel_gap(a, b, k) > over;
         return n;
     };
     struct View {
         const char* what;
         glm::vec3 look;
-        float clock;
-        bool plain;
+        float clock, cover;
+        bool plain, fair;
     };
     const float noon = 300.0f, midnight = 700.0f;
     const View views[] = {
-        {"daylight", {0.0f, 0.0f, -1.0f}, noon, true},
-        {"daylight up", {0.3f, 0.8f, -0.5f}, noon, true},
-        {"the Moon by day", moon_direction(raw_sun_direction(noon)), noon, false},
-        {"night", {0.0f, 0.5f, -1.0f}, midnight, false},
+        {"daylight", {0.0f, 0.0f, -1.0f}, noon, 0.25f, true, true},
+        {"daylight up", {0.3f, 0.8f, -0.5f}, noon, 0.25f, true, true},
+        {"the Moon by day", moon_direction(raw_sun_direction(noon)), noon, 0.25f, false, true},
+        {"night", {0.0f, 0.5f, -1.0f}, midnight, 0.25f, false, true},
+        {"overcast", {0.3f, 0.8f, -0.5f}, noon, 0.9f, true, false},
     };
     for (const View& v : views) {
+        set_sky_override(*r_, v.clock, {v.cover, 0.0f, 0.0f, 0.0f});
         const std::vector<uint8_t> drawn = draw_looking({}, v.look, v.clock);
         const std::vector<uint8_t> all = through(whole, v.look, v.clock);
-        const std::vector<uint8_t> part = through(plain, v.look, v.clock);
         ASSERT_EQ(drawn.size(), kBytes);
         ASSERT_EQ(all.size(), kBytes);
-        ASSERT_EQ(part.size(), kBytes);
-        EXPECT_EQ(changed(drawn, all), 0u) << v.what;
-        if (v.plain) {
-            int gap = 0;
-            for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
-                gap = std::max(gap, channel_gap(part, all, k));
-            EXPECT_EQ(gap, 0) << v.what;
-        } else {
-            EXPECT_GT(changed(part, all), 10u) << v.what;
+        EXPECT_EQ(changed(drawn, all, 0), 0u) << v.what;
+        for (uint32_t k = 1; k < kSkyVariants; ++k) {
+            ASSERT_NE(variants[k], VK_NULL_HANDLE);
+            const bool allowed =
+                (!(k & sky_variant(true, false)) || v.plain) && (!(k & sky_variant(false, true)) || v.fair);
+            const std::vector<uint8_t> part = through(variants[k], v.look, v.clock);
+            ASSERT_EQ(part.size(), kBytes);
+            if (allowed)
+                EXPECT_EQ(changed(part, all, 0), 0u) << v.what << ", variant " << k;
+            else
+                EXPECT_GT(changed(part, all, 2), 10u) << v.what << ", variant " << k;
         }
     }
+    clear_sky_override(*r_);
 }
 
 // A model draw takes only the vertex steps some part of it needs. Parts that need each step (a

@@ -444,6 +444,25 @@ TEST(FrameValues, OnlyAHomeDaylightViewWithoutTheMoonOnScreenIsPlain) {
     EXPECT_TRUE(sky_view_is_plain(*block, weather_block_bytes({})));
 }
 
+// The fair sky skips the altocumulus and the mantle: only a cover short of the altocumulus's 0.375
+// is fair.
+TEST(FrameValues, OnlyACoverShortOfTheAltocumulusIsFair) {
+    const float nan = std::nanf("");
+    const std::array<std::pair<float, bool>, 8> cases{{{0.0f, true},
+                                                       {-1.0f, true},
+                                                       {0.25f, true},
+                                                       {0.369f, true},
+                                                       {0.37f, false},
+                                                       {0.375f, false},
+                                                       {0.9f, false},
+                                                       {nan, false}}};
+    for (const auto& [cover, fair] : cases) {
+        auto block = std::make_unique<Frame>();
+        block->weather = glm::vec4(cover, 0.5f, 0.5f, 0.5f);
+        EXPECT_EQ(sky_view_is_fair(*block), fair) << "cover " << cover;
+    }
+}
+
 // The quiet ground skips the lantern, crack and far-map steps: only a frame where each adds nothing
 // to any near fragment is quiet.
 TEST(FrameValues, OnlyAFrameWithoutLanternsMiningOrFarColourNearbyIsQuiet) {
