@@ -107,6 +107,9 @@ struct PipelineDesc {
     // Fragment constant 6: the display conversion of a view without halos
     // (`display_view_is_bare`), without the flame and far-light halo steps.
     bool bare_view = false;
+    // Vertex constant 3 of the model vertices: the optional vertex steps kept (draw_model_* bits;
+    // `model_page_steps` of the pipeline's page path).
+    uint32_t model_steps_kept = 0xFFFFFFFFu;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
