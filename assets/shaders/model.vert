@@ -73,9 +73,14 @@ vec2 leaf_tile(vec2 t) { return t; }
 
 bool is_leafy(uint code) { return code >= 168u && code <= 199u; }
 
+// The optional steps this pipeline's module keeps at all (draw_model_* bits): a software
+// rasteriser runs every branch for every vertex whatever the draw word says, so the pipelines of
+// a page path leave out the steps no part on that path takes.
+layout(constant_id = 3) const uint model_steps_kept = 0xFFFFFFFFu;
+
 // Bits 20-24 of the draw word name the steps some instance of the draw needs; a step left out
 // would not have moved any of its vertices.
-bool draw_takes(uint step) { return (draw.shadow & step) != 0u; }
+bool draw_takes(uint step) { return (model_steps_kept & step) != 0u && (draw.shadow & step) != 0u; }
 const uint LEAF_STEP = 1u << 20;
 const uint SWAY_STEP = 1u << 21;
 const uint BRUSH_STEP = 1u << 22;

@@ -114,6 +114,23 @@ uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool f
     return steps;
 }
 
+uint32_t model_page_steps(ModelPages pages) {
+    switch (pages) {
+        case ModelPages::TreePage:
+        case ModelPages::LevelMark:
+            return draw_model_leaves | draw_model_footing;
+        case ModelPages::Figure:
+        case ModelPages::Legion:
+        case ModelPages::Plain:
+        case ModelPages::Flame:
+            return draw_model_steps & ~draw_model_footing;
+        case ModelPages::Any:
+        case ModelPages::Animated:
+            break;
+    }
+    return draw_model_steps;
+}
+
 bool on_animated_pages(uint32_t packed_material) {
     const uint32_t s = packed_material & 0xFFFFu;
     return (s >= 168 && s <= 199) || (s >= 256 && s <= 319) || (s >= 430 && s <= 493);

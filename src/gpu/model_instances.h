@@ -16,6 +16,7 @@
 
 #include "gpu/far_cull.h"
 #include "gpu/geometry.h"
+#include "gpu/surface_codes.h"
 #include "models/instances.h"
 #include "models/shapes.h"
 
@@ -41,6 +42,13 @@ void order_model_instances(std::vector<ActorPose>& list, const glm::vec3& camera
 // footing for a tree part that carries its tree's footing record.
 // `shape_weights` holds the shape_weighs bits of the instance's shape.
 uint32_t model_vertex_steps(const ActorPose& pose, uint8_t shape_weights, bool foot_down);
+
+// The optional model vertex steps (draw_model_* bits) the pipelines of a page path keep: the tree
+// paths the leaf push and the footing, the figure, legion, plain and flame paths every step but
+// the footing (only tree parts carry a footing record), the animated path and the whole pipeline
+// every step. A run whose instances need a step its path's pipelines lack draws through the whole
+// pipeline.
+uint32_t model_page_steps(ModelPages pages);
 
 // Whether a packed material's surface lies on the animated model pages.
 bool on_animated_pages(uint32_t packed_material);

@@ -147,15 +147,6 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             ++end;
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
-        if (by_pages) {
-            // The quiet path when the run may take it and it is built (asking for it when not),
-            // else the page path's own pipeline, else the whole one.
-            PipelineSet& set = f.renderer.pipelines;
-            const size_t page = size_t(pages);
-            VkPipeline chosen = calm ? variant_or(set, (*still)[page], VK_NULL_HANDLE) : VK_NULL_HANDLE;
-            if (chosen == VK_NULL_HANDLE) chosen = variant_or(set, variants[page], pipeline);
-            bind_once(chosen);
-        }
         uint32_t steps = 0;
         if (f.renderer.model_steps) {
             steps = *f.renderer.model_steps & draw_model_steps;
@@ -163,6 +154,19 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             const uint8_t weights = shape < g.weights.size() ? g.weights[shape] : 0xFF;
             for (uint32_t k = start; k < end; ++k)
                 steps |= model_vertex_steps(list[k], weights, foot_down);
+        }
+        if (by_pages) {
+            // The quiet path when the run may take it and it is built (asking for it when not),
+            // else the page path's own pipeline, else the whole one; the whole one too when the
+            // run needs a vertex step the path's pipelines leave out.
+            PipelineSet& set = f.renderer.pipelines;
+            const size_t page = size_t(pages);
+            const bool kept = (steps & ~model_page_steps(pages)) == 0;
+            VkPipeline chosen =
+                calm && kept ? variant_or(set, (*still)[page], VK_NULL_HANDLE) : VK_NULL_HANDLE;
+            if (chosen == VK_NULL_HANDLE)
+                chosen = kept ? variant_or(set, variants[page], pipeline) : pipeline;
+            bind_once(chosen);
         }
         if ((view | steps) != pushed) {
             pushed = view | steps;

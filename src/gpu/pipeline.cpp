@@ -12,6 +12,7 @@
 
 #include "base/parallel.h"
 #include "base/thread.h"
+#include "gpu/model_instances.h"
 #include "rendu/cache_pipelines.h"
 #include "rendu/contexte.h"
 
@@ -403,11 +404,11 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     const VkSpecializationInfo specialization{uint32_t(fragment_entries.size()), fragment_entries.data(),
                                               sizeof(fragment_constants), fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
-    // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry.
-    const std::array<VkBool32, 2> vertex_constants{desc.water_mesh ? VK_TRUE : VK_FALSE,
-                                                   desc.far_geometry ? VK_TRUE : VK_FALSE};
-    const std::array<VkSpecializationMapEntry, 2> vertex_entries{
-        {{1, 0, sizeof(VkBool32)}, {2, sizeof(VkBool32), sizeof(VkBool32)}}};
+    // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry. Constant 3
+    // of the model vertices: the steps kept.
+    const std::array<uint32_t, 3> vertex_constants{
+        desc.water_mesh ? VK_TRUE : VK_FALSE, desc.far_geometry ? VK_TRUE : VK_FALSE, desc.model_steps_kept};
+    const std::array<VkSpecializationMapEntry, 3> vertex_entries{{{1, 0, 4}, {2, 4, 4}, {3, 8, 4}}};
     const VkSpecializationInfo vertex_specialization{uint32_t(vertex_entries.size()), vertex_entries.data(),
                                                      sizeof(vertex_constants), vertex_constants.data()};
     stages[0].pSpecializationInfo = &vertex_specialization;
@@ -636,10 +637,12 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     for (uint32_t pages = 1; pages < kModelPageKinds; ++pages) {
         jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages[pages]});
         jobs.back().desc.model_pages = pages;
+        jobs.back().desc.model_steps_kept = model_page_steps(ModelPages(pages));
     }
     for (uint32_t pages = 0; pages < kModelPageKinds; ++pages) {
         jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages_still[pages]});
         jobs.back().desc.model_pages = pages;
+        jobs.back().desc.model_steps_kept = model_page_steps(ModelPages(pages));
         jobs.back().desc.quiet_surface = true;
         jobs.back().desc.dry_surface = true;
     }

@@ -124,6 +124,9 @@ struct PipelineDesc {
     // Fragment constant 9: the sky under a fair sky (`sky_view_is_fair`), without the altocumulus
     // and mantle decks.
     bool fair_sky = false;
+    // Vertex constant 3 of the model vertices: the optional vertex steps kept (draw_model_* bits;
+    // `model_page_steps` of the pipeline's page path).
+    uint32_t model_steps_kept = 0xFFFFFFFFu;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.

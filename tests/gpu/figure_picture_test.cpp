@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
+#include "world/gen/tree_footing.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::gpu {
@@ -507,6 +509,74 @@ TEST_F(FigurePicture, ModelDrawsTakeOnlyTheVertexStepsTheirPartsNeed) {
         for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
             moved += channel_gap(without, own, k) > 0;
         EXPECT_GT(moved, 10u) << "step " << std::hex << step;
+    }
+    r_->model_steps.reset();
+}
+
+// The pipelines of each page path keep only the vertex steps parts on that path can need. A part
+// of each kind drawn through its path's pipeline comes out as the whole pipeline, doing every step,
+// draws it: a leafy tree part with a footing record (tree path: leaf push and footing), a swaying
+// cube and a hung part (figure path: sway and drape). Each of these steps moves pixels (the leaf
+// push, a few centimetres, only a few).
+TEST_F(FigurePicture, EachPagePathsPipelineMovesItsPartsAsTheWholePipelineDoes) {
+    constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
+    const std::vector<uint8_t>& weights = r_->model_geometry.weights;
+    const std::vector<ShapeMarks>& marks = r_->model_geometry.marks;
+    uint16_t leafy = 0;
+    for (size_t n = 1; n < weights.size() && leafy == 0; ++n)
+        if ((weights[n] & all) == all && marks[n] == ShapeMarks::TreePage) leafy = uint16_t(n);
+    ASSERT_NE(leafy, 0) << "the atlas has no foliage shape";
+    auto placed = [](uint16_t shape, uint32_t material, glm::vec3 at) {
+        models::PosedPart p;
+        p.model = glm::translate(glm::mat4(1.0f), kEye + at);
+        p.shape = shape;
+        p.packed_material = material;
+        p.tint = {0.8f, 0.6f, 0.4f, 1.0f};
+        return p;
+    };
+    std::vector<models::PosedPart> parts;
+    // The tree part's ground lies 2 blocks below a foot level just above its origin.
+    models::PosedPart tree = placed(leafy, 176, {-0.6f, -0.8f, -3.0f});
+    {
+        namespace ff = world::footing_field;
+        world::FootingData f{};
+        for (int i = 0; i < ff::kHeightValues; ++i) {
+            uint32_t packed = 0;
+            for (int n = 0; n < 5; ++n)
+                packed |= uint32_t(8 - 2) << (4 * n);
+            f[size_t(i)] = float(packed);
+        }
+        f[ff::kOriginX] = kEye.x - 0.6f - 6.5f;
+        f[ff::kOriginZ] = kEye.z - 3.0f - 6.5f;
+        f[ff::kBaseY] = kEye.y - 0.8f + 0.3f;
+        f[ff::kMark] = world::kFootingMark;
+        std::memcpy(&tree.neighbours[0][0][0], f.data(), sizeof(f));
+    }
+    parts.push_back(tree);
+    models::PosedPart hung = placed(leafy, 80, {0.7f, -0.6f, -3.5f});
+    hung.neighbours[0] = glm::translate(hung.model, glm::vec3(0.0f, 0.6f, 0.0f));
+    parts.push_back(hung);
+    models::PosedPart swaying = placed(0, 200, {1.0f, -0.3f, -2.5f});
+    swaying.sway = 6.0f;
+    parts.push_back(swaying);
+
+    const std::vector<uint8_t> own = draw(parts);
+    r_->model_steps = draw_model_steps;
+    const std::vector<uint8_t> whole = draw(parts);
+    ASSERT_FALSE(own.empty());
+    ASSERT_EQ(own.size(), whole.size());
+    int gap = 0;
+    for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+        gap = std::max(gap, channel_gap(own, whole, k));
+    EXPECT_EQ(gap, 0);
+    for (const uint32_t step : {draw_model_leaves, draw_model_footing, draw_model_sway, draw_model_drape}) {
+        r_->model_steps = draw_model_steps & ~step;
+        const std::vector<uint8_t> without = draw(parts);
+        ASSERT_EQ(without.size(), own.size());
+        size_t moved = 0;
+        for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
+            moved += channel_gap(without, own, k) > 0;
+        EXPECT_GT(moved, 0u) << "step " << std::hex << step;
     }
     r_->model_steps.reset();
 }
