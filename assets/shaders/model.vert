@@ -12,6 +12,13 @@ struct ActorPose {
 layout(std430, set = 0, binding = 12) readonly buffer StreamedPoses {
     ActorPose actor_poses[];
 };
+// The part record's fields the optional steps read, as instance attributes rather than from the
+// record's storage (read lane by lane there): a tree part's footing record values 40-43 and 44-47
+// (tree_footing.glsl), the sway's float bits, the first neighbour matrix.
+layout(location = 11) in vec4 footing_head;
+layout(location = 12) in vec4 footing_tail;
+layout(location = 13) in uint sway_bits;
+layout(location = 14) in mat4 first_neighbour;
 #include "tree_footing.glsl"
 
 layout(location = 0) in vec3 position;
@@ -47,9 +54,9 @@ vec3 brush_bend(vec3 p, float weight) {
 // Parts that hang between neighbours follow the neighbouring poses by the vertex weight.
 vec3 drape(vec3 local, vec3 world, float weight) {
     if (weight <= 0.0) return world;
-    mat4 neighbour = actor_poses[gl_InstanceIndex].neighbours[0];
+    mat4 neighbour = first_neighbour;
     // Identity neighbours mean the part has none; a tree's carry its footing instead.
-    if (neighbour == mat4(1.0) || holds_footing(uint(gl_InstanceIndex))) return world;
+    if (neighbour == mat4(1.0) || holds_footing()) return world;
     vec3 hung = (neighbour * vec4(local, 1.0)).xyz;
     return mix(world, hung, clamp(weight, 0.0, 1.0));
 }
@@ -95,12 +102,12 @@ void main() {
         p = leaf_push(p, detail_in.y);
     }
     if (draw_takes(SWAY_STEP)) {
-        float sway = uintBitsToFloat(actor_poses[gl_InstanceIndex].tags.z);
+        float sway = uintBitsToFloat(sway_bits);
         if (sway > 0.0) p = sway_bend(p, position.y, sway);
     }
     if (draw_takes(BRUSH_STEP)) p = brush_bend(p, detail_in.x);
     if (draw_takes(DRAPE_STEP)) p = drape(position, p, 1.0 - vertex_color.a);
-    if (draw_takes(FOOTING_STEP) && holds_footing(uint(gl_InstanceIndex)))
+    if (draw_takes(FOOTING_STEP) && holds_footing())
         p.y += footing_drop(uint(gl_InstanceIndex), p);
     p = planet_bend(p);
 

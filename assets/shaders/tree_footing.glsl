@@ -2,7 +2,9 @@
 // 4242 last). Its roots are modelled for flat ground: a vertex over lower ground sinks onto it, as
 // world::footing_root_drop gives. The record is read in place from the instance's pose: a software
 // rasteriser runs every lookup below for every vertex, and a copy of the record per vertex would
-// cost 48 loads where these take a dozen.
+// cost 48 loads where these take a dozen. Its values 40-47 (origin, foot level, the mark) come as
+// the instance attributes `footing_head` and `footing_tail`, which the vertex fetch reads once a
+// part: a storage read is made lane by lane.
 float footing_value(uint part, int i) {
     return actor_poses[part].neighbours[i / 16][(i % 16) / 4][i % 4];
 }
@@ -16,7 +18,7 @@ int footing_nibble(uint part, int i, int j) {
 // The ground's height under (x, z) relative to the foot's level; a point within 0.2 of a higher
 // neighbour column stands on it, the ground falling 4 a block beyond.
 float footing_ground(uint part, vec2 q) {
-    float a = q.x - footing_value(part, 40), b = q.y - footing_value(part, 41);
+    float a = q.x - footing_head.x, b = q.y - footing_head.y;
     float fa0 = floor(a), fb0 = floor(b);
     int i = int(clamp(fa0, -2.0, 14.0)), j = int(clamp(fb0, -2.0, 14.0));
     float fa = a - fa0, fb = b - fb0;
@@ -32,13 +34,13 @@ float footing_ground(uint part, vec2 q) {
     return g;
 }
 
-bool holds_footing(uint part) { return actor_poses[part].neighbours[2][3][3] == 4242.0; }
+bool holds_footing() { return footing_tail.w == 4242.0; }
 
 // The height change of a world point: the full drop (at most 3) at and below the foot's level,
 // fading out 1.2 above it.
 float footing_drop(uint part, vec3 p) {
     // Most of a tree stands above the fade: those vertices skip the ground lookups.
-    float t = clamp((p.y - (footing_value(part, 42) + 0.06)) / 1.2, 0.0, 1.0);
+    float t = clamp((p.y - (footing_head.z + 0.06)) / 1.2, 0.0, 1.0);
     if (t >= 1.0) return 0.0;
     float g = footing_ground(part, p.xz);
     if (!(g < 0.0)) return 0.0;

@@ -569,14 +569,17 @@ TEST_F(FigurePicture, EachPagePathsPipelineMovesItsPartsAsTheWholePipelineDoes) 
     for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
         gap = std::max(gap, channel_gap(own, whole, k));
     EXPECT_EQ(gap, 0);
-    for (const uint32_t step : {draw_model_leaves, draw_model_footing, draw_model_sway, draw_model_drape}) {
+    // Each step and the fewest pixels it moves (5247, 1694 and 9161 when written; the leaf push 6).
+    const std::pair<uint32_t, size_t> steps[] = {
+        {draw_model_leaves, 1}, {draw_model_footing, 1000}, {draw_model_sway, 500}, {draw_model_drape, 1000}};
+    for (const auto& [step, least] : steps) {
         r_->model_steps = draw_model_steps & ~step;
         const std::vector<uint8_t> without = draw(parts);
         ASSERT_EQ(without.size(), own.size());
         size_t moved = 0;
         for (size_t k = 0; k < size_t(kFigW) * kFigH; ++k)
             moved += channel_gap(without, own, k) > 0;
-        EXPECT_GT(moved, 0u) << "step " << std::hex << step;
+        EXPECT_GE(moved, least) << "step " << std::hex << step;
     }
     r_->model_steps.reset();
 }
