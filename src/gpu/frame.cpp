@@ -622,6 +622,49 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
     return shown;
 }
 
+std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32_t chunks,
+                                   const Frustum& frustum, const glm::vec3& eye, float k,
+                                   std::span<const FarGroundSquare> ground) {
+    struct Cell {
+        const ChunkGpu* chunk;
+        IndexSpan span;
+    };
+    std::vector<Cell> cells;
+    std::vector<FarTileCandidate> candidates;
+    for (uint32_t c = 0; c < chunks && c < visible.size(); ++c) {
+        const ChunkGpu* chunk = visible[c].chunk;
+        if (!chunk->buffer) continue;
+        for (const GrassCell& cell : chunk->packed.plant_cells) {
+            if (cell.count == 0) continue;
+            Box3 box{cell.min, cell.max};
+            if (k > 0.0f) {
+                const float dx = std::max(std::abs(eye.x - box.min[0]), std::abs(eye.x - box.max[0]));
+                const float dz = std::max(std::abs(eye.z - box.min[2]), std::abs(eye.z - box.max[2]));
+                box.min[1] -= k * (dx * dx + dz * dz);
+            }
+            if (!frustum_has_box(frustum, box)) continue;
+            if (!ground.empty())
+                candidates.push_back({{0, int32_t(cells.size()), 0}, box.min, box.max, far_no_top});
+            cells.push_back({chunk, {cell.first, cell.count}});
+        }
+    }
+    const std::vector<uint8_t> behind =
+        candidates.empty()
+            ? std::vector<uint8_t>(cells.size(), 0)
+            : hidden_behind_ground(std::move(candidates), cells.size(), {eye.x, eye.y, eye.z}, k, ground);
+    std::vector<PlantDraw> out;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (behind[i]) continue;
+        const Cell& c = cells[i];
+        if (!out.empty() && out.back().chunk == c.chunk &&
+            out.back().span.first + out.back().span.count == c.span.first)
+            out.back().span.count += c.span.count;
+        else
+            out.push_back({c.chunk, c.span});
+    }
+    return out;
+}
+
 namespace {
 
 // Horizontal squared distance from p to a box.
@@ -845,6 +888,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     while (draws.plant_chunks < draws.visible.size() &&
            draws.visible[draws.plant_chunks].distance2 < limit * limit)
         ++draws.plant_chunks;
+    draws.plants = plant_draws(draws.visible, draws.plant_chunks, frustum_planes(d.camera.view_projection),
+                               eye, d.k, ground);
     if (!d.in_space)
         draws.grass = grass_draws(draws.visible, frustum_planes(d.camera.view_projection), eye, d.k,
                                   settings.detail, settings.reduced_grass, ground);

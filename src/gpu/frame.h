@@ -523,6 +523,19 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
                                    const glm::vec3& eye, float k, float s, bool reduced,
                                    std::span<const FarGroundSquare> ground = {});
 
+// One plant draw: a run of neighbouring plant cells of a chunk, as indices of its plant range.
+struct PlantDraw {
+    const ChunkGpu* chunk = nullptr;
+    IndexSpan span;
+};
+
+// The plant cells of the first `chunks` visible chunks that meet the frustum once lowered by the
+// curvature k and do not lie wholly behind the near `ground`; cells next to each other in a chunk's
+// plant range share one draw.
+std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32_t chunks,
+                                   const Frustum& frustum, const glm::vec3& eye, float k,
+                                   std::span<const FarGroundSquare> ground = {});
+
 struct DrawLists {
     std::vector<VisibleChunk> visible;  // camera view, near to far
     std::vector<FaceDraw> terrain;      // visible chunks with terrain to draw, near to far
@@ -530,7 +543,8 @@ struct DrawLists {
     // Chunks in each shadow map, in key order; empty when the map keeps last frame's contents.
     std::vector<FaceDraw> near_shadow;
     std::vector<FaceDraw> far_shadow;
-    uint32_t plant_chunks = 0;  // the first visible chunks, within the plant distance
+    uint32_t plant_chunks = 0;      // the first visible chunks, within the plant distance
+    std::vector<PlantDraw> plants;  // their plant cells in view, near to far
     std::vector<GrassDraw> grass;
 };
 

@@ -340,6 +340,50 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
     return range;
 }
 
+std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
+                                           std::array<GrassCell, 9>& cells) {
+    // The wind moves a plant's vertices by up to 0.06 in x and z (see deform_stalk).
+    constexpr float kSway = 0.07f;
+    const std::vector<uint32_t>& in = plants.indices;
+    const std::size_t triangles = in.size() / 3;
+    std::vector<uint8_t> cell_of(triangles);
+    std::array<uint32_t, 9> counts{};
+    for (std::size_t t = 0; t < triangles; ++t) {
+        float x = 0.0f, z = 0.0f;
+        for (std::size_t c = 0; c < 3; ++c) {
+            x += plants.vertices[in[3 * t + c]].x;
+            z += plants.vertices[in[3 * t + c]].z;
+        }
+        const int32_t column = base::floor_mod(base::floor_to<int32_t>(x / 3.0f), world::kChunkSize) / 8;
+        const int32_t row = base::floor_mod(base::floor_to<int32_t>(z / 3.0f), world::kChunkSize) / 8;
+        cell_of[t] = static_cast<uint8_t>(row * 3 + column);
+        ++counts[cell_of[t]];
+    }
+    uint32_t first = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = {empty_box().min, empty_box().max, first, 3 * counts[i]};
+        first += 3 * counts[i];
+    }
+    std::vector<uint32_t> out(triangles * 3);
+    std::array<uint32_t, 9> at{};
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        at[i] = cells[i].first;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        GrassCell& cell = cells[cell_of[t]];
+        Box3 box{cell.min, cell.max};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const uint32_t i = in[3 * t + c];
+            const world::MeshVertex& v = plants.vertices[i];
+            widen(box, v.x - kSway, v.y, v.z - kSway);
+            widen(box, v.x + kSway, v.y, v.z + kSway);
+            out[at[cell_of[t]]++] = i;
+        }
+        cell.min = box.min;
+        cell.max = box.max;
+    }
+    return out;
+}
+
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes) {
     if (const auto pre = prepacked_chunk(mesh.mesh)) {
         bytes.insert(bytes.end(), pre->image.begin(), pre->image.end());
@@ -364,8 +408,9 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     }
     packed.ranges[2] =
         relative_to(pack_vertex_range(m.glass.vertices, m.glass.indices, 0, bytes, packed.box), base);
-    packed.ranges[3] = relative_to(
-        pack_vertex_range(m.decoration.vertices, m.decoration.indices, 0, bytes, packed.box), base);
+    const std::vector<uint32_t> plants = group_plants_by_cell(m.decoration, packed.plant_cells);
+    packed.ranges[3] =
+        relative_to(pack_vertex_range(m.decoration.vertices, plants, 0, bytes, packed.box), base);
     world::FaceStarts caster_starts{};
     const world::MeshBuffers caster = merge_caster_faces(m.terrain, m.face_starts, caster_starts);
     Box3 same = packed.box;

@@ -123,6 +123,9 @@ Box3 empty_box();
 struct PackedChunkMesh {
     std::array<DrawRange, 4> ranges{};  // 0 terrain, 1 water, 2 glass, 3 plants
     std::array<GrassCell, 9> grass_cells{};
+    // The plants by the same 8 x 8-block cells: each cell's triangles lie together in the plant
+    // range (first and count in indices), its box holds them as they sway.
+    std::array<GrassCell, 9> plant_cells{};
     uint64_t patch_offset = 0;
     Box3 box = empty_box();
     // The terrain as the shadow maps take it: the faces of each direction and plane merged into
@@ -133,7 +136,7 @@ struct PackedChunkMesh {
 };
 
 static_assert(std::is_trivially_copyable_v<PackedChunkMesh>);
-static_assert(sizeof(PackedChunkMesh) == 512);
+static_assert(sizeof(PackedChunkMesh) == 800);
 
 // The caster mesh of a terrain mesh (see PackedChunkMesh::caster) and its first index of each
 // direction; a direction whose faces are not all whole-block rectangles is kept as it is.
@@ -172,6 +175,10 @@ uint64_t chunk_image_size(const QueuedChunkMesh& mesh);
 // answer count from the start of `bytes`.
 DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
                             uint32_t split_count, std::vector<uint8_t>& bytes, Box3& box);
+
+// The plant triangles grouped by the cell of the chunk their middle stands over, in their order
+// within each cell, and the cells' index spans and boxes (widened by the plants' sway).
+std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants, std::array<GrassCell, 9>& cells);
 
 // Appends the chunk's image; offsets in the answer count from where the image begins.
 PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t>& bytes);

@@ -418,10 +418,10 @@ void record_scene_pass(PassFrame& f) {
 
     // Plants, up to the plant distance.
     bound = VK_NULL_HANDLE;
-    for (uint32_t i = 0; i < draws.plant_chunks; ++i) {
-        const ChunkGpu& chunk = *draws.visible[i].chunk;
-        bind_surface(surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants, chunk_variant(chunk)));
-        f.stats.triangles += draw_body(f, chunk, 3);
+    for (const PlantDraw& d : draws.plants) {
+        bind_surface(
+            surface_pipeline(r.pipelines.plants, r.pipelines.plants_variants, chunk_variant(*d.chunk)));
+        f.stats.triangles += draw_split_span(d.chunk->packed.ranges[3], cmd, d.chunk->buffer->buffer, d.span);
     }
     write_timestamp(f, 7);
     // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.

@@ -612,5 +612,64 @@ TEST(FrameFront, GrassBehindTheNearGroundIsNotDrawn) {
     behind.packed.grass_cells[3].max[1] = 71.5f;
     EXPECT_EQ(build_frame(scene(), settings(), chunks, {}).draws.grass.size(), 1u);
 }
+
+// The plant pass draws, from the chunks within the plant distance, the plant cells that meet the
+// view and are not hidden by the near ground; neighbouring cells of a chunk share one draw.
+TEST(FrameFront, PlantDrawsTakeTheCellsInView) {
+    Chunks chunks;
+    for (int32_t cz = -1; cz <= 1; ++cz)
+        for (int32_t cx = -1; cx <= 1; ++cx)
+            chunks[{cx, cz}] = resident(cx, cz, 60, 70);
+    auto plants = [](ChunkGpu& c, int cell, uint32_t first, uint32_t count, Box3 box) {
+        c.packed.plant_cells[size_t(cell)] = {box.min, box.max, first, count};
+    };
+    // Eye at (12, 72, 12) looking along +x. Chunk (0, 0): the cell under the eye and the next
+    // one ahead (one draw), a cell behind the eye, an empty one, and the far cell of its row
+    // after a gap in its range.
+    ChunkGpu& own = chunks.at({0, 0});
+    plants(own, 4, 0, 15, cell_box(8.0f, 8.0f));
+    plants(own, 5, 15, 30, cell_box(16.0f, 8.0f));
+    plants(own, 3, 45, 15, cell_box(-20.0f, 8.0f));
+    plants(own, 1, 60, 0, cell_box(8.0f, 0.0f));
+    ChunkGpu& ahead = chunks.at({1, 0});
+    plants(ahead, 3, 0, 15, cell_box(24.0f, 8.0f));
+    plants(ahead, 5, 30, 15, cell_box(40.0f, 8.0f));
+    // Beyond the plant distance.
+    chunks[{3, 0}] = resident(3, 0, 60, 70);
+    plants(chunks.at({3, 0}), 4, 0, 15, cell_box(80.0f, 8.0f));
+
+    const FrameData d = build_frame(scene(), settings(), chunks, {});
+    std::vector<std::tuple<world::ChunkKey, uint32_t, uint32_t>> drawn;
+    for (const PlantDraw& p : d.draws.plants)
+        for (const auto& [key, c] : chunks)
+            if (&c == p.chunk) drawn.emplace_back(key, p.span.first, p.span.count);
+    const std::vector<std::tuple<world::ChunkKey, uint32_t, uint32_t>> want = {
+        {{0, 0}, 0, 45}, {{1, 0}, 0, 15}, {{1, 0}, 30, 15}};
+    EXPECT_EQ(drawn, want);
+
+    // A ridge at eye height in chunk (1, 0) hides the low cells beyond it, not the tall one.
+    chunks.at({1, 0}).opaque_tops.fill(72.0f);
+    ChunkGpu beyond = resident(2, 0, 60, 200);  // a tree over the ridge keeps the chunk in sight
+    plants(beyond, 3, 0, 15, {{50.0f, 70.5f, 8.0f}, {58.0f, 71.5f, 16.0f}});
+    plants(beyond, 4, 15, 15, {{58.0f, 71.0f, 8.0f}, {66.0f, 72.6f, 16.0f}});
+    chunks[{2, 0}] = beyond;
+    const FrameData ridge = build_frame(scene(), settings(), chunks, {});
+    const auto in_beyond =
+        std::find_if(ridge.draws.plants.begin(), ridge.draws.plants.end(), [&](const PlantDraw& p) {
+            return p.chunk == &chunks.at({2, 0});
+        });
+    ASSERT_NE(in_beyond, ridge.draws.plants.end());
+    EXPECT_EQ(in_beyond->span, (IndexSpan{15, 15}));
+    EXPECT_EQ(std::count_if(ridge.draws.plants.begin(), ridge.draws.plants.end(),
+                            [&](const PlantDraw& p) {
+                                return p.chunk == &chunks.at({2, 0});
+                            }),
+              1);
+
+    // In space no plants are drawn.
+    SceneInput space = scene();
+    space.eye.y = space.target.y = 2700.0f;
+    EXPECT_TRUE(build_frame(space, settings(), chunks, {}).draws.plants.empty());
+}
 }  // namespace
 }  // namespace mf::gpu

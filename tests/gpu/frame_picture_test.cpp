@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <span>
@@ -73,10 +74,13 @@ protected:
     // `adjust`, when given, changes the renderer before the first frame.
     // `plants` false leaves the chunk's decoration (its grass tufts) out.
     // `edit`, when given, changes the built chunk before it is packed.
+    // `view`, when given, is the scene in place of the fixed camera's; `triangles` gets how many
+    // the last frame drew.
     std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr,
                                 const world::HorizonMesh* horizon = nullptr,
                                 const std::function<void(Renderer&)>& adjust = {}, bool plants = true,
-                                const std::function<void(world::BuiltChunk&)>& edit = {}) {
+                                const std::function<void(world::BuiltChunk&)>& edit = {},
+                                const SceneInput* view = nullptr, uint64_t* triangles = nullptr) {
         auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
@@ -99,12 +103,13 @@ protected:
         if (horizon) update.horizon = *horizon;
         update.far_bake = far_bake;
         StreamingUpdate none;
-        const SceneInput scene = picture_scene();
+        const SceneInput scene = view ? *view : picture_scene();
         std::vector<uint8_t> px;
         for (int frame = 0; frame < 4; ++frame) {
             auto stats = render_offscreen(r, ctx(), *target, &*readback, frame == 0 ? update : none, scene);
             EXPECT_TRUE(stats.has_value()) << stats.error().chain();
             if (!stats) break;
+            if (triangles) *triangles = stats->triangles;
             if (stats->upload.queued == 0 && frame > 0) break;
         }
         auto bytes = rendu::read_buffer_bytes(*readback, ctx(), colour);
@@ -174,6 +179,40 @@ TEST_F(FramePicture, GrassTuftsAreGreen) {
     EXPECT_GT(g, r) << r << " " << g << " " << b;
     EXPECT_GT(g, b) << r << " " << g << " " << b;
     EXPECT_GT((hi - lo) / hi, 0.35) << r << " " << g << " " << b;
+}
+
+// Looking along the chunk from inside it, the plant cells behind the eye are left out, and the
+// picture is the one every plant cell drawn gives, byte for byte.
+TEST_F(FramePicture, PlantCellsOutOfViewLeaveThePictureAsItIs) {
+    SceneInput along = picture_scene();
+    along.parts.clear();
+    along.eye = {9.0f, 6.5f, 12.0f};
+    along.target = along.eye + glm::vec3(1.0f, -0.4f, 0.15f);
+    // Every plant of the chunk in one cell that is always in view.
+    auto one_cell = [](world::BuiltChunk& built) {
+        pack_built_chunk(built);
+        PackedChunkMesh packed;
+        std::memcpy(&packed, built.packed.data(), sizeof(packed));
+        GrassCell all{packed.box.min, packed.box.max, 0, packed.ranges[3].index_count};
+        packed.plant_cells.fill({empty_box().min, empty_box().max, 0, 0});
+        packed.plant_cells[0] = all;
+        std::memcpy(built.packed.data(), &packed, sizeof(packed));
+    };
+    uint64_t culled_triangles = 0, whole_triangles = 0;
+    const std::vector<uint8_t> culled = render({}, nullptr, nullptr, {}, true, {}, &along, &culled_triangles);
+    const std::vector<uint8_t> whole =
+        render({}, nullptr, nullptr, {}, true, one_cell, &along, &whole_triangles);
+    const std::vector<uint8_t> bare = render({}, nullptr, nullptr, {}, false, {}, &along);
+    ASSERT_EQ(culled.size(), size_t(kFrameW) * kFrameH * 4);
+    ASSERT_EQ(whole.size(), culled.size());
+    ASSERT_EQ(bare.size(), culled.size());
+    // Plants in view, and some left out behind the eye.
+    size_t plant_pixels = 0;
+    for (size_t i = 0; i + 3 < whole.size(); i += 4)
+        plant_pixels += std::equal(&whole[i], &whole[i] + 3, &bare[i]) ? 0 : 1;
+    EXPECT_GT(plant_pixels, 100u);
+    EXPECT_LT(culled_triangles, whole_triangles);
+    EXPECT_TRUE(culled == whole);
 }
 
 // The terrain's packed vertex shade (its corner occlusion) darkens the ground: with every terrain

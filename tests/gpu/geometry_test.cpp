@@ -253,6 +253,67 @@ TEST(ChunkPacking, WaterWithoutSheetsKeepsItsOrder) {
     EXPECT_EQ(p.patch_offset, bytes.size());
 }
 
+// Plant triangles lie together by the 8 x 8 cell of the chunk their blade stands in, each cell's
+// in the order they were built, and each cell's box holds its vertices as far as the wind moves
+// them; the packed plant range takes that order.
+TEST(ChunkPacking, PlantsLieTogetherByTheirCell) {
+    struct Blade {
+        float x, z;  // the foot, in chunk (-1, 1): x from -24, z from 24
+        uint32_t cell;
+    };
+    const Blade blades[] = {{-12.5f, 34.5f, 4}, {-0.5f, 47.5f, 8},  {-23.5f, 24.5f, 0},
+                            {-9.2f, 39.9f, 4},  {-15.9f, 24.1f, 1}, {-0.1f, 32.5f, 5}};
+    QueuedChunkMesh q;
+    world::MeshBuffers& plants = q.mesh.decoration;
+    for (const Blade& b : blades)  // upright, so that every triangle stays over its foot's column
+        world::add_plant_blade(plants, {b.x, 70.0f, b.z}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.1f, 0.0f, 22);
+    constexpr uint32_t kBladeIndices = 15;
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_plants_by_cell(plants, cells);
+    ASSERT_EQ(grouped.size(), plants.indices.size());
+    std::array<uint32_t, 9> want_count{};
+    for (const Blade& b : blades)
+        want_count[b.cell] += kBladeIndices;
+    uint32_t first = 0;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        EXPECT_EQ(cells[c].first, first) << c;
+        ASSERT_EQ(cells[c].count, want_count[c]) << c;
+        first += cells[c].count;
+        // The cell's indices are its blades', blade after blade in the order they were built.
+        std::vector<uint32_t> want;
+        for (std::size_t i = 0; i < std::size(blades); ++i)
+            if (blades[i].cell == c)
+                want.insert(want.end(), plants.indices.begin() + i * kBladeIndices,
+                            plants.indices.begin() + (i + 1) * kBladeIndices);
+        EXPECT_EQ(std::vector<uint32_t>(grouped.begin() + cells[c].first,
+                                        grouped.begin() + cells[c].first + cells[c].count),
+                  want)
+            << c;
+        if (cells[c].count == 0) continue;
+        for (uint32_t i = cells[c].first; i < cells[c].first + cells[c].count; ++i) {
+            const world::MeshVertex& v = plants.vertices[grouped[i]];
+            EXPECT_LE(cells[c].min[0], v.x - 0.06f) << c;
+            EXPECT_GE(cells[c].max[0], v.x + 0.06f) << c;
+            EXPECT_LE(cells[c].min[2], v.z - 0.06f) << c;
+            EXPECT_GE(cells[c].max[2], v.z + 0.06f) << c;
+            EXPECT_LE(cells[c].min[1], v.y) << c;
+            EXPECT_GE(cells[c].max[1], v.y) << c;
+        }
+        // No wider than its blades and their sway.
+        EXPECT_LT(cells[c].max[0] - cells[c].min[0], 8.3f) << c;
+        EXPECT_EQ(cells[c].min[1], 70.0f) << c;
+    }
+
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    EXPECT_EQ(p.plant_cells[4].count, 2 * kBladeIndices);
+    EXPECT_EQ(std::memcmp(&p.plant_cells, &cells, sizeof(cells)), 0);
+    ASSERT_EQ(p.ranges[3].index_count, grouped.size());
+    ASSERT_EQ(p.ranges[3].index_type, 0u);
+    for (std::size_t i = 0; i < grouped.size(); ++i)
+        EXPECT_EQ(read_at<uint16_t>(bytes, p.ranges[3].index_offset + 2 * i), grouped[i]) << i;
+}
+
 // The worker's packer leaves the same image the render thread would have packed, behind its
 // record, and drops the mesh lists; the upload path copies that image unchanged.
 TEST(ChunkPacking, WorkerPackedChunkUploadsTheSameImage) {
