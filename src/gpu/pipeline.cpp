@@ -339,6 +339,8 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     // Chunks, plants, glass and water are never drawn as far geometry (far-voxel tiles have a
     // vertex module of their own).
     desc.far_geometry = row.slot == &PipelineSet::horizon;
+    // The plant sub-meshes hold tufts and flowers, the grass pipeline meadow blades: plant codes.
+    desc.plant_surfaces = row.slot == &PipelineSet::plants || row.slot == &PipelineSet::grass;
     return desc;
 }
 
@@ -382,17 +384,19 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // every fragment, sampling the figure arrays for nothing).
     // Constant 2 of the world surface: the model page path kept (0: all). Constant 3 of the
     // display conversion: a calm view. Constants 4 and 5 of the world surface: a quiet frame, a
-    // dry frame. Constant 6 of the display conversion: a view without halos.
-    const std::array<uint32_t, 7> fragment_constants{
+    // dry frame. Constant 6 of the display conversion: a view without halos. Constant 7 of the
+    // world surface: plants alone.
+    const std::array<uint32_t, 8> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
         desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
         desc.model_pages,
         desc.calm_view ? VK_TRUE : VK_FALSE,
         desc.quiet_surface ? VK_TRUE : VK_FALSE,
         desc.dry_surface ? VK_TRUE : VK_FALSE,
-        desc.bare_view ? VK_TRUE : VK_FALSE};
-    const std::array<VkSpecializationMapEntry, 7> fragment_entries{
-        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {4, 16, 4}, {5, 20, 4}, {6, 24, 4}}};
+        desc.bare_view ? VK_TRUE : VK_FALSE,
+        desc.plant_surfaces ? VK_TRUE : VK_FALSE};
+    const std::array<VkSpecializationMapEntry, 8> fragment_entries{
+        {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}, {4, 16, 4}, {5, 20, 4}, {6, 24, 4}, {7, 28, 4}}};
     const VkSpecializationInfo specialization{uint32_t(fragment_entries.size()), fragment_entries.data(),
                                               sizeof(fragment_constants), fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;

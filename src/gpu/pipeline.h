@@ -107,6 +107,9 @@ struct PipelineDesc {
     // Fragment constant 6: the display conversion of a view without halos
     // (`display_view_is_bare`), without the flame and far-light halo steps.
     bool bare_view = false;
+    // Fragment constant 7: the world surface of plants alone (the plant and grass pipelines), each
+    // flat in its colour without the page lookup.
+    bool plant_surfaces = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
