@@ -29,9 +29,18 @@ float vertex_shade() { return is_model_part() ? 1.0 : shade; }
 
 layout(location = 0) out vec4 out_color;
 
+// Set on the plant and grass pipelines, whose meshes hold plant codes alone (tufts, stems, petals,
+// meadow blades), each drawn flat in its colour: the page lookup and its two taps drop out (a
+// software rasteriser would take them for every plant fragment and throw them away).
+layout(constant_id = 10) const bool plant_surfaces = false;
+
 // Colour (rgb, alpha) and detail of a terrain surface.
 void terrain_surface(vec3 n, out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
+    if (plant_surfaces) {
+        color = vec4(plant_colour(surface), 1.0);
+        return;
+    }
     int body = int(round(frame.space.w));
     int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
     if (is_plant_code(surface) || page < 0) {

@@ -127,6 +127,9 @@ struct PipelineDesc {
     // Vertex constant 3 of the model vertices: the optional vertex steps kept (draw_model_* bits;
     // `model_page_steps` of the pipeline's page path).
     uint32_t model_steps_kept = 0xFFFFFFFFu;
+    // Fragment constant 10: the world surface of plants alone (the plant and grass pipelines), each
+    // flat in its colour without the page lookup.
+    bool plant_surfaces = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.

@@ -2,9 +2,11 @@
 // seen from a close-up just over the grass, rendered offscreen on lavapipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "gpu/frame.h"
@@ -211,6 +213,49 @@ TEST_F(MeadowPicture, GrassOverAPuddleDrawsWet) {
         else
             EXPECT_EQ(meadow_samples_off(seen.colour, dry.colour), 0u) << c.what;
     }
+}
+
+// The plant and grass pipelines draw plants alone, flat in their colours: the meadow and a tuft
+// and a poppy blade come out the same as through pipelines that take each code's page first.
+TEST_F(MeadowPicture, PlantsDrawWhatTheWholeTerrainSurfaceDraws) {
+    upload({});
+    const MeadowFrame bare = draw(close_up());
+    world::MeshBuffers plants;
+    for (const auto& [dx, material] :
+         {std::pair{-0.9f, 22u}, std::pair{-0.3f, world::kFlowerSpecies[2].material}})
+        world::add_plant_blade(plants, {kMeadowRoot.x + dx, 11.0f, kMeadowRoot.z + 1.0f}, {1.0f, 0.0f, 0.0f},
+                               0.5f, 0.3f, 0.1f, material);
+    upload(patch_field(), std::move(plants));
+    const MeadowFrame flat = draw(close_up());
+    ASSERT_EQ(flat.colour.size(), kMeadowBytes);
+    EXPECT_GT(flat.stats.meadow_blades, 0u);
+    EXPECT_GT(meadow_samples_off(bare.colour, flat.colour), kMeadowW * kMeadowH / 4) << "plants in view";
+
+    // The close-up is quiet and dry: the frame draws through that variant of each pipeline.
+    const uint32_t taken = surface_variant(true, true);
+    std::vector<std::pair<VkPipeline*, VkPipeline>> swapped;
+    for (auto [slot, variants] : {std::pair{&PipelineSet::plants, &r_->pipelines.plants_variants},
+                                  std::pair{&PipelineSet::grass, &r_->pipelines.grass_variants}}) {
+        const auto rows = graphics_pipeline_table();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [slot](const GraphicsPipelineRow& g) { return g.slot == slot; });
+        ASSERT_NE(row, rows.end());
+        PipelineDesc desc = pipeline_desc(*row, offscreen_display_format);
+        EXPECT_TRUE(desc.plant_surfaces) << row->name;
+        desc.plant_surfaces = false;
+        desc.quiet_surface = true;
+        desc.dry_surface = true;
+        auto built = build_pipeline(ctx(), r_->pipelines.layout, desc);
+        ASSERT_TRUE(built.has_value()) << built.error().chain();
+        swapped.emplace_back(&(*variants)[taken], std::exchange((*variants)[taken], *built));
+    }
+    const MeadowFrame paged = draw(close_up());
+    // Put back, so the renderer destroys its own pipelines; the ones built here are destroyed here.
+    for (auto [at, own] : swapped)
+        vkDestroyPipeline(ctx().device, std::exchange(*at, own), nullptr);
+    ASSERT_EQ(paged.colour.size(), kMeadowBytes);
+    EXPECT_EQ(meadow_samples_off(paged.colour, flat.colour), 0u);
+    EXPECT_EQ(meadow_samples_off(paged.depth, flat.depth), 0u);
 }
 
 // At midnight a flame just over the bare ground lights the ground about it: far more pixels
