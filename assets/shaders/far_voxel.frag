@@ -5,6 +5,7 @@
 #include "far_voxel_surface.glsl"
 
 void main() {
+    unpack_far_inputs();
     // A wall standing on a chunk edge is judged a quarter block behind its face: a wall facing
     // back into the loaded disc from its −x or −z edge would otherwise count as inside (the floor
     // puts the edge plane in the chunk on its + side) and leave the sky showing up a slope.

@@ -6,6 +6,7 @@ layout(early_fragment_tests) in;
 #include "far_voxel_surface.glsl"
 
 void main() {
+    unpack_far_inputs();
     vec3 colour;
     far_voxel_surface(colour);
     out_color = vec4(colour, 1.0);

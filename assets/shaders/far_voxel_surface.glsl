@@ -1,11 +1,44 @@
 // The lit surface of far-voxel tiles, hazed toward the sky's horizon colour with the distance
 // beyond the loaded chunks; shared by the far-voxel fragment modules.
 #include "frame.glsl"
+
+// The far vertices hand over two slots only: a software rasteriser sets up every input slot of
+// every triangle. The place and the corner shade are interpolated; the face, the surface code, the
+// face's sky exposure and the fade are the quad's own (far_voxel.vert packs them).
+layout(location = 0) in vec4 far_place;
+layout(location = 1) flat in uvec4 far_codes;
+
+// What the shared surface code reads, rebuilt from those slots by unpack_far_inputs.
+#define SURFACE_INPUTS_DEFINED
+vec3 wpos;
+vec3 wnormal;
+vec2 texuv;
+uint surface;
+float shade;
+vec4 tint;
+vec3 tree_detail;
+float far_fade;
+
+const vec3 far_face_normals[6] = vec3[6](vec3(-1.0, 0.0, 0.0), vec3(1.0, 0.0, 0.0), vec3(0.0, -1.0, 0.0),
+                                         vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, -1.0), vec3(0.0, 0.0, 1.0));
+
+void unpack_far_inputs() {
+    uint face = far_codes.x & 7u;
+    wpos = far_place.xyz;
+    wnormal = far_face_normals[face];
+    // Block textures repeat once a block across the face's plane.
+    texuv = face < 2u ? wpos.zy : (face < 4u ? wpos.xz : wpos.xy);
+    surface = far_codes.x >> 8;
+    shade = far_place.w;
+    // The tint is read by model surfaces only.
+    tint = vec4(1.0);
+    tree_detail = vec3(uintBitsToFloat(far_codes.y), 0.0, 0.0);
+    far_fade = uintBitsToFloat(far_codes.z);
+}
+
 #include "fragment_bindings.glsl"
 #include "world_surface.glsl"
 #include "near_cover.glsl"
-
-layout(location = 7) in float far_fade;
 
 // 0 where the loaded chunks end, growing with the square of the distance beyond them to 0.85 at
 // the far distance, where the tiles end against the sky. The airless Moon has no haze.

@@ -411,6 +411,59 @@ TEST_F(FarBlockPicture, OneMultiDrawGivesThePictureOfOneDrawARun) {
     r_->draw_multi_indexed = multi;
 }
 
+// Every value a far vertex carries to the pixels reaches them: changing it over the whole tile
+// changes more than a hundredth of the picture. Water quads (tile 20) keep theirs, the sea being drawn apart.
+TEST_F(FarBlockPicture, EachValueOfAFarVertexReachesThePicture) {
+    ASSERT_TRUE(ready_);
+    const glm::vec3 eye{-96.0f, 60.0f, 120.0f}, target{-96.0f, 0.0f, 175.0f};
+    const FarVoxelMesh base = coast_mesh();
+    give(base);
+    const std::vector<uint8_t> plain = draw(eye, target);
+    ASSERT_EQ(plain.size(), kBlocksBytes);
+    constexpr uint8_t water_tile = 20;
+    uint8_t first_land = 0;
+    for (const auto& v : base.vertices)
+        if (v.tile != water_tile) {
+            first_land = v.tile;
+            break;
+        }
+    // The packed shade word: 1 + tint byte 2 · 65536 + face byte · 256 + corner byte, negated.
+    auto with_bytes = [](world::FarVoxelVertex& v, int face_byte, int corner_byte) {
+        auto w = uint32_t(-v.packed_shade) - 1u;
+        if (face_byte >= 0) w = (w & ~0xff00u) | uint32_t(face_byte) << 8;
+        if (corner_byte >= 0) w = (w & ~0xffu) | uint32_t(corner_byte);
+        v.packed_shade = -float(w + 1u);
+    };
+    struct Case {
+        const char* name;
+        void (*change)(world::FarVoxelVertex&, uint8_t first_land, decltype(with_bytes)&);
+    };
+    const Case cases[] = {
+        {"corner shade",
+         [](world::FarVoxelVertex& v, uint8_t, decltype(with_bytes)& set) { set(v, -1, 40); }},
+        {"face sky exposure",
+         [](world::FarVoxelVertex& v, uint8_t, decltype(with_bytes)& set) { set(v, 0, -1); }},
+        {"material tile",
+         [](world::FarVoxelVertex& v, uint8_t land, decltype(with_bytes)&) { v.tile = land; }},
+        // Tops turned to face down: the sun and the sky then light their other side.
+        {"face direction",
+         [](world::FarVoxelVertex& v, uint8_t, decltype(with_bytes)&) {
+             if ((v.face_code & 7u) == 3u) v.face_code = uint8_t((v.face_code & ~7u) | 2u);
+         }},
+    };
+    const uint64_t pixels = uint64_t(kBlocksW) * kBlocksH;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarVoxelMesh changed = base;
+        for (auto& v : changed.vertices)
+            if (v.tile != water_tile) c.change(v, first_land, with_bytes);
+        give(std::move(changed));
+        const std::vector<uint8_t> picture = draw(eye, target);
+        ASSERT_EQ(picture.size(), kBlocksBytes);
+        EXPECT_GT(pixels_off(plain, picture, 2), pixels / 100) << pixels_off(plain, picture, 2);
+    }
+}
+
 // A quick tile (one sample a column, no tree or light pass) shows its sea like the full tile
 // built later in its place: only the land may differ a little.
 TEST_F(FarBlockPicture, AQuickTileShowsItsWater) {
