@@ -33,11 +33,17 @@
 // clear frame after that rain: no rain falls, and the puddles stand where the storm's weather map
 // says the ground holds them ("puddle_columns" of its 128 x 128). The "flames" case
 // sets four campfires on the ground ahead, whose light the lit surfaces add up lantern by lantern.
+//
+// After the timed frames one more frame is drawn with each pass counted by a pipeline-statistics
+// query (when the device has them): "vs_<pass>" vertex-shader invocations, "prims_<pass>"
+// primitives out of clipping, "fs_<pass>" fragments rasterised and "overdraw_<pass>" those per
+// pixel of the pass's target, "overdraw" the camera passes' together.
 #include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -124,6 +130,70 @@ double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// Per-pass pipeline statistics of a frame drawn after the timed ones: vertex-shader invocations, primitives
+// out of clipping and fragment-shader invocations of each pass, one query per pass name.
+struct PassCounts {
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueryPool pool = VK_NULL_HANDLE;
+    std::vector<std::array<std::vector<double>, 3>> frames;  // per pass: vs, clipped, fs per frame
+};
+
+void create_pass_counts(const rendu::Contexte& ctx, gpu::Renderer& renderer, PassCounts& counts) {
+    if (!ctx.optional_features.pipeline_statistics_query) return;
+    VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+    q.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
+    q.queryCount = uint32_t(gpu::pass_names().size());
+    q.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_VERTEX_SHADER_INVOCATIONS_BIT |
+                           VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
+                           VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
+    if (vkCreateQueryPool(ctx.device, &q, nullptr, &counts.pool) != VK_SUCCESS) return;
+    counts.device = ctx.device;
+    counts.frames.resize(q.queryCount);
+    renderer.statistics_pool = counts.pool;
+}
+
+// Reads the frame just waited for; a pass the frame did not draw (a cached shadow map) adds none.
+void read_pass_counts(PassCounts& counts) {
+    if (counts.pool == VK_NULL_HANDLE) return;
+    // Per query: the three statistics in bit order (vertex, clipping, fragment), then availability.
+    std::vector<uint64_t> raw(counts.frames.size() * 4);
+    vkGetQueryPoolResults(counts.device, counts.pool, 0, uint32_t(counts.frames.size()),
+                          raw.size() * sizeof(uint64_t), raw.data(), 4 * sizeof(uint64_t),
+                          VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+    for (size_t k = 0; k < counts.frames.size(); ++k)
+        if (raw[4 * k + 3] != 0)
+            for (size_t i = 0; i < 3; ++i)
+                counts.frames[k][i].push_back(double(raw[4 * k + i]));
+}
+
+// "vs_<pass>", "prims_<pass>", "fs_<pass>" and "overdraw_<pass>", the fragments per pixel of the
+// pass's target (a shadow map's own size); "overdraw" is the camera's passes' together. Lavapipe
+// counts every fragment rasterised, also those the depth test then rejects before shading.
+void report_pass_counts(benchmark::State& state, gpu::Renderer& renderer, PassCounts& counts) {
+    if (counts.pool == VK_NULL_HANDLE) return;
+    auto pixels_of = [](uint32_t w, uint32_t h) { return double(w) * double(h); };
+    const double pixels = pixels_of(renderer.width, renderer.height);
+    const auto& slot = renderer.frames[0];
+    double fs_total = 0.0;
+    for (size_t k = 0; k < counts.frames.size(); ++k) {
+        if (counts.frames[k][0].empty()) continue;
+        const std::string name(gpu::pass_names()[k]);
+        state.counters["vs_" + name] = median(counts.frames[k][0]);
+        state.counters["prims_" + name] = median(counts.frames[k][1]);
+        const double fs = median(counts.frames[k][2]);
+        state.counters["fs_" + name] = fs;
+        const double target = k == 1   ? pixels_of(slot.far_shadow.width, slot.far_shadow.height)
+                              : k == 2 ? pixels_of(slot.near_shadow.width, slot.near_shadow.height)
+                                       : pixels;
+        if (fs > 0.0) state.counters["overdraw_" + name] = fs / target;
+        if (k > 2) fs_total += fs;
+    }
+    state.counters["overdraw"] = fs_total / pixels;
+    renderer.statistics_pool = VK_NULL_HANDLE;
+    vkDestroyQueryPool(counts.device, counts.pool, nullptr);
+    counts.pool = VK_NULL_HANDLE;
 }
 
 // The streamed world and its meshes, made once for every case.
@@ -377,6 +447,15 @@ void BM_frame(benchmark::State& state) {
             gpu_total.push_back(*stats->gpu_ms);
         }
         last = *stats;
+    }
+    {
+        // One more frame, counted: the queries' own cost stays out of the timed frames.
+        PassCounts pass_counts;
+        create_pass_counts(ctx, *renderer, pass_counts);
+        if (shadows) input.day_clock += 1.0f;
+        if (gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input))
+            read_pass_counts(pass_counts);
+        report_pass_counts(state, *renderer, pass_counts);
     }
     state.counters["median_ms"] = median(wall);
     state.counters["record_ms"] = median(cpu);

@@ -215,6 +215,7 @@ Result<void> create_device(Contexte& ctx, std::span<const char* const> device_ex
     options.sampler_anisotropy = have.samplerAnisotropy;
     options.texture_compression_bc = have.textureCompressionBC;
     options.sparse_binding = have.sparseBinding && (choice.family.queueFlags & VK_QUEUE_SPARSE_BINDING_BIT);
+    options.pipeline_statistics_query = have.pipelineStatisticsQuery;
     limits.sparse_usable = options.sparse_binding;
 
     VkPhysicalDeviceMaintenance3Properties maintenance3{
@@ -241,6 +242,7 @@ Result<void> create_device(Contexte& ctx, std::span<const char* const> device_ex
     enabled.samplerAnisotropy = options.sampler_anisotropy;
     enabled.textureCompressionBC = options.texture_compression_bc;
     enabled.sparseBinding = options.sparse_binding;
+    enabled.pipelineStatisticsQuery = options.pipeline_statistics_query;
 
     VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
     v13.synchronization2 = VK_TRUE;

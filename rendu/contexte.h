@@ -61,6 +61,8 @@ struct OptionalFeatures {
     bool sparse_binding = false;
     // Dynamic indexing of sampled-image arrays; our descriptor layout never needs it.
     bool sampled_image_array_dynamic_indexing = false;
+    // Pipeline-statistics queries; only the frame bench counts with them.
+    bool pipeline_statistics_query = false;
 };
 
 struct Contexte {

@@ -232,6 +232,7 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     set_viewport(cmd, map.width, map.height);
     push_draw(f, view);
     bind(f, f.renderer.pipelines.shadow_terrain);
+    count_first_pass(f, view == draw_view_far_shadow ? 2 : 3);
     for (const FaceDraw& d : casters)
         record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.caster, d.ranges);
     // The shown far-voxel tiles cast into the far map beyond the near chunks.
@@ -250,6 +251,7 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     }
     if (view == draw_view_near_shadow)
         draw_model_range(f, f.renderer.pipelines.shadow_models, view, f.data.models.d, f.data.models.e);
+    count_pass(f, 0);
     vkCmdEndRendering(cmd);
     image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
@@ -276,6 +278,23 @@ void write_timestamp(const Renderer& r, VkCommandBuffer cmd, uint32_t slot, uint
 
 void write_timestamp(const PassFrame& f, uint32_t k) {
     write_timestamp(f.renderer, f.cmd, f.slot_index, k);
+}
+
+void count_pass(PassFrame& f, uint32_t k) {
+    const VkQueryPool pool = f.renderer.statistics_pool;
+    if (pool == VK_NULL_HANDLE) return;
+    if (f.counted_pass > 0) vkCmdEndQuery(f.cmd, pool, f.counted_pass - 1);
+    if (k > 0) vkCmdBeginQuery(f.cmd, pool, k - 1, 0);
+    f.counted_pass = k;
+}
+
+void count_first_pass(PassFrame& f, uint32_t k) {
+    const VkBuffer any = f.renderer.model_geometry.buffer.buffer;
+    if (f.renderer.statistics_pool == VK_NULL_HANDLE || any == VK_NULL_HANDLE) return;
+    const VkDeviceSize offset = 0;
+    vkCmdBindVertexBuffers(f.cmd, 0, 1, &any, &offset);
+    vkCmdDraw(f.cmd, 0, 1, 0, 0);
+    count_pass(f, k);
 }
 
 void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range,
@@ -329,6 +348,7 @@ void record_shadow_passes(PassFrame& f) {
         f.far_plan = plan_far_voxel_pass(r.far_swap, {e.x, e.y, e.z}, d.k, near_cover_distance(r.near_cover),
                                          view.frustum, ground);
     }
+    if (r.statistics_pool) vkCmdResetQueryPool(f.cmd, r.statistics_pool, 0, kTimestampsPerSlot - 1);
     if (d.far_shadow_rebuilt)
         record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
     write_timestamp(f, 2);
@@ -391,12 +411,14 @@ void record_scene_pass(PassFrame& f) {
     for (const FaceDraw& d : draws.terrain) {
         bind_surface(
             surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants, chunk_variant(*d.chunk)));
+        if (&d == &draws.terrain.front()) count_first_pass(f, 4);
         terrain_drawn +=
             record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
     }
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
     write_timestamp(f, 4);
+    count_pass(f, 6);
     // Models and plants before the far terrain (timestamp_write_order): the far-voxel pipelines
     // test depth before shading, so what the near trees and plants hide costs no shading.
     const ModelInstances& models = f.data.models;
@@ -415,6 +437,7 @@ void record_scene_pass(PassFrame& f) {
     draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still, quiet_parts);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
+    count_pass(f, 7);
 
     // Plants, up to the plant distance.
     bound = VK_NULL_HANDLE;
@@ -424,6 +447,7 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += draw_split_span(d.chunk->packed.ranges[3], cmd, d.chunk->buffer->buffer, d.span);
     }
     write_timestamp(f, 7);
+    count_pass(f, 5);
     // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.
     if (f.far_plan) {
         bind(f, r.pipelines.far_voxels);
@@ -487,6 +511,7 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += drawn;
     }
     write_timestamp(f, 5);
+    count_pass(f, 8);
     // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a
     // blade near, three (one tapered triangle) beyond the nearest band.
     if (!draws.grass.empty()) {
@@ -522,6 +547,7 @@ void record_scene_pass(PassFrame& f) {
         }
     }
     write_timestamp(f, 8);
+    count_pass(f, 9);
 
     // The sky leaves out the steps that would add nothing to the view.
     const uint32_t sky = sky_variant(sky_view_is_plain(*f.data.block, weather_block_bytes(r.sky_effects)),
@@ -532,10 +558,12 @@ void record_scene_pass(PassFrame& f) {
     count_draw();
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 9);
+    count_pass(f, 10);
 
     draw_glass(f, r.pipelines.glass);
     draw_model_range(f, r.pipelines.glass_models, draw_view_camera, models.b, models.c);
     write_timestamp(f, 10);
+    count_pass(f, 0);
     vkCmdEndRendering(cmd);
 }
 
@@ -611,6 +639,7 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     info.pColorAttachments = &color;
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
+    count_pass(f, 12);
 
     const uint32_t variant =
         display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w),
@@ -620,6 +649,7 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
     count_draw();
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 12);
+    count_pass(f, 13);
 
     const std::vector<VisibleChunk>& visible = f.data.draws.visible;
     bind(f, r.pipelines.water);
@@ -639,9 +669,11 @@ void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) 
             f.stats.triangles +=
                 draw_split_mesh_tail(v.chunk->packed.ranges[1], cmd, v.chunk->buffer->buffer);
     write_timestamp(f, 13);
+    count_pass(f, 14);
 
     draw_glass(f, r.pipelines.front_glass);
     write_timestamp(f, 14);
+    count_pass(f, 0);
     vkCmdEndRendering(cmd);
 }
 

@@ -7,10 +7,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,6 +29,8 @@ struct PassFrame {
     // The far-voxel tiles of this frame, planned before the shadow passes: the far shadow map and
     // the camera pass skip the same tiles.
     std::optional<FarPassPlan> far_plan;
+    // The timestamp ending the pass whose pipeline statistics are being counted, 0 for none.
+    uint32_t counted_pass = 0;
 };
 
 // Pipeline binds of the current frame; the frame recording resets it.
@@ -37,6 +39,15 @@ std::atomic<uint64_t>& pipeline_bind_counter();
 // Writes timestamp k of the slot at the end of a stretch (k = 0 at the top of the pipe).
 void write_timestamp(const Renderer& renderer, VkCommandBuffer cmd, uint32_t slot, uint32_t k);
 void write_timestamp(const PassFrame& f, uint32_t k);
+
+// With a statistics pool: ends the open pass's query and begins the query of the pass that
+// timestamp k ends (k - 1 in pass_names(); 0 counts nothing). A query never crosses a
+// rendering's begin or end.
+void count_pass(PassFrame& f, uint32_t k);
+// The same for the first pass of a rendering, with a pipeline of one vertex binding bound.
+// Lavapipe applies the rendering's clears at its first draw and faults if a statistics query is
+// open then: an empty draw applies them first.
+void count_first_pass(PassFrame& f, uint32_t k);
 
 // One synchronization2 image barrier over `range`.
 void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range,

@@ -202,6 +202,9 @@ struct Renderer {
     VkSampler nearest_sampler = VK_NULL_HANDLE;
     VkSampler shadow_sampler = VK_NULL_HANDLE;
     VkQueryPool query_pool = VK_NULL_HANDLE;
+    // Pipeline statistics of each pass (one query per pass_names() entry), set by the frame bench
+    // only: the game and the probes never count.
+    VkQueryPool statistics_pool = VK_NULL_HANDLE;
     uint32_t width = 0;
     uint32_t height = 0;
     float wave_mode = 0.0f;
