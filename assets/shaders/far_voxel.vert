@@ -1,17 +1,16 @@
 #version 450
 // Far-voxel tiles: the 24-byte far vertex read as position, four raw bytes (face code, two tint
-// bytes, tile) and the packed shade word; the in-plane words and the tint bytes reach no pixel
-// (the surface reads a tint for model parts only).
+// bytes, tile), the in-plane words (which mark banded walls) and the packed shade word.
 #include "frame.glsl"
 #include "vertex_common.glsl"
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in uvec4 code;
-layout(location = 2) in uvec2 plane;  // read by nothing that reaches a pixel
+layout(location = 2) in uvec2 plane;
 layout(location = 3) in float packed_shade;
 
 // Two slots to the fragments: place and corner shade, then the quad's own codes (face | surface
-// code << 8, the face's sky exposure and the fade, each as float bits).
+// code << 8, the face's sky exposure and the fade as float bits, the three tint bytes).
 layout(location = 0) out vec4 far_place;
 layout(location = 1) flat out uvec4 far_codes;
 
@@ -26,7 +25,12 @@ void main() {
     float to_go = float(max(level, 1u) - 1u) / 254.0;
     bool leaving = (draw.shadow & 0x10000u) != 0u;
     float far_fade = level == 0u ? 0.0 : (leaving ? -max(to_go, 1.0 / 1024.0) : max(1.0 - to_go, 1.0 / 1024.0));
+    // A quad has one tint. On banded walls the tint bytes name the lower strata's tiles: such
+    // quads are untinted.
+    uint strata = face < 2u ? plane.x : plane.y;
+    bool banded = face != 2u && face != 3u && strata != 0u;
+    uint tint_bytes = banded ? 0x808080u : (code.y | (code.z << 8) | ((w >> 16) << 16));
     far_codes = uvec4(face | (code.w << 8), floatBitsToUint(float((w >> 8) & 255u) / 255.0),
-                      floatBitsToUint(far_fade), 0u);
+                      floatBitsToUint(far_fade), tint_bytes);
     gl_Position = draw_matrix() * vec4(p, 1.0);
 }

@@ -4,7 +4,7 @@
 
 // The far vertices hand over two slots only: a software rasteriser sets up every input slot of
 // every triangle. The place and the corner shade are interpolated; the face, the surface code, the
-// face's sky exposure and the fade are the quad's own (far_voxel.vert packs them).
+// face's sky exposure, the fade and the tint are the quad's own (far_voxel.vert packs them).
 layout(location = 0) in vec4 far_place;
 layout(location = 1) flat in uvec4 far_codes;
 
@@ -30,8 +30,9 @@ void unpack_far_inputs() {
     texuv = face < 2u ? wpos.zy : (face < 4u ? wpos.xz : wpos.xy);
     surface = far_codes.x >> 8;
     shade = far_place.w;
-    // The tint is read by model surfaces only.
-    tint = vec4(1.0);
+    // Each tint byte t scales its linear colour channel by 2^((t - 128) / 32); 128 leaves it.
+    uvec3 t = (uvec3(far_codes.w) >> uvec3(0u, 8u, 16u)) & 255u;
+    tint = vec4(exp2((vec3(t) - 128.0) / 32.0), 1.0);
     tree_detail = vec3(uintBitsToFloat(far_codes.y), 0.0, 0.0);
     far_fade = uintBitsToFloat(far_codes.z);
 }
@@ -66,6 +67,9 @@ bool far_voxel_surface(out vec3 colour) {
         vec4 color;
         vec4 detail;
         if (!world_surface(n, color, detail)) return false;
+        // The shared surface tints model parts only; far land takes its quad's tint (forest
+        // colours over the tops, leaf colours on canopy and crowns).
+        color.rgb *= tint.rgb;
         lit = light_world_surface(n, color, detail).rgb;
     }
     colour = mix(lit, sky_fill(), far_haze(d));

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "../rendu/lavapipe.h"
@@ -445,6 +446,14 @@ TEST_F(FarBlockPicture, EachValueOfAFarVertexReachesThePicture) {
          [](world::FarVoxelVertex& v, uint8_t, decltype(with_bytes)& set) { set(v, 0, -1); }},
         {"material tile",
          [](world::FarVoxelVertex& v, uint8_t land, decltype(with_bytes)&) { v.tile = land; }},
+        // A forest's colour: less red, more green and blue.
+        {"tint",
+         [](world::FarVoxelVertex& v, uint8_t, decltype(with_bytes)&) {
+             v.tint_r = 96;
+             v.tint_g = 160;
+             auto w = uint32_t(-v.packed_shade) - 1u;
+             v.packed_shade = -float(((w & 0xffffu) | 160u << 16) + 1u);
+         }},
         // Tops turned to face down: the sun and the sky then light their other side.
         {"face direction",
          [](world::FarVoxelVertex& v, uint8_t, decltype(with_bytes)&) {
@@ -461,6 +470,16 @@ TEST_F(FarBlockPicture, EachValueOfAFarVertexReachesThePicture) {
         const std::vector<uint8_t> picture = draw(eye, target);
         ASSERT_EQ(picture.size(), kBlocksBytes);
         EXPECT_GT(pixels_off(plain, picture, 2), pixels / 100) << pixels_off(plain, picture, 2);
+        if (std::string_view(c.name) == "tint") {
+            // Each byte scales its own channel: red falls, green rises.
+            int64_t red = 0, green = 0;
+            for (size_t p = 0; p + 3 < picture.size(); p += 4) {
+                red += int(picture[p]) - int(plain[p]);
+                green += int(picture[p + 1]) - int(plain[p + 1]);
+            }
+            EXPECT_LT(red, 0);
+            EXPECT_GT(green, 0);
+        }
     }
 }
 
