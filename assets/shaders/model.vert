@@ -30,14 +30,12 @@ layout(location = 5) in mat4 model;
 layout(location = 9) in vec4 color;
 layout(location = 10) in uint packed_material;
 
+// Five slots to the fragments (model_inputs.glsl): the part's own codes travel flat.
 layout(location = 0) out vec3 wpos;
 layout(location = 1) out vec3 wnormal;
-layout(location = 2) out vec2 texuv;
-layout(location = 3) flat out uint surface;
-layout(location = 4) out float shade;
-layout(location = 5) out vec4 tint;
-layout(location = 6) out vec3 tree_detail;
-layout(location = 7) out float far_fade;
+layout(location = 2) out vec4 model_uvs;
+layout(location = 3) out vec4 tint;
+layout(location = 4) flat out uvec4 model_codes;
 
 // Low bushes bend away from the avatar's foot.
 vec3 brush_bend(vec3 p, float weight) {
@@ -113,17 +111,15 @@ void main() {
 
     wpos = p;
     wnormal = normalize(mat3(model) * normal.xyz + vec3(0.0, 1e-6, 0.0));
-    texuv = leaf_tile(uv);
-    surface = code;
     // The frame stamps the sky light at the part's box centre into bits 16-23.
-    shade = float((packed_material >> 16u) & 255u) / 255.0;
+    float shade = float((packed_material >> 16u) & 255u) / 255.0;
     // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
     vec4 own = vertex_color;
     if (code >= 320u && code <= 371u) own = vec4(vec3(0.6 + 0.4 * vertex_color.y), vertex_color.a);
     tint = color * own;
     // A tree vertex carries its tree page (1..126) or the level-mesh mark (127) in the normal's
     // fourth byte.
-    tree_detail = vec3(detail_in, round(normal.w * 127.0));
-    far_fade = 0.0;
+    model_uvs = vec4(leaf_tile(uv), detail_in);
+    model_codes = uvec4(code, floatBitsToUint(shade), floatBitsToUint(round(normal.w * 127.0)), 0u);
     gl_Position = draw_matrix() * vec4(p, 1.0);
 }

@@ -74,6 +74,15 @@ constexpr uint32_t shadow_vert_spv[] =
 constexpr uint32_t shadow_far_voxel_vert_spv[] =
 #include "shaders/shadow_far_voxel.vert.inc"
     ;
+constexpr uint32_t model_frag_spv[] =
+#include "shaders/model.frag.inc"
+    ;
+constexpr uint32_t model_glass_frag_spv[] =
+#include "shaders/model_glass.frag.inc"
+    ;
+constexpr uint32_t model_front_glass_frag_spv[] =
+#include "shaders/model_front_glass.frag.inc"
+    ;
 
 struct EmbeddedModule {
     std::string_view name;
@@ -99,6 +108,9 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"far_voxel_open.frag", far_voxel_open_frag_spv},
     {"shadow.vert", shadow_vert_spv},
     {"shadow_far_voxel.vert", shadow_far_voxel_vert_spv},
+    {"model.frag", model_frag_spv},
+    {"model_glass.frag", model_glass_frag_spv},
+    {"model_front_glass.frag", model_front_glass_frag_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -188,17 +200,17 @@ const std::array<GraphicsPipelineRow, 19> graphics_rows{{
     {"terrain_fading", &PipelineSet::terrain_fading, SM::WorldVertex, SM::WorldFadingFragment, false, 1,
      false, false, TestWrite, Terrain},
     // Model parts cut their alpha: the module without forced early tests.
-    {"models", &PipelineSet::models, SM::ModelVertex, SM::WorldFadingFragment, false, 1, true, false,
+    {"models", &PipelineSet::models, SM::ModelVertex, SM::ModelFragment, false, 1, true, false, TestWrite,
+     Model},
+    {"models_fading", &PipelineSet::models_fading, SM::ModelVertex, SM::ModelFragment, false, 1, true, false,
      TestWrite, Model},
-    {"models_fading", &PipelineSet::models_fading, SM::ModelVertex, SM::WorldFadingFragment, false, 1, true,
-     false, TestWrite, Model},
     {"glass", &PipelineSet::glass, SM::WorldVertex, SM::GlassFragment, false, 1, false, true, Test, Terrain},
     {"front_glass", &PipelineSet::front_glass, SM::WorldVertex, SM::FrontGlassFragment, true, 1, false, true,
      Test, Terrain},
-    {"glass_models", &PipelineSet::glass_models, SM::ModelVertex, SM::GlassFragment, false, 1, false, true,
-     Test, Model},
-    {"front_glass_models", &PipelineSet::front_glass_models, SM::ModelVertex, SM::FrontGlassFragment, true, 1,
-     false, true, Test, Model},
+    {"glass_models", &PipelineSet::glass_models, SM::ModelVertex, SM::ModelGlassFragment, false, 1, false,
+     true, Test, Model},
+    {"front_glass_models", &PipelineSet::front_glass_models, SM::ModelVertex, SM::ModelFrontGlassFragment,
+     true, 1, false, true, Test, Model},
     {"plants", &PipelineSet::plants, SM::WorldVertex, SM::WorldFragment, false, 1, true, false, TestWrite,
      Terrain},
     {"grass", &PipelineSet::grass, SM::GrassVertex, SM::WorldFragment, false, 1, true, false, TestWrite,

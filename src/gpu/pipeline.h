@@ -139,7 +139,7 @@ struct VertexInput {
 };
 VertexInput vertex_input(VertexKind kind);
 
-// The eighteen embedded modules.
+// The twenty-one embedded modules.
 enum class ShaderModule : uint8_t {
     WorldVertex,
     ModelVertex,
@@ -159,8 +159,11 @@ enum class ShaderModule : uint8_t {
     FarVoxelOpenFragment,
     ShadowVertex,
     ShadowFarVoxelVertex,
+    ModelFragment,
+    ModelGlassFragment,
+    ModelFrontGlassFragment,
 };
-inline constexpr size_t shader_module_count = 18;
+inline constexpr size_t shader_module_count = 21;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);

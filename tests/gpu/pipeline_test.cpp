@@ -80,15 +80,27 @@ struct ModuleExpectation {
 };
 
 constexpr ModuleExpectation module_expectations[] = {
-    {ShaderModule::WorldVertex, 0, false, true},      {ShaderModule::ModelVertex, 0, false, true},
-    {ShaderModule::GrassVertex, 0, false, true},      {ShaderModule::FullScreenVertex, 0, false, false},
-    {ShaderModule::WorldFragment, 4, true, true},     {ShaderModule::WorldFadingFragment, 4, false, true},
-    {ShaderModule::HorizonFragment, 4, false, true},  {ShaderModule::SkyFragment, 4, false, true},
-    {ShaderModule::GlassFragment, 4, false, true},    {ShaderModule::FrontGlassFragment, 4, false, true},
-    {ShaderModule::WaterFragment, 4, true, true},     {ShaderModule::DisplayFragment, 4, false, true},
-    {ShaderModule::ExposureCompute, 5, false, true},  {ShaderModule::FarVoxelVertex, 0, false, true},
-    {ShaderModule::FarVoxelFragment, 4, false, true}, {ShaderModule::FarVoxelOpenFragment, 4, true, true},
-    {ShaderModule::ShadowVertex, 0, false, true},     {ShaderModule::ShadowFarVoxelVertex, 0, false, true},
+    {ShaderModule::WorldVertex, 0, false, true},
+    {ShaderModule::ModelVertex, 0, false, true},
+    {ShaderModule::GrassVertex, 0, false, true},
+    {ShaderModule::FullScreenVertex, 0, false, false},
+    {ShaderModule::WorldFragment, 4, true, true},
+    {ShaderModule::WorldFadingFragment, 4, false, true},
+    {ShaderModule::HorizonFragment, 4, false, true},
+    {ShaderModule::SkyFragment, 4, false, true},
+    {ShaderModule::GlassFragment, 4, false, true},
+    {ShaderModule::FrontGlassFragment, 4, false, true},
+    {ShaderModule::WaterFragment, 4, true, true},
+    {ShaderModule::DisplayFragment, 4, false, true},
+    {ShaderModule::ExposureCompute, 5, false, true},
+    {ShaderModule::FarVoxelVertex, 0, false, true},
+    {ShaderModule::FarVoxelFragment, 4, false, true},
+    {ShaderModule::FarVoxelOpenFragment, 4, true, true},
+    {ShaderModule::ShadowVertex, 0, false, true},
+    {ShaderModule::ShadowFarVoxelVertex, 0, false, true},
+    {ShaderModule::ModelFragment, 4, false, true},
+    {ShaderModule::ModelGlassFragment, 4, false, true},
+    {ShaderModule::ModelFrontGlassFragment, 4, false, true},
 };
 static_assert(std::size(module_expectations) == mf::gpu::shader_module_count);
 
