@@ -1,6 +1,6 @@
 #version 450
-// The world surface for geometry that fades in (dithered by far_fade) and for model parts (cut by
-// their alpha): both discard, so early tests stay off and a cut fragment writes no depth.
+// The world surface for geometry that fades in (dithered by far_fade): it discards, so early tests
+// stay off and a cut fragment writes no depth. Model parts, cut by their alpha, have model.frag.
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "world_surface.glsl"
@@ -8,11 +8,8 @@
 layout(location = 7) in float far_fade;
 
 void main() {
-    // Model vertices never fade in this way.
-    if (!is_model_part()) {
-        float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-        if (far_fade > 0.0 && threshold > far_fade) discard;
-    }
+    float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    if (far_fade > 0.0 && threshold > far_fade) discard;
     vec3 n;
     vec4 color;
     vec4 detail;
