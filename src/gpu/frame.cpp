@@ -587,12 +587,7 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
         if (!(v.distance2 < reach * reach)) break;
         for (const GrassCell& cell : v.chunk->packed.grass_cells) {
             if (cell.count == 0) continue;
-            Box3 box{cell.min, cell.max};
-            if (k > 0.0f) {
-                const float dx = std::max(std::abs(eye.x - box.min[0]), std::abs(eye.x - box.max[0]));
-                const float dz = std::max(std::abs(eye.z - box.min[2]), std::abs(eye.z - box.max[2]));
-                box.min[1] -= k * (dx * dx + dz * dz);
-            }
+            const Box3 box = far_dropped_box({cell.min, cell.max}, {eye.x, eye.y, eye.z}, k);
             if (!frustum_has_box(frustum, box)) continue;
             const glm::vec3 lo(cell.min[0], cell.min[1], cell.min[2]),
                 hi(cell.max[0], cell.max[1], cell.max[2]);
@@ -636,12 +631,7 @@ std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32
         if (!chunk->buffer) continue;
         for (const GrassCell& cell : chunk->packed.plant_cells) {
             if (cell.count == 0) continue;
-            Box3 box{cell.min, cell.max};
-            if (k > 0.0f) {
-                const float dx = std::max(std::abs(eye.x - box.min[0]), std::abs(eye.x - box.max[0]));
-                const float dz = std::max(std::abs(eye.z - box.min[2]), std::abs(eye.z - box.max[2]));
-                box.min[1] -= k * (dx * dx + dz * dz);
-            }
+            const Box3 box = far_dropped_box({cell.min, cell.max}, {eye.x, eye.y, eye.z}, k);
             if (!frustum_has_box(frustum, box)) continue;
             if (!ground.empty())
                 candidates.push_back({{0, int32_t(cells.size()), 0}, box.min, box.max, far_no_top});
@@ -683,11 +673,7 @@ std::vector<VisibleChunk> cull_chunks(const std::map<world::ChunkKey, ChunkGpu>&
         Box3 box = chunk.packed.box;
         if (box.min[0] > box.max[0]) continue;
         // On a curved world the far ground drops below its box: lower the box to match.
-        if (k > 0.0f) {
-            const float dx = std::max(std::abs(camera.x - box.min[0]), std::abs(camera.x - box.max[0]));
-            const float dz = std::max(std::abs(camera.z - box.min[2]), std::abs(camera.z - box.max[2]));
-            box.min[1] -= k * (dx * dx + dz * dz);
-        }
+        box = far_dropped_box(box, {camera.x, camera.y, camera.z}, k);
         if (!frustum_has_box(frustum, box)) continue;
         out.push_back({horizontal_distance2(camera, chunk.packed.box), &chunk});
     }

@@ -69,6 +69,26 @@ protected:
         return draw(std::move(parts), {}, {}, day_clock, look);
     }
 
+    // The first tree-page shape of the atlas whose vertices weigh every optional step (brush bend,
+    // leaf push, drape); 0 when there is none.
+    static uint16_t first_leafy_tree_shape(const ModelGeometry& geometry) {
+        constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
+        for (size_t n = 1; n < geometry.weights.size(); ++n)
+            if ((geometry.weights[n] & all) == all && geometry.marks[n] == ShapeMarks::TreePage)
+                return uint16_t(n);
+        return 0;
+    }
+
+    // A part of the given shape and material tinted brown, placed at `at` from the eye.
+    static models::PosedPart placed(uint16_t shape, uint32_t material, glm::vec3 at) {
+        models::PosedPart p;
+        p.model = glm::translate(glm::mat4(1.0f), kEye + at);
+        p.shape = shape;
+        p.packed_material = material;
+        p.tint = {0.8f, 0.6f, 0.4f, 1.0f};
+        return p;
+    }
+
     static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
     static constexpr uint64_t kBytes = uint64_t(kFigW) * kFigH * 4;
 };
@@ -465,21 +485,8 @@ TEST_F(FigurePicture, TheSkyVariantsDrawWhatTheWholeSkyDrawsWhereTheViewAllowsTh
 // in the same draw) come out the same as when every draw takes every step, and each step moves pixels:
 // a draw that left it out would show.
 TEST_F(FigurePicture, ModelDrawsTakeOnlyTheVertexStepsTheirPartsNeed) {
-    constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
-    const std::vector<uint8_t>& weights = r_->model_geometry.weights;
-    const std::vector<ShapeMarks>& marks = r_->model_geometry.marks;
-    uint16_t leafy = 0;
-    for (size_t n = 1; n < weights.size() && leafy == 0; ++n)
-        if ((weights[n] & all) == all && marks[n] == ShapeMarks::TreePage) leafy = uint16_t(n);
+    const uint16_t leafy = first_leafy_tree_shape(r_->model_geometry);
     ASSERT_NE(leafy, 0) << "the atlas has no foliage shape";
-    auto placed = [](uint16_t shape, uint32_t material, glm::vec3 at) {
-        models::PosedPart p;
-        p.model = glm::translate(glm::mat4(1.0f), kEye + at);
-        p.shape = shape;
-        p.packed_material = material;
-        p.tint = {0.8f, 0.6f, 0.4f, 1.0f};
-        return p;
-    };
     std::vector<models::PosedPart> parts;
     parts.push_back(placed(leafy, 176, {-0.6f, -0.8f, -3.0f}));
     models::PosedPart hung = placed(leafy, 80, {0.7f, -0.6f, -3.5f});
@@ -519,21 +526,8 @@ TEST_F(FigurePicture, ModelDrawsTakeOnlyTheVertexStepsTheirPartsNeed) {
 // cube and a hung part (figure path: sway and drape). Each of these steps moves pixels (the leaf
 // push, a few centimetres, only a few).
 TEST_F(FigurePicture, EachPagePathsPipelineMovesItsPartsAsTheWholePipelineDoes) {
-    constexpr uint8_t all = shape_weighs_brush | shape_weighs_leaves | shape_weighs_drape;
-    const std::vector<uint8_t>& weights = r_->model_geometry.weights;
-    const std::vector<ShapeMarks>& marks = r_->model_geometry.marks;
-    uint16_t leafy = 0;
-    for (size_t n = 1; n < weights.size() && leafy == 0; ++n)
-        if ((weights[n] & all) == all && marks[n] == ShapeMarks::TreePage) leafy = uint16_t(n);
+    const uint16_t leafy = first_leafy_tree_shape(r_->model_geometry);
     ASSERT_NE(leafy, 0) << "the atlas has no foliage shape";
-    auto placed = [](uint16_t shape, uint32_t material, glm::vec3 at) {
-        models::PosedPart p;
-        p.model = glm::translate(glm::mat4(1.0f), kEye + at);
-        p.shape = shape;
-        p.packed_material = material;
-        p.tint = {0.8f, 0.6f, 0.4f, 1.0f};
-        return p;
-    };
     std::vector<models::PosedPart> parts;
     // The tree part's ground lies 2 blocks below a foot level just above its origin.
     models::PosedPart tree = placed(leafy, 176, {-0.6f, -0.8f, -3.0f});
