@@ -439,15 +439,20 @@ int32_t weather_map_cell(float world, float origin) {
 
 }  // namespace
 
+Box3 grass_cell_reach(const GrassCell& cell) {
+    const float lean = cell.max[1] - cell.min[1];
+    return {{cell.min[0] - lean, cell.min[1], cell.min[2] - lean},
+            {cell.max[0] + lean, cell.max[1], cell.max[2] + lean}};
+}
+
 Box3 chunk_grass_reach(const PackedChunkMesh& packed) {
     Box3 reach = empty_box();
     for (const GrassCell& cell : packed.grass_cells) {
         if (cell.count == 0) continue;
-        const float lean = cell.max[1] - cell.min[1];
+        const Box3 cell_reach = grass_cell_reach(cell);
         for (size_t a = 0; a < 3; ++a) {
-            const float side = a == 1 ? 0.0f : lean;
-            reach.min[a] = std::min(reach.min[a], cell.min[a] - side);
-            reach.max[a] = std::max(reach.max[a], cell.max[a] + side);
+            reach.min[a] = std::min(reach.min[a], cell_reach.min[a]);
+            reach.max[a] = std::max(reach.max[a], cell_reach.max[a]);
         }
     }
     return reach;
@@ -596,13 +601,8 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
             const uint32_t blades = grass_blades(d2, s, reduced);
             if (blades == 0) continue;
             if (!ground.empty()) {
-                // The cell box reaches its tallest stand; blades lean and give way to feet by up to
-                // 1.23 stands sideways, so the box is widened by its height to stay whole.
-                const float lean = cell.max[1] - cell.min[1];
-                candidates.push_back({{0, int32_t(out.size()), 0},
-                                      {cell.min[0] - lean, cell.min[1], cell.min[2] - lean},
-                                      {cell.max[0] + lean, cell.max[1], cell.max[2] + lean},
-                                      far_no_top});
+                const Box3 reach = grass_cell_reach(cell);
+                candidates.push_back({{0, int32_t(out.size()), 0}, reach.min, reach.max, far_no_top});
             }
             out.push_back({v.chunk, cell.first, cell.count, blades, grass_blades_tapered(d2, s)});
         }
@@ -874,11 +874,11 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     while (draws.plant_chunks < draws.visible.size() &&
            draws.visible[draws.plant_chunks].distance2 < limit * limit)
         ++draws.plant_chunks;
-    draws.plants = plant_draws(draws.visible, draws.plant_chunks, frustum_planes(d.camera.view_projection),
-                               eye, d.k, ground);
+    const Frustum camera_frustum = frustum_planes(d.camera.view_projection);
+    draws.plants = plant_draws(draws.visible, draws.plant_chunks, camera_frustum, eye, d.k, ground);
     if (!d.in_space)
-        draws.grass = grass_draws(draws.visible, frustum_planes(d.camera.view_projection), eye, d.k,
-                                  settings.detail, settings.reduced_grass, ground);
+        draws.grass = grass_draws(draws.visible, camera_frustum, eye, d.k, settings.detail,
+                                  settings.reduced_grass, ground);
     return d;
 }
 

@@ -324,8 +324,11 @@ bool near_surface_is_dry(std::span<const std::byte> weather);
 // beyond the map, as dry ground. False for an empty box.
 bool box_surface_is_dry(std::span<const std::byte> weather, const Box3& box);
 
-// What the grass blades of a chunk may cover: its grass cells' boxes, each widened sideways by its
-// height (blades lean and give way to feet by up to 1.23 stands). Empty without grass.
+// The box a grass cell's blades can reach: its box reaches its tallest stand, and blades lean and
+// give way to feet by up to 1.23 stands sideways, so it is widened by its height in x and z.
+Box3 grass_cell_reach(const GrassCell& cell);
+// What the grass blades of a chunk may cover: the union of its grass cells' reaches. Empty
+// without grass.
 Box3 chunk_grass_reach(const PackedChunkMesh& packed);
 
 struct ToneInputs {

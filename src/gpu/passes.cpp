@@ -550,8 +550,8 @@ void record_scene_pass(PassFrame& f) {
     count_pass(f, 9);
 
     // The sky leaves out the steps that would add nothing to the view.
-    const uint32_t sky = sky_variant(sky_view_is_plain(*f.data.block, weather_block_bytes(r.sky_effects)),
-                                     sky_view_is_fair(*f.data.block));
+    const uint32_t sky =
+        sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
     bind(f, sky == 0 ? r.pipelines.sky
                      : variant_or(r.pipelines, r.pipelines.sky_variants[sky], r.pipelines.sky));
     vkCmdDraw(cmd, 3, 1, 0, 0);

@@ -76,6 +76,10 @@ protected:
     // `edit`, when given, changes the built chunk before it is packed.
     // `view`, when given, is the scene in place of the fixed camera's; `triangles` gets how many
     // the last frame drew.
+    // The picture with the renderer block `block` set, drawn through the whole world surface: the
+    // terrain and plant variants are taken out of the set (and destroyed after).
+    std::vector<uint8_t> render_whole_surface(std::span<const std::byte> block);
+
     std::vector<uint8_t> render(const RendererOptions& options, size_t* painted = nullptr,
                                 const world::HorizonMesh* horizon = nullptr,
                                 const std::function<void(Renderer&)>& adjust = {}, bool plants = true,
@@ -463,6 +467,17 @@ void take_out_surface_variants(Renderer& r, std::vector<VkPipeline>& taken_out) 
             if (p != VK_NULL_HANDLE) taken_out.push_back(std::exchange(p, VK_NULL_HANDLE));
 }
 
+std::vector<uint8_t> FramePicture::render_whole_surface(std::span<const std::byte> block) {
+    std::vector<VkPipeline> taken_out;
+    std::vector<uint8_t> px = render({}, nullptr, nullptr, [&](Renderer& r) {
+        set_renderer_block(r, block);
+        take_out_surface_variants(r, taken_out);
+    });
+    for (VkPipeline p : taken_out)
+        vkDestroyPipeline(ctx().device, p, nullptr);
+    return px;
+}
+
 // The ground of a quiet, dry frame (no lantern, nothing mined, no far map, no rain or puddle)
 // comes out the same through every terrain and plant variant as through the whole world surface.
 TEST_F(FramePicture, QuietGroundDrawsWhatTheWholeSurfaceDraws) {
@@ -488,14 +503,7 @@ TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
     const std::vector<uint8_t> rainy =
         render({}, nullptr, nullptr, [&](Renderer& r) { set_renderer_block(r, bytes); });
     ASSERT_EQ(rainy.size(), size_t(kFrameW) * kFrameH * 4);
-    // The variants taken out of the set fall back to the whole surface; they are destroyed here.
-    std::vector<VkPipeline> taken_out;
-    const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [&](Renderer& r) {
-        set_renderer_block(r, bytes);
-        take_out_surface_variants(r, taken_out);
-    });
-    for (VkPipeline p : taken_out)
-        vkDestroyPipeline(ctx().device, p, nullptr);
+    const std::vector<uint8_t> whole = render_whole_surface(bytes);
     EXPECT_EQ(bytes_off(rainy, whole), 0u);
     const std::vector<uint8_t> dry = render({}, nullptr, nullptr, [&](Renderer& r) {
         set_renderer_block(r, bytes);
@@ -531,13 +539,7 @@ TEST_F(FramePicture, PuddlesDarkenTheColumnsThatHoldThemAfterRain) {
             w = c.word;
         const auto bytes = std::as_bytes(std::span(block.get(), 1));
         // Through the whole surface, so the shader's own reading of the map decides.
-        std::vector<VkPipeline> taken_out;
-        const std::vector<uint8_t> seen = render({}, nullptr, nullptr, [&](Renderer& r) {
-            set_renderer_block(r, bytes);
-            take_out_surface_variants(r, taken_out);
-        });
-        for (VkPipeline p : taken_out)
-            vkDestroyPipeline(ctx().device, p, nullptr);
+        const std::vector<uint8_t> seen = render_whole_surface(bytes);
         if (c.wet)
             EXPECT_GT(bytes_off(seen, dry), dry.size() / 20) << c.what;
         else
@@ -572,13 +574,7 @@ TEST_F(FramePicture, AChunkNoPuddleLiesUnderDrawsWhatTheWholeSurfaceDraws) {
         ASSERT_FALSE(near_surface_is_dry(bytes)) << c.what;
         const std::vector<uint8_t> seen =
             render({}, nullptr, nullptr, [&](Renderer& r) { set_renderer_block(r, bytes); });
-        std::vector<VkPipeline> taken_out;
-        const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [&](Renderer& r) {
-            set_renderer_block(r, bytes);
-            take_out_surface_variants(r, taken_out);
-        });
-        for (VkPipeline p : taken_out)
-            vkDestroyPipeline(ctx().device, p, nullptr);
+        const std::vector<uint8_t> whole = render_whole_surface(bytes);
         EXPECT_EQ(bytes_off(seen, whole), 0u) << c.what;
         if (c.under)
             EXPECT_GT(bytes_off(seen, dry), dry.size() / 100) << c.what;
