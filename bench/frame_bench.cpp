@@ -366,6 +366,20 @@ void BM_frame(benchmark::State& state) {
             stats->far_voxels.queued == 0 && stats->far_voxels.fading == 0)
             break;
     }
+    const size_t world_parts = input.parts.size();
+    // The trees take the levels of this picture's pixel size, which the first frame stores, and
+    // finish their cross-fades (0.4 s of clock) before the timing starts.
+    float clock = -0.5f;
+    for (; clock < 0.0f; clock += 1.0f / 60.0f) {
+        input.parts.resize(world_parts);
+        gpu::gather_tree_parts(s.view, input.eye, input.target, input.fov_y, width, height, clock,
+                               input.parts);
+        if (auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input); !stats) {
+            state.SkipWithError(stats.error().chain().c_str());
+            return;
+        }
+    }
+    clock = 0.0f;
     std::vector<double> wall;
     std::vector<double> cpu;
     std::vector<double> process;
@@ -375,8 +389,6 @@ void BM_frame(benchmark::State& state) {
     std::vector<double> gpu_total;
     std::vector<double> pose;
     gpu::RenderStats last;
-    const size_t world_parts = input.parts.size();
-    float clock = 0.0f;
     std::vector<double> tree_stage;
     gpu::TreeStageCounts trees;
     for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include "world/stream/flora_feed.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
+#include "world/trees/tree_lod.h"
 
 namespace mf::gpu {
 
@@ -897,8 +898,10 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     const double prepared_ms = ms_since(start);
 
     FrameHistory history{r.camera_sample, r.footprints, slot.near_cache, slot.far_cache};
-    FrameData data =
-        build_frame(scene, frame_settings(r, slot_index, ctx.logiciel), r.meshes.chunks, history);
+    const FrameSettings settings = frame_settings(r, slot_index, ctx.logiciel);
+    // The size of a pixel in this view, for the detail levels of the trees staged next.
+    world::set_view_pixel_scale(2.0f * std::tan(0.5f * scene.fov_y) / float(std::max(settings.height, 1u)));
+    FrameData data = build_frame(scene, settings, r.meshes.chunks, history);
     const double front_ms = ms_since(start) - prepared_ms;
     // The light field, refreshed for this frame's eye and sun; the shaders find its grid from the
     // origin and mix it in by the blend.

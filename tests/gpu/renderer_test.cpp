@@ -27,6 +27,7 @@
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
+#include "world/trees/tree_lod.h"
 
 namespace mf::gpu {
 namespace {
@@ -512,6 +513,8 @@ TEST_F(RendererTest, APartShadesTheFloorWhereItsShadowFalls) {
         auto stats = render_offscreen(r, ctx(), target_, &readback_, none, scene);
         ASSERT_TRUE(stats.has_value()) << stats.error().chain();
     }
+    // Each frame leaves the size of its pixels for the trees' detail levels.
+    EXPECT_FLOAT_EQ(world::view_pixel_scale(), 2.0f * std::tan(0.7f) / float(kH));
     auto bytes = rendu::read_buffer_bytes(readback_, ctx(), color_bytes);
     ASSERT_TRUE(bytes.has_value());
     const std::vector<uint8_t> px(bytes->begin(), bytes->begin() + color_bytes);

@@ -1,6 +1,7 @@
 #include "world/trees/tree_lod.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "world/core/switches.h"
@@ -17,6 +18,11 @@ constexpr uint32_t kRestartAfter = 2;
 // What one filled cell on the way out lets through.
 constexpr float kCellPass = 0.6f;
 
+std::atomic<float>& pixel_scale_slot() {
+    static std::atomic<float> slot{0.0f};
+    return slot;
+}
+
 TreeLodChoice steady(uint8_t level) {
     return {false, level, 1.0f, level};
 }
@@ -27,6 +33,14 @@ uint8_t coarsest_below(const std::array<float, 3>& errors, float threshold) {
 }
 
 }  // namespace
+
+float view_pixel_scale() {
+    return pixel_scale_slot().load(std::memory_order_relaxed);
+}
+
+void set_view_pixel_scale(float scale) {
+    if (std::isfinite(scale) && scale > 0.0f) pixel_scale_slot().store(scale, std::memory_order_relaxed);
+}
 
 uint8_t tree_lod_step(std::array<float, 3> errors, float distance, float factor) {
     // Strict comparisons: a NaN or infinite error never allows its level.
@@ -56,7 +70,8 @@ TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> k
                               std::array<float, 3> errors, float distance, float time) {
     const uint8_t forced = tree_lod_override();
     if (forced != 255) return steady(forced);
-    float p = distance * kDefaultTreePixelAngle;
+    const float scale = view_pixel_scale();
+    float p = distance * (scale > 0.0f ? scale : kDefaultTreePixelAngle);
     if (!(p >= 1e-9f)) p = 1e-9f;
     const uint8_t wanted = coarsest_below(errors, kCoarser * p);
 

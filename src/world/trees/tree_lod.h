@@ -18,6 +18,12 @@ inline constexpr float kTreeLodFadeSeconds = 0.4f;
 // The world size of one pixel per metre of distance while the renderer has stored none.
 inline constexpr float kDefaultTreePixelAngle = 0.0011571655f;
 
+// The world size of one pixel per metre of distance in the view last rendered, 2 tan(fov / 2) over
+// the viewport's height: the renderer stores it every frame and the tree level choice reads it
+// (0 until a first frame is rendered). A value that is not positive and finite is not stored.
+float view_pixel_scale();
+void set_view_pixel_scale(float scale);
+
 struct TreeLodEntry {
     uint8_t level = 0;
     uint8_t previous = 0;  // the level being dissolved out
