@@ -86,7 +86,7 @@ void restore_world_lists(world::World& world, const std::vector<SavedEdit>& save
     std::vector<std::array<int32_t, 2>> felled;
     for (const Column& c : felled_trees)
         felled.push_back({c[0], c[1]});
-    world::replace_felled_trees(world, felled);
+    world::replace_world_cell_set(world, felled);
     world::replace_broken_props(
         world, {positions_of(broken_props), positions_of(broken_cave_props), positions_of(broken_flora)});
     std::vector<world::Sapling> saplings;

@@ -13,6 +13,7 @@
 
 #include "base/num.h"
 #include "no_chunk_cache.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
@@ -101,6 +102,31 @@ TEST(TreeFeed, KeepsTheTilesWithinTheRadiusAndSortsFelledTrees) {
     update_tree_feed_in(CellPassEnv{false, true, {}}, wide, w, kFocus, radius);
     EXPECT_FLOAT_EQ(wide.radius, 283.92f);
     EXPECT_EQ(wide.feed.last_request->rings, 27);
+}
+
+TEST(TreeFeed, ReplacingTheFelledKeysSortsTheTreesAnewAtTheNextPass) {
+    // As when a saved world is opened over a world whose trees were already sorted.
+    World w = test_world();
+    TreeFeed& trees = state_of(w).trees;
+    calls(trees, w, 1, kFocus, 30.0f);
+    ASSERT_GE(trees.standing.size(), 2u);
+    const PlacedTree a = trees.standing.front(), b = trees.standing.back();
+    const std::array<int32_t, 2> ka{a.cell_x, a.cell_z}, kb{b.cell_x, b.cell_z};
+    replace_world_cell_set(w, {ka, kb, ka});
+    EXPECT_EQ(state_of(w).felled_trees.size(), 2u) << "duplicates collapse";
+    EXPECT_FALSE(trees.centre.has_value());
+    calls(trees, w, 1, kFocus, 30.0f);
+    EXPECT_TRUE(lists(trees.felled, {a.cell_x, a.cell_z}));
+    EXPECT_TRUE(lists(trees.felled, {b.cell_x, b.cell_z}));
+    EXPECT_FALSE(lists(trees.standing, {a.cell_x, a.cell_z}));
+    EXPECT_EQ(trees.standing.size() + trees.felled.size(), tile_trees(trees));
+    // An empty list leaves no tree felled, and both stand again.
+    replace_world_cell_set(w, {});
+    EXPECT_TRUE(state_of(w).felled_trees.empty());
+    calls(trees, w, 1, kFocus, 30.0f);
+    EXPECT_TRUE(trees.felled.empty());
+    EXPECT_TRUE(lists(trees.standing, {a.cell_x, a.cell_z}));
+    EXPECT_TRUE(lists(trees.standing, {b.cell_x, b.cell_z}));
 }
 
 TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
@@ -354,4 +380,3 @@ TEST(TreeFire, HeatLightsStandingTreesNearItsHeightOnceAndTheyBurnDown) {
 
 }  // namespace
 }  // namespace mf::world
-

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <tuple>
 #include <type_traits>
 
@@ -105,7 +106,8 @@ std::optional<GroundPropRecord> ground_prop_at(const World& world, const BlockPo
     return record_of(*p);
 }
 
-std::vector<GroundPropRecord> exposed_roots_near(const World& world, std::array<float, 3> point, float radius) {
+std::vector<GroundPropRecord> exposed_roots_near(const World& world, std::array<float, 3> point,
+                                                 float radius) {
     std::vector<GroundPropRecord> roots = ground_props_within(world, point, radius);
     std::erase_if(roots, [](const GroundPropRecord& p) { return p.kind != kExposedRootsKind; });
     return roots;
@@ -281,11 +283,15 @@ std::vector<std::array<int32_t, 2>> collect_felled_trees(const World& world) {
     return out;
 }
 
-void replace_felled_trees(World& world, const std::vector<std::array<int32_t, 2>>& keys) {
+void replace_world_cell_set(World& world, const std::vector<std::array<int32_t, 2>>& keys) {
     WorldState& s = state_of(world);
-    s.felled_trees.clear();
+    std::set<std::pair<int32_t, int32_t>> fresh;
     for (const auto& [x, z] : keys)
-        s.felled_trees.insert({x, z});
+        fresh.insert({x, z});
+    s.felled_trees = std::move(fresh);
+    // Trees already sorted against the old set would keep standing (or stay felled) otherwise.
+    s.trees.centre.reset();
+    s.trees.rebuild = true;
 }
 
 std::vector<Sapling> collect_saplings(const World& world) {

@@ -63,7 +63,8 @@ std::vector<GroundPropRecord> ground_props_within(const World& world, std::array
                                                   float radius);
 // The standing "Exposed roots" props (kind 15) among those, which go with a felled tree's stump.
 inline constexpr uint16_t kExposedRootsKind = 15;
-std::vector<GroundPropRecord> exposed_roots_near(const World& world, std::array<float, 3> point, float radius);
+std::vector<GroundPropRecord> exposed_roots_near(const World& world, std::array<float, 3> point,
+                                                 float radius);
 // Takes the standing prop out of the world for good (its identity joins the broken set) and
 // clears the struck marker on it.
 std::optional<GroundPropRecord> take_ground_prop(World& world, const BlockPos& id);
@@ -127,9 +128,11 @@ void shake_standing_prop(World& world, PropSet set, const StruckProp& shake);
 
 // Whether the tree of key (x, z) has been felled or burnt down.
 bool tree_felled(const World& world, int32_t key_x, int32_t key_z);
-// The felled tree keys, sorted; and replacing them (as a saved world is opened).
+// The felled tree keys, sorted; and replacing them (as a saved world is opened or a world is
+// rebuilt from a snapshot): the set holds exactly `keys` (duplicates collapse) and the tree feed
+// sorts its standing and felled trees anew at its next pass.
 std::vector<std::array<int32_t, 2>> collect_felled_trees(const World& world);
-void replace_felled_trees(World& world, const std::vector<std::array<int32_t, 2>>& keys);
+void replace_world_cell_set(World& world, const std::vector<std::array<int32_t, 2>>& keys);
 // The planted saplings in planting order; and replacing them (as a saved world is opened).
 std::vector<Sapling> collect_saplings(const World& world);
 void replace_saplings(World& world, std::vector<Sapling> saplings);
