@@ -144,5 +144,107 @@ TEST_F(ModelShadePicture, TheBakedShadeDarkensBarkAndNeverCutsIt) {
     }
 }
 
+// The atlas's own tree shapes, drawn offscreen at 160 × 120 with every pipeline variant built.
+class TreeCutPicture : public testing::OffscreenPicture {
+protected:
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_offscreen(kCutW, kCutH, RendererOptions{});
+    }
+
+    // A daylight picture from (0.5, 80, 0.5) looking toward -z and a little down, with `parts`.
+    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts) {
+        SceneInput scene;
+        scene.eye = kEye;
+        scene.target = kEye + glm::vec3(0.0f, -0.35f, -1.0f);
+        scene.day_clock = 300.0f;
+        scene.parts = std::move(parts);
+        StreamingUpdate none;
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+
+    // The shape with these marks that can (or cannot) be cut with the most triangles; 0 when there
+    // is none.
+    uint16_t largest_shape(ShapeMarks marks, bool uncut) const {
+        const ModelGeometry& g = r_->model_geometry;
+        size_t best = 0;
+        for (size_t n = 1; n < g.marks.size() && n < g.uncut.size(); ++n)
+            if (g.marks[n] == marks && (g.uncut[n] != 0) == uncut &&
+                (best == 0 || g.ranges[n].index_count > g.ranges[best].index_count))
+                best = n;
+        return uint16_t(best);
+    }
+
+    // Shape `shape` of a tree material standing at `at` from the eye, turned by `yaw`.
+    static models::PosedPart standing(uint16_t shape, glm::vec3 at, float yaw = 0.0f) {
+        models::PosedPart p;
+        p.model = glm::rotate(glm::translate(glm::mat4(1.0f), kEye + at), yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        p.shape = shape;
+        p.packed_material = kBarkMaterial;
+        p.tint = {1.0f, 1.0f, 1.0f, 1.0f};
+        return p;
+    }
+
+    static constexpr uint32_t kCutW = 160, kCutH = 120;
+    static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
+    static constexpr uint64_t kBytes = uint64_t(kCutW) * kCutH * 4;
+};
+
+// Tree parts that can never be cut draw through the open pipelines (depth tested before shading)
+// and give the picture of the pipelines that test it after: bark alone, in front of and behind
+// leaves and level meshes (which are cut), and crossing bark.
+TEST_F(TreeCutPicture, PartsThatCannotBeCutDrawAsThroughTheLatePipelines) {
+    const uint16_t bark = largest_shape(ShapeMarks::TreePage, true);
+    const uint16_t leaves = largest_shape(ShapeMarks::TreePage, false);
+    const uint16_t level = largest_shape(ShapeMarks::Mixed, false);
+    ASSERT_NE(bark, 0) << "no tree shape on opaque pages";
+    ASSERT_NE(leaves, 0) << "no tree shape on cut pages";
+    ASSERT_NE(level, 0) << "no level mesh";
+    const std::vector<uint8_t> sky = draw({});
+    ASSERT_EQ(sky.size(), kBytes);
+    struct Case {
+        const char* name;
+        std::vector<models::PosedPart> parts;
+    };
+    const std::vector<Case> cases = {
+        {"bark", {standing(bark, {0.0f, -6.0f, -9.0f})}},
+        {"leaves before bark",
+         {standing(leaves, {0.0f, -6.0f, -7.0f}), standing(bark, {0.5f, -6.0f, -10.0f})}},
+        {"bark before leaves",
+         {standing(bark, {0.0f, -6.0f, -7.0f}), standing(leaves, {-0.5f, -6.0f, -10.0f})}},
+        {"crossing bark", {standing(bark, {0.0f, -6.0f, -9.0f}), standing(bark, {0.3f, -6.0f, -9.2f}, 1.3f)}},
+        {"bark behind a level mesh",
+         {standing(level, {0.0f, -6.0f, -8.0f}), standing(bark, {0.0f, -6.0f, -11.0f})}},
+    };
+    const VkPipeline open = r_->pipelines.model_tree_open;
+    const VkPipeline open_still = r_->pipelines.model_tree_open_still;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> early = draw(c.parts);
+        r_->pipelines.model_tree_open = VK_NULL_HANDLE;
+        r_->pipelines.model_tree_open_still = VK_NULL_HANDLE;
+        const std::vector<uint8_t> late = draw(c.parts);
+        r_->pipelines.model_tree_open = open;
+        r_->pipelines.model_tree_open_still = open_still;
+        ASSERT_EQ(early.size(), kBytes);
+        ASSERT_EQ(late.size(), kBytes);
+        size_t drawn = 0, differ = 0;
+        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k) {
+            drawn += pixel_gap(late, sky, k) > 8;
+            differ += pixel_gap(early, late, k) > 0;
+        }
+        EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu
