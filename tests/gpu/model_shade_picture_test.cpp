@@ -144,6 +144,35 @@ TEST_F(ModelShadePicture, TheBakedShadeDarkensBarkAndNeverCutsIt) {
     }
 }
 
+// A part in the open takes its sky light from the frame's stamp (255 where no chunk covers it) until
+// the light field fills, and from the field's open-sky cells after: in an empty world the two give
+// the same picture, the sunlit faces and the faces turned from the sun alike.
+TEST_F(ModelShadePicture, APartInTheOpenTakesTheWholeSkyLightBeforeAndAfterTheLightFieldFills) {
+    r_->lamp_light_mode = 1;
+    for (const float yaw : {0.0f, 3.1415927f}) {
+        SCOPED_TRACE(::testing::Message() << "turned " << yaw);
+        models::PosedPart part = ahead(4, {0.8f, 0.6f, 0.4f});
+        part.model = glm::rotate(part.model, yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        r_->light_field.blend_override = 0.0f;
+        const std::vector<uint8_t> stamped = draw({part});
+        r_->light_field.blend_override = 1.0f;
+        const std::vector<uint8_t> field = draw({part});
+        r_->light_field.blend_override = 0.0f;
+        const std::vector<uint8_t> sky = draw({});
+        ASSERT_EQ(stamped.size(), kBytes);
+        ASSERT_EQ(field.size(), kBytes);
+        ASSERT_EQ(sky.size(), kBytes);
+        size_t covered = 0;
+        int gap = 0;
+        for (size_t k = 0; k < size_t(kShadeW) * kShadeH; ++k) {
+            covered += pixel_gap(stamped, sky, k) > 8;
+            gap = std::max(gap, pixel_gap(stamped, field, k));
+        }
+        EXPECT_GT(covered, size_t(kShadeW) * kShadeH / 10);
+        EXPECT_EQ(gap, 0);
+    }
+}
+
 // The atlas's own tree shapes, drawn offscreen at 160 × 120 with every pipeline variant built.
 class TreeCutPicture : public testing::OffscreenPicture {
 protected:
