@@ -116,7 +116,9 @@ void main() {
     // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
     vec4 own = vertex_color;
     if (code >= 320u && code <= 371u) own = vec4(vec3(0.6 + 0.4 * vertex_color.y), vertex_color.a);
-    tint = color * own;
+    // A tree vertex's alpha is its baked occlusion shade (1 on every other vertex): it darkens the
+    // colour, and only the page's own alpha cuts.
+    tint = vec4(color.rgb * own.rgb * own.a, color.a);
     // A tree vertex carries its tree page (1..126) or the level-mesh mark (127) in the normal's
     // fourth byte.
     model_uvs = vec4(leaf_tile(uv), detail_in);

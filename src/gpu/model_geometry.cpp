@@ -142,6 +142,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
     image.marks.assign(shapes.size() + 1, ShapeMarks::Figure);
     image.weights.assign(shapes.size() + 1, 0);
+    image.cuts.assign(shapes.size() + 1, {});
     image.bytes.resize(image.index_offset + index_total * sizeof(uint32_t));
     // Each shape writes only its own span, so the shapes are packed side by side.
     constexpr size_t kShapesPerTask = 512;
@@ -160,6 +161,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                     const ShapeMarks m = vertex_marks(packed.normal[3]);
                     marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
                     weights |= vertex_weights(packed);
+                    image.cuts[n].add(packed);
                     std::memcpy(vertex_at, &packed, sizeof packed);
                     vertex_at += sizeof packed;
                 }
@@ -222,8 +224,12 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
     if (ctx.logiciel) {
         auto buffer = host_buffer_spending(ctx, packed.bytes, kDrawn);
         if (!buffer) return rendu::fail(buffer.error());
-        return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks),
-                             std::move(packed.weights)};
+        return ModelGeometry{*buffer,
+                             std::move(packed.ranges),
+                             packed.index_offset,
+                             std::move(packed.marks),
+                             std::move(packed.weights),
+                             std::move(packed.cuts)};
     }
     auto staging = host_buffer_spending(ctx, packed.bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     if (!staging) return rendu::fail(staging.error());
@@ -245,8 +251,12 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
         rendu::destroy_buffer(*buffer, ctx);
         return rendu::fail(ran.error());
     }
-    return ModelGeometry{*buffer, std::move(packed.ranges), packed.index_offset, std::move(packed.marks),
-                         std::move(packed.weights)};
+    return ModelGeometry{*buffer,
+                         std::move(packed.ranges),
+                         packed.index_offset,
+                         std::move(packed.marks),
+                         std::move(packed.weights),
+                         std::move(packed.cuts)};
 }
 
 void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gpu/geometry.h"
+#include "gpu/model_cut.h"
 #include "gpu/surface_codes.h"
 #include "models/shapes.h"
 #include "rendu/erreur.h"
@@ -53,6 +54,7 @@ struct ModelGeometryImage {
     uint64_t index_offset = 0;       // where the indices begin: the vertex count × 32
     std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
     std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices
+    std::vector<ShapeCut> cuts;      // entry n: what shape n's vertices tell of its cut
 };
 
 // Packs the unit cube and then `shapes` in order; a shape whose triangle list is empty, not a
@@ -66,6 +68,9 @@ struct ModelGeometry {
     uint64_t index_offset = 0;
     std::vector<ShapeMarks> marks;
     std::vector<uint8_t> weights;
+    std::vector<ShapeCut> cuts;
+    // Entry n: 1 when shape n can never be cut (`uncut_shapes`), set once the tree pages are known.
+    std::vector<uint8_t> uncut;
 };
 
 // Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left

@@ -109,10 +109,11 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
 // surface and draws through that path's own pipeline, taken from `still` (the quiet, dry
 // pipelines) when given for the instances whose `quiet` entry is set (every one when `quiet` is
 // empty). Each run's vertices take only the optional steps some instance of the run needs; the
-// view's word is pushed again at the end.
+// view's word is pushed again at the end. With `open` too, runs that can never be cut go through
+// their path's open pipeline, which tests depth before shading.
 void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t i, uint32_t j,
                       bool by_pages = false, const std::array<VkPipeline, kModelPageKinds>* still = nullptr,
-                      std::span<const uint8_t> quiet = {}) {
+                      std::span<const uint8_t> quiet = {}, bool open = false) {
     if (i >= j) return;
     const ModelGeometry& g = f.renderer.model_geometry;
     const std::vector<ActorPose>& list = f.data.models.list;
@@ -137,13 +138,22 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     auto is_still = [&](uint32_t k) {
         return still && (quiet.empty() || (k < quiet.size() && quiet[k] != 0));
     };
+    // A part keeps every fragment on an uncut shape of the tree-page path while its tint alpha (the
+    // cut's other factor) is at least 1.
+    auto is_uncut = [&](uint32_t k, ModelPages pages) {
+        const uint32_t shape = list[k].tags.y;
+        return open && pages == ModelPages::TreePage && shape < g.uncut.size() && g.uncut[shape] != 0 &&
+               list[k].tint.w >= 1.0f;
+    };
     for (uint32_t start = i; start < j;) {
         const uint32_t shape = list[start].tags.y;
         const ModelPages pages = by_pages ? pages_of(list[start]) : ModelPages::Any;
         const bool calm = by_pages && is_still(start);
+        const bool uncut = by_pages && is_uncut(start, pages);
         uint32_t end = start + 1;
         while (end < j && list[end].tags.y == shape &&
-               (!by_pages || (pages_of(list[end]) == pages && is_still(end) == calm)))
+               (!by_pages ||
+                (pages_of(list[end]) == pages && is_still(end) == calm && is_uncut(end, pages) == uncut)))
             ++end;
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
@@ -162,8 +172,12 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             PipelineSet& set = f.renderer.pipelines;
             const size_t page = size_t(pages);
             const bool kept = (steps & ~model_page_steps(pages)) == 0;
-            VkPipeline chosen =
-                calm && kept ? variant_or(set, (*still)[page], VK_NULL_HANDLE) : VK_NULL_HANDLE;
+            VkPipeline chosen = VK_NULL_HANDLE;
+            if (uncut && kept)
+                chosen =
+                    variant_or(set, calm ? set.model_tree_open_still : set.model_tree_open, VK_NULL_HANDLE);
+            if (chosen == VK_NULL_HANDLE && calm && kept)
+                chosen = variant_or(set, (*still)[page], VK_NULL_HANDLE);
             if (chosen == VK_NULL_HANDLE)
                 chosen = kept ? variant_or(set, variants[page], pipeline) : pipeline;
             bind_once(chosen);
@@ -432,9 +446,10 @@ void record_scene_pass(PassFrame& f) {
     const bool any_quiet =
         models_still || std::find(quiet_parts.begin(), quiet_parts.end(), 1) != quiet_parts.end();
     const auto* still = any_quiet ? &r.pipelines.model_pages_still : nullptr;
-    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still, quiet_parts);
+    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still, quiet_parts, true);
     draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b, true);
-    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still, quiet_parts);
+    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still, quiet_parts,
+                     true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
     count_pass(f, 7);

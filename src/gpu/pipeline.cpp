@@ -77,6 +77,9 @@ constexpr uint32_t shadow_far_voxel_vert_spv[] =
 constexpr uint32_t model_frag_spv[] =
 #include "shaders/model.frag.inc"
     ;
+constexpr uint32_t model_open_frag_spv[] =
+#include "shaders/model_open.frag.inc"
+    ;
 constexpr uint32_t model_glass_frag_spv[] =
 #include "shaders/model_glass.frag.inc"
     ;
@@ -111,6 +114,7 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"model.frag", model_frag_spv},
     {"model_glass.frag", model_glass_frag_spv},
     {"model_front_glass.frag", model_front_glass_frag_spv},
+    {"model_open.frag", model_open_frag_spv},
 }};
 
 constexpr uint32_t spirv_magic = 0x07230203;
@@ -673,6 +677,15 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.back().desc.quiet_surface = true;
         jobs.back().desc.dry_surface = true;
     }
+    for (const bool still : {false, true}) {
+        jobs.push_back(
+            {desc_of(&PipelineSet::models), still ? &set.model_tree_open_still : &set.model_tree_open});
+        jobs.back().desc.fragment_code = shader_code(ShaderModule::ModelOpenFragment);
+        jobs.back().desc.model_pages = uint32_t(ModelPages::TreePage);
+        jobs.back().desc.model_steps_kept = model_page_steps(ModelPages::TreePage);
+        jobs.back().desc.quiet_surface = still;
+        jobs.back().desc.dry_surface = still;
+    }
     jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
     for (uint32_t v = 1; v < kDisplayVariants; ++v) {
@@ -736,6 +749,8 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
         for (VkPipeline& p : *pages)
             destroy(p);
     destroy(set.far_voxels_open);
+    destroy(set.model_tree_open);
+    destroy(set.model_tree_open_still);
     for (VkPipeline& p : set.display_variants)
         destroy(p);
     for (VkPipeline& p : set.sky_variants)

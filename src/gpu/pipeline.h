@@ -139,7 +139,7 @@ struct VertexInput {
 };
 VertexInput vertex_input(VertexKind kind);
 
-// The twenty-one embedded modules.
+// The twenty-two embedded modules.
 enum class ShaderModule : uint8_t {
     WorldVertex,
     ModelVertex,
@@ -162,8 +162,9 @@ enum class ShaderModule : uint8_t {
     ModelFragment,
     ModelGlassFragment,
     ModelFrontGlassFragment,
+    ModelOpenFragment,
 };
-inline constexpr size_t shader_module_count = 21;
+inline constexpr size_t shader_module_count = 22;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);
@@ -200,6 +201,11 @@ struct PipelineSet {
     // far-map and wetness steps, for frames whose model parts are quiet and dry as the terrain's
     // `surface_variant(true, true)` is.
     std::array<VkPipeline, kModelPageKinds> model_pages_still{};
+    // The model pipeline of the tree-page path with the open model module, whose depth test runs
+    // before the shading, for parts that can never be cut (`ModelGeometry::uncut`); whole and
+    // quiet, dry as above.
+    VkPipeline model_tree_open = VK_NULL_HANDLE;
+    VkPipeline model_tree_open_still = VK_NULL_HANDLE;
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;

@@ -403,9 +403,11 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (!made) return rendu::fail(made.error());
         r.*row.slot = *made;
     }
+    std::vector<bool> opaque_tree_pages;
     {
         auto pages = take_prepared(prep ? &prep->trees : nullptr, tree_page_array);
         if (!pages) return rendu::fail(pages.error());
+        opaque_tree_pages = opaque_layers(*pages);
         const auto count = uint32_t(pages->regions.size() / mip_level_count(kTreePageEdge));
         auto made = create_sampled_array(ctx, kTreePageEdge, count, VK_FORMAT_R8G8B8A8_SRGB, pages->bytes,
                                          pages->regions);
@@ -422,6 +424,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         }();
         if (!geometry) return rendu::fail(geometry.error());
         r.model_geometry = std::move(*geometry);
+        r.model_geometry.uncut =
+            uncut_shapes(r.model_geometry.marks, r.model_geometry.cuts, opaque_tree_pages);
     }
 
     auto linear = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);

@@ -101,6 +101,7 @@ constexpr ModuleExpectation module_expectations[] = {
     {ShaderModule::ModelFragment, 4, false, true},
     {ShaderModule::ModelGlassFragment, 4, false, true},
     {ShaderModule::ModelFrontGlassFragment, 4, false, true},
+    {ShaderModule::ModelOpenFragment, 4, true, true},
 };
 static_assert(std::size(module_expectations) == mf::gpu::shader_module_count);
 

@@ -1,0 +1,279 @@
+// The baked occlusion shade of tree vertices, drawn offscreen on lavapipe with shapes of the test's
+// own: the shade darkens a face, it never cuts it away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
+#include <vector>
+
+#include "gpu/model_geometry.h"
+#include "gpu/renderer.h"
+#include "models/posing.h"
+#include "models/shapes.h"
+#include "offscreen_picture.h"
+#include "rendu/memoire.h"
+
+namespace mf::gpu {
+namespace {
+
+constexpr uint32_t kShadeW = 96, kShadeH = 72;
+// A tree material (animated pages): its vertices' tree pages count.
+constexpr uint32_t kBarkMaterial = 176;
+// The first tree page: bark, opaque in every texel.
+constexpr float kBarkPage = 1.0f;
+
+// A 1.6 × 1.6 quad facing +z, centred on the origin, every vertex on the bark page with the
+// given shade code (the fraction of the coded colour).
+models::OrganicShape bark_quad(float shade_fraction) {
+    models::OrganicShape quad;
+    const std::array<std::array<float, 2>, 4> corners{
+        {{-0.8f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {-0.8f, 0.8f}}};
+    for (const auto& [x, y] : corners) {
+        models::ShapeVertex v;
+        v.position = {x, y, 0.0f};
+        v.normal = {0.0f, 0.0f, 1.0f};
+        v.uv = {x + 0.8f, y + 0.8f};
+        // Tile coordinates across the page (carried in 0..64).
+        v.shade = {-(kBarkPage + shade_fraction), 20.0f * (x + 0.8f), 20.0f * (y + 0.8f)};
+        quad.vertices.push_back(v);
+    }
+    quad.indices = {0, 1, 2, 0, 2, 3};
+    return quad;
+}
+
+// The darkest shade code and two lighter ones; shapes 1, 2 and 3, and shape 4 unshaded.
+constexpr std::array<float, 3> kShadeFractions{0.4455f, 0.3f, 0.1f};
+
+std::vector<models::OrganicShape> shade_shapes() {
+    std::vector<models::OrganicShape> shapes;
+    for (float f : kShadeFractions)
+        shapes.push_back(bark_quad(f));
+    shapes.push_back(bark_quad(0.0f));
+    return shapes;
+}
+
+class ModelShadePicture : public testing::OffscreenPicture {
+protected:
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        shapes_ = shade_shapes();
+        RendererOptions options;
+        options.model_shapes = std::span<const models::OrganicShape>(shapes_);
+        make_offscreen(kShadeW, kShadeH, options);
+    }
+
+    // A daylight picture looking toward -z from (0.5, 80, 0.5) with `parts`.
+    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts) {
+        SceneInput scene;
+        scene.eye = kEye;
+        scene.target = kEye + glm::vec3(0.0f, 0.0f, -1.0f);
+        scene.day_clock = 300.0f;
+        scene.parts = std::move(parts);
+        StreamingUpdate none;
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+
+    // Shape `shape` 3 blocks ahead of the eye, tinted `tint`.
+    static models::PosedPart ahead(uint16_t shape, glm::vec3 tint) {
+        models::PosedPart p;
+        p.model = glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, 0.0f, -3.0f));
+        p.shape = shape;
+        p.packed_material = kBarkMaterial;
+        p.tint = {tint, 1.0f};
+        return p;
+    }
+
+    std::vector<models::OrganicShape> shapes_;
+    static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
+    static constexpr uint64_t kBytes = uint64_t(kShadeW) * kShadeH * 4;
+};
+
+int pixel_gap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t pixel) {
+    int gap = 0;
+    for (size_t c = 0; c < 3; ++c)
+        gap = std::max(gap, std::abs(int(a[pixel * 4 + c]) - int(b[pixel * 4 + c])));
+    return gap;
+}
+
+int brightness(const std::vector<uint8_t>& a, size_t pixel) {
+    return int(a[pixel * 4]) + a[pixel * 4 + 1] + a[pixel * 4 + 2];
+}
+
+// A shaded bark face draws as its unshaded twin tinted by the shade (1 − min(0.66, fraction /
+// 0.45 / 0.99 × 0.66), as the packed byte holds it): the darkest (0.34) is drawn, not cut away.
+TEST_F(ModelShadePicture, TheBakedShadeDarkensBarkAndNeverCutsIt) {
+    const glm::vec3 tint{0.8f, 0.6f, 0.4f};
+    draw({ahead(4, tint)});
+    // The exposure held from here on: a darker face would otherwise raise it.
+    r_->lamp_light_mode = 1;
+    const std::vector<uint8_t> sky = draw({});
+    ASSERT_EQ(sky.size(), kBytes);
+    const std::vector<uint8_t> unshaded = draw({ahead(4, tint)});
+    for (size_t i = 0; i < kShadeFractions.size(); ++i) {
+        const float fraction = kShadeFractions[i];
+        SCOPED_TRACE(::testing::Message() << "shade fraction " << fraction);
+        const float shade = 1.0f - std::min(0.66f, fraction / 0.45f / 0.99f * 0.66f);
+        const float packed = std::round(shade * 255.0f) / 255.0f;
+        const std::vector<uint8_t> shaded = draw({ahead(uint16_t(i + 1), tint)});
+        const std::vector<uint8_t> twin = draw({ahead(4, tint * packed)});
+        ASSERT_EQ(shaded.size(), kBytes);
+        ASSERT_EQ(twin.size(), kBytes);
+        size_t covered = 0, drawn = 0, darker = 0;
+        int gap = 0;
+        for (size_t k = 0; k < size_t(kShadeW) * kShadeH; ++k) {
+            if (pixel_gap(unshaded, sky, k) <= 8) continue;
+            ++covered;
+            drawn += pixel_gap(shaded, sky, k) > 8;
+            darker += brightness(shaded, k) < brightness(unshaded, k);
+            gap = std::max(gap, pixel_gap(shaded, twin, k));
+        }
+        ASSERT_GT(covered, size_t(kShadeW) * kShadeH / 10);
+        EXPECT_GT(drawn, covered * 19 / 20) << "the face is cut away";
+        EXPECT_GT(darker, covered * 9 / 10) << "the shade does not darken";
+        EXPECT_LE(gap, 1);
+    }
+}
+
+// A part in the open takes its sky light from the frame's stamp (255 where no chunk covers it) until
+// the light field fills, and from the field's open-sky cells after: in an empty world the two give
+// the same picture, the sunlit faces and the faces turned from the sun alike.
+TEST_F(ModelShadePicture, APartInTheOpenTakesTheWholeSkyLightBeforeAndAfterTheLightFieldFills) {
+    r_->lamp_light_mode = 1;
+    for (const float yaw : {0.0f, 3.1415927f}) {
+        SCOPED_TRACE(::testing::Message() << "turned " << yaw);
+        models::PosedPart part = ahead(4, {0.8f, 0.6f, 0.4f});
+        part.model = glm::rotate(part.model, yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        r_->light_field.blend_override = 0.0f;
+        const std::vector<uint8_t> stamped = draw({part});
+        r_->light_field.blend_override = 1.0f;
+        const std::vector<uint8_t> field = draw({part});
+        r_->light_field.blend_override = 0.0f;
+        const std::vector<uint8_t> sky = draw({});
+        ASSERT_EQ(stamped.size(), kBytes);
+        ASSERT_EQ(field.size(), kBytes);
+        ASSERT_EQ(sky.size(), kBytes);
+        size_t covered = 0;
+        int gap = 0;
+        for (size_t k = 0; k < size_t(kShadeW) * kShadeH; ++k) {
+            covered += pixel_gap(stamped, sky, k) > 8;
+            gap = std::max(gap, pixel_gap(stamped, field, k));
+        }
+        EXPECT_GT(covered, size_t(kShadeW) * kShadeH / 10);
+        EXPECT_EQ(gap, 0);
+    }
+}
+
+// The atlas's own tree shapes, drawn offscreen at 160 × 120 with every pipeline variant built.
+class TreeCutPicture : public testing::OffscreenPicture {
+protected:
+    void SetUp() override {
+        rendu_test::LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        make_offscreen(kCutW, kCutH, RendererOptions{});
+    }
+
+    // A daylight picture from (0.5, 80, 0.5) looking toward -z and a little down, with `parts`.
+    std::vector<uint8_t> draw(std::vector<models::PosedPart> parts) {
+        SceneInput scene;
+        scene.eye = kEye;
+        scene.target = kEye + glm::vec3(0.0f, -0.35f, -1.0f);
+        scene.day_clock = 300.0f;
+        scene.parts = std::move(parts);
+        StreamingUpdate none;
+        for (int frame = 0; frame < 2; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+
+    // The shape with these marks that can (or cannot) be cut with the most triangles; 0 when there
+    // is none.
+    uint16_t largest_shape(ShapeMarks marks, bool uncut) const {
+        const ModelGeometry& g = r_->model_geometry;
+        size_t best = 0;
+        for (size_t n = 1; n < g.marks.size() && n < g.uncut.size(); ++n)
+            if (g.marks[n] == marks && (g.uncut[n] != 0) == uncut &&
+                (best == 0 || g.ranges[n].index_count > g.ranges[best].index_count))
+                best = n;
+        return uint16_t(best);
+    }
+
+    // Shape `shape` of a tree material standing at `at` from the eye, turned by `yaw`.
+    static models::PosedPart standing(uint16_t shape, glm::vec3 at, float yaw = 0.0f) {
+        models::PosedPart p;
+        p.model = glm::rotate(glm::translate(glm::mat4(1.0f), kEye + at), yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        p.shape = shape;
+        p.packed_material = kBarkMaterial;
+        p.tint = {1.0f, 1.0f, 1.0f, 1.0f};
+        return p;
+    }
+
+    static constexpr uint32_t kCutW = 160, kCutH = 120;
+    static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
+    static constexpr uint64_t kBytes = uint64_t(kCutW) * kCutH * 4;
+};
+
+// Tree parts that can never be cut draw through the open pipelines (depth tested before shading)
+// and give the picture of the pipelines that test it after: bark alone, in front of and behind
+// leaves and level meshes (which are cut), and crossing bark.
+TEST_F(TreeCutPicture, PartsThatCannotBeCutDrawAsThroughTheLatePipelines) {
+    const uint16_t bark = largest_shape(ShapeMarks::TreePage, true);
+    const uint16_t leaves = largest_shape(ShapeMarks::TreePage, false);
+    const uint16_t level = largest_shape(ShapeMarks::Mixed, false);
+    ASSERT_NE(bark, 0) << "no tree shape on opaque pages";
+    ASSERT_NE(leaves, 0) << "no tree shape on cut pages";
+    ASSERT_NE(level, 0) << "no level mesh";
+    const std::vector<uint8_t> sky = draw({});
+    ASSERT_EQ(sky.size(), kBytes);
+    struct Case {
+        const char* name;
+        std::vector<models::PosedPart> parts;
+    };
+    const std::vector<Case> cases = {
+        {"bark", {standing(bark, {0.0f, -6.0f, -9.0f})}},
+        {"leaves before bark",
+         {standing(leaves, {0.0f, -6.0f, -7.0f}), standing(bark, {0.5f, -6.0f, -10.0f})}},
+        {"bark before leaves",
+         {standing(bark, {0.0f, -6.0f, -7.0f}), standing(leaves, {-0.5f, -6.0f, -10.0f})}},
+        {"crossing bark", {standing(bark, {0.0f, -6.0f, -9.0f}), standing(bark, {0.3f, -6.0f, -9.2f}, 1.3f)}},
+        {"bark behind a level mesh",
+         {standing(level, {0.0f, -6.0f, -8.0f}), standing(bark, {0.0f, -6.0f, -11.0f})}},
+    };
+    const VkPipeline open = r_->pipelines.model_tree_open;
+    const VkPipeline open_still = r_->pipelines.model_tree_open_still;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> early = draw(c.parts);
+        r_->pipelines.model_tree_open = VK_NULL_HANDLE;
+        r_->pipelines.model_tree_open_still = VK_NULL_HANDLE;
+        const std::vector<uint8_t> late = draw(c.parts);
+        r_->pipelines.model_tree_open = open;
+        r_->pipelines.model_tree_open_still = open_still;
+        ASSERT_EQ(early.size(), kBytes);
+        ASSERT_EQ(late.size(), kBytes);
+        size_t drawn = 0, differ = 0;
+        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k) {
+            drawn += pixel_gap(late, sky, k) > 8;
+            differ += pixel_gap(early, late, k) > 0;
+        }
+        EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace mf::gpu
