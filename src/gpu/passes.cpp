@@ -217,10 +217,6 @@ FarBlockView far_block_view(const PassFrame& f, const glm::mat4& view_projection
 void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
                        std::span<const FaceDraw> casters) {
     const VkCommandBuffer cmd = f.cmd;
-    image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
-                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
     const VkRenderingAttachmentInfo depth =
         attachment(map.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
                    VK_ATTACHMENT_STORE_OP_STORE, clear_depth(1.0f));
@@ -253,13 +249,32 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
         draw_model_range(f, f.renderer.pipelines.shadow_models, view, f.data.models.d, f.data.models.e);
     count_pass(f, 0);
     vkCmdEndRendering(cmd);
-    image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                  VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
-                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                  VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT |
-                      VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+}
+
+// The shadow maps drawn this frame to attachments before the first of them, and to sampling after
+// the last: the far map's tiles are then rasterised while the near map is binned.
+void shadow_map_transitions(PassFrame& f, bool to_sampling) {
+    constexpr auto tests =
+        VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+    std::array<VkImageMemoryBarrier2, 2> maps{};
+    uint32_t n = 0;
+    for (const auto& [map, drawn] : {std::pair{&f.slot.far_shadow, f.data.far_shadow_rebuilt},
+                                     std::pair{&f.slot.near_shadow, f.data.near_shadow_rebuilt}}) {
+        if (!drawn) continue;
+        maps[n++] =
+            to_sampling
+                ? image_transition(
+                      map->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, tests,
+                      VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                      VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests |
+                          VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                      VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT)
+                : image_transition(map->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                                   VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE,
+                                   VK_ACCESS_2_NONE, tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+    }
+    if (n > 0) barriers(f.cmd, {maps.data(), n});
 }
 
 }  // namespace
@@ -401,6 +416,7 @@ void record_shadow_passes(PassFrame& f) {
                                          view.frustum, ground);
     }
     if (r.statistics_pool) vkCmdResetQueryPool(f.cmd, r.statistics_pool, 0, kTimestampsPerSlot - 1);
+    shadow_map_transitions(f, false);
     if (d.far_shadow_rebuilt) {
         record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
         write_timestamp(f, 2);
@@ -413,6 +429,7 @@ void record_shadow_passes(PassFrame& f) {
     } else {
         write_timestamp_at_top(f, 3);
     }
+    shadow_map_transitions(f, true);
     f.stats.far_shadow_chunks = uint32_t(d.draws.far_shadow.size());
     f.stats.shadow_chunks = uint32_t(d.draws.near_shadow.size());
     f.stats.shadow_updated = d.far_shadow_rebuilt || d.near_shadow_rebuilt;
