@@ -231,10 +231,6 @@ FarBlockView far_block_view(const PassFrame& f, const glm::mat4& view_projection
 void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
                        std::span<const FaceDraw> casters) {
     const VkCommandBuffer cmd = f.cmd;
-    image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
-                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
     const VkRenderingAttachmentInfo depth =
         attachment(map.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
                    VK_ATTACHMENT_STORE_OP_STORE, clear_depth(1.0f));
@@ -267,13 +263,32 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
         draw_model_range(f, f.renderer.pipelines.shadow_models, view, f.data.models.d, f.data.models.e);
     count_pass(f, 0);
     vkCmdEndRendering(cmd);
-    image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                  VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
-                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                  VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT |
-                      VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+}
+
+// The shadow maps drawn this frame to attachments before the first of them, and to sampling after
+// the last: the far map's tiles are then rasterised while the near map is binned.
+void shadow_map_transitions(PassFrame& f, bool to_sampling) {
+    constexpr auto tests =
+        VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+    std::array<VkImageMemoryBarrier2, 2> maps{};
+    uint32_t n = 0;
+    for (const auto& [map, drawn] : {std::pair{&f.slot.far_shadow, f.data.far_shadow_rebuilt},
+                                     std::pair{&f.slot.near_shadow, f.data.near_shadow_rebuilt}}) {
+        if (!drawn) continue;
+        maps[n++] =
+            to_sampling
+                ? image_transition(
+                      map->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, tests,
+                      VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                      VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests |
+                          VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                      VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT)
+                : image_transition(map->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                                   VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE,
+                                   VK_ACCESS_2_NONE, tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+    }
+    if (n > 0) barriers(f.cmd, {maps.data(), n});
 }
 
 }  // namespace
@@ -294,6 +309,12 @@ void write_timestamp(const PassFrame& f, uint32_t k) {
     write_timestamp(f.renderer, f.cmd, f.slot_index, k);
 }
 
+void write_timestamp_at_top(const PassFrame& f, uint32_t k) {
+    if (f.renderer.query_pool == VK_NULL_HANDLE) return;
+    vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT, f.renderer.query_pool,
+                         kTimestampsPerSlot * f.slot_index + k);
+}
+
 void count_pass(PassFrame& f, uint32_t k) {
     const VkQueryPool pool = f.renderer.statistics_pool;
     if (pool == VK_NULL_HANDLE) return;
@@ -311,9 +332,12 @@ void count_first_pass(PassFrame& f, uint32_t k) {
     count_pass(f, k);
 }
 
-void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range,
-                   VkImageLayout from, VkImageLayout to, VkPipelineStageFlags2 src_stage,
-                   VkAccessFlags2 src_access, VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access) {
+namespace {
+
+VkImageMemoryBarrier2 transition_over(VkImage image, const VkImageSubresourceRange& range, VkImageLayout from,
+                                      VkImageLayout to, VkPipelineStageFlags2 src_stage,
+                                      VkAccessFlags2 src_access, VkPipelineStageFlags2 dst_stage,
+                                      VkAccessFlags2 dst_access) {
     VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
     b.srcStageMask = src_stage;
     b.srcAccessMask = src_access;
@@ -325,10 +349,45 @@ void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceR
     b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     b.image = image;
     b.subresourceRange = range;
+    return b;
+}
+
+VkMemoryBarrier2 global_barrier(VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
+                                VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access) {
+    VkMemoryBarrier2 b{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    b.srcStageMask = src_stage;
+    b.srcAccessMask = src_access;
+    b.dstStageMask = dst_stage;
+    b.dstAccessMask = dst_access;
+    return b;
+}
+
+}  // namespace
+
+VkImageMemoryBarrier2 image_transition(VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                                       VkImageLayout to, VkPipelineStageFlags2 src_stage,
+                                       VkAccessFlags2 src_access, VkPipelineStageFlags2 dst_stage,
+                                       VkAccessFlags2 dst_access) {
+    return transition_over(image, VkImageSubresourceRange{aspect, 0, 1, 0, 1}, from, to, src_stage,
+                           src_access, dst_stage, dst_access);
+}
+
+void barriers(VkCommandBuffer cmd, std::span<const VkImageMemoryBarrier2> images,
+              const VkMemoryBarrier2* memory) {
     VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dep.imageMemoryBarrierCount = 1;
-    dep.pImageMemoryBarriers = &b;
+    dep.memoryBarrierCount = memory ? 1 : 0;
+    dep.pMemoryBarriers = memory;
+    dep.imageMemoryBarrierCount = uint32_t(images.size());
+    dep.pImageMemoryBarriers = images.data();
     vkCmdPipelineBarrier2(cmd, &dep);
+}
+
+void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range,
+                   VkImageLayout from, VkImageLayout to, VkPipelineStageFlags2 src_stage,
+                   VkAccessFlags2 src_access, VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access) {
+    const VkImageMemoryBarrier2 b =
+        transition_over(image, range, from, to, src_stage, src_access, dst_stage, dst_access);
+    barriers(cmd, {&b, 1});
 }
 
 void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
@@ -340,15 +399,23 @@ void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect
 
 void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
                     VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access) {
-    VkMemoryBarrier2 b{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-    b.srcStageMask = src_stage;
-    b.srcAccessMask = src_access;
-    b.dstStageMask = dst_stage;
-    b.dstAccessMask = dst_access;
-    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dep.memoryBarrierCount = 1;
-    dep.pMemoryBarriers = &b;
-    vkCmdPipelineBarrier2(cmd, &dep);
+    const VkMemoryBarrier2 b = global_barrier(src_stage, src_access, dst_stage, dst_access);
+    barriers(cmd, {}, &b);
+}
+
+void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot) {
+    const std::array<VkImageMemoryBarrier2, 2> to_attachments{
+        image_transition(
+            slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
+            VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
+        image_transition(slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_NONE,
+                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
+    barriers(cmd, to_attachments);
 }
 
 void record_shadow_passes(PassFrame& f) {
@@ -363,12 +430,20 @@ void record_shadow_passes(PassFrame& f) {
                                          view.frustum, ground);
     }
     if (r.statistics_pool) vkCmdResetQueryPool(f.cmd, r.statistics_pool, 0, kTimestampsPerSlot - 1);
-    if (d.far_shadow_rebuilt)
+    shadow_map_transitions(f, false);
+    if (d.far_shadow_rebuilt) {
         record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
-    write_timestamp(f, 2);
-    if (d.near_shadow_rebuilt)
+        write_timestamp(f, 2);
+    } else {
+        write_timestamp_at_top(f, 2);
+    }
+    if (d.near_shadow_rebuilt) {
         record_shadow_map(f, f.slot.near_shadow, draw_view_near_shadow, d.draws.near_shadow);
-    write_timestamp(f, 3);
+        write_timestamp(f, 3);
+    } else {
+        write_timestamp_at_top(f, 3);
+    }
+    shadow_map_transitions(f, true);
     f.stats.far_shadow_chunks = uint32_t(d.draws.far_shadow.size());
     f.stats.shadow_chunks = uint32_t(d.draws.near_shadow.size());
     f.stats.shadow_updated = d.far_shadow_rebuilt || d.near_shadow_rebuilt;
@@ -377,14 +452,7 @@ void record_shadow_passes(PassFrame& f) {
 void record_scene_pass(PassFrame& f) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
-    image_barrier(cmd, f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
-                  VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
-    image_barrier(cmd, f.slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    // The scene targets became attachments at the top of the frame (prepare_scene_targets).
     const VkRenderingAttachmentInfo color =
         attachment(f.slot.scene_color.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                    VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
@@ -582,63 +650,74 @@ void record_scene_pass(PassFrame& f) {
     vkCmdEndRendering(cmd);
 }
 
-void record_depth_copy_and_exposure(PassFrame& f) {
+void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
     constexpr auto tests =
         VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
     constexpr auto depth_rw =
         VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    image_barrier(cmd, f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
-                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, tests,
-                  VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
-                  VK_ACCESS_2_TRANSFER_READ_BIT);
-    image_barrier(cmd, f.slot.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
-                  VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    const std::array<VkImageMemoryBarrier2, 2> to_copy{
+        image_transition(f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                         VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                         tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
+                         VK_ACCESS_2_TRANSFER_READ_BIT),
+        image_transition(f.slot.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
+                         VK_ACCESS_2_TRANSFER_WRITE_BIT)};
+    barriers(cmd, to_copy);
     VkImageCopy region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.dstSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.extent = {r.width, r.height, 1};
     vkCmdCopyImage(cmd, f.slot.scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                    f.slot.depth_copy.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    image_barrier(cmd, f.slot.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                  VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, tests, depth_rw);
-    image_barrier(cmd, f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
-                  VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
-                  VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT,
-                  VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
-    image_barrier(cmd, f.slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                  VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
-                  VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
-                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
-
-    memory_barrier(cmd, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
-                   VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
-                   VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                   VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+    // The copy's transitions, the scene colour to sampling and the exposure's first barrier as
+    // one barrier command; the exposure's second barrier takes the target image's transition.
+    const std::array<VkImageMemoryBarrier2, 3> to_sampling{
+        image_transition(f.slot.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                         VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, tests, depth_rw),
+        image_transition(
+            f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
+            VK_ACCESS_2_TRANSFER_READ_BIT,
+            VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+            VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT),
+        image_transition(f.slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
+                         VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                         VK_ACCESS_2_SHADER_SAMPLED_READ_BIT)};
+    const VkMemoryBarrier2 before_exposure =
+        global_barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                       VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+                       VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                       VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+    barriers(cmd, to_sampling, &before_exposure);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, r.pipelines.layout, 0, 1,
                             &f.slot.descriptor_set, 0, nullptr);
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, r.pipelines.exposure);
     pipeline_bind_counter().fetch_add(1, std::memory_order_relaxed);
     vkCmdDispatch(cmd, 1, 1, 1);
     count_draw();
-    memory_barrier(cmd, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
-                   VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_READ_BIT);
+    const VkMemoryBarrier2 after_exposure =
+        global_barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
+                       VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_READ_BIT);
+    const VkImageMemoryBarrier2 to_target = image_transition(
+        target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    barriers(cmd, {&to_target, 1}, &after_exposure);
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 11);
 }
 
-void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view) {
+void record_display_pass(PassFrame& f, VkImageView target_view) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
-    image_barrier(cmd, target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
     // The display's full-screen triangle writes every pixel (no depth test, no blend): a clear
     // first would only be a pass over the target that nothing sees.
     const VkRenderingAttachmentInfo color =

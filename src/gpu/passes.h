@@ -39,6 +39,11 @@ std::atomic<uint64_t>& pipeline_bind_counter();
 // Writes timestamp k of the slot at the end of a stretch (k = 0 at the top of the pipe).
 void write_timestamp(const Renderer& renderer, VkCommandBuffer cmd, uint32_t slot, uint32_t k);
 void write_timestamp(const PassFrame& f, uint32_t k);
+// Writes timestamp k at the top of the pipe, for a stretch that recorded nothing: it reads about
+// the time of the timestamp before it. On lavapipe a timestamp at the end of a stretch hands
+// the work so far to the rasterisers and starts a new batch of tiles, and a barrier after it waits
+// for that batch; at the top of the pipe it joins the batch already open.
+void write_timestamp_at_top(const PassFrame& f, uint32_t k);
 
 // With a statistics pool: ends the open pass's query and begins the query of the pass that
 // timestamp k ends (k - 1 in pass_names(); 0 counts nothing). A query never crosses a
@@ -59,14 +64,30 @@ void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect
                    VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
 void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
                     VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
+// One synchronization2 image transition over mip 0, layer 0, for `barriers`.
+VkImageMemoryBarrier2 image_transition(VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                                       VkImageLayout to, VkPipelineStageFlags2 src_stage,
+                                       VkAccessFlags2 src_access, VkPipelineStageFlags2 dst_stage,
+                                       VkAccessFlags2 dst_access);
+// The transitions (and the global barrier when given) as one barrier command. Lavapipe finishes
+// all work recorded so far at every barrier command, so barriers recorded together cost one wait.
+void barriers(VkCommandBuffer cmd, std::span<const VkImageMemoryBarrier2> images,
+              const VkMemoryBarrier2* memory = nullptr);
+
+// The scene targets to attachments, recorded at the top of the frame: nothing is in flight there,
+// so the barrier waits for nothing (just before the scene pass it would wait for the uploads and
+// the shadow passes).
+void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot);
 
 // Shadow maps: each only when its matrix was rebuilt; timestamps 2 and 3 are written either way.
 void record_shadow_passes(PassFrame& f);
 // Terrain, horizon, models, plants, grass, sky, glass into the scene targets (timestamps 4–10).
 void record_scene_pass(PassFrame& f);
-// Depth copy, scene colour to sampling, exposure dispatch (timestamp 11).
-void record_depth_copy_and_exposure(PassFrame& f);
-// Display conversion, water, front glass into the target image (timestamps 12–14).
-void record_display_pass(PassFrame& f, VkImage target, VkImageView target_view);
+// Depth copy, scene colour to sampling, exposure dispatch, the target image to colour attachment
+// (timestamp 11).
+void record_depth_copy_and_exposure(PassFrame& f, VkImage target);
+// Display conversion, water, front glass into the target image, already a colour attachment
+// (timestamps 12–14).
+void record_display_pass(PassFrame& f, VkImageView target_view);
 
 }  // namespace mf::gpu

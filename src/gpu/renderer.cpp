@@ -724,6 +724,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     if (r.query_pool)
         vkCmdResetQueryPool(cmd, r.query_pool, kTimestampsPerSlot * slot_index, kTimestampsPerSlot);
     write_timestamp(r, cmd, slot_index, 0);
+    prepare_scene_targets(cmd, slot);
     release_list(ctx, slot.release_list);
 
     std::vector<world::ChunkKey> changed = update.evicted;
@@ -878,8 +879,8 @@ rendu::Result<void> record_frame(Renderer& r, const rendu::Contexte& ctx, uint32
                             &slot.descriptor_set, 0, nullptr);
     record_shadow_passes(pf);
     record_scene_pass(pf);
-    record_depth_copy_and_exposure(pf);
-    record_display_pass(pf, target, target_view);
+    record_depth_copy_and_exposure(pf, target);
+    record_display_pass(pf, target_view);
     slot.recorded = true;
     if (r.query_pool) slot.timestamps_recorded = true;
     return {};

@@ -615,5 +615,37 @@ TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheFarGeometryStep) {
     EXPECT_EQ(morphing, lean);
 }
 
+// A frame whose shadow maps are kept from the frame before still writes every timestamp, so its
+// pass timings read back like those of a frame that draws the maps.
+TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
+    auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    ASSERT_NE(r.query_pool, VK_NULL_HANDLE) << "lavapipe has timestamps";
+    auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value());
+    world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
+    pack_built_chunk(built);
+    StreamingUpdate update;
+    update.meshes.push_back({{0, 0}, std::move(built)});
+    StreamingUpdate none;
+    std::vector<bool> redrawn;
+    for (int frame = 0; frame < 4; ++frame) {
+        auto stats =
+            render_offscreen(r, ctx(), *target, nullptr, frame == 0 ? update : none, picture_scene());
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        redrawn.push_back(stats->shadow_updated);
+        EXPECT_TRUE(stats->gpu_ms.has_value() && stats->gpu_passes.has_value())
+            << "frame " << frame << (stats->shadow_updated ? " (maps drawn)" : " (maps kept)");
+    }
+    // The first frame draws the maps; a still camera keeps them afterwards.
+    EXPECT_TRUE(redrawn.front());
+    EXPECT_FALSE(redrawn.back());
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
+    destroy_renderer(r, ctx());
+}
+
 }  // namespace
 }  // namespace mf::gpu
