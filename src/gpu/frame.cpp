@@ -599,29 +599,6 @@ Box3 grass_patch_reach(const world::MeadowPatch& patch, std::span<const glm::vec
             {patch.x + r, patch.y + patch.stand + 0.01f, patch.z + r}};
 }
 
-namespace {
-
-// The runs of the patches of a cell's draw whose reach meets the frustum, each with the cell's blades.
-void append_patch_runs(const GrassDraw& cell, std::span<const world::MeadowPatch> patches,
-                       const Frustum& frustum, const glm::vec3& eye, float k, std::span<const glm::vec4> feet,
-                       std::vector<GrassDraw>& out) {
-    bool open = false;
-    for (uint32_t i = cell.first; i < cell.first + cell.count; ++i) {
-        const Box3 box = far_dropped_box(grass_patch_reach(patches[i], feet), {eye.x, eye.y, eye.z}, k);
-        if (!frustum_has_box(frustum, box)) {
-            open = false;
-            continue;
-        }
-        if (open)
-            ++out.back().count;
-        else
-            out.push_back({cell.chunk, i, 1, cell.blades, cell.tapered});
-        open = true;
-    }
-}
-
-}  // namespace
-
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
                                    const glm::vec3& eye, float k, float s, bool reduced,
                                    std::span<const FarGroundSquare> ground, std::span<const glm::vec4> feet) {
@@ -652,16 +629,33 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
         candidates.empty()
             ? std::vector<uint8_t>(out.size(), 0)
             : hidden_behind_ground(std::move(candidates), out.size(), {eye.x, eye.y, eye.z}, k, ground);
+    // The patches of the cells shown whose reach meets the view (a cell whose patches are not
+    // known, whole); neighbouring patches of a chunk with the same blades share one draw.
     std::vector<GrassDraw> shown;
-    shown.reserve(out.size());
+    bool open = false;
     for (size_t i = 0; i < out.size(); ++i) {
         if (behind[i]) continue;
         const GrassDraw& cell = out[i];
         const std::vector<world::MeadowPatch>& patches = cell.chunk->patches;
-        if (patches.size() >= size_t{cell.first} + cell.count)
-            append_patch_runs(cell, patches, frustum, eye, k, feet, shown);
-        else
+        if (patches.size() < size_t{cell.first} + cell.count) {
             shown.push_back(cell);
+            open = false;
+            continue;
+        }
+        for (uint32_t p = cell.first; p < cell.first + cell.count; ++p) {
+            const Box3 reach = far_dropped_box(grass_patch_reach(patches[p], feet), {eye.x, eye.y, eye.z}, k);
+            if (!frustum_has_box(frustum, reach)) {
+                open = false;
+                continue;
+            }
+            GrassDraw* last = open ? &shown.back() : nullptr;
+            if (last && last->chunk == cell.chunk && last->blades == cell.blades &&
+                last->tapered == cell.tapered && last->first + last->count == p)
+                ++last->count;
+            else
+                shown.push_back({cell.chunk, p, 1, cell.blades, cell.tapered});
+            open = true;
+        }
     }
     return shown;
 }

@@ -656,6 +656,32 @@ TEST(FrameFront, GrassBehindTheNearGroundIsNotDrawn) {
     EXPECT_EQ(build_frame(scene(), settings(), chunks, {}).draws.grass.size(), 1u);
 }
 
+// Neighbouring patches of a chunk with the same blades share one draw across their cells; a
+// cell of another band, or a patch out of view between them, starts a new draw.
+TEST(FrameFront, NeighbouringPatchesOfOneBandShareADraw) {
+    // Eye at (12, 72, 12) looking along +x. Cells 4 and 5 of chunk (0, 0) lie in the nearest band,
+    // its cell 6 8 blocks out, cell 1 of chunk (1, 0) 18 blocks out: patches 0-1 in cell 4, 2-4 in
+    // cell 5 (patch 3 far out of view to the side), 5-6 in cell 6; 0-1 in chunk (1, 0)'s cell.
+    Chunks chunks;
+    chunks[{0, 0}] = grassy(0, {{4, 0, 2, cell_box(8.0f, 8.0f)},
+                                {5, 2, 3, cell_box(16.0f, 8.0f)},
+                                {6, 5, 2, cell_box(20.0f, 8.0f)}});
+    chunks.at({0, 0}).patches = {{15.0f, 70.0f, 11.0f, 0.5f}, {15.0f, 70.0f, 13.0f, 0.5f},
+                                 {17.0f, 70.0f, 12.0f, 0.5f}, {17.0f, 70.0f, 40.0f, 0.5f},
+                                 {17.5f, 70.0f, 13.0f, 0.5f}, {21.0f, 70.0f, 11.0f, 0.5f},
+                                 {21.0f, 70.0f, 13.0f, 0.5f}};
+    chunks[{1, 0}] = grassy(1, {{1, 0, 2, cell_box(30.0f, 0.0f)}});
+    chunks.at({1, 0}).patches = {{31.0f, 70.0f, 6.0f, 0.5f}, {31.0f, 70.0f, 7.0f, 0.5f}};
+    const FrameData d = build_frame(scene(), settings(), chunks, {});
+    std::vector<std::tuple<const ChunkGpu*, uint32_t, uint32_t, uint32_t>> runs;
+    for (const GrassDraw& g : d.draws.grass)
+        runs.emplace_back(g.chunk, g.first, g.count, g.blades);
+    const ChunkGpu* own = &chunks.at({0, 0});
+    const ChunkGpu* next = &chunks.at({1, 0});
+    EXPECT_EQ(runs, (std::vector<std::tuple<const ChunkGpu*, uint32_t, uint32_t, uint32_t>>{
+                        {own, 0, 3, 176}, {own, 4, 1, 176}, {own, 5, 2, 72}, {next, 0, 2, 22}}));
+}
+
 // The plant pass draws, from the chunks within the plant distance, the plant cells that meet the
 // view and are not hidden by the near ground; neighbouring cells of a chunk share one draw.
 TEST(FrameFront, PlantDrawsTakeTheCellsInView) {
