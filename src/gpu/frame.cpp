@@ -581,9 +581,27 @@ std::vector<uint16_t> grass_index_buffer() {
     return out;
 }
 
+Box3 grass_patch_reach(const world::MeadowPatch& patch, std::span<const glm::vec4> feet) {
+    // As grass.vert places the blades: roots spread up to 1.05 about the patch, a blade's foot is
+    // 0.065 wide, its tip leans up to 0.38 of the stand and sways up to 0.06 along each axis.
+    const float spread = std::min(2.02f * grass_patch_size(patch) + 0.54f, 1.05f);
+    // Each foot within 1.3 of a root pushes its blades by up to 0.85 of the stand times its weight.
+    float push = 0.0f;
+    for (const glm::vec4& m : feet) {
+        if (!(m.w > 0.0f)) continue;
+        const float dx = patch.x - m.x, dz = patch.z - m.z;
+        const float reach = 1.3f + spread;
+        if (dx * dx + dz * dz < reach * reach) push += m.w;
+    }
+    // A hundredth more for rounding.
+    const float r = spread + 0.0325f + patch.stand * (0.38f + 0.85f * push) + 0.085f + 0.01f;
+    return {{patch.x - r, patch.y - 0.03f, patch.z - r},
+            {patch.x + r, patch.y + patch.stand + 0.01f, patch.z + r}};
+}
+
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
                                    const glm::vec3& eye, float k, float s, bool reduced,
-                                   std::span<const FarGroundSquare> ground) {
+                                   std::span<const FarGroundSquare> ground, std::span<const glm::vec4> feet) {
     std::vector<GrassDraw> out;
     // The boxes of the cells drawn, for the ground's test.
     std::vector<FarTileCandidate> candidates;
@@ -607,13 +625,38 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
             out.push_back({v.chunk, cell.first, cell.count, blades, grass_blades_tapered(d2, s)});
         }
     }
-    if (candidates.empty()) return out;
     const std::vector<uint8_t> behind =
-        hidden_behind_ground(std::move(candidates), out.size(), {eye.x, eye.y, eye.z}, k, ground);
+        candidates.empty()
+            ? std::vector<uint8_t>(out.size(), 0)
+            : hidden_behind_ground(std::move(candidates), out.size(), {eye.x, eye.y, eye.z}, k, ground);
+    // The patches of the cells shown whose reach meets the view (a cell whose patches are not
+    // known, whole); neighbouring patches of a chunk with the same blades share one draw.
     std::vector<GrassDraw> shown;
-    shown.reserve(out.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        if (!behind[i]) shown.push_back(out[i]);
+    bool open = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (behind[i]) continue;
+        const GrassDraw& cell = out[i];
+        const std::vector<world::MeadowPatch>& patches = cell.chunk->patches;
+        if (patches.size() < size_t{cell.first} + cell.count) {
+            shown.push_back(cell);
+            open = false;
+            continue;
+        }
+        for (uint32_t p = cell.first; p < cell.first + cell.count; ++p) {
+            const Box3 reach = far_dropped_box(grass_patch_reach(patches[p], feet), {eye.x, eye.y, eye.z}, k);
+            if (!frustum_has_box(frustum, reach)) {
+                open = false;
+                continue;
+            }
+            GrassDraw* last = open ? &shown.back() : nullptr;
+            if (last && last->chunk == cell.chunk && last->blades == cell.blades &&
+                last->tapered == cell.tapered && last->first + last->count == p)
+                ++last->count;
+            else
+                shown.push_back({cell.chunk, p, 1, cell.blades, cell.tapered});
+            open = true;
+        }
+    }
     return shown;
 }
 
@@ -878,7 +921,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     draws.plants = plant_draws(draws.visible, draws.plant_chunks, camera_frustum, eye, d.k, ground);
     if (!d.in_space)
         draws.grass = grass_draws(draws.visible, camera_frustum, eye, d.k, settings.detail,
-                                  settings.reduced_grass, ground);
+                                  settings.reduced_grass, ground, frame.footprint);
     return d;
 }
 

@@ -519,12 +519,18 @@ std::vector<uint16_t> grass_blade_indices(uint32_t blades, bool tapered = false)
 std::vector<uint16_t> grass_index_buffer();
 inline constexpr uint32_t kGrassTaperedFirst = kGrassMostBlades * kGrassBladeIndices;
 
+// The box the blades of a meadow patch can reach: their spread about its root, their width, lean
+// and sway, and the push of the frame's footprints (`feet`, weight in w) that stand near it.
+Box3 grass_patch_reach(const world::MeadowPatch& patch, std::span<const glm::vec4> feet);
+
 // The grass cells of the visible chunks (near to far, up to 58 s away) that meet the frustum
 // once lowered by the curvature k and do not lie wholly behind the near `ground`, with their blade
-// counts and shapes.
+// counts and shapes. Of a chunk whose patches are known, a cell draws only the runs of patches
+// whose reach (with the `feet`) meets the frustum.
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
                                    const glm::vec3& eye, float k, float s, bool reduced,
-                                   std::span<const FarGroundSquare> ground = {});
+                                   std::span<const FarGroundSquare> ground = {},
+                                   std::span<const glm::vec4> feet = {});
 
 // One plant draw: a run of neighbouring plant cells of a chunk, as indices of its plant range.
 struct PlantDraw {

@@ -524,6 +524,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
             entry.packed = pack_chunk_mesh(mesh, scratch);
             image = scratch;
         }
+        entry.patches = std::move(mesh.mesh.meadow);
         if (choice == StagingChoice::Shared && !image.empty()) {
             if (image.size() != h || staging_offset + h > shared_staging.size)
                 return rendu::fail("chunk image of " + std::to_string(image.size()) + " bytes for " +

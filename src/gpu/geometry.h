@@ -225,6 +225,8 @@ struct ChunkGpu {
     world::ChunkLight light;  // the lamps and light-blocking cells the frame's lanterns read
     // chunk_opaque_tops of that light map: what the chunk hides of the far terrain behind it.
     std::array<float, 9> opaque_tops = no_opaque_tops();
+    // The meadow patches as the grass instances hold them, for the view test of each patch.
+    std::vector<world::MeadowPatch> patches;
 };
 
 // For each 8 × 8-column cell of the chunk (row by row along z), the height up to which every one

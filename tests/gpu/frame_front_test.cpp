@@ -561,6 +561,49 @@ TEST(FrameFront, GrassDrawsTakeTheCellsInView) {
     EXPECT_TRUE(build_frame(space, settings(), chunks, {}).draws.grass.empty());
 }
 
+// A cell whose patches are known draws the runs of them whose blades reach into the view, with
+// the cell's blades; the feet that push blades toward the view bring a patch by the edge in. A
+// cell of a chunk whose patches are not known draws whole.
+TEST(FrameFront, GrassCellsDrawTheRunsOfPatchesInView) {
+    // Eye at (12, 72, 12) looking along +x: patches 2 ahead across the view, by their offset in
+    // z; the view at 2 ahead reaches about 5.8 to either side once a patch's blades are counted,
+    // 5.4 without their lean (the patch 5.6 out), 7.7 when two feet push them. Last, a patch
+    // half a block ahead, 2 below the eye: only the tops of its 0.8 blades reach into the view.
+    const float offsets[] = {-9.0f, -5.0f, -1.0f, 9.0f, 1.0f, 5.6f, -7.0f, 7.0f};
+    struct Case {
+        std::optional<glm::vec3> foot;
+        std::vector<std::pair<uint32_t, uint32_t>> runs;  // first, count
+        const char* what;
+    };
+    const Case cases[] = {
+        {std::nullopt, {{1, 2}, {4, 2}, {8, 1}}, "no feet"},
+        // The foot and its fresh mark weigh 2; they push the blades of roots within 1.3.
+        {glm::vec3{14.0f, 70.0f, 21.0f}, {{1, 2}, {4, 2}, {7, 2}}, "a foot 2 beyond the patch 7 out"},
+        {glm::vec3{14.0f, 70.0f, 25.0f}, {{1, 2}, {4, 2}, {8, 1}}, "a foot too far from it"},
+    };
+    for (const Case& c : cases) {
+        Chunks chunks;
+        chunks[{0, 0}] = grassy(0, {{4, 0, 9, {{12.0f, 70.0f, 0.0f}, {15.0f, 70.8f, 24.0f}}}});
+        for (float dz : offsets)
+            chunks.at({0, 0}).patches.push_back({14.0f, 70.0f, 12.0f + dz, 0.5f});
+        chunks.at({0, 0}).patches.push_back({12.5f, 70.0f, 12.0f, 0.8f});
+        chunks[{1, 0}] = grassy(1, {{4, 3, 5, cell_box(39.0f, 8.0f)}});
+        SceneInput s = scene();
+        s.foot = c.foot;
+        const FrameData d = build_frame(s, settings(), chunks, {});
+        ASSERT_EQ(d.draws.grass.size(), c.runs.size() + 1) << c.what;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            const GrassDraw& g = d.draws.grass[i];
+            EXPECT_EQ(g.chunk, &chunks.at({0, 0})) << c.what;
+            EXPECT_EQ(std::pair(g.first, g.count), c.runs[i]) << c.what << " run " << i;
+            EXPECT_EQ(std::pair(g.blades, g.tapered), std::pair(176u, false)) << c.what;
+        }
+        const GrassDraw& far = d.draws.grass.back();
+        EXPECT_EQ(far.chunk, &chunks.at({1, 0})) << c.what;
+        EXPECT_EQ(std::tuple(far.first, far.count, far.blades), std::tuple(3u, 5u, 22u)) << c.what;
+    }
+}
+
 // On a round world a far cell's box is lowered before the view test, as the chunks' are: a cell
 // 116 blocks out just above the top of the view is drawn once the world curves.
 TEST(FrameFront, CurvedGrassCellsAreLoweredForTheViewTest) {
@@ -611,6 +654,32 @@ TEST(FrameFront, GrassBehindTheNearGroundIsNotDrawn) {
     behind.packed.grass_cells[3].min[1] = 70.7f;
     behind.packed.grass_cells[3].max[1] = 71.5f;
     EXPECT_EQ(build_frame(scene(), settings(), chunks, {}).draws.grass.size(), 1u);
+}
+
+// Neighbouring patches of a chunk with the same blades share one draw across their cells; a
+// cell of another band, or a patch out of view between them, starts a new draw.
+TEST(FrameFront, NeighbouringPatchesOfOneBandShareADraw) {
+    // Eye at (12, 72, 12) looking along +x. Cells 4 and 5 of chunk (0, 0) lie in the nearest band,
+    // its cell 6 8 blocks out, cell 1 of chunk (1, 0) 18 blocks out: patches 0-1 in cell 4, 2-4 in
+    // cell 5 (patch 3 far out of view to the side), 5-6 in cell 6; 0-1 in chunk (1, 0)'s cell.
+    Chunks chunks;
+    chunks[{0, 0}] = grassy(0, {{4, 0, 2, cell_box(8.0f, 8.0f)},
+                                {5, 2, 3, cell_box(16.0f, 8.0f)},
+                                {6, 5, 2, cell_box(20.0f, 8.0f)}});
+    chunks.at({0, 0}).patches = {{15.0f, 70.0f, 11.0f, 0.5f}, {15.0f, 70.0f, 13.0f, 0.5f},
+                                 {17.0f, 70.0f, 12.0f, 0.5f}, {17.0f, 70.0f, 40.0f, 0.5f},
+                                 {17.5f, 70.0f, 13.0f, 0.5f}, {21.0f, 70.0f, 11.0f, 0.5f},
+                                 {21.0f, 70.0f, 13.0f, 0.5f}};
+    chunks[{1, 0}] = grassy(1, {{1, 0, 2, cell_box(30.0f, 0.0f)}});
+    chunks.at({1, 0}).patches = {{31.0f, 70.0f, 6.0f, 0.5f}, {31.0f, 70.0f, 7.0f, 0.5f}};
+    const FrameData d = build_frame(scene(), settings(), chunks, {});
+    std::vector<std::tuple<const ChunkGpu*, uint32_t, uint32_t, uint32_t>> runs;
+    for (const GrassDraw& g : d.draws.grass)
+        runs.emplace_back(g.chunk, g.first, g.count, g.blades);
+    const ChunkGpu* own = &chunks.at({0, 0});
+    const ChunkGpu* next = &chunks.at({1, 0});
+    EXPECT_EQ(runs, (std::vector<std::tuple<const ChunkGpu*, uint32_t, uint32_t, uint32_t>>{
+                        {own, 0, 3, 176}, {own, 4, 1, 176}, {own, 5, 2, 72}, {next, 0, 2, 22}}));
 }
 
 // The plant pass draws, from the chunks within the plant distance, the plant cells that meet the

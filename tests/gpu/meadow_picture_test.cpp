@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -172,6 +173,53 @@ TEST_F(MeadowPicture, QuietGrassDrawsWhatTheWholeSurfaceDraws) {
     EXPECT_GT(whole.stats.meadow_blades, 0u);
     for (uint32_t v = 1; v < kSurfaceVariants; ++v)
         EXPECT_EQ(meadow_samples_off(through(v).colour, whole.colour), 0u) << "variant " << v;
+}
+
+// Each grass cell draws only its patches whose blades can reach into the view; the picture is
+// the one the whole cells draw (the chunk's patches forgotten), whichever way the camera turns
+// and wherever the feet push the blades at the edges of the view.
+TEST_F(MeadowPicture, PatchesOutOfViewLeaveThePictureAsItIs) {
+    upload(patch_field());
+    ChunkGpu& chunk = r_->meshes.chunks.at({0, 0});
+    const std::vector<world::MeadowPatch> patches = chunk.patches;
+    ASSERT_EQ(patches.size(), patch_field().size());
+    struct View {
+        float turn;      // radians about the vertical, from the close-up's heading
+        float drop;      // how far below the close-up's target the camera looks
+        glm::vec3 foot;  // from the root; none when zero
+        const char* what;
+    };
+    const View views[] = {
+        {0.0f, 0.0f, {}, "the close-up"},
+        {0.9f, 0.0f, {}, "turned left"},
+        {-0.9f, 0.0f, {}, "turned right"},
+        {2.4f, 0.3f, {}, "turned about, looking down"},
+        {0.9f, 0.0f, {-4.0f, 0.0f, 4.0f}, "turned left, a foot by the edge"},
+        {-0.9f, 0.0f, {2.5f, 0.0f, 3.0f}, "turned right, a foot by the edge"},
+        {0.0f, 0.0f, {-3.5f, 0.0f, 0.0f}, "the close-up, a foot by its left edge"},
+    };
+    uint64_t dropped = 0;
+    for (const View& v : views) {
+        SceneInput scene = close_up();
+        const glm::vec3 ahead = scene.target - scene.eye;
+        const float c = std::cos(v.turn), s = std::sin(v.turn);
+        scene.target =
+            scene.eye + glm::vec3(c * ahead.x + s * ahead.z, ahead.y - v.drop, -s * ahead.x + c * ahead.z);
+        if (v.foot != glm::vec3(0.0f)) scene.foot = kMeadowRoot + v.foot;
+        chunk.patches = patches;
+        const MeadowFrame culled = draw(scene);
+        chunk.patches.clear();
+        const MeadowFrame whole = draw(scene);
+        ASSERT_EQ(culled.colour.size(), kMeadowBytes) << v.what;
+        ASSERT_EQ(whole.colour.size(), kMeadowBytes) << v.what;
+        EXPECT_GT(whole.stats.meadow_patches, 0u) << v.what;
+        EXPECT_LE(culled.stats.meadow_patches, whole.stats.meadow_patches) << v.what;
+        dropped += whole.stats.meadow_patches - culled.stats.meadow_patches;
+        EXPECT_EQ(meadow_samples_off(culled.colour, whole.colour), 0u) << v.what;
+        EXPECT_EQ(meadow_samples_off(culled.depth, whole.depth), 0u) << v.what;
+    }
+    chunk.patches = patches;
+    EXPECT_GT(dropped, 0u) << "some patches lie out of view";
 }
 
 // After rain the puddles under the meadow darken its blades as they darken the ground, so the
