@@ -3,22 +3,16 @@
 #include "frame.glsl"
 #include "vertex_common.glsl"
 
-struct ActorPose {
-    mat4 model;
-    vec4 tint;
-    uvec4 tags;
-    mat4 neighbours[3];
-};
-layout(std430, set = 0, binding = 12) readonly buffer StreamedPoses {
-    ActorPose actor_poses[];
-};
 // The part record's fields the optional steps read, as instance attributes rather than from the
 // record's storage (read lane by lane there): a tree part's footing record values 40-43 and 44-47
-// (tree_footing.glsl), the sway's float bits, the first neighbour matrix.
+// (tree_footing.glsl), the sway's float bits, the neighbour matrices as far as the footing's
+// heights reach.
 layout(location = 11) in vec4 footing_head;
 layout(location = 12) in vec4 footing_tail;
 layout(location = 13) in uint sway_bits;
 layout(location = 14) in mat4 first_neighbour;
+layout(location = 18) in mat4 second_neighbour;
+layout(location = 22) in vec4 third_neighbour_head;
 #include "tree_footing.glsl"
 
 layout(location = 0) in vec3 position;
@@ -106,7 +100,7 @@ void main() {
     if (draw_takes(BRUSH_STEP)) p = brush_bend(p, detail_in.x);
     if (draw_takes(DRAPE_STEP)) p = drape(position, p, 1.0 - vertex_color.a);
     if (draw_takes(FOOTING_STEP) && holds_footing())
-        p.y += footing_drop(uint(gl_InstanceIndex), p);
+        p.y += footing_drop(p);
     p = planet_bend(p);
 
     wpos = p;

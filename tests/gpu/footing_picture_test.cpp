@@ -36,9 +36,10 @@ protected:
     }
 
     // The same cube over a record (when `footing`) whose column (i, j) of the 13 × 13 field lies
-    // `lower(i, j)` blocks below the foot. The cube stands over columns 6 and 7 both ways.
+    // `lower(i, j)` blocks below the foot. The cube stands over columns `at` and `at` + 1 both
+    // ways (the field clamps columns past its edge to the edge's).
     template <class Lower>
-    std::vector<uint8_t> cube_over_field(bool footing, Lower lower) {
+    std::vector<uint8_t> cube_over_field(bool footing, Lower lower, glm::ivec2 at = {6, 6}) {
         SceneInput scene;
         scene.day_clock = 275.0f;
         scene.eye = kFootingEye;
@@ -60,8 +61,8 @@ protected:
                 }
             for (int i = 0; i < ff::kHeightValues; ++i)
                 f[size_t(i)] = float(packed[size_t(i)]);
-            f[ff::kOriginX] = -6.0f;
-            f[ff::kOriginZ] = -9.0f;
+            f[ff::kOriginX] = -float(at.x);
+            f[ff::kOriginZ] = -3.0f - float(at.y);
             f[ff::kBaseY] = kFootingEye.y - 0.5f - 0.06f;
             f[ff::kMark] = world::kFootingMark;
             std::memcpy(&p.neighbours[0][0][0], f.data(), sizeof(f));
@@ -119,6 +120,35 @@ TEST_F(FootingPicture, EachColumnOfTheRecordLowersOnlyWhatStandsOverIt) {
     for (size_t i = 0; i < plain.size(); ++i)
         differing += plain[i] != around[i];
     EXPECT_EQ(differing, 0u);
+}
+
+// The same over every stretch of the record: each value of the height field is read from the
+// part where the record keeps it, and a value is picked for the columns it holds alone.
+TEST_F(FootingPicture, EveryStretchOfTheRecordLowersWhatStandsOverItsColumns) {
+    const std::vector<uint8_t> plain = cube_over_ground(0);
+    ASSERT_FALSE(plain.empty());
+    // Columns (i, j) under the cube: row j's first column is the value j × 13 / 5, so the rows
+    // walk through all nine four-value stretches of the field's 34 values; the corners and edges
+    // clamp, and columns 3 and 4 of row 0 close one value and open the next.
+    const glm::ivec2 places[] = {{6, 0}, {3, 0},  {6, 2},  {6, 3},   {6, 5},  {6, 6}, {6, 8},
+                                 {6, 9}, {6, 11}, {0, 12}, {12, 12}, {12, 0}, {0, 4}};
+    for (const glm::ivec2 at : places) {
+        const auto near_cube = [at](int i, int j) {
+            return i >= at.x - 1 && i <= at.x + 2 && j >= at.y - 1 && j <= at.y + 2;
+        };
+        const std::vector<uint8_t> under = cube_over_field(
+            true, [&](int i, int j) { return near_cube(i, j) ? 2 : 0; }, at);
+        const std::vector<uint8_t> around = cube_over_field(
+            true, [&](int i, int j) { return near_cube(i, j) ? 0 : 2; }, at);
+        ASSERT_FALSE(under.empty());
+        ASSERT_FALSE(around.empty());
+        for (const int y : {80, 95, 105})
+            EXPECT_TRUE(reddish(under, 96, y)) << at.x << "," << at.y << " row " << y;
+        size_t differing = 0;
+        for (size_t i = 0; i < plain.size(); ++i)
+            differing += plain[i] != around[i];
+        EXPECT_EQ(differing, 0u) << at.x << "," << at.y;
+    }
 }
 
 }  // namespace
