@@ -534,6 +534,8 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     state.counters["triangles"] = static_cast<double>(last.triangles);
     state.counters["draws"] = static_cast<double>(last.draw_calls);
     state.counters["horizon_triangles"] = static_cast<double>(last.horizon_triangles);
+    state.counters["horizon_cards"] = static_cast<double>(last.far_map.cards);
+    state.counters["horizon_vertices"] = static_cast<double>(last.far_map.vertices);
     state.counters["actor_triangles"] = static_cast<double>(last.actor_triangles);
     state.counters["far_voxel_triangles"] = static_cast<double>(last.far_voxels.triangles);
     state.counters["far_skirt_triangles"] = static_cast<double>(last.far_voxels.skirt_triangles);
