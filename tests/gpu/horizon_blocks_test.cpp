@@ -220,8 +220,9 @@ protected:
 };
 
 // The horizon over flat near chunks (5 × 5 of them around the origin, the cover of radius 2),
-// drawn by blocks and drawn whole (one block that always shows), from above the cover, low at its
-// edge, looking back over it and steeply down: the same pixels, from fewer triangles.
+// drawn by blocks (those wholly beyond the cover through the pipeline that tests depth first)
+// and drawn whole (one block that always shows, cut by the cover), from above the cover, low at
+// its edge, looking back over it and steeply down: the same pixels, from fewer triangles.
 TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
     ASSERT_TRUE(ready_);
     StreamingUpdate update;
@@ -236,7 +237,7 @@ TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
             pack_built_chunk(built);
             update.meshes.push_back({{cx, cz}, std::move(built)});
         }
-    update.horizon = ring_mesh(400.0f, 60.0f);
+    update.horizon = ring_mesh(784.0f, 115.9f);
     struct View {
         const char* name;
         glm::vec3 eye, target;
@@ -250,6 +251,8 @@ TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
     draw(views[0].eye, views[0].target, update);
     ASSERT_FALSE(r_->horizon_blocks.empty());
     ASSERT_GT(r_->near_cover, 0);
+    // The ring blocks beyond the cover go through the pipeline that tests depth first.
+    ASSERT_NE(r_->pipelines.horizon_open, VK_NULL_HANDLE);
     const std::vector<HorizonBlock> blocks = r_->horizon_blocks;
     const HorizonBlock whole{
         {{-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 1e6f}}, 0, r_->horizon_range.index_count, true};
