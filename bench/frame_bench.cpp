@@ -33,6 +33,9 @@
 // clear frame after that rain: no rain falls, and the puddles stand where the storm's weather map
 // says the ground holds them ("puddle_columns" of its 128 x 128). The "flames" case
 // sets four campfires on the ground ahead, whose light the lit surfaces add up lantern by lantern.
+// `BM_horizon_frame` draws the same seed with the horizon mesh alone beyond the near chunks, as the
+// game draws the distance where far voxels are off ("horizon_triangles" of it drawn), from the
+// usual eye and from high over the spawn point.
 //
 // After the timed frames one more frame is drawn with each pass counted by a pipeline-statistics
 // query (when the device has them): "vs_<pass>" vertex-shader invocations, "prims_<pass>"
@@ -227,8 +230,12 @@ void fold_far_batch(world::FarVoxelHandoff& into, world::FarVoxelHandoff next) {
     into.final = next.final;
 }
 
-Scene& scene() {
-    static Scene s = [] {
+// The scene around the seed's spawn point. With `far_tiles` the distance is drawn as the game draws
+// it on this world, with far-voxel tiles; without, the world wants no far voxels and the horizon
+// mesh draws the distance alone, as the game draws it where far voxels are off (the switch, or a
+// world of another kind): the tiles the workers still build are left out of the scene.
+Scene build_scene(bool far_tiles) {
+    return [far_tiles] {
         Scene s;
         ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
         auto ctx = rendu::create_vulkan_context(true, {}, {});
@@ -241,7 +248,7 @@ Scene& scene() {
         const float y = s.world->spawn_point()[1] + kEyeHeight;
         const float z = s.world->spawn_point()[2];
         // The game draws the distance with far-voxel tiles; the horizon then bakes the far map only.
-        world::set_far_voxel_option(*s.world, true);
+        world::set_far_voxel_option(*s.world, far_tiles);
         auto pump = [&] {
             gpu::StreamingUpdate update = gpu::streaming_update_from(world::stream_world(*s.world, x, y, z));
             const bool fresh = !update.meshes.empty();
@@ -268,9 +275,10 @@ Scene& scene() {
             const bool fresh = pump();
             const world::StreamCounts counts = s.world->stream_counts();
             // With far voxels switched off the horizon mesh draws the distance instead.
-            const bool far_built = world::far_voxels_switched_off()
-                                       ? s.meshes.horizon.has_value()
-                                       : s.far.final && s.far.building_count == 0;
+            const bool far_built =
+                world::far_voxels_switched_off()
+                    ? s.meshes.horizon.has_value()
+                    : s.far.final && s.far.building_count == 0 && (far_tiles || s.meshes.horizon.has_value());
             const bool far_whole =
                 (far_built && s.meshes.far_bake) || std::chrono::steady_clock::now() > far_deadline;
             quiet = !fresh && counts.in_flight == 0 && !counts.built_waiting && far_whole ? quiet + 1 : 0;
@@ -286,21 +294,43 @@ Scene& scene() {
         s.view = world::scene_view_of(*s.world);
         s.input.world = gpu::scene_world_of(s.view, eye);
         gpu::gather_world_parts(s.view, eye, 1.25f, s.input.parts);
+        if (!far_tiles) s.far = {};
         return s;
     }();
+}
+
+Scene& scene() {
+    static Scene s = build_scene(true);
     return s;
 }
 
-void BM_frame(benchmark::State& state) {
-    Scene& s = scene();
+Scene& horizon_scene() {
+    static Scene s = build_scene(false);
+    return s;
+}
+
+// What a timed run draws: the picture's size, the shadow maps redrawn every frame, a pack of
+// beasts, the weather (1 a storm, 2 the clear frame after it), campfires and the eye's height
+// over the spawn point.
+struct FrameCase {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool shadows = false;
+    int beasts = 0;
+    int weather = 0;
+    int flames = 0;
+    float eye_height = kEyeHeight;
+};
+
+void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     const rendu::Contexte& ctx = *s.ctx;
-    const auto width = static_cast<uint32_t>(state.range(0));
-    const auto height = static_cast<uint32_t>(state.range(1));
-    const bool shadows = state.range(2) != 0;
-    const int beasts = static_cast<int>(state.range(3));
-    const bool weather = state.range(4) == 1;
-    const bool puddles = state.range(4) == 2;
-    const int flames = static_cast<int>(state.range(5));
+    const uint32_t width = c.width;
+    const uint32_t height = c.height;
+    const bool shadows = c.shadows;
+    const int beasts = c.beasts;
+    const bool weather = c.weather == 1;
+    const bool puddles = c.weather == 2;
+    const int flames = c.flames;
     sky::WeatherState wx;
     sky::Stored sky_record;
     sky_record.weather = sky::WeatherKind::Storm;
@@ -322,6 +352,15 @@ void BM_frame(benchmark::State& state) {
     gpu::StreamingUpdate update = s.meshes;
     gpu::StreamingUpdate none;
     gpu::SceneInput input = s.input;
+    if (c.eye_height != kEyeHeight) {
+        // The same view from higher up, with the parts gathered around that eye.
+        const glm::vec3 rise{0.0f, c.eye_height - kEyeHeight, 0.0f};
+        input.eye += rise;
+        input.target += rise;
+        input.world = gpu::scene_world_of(s.view, input.eye);
+        input.parts.clear();
+        gpu::gather_world_parts(s.view, input.eye, 1.25f, input.parts);
+    }
     // Campfires on the ground ahead: each lights the ground about it through the frame's lanterns.
     for (int i = 0; i < flames; ++i) {
         world::ShapeInstance flame;
@@ -495,6 +534,8 @@ void BM_frame(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(last.triangles);
     state.counters["draws"] = static_cast<double>(last.draw_calls);
     state.counters["horizon_triangles"] = static_cast<double>(last.horizon_triangles);
+    state.counters["horizon_cards"] = static_cast<double>(last.far_map.cards);
+    state.counters["horizon_vertices"] = static_cast<double>(last.far_map.vertices);
     state.counters["actor_triangles"] = static_cast<double>(last.actor_triangles);
     state.counters["far_voxel_triangles"] = static_cast<double>(last.far_voxels.triangles);
     state.counters["far_skirt_triangles"] = static_cast<double>(last.far_voxels.skirt_triangles);
@@ -514,6 +555,12 @@ void BM_frame(benchmark::State& state) {
     gpu::destroy_renderer(*renderer, ctx);
 }
 
+void BM_frame(benchmark::State& state) {
+    time_frames(state, scene(),
+                {uint32_t(state.range(0)), uint32_t(state.range(1)), state.range(2) != 0, int(state.range(3)),
+                 int(state.range(4)), int(state.range(5))});
+}
+
 BENCHMARK(BM_frame)
     ->ArgNames({"w", "h", "shadows", "beasts", "weather", "flames"})
     ->Args({640, 360, 0, 0, 0, 0})
@@ -524,6 +571,23 @@ BENCHMARK(BM_frame)
     ->Args({1280, 720, 1, 0, 0, 0})
     ->Args({1280, 720, 0, 50, 0, 0})
     ->Args({1280, 720, 0, 0, 1, 0})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The distance drawn by the horizon mesh alone, as where far voxels are off: the steady frame of
+// the same seed from the usual eye and from "eye" blocks over the spawn point, where the horizon
+// mesh covers most of the picture.
+void BM_horizon_frame(benchmark::State& state) {
+    time_frames(state, horizon_scene(),
+                {uint32_t(state.range(0)), uint32_t(state.range(1)), false, 0, 0, 0, float(state.range(2))});
+}
+
+BENCHMARK(BM_horizon_frame)
+    ->ArgNames({"w", "h", "eye"})
+    ->Args({640, 360, 12})
+    ->Args({640, 360, 96})
+    ->Args({1280, 720, 96})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -15,6 +15,16 @@
 #include "rendu/contexte.h"
 
 namespace mf::gpu {
+
+Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature) {
+    if (curvature > 0.0f) {
+        const float dx = std::max(std::fabs(eye[0] - box.min[0]), std::fabs(eye[0] - box.max[0]));
+        const float dz = std::max(std::fabs(eye[2] - box.min[2]), std::fabs(eye[2] - box.max[2]));
+        box.min[1] -= curvature * (dx * dx + dz * dz);
+    }
+    return box;
+}
+
 namespace {
 
 template <class T>
@@ -25,17 +35,6 @@ void append_far_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
 
 // Whether a tile's box, its floor lowered by the curvature drop of its farthest corner, meets the
 // frustum.
-// The box with its floor lowered by the curvature drop of its farthest corner: what the bent
-// vertices can reach.
-Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature) {
-    if (curvature > 0.0f) {
-        const float dx = std::max(std::fabs(eye[0] - box.min[0]), std::fabs(eye[0] - box.max[0]));
-        const float dz = std::max(std::fabs(eye[2] - box.min[2]), std::fabs(eye[2] - box.max[2]));
-        box.min[1] -= curvature * (dx * dx + dz * dz);
-    }
-    return box;
-}
-
 bool far_box_in_view(const Box3& box, const std::array<float, 3>& eye, float curvature,
                      const std::array<glm::vec4, 6>& frustum) {
     return frustum_has_box(frustum, far_dropped_box(box, eye, curvature));
@@ -407,13 +406,17 @@ std::array<std::array<bool, far_block_count>, 7> far_showing_blocks(const FarTil
 void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, uint32_t>> runs,
                      PFN_vkCmdDrawMultiIndexedEXT multi) {
     if (multi != nullptr && runs.size() > 1) {
-        // At most 7 groups of far_block_count blocks and 4 skirts: far below the 1,024 draws every
-        // device with the extension takes in one call.
+        // Every device with the extension takes 1,024 draws in one call; longer lists (the horizon
+        // mesh's blocks, never a far tile's) go in several.
+        constexpr size_t kMultiDrawCount = 1024;
         std::vector<VkMultiDrawIndexedInfoEXT> info;
-        info.reserve(runs.size());
-        for (const auto& [first, count] : runs)
-            info.push_back({first, count, 0});
-        multi(cmd, uint32_t(info.size()), info.data(), 1, 0, sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
+        info.reserve(std::min(runs.size(), kMultiDrawCount));
+        for (size_t i = 0; i < runs.size(); i += kMultiDrawCount) {
+            info.clear();
+            for (size_t k = i; k < std::min(runs.size(), i + kMultiDrawCount); ++k)
+                info.push_back({runs[k].first, runs[k].second, 0});
+            multi(cmd, uint32_t(info.size()), info.data(), 1, 0, sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
+        }
         return;
     }
     for (const auto& [first, count] : runs)
@@ -483,15 +486,11 @@ uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {
     return (level + 1) << 8 | (fade_out ? 1u << 16 : 0u);
 }
 
-bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
-                           int32_t focus_cz, int32_t cover_radius) {
+bool far_box_beyond_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius) {
     if (cover_radius < 0) return true;
-    const float size = float(64 << key.lod);
     // A margin of a hundredth of a block keeps interpolated positions on a box edge inside.
-    const float x0 = std::min(tile.bounds_min[0], float(key.x) * size) - 0.01f;
-    const float x1 = std::max(tile.bounds_max[0], float(key.x) * size + size) + 0.01f;
-    const float z0 = std::min(tile.bounds_min[2], float(key.z) * size) - 0.01f;
-    const float z1 = std::max(tile.bounds_max[2], float(key.z) * size + size) + 0.01f;
+    const float x0 = box.min[0] - 0.01f, x1 = box.max[0] + 0.01f;
+    const float z0 = box.min[2] - 0.01f, z1 = box.max[2] + 0.01f;
     // The chunk of the box nearest the focus chunk, as the fragments find their chunk.
     auto nearest = [](float lo, float hi, int32_t focus) {
         const auto a = int64_t(std::floor(lo / 24.0f)), b = int64_t(std::floor(hi / 24.0f));
@@ -499,6 +498,17 @@ bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key
     };
     const int64_t dx = nearest(x0, x1, focus_cx), dz = nearest(z0, z1, focus_cz);
     return dx * dx + dz * dz > int64_t(cover_radius) * (cover_radius + 1);
+}
+
+bool far_tile_beyond_cover(const FarTileGpu& tile, const world::FarVoxelKey& key, int32_t focus_cx,
+                           int32_t focus_cz, int32_t cover_radius) {
+    const float size = float(64 << key.lod);
+    Box3 box{tile.bounds_min, tile.bounds_max};
+    box.min[0] = std::min(box.min[0], float(key.x) * size);
+    box.max[0] = std::max(box.max[0], float(key.x) * size + size);
+    box.min[2] = std::min(box.min[2], float(key.z) * size);
+    box.max[2] = std::max(box.max[2], float(key.z) * size + size);
+    return far_box_beyond_cover(box, focus_cx, focus_cz, cover_radius);
 }
 
 std::array<bool, 6> far_faces_toward_light(const std::array<float, 3>& light) {

@@ -139,6 +139,12 @@ FarTileBlocks sort_far_quads_by_block(const world::FarVoxelMesh& mesh, std::vect
 // widened by the quarter block walls are judged behind their face, is in the cover disc
 // dx² + dz² ≤ r(r + 1) around the focus chunk.
 bool far_box_under_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+// Whether no point of a box lies on a chunk of the cover disc (always, without cover): far
+// fragments there are never cut.
+bool far_box_beyond_cover(const Box3& box, int32_t focus_cx, int32_t focus_cz, int32_t cover_radius);
+// The box with its floor lowered by the curvature drop of its farthest corner: what the bent
+// vertices can reach.
+Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature);
 
 // Whether block b of group g (faces −X … +Z, then water) can show a pixel to a camera at `eye`.
 bool far_block_shows(const FarTileBlocks& blocks, size_t group, size_t block, const std::array<float, 3>& eye,

@@ -157,6 +157,7 @@ enum class ShaderModule : uint8_t {
     FarVoxelVertex,
     FarVoxelFragment,
     FarVoxelOpenFragment,
+    HorizonOpenFragment,
     ShadowVertex,
     ShadowFarVoxelVertex,
     ModelFragment,
@@ -209,6 +210,9 @@ struct PipelineSet {
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
+    // The horizon pipeline with the open horizon module (early depth tests, no discard, no cards),
+    // for the ring blocks wholly beyond the loaded chunks.
+    VkPipeline horizon_open = VK_NULL_HANDLE;
     // The display pipeline without the steps a view does not need, by `display_variant` (entry 0
     // unused: the whole conversion is `display`).
     std::array<VkPipeline, kDisplayVariants> display_variants{};
@@ -220,9 +224,9 @@ struct PipelineSet {
     std::array<VkPipeline, kSurfaceVariants> terrain_variants{};
     std::array<VkPipeline, kSurfaceVariants> plants_variants{};
     std::array<VkPipeline, kSurfaceVariants> grass_variants{};
-    // The variants above (and `far_voxels_open`) not built with the set: a frame that wants one
-    // asks for it and draws through the whole pipeline until it is built. Null when every
-    // variant was built with the set.
+    // The variants above (and `far_voxels_open`, `horizon_open`) not built with the set: a frame that wants
+    // one asks for it and draws through the whole pipeline until it is built. Null when every variant was
+    // built with the set.
     std::shared_ptr<PipelineVariantBuilds> on_demand;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;

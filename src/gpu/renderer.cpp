@@ -163,17 +163,21 @@ rendu::Result<void> swap_horizon_mesh(Renderer& r, const rendu::Contexte& ctx, F
     if (r.horizon_buffer) slot.release_list.push_back(*r.horizon_buffer);
     r.horizon_buffer.reset();
     r.horizon_range = {};
+    r.horizon_blocks.clear();
     r.horizon_cards = mesh.indices.empty() ? 0 : mesh.cards;
     r.horizon_vertices = mesh.indices.empty() ? 0 : mesh.vertices.size();
     if (mesh.indices.empty()) return {};
     std::vector<uint8_t> bytes;
     Box3 box = empty_box();
-    const DrawRange range = pack_vertex_range(mesh.vertices, mesh.indices, 0, bytes, box);
+    std::vector<HorizonBlock> blocks;
+    const std::vector<uint32_t> indices = horizon_block_order(mesh, blocks);
+    const DrawRange range = pack_vertex_range(mesh.vertices, indices, 0, bytes, box);
     auto buffer = staging_buffer_with_bytes(
         ctx, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
     if (!buffer) return rendu::fail(buffer.error());
     r.horizon_buffer = *buffer;
     r.horizon_range = range;
+    r.horizon_blocks = std::move(blocks);
     return {};
 }
 

@@ -19,6 +19,7 @@
 #include "gpu/far_tiles.h"
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
+#include "gpu/horizon_blocks.h"
 #include "gpu/legion_tiles.h"
 #include "gpu/light_field.h"
 #include "gpu/model_geometry.h"
@@ -182,6 +183,8 @@ struct Renderer {
     // The far-terrain horizon mesh in one host-visible buffer (vertices, then indices).
     std::optional<rendu::Tampon> horizon_buffer;
     DrawRange horizon_range;
+    // Its triangles by block of the ground, in the order of the buffer's indices.
+    std::vector<HorizonBlock> horizon_blocks;
     // The drawn horizon mesh's cards and vertices, for the frame statistics.
     uint64_t horizon_cards = 0;
     uint64_t horizon_vertices = 0;
