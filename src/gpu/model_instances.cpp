@@ -210,6 +210,16 @@ void stamp_sky_light(ActorPose& pose, const std::vector<models::ShapeBox>& bound
     pose.tags.x = (pose.tags.x & ~0xFF0000u) | (uint32_t{light} << 16);
 }
 
+// The reach box of the root blocks of a far tree's level shape, when the record draws one.
+std::optional<models::WorldBox> level_root_reach_box(const ActorPose& pose, const glm::vec3& camera,
+                                                     float k) {
+    const world::TreeLevelRoot* root = world::tree_level_root(pose_view_of(pose).shape);
+    if (!root) return std::nullopt;
+    ActorPose blocks = pose;
+    blocks.tags.y = (blocks.tags.y & ~0xFFFFu);
+    return pose_reach_box(blocks, camera, k, std::vector<models::ShapeBox>{root->blocks});
+}
+
 // Appends, in order, the records whose reach box meets the frustum `planes` (a shape without a box
 // always does) and does not lie wholly behind the `ground`, stamped with their sky light; answers
 // the farthest horizontal distance from `camera` the boxes in the frustum reach.
@@ -220,14 +230,20 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
     float farthest = 0.0f;
     // The reach boxes of the parts in view, and which of them the ground hides.
     std::vector<std::optional<models::WorldBox>> boxes(instances.size());
+    // A far tree level's root blocks: where none can be seen the part draws its upper tree alone.
+    std::vector<std::optional<models::WorldBox>> roots(instances.size());
     std::vector<FarTileCandidate> candidates;
-    for (size_t i = 0; i < instances.size(); ++i) {
+    const size_t n = instances.size();
+    for (size_t i = 0; i < n; ++i) {
         boxes[i] = pose_reach_box(instances[i], camera, k, bounds);
         if (!ground.empty() && boxes[i] && frustum_has_box(planes, Box3{boxes[i]->min, boxes[i]->max}))
             candidates.push_back({{0, int32_t(i), 0}, boxes[i]->min, boxes[i]->max, far_no_top});
+        roots[i] = level_root_reach_box(instances[i], camera, k);
+        if (!ground.empty() && roots[i] && frustum_has_box(planes, Box3{roots[i]->min, roots[i]->max}))
+            candidates.push_back({{0, int32_t(n + i), 0}, roots[i]->min, roots[i]->max, far_no_top});
     }
-    const std::vector<uint8_t> behind = hidden_behind_ground(std::move(candidates), instances.size(),
-                                                             {camera.x, camera.y, camera.z}, k, ground);
+    const std::vector<uint8_t> behind =
+        hidden_behind_ground(std::move(candidates), 2 * n, {camera.x, camera.y, camera.z}, k, ground);
     // keep_visible_lit's rule, on the boxes already made: the frustum test, then (after the
     // farthest reach, which counts hidden parts too) the stamp for the parts the ground leaves.
     for (size_t i = 0; i < instances.size(); ++i) {
@@ -239,6 +255,8 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
         farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
         if (behind[i]) continue;
         ActorPose kept = instances[i];
+        if (roots[i] && (behind[n + i] || !frustum_has_box(planes, Box3{roots[i]->min, roots[i]->max})))
+            kept.tags.y = (kept.tags.y & ~0xFFFFu) | world::tree_level_root(pose_view_of(kept).shape)->upper;
         stamp_sky_light(kept, bounds, chunks);
         out.push_back(kept);
     }

@@ -77,7 +77,8 @@ struct ModelInstances {
 // curvature `k`) the part records drawn from the camera are those whose box, widened by what the
 // vertex steps can move a vertex, meets its frustum.
 // Of those, a part whose reach box lies wholly behind the `ground` of the near chunks, under the
-// horizon it raises (cull_far_tiles_by_horizon), is not drawn from the camera either.
+// horizon it raises (cull_far_tiles_by_horizon), is not drawn from the camera either; a far tree
+// level whose root blocks lie so, or outside the frustum, draws its upper-tree shape instead.
 // Every part record drawn carries the sky light at its box's centre in bits 16–23 of its packed
 // material, from the light records of `chunks` (full light where none is held).
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,

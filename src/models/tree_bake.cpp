@@ -292,11 +292,8 @@ void bake_shape_occlusion(std::vector<ShapeVertex>& vertices, std::string_view m
 
 // ---- Level-of-detail colours, meshes and errors ----
 
-struct Attr {
-    float r = 0, g = 0, b = 0, a = 0, s = 0, d = 0;
-};
-using CellColours = std::array<std::array<float, 7>, 6>;
-using ColourMap = absl::flat_hash_map<uint64_t, CellColours>;
+using Attr = LodAttributes;
+using ColourMap = LodColourMap;
 
 float vertex_shade(const ShapeVertex& v) {
     const auto& c = v.shade;
@@ -462,8 +459,10 @@ bool within(const Attr& a, const Attr& r, float scale) {
            std::abs(a.d - r.d) < 0.05f * scale;
 }
 
-OrganicShape build_lod_level_mesh(const OccupancyGrid& g, const ColourMap& colours, const Attr& mean,
-                                  float tolerance_scale, bool vertical_only) {
+}  // namespace
+
+OrganicShape build_lod_level_mesh(const OccupancyGrid& g, const LodColourMap& colours,
+                                  const LodAttributes& mean, float tolerance_scale, bool vertical_only) {
     OrganicShape out;
     const uint64_t n[3] = {g.nx, g.ny, g.nz};
     auto solid = [&](int64_t x, int64_t y, int64_t z) {
@@ -571,6 +570,8 @@ OrganicShape build_lod_level_mesh(const OccupancyGrid& g, const ColourMap& colou
     }
     return out;
 }
+
+namespace {
 
 LodCell hash_cell(const glm::vec3& p, float V) {
     return {base::floor_to<int32_t>(p.x / V), base::floor_to<int32_t>(p.y / V),

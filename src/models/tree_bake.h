@@ -119,6 +119,21 @@ float tree_occlusion_at(const TreeShadingGrid& grid, const glm::vec3& p, const g
 // in its excess over 1; other colours stay.
 void shade_vertex_colour(std::array<float, 3>& colour, float shade);
 
+// The colour (linear), alpha, surface value and shade of a level face.
+struct LodAttributes {
+    float r = 0, g = 0, b = 0, a = 0, s = 0, d = 0;
+};
+// Per coarse cell (by linear index), per face slot +X, −X, +Y, −Y, +Z, −Z: the weighted sums of
+// r, g, b, a, s and shade, then the weight.
+using CellColours = std::array<std::array<float, 7>, 6>;
+using LodColourMap = absl::flat_hash_map<uint64_t, CellColours>;
+// The visible faces of the solid cells of coarse grid `g` as flat-coloured quads. A face takes its
+// cell's colours for its own direction, else those of all its directions, else `mean`; faces
+// merge into longer quads while within the colour tolerances × `tolerance_scale`, with
+// `vertical_only` along y alone.
+OrganicShape build_lod_level_mesh(const OccupancyGrid& g, const LodColourMap& colours,
+                                  const LodAttributes& mean, float tolerance_scale, bool vertical_only);
+
 struct TreeLod {
     std::array<OrganicShape, 3> levels;
     std::array<float, 3> errors{};

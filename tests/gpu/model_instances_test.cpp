@@ -174,6 +174,58 @@ TEST(ModelInstances, CameraLeavesOutPartsBehindTheNearGround) {
               79.0f);
 }
 
+// A far tree's level holds its upper tree and its root as blocks. When the near ground hides the
+// blocks, or the view leaves them out, while the crown shows, the part draws the upper-tree shape
+// (the same picture without the unseen blocks); when the blocks show it keeps its level, and a
+// tree hidden whole is left out.
+TEST(ModelInstances, AFarTreeLevelWhoseRootBlocksCannotShowDrawsItsUpperTree) {
+    const world::TreeModel& oak = world::tree_model(0);
+    const auto level = uint16_t(oak.detail_base + 1);
+    const world::TreeLevelRoot* root = world::tree_level_root(level);
+    ASSERT_NE(root, nullptr);
+    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
+    const float blocks_top = root->blocks.centre[1] + root->blocks.half[1];
+    const float crown_top = bounds[level].centre[1] + bounds[level].half[1];
+    ASSERT_GT(crown_top - blocks_top, 3.0f);
+    const glm::mat4 view =
+        glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 300.0f) *
+        glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    // A ridge across z −28..−20 whose top lies 1 below the eye hides, 80 ahead, what stays below
+    // 80 × 1/20 = 4 under the eye (and a little more toward the box's far side).
+    const std::vector<FarGroundSquare> ridge{{-40.0f, -28.0f, 40.0f, -20.0f, -1.0f}};
+    const std::vector<FarGroundSquare> wall{{-40.0f, -28.0f, 40.0f, -20.0f, 60.0f}};
+    const std::vector<FarGroundSquare> open{};
+    // The foot: blocks well under the ridge's line, crown over it.
+    const float hidden_foot = -5.0f - blocks_top - 1.5f;
+    // The view's floor 80 ahead is 80 under the eye: blocks below it, crown above.
+    const float low_foot = -80.0f - root->blocks.half[2] - blocks_top - 1.5f;
+    struct Case {
+        const char* what;
+        float foot;
+        const std::vector<FarGroundSquare>* ground;
+        int drawn;  // 0 none, 1 the level, 2 the upper tree
+    };
+    const Case cases[] = {
+        {"blocks in view", hidden_foot, &open, 1},
+        {"blocks behind the ridge", hidden_foot, &ridge, 2},
+        {"whole tree behind the wall", hidden_foot, &wall, 0},
+        {"blocks under the view", low_foot, &open, 2},
+        {"blocks in view over the ridge", 0.0f, &ridge, 1},
+    };
+    for (const Case& c : cases) {
+        PosedPart p;
+        p.model = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, c.foot, -80.0f));
+        p.shape = level;
+        p.packed_material = oak.model->material;
+        p.tint = {1.0f, 1.0f, 1.0f, 1.0f};
+        const std::vector<PosedPart> parts{p};
+        const ModelInstances m = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), std::nullopt,
+                                                         bounds, 0, view, 0.0f, *c.ground);
+        ASSERT_EQ(m.c, c.drawn ? 1u : 0u) << c.what;
+        if (c.drawn) EXPECT_EQ(m.list[0].tags.y, c.drawn == 1 ? level : root->upper) << c.what;
+    }
+}
+
 TEST(ModelInstances, CameraDrawsOnlyPartsThatCanShow) {
     // Looking down -z from the origin, 90° across: at 5 m ahead the view ends 5 m to each side.
     const glm::mat4 view =

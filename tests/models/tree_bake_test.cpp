@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/panic.h"
 #include "models/animated.h"
@@ -384,6 +386,164 @@ TEST(TreeLevels, EmptyMeshAndSingleBox) {
         }
         EXPECT_NEAR(shortest, V, 1e-4f) << "level " << i + 1;
     }
+}
+
+// A coarse grid of unit cells at the origin with the listed cells solid.
+OccupancyGrid solid_cells(uint64_t nx, uint64_t ny, uint64_t nz,
+                          std::initializer_list<std::array<uint64_t, 3>> cells) {
+    OccupancyGrid g;
+    g.nx = nx, g.ny = ny, g.nz = nz;
+    g.solid.assign(nx * ny * nz, 0);
+    for (const auto& c : cells)
+        g.solid[g.index(c[0], c[1], c[2])] = 1;
+    return g;
+}
+
+// Every slot of a cell's colours holds `a` with weight 1.
+CellColours same_in_every_slot(const LodAttributes& a) {
+    CellColours c{};
+    for (auto& slot : c)
+        slot = {a.r, a.g, a.b, a.a, a.s, a.d, 1.0f};
+    return c;
+}
+
+// Visible faces become quads merged along y alone (with the vertical-only flag) while within the
+// colour tolerances: a lone cell gives its six faces, a column its four tall sides and two ends,
+// a row along x one quad per cell on its long sides.
+TEST(TreeLevels, BlockMeshesMergeVisibleFacesAlongYOnly) {
+    const LodAttributes mean{0.3f, 0.4f, 0.2f, 1.0f, 0.85f, 1.0f};
+    struct Case {
+        const char* what;
+        OccupancyGrid grid;
+        bool vertical_only;
+        size_t quads;
+    };
+    const Case cases[] = {
+        {"one cell", solid_cells(1, 1, 1, {{0, 0, 0}}), true, 6},
+        {"column of five", solid_cells(1, 5, 1, {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}}),
+         true, 6},
+        {"row of three along x", solid_cells(3, 1, 1, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}), true, 14},
+        {"row of three along z", solid_cells(1, 1, 3, {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}}), true, 14},
+        {"row of three merged both ways", solid_cells(3, 1, 1, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}), false, 6},
+        {"a slab of 2 × 2 × 2",
+         solid_cells(
+             2, 2, 2,
+             {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}),
+         true, 16},
+        {"cells on the grid's edge and an inner one", solid_cells(3, 3, 3, {{1, 1, 1}}), true, 6},
+    };
+    for (const Case& c : cases) {
+        const OrganicShape m = build_lod_level_mesh(c.grid, {}, mean, 2.0f, c.vertical_only);
+        ASSERT_EQ(m.vertices.size(), 4 * c.quads) << c.what;
+        ASSERT_EQ(m.indices.size(), 6 * c.quads) << c.what;
+        for (size_t q = 0; q < c.quads; ++q) {
+            const uint32_t b = uint32_t(4 * q);
+            const std::vector<uint32_t> want{b, b + 1, b + 2, b, b + 2, b + 3};
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), m.indices.begin() + ptrdiff_t(6 * q))) << c.what;
+            // The corners wind round the face's outward normal.
+            const auto p = [&](size_t k) {
+                const auto& v = m.vertices[4 * q + k].position;
+                return glm::vec3(v[0], v[1], v[2]);
+            };
+            const auto& n = m.vertices[4 * q].normal;
+            EXPECT_GT(glm::dot(glm::cross(p(1) - p(0), p(2) - p(0)), glm::vec3(n[0], n[1], n[2])), 0.0f)
+                << c.what;
+            EXPECT_EQ(glm::length(glm::vec3(n[0], n[1], n[2])), 1.0f) << c.what;
+        }
+    }
+    // The column's sides stand five cells tall on the plane past the cell; its ends are one cell.
+    const OrganicShape column = build_lod_level_mesh(cases[1].grid, {}, mean, 2.0f, true);
+    const auto& first = column.vertices;  // +X comes first
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(first[k].position[0], 1.0f);
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t k = 0; k < 4; ++k)
+        lo = std::min(lo, first[k].position[1]), hi = std::max(hi, first[k].position[1]);
+    EXPECT_EQ(hi - lo, 5.0f);
+}
+
+// Two stacked cells whose faces differ in one attribute merge only while the difference stays
+// strictly below the tolerance × 2: colour 0.03 on square roots, alpha 0.08, surface value 0.1,
+// shade 0.05. Merged the column is 6 quads, apart 10 (its four sides split).
+TEST(TreeLevels, BlockMeshesMergeOnlyFacesWithinTheColourTolerances) {
+    const OccupancyGrid column = solid_cells(1, 2, 1, {{0, 0, 0}, {0, 1, 0}});
+    const LodAttributes base{0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f};
+    struct Case {
+        const char* what;
+        LodAttributes upper;
+        bool merged;
+    };
+    auto with = [&](int field, float value) {
+        LodAttributes a = base;
+        float* f[] = {&a.r, &a.g, &a.b, &a.a, &a.s, &a.d};
+        *f[field] = value;
+        return a;
+    };
+    const Case cases[] = {
+        {"red 0.25 and 0.5", with(0, 0.5f), false},   // square roots 0.5 and 0.707
+        {"red 0.25 and 0.28", with(0, 0.28f), true},  // 0.5 and 0.529
+        {"blue 0.25 and 0.3", with(2, 0.3f), true},   // 0.5 and 0.548
+        {"blue 0.25 and 0.32", with(2, 0.32f), false}, {"alpha 0.15 apart", with(3, 0.65f), true},
+        {"alpha 0.17 apart", with(3, 0.67f), false},   {"surface 0.19 apart", with(4, 0.69f), true},
+        {"surface 0.21 apart", with(4, 0.71f), false}, {"shade 0.09 apart", with(5, 0.59f), true},
+        {"shade 0.11 apart", with(5, 0.61f), false},
+    };
+    for (const Case& c : cases) {
+        LodColourMap colours;
+        colours[column.index(0, 0, 0)] = same_in_every_slot(base);
+        colours[column.index(0, 1, 0)] = same_in_every_slot(c.upper);
+        const OrganicShape m = build_lod_level_mesh(column, colours, base, 2.0f, true);
+        EXPECT_EQ(m.indices.size() / 6, c.merged ? 6u : 10u) << c.what;
+    }
+}
+
+// A face takes its cell's own slot, else every weighted slot of its cell, else the mean; the level
+// vertex carries −2 − alpha (−3 past 1) and the surface byte plus the shade in its texture
+// coordinates, its colour clamped to 0..1.
+TEST(TreeLevels, BlockVerticesCarryTheirFacesAttributes) {
+    const OccupancyGrid two = solid_cells(3, 1, 1, {{0, 0, 0}, {2, 0, 0}});
+    const LodAttributes mean{0.1f, 0.2f, 0.3f, 1.0f, 0.85f, 1.0f};
+    LodColourMap colours;
+    CellColours c{};
+    c[0] = {1.5f, 0.5f, 0.25f, 0.6f, 0.4f, 0.7f, 2.0f};  // +X, weight 2: the means are half
+    c[2] = {0.2f, 0.2f, 0.2f, 2.4f, 2.4f, 0.4f, 1.0f};   // +Y
+    colours[two.index(0, 0, 0)] = c;
+    const OrganicShape m = build_lod_level_mesh(two, colours, mean, 2.0f, true);
+    ASSERT_EQ(m.indices.size() / 6, 12u);
+    auto face = [&](size_t cell_x, int axis, float sign) -> const ShapeVertex& {
+        for (size_t q = 0; q < m.vertices.size() / 4; ++q) {
+            const ShapeVertex& v = m.vertices[4 * q];
+            if (v.normal[size_t(axis)] == sign &&
+                std::floor(v.position[0] - (axis == 0 && sign > 0 ? 0.5f : 0.0f)) == float(cell_x))
+                return v;
+        }
+        ADD_FAILURE() << "no face " << cell_x << " " << axis << " " << sign;
+        return m.vertices[0];
+    };
+    // Its own slot: r 0.75, g 0.25, b 0.125, alpha 0.3, surface 0.2 → 51, shade 0.35.
+    const ShapeVertex& px = face(0, 0, 1.0f);
+    EXPECT_FLOAT_EQ(px.uv[0], -2.3f);
+    EXPECT_FLOAT_EQ(px.uv[1], 51.0f + 0.35f);
+    EXPECT_FLOAT_EQ(px.shade[0], 0.75f);
+    EXPECT_FLOAT_EQ(px.shade[2], 0.125f);
+    // +Y: alpha 2.4 → −3, surface 2.4 → 255, shade 0.4.
+    const ShapeVertex& py = face(0, 1, 1.0f);
+    EXPECT_FLOAT_EQ(py.uv[0], -3.0f);
+    EXPECT_FLOAT_EQ(py.uv[1], 255.4f);
+    // −Z has no slot of its own: both slots summed, (1.7, 0.7, 0.45, 3.0, 2.8, 1.1) / 3, red clamped.
+    const ShapeVertex& nz = face(0, 2, -1.0f);
+    EXPECT_FLOAT_EQ(nz.shade[0], std::min(1.0f, 1.7f / 3.0f));
+    EXPECT_FLOAT_EQ(nz.uv[0], -3.0f);
+    EXPECT_FLOAT_EQ(nz.uv[1], std::round(2.8f / 3.0f * 255.0f) + 1.1f / 3.0f);
+    // The cell without an entry takes the mean; a surface below 0.15 counts as 0.15 and a shade of
+    // 1 or more as 0.999.
+    const ShapeVertex& other = face(2, 1, 1.0f);
+    EXPECT_FLOAT_EQ(other.shade[1], 0.2f);
+    EXPECT_FLOAT_EQ(other.uv[0], -3.0f);
+    EXPECT_FLOAT_EQ(other.uv[1], 217.0f + 0.999f);
+    const OrganicShape dim = build_lod_level_mesh(two, {}, {0.1f, 0.2f, 0.3f, 0.5f, 0.05f, 0.2f}, 2.0f, true);
+    EXPECT_FLOAT_EQ(dim.vertices[0].uv[0], -2.5f);
+    EXPECT_FLOAT_EQ(dim.vertices[0].uv[1], 38.0f + 0.2f);
 }
 
 TEST(TreeLevels, ErrorOfAnExactCoverAndOfAFarLevel) {

@@ -105,14 +105,15 @@ TEST(TreeLod, OverrideRestartsAndForgetting) {
     }
     set_tree_lod_override(255);
     EXPECT_EQ(state.entries.at(kKey).level, 1);
-    // Not chosen for more than two frames: restarts at the strict level (0 here), not fading.
+    // Not chosen for more than two frames: goes at once, not fading, to the level the hysteresis
+    // gives from the level it held (1 here: e0 is still below 0.832 p, though the strict rule says 0).
     for (int i = 0; i < 2; ++i)
         auto lock = lock_tree_lod_state(state);
     {
         auto lock = lock_tree_lod_state(state);
         const TreeLodChoice c = choose_tree_lod(state, kKey, kErrors, at_ratio(0.7f), 2.0f);
         EXPECT_FALSE(c.fading);
-        EXPECT_EQ(c.level, 0);
+        EXPECT_EQ(c.level, 1);
     }
     // Every 64th frame forgets trees unseen for more than 89 frames.
     const uint32_t seen = state.frame;
@@ -128,6 +129,39 @@ TEST(TreeLod, OverrideRestartsAndForgetting) {
         while (kept.frame < 64)
             auto again = lock_tree_lod_state(kept);
         EXPECT_EQ(kept.entries.size(), 1u) << "63 frames unseen are kept";
+    }
+    TreeLodState again;
+    {
+        auto lock = lock_tree_lod_state(again);
+        choose_tree_lod(again, kKey, kErrors, at_ratio(0.7f), 0.0f);
+    }
+    // Restarts from each held level: finer only past 0.832 p, coarser below 0.676 p.
+    struct Restart {
+        uint8_t held;
+        float ratio;
+        uint8_t level;
+    };
+    const Restart restarts[] = {{1, 0.7f, 1}, {1, 0.85f, 0}, {0, 0.7f, 0}, {0, 0.6f, 1}, {3, 0.7f, 1}};
+    for (const Restart& r : restarts) {
+        again.entries.at(kKey) = TreeLodEntry{r.held, r.held, 0.0f, false, again.frame};
+        for (int i = 0; i < 2; ++i)
+            auto lock = lock_tree_lod_state(again);
+        auto lock = lock_tree_lod_state(again);
+        const TreeLodChoice c = choose_tree_lod(again, kKey, kErrors, at_ratio(r.ratio), 2.0f);
+        EXPECT_FALSE(c.fading) << int(r.held) << " " << r.ratio;
+        EXPECT_EQ(c.level, r.level) << int(r.held) << " " << r.ratio;
+        EXPECT_EQ(again.entries.at(kKey).previous, r.level);
+    }
+    // Left out of one frame only, a tree keeps its level and fade.
+    {
+        again.entries.at(kKey) = TreeLodEntry{1, 0, 1.9f, true, again.frame};
+        auto skipped = lock_tree_lod_state(again);
+        skipped.unlock();
+        auto lock = lock_tree_lod_state(again);
+        const TreeLodChoice c = choose_tree_lod(again, kKey, kErrors, at_ratio(0.9f), 2.0f);
+        EXPECT_TRUE(c.fading);
+        EXPECT_EQ(c.level, 1);
+        EXPECT_NEAR(c.fraction, 0.25f, 1e-5f);
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 
 #include "models/shapes.h"
 #include "models/tree_bake.h"
@@ -163,6 +166,65 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     // A list already lighter than the level by more than a tenth stays as it is.
     const std::vector<uint16_t> light{uint16_t(oak.extra_base + 11 * v + 1)};
     EXPECT_EQ(tree_lod_shapes(3, light, oak, v), light);
+}
+
+// Each level of a far tree with a root holds the variant's upper tree as it is plus the root's
+// blocks: leaving the blocks out of a level gives exactly the triangles of the upper-tree shape,
+// so the upper tree may stand in for a level whose blocks cannot be seen.
+TEST(TreeDetailShapes, ALevelIsTheUpperTreeAndTheRootsBlocks) {
+    const auto& shapes = models::shape_atlas().shapes;
+    auto triangles = [](const models::OrganicShape& s, bool blocks) {
+        std::multiset<std::array<float, 9>> out;
+        for (size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+            std::array<float, 9> tri{};
+            bool block = false;
+            for (size_t k = 0; k < 3; ++k) {
+                const models::ShapeVertex& v = s.vertices[s.indices[t + k]];
+                block = block || v.uv[0] <= -2.0f;
+                for (size_t a = 0; a < 3; ++a)
+                    tri[3 * k + a] = v.position[a];
+            }
+            if (block == blocks) out.insert(tri);
+        }
+        return out;
+    };
+    size_t levels = 0;
+    for (const TreeModel& row : tree_models()) {
+        for (uint16_t v = 0; v < 3; ++v) {
+            for (uint16_t i = 0; i < 3; ++i) {
+                const auto id = uint16_t(row.detail_base + 4 * v + i);
+                const TreeLevelRoot* root = tree_level_root(id);
+                if (!row.root_has_shape) {
+                    EXPECT_EQ(root, nullptr) << id;
+                    continue;
+                }
+                ASSERT_NE(root, nullptr) << row.model->id << " " << v << " " << i;
+                ++levels;
+                ASSERT_EQ(root->upper, uint16_t(row.extra_base + 11 * v));
+                const models::OrganicShape& level = shapes[id - 1];
+                const models::OrganicShape& upper = shapes[root->upper - 1];
+                EXPECT_EQ(triangles(level, false), triangles(upper, false)) << row.model->id << " " << v;
+                EXPECT_TRUE(triangles(upper, true).empty());
+                // The box holds every block corner and no more.
+                std::array<float, 3> lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+                for (const auto& tri : triangles(level, true))
+                    for (size_t k = 0; k < 9; ++k) {
+                        lo[k % 3] = std::min(lo[k % 3], tri[k]);
+                        hi[k % 3] = std::max(hi[k % 3], tri[k]);
+                    }
+                for (size_t a = 0; a < 3; ++a) {
+                    EXPECT_NEAR(root->blocks.centre[a] - root->blocks.half[a], lo[a], 1e-4f);
+                    EXPECT_NEAR(root->blocks.centre[a] + root->blocks.half[a], hi[a], 1e-4f);
+                }
+            }
+        }
+    }
+    EXPECT_GT(levels, 0u);
+    // Main, extra and the fourth detail shapes are no levels.
+    const TreeModel& oak = tree_model(0);
+    for (const uint16_t id : {oak.shape_base, oak.extra_base, uint16_t(oak.extra_base + 1),
+                              uint16_t(oak.detail_base + 3), uint16_t(100)})
+        EXPECT_EQ(tree_level_root(id), nullptr) << id;
 }
 
 }  // namespace

@@ -73,14 +73,20 @@ TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> k
     const float scale = view_pixel_scale();
     float p = distance * (scale > 0.0f ? scale : kDefaultTreePixelAngle);
     if (!(p >= 1e-9f)) p = 1e-9f;
-    const uint8_t wanted = coarsest_below(errors, kCoarser * p);
-
     auto [it, fresh] = state.entries.try_emplace(key);
     TreeLodEntry& entry = it->second;
-    if (fresh || state.frame - entry.seen > kRestartAfter) {
-        const uint8_t level = fresh ? coarsest_below(errors, kFirstSight * p) : wanted;
+    if (fresh) {
+        const uint8_t level = coarsest_below(errors, kFirstSight * p);
         entry = TreeLodEntry{level, level, 0.0f, false, state.frame};
         return steady(level);
+    }
+    // Coarser only past the strict threshold, finer only past the loose one.
+    uint8_t next = coarsest_below(errors, kCoarser * p);
+    if (entry.level >= next) next = std::min(coarsest_below(errors, kFiner * p), entry.level);
+    if (state.frame - entry.seen > kRestartAfter) {
+        // Unseen for a while: straight to that level, without a dissolve.
+        entry = TreeLodEntry{next, next, 0.0f, false, state.frame};
+        return steady(next);
     }
     entry.seen = state.frame;
     if (entry.dissolving) {
@@ -89,9 +95,6 @@ TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> k
         if (fraction < 1.0f) return {true, entry.previous, std::max(fraction, 0.0f), entry.level};
         entry.dissolving = false;
     }
-    // Coarser only past the strict threshold, finer only past the loose one.
-    uint8_t next = wanted;
-    if (entry.level >= wanted) next = std::min(coarsest_below(errors, kFiner * p), entry.level);
     if (next == entry.level) return steady(entry.level);
     entry.previous = entry.level;
     entry.level = next;

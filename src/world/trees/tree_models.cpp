@@ -236,6 +236,32 @@ TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale
     return {true, d};
 }
 
+const TreeLevelRoot* tree_level_root(uint16_t id) {
+    static const absl::flat_hash_map<uint16_t, TreeLevelRoot> roots = [] {
+        const auto& shapes = models::shape_atlas().shapes;
+        absl::flat_hash_map<uint16_t, TreeLevelRoot> out;
+        for (const TreeModel& row : tree_models()) {
+            for (uint16_t v = 0; v < 3; ++v) {
+                for (uint16_t i = 0; i < 3; ++i) {
+                    const auto level = uint16_t(row.detail_base + 4 * v + i);
+                    if (level == 0 || size_t(level) > shapes.size()) panic("a tree level beyond the atlas");
+                    // Block vertices are told apart by a first texture coordinate of −2 or less.
+                    models::OrganicShape blocks;
+                    for (const models::ShapeVertex& p : shapes[level - 1].vertices)
+                        if (p.uv[0] <= -2.0f) blocks.vertices.push_back(p);
+                    if (blocks.vertices.empty()) continue;
+                    std::vector<models::ShapeBox> box;
+                    models::bbox_of_shape_vertices(std::span(&blocks, 1), box);
+                    out[level] = {uint16_t(row.extra_base + 11 * v), box[0]};
+                }
+            }
+        }
+        return out;
+    }();
+    const auto it = roots.find(id);
+    return it == roots.end() ? nullptr : &it->second;
+}
+
 std::vector<uint16_t> tree_lod_shapes(uint8_t level, std::span<const uint16_t> full, const TreeModel& row,
                                       uint8_t variant) {
     if (level == 0) return {full.begin(), full.end()};

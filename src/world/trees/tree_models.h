@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "models/animated.h"
+#include "models/shapes.h"
 #include "models/tree_bake.h"
 
 namespace mf::world {
@@ -91,6 +92,15 @@ struct TreeDetailChoice {
     uint16_t chosen = 0;
 };
 TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale);
+
+// A far tree's level shape (levels 1..3) holds the upper tree as it is and its root as blocks:
+// where no root block can be seen, the upper tree's own shape draws the same picture.
+struct TreeLevelRoot {
+    uint16_t upper = 0;       // the variant's upper-tree shape
+    models::ShapeBox blocks;  // the box of the root blocks, in the shape's space
+};
+// The upper tree and root blocks of level shape `id`, or none (any other shape).
+const TreeLevelRoot* tree_level_root(uint16_t id);
 
 // The shapes that draw a far tree at level 0..3. `full` is the tree drawn whole (the upper tree
 // and its root pieces); a level from 1 on draws one shape instead, the whole tree or one of its
