@@ -388,6 +388,74 @@ TEST(TreeLevels, EmptyMeshAndSingleBox) {
     }
 }
 
+// The fine grid spans the mesh's box with a margin of height/16 in cells of height/256, one cell
+// more than the extent needs on each axis; a coarse cell is solid when the surface inside it covers
+// at least 60 % of it seen along some axis; pockets the outside cannot reach are filled, so a
+// closed box becomes a solid block with no inner faces, and a thin sliver leaves nothing.
+TEST(TreeLevels, VoxelGridsCoverTheSurfaceAndFillClosedPockets) {
+    const OrganicShape cube = box({0, 0, 0}, {1, 1, 1});
+    const OccupancyGrid fine = voxelize_surface(cube, 16.0f);
+    EXPECT_EQ(fine.nx, 49u);  // (1 + 2 × 1) / 0.0625 + 1
+    EXPECT_EQ(fine.ny, 49u);
+    EXPECT_FLOAT_EQ(fine.cell, 0.0625f);
+    EXPECT_FLOAT_EQ(fine.origin.x, -1.0f);
+    // Level 1 (cells of 4): the faces at 0 and 1 fall in coarse cells 4 and 8. A cell of layer 8
+    // holds one fine layer of its face, all it needs; where two far faces meet, a cell holds only
+    // their edge line and stays empty. The inside, which no sample reaches, is filled.
+    const OccupancyGrid coarse = coarsen_occupancy(fine, 4, 0.6f);
+    EXPECT_EQ(coarse.nx, 13u);
+    EXPECT_FLOAT_EQ(coarse.cell, 0.25f);
+    for (uint64_t z = 0; z < coarse.nz; ++z)
+        for (uint64_t y = 0; y < coarse.ny; ++y)
+            for (uint64_t x = 0; x < coarse.nx; ++x) {
+                const bool cube = x >= 4 && x <= 8 && y >= 4 && y <= 8 && z >= 4 && z <= 8;
+                const int far = int(x == 8) + int(y == 8) + int(z == 8);
+                EXPECT_EQ(coarse.solid[coarse.index(x, y, z)], cube && far < 2 ? 1 : 0)
+                    << x << " " << y << " " << z;
+            }
+    // Its mesh has no face inside the block: every quad lies on its outer planes.
+    const OrganicShape level = build_lod_level_mesh(coarse, {}, {}, 2.0f, true);
+    EXPECT_FALSE(level.indices.empty());
+    for (const ShapeVertex& v : level.vertices) {
+        const int a = v.normal[0] != 0.0f ? 0 : v.normal[1] != 0.0f ? 1 : 2;
+        const float plane = (v.position[size_t(a)] + 1.0f) / 0.25f;
+        EXPECT_TRUE(plane == 4.0f || plane == 8.0f || plane == 9.0f) << plane;
+    }
+    // A sliver far thinner than a cell sets fine voxels but no coarse cell.
+    OrganicShape sliver = quad({0, 0, 0}, {1, 0, 0}, {0, 0.01f, 0}, {0, 0, 1});
+    const OccupancyGrid thin = coarsen_occupancy(voxelize_surface(sliver, 16.0f), 4, 0.6f);
+    EXPECT_EQ(std::count(thin.solid.begin(), thin.solid.end(), 1), 0);
+}
+
+// The 60 % rule on one coarse cell of 4 × 4 × 4 fine voxels: a flat patch of 10 of its 16
+// columns makes it solid, 9 do not; the patch counts along whichever axis it faces.
+TEST(TreeLevels, ACoarseCellIsSolidFromSixtyPercentCover) {
+    struct Case {
+        int axis;  // the axis the patch faces
+        int covered;
+        bool solid;
+    };
+    const Case cases[] = {{0, 10, true}, {0, 9, false}, {1, 10, true},
+                          {1, 9, false}, {2, 16, true}, {2, 0, false}};
+    for (const Case& c : cases) {
+        OccupancyGrid fine;
+        fine.nx = fine.ny = fine.nz = 4;
+        fine.cell = 0.1f;
+        fine.bits.assign(1, 0);
+        for (int i = 0; i < c.covered; ++i) {
+            uint64_t p[3];
+            p[c.axis] = 2;
+            p[(c.axis + 1) % 3] = uint64_t(i % 4);
+            p[(c.axis + 2) % 3] = uint64_t(i / 4);
+            const uint64_t at = fine.index(p[0], p[1], p[2]);
+            fine.bits[at / 64] |= uint64_t(1) << (at % 64);
+        }
+        const OccupancyGrid coarse = coarsen_occupancy(fine, 4, 0.6f);
+        ASSERT_EQ(coarse.solid.size(), 1u);
+        EXPECT_EQ(coarse.solid[0], c.solid ? 1 : 0) << c.axis << " " << c.covered;
+    }
+}
+
 // A coarse grid of unit cells at the origin with the listed cells solid.
 OccupancyGrid solid_cells(uint64_t nx, uint64_t ny, uint64_t nz,
                           std::initializer_list<std::array<uint64_t, 3>> cells) {
