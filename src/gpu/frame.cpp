@@ -686,14 +686,28 @@ std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32
             ? std::vector<uint8_t>(cells.size(), 0)
             : hidden_behind_ground(std::move(candidates), cells.size(), {eye.x, eye.y, eye.z}, k, ground);
     std::vector<PlantDraw> out;
+    auto add = [&](const ChunkGpu* chunk, IndexSpan span) {
+        if (!out.empty() && out.back().chunk == chunk &&
+            out.back().span.first + out.back().span.count == span.first)
+            out.back().span.count += span.count;
+        else
+            out.push_back({chunk, span});
+    };
     for (size_t i = 0; i < cells.size(); ++i) {
         if (behind[i]) continue;
         const Cell& c = cells[i];
-        if (!out.empty() && out.back().chunk == c.chunk &&
-            out.back().span.first + out.back().span.count == c.span.first)
-            out.back().span.count += c.span.count;
-        else
-            out.push_back({c.chunk, c.span});
+        // Of a cell in pieces, the pieces that meet the view.
+        const std::vector<PlantPiece>& pieces = c.chunk->plant_pieces;
+        auto piece =
+            std::lower_bound(pieces.begin(), pieces.end(), c.span.first,
+                             [](const PlantPiece& p, uint32_t first) { return p.span.first < first; });
+        if (piece == pieces.end() || piece->span.first != c.span.first) {
+            add(c.chunk, c.span);
+            continue;
+        }
+        for (; piece != pieces.end() && piece->span.first < c.span.first + c.span.count; ++piece)
+            if (frustum_has_box(frustum, far_dropped_box(piece->box, {eye.x, eye.y, eye.z}, k)))
+                add(c.chunk, piece->span);
     }
     return out;
 }

@@ -340,6 +340,43 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
     return range;
 }
 
+std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed) {
+    // The wind moves a plant's vertices by up to 0.06 in x and z (see deform_stalk).
+    constexpr float kSway = 0.07f;
+    const DrawRange& range = packed.ranges[3];
+    const size_t index_size = range.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
+    if (range.index_offset + uint64_t{range.index_count} * index_size > image.size()) return {};
+    auto index = [&](uint32_t i) {
+        const uint8_t* at = image.data() + range.index_offset + size_t{i} * index_size;
+        if (index_size == 4) {
+            uint32_t v;
+            std::memcpy(&v, at, 4);
+            return v;
+        }
+        uint16_t v;
+        std::memcpy(&v, at, 2);
+        return uint32_t{v};
+    };
+    std::vector<PlantPiece> out;
+    for (const GrassCell& cell : packed.plant_cells) {
+        for (uint32_t first = cell.first; first < cell.first + cell.count;
+             first += 3 * kPlantPieceTriangles) {
+            PlantPiece piece;
+            piece.span = {first, std::min(3 * kPlantPieceTriangles, cell.first + cell.count - first)};
+            for (uint32_t i = first; i < first + piece.span.count; ++i) {
+                const uint64_t at = range.vertex_offset + uint64_t{index(i)} * sizeof(TerrainVertex);
+                if (at + sizeof(TerrainVertex) > image.size()) return {};
+                TerrainVertex v;
+                std::memcpy(&v, image.data() + at, sizeof v);
+                widen(piece.box, v.position[0] - kSway, v.position[1], v.position[2] - kSway);
+                widen(piece.box, v.position[0] + kSway, v.position[1], v.position[2] + kSway);
+            }
+            out.push_back(piece);
+        }
+    }
+    return out;
+}
+
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
                                            std::array<GrassCell, 9>& cells) {
     // The wind moves a plant's vertices by up to 0.06 in x and z (see deform_stalk).
@@ -525,6 +562,7 @@ rendu::Result<UploadStep> upload_chunk_meshes(const rendu::Contexte& ctx, ChunkM
             image = scratch;
         }
         entry.patches = std::move(mesh.mesh.meadow);
+        entry.plant_pieces = plant_pieces(image, entry.packed);
         if (choice == StagingChoice::Shared && !image.empty()) {
             if (image.size() != h || staging_offset + h > shared_staging.size)
                 return rendu::fail("chunk image of " + std::to_string(image.size()) + " bytes for " +

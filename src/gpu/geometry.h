@@ -217,6 +217,18 @@ constexpr std::array<float, 9> no_opaque_tops() {
 }
 
 // A chunk resident on the GPU. No buffer when its image is empty.
+// A run of a plant cell's triangles (indices of the plant range) with the box that holds them
+// as they sway.
+struct PlantPiece {
+    Box3 box = empty_box();
+    IndexSpan span;
+};
+// The triangles a plant piece takes at most.
+inline constexpr uint32_t kPlantPieceTriangles = 24;
+// The pieces of each plant cell of a packed chunk, cell after cell, from its image (the bytes its
+// ranges' offsets count from).
+std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);
+
 struct ChunkGpu {
     std::optional<rendu::Tampon> buffer;
     PackedChunkMesh packed;
@@ -227,6 +239,8 @@ struct ChunkGpu {
     std::array<float, 9> opaque_tops = no_opaque_tops();
     // The meadow patches as the grass instances hold them, for the view test of each patch.
     std::vector<world::MeadowPatch> patches;
+    // The plant cells in pieces, for the view test of each piece.
+    std::vector<PlantPiece> plant_pieces;
 };
 
 // For each 8 × 8-column cell of the chunk (row by row along z), the height up to which every one

@@ -682,6 +682,28 @@ TEST(FrameFront, NeighbouringPatchesOfOneBandShareADraw) {
                         {own, 0, 3, 176}, {own, 4, 1, 176}, {own, 5, 2, 72}, {next, 0, 2, 22}}));
 }
 
+// A plant cell in pieces draws the pieces that meet the view, neighbours in one draw; a cell
+// whose pieces are not known draws whole.
+TEST(FrameFront, PlantDrawsTakeThePiecesInView) {
+    Chunks chunks;
+    chunks[{0, 0}] = resident(0, 0, 60, 70);
+    ChunkGpu& own = chunks.at({0, 0});
+    // Eye at (12, 72, 12) looking along +x: cell 4 (x 8 to 16) holds pieces behind the eye, ahead,
+    // ahead, far to the side, ahead; cell 5 is not in pieces.
+    own.packed.plant_cells[4] = {{8.0f, 70.0f, 8.0f}, {16.0f, 71.0f, 16.0f}, 0, 15};
+    own.packed.plant_cells[5] = {{16.0f, 70.0f, 8.0f}, {24.0f, 71.0f, 16.0f}, 15, 6};
+    auto piece = [](float x, float z, uint32_t first) {
+        return PlantPiece{{{x - 0.5f, 70.0f, z - 0.5f}, {x + 0.5f, 71.0f, z + 0.5f}}, {first, 3}};
+    };
+    own.plant_pieces = {piece(9.0f, 12.0f, 0), piece(15.0f, 11.0f, 3), piece(15.0f, 13.0f, 6),
+                        piece(15.0f, 40.0f, 9), piece(14.0f, 12.0f, 12)};
+    const FrameData d = build_frame(scene(), settings(), chunks, {});
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (const PlantDraw& p : d.draws.plants)
+        spans.emplace_back(p.span.first, p.span.count);
+    EXPECT_EQ(spans, (std::vector<std::pair<uint32_t, uint32_t>>{{3, 6}, {12, 9}}));
+}
+
 // The plant pass draws, from the chunks within the plant distance, the plant cells that meet the
 // view and are not hidden by the near ground; neighbouring cells of a chunk share one draw.
 TEST(FrameFront, PlantDrawsTakeTheCellsInView) {

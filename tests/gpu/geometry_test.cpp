@@ -314,6 +314,45 @@ TEST(ChunkPacking, PlantsLieTogetherByTheirCell) {
         EXPECT_EQ(read_at<uint16_t>(bytes, p.ranges[3].index_offset + 2 * i), grouped[i]) << i;
 }
 
+// Each plant cell comes in pieces of up to 24 triangles, in its order, each piece's box holding
+// its triangles as they sway and no more: a piece of the blades at one end of a cell stays clear of
+// the other end. Pieces outside the image are none.
+TEST(ChunkPacking, PlantCellsComeInPiecesThatHoldTheirTriangles) {
+    QueuedChunkMesh q;
+    world::MeshBuffers& plants = q.mesh.decoration;
+    // Seven blades of five triangles along x in cell 4 (x 8 to 16), two in cell 0.
+    for (int i = 0; i < 7; ++i)
+        world::add_plant_blade(plants, {8.5f + float(i), 70.0f, 12.5f}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.1f, 0.0f,
+                               22);
+    for (int i = 0; i < 2; ++i)
+        world::add_plant_blade(plants, {1.5f + float(i), 70.0f, 2.5f}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.1f, 0.0f,
+                               22);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    const std::vector<PlantPiece> pieces = plant_pieces(bytes, p);
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (const PlantPiece& piece : pieces)
+        spans.emplace_back(piece.span.first, piece.span.count);
+    EXPECT_EQ(spans, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 30}, {30, 72}, {102, 33}}));
+    std::array<GrassCell, 9> cells{};
+    const std::vector<uint32_t> grouped = group_plants_by_cell(plants, cells);
+    for (const PlantPiece& piece : pieces)
+        for (uint32_t i = piece.span.first; i < piece.span.first + piece.span.count; ++i) {
+            const world::MeshVertex& v = plants.vertices[grouped[i]];
+            EXPECT_LE(piece.box.min[0], v.x - 0.06f) << i;
+            EXPECT_GE(piece.box.max[0], v.x + 0.06f) << i;
+            EXPECT_LE(piece.box.min[2], v.z - 0.06f) << i;
+            EXPECT_GE(piece.box.max[2], v.z + 0.06f) << i;
+            EXPECT_LE(piece.box.min[1], v.y) << i;
+            EXPECT_GE(piece.box.max[1], v.y) << i;
+        }
+    // The first piece of cell 4 holds blades 0 to 4, the second blades 4 to 6.
+    EXPECT_LT(pieces[1].box.max[0], 14.0f);
+    EXPECT_GT(pieces[2].box.min[0], 12.0f);
+    // An image cut short of the plant range gives no pieces.
+    EXPECT_TRUE(plant_pieces(std::span(bytes).first(p.ranges[3].index_offset), p).empty());
+}
+
 // The worker's packer leaves the same image the render thread would have packed, behind its
 // record, and drops the mesh lists; the upload path copies that image unchanged.
 TEST(ChunkPacking, WorkerPackedChunkUploadsTheSameImage) {

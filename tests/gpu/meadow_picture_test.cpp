@@ -222,6 +222,39 @@ TEST_F(MeadowPicture, PatchesOutOfViewLeaveThePictureAsItIs) {
     EXPECT_GT(dropped, 0u) << "some patches lie out of view";
 }
 
+// Each plant cell draws only its pieces that meet the view; the picture is the one the whole
+// cells draw (the chunk's pieces forgotten), whichever way the camera turns.
+TEST_F(MeadowPicture, PlantPiecesOutOfViewLeaveThePictureAsItIs) {
+    world::MeshBuffers field;
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x)
+            world::add_plant_blade(field, {0.75f + 1.5f * float(x), 11.0f, 0.75f + 1.5f * float(z)},
+                                   {1.0f, 0.0f, 0.0f}, 0.5f, 0.1f, 0.1f, 22);
+    upload({}, std::move(field));
+    ChunkGpu& chunk = r_->meshes.chunks.at({0, 0});
+    const std::vector<PlantPiece> pieces = chunk.plant_pieces;
+    ASSERT_GT(pieces.size(), 9u);
+    uint64_t dropped = 0;
+    for (const float turn : {0.0f, 0.9f, -0.9f, 2.4f}) {
+        SceneInput scene = close_up();
+        const glm::vec3 ahead = scene.target - scene.eye;
+        const float c = std::cos(turn), s = std::sin(turn);
+        scene.target = scene.eye + glm::vec3(c * ahead.x + s * ahead.z, ahead.y, -s * ahead.x + c * ahead.z);
+        chunk.plant_pieces = pieces;
+        const MeadowFrame culled = draw(scene);
+        chunk.plant_pieces.clear();
+        const MeadowFrame whole = draw(scene);
+        ASSERT_EQ(culled.colour.size(), kMeadowBytes) << turn;
+        ASSERT_EQ(whole.colour.size(), kMeadowBytes) << turn;
+        EXPECT_LE(culled.stats.triangles, whole.stats.triangles) << turn;
+        dropped += whole.stats.triangles - culled.stats.triangles;
+        EXPECT_EQ(meadow_samples_off(culled.colour, whole.colour), 0u) << turn;
+        EXPECT_EQ(meadow_samples_off(culled.depth, whole.depth), 0u) << turn;
+    }
+    chunk.plant_pieces = pieces;
+    EXPECT_GT(dropped, 0u) << "some pieces lie out of view";
+}
+
 // After rain the puddles under the meadow darken its blades as they darken the ground, so the
 // renderer draws a chunk's grass through the wet surface when a puddle lies under it and through
 // the dry one when the puddles lie beyond the chunk: either way the picture is the whole surface's.
