@@ -103,7 +103,7 @@ std::vector<uint32_t> horizon_block_order(const world::HorizonMesh& mesh, std::v
 
 std::vector<std::pair<uint32_t, uint32_t>> horizon_block_runs(
     const std::vector<HorizonBlock>& blocks, const std::array<float, 3>& eye, const FarBlockView& view,
-    std::vector<std::pair<uint32_t, uint32_t>>* open, std::vector<std::pair<uint32_t, uint32_t>>* cards) {
+    std::vector<std::pair<uint32_t, uint32_t>>* open) {
     std::vector<std::pair<uint32_t, uint32_t>> runs;
     auto add = [](std::vector<std::pair<uint32_t, uint32_t>>& to, const HorizonBlock& b) {
         if (!to.empty() && to.back().first + to.back().second == b.first)
@@ -117,7 +117,7 @@ std::vector<std::pair<uint32_t, uint32_t>> horizon_block_runs(
             continue;
         const bool beyond =
             open && !b.cards && far_box_beyond_cover(b.box, view.focus_cx, view.focus_cz, view.cover_radius);
-        add(beyond ? *open : cards && b.cards ? *cards : runs, b);
+        add(beyond ? *open : runs, b);
     }
     return runs;
 }

@@ -42,12 +42,10 @@ std::vector<uint32_t> horizon_block_order(const world::HorizonMesh& mesh, std::v
 // merged: each block's box, lowered by the curvature, meets the frustum, and not every point of it
 // lies under the near chunks' cover (where the horizon's fragments give way). With `open` the
 // ring blocks wholly beyond the cover go there instead, in the same order: none of their
-// fragments is cut away. With `cards` the card blocks go there, so that the answer holds ring
-// blocks alone.
+// fragments is cut away.
 std::vector<std::pair<uint32_t, uint32_t>> horizon_block_runs(
     const std::vector<HorizonBlock>& blocks, const std::array<float, 3>& eye, const FarBlockView& view,
-    std::vector<std::pair<uint32_t, uint32_t>>* open = nullptr,
-    std::vector<std::pair<uint32_t, uint32_t>>* cards = nullptr);
+    std::vector<std::pair<uint32_t, uint32_t>>* open = nullptr);
 
 // Records the runs of the horizon mesh's buffer (vertices and indices as `range` places them) with
 // the horizon pipeline bound; answers the triangles drawn.

@@ -501,35 +501,28 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += main + skirts + water;
         push_draw(f, draw_view_camera);
     }
-    // Horizon: the far-terrain mesh, only its blocks the view can show. The ring blocks wholly
-    // beyond the near chunks cut no fragment and go through the pipeline that tests depth before
-    // shading; the other ring blocks through the module without the cards' path; the cards
-    // through the whole module. A variant not built yet leaves its blocks to the whole module.
+    // Horizon: the far-terrain mesh.
     if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
+        bind(f, r.pipelines.horizon);
+        push_draw(f, draw_view_camera | draw_horizon);
+        // Only the mesh's blocks the view can show; the ring blocks wholly beyond the near chunks
+        // cut no fragment and go through the pipeline that tests depth before shading.
         const glm::vec4 e = f.data.block->eye_time;
         const VkPipeline open_pipeline = variant_or(r.pipelines, r.pipelines.horizon_open, VK_NULL_HANDLE);
-        const VkPipeline rings_pipeline = variant_or(r.pipelines, r.pipelines.horizon_rings, VK_NULL_HANDLE);
-        std::vector<std::pair<uint32_t, uint32_t>> open, cards;
-        const auto rings = horizon_block_runs(r.horizon_blocks, {e.x, e.y, e.z},
-                                              far_block_view(f, f.data.camera.view_projection),
-                                              open_pipeline != VK_NULL_HANDLE ? &open : nullptr,
-                                              rings_pipeline != VK_NULL_HANDLE ? &cards : nullptr);
-        const std::pair<const std::vector<std::pair<uint32_t, uint32_t>>*, VkPipeline> lists[] = {
-            {&rings, rings_pipeline != VK_NULL_HANDLE ? rings_pipeline : r.pipelines.horizon},
-            {&cards, r.pipelines.horizon},
-            {&open, open_pipeline}};
-        bool pushed = false;
-        uint64_t drawn = 0;
-        for (const auto& [runs, pipeline] : lists) {
-            if (runs->empty()) continue;
-            bind(f, pipeline);
-            if (!pushed) push_draw(f, draw_view_camera | draw_horizon);
-            pushed = true;
-            drawn += draw_horizon_runs(cmd, r.horizon_buffer->buffer, r.horizon_range, *runs,
-                                       r.draw_multi_indexed);
+        std::vector<std::pair<uint32_t, uint32_t>> open;
+        const auto runs = horizon_block_runs(r.horizon_blocks, {e.x, e.y, e.z},
+                                             far_block_view(f, f.data.camera.view_projection),
+                                             open_pipeline != VK_NULL_HANDLE ? &open : nullptr);
+        uint64_t drawn =
+            draw_horizon_runs(cmd, r.horizon_buffer->buffer, r.horizon_range, runs, r.draw_multi_indexed);
+        if (!runs.empty()) count_draw();
+        if (!open.empty()) {
+            bind(f, open_pipeline);
+            drawn +=
+                draw_horizon_runs(cmd, r.horizon_buffer->buffer, r.horizon_range, open, r.draw_multi_indexed);
             count_draw();
         }
-        if (pushed) push_draw(f, draw_view_camera);
+        push_draw(f, draw_view_camera);
         f.stats.horizon_triangles += drawn;
         f.stats.triangles += drawn;
     }

@@ -71,9 +71,6 @@ constexpr uint32_t far_voxel_open_frag_spv[] =
 constexpr uint32_t horizon_open_frag_spv[] =
 #include "shaders/horizon_open.frag.inc"
     ;
-constexpr uint32_t horizon_rings_frag_spv[] =
-#include "shaders/horizon_rings.frag.inc"
-    ;
 constexpr uint32_t shadow_vert_spv[] =
 #include "shaders/shadow.vert.inc"
     ;
@@ -113,7 +110,6 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"far_voxel.frag", far_voxel_frag_spv},
     {"far_voxel_open.frag", far_voxel_open_frag_spv},
     {"horizon_open.frag", horizon_open_frag_spv},
-    {"horizon_rings.frag", horizon_rings_frag_spv},
     {"shadow.vert", shadow_vert_spv},
     {"shadow_far_voxel.vert", shadow_far_voxel_vert_spv},
     {"model.frag", model_frag_spv},
@@ -686,8 +682,6 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
     jobs.push_back({desc_of(&PipelineSet::horizon), &set.horizon_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::HorizonOpenFragment);
-    jobs.push_back({desc_of(&PipelineSet::horizon), &set.horizon_rings});
-    jobs.back().desc.fragment_code = shader_code(ShaderModule::HorizonRingsFragment);
     for (uint32_t v = 1; v < kDisplayVariants; ++v) {
         jobs.push_back({desc_of(&PipelineSet::display), &set.display_variants[v]});
         jobs.back().desc.calm_view = (v & display_variant(true, false)) != 0;
@@ -750,7 +744,6 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
             destroy(p);
     destroy(set.far_voxels_open);
     destroy(set.horizon_open);
-    destroy(set.horizon_rings);
     for (VkPipeline& p : set.display_variants)
         destroy(p);
     for (VkPipeline& p : set.sky_variants)

@@ -158,14 +158,13 @@ enum class ShaderModule : uint8_t {
     FarVoxelFragment,
     FarVoxelOpenFragment,
     HorizonOpenFragment,
-    HorizonRingsFragment,
     ShadowVertex,
     ShadowFarVoxelVertex,
     ModelFragment,
     ModelGlassFragment,
     ModelFrontGlassFragment,
 };
-inline constexpr size_t shader_module_count = 23;
+inline constexpr size_t shader_module_count = 22;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);
@@ -208,9 +207,6 @@ struct PipelineSet {
     // The horizon pipeline with the open horizon module (early depth tests, no discard, no cards),
     // for the ring blocks wholly beyond the loaded chunks.
     VkPipeline horizon_open = VK_NULL_HANDLE;
-    // The horizon pipeline with the ring module (the cut kept, no cards), for the ring blocks that
-    // may reach onto the loaded chunks.
-    VkPipeline horizon_rings = VK_NULL_HANDLE;
     // The display pipeline without the steps a view does not need, by `display_variant` (entry 0
     // unused: the whole conversion is `display`).
     std::array<VkPipeline, kDisplayVariants> display_variants{};
@@ -222,9 +218,9 @@ struct PipelineSet {
     std::array<VkPipeline, kSurfaceVariants> terrain_variants{};
     std::array<VkPipeline, kSurfaceVariants> plants_variants{};
     std::array<VkPipeline, kSurfaceVariants> grass_variants{};
-    // The variants above (and `far_voxels_open`, `horizon_open`, `horizon_rings`) not built with the set: a
-    // frame that wants one asks for it and draws through the whole pipeline until it is built. Null when
-    // every variant was built with the set.
+    // The variants above (and `far_voxels_open`, `horizon_open`) not built with the set: a frame that wants
+    // one asks for it and draws through the whole pipeline until it is built. Null when every variant was
+    // built with the set.
     std::shared_ptr<PipelineVariantBuilds> on_demand;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;

@@ -175,12 +175,6 @@ TEST(HorizonBlocks, OnlyBlocksTheViewCanShowAreDrawn) {
         EXPECT_EQ(open, c.drawn && c.open ? one : none);
         // Without the open list every drawn block is a run.
         EXPECT_EQ(horizon_block_runs({c.block}, eye, test_view()), c.drawn ? one : none);
-        // With a card list the drawn card blocks go there, wherever they stand.
-        std::vector<std::pair<uint32_t, uint32_t>> cards;
-        open.clear();
-        const auto rings = horizon_block_runs({c.block}, eye, test_view(), &open, &cards);
-        EXPECT_EQ(cards, c.drawn && c.block.cards ? one : none);
-        EXPECT_EQ(rings, c.drawn && !c.open && !c.block.cards ? one : none);
     }
     // The world's bend lowers the block high over the view into it.
     EXPECT_FALSE(horizon_block_runs({high_over}, eye, test_view(0.0002f)).empty());
@@ -228,11 +222,9 @@ protected:
 };
 
 // The horizon over flat near chunks (5 × 5 of them around the origin, the cover of radius 2),
-// drawn by blocks (the ring blocks wholly beyond the cover through the pipeline that tests depth
-// first, the others through the module without the cards' path, the cards through the whole
-// module) and drawn whole (one block that always shows, through the whole module alone), from above
-// the cover, low at its edge, looking back over it and steeply down: the same pixels, from fewer
-// triangles.
+// drawn by blocks (those wholly beyond the cover through the pipeline that tests depth first)
+// and drawn whole (one block that always shows, cut by the cover), from above the cover, low at
+// its edge, looking back over it and steeply down: the same pixels, from fewer triangles.
 TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
     ASSERT_TRUE(ready_);
     StreamingUpdate update;
@@ -261,8 +253,8 @@ TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
     draw(views[0].eye, views[0].target, update);
     ASSERT_FALSE(r_->horizon_blocks.empty());
     ASSERT_GT(r_->near_cover, 0);
+    // The ring blocks beyond the cover go through the pipeline that tests depth first.
     ASSERT_NE(r_->pipelines.horizon_open, VK_NULL_HANDLE);
-    ASSERT_NE(r_->pipelines.horizon_rings, VK_NULL_HANDLE);
     const std::vector<HorizonBlock> blocks = r_->horizon_blocks;
     const HorizonBlock whole{
         {{-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 1e6f}}, 0, r_->horizon_range.index_count, true};
@@ -272,13 +264,8 @@ TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
         r_->horizon_blocks = blocks;
         uint64_t culled = 0, all = 0;
         const std::vector<uint8_t> by_blocks = draw(v.eye, v.target, none, &culled);
-        // The reference through the whole module alone: the variants taken out for it.
         r_->horizon_blocks = {whole};
-        const VkPipeline open = std::exchange(r_->pipelines.horizon_open, VK_NULL_HANDLE);
-        const VkPipeline rings = std::exchange(r_->pipelines.horizon_rings, VK_NULL_HANDLE);
         const std::vector<uint8_t> reference = draw(v.eye, v.target, none, &all);
-        r_->pipelines.horizon_open = open;
-        r_->pipelines.horizon_rings = rings;
         ASSERT_EQ(by_blocks.size(), kHorizonBytes);
         ASSERT_EQ(reference.size(), kHorizonBytes);
         EXPECT_EQ(all, r_->horizon_range.index_count / 3);

@@ -97,7 +97,6 @@ constexpr ModuleExpectation module_expectations[] = {
     {ShaderModule::FarVoxelFragment, 4, false, true},
     {ShaderModule::FarVoxelOpenFragment, 4, true, true},
     {ShaderModule::HorizonOpenFragment, 4, true, true},
-    {ShaderModule::HorizonRingsFragment, 4, false, true},
     {ShaderModule::ShadowVertex, 0, false, true},
     {ShaderModule::ShadowFarVoxelVertex, 0, false, true},
     {ShaderModule::ModelFragment, 4, false, true},
@@ -267,7 +266,6 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     auto unbuilt = [&] {
         size_t n = set.far_voxels_open == VK_NULL_HANDLE;
         n += set.horizon_open == VK_NULL_HANDLE;
-        n += set.horizon_rings == VK_NULL_HANDLE;
         n += size_t(std::count(set.sky_variants.begin() + 1, set.sky_variants.end(), VK_NULL_HANDLE));
         for (const auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
             n += size_t(std::count(variants->begin() + 1, variants->end(), VK_NULL_HANDLE));
@@ -278,7 +276,7 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     };
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
-                       (mf::gpu::kModelPageKinds - 1) + mf::gpu::kModelPageKinds + 3 +
+                       (mf::gpu::kModelPageKinds - 1) + mf::gpu::kModelPageKinds + 2 +
                        (mf::gpu::kSkyVariants - 1));
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
