@@ -374,9 +374,10 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     desc.vertex_kind = row.vertex_kind;
     // The water fragment module draws exactly the water sub-meshes.
     desc.water_mesh = row.fragment == ShaderModule::WaterFragment;
-    // Chunks, plants, glass and water are never drawn as far geometry (far-voxel tiles have a
-    // vertex module of their own).
-    desc.far_geometry = row.slot == &PipelineSet::horizon;
+    // No draw through these rows is far geometry: far-voxel tiles have a vertex module of their
+    // own, and the horizon mesh's draws never carry the far bit, so its vertices skip the far
+    // map's height read too.
+    desc.far_geometry = false;
     // The plant sub-meshes hold tufts and flowers, the grass pipeline meadow blades: plant codes.
     desc.plant_surfaces = row.slot == &PipelineSet::plants || row.slot == &PipelineSet::grass;
     return desc;

@@ -98,7 +98,7 @@ struct PipelineDesc {
     // Vertex constant 1: the geometry is the water sub-mesh, whose tile codes carry water data.
     bool water_mesh = false;
     // Vertex constant 2: the geometry may be far geometry (`draw_far_voxels` in the draw word),
-    // which blends toward the far map's height. Only the horizon mesh keeps that step.
+    // which blends toward the far map's height. No pipeline of the table draws such geometry.
     bool far_geometry = false;
     // Fragment constant 2: the one page path of the model surface kept (a `ModelPages` value; 0
     // keeps every path).

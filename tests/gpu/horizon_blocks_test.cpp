@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "gpu/far_tiles.h"
 #include "gpu/frame.h"
+#include "gpu/pipeline.h"
 #include "offscreen_picture.h"
 #include "world/far/far_mesh.h"
 #include "world/far/horizon.h"
@@ -274,6 +276,40 @@ TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
         EXPECT_EQ(off, 0u);
     }
     r_->horizon_blocks = blocks;
+}
+
+// The horizon's vertices leave out the far geometry's height blend, which its draws never ask
+// for: a horizon pipeline built with it draws the same picture.
+TEST_F(HorizonPicture, HorizonVerticesDrawTheSameWithoutTheFarGeometryStep) {
+    ASSERT_TRUE(ready_);
+    StreamingUpdate update;
+    update.horizon = ring_mesh(400.0f, 60.0f);
+    const glm::vec3 eye{10.0f, 30.0f, 10.0f}, target{-20.0f, 18.0f, -60.0f};
+    const std::vector<uint8_t> lean = draw(eye, target, update);
+    ASSERT_EQ(lean.size(), kHorizonBytes);
+    const auto rows = graphics_pipeline_table();
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const GraphicsPipelineRow& g) {
+        return g.slot == &PipelineSet::horizon;
+    });
+    ASSERT_NE(row, rows.end());
+    PipelineDesc desc = pipeline_desc(*row, offscreen_display_format);
+    EXPECT_FALSE(desc.far_geometry);
+    desc.far_geometry = true;
+    auto built = build_pipeline(ctx(), r_->pipelines.layout, desc);
+    ASSERT_TRUE(built.has_value()) << built.error().chain();
+    // Every block through the whole horizon pipeline, here built with the step.
+    const std::vector<HorizonBlock> blocks = r_->horizon_blocks;
+    r_->horizon_blocks = {
+        HorizonBlock{{{-1e6f, -1e6f, -1e6f}, {1e6f, 1e6f, 1e6f}}, 0, r_->horizon_range.index_count, true}};
+    StreamingUpdate none;
+    const std::vector<uint8_t> whole = draw(eye, target, none);
+    const VkPipeline kept = std::exchange(r_->pipelines.horizon, *built);
+    const std::vector<uint8_t> morphing = draw(eye, target, none);
+    vkDestroyPipeline(ctx().device, std::exchange(r_->pipelines.horizon, kept), nullptr);
+    r_->horizon_blocks = blocks;
+    ASSERT_EQ(morphing.size(), lean.size());
+    EXPECT_EQ(morphing, whole);
+    EXPECT_EQ(whole, lean);
 }
 
 }  // namespace
