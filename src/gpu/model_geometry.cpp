@@ -219,17 +219,20 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
     constexpr VkBufferUsageFlags kDrawn =
         VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
     const uint64_t size = packed.bytes.size();
-    // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
-    // sparing a second copy of tens of megabytes.
-    if (ctx.logiciel) {
-        auto buffer = host_buffer_spending(ctx, packed.bytes, kDrawn);
-        if (!buffer) return rendu::fail(buffer.error());
-        return ModelGeometry{*buffer,
+    const auto geometry_in = [&packed](const rendu::Tampon& drawn) {
+        return ModelGeometry{drawn,
                              std::move(packed.ranges),
                              packed.index_offset,
                              std::move(packed.marks),
                              std::move(packed.weights),
                              std::move(packed.cuts)};
+    };
+    // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
+    // sparing a second copy of tens of megabytes.
+    if (ctx.logiciel) {
+        auto buffer = host_buffer_spending(ctx, packed.bytes, kDrawn);
+        if (!buffer) return rendu::fail(buffer.error());
+        return geometry_in(*buffer);
     }
     auto staging = host_buffer_spending(ctx, packed.bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     if (!staging) return rendu::fail(staging.error());
@@ -251,12 +254,7 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
         rendu::destroy_buffer(*buffer, ctx);
         return rendu::fail(ran.error());
     }
-    return ModelGeometry{*buffer,
-                         std::move(packed.ranges),
-                         packed.index_offset,
-                         std::move(packed.marks),
-                         std::move(packed.weights),
-                         std::move(packed.cuts)};
+    return geometry_in(*buffer);
 }
 
 void destroy_model_geometry(ModelGeometry& geometry, const rendu::Contexte& ctx) {

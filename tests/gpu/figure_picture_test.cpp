@@ -53,15 +53,7 @@ protected:
         scene.day_clock = day_clock;
         scene.parts = std::move(parts);
         scene.instances = std::move(instances);
-        StreamingUpdate none;
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.now = frame * 0.016;
-            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
-            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
-        }
-        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
-        EXPECT_TRUE(bytes.has_value());
-        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+        return picture(std::move(scene), kBytes);
     }
 
     // The same picture looking along `look` at `day_clock`.

@@ -72,15 +72,7 @@ protected:
         scene.target = kEye + glm::vec3(0.0f, 0.0f, -1.0f);
         scene.day_clock = 300.0f;
         scene.parts = std::move(parts);
-        StreamingUpdate none;
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.now = frame * 0.016;
-            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
-            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
-        }
-        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
-        EXPECT_TRUE(bytes.has_value());
-        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+        return picture(std::move(scene), kBytes);
     }
 
     // Shape `shape` 3 blocks ahead of the eye, tinted `tint`.
@@ -189,15 +181,7 @@ protected:
         scene.target = kEye + glm::vec3(0.0f, -0.35f, -1.0f);
         scene.day_clock = 300.0f;
         scene.parts = std::move(parts);
-        StreamingUpdate none;
-        for (int frame = 0; frame < 2; ++frame) {
-            scene.now = frame * 0.016;
-            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
-            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
-        }
-        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kBytes);
-        EXPECT_TRUE(bytes.has_value());
-        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+        return picture(std::move(scene), kBytes);
     }
 
     // The shape with these marks that can (or cannot) be cut with the most triangles; 0 when there

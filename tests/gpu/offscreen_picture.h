@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "../rendu/lavapipe.h"
 #include "gpu/renderer.h"
+#include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 
@@ -24,13 +26,26 @@ protected:
         target_ = *target;
         // Room for the colour picture and the scene depth copied after it (32-bit floats).
         const uint64_t colour = uint64_t(width) * height * 4;
-        auto readback = rendu::create_buffer(
-            ctx(), 2 * colour, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        auto readback =
+            rendu::create_buffer(ctx(), 2 * colour, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
         ASSERT_TRUE(readback.has_value());
         readback_ = *readback;
         ready_ = true;
     }
+    // The first `bytes` read back after `frames` frames of `scene` (its clock 16 ms apart).
+    std::vector<uint8_t> picture(SceneInput scene, uint64_t bytes, int frames = 2) {
+        StreamingUpdate none;
+        for (int frame = 0; frame < frames; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+        }
+        auto read = rendu::read_buffer_bytes(readback_, ctx(), bytes);
+        EXPECT_TRUE(read.has_value());
+        return read ? std::vector<uint8_t>(read->begin(), read->end()) : std::vector<uint8_t>{};
+    }
+
     void TearDown() override {
         if (ready_) {
             rendu::destroy_buffer(readback_, ctx());
