@@ -15,6 +15,7 @@
 #include "models/shapes.h"
 #include "offscreen_picture.h"
 #include "rendu/memoire.h"
+#include "world/trees/tree_lod.h"
 
 namespace mf::gpu {
 namespace {
@@ -55,6 +56,9 @@ int colour_gap(const Picture& a, const Picture& b, size_t pixel) {
 class TreeDissolvePicture : public testing::OffscreenPicture {
 protected:
     void SetUp() override {
+        // Each frame stores its pixel size for the tree stage; the tree cases after these expect
+        // the size they found.
+        pixel_scale_ = world::view_pixel_scale();
         rendu_test::LavapipeTest::SetUp();
         if (HasFatalFailure()) return;
         for (int page = 1; page <= kPagesTried; ++page)
@@ -68,6 +72,11 @@ protected:
         r_->lamp_light_mode = 1;
         sky_ = draw({});
         ASSERT_EQ(sky_.size(), kDissolvePixels * 4);
+    }
+
+    void TearDown() override {
+        testing::OffscreenPicture::TearDown();
+        world::set_view_pixel_scale(pixel_scale_ > 0.0f ? pixel_scale_ : world::kDefaultTreePixelAngle);
     }
 
     // A daylight picture looking toward -z from (0.5, 80, 0.5) with `parts`.
@@ -113,6 +122,7 @@ protected:
 
     std::vector<models::OrganicShape> shapes_;
     Picture sky_;
+    float pixel_scale_ = 0.0f;
     static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
     // The two levels' tints, told apart in the picture.
     static constexpr glm::vec3 kIn{0.9f, 0.25f, 0.2f};
