@@ -3,6 +3,7 @@
 // pattern: one fading in keeps the pixels under its share, one fading out the others, so a region
 // changing level is never doubled nor holed.
 #include "far_voxel_surface.glsl"
+#include "screen_door.glsl"
 
 void main() {
     unpack_far_inputs();
@@ -11,7 +12,7 @@ void main() {
     // puts the edge plane in the chunk on its + side) and leave the sky showing up a slope.
     if (under_loaded_chunks(wpos - 0.25 * vec3(wnormal.x, 0.0, wnormal.z))) discard;
     if (far_fade != 0.0) {
-        float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+        float threshold = screen_door_threshold();
         if (far_fade > 0.0 ? threshold >= far_fade : threshold < 1.0 + far_fade) discard;
     }
     vec3 colour;

@@ -2,6 +2,7 @@
 // Instanced models (creatures, props, figures); also the model shadow pass.
 #include "frame.glsl"
 #include "vertex_common.glsl"
+#include "surface_codes.glsl"
 
 // The part record's fields the optional steps read, as instance attributes rather than from the
 // record's storage (read lane by lane there): a tree part's footing record values 40-43 and 44-47
@@ -110,12 +111,17 @@ void main() {
     // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
     vec4 own = vertex_color;
     if (code >= 320u && code <= 371u) own = vec4(vec3(0.6 + 0.4 * vertex_color.y), vertex_color.a);
+    // A tree part dissolving between two detail levels carries ±(2 + its share) in its tint's
+    // alpha (+ on the level coming in, − on the one going out). That travels flat to the fading
+    // fragments, and its tint keeps alpha 1 so that the page alone cuts it, as a settled part.
+    float dissolve = abs(color.a) > 1.5 && is_animated_code(code) ? color.a : 0.0;
     // A tree vertex's alpha is its baked occlusion shade (1 on every other vertex): it darkens the
     // colour, and only the page's own alpha cuts.
-    tint = vec4(color.rgb * own.rgb * own.a, color.a);
+    tint = vec4(color.rgb * own.rgb * own.a, dissolve != 0.0 ? 1.0 : color.a);
     // A tree vertex carries its tree page (1..126) or the level-mesh mark (127) in the normal's
     // fourth byte.
     model_uvs = vec4(leaf_tile(uv), detail_in);
-    model_codes = uvec4(code, floatBitsToUint(shade), floatBitsToUint(round(normal.w * 127.0)), 0u);
+    model_codes = uvec4(code, floatBitsToUint(shade), floatBitsToUint(round(normal.w * 127.0)),
+                        floatBitsToUint(dissolve));
     gl_Position = draw_matrix() * vec4(p, 1.0);
 }

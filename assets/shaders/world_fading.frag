@@ -4,11 +4,12 @@
 #include "frame.glsl"
 #include "fragment_bindings.glsl"
 #include "world_surface.glsl"
+#include "screen_door.glsl"
 
 layout(location = 7) in float far_fade;
 
 void main() {
-    float threshold = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    float threshold = screen_door_threshold();
     if (far_fade > 0.0 && threshold > far_fade) discard;
     vec3 n;
     vec4 color;

@@ -515,7 +515,9 @@ void record_scene_pass(PassFrame& f) {
         models_still || std::find(quiet_parts.begin(), quiet_parts.end(), 1) != quiet_parts.end();
     const auto* still = any_quiet ? &r.pipelines.model_pages_still : nullptr;
     draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still, quiet_parts, true);
-    draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b, true);
+    // Tree parts dissolving between two detail levels: their one pipeline shows each level on its
+    // share of the pixels (they are few, and only for the fraction of a second a change takes).
+    draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b);
     draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still, quiet_parts,
                      true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);

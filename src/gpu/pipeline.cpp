@@ -380,6 +380,8 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     desc.far_geometry = false;
     // The plant sub-meshes hold tufts and flowers, the grass pipeline meadow blades: plant codes.
     desc.plant_surfaces = row.slot == &PipelineSet::plants || row.slot == &PipelineSet::grass;
+    // The model parts of the fading range are the tree parts dissolving between two levels.
+    desc.dissolving_parts = row.slot == &PipelineSet::models_fading;
     return desc;
 }
 
@@ -425,8 +427,9 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     // display conversion: a calm view. Constants 4 and 5 of the world surface: a quiet frame, a
     // dry frame. Constant 6 of the display conversion: a view without halos. Constant 7 of the
     // sky: a plain view. Constant 8 of the display conversion: a view without lanterns. Constant 9
-    // of the sky: a fair sky. Constant 10 of the world surface: plants alone.
-    const std::array<uint32_t, 11> fragment_constants{
+    // of the sky: a fair sky. Constant 10 of the world surface: plants alone. Constant 11 of the
+    // model surface: parts dissolving between two tree detail levels.
+    const std::array<uint32_t, 12> fragment_constants{
         format_encodes_srgb(desc.color_format) ? VK_TRUE : VK_FALSE,
         desc.vertex_kind == VertexKind::Model ? VK_TRUE : VK_FALSE,
         desc.model_pages,
@@ -437,7 +440,8 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
         desc.plain_sky ? VK_TRUE : VK_FALSE,
         desc.flameless_view ? VK_TRUE : VK_FALSE,
         desc.fair_sky ? VK_TRUE : VK_FALSE,
-        desc.plant_surfaces ? VK_TRUE : VK_FALSE};
+        desc.plant_surfaces ? VK_TRUE : VK_FALSE,
+        desc.dissolving_parts ? VK_TRUE : VK_FALSE};
     // Constant i is the i-th word.
     std::array<VkSpecializationMapEntry, fragment_constants.size()> fragment_entries{};
     for (uint32_t k = 0; k < fragment_entries.size(); ++k)

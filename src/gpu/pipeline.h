@@ -130,6 +130,9 @@ struct PipelineDesc {
     // Fragment constant 10: the world surface of plants alone (the plant and grass pipelines), each
     // flat in its colour without the page lookup.
     bool plant_surfaces = false;
+    // Fragment constant 11 of the model surface: the parts drawn are dissolving between two tree
+    // detail levels, each showing on its share of the pixels.
+    bool dissolving_parts = false;
 };
 
 // The vertex input state of a kind: bindings and attributes, pointing into static tables.
