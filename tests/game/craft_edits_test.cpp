@@ -113,7 +113,8 @@ TEST(CraftEdits, ABatchWaitsForItsHintsThenSpreadsOverTicks) {
     edits.waiting = planks_row(200, kAreaZ);
     const EditClock clock = stepping_clock();
     apply_craft_edits(edits, w, clock);
-    EXPECT_EQ(edits.hinted, 200u);
+    // The job may already have answered within that call, which then wrote the first edits.
+    EXPECT_EQ(edits.hinted, edits.waiting.size()) << "every waiting edit has a hint job";
     wait_for_hints(w);
     if (edits.waiting.size() == 200) apply_craft_edits(edits, w, clock);
     // The clock reads 1 ms before the first edit and 2 ms before the 65th.
@@ -145,7 +146,10 @@ TEST(CraftEdits, NewEditsWaitForEveryPendingJob) {
     edits.waiting.insert(edits.waiting.end(), more.begin(), more.end());
     apply_craft_edits(edits, w);
     EXPECT_EQ(edits.hinted, 5u);
-    ASSERT_EQ(state_of(w).edit_hint_jobs.size(), 2u);
+    // The held job is pending; the new one may already have answered within that call.
+    const size_t jobs = state_of(w).edit_hint_jobs.size();
+    ASSERT_TRUE(jobs == 1 || jobs == 2) << jobs;
+    EXPECT_EQ(edits.waiting.size(), 5u);
     for (int i = 0; i < 300 && state_of(w).edit_hint_jobs.size() == 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         apply_craft_edits(edits, w);
