@@ -65,6 +65,10 @@ glm::mat4 camera_projection(float fov_y, uint32_t width, uint32_t height) {
     return p;
 }
 
+float pixel_angle(float fov_y, uint32_t height) {
+    return 2.0f * std::tan(0.5f * fov_y) / float(std::max(height, 1u));
+}
+
 glm::mat4 camera_view(const glm::vec3& eye, const glm::vec3& target) {
     return glm::lookAtRH(eye, target, glm::vec3(0.0f, 1.0f, 0.0f));
 }

@@ -151,6 +151,8 @@ inline constexpr float near_plane = 0.043f;
 
 // Infinite reversed-depth perspective with Y flipped: depth 1 at the near plane, 0 at infinity.
 glm::mat4 camera_projection(float fov_y, uint32_t width, uint32_t height);
+// The world size of one pixel per metre of distance in a picture `height` pixels high.
+float pixel_angle(float fov_y, uint32_t height);
 // Right-handed look-to matrix from eye toward target, world up +Y.
 glm::mat4 camera_view(const glm::vec3& eye, const glm::vec3& target);
 

@@ -31,14 +31,18 @@ uint16_t uv_unit(float t) {
     return static_cast<uint16_t>(std::clamp<int64_t>(q, 0, 65'535));
 }
 
-void widen(Box3& box, float x, float y, float z) {
-    box.min = {std::min(box.min[0], x), std::min(box.min[1], y), std::min(box.min[2], z)};
-    box.max = {std::max(box.max[0], x), std::max(box.max[1], y), std::max(box.max[2], z)};
-}
+// The wind moves a plant's vertices by up to 0.06 in x and z (see deform_stalk): a plant box
+// reaches this much further sideways.
+constexpr float kPlantSway = 0.07f;
 
 void widen(Box3& box, const Box3& other) {
     widen(box, other.min[0], other.min[1], other.min[2]);
     widen(box, other.max[0], other.max[1], other.max[2]);
+}
+
+void widen_swaying(Box3& box, float x, float y, float z) {
+    widen(box, x - kPlantSway, y, z - kPlantSway);
+    widen(box, x + kPlantSway, y, z + kPlantSway);
 }
 
 uint8_t material_of(const world::MeshVertex& v) {
@@ -171,6 +175,11 @@ DrawRange relative_to(DrawRange range, uint64_t base) {
 
 Box3 empty_box() {
     return {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+}
+
+void widen(Box3& box, float x, float y, float z) {
+    box.min = {std::min(box.min[0], x), std::min(box.min[1], y), std::min(box.min[2], z)};
+    box.max = {std::max(box.max[0], x), std::max(box.max[1], y), std::max(box.max[2], z)};
 }
 
 TerrainVertex pack_terrain_vertex(const world::MeshVertex& v) {
@@ -341,8 +350,6 @@ DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::sp
 }
 
 std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed) {
-    // The wind moves a plant's vertices by up to 0.06 in x and z (see deform_stalk).
-    constexpr float kSway = 0.07f;
     const DrawRange& range = packed.ranges[3];
     const size_t index_size = range.index_type == VK_INDEX_TYPE_UINT32 ? 4 : 2;
     if (range.index_offset + uint64_t{range.index_count} * index_size > image.size()) return {};
@@ -368,8 +375,7 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
                 if (at + sizeof(TerrainVertex) > image.size()) return {};
                 TerrainVertex v;
                 std::memcpy(&v, image.data() + at, sizeof v);
-                widen(piece.box, v.position[0] - kSway, v.position[1], v.position[2] - kSway);
-                widen(piece.box, v.position[0] + kSway, v.position[1], v.position[2] + kSway);
+                widen_swaying(piece.box, v.position[0], v.position[1], v.position[2]);
             }
             out.push_back(piece);
         }
@@ -379,8 +385,6 @@ std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const Packe
 
 std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
                                            std::array<GrassCell, 9>& cells) {
-    // The wind moves a plant's vertices by up to 0.06 in x and z (see deform_stalk).
-    constexpr float kSway = 0.07f;
     const std::vector<uint32_t>& in = plants.indices;
     const std::size_t triangles = in.size() / 3;
     std::vector<uint8_t> cell_of(triangles);
@@ -411,8 +415,7 @@ std::vector<uint32_t> group_plants_by_cell(const world::MeshBuffers& plants,
         for (std::size_t c = 0; c < 3; ++c) {
             const uint32_t i = in[3 * t + c];
             const world::MeshVertex& v = plants.vertices[i];
-            widen(box, v.x - kSway, v.y, v.z - kSway);
-            widen(box, v.x + kSway, v.y, v.z + kSway);
+            widen_swaying(box, v.x, v.y, v.z);
             out[at[cell_of[t]]++] = i;
         }
         cell.min = box.min;

@@ -119,6 +119,8 @@ struct Box3 {
     std::array<float, 3> max{};
 };
 Box3 empty_box();
+// Widens `box` to hold the point (x, y, z).
+void widen(Box3& box, float x, float y, float z);
 
 struct PackedChunkMesh {
     std::array<DrawRange, 4> ranges{};  // 0 terrain, 1 water, 2 glass, 3 plants
@@ -216,7 +218,6 @@ constexpr std::array<float, 9> no_opaque_tops() {
     return a;
 }
 
-// A chunk resident on the GPU. No buffer when its image is empty.
 // A run of a plant cell's triangles (indices of the plant range) with the box that holds them
 // as they sway.
 struct PlantPiece {
@@ -229,6 +230,7 @@ inline constexpr uint32_t kPlantPieceTriangles = 24;
 // ranges' offsets count from).
 std::vector<PlantPiece> plant_pieces(std::span<const uint8_t> image, const PackedChunkMesh& packed);
 
+// A chunk resident on the GPU. No buffer when its image is empty.
 struct ChunkGpu {
     std::optional<rendu::Tampon> buffer;
     PackedChunkMesh packed;

@@ -24,11 +24,8 @@ struct HorizonTriangleKey {
 
 void widen_box(Box3& box, const world::MeshVertex& v) {
     const float side = v.tile == world::kHorizonCardKind ? kCardHalfWidth * std::fabs(v.value) : 0.0f;
-    const std::array<float, 3> lo{v.x - side, v.y, v.z - side}, hi{v.x + side, v.y, v.z + side};
-    for (size_t a = 0; a < 3; ++a) {
-        box.min[a] = std::min(box.min[a], lo[a]);
-        box.max[a] = std::max(box.max[a], hi[a]);
-    }
+    widen(box, v.x - side, v.y, v.z - side);
+    widen(box, v.x + side, v.y, v.z + side);
 }
 
 }  // namespace

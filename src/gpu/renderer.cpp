@@ -909,7 +909,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     FrameHistory history{r.camera_sample, r.footprints, slot.near_cache, slot.far_cache};
     const FrameSettings settings = frame_settings(r, slot_index, ctx.logiciel);
     // The size of a pixel in this view, for the detail levels of the trees staged next.
-    world::set_view_pixel_scale(2.0f * std::tan(0.5f * scene.fov_y) / float(std::max(settings.height, 1u)));
+    world::set_view_pixel_scale(pixel_angle(scene.fov_y, settings.height));
     FrameData data = build_frame(scene, settings, r.meshes.chunks, history);
     const double front_ms = ms_since(start) - prepared_ms;
     // The light field, refreshed for this frame's eye and sun; the shaders find its grid from the

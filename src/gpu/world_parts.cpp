@@ -163,7 +163,7 @@ TreeStageCounts gather_tree_parts(const world::SceneView& view, const glm::vec3&
     f.time = t;
     f.reach = view.tree_reach;
     f.detail_scale = world::detail_factor();
-    f.pixel_angle = 2.0f * std::tan(fov_y * 0.5f) / float(std::max(height, 1u));
+    f.pixel_angle = pixel_angle(fov_y, height);
     f.shake = shake;
     f.felled = view.felled_trees;
     f.bend = view.tree_bend;

@@ -81,6 +81,17 @@ protected:
         return p;
     }
 
+    // A leafy part hung from a neighbour (the drape) and a swaying cube (the sway), of the model
+    // step pictures.
+    static void add_hung_and_swaying(std::vector<models::PosedPart>& parts, uint16_t leafy) {
+        models::PosedPart hung = placed(leafy, 80, {0.7f, -0.6f, -3.5f});
+        hung.neighbours[0] = glm::translate(hung.model, glm::vec3(0.0f, 0.6f, 0.0f));
+        parts.push_back(hung);
+        models::PosedPart swaying = placed(0, 200, {1.0f, -0.3f, -2.5f});
+        swaying.sway = 6.0f;
+        parts.push_back(swaying);
+    }
+
     static constexpr glm::vec3 kEye{0.5f, 80.0f, 0.5f};
     static constexpr uint64_t kBytes = uint64_t(kFigW) * kFigH * 4;
 };
@@ -481,12 +492,7 @@ TEST_F(FigurePicture, ModelDrawsTakeOnlyTheVertexStepsTheirPartsNeed) {
     ASSERT_NE(leafy, 0) << "the atlas has no foliage shape";
     std::vector<models::PosedPart> parts;
     parts.push_back(placed(leafy, 176, {-0.6f, -0.8f, -3.0f}));
-    models::PosedPart hung = placed(leafy, 80, {0.7f, -0.6f, -3.5f});
-    hung.neighbours[0] = glm::translate(hung.model, glm::vec3(0.0f, 0.6f, 0.0f));
-    parts.push_back(hung);
-    models::PosedPart swaying = placed(0, 200, {1.0f, -0.3f, -2.5f});
-    swaying.sway = 6.0f;
-    parts.push_back(swaying);
+    add_hung_and_swaying(parts, leafy);
     // A still cube nearer the eye starts the swaying cube's draw: the draw takes the sway all the same.
     parts.push_back(placed(0, 200, {-1.0f, 0.4f, -2.2f}));
     const std::optional<glm::vec3> foot = kEye + glm::vec3(-0.6f, -1.5f, -3.0f);
@@ -539,12 +545,7 @@ TEST_F(FigurePicture, EachPagePathsPipelineMovesItsPartsAsTheWholePipelineDoes) 
         std::memcpy(&tree.neighbours[0][0][0], f.data(), sizeof(f));
     }
     parts.push_back(tree);
-    models::PosedPart hung = placed(leafy, 80, {0.7f, -0.6f, -3.5f});
-    hung.neighbours[0] = glm::translate(hung.model, glm::vec3(0.0f, 0.6f, 0.0f));
-    parts.push_back(hung);
-    models::PosedPart swaying = placed(0, 200, {1.0f, -0.3f, -2.5f});
-    swaying.sway = 6.0f;
-    parts.push_back(swaying);
+    add_hung_and_swaying(parts, leafy);
 
     const std::vector<uint8_t> own = draw(parts);
     r_->model_steps = draw_model_steps;

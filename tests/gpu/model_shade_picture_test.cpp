@@ -14,6 +14,7 @@
 #include "models/shapes.h"
 #include "offscreen_picture.h"
 #include "rendu/memoire.h"
+#include "tree_page_quad.h"
 
 namespace mf::gpu {
 namespace {
@@ -24,23 +25,9 @@ constexpr uint32_t kBarkMaterial = 176;
 // The first tree page: bark, opaque in every texel.
 constexpr float kBarkPage = 1.0f;
 
-// A 1.6 × 1.6 quad facing +z, centred on the origin, every vertex on the bark page with the
-// given shade code (the fraction of the coded colour).
+// A quad on the bark page with the given shade code (the fraction of the coded colour).
 models::OrganicShape bark_quad(float shade_fraction) {
-    models::OrganicShape quad;
-    const std::array<std::array<float, 2>, 4> corners{
-        {{-0.8f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {-0.8f, 0.8f}}};
-    for (const auto& [x, y] : corners) {
-        models::ShapeVertex v;
-        v.position = {x, y, 0.0f};
-        v.normal = {0.0f, 0.0f, 1.0f};
-        v.uv = {x + 0.8f, y + 0.8f};
-        // Tile coordinates across the page (carried in 0..64).
-        v.shade = {-(kBarkPage + shade_fraction), 20.0f * (x + 0.8f), 20.0f * (y + 0.8f)};
-        quad.vertices.push_back(v);
-    }
-    quad.indices = {0, 1, 2, 0, 2, 3};
-    return quad;
+    return testing::tree_page_quad(kBarkPage + shade_fraction);
 }
 
 // The darkest shade code and two lighter ones; shapes 1, 2 and 3, and shape 4 unshaded.

@@ -15,6 +15,7 @@
 #include "models/shapes.h"
 #include "offscreen_picture.h"
 #include "rendu/memoire.h"
+#include "tree_page_quad.h"
 #include "world/trees/tree_lod.h"
 
 namespace mf::gpu {
@@ -27,21 +28,9 @@ constexpr uint32_t kTreeMaterial = 176;
 // Tree pages 1 … kPagesTried, one quad each (shape n on page n); page 1 is bark, opaque.
 constexpr int kPagesTried = 24;
 
-// A 1.6 × 1.6 quad facing +z, centred on the origin, every vertex on tree page `page`.
+// A quad every vertex of which lies on tree page `page`.
 models::OrganicShape page_quad(int page) {
-    models::OrganicShape quad;
-    const std::array<std::array<float, 2>, 4> corners{
-        {{-0.8f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {-0.8f, 0.8f}}};
-    for (const auto& [x, y] : corners) {
-        models::ShapeVertex v;
-        v.position = {x, y, 0.0f};
-        v.normal = {0.0f, 0.0f, 1.0f};
-        v.uv = {x + 0.8f, y + 0.8f};
-        v.shade = {-float(page), 20.0f * (x + 0.8f), 20.0f * (y + 0.8f)};
-        quad.vertices.push_back(v);
-    }
-    quad.indices = {0, 1, 2, 0, 2, 3};
-    return quad;
+    return testing::tree_page_quad(float(page));
 }
 
 using Picture = std::vector<uint8_t>;
