@@ -7,6 +7,7 @@
 #include "ui/hud_paint.h"
 #include "ui/root.h"
 #include "ui/text.h"
+#include "ui/text_rows.h"
 
 namespace mf::ui {
 namespace {
@@ -278,39 +279,23 @@ void paint_chat_suggestions(const Painter& p, const Rect& input, float s,
                             const std::vector<ChatSuggestion>& list, size_t chosen) {
     if (list.empty()) return;
     const auto [first, last] = suggestion_window(list.size(), chosen);
-    const float wrap = input.width() - 16 * s;
-    const Font command{Family::Monospace, std::max(12.5f * s, 10.0f)};
-    const Font syntax{Family::Monospace, std::max(11 * s, 9.0f)};
-    const Font help{Family::Proportional, std::max(10.5f * s, 9.0f)};
-    struct Block {
-        float first_row = 0, height = 0;
-    };
-    std::vector<Block> blocks;
+    std::vector<SuggestionItem> window;
+    for (size_t i = first; i < last; ++i)
+        window.push_back({list[i].label, list[i].syntax, list[i].help});
+    const std::vector<TextRow> rows = suggestion_rows(window, first, chosen, s, input.width() - 16 * s);
     std::vector<float> heights;
-    for (size_t i = first; i < last; ++i) {
-        const ChatSuggestion& sg = list[i];
-        Block b;
-        b.first_row = std::max(text_size(p.ctx(), command, sg.label).y,
-                               sg.syntax.empty() ? 0.0f : text_size(p.ctx(), syntax, sg.syntax).y);
-        b.height = b.first_row + (sg.help.empty() ? 0.0f : text_size(p.ctx(), help, sg.help, wrap).y);
-        blocks.push_back(b);
-        heights.push_back(b.height);
-    }
+    for (const TextRow& row : rows)
+        heights.push_back(text_row_size(p.ctx(), row).y);
     const Rect box = suggestion_box_rect(input, s, heights);
     paint_chamfered_rect(p, box, 7 * s, kSuggestionFill, {1.0f, kSuggestionEdge});
     float y = box.y0 + 8 * s;
-    for (size_t i = first; i < last; ++i) {
-        const Block& b = blocks[i - first];
-        const ChatSuggestion& sg = list[i];
-        if (i == chosen)
-            paint_chamfered_rect(p, {box.x0 + 4 * s, y - 2 * s, box.x1 - 4 * s, y - 2 * s + b.height + 4 * s},
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (first + k == chosen)
+            paint_chamfered_rect(p,
+                                 {box.x0 + 4 * s, y - 2 * s, box.x1 - 4 * s, y - 2 * s + heights[k] + 4 * s},
                                  5 * s, kSuggestionHighlight, {});
-        const float x = box.x0 + 8 * s;
-        p.text({x, y}, command, i == chosen ? kChatInfo : kChatSaid, sg.label);
-        if (!sg.syntax.empty())
-            p.text({x + text_size(p.ctx(), command, sg.label + " ").x, y}, syntax, kChatResult, sg.syntax);
-        if (!sg.help.empty()) p.text({x, y + b.first_row}, help, kChatResult, sg.help, wrap);
-        y += b.height + 4 * s;
+        paint_text_row(p, {box.x0 + 8 * s, y}, rows[k]);
+        y += heights[k] + 4 * s;
     }
 }
 

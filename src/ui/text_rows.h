@@ -1,0 +1,44 @@
+#pragma once
+// Rows of text made of sections in their own font and colour, laid out as one block, and the
+// builder of the chat line's suggestion rows.
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/fonts.h"
+
+namespace mf::ui {
+
+class Painter;
+
+struct TextSection {
+    std::string text;
+    Font font;
+    Rgba color;
+};
+
+// A section whose text begins with a line break starts a new line under the tallest section of
+// the line before; the others follow on the same line. The row wraps at `wrap` when above 0,
+// each wrapped line starting again at the row's left edge.
+struct TextRow {
+    std::vector<TextSection> sections;
+    float wrap = 0.0f;
+};
+
+ImVec2 text_row_size(const UiContext& ctx, const TextRow& row);
+void paint_text_row(const Painter& p, ImVec2 pos, const TextRow& row);
+
+// One suggested command: its text, and its argument hint and description when not empty.
+struct SuggestionItem {
+    std::string_view command;
+    std::string_view hint;
+    std::string_view description;
+};
+
+// The rows of the shown window of suggestions, which starts at `offset` in the full list; the
+// row at position `selected` of the full list is drawn as chosen. `s` is the interface scale.
+std::vector<TextRow> suggestion_rows(std::span<const SuggestionItem> window, size_t offset, size_t selected,
+                                     float s, float wrap);
+
+}  // namespace mf::ui

@@ -1,0 +1,122 @@
+// Rows of sectioned text: the chat suggestions' rows and how a row lays out its sections.
+#include "ui/text_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "playing_ui.h"
+#include "ui/chat_line.h"
+
+namespace mf::ui {
+namespace {
+
+struct Section {
+    std::string text;
+    Family family;
+    float size;
+    Rgba color;
+};
+
+void expect_sections(const TextRow& row, const std::vector<Section>& want) {
+    ASSERT_EQ(row.sections.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TextSection& got = row.sections[i];
+        EXPECT_EQ(got.text, want[i].text);
+        EXPECT_EQ(got.font.family, want[i].family);
+        EXPECT_FLOAT_EQ(got.font.size, want[i].size);
+        EXPECT_EQ(got.color, want[i].color);
+    }
+}
+
+constexpr auto kMono = Family::Monospace;
+constexpr auto kProp = Family::Proportional;
+
+// The command, then a space and the hint, then a new line with the description; each part is
+// there only when the suggestion has it. Sizes follow the scale down to their minimums.
+TEST(SuggestionRows, SectionsFollowTheSuggestionAndTheScale) {
+    const struct {
+        SuggestionItem item;
+        float s;
+        std::vector<Section> want;
+    } cases[] = {
+        {{"/help", "", ""}, 1.0f, {{"/help", kMono, 12.5f, kChatInfo}}},
+        {{"/time", "<dawn|noon>", ""},
+         2.0f,
+         {{"/time ", kMono, 25.0f, kChatInfo}, {"<dawn|noon>", kMono, 22.0f, kChatResult}}},
+        {{"/list", "", "Every command"},
+         1.0f,
+         {{"/list", kMono, 12.5f, kChatInfo}, {"\nEvery command", kProp, 10.5f, kChatResult}}},
+        // At half scale each size stops at its minimum: 10, 9 and 9 points, not 6.25, 5.5 and 5.25.
+        {{"/tp", "<x y z>", "Teleport"},
+         0.5f,
+         {{"/tp ", kMono, 10.0f, kChatInfo},
+          {"<x y z>", kMono, 9.0f, kChatResult},
+          {"\nTeleport", kProp, 9.0f, kChatResult}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.command);
+        const SuggestionItem items[] = {c.item};
+        const std::vector<TextRow> rows = suggestion_rows(items, 0, 0, c.s, 300.0f);
+        ASSERT_EQ(rows.size(), 1u);
+        expect_sections(rows[0], c.want);
+        EXPECT_FLOAT_EQ(rows[0].wrap, 300.0f);
+    }
+}
+
+// The chosen row is found by its place in the whole list: the window's offset plus its index.
+TEST(SuggestionRows, TheChosenRowCountsFromTheWindowOffset) {
+    const SuggestionItem items[] = {{"/a", "", ""}, {"/b", "", ""}, {"/c", "", ""}};
+    const struct {
+        size_t offset, selected;
+        std::vector<bool> chosen;
+    } cases[] = {{0, 1, {false, true, false}},
+                 {5, 6, {false, true, false}},
+                 {5, 1, {false, false, false}},
+                 {2, 4, {false, false, true}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset * 100 + c.selected);
+        const std::vector<TextRow> rows = suggestion_rows(items, c.offset, c.selected, 1.0f, 0.0f);
+        ASSERT_EQ(rows.size(), 3u);
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].sections[0].color, c.chosen[i] ? kChatInfo : kChatSaid);
+    }
+    EXPECT_TRUE(suggestion_rows({}, 0, 0, 1.0f, 300.0f).empty());
+}
+
+// Sections on one line sit side by side under the tallest; a line break puts the next under
+// them at the left, wrapped at the row's width.
+TEST(TextRows, SectionsShareALineUntilABreak) {
+    PlayingUi u;
+    const Font big{kMono, 25.0f}, small{kMono, 11.0f}, body{kProp, 10.5f};
+    const std::string words = "a description long enough to wrap at least once in the width";
+    const TextRow row{
+        {{"/cmd ", big, kChatInfo}, {"<hint>", small, kChatResult}, {"\n" + words, body, kChatResult}},
+        120.0f};
+    const ImVec2 cmd = text_size(u.ctx, big, "/cmd ");
+    const ImVec2 hint = text_size(u.ctx, small, "<hint>");
+    const ImVec2 wrapped = text_size(u.ctx, body, words, 120.0f);
+    ASSERT_GT(wrapped.y, row_height(u.ctx, body) * 1.5f);
+    const ImVec2 size = text_row_size(u.ctx, row);
+    EXPECT_FLOAT_EQ(size.y, std::max(cmd.y, hint.y) + wrapped.y);
+    EXPECT_FLOAT_EQ(size.x, std::max(cmd.x + hint.x, wrapped.x));
+}
+
+// A hint too long for what is left of the command's line keeps the words that fit there and
+// carries on at the row's left edge, so it stays inside the row's width.
+TEST(TextRows, WrappedTextGoesOnAtTheLeft) {
+    PlayingUi u;
+    const Font command{kMono, 12.5f}, hint{kMono, 11.0f};
+    const std::string rest = "dawn|day|noon|dusk|night|midnight|HH:MM|pause|resume";
+    const TextRow row{{{"/time ", command, kChatInfo}, {"[set] " + rest, hint, kChatResult}}, 320.0f};
+    const float after = row.wrap - text_size(u.ctx, command, "/time ").x;
+    ASSERT_LE(text_size(u.ctx, hint, "[set]").x, after);
+    ASSERT_GT(text_size(u.ctx, hint, rest).x, after);
+    ASSERT_LE(text_size(u.ctx, hint, rest).x, row.wrap);
+    const ImVec2 size = text_row_size(u.ctx, row);
+    EXPECT_LE(size.x, row.wrap);
+    EXPECT_FLOAT_EQ(size.y,
+                    std::max(row_height(u.ctx, command), row_height(u.ctx, hint)) + row_height(u.ctx, hint));
+}
+
+}  // namespace
+}  // namespace mf::ui
