@@ -57,6 +57,16 @@ double wrap_unit(double v) {
     return v < 0.0 ? v + 1.0 : v;
 }
 
+// The overlay lines of the items, joined by middle dots.
+std::string dotted_lines(std::string_view prefix, const std::vector<DebugLineItem>& items, Translate tr) {
+    std::string out;
+    for (const std::string& line : debug_lines(prefix, items, tr)) {
+        if (!out.empty()) out += middle_dot;
+        out += line;
+    }
+    return out;
+}
+
 // The largest times of at least 0.05 ms, at most five, slowest first.
 template <size_t N>
 std::string slowest(const std::array<float, N>& times, const std::array<std::string_view, N>& names,
@@ -66,12 +76,10 @@ std::string slowest(const std::array<float, N>& times, const std::array<std::str
         if (times[i] >= 0.05f) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return times[a] > times[b]; });
     if (order.size() > 5) order.resize(5);
-    std::string out;
-    for (size_t i : order) {
-        if (!out.empty()) out += middle_dot;
-        out += fmt::format("{} {:.1f}", tr(std::string(prefix) + std::string(names[i])), times[i]);
-    }
-    return out;
+    std::vector<DebugLineItem> items;
+    for (size_t i : order)
+        items.push_back({names[i], fmt::format("{:.1f}", times[i])});
+    return dotted_lines(prefix, items, tr);
 }
 
 std::string display_name(std::string_view slug, Translate tr) {
@@ -115,9 +123,9 @@ DebugCard performance(const DebugInputs& in, const FrameSamples& s, const Timing
     c.rows.push_back({tr("debug.gpu"), gpu});
     for (const auto& [label, value] : in.memory_rows)
         c.rows.push_back({label, value});
-    c.rows.push_back({tr("debug.cpu_systems"), slowest(t.cpu_ms, systems, "debug.sys.", tr)});
-    c.rows.push_back({tr("debug.gpu_passes"),
-                      t.gpu_valid ? slowest(t.gpu_ms, passes, "debug.pass.", tr) : tr("debug.na")});
+    c.rows.push_back({tr("debug.cpu_systems"), slowest(t.cpu_ms, systems, "debug.sys", tr)});
+    c.rows.push_back(
+        {tr("debug.gpu_passes"), t.gpu_valid ? slowest(t.gpu_ms, passes, "debug.pass", tr) : tr("debug.na")});
     c.rows.push_back({tr("debug.draws"), fmt::format("{} \u00B7 {} \u00B7 {}", t.draws, t.pipelines,
                                                      in.render ? in.render->triangles : 0)});
     c.rows.push_back({tr("debug.memory"), in.working_set ? bytes_text(*in.working_set) : tr("debug.na")});
@@ -231,9 +239,12 @@ DebugCard sky(const DebugInputs& in, Translate tr) {
     c.rows.push_back(
         {tr("debug.weather"), tr("world.weather." + std::string(weathers[std::min<uint8_t>(k.weather, 7)]))});
     c.rows.push_back(
-        {tr("debug.rain"), fmt::format("{} {:.0f}% \u00B7 {} {:.0f}% \u00B7 {} {:.1f} min", tr("debug.wet"),
-                                       k.wetness * 100.0f, tr("debug.puddles"), k.puddles * 100.0f,
-                                       tr("debug.next_weather"), std::max(k.next_weather_s, 0.0f) / 60.0f)});
+        {tr("debug.rain"),
+         dotted_lines("debug",
+                      {{"wet", fmt::format("{:.0f}%", k.wetness * 100.0f)},
+                       {"puddles", fmt::format("{:.0f}%", k.puddles * 100.0f)},
+                       {"next_weather", fmt::format("{:.1f} min", std::max(k.next_weather_s, 0.0f) / 60.0f)}},
+                      tr)});
     double frac = wrap_unit(double(float(k.t / 1440.0 * 1100.0)) / 1100.0);
     double a = 2.0 * std::numbers::pi * frac + 0.67;
     std::array<float, 3> sun{float(-0.86 * std::cos(a)), float(std::sin(a)), float(0.51 * std::cos(a))};
@@ -352,6 +363,15 @@ DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, c
                streaming(in, tr),
                repro(in, tr)};
     return o;
+}
+
+std::vector<std::string> debug_lines(std::string_view prefix, const std::vector<DebugLineItem>& items,
+                                     Translate tr) {
+    std::vector<std::string> out;
+    out.reserve(items.size());
+    for (const DebugLineItem& item : items)
+        out.push_back(tr(std::string(prefix) + "." + std::string(item.key)) + " " + item.value);
+    return out;
 }
 
 std::string debug_report_text(const DebugOverlay& overlay) {

@@ -119,6 +119,14 @@ TimingStats timing_of_frame(const RenderStats& frame);
 DebugOverlay debug_overlay(const DebugInputs& in, const FrameSamples& samples, const TimingStats& timing,
                            Translate tr);
 
+// One overlay line per item: the translation of "<prefix>.<key>", a space and the value.
+struct DebugLineItem {
+    std::string_view key;
+    std::string value;
+};
+std::vector<std::string> debug_lines(std::string_view prefix, const std::vector<DebugLineItem>& items,
+                                     Translate tr);
+
 // The text F4 puts on the clipboard: the header, then per card an empty line, "[title]" and one
 // "label: value" line per row.
 std::string debug_report_text(const DebugOverlay& overlay);

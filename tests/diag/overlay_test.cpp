@@ -295,6 +295,26 @@ TEST(DebugOverlay, FacingWordAndAxesChangeTogether) {
     }
 }
 
+// A line is the translated "<prefix>.<key>", a space and the value, one per item in item order; a
+// key without a translation shows as it is.
+TEST(DebugOverlay, LinesJoinTheTranslatedKeyAndTheValue) {
+    using Items = std::vector<diag::DebugLineItem>;
+    const struct {
+        std::string_view prefix;
+        Items items;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"debug.sys", Items{{"weather", "2.0"}, {"ambient", "0.3"}}, {"weather 2.0", "ambience 0.3"}},
+        {"debug", Items{{"next_weather", "1.5 min"}}, {"next change in 1.5 min"}},
+        {"debug.none", Items{{"x", "7"}}, {"debug.none.x 7"}},
+        {"debug.sys", Items{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        EXPECT_EQ(diag::debug_lines(c.prefix, c.items, english), c.lines);
+    }
+}
+
 std::string french(std::string_view key) {
     if (key == "debug.header") return "Tovalin {release} – graine {seed} – {generator} ({seed})";
     if (key == "world.biome.autumn_forest") return "Forêt d'automne";
