@@ -423,25 +423,34 @@ void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, ui
         vkCmdDrawIndexed(cmd, count, 1, first, 0, 0);
 }
 
-std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
-                                                  const world::FarVoxelKey& key,
-                                                  const std::array<float, 3>& eye, const FarBlockView* view,
-                                                  PFN_vkCmdDrawMultiIndexedEXT multi) {
+namespace {
+
+uint64_t triangles_of(std::span<const std::pair<uint32_t, uint32_t>> runs) {
+    uint64_t triangles = 0;
+    for (const auto& run : runs)
+        triangles += run.second / 3;
+    return triangles;
+}
+
+}  // namespace
+
+FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
+                                 const std::array<float, 3>& eye, const FarBlockView* view,
+                                 PFN_vkCmdDrawMultiIndexedEXT multi) {
     auto it = swap.resident.find(key);
-    if (it == swap.resident.end()) return {0, 0};
+    if (it == swap.resident.end()) return {};
     const FarTileGpu& t = it->second;
     const auto visible = far_faces_visible(t, eye);
     const VkBuffer buffer = t.buffer.buffer;
     const VkDeviceSize zero = 0;
     vkCmdBindVertexBuffers(cmd, 0, 1, &buffer, &zero);
     vkCmdBindIndexBuffer(cmd, buffer, t.index_offset, static_cast<VkIndexType>(t.index_type));
-    uint64_t main = 0;
-    auto draws = view && t.blocks.present
-                     ? far_block_draws(t.blocks, 0, 5, far_showing_blocks(t.blocks, eye, *view))
-                     : far_face_draws(t.face_starts, visible);
-    for (const auto& run : draws)
-        main += run.second / 3;
-    uint64_t skirts = 0;
+    FarTileDrawn drawn;
+    const bool by_blocks = view && t.blocks.present;
+    const auto shows = by_blocks ? far_showing_blocks(t.blocks, eye, *view)
+                                 : std::array<std::array<bool, far_block_count>, 7>{};
+    auto draws = by_blocks ? far_block_draws(t.blocks, 0, 5, shows) : far_face_draws(t.face_starts, visible);
+    drawn.main = triangles_of(draws);
     constexpr std::array<std::array<int32_t, 2>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
     constexpr std::array<size_t, 4> face_of_side{0, 1, 4, 5};
     for (size_t side = 0; side < 4; ++side) {
@@ -450,33 +459,19 @@ std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const Far
         const world::FarVoxelKey next{key.lod, key.x + offsets[side][0], key.z + offsets[side][1]};
         if (!swap.front.empty() && swap.front.contains(next)) continue;
         draws.emplace_back(r.start, r.count);
-        skirts += r.count / 3;
+        drawn.skirts += r.count / 3;
     }
+    // The water follows in the same list: same pipeline, same buffer, the same order as a draw of
+    // its own, and the per-draw work is paid once.
+    std::vector<std::pair<uint32_t, uint32_t>> water;
+    if (by_blocks)
+        water = far_block_draws(t.blocks, far_water_group, far_water_group, shows);
+    else if (t.water_range.count > 0)
+        water.emplace_back(t.water_range.start, t.water_range.count);
+    drawn.water = triangles_of(water);
+    draws.insert(draws.end(), water.begin(), water.end());
     record_far_runs(cmd, draws, multi);
-    return {main, skirts};
-}
-
-uint64_t draw_far_voxel_water(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
-                              const std::array<float, 3>& eye, const FarBlockView* view,
-                              PFN_vkCmdDrawMultiIndexedEXT multi) {
-    auto it = swap.resident.find(key);
-    if (it == swap.resident.end()) return 0;
-    const FarTileGpu& t = it->second;
-    if (t.water_range.count == 0) return 0;
-    std::vector<std::pair<uint32_t, uint32_t>> draws;
-    if (view && t.blocks.present) {
-        std::array<std::array<bool, far_block_count>, 7> shows{};
-        for (size_t k = 0; k < far_block_count; ++k)
-            shows[far_water_group][k] = far_block_shows(t.blocks, far_water_group, k, eye, *view);
-        draws = far_block_draws(t.blocks, far_water_group, far_water_group, shows);
-    } else {
-        draws.emplace_back(t.water_range.start, t.water_range.count);
-    }
-    uint64_t triangles = 0;
-    for (const auto& run : draws)
-        triangles += run.second / 3;
-    record_far_runs(cmd, draws, multi);
-    return triangles;
+    return drawn;
 }
 
 uint32_t far_fade_bits(uint16_t frames_left, bool fade_out) {

@@ -162,20 +162,18 @@ std::vector<std::pair<uint32_t, uint32_t>> far_block_draws(
 void record_far_runs(VkCommandBuffer cmd, std::span<const std::pair<uint32_t, uint32_t>> runs,
                      PFN_vkCmdDrawMultiIndexedEXT multi);
 
-// Records the draws of one resident tile, its faces and skirts together (record_far_runs);
-// returns (triangles, skirt triangles). With a view, a tile that has blocks draws only the blocks
-// that can show.
-std::pair<uint64_t, uint64_t> draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap,
-                                                  const world::FarVoxelKey& key,
-                                                  const std::array<float, 3>& eye,
-                                                  const FarBlockView* view = nullptr,
-                                                  PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
+// The triangles one tile's draw recorded.
+struct FarTileDrawn {
+    uint64_t main = 0;
+    uint64_t skirts = 0;
+    uint64_t water = 0;
+};
 
-// Records the water of one resident tile right after its draw_far_voxel_tile (whose buffer
-// bindings it uses), by blocks when it has them and a view is given; returns the triangles.
-uint64_t draw_far_voxel_water(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
-                              const std::array<float, 3>& eye, const FarBlockView* view = nullptr,
-                              PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
+// Records the draws of one resident tile, its faces, skirts and water together
+// (record_far_runs). With a view, a tile that has blocks draws only the blocks that can show.
+FarTileDrawn draw_far_voxel_tile(VkCommandBuffer cmd, const FarSwap& swap, const world::FarVoxelKey& key,
+                                 const std::array<float, 3>& eye, const FarBlockView* view = nullptr,
+                                 PFN_vkCmdDrawMultiIndexedEXT multi = nullptr);
 
 // The fade pushed with a fading tile's draw: bits 8–15 hold 1 + the share still to go (0..254,
 // 254 when the fade begins), bit 16 marks a tile fading out.

@@ -549,11 +549,11 @@ void record_scene_pass(PassFrame& f) {
             FarBlockView tile_blocks = blocks;
             const auto hidden = plan.hidden_blocks.find(key);
             if (hidden != plan.hidden_blocks.end()) tile_blocks.hidden = &hidden->second;
-            const auto [m, s] =
+            const FarTileDrawn drawn =
                 draw_far_voxel_tile(f.cmd, swap, key, eye, &tile_blocks, r.draw_multi_indexed);
-            main += m;
-            skirts += s;
-            water += draw_far_voxel_water(f.cmd, swap, key, eye, &tile_blocks, r.draw_multi_indexed);
+            main += drawn.main;
+            skirts += drawn.skirts;
+            water += drawn.water;
             count_draw();
         };
         push_draw(f, draw_view_camera | draw_far_voxels);

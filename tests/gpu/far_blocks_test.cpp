@@ -412,6 +412,42 @@ TEST_F(FarBlockPicture, OneMultiDrawGivesThePictureOfOneDrawARun) {
     r_->draw_multi_indexed = multi;
 }
 
+// A tile's sea is recorded in the same draw as its land: by blocks and whole, the sea still
+// reaches the picture and its triangles are counted as water.
+TEST_F(FarBlockPicture, ATilesSeaDrawsWithItsLand) {
+    ASSERT_TRUE(ready_);
+    give(coast_mesh());
+    // Looking down over the shore, sea and land both in view.
+    const glm::vec3 eye{-96.0f, 60.0f, 120.0f}, target{-96.0f, 0.0f, 175.0f};
+    draw(eye, target);
+    ASSERT_TRUE(r_->far_swap.resident.contains(kCoast));
+    FarTileGpu& tile = r_->far_swap.resident.at(kCoast);
+    const world::IndexRange sea = tile.water_range;
+    const FarTileBlocks blocks = tile.blocks;
+    ASSERT_GT(sea.count, 0u);
+    for (const bool by_blocks : {true, false}) {
+        SCOPED_TRACE(by_blocks ? "by blocks" : "whole");
+        tile.blocks = blocks;
+        tile.blocks.present = by_blocks;
+        tile.water_range = sea;
+        const std::vector<uint8_t> with_sea = draw(eye, target);
+        const FarRegionStats drawn = r_->far_swap.stats;
+        EXPECT_GT(drawn.water_triangles, 0u);
+        EXPECT_GT(drawn.triangles, 0u);
+        // The same land without its sea.
+        tile.water_range.count = 0;
+        std::fill(tile.blocks.starts[far_water_group].begin(), tile.blocks.starts[far_water_group].end(),
+                  sea.start);
+        const std::vector<uint8_t> land_only = draw(eye, target);
+        EXPECT_EQ(r_->far_swap.stats.water_triangles, 0u);
+        ASSERT_EQ(with_sea.size(), kBlocksBytes);
+        ASSERT_EQ(land_only.size(), kBlocksBytes);
+        EXPECT_GT(pixels_off(with_sea, land_only, 0), uint64_t(kBlocksW) * kBlocksH / 50);
+    }
+    tile.blocks = blocks;
+    tile.water_range = sea;
+}
+
 // Every value a far vertex carries to the pixels reaches them: changing it over the whole tile
 // changes more than a hundredth of the picture. Water quads (tile 20) keep theirs, the sea being drawn apart.
 TEST_F(FarBlockPicture, EachValueOfAFarVertexReachesThePicture) {
