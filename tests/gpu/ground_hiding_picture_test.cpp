@@ -2,7 +2,6 @@
 // the parts the ground hides, and the picture is the one every part gives.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
@@ -96,13 +95,6 @@ protected:
     }
 };
 
-uint64_t pixels_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    uint64_t off = 0;
-    for (size_t i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4)
-        off += std::memcmp(&a[i], &b[i], 4) != 0;
-    return off;
-}
-
 // Whatever the ridge's last layer, the parts the ground leaves out change no pixel: a stone ridge
 // hides the cubes under its line; a bottom slab's top lies half a block lower and a top slab
 // leaves a gap under it, so cubes just under the stone's line still show over the slab or
@@ -129,10 +121,10 @@ TEST_F(GroundHidingPicture, PartsTheGroundLeavesOutChangeNoPixel) {
         chunk.opaque_tops = ground;
         ASSERT_EQ(hidden.colour.size(), kRidgeBytes) << row.what;
         ASSERT_EQ(whole.colour.size(), kRidgeBytes) << row.what;
-        EXPECT_EQ(pixels_off(hidden.colour, whole.colour), 0u) << row.what;
+        EXPECT_EQ(testing::samples_off(hidden.colour, whole.colour), 0u) << row.what;
         EXPECT_EQ(hidden.actor_triangles < whole.actor_triangles, row.drops) << row.what;
         // Some cube shows over the ridge in each.
-        EXPECT_GT(pixels_off(whole.colour, draw(scene()).colour), 0u) << row.what;
+        EXPECT_GT(testing::samples_off(whole.colour, draw(scene()).colour), 0u) << row.what;
     }
 }
 
