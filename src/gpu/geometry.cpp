@@ -684,22 +684,14 @@ FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& st
 std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light) {
     std::array<float, 9> out;
     out.fill(kNoOpaqueTop);
-    const size_t words = light.words_per_column;
-    if (words == 0 || light.blocking.size() < world::kColumnCells * words) return out;
-    // The run of blocking cells up from the lowest level, column by column; the chunk's own
-    // columns are 1..24 of the bordered 26.
-    std::array<uint64_t, 9> lowest;
-    lowest.fill(std::numeric_limits<uint64_t>::max());
+    // The run of whole cubes up from the lowest level, column by column; the chunk's own columns
+    // are 1..24 of the bordered 26.
+    std::array<int32_t, 9> lowest;
+    lowest.fill(std::numeric_limits<int32_t>::max());
     for (int32_t dz = 0; dz < world::kChunkSize; ++dz)
         for (int32_t dx = 0; dx < world::kChunkSize; ++dx) {
-            const size_t column = size_t((dz + 1) * world::kChunkSide + dx + 1) * words;
-            uint64_t run = 0;
-            for (size_t w = 0; w < words; ++w) {
-                const int ones = std::countr_one(light.blocking[column + w]);
-                run += uint64_t(ones);
-                if (ones < 64) break;
-            }
-            uint64_t& cell = lowest[size_t(dz / kOpaqueCellSide * 3 + dx / kOpaqueCellSide)];
+            const int32_t run = light.whole_runs[size_t((dz + 1) * world::kChunkSide + dx + 1)];
+            int32_t& cell = lowest[size_t(dz / kOpaqueCellSide * 3 + dx / kOpaqueCellSide)];
             cell = std::min(cell, run);
         }
     for (size_t c = 0; c < 9; ++c)

@@ -246,9 +246,9 @@ struct ChunkGpu {
 };
 
 // For each 8 × 8-column cell of the chunk (row by row along z), the height up to which every one
-// of its columns is opaque all the way from the light map's lowest level: a sight line that
-// crosses the cell's square below it meets ground, caves and overhangs included. kNoOpaqueTop
-// where some column is open at that level.
+// of its columns is whole opaque cubes all the way from the light map's lowest level: a sight line
+// that crosses the cell's square below it meets drawn ground, caves, overhangs and the gaps of
+// slabs and stairs included. kNoOpaqueTop where some column is open at that level.
 std::array<float, 9> chunk_opaque_tops(const world::ChunkLight& light);
 
 // The chunk part of the renderer's geometry state.

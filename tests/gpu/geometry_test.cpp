@@ -15,6 +15,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/plant_spot.h"
 #include "world/mesh/chunk_build.h"
+#include "world/mesh/lighting.h"
 #include "world/stream/world.h"
 
 namespace mf::gpu {
@@ -438,40 +439,42 @@ std::vector<std::pair<uint32_t, uint32_t>> ranges_of(const FaceRanges& f) {
 
 // --- Opaque cells ---
 
-// A light map of the bordered columns with two words a column (levels -60 .. 67): every inner
-// column blocks from level `from` up to `to`, relative to the lowest level.
-world::ChunkLight blocking_light() {
-    world::ChunkLight light;
-    light.y0 = -60;
-    light.words_per_column = 2;
-    light.blocking.assign(world::kColumnCells * 2, 0);
-    return light;
+// A chunk of Stone from its lowest level (-60) up to 9 over its own columns (the bordered ring
+// left open), with `edit` applied to it.
+template <class Edit>
+world::ChunkLight stone_light(Edit edit) {
+    world::Chunk chunk{world::ChunkKey{0, 0}};
+    for (int32_t y = -60; y <= 9; ++y)
+        for (int32_t z = 0; z < 24; ++z)
+            for (int32_t x = 0; x < 24; ++x)
+                chunk.set_block({x, y, z}, world::Block::Stone);
+    edit(chunk);
+    return world::light_chunk(chunk);
 }
 
-void set_run(world::ChunkLight& light, int dx, int dz, int from, int to, bool on = true) {
-    const size_t column = size_t((dz + 1) * world::kChunkSide + dx + 1) * 2;
-    for (int level = from; level < to; ++level) {
-        uint64_t& word = light.blocking[column + size_t(level / 64)];
-        const uint64_t bit = uint64_t{1} << (level % 64);
-        word = on ? word | bit : word & ~bit;
-    }
-}
-
-// Each cell takes the lowest run up from the floor among its 8 × 8 columns; a run goes on across
-// words, stops at a cave, and a column open at the floor leaves its cell without a top. The
+// Each cell takes the lowest run of whole cubes up from the floor among its 8 × 8 columns; a run
+// goes on across sections, stops at a cave, and a column open at the floor leaves its cell without
+// a top. Slabs, stairs and the furnace model stop light but not sight, so they end the run too. The
 // bordered ring around the chunk does not count.
-TEST(OpaqueCells, EachCellTakesItsLowestRunFromTheFloor) {
-    world::ChunkLight light = blocking_light();
-    for (int dz = 0; dz < 24; ++dz)
-        for (int dx = 0; dx < 24; ++dx)
-            set_run(light, dx, dz, 0, 70);
-    set_run(light, 10, 3, 20, 70, false);   // cell 1: one column blocks up to level 20 only
-    set_run(light, 20, 2, 63, 64, false);   // cell 2: a gap at the last level of the first word
-    set_run(light, 10, 12, 30, 33, false);  // cell 4: a cave over levels 30..32
-    set_run(light, 20, 17, 0, 1, false);    // cell 8: open at the floor
-    const std::array<float, 9> tops = chunk_opaque_tops(light);
-    const std::array<float, 9> want{10.0f, -40.0f, 3.0f, 10.0f, -30.0f, 10.0f, 10.0f, 10.0f, kNoOpaqueTop};
-    EXPECT_EQ(tops, want);
+TEST(OpaqueCells, EachCellTakesItsLowestRunOfWholeCubesFromTheFloor) {
+    const auto shaped = [](world::Chunk& c, world::BlockPos p, uint8_t aux) {
+        c.set_block(p, world::Block::Stone);
+        c.aux.set(*c.cell_index(p), aux);
+    };
+    const world::ChunkLight light = stone_light([&](world::Chunk& c) {
+        shaped(c, {3, 9, 3}, 1);  // cell 0: a bottom slab on one column's top
+        for (int32_t y = -40; y <= 9; ++y)
+            c.set_block({10, y, 3}, world::Block::Air);  // cell 1: one column blocks up to -40 only
+        c.set_block({20, 3, 2}, world::Block::Air);      // cell 2: a gap at level 3
+        shaped(c, {2, 5, 10}, 5);                        // cell 3: a stair
+        for (int32_t y = -30; y <= -28; ++y)
+            c.set_block({10, y, 12}, world::Block::Air);  // cell 4: a cave over -30..-28
+        c.set_block({17, 0, 9}, world::Block::Furnace);   // cell 5: the furnace model
+        shaped(c, {1, 7, 20}, 2);                         // cell 6: a top slab, open below
+        c.set_block({20, -60, 17}, world::Block::Air);    // cell 8: open at the floor
+    });
+    const std::array<float, 9> want{9.0f, -40.0f, 3.0f, 5.0f, -30.0f, 0.0f, 7.0f, 10.0f, kNoOpaqueTop};
+    EXPECT_EQ(chunk_opaque_tops(light), want);
     EXPECT_EQ(chunk_opaque_tops(world::ChunkLight{}), no_opaque_tops());
     EXPECT_EQ(ChunkGpu{}.opaque_tops, no_opaque_tops());
 }

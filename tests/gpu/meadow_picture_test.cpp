@@ -108,13 +108,7 @@ protected:
     }
 };
 
-// Pixels (or depth samples) of four bytes that differ.
-uint64_t meadow_samples_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    uint64_t off = 0;
-    for (size_t i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4)
-        off += std::memcmp(&a[i], &b[i], 4) != 0;
-    return off;
-}
+using testing::samples_off;
 
 // The patches show as grass over the bare ground; thinned, the same camera draws fewer blades and
 // leaves more of the ground uncovered.
@@ -135,8 +129,8 @@ TEST_F(MeadowPicture, DenseGrassCoversMoreThanThinnedGrass) {
     EXPECT_GT(dense.stats.meadow_blades, thin.stats.meadow_blades);
     // The nearest cells take 176 blades a patch, 92 thinned.
     EXPECT_GE(dense.stats.meadow_blades, 176u * 16);
-    EXPECT_GT(meadow_samples_off(bare.colour, dense.colour), kMeadowW * kMeadowH / 4) << "grass in view";
-    EXPECT_GT(meadow_samples_off(thin.depth, dense.depth), kMeadowBytes / 1200);
+    EXPECT_GT(samples_off(bare.colour, dense.colour), kMeadowW * kMeadowH / 4) << "grass in view";
+    EXPECT_GT(samples_off(thin.depth, dense.depth), kMeadowBytes / 1200);
 }
 
 // Feet in the grass push the blades about them aside and press them down.
@@ -147,9 +141,9 @@ TEST_F(MeadowPicture, FeetPushTheGrassAside) {
     pushed.foot = kMeadowRoot;
     const MeadowFrame passage = draw(pushed);
     ASSERT_EQ(passage.colour.size(), kMeadowBytes);
-    EXPECT_GT(meadow_samples_off(dense.colour, passage.colour), kMeadowW / 4 * 20);
+    EXPECT_GT(samples_off(dense.colour, passage.colour), kMeadowW / 4 * 20);
     // The same frame again without the feet: the grass stands back up.
-    EXPECT_EQ(meadow_samples_off(dense.colour, draw(close_up()).colour), 0u);
+    EXPECT_EQ(samples_off(dense.colour, draw(close_up()).colour), 0u);
 }
 
 // The close-up is quiet and dry (no lantern, nothing mined, no rain or puddle): the grass comes
@@ -172,7 +166,7 @@ TEST_F(MeadowPicture, QuietGrassDrawsWhatTheWholeSurfaceDraws) {
     ASSERT_EQ(whole.colour.size(), kMeadowBytes);
     EXPECT_GT(whole.stats.meadow_blades, 0u);
     for (uint32_t v = 1; v < kSurfaceVariants; ++v)
-        EXPECT_EQ(meadow_samples_off(through(v).colour, whole.colour), 0u) << "variant " << v;
+        EXPECT_EQ(samples_off(through(v).colour, whole.colour), 0u) << "variant " << v;
 }
 
 // Each grass cell draws only its patches whose blades can reach into the view; the picture is
@@ -215,8 +209,8 @@ TEST_F(MeadowPicture, PatchesOutOfViewLeaveThePictureAsItIs) {
         EXPECT_GT(whole.stats.meadow_patches, 0u) << v.what;
         EXPECT_LE(culled.stats.meadow_patches, whole.stats.meadow_patches) << v.what;
         dropped += whole.stats.meadow_patches - culled.stats.meadow_patches;
-        EXPECT_EQ(meadow_samples_off(culled.colour, whole.colour), 0u) << v.what;
-        EXPECT_EQ(meadow_samples_off(culled.depth, whole.depth), 0u) << v.what;
+        EXPECT_EQ(samples_off(culled.colour, whole.colour), 0u) << v.what;
+        EXPECT_EQ(samples_off(culled.depth, whole.depth), 0u) << v.what;
     }
     chunk.patches = patches;
     EXPECT_GT(dropped, 0u) << "some patches lie out of view";
@@ -248,8 +242,8 @@ TEST_F(MeadowPicture, PlantPiecesOutOfViewLeaveThePictureAsItIs) {
         ASSERT_EQ(whole.colour.size(), kMeadowBytes) << turn;
         EXPECT_LE(culled.stats.triangles, whole.stats.triangles) << turn;
         dropped += whole.stats.triangles - culled.stats.triangles;
-        EXPECT_EQ(meadow_samples_off(culled.colour, whole.colour), 0u) << turn;
-        EXPECT_EQ(meadow_samples_off(culled.depth, whole.depth), 0u) << turn;
+        EXPECT_EQ(samples_off(culled.colour, whole.colour), 0u) << turn;
+        EXPECT_EQ(samples_off(culled.depth, whole.depth), 0u) << turn;
     }
     chunk.plant_pieces = pieces;
     EXPECT_GT(dropped, 0u) << "some pieces lie out of view";
@@ -288,11 +282,11 @@ TEST_F(MeadowPicture, GrassOverAPuddleDrawsWet) {
         p.grass_variants = grass;
         p.terrain_variants = terrain;
         p.plants_variants = plants;
-        EXPECT_EQ(meadow_samples_off(seen.colour, whole.colour), 0u) << c.what;
+        EXPECT_EQ(samples_off(seen.colour, whole.colour), 0u) << c.what;
         if (c.under)
-            EXPECT_GT(meadow_samples_off(seen.colour, dry.colour), kMeadowW * kMeadowH / 20) << c.what;
+            EXPECT_GT(samples_off(seen.colour, dry.colour), kMeadowW * kMeadowH / 20) << c.what;
         else
-            EXPECT_EQ(meadow_samples_off(seen.colour, dry.colour), 0u) << c.what;
+            EXPECT_EQ(samples_off(seen.colour, dry.colour), 0u) << c.what;
     }
 }
 
@@ -310,7 +304,7 @@ TEST_F(MeadowPicture, PlantsDrawWhatTheWholeTerrainSurfaceDraws) {
     const MeadowFrame flat = draw(close_up());
     ASSERT_EQ(flat.colour.size(), kMeadowBytes);
     EXPECT_GT(flat.stats.meadow_blades, 0u);
-    EXPECT_GT(meadow_samples_off(bare.colour, flat.colour), kMeadowW * kMeadowH / 4) << "plants in view";
+    EXPECT_GT(samples_off(bare.colour, flat.colour), kMeadowW * kMeadowH / 4) << "plants in view";
 
     // The close-up is quiet and dry: the frame draws through that variant of each pipeline.
     const uint32_t taken = surface_variant(true, true);
@@ -335,8 +329,8 @@ TEST_F(MeadowPicture, PlantsDrawWhatTheWholeTerrainSurfaceDraws) {
     for (auto [at, own] : swapped)
         vkDestroyPipeline(ctx().device, std::exchange(*at, own), nullptr);
     ASSERT_EQ(paged.colour.size(), kMeadowBytes);
-    EXPECT_EQ(meadow_samples_off(paged.colour, flat.colour), 0u);
-    EXPECT_EQ(meadow_samples_off(paged.depth, flat.depth), 0u);
+    EXPECT_EQ(samples_off(paged.colour, flat.colour), 0u);
+    EXPECT_EQ(samples_off(paged.depth, flat.depth), 0u);
 }
 
 // At midnight a flame just over the bare ground lights the ground about it: far more pixels

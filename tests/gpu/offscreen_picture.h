@@ -3,6 +3,9 @@
 // buffer, made before each test and freed after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -13,6 +16,14 @@
 #include "rendu/memoire.h"
 
 namespace mf::gpu::testing {
+
+// Pixels (or depth samples) of four bytes that differ between two read-backs.
+inline uint64_t samples_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    uint64_t off = 0;
+    for (size_t i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4)
+        off += std::memcmp(&a[i], &b[i], 4) != 0;
+    return off;
+}
 
 class OffscreenPicture : public rendu_test::LavapipeTest {
 protected:

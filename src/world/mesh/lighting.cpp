@@ -91,6 +91,7 @@ ChunkLight light_chunk(const Chunk& chunk, std::vector<uint8_t>* sealed) {
 
     std::array<int32_t, kColumnCells> highest;
     highest.fill(-1);
+    std::array<int32_t, kColumnCells> whole{};
     std::vector<std::array<int32_t, 3>> lava;
     const std::size_t stride = light.words_per_column;
 
@@ -117,6 +118,8 @@ ChunkLight light_chunk(const Chunk& chunk, std::vector<uint8_t>* sealed) {
                     const uint64_t stops = c & kStops & (a <= 10 ? 1u : 0u);
                     words[column * stride] |= stops << shift;
                     highest[column] = stops ? level : highest[column];
+                    whole[column] +=
+                        int32_t(whole[column] == level && (c & (kStops | kOpen)) == kStops && a == 0);
                     seen |= c | (a != 0 ? kOpen : 0);
                 }
             } else {
@@ -125,6 +128,7 @@ ChunkLight light_chunk(const Chunk& chunk, std::vector<uint8_t>* sealed) {
                     const uint64_t stops = c & kStops;
                     words[column * stride] |= stops << shift;
                     highest[column] = stops ? level : highest[column];
+                    whole[column] += int32_t(whole[column] == level && (c & (kStops | kOpen)) == kStops);
                     seen |= c;
                 }
             }
@@ -143,6 +147,8 @@ ChunkLight light_chunk(const Chunk& chunk, std::vector<uint8_t>* sealed) {
         }
     }
 
+    for (std::size_t column = 0; column < kColumnCells; ++column)
+        light.whole_runs[column] = static_cast<int16_t>(whole[column]);
     for (std::size_t column = 0; column < kColumnCells; ++column) {
         if (highest[column] < 0) {
             light.ceilings[column] = static_cast<int16_t>(chunk.y0);

@@ -42,6 +42,10 @@ struct ChunkLight {
     uint32_t words_per_column = 1;
     // Per column: one above the highest light-blocking cell (y0 when none blocks).
     std::array<int16_t, 676> ceilings{};
+    // Per column: how many cells up from y0 in a row are whole opaque cubes (auxiliary byte 0,
+    // not the furnace or workbench model), so that a sight line meeting the column below
+    // y0 + that count meets drawn ground. Slabs and stairs stop light but leave gaps a line passes.
+    std::array<int16_t, 676> whole_runs{};
     int32_t x0 = 0;
     int32_t y0 = -60;
     int32_t z0 = 0;
