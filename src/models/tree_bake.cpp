@@ -380,6 +380,14 @@ Gathered gather_lod_colours(const OrganicShape& mesh, uint32_t material,
         const float a = A / float(n * n);
         const float w = std::abs(N[axis]) * a;
         const glm::vec3 tint = vertex_tint(mesh.vertices[i0]);
+        // A page-coded vertex is drawn with the tree page its code names, at its tile coordinates:
+        // that page gives its colour, the material texture its surface value.
+        const auto& c0 = mesh.vertices[i0].shade;
+        const LodTextureRef page =
+            c0[0] < -0.5f ? tree_page_texture(base::saturating_cast<int32_t>(std::round(-c0[0])) - 1)
+                          : nullptr;
+        const auto& c1 = mesh.vertices[i1].shade;
+        const auto& c2 = mesh.vertices[i2].shade;
         const auto& uv0 = mesh.vertices[i0].uv;
         const auto& uv1 = mesh.vertices[i1].uv;
         const auto& uv2 = mesh.vertices[i2].uv;
@@ -391,6 +399,9 @@ Gathered gather_lod_colours(const OrganicShape& mesh, uint32_t material,
             if (texture)
                 texel = sample_lod_texture(*texture, l0 * uv0[0] + s * uv1[0] + tt * uv2[0],
                                            l0 * uv0[1] + s * uv1[1] + tt * uv2[1]);
+            if (page)
+                texel.colour = sample_tree_page(*page, l0 * c0[1] + s * c1[1] + tt * c2[1],
+                                                l0 * c0[2] + s * c1[2] + tt * c2[2]);
             if (++counter % 4 == 0) out.refs.push_back(p);
             const float vals[6] = {texel.colour[0] * tint.x,
                                    texel.colour[1] * tint.y,

@@ -179,9 +179,31 @@ LodTexel sample_lod_texture(const LodTexture& texture, float u, float v) {
     for (int k = 0; k < 4; ++k) {
         for (int c = 0; c < 4; ++c)
             out.colour[size_t(c)] += w[k] * texture.colour[at[k]][size_t(c)];
-        out.value += w[k] * texture.value[at[k]];
+        if (!texture.value.empty()) out.value += w[k] * texture.value[at[k]];
     }
     return out;
+}
+
+LodTextureRef tree_page_texture(int32_t page) {
+    static const texgen::Strip strip = texgen::paint_tree_strip();
+    static LodTextureCache pages([](int32_t k) -> LodTextureRef {
+        const size_t texels = size_t(strip.edge) * strip.edge;
+        if (k < 0 || uint32_t(k) >= texgen::kTreePages || strip.rgba.size() < (size_t(k) + 1) * texels * 4)
+            return nullptr;
+        std::vector<uint32_t> words(texels);
+        std::memcpy(words.data(), strip.rgba.data() + size_t(k) * texels * 4, texels * 4);
+        auto out = std::make_shared<LodTexture>();
+        out->side = strip.edge;
+        out->colour = srgb_to_linear(words);
+        return out;
+    });
+    return pages.get(page);
+}
+
+std::array<float, 4> sample_tree_page(const LodTexture& page, float x, float y) {
+    // One page per two units; the page repeats.
+    const float u = 0.5f * x, v = 0.5f * y;
+    return sample_lod_texture(page, u - std::floor(u), v - std::floor(v)).colour;
 }
 
 }  // namespace mf::models

@@ -81,4 +81,12 @@ struct LodTexel {
 };
 LodTexel sample_lod_texture(const LodTexture& texture, float u, float v);
 
+// Tree page `page` of the tree strip as linear colour (no surface values): the bark and leaf pages
+// that the renderer draws page-coded tree vertices with, one page per two units of their tile
+// coordinates, repeating. Null past the strip. The strip is painted once per process and each
+// page converted on first use.
+LodTextureRef tree_page_texture(int32_t page);
+// The colour of a tree page at tile coordinates (x, y), wrapped into the page.
+std::array<float, 4> sample_tree_page(const LodTexture& page, float x, float y);
+
 }  // namespace mf::models

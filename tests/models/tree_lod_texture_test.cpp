@@ -242,42 +242,55 @@ OrganicShape coloured_box(std::array<float, 2> uv, std::array<float, 3> colour) 
     return s;
 }
 
-// Every face of a box whose samples all read one texel takes that texel's colour times the tint:
-// the vertex colour where it is a colour, white where it is a page code or a glowing white; a
-// material whose layer lies past the arrays' end takes the fixed colour and surface value 0.85.
-TEST(LodTextures, LevelFacesTakeTheMaterialTextureTimesTheTint) {
+// Every face of a box whose samples all read one texel takes that texel's colour times the tint.
+// A page-coded vertex takes the colour of the tree page its code names (as the renderer draws it)
+// and the surface value of the material texture; a glowing white takes the material texture
+// alone, a coloured vertex tints it. A material whose layer lies past the arrays' end takes the
+// fixed colour and surface value 0.85.
+TEST(LodTextures, LevelFacesTakeTheirVerticesTexturesTimesTheTint) {
     constexpr uint32_t oak = 176;     // layer 8
     constexpr uint32_t beyond = 490;  // layer 146: past the 138 layers
     ASSERT_FALSE(lod_texture(material_layer(beyond)));
-    const LodTextureRef page = lod_texture(material_layer(oak));
-    ASSERT_TRUE(page);
+    const LodTextureRef material = lod_texture(material_layer(oak));
+    ASSERT_TRUE(material);
     const std::array<float, 2> uv = {76.5f / 256, 153.5f / 256};  // a texel's centre
-    const LodTexel texel = sample_lod_texture(*page, uv[0], uv[1]);
+    const LodTexel texel = sample_lod_texture(*material, uv[0], uv[1]);
     const LodTexel fixed{{0.3f, 0.3f, 0.2f, 1.0f}, 0.85f};
+    const LodTextureRef bark = tree_page_texture(2), leaves = tree_page_texture(20);
+    ASSERT_TRUE(bark && leaves);
+    // Tile coordinates 1.15, 1.5, or those moved by whole pages, read the page at 0.575, 0.75.
+    const std::array<float, 4> bark_colour = sample_lod_texture(*bark, 0.575f, 0.75f).colour;
+    const std::array<float, 4> leaf_colour = sample_lod_texture(*leaves, 0.575f, 0.75f).colour;
     struct Case {
         uint32_t material;
         std::array<float, 3> colour;
-        std::array<float, 3> tint;
+        std::array<float, 4> want;
+        float value;
     } cases[] = {
-        {oak, {-3.0f, 10.0f, 20.0f}, {1, 1, 1}},  // a page code, unshaded
-        {oak, {-5.2f, 1.0f, 2.0f}, {1, 1, 1}},    // a page code with a shade
-        {oak, {1.3f, 1.0f, 1.0f}, {1, 1, 1}},     // a glowing white
-        {oak, {0.5f, 0.25f, 0.75f}, {0.5f, 0.25f, 0.75f}},
-        {beyond, {-3.0f, 10.0f, 20.0f}, {1, 1, 1}},
-        {beyond, {0.5f, 0.25f, 0.75f}, {0.5f, 0.25f, 0.75f}},
+        {oak, {-3.0f, 5.15f, -2.5f}, bark_colour, texel.value},  // page 2, unshaded
+        {oak, {-3.2f, 1.15f, 1.5f}, bark_colour, texel.value},   // page 2 with a shade
+        {oak, {-21.0f, 1.15f, 5.5f}, leaf_colour, texel.value},  // page 20
+        {beyond, {-21.0f, 1.15f, 5.5f}, leaf_colour, fixed.value},
+        {oak, {1.3f, 1.0f, 1.0f}, texel.colour, texel.value},  // a glowing white
+        {oak,
+         {0.5f, 0.25f, 0.75f},
+         {0.5f * texel.colour[0], 0.25f * texel.colour[1], 0.75f * texel.colour[2]},
+         texel.value},
+        {beyond, {0.5f, 0.25f, 0.75f}, {0.5f * 0.3f, 0.25f * 0.3f, 0.75f * 0.2f}, fixed.value},
     };
     for (const Case& c : cases) {
-        const LodTexel& want = c.material == oak ? texel : fixed;
         const TreeLod lod = build_tree_lod(coloured_box(uv, c.colour), c.material, 16.0f);
         ASSERT_FALSE(lod.levels[0].vertices.empty());
         for (const ShapeVertex& v : lod.levels[0].vertices) {
             for (size_t k = 0; k < 3; ++k)
-                ASSERT_NEAR(v.shade[k], std::min(1.0f, want.colour[k] * c.tint[k]), 1e-4f)
+                ASSERT_NEAR(v.shade[k], std::min(1.0f, c.want[k]), 1e-4f)
                     << c.material << " " << c.colour[0] << " channel " << k;
             // The second coordinate carries the surface value as a whole byte.
-            ASSERT_EQ(std::floor(v.uv[1]), std::round(std::max(0.15f, want.value) * 255.0f)) << c.material;
+            ASSERT_EQ(std::floor(v.uv[1]), std::round(std::max(0.15f, c.value) * 255.0f)) << c.material;
         }
     }
+    // The two pages and the two places differ, so each case shows which page and place it read.
+    EXPECT_GT(std::abs(bark_colour[0] - leaf_colour[0]) + std::abs(bark_colour[1] - leaf_colour[1]), 0.05f);
 }
 
 }  // namespace
