@@ -34,12 +34,14 @@ outside_world="$(find src -mindepth 1 -maxdepth 1 -type d ! -name world | sort |
 # One rule a line: the folders it is about, then "only" (files there may include nothing outside
 # the folders named after it) or "never" (they may include nothing inside them). Paths are from
 # the repository root; a folder covers everything below it.
+# The models read the texture painter (src/gpu/texgen, below the renderer) and rendu's BC7 decoder:
+# the tree bake colours its far levels from the material pages it paints and decodes.
 rules="
 src/base                     only   src/base
 src/platform                 only   src/base src/platform
 src/cosmetics                only   src/base src/cosmetics
 src/world/core               only   src/base src/world/core
-src/models                   only   src/base src/world/core src/models
+src/models                   only   src/base src/world/core src/gpu/texgen rendu src/models
 src/world/seeds              only   src/base src/world/seeds
 src/world/climate            only   src/base src/world/core src/world/seeds src/world/climate
 $relief                      never  $water $biomes $caves $late src/world/gen

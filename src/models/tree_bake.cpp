@@ -23,6 +23,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "base/thread.h"
+#include "models/tree_lod_texture.h"
 #include "models/tree_physics.h"
 #include "world/core/switches.h"
 
@@ -305,22 +306,11 @@ float vertex_shade(const ShapeVertex& v) {
     return 1.0f;
 }
 
-// The colour a vertex stands for. Coded vertices name a tree page: bark pages (the first half)
-// and leaf pages (the second) by their painted base colours; plain vertices their own colour.
-std::array<float, 4> vertex_colour(const ShapeVertex& v) {
+// The tint a vertex puts on its texture colour: coded and glowing white vertices none.
+glm::vec3 vertex_tint(const ShapeVertex& v) {
     const auto& c = v.shade;
-    if (c[0] < -0.5f) {
-        const int page = std::max(0, int(std::round(-c[0])) - 1);
-        if (page < 18) {
-            if (page % 6 == 5) return {0.78f, 0.77f, 0.71f, 1.0f};
-            return {0.36f, 0.26f, 0.16f, 1.0f};
-        }
-        const float f = float(page % 4) / 6.0f;
-        return {(52.0f + (150.0f - 52.0f) * f) / 255.0f * 0.95f, (110.0f + 40.0f * f) / 255.0f * 0.95f,
-                40.0f / 255.0f * 0.95f, 1.0f};
-    }
-    if (c[0] > 1.0001f && c[1] == 1.0f && c[2] == 1.0f) return {1.0f, 1.0f, 1.0f, 1.0f};
-    return {c[0], c[1], c[2], 1.0f};
+    if (c[0] < -0.5f || (c[0] > 1.0001f && c[1] == 1.0f && c[2] == 1.0f)) return glm::vec3(1.0f);
+    return {c[0], c[1], c[2]};
 }
 
 // Calls f(sample, σ, τ) for the lower and upper centroids of the n² small triangles.
@@ -361,8 +351,10 @@ struct Gathered {
     Attr mean;
 };
 
-Gathered gather_lod_colours(const OrganicShape& mesh, const std::array<OccupancyGrid, 3>& grids, float fine) {
+Gathered gather_lod_colours(const OrganicShape& mesh, uint32_t material,
+                            const std::array<OccupancyGrid, 3>& grids, float fine) {
     Gathered out;
+    const LodTextureRef texture = lod_texture(material_layer(material));
     std::vector<float> shades(mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i)
         shades[i] = vertex_shade(mesh.vertices[i]);
@@ -387,13 +379,36 @@ Gathered gather_lod_colours(const OrganicShape& mesh, const std::array<Occupancy
             lattice_count(std::max({glm::length(e1), glm::length(e2), glm::length(p2 - p1)}), fine);
         const float a = A / float(n * n);
         const float w = std::abs(N[axis]) * a;
-        const std::array<float, 4> colour = vertex_colour(mesh.vertices[i0]);
+        const glm::vec3 tint = vertex_tint(mesh.vertices[i0]);
+        // A page-coded vertex is drawn with the tree page its code names, at its tile coordinates:
+        // that page gives its colour, the material texture its surface value.
+        const auto& c0 = mesh.vertices[i0].shade;
+        const LodTextureRef page =
+            c0[0] < -0.5f ? tree_page_texture(base::saturating_cast<int32_t>(std::round(-c0[0])) - 1)
+                          : nullptr;
+        const auto& c1 = mesh.vertices[i1].shade;
+        const auto& c2 = mesh.vertices[i2].shade;
+        const auto& uv0 = mesh.vertices[i0].uv;
+        const auto& uv1 = mesh.vertices[i1].uv;
+        const auto& uv2 = mesh.vertices[i2].uv;
         lattice_samples(p0, e1, e2, n, [&](const glm::vec3& p, float s, float tt) {
             const float l0 = 1.0f - s - tt;
             const float d = l0 * shades[i0] + s * shades[i1] + tt * shades[i2];
-            const float sv = 0.85f;
+            // Without a texture the model takes a fixed bark-like colour.
+            LodTexel texel{{0.3f, 0.3f, 0.2f, 1.0f}, 0.85f};
+            if (texture)
+                texel = sample_lod_texture(*texture, l0 * uv0[0] + s * uv1[0] + tt * uv2[0],
+                                           l0 * uv0[1] + s * uv1[1] + tt * uv2[1]);
+            if (page)
+                texel.colour = sample_tree_page(*page, l0 * c0[1] + s * c1[1] + tt * c2[1],
+                                                l0 * c0[2] + s * c1[2] + tt * c2[2]);
             if (++counter % 4 == 0) out.refs.push_back(p);
-            const float vals[6] = {colour[0], colour[1], colour[2], colour[3], sv, d};
+            const float vals[6] = {texel.colour[0] * tint.x,
+                                   texel.colour[1] * tint.y,
+                                   texel.colour[2] * tint.z,
+                                   texel.colour[3],
+                                   texel.value,
+                                   d};
             for (int k = 0; k < 6; ++k)
                 total[k] += double(a * vals[k]);
             total[6] += double(a);
@@ -1263,12 +1278,12 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
     return std::isnan(q) ? 0.5f * V : std::max(q, 0.5f * V);
 }
 
-TreeLod build_tree_lod(const OrganicShape& mesh, uint32_t /*material*/, float height) {
+TreeLod build_tree_lod(const OrganicShape& mesh, uint32_t material, float height) {
     const OccupancyGrid fine = voxelize_surface(mesh, height);
     std::array<OccupancyGrid, 3> grids;
     for (int i = 0; i < 3; ++i)
         grids[size_t(i)] = coarsen_occupancy(fine, uint64_t(1) << (i + 2), 0.6f);
-    const Gathered colours = gather_lod_colours(mesh, grids, fine.cell);
+    const Gathered colours = gather_lod_colours(mesh, material, grids, fine.cell);
     TreeLod lod;
     for (size_t i = 0; i < 3; ++i) {
         lod.levels[i] = build_lod_level_mesh(grids[i], colours.maps[i], colours.mean, 2.0f, true);
