@@ -110,6 +110,8 @@ void main() {
     float shade = float((packed_material >> 16u) & 255u) / 255.0;
     // Flora vertices carry their place in the plant's box, not a colour: lighter toward the top.
     vec4 own = vertex_color;
+    // A level-mesh vertex (mark 127) carries its linear colour square-rooted: square it back.
+    if (normal.w > 126.5 / 127.0) own.rgb *= own.rgb;
     if (code >= 320u && code <= 371u) own = vec4(vec3(0.6 + 0.4 * vertex_color.y), vertex_color.a);
     // A tree part dissolving between two detail levels carries ±(2 + its share) in its tint's
     // alpha (+ on the level coming in, − on the one going out). That travels flat to the fading

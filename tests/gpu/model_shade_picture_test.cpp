@@ -33,11 +33,27 @@ models::OrganicShape bark_quad(float shade_fraction) {
 // The darkest shade code and two lighter ones; shapes 1, 2 and 3, and shape 4 unshaded.
 constexpr std::array<float, 3> kShadeFractions{0.4455f, 0.3f, 0.1f};
 
+// A quad of a far tree level's block mesh: the level mark, unshaded, in the linear colour `c`.
+models::OrganicShape level_quad(std::array<float, 3> c) {
+    models::OrganicShape quad = testing::tree_page_quad(kBarkPage);
+    for (models::ShapeVertex& v : quad.vertices) {
+        v.uv = {-3.0f, 217.999f};
+        v.shade = c;
+    }
+    return quad;
+}
+
+// A dark bark-like linear colour for the level quads.
+constexpr std::array<float, 3> kLevelColour{0.25f, 0.16f, 0.09f};
+
 std::vector<models::OrganicShape> shade_shapes() {
     std::vector<models::OrganicShape> shapes;
     for (float f : kShadeFractions)
         shapes.push_back(bark_quad(f));
     shapes.push_back(bark_quad(0.0f));
+    // Shapes 5 and 6: a level quad in the colour, and a white one for the part's tint to colour.
+    shapes.push_back(level_quad(kLevelColour));
+    shapes.push_back(level_quad({1.0f, 1.0f, 1.0f}));
     return shapes;
 }
 
@@ -121,6 +137,28 @@ TEST_F(ModelShadePicture, TheBakedShadeDarkensBarkAndNeverCutsIt) {
         EXPECT_GT(darker, covered * 9 / 10) << "the shade does not darken";
         EXPECT_LE(gap, 1);
     }
+}
+
+// A level mesh's colour is linear colour: a level quad in a colour draws as a white level quad
+// tinted by that colour (the vertex holds it square-rooted, within one byte's rounding).
+TEST_F(ModelShadePicture, ALevelMeshDrawsItsColourAsATintOfTheSameColourWould) {
+    const glm::vec3 colour{kLevelColour[0], kLevelColour[1], kLevelColour[2]};
+    draw({ahead(6, colour)});
+    r_->lamp_light_mode = 1;
+    const std::vector<uint8_t> sky = draw({});
+    const std::vector<uint8_t> coloured = draw({ahead(5, glm::vec3(1.0f))});
+    const std::vector<uint8_t> tinted = draw({ahead(6, colour)});
+    ASSERT_EQ(coloured.size(), kBytes);
+    ASSERT_EQ(tinted.size(), kBytes);
+    size_t covered = 0;
+    int gap = 0;
+    for (size_t k = 0; k < size_t(kShadeW) * kShadeH; ++k) {
+        if (pixel_gap(tinted, sky, k) <= 8) continue;
+        ++covered;
+        gap = std::max(gap, pixel_gap(coloured, tinted, k));
+    }
+    ASSERT_GT(covered, size_t(kShadeW) * kShadeH / 10);
+    EXPECT_LE(gap, 3);
 }
 
 // A part in the open takes its sky light from the frame's stamp (255 where no chunk covers it) until
