@@ -11,6 +11,7 @@
 #include "base/panic.h"
 #include "gpu/texgen/texgen.h"
 #include "rendu/bc7.h"
+#include "world/core/srgb.h"
 
 namespace mf::models {
 namespace {
@@ -65,11 +66,6 @@ private:
     std::vector<std::once_flag> painted_;
 };
 
-float srgb_channel(uint32_t byte) {
-    const float c = float(byte) / 255.0f;
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
 // The texel coordinate of a texture coordinate, kept within 0..side − 1 (NaN at 0).
 float texel_coordinate(float t, uint32_t side) {
     const float x = float(side) * t - 0.5f;
@@ -88,11 +84,11 @@ int32_t material_layer(uint32_t material) {
 }
 
 std::vector<std::array<float, 4>> srgb_to_linear(std::span<const uint32_t> texels) {
+    const std::array<float, 256>& linear = world::srgb_to_linear();
     std::vector<std::array<float, 4>> out(texels.size());
     for (size_t i = 0; i < texels.size(); ++i) {
         const uint32_t t = texels[i];
-        out[i] = {srgb_channel(t & 0xFFu), srgb_channel((t >> 8) & 0xFFu), srgb_channel((t >> 16) & 0xFFu),
-                  float(t >> 24) / 255.0f};
+        out[i] = {linear[t & 0xFFu], linear[(t >> 8) & 0xFFu], linear[(t >> 16) & 0xFFu], float(t >> 24) / 255.0f};
     }
     return out;
 }
