@@ -454,8 +454,9 @@ world::ChunkLight stone_light(Edit edit) {
 
 // Each cell takes the lowest run of whole cubes up from the floor among its 8 × 8 columns; a run
 // goes on across sections, stops at a cave, and a column open at the floor leaves its cell without
-// a top. Slabs, stairs and the furnace model stop light but not sight, so they end the run too. The
-// bordered ring around the chunk does not count.
+// a top. Slabs, stairs and the furnace and workbench models stop light but not sight, so they end
+// the run too, in sections with shape bytes and without. The bordered ring around the chunk does
+// not count.
 TEST(OpaqueCells, EachCellTakesItsLowestRunOfWholeCubesFromTheFloor) {
     const auto shaped = [](world::Chunk& c, world::BlockPos p, uint8_t aux) {
         c.set_block(p, world::Block::Stone);
@@ -471,9 +472,12 @@ TEST(OpaqueCells, EachCellTakesItsLowestRunOfWholeCubesFromTheFloor) {
             c.set_block({10, y, 12}, world::Block::Air);  // cell 4: a cave over -30..-28
         c.set_block({17, 0, 9}, world::Block::Furnace);   // cell 5: the furnace model
         shaped(c, {1, 7, 20}, 2);                         // cell 6: a top slab, open below
-        c.set_block({20, -60, 17}, world::Block::Air);    // cell 8: open at the floor
+        // cell 7: the workbench model at level 8, in a section that holds shape bytes (the slabs
+        // and the stair above), where cells are classed with their shape byte
+        c.set_block({12, 8, 20}, world::Block::Workbench);
+        c.set_block({20, -60, 17}, world::Block::Air);  // cell 8: open at the floor
     });
-    const std::array<float, 9> want{9.0f, -40.0f, 3.0f, 5.0f, -30.0f, 0.0f, 7.0f, 10.0f, kNoOpaqueTop};
+    const std::array<float, 9> want{9.0f, -40.0f, 3.0f, 5.0f, -30.0f, 0.0f, 7.0f, 8.0f, kNoOpaqueTop};
     EXPECT_EQ(chunk_opaque_tops(light), want);
     EXPECT_EQ(chunk_opaque_tops(world::ChunkLight{}), no_opaque_tops());
     EXPECT_EQ(ChunkGpu{}.opaque_tops, no_opaque_tops());
