@@ -65,8 +65,8 @@ vec4 light_cell(vec3 p) { return light_cell_at(light_field_at(p)); }
 
 // Forward-depth shadow map lookup: 1 lit, 0 shadowed. The sampler compares (less or equal) and
 // filters, so a lookup gives the lit share of the texels around the point. Points outside the map
-// are lit; the lookup sits in a branch of its own, which a software rasteriser skips for a group of
-// pixels that are all outside.
+// are lit. (A software rasteriser runs the lookup for every pixel all the same: it only masks the
+// branch.)
 float shadow_lookup(sampler2DShadow map, mat4 projection, vec3 p, float bias) {
     vec4 s = projection * vec4(p, 1.0);
     vec3 ndc = s.xyz / s.w;

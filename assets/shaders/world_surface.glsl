@@ -154,8 +154,8 @@ vec3 lamp_direct(vec3 p, vec3 n) {
         vec4 source = frame.lanterns[3 * i];
         vec4 lo = frame.lanterns[3 * i + 1];
         vec4 hi = frame.lanterns[3 * i + 2];
-        // A branch rather than a `continue`: a software rasteriser skips it for a group of pixels
-        // that are all outside the box.
+        // Only points inside the lantern's box take its light. (A software rasteriser runs the
+        // body for every pixel all the same, masked; the loop itself ends after `count` lanterns.)
         if (!(any(lessThan(p, lo.xyz - 0.01)) || any(greaterThan(p, hi.xyz + 0.01)))) {
             vec3 d = source.xyz - p;
             float dist2 = max(dot(d, d), 0.25);
@@ -293,7 +293,7 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     int control = lighting_control();
     // Control 3 leaves the light field out: no daylight reaches covered places.
     float field = control == 3 ? 0.0 : frame.globe.w;
-    // A face turned from the sun takes no sunlight: its shadow, cloud and gloss steps are skipped
+    // A face turned from the sun takes no sunlight: its shadow, cloud and gloss terms are left out
     // (they would only be multiplied by 0).
     float facing = max(dot(n, frame.sun.xyz), 0.0);
     float sun_light = 0.0;
