@@ -88,6 +88,45 @@ std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, flo
                            slope};
 }
 
+// atan2 within 0.0015 rad (an eighth of a bin's width, 2π / 512), for bounding the bins a span
+// covers without the library's arc tangent. Its ±π seam may fall on the other side.
+float rough_atan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (!(big > 0.0f)) return 0.0f;
+    const float t = std::min(ax, ay) / big;
+    float a = 0.25f * kCullPi * t - t * (t - 1.0f) * (0.2447f + 0.0663f * t);
+    if (ay > ax) a = 0.5f * kCullPi - a;
+    if (x < 0.0f) a = kCullPi - a;
+    return y < 0.0f ? -a : a;
+}
+
+// The bins angular_span's span of the rectangle can cover, as a range of bin numbers (to be taken
+// modulo the bin count) a bin wider on either side than the rough span's; none when the rough
+// span cannot bound it: a corner lies near the opposite azimuth to the centre, where the exact span
+// may wrap it the other way, or the numbers are not finite.
+std::optional<std::pair<int64_t, int64_t>> rough_span_bins(float x0, float z0, float x1, float z1, float px,
+                                                           float pz) {
+    for (const float v : {x0, z0, x1, z1, px, pz})
+        if (!std::isfinite(v)) return std::nullopt;
+    const float c = rough_atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
+    float lo = 0.0f, hi = 0.0f;
+    const std::array<std::array<float, 2>, 4> corners{{{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}};
+    for (const auto& [cx, cz] : corners) {
+        float d = rough_atan2(cz - pz, cx - px) - c;
+        if (d >= kCullPi) d -= kCullTwoPi;
+        if (d < -kCullPi) d += kCullTwoPi;
+        if (!(std::fabs(d) < kCullPi - 0.05f)) return std::nullopt;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const float first = std::floor(((c + lo) / kCullTwoPi + 0.5f) * float(far_horizon_bins)) - 1.0f;
+    const float last = std::floor(((c + hi) / kCullTwoPi + 0.5f) * float(far_horizon_bins)) + 1.0f;
+    if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
+    const auto f = int64_t(first);
+    return std::pair{f, std::min(int64_t(last), f + far_horizon_bins - 1)};
+}
+
 // The slope from the eye to the box's highest point that the horizon must stand above.
 float box_slope(const std::array<float, 3>& min, const std::array<float, 3>& max,
                 const std::array<float, 3>& eye) {
@@ -108,9 +147,19 @@ bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float to
     const float px = eye[0], pz = eye[2];
     const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
     const float s = box_slope(min, max, eye);
-    // The span costs five arc tangents; no bin of it can stand above a slope the highest bin
+    // The span costs five arc tangents: no bin of it can stand above a slope the highest bin
     // does not.
     if (!(top > s)) return false;
+    // Nor can one where every bin the span may cover stands above or below the slope.
+    if (const auto rough = rough_span_bins(x0, z0, x1, z1, px, pz)) {
+        float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+        for (int64_t k = rough->first; k <= rough->second; ++k) {
+            lowest = std::min(lowest, bins[bin_index(k)]);
+            highest = std::max(highest, bins[bin_index(k)]);
+        }
+        if (!(highest > s)) return false;
+        if (lowest > s) return !(x0 <= px && px <= x1 && z0 <= pz && pz <= z1);
+    }
     const auto span = angular_span(x0, z0, x1, z1, px, pz);
     if (!span) return false;
     const int64_t first = azimuth_bin(span->first, false);
@@ -134,6 +183,9 @@ const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSq
         bool valid = false;
         std::vector<PendingOccluder> occluders;
     };
+    // A walk without ground leaves the kept set for the next walk over it.
+    static const std::vector<PendingOccluder> none;
+    if (ground.empty()) return none;
     thread_local Made last;
     const auto same_bits = [](const void* a, const void* b, size_t n) {
         return n == 0 || std::memcmp(a, b, n) == 0;
@@ -162,41 +214,10 @@ const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSq
     return last.occluders;
 }
 
-// The horizon at a visible tile's turn, with the slopes about the tile's span for the boxes
-// inside it.
-FarHorizonView turn_view(const std::array<float, far_horizon_bins>& bins, float top,
-                         const FarTileCandidate& tile, const std::array<float, 3>& eye) {
-    FarHorizonView view{&bins, eye, top};
-    const float x0 = tile.bounds_min[0], z0 = tile.bounds_min[2], x1 = tile.bounds_max[0],
-                z1 = tile.bounds_max[2];
-    if (!(x0 <= x1 && z0 <= z1)) return view;
-    const auto span = angular_span(x0, z0, x1, z1, eye[0], eye[2]);
-    if (!span || !std::isfinite(span->first) || !std::isfinite(span->second)) return view;
-    const int64_t first = azimuth_bin(span->first, false) - 1;
-    const int64_t last = std::min(azimuth_bin(span->second, false) + 1, first + far_horizon_bins - 1);
-    FarHorizonView::Around around{
-        x0, z0, x1, z1, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
-    for (int64_t k = first; k <= last; ++k) {
-        around.lowest = std::min(around.lowest, bins[bin_index(k)]);
-        around.highest = std::max(around.highest, bins[bin_index(k)]);
-    }
-    view.around = around;
-    return view;
-}
-
 }  // namespace
 
 bool FarHorizonView::hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const {
-    if (!bins) return false;
-    // A box inside the tile's rectangle is seen under azimuths inside the tile's (its span's
-    // bins, rounding and all, lie within a bin of the tile's), and the eye lies outside it.
-    if (around && around->x0 <= min[0] && min[0] <= max[0] && max[0] <= around->x1 && around->z0 <= min[2] &&
-        min[2] <= max[2] && max[2] <= around->z1) {
-        const float s = box_slope(min, max, eye);
-        if (!(around->highest > s)) return false;
-        if (around->lowest > s) return true;
-    }
-    return box_under_horizon(*bins, top, min, max, eye);
+    return bins && box_under_horizon(*bins, top, min, max, eye);
 }
 
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
@@ -260,7 +281,7 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
         });
         const bool hidden = box_under_horizon(bins, top, tile.bounds_min, tile.bounds_max, eye);
         out.push_back({tile, hidden});
-        if (!hidden && visit) visit(tile, turn_view(bins, top, tile, eye));
+        if (!hidden && visit) visit(tile, FarHorizonView{&bins, eye, top});
         if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
         // The occluder is the tile's key square at its lowest top.
         const int64_t size = int64_t{64} << tile.key.lod;

@@ -52,14 +52,6 @@ struct FarHorizonView {
     std::array<float, 3> eye{};
     // The highest slope any bin holds (none known: infinity).
     float top = std::numeric_limits<float>::infinity();
-    // The rectangle of the tile whose turn it is, with the lowest and highest slope the bins about
-    // its azimuth span hold (a bin more on either side): a box inside it whose top lies above the
-    // highest or below the lowest is judged from them.
-    struct Around {
-        float x0 = 0.0f, z0 = 0.0f, x1 = 0.0f, z1 = 0.0f;
-        float lowest = 0.0f, highest = 0.0f;
-    };
-    std::optional<Around> around;
     // Whether every bin of the box's azimuth span holds a slope above the box's highest point;
     // never for a box whose rectangle holds the eye.
     bool hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const;

@@ -264,6 +264,15 @@ std::vector<Probe> scene_probes(Draws& r, const Eye& eye) {
         {{eye[0] + 200.0f, eye[1] - 40.0f, eye[2] - 2.0f}, {eye[0] + 230.0f, eye[1] - 30.0f, eye[2] + 2.0f}});
     out.push_back(
         {{eye[0] - 1.0f, eye[1] - 5.0f, eye[2] - 1.0f}, {eye[0] + 1.0f, eye[1] - 4.0f, eye[2] + 1.0f}});
+    // Long thin boxes with the eye just beside one end: a near corner lies almost opposite the
+    // centre's azimuth.
+    for (const float h : {-30.0f, -3.0f, 2.0f}) {
+        const float y = eye[1] + h;
+        out.push_back({{eye[0] - 1000.0f, y - 1.0f, eye[2] + 1e-4f}, {eye[0] + 1.0f, y, eye[2] + 1.0f}});
+        out.push_back({{eye[0] - 1.0f, y - 1.0f, eye[2] - 1.0f}, {eye[0] + 1000.0f, y, eye[2] - 1e-4f}});
+        out.push_back({{eye[0] + 1e-4f, y - 1.0f, eye[2] - 1.0f}, {eye[0] + 1.0f, y, eye[2] + 1000.0f}});
+        out.push_back({{eye[0] - 1.0f, y - 1.0f, eye[2] - 1000.0f}, {eye[0] - 1e-4f, y, eye[2] + 1.0f}});
+    }
     return out;
 }
 
