@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <tuple>
@@ -16,8 +17,18 @@ namespace {
 constexpr float kCullPi = std::numbers::pi_v<float>;
 constexpr float kCullTwoPi = 2.0f * std::numbers::pi_v<float>;
 
+// std::fmod(x, 2π) to the bit. fmod is exact; within two turns of zero its remainder is x itself
+// or x ∓ 2π, which the float subtraction gives exactly (the operands are within a factor of two).
+float remainder_of_turn(float x) {
+    constexpr float y = kCullTwoPi;
+    if (x > -y && x < y) return x;
+    if (x >= y && x < 2.0f * y) return x - y;
+    if (x <= -y && x > -2.0f * y) return x + y;
+    return std::fmod(x, y);
+}
+
 float wrap_azimuth(float a) {
-    float r = std::fmod(a + kCullPi, kCullTwoPi);
+    float r = remainder_of_turn(a + kCullPi);
     if (r < 0.0f) r += kCullTwoPi;
     return r - kCullPi;
 }
@@ -77,18 +88,80 @@ std::optional<PendingOccluder> square_occluder(float x0, float z0, float x1, flo
                            slope};
 }
 
-// The tiles' test: whether every bin of the box's azimuth span, seen from `eye`, holds a slope
-// above the box's highest point.
-bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, const std::array<float, 3>& min,
-                       const std::array<float, 3>& max, const std::array<float, 3>& eye) {
+// atan2 within 0.0015 rad (an eighth of a bin's width, 2π / 512), for bounding the bins a span
+// covers without the library's arc tangent. Its ±π seam may fall on the other side.
+float rough_atan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (!(big > 0.0f)) return 0.0f;
+    const float t = std::min(ax, ay) / big;
+    float a = 0.25f * kCullPi * t - t * (t - 1.0f) * (0.2447f + 0.0663f * t);
+    if (ay > ax) a = 0.5f * kCullPi - a;
+    if (x < 0.0f) a = kCullPi - a;
+    return y < 0.0f ? -a : a;
+}
+
+// The bins angular_span's span of the rectangle can cover, as a range of bin numbers (to be taken
+// modulo the bin count) a bin wider on either side than the rough span's; none when the rough
+// span cannot bound it: a corner lies near the opposite azimuth to the centre, where the exact span
+// may wrap it the other way, or the numbers are not finite.
+std::optional<std::pair<int64_t, int64_t>> rough_span_bins(float x0, float z0, float x1, float z1, float px,
+                                                           float pz) {
+    for (const float v : {x0, z0, x1, z1, px, pz})
+        if (!std::isfinite(v)) return std::nullopt;
+    const float c = rough_atan2((z0 + z1) / 2.0f - pz, (x0 + x1) / 2.0f - px);
+    float lo = 0.0f, hi = 0.0f;
+    const std::array<std::array<float, 2>, 4> corners{{{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}};
+    for (const auto& [cx, cz] : corners) {
+        float d = rough_atan2(cz - pz, cx - px) - c;
+        if (d >= kCullPi) d -= kCullTwoPi;
+        if (d < -kCullPi) d += kCullTwoPi;
+        if (!(std::fabs(d) < kCullPi - 0.05f)) return std::nullopt;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const float first = std::floor(((c + lo) / kCullTwoPi + 0.5f) * float(far_horizon_bins)) - 1.0f;
+    const float last = std::floor(((c + hi) / kCullTwoPi + 0.5f) * float(far_horizon_bins)) + 1.0f;
+    if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
+    const auto f = int64_t(first);
+    return std::pair{f, std::min(int64_t(last), f + far_horizon_bins - 1)};
+}
+
+// The slope from the eye to the box's highest point that the horizon must stand above.
+float box_slope(const std::array<float, 3>& min, const std::array<float, 3>& max,
+                const std::array<float, 3>& eye) {
     const float px = eye[0], py = eye[1], pz = eye[2];
     const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
-    const auto span = angular_span(x0, z0, x1, z1, px, pz);
-    if (!span) return false;
     const float d = rect_near_distance(x0, z0, x1, z1, px, pz);
     const float h = max[1] - py;
     const float r = h > 0.0f ? std::max(d, 1.0f) : rect_far_distance(x0, z0, x1, z1, px, pz);
-    const float s = h / r;
+    return h / r;
+}
+
+// The tiles' test: whether every bin of the box's azimuth span, seen from `eye`, holds a slope
+// above the box's highest point. `top` is the highest slope any bin holds: a box at or above it is
+// seen whatever its span.
+bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, float top,
+                       const std::array<float, 3>& min, const std::array<float, 3>& max,
+                       const std::array<float, 3>& eye) {
+    const float px = eye[0], pz = eye[2];
+    const float x0 = min[0], z0 = min[2], x1 = max[0], z1 = max[2];
+    const float s = box_slope(min, max, eye);
+    // The span costs five arc tangents: no bin of it can stand above a slope the highest bin
+    // does not.
+    if (!(top > s)) return false;
+    // Nor can one where every bin the span may cover stands above or below the slope.
+    if (const auto rough = rough_span_bins(x0, z0, x1, z1, px, pz)) {
+        float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+        for (int64_t k = rough->first; k <= rough->second; ++k) {
+            lowest = std::min(lowest, bins[bin_index(k)]);
+            highest = std::max(highest, bins[bin_index(k)]);
+        }
+        if (!(highest > s)) return false;
+        if (lowest > s) return !(x0 <= px && px <= x1 && z0 <= pz && pz <= z1);
+    }
+    const auto span = angular_span(x0, z0, x1, z1, px, pz);
+    if (!span) return false;
     const int64_t first = azimuth_bin(span->first, false);
     const int64_t last = azimuth_bin(span->second, false);
     bool hidden = first <= last;
@@ -97,10 +170,54 @@ bool box_under_horizon(const std::array<float, far_horizon_bins>& bins, const st
     return hidden;
 }
 
+// The occluders of the ground squares seen from `eye`, nearest first (those whose distance is not
+// a number first, as the walk meets them at its first tile). A frame's walks share one near ground
+// and one eye, and the squares cost five arc tangents each: the last set made is kept for the next
+// walk over the same squares from the same eye.
+const std::vector<PendingOccluder>& ground_occluders(std::span<const FarGroundSquare> ground,
+                                                     const std::array<float, 3>& eye, float curvature) {
+    struct Made {
+        std::vector<FarGroundSquare> ground;
+        std::array<float, 3> eye{};
+        float curvature = 0.0f;
+        bool valid = false;
+        std::vector<PendingOccluder> occluders;
+    };
+    // A walk without ground leaves the kept set for the next walk over it.
+    static const std::vector<PendingOccluder> none;
+    if (ground.empty()) return none;
+    thread_local Made last;
+    const auto same_bits = [](const void* a, const void* b, size_t n) {
+        return n == 0 || std::memcmp(a, b, n) == 0;
+    };
+    if (last.valid && last.ground.size() == ground.size() &&
+        same_bits(last.ground.data(), ground.data(), ground.size_bytes()) &&
+        same_bits(last.eye.data(), eye.data(), sizeof eye) &&
+        same_bits(&last.curvature, &curvature, sizeof curvature))
+        return last.occluders;
+    last.valid = false;
+    last.ground.assign(ground.begin(), ground.end());
+    last.eye = eye;
+    last.curvature = curvature;
+    last.occluders.clear();
+    for (const FarGroundSquare& g : ground)
+        if (g.top > far_no_top)
+            if (const auto o = square_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
+                last.occluders.push_back(*o);
+    const auto unknown =
+        std::stable_partition(last.occluders.begin(), last.occluders.end(),
+                              [](const PendingOccluder& o) { return std::isnan(o.distance); });
+    std::stable_sort(unknown, last.occluders.end(), [](const PendingOccluder& a, const PendingOccluder& b) {
+        return a.distance < b.distance;
+    });
+    last.valid = true;
+    return last.occluders;
+}
+
 }  // namespace
 
 bool FarHorizonView::hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const {
-    return bins && box_under_horizon(*bins, min, max, eye);
+    return bins && box_under_horizon(*bins, top, min, max, eye);
 }
 
 std::optional<std::pair<float, float>> angular_span(float x0, float z0, float x1, float z1, float px,
@@ -140,25 +257,31 @@ std::vector<FarTileVisibility> cull_far_tiles_by_horizon(std::vector<FarTileCand
 
     std::array<float, far_horizon_bins> bins;
     bins.fill(far_no_top);
+    float top = far_no_top;
+    auto raise = [&](const PendingOccluder& o) {
+        for (int64_t k = o.first; k < o.first + o.count; ++k) {
+            float& bin = bins[bin_index(k)];
+            bin = std::max(bin, o.slope);
+        }
+        top = std::max(top, o.slope);
+    };
+    // The ground's occluders, nearest first: each joins once the walk reaches its distance.
+    const std::vector<PendingOccluder> from_ground = ground_occluders(ground, eye, curvature);
+    size_t ground_next = 0;
     std::vector<PendingOccluder> pending;
-    for (const FarGroundSquare& g : ground)
-        if (g.top > far_no_top)
-            if (const auto o = square_occluder(g.x0, g.z0, g.x1, g.z1, g.top, eye, curvature))
-                pending.push_back(*o);
     std::vector<FarTileVisibility> out;
     out.reserve(order.size());
     for (const auto& [d, tile] : order) {
+        for (; ground_next < from_ground.size() && !(from_ground[ground_next].distance > d); ++ground_next)
+            raise(from_ground[ground_next]);
         std::erase_if(pending, [&](const PendingOccluder& o) {
             if (o.distance > d) return false;
-            for (int64_t k = o.first; k < o.first + o.count; ++k) {
-                float& bin = bins[bin_index(k)];
-                bin = std::max(bin, o.slope);
-            }
+            raise(o);
             return true;
         });
-        const bool hidden = box_under_horizon(bins, tile.bounds_min, tile.bounds_max, eye);
+        const bool hidden = box_under_horizon(bins, top, tile.bounds_min, tile.bounds_max, eye);
         out.push_back({tile, hidden});
-        if (!hidden && visit) visit(tile, FarHorizonView{&bins, eye});
+        if (!hidden && visit) visit(tile, FarHorizonView{&bins, eye, top});
         if (hidden || occluder_radius > d || tile.lowest_top <= far_no_top) continue;
         // The occluder is the tile's key square at its lowest top.
         const int64_t size = int64_t{64} << tile.key.lod;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -49,6 +50,8 @@ struct FarGroundSquare {
 struct FarHorizonView {
     const std::array<float, far_horizon_bins>* bins = nullptr;
     std::array<float, 3> eye{};
+    // The highest slope any bin holds (none known: infinity).
+    float top = std::numeric_limits<float>::infinity();
     // Whether every bin of the box's azimuth span holds a slope above the box's highest point;
     // never for a box whose rectangle holds the eye.
     bool hides(const std::array<float, 3>& min, const std::array<float, 3>& max) const;
