@@ -1,4 +1,5 @@
 #version 450
+#extension GL_EXT_control_flow_attributes : require
 // Grass blades built from one patch record per instance and the vertex index: five corners, three
 // triangles through nine indices, a blade. The record is the patch's root and its stand height,
 // the tallest blade.
@@ -24,12 +25,17 @@ const vec2 CORNERS[5] = vec2[5](vec2(0.0, -1.0), vec2(0.0, 1.0), vec2(0.55, 1.0)
 
 float hash(float n) { return fract(sin(n) * 43758.5453); }
 
+// Bits 4-7 of the draw word: the footprints, from the first, within reach of some blade of the
+// draw. The loop runs the draw's count and is kept a loop: unrolled, a software rasteriser would
+// run all eight steps for every vertex, masked or not.
+int trampling_feet() { return min(int((draw.shadow >> 4) & 15u), 8); }
+
 // Blades give way to the feet: the current foot and the fading marks of the last steps push the
 // upper blade outward and press it down, the more the nearer the foot.
 vec3 trample(vec3 root, vec3 p, float along, float height) {
     vec2 push = vec2(0.0);
     float press = 0.0;
-    for (int i = 0; i < 8; ++i) {
+    [[dont_unroll]] for (int i = 0; i < trampling_feet(); ++i) {
         vec4 m = frame.footprint[i];
         if (m.w <= 0.0) continue;
         vec2 d = root.xz - m.xz;

@@ -14,6 +14,12 @@ layout(constant_id = 1) const bool water_mesh = false;
 // glass and water never are: their vertices skip the far map's height read, which a software
 // rasteriser would otherwise run for every vertex.
 layout(constant_id = 2) const bool far_geometry = true;
+// Set on the pipeline whose draws may hold the horizon's tree cards (its card blocks); the other
+// pipelines' vertices skip the card's widening.
+layout(constant_id = 4) const bool horizon_cards = true;
+// Set on the plant pipelines: only the plant sub-meshes hold stalk codes (no block face takes one),
+// so the other pipelines' vertices skip the sway.
+layout(constant_id = 5) const bool stalk_sway = true;
 
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 normal;
@@ -58,7 +64,7 @@ vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * frame.eye_time
 // Horizon draws carry bit 3; their tree cards stand as four vertices on one ground point and are
 // widened here across the line of sight, as wide as 0.6 of their height (kept in the value).
 const uint HORIZON_CARD_CODE = 43u;
-bool horizon_card(uint code) { return (draw.shadow & 8u) != 0u && code == HORIZON_CARD_CODE; }
+bool horizon_card(uint code) { return horizon_cards && (draw.shadow & 8u) != 0u && code == HORIZON_CARD_CODE; }
 vec3 widen_card(vec3 p, float card_u, float height) {
     vec2 away = p.xz - frame.eye_time.xz;
     vec2 side = length(away) > 1e-3 ? normalize(vec2(-away.y, away.x)) : vec2(1.0, 0.0);
@@ -82,7 +88,7 @@ void main() {
         u -= 2.0 * floor(u * 0.5);
         p = widen_card(p, u, ao);
         coords = vec2(u, uv.y / 512.0) * 512.0;
-    } else if (is_stalk_code(code) && fract(uv.y / 512.0) < 0.5) {
+    } else if (stalk_sway && is_stalk_code(code) && fract(uv.y / 512.0) < 0.5) {
         // The upper half of a plant's page is the top of the stalk, which sways; the root stays
         // (its sway would be zero), so only top vertices run the sway.
         p = deform_stalk(p, 1.0);

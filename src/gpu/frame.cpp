@@ -585,22 +585,43 @@ std::vector<uint16_t> grass_index_buffer() {
     return out;
 }
 
+namespace {
+
+// How far a blade's root strays from its patch (as grass.vert spreads them).
+float grass_root_spread(const world::MeadowPatch& patch) {
+    return std::min(2.02f * grass_patch_size(patch) + 0.54f, 1.05f);
+}
+
+// Whether the footprint weighs and stands nearer than `reach` to the patch.
+bool foot_near_patch(const world::MeadowPatch& patch, const glm::vec4& m, float reach) {
+    if (!(m.w > 0.0f)) return false;
+    const float dx = patch.x - m.x, dz = patch.z - m.z;
+    return dx * dx + dz * dz < reach * reach;
+}
+
+}  // namespace
+
 Box3 grass_patch_reach(const world::MeadowPatch& patch, std::span<const glm::vec4> feet) {
     // As grass.vert places the blades: roots spread up to 1.05 about the patch, a blade's foot is
     // 0.065 wide, its tip leans up to 0.38 of the stand and sways up to 0.06 along each axis.
-    const float spread = std::min(2.02f * grass_patch_size(patch) + 0.54f, 1.05f);
+    const float spread = grass_root_spread(patch);
     // Each foot within 1.3 of a root pushes its blades by up to 0.85 of the stand times its weight.
     float push = 0.0f;
-    for (const glm::vec4& m : feet) {
-        if (!(m.w > 0.0f)) continue;
-        const float dx = patch.x - m.x, dz = patch.z - m.z;
-        const float reach = 1.3f + spread;
-        if (dx * dx + dz * dz < reach * reach) push += m.w;
-    }
+    for (const glm::vec4& m : feet)
+        if (foot_near_patch(patch, m, 1.3f + spread)) push += m.w;
     // A hundredth more for rounding.
     const float r = spread + 0.0325f + patch.stand * (0.38f + 0.85f * push) + 0.085f + 0.01f;
     return {{patch.x - r, patch.y - 0.03f, patch.z - r},
             {patch.x + r, patch.y + patch.stand + 0.01f, patch.z + r}};
+}
+
+uint32_t grass_patch_feet(const world::MeadowPatch& patch, std::span<const glm::vec4> feet) {
+    // A foot presses a blade only nearer than 1.3 to its root; a hundredth more for rounding.
+    const float reach = 1.3f + grass_root_spread(patch) + 0.01f;
+    uint32_t walked = 0;
+    for (uint32_t i = 0; i < feet.size(); ++i)
+        if (foot_near_patch(patch, feet[i], reach)) walked = i + 1;
+    return walked;
 }
 
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
@@ -642,7 +663,10 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
         const GrassDraw& cell = out[i];
         const std::vector<world::MeadowPatch>& patches = cell.chunk->patches;
         if (patches.size() < size_t{cell.first} + cell.count) {
+            // Patches not known: every footprint with weight may reach them.
             shown.push_back(cell);
+            for (uint32_t m = 0; m < feet.size(); ++m)
+                if (feet[m].w > 0.0f) shown.back().feet = m + 1;
             open = false;
             continue;
         }
@@ -652,12 +676,15 @@ std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const 
                 open = false;
                 continue;
             }
+            const uint32_t walked = grass_patch_feet(patches[p], feet);
             GrassDraw* last = open ? &shown.back() : nullptr;
             if (last && last->chunk == cell.chunk && last->blades == cell.blades &&
-                last->tapered == cell.tapered && last->first + last->count == p)
+                last->tapered == cell.tapered && last->first + last->count == p) {
                 ++last->count;
-            else
-                shown.push_back({cell.chunk, p, 1, cell.blades, cell.tapered});
+                last->feet = std::max(last->feet, walked);
+            } else {
+                shown.push_back({cell.chunk, p, 1, cell.blades, cell.tapered, walked});
+            }
             open = true;
         }
     }

@@ -123,8 +123,9 @@ static_assert(sizeof(CameraMeter) == 16);
 using SkyCellWord = uint32_t;
 
 // Push constant of the vertex stage: bits 0–1 the view, bit 2 far-voxel geometry, bit 3 the
-// horizon mesh, bits 8–15 a level byte, bit 16 a sign flag, bits 20–24 the optional steps of the
-// model vertices that some instance of the draw needs.
+// horizon mesh, bits 4–7 the footprints a grass draw's trample walks (`GrassDraw::feet`), bits 8–15
+// a level byte, bit 16 a sign flag, bits 20–24 the optional steps of the model vertices that some
+// instance of the draw needs.
 struct Draw {
     uint32_t shadow;
 };
@@ -135,6 +136,7 @@ inline constexpr uint32_t draw_view_near_shadow = 1;
 inline constexpr uint32_t draw_view_far_shadow = 2;
 inline constexpr uint32_t draw_far_voxels = 4;
 inline constexpr uint32_t draw_horizon = 8;
+inline constexpr uint32_t draw_grass_feet_shift = 4;
 // A software device runs every step of a vertex module for every vertex unless the draw's word
 // rules it out, so a model draw names the steps its instances can move a vertex by.
 inline constexpr uint32_t draw_model_leaves = 1u << 20;   // leaf push
@@ -496,6 +498,9 @@ struct GrassDraw {
     uint32_t count = 0;
     uint32_t blades = 0;
     bool tapered = false;
+    // The footprints, from the first, that the blades' trample walks: the footprints after them
+    // stand out of every blade's reach (or weigh nothing), so a draw far from the feet walks none.
+    uint32_t feet = 0;
 };
 
 // Blades a grass patch takes at squared distance d2 from the camera with detail scale s: 176,
@@ -524,11 +529,14 @@ inline constexpr uint32_t kGrassTaperedFirst = kGrassMostBlades * kGrassBladeInd
 // The box the blades of a meadow patch can reach: their spread about its root, their width, lean
 // and sway, and the push of the frame's footprints (`feet`, weight in w) that stand near it.
 Box3 grass_patch_reach(const world::MeadowPatch& patch, std::span<const glm::vec4> feet);
+// The footprints of `feet`, from the first, that the trample of the patch's blades must walk: up
+// to the last one with weight within reach of a root (0 when none is).
+uint32_t grass_patch_feet(const world::MeadowPatch& patch, std::span<const glm::vec4> feet);
 
 // The grass cells of the visible chunks (near to far, up to 58 s away) that meet the frustum
 // once lowered by the curvature k and do not lie wholly behind the near `ground`, with their blade
-// counts and shapes. Of a chunk whose patches are known, a cell draws only the runs of patches
-// whose reach (with the `feet`) meets the frustum.
+// counts, shapes and the footprints their trample walks. Of a chunk whose patches are known, a cell
+// draws only the runs of patches whose reach (with the `feet`) meets the frustum.
 std::vector<GrassDraw> grass_draws(std::span<const VisibleChunk> visible, const Frustum& frustum,
                                    const glm::vec3& eye, float k, float s, bool reduced,
                                    std::span<const FarGroundSquare> ground = {},

@@ -625,8 +625,12 @@ void record_scene_pass(PassFrame& f) {
         bound = VK_NULL_HANDLE;
         vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
         const ChunkGpu* bound_chunk = nullptr;
+        uint32_t pushed = draw_view_camera;
         for (const GrassDraw& g : draws.grass) {
             if (!g.chunk->buffer) continue;
+            const uint32_t word = draw_view_camera | (g.feet << draw_grass_feet_shift);
+            if (word != pushed) push_draw(f, word);
+            pushed = word;
             if (g.blades > kGrassMostBlades)
                 mf::panic("a grass patch of " + std::to_string(g.blades) + " blades has no indices");
             if (g.chunk != bound_chunk) {
@@ -646,6 +650,7 @@ void record_scene_pass(PassFrame& f) {
             f.stats.meadow_blades += uint64_t{g.blades} * g.count;
             f.stats.meadow_triangles += uint64_t{g.blades} * g.count * (g.tapered ? 1 : 3);
         }
+        if (pushed != draw_view_camera) push_draw(f, draw_view_camera);
     }
     write_timestamp(f, 8);
     count_pass(f, 9);

@@ -378,6 +378,9 @@ PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_form
     // own, and the horizon mesh's draws never carry the far bit, so its vertices skip the far
     // map's height read too.
     desc.far_geometry = false;
+    // Tree cards come in the horizon's draws alone, stalks in the plant sub-meshes alone.
+    desc.horizon_cards = row.slot == &PipelineSet::horizon;
+    desc.stalk_sway = row.slot == &PipelineSet::plants;
     // The plant sub-meshes hold tufts and flowers, the grass pipeline meadow blades: plant codes.
     desc.plant_surfaces = row.slot == &PipelineSet::plants || row.slot == &PipelineSet::grass;
     // The model parts of the fading range are the tree parts dissolving between two levels.
@@ -450,10 +453,15 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
                                               sizeof(fragment_constants), fragment_constants.data()};
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
     // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry. Constant 3
-    // of the model vertices: the steps kept.
-    const std::array<uint32_t, 3> vertex_constants{
-        desc.water_mesh ? VK_TRUE : VK_FALSE, desc.far_geometry ? VK_TRUE : VK_FALSE, desc.model_steps_kept};
-    const std::array<VkSpecializationMapEntry, 3> vertex_entries{{{1, 0, 4}, {2, 4, 4}, {3, 8, 4}}};
+    // of the model vertices: the steps kept. Constants 4 and 5 of the world vertices: horizon tree
+    // cards, swaying stalks.
+    const std::array<uint32_t, 5> vertex_constants{
+        desc.water_mesh ? VK_TRUE : VK_FALSE, desc.far_geometry ? VK_TRUE : VK_FALSE, desc.model_steps_kept,
+        desc.horizon_cards ? VK_TRUE : VK_FALSE, desc.stalk_sway ? VK_TRUE : VK_FALSE};
+    // Constant i + 1 is the i-th word.
+    std::array<VkSpecializationMapEntry, vertex_constants.size()> vertex_entries{};
+    for (uint32_t k = 0; k < vertex_entries.size(); ++k)
+        vertex_entries[k] = {k + 1, 4 * k, 4};
     const VkSpecializationInfo vertex_specialization{uint32_t(vertex_entries.size()), vertex_entries.data(),
                                                      sizeof(vertex_constants), vertex_constants.data()};
     stages[0].pSpecializationInfo = &vertex_specialization;
@@ -704,6 +712,8 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
     jobs.push_back({desc_of(&PipelineSet::horizon), &set.horizon_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::HorizonOpenFragment);
+    // The open runs are ring blocks: no card among them.
+    jobs.back().desc.horizon_cards = false;
     for (uint32_t v = 1; v < kDisplayVariants; ++v) {
         jobs.push_back({desc_of(&PipelineSet::display), &set.display_variants[v]});
         jobs.back().desc.calm_view = (v & display_variant(true, false)) != 0;

@@ -100,6 +100,12 @@ struct PipelineDesc {
     // Vertex constant 2: the geometry may be far geometry (`draw_far_voxels` in the draw word),
     // which blends toward the far map's height. No pipeline of the table draws such geometry.
     bool far_geometry = false;
+    // Vertex constant 4: the draws may hold the horizon's tree cards, which only the card blocks of
+    // the horizon mesh do.
+    bool horizon_cards = false;
+    // Vertex constant 5: the geometry may hold swaying stalks, which only the plant sub-meshes do
+    // (no block face takes a stalk code).
+    bool stalk_sway = false;
     // Fragment constant 2: the one page path of the model surface kept (a `ModelPages` value; 0
     // keeps every path).
     uint32_t model_pages = 0;

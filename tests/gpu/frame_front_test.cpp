@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <tuple>
@@ -489,6 +490,36 @@ TEST(FrameFront, GrassBladeIndicesShareEachBladesCorners) {
         std::vector<uint16_t>(buffer.begin() + kGrassTaperedFirst, buffer.begin() + kGrassTaperedFirst + 6),
         tapered);
     EXPECT_EQ(buffer.back(), kGrassMostBlades * kGrassBladeCorners - 1);
+}
+
+// A patch's trample walks the footprints up to the last one with weight that stands within reach
+// of its roots (1.3 beyond their spread of at most 1.05): a patch away from the feet walks none.
+TEST(FrameFront, GrassPatchesWalkOnlyTheFootprintsWithinTheirReach) {
+    // Stand 1.36: size 1, roots spread 1.05 about (10, 10).
+    const world::MeadowPatch patch{10.0f, 64.0f, 10.0f, 1.36f};
+    auto at = [](float dx, float w) { return glm::vec4(10.0f + dx, 64.0f, 10.0f, w); };
+    const glm::vec4 none(0.0f);
+    struct Case {
+        std::array<glm::vec4, 8> feet;
+        uint32_t walked;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{}, 0, "no feet"},
+        {{at(0.5f, 1.0f), at(0.5f, 1.0f)}, 2, "the foot and its first mark on the patch"},
+        {{at(2.3f, 1.0f)}, 1, "a foot just within reach of a root"},
+        {{at(2.4f, 1.0f)}, 0, "a foot beyond every root's reach"},
+        {{at(9.0f, 1.0f), none, none, at(-1.0f, 0.4f), at(0.0f, 0.0f), at(40.0f, 1.0f)},
+         4,
+         "up to the last mark within reach"},
+        {{at(0.0f, 0.0f), at(0.0f, -1.0f)}, 0, "marks without weight"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grass_patch_feet(patch, c.feet), c.walked) << c.what;
+    // A small tuft's roots spread less: 0.54 + 2.02 × 0.1.
+    const world::MeadowPatch tuft{10.0f, 64.0f, 10.0f, 0.136f};
+    EXPECT_EQ(grass_patch_feet(tuft, std::array{at(2.0f, 1.0f)}), 1u);
+    EXPECT_EQ(grass_patch_feet(tuft, std::array{at(2.1f, 1.0f)}), 0u);
 }
 
 // Only the nearest band draws the full blade: from 6 s out a blade is tapered.

@@ -583,9 +583,10 @@ TEST_F(FramePicture, AChunkNoPuddleLiesUnderDrawsWhatTheWholeSurfaceDraws) {
     }
 }
 
-// Chunk and plant vertices leave out the far geometry's height blend: pipelines built with it
-// draw the same picture.
-TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheFarGeometryStep) {
+// Chunk and plant vertices leave out the far geometry's height blend and the horizon's card
+// widening, chunk vertices the stalks' sway too: pipelines built with every step draw the same
+// picture.
+TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheStepsTheirMeshesNeverTake) {
     const std::vector<uint8_t> lean = render({});
     ASSERT_EQ(lean.size(), size_t(kFrameW) * kFrameH * 4);
     const uint32_t taken = surface_variant(true, true);
@@ -599,7 +600,11 @@ TEST_F(FramePicture, ChunkVerticesDrawTheSameWithoutTheFarGeometryStep) {
             ASSERT_NE(row, rows.end());
             PipelineDesc desc = pipeline_desc(*row, offscreen_display_format);
             EXPECT_FALSE(desc.far_geometry);
+            EXPECT_FALSE(desc.horizon_cards);
+            EXPECT_EQ(desc.stalk_sway, slot == &PipelineSet::plants);
             desc.far_geometry = true;
+            desc.horizon_cards = true;
+            desc.stalk_sway = true;
             desc.quiet_surface = true;
             desc.dry_surface = true;
             auto built = build_pipeline(ctx(), r.pipelines.layout, desc);

@@ -279,8 +279,9 @@ TEST_F(HorizonPicture, BlocksLeftOutChangeNoPixel) {
 }
 
 // The horizon's vertices leave out the far geometry's height blend, which its draws never ask
-// for: a horizon pipeline built with it draws the same picture.
-TEST_F(HorizonPicture, HorizonVerticesDrawTheSameWithoutTheFarGeometryStep) {
+// for, and the stalks' sway, which its mesh never holds: a horizon pipeline built with them draws
+// the same picture.
+TEST_F(HorizonPicture, HorizonVerticesDrawTheSameWithoutTheStepsTheirMeshNeverTakes) {
     ASSERT_TRUE(ready_);
     StreamingUpdate update;
     update.horizon = ring_mesh(400.0f, 60.0f);
@@ -294,7 +295,9 @@ TEST_F(HorizonPicture, HorizonVerticesDrawTheSameWithoutTheFarGeometryStep) {
     ASSERT_NE(row, rows.end());
     PipelineDesc desc = pipeline_desc(*row, offscreen_display_format);
     EXPECT_FALSE(desc.far_geometry);
+    EXPECT_FALSE(desc.stalk_sway);
     desc.far_geometry = true;
+    desc.stalk_sway = true;
     auto built = build_pipeline(ctx(), r_->pipelines.layout, desc);
     ASSERT_TRUE(built.has_value()) << built.error().chain();
     // Every block through the whole horizon pipeline, here built with the step.
