@@ -315,6 +315,10 @@ void write_timestamp_at_top(const PassFrame& f, uint32_t k) {
                          kQueriesPerSlot * f.slot_index + k);
 }
 
+namespace {
+
+// Hands the work recorded so far to the rasterisers in the middle of a pass, with a timestamp in
+// the slot's next hand-over query (none left: nothing). The pass timings never read it.
 void hand_over(PassFrame& f) {
     const VkQueryPool pool = f.renderer.query_pool;
     if (pool == VK_NULL_HANDLE || f.hand_overs >= kHandOversPerSlot) return;
@@ -322,6 +326,8 @@ void hand_over(PassFrame& f) {
                          kQueriesPerSlot * f.slot_index + kTimestampsPerSlot + f.hand_overs);
     ++f.hand_overs;
 }
+
+}  // namespace
 
 void count_pass(PassFrame& f, uint32_t k) {
     const VkQueryPool pool = f.renderer.statistics_pool;

@@ -31,7 +31,7 @@ struct PassFrame {
     std::optional<FarPassPlan> far_plan;
     // The timestamp ending the pass whose pipeline statistics are being counted, 0 for none.
     uint32_t counted_pass = 0;
-    // The slot's hand-over queries written so far (hand_over).
+    // The slot's hand-over queries written so far.
     uint32_t hand_overs = 0;
 };
 
@@ -46,9 +46,6 @@ void write_timestamp(const PassFrame& f, uint32_t k);
 // the work so far to the rasterisers and starts a new batch of tiles, and a barrier after it waits
 // for that batch; at the top of the pipe it joins the batch already open.
 void write_timestamp_at_top(const PassFrame& f, uint32_t k);
-// Hands the work recorded so far to the rasterisers in the middle of a pass, with a timestamp in
-// the slot's next hand-over query (none left: nothing). The pass timings never read it.
-void hand_over(PassFrame& f);
 
 // With a statistics pool: ends the open pass's query and begins the query of the pass that
 // timestamp k ends (k - 1 in pass_names(); 0 counts nothing). A query never crosses a

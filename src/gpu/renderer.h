@@ -42,7 +42,7 @@ namespace mf::gpu {
 
 inline constexpr uint32_t kFrameSlots = 2;
 inline constexpr uint32_t kTimestampsPerSlot = 15;
-// Queries of a slot after its pass timestamps that only hand work to the rasterisers (hand_over).
+// Queries of a slot after its pass timestamps that only hand work to the rasterisers.
 inline constexpr uint32_t kHandOversPerSlot = 1;
 inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSlot;
 inline constexpr uint64_t kPoseBytes = 294'912;
