@@ -302,7 +302,7 @@ void write_timestamp(const Renderer& r, VkCommandBuffer cmd, uint32_t slot, uint
     if (r.query_pool == VK_NULL_HANDLE) return;
     vkCmdWriteTimestamp2(cmd,
                          k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                         r.query_pool, kTimestampsPerSlot * slot + k);
+                         r.query_pool, kQueriesPerSlot * slot + k);
 }
 
 void write_timestamp(const PassFrame& f, uint32_t k) {
@@ -312,8 +312,22 @@ void write_timestamp(const PassFrame& f, uint32_t k) {
 void write_timestamp_at_top(const PassFrame& f, uint32_t k) {
     if (f.renderer.query_pool == VK_NULL_HANDLE) return;
     vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT, f.renderer.query_pool,
-                         kTimestampsPerSlot * f.slot_index + k);
+                         kQueriesPerSlot * f.slot_index + k);
 }
+
+namespace {
+
+// Hands the work recorded so far to the rasterisers in the middle of a pass, with a timestamp in
+// the slot's next hand-over query (none left: nothing). The pass timings never read it.
+void hand_over(PassFrame& f) {
+    const VkQueryPool pool = f.renderer.query_pool;
+    if (pool == VK_NULL_HANDLE || f.hand_overs >= kHandOversPerSlot) return;
+    vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, pool,
+                         kQueriesPerSlot * f.slot_index + kTimestampsPerSlot + f.hand_overs);
+    ++f.hand_overs;
+}
+
+}  // namespace
 
 void count_pass(PassFrame& f, uint32_t k) {
     const VkQueryPool pool = f.renderer.statistics_pool;
@@ -490,12 +504,19 @@ void record_scene_pass(PassFrame& f) {
         bound = pipeline;
     };
     uint64_t terrain_drawn = 0;
+    // The rasterisers start on nothing before it is handed to them: the nearest chunks, drawn
+    // first, go to them once recorded rather than after the whole terrain.
+    bool handed_over = r.hand_over_triangles == 0;
     for (const FaceDraw& d : draws.terrain) {
         bind_surface(
             surface_pipeline(r.pipelines.terrain, r.pipelines.terrain_variants, chunk_variant(*d.chunk)));
         if (&d == &draws.terrain.front()) count_first_pass(f, 4);
         terrain_drawn +=
             record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.ranges[0], d.ranges);
+        if (!handed_over && terrain_drawn >= r.hand_over_triangles) {
+            hand_over(f);
+            handed_over = true;
+        }
     }
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;

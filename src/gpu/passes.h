@@ -31,6 +31,8 @@ struct PassFrame {
     std::optional<FarPassPlan> far_plan;
     // The timestamp ending the pass whose pipeline statistics are being counted, 0 for none.
     uint32_t counted_pass = 0;
+    // The slot's hand-over queries written so far.
+    uint32_t hand_overs = 0;
 };
 
 // Pipeline binds of the current frame; the frame recording resets it.

@@ -486,10 +486,12 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     }
 
     r.draw_multi_indexed = ctx.draw_multi_indexed;
+    // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
+    r.hand_over_triangles = ctx.logiciel ? 5'000 : 0;
     if (ctx.timestamp_period > 0.0f) {
         VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
         q.queryType = VK_QUERY_TYPE_TIMESTAMP;
-        q.queryCount = kTimestampsPerSlot * kFrameSlots;
+        q.queryCount = kQueriesPerSlot * kFrameSlots;
         if (VkResult e = vkCreateQueryPool(ctx.device, &q, nullptr, &r.query_pool); e != VK_SUCCESS)
             return rendu::fail(e);
     }
@@ -725,8 +727,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
                                    VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
                                    RenderStats& stats) {
     FrameResources& slot = r.frames[slot_index];
-    if (r.query_pool)
-        vkCmdResetQueryPool(cmd, r.query_pool, kTimestampsPerSlot * slot_index, kTimestampsPerSlot);
+    if (r.query_pool) vkCmdResetQueryPool(cmd, r.query_pool, kQueriesPerSlot * slot_index, kQueriesPerSlot);
     write_timestamp(r, cmd, slot_index, 0);
     prepare_scene_targets(cmd, slot);
     release_list(ctx, slot.release_list);

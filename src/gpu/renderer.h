@@ -42,6 +42,9 @@ namespace mf::gpu {
 
 inline constexpr uint32_t kFrameSlots = 2;
 inline constexpr uint32_t kTimestampsPerSlot = 15;
+// Queries of a slot after its pass timestamps that only hand work to the rasterisers.
+inline constexpr uint32_t kHandOversPerSlot = 1;
+inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSlot;
 inline constexpr uint64_t kPoseBytes = 294'912;
 inline constexpr uint64_t kSkyCellBytes = 252'000;
 
@@ -243,6 +246,9 @@ struct Renderer {
     // The optional model vertex steps (draw_model_* bits) every model draw takes instead of the
     // ones its instances need; none: each draw takes its own (tests compare the pictures).
     std::optional<uint32_t> model_steps;
+    // On a CPU device, the terrain triangles after which the scene pass first hands its work to
+    // the rasterisers, so they start while the rest is recorded; 0: at the end of the terrain.
+    uint64_t hand_over_triangles = 0;
     // The grass-thinning switch: while on, meadow grass is drawn with fewer blades.
     bool reduced_grass = false;
 };

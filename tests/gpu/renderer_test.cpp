@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -168,17 +170,21 @@ struct IslandsShot {
     std::vector<uint8_t> px;
     std::vector<float> depth;
     std::optional<RenderStats> last;
+    // The last frame's raw pass timestamps, and its hand-over queries that were written.
+    std::array<uint64_t, kTimestampsPerSlot> ticks{};
+    std::vector<uint64_t> hand_over_ticks;
 };
 
 // The tests that need one fixed-size offscreen renderer make it with make_offscreen.
 class RendererTest : public testing::OffscreenPicture {
 protected:
     // Streams seed 424242's Islands world around its spawn until everything a picture shows has
-    // arrived, then draws it from above the spawn until every mesh is resident.
-    void shoot_streamed_islands(IslandsShot& shot);
+    // arrived, then draws it from above the spawn until every mesh is resident. With
+    // `hand_over_triangles` the renderer hands work over at that many triangles, not its own.
+    void shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles = {});
 };
 
-void RendererTest::shoot_streamed_islands(IslandsShot& shot) {
+void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles) {
     constexpr uint32_t kW = kIslandsW, kH = kIslandsH;
     world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands,
                                           3, 2, &pack_built_chunk);
@@ -213,6 +219,7 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot) {
         create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
+    if (hand_over_triangles) r.hand_over_triangles = *hand_over_triangles;
     auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value()) << target.error().chain();
     const uint64_t color_bytes = uint64_t(kW) * kH * target->bytes_per_pixel;
@@ -274,6 +281,20 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot) {
     shot.px = std::move(px);
     shot.depth = std::move(depth);
     shot.last = last;
+    if (r.query_pool != VK_NULL_HANDLE) {
+        // Offscreen frames take slot 0: its pass timestamps, then its hand-over queries with
+        // their availability (those the frame did not write are unavailable).
+        ASSERT_EQ(vkGetQueryPoolResults(ctx().device, r.query_pool, 0, kTimestampsPerSlot, sizeof(shot.ticks),
+                                        shot.ticks.data(), sizeof(uint64_t), VK_QUERY_RESULT_64_BIT),
+                  VK_SUCCESS);
+        std::array<uint64_t, 2 * kHandOversPerSlot> handed{};
+        const VkResult e = vkGetQueryPoolResults(
+            ctx().device, r.query_pool, kTimestampsPerSlot, kHandOversPerSlot, sizeof(handed), handed.data(),
+            2 * sizeof(uint64_t), VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+        ASSERT_TRUE(e == VK_SUCCESS || e == VK_NOT_READY) << e;
+        for (uint32_t k = 0; k < kHandOversPerSlot; ++k)
+            if (handed[2 * k + 1] != 0) shot.hand_over_ticks.push_back(handed[2 * k]);
+    }
 
     rendu::destroy_buffer(*readback, ctx());
     vkDestroyImageView(ctx().device, target->view, nullptr);
@@ -310,6 +331,32 @@ TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     EXPECT_GT(diff, 30.0) << "bottom " << bottom.r << " " << bottom.g << " " << bottom.b;
 }
 
+// Handing the first terrain chunks to the rasterisers before the rest is recorded changes no
+// pixel and no depth: after the first chunk, or never. The pass timestamps still come in their
+// write order, the hand-over's own query falls inside the terrain's stretch, and the validation
+// layer sees no query written twice.
+TEST_F(RendererTest, HandingTheFirstTerrainOverEarlyChangesNoPixel) {
+    if (ctx().timestamp_period <= 0.0f) GTEST_SKIP() << "no timestamps, no hand-overs";
+    IslandsShot never, first_chunk;
+    shoot_streamed_islands(never, 0);
+    if (HasFatalFailure()) return;
+    shoot_streamed_islands(first_chunk, 1);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(never.hand_over_ticks.empty());
+    ASSERT_EQ(first_chunk.hand_over_ticks.size(), 1u);
+    EXPECT_GE(first_chunk.hand_over_ticks[0], first_chunk.ticks[3]);  // after the shadow maps
+    EXPECT_LE(first_chunk.hand_over_ticks[0], first_chunk.ticks[4]);  // before the terrain's end
+    size_t differing = 0;
+    for (size_t i = 0; i < never.px.size(); i += 4)
+        differing += !std::equal(never.px.begin() + i, never.px.begin() + i + 4, first_chunk.px.begin() + i);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(never.depth, first_chunk.depth);
+    for (const IslandsShot* shot : {&never, &first_chunk})
+        for (size_t i = 1; i < kTimestampsPerSlot; ++i)
+            EXPECT_LE(shot->ticks[timestamp_write_order[i - 1]], shot->ticks[timestamp_write_order[i]])
+                << "stamp " << int(timestamp_write_order[i]);
+}
+
 // The world and its picture are the same on every run: a second world of the seed, streamed and
 // drawn again, gives the same bytes, however its background bakes and tile builds were timed.
 TEST_F(RendererTest, AStreamedIslandsWorldGivesThePictureOfEveryRun) {
@@ -336,6 +383,8 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_TRUE(ctx().logiciel);
     EXPECT_EQ(r.frames[0].near_shadow.width, 640u);
     EXPECT_EQ(r.frames[1].far_shadow.height, 640u);
+    // Its rasterisers get the first terrain chunks while the rest of the frame is recorded.
+    EXPECT_GT(r.hand_over_triangles, 0u);
     EXPECT_EQ(r.wave_mode, 0.0f);
     EXPECT_EQ(r.query_pool != VK_NULL_HANDLE, ctx().timestamp_period > 0.0f);
     // Until the first bake the far map is a zeroed 1 x 1 image of two 16-bit layers, generation 0,
