@@ -302,7 +302,7 @@ void write_timestamp(const Renderer& r, VkCommandBuffer cmd, uint32_t slot, uint
     if (r.query_pool == VK_NULL_HANDLE) return;
     vkCmdWriteTimestamp2(cmd,
                          k == 0 ? VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                         r.query_pool, kQueriesPerSlot * slot + k);
+                         r.query_pool, slot_first_query(slot) + k);
 }
 
 void write_timestamp(const PassFrame& f, uint32_t k) {
@@ -312,7 +312,7 @@ void write_timestamp(const PassFrame& f, uint32_t k) {
 void write_timestamp_at_top(const PassFrame& f, uint32_t k) {
     if (f.renderer.query_pool == VK_NULL_HANDLE) return;
     vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT, f.renderer.query_pool,
-                         kQueriesPerSlot * f.slot_index + k);
+                         slot_first_query(f.slot_index) + k);
 }
 
 namespace {
@@ -323,7 +323,7 @@ void hand_over(PassFrame& f) {
     const VkQueryPool pool = f.renderer.query_pool;
     if (pool == VK_NULL_HANDLE || f.hand_overs >= kHandOversPerSlot) return;
     vkCmdWriteTimestamp2(f.cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, pool,
-                         kQueriesPerSlot * f.slot_index + kTimestampsPerSlot + f.hand_overs);
+                         slot_first_query(f.slot_index) + kTimestampsPerSlot + f.hand_overs);
     ++f.hand_overs;
 }
 

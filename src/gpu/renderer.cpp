@@ -727,7 +727,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
                                    VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
                                    RenderStats& stats) {
     FrameResources& slot = r.frames[slot_index];
-    if (r.query_pool) vkCmdResetQueryPool(cmd, r.query_pool, kQueriesPerSlot * slot_index, kQueriesPerSlot);
+    if (r.query_pool) vkCmdResetQueryPool(cmd, r.query_pool, slot_first_query(slot_index), kQueriesPerSlot);
     write_timestamp(r, cmd, slot_index, 0);
     prepare_scene_targets(cmd, slot);
     release_list(ctx, slot.release_list);

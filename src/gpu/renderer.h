@@ -45,6 +45,8 @@ inline constexpr uint32_t kTimestampsPerSlot = 15;
 // Queries of a slot after its pass timestamps that only hand work to the rasterisers.
 inline constexpr uint32_t kHandOversPerSlot = 1;
 inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSlot;
+// The first timestamp query of frame slot `slot`: its pass stamps, then its hand-overs.
+inline constexpr uint32_t slot_first_query(uint32_t slot) { return kQueriesPerSlot * slot; }
 inline constexpr uint64_t kPoseBytes = 294'912;
 inline constexpr uint64_t kSkyCellBytes = 252'000;
 

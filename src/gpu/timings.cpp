@@ -99,7 +99,7 @@ void read_gpu_timings(Renderer& r, const rendu::Contexte& ctx, uint32_t slot, Re
     if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].timestamps_recorded) return;
     std::array<uint64_t, kTimestampsPerSlot> ticks{};
     const VkResult e =
-        vkGetQueryPoolResults(ctx.device, r.query_pool, kQueriesPerSlot * slot, kTimestampsPerSlot,
+        vkGetQueryPoolResults(ctx.device, r.query_pool, slot_first_query(slot), kTimestampsPerSlot,
                               sizeof(ticks), ticks.data(), sizeof(uint64_t), VK_QUERY_RESULT_64_BIT);
     if (e != VK_SUCCESS) return;
     fill_gpu_timings(ticks, ctx.timestamp_period, stats);
