@@ -10,6 +10,8 @@ layout(location = 0) in vec2 uv;
 // The far-light pools' screen places and which lie ahead, from the vertex stage.
 layout(location = 1) flat in vec4 pool_places[16];
 layout(location = 17) flat in uint pools_ahead;
+// The measured exposure (x) and the factor for the sky light of the eye's cell (y).
+layout(location = 18) flat in vec4 frame_shade;
 layout(location = 0) out vec4 out_color;
 
 // Set on the display pipeline the renderer takes for a calm view: no rain, no lightning flash, the
@@ -117,9 +119,8 @@ void main() {
     } else {
         hdr += sky_fill() * rainfall(p);
     }
-    vec4 cell = light_cell(frame.eye_time.xyz);
-    hdr *= mix(1.0, cell.a, 0.05);
-    vec3 color = display_exposed(hdr, exposure());
+    hdr *= frame_shade.y;
+    vec3 color = display_exposed(hdr, frame_shade.x);
     color += vec3(0.85, 0.9, 1.0) * lightning_bolt(p) + lightning_flash(depth);
     out_color = vec4(color, 1.0);
 }

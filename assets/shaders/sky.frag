@@ -10,6 +10,8 @@ layout(constant_id = 9) const bool fair_sky = false;
 #include "cloud_decks.glsl"
 
 layout(location = 0) in vec2 uv;
+// z: the factor for the sky light of the eye's cell, the same for every pixel.
+layout(location = 18) flat in vec4 frame_shade;
 layout(location = 0) out vec4 out_color;
 
 // Set on the sky pipeline the renderer takes for a plain view (`sky_view_is_plain`): on the home
@@ -202,7 +204,6 @@ void main() {
     if (!sky_on_moon() && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
         color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
     if (!plain_sky && wx.magic.y > 0.0 && frame.sun.y > 0.0) color += rainbow(dir);
-    vec4 cell = light_cell(frame.eye_time.xyz);
-    color *= mix(1.0, cell.a, 0.1);
+    color *= frame_shade.z;
     out_color = vec4(color, 1.0);
 }

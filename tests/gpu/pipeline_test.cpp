@@ -1,6 +1,7 @@
 #include "gpu/pipeline.h"
 
 #include <gtest/gtest.h>
+#include <glm/gtc/packing.hpp>
 
 #include <algorithm>
 #include <array>
@@ -913,6 +914,132 @@ TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
     for (const auto& [level, count] : levels)
         if (count >= int(target_size * target_size) / 6) ++shared;
     EXPECT_GE(shared, 2);
+}
+
+// The display scales the scene by the measured exposure, and by 1 - 0.05 (1 - sky) with the sky
+// light of the eye's light-field cell while the field is in use: each case draws as its scene already
+// scaled so, with no measurement and the eye in the open, to within one 8-bit step of rounding.
+TEST_F(PipelineDraw, TheDisplayTakesTheMeasuredExposureAndTheSkyLightAtTheEye) {
+    // Cell words: unit bounce bytes, then the sky byte; all ones is an opaque cell (open sky).
+    constexpr uint32_t opaque = 0xFFFFFFFFu, no_sky = 0x00000000u, half_sky = 0x80000000u;
+    auto display = [&](float grey, float measured, uint32_t eye_cell, float field_share) {
+        mf::gpu::Frame frame{};
+        frame.view_projection = glm::mat4(1.0f);
+        frame.eye_time = glm::vec4(0.5f, 0.5f, 0.5f, 0.0f);
+        frame.globe.w = field_share;
+        write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
+        std::vector<uint8_t> cells(64, 0xff);
+        std::memcpy(cells.data(), &eye_cell, sizeof eye_cell);
+        write(cells_, cells);
+        const std::array<float, 4> meter{measured, 0.0f, 0.0f, 0.0f};
+        write(meter_, std::span(reinterpret_cast<const uint8_t*>(meter.data()), sizeof meter));
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            record_scene(cmd, grey);
+            begin(cmd, &display_, 0.0f);
+            vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.display);
+            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+            vkCmdDraw(cmd, 3, 1, 0, 0);
+            vkCmdEndRendering(cmd);
+            copy_display_out(cmd);
+        });
+        EXPECT_TRUE(ran.has_value()) << ran.error().chain();
+        auto pixels = rendu::read_buffer_bytes(readback_, ctx(), target_size * target_size * 4);
+        EXPECT_TRUE(pixels.has_value());
+        return pixels.value_or(std::vector<uint8_t>{});
+    };
+    // The largest step between two pictures and their mean level difference.
+    auto apart = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int most = 0;
+        double sum = 0.0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+            sum += double(a[i]) - double(b[i]);
+        }
+        return std::pair{most, sum / double(std::max<size_t>(a.size(), 1))};
+    };
+    struct Case {
+        const char* name;
+        float grey, measured;
+        uint32_t eye_cell;
+        float field_share;
+        float as_grey;  // the scene that draws alike with no measurement and the eye in the open
+    };
+    const Case cases[] = {
+        {"twice the exposure", 0.09f, 2.0f, opaque, 1.0f, 0.18f},
+        {"a quarter of the exposure", 0.4f, 0.25f, opaque, 1.0f, 0.1f},
+        {"no sky at the eye", 0.18f, 0.0f, no_sky, 1.0f, 0.18f * 0.95f},
+        {"half the sky at the eye", 0.18f, 0.0f, half_sky, 1.0f, 0.18f * (1.0f - 0.05f * (127.0f / 255.0f))},
+        {"no sky at the eye, field off", 0.18f, 0.0f, no_sky, 0.0f, 0.18f},
+        {"the eye in the open", 0.18f, 0.0f, 0xFF000000u, 1.0f, 0.18f},
+        {"both", 0.09f, 2.0f, no_sky, 1.0f, 0.18f * 0.95f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = display(c.grey, c.measured, c.eye_cell, c.field_share);
+        const auto alike = display(c.as_grey, 0.0f, opaque, 1.0f);
+        ASSERT_EQ(drawn.size(), size_t(target_size * target_size * 4));
+        const auto [most, mean] = apart(drawn, alike);
+        EXPECT_LE(most, 1);
+        EXPECT_LT(std::abs(mean), 0.3);
+    }
+    // The eye's twentieth is several steps on a mid grey, so the comparison sees it.
+    EXPECT_GT(apart(display(0.18f, 0.0f, opaque, 1.0f), display(0.18f * 0.95f, 0.0f, opaque, 1.0f)).second, 1.5);
+}
+
+// The sky is scaled by 1 - 0.1 (1 - sky) with the sky light of the eye's light-field cell.
+TEST_F(PipelineDraw, TheSkyTakesTheSkyLightAtTheEye) {
+    auto sky = [&](uint32_t eye_cell) {
+        mf::gpu::Frame frame{};
+        frame.view_projection = glm::mat4(1.0f);
+        frame.inverse_view_projection = glm::mat4(1.0f);
+        frame.eye_time = glm::vec4(0.5f, 0.5f, 0.5f, 0.0f);
+        frame.globe.w = 1.0f;
+        for (glm::vec4& v : frame.sky_view)
+            v = glm::vec4(0.5f, 0.25f, 2.0f, 0.0f);
+        write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
+        std::vector<uint8_t> cells(64, 0xff);
+        std::memcpy(cells.data(), &eye_cell, sizeof eye_cell);
+        write(cells_, cells);
+        std::vector<float> out;
+        auto readback =
+            rendu::create_buffer(ctx(), target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+        EXPECT_TRUE(readback.has_value());
+        if (!readback) return out;
+        buffers_.push_back(*readback);
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            record_scene(cmd);
+            begin(cmd, &hdr_, 0.0f);
+            vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.sky);
+            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+            vkCmdDraw(cmd, 3, 1, 0, 0);
+            end_and_copy_hdr(cmd, readback->buffer);
+        });
+        EXPECT_TRUE(ran.has_value()) << ran.error().chain();
+        auto pixels = rendu::read_buffer_bytes(*readback, ctx(), target_size * target_size * 8);
+        EXPECT_TRUE(pixels.has_value());
+        if (!pixels) return out;
+        for (size_t i = 0; i + 1 < pixels->size(); i += 2) {
+            uint16_t h;
+            std::memcpy(&h, pixels->data() + i, 2);
+            out.push_back(glm::unpackHalf1x16(h));
+        }
+        return out;
+    };
+    const auto open = sky(0xFFFFFFFFu);
+    ASSERT_EQ(open.size(), size_t(target_size * target_size * 4));
+    for (size_t i = 0; i < open.size(); i += 4) {
+        ASSERT_NEAR(open[i], 0.5f, 1e-3f) << "pixel " << i / 4;
+        ASSERT_NEAR(open[i + 2], 2.0f, 2e-3f) << "pixel " << i / 4;
+    }
+    for (const auto& [word, factor] : {std::pair{0x00000000u, 0.9f}, std::pair{0x80000000u, 0.9f + 0.1f * (128.0f / 255.0f)},
+                                       std::pair{0xFF102030u, 1.0f}}) {
+        SCOPED_TRACE(word);
+        const auto shaded = sky(word);
+        ASSERT_EQ(shaded.size(), open.size());
+        for (size_t i = 0; i < open.size(); i += 4)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(shaded[i + k], open[i + k] * factor, open[i + k] * 1e-3f) << "pixel " << i / 4;
+    }
 }
 
 // The exposure pass from a given meter state: the first measurement and camera cuts jump to the goal,
