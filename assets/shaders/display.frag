@@ -30,8 +30,11 @@ layout(constant_id = 8) const bool flameless_view = false;
 
 bool underwater() { return !calm_view && frame.scene.w > 0.5; }
 
+// Whether rain drops on the lens bend the view (the same for every pixel).
+bool lens_wet() { return !calm_view && wx.rain.x > 0.0 && !underwater(); }
+
 vec2 lens_drops(vec2 p) {
-    if (calm_view || wx.rain.x <= 0.0 || underwater()) return p;
+    if (!lens_wet()) return p;
     vec2 cell = floor(p * vec2(24.0, 14.0));
     float h = grid_hash(cell + floor(frame.eye_time.w * 0.5));
     vec2 d = fract(p * vec2(24.0, 14.0)) - 0.5;
@@ -110,8 +113,18 @@ vec3 far_light_halos(vec2 p, float depth) {
 
 void main() {
     vec2 p = lens_drops(uv);
-    vec3 hdr = textureLod(scene_color, p, 0.0).rgb;
-    float depth = textureLod(scene_depth, p, 0.0).r;
+    // Each pixel reads its own texel, with less work for a software rasteriser than a filtered lookup
+    // (which blends in a sliver of a neighbour where the interpolated place misses the texel's centre
+    // by a rounding); only the drops on a wet lens need the filter.
+    vec3 hdr;
+    float depth;
+    if (lens_wet()) {
+        hdr = textureLod(scene_color, p, 0.0).rgb;
+        depth = textureLod(scene_depth, p, 0.0).r;
+    } else {
+        hdr = texelFetch(scene_color, ivec2(gl_FragCoord.xy), 0).rgb;
+        depth = texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r;
+    }
     if (!bare_view) hdr += (flameless_view ? vec3(0.0) : flame_halos(p)) + far_light_halos(p, depth);
     if (underwater()) {
         hdr += underwater_shafts(p) + vec3(underwater_motes(p));
