@@ -2,6 +2,13 @@
 // fragment modules.
 #include "surface.glsl"
 #include "far_map.glsl"
+
+// Set on the terrain, plant and model pipelines the renderer takes for a dry frame: no rain, no
+// wet column in the weather map, and a fair sky (`sky_view_is_fair`). The wetness then is 0 and
+// its steps drop out, as do the altocumulus and the mantle from the cloud shadow: the cover
+// leaves them open.
+layout(constant_id = 5) const bool dry_surface = false;
+#define DECKS_FAIR dry_surface
 #include "cloud_decks.glsl"
 
 // A module whose vertices pack these values more tightly defines them itself.
@@ -197,10 +204,6 @@ uint wx_column(vec3 p) {
 float wx_puddle(vec3 p, vec3 n) {
     return float(wx_column(p) >> 28) / 15.0 * smoothstep(0.7, 0.95, n.y);
 }
-
-// Set on the terrain and plant pipelines the renderer takes for a dry frame: no rain and no wet
-// column in the weather map. The wetness then is 0 and its steps drop out.
-layout(constant_id = 5) const bool dry_surface = false;
 
 vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
     if (dry_surface) return color;

@@ -292,9 +292,9 @@ bool display_view_is_flameless(const Frame& block);
 // the Moon's disc of `moon`.
 bool sky_view_is_plain(const Frame& block, std::span<const std::byte> weather);
 
-// Whether the sky may skip its altocumulus and mantle decks, which then add nothing: the frame
-// `block`'s cloud cover (weather x) is below 0.37, under the 0.375 from which the altocumulus
-// joins (the mantle joins from 0.5).
+// Whether the sky, and the cloud shadow on the lit surface, may skip the altocumulus and mantle
+// decks, which then add nothing: the frame `block`'s cloud cover (weather x) is below 0.37, under
+// the 0.375 from which the altocumulus joins (the mantle joins from 0.5).
 bool sky_view_is_fair(const Frame& block);
 
 // Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world

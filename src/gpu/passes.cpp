@@ -487,7 +487,9 @@ void record_scene_pass(PassFrame& f) {
     const DrawLists& draws = f.data.draws;
     const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
     const std::span<const std::byte> weather = weather_block_bytes(r.sky_effects);
-    const bool dry = near_surface_is_dry(weather);
+    // The dry variants also leave out the cloud decks that only a cover beyond fair opens.
+    const bool fair = sky_view_is_fair(*f.data.block);
+    const bool dry = fair && near_surface_is_dry(weather);
     const uint32_t variant = surface_variant(quiet, dry);
     auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants,
                                 uint32_t v) { return variant_or(r.pipelines, variants[v], whole); };
@@ -496,7 +498,7 @@ void record_scene_pass(PassFrame& f) {
     // after rain the chunks no puddle lies under draw as dry ground.
     auto chunk_variant = [&](const ChunkGpu& chunk) {
         return surface_variant(quiet || box_surface_is_quiet(*f.data.block, chunk.packed.box),
-                               dry || box_surface_is_dry(weather, chunk.packed.box));
+                               dry || (fair && box_surface_is_dry(weather, chunk.packed.box)));
     };
     VkPipeline bound = VK_NULL_HANDLE;
     auto bind_surface = [&](VkPipeline pipeline) {
@@ -641,7 +643,8 @@ void record_scene_pass(PassFrame& f) {
         // a chunk's blades none of whose columns holds a puddle are dry.
         auto grass_variant = [&](const ChunkGpu& chunk) {
             return dry ? variant
-                       : surface_variant(quiet, box_surface_is_dry(weather, chunk_grass_reach(chunk.packed)));
+                       : surface_variant(
+                             quiet, fair && box_surface_is_dry(weather, chunk_grass_reach(chunk.packed)));
         };
         bound = VK_NULL_HANDLE;
         vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);

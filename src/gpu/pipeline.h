@@ -65,7 +65,8 @@ enum class DepthMode : uint8_t { Off = 0, Test = 1, TestWrite = 2 };
 bool format_encodes_srgb(VkFormat format);
 
 // The terrain and plant pipelines come in variants that leave out the steps a frame does not need:
-// bit 0 a quiet frame (`near_surface_is_quiet`), bit 1 a dry one (`near_surface_is_dry`).
+// bit 0 a quiet frame (`near_surface_is_quiet`), bit 1 a dry one under a fair sky
+// (`near_surface_is_dry` and `sky_view_is_fair`).
 inline constexpr size_t kSurfaceVariants = 4;
 constexpr uint32_t surface_variant(bool quiet, bool dry) {
     return (quiet ? 1u : 0u) | (dry ? 2u : 0u);
@@ -115,8 +116,9 @@ struct PipelineDesc {
     // Fragment constant 4: the world surface of a quiet frame (`near_surface_is_quiet`), without
     // the lantern, mining-crack and far-map steps.
     bool quiet_surface = false;
-    // Fragment constant 5: the world surface of a dry frame (`near_surface_is_dry`), without the
-    // wetness and rain-ripple steps.
+    // Fragment constant 5: the world surface of a dry frame under a fair sky (`near_surface_is_dry`,
+    // `sky_view_is_fair`), without the wetness and rain-ripple steps and the cloud shadow's
+    // altocumulus and mantle decks.
     bool dry_surface = false;
     // Fragment constant 6: the display conversion of a view without halos
     // (`display_view_is_bare`), without the flame and far-light halo steps.
@@ -208,8 +210,8 @@ struct PipelineSet {
     // of instances on one path draws through the pipeline holding that path alone.
     std::array<VkPipeline, kModelPageKinds> model_pages{};
     // The model pipeline for each page path (entry 0: every path) without the lantern, crack,
-    // far-map and wetness steps, for frames whose model parts are quiet and dry as the terrain's
-    // `surface_variant(true, true)` is.
+    // far-map and wetness steps and the decks a fair sky leaves open, for frames whose model parts
+    // are quiet and dry as the terrain's `surface_variant(true, true)` is.
     std::array<VkPipeline, kModelPageKinds> model_pages_still{};
     // The model pipeline of the tree-page path with the open model module, whose depth test runs
     // before the shading, for parts that can never be cut (`ModelGeometry::uncut`); whole and

@@ -512,6 +512,38 @@ TEST_F(FramePicture, RainyGroundKeepsItsWetness) {
     EXPECT_GT(bytes_off(rainy, dry), rainy.size() / 20);
 }
 
+// Beyond a fair cover the altocumulus and then the mantle shade the ground as well, so the
+// renderer keeps them: its picture is the one of the whole surface, and the dry variant's (which
+// leaves them out with the wetness) is not. Under a fair cover the renderer's picture, drawn
+// through the dry variants, is the whole surface's too.
+TEST_F(FramePicture, CloudyGroundKeepsTheShadowOfEveryOpenDeck) {
+    struct Case {
+        float cover;
+        bool upper_decks_shade;  // the altocumulus or the mantle shades part of this view
+    };
+    // Under 0.45 the altocumulus is open but its clouds miss this view; under 0.8 both decks
+    // shade it.
+    for (const Case c : {Case{0.25f, false}, Case{0.45f, false}, Case{0.8f, true}}) {
+        auto sky = [&](Renderer& r) { set_sky_override(r, 158.0f, {c.cover, 0.0f, 0.0f, 0.0f}); };
+        const std::vector<uint8_t> seen = render({}, nullptr, nullptr, sky);
+        ASSERT_EQ(seen.size(), size_t(kFrameW) * kFrameH * 4);
+        std::vector<VkPipeline> taken_out;
+        const std::vector<uint8_t> whole = render({}, nullptr, nullptr, [&](Renderer& r) {
+            sky(r);
+            take_out_surface_variants(r, taken_out);
+        });
+        for (VkPipeline p : taken_out)
+            vkDestroyPipeline(ctx().device, p, nullptr);
+        EXPECT_EQ(bytes_off(seen, whole), 0u) << "cover " << c.cover;
+        if (!c.upper_decks_shade) continue;
+        const std::vector<uint8_t> dry = render({}, nullptr, nullptr, [&](Renderer& r) {
+            sky(r);
+            draw_ground_through(r, surface_variant(true, false), surface_variant(true, true));
+        });
+        EXPECT_GT(bytes_off(seen, dry), seen.size() / 100) << "cover " << c.cover;
+    }
+}
+
 // After rain, puddles darken the ground where the weather's puddle level meets a column whose
 // ground holds them (a word's top four bits), read from the map laid from its origin in x and z.
 // The word's roof and canopy bits, a spent puddle level or a map switched off leave the ground dry.

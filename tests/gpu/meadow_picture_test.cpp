@@ -290,6 +290,34 @@ TEST_F(MeadowPicture, GrassOverAPuddleDrawsWet) {
     }
 }
 
+// Under a cover beyond fair the mantle shades the meadow too, so with no puddle anywhere its grass
+// still draws through the surface that keeps every open deck: the picture is the whole surface's,
+// and the dry grass variant's (which leaves the upper decks out with the wetness) is not.
+TEST_F(MeadowPicture, CloudyGrassKeepsTheShadowOfEveryOpenDeck) {
+    upload(patch_field());
+    set_sky_override(*r_, 158.0f, {0.8f, 0.0f, 0.0f, 0.0f});
+    const MeadowFrame seen = draw(close_up());
+    ASSERT_EQ(seen.colour.size(), kMeadowBytes);
+    EXPECT_GT(seen.stats.meadow_blades, 0u);
+    auto& p = r_->pipelines;
+    const auto grass = p.grass_variants, terrain = p.terrain_variants, plants = p.plants_variants;
+    p.grass_variants.fill(VK_NULL_HANDLE);
+    p.terrain_variants.fill(VK_NULL_HANDLE);
+    p.plants_variants.fill(VK_NULL_HANDLE);
+    const MeadowFrame whole = draw(close_up());
+    p.grass_variants = grass;
+    p.terrain_variants = terrain;
+    p.plants_variants = plants;
+    EXPECT_EQ(samples_off(seen.colour, whole.colour), 0u);
+    // The dry grass variant in the place of the quiet one the frame takes; swapped back after.
+    const uint32_t taken = surface_variant(true, false), dry = surface_variant(true, true);
+    std::swap(p.grass_variants[taken], p.grass_variants[dry]);
+    const MeadowFrame dried = draw(close_up());
+    std::swap(p.grass_variants[taken], p.grass_variants[dry]);
+    EXPECT_GT(samples_off(seen.colour, dried.colour), kMeadowW * kMeadowH / 50);
+    clear_sky_override(*r_);
+}
+
 // The plant and grass pipelines draw plants alone, flat in their colours: the meadow and a tuft
 // and a poppy blade come out the same as through pipelines that take each code's page first.
 TEST_F(MeadowPicture, PlantsDrawWhatTheWholeTerrainSurfaceDraws) {
