@@ -104,15 +104,22 @@ void draw_glass(PassFrame& f, VkPipeline chunks) {
         f.stats.triangles += draw_body(f, *it->chunk, 2);
 }
 
+// The model pipelines that runs of quiet parts draw through: one per page path, and the open
+// pipeline of the tree-page path (the quiet, dry ones or the quiet, wet ones).
+struct CalmModelPipelines {
+    const std::array<VkPipeline, kModelPageKinds>* pages = nullptr;
+    const VkPipeline* tree_open = nullptr;
+};
+
 // Instances [i, j) of the frame's list, one instanced draw per run of equal shape, seen from
 // `view` (a draw_view_* value). With `by_pages` each run also keeps to one page path of the model
-// surface and draws through that path's own pipeline, taken from `still` (the quiet, dry
-// pipelines) when given for the instances whose `quiet` entry is set (every one when `quiet` is
-// empty). Each run's vertices take only the optional steps some instance of the run needs; the
-// view's word is pushed again at the end. With `open` too, runs that can never be cut go through
-// their path's open pipeline, which tests depth before shading.
+// surface and draws through that path's own pipeline, taken from `still` (quiet pipelines) when
+// given for the instances whose `quiet` entry is set (every one when `quiet` is empty). Each
+// run's vertices take only the optional steps some instance of the run needs; the view's word is
+// pushed again at the end. With `open` too, runs that can never be cut go through their path's
+// open pipeline, which tests depth before shading.
 void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t i, uint32_t j,
-                      bool by_pages = false, const std::array<VkPipeline, kModelPageKinds>* still = nullptr,
+                      bool by_pages = false, const CalmModelPipelines* still = nullptr,
                       std::span<const uint8_t> quiet = {}, bool open = false) {
     if (i >= j) return;
     const ModelGeometry& g = f.renderer.model_geometry;
@@ -174,10 +181,9 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             const bool kept = (steps & ~model_page_steps(pages)) == 0;
             VkPipeline chosen = VK_NULL_HANDLE;
             if (uncut && kept)
-                chosen =
-                    variant_or(set, calm ? set.model_tree_open_still : set.model_tree_open, VK_NULL_HANDLE);
+                chosen = variant_or(set, calm ? *still->tree_open : set.model_tree_open, VK_NULL_HANDLE);
             if (chosen == VK_NULL_HANDLE && calm && kept)
-                chosen = variant_or(set, (*still)[page], VK_NULL_HANDLE);
+                chosen = variant_or(set, (*still->pages)[page], VK_NULL_HANDLE);
             if (chosen == VK_NULL_HANDLE)
                 chosen = kept ? variant_or(set, variants[page], pipeline) : pipeline;
             bind_once(chosen);
@@ -527,16 +533,20 @@ void record_scene_pass(PassFrame& f) {
     // Models and plants before the far terrain (timestamp_write_order): the far-voxel pipelines
     // test depth before shading, so what the near trees and plants hide costs no shading.
     const ModelInstances& models = f.data.models;
-    // The model parts take the quiet, dry pipelines when the terrain's rule holds for them too;
-    // in a dry frame with lanterns or a block being mined, the parts none of them reaches do.
-    const bool models_still =
-        variant == surface_variant(true, true) &&
+    // The model parts take the quiet pipelines when the terrain's quiet rule holds for them too; in
+    // a frame with lanterns or a block being mined, the parts none of them reaches do. They are
+    // the quiet, dry ones in a dry frame and the quiet, wet ones (which keep the wetness) in rain
+    // or among puddles.
+    const bool models_quiet =
         near_surface_is_quiet(*f.data.block, std::max(farthest_near_geometry(f), models.farthest));
     std::vector<uint8_t> quiet_parts;
-    if (!models_still && dry) quiet_parts = quiet_model_parts(*f.data.block, models);
+    if (!models_quiet) quiet_parts = quiet_model_parts(*f.data.block, models);
     const bool any_quiet =
-        models_still || std::find(quiet_parts.begin(), quiet_parts.end(), 1) != quiet_parts.end();
-    const auto* still = any_quiet ? &r.pipelines.model_pages_still : nullptr;
+        models_quiet || std::find(quiet_parts.begin(), quiet_parts.end(), 1) != quiet_parts.end();
+    const CalmModelPipelines calm =
+        dry ? CalmModelPipelines{&r.pipelines.model_pages_still, &r.pipelines.model_tree_open_still}
+            : CalmModelPipelines{&r.pipelines.model_pages_quiet, &r.pipelines.model_tree_open_quiet};
+    const CalmModelPipelines* still = any_quiet ? &calm : nullptr;
     draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still, quiet_parts, true);
     // Tree parts dissolving between two detail levels: their one pipeline shows each level on its
     // share of the pixels (they are few, and only for the fraction of a second a change takes).

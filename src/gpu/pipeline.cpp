@@ -692,21 +692,29 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.back().desc.model_pages = pages;
         jobs.back().desc.model_steps_kept = model_page_steps(ModelPages(pages));
     }
-    for (uint32_t pages = 0; pages < kModelPageKinds; ++pages) {
-        jobs.push_back({desc_of(&PipelineSet::models), &set.model_pages_still[pages]});
-        jobs.back().desc.model_pages = pages;
-        jobs.back().desc.model_steps_kept = model_page_steps(ModelPages(pages));
-        jobs.back().desc.quiet_surface = true;
-        jobs.back().desc.dry_surface = true;
-    }
-    for (const bool still : {false, true}) {
-        jobs.push_back(
-            {desc_of(&PipelineSet::models), still ? &set.model_tree_open_still : &set.model_tree_open});
+    // The quiet model pipelines: quiet and dry (still), quiet but wet.
+    for (const bool dry : {true, false})
+        for (uint32_t pages = 0; pages < kModelPageKinds; ++pages) {
+            jobs.push_back({desc_of(&PipelineSet::models),
+                            dry ? &set.model_pages_still[pages] : &set.model_pages_quiet[pages]});
+            jobs.back().desc.model_pages = pages;
+            jobs.back().desc.model_steps_kept = model_page_steps(ModelPages(pages));
+            jobs.back().desc.quiet_surface = true;
+            jobs.back().desc.dry_surface = dry;
+        }
+    struct OpenTree {
+        VkPipeline* slot;
+        bool quiet, dry;
+    };
+    for (const OpenTree& open : {OpenTree{&set.model_tree_open, false, false},
+                                 OpenTree{&set.model_tree_open_still, true, true},
+                                 OpenTree{&set.model_tree_open_quiet, true, false}}) {
+        jobs.push_back({desc_of(&PipelineSet::models), open.slot});
         jobs.back().desc.fragment_code = shader_code(ShaderModule::ModelOpenFragment);
         jobs.back().desc.model_pages = uint32_t(ModelPages::TreePage);
         jobs.back().desc.model_steps_kept = model_page_steps(ModelPages::TreePage);
-        jobs.back().desc.quiet_surface = still;
-        jobs.back().desc.dry_surface = still;
+        jobs.back().desc.quiet_surface = open.quiet;
+        jobs.back().desc.dry_surface = open.dry;
     }
     jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
@@ -771,12 +779,13 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     }
     for (const GraphicsPipelineRow& row : graphics_rows)
         destroy(set.*row.slot);
-    for (auto* pages : {&set.model_pages, &set.model_pages_still})
+    for (auto* pages : {&set.model_pages, &set.model_pages_still, &set.model_pages_quiet})
         for (VkPipeline& p : *pages)
             destroy(p);
     destroy(set.far_voxels_open);
     destroy(set.model_tree_open);
     destroy(set.model_tree_open_still);
+    destroy(set.model_tree_open_quiet);
     destroy(set.horizon_open);
     for (VkPipeline& p : set.display_variants)
         destroy(p);

@@ -213,11 +213,15 @@ struct PipelineSet {
     // far-map and wetness steps and the decks a fair sky leaves open, for frames whose model parts
     // are quiet and dry as the terrain's `surface_variant(true, true)` is.
     std::array<VkPipeline, kModelPageKinds> model_pages_still{};
+    // The same without the lantern, crack and far-map steps only, for frames whose model parts are
+    // quiet but wet (rain, or puddles in the weather map): the wetness stays.
+    std::array<VkPipeline, kModelPageKinds> model_pages_quiet{};
     // The model pipeline of the tree-page path with the open model module, whose depth test runs
-    // before the shading, for parts that can never be cut (`ModelGeometry::uncut`); whole and
-    // quiet, dry as above.
+    // before the shading, for parts that can never be cut (`ModelGeometry::uncut`); whole, quiet
+    // and dry, and quiet but wet, as above.
     VkPipeline model_tree_open = VK_NULL_HANDLE;
     VkPipeline model_tree_open_still = VK_NULL_HANDLE;
+    VkPipeline model_tree_open_quiet = VK_NULL_HANDLE;
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;

@@ -270,11 +270,11 @@ TEST_F(FigurePicture, QuietDryModelPartsDrawWhatTheWholeSurfaceDraws) {
     set_renderer_block(*r_, std::as_bytes(std::span(wet.get(), 1)));
     const std::vector<uint8_t> rainy = through(true);
     const std::vector<uint8_t> rainy_whole = through(false);
-    // The quiet pipelines, made to draw in the rain in place of each path's own (swapped back after,
-    // so each is destroyed once).
-    std::swap(r_->pipelines.model_pages, r_->pipelines.model_pages_still);
+    // The quiet, dry pipelines, made to draw in the rain in place of the quiet ones that keep the
+    // wetness (swapped back after, so each is destroyed once).
+    std::swap(r_->pipelines.model_pages_quiet, r_->pipelines.model_pages_still);
     const std::vector<uint8_t> rainy_quiet = draw(parts);
-    std::swap(r_->pipelines.model_pages, r_->pipelines.model_pages_still);
+    std::swap(r_->pipelines.model_pages_quiet, r_->pipelines.model_pages_still);
     set_renderer_block(*r_, {});
     EXPECT_EQ(gap_of(rainy, rainy_whole), 0);
     size_t darker = 0;

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "gpu/frame.h"
 #include "gpu/model_geometry.h"
+#include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "models/posing.h"
 #include "models/shapes.h"
@@ -282,6 +287,56 @@ TEST_F(TreeCutPicture, PartsThatCannotBeCutDrawAsThroughTheLatePipelines) {
         EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
         EXPECT_EQ(differ, 0u);
     }
+}
+
+// In the rain, tree parts no lantern reaches draw through the quiet pipelines that keep the
+// wetness (bark through the open one): the picture is the whole surface's, and it is theirs, as
+// glass in their place shows. A dry frame draws through the quiet, dry ones instead.
+TEST_F(TreeCutPicture, QuietPartsInTheRainDrawWhatTheWholeSurfaceDraws) {
+    const uint16_t bark = largest_shape(ShapeMarks::TreePage, true);
+    const uint16_t leaves = largest_shape(ShapeMarks::TreePage, false);
+    ASSERT_NE(bark, 0) << "no tree shape on opaque pages";
+    ASSERT_NE(leaves, 0) << "no tree shape on cut pages";
+    const std::vector<models::PosedPart> parts = {standing(leaves, {0.0f, -6.0f, -7.0f}),
+                                                  standing(bark, {0.5f, -6.0f, -10.0f})};
+    PipelineSet& set = r_->pipelines;
+    const auto quiet = set.model_pages_quiet;
+    const VkPipeline open_quiet = set.model_tree_open_quiet;
+    ASSERT_NE(open_quiet, VK_NULL_HANDLE);
+    // Through the quiet, wet pipelines; without them (each path's own, whole); glass in their place.
+    auto pictures = [&] {
+        std::array<std::vector<uint8_t>, 3> px;
+        px[0] = draw(parts);
+        set.model_pages_quiet = {};
+        set.model_tree_open_quiet = VK_NULL_HANDLE;
+        px[1] = draw(parts);
+        set.model_pages_quiet.fill(set.glass_models);
+        set.model_tree_open_quiet = set.glass_models;
+        px[2] = draw(parts);
+        set.model_pages_quiet = quiet;
+        set.model_tree_open_quiet = open_quiet;
+        return px;
+    };
+    auto differ = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int over) {
+        size_t n = 0;
+        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k)
+            n += pixel_gap(a, b, k) > over;
+        return n;
+    };
+    auto wet = std::make_unique<WeatherBlock>();
+    wet->rain.x = 1.0f;
+    set_renderer_block(*r_, std::as_bytes(std::span(wet.get(), 1)));
+    const auto rainy = pictures();
+    set_renderer_block(*r_, {});
+    const auto dry = pictures();
+    for (const auto& px : {rainy, dry})
+        for (const auto& p : px)
+            ASSERT_EQ(p.size(), kBytes);
+    EXPECT_EQ(differ(rainy[0], rainy[1], 0), 0u);
+    EXPECT_GT(differ(rainy[2], rainy[0], 8), size_t(kCutW) * kCutH / 20);
+    EXPECT_EQ(differ(dry[2], dry[0], 0), 0u);
+    // The rain darkens the parts: the wetness is kept.
+    EXPECT_GT(differ(rainy[0], dry[0], 4), size_t(kCutW) * kCutH / 20);
 }
 
 }  // namespace

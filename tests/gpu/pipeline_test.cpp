@@ -273,12 +273,13 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
             n += size_t(std::count(variants->begin() + 1, variants->end(), VK_NULL_HANDLE));
         n += size_t(std::count(set.display_variants.begin() + 1, set.display_variants.end(), VK_NULL_HANDLE));
         n += size_t(std::count(set.model_pages.begin() + 1, set.model_pages.end(), VK_NULL_HANDLE));
-        n += size_t(std::count(set.model_pages_still.begin(), set.model_pages_still.end(), VK_NULL_HANDLE));
+        for (const auto* pages : {&set.model_pages_still, &set.model_pages_quiet})
+            n += size_t(std::count(pages->begin(), pages->end(), VK_NULL_HANDLE));
         return n;
     };
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
-                       (mf::gpu::kModelPageKinds - 1) + mf::gpu::kModelPageKinds + 2 +
+                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 2 +
                        (mf::gpu::kSkyVariants - 1));
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
