@@ -777,6 +777,16 @@ protected:
         memory_barrier(cmd);
     }
 
+    // The whole display pipeline over the display target, copied out to the readback buffer.
+    void record_display(VkCommandBuffer cmd) {
+        begin(cmd, &display_, 0.0f);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.display);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+        vkCmdDraw(cmd, 3, 1, 0, 0);
+        vkCmdEndRendering(cmd);
+        copy_display_out(cmd);
+    }
+
     void dispatch_exposure(VkCommandBuffer cmd) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.exposure);
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.layout, 0, 1, &ds_, 0, nullptr);
@@ -866,12 +876,7 @@ TEST_F(PipelineDraw, ExposureAndDisplayRunOnAGreyScene) {
     auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
         record_scene(cmd);
         dispatch_exposure(cmd);
-        begin(cmd, &display_, 0.0f);
-        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.display);
-        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
-        vkCmdDraw(cmd, 3, 1, 0, 0);
-        vkCmdEndRendering(cmd);
-        copy_display_out(cmd);
+        record_display(cmd);
     });
     ASSERT_TRUE(ran.has_value()) << ran.error().chain();
 
@@ -936,12 +941,7 @@ TEST_F(PipelineDraw, TheDisplayTakesTheMeasuredExposureAndTheSkyLightAtTheEye) {
         write(meter_, std::span(reinterpret_cast<const uint8_t*>(meter.data()), sizeof meter));
         auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
             record_scene(cmd, grey);
-            begin(cmd, &display_, 0.0f);
-            vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.display);
-            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
-            vkCmdDraw(cmd, 3, 1, 0, 0);
-            vkCmdEndRendering(cmd);
-            copy_display_out(cmd);
+            record_display(cmd);
         });
         EXPECT_TRUE(ran.has_value()) << ran.error().chain();
         auto pixels = rendu::read_buffer_bytes(readback_, ctx(), target_size * target_size * 4);
