@@ -568,7 +568,11 @@ void record_scene_pass(PassFrame& f) {
     count_pass(f, 5);
     // Far-voxel tiles beyond the loaded chunks: the shown set and the tiles fading in or out.
     if (f.far_plan) {
-        bind(f, r.pipelines.far_voxels);
+        // A dry frame leaves the wetness out of the far land too.
+        const VkPipeline far_pipeline =
+            dry ? variant_or(r.pipelines, r.pipelines.far_voxels_dry, r.pipelines.far_voxels)
+                : r.pipelines.far_voxels;
+        bind(f, far_pipeline);
         const glm::vec4 e = f.data.block->eye_time;
         const std::array<float, 3> eye{e.x, e.y, e.z};
         FarSwap& swap = r.far_swap;
@@ -593,7 +597,8 @@ void record_scene_pass(PassFrame& f) {
         // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
         // that tests depth before shading, after the tiles nearer in.
         std::vector<world::FarVoxelKey> open;
-        const VkPipeline open_pipeline = variant_or(r.pipelines, r.pipelines.far_voxels_open, VK_NULL_HANDLE);
+        const VkPipeline open_pipeline = variant_or(
+            r.pipelines, dry ? r.pipelines.far_voxels_open_dry : r.pipelines.far_voxels_open, VK_NULL_HANDLE);
         for (const world::FarVoxelKey& key : plan.plain) {
             if (open_pipeline != VK_NULL_HANDLE &&
                 far_tile_beyond_cover(swap.resident.at(key), key, focus_cx, focus_cz, r.near_cover))
@@ -605,7 +610,7 @@ void record_scene_pass(PassFrame& f) {
             bind(f, open_pipeline);
             for (const world::FarVoxelKey& key : open)
                 draw_tile(key);
-            if (!plan.fading.empty()) bind(f, r.pipelines.far_voxels);
+            if (!plan.fading.empty()) bind(f, far_pipeline);
         }
         // Fading tiles dissolve: a tile fading in and the tiles it replaces keep complementary
         // shares of the pixels.

@@ -706,9 +706,9 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         VkPipeline* slot;
         bool quiet, dry;
     };
-    for (const OpenTree& open : {OpenTree{&set.model_tree_open, false, false},
-                                 OpenTree{&set.model_tree_open_still, true, true},
-                                 OpenTree{&set.model_tree_open_quiet, true, false}}) {
+    for (const OpenTree& open :
+         {OpenTree{&set.model_tree_open, false, false}, OpenTree{&set.model_tree_open_still, true, true},
+          OpenTree{&set.model_tree_open_quiet, true, false}}) {
         jobs.push_back({desc_of(&PipelineSet::models), open.slot});
         jobs.back().desc.fragment_code = shader_code(ShaderModule::ModelOpenFragment);
         jobs.back().desc.model_pages = uint32_t(ModelPages::TreePage);
@@ -716,8 +716,14 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.back().desc.quiet_surface = open.quiet;
         jobs.back().desc.dry_surface = open.dry;
     }
-    jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_open});
-    jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+    for (const bool dry : {false, true}) {
+        jobs.push_back(
+            {desc_of(&PipelineSet::far_voxels), dry ? &set.far_voxels_open_dry : &set.far_voxels_open});
+        jobs.back().desc.fragment_code = shader_code(ShaderModule::FarVoxelOpenFragment);
+        jobs.back().desc.dry_surface = dry;
+    }
+    jobs.push_back({desc_of(&PipelineSet::far_voxels), &set.far_voxels_dry});
+    jobs.back().desc.dry_surface = true;
     jobs.push_back({desc_of(&PipelineSet::horizon), &set.horizon_open});
     jobs.back().desc.fragment_code = shader_code(ShaderModule::HorizonOpenFragment);
     // The open runs are ring blocks: no card among them.
@@ -783,6 +789,8 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
         for (VkPipeline& p : *pages)
             destroy(p);
     destroy(set.far_voxels_open);
+    destroy(set.far_voxels_dry);
+    destroy(set.far_voxels_open_dry);
     destroy(set.model_tree_open);
     destroy(set.model_tree_open_still);
     destroy(set.model_tree_open_quiet);

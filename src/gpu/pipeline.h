@@ -225,6 +225,10 @@ struct PipelineSet {
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
+    // Both far-voxel pipelines without the wetness and rain-ripple steps, for dry frames
+    // (`near_surface_is_dry`).
+    VkPipeline far_voxels_dry = VK_NULL_HANDLE;
+    VkPipeline far_voxels_open_dry = VK_NULL_HANDLE;
     // The horizon pipeline with the open horizon module (early depth tests, no discard, no cards),
     // for the ring blocks wholly beyond the loaded chunks.
     VkPipeline horizon_open = VK_NULL_HANDLE;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "gpu/far_cull.h"
 #include "gpu/far_tiles.h"
 #include "gpu/frame.h"
+#include "gpu/pipeline.h"
+#include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "offscreen_picture.h"
 #include "world/lod/far_voxel_mesh.h"
@@ -446,6 +449,54 @@ TEST_F(FarBlockPicture, ATilesSeaDrawsWithItsLand) {
     }
     tile.blocks = blocks;
     tile.water_range = sea;
+}
+
+// A dry frame draws the far land through the far-voxel pipelines without the wetness, the open one
+// and (with the open ones set aside) the cut one: the picture is the whole surface's, and it is
+// theirs, as glass in their place shows. In the rain they stand aside and the land keeps its
+// wetness.
+TEST_F(FarBlockPicture, DryFramesDrawTheFarLandWithoutTheWetnessAsTheWholeSurfaceDoes) {
+    ASSERT_TRUE(ready_);
+    give(coast_mesh());
+    const glm::vec3 eye{-96.0f, 60.0f, 120.0f}, target{-96.0f, 0.0f, 175.0f};
+    draw(eye, target);
+    ASSERT_TRUE(r_->far_swap.resident.contains(kCoast));
+    PipelineSet& set = r_->pipelines;
+    const PipelineSet kept = set;
+    ASSERT_NE(set.far_voxels_dry, VK_NULL_HANDLE);
+    ASSERT_NE(set.far_voxels_open_dry, VK_NULL_HANDLE);
+    const uint64_t some = uint64_t(kBlocksW) * kBlocksH / 20;
+    auto wet = std::make_unique<WeatherBlock>();
+    wet->rain.x = 1.0f;
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "cut");
+        VkPipeline PipelineSet::*dry =
+            open ? &PipelineSet::far_voxels_open_dry : &PipelineSet::far_voxels_dry;
+        // Through the dry pipeline; without it; glass in its place.
+        auto pictures = [&] {
+            std::array<std::vector<uint8_t>, 3> px;
+            if (!open) set.far_voxels_open = set.far_voxels_open_dry = VK_NULL_HANDLE;
+            px[0] = draw(eye, target);
+            set.*dry = VK_NULL_HANDLE;
+            px[1] = draw(eye, target);
+            set.*dry = set.glass;
+            px[2] = draw(eye, target);
+            set.far_voxels_open = kept.far_voxels_open;
+            set.far_voxels_open_dry = kept.far_voxels_open_dry;
+            set.far_voxels_dry = kept.far_voxels_dry;
+            for (const auto& p : px)
+                EXPECT_EQ(p.size(), kBlocksBytes);
+            return px;
+        };
+        const auto fair = pictures();
+        set_renderer_block(*r_, std::as_bytes(std::span(wet.get(), 1)));
+        const auto rainy = pictures();
+        set_renderer_block(*r_, {});
+        EXPECT_EQ(pixels_off(fair[0], fair[1], 0), 0u);
+        EXPECT_GT(pixels_off(fair[2], fair[0], 8), some);
+        EXPECT_EQ(pixels_off(rainy[2], rainy[0], 0), 0u);
+        EXPECT_GT(pixels_off(rainy[0], fair[0], 4), some);
+    }
 }
 
 // Every value a far vertex carries to the pixels reaches them: changing it over the whole tile

@@ -267,6 +267,8 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
         EXPECT_NE(set.*row.slot, VK_NULL_HANDLE) << row.name;
     auto unbuilt = [&] {
         size_t n = set.far_voxels_open == VK_NULL_HANDLE;
+        n += set.far_voxels_dry == VK_NULL_HANDLE;
+        n += set.far_voxels_open_dry == VK_NULL_HANDLE;
         n += set.horizon_open == VK_NULL_HANDLE;
         n += size_t(std::count(set.sky_variants.begin() + 1, set.sky_variants.end(), VK_NULL_HANDLE));
         for (const auto* variants : {&set.terrain_variants, &set.plants_variants, &set.grass_variants})
@@ -279,7 +281,7 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     };
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
-                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 2 +
+                       (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 4 +
                        (mf::gpu::kSkyVariants - 1));
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
