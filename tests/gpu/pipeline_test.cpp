@@ -776,6 +776,54 @@ protected:
         memory_barrier(cmd);
     }
 
+    // Draws `count` vertices through `pipeline` into `colour` over `depth` (both `size` square and
+    // cleared, the depth to 0) after the grey scene, and copies the colour into `out`.
+    void draw_square(VkCommandBuffer cmd, VkPipeline pipeline, const rendu::CibleRendu& colour,
+                     const rendu::CibleRendu& depth, uint32_t size, VkBuffer vertices, uint32_t count,
+                     VkBuffer out) {
+        record_scene(cmd);
+        image_barrier(cmd, colour.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+        image_barrier(cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+        VkRenderingAttachmentInfo colour_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        colour_att.imageView = colour.view;
+        colour_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        colour_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        colour_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        depth_att.imageView = depth.view;
+        depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+        depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        depth_att.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
+        rendering.renderArea = {{0, 0}, {size, size}};
+        rendering.layerCount = 1;
+        rendering.colorAttachmentCount = 1;
+        rendering.pColorAttachments = &colour_att;
+        rendering.pDepthAttachment = &depth_att;
+        vkCmdBeginRendering(cmd, &rendering);
+        const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
+        const VkRect2D scissor{{0, 0}, {size, size}};
+        vkCmdSetViewport(cmd, 0, 1, &viewport);
+        vkCmdSetScissor(cmd, 0, 1, &scissor);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+        const mf::gpu::Draw draw{0u};
+        vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &vertices, &zero);
+        vkCmdDraw(cmd, count, 1, 0, 0);
+        vkCmdEndRendering(cmd);
+        image_barrier(cmd, colour.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {size, size, 1};
+        vkCmdCopyImageToBuffer(cmd, colour.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, out, 1, &region);
+        memory_barrier(cmd);
+    }
+
     void dispatch_exposure(VkCommandBuffer cmd) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.exposure);
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.layout, 0, 1, &ds_, 0, nullptr);
@@ -1224,49 +1272,8 @@ TEST_F(PipelineDraw, CloudShadowOnTheGroundFollowsTheOpenDecks) {
         frame.camera_light.w = 4.0f;  // no close relief: the sheet's normal stays up
         write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
         auto ran = rendu::run_one_time_commands(c, [&](VkCommandBuffer cmd) {
-            record_scene(cmd);
-            image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-            image_barrier(cmd, depth->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                          VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
-            VkRenderingAttachmentInfo colour_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-            colour_att.imageView = colour->view;
-            colour_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-            colour_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-            colour_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-            VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-            depth_att.imageView = depth->view;
-            depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-            depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-            depth_att.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-            VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-            rendering.renderArea = {{0, 0}, {size, size}};
-            rendering.layerCount = 1;
-            rendering.colorAttachmentCount = 1;
-            rendering.pColorAttachments = &colour_att;
-            rendering.pDepthAttachment = &depth_att;
-            vkCmdBeginRendering(cmd, &rendering);
-            const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
-            const VkRect2D scissor{{0, 0}, {size, size}};
-            vkCmdSetViewport(cmd, 0, 1, &viewport);
-            vkCmdSetScissor(cmd, 0, 1, &scissor);
-            vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.terrain);
-            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0,
-                                    nullptr);
-            const mf::gpu::Draw draw{0u};
-            vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
-            const VkDeviceSize zero = 0;
-            vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
-            vkCmdDraw(cmd, uint32_t(sheet.size()), 1, 0, 0);
-            vkCmdEndRendering(cmd);
-            image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT,
-                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-            VkBufferImageCopy region{};
-            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-            region.imageExtent = {size, size, 1};
-            vkCmdCopyImageToBuffer(cmd, colour->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer,
-                                   1, &region);
-            memory_barrier(cmd);
+            draw_square(cmd, set_.terrain, *colour, *depth, size, vertices->buffer, uint32_t(sheet.size()),
+                        readback->buffer);
         });
         EXPECT_TRUE(ran.has_value()) << ran.error().chain();
         std::vector<float> red(size * size, 0.0f);
@@ -1343,48 +1350,8 @@ TEST_F(PipelineDraw, WhitecapsDoNotRepeatOnALattice) {
     write(*vertices, bytes_of(sheet));
 
     auto ran = rendu::run_one_time_commands(c, [&](VkCommandBuffer cmd) {
-        record_scene(cmd);
-        image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-        image_barrier(cmd, depth->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                      VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
-        VkRenderingAttachmentInfo colour_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        colour_att.imageView = colour->view;
-        colour_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        colour_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        colour_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        depth_att.imageView = depth->view;
-        depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-        depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        depth_att.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-        rendering.renderArea = {{0, 0}, {size, size}};
-        rendering.layerCount = 1;
-        rendering.colorAttachmentCount = 1;
-        rendering.pColorAttachments = &colour_att;
-        rendering.pDepthAttachment = &depth_att;
-        vkCmdBeginRendering(cmd, &rendering);
-        const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
-        const VkRect2D scissor{{0, 0}, {size, size}};
-        vkCmdSetViewport(cmd, 0, 1, &viewport);
-        vkCmdSetScissor(cmd, 0, 1, &scissor);
-        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.water);
-        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
-        const mf::gpu::Draw draw{0u};
-        vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
-        const VkDeviceSize zero = 0;
-        vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
-        vkCmdDraw(cmd, uint32_t(sheet.size()), 1, 0, 0);
-        vkCmdEndRendering(cmd);
-        image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-        VkBufferImageCopy region{};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {size, size, 1};
-        vkCmdCopyImageToBuffer(cmd, colour->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
-                               &region);
-        memory_barrier(cmd);
+        draw_square(cmd, set_.water, *colour, *depth, size, vertices->buffer, uint32_t(sheet.size()),
+                    readback->buffer);
     });
     ASSERT_TRUE(ran.has_value()) << ran.error().chain();
     auto pixels = rendu::read_buffer_bytes(*readback, c, size * size * 4);
