@@ -26,10 +26,15 @@ float deck_noise(vec2 p, float salt) {
     vec2 i = floor(p);
     vec2 f = p - i;
     vec2 o = vec2(salt * 37.0, salt * 91.0);
-    float a = grid_hash(i + o);
-    float b = grid_hash(i + o + vec2(1.0, 0.0));
-    float c = grid_hash(i + o + vec2(0.0, 1.0));
-    float d = grid_hash(i + o + vec2(1.0, 1.0));
+    // The corners' words share one product per axis, as (x + 1) k = x k + k: the same four
+    // grid_hash values for fewer conversions and multiplications.
+    uvec2 v = uvec2(ivec2(i + o));
+    uint x0 = v.x * GRID_HASH_X, x1 = x0 + GRID_HASH_X;
+    uint y0 = v.y * GRID_HASH_Y, y1 = y0 + GRID_HASH_Y;
+    float a = grid_hash_word(x0 ^ y0);
+    float b = grid_hash_word(x1 ^ y0);
+    float c = grid_hash_word(x0 ^ y1);
+    float d = grid_hash_word(x1 ^ y1);
     vec2 u = f * f * (3.0 - 2.0 * f);
     return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }

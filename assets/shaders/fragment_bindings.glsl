@@ -68,8 +68,8 @@ vec4 light_cell(vec3 p) { return light_cell_at(light_field_at(p)); }
 // are lit. (A software rasteriser runs the lookup for every pixel all the same: it only masks the
 // branch.)
 float shadow_lookup(sampler2DShadow map, mat4 projection, vec3 p, float bias) {
-    vec4 s = projection * vec4(p, 1.0);
-    vec3 ndc = s.xyz / s.w;
+    // The sun's projections are orthographic: w stays 1.
+    vec3 ndc = (projection * vec4(p, 1.0)).xyz;
     vec2 uv = ndc.xy * 0.5 + 0.5;
     float lit = 1.0;
     if (!(any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0))

@@ -106,6 +106,21 @@ protected:
         out.depth.assign(bytes->begin() + kMeadowBytes, bytes->end());
         return out;
     }
+
+    // The frame drawn through the whole surface: without variants the renderer takes the whole
+    // pipelines. The variants are put back after.
+    MeadowFrame draw_whole_surface(const SceneInput& scene) {
+        auto& p = r_->pipelines;
+        const auto grass = p.grass_variants, terrain = p.terrain_variants, plants = p.plants_variants;
+        p.grass_variants.fill(VK_NULL_HANDLE);
+        p.terrain_variants.fill(VK_NULL_HANDLE);
+        p.plants_variants.fill(VK_NULL_HANDLE);
+        MeadowFrame whole = draw(scene);
+        p.grass_variants = grass;
+        p.terrain_variants = terrain;
+        p.plants_variants = plants;
+        return whole;
+    }
 };
 
 using testing::samples_off;
@@ -263,7 +278,6 @@ TEST_F(MeadowPicture, GrassOverAPuddleDrawsWet) {
     };
     const Case cases[] = {{"puddles under the grass", 9, 16, true},
                           {"puddles beside the chunk", -40, -30, false}};
-    auto& p = r_->pipelines;
     for (const Case& c : cases) {
         auto block = std::make_unique<WeatherBlock>();
         block->rain = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -273,15 +287,7 @@ TEST_F(MeadowPicture, GrassOverAPuddleDrawsWet) {
                 block->cols[size_t((z + 64) * 128 + x + 64)] = 0xF0000000u;
         set_renderer_block(*r_, std::as_bytes(std::span(block.get(), 1)));
         const MeadowFrame seen = draw(close_up());
-        // Without variants the renderer draws through the whole surface; put back after.
-        const auto grass = p.grass_variants, terrain = p.terrain_variants, plants = p.plants_variants;
-        p.grass_variants.fill(VK_NULL_HANDLE);
-        p.terrain_variants.fill(VK_NULL_HANDLE);
-        p.plants_variants.fill(VK_NULL_HANDLE);
-        const MeadowFrame whole = draw(close_up());
-        p.grass_variants = grass;
-        p.terrain_variants = terrain;
-        p.plants_variants = plants;
+        const MeadowFrame whole = draw_whole_surface(close_up());
         EXPECT_EQ(samples_off(seen.colour, whole.colour), 0u) << c.what;
         if (c.under)
             EXPECT_GT(samples_off(seen.colour, dry.colour), kMeadowW * kMeadowH / 20) << c.what;
@@ -299,16 +305,8 @@ TEST_F(MeadowPicture, CloudyGrassKeepsTheShadowOfEveryOpenDeck) {
     const MeadowFrame seen = draw(close_up());
     ASSERT_EQ(seen.colour.size(), kMeadowBytes);
     EXPECT_GT(seen.stats.meadow_blades, 0u);
+    EXPECT_EQ(samples_off(seen.colour, draw_whole_surface(close_up()).colour), 0u);
     auto& p = r_->pipelines;
-    const auto grass = p.grass_variants, terrain = p.terrain_variants, plants = p.plants_variants;
-    p.grass_variants.fill(VK_NULL_HANDLE);
-    p.terrain_variants.fill(VK_NULL_HANDLE);
-    p.plants_variants.fill(VK_NULL_HANDLE);
-    const MeadowFrame whole = draw(close_up());
-    p.grass_variants = grass;
-    p.terrain_variants = terrain;
-    p.plants_variants = plants;
-    EXPECT_EQ(samples_off(seen.colour, whole.colour), 0u);
     // The dry grass variant in the place of the quiet one the frame takes; swapped back after.
     const uint32_t taken = surface_variant(true, false), dry = surface_variant(true, true);
     std::swap(p.grass_variants[taken], p.grass_variants[dry]);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <glm/gtc/packing.hpp>
 #include <map>
 #include <set>
 #include <string>
@@ -789,6 +790,54 @@ protected:
         copy_display_out(cmd);
     }
 
+    // Draws `count` vertices through `pipeline` into `colour` over `depth` (both `size` square and
+    // cleared, the depth to 0) after the grey scene, and copies the colour into `out`.
+    void draw_square(VkCommandBuffer cmd, VkPipeline pipeline, const rendu::CibleRendu& colour,
+                     const rendu::CibleRendu& depth, uint32_t size, VkBuffer vertices, uint32_t count,
+                     VkBuffer out) {
+        record_scene(cmd);
+        image_barrier(cmd, colour.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+        image_barrier(cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+        VkRenderingAttachmentInfo colour_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        colour_att.imageView = colour.view;
+        colour_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        colour_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        colour_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+        depth_att.imageView = depth.view;
+        depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+        depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        depth_att.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
+        rendering.renderArea = {{0, 0}, {size, size}};
+        rendering.layerCount = 1;
+        rendering.colorAttachmentCount = 1;
+        rendering.pColorAttachments = &colour_att;
+        rendering.pDepthAttachment = &depth_att;
+        vkCmdBeginRendering(cmd, &rendering);
+        const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
+        const VkRect2D scissor{{0, 0}, {size, size}};
+        vkCmdSetViewport(cmd, 0, 1, &viewport);
+        vkCmdSetScissor(cmd, 0, 1, &scissor);
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+        const mf::gpu::Draw draw{0u};
+        vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &vertices, &zero);
+        vkCmdDraw(cmd, count, 1, 0, 0);
+        vkCmdEndRendering(cmd);
+        image_barrier(cmd, colour.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region{};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {size, size, 1};
+        vkCmdCopyImageToBuffer(cmd, colour.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, out, 1, &region);
+        memory_barrier(cmd);
+    }
+
     void dispatch_exposure(VkCommandBuffer cmd) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.exposure);
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_COMPUTE, set_.layout, 0, 1, &ds_, 0, nullptr);
@@ -1252,6 +1301,142 @@ TEST_F(PipelineDraw, CutModelPartsWriteNoDepth) {
     EXPECT_EQ(cleared_pixels, 0) << "the cut model part hid the terrain behind it";
 }
 
+// The cloud decks' shadow worked out on the CPU from the decks' description: slabs at 560 (108
+// deep, clouds about 150 across), 700 (48, 420), 780 (120, 2600) and 950 (10, 3200) under a space
+// start of 1000, two octaves of a hashed value noise each, the altocumulus open from a cover of
+// 0.375 and the mantle from 0.5; a closed sky takes half the sunlight.
+float cell_hash(float x, float y) {
+    uint32_t h = (uint32_t(int32_t(x)) * 0x8da6b343u) ^ (uint32_t(int32_t(y)) * 0xd8163841u);
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return float(h >> 8) * (1.0f / 16777216.0f);
+}
+
+float value_noise(glm::vec2 p, float salt) {
+    const glm::vec2 i = glm::floor(p), f = p - i, o{salt * 37.0f, salt * 91.0f};
+    const glm::vec2 u = f * f * (3.0f - 2.0f * f);
+    const glm::vec2 c = i + o;
+    const float a = cell_hash(c.x, c.y), b = cell_hash(c.x + 1.0f, c.y);
+    const float d = cell_hash(c.x, c.y + 1.0f), e = cell_hash(c.x + 1.0f, c.y + 1.0f);
+    return mix(mix(a, b, u.x), mix(d, e, u.x), u.y);
+}
+
+float deck_share(glm::vec3 p, glm::vec3 sun, float base, float top, float size, float salt, float cover,
+                 float opacity) {
+    if (cover <= 0.0f) return 0.0f;
+    const float a = (base - p.y) / sun.y, b = (top - p.y) / sun.y;
+    const float t0 = std::max(std::min(a, b), 0.0f), t1 = std::min(std::max(a, b), 30000.0f);
+    if (t1 <= t0) return 0.0f;
+    const glm::vec3 mid = p + sun * (0.5f * (t0 + t1));
+    const glm::vec2 q = glm::vec2(mid.x, mid.z) / size;
+    const float n = 0.65f * value_noise(q, salt) + 0.35f * value_noise(q * 2.7f + 5.3f, salt + 1.0f);
+    const float edge = 0.74f - 0.64f * cover;
+    const float thick = 1.0f - std::exp(-(t1 - t0) / std::max(top - base, 1.0f) * 6.0f);
+    const float far = 1.0f - smooth_step(12000.0f, 30000.0f, 0.5f * (t0 + t1));
+    return smooth_step(edge, edge + 0.08f, n) * thick * far * opacity;
+}
+
+float cloud_sunlight(glm::vec3 p, glm::vec3 sun, float cover) {
+    const float c = deck_share(p, sun, 560.0f, 668.0f, 150.0f, 24.0f, cover, 1.0f);
+    const float a =
+        deck_share(p, sun, 700.0f, 748.0f, 420.0f, 3.0f, std::clamp(cover * 1.6f - 0.6f, 0.0f, 1.0f), 0.85f);
+    const float m =
+        deck_share(p, sun, 780.0f, 900.0f, 2600.0f, 6.0f, std::clamp(cover * 2.0f - 1.0f, 0.0f, 1.0f), 1.0f);
+    const float r = deck_share(p, sun, 950.0f, 960.0f, 3200.0f, 9.0f, cover, 0.35f);
+    return 1.0f - 0.5f * (1.0f - (1.0f - c) * (1.0f - a) * (1.0f - m) * (1.0f - r));
+}
+
+// Three kilometres of flat ground seen from straight above at noon under the decks: the sunlit
+// share of each pixel (its colour over the colour under a clear sky) follows the decks the cover
+// opens, the cumulus and the cirrus from any cover, the altocumulus and the mantle as it grows.
+TEST_F(PipelineDraw, CloudShadowOnTheGroundFollowsTheOpenDecks) {
+    constexpr uint32_t size = 64;
+    constexpr float half = 1500.0f, ground = 62.0f;
+    auto& c = ctx();
+    auto colour = rendu::create_render_target(c, size, size, mf::gpu::hdr_format, false);
+    auto depth = rendu::create_render_target(c, size, size, VK_FORMAT_D32_SFLOAT, true);
+    ASSERT_TRUE(colour.has_value() && depth.has_value());
+    targets_.push_back(*colour);
+    targets_.push_back(*depth);
+    std::vector<mf::gpu::TerrainVertex> sheet;
+    for (int order : {0, 1})
+        for (int corner : order == 0 ? std::array{0, 1, 2, 0, 2, 3} : std::array{0, 2, 1, 0, 3, 2}) {
+            mf::world::MeshVertex v;
+            v.x = corner == 1 || corner == 2 ? half : -half;
+            v.y = ground;
+            v.z = corner >= 2 ? half : -half;
+            v.ny = 1.0f;
+            v.tile = 1;
+            v.value = -float(1 + 255 + 256 * 255);
+            sheet.push_back(mf::gpu::pack_terrain_vertex(v));
+        }
+    auto vertices =
+        rendu::create_buffer(c, sheet.size() * sizeof sheet[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
+    auto readback = rendu::create_buffer(c, size * size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+    ASSERT_TRUE(vertices.has_value() && readback.has_value());
+    buffers_.push_back(*vertices);
+    buffers_.push_back(*readback);
+    write(*vertices, bytes_of(sheet));
+
+    const glm::vec3 sun = glm::normalize(glm::vec3(0.3f, 0.9f, 0.2f));
+    // The red channel of every pixel under `cover`.
+    auto draw_under = [&](float cover) {
+        mf::gpu::Frame frame{};
+        frame.view_projection = glm::mat4(0.0f);
+        frame.view_projection[0][0] = 1.0f / half;
+        frame.view_projection[2][1] = 1.0f / half;
+        frame.view_projection[3][2] = 0.5f;
+        frame.view_projection[3][3] = 1.0f;
+        // Both shadow maps look elsewhere: every point is outside them, lit.
+        for (glm::mat4* m : {&frame.sun_projection, &frame.far_sun_projection}) {
+            *m = glm::mat4(0.0f);
+            (*m)[3] = glm::vec4(5.0f, 5.0f, 0.0f, 1.0f);
+        }
+        frame.eye_time = glm::vec4(0.0f, 3000.0f, 0.0f, 0.0f);
+        frame.sun = glm::vec4(sun, 0.32f);
+        frame.solar_transmittance = glm::vec4(1.0f);
+        frame.weather.x = cover;
+        frame.camera_light.w = 4.0f;  // no close relief: the sheet's normal stays up
+        write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
+        auto ran = rendu::run_one_time_commands(c, [&](VkCommandBuffer cmd) {
+            draw_square(cmd, set_.terrain, *colour, *depth, size, vertices->buffer, uint32_t(sheet.size()),
+                        readback->buffer);
+        });
+        EXPECT_TRUE(ran.has_value()) << ran.error().chain();
+        std::vector<float> red(size * size, 0.0f);
+        auto pixels = rendu::read_buffer_bytes(*readback, c, size * size * 8);
+        EXPECT_TRUE(pixels.has_value());
+        if (!pixels) return red;
+        for (uint32_t i = 0; i < size * size; ++i) {
+            uint16_t h;
+            std::memcpy(&h, pixels->data() + 8 * i, 2);
+            red[i] = glm::unpackHalf1x16(h);
+        }
+        return red;
+    };
+    const std::vector<float> clear = draw_under(0.0f);
+    ASSERT_GT(clear[0], 0.0f);
+    for (const float cover : {0.3f, 0.45f, 0.8f}) {
+        const std::vector<float> seen = draw_under(cover);
+        float worst = 0.0f, shaded = 0.0f;
+        for (uint32_t j = 0; j < size; ++j)
+            for (uint32_t i = 0; i < size; ++i) {
+                const glm::vec3 p{((float(i) + 0.5f) / float(size) * 2.0f - 1.0f) * half, ground,
+                                  ((float(j) + 0.5f) / float(size) * 2.0f - 1.0f) * half};
+                const float expected = cloud_sunlight(p, sun, cover);
+                // The ground's own glow (a fiftieth of its colour) takes no sunlight: the share
+                // reads up to 1.5 % high in full shade.
+                worst = std::max(worst, std::abs(seen[j * size + i] / clear[j * size + i] - expected));
+                shaded += 1.0f - expected;
+            }
+        EXPECT_LT(worst, 0.03f) << "cover " << cover;
+        EXPECT_GT(shaded / float(size * size), 0.02f) << "cover " << cover << ": hardly any cloud";
+    }
+}
+
 // Whitecaps on a flat sheet of water seen from above: the foam (the alpha the water pass writes)
 // must not repeat on a lattice, as a thresholded product of two axis-aligned waves did.
 TEST_F(PipelineDraw, WhitecapsDoNotRepeatOnALattice) {
@@ -1295,48 +1480,8 @@ TEST_F(PipelineDraw, WhitecapsDoNotRepeatOnALattice) {
     write(*vertices, bytes_of(sheet));
 
     auto ran = rendu::run_one_time_commands(c, [&](VkCommandBuffer cmd) {
-        record_scene(cmd);
-        image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-        image_barrier(cmd, depth->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                      VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
-        VkRenderingAttachmentInfo colour_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        colour_att.imageView = colour->view;
-        colour_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        colour_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        colour_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        depth_att.imageView = depth->view;
-        depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-        depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        depth_att.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-        rendering.renderArea = {{0, 0}, {size, size}};
-        rendering.layerCount = 1;
-        rendering.colorAttachmentCount = 1;
-        rendering.pColorAttachments = &colour_att;
-        rendering.pDepthAttachment = &depth_att;
-        vkCmdBeginRendering(cmd, &rendering);
-        const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
-        const VkRect2D scissor{{0, 0}, {size, size}};
-        vkCmdSetViewport(cmd, 0, 1, &viewport);
-        vkCmdSetScissor(cmd, 0, 1, &scissor);
-        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.water);
-        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
-        const mf::gpu::Draw draw{0u};
-        vkCmdPushConstants(cmd, set_.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof draw, &draw);
-        const VkDeviceSize zero = 0;
-        vkCmdBindVertexBuffers(cmd, 0, 1, &vertices->buffer, &zero);
-        vkCmdDraw(cmd, uint32_t(sheet.size()), 1, 0, 0);
-        vkCmdEndRendering(cmd);
-        image_barrier(cmd, colour->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-        VkBufferImageCopy region{};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {size, size, 1};
-        vkCmdCopyImageToBuffer(cmd, colour->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
-                               &region);
-        memory_barrier(cmd);
+        draw_square(cmd, set_.water, *colour, *depth, size, vertices->buffer, uint32_t(sheet.size()),
+                    readback->buffer);
     });
     ASSERT_TRUE(ran.has_value()) << ran.error().chain();
     auto pixels = rendu::read_buffer_bytes(*readback, c, size * size * 4);
