@@ -1,7 +1,6 @@
 #include "gpu/pipeline.h"
 
 #include <gtest/gtest.h>
-#include <glm/gtc/packing.hpp>
 
 #include <algorithm>
 #include <array>
@@ -912,6 +911,25 @@ UniformMeasurement uniform_measurement(float grey_level, float scene_depth, cons
     return {ev, std::clamp(std::log2(gray) - ev, lower, upper), n};
 }
 
+// A flat square of ground (2 half across, at height y) facing up, as triangles of terrain
+// vertices with the given tile and value; `both_faces` adds the same square wound the other way.
+std::vector<mf::gpu::TerrainVertex> ground_sheet(float half, float y, uint32_t tile, float value,
+                                                 bool both_faces) {
+    std::vector<mf::gpu::TerrainVertex> sheet;
+    for (int order = 0; order < (both_faces ? 2 : 1); ++order)
+        for (int corner : order == 0 ? std::array{0, 1, 2, 0, 2, 3} : std::array{0, 2, 1, 0, 3, 2}) {
+            mf::world::MeshVertex v;
+            v.x = corner == 1 || corner == 2 ? half : -half;
+            v.y = y;
+            v.z = corner >= 2 ? half : -half;
+            v.ny = 1.0f;
+            v.tile = tile;
+            v.value = value;
+            sheet.push_back(mf::gpu::pack_terrain_vertex(v));
+        }
+    return sheet;
+}
+
 mf::gpu::Frame exposure_frame(float sun_y, glm::vec4 weather, glm::vec4 camera_light, float tone_z) {
     mf::gpu::Frame frame{};
     frame.view_projection = glm::mat4(1.0f);
@@ -1035,7 +1053,8 @@ TEST_F(PipelineDraw, TheDisplayTakesTheMeasuredExposureAndTheSkyLightAtTheEye) {
         EXPECT_LT(std::abs(mean), 0.3);
     }
     // The eye's twentieth is several steps on a mid grey, so the comparison sees it.
-    EXPECT_GT(apart(display(0.18f, 0.0f, opaque, 1.0f), display(0.18f * 0.95f, 0.0f, opaque, 1.0f)).second, 1.5);
+    EXPECT_GT(apart(display(0.18f, 0.0f, opaque, 1.0f), display(0.18f * 0.95f, 0.0f, opaque, 1.0f)).second,
+              1.5);
 }
 
 // The sky is scaled by 1 - 0.1 (1 - sky) with the sky light of the eye's light-field cell.
@@ -1062,7 +1081,8 @@ TEST_F(PipelineDraw, TheSkyTakesTheSkyLightAtTheEye) {
             record_scene(cmd);
             begin(cmd, &hdr_, 0.0f);
             vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.sky);
-            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
+            vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0,
+                                    nullptr);
             vkCmdDraw(cmd, 3, 1, 0, 0);
             end_and_copy_hdr(cmd, readback->buffer);
         });
@@ -1083,8 +1103,9 @@ TEST_F(PipelineDraw, TheSkyTakesTheSkyLightAtTheEye) {
         ASSERT_NEAR(open[i], 0.5f, 1e-3f) << "pixel " << i / 4;
         ASSERT_NEAR(open[i + 2], 2.0f, 2e-3f) << "pixel " << i / 4;
     }
-    for (const auto& [word, factor] : {std::pair{0x00000000u, 0.9f}, std::pair{0x80000000u, 0.9f + 0.1f * (128.0f / 255.0f)},
-                                       std::pair{0xFF102030u, 1.0f}}) {
+    for (const auto& [word, factor] :
+         {std::pair{0x00000000u, 0.9f}, std::pair{0x80000000u, 0.9f + 0.1f * (128.0f / 255.0f)},
+          std::pair{0xFF102030u, 1.0f}}) {
         SCOPED_TRACE(word);
         const auto shaded = sky(word);
         ASSERT_EQ(shaded.size(), open.size());
@@ -1361,18 +1382,8 @@ TEST_F(PipelineDraw, CloudShadowOnTheGroundFollowsTheOpenDecks) {
     ASSERT_TRUE(colour.has_value() && depth.has_value());
     targets_.push_back(*colour);
     targets_.push_back(*depth);
-    std::vector<mf::gpu::TerrainVertex> sheet;
-    for (int order : {0, 1})
-        for (int corner : order == 0 ? std::array{0, 1, 2, 0, 2, 3} : std::array{0, 2, 1, 0, 3, 2}) {
-            mf::world::MeshVertex v;
-            v.x = corner == 1 || corner == 2 ? half : -half;
-            v.y = ground;
-            v.z = corner >= 2 ? half : -half;
-            v.ny = 1.0f;
-            v.tile = 1;
-            v.value = -float(1 + 255 + 256 * 255);
-            sheet.push_back(mf::gpu::pack_terrain_vertex(v));
-        }
+    const std::vector<mf::gpu::TerrainVertex> sheet =
+        ground_sheet(half, ground, 1, -float(1 + 255 + 256 * 255), true);
     auto vertices =
         rendu::create_buffer(c, sheet.size() * sizeof sheet[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
     auto readback = rendu::create_buffer(c, size * size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
@@ -1460,17 +1471,9 @@ TEST_F(PipelineDraw, WhitecapsDoNotRepeatOnALattice) {
     frame.weather.x = 1.0f;
     frame.camera_light.y = 2.0f;  // no vertex waves
     write(frame_, std::span(reinterpret_cast<const uint8_t*>(&frame), sizeof frame));
-    std::vector<mf::gpu::TerrainVertex> sheet;
-    for (int corner : {0, 1, 2, 0, 2, 3}) {
-        mf::world::MeshVertex v;
-        v.x = corner == 1 || corner == 2 ? half : -half;
-        v.y = 62.0f;
-        v.z = corner >= 2 ? half : -half;
-        v.ny = 1.0f;
-        v.tile = mf::world::kWaterTile;
-        v.value = 2.0f;  // deep enough for no shore foam
-        sheet.push_back(mf::gpu::pack_terrain_vertex(v));
-    }
+    // Deep enough (value 2) for no shore foam.
+    const std::vector<mf::gpu::TerrainVertex> sheet =
+        ground_sheet(half, 62.0f, mf::world::kWaterTile, 2.0f, false);
     auto vertices =
         rendu::create_buffer(c, sheet.size() * sizeof sheet[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
     auto readback = rendu::create_buffer(c, size * size * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
