@@ -1,6 +1,6 @@
 // The tree feed: tiles kept around the focus, the standing and felled lists with their ground
-// checks, the near refresh, saplings, a tile that leaves and comes back, the pump's tree stage,
-// and what the world's fire does with the standing trees.
+// checks whatever order the chunks load in, the near refresh, saplings, a tile that leaves and
+// comes back, the pump's tree stage, and what the world's fire does with the standing trees.
 #include "world/stream/tree_feed.h"
 
 #include <gtest/gtest.h>
@@ -134,18 +134,26 @@ TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
     TreeFeed trees;
     calls(trees, w, 1, kFocus, 30.0f);
     const PlacedTree felled = near_tree(trees, kFocus, 40.0f);
-    // Another tree has its trunk column loaded and empty: Air under its base. The footing may set a
-    // trunk up to two blocks from its key, so the chunk that matters is the trunk's, not the key's.
+    // Another tree has its trunk column dug out: Air under its base. The footing may set a trunk up
+    // to two blocks from its key, so the chunk that matters is the trunk's, not the key's.
     const ChunkKey felled_chunk = trunk_chunk(felled);
     std::optional<PlacedTree> dug;
     for (const PlacedTree& t : trees.standing)
         if (!dug && tree_distance(t, kFocus) <= 40.0f && trunk_chunk(t) != felled_chunk) dug = t;
     ASSERT_TRUE(dug);
+    // Its chunk loads with stone under the trunk, which holds it; then the stone is dug out.
     const ChunkKey chunk = trunk_chunk(*dug);
+    const BlockPos below{base::floor_to<int32_t>(dug->x),
+                         trees.ground_heights.at({dug->cell_x, dug->cell_z}) - 1,
+                         base::floor_to<int32_t>(dug->z)};
     state_of(w).loaded.try_emplace(chunk, chunk);
+    put_block(w, below, Block::Stone, 0);
     state_of(w).felled_trees.insert({felled.cell_x, felled.cell_z});
+    calls(trees, w, 1, kFocus, 30.0f);  // call 2
+    ASSERT_TRUE(lists(trees.standing, {dug->cell_x, dug->cell_z})) << "the loaded ground holds it";
+    put_block(w, below, Block::Air, 0);
 
-    calls(trees, w, 4, kFocus, 30.0f);  // calls 2 to 5: no near refresh yet
+    calls(trees, w, 3, kFocus, 30.0f);  // calls 3 to 5: no near refresh yet
     EXPECT_TRUE(lists(trees.standing, {felled.cell_x, felled.cell_z}));
     EXPECT_TRUE(lists(trees.standing, {dug->cell_x, dug->cell_z}));
     calls(trees, w, 1, kFocus, 30.0f);  // call 6
@@ -153,6 +161,61 @@ TEST(TreeFeed, NearRefreshMovesFelledAndUndercutTreesWithinSixCalls) {
     EXPECT_FALSE(lists(trees.standing, {felled.cell_x, felled.cell_z}));
     EXPECT_FALSE(lists(trees.standing, {dug->cell_x, dug->cell_z}));
     EXPECT_FALSE(lists(trees.felled, {dug->cell_x, dug->cell_z}));
+}
+
+TEST(TreeFeed, TheListsAreTheSameWhetherTheGroundLoadsBeforeOrAfterThePasses) {
+    // Two trees beyond the near refresh, on chunks of their own: one whose chunk loads with
+    // stone under its trunk, one whose chunk loads empty (no ground: it must go, felled or not).
+    TreeFeed scratch;
+    {
+        World w = test_world();
+        calls(scratch, w, 1, kFocus, 30.0f);
+    }
+    std::optional<PlacedTree> held, lost;
+    for (const PlacedTree& t : scratch.standing) {
+        if (!(tree_distance(t, kFocus) > 60.0f)) continue;
+        if (!held)
+            held = t;
+        else if (!lost && trunk_chunk(t) != trunk_chunk(*held))
+            lost = t;
+    }
+    ASSERT_TRUE(held && lost);
+    const BlockPos under_held{base::floor_to<int32_t>(held->x),
+                              scratch.ground_heights.at({held->cell_x, held->cell_z}) - 1,
+                              base::floor_to<int32_t>(held->z)};
+    auto load = [&](World& w) {
+        for (const ChunkKey& c : {trunk_chunk(*held), trunk_chunk(*lost)})
+            state_of(w).loaded.try_emplace(c, c);
+        put_block(w, under_held, Block::Stone, 0);
+    };
+    auto keys = [](const std::vector<PlacedTree>& list) {
+        std::set<TreeKey> out;
+        for (const PlacedTree& t : list)
+            out.insert({t.cell_x, t.cell_z});
+        return out;
+    };
+    // The chunks load before the first pass, after it, or after some more, and seven passes run
+    // in all (one near refresh among them).
+    std::optional<std::set<TreeKey>> standing, felled;
+    for (const int loads_after : {0, 1, 3, 5}) {
+        SCOPED_TRACE(loads_after);
+        World w = test_world();
+        state_of(w).felled_trees.insert({lost->cell_x, lost->cell_z});
+        TreeFeed trees;
+        calls(trees, w, loads_after, kFocus, 30.0f);
+        load(w);
+        calls(trees, w, 7 - loads_after, kFocus, 30.0f);
+        EXPECT_TRUE(lists(trees.standing, {held->cell_x, held->cell_z}));
+        EXPECT_FALSE(lists(trees.felled, {lost->cell_x, lost->cell_z}));
+        EXPECT_FALSE(lists(trees.standing, {lost->cell_x, lost->cell_z}));
+        if (!standing) {
+            standing = keys(trees.standing);
+            felled = keys(trees.felled);
+        }
+        EXPECT_EQ(keys(trees.standing), *standing);
+        EXPECT_EQ(keys(trees.felled), *felled);
+        EXPECT_EQ(trees.standing.size(), standing->size()) << "no tree listed twice";
+    }
 }
 
 TEST(TreeFeed, BaseChecksReadTheBlocksBelowAndAtTheBase) {

@@ -39,9 +39,15 @@ bool sapling_ground_ok(const World& world, const BlockPos& cell) {
     return below == kNotLoaded || is_solid(static_cast<Block>(below));
 }
 
+ChunkKey trunk_chunk(const PlacedTree& tree) {
+    return chunk_key_of(base::floor_to<int32_t>(tree.x), base::floor_to<int32_t>(tree.z));
+}
+
 void sort_tree(TreeFeed& trees, const World& world, const PlacedTree& tree, std::optional<int32_t> ground) {
     const int32_t y = tree_ground(trees, world, tree, ground);
     if (!tree_base_ok(world, tree.x, tree.z, y)) return;
+    if (const ChunkKey chunk = trunk_chunk(tree); !state_of(world).loaded.contains(chunk))
+        trees.unsettled[chunk].insert({tree.cell_x, tree.cell_z});
     if (state_of(world).felled_trees.contains({tree.cell_x, tree.cell_z}))
         trees.felled.push_back(tree);
     else
@@ -62,9 +68,31 @@ void prune_far(TreeFeed& trees, const CellKey& centre, int64_t reach) {
 
 void prune_ground(TreeFeed& trees, const CellKey& centre, int64_t reach) {
     const int64_t ox = int64_t{kTreeCellSide} * centre.x, oz = int64_t{kTreeCellSide} * centre.z;
-    absl::erase_if(trees.ground_heights, [&](const auto& entry) {
-        return std::max(abs64(entry.first.first - ox), abs64(entry.first.second - oz)) > reach;
+    auto far = [&](const TreeKey& key) {
+        return std::max(abs64(key.first - ox), abs64(key.second - oz)) > reach;
+    };
+    absl::erase_if(trees.ground_heights, [&](const auto& entry) { return far(entry.first); });
+    // A key left behind here only costs a second look that finds no tree.
+    for (auto& [chunk, keys] : trees.unsettled)
+        absl::erase_if(keys, far);
+    absl::erase_if(trees.unsettled, [](const auto& entry) { return entry.second.empty(); });
+}
+
+// Judges again the trees kept on ground that was not loaded, once their chunk has loaded.
+void settle_trees(TreeFeed& trees, const World& world) {
+    absl::flat_hash_set<TreeKey> due;
+    absl::erase_if(trees.unsettled, [&](const auto& entry) {
+        if (!state_of(world).loaded.contains(entry.first)) return false;
+        due.insert(entry.second.begin(), entry.second.end());
+        return true;
     });
+    if (due.empty()) return;
+    auto fails = [&](const PlacedTree& t) {
+        return due.contains({t.cell_x, t.cell_z}) &&
+               !tree_base_ok(world, t.x, t.z, tree_ground(trees, world, t, std::nullopt));
+    };
+    std::erase_if(trees.standing, fails);
+    std::erase_if(trees.felled, fails);
 }
 
 void add_saplings(TreeFeed& trees, const World& world, std::array<float, 3> focus, bool near_only) {
@@ -207,6 +235,7 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
             }
             add_saplings(trees, world, focus, true);
         }
+        settle_trees(trees, world);
         return;
     }
 
@@ -214,6 +243,7 @@ void update_tree_feed_in(const CellPassEnv& env, TreeFeed& trees, const World& w
     trees.built = true;
     trees.standing.clear();
     trees.felled.clear();
+    trees.unsettled.clear();
     if (moved) prune_ground(trees, centre, reach);
     for (const auto& [key, cell] : trees.cells)
         for (const PlacedTree& t : cell.instances)

@@ -4,6 +4,7 @@
 // only where the ground still holds it; the player's saplings join the standing trees near the
 // player. Tiles arrive through a cell feed; the lists are kept up to date incrementally.
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "world/core/pos.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/cell_feeds.h"
 
@@ -44,6 +46,10 @@ struct TreeFeed {
     bool built = false;
     bool busy = false;     // the last cell-feed pass did not finish
     bool rebuild = false;  // rebuild both lists from every tile at the next call
+    // Trees kept while the chunk under their trunk was not loaded, by that chunk: a block not
+    // loaded yet holds a tree only for now, so they are judged again once the chunk loads, and
+    // the lists come out the same whatever order the chunks load in.
+    absl::flat_hash_map<ChunkKey, absl::flat_hash_set<TreeKey>> unsettled;
 };
 
 inline constexpr int32_t kTreeNearRefresh = 48;
