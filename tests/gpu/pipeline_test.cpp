@@ -741,6 +741,12 @@ protected:
     // Dynamic rendering into `color` (none for depth only) with the depth copy, cleared to `depth`.
     void begin(VkCommandBuffer cmd, const rendu::CibleRendu* color, float depth,
                VkClearColorValue clear = {}) {
+        begin_on(cmd, color, depth_copy_.view, target_size, depth, clear);
+    }
+
+    // The same over any `depth_view`, the render area `size` square.
+    void begin_on(VkCommandBuffer cmd, const rendu::CibleRendu* color, VkImageView depth_view, uint32_t size,
+                  float depth, VkClearColorValue clear = {}) {
         VkRenderingAttachmentInfo color_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
         if (color) {
             color_att.imageView = color->view;
@@ -750,20 +756,20 @@ protected:
             color_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
         }
         VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        depth_att.imageView = depth_copy_.view;
+        depth_att.imageView = depth_view;
         depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
         depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
         depth_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
         depth_att.clearValue.depthStencil = {depth, 0};
         VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-        rendering.renderArea = {{0, 0}, {target_size, target_size}};
+        rendering.renderArea = {{0, 0}, {size, size}};
         rendering.layerCount = 1;
         rendering.colorAttachmentCount = color ? 1 : 0;
         rendering.pColorAttachments = color ? &color_att : nullptr;
         rendering.pDepthAttachment = &depth_att;
         vkCmdBeginRendering(cmd, &rendering);
-        const VkViewport viewport{0, 0, float(target_size), float(target_size), 0, 1};
-        const VkRect2D scissor{{0, 0}, {target_size, target_size}};
+        const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
+        const VkRect2D scissor{{0, 0}, {size, size}};
         vkCmdSetViewport(cmd, 0, 1, &viewport);
         vkCmdSetScissor(cmd, 0, 1, &scissor);
     }
@@ -799,27 +805,7 @@ protected:
                       VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
         image_barrier(cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                       VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
-        VkRenderingAttachmentInfo colour_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        colour_att.imageView = colour.view;
-        colour_att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        colour_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        colour_att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        VkRenderingAttachmentInfo depth_att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-        depth_att.imageView = depth.view;
-        depth_att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-        depth_att.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        depth_att.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-        rendering.renderArea = {{0, 0}, {size, size}};
-        rendering.layerCount = 1;
-        rendering.colorAttachmentCount = 1;
-        rendering.pColorAttachments = &colour_att;
-        rendering.pDepthAttachment = &depth_att;
-        vkCmdBeginRendering(cmd, &rendering);
-        const VkViewport viewport{0, 0, float(size), float(size), 0, 1};
-        const VkRect2D scissor{{0, 0}, {size, size}};
-        vkCmdSetViewport(cmd, 0, 1, &viewport);
-        vkCmdSetScissor(cmd, 0, 1, &scissor);
+        begin_on(cmd, &colour, depth.view, size, 0.0f);
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, set_.layout, 0, 1, &ds_, 0, nullptr);
         const mf::gpu::Draw draw{0u};
