@@ -728,13 +728,18 @@ protected:
 
     // Ends the rendering begun into the HDR target and copies the target into `buffer`.
     void end_and_copy_hdr(VkCommandBuffer cmd, VkBuffer buffer) {
+        end_and_copy(cmd, hdr_.image, target_size, buffer);
+    }
+
+    // Ends the rendering begun into `image` (`size` square) and copies the image into `buffer`.
+    void end_and_copy(VkCommandBuffer cmd, VkImage image, uint32_t size, VkBuffer buffer) {
         vkCmdEndRendering(cmd);
-        image_barrier(cmd, hdr_.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        image_barrier(cmd, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                       VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {target_size, target_size, 1};
-        vkCmdCopyImageToBuffer(cmd, hdr_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
+        region.imageExtent = {size, size, 1};
+        vkCmdCopyImageToBuffer(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
         memory_barrier(cmd);
     }
 
@@ -813,14 +818,7 @@ protected:
         const VkDeviceSize zero = 0;
         vkCmdBindVertexBuffers(cmd, 0, 1, &vertices, &zero);
         vkCmdDraw(cmd, count, 1, 0, 0);
-        vkCmdEndRendering(cmd);
-        image_barrier(cmd, colour.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-        VkBufferImageCopy region{};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {size, size, 1};
-        vkCmdCopyImageToBuffer(cmd, colour.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, out, 1, &region);
-        memory_barrier(cmd);
+        end_and_copy(cmd, colour.image, size, out);
     }
 
     void dispatch_exposure(VkCommandBuffer cmd) {
