@@ -32,5 +32,5 @@ void main() {
     uint tint_bytes = banded ? 0x808080u : (code.y | (code.z << 8) | ((w >> 16) << 16));
     far_codes = uvec4(face | (code.w << 8), floatBitsToUint(float((w >> 8) & 255u) / 255.0),
                       floatBitsToUint(far_fade), tint_bytes);
-    gl_Position = draw_matrix() * vec4(p, 1.0);
+    gl_Position = draw_clip(p);
 }

@@ -84,5 +84,5 @@ void main() {
     shade = mix(0.55, 1.0, along) * (0.85 + 0.3 * hash(seed + 7.0));
     tint = vec4(1.0);
     tree_detail = vec3(0.0);
-    gl_Position = draw_matrix() * vec4(p, 1.0);
+    gl_Position = draw_clip(p);
 }

@@ -125,5 +125,5 @@ void main() {
     model_uvs = vec4(leaf_tile(uv), detail_in);
     model_codes = uvec4(code, floatBitsToUint(shade), floatBitsToUint(round(normal.w * 127.0)),
                         floatBitsToUint(dissolve));
-    gl_Position = draw_matrix() * vec4(p, 1.0);
+    gl_Position = draw_clip(p);
 }

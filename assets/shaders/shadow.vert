@@ -11,5 +11,5 @@
 layout(location = 0) in vec3 position;
 
 void main() {
-    gl_Position = draw_matrix() * vec4(position, 1.0);
+    gl_Position = draw_clip(position);
 }

@@ -7,5 +7,5 @@
 layout(location = 0) in vec3 position;
 
 void main() {
-    gl_Position = draw_matrix() * vec4(planet_bend(position), 1.0);
+    gl_Position = draw_clip(planet_bend(position));
 }

@@ -4,12 +4,17 @@ layout(push_constant) uniform Draw {
     uint shadow;
 } draw;
 
-// Bits 0-1 of `shadow`: 0 the camera, 1 the near shadow map, 2 the far shadow map.
-mat4 draw_matrix() {
+// Bits 0-1 of `shadow`: 0 the camera, 1 the near shadow map, 2 the far shadow map. The clip
+// place of `p` in the draw's view. Each matrix is read from its own fixed place in the frame block
+// and the draw word picks among the products: a matrix picked first would be read from a place the
+// draw word chooses, which a software rasteriser gathers lane by lane for every vertex.
+vec4 draw_clip(vec3 p) {
+    vec4 v = vec4(p, 1.0);
+    vec4 camera = frame.view_projection * v;
+    vec4 near_sun = frame.sun_projection * v;
+    vec4 far_sun = frame.far_sun_projection * v;
     uint view = draw.shadow & 3u;
-    if (view == 1u) return frame.sun_projection;
-    if (view == 2u) return frame.far_sun_projection;
-    return frame.view_projection;
+    return view == 1u ? near_sun : (view == 2u ? far_sun : camera);
 }
 
 bool draw_is_shadow() { return (draw.shadow & 3u) != 0u; }

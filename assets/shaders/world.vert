@@ -116,5 +116,5 @@ void main() {
         shade = 1.0;
     }
     far_fade = far_geometry && (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
-    gl_Position = draw_matrix() * vec4(p, 1.0);
+    gl_Position = draw_clip(p);
 }
