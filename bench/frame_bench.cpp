@@ -38,8 +38,8 @@
 // usual eye and from high over the spawn point.
 //
 // After the timed frames one more frame is drawn with each pass counted by a pipeline-statistics
-// query (when the device has them): "vs_<pass>" vertex-shader invocations, "prims_<pass>"
-// primitives out of clipping, "fs_<pass>" fragments rasterised and "overdraw_<pass>" those per
+// query (when the device has them): "drawn_<pass>" primitives in, "vs_<pass>" vertex-shader
+// invocations, "prims_<pass>" primitives out of clipping, "fs_<pass>" fragments rasterised and "overdraw_<pass>" those per
 // pixel of the pass's target, "overdraw" the camera passes' together.
 #include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
@@ -140,7 +140,8 @@ double median(std::vector<double> v) {
 struct PassCounts {
     VkDevice device = VK_NULL_HANDLE;
     VkQueryPool pool = VK_NULL_HANDLE;
-    std::vector<std::array<std::vector<double>, 3>> frames;  // per pass: vs, clipped, fs per frame
+    // Per pass, per frame: primitives in, vertex-shader runs, primitives out of clipping, fragments.
+    std::vector<std::array<std::vector<double>, 4>> frames;
 };
 
 void create_pass_counts(const rendu::Contexte& ctx, gpu::Renderer& renderer, PassCounts& counts) {
@@ -148,7 +149,8 @@ void create_pass_counts(const rendu::Contexte& ctx, gpu::Renderer& renderer, Pas
     VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
     q.queryType = VK_QUERY_TYPE_PIPELINE_STATISTICS;
     q.queryCount = uint32_t(gpu::pass_names().size());
-    q.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_VERTEX_SHADER_INVOCATIONS_BIT |
+    q.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_INPUT_ASSEMBLY_PRIMITIVES_BIT |
+                           VK_QUERY_PIPELINE_STATISTIC_VERTEX_SHADER_INVOCATIONS_BIT |
                            VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
                            VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
     if (vkCreateQueryPool(ctx.device, &q, nullptr, &counts.pool) != VK_SUCCESS) return;
@@ -160,18 +162,19 @@ void create_pass_counts(const rendu::Contexte& ctx, gpu::Renderer& renderer, Pas
 // Reads the frame just waited for; a pass the frame did not draw (a cached shadow map) adds none.
 void read_pass_counts(PassCounts& counts) {
     if (counts.pool == VK_NULL_HANDLE) return;
-    // Per query: the three statistics in bit order (vertex, clipping, fragment), then availability.
-    std::vector<uint64_t> raw(counts.frames.size() * 4);
+    // Per query: the four statistics in bit order (primitives in, vertex, clipping, fragment),
+    // then availability.
+    std::vector<uint64_t> raw(counts.frames.size() * 5);
     vkGetQueryPoolResults(counts.device, counts.pool, 0, uint32_t(counts.frames.size()),
-                          raw.size() * sizeof(uint64_t), raw.data(), 4 * sizeof(uint64_t),
+                          raw.size() * sizeof(uint64_t), raw.data(), 5 * sizeof(uint64_t),
                           VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
     for (size_t k = 0; k < counts.frames.size(); ++k)
-        if (raw[4 * k + 3] != 0)
-            for (size_t i = 0; i < 3; ++i)
-                counts.frames[k][i].push_back(double(raw[4 * k + i]));
+        if (raw[5 * k + 4] != 0)
+            for (size_t i = 0; i < 4; ++i)
+                counts.frames[k][i].push_back(double(raw[5 * k + i]));
 }
 
-// "vs_<pass>", "prims_<pass>", "fs_<pass>" and "overdraw_<pass>", the fragments per pixel of the
+// "drawn_<pass>", "vs_<pass>", "prims_<pass>", "fs_<pass>" and "overdraw_<pass>", the fragments per pixel of the
 // pass's target (a shadow map's own size); "overdraw" is the camera's passes' together. Lavapipe
 // counts every fragment rasterised, also those the depth test then rejects before shading.
 void report_pass_counts(benchmark::State& state, gpu::Renderer& renderer, PassCounts& counts) {
@@ -183,9 +186,10 @@ void report_pass_counts(benchmark::State& state, gpu::Renderer& renderer, PassCo
     for (size_t k = 0; k < counts.frames.size(); ++k) {
         if (counts.frames[k][0].empty()) continue;
         const std::string name(gpu::pass_names()[k]);
-        state.counters["vs_" + name] = median(counts.frames[k][0]);
-        state.counters["prims_" + name] = median(counts.frames[k][1]);
-        const double fs = median(counts.frames[k][2]);
+        state.counters["drawn_" + name] = median(counts.frames[k][0]);
+        state.counters["vs_" + name] = median(counts.frames[k][1]);
+        state.counters["prims_" + name] = median(counts.frames[k][2]);
+        const double fs = median(counts.frames[k][3]);
         state.counters["fs_" + name] = fs;
         const double target = k == 1   ? pixels_of(slot.far_shadow.width, slot.far_shadow.height)
                               : k == 2 ? pixels_of(slot.near_shadow.width, slot.near_shadow.height)
