@@ -39,8 +39,15 @@
 //
 // After the timed frames one more frame is drawn with each pass counted by a pipeline-statistics
 // query (when the device has them): "drawn_<pass>" primitives in, "vs_<pass>" vertex-shader
-// invocations, "prims_<pass>" primitives out of clipping, "fs_<pass>" fragments rasterised and "overdraw_<pass>" those per
-// pixel of the pass's target, "overdraw" the camera passes' together.
+// invocations, "prims_<pass>" primitives out of clipping, "fs_<pass>" fragments rasterised and
+// "overdraw_<pass>" those per pixel of the pass's target, "overdraw" the camera passes' together.
+//
+// Then the same frame runs as the game's window runs it, two frames in flight: a frame is recorded
+// (its tree stage included) into one of the renderer's two slots while the frame before it is
+// still drawing, and waits only for the frame that last used its slot. "period_ms" (median) and
+// "period_min_ms" are the time from one frame's start to the next's: the frame rate a player
+// sees. The single frame's "median_ms" adds its own recording before the GPU starts and the
+// rasterisers' last pass after it ends.
 #include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -52,7 +59,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -174,9 +183,9 @@ void read_pass_counts(PassCounts& counts) {
                 counts.frames[k][i].push_back(double(raw[5 * k + i]));
 }
 
-// "drawn_<pass>", "vs_<pass>", "prims_<pass>", "fs_<pass>" and "overdraw_<pass>", the fragments per pixel of the
-// pass's target (a shadow map's own size); "overdraw" is the camera's passes' together. Lavapipe
-// counts every fragment rasterised, also those the depth test then rejects before shading.
+// "drawn_<pass>", "vs_<pass>", "prims_<pass>", "fs_<pass>" and "overdraw_<pass>", the fragments per pixel of
+// the pass's target (a shadow map's own size); "overdraw" is the camera's passes' together. Lavapipe counts
+// every fragment rasterised, also those the depth test then rejects before shading.
 void report_pass_counts(benchmark::State& state, gpu::Renderer& renderer, PassCounts& counts) {
     if (counts.pool == VK_NULL_HANDLE) return;
     auto pixels_of = [](uint32_t w, uint32_t h) { return double(w) * double(h); };
@@ -326,6 +335,71 @@ struct FrameCase {
     float eye_height = kEyeHeight;
 };
 
+// Draws `frames` frames as the game's window does, each in the other of the renderer's two slots,
+// and returns the time between the starts of consecutive frames once `warm` have gone by. `stage`
+// runs before each frame's recording (the tree stage and whatever else the case does per frame).
+std::vector<double> frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
+                                  const rendu::CibleRendu& target, gpu::SceneInput& input, int frames,
+                                  int warm, const std::function<void()>& stage) {
+    struct Slot {
+        VkCommandPool pool = VK_NULL_HANDLE;
+        VkCommandBuffer cmd = VK_NULL_HANDLE;
+        VkFence done = VK_NULL_HANDLE;
+    };
+    std::array<Slot, gpu::kFrameSlots> slots;
+    auto release = [&] {
+        vkDeviceWaitIdle(ctx.device);
+        for (Slot& slot : slots) {
+            if (slot.done) vkDestroyFence(ctx.device, slot.done, nullptr);
+            if (slot.pool) vkDestroyCommandPool(ctx.device, slot.pool, nullptr);
+        }
+    };
+    for (Slot& slot : slots) {
+        VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+        pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+        pool.queueFamilyIndex = ctx.queue_family;
+        VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+        alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        alloc.commandBufferCount = 1;
+        VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+        bool made = vkCreateCommandPool(ctx.device, &pool, nullptr, &slot.pool) == VK_SUCCESS;
+        alloc.commandPool = slot.pool;
+        made = made && vkAllocateCommandBuffers(ctx.device, &alloc, &slot.cmd) == VK_SUCCESS;
+        made = made && vkCreateFence(ctx.device, &fence, nullptr, &slot.done) == VK_SUCCESS;
+        if (!made) {
+            release();
+            return {};
+        }
+    }
+    std::vector<double> periods;
+    std::optional<std::chrono::steady_clock::time_point> last;
+    gpu::StreamingUpdate none;
+    for (int f = 0; f < frames; ++f) {
+        const uint32_t k = uint32_t(f) % gpu::kFrameSlots;
+        Slot& slot = slots[k];
+        if (vkWaitForFences(ctx.device, 1, &slot.done, VK_TRUE, UINT64_MAX) != VK_SUCCESS) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (last && f > warm)
+            periods.push_back(std::chrono::duration<double, std::milli>(now - *last).count());
+        last = now;
+        stage();
+        if (vkResetCommandBuffer(slot.cmd, 0) != VK_SUCCESS ||
+            gpu::begin_frame_commands(ctx, slot.cmd) != VK_SUCCESS)
+            break;
+        if (!gpu::render_frame(renderer, ctx, k, slot.cmd, target.image, target.view, input, none)) break;
+        VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &slot.cmd;
+        if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS ||
+            vkResetFences(ctx.device, 1, &slot.done) != VK_SUCCESS ||
+            vkQueueSubmit(ctx.queue, 1, &submit, slot.done) != VK_SUCCESS)
+            break;
+    }
+    release();
+    return periods;
+}
+
 void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     const rendu::Contexte& ctx = *s.ctx;
     const uint32_t width = c.width;
@@ -434,7 +508,9 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     gpu::RenderStats last;
     std::vector<double> tree_stage;
     gpu::TreeStageCounts trees;
-    for (auto _ : state) {
+    // What the game does for a frame before recording it: the clock, the tree stage, the case's
+    // beasts and weather. Their CPU times are kept for the timed frames only.
+    auto stage = [&](bool timed) {
         if (shadows) input.day_clock += 1.0f;
         clock += 1.0f / 60.0f;
         input.parts.resize(world_parts);
@@ -443,8 +519,9 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
             const auto q0 = std::chrono::steady_clock::now();
             trees = gpu::gather_tree_parts(s.view, input.eye, input.target, input.fov_y, width, height, clock,
                                            input.parts);
-            tree_stage.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - q0).count());
+            if (timed)
+                tree_stage.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - q0).count());
         }
         if (beasts > 0) {
             // A pack on the run spread over the view ahead, one frame of clock further each time.
@@ -466,8 +543,9 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
                 }
                 models::draw_animated_actor(b, clock, std::nullopt, input.parts);
             }
-            pose.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count());
+            if (timed)
+                pose.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count());
         }
         if (weather) {
             const auto w0 = std::chrono::steady_clock::now();
@@ -479,9 +557,13 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
             gpu::set_renderer_block(*renderer, std::as_bytes(std::span(wx.gpu_bytes)));
             const auto shown = sky::shown_weather(wx);
             gpu::set_sky_override(*renderer, 300.0f, shown);
-            weather_ms.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
+            if (timed)
+                weather_ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
         }
+    };
+    for (auto _ : state) {
+        stage(true);
         const double c0 = process_cpu_ms();
         const auto threads0 = thread_times();
         const auto t0 = std::chrono::steady_clock::now();
@@ -511,6 +593,14 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
         if (gpu::render_offscreen(*renderer, ctx, *target, nullptr, none, input))
             read_pass_counts(pass_counts);
         report_pass_counts(state, *renderer, pass_counts);
+    }
+    {
+        // The game's own pace: two frames in flight, each staged as the timed ones.
+        const std::vector<double> periods =
+            frame_periods(ctx, *renderer, *target, input, 34, 3, [&] { stage(false); });
+        state.counters["period_ms"] = median(periods);
+        state.counters["period_min_ms"] =
+            periods.empty() ? 0.0 : *std::min_element(periods.begin(), periods.end());
     }
     state.counters["median_ms"] = median(wall);
     state.counters["record_ms"] = median(cpu);
