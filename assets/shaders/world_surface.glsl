@@ -79,6 +79,16 @@ const int PAGES_ANIMATED = 7;
 // Whether this pipeline may draw flame tongues.
 bool may_be_flame() { return is_model_part() && (model_pages == PAGES_ANY || model_pages == PAGES_FLAME); }
 
+// Whether this pipeline may draw lava, shine or light surfaces, which glow steady against the
+// exposure. Plant and grass meshes hold plant codes alone, and a model path with pages (or the
+// flame path) holds only codes of its own, so those pipelines never read the exposure: a software
+// rasteriser reads a storage buffer in a fragment module lane by lane, in a loop, for every
+// fragment.
+bool may_glow() {
+    if (!is_model_part()) return !plant_surfaces;
+    return model_pages == PAGES_ANY || model_pages == PAGES_PLAIN;
+}
+
 // Colour (rgb, alpha) and detail of a model part.
 void model_surface(out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
@@ -176,10 +186,10 @@ vec3 lamp_direct(vec3 p, vec3 n) {
     return sum;
 }
 
-// Lava surfaces glow by themselves, steady against the exposure.
-vec3 lava_layer(vec3 color) {
-    if (surface != LAVA_CODE) return vec3(0.0);
-    return color * 4.0 / max(exposure(), 0.05);
+// Lava surfaces glow by themselves, steady against the exposure (`meter`).
+vec3 lava_layer(vec3 color, float meter) {
+    if (!may_glow() || surface != LAVA_CODE) return vec3(0.0);
+    return color * 4.0 / max(meter, 0.05);
 }
 
 float rain_ripples(vec2 xz) {
@@ -285,10 +295,13 @@ bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
 layout(constant_id = 4) const bool quiet_surface = false;
 
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
+    // The exposure, read once for the steps below that glow against it (each read of it in a
+    // branch of its own would be a read of its own).
+    float meter = may_glow() || may_be_flame() ? exposure() : 1.0;
     // Flames, embers and smoke shine by themselves, steady against the exposure.
-    if (may_be_flame() && surface == FLAME_CODE) return vec4(color.rgb / max(exposure(), 0.05), 1.0);
-    if (is_model_part() && (surface == SHINE_CODE || surface == LIGHT_CODE))
-        return vec4(color.rgb / max(exposure(), 0.05), 1.0);
+    if (may_be_flame() && surface == FLAME_CODE) return vec4(color.rgb / max(meter, 0.05), 1.0);
+    if (is_model_part() && may_glow() && (surface == SHINE_CODE || surface == LIGHT_CODE))
+        return vec4(color.rgb / max(meter, 0.05), 1.0);
     vec3 v = normalize(frame.eye_time.xyz - wpos);
     // The light field's cell in front of the face: its sky, bounced sunlight and lamp glow.
     int field_cell = light_field_at(wpos + n * 0.5);
@@ -313,7 +326,7 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     vec3 base = wet_surface(color.rgb, wpos, n);
     vec3 gloss = vec3(0.0);
     if (sun_light > 0.0) gloss = block_specular(n, v, detail.b) * sun_light;
-    vec3 lit = base * light + gloss + lava_layer(base);
+    vec3 lit = base * light + gloss + lava_layer(base, meter);
     if (!quiet_surface) lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
 
     // Distant far-terrain pixels take the far map's colour.

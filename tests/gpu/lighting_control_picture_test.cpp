@@ -152,5 +152,39 @@ TEST_F(LightingControlPicture, CloudsStandOverTheLandAndMoveAcrossTheSkyWithTheE
     EXPECT_EQ(control_pixels_changed(draw(sky_from(here), 0).colour, draw(sky_from(aside), 0).colour), 0u);
 }
 
+// Lava glows by itself, steady against the exposure: at night the half of the ground it tops stands
+// out bright against the stone half.
+TEST_F(LightingControlPicture, LavaGlowsInTheNight) {
+    world::Chunk chunk = flat_stone_chunk();
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = 12; x <= 24; ++x)
+            chunk.set_block({x, 10, z}, world::Block::Lava);
+    world::BuiltChunk built = world::build_chunk(5, 0, 0, chunk);
+    built.decoration = {};
+    pack_built_chunk(built);
+    StreamingUpdate update;
+    update.meshes.push_back({{0, 0}, std::move(built)});
+    SceneInput night = ground();
+    night.day_clock = 700.0f;
+    for (int frame = 0; frame < 4; ++frame) {
+        auto stats = render_offscreen(*r_, ctx(), target_, &readback_, update, night);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        update = {};
+        if (stats->upload.queued == 0) break;
+    }
+    const ControlFrame frame = draw(night, 0);
+    ASSERT_EQ(frame.colour.size(), kControlBytes);
+    // The mean red of the lower third's left (stone) and right (lava) quarters.
+    auto mean_red = [&](uint32_t x0) {
+        uint64_t sum = 0, n = 0;
+        for (uint32_t y = kControlH * 2 / 3; y < kControlH; ++y)
+            for (uint32_t x = x0; x < x0 + kControlW / 4; ++x, ++n)
+                sum += frame.colour[(size_t(y) * kControlW + x) * 4];
+        return double(sum) / double(n);
+    };
+    const double stone = mean_red(0), lava = mean_red(kControlW * 3 / 4);
+    EXPECT_GT(lava, stone + 120.0) << "stone " << stone << ", lava " << lava;
+}
+
 }  // namespace
 }  // namespace mf::gpu

@@ -17,6 +17,7 @@
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
 #include "world/core/block.h"
+#include "world/mesh/fixture_instances.h"
 
 namespace mf::gpu {
 namespace {
@@ -254,6 +255,20 @@ TEST(TextureGenerator, BlockFacesReadTheirOwnPages) {
         ASSERT_TRUE(page) << c.label;
         EXPECT_NE(texgen::material_page_label(*page).find(c.label), std::string::npos)
             << c.label << " reads page " << *page << ": " << texgen::material_page_label(*page);
+    }
+}
+
+// The model pipelines of one page path (and of the flame path) and the plant and grass pipelines
+// leave the steps that glow against the exposure out: no code that glows may reach them.
+TEST(SurfaceCodes, CodesThatGlowTakeThePlainModelPathAndAreNoPlants) {
+    const uint32_t glowing[] = {world::block_face_tile(world::Block::Lava, 1, 1), world::kShineSurface,
+                                world::kLightTile};
+    for (const uint32_t code : glowing) {
+        for (const ShapeMarks marks :
+             {ShapeMarks::Figure, ShapeMarks::TreePage, ShapeMarks::LevelMark, ShapeMarks::Mixed})
+            EXPECT_EQ(model_pages_of(code, marks, world::kFlameSurface), ModelPages::Plain) << code;
+        for (const PlantRun& run : kPlantRuns)
+            EXPECT_FALSE(code >= run.first && code <= run.last) << code;
     }
 }
 
