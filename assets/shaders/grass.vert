@@ -9,13 +9,12 @@
 
 layout(location = 0) in vec4 patch_root;
 
-layout(location = 0) out vec3 wpos;
-layout(location = 1) out vec3 wnormal;
-layout(location = 2) out vec2 texuv;
+// The world vertices' five slots (world_inputs.glsl).
+layout(location = 0) out vec4 world_place;
+layout(location = 1) out vec4 world_normal;
+layout(location = 2) out vec4 world_uvs;
 layout(location = 3) flat out uint surface;
-layout(location = 4) out float shade;
-layout(location = 5) out vec4 tint;
-layout(location = 6) out vec3 tree_detail;
+layout(location = 4) out vec4 tint;
 
 // Height along the blade (0 foot, 0.55 the joint, 1 tip) and side (-1, 1; 0 at the tip) of each
 // of the five corners (gpu::grass_blade_indices makes two triangles from the foot to the joint,
@@ -77,12 +76,10 @@ void main() {
     p = deform_stalk(p, along);
     p = planet_bend(p);
 
-    wpos = p;
-    wnormal = vec3(0.0, 1.0, 0.0);
-    texuv = vec2(corner.y > 0.0 ? 1.0 : 0.0, along);
+    world_place = vec4(p, mix(0.55, 1.0, along) * (0.85 + 0.3 * hash(seed + 7.0)));
+    world_normal = vec4(0.0, 1.0, 0.0, 0.0);
+    world_uvs = vec4(corner.y > 0.0 ? 1.0 : 0.0, along, 0.0, 0.0);
     surface = GRASS_CODE;
-    shade = mix(0.55, 1.0, along) * (0.85 + 0.3 * hash(seed + 7.0));
     tint = vec4(1.0);
-    tree_detail = vec3(0.0);
     gl_Position = draw_clip(p);
 }

@@ -26,14 +26,13 @@ layout(location = 1) in vec4 normal;
 layout(location = 2) in vec2 uv;
 layout(location = 3) in float ao;
 
-layout(location = 0) out vec3 wpos;
-layout(location = 1) out vec3 wnormal;
-layout(location = 2) out vec2 texuv;
+// Five slots to the fragments (world_inputs.glsl): the corner shade rides with the place, the far
+// fade with the normal, the tree detail's sky light and depth with the texture coordinates.
+layout(location = 0) out vec4 world_place;
+layout(location = 1) out vec4 world_normal;
+layout(location = 2) out vec4 world_uvs;
 layout(location = 3) flat out uint surface;
-layout(location = 4) out float shade;
-layout(location = 5) out vec4 tint;
-layout(location = 6) out vec3 tree_detail;
-layout(location = 7) out float far_fade;
+layout(location = 4) out vec4 tint;
 
 // Far-voxel tiles carry their level in bits 8-15 of the push constant.
 float far_vertex_lod() { return float((draw.shadow >> 8) & 255u); }
@@ -95,26 +94,29 @@ void main() {
     }
     p = planet_bend(p);
 
-    wpos = p;
-    wnormal = normalize(normal.xyz + vec3(0.0, 1e-6, 0.0));
-    texuv = coords / 512.0;
-    surface = code;
-    tint = vec4(1.0);
+    vec3 wnormal = normalize(normal.xyz + vec3(0.0, 1e-6, 0.0));
+    float shade;
+    vec2 tree_detail;
     if (water || ao >= 0.0) {
         // Water: the depth under the vertex, read by the water module as its depth hint.
         shade = ao;
-        tree_detail = vec3(1.0, 0.0, 0.0);
+        tree_detail = vec2(1.0, 0.0);
     } else {
         // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
         uint w = uint(-ao) - 1u;
         shade = float(w & 255u) / 255.0;
-        tree_detail = vec3(float((w >> 8) & 255u) / 255.0, float(w >> 16) / 255.0, 0.0);
+        tree_detail = vec2(float((w >> 8) & 255u) / 255.0, float(w >> 16) / 255.0);
     }
     if (horizon_card(code)) {
         // The card's picture offsets ride in the normal; its light is the sky's.
         wnormal = normal.xyz;
         shade = 1.0;
     }
-    far_fade = far_geometry && (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
+    float far_fade = far_geometry && (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
+    world_place = vec4(p, shade);
+    world_normal = vec4(wnormal, far_fade);
+    world_uvs = vec4(coords / 512.0, tree_detail);
+    surface = code;
+    tint = vec4(1.0);
     gl_Position = draw_clip(p);
 }
