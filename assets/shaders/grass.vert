@@ -29,13 +29,27 @@ float hash(float n) { return fract(sin(n) * 43758.5453); }
 // run all eight steps for every vertex, masked or not.
 int trampling_feet() { return min(int((draw.shadow >> 4) & 15u), 8); }
 
+// The footprints, read at the top of the module. Read in the loop at the loop's count, each would
+// be read lane by lane; picked from these by selects, each is read once.
+vec4 feet[8] = frame.footprint;
+vec4 footprint_at(int i) {
+    vec4 m = feet[7];
+    m = i == 6 ? feet[6] : m;
+    m = i == 5 ? feet[5] : m;
+    m = i == 4 ? feet[4] : m;
+    m = i == 3 ? feet[3] : m;
+    m = i == 2 ? feet[2] : m;
+    m = i == 1 ? feet[1] : m;
+    return i == 0 ? feet[0] : m;
+}
+
 // Blades give way to the feet: the current foot and the fading marks of the last steps push the
 // upper blade outward and press it down, the more the nearer the foot.
 vec3 trample(vec3 root, vec3 p, float along, float height) {
     vec2 push = vec2(0.0);
     float press = 0.0;
     [[dont_unroll]] for (int i = 0; i < trampling_feet(); ++i) {
-        vec4 m = frame.footprint[i];
+        vec4 m = footprint_at(i);
         if (m.w <= 0.0) continue;
         vec2 d = root.xz - m.xz;
         float len = length(d);

@@ -41,31 +41,40 @@ float far_vertex_height(vec3 p) {
     return far_map_height(p.xz, int(far_vertex_lod()));
 }
 
-// Far geometry blends toward the baked height as it recedes, hiding the seam between levels.
+// Read at the top of the module, as eye_time: the steps below run inside branches.
+vec4 camera_light = frame.camera_light;
+float weather_wind = frame.weather.x;
+
+// Far geometry blends toward the baked height as it recedes, hiding the seam between levels. The
+// blend is worked out for every far vertex and chosen after: behind a branch the far map's values
+// would be read lane by lane.
 vec3 far_morph(vec3 p) {
-    if (!far_geometry || (draw.shadow & 4u) == 0u || frame.far_map.z <= 0.0) return p;
-    float d = distance(p.xz, frame.eye_time.xz);
-    float t = clamp(d / max(frame.camera_light.x, 1.0), 0.0, 1.0);
-    return vec3(p.x, mix(p.y, far_vertex_height(p), t * t), p.z);
+    if (!far_geometry) return p;
+    float d = distance(p.xz, eye_time.xz);
+    float t = clamp(d / max(camera_light.x, 1.0), 0.0, 1.0);
+    vec3 morphed = vec3(p.x, mix(p.y, far_vertex_height(p), t * t), p.z);
+    bool far_draw = (draw.shadow & 4u) != 0u;
+    bool far_map_built = !(frame.far_map.z <= 0.0);
+    return far_draw && far_map_built ? morphed : p;
 }
 
-vec2 wave_wind() { return normalize(vec2(0.8, 0.6)) * (1.0 + frame.weather.x); }
+vec2 wave_wind() { return normalize(vec2(0.8, 0.6)) * (1.0 + weather_wind); }
 
 float wave_height(vec2 xz) {
-    if (frame.camera_light.y > 1.5) return 0.0;  // waves switched off
-    float t = frame.eye_time.w;
+    if (camera_light.y > 1.5) return 0.0;  // waves switched off
+    float t = eye_time.w;
     vec2 w = wave_wind();
     return 0.05 * sin(dot(xz, w) * 0.9 + t * 1.6) + 0.03 * sin(dot(xz, vec2(-w.y, w.x)) * 1.7 + t * 2.3);
 }
 
-vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * frame.eye_time.w * 0.02; }
+vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * eye_time.w * 0.02; }
 
 // Horizon draws carry bit 3; their tree cards stand as four vertices on one ground point and are
 // widened here across the line of sight, as wide as 0.6 of their height (kept in the value).
 const uint HORIZON_CARD_CODE = 43u;
 bool horizon_card(uint code) { return horizon_cards && (draw.shadow & 8u) != 0u && code == HORIZON_CARD_CODE; }
 vec3 widen_card(vec3 p, float card_u, float height) {
-    vec2 away = p.xz - frame.eye_time.xz;
+    vec2 away = p.xz - eye_time.xz;
     vec2 side = length(away) > 1e-3 ? normalize(vec2(-away.y, away.x)) : vec2(1.0, 0.0);
     return p + vec3(side.x, 0.0, side.y) * (card_u - 0.5) * 0.6 * height;
 }
