@@ -263,6 +263,42 @@ uint64_t bytes_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return off;
 }
 
+// Without the light field (lighting control 3) the terrain's packed sky byte lights the ground:
+// with every terrain vertex's sky byte at zero, the pixels that change get darker. The depth byte
+// beside it is no light: changed alone it leaves the ground as it was.
+TEST_F(FramePicture, TheSkyByteLightsTheGroundWithoutTheLightField) {
+    const auto packed_byte = [](uint32_t shift, uint32_t byte) {
+        return [shift, byte](world::BuiltChunk& built) {
+            for (world::MeshVertex& v : built.terrain.vertices) {
+                if (!(v.value < 0.0f)) continue;
+                // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
+                const uint32_t w = uint32_t(-v.value) - 1u;
+                v.value = -float(1u + ((w & ~(255u << shift)) | (byte << shift)));
+            }
+        };
+    };
+    const auto no_field = [](Renderer& r) { r.lighting_control = 3; };
+    const std::vector<uint8_t> lit = render({}, nullptr, nullptr, no_field, false, packed_byte(8, 255));
+    const std::vector<uint8_t> dark = render({}, nullptr, nullptr, no_field, false, packed_byte(8, 0));
+    const std::vector<uint8_t> deep = render({}, nullptr, nullptr, no_field, false, packed_byte(16, 0));
+    const std::vector<uint8_t> shallow = render({}, nullptr, nullptr, no_field, false, packed_byte(16, 255));
+    ASSERT_EQ(lit.size(), dark.size());
+    ASSERT_FALSE(lit.empty());
+    size_t changed = 0;
+    double darker = 0.0;
+    for (size_t i = 0; i + 3 < lit.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d += int(lit[i + size_t(c)]) - int(dark[i + size_t(c)]);
+        if (std::abs(d) <= 3) continue;
+        ++changed;
+        darker += d;
+    }
+    EXPECT_GT(changed, 1000u) << "the sky byte changes no pixel";
+    EXPECT_GT(darker / double(std::max<size_t>(changed, 1)), 6.0);
+    EXPECT_EQ(bytes_off(deep, shallow), 0u);
+}
+
 // The far surface gives way to the blocks of a resident chunk wherever it crosses them, and is
 // drawn over ground whose chunk is not resident: a sheet just over the chunk's ground (cutting
 // through its wall) leaves the picture as it was; the same sheet over the next chunk, which is
