@@ -296,6 +296,10 @@ TEST_F(FramePicture, TheSkyByteLightsTheGroundWithoutTheLightField) {
     }
     EXPECT_GT(changed, 1000u) << "the sky byte changes no pixel";
     EXPECT_GT(darker / double(std::max<size_t>(changed, 1)), 6.0);
+    // Half the sky lies between the two.
+    const std::vector<uint8_t> half = render({}, nullptr, nullptr, no_field, false, packed_byte(8, 128));
+    EXPECT_GT(bytes_off(half, lit), lit.size() / 100);
+    EXPECT_GT(bytes_off(half, dark), lit.size() / 100);
     EXPECT_EQ(bytes_off(deep, shallow), 0u);
 }
 
