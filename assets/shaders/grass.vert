@@ -9,13 +9,12 @@
 
 layout(location = 0) in vec4 patch_root;
 
-layout(location = 0) out vec3 wpos;
-layout(location = 1) out vec3 wnormal;
-layout(location = 2) out vec2 texuv;
+// The world vertices' five slots (world_inputs.glsl).
+layout(location = 0) out vec4 world_place;
+layout(location = 1) out vec4 world_normal;
+layout(location = 2) out vec4 world_uvs;
 layout(location = 3) flat out uint surface;
-layout(location = 4) out float shade;
-layout(location = 5) out vec4 tint;
-layout(location = 6) out vec3 tree_detail;
+layout(location = 4) out vec4 tint;
 
 // Height along the blade (0 foot, 0.55 the joint, 1 tip) and side (-1, 1; 0 at the tip) of each
 // of the five corners (gpu::grass_blade_indices makes two triangles from the foot to the joint,
@@ -30,13 +29,27 @@ float hash(float n) { return fract(sin(n) * 43758.5453); }
 // run all eight steps for every vertex, masked or not.
 int trampling_feet() { return min(int((draw.shadow >> 4) & 15u), 8); }
 
+// The footprints, read at the top of the module. Read in the loop at the loop's count, each would
+// be read lane by lane; picked from these by selects, each is read once.
+vec4 feet[8] = frame.footprint;
+vec4 footprint_at(int i) {
+    vec4 m = feet[7];
+    m = i == 6 ? feet[6] : m;
+    m = i == 5 ? feet[5] : m;
+    m = i == 4 ? feet[4] : m;
+    m = i == 3 ? feet[3] : m;
+    m = i == 2 ? feet[2] : m;
+    m = i == 1 ? feet[1] : m;
+    return i == 0 ? feet[0] : m;
+}
+
 // Blades give way to the feet: the current foot and the fading marks of the last steps push the
 // upper blade outward and press it down, the more the nearer the foot.
 vec3 trample(vec3 root, vec3 p, float along, float height) {
     vec2 push = vec2(0.0);
     float press = 0.0;
     [[dont_unroll]] for (int i = 0; i < trampling_feet(); ++i) {
-        vec4 m = frame.footprint[i];
+        vec4 m = footprint_at(i);
         if (m.w <= 0.0) continue;
         vec2 d = root.xz - m.xz;
         float len = length(d);
@@ -77,12 +90,10 @@ void main() {
     p = deform_stalk(p, along);
     p = planet_bend(p);
 
-    wpos = p;
-    wnormal = vec3(0.0, 1.0, 0.0);
-    texuv = vec2(corner.y > 0.0 ? 1.0 : 0.0, along);
+    world_place = vec4(p, mix(0.55, 1.0, along) * (0.85 + 0.3 * hash(seed + 7.0)));
+    world_normal = vec4(0.0, 1.0, 0.0, 0.0);
+    world_uvs = vec4(corner.y > 0.0 ? 1.0 : 0.0, along, 0.0, 0.0);
     surface = GRASS_CODE;
-    shade = mix(0.55, 1.0, along) * (0.85 + 0.3 * hash(seed + 7.0));
     tint = vec4(1.0);
-    tree_detail = vec3(0.0);
     gl_Position = draw_clip(p);
 }

@@ -6,12 +6,7 @@
 #include "far_map.glsl"
 #include "near_cover.glsl"
 
-layout(location = 0) in vec3 wpos;
-layout(location = 1) in vec3 wnormal;
-layout(location = 2) in vec2 texuv;
-layout(location = 3) flat in uint surface;
-layout(location = 4) in float shade;
-layout(location = 5) in vec4 tint;
+#include "world_inputs.glsl"
 
 layout(location = 0) out vec4 out_color;
 

@@ -33,8 +33,10 @@ layout(location = 3) out vec4 tint;
 layout(location = 4) flat out uvec4 model_codes;
 
 // Low bushes bend away from the avatar's foot.
+// The avatar's foot, read at the top of the module (see eye_time).
+vec4 avatar_foot = frame.footprint[0];
 vec3 brush_bend(vec3 p, float weight) {
-    vec4 foot = frame.footprint[0];
+    vec4 foot = avatar_foot;
     if (foot.w <= 0.0) return p;
     vec2 d = p.xz - foot.xz;
     float len = length(d);
@@ -55,14 +57,14 @@ vec3 drape(vec3 local, vec3 world, float weight) {
 }
 
 vec3 leaf_push(vec3 p, float weight) {
-    float t = frame.eye_time.w;
+    float t = eye_time.w;
     return p + vec3(sin(t * 1.9 + p.x), 0.0, cos(t * 1.5 + p.z)) * 0.04 * weight;
 }
 
 // Plants and sea life bend with the wind or the current, more the higher the vertex stands above
 // the part's base; neighbouring parts move out of step.
 vec3 sway_bend(vec3 p, float local_height, float amount) {
-    float t = frame.eye_time.w;
+    float t = eye_time.w;
     vec3 base = model[3].xyz;
     float phase = base.x * 0.37 + base.z * 0.23;
     float h = max(local_height, 0.0);

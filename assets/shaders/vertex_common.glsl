@@ -19,6 +19,10 @@ vec4 draw_clip(vec3 p) {
 
 bool draw_is_shadow() { return (draw.shadow & 3u) != 0u; }
 
+// The eye's place and the time, read once at the top of the module: a software rasteriser runs a
+// branch as a mask over its lanes and reads a uniform inside one lane by lane, outside it once.
+vec4 eye_time = frame.eye_time;
+
 // Curvature coefficient of the current round world (0 on flat worlds).
 float planet_curvature() { return frame.globe.x; }
 
@@ -26,13 +30,13 @@ float planet_curvature() { return frame.globe.x; }
 vec3 planet_bend(vec3 p) {
     float k = planet_curvature();
     if (k <= 0.0 || draw_is_shadow()) return p;
-    vec2 d = p.xz - frame.eye_time.xz;
+    vec2 d = p.xz - eye_time.xz;
     return vec3(p.x, p.y - k * dot(d, d), p.z);
 }
 
 // Plants lean with the wind; the sway grows with height above the stalk's root.
 vec3 deform_stalk(vec3 p, float height) {
-    float t = frame.eye_time.w;
+    float t = eye_time.w;
     float phase = p.x * 0.37 + p.z * 0.29;
     vec2 sway = vec2(sin(t * 1.7 + phase), cos(t * 1.3 + phase * 1.1)) * 0.06 * height * height;
     return vec3(p.x + sway.x, p.y, p.z + sway.y);

@@ -7,12 +7,16 @@ layout(early_fragment_tests) in;
 #include "surface_codes.glsl"
 #include "cloud_decks.glsl"
 
-layout(location = 0) in vec3 wpos;
-layout(location = 1) in vec3 wnormal;
-layout(location = 2) in vec2 texuv;
+// The world vertices' five slots (world_inputs.glsl), under this module's names.
+layout(location = 0) in vec4 world_place;  // place, then the depth hint
+layout(location = 1) in vec4 world_normal;
+layout(location = 2) in vec4 world_uvs;
 layout(location = 3) flat in uint surface_material;
-layout(location = 4) in float depth_hint;
-layout(location = 5) in vec4 tint;
+layout(location = 4) in vec4 tint;
+vec3 wpos = world_place.xyz;
+float depth_hint = world_place.w;
+vec3 wnormal = world_normal.xyz;
+vec2 texuv = world_uvs.xy;
 
 layout(location = 0) out vec4 out_color;
 

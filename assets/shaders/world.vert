@@ -26,14 +26,13 @@ layout(location = 1) in vec4 normal;
 layout(location = 2) in vec2 uv;
 layout(location = 3) in float ao;
 
-layout(location = 0) out vec3 wpos;
-layout(location = 1) out vec3 wnormal;
-layout(location = 2) out vec2 texuv;
+// Five slots to the fragments (world_inputs.glsl): the corner shade rides with the place, the far
+// fade with the normal, the tree detail's sky light and depth with the texture coordinates.
+layout(location = 0) out vec4 world_place;
+layout(location = 1) out vec4 world_normal;
+layout(location = 2) out vec4 world_uvs;
 layout(location = 3) flat out uint surface;
-layout(location = 4) out float shade;
-layout(location = 5) out vec4 tint;
-layout(location = 6) out vec3 tree_detail;
-layout(location = 7) out float far_fade;
+layout(location = 4) out vec4 tint;
 
 // Far-voxel tiles carry their level in bits 8-15 of the push constant.
 float far_vertex_lod() { return float((draw.shadow >> 8) & 255u); }
@@ -42,31 +41,40 @@ float far_vertex_height(vec3 p) {
     return far_map_height(p.xz, int(far_vertex_lod()));
 }
 
-// Far geometry blends toward the baked height as it recedes, hiding the seam between levels.
+// Read at the top of the module, as eye_time: the steps below run inside branches.
+vec4 camera_light = frame.camera_light;
+float weather_wind = frame.weather.x;
+
+// Far geometry blends toward the baked height as it recedes, hiding the seam between levels. The
+// blend is worked out for every far vertex and chosen after: behind a branch the far map's values
+// would be read lane by lane.
 vec3 far_morph(vec3 p) {
-    if (!far_geometry || (draw.shadow & 4u) == 0u || frame.far_map.z <= 0.0) return p;
-    float d = distance(p.xz, frame.eye_time.xz);
-    float t = clamp(d / max(frame.camera_light.x, 1.0), 0.0, 1.0);
-    return vec3(p.x, mix(p.y, far_vertex_height(p), t * t), p.z);
+    if (!far_geometry) return p;
+    float d = distance(p.xz, eye_time.xz);
+    float t = clamp(d / max(camera_light.x, 1.0), 0.0, 1.0);
+    vec3 morphed = vec3(p.x, mix(p.y, far_vertex_height(p), t * t), p.z);
+    bool far_draw = (draw.shadow & 4u) != 0u;
+    bool far_map_built = !(frame.far_map.z <= 0.0);
+    return far_draw && far_map_built ? morphed : p;
 }
 
-vec2 wave_wind() { return normalize(vec2(0.8, 0.6)) * (1.0 + frame.weather.x); }
+vec2 wave_wind() { return normalize(vec2(0.8, 0.6)) * (1.0 + weather_wind); }
 
 float wave_height(vec2 xz) {
-    if (frame.camera_light.y > 1.5) return 0.0;  // waves switched off
-    float t = frame.eye_time.w;
+    if (camera_light.y > 1.5) return 0.0;  // waves switched off
+    float t = eye_time.w;
     vec2 w = wave_wind();
     return 0.05 * sin(dot(xz, w) * 0.9 + t * 1.6) + 0.03 * sin(dot(xz, vec2(-w.y, w.x)) * 1.7 + t * 2.3);
 }
 
-vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * frame.eye_time.w * 0.02; }
+vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * eye_time.w * 0.02; }
 
 // Horizon draws carry bit 3; their tree cards stand as four vertices on one ground point and are
 // widened here across the line of sight, as wide as 0.6 of their height (kept in the value).
 const uint HORIZON_CARD_CODE = 43u;
 bool horizon_card(uint code) { return horizon_cards && (draw.shadow & 8u) != 0u && code == HORIZON_CARD_CODE; }
 vec3 widen_card(vec3 p, float card_u, float height) {
-    vec2 away = p.xz - frame.eye_time.xz;
+    vec2 away = p.xz - eye_time.xz;
     vec2 side = length(away) > 1e-3 ? normalize(vec2(-away.y, away.x)) : vec2(1.0, 0.0);
     return p + vec3(side.x, 0.0, side.y) * (card_u - 0.5) * 0.6 * height;
 }
@@ -95,26 +103,29 @@ void main() {
     }
     p = planet_bend(p);
 
-    wpos = p;
-    wnormal = normalize(normal.xyz + vec3(0.0, 1e-6, 0.0));
-    texuv = coords / 512.0;
-    surface = code;
-    tint = vec4(1.0);
+    vec3 wnormal = normalize(normal.xyz + vec3(0.0, 1e-6, 0.0));
+    float shade;
+    vec2 tree_detail;
     if (water || ao >= 0.0) {
         // Water: the depth under the vertex, read by the water module as its depth hint.
         shade = ao;
-        tree_detail = vec3(1.0, 0.0, 0.0);
+        tree_detail = vec2(1.0, 0.0);
     } else {
         // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
         uint w = uint(-ao) - 1u;
         shade = float(w & 255u) / 255.0;
-        tree_detail = vec3(float((w >> 8) & 255u) / 255.0, float(w >> 16) / 255.0, 0.0);
+        tree_detail = vec2(float((w >> 8) & 255u) / 255.0, float(w >> 16) / 255.0);
     }
     if (horizon_card(code)) {
         // The card's picture offsets ride in the normal; its light is the sky's.
         wnormal = normal.xyz;
         shade = 1.0;
     }
-    far_fade = far_geometry && (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
+    float far_fade = far_geometry && (draw.shadow & 4u) != 0u ? 1.0 : 0.0;
+    world_place = vec4(p, shade);
+    world_normal = vec4(wnormal, far_fade);
+    world_uvs = vec4(coords / 512.0, tree_detail);
+    surface = code;
+    tint = vec4(1.0);
     gl_Position = draw_clip(p);
 }

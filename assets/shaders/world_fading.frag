@@ -6,8 +6,6 @@
 #include "world_surface.glsl"
 #include "screen_door.glsl"
 
-layout(location = 7) in float far_fade;
-
 void main() {
     float threshold = screen_door_threshold();
     if (far_fade > 0.0 && threshold > far_fade) discard;

@@ -13,13 +13,7 @@ layout(constant_id = 5) const bool dry_surface = false;
 
 // A module whose vertices pack these values more tightly defines them itself.
 #ifndef SURFACE_INPUTS_DEFINED
-layout(location = 0) in vec3 wpos;
-layout(location = 1) in vec3 wnormal;
-layout(location = 2) in vec2 texuv;
-layout(location = 3) flat in uint surface;
-layout(location = 4) in float shade;
-layout(location = 5) in vec4 tint;
-layout(location = 6) in vec3 tree_detail;
+#include "world_inputs.glsl"
 #endif
 // True for the pipelines that draw model vertices, which are all model parts; false for terrain,
 // plants, grass and far voxels. The other side's branches then drop out: a software rasteriser

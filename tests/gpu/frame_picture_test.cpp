@@ -219,33 +219,49 @@ TEST_F(FramePicture, PlantCellsOutOfViewLeaveThePictureAsItIs) {
     EXPECT_TRUE(culled == whole);
 }
 
+// Sets one byte of every terrain vertex's packed light, -(1 + shade + 256 sky + 65536 depth)
+// with bytes of 0..255: the shade at shift 0, the sky at 8, the depth at 16.
+std::function<void(world::BuiltChunk&)> packed_light_byte(uint32_t shift, uint32_t byte) {
+    return [shift, byte](world::BuiltChunk& built) {
+        for (world::MeshVertex& v : built.terrain.vertices) {
+            if (!(v.value < 0.0f)) continue;
+            const uint32_t w = uint32_t(-v.value) - 1u;
+            v.value = -float(1u + ((w & ~(255u << shift)) | (byte << shift)));
+        }
+    };
+}
+
+// The pixels whose colour sums differ by more than 3 between two pictures, and how much darker
+// the second is on them on average.
+struct Darkening {
+    size_t changed = 0;
+    double mean = 0.0;
+};
+Darkening darkening(const std::vector<uint8_t>& bright, const std::vector<uint8_t>& dark) {
+    Darkening out;
+    double darker = 0.0;
+    for (size_t i = 0; i + 3 < std::min(bright.size(), dark.size()); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d += int(bright[i + size_t(c)]) - int(dark[i + size_t(c)]);
+        if (std::abs(d) <= 3) continue;
+        ++out.changed;
+        darker += d;
+    }
+    out.mean = darker / double(std::max<size_t>(out.changed, 1));
+    return out;
+}
+
 // The terrain's packed vertex shade (its corner occlusion) darkens the ground: with every terrain
 // vertex's shade byte raised to full, the pixels that change get brighter.
 TEST_F(FramePicture, CornerShadeDarkensTheGround) {
-    auto unshaded = [](world::BuiltChunk& built) {
-        for (world::MeshVertex& v : built.terrain.vertices) {
-            if (!(v.value < 0.0f)) continue;
-            // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
-            const uint32_t w = uint32_t(-v.value) - 1u;
-            v.value = -float(1u + (w & ~255u) + 255u);
-        }
-    };
     const std::vector<uint8_t> shaded = render({}, nullptr, nullptr, {}, false);
-    const std::vector<uint8_t> open = render({}, nullptr, nullptr, {}, false, unshaded);
+    const std::vector<uint8_t> open = render({}, nullptr, nullptr, {}, false, packed_light_byte(0, 255));
     ASSERT_EQ(shaded.size(), open.size());
     ASSERT_FALSE(shaded.empty());
-    size_t changed = 0;
-    double darker = 0.0;
-    for (size_t i = 0; i + 3 < shaded.size(); i += 4) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c)
-            d += int(open[i + size_t(c)]) - int(shaded[i + size_t(c)]);
-        if (std::abs(d) <= 3) continue;
-        ++changed;
-        darker += d;
-    }
-    EXPECT_GT(changed, 200u) << "the corner shade changes no pixel";
-    EXPECT_GT(darker / double(std::max<size_t>(changed, 1)), 6.0);
+    const Darkening shade = darkening(open, shaded);
+    EXPECT_GT(shade.changed, 200u) << "the corner shade changes no pixel";
+    EXPECT_GT(shade.mean, 6.0);
 }
 
 world::HorizonMesh horizon_sheet(float x0, float z0, float x1, float z1, float y) {
@@ -261,6 +277,29 @@ uint64_t bytes_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         off += std::abs(int(a[i]) - int(b[i])) > 2;
     return off;
+}
+
+// Without the light field (lighting control 3) the terrain's packed sky byte lights the ground:
+// with every terrain vertex's sky byte at zero, the pixels that change get darker. The depth byte
+// beside it is no light: changed alone it leaves the ground as it was.
+TEST_F(FramePicture, TheSkyByteLightsTheGroundWithoutTheLightField) {
+    const auto no_field = [](Renderer& r) { r.lighting_control = 3; };
+    const std::vector<uint8_t> lit = render({}, nullptr, nullptr, no_field, false, packed_light_byte(8, 255));
+    const std::vector<uint8_t> dark = render({}, nullptr, nullptr, no_field, false, packed_light_byte(8, 0));
+    const std::vector<uint8_t> deep = render({}, nullptr, nullptr, no_field, false, packed_light_byte(16, 0));
+    const std::vector<uint8_t> shallow =
+        render({}, nullptr, nullptr, no_field, false, packed_light_byte(16, 255));
+    ASSERT_EQ(lit.size(), dark.size());
+    ASSERT_FALSE(lit.empty());
+    const Darkening sky = darkening(lit, dark);
+    EXPECT_GT(sky.changed, 1000u) << "the sky byte changes no pixel";
+    EXPECT_GT(sky.mean, 6.0);
+    // Half the sky lies between the two.
+    const std::vector<uint8_t> half =
+        render({}, nullptr, nullptr, no_field, false, packed_light_byte(8, 128));
+    EXPECT_GT(bytes_off(half, lit), lit.size() / 100);
+    EXPECT_GT(bytes_off(half, dark), lit.size() / 100);
+    EXPECT_EQ(bytes_off(deep, shallow), 0u);
 }
 
 // The far surface gives way to the blocks of a resident chunk wherever it crosses them, and is

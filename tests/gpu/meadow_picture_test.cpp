@@ -161,6 +161,39 @@ TEST_F(MeadowPicture, FeetPushTheGrassAside) {
     EXPECT_EQ(samples_off(dense.colour, draw(close_up()).colour), 0u);
 }
 
+// The marks of the last steps push the grass too while they fade: where each of them lies shows
+// in the picture, and a mark older than its fade pushes nothing.
+TEST_F(MeadowPicture, TheLastStepsMarksPushTheGrassTillTheyFade) {
+    upload(patch_field());
+    SceneInput here = close_up();
+    here.foot = kMeadowRoot + glm::vec3(-0.4f, 0.0f, 0.0f);
+    // The steps, oldest first, each with its age when the foot comes down here.
+    struct Step {
+        glm::vec3 at;
+        double age;
+    };
+    const auto after = [&](std::initializer_list<Step> steps) {
+        draw(close_up());  // no foot: the marks are forgotten
+        for (const Step& step : steps) {
+            SceneInput there = close_up();
+            there.foot = kMeadowRoot + step.at;
+            there.now = here.now - step.age;
+            draw(there);
+        }
+        return draw(here).colour;
+    };
+    draw(close_up());
+    const std::vector<uint8_t> fresh = draw(here).colour;
+    ASSERT_EQ(fresh.size(), kMeadowBytes);
+    // Two steps behind the foot, each a mark of its own.
+    const glm::vec3 first{0.5f, 0.0f, 0.3f}, second{0.3f, 0.0f, -0.4f}, aside{-0.2f, 0.0f, 0.6f};
+    const std::vector<uint8_t> walked = after({{first, 0.5}, {second, 0.25}});
+    EXPECT_GT(samples_off(fresh, walked), kMeadowW / 4);
+    EXPECT_GT(samples_off(walked, after({{aside, 0.5}, {second, 0.25}})), kMeadowW / 8) << "oldest mark";
+    EXPECT_GT(samples_off(walked, after({{first, 0.5}, {aside, 0.25}})), kMeadowW / 8) << "newer mark";
+    EXPECT_EQ(samples_off(fresh, after({{first, 1.1}})), 0u) << "a faded mark";
+}
+
 // The close-up is quiet and dry (no lantern, nothing mined, no rain or puddle): the grass comes
 // out the same through every grass variant as through the whole world surface.
 TEST_F(MeadowPicture, QuietGrassDrawsWhatTheWholeSurfaceDraws) {
