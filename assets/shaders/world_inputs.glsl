@@ -9,7 +9,7 @@ layout(location = 2) in vec4 world_uvs;     // texture coordinates, then the tre
 layout(location = 3) flat in uint surface;
 layout(location = 4) in vec4 tint;
 
-// The old names, taken apart once at the start of the module.
+// The parts by name, taken apart once at the start of the module.
 vec3 wpos = world_place.xyz;
 float shade = world_place.w;
 vec3 wnormal = world_normal.xyz;
