@@ -9,6 +9,7 @@
 #include <cstring>
 #include <glm/gtc/packing.hpp>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -535,10 +536,7 @@ protected:
         set_ = *made;
 
         auto buffer = [&](uint64_t size, VkBufferUsageFlags usage) {
-            auto b = rendu::create_buffer(c, size, usage, 6);
-            EXPECT_TRUE(b.has_value());
-            buffers_.push_back(b.value_or(rendu::Tampon{}));
-            return buffers_.back();
+            return kept_buffer(size, usage).value_or(rendu::Tampon{});
         };
         auto target = [&](VkFormat format, bool depth) {
             auto t = rendu::create_render_target(c, target_size, target_size, format, depth);
@@ -612,6 +610,21 @@ protected:
         EXPECT_TRUE(r.has_value()) << r.error().chain();
     }
     void write(const rendu::Tampon& t, const std::vector<uint8_t>& bytes) { write(t, std::span(bytes)); }
+
+    // A host-visible buffer the fixture frees at the end; none (and a failure) when it cannot be made.
+    std::optional<rendu::Tampon> kept_buffer(uint64_t size, VkBufferUsageFlags usage) {
+        auto b = rendu::create_buffer(ctx(), size, usage, 6);
+        EXPECT_TRUE(b.has_value());
+        if (!b) return std::nullopt;
+        buffers_.push_back(*b);
+        return *b;
+    }
+    // A kept vertex buffer holding `vertices`.
+    std::optional<rendu::Tampon> vertex_buffer(const std::vector<mf::gpu::TerrainVertex>& vertices) {
+        auto b = kept_buffer(vertices.size() * sizeof vertices[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+        if (b) write(*b, bytes_of(vertices));
+        return b;
+    }
 
     void make_descriptors() {
         auto& c = ctx();
@@ -1056,11 +1069,8 @@ TEST_F(PipelineDraw, TheSkyTakesTheSkyLightAtTheEye) {
         std::memcpy(cells.data(), &eye_cell, sizeof eye_cell);
         write(cells_, cells);
         std::vector<float> out;
-        auto readback =
-            rendu::create_buffer(ctx(), target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
-        EXPECT_TRUE(readback.has_value());
+        auto readback = kept_buffer(target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
         if (!readback) return out;
-        buffers_.push_back(*readback);
         auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
             record_scene(cmd);
             begin(cmd, &hdr_, 0.0f);
@@ -1197,15 +1207,9 @@ TEST_F(PipelineDraw, EveryTerrainTileCodeIsDrawnAsTerrain) {
             }
         }
     }
-    auto vertices =
-        rendu::create_buffer(ctx(), quads.size() * sizeof quads[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
-    ASSERT_TRUE(vertices.has_value());
-    buffers_.push_back(*vertices);
-    write(*vertices, bytes_of(quads));
-    auto readback =
-        rendu::create_buffer(ctx(), target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
-    ASSERT_TRUE(readback.has_value());
-    buffers_.push_back(*readback);
+    auto vertices = vertex_buffer(quads);
+    auto readback = kept_buffer(target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+    ASSERT_TRUE(vertices.has_value() && readback.has_value());
 
     const VkClearColorValue clear{{1.0f, 0.0f, 1.0f, 1.0f}};
     auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
@@ -1267,14 +1271,9 @@ TEST_F(PipelineDraw, CutModelPartsWriteNoDepth) {
             behind.push_back(mf::gpu::pack_terrain_vertex(v));
         }
     }
-    auto vertices =
-        rendu::create_buffer(ctx(), behind.size() * sizeof behind[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
-    auto readback =
-        rendu::create_buffer(ctx(), target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+    auto vertices = vertex_buffer(behind);
+    auto readback = kept_buffer(target_size * target_size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     ASSERT_TRUE(vertices.has_value() && readback.has_value());
-    buffers_.push_back(*vertices);
-    buffers_.push_back(*readback);
-    write(*vertices, bytes_of(behind));
 
     const VkClearColorValue clear{{1.0f, 0.0f, 1.0f, 1.0f}};
     auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
@@ -1368,13 +1367,9 @@ TEST_F(PipelineDraw, CloudShadowOnTheGroundFollowsTheOpenDecks) {
     targets_.push_back(*depth);
     const std::vector<mf::gpu::TerrainVertex> sheet =
         ground_sheet(half, ground, 1, -float(1 + 255 + 256 * 255), true);
-    auto vertices =
-        rendu::create_buffer(c, sheet.size() * sizeof sheet[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
-    auto readback = rendu::create_buffer(c, size * size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+    auto vertices = vertex_buffer(sheet);
+    auto readback = kept_buffer(size * size * 8, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     ASSERT_TRUE(vertices.has_value() && readback.has_value());
-    buffers_.push_back(*vertices);
-    buffers_.push_back(*readback);
-    write(*vertices, bytes_of(sheet));
 
     const glm::vec3 sun = glm::normalize(glm::vec3(0.3f, 0.9f, 0.2f));
     // The red channel of every pixel under `cover`.
@@ -1458,13 +1453,9 @@ TEST_F(PipelineDraw, WhitecapsDoNotRepeatOnALattice) {
     // Deep enough (value 2) for no shore foam.
     const std::vector<mf::gpu::TerrainVertex> sheet =
         ground_sheet(half, 62.0f, mf::world::kWaterTile, 2.0f, false);
-    auto vertices =
-        rendu::create_buffer(c, sheet.size() * sizeof sheet[0], VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 6);
-    auto readback = rendu::create_buffer(c, size * size * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, 6);
+    auto vertices = vertex_buffer(sheet);
+    auto readback = kept_buffer(size * size * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     ASSERT_TRUE(vertices.has_value() && readback.has_value());
-    buffers_.push_back(*vertices);
-    buffers_.push_back(*readback);
-    write(*vertices, bytes_of(sheet));
 
     auto ran = rendu::run_one_time_commands(c, [&](VkCommandBuffer cmd) {
         draw_square(cmd, set_.water, *colour, *depth, size, vertices->buffer, uint32_t(sheet.size()),
