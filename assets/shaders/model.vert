@@ -32,13 +32,13 @@ layout(location = 2) out vec4 model_uvs;
 layout(location = 3) out vec4 tint;
 layout(location = 4) flat out uvec4 model_codes;
 
-// Low bushes bend away from the avatar's foot.
 // The avatar's foot, read at the top of the module (see eye_time).
 vec4 avatar_foot = frame.footprint[0];
+
+// Low bushes bend away from the avatar's foot.
 vec3 brush_bend(vec3 p, float weight) {
-    vec4 foot = avatar_foot;
-    if (foot.w <= 0.0) return p;
-    vec2 d = p.xz - foot.xz;
+    if (avatar_foot.w <= 0.0) return p;
+    vec2 d = p.xz - avatar_foot.xz;
     float len = length(d);
     float push = weight * clamp(1.0 - len / 1.2, 0.0, 1.0) * 0.3;
     if (len <= 1e-4) return p;

@@ -7,16 +7,9 @@ layout(early_fragment_tests) in;
 #include "surface_codes.glsl"
 #include "cloud_decks.glsl"
 
-// The world vertices' five slots (world_inputs.glsl), under this module's names.
-layout(location = 0) in vec4 world_place;  // place, then the depth hint
-layout(location = 1) in vec4 world_normal;
-layout(location = 2) in vec4 world_uvs;
-layout(location = 3) flat in uint surface_material;
-layout(location = 4) in vec4 tint;
-vec3 wpos = world_place.xyz;
-float depth_hint = world_place.w;
-vec3 wnormal = world_normal.xyz;
-vec2 texuv = world_uvs.xy;
+#include "world_inputs.glsl"
+// The water mesh's vertices carry the depth under them where other faces carry the corner shade.
+float depth_hint = shade;
 
 layout(location = 0) out vec4 out_color;
 
@@ -136,7 +129,7 @@ void main() {
     vec2 refr_uv = clamp(screen + n.xz * 0.02, vec2(0.0), vec2(1.0));
     float scene_d = linear_depth(textureLod(scene_depth, refr_uv, 0.0).r);
     float own_d = linear_depth(gl_FragCoord.z);
-    bool plunge = surface_material == WATERFALL_CODE;
+    bool plunge = surface == WATERFALL_CODE;
     // The pieces at a fall's foot carry their own attribute, not the depth under them.
     float path = max(scene_d - own_d, 0.0);
     float thickness = path + (plunge ? 0.0 : depth_hint);
