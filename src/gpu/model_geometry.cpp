@@ -115,63 +115,130 @@ uint8_t vertex_weights(const ModelVertex& v) {
                    (v.vertex_color[3] != 255 ? shape_weighs_drape : 0));
 }
 
+namespace {
+
+// Where each vertex of a shape goes once equal packed vertices share one slot: entry k is the
+// slot of vertex k, slots numbered in the order their first vertex appears. The draw reuses a
+// shaded vertex only when the index repeats, so a shape that lists a corner once per face it
+// bounds is shaded once per listing.
+struct Welded {
+    std::vector<uint32_t> slot;
+    uint32_t count = 0;
+};
+
+uint64_t vertex_hash(const ModelVertex& v) {
+    std::array<uint64_t, 4> words;
+    std::memcpy(words.data(), &v, sizeof v);
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (const uint64_t w : words)
+        h = (h ^ w) * 0xff51afd7ed558ccdull, h ^= h >> 32;
+    return h;
+}
+
+Welded weld_vertices(std::span<const ModelVertex> vertices) {
+    Welded w;
+    w.slot.resize(vertices.size());
+    size_t size = 16;
+    while (size < 2 * vertices.size())
+        size *= 2;
+    std::vector<uint32_t> table(size, UINT32_MAX);  // vertex index of each slot's first vertex
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        for (size_t at = vertex_hash(vertices[k]) & (size - 1);; at = (at + 1) & (size - 1)) {
+            const uint32_t first = table[at];
+            if (first == UINT32_MAX) {
+                table[at] = static_cast<uint32_t>(k);
+                w.slot[k] = w.count++;
+                break;
+            }
+            if (std::memcmp(&vertices[first], &vertices[k], sizeof(ModelVertex)) == 0) {
+                w.slot[k] = w.slot[first];
+                break;
+            }
+        }
+    }
+    return w;
+}
+
+}  // namespace
+
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes) {
     const models::OrganicShape cube = unit_cube_shape();
     auto shape_at = [&](size_t n) -> const models::OrganicShape& { return n == 0 ? cube : shapes[n - 1]; };
-    // Where each shape's vertices and indices go, checked in order so the first bad shape is named.
+    // Each shape is checked first, in order, so the first bad shape is named.
+    for (size_t n = 1; n <= shapes.size(); ++n) {
+        const models::OrganicShape& s = shape_at(n);
+        const bool whole = !s.indices.empty() && s.indices.size() % 3 == 0 &&
+                           std::all_of(s.indices.begin(), s.indices.end(),
+                                       [&](uint32_t k) { return k < s.vertices.size(); });
+        if (!whole) return rendu::fail("Invalid actor triangle list for shape " + std::to_string(n));
+    }
     ModelGeometryImage image;
+    image.marks.assign(shapes.size() + 1, ShapeMarks::Figure);
+    image.weights.assign(shapes.size() + 1, 0);
+    image.cuts.assign(shapes.size() + 1, {});
+    // Packing and welding first, since a shape's place depends on how many distinct vertices
+    // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
+    constexpr size_t kShapesPerTask = 512;
+    const size_t tasks = (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask;
+    std::vector<Welded> welded(shapes.size() + 1);
+    base::parallel_for("model-weld", tasks, [&](size_t task) {
+        std::vector<ModelVertex> packed;
+        const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
+        for (size_t n = task * kShapesPerTask; n < last; ++n) {
+            const models::OrganicShape& s = shape_at(n);
+            packed.clear();
+            std::optional<ShapeMarks> marks;
+            uint8_t weights = 0;
+            for (const models::ShapeVertex& v : s.vertices) {
+                packed.push_back(pack_shape_vertex(v.position, v.normal, v.uv, v.shade));
+                const ShapeMarks m = vertex_marks(packed.back().normal[3]);
+                marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
+                weights |= vertex_weights(packed.back());
+                image.cuts[n].add(packed.back());
+            }
+            image.marks[n] = marks.value_or(ShapeMarks::Figure);
+            image.weights[n] = weights;
+            welded[n] = weld_vertices(packed);
+        }
+    });
     image.ranges.reserve(shapes.size() + 1);
     size_t vertex_total = 0, index_total = 0;
     for (size_t n = 0; n <= shapes.size(); ++n) {
         const models::OrganicShape& s = shape_at(n);
-        if (n > 0) {
-            const bool whole = !s.indices.empty() && s.indices.size() % 3 == 0 &&
-                               std::all_of(s.indices.begin(), s.indices.end(),
-                                           [&](uint32_t k) { return k < s.vertices.size(); });
-            if (!whole) return rendu::fail("Invalid actor triangle list for shape " + std::to_string(n));
-            if (vertex_total > size_t(std::numeric_limits<int32_t>::max()) ||
-                index_total > size_t(std::numeric_limits<uint32_t>::max()) ||
-                s.indices.size() > size_t(std::numeric_limits<uint32_t>::max()))
-                return rendu::fail("model geometry out of range at shape " + std::to_string(n));
-        }
+        if (vertex_total > size_t(std::numeric_limits<int32_t>::max()) ||
+            index_total > size_t(std::numeric_limits<uint32_t>::max()) ||
+            s.indices.size() > size_t(std::numeric_limits<uint32_t>::max()))
+            return rendu::fail("model geometry out of range at shape " + std::to_string(n));
         image.ranges.push_back({static_cast<int32_t>(vertex_total), static_cast<uint32_t>(index_total),
                                 static_cast<uint32_t>(s.indices.size())});
-        vertex_total += s.vertices.size();
+        vertex_total += welded[n].count;
         index_total += s.indices.size();
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
-    image.marks.assign(shapes.size() + 1, ShapeMarks::Figure);
-    image.weights.assign(shapes.size() + 1, 0);
-    image.cuts.assign(shapes.size() + 1, {});
     image.bytes.resize(image.index_offset + index_total * sizeof(uint32_t));
-    // Each shape writes only its own span, so the shapes are packed side by side.
-    constexpr size_t kShapesPerTask = 512;
     uint8_t* const out = image.bytes.data();
-    base::parallel_for(
-        "model-pack", (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask, [&](size_t task) {
-            const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
-            for (size_t n = task * kShapesPerTask; n < last; ++n) {
-                const models::OrganicShape& s = shape_at(n);
-                const ShapeRange& range = image.ranges[n];
-                uint8_t* vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
-                std::optional<ShapeMarks> marks;
-                uint8_t weights = 0;
-                for (const models::ShapeVertex& v : s.vertices) {
-                    const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
-                    const ShapeMarks m = vertex_marks(packed.normal[3]);
-                    marks = !marks || *marks == m ? m : ShapeMarks::Mixed;
-                    weights |= vertex_weights(packed);
-                    image.cuts[n].add(packed);
-                    std::memcpy(vertex_at, &packed, sizeof packed);
-                    vertex_at += sizeof packed;
-                }
-                image.marks[n] = marks.value_or(ShapeMarks::Figure);
-                image.weights[n] = weights;
-                if (!s.indices.empty())
-                    std::memcpy(out + image.index_offset + size_t(range.first_index) * sizeof(uint32_t),
-                                s.indices.data(), s.indices.size() * sizeof(uint32_t));
+    base::parallel_for("model-pack", tasks, [&](size_t task) {
+        const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
+        for (size_t n = task * kShapesPerTask; n < last; ++n) {
+            const models::OrganicShape& s = shape_at(n);
+            const ShapeRange& range = image.ranges[n];
+            Welded& w = welded[n];
+            uint8_t* const vertex_at = out + size_t(range.vertex_offset) * sizeof(ModelVertex);
+            uint32_t kept = 0;
+            for (size_t k = 0; k < s.vertices.size(); ++k) {
+                if (w.slot[k] != kept) continue;  // a later copy of a vertex already written
+                const models::ShapeVertex& v = s.vertices[k];
+                const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
+                std::memcpy(vertex_at + size_t(kept++) * sizeof packed, &packed, sizeof packed);
             }
-        });
+            uint8_t* index_at = out + image.index_offset + size_t(range.first_index) * sizeof(uint32_t);
+            for (const uint32_t k : s.indices) {
+                std::memcpy(index_at, &w.slot[k], sizeof(uint32_t));
+                index_at += sizeof(uint32_t);
+            }
+            w = {};
+        }
+    });
     return image;
 }
 

@@ -51,14 +51,15 @@ uint8_t vertex_weights(const ModelVertex& v);
 struct ModelGeometryImage {
     std::vector<uint8_t> bytes;
     std::vector<ShapeRange> ranges;  // entry n is shape n (0 the unit cube)
-    uint64_t index_offset = 0;       // where the indices begin: the vertex count × 32
+    uint64_t index_offset = 0;       // where the indices begin: the kept vertex count × 32
     std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
     std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices
     std::vector<ShapeCut> cuts;      // entry n: what shape n's vertices tell of its cut
 };
 
-// Packs the unit cube and then `shapes` in order; a shape whose triangle list is empty, not a
-// multiple of three or names a vertex it lacks fails with its number (1 for the first).
+// Packs the unit cube and then `shapes` in order, each shape's equal packed vertices kept once (in
+// the order they first appear) and its indices renumbered to match; a shape whose triangle list is
+// empty, not a multiple of three or names a vertex it lacks fails with its number (1 for the first).
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
 
 // The renderer's model geometry: one device-local buffer and its range table.

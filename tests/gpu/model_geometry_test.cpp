@@ -226,6 +226,7 @@ TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
     models::OrganicShape quad;
     quad.vertices = triangle().vertices;
     quad.vertices.push_back(quad.vertices[0]);
+    quad.vertices.back().position[2] = 1.0f;
     quad.indices = {0, 1, 2, 0, 2, 3};
     const std::vector<models::OrganicShape> shapes{triangle(), quad};
     auto image = pack_model_geometry(shapes);
@@ -250,6 +251,7 @@ TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
             v.position[1] = float(n);
         if (n % 3 == 0) {
             s.vertices.push_back(s.vertices[0]);
+            s.vertices.back().position[2] = 1.0f;
             s.indices = {0, 1, 2, 0, 2, 3};
         }
         shapes.push_back(std::move(s));
@@ -274,6 +276,38 @@ TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
     }
     EXPECT_EQ(image->index_offset, vertex_at * sizeof(ModelVertex));
     EXPECT_EQ(i.size(), index_at);
+}
+
+// A shape listing a corner once per face it bounds keeps it once: equal packed vertices share the
+// first one's slot, the slots keep the order of first appearance, and the shapes after it start
+// right behind the vertices kept. Vertices that differ only where packing keeps the difference stay
+// apart; ones that differ only where packing drops it (the normal's length) are one.
+TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
+    const models::ShapeVertex a = triangle().vertices[0], b = triangle().vertices[1], c = triangle().vertices[2];
+    models::ShapeVertex a_long = a, b_moved = b, c_paler = c, a_turned = a;
+    a_long.normal = {0.0f, 5.0f, 0.0f};
+    b_moved.position[0] = std::nextafter(b.position[0], 2.0f);
+    c_paler.shade = {0.5f, 0.5f, 0.51f};
+    a_turned.uv[1] = 0.5f;
+    // Two quads over the corners a, b, c and a fourth, each listing its corners anew.
+    models::OrganicShape faces;
+    faces.vertices = {a, b, c, b_moved, c, b, a_long, c_paler, a_turned};
+    faces.indices = {0, 1, 2, 3, 4, 5, 6, 5, 4, 6, 7, 8};
+    const std::vector<models::OrganicShape> shapes{faces, triangle()};
+    auto image = pack_model_geometry(shapes);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->ranges, (std::vector<ShapeRange>{{0, 0, 36}, {24, 36, 12}, {30, 48, 3}}));
+    const auto i = indices_of(*image);
+    EXPECT_EQ((std::vector<uint32_t>(i.begin() + 36, i.begin() + 48)),
+              (std::vector<uint32_t>{0, 1, 2, 3, 2, 1, 0, 1, 2, 0, 4, 5}));
+    const auto v = vertices_of(*image);
+    ASSERT_EQ(v.size(), 33u);
+    const std::array<models::ShapeVertex, 6> kept{a, b, c, b_moved, c_paler, a_turned};
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const ModelVertex want = pack_shape_vertex(kept[k].position, kept[k].normal, kept[k].uv, kept[k].shade);
+        EXPECT_EQ(std::memcmp(&v[24 + k], &want, sizeof want), 0) << k;
+    }
+    EXPECT_EQ(v[30].position, a.position);
 }
 
 TEST(ModelGeometry, BrokenTriangleListsNameTheShape) {
