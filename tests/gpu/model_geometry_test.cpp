@@ -289,17 +289,18 @@ TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
     b_moved.position[0] = std::nextafter(b.position[0], 2.0f);
     c_paler.shade = {0.5f, 0.5f, 0.51f};
     a_turned.uv[1] = 0.5f;
-    // Two quads over the corners a, b, c and a fourth, each listing its corners anew.
+    // Five triangles over the corners a, b, c and others, each listing its corners anew; the last
+    // repeats a corner first listed after a repeat, so its slot is not its first listing's place.
     models::OrganicShape faces;
-    faces.vertices = {a, b, c, b_moved, c, b, a_long, c_paler, a_turned};
-    faces.indices = {0, 1, 2, 3, 4, 5, 6, 5, 4, 6, 7, 8};
+    faces.vertices = {a, b, c, b_moved, c, b, a_long, c_paler, a_turned, c_paler};
+    faces.indices = {0, 1, 2, 3, 4, 5, 6, 5, 4, 6, 7, 8, 3, 9, 8};
     const std::vector<models::OrganicShape> shapes{faces, triangle()};
     auto image = pack_model_geometry(shapes);
     ASSERT_TRUE(image.has_value());
-    EXPECT_EQ(image->ranges, (std::vector<ShapeRange>{{0, 0, 36}, {24, 36, 12}, {30, 48, 3}}));
+    EXPECT_EQ(image->ranges, (std::vector<ShapeRange>{{0, 0, 36}, {24, 36, 15}, {30, 51, 3}}));
     const auto i = indices_of(*image);
-    EXPECT_EQ((std::vector<uint32_t>(i.begin() + 36, i.begin() + 48)),
-              (std::vector<uint32_t>{0, 1, 2, 3, 2, 1, 0, 1, 2, 0, 4, 5}));
+    EXPECT_EQ((std::vector<uint32_t>(i.begin() + 36, i.begin() + 51)),
+              (std::vector<uint32_t>{0, 1, 2, 3, 2, 1, 0, 1, 2, 0, 4, 5, 3, 4, 5}));
     const auto v = vertices_of(*image);
     ASSERT_EQ(v.size(), 33u);
     const std::array<models::ShapeVertex, 6> kept{a, b, c, b_moved, c_paler, a_turned};
