@@ -9,12 +9,7 @@
 
 layout(location = 0) in vec4 patch_root;
 
-// The world vertices' five slots (world_inputs.glsl).
-layout(location = 0) out vec4 world_place;
-layout(location = 1) out vec4 world_normal;
-layout(location = 2) out vec4 world_uvs;
-layout(location = 3) flat out uint surface;
-layout(location = 4) out vec4 tint;
+#include "world_outputs.glsl"
 
 // Height along the blade (0 foot, 0.55 the joint, 1 tip) and side (-1, 1; 0 at the tip) of each
 // of the five corners (gpu::grass_blade_indices makes two triangles from the foot to the joint,

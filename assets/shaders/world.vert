@@ -26,13 +26,7 @@ layout(location = 1) in vec4 normal;
 layout(location = 2) in vec2 uv;
 layout(location = 3) in float ao;
 
-// Five slots to the fragments (world_inputs.glsl): the corner shade rides with the place, the far
-// fade with the normal, the tree detail's sky light and depth with the texture coordinates.
-layout(location = 0) out vec4 world_place;
-layout(location = 1) out vec4 world_normal;
-layout(location = 2) out vec4 world_uvs;
-layout(location = 3) flat out uint surface;
-layout(location = 4) out vec4 tint;
+#include "world_outputs.glsl"
 
 // Far-voxel tiles carry their level in bits 8-15 of the push constant.
 float far_vertex_lod() { return float((draw.shadow >> 8) & 255u); }

@@ -178,6 +178,8 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.cuts.assign(shapes.size() + 1, {});
     // Packing and welding first, since a shape's place depends on how many distinct vertices
     // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
+    // The second pass packs the kept vertices again rather than holding a second copy of the
+    // atlas's vertices between the passes.
     constexpr size_t kShapesPerTask = 512;
     const size_t tasks = (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask;
     std::vector<Welded> welded(shapes.size() + 1);
