@@ -423,7 +423,7 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
     barriers(cmd, {}, &b);
 }
 
-void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot) {
+void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot, bool timings_copied) {
     const std::array<VkImageMemoryBarrier2, 2> to_attachments{
         image_transition(
             slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
@@ -435,7 +435,9 @@ void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot) {
                          VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_NONE,
                          VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
-    barriers(cmd, to_attachments);
+    const VkMemoryBarrier2 to_host = global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                                                    VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
+    barriers(cmd, to_attachments, timings_copied ? &to_host : nullptr);
 }
 
 void record_shadow_passes(PassFrame& f) {

@@ -78,8 +78,9 @@ void barriers(VkCommandBuffer cmd, std::span<const VkImageMemoryBarrier2> images
 
 // The scene targets to attachments, recorded at the top of the frame: nothing is in flight there,
 // so the barrier waits for nothing (just before the scene pass it would wait for the uploads and
-// the shadow passes).
-void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot);
+// the shadow passes). With `timings_copied` the same barrier lets the host read the slot's
+// timestamp copy recorded before it once the frame is done.
+void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot, bool timings_copied);
 
 // Shadow maps: each only when its matrix was rebuilt; timestamps 2 and 3 are written either way.
 void record_shadow_passes(PassFrame& f);

@@ -99,6 +99,7 @@ rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx,
          VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
         {&FrameResources::sky_cells, kSkyCellBytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
         {&FrameResources::weather, sizeof(WeatherBlock), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
+        {&FrameResources::timings, kTimestampsPerSlot * kCopiedTimestampBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT},
     };
     for (const BufferRow& row : buffers) {
         auto b = rendu::create_buffer(ctx, row.size, row.usage, kHostVisible);
@@ -646,6 +647,7 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
         destroy_if(ctx, f.poses);
         destroy_if(ctx, f.sky_cells);
         destroy_if(ctx, f.weather);
+        destroy_if(ctx, f.timings);
         destroy_target(ctx, f.scene_color);
         destroy_target(ctx, f.scene_depth);
         destroy_target(ctx, f.depth_copy);
@@ -727,9 +729,10 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
                                    VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
                                    RenderStats& stats) {
     FrameResources& slot = r.frames[slot_index];
+    const bool copied = copy_slot_timestamps(r, cmd, slot_index);
     if (r.query_pool) vkCmdResetQueryPool(cmd, r.query_pool, slot_first_query(slot_index), kQueriesPerSlot);
     write_timestamp(r, cmd, slot_index, 0);
-    prepare_scene_targets(cmd, slot);
+    prepare_scene_targets(cmd, slot, copied);
     release_list(ctx, slot.release_list);
 
     std::vector<world::ChunkKey> changed = update.evicted;
@@ -901,7 +904,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     pipeline_bind_counter().store(0);
     FrameResources& slot = r.frames[slot_index];
     RenderStats stats;
-    read_gpu_timings(r, ctx, slot_index, stats);
+    read_copied_gpu_timings(r, ctx, slot_index, stats);
 
     if (auto up = record_uploads(r, ctx, slot_index, cmd, scene.eye, update, stats); !up)
         return rendu::fail(up.error());

@@ -47,6 +47,8 @@ inline constexpr uint32_t kHandOversPerSlot = 1;
 inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSlot;
 // The first timestamp query of frame slot `slot`: its pass stamps, then its hand-overs.
 inline constexpr uint32_t slot_first_query(uint32_t slot) { return kQueriesPerSlot * slot; }
+// A copied timestamp: its ticks, then its availability.
+inline constexpr uint32_t kCopiedTimestampBytes = 16;
 inline constexpr uint64_t kPoseBytes = 294'912;
 inline constexpr uint64_t kSkyCellBytes = 252'000;
 
@@ -111,7 +113,11 @@ struct FrameResources {
     uint64_t sky_generation = UINT64_MAX;
     // The renderer's sky-effects generation the slot's weather buffer holds.
     uint64_t sky_effects_generation = UINT64_MAX;
+    // The slot's timestamps as its latest frame copied them at its start (those of the slot's frame
+    // before it): 15 pairs of 64-bit ticks and availability, read at the slot's next use.
+    rendu::Tampon timings;
     bool timestamps_recorded = false;
+    bool timings_copied = false;
     bool recorded = false;
 };
 

@@ -105,6 +105,32 @@ void read_gpu_timings(Renderer& r, const rendu::Contexte& ctx, uint32_t slot, Re
     fill_gpu_timings(ticks, ctx.timestamp_period, stats);
 }
 
+bool copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
+    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots) return false;
+    FrameResources& f = r.frames[slot];
+    if (!f.timestamps_recorded) return false;
+    // Without the wait flag: a timestamp not yet written comes with availability 0.
+    vkCmdCopyQueryPoolResults(cmd, r.query_pool, slot_first_query(slot), kTimestampsPerSlot, f.timings.buffer, 0,
+                              kCopiedTimestampBytes,
+                              VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+    f.timings_copied = true;
+    return true;
+}
+
+void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint32_t slot, RenderStats& stats) {
+    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].timings_copied) return;
+    auto bytes = rendu::read_buffer_bytes(r.frames[slot].timings, ctx, kTimestampsPerSlot * kCopiedTimestampBytes);
+    if (!bytes) return;
+    std::array<uint64_t, kTimestampsPerSlot> ticks{};
+    for (uint32_t k = 0; k < kTimestampsPerSlot; ++k) {
+        uint64_t available = 0;
+        std::memcpy(&ticks[k], bytes->data() + k * kCopiedTimestampBytes, 8);
+        std::memcpy(&available, bytes->data() + k * kCopiedTimestampBytes + 8, 8);
+        if (available == 0) return;
+    }
+    fill_gpu_timings(ticks, ctx.timestamp_period, stats);
+}
+
 rendu::Result<std::array<float, 4>> read_measured(const Renderer& r, const rendu::Contexte& ctx) {
     auto bytes = rendu::read_buffer_bytes(r.camera_meter, ctx, 16);
     if (!bytes) return rendu::fail(bytes.error());

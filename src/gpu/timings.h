@@ -25,7 +25,22 @@ void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& ticks, flo
                       RenderStats& stats);
 
 // Reads the slot's previous timestamps without waiting; leaves the fields absent when unavailable.
+// For a slot whose frame is done while no other frame is in flight (an offscreen frame): lavapipe
+// answers a query read only once the whole device is idle.
 void read_gpu_timings(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot, RenderStats& stats);
+
+// Records, at the top of a frame in `slot` and before its queries are reset, the copy of the
+// timestamps the slot's previous frame wrote into the slot's `timings` buffer; answers whether it
+// did (not before the slot's first frame, nor without timestamps). The previous frame is done by
+// then (its fence was waited before this frame was recorded), so the copy waits for nothing, and
+// the frames in flight keep going while the host reads it at the slot's next use.
+bool copy_slot_timestamps(Renderer& renderer, VkCommandBuffer cmd, uint32_t slot);
+
+// The GPU fields from the slot's timestamp copy, as its latest frame left it (the timings of the
+// slot's frame before that one); absent when there is no copy or a timestamp in it was not
+// available. Read once the slot's latest frame is done.
+void read_copied_gpu_timings(const Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
+                             RenderStats& stats);
 
 // The four floats of the camera meter as the GPU last wrote them.
 rendu::Result<std::array<float, 4>> read_measured(const Renderer& renderer, const rendu::Contexte& ctx);

@@ -723,5 +723,80 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
     destroy_renderer(r, ctx());
 }
 
+// Frames drawn as the window draws them, each slot waiting only for its own last frame, take
+// their pass timings from the copy their slot's last frame made of the frame before it: the first
+// two frames of a slot report none, the third reports the first one's timestamps exactly.
+TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
+    auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    ASSERT_NE(r.query_pool, VK_NULL_HANDLE) << "lavapipe has timestamps";
+    auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
+    ASSERT_TRUE(target.has_value());
+    world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
+    pack_built_chunk(built);
+    StreamingUpdate update;
+    update.meshes.push_back({{0, 0}, std::move(built)});
+    StreamingUpdate none;
+
+    std::array<VkCommandPool, kFrameSlots> pools{};
+    std::array<VkCommandBuffer, kFrameSlots> cmds{};
+    std::array<VkFence, kFrameSlots> fences{};
+    for (uint32_t k = 0; k < kFrameSlots; ++k) {
+        VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+        pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+        pool.queueFamilyIndex = ctx().queue_family;
+        ASSERT_EQ(vkCreateCommandPool(ctx().device, &pool, nullptr, &pools[k]), VK_SUCCESS);
+        VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+        alloc.commandPool = pools[k];
+        alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        alloc.commandBufferCount = 1;
+        ASSERT_EQ(vkAllocateCommandBuffers(ctx().device, &alloc, &cmds[k]), VK_SUCCESS);
+        VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+        fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+        ASSERT_EQ(vkCreateFence(ctx().device, &fence, nullptr, &fences[k]), VK_SUCCESS);
+    }
+    std::vector<RenderStats> frames;
+    RenderStats first;  // the first frame's timings, read from its queries once it is done
+    for (uint32_t f = 0; f < 5; ++f) {
+        const uint32_t k = f % kFrameSlots;
+        ASSERT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
+        ASSERT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);
+        ASSERT_EQ(begin_frame_commands(ctx(), cmds[k]), VK_SUCCESS);
+        auto stats = render_frame(r, ctx(), k, cmds[k], target->image, target->view, picture_scene(),
+                                  f == 0 ? update : none);
+        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
+        frames.push_back(*stats);
+        ASSERT_EQ(vkEndCommandBuffer(cmds[k]), VK_SUCCESS);
+        ASSERT_EQ(vkResetFences(ctx().device, 1, &fences[k]), VK_SUCCESS);
+        VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &cmds[k];
+        ASSERT_EQ(vkQueueSubmit(ctx().queue, 1, &submit, fences[k]), VK_SUCCESS);
+        if (f == 0) {
+            ASSERT_EQ(vkQueueWaitIdle(ctx().queue), VK_SUCCESS);
+            read_gpu_timings(r, ctx(), 0, first);
+            ASSERT_TRUE(first.gpu_passes.has_value());
+        }
+    }
+    ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+    for (uint32_t f = 0; f < 4; ++f)
+        EXPECT_FALSE(frames[f].gpu_ms.has_value()) << "frame " << f << " has no copy to read yet";
+    ASSERT_TRUE(frames[4].gpu_ms && frames[4].gpu_pass_ms && frames[4].gpu_passes);
+    EXPECT_EQ(*frames[4].gpu_ms, *first.gpu_ms);
+    EXPECT_EQ(*frames[4].gpu_pass_ms, *first.gpu_pass_ms);
+    EXPECT_EQ(*frames[4].gpu_passes, *first.gpu_passes);
+    EXPECT_GT(*frames[4].gpu_ms, 0.0f);
+
+    for (uint32_t k = 0; k < kFrameSlots; ++k) {
+        vkDestroyFence(ctx().device, fences[k], nullptr);
+        vkDestroyCommandPool(ctx().device, pools[k], nullptr);
+    }
+    vkDestroyImageView(ctx().device, target->view, nullptr);
+    vkDestroyImage(ctx().device, target->image, nullptr);
+    rendu::free_device_memory(ctx(), target->memory);
+    destroy_renderer(r, ctx());
+}
+
 }  // namespace
 }  // namespace mf::gpu
