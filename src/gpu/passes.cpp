@@ -423,21 +423,27 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
     barriers(cmd, {}, &b);
 }
 
-void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot, bool timings_copied) {
-    const std::array<VkImageMemoryBarrier2, 2> to_attachments{
-        image_transition(
-            slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, VK_ACCESS_2_NONE,
-            VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-            VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
-        image_transition(slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_NONE,
-                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
-    const VkMemoryBarrier2 to_host = global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
-                                                    VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
-    barriers(cmd, to_attachments, timings_copied ? &to_host : nullptr);
+namespace {
+
+// The slot's scene colour and depth from whatever they held to attachments. The source stages
+// take every command before: a frame may record this for the other slot, whose last frame may
+// still be sampling them.
+std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const FrameResources& slot) {
+    return {image_transition(
+                slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE,
+                VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+                VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
+            image_transition(slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                             VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
+}
+
+}  // namespace
+
+void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot) {
+    barriers(cmd, scene_targets_to_attachments(slot));
 }
 
 void record_shadow_passes(PassFrame& f) {
@@ -474,7 +480,8 @@ void record_shadow_passes(PassFrame& f) {
 void record_scene_pass(PassFrame& f) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
-    // The scene targets became attachments at the top of the frame (prepare_scene_targets).
+    // The scene targets became attachments at the top of the frame or at the end of the frame before
+    // it (prepare_scene_targets, record_depth_copy_and_exposure).
     const VkRenderingAttachmentInfo color =
         attachment(f.slot.scene_color.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                    VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
@@ -729,7 +736,10 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
         image_transition(f.slot.depth_copy.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_WRITE_BIT)};
-    barriers(cmd, to_copy);
+    // The slot's timestamp copy, recorded at the top of the frame, for the host once it is done.
+    const VkMemoryBarrier2 to_host = global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                                                    VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
+    barriers(cmd, to_copy, f.slot.timings_copied ? &to_host : nullptr);
     VkImageCopy region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.dstSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
@@ -772,12 +782,21 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
         global_barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
                        VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                        VK_ACCESS_2_SHADER_STORAGE_READ_BIT);
-    const VkImageMemoryBarrier2 to_target = image_transition(
-        target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-        VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
-    barriers(cmd, {&to_target, 1}, &after_exposure);
+    // The same barrier readies the next slot's scene targets for its frame, which then starts on
+    // its scene at once instead of waiting at its top for this frame's last passes (lavapipe
+    // finishes everything before at each barrier command).
+    FrameResources& next = r.frames[(f.slot_index + 1) % kFrameSlots];
+    const auto next_targets = scene_targets_to_attachments(next);
+    const std::array<VkImageMemoryBarrier2, 3> to_targets{
+        image_transition(target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_NONE,
+                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT),
+        next_targets[0], next_targets[1]};
+    const bool ready_next = &next != &f.slot;
+    barriers(cmd, std::span(to_targets).first(ready_next ? 3 : 1), &after_exposure);
+    next.scene_targets_ready = ready_next;
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 11);
 }

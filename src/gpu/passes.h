@@ -76,11 +76,10 @@ VkImageMemoryBarrier2 image_transition(VkImage image, VkImageAspectFlags aspect,
 void barriers(VkCommandBuffer cmd, std::span<const VkImageMemoryBarrier2> images,
               const VkMemoryBarrier2* memory = nullptr);
 
-// The scene targets to attachments, recorded at the top of the frame: nothing is in flight there,
-// so the barrier waits for nothing (just before the scene pass it would wait for the uploads and
-// the shadow passes). With `timings_copied` the same barrier lets the host read the slot's
-// timestamp copy recorded before it once the frame is done.
-void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot, bool timings_copied);
+// The scene targets to attachments, recorded at the top of a frame whose slot's targets no frame
+// of the other slot made ready (record_depth_copy_and_exposure). Lavapipe waits there for the
+// frame in flight before it to be drawn to the end.
+void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot);
 
 // Shadow maps: each only when its matrix was rebuilt; timestamps 2 and 3 are written either way.
 void record_shadow_passes(PassFrame& f);

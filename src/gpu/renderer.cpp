@@ -617,6 +617,7 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
             if (!copy) return rendu::fail(copy.error());
             std::swap(f.depth_copy, *copy);
             destroy_target(ctx, *copy);
+            f.scene_targets_ready = false;
         }
         r.width = width;
         r.height = height;
@@ -729,10 +730,10 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
                                    VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
                                    RenderStats& stats) {
     FrameResources& slot = r.frames[slot_index];
-    const bool copied = copy_slot_timestamps(r, cmd, slot_index);
+    copy_slot_timestamps(r, cmd, slot_index);
     if (r.query_pool) vkCmdResetQueryPool(cmd, r.query_pool, slot_first_query(slot_index), kQueriesPerSlot);
     write_timestamp(r, cmd, slot_index, 0);
-    prepare_scene_targets(cmd, slot, copied);
+    if (!std::exchange(slot.scene_targets_ready, false)) prepare_scene_targets(cmd, slot);
     release_list(ctx, slot.release_list);
 
     std::vector<world::ChunkKey> changed = update.evicted;

@@ -118,6 +118,9 @@ struct FrameResources {
     rendu::Tampon timings;
     bool timestamps_recorded = false;
     bool timings_copied = false;
+    // The scene colour and depth were made attachments by the last barrier of a frame of the other
+    // slot recorded after this slot's last frame: this slot's next frame records no barrier for them.
+    bool scene_targets_ready = false;
     bool recorded = false;
 };
 

@@ -105,16 +105,15 @@ void read_gpu_timings(Renderer& r, const rendu::Contexte& ctx, uint32_t slot, Re
     fill_gpu_timings(ticks, ctx.timestamp_period, stats);
 }
 
-bool copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
-    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots) return false;
+void copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
+    if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots) return;
     FrameResources& f = r.frames[slot];
-    if (!f.timestamps_recorded) return false;
+    if (!f.timestamps_recorded) return;
     // Without the wait flag: a timestamp not yet written comes with availability 0.
     vkCmdCopyQueryPoolResults(cmd, r.query_pool, slot_first_query(slot), kTimestampsPerSlot, f.timings.buffer, 0,
                               kCopiedTimestampBytes,
                               VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
     f.timings_copied = true;
-    return true;
 }
 
 void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint32_t slot, RenderStats& stats) {

@@ -725,7 +725,10 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
 
 // Frames drawn as the window draws them, each slot waiting only for its own last frame, take
 // their pass timings from the copy their slot's last frame made of the frame before it: the first
-// two frames of a slot report none, the third reports the first one's timestamps exactly.
+// two frames of a slot report none, the third reports the first one's timestamps exactly. Each
+// frame readies the other slot's scene targets, so a slot's later frames record no barrier of
+// their own for them, also after a new size replaced the targets: the validation layer, which
+// follows every image's layout from submission to submission, sees them right each time.
 TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
@@ -733,6 +736,8 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     ASSERT_NE(r.query_pool, VK_NULL_HANDLE) << "lavapipe has timestamps";
     auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value());
+    auto smaller = rendu::create_render_target(ctx(), kFrameW / 2, kFrameH / 2, offscreen_display_format, false);
+    ASSERT_TRUE(smaller.has_value());
     world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
     pack_built_chunk(built);
     StreamingUpdate update;
@@ -758,12 +763,18 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     }
     std::vector<RenderStats> frames;
     RenderStats first;  // the first frame's timings, read from its queries once it is done
-    for (uint32_t f = 0; f < 5; ++f) {
+    rendu::CibleRendu* drawn_into = &*target;
+    for (uint32_t f = 0; f < 8; ++f) {
         const uint32_t k = f % kFrameSlots;
         ASSERT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
+        if (f == 5) {
+            ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+            ASSERT_TRUE(rebuild_world_gpu(r, ctx(), kFrameW / 2, kFrameH / 2, offscreen_display_format).has_value());
+            drawn_into = &*smaller;
+        }
         ASSERT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);
         ASSERT_EQ(begin_frame_commands(ctx(), cmds[k]), VK_SUCCESS);
-        auto stats = render_frame(r, ctx(), k, cmds[k], target->image, target->view, picture_scene(),
+        auto stats = render_frame(r, ctx(), k, cmds[k], drawn_into->image, drawn_into->view, picture_scene(),
                                   f == 0 ? update : none);
         ASSERT_TRUE(stats.has_value()) << stats.error().chain();
         frames.push_back(*stats);
@@ -792,9 +803,11 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
         vkDestroyFence(ctx().device, fences[k], nullptr);
         vkDestroyCommandPool(ctx().device, pools[k], nullptr);
     }
-    vkDestroyImageView(ctx().device, target->view, nullptr);
-    vkDestroyImage(ctx().device, target->image, nullptr);
-    rendu::free_device_memory(ctx(), target->memory);
+    for (rendu::CibleRendu* t : {&*target, &*smaller}) {
+        vkDestroyImageView(ctx().device, t->view, nullptr);
+        vkDestroyImage(ctx().device, t->image, nullptr);
+        rendu::free_device_memory(ctx(), t->memory);
+    }
     destroy_renderer(r, ctx());
 }
 
