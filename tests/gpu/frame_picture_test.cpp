@@ -50,6 +50,21 @@ world::Chunk picture_chunk() {
     return chunk;
 }
 
+// The picture chunk, built and packed, as the streaming update of a renderer's first frame.
+StreamingUpdate picture_chunk_update() {
+    world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
+    pack_built_chunk(built);
+    StreamingUpdate update;
+    update.meshes.push_back({{0, 0}, std::move(built)});
+    return update;
+}
+
+void destroy_target_image(const rendu::Contexte& ctx, const rendu::CibleRendu& target) {
+    vkDestroyImageView(ctx.device, target.view, nullptr);
+    vkDestroyImage(ctx.device, target.image, nullptr);
+    rendu::free_device_memory(ctx, target.memory);
+}
+
 SceneInput picture_scene() {
     SceneInput scene;
     scene.eye = {12.0f, 9.0f, 22.0f};
@@ -123,9 +138,7 @@ protected:
             *painted = size_t(std::count(r.figure_fill.painted.begin(), r.figure_fill.painted.end(), true));
 
         rendu::destroy_buffer(*readback, ctx());
-        vkDestroyImageView(ctx().device, target->view, nullptr);
-        vkDestroyImage(ctx().device, target->image, nullptr);
-        rendu::free_device_memory(ctx(), target->memory);
+        destroy_target_image(ctx(), *target);
         destroy_renderer(r, ctx());
         return px;
     }
@@ -700,10 +713,7 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
     ASSERT_NE(r.query_pool, VK_NULL_HANDLE) << "lavapipe has timestamps";
     auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value());
-    world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
-    pack_built_chunk(built);
-    StreamingUpdate update;
-    update.meshes.push_back({{0, 0}, std::move(built)});
+    StreamingUpdate update = picture_chunk_update();
     StreamingUpdate none;
     std::vector<bool> redrawn;
     for (int frame = 0; frame < 4; ++frame) {
@@ -717,9 +727,7 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
     // The first frame draws the maps; a still camera keeps them afterwards.
     EXPECT_TRUE(redrawn.front());
     EXPECT_FALSE(redrawn.back());
-    vkDestroyImageView(ctx().device, target->view, nullptr);
-    vkDestroyImage(ctx().device, target->image, nullptr);
-    rendu::free_device_memory(ctx(), target->memory);
+    destroy_target_image(ctx(), *target);
     destroy_renderer(r, ctx());
 }
 
@@ -738,10 +746,7 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     ASSERT_TRUE(target.has_value());
     auto smaller = rendu::create_render_target(ctx(), kFrameW / 2, kFrameH / 2, offscreen_display_format, false);
     ASSERT_TRUE(smaller.has_value());
-    world::BuiltChunk built = world::build_chunk(5, 0, 0, picture_chunk());
-    pack_built_chunk(built);
-    StreamingUpdate update;
-    update.meshes.push_back({{0, 0}, std::move(built)});
+    StreamingUpdate update = picture_chunk_update();
     StreamingUpdate none;
 
     std::array<VkCommandPool, kFrameSlots> pools{};
@@ -803,11 +808,8 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
         vkDestroyFence(ctx().device, fences[k], nullptr);
         vkDestroyCommandPool(ctx().device, pools[k], nullptr);
     }
-    for (rendu::CibleRendu* t : {&*target, &*smaller}) {
-        vkDestroyImageView(ctx().device, t->view, nullptr);
-        vkDestroyImage(ctx().device, t->image, nullptr);
-        rendu::free_device_memory(ctx(), t->memory);
-    }
+    destroy_target_image(ctx(), *target);
+    destroy_target_image(ctx(), *smaller);
     destroy_renderer(r, ctx());
 }
 
