@@ -425,25 +425,29 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
 
 namespace {
 
-// The slot's scene colour and depth from whatever they held to attachments. The source stages
-// take every command before: a frame may record this for the other slot, whose last frame may
-// still be sampling them.
-std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const FrameResources& slot) {
+// The slot's scene colour and depth from whatever they held to attachments, after the work of
+// `depth_after` and `color_after`. At the top of the slot's own frame nothing of the slot's is in
+// flight (its fence was waited); a frame of the other slot readying them waits for every command
+// before it, as the slot's last frame may still be sampling them.
+std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const FrameResources& slot,
+                                                                  VkPipelineStageFlags2 depth_after,
+                                                                  VkPipelineStageFlags2 color_after) {
     return {image_transition(
                 slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE,
+                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, depth_after, VK_ACCESS_2_NONE,
                 VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
                 VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
             image_transition(slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                             VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, color_after, VK_ACCESS_2_NONE,
+                             VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                              VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
 }
 
 }  // namespace
 
 void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot) {
-    barriers(cmd, scene_targets_to_attachments(slot));
+    barriers(cmd, scene_targets_to_attachments(slot, VK_PIPELINE_STAGE_2_NONE,
+                                               VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT));
 }
 
 void record_shadow_passes(PassFrame& f) {
@@ -785,8 +789,10 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     // The same barrier readies the next slot's scene targets for its frame, which then starts on
     // its scene at once instead of waiting at its top for this frame's last passes (lavapipe
     // finishes everything before at each barrier command).
+    static_assert(kFrameSlots > 1, "the next frame takes the other slot");
     FrameResources& next = r.frames[(f.slot_index + 1) % kFrameSlots];
-    const auto next_targets = scene_targets_to_attachments(next);
+    const auto next_targets = scene_targets_to_attachments(next, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                                                           VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
     const std::array<VkImageMemoryBarrier2, 3> to_targets{
         image_transition(target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -794,9 +800,8 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
                          VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT),
         next_targets[0], next_targets[1]};
-    const bool ready_next = &next != &f.slot;
-    barriers(cmd, std::span(to_targets).first(ready_next ? 3 : 1), &after_exposure);
-    next.scene_targets_ready = ready_next;
+    barriers(cmd, to_targets, &after_exposure);
+    next.scene_targets_ready = true;
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 11);
 }

@@ -32,9 +32,9 @@ void read_gpu_timings(Renderer& renderer, const rendu::Contexte& ctx, uint32_t s
 // Records, at the top of a frame in `slot` and before its queries are reset, the copy of the
 // timestamps the slot's previous frame wrote into the slot's `timings` buffer (none before the
 // slot's first frame, nor without timestamps); the frame's depth-copy barrier makes it visible to
-// the host. The previous frame is done by
-// then (its fence was waited before this frame was recorded), so the copy waits for nothing, and
-// the frames in flight keep going while the host reads it at the slot's next use.
+// the host. The previous frame is done by then (its fence was waited before this frame was
+// recorded), so the copy waits for nothing, and the frames in flight keep going while the host
+// reads it at the slot's next use.
 void copy_slot_timestamps(Renderer& renderer, VkCommandBuffer cmd, uint32_t slot);
 
 // The GPU fields from the slot's timestamp copy, as its latest frame left it (the timings of the
