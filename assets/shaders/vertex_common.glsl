@@ -4,20 +4,29 @@ layout(push_constant) uniform Draw {
     uint shadow;
 } draw;
 
-// Bits 0-1 of `shadow`: 0 the camera, 1 the near shadow map, 2 the far shadow map. The clip
-// place of `p` in the draw's view. Each matrix is read from its own fixed place in the frame block
-// and the draw word picks among the products: a matrix picked first would be read from a place the
-// draw word chooses, which a software rasteriser gathers lane by lane for every vertex.
+// Bits 0-1 of `shadow`: 0 the camera, 1 the near shadow map, 2 the far shadow map, 3 the camera
+// through a viewport four times the target's width and height, centred on it (its clip x and y
+// quartered: a power of two, so every pixel lands where view 0 puts it). A software rasteriser
+// clips every triangle that crosses the viewport's edge; through the wide one only those reaching
+// far beyond the picture are clipped, and the scissor keeps the rest to the target.
+// The clip place of `p` in the draw's view. Each matrix is read from its own fixed place in the
+// frame block and the draw word picks among the products: a matrix picked first would be read
+// from a place the draw word chooses, which a software rasteriser gathers lane by lane for every
+// vertex.
 vec4 draw_clip(vec3 p) {
     vec4 v = vec4(p, 1.0);
     vec4 camera = frame.view_projection * v;
     vec4 near_sun = frame.sun_projection * v;
     vec4 far_sun = frame.far_sun_projection * v;
     uint view = draw.shadow & 3u;
-    return view == 1u ? near_sun : (view == 2u ? far_sun : camera);
+    vec4 guarded = vec4(camera.xy * 0.25, camera.zw);
+    return view == 1u ? near_sun : (view == 2u ? far_sun : (view == 3u ? guarded : camera));
 }
 
-bool draw_is_shadow() { return (draw.shadow & 3u) != 0u; }
+bool draw_is_shadow() {
+    uint view = draw.shadow & 3u;
+    return view == 1u || view == 2u;
+}
 
 // The eye's place and the time, read once at the top of the module: a software rasteriser runs a
 // branch as a mask over its lanes and reads a uniform inside one lane by lane, outside it once.

@@ -58,11 +58,21 @@ void count_draw() {
     frame_draw_counter().fetch_add(1, std::memory_order_relaxed);
 }
 
-void set_viewport(VkCommandBuffer cmd, uint32_t w, uint32_t h) {
-    const VkViewport vp{0.0f, 0.0f, float(w), float(h), 0.0f, 1.0f};
+void set_viewport(VkCommandBuffer cmd, const VkViewport& vp, uint32_t w, uint32_t h) {
     const VkRect2D sc{{0, 0}, {w, h}};
     vkCmdSetViewport(cmd, 0, 1, &vp);
     vkCmdSetScissor(cmd, 0, 1, &sc);
+}
+
+// The target's own viewport.
+void set_viewport(VkCommandBuffer cmd, uint32_t w, uint32_t h) {
+    set_viewport(cmd, camera_viewport(draw_view_camera, w, h), w, h);
+}
+
+// The viewport the frame's camera view draws through.
+void set_camera_viewport(PassFrame& f) {
+    const Renderer& r = f.renderer;
+    set_viewport(f.cmd, camera_viewport(r.camera_view, r.width, r.height), r.width, r.height);
 }
 
 // One indexed draw of a span of a split range: both binds are recorded again for every mesh.
@@ -335,6 +345,23 @@ void hand_over(PassFrame& f) {
 
 }  // namespace
 
+VkViewport camera_viewport(uint32_t view, uint32_t width, uint32_t height) {
+    const float w = float(width), h = float(height);
+    if (view != draw_view_guarded) return {0.0f, 0.0f, w, h, 0.0f, 1.0f};
+    const float g = float(guard_band_factor);
+    return {-0.5f * (g - 1.0f) * w, -0.5f * (g - 1.0f) * h, g * w, g * h, 0.0f, 1.0f};
+}
+
+uint32_t camera_view_for(const VkPhysicalDeviceLimits& limits, uint32_t width, uint32_t height) {
+    const VkViewport wide = camera_viewport(draw_view_guarded, width, height);
+    const bool fits = wide.width <= float(limits.maxViewportDimensions[0]) &&
+                      wide.height <= float(limits.maxViewportDimensions[1]) &&
+                      wide.x >= limits.viewportBoundsRange[0] && wide.y >= limits.viewportBoundsRange[0] &&
+                      wide.x + wide.width <= limits.viewportBoundsRange[1] &&
+                      wide.y + wide.height <= limits.viewportBoundsRange[1];
+    return fits ? draw_view_guarded : draw_view_camera;
+}
+
 void count_pass(PassFrame& f, uint32_t k) {
     const VkQueryPool pool = f.renderer.statistics_pool;
     if (pool == VK_NULL_HANDLE) return;
@@ -484,6 +511,7 @@ void record_shadow_passes(PassFrame& f) {
 void record_scene_pass(PassFrame& f) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
+    const uint32_t camera = r.camera_view;
     // The scene targets became attachments at the top of the frame or at the end of the frame before
     // it (prepare_scene_targets, record_depth_copy_and_exposure).
     const VkRenderingAttachmentInfo color =
@@ -499,10 +527,10 @@ void record_scene_pass(PassFrame& f) {
     info.pColorAttachments = &color;
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
-    set_viewport(cmd, r.width, r.height);
+    set_camera_viewport(f);
 
     // Terrain, front to back.
-    push_draw(f, draw_view_camera);
+    push_draw(f, camera);
     const DrawLists& draws = f.data.draws;
     const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
     const std::span<const std::byte> weather = weather_block_bytes(r.sky_effects);
@@ -560,12 +588,11 @@ void record_scene_pass(PassFrame& f) {
         dry ? CalmModelPipelines{&r.pipelines.model_pages_still, &r.pipelines.model_tree_open_still}
             : CalmModelPipelines{&r.pipelines.model_pages_quiet, &r.pipelines.model_tree_open_quiet};
     const CalmModelPipelines* still = any_quiet ? &calm : nullptr;
-    draw_model_range(f, r.pipelines.models, draw_view_camera, 0, models.a, true, still, quiet_parts, true);
+    draw_model_range(f, r.pipelines.models, camera, 0, models.a, true, still, quiet_parts, true);
     // Tree parts dissolving between two detail levels: their one pipeline shows each level on its
     // share of the pixels (they are few, and only for the fraction of a second a change takes).
-    draw_model_range(f, r.pipelines.models_fading, draw_view_camera, models.a, models.b);
-    draw_model_range(f, r.pipelines.models, draw_view_camera, models.c, models.d, true, still, quiet_parts,
-                     true);
+    draw_model_range(f, r.pipelines.models_fading, camera, models.a, models.b);
+    draw_model_range(f, r.pipelines.models, camera, models.c, models.d, true, still, quiet_parts, true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
     count_pass(f, 7);
@@ -606,7 +633,7 @@ void record_scene_pass(PassFrame& f) {
             water += drawn.water;
             count_draw();
         };
-        push_draw(f, draw_view_camera | draw_far_voxels);
+        push_draw(f, camera | draw_far_voxels);
         // Tiles wholly beyond the near chunks' cover cut no fragment: they go through the pipeline
         // that tests depth before shading, after the tiles nearer in.
         std::vector<world::FarVoxelKey> open;
@@ -628,19 +655,19 @@ void record_scene_pass(PassFrame& f) {
         // Fading tiles dissolve: a tile fading in and the tiles it replaces keep complementary
         // shares of the pixels.
         for (const auto& [key, fade] : plan.fading) {
-            push_draw(f, draw_view_camera | draw_far_voxels | fade);
+            push_draw(f, camera | draw_far_voxels | fade);
             draw_tile(key);
         }
         swap.stats.triangles = main + skirts;
         swap.stats.skirt_triangles = skirts;
         swap.stats.water_triangles = water;
         f.stats.triangles += main + skirts + water;
-        push_draw(f, draw_view_camera);
+        push_draw(f, camera);
     }
     // Horizon: the far-terrain mesh.
     if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
         bind(f, r.pipelines.horizon);
-        push_draw(f, draw_view_camera | draw_horizon);
+        push_draw(f, camera | draw_horizon);
         // Only the mesh's blocks the view can show; the ring blocks wholly beyond the near chunks
         // cut no fragment and go through the pipeline that tests depth before shading.
         const glm::vec4 e = f.data.block->eye_time;
@@ -658,7 +685,7 @@ void record_scene_pass(PassFrame& f) {
                 draw_horizon_runs(cmd, r.horizon_buffer->buffer, r.horizon_range, open, r.draw_multi_indexed);
             count_draw();
         }
-        push_draw(f, draw_view_camera);
+        push_draw(f, camera);
         f.stats.horizon_triangles += drawn;
         f.stats.triangles += drawn;
     }
@@ -677,10 +704,10 @@ void record_scene_pass(PassFrame& f) {
         bound = VK_NULL_HANDLE;
         vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
         const ChunkGpu* bound_chunk = nullptr;
-        uint32_t pushed = draw_view_camera;
+        uint32_t pushed = camera;
         for (const GrassDraw& g : draws.grass) {
             if (!g.chunk->buffer) continue;
-            const uint32_t word = draw_view_camera | (g.feet << draw_grass_feet_shift);
+            const uint32_t word = camera | (g.feet << draw_grass_feet_shift);
             if (word != pushed) push_draw(f, word);
             pushed = word;
             if (g.blades > kGrassMostBlades)
@@ -702,7 +729,7 @@ void record_scene_pass(PassFrame& f) {
             f.stats.meadow_blades += uint64_t{g.blades} * g.count;
             f.stats.meadow_triangles += uint64_t{g.blades} * g.count * (g.tapered ? 1 : 3);
         }
-        if (pushed != draw_view_camera) push_draw(f, draw_view_camera);
+        if (pushed != camera) push_draw(f, camera);
     }
     write_timestamp(f, 8);
     count_pass(f, 9);
@@ -710,6 +737,8 @@ void record_scene_pass(PassFrame& f) {
     // The sky leaves out the steps that would add nothing to the view.
     const uint32_t sky =
         sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
+    // The sky's one triangle covers the target through its own viewport.
+    set_viewport(cmd, r.width, r.height);
     bind(f, sky == 0 ? r.pipelines.sky
                      : variant_or(r.pipelines, r.pipelines.sky_variants[sky], r.pipelines.sky));
     vkCmdDraw(cmd, 3, 1, 0, 0);
@@ -718,8 +747,9 @@ void record_scene_pass(PassFrame& f) {
     write_timestamp(f, 9);
     count_pass(f, 10);
 
+    set_camera_viewport(f);
     draw_glass(f, r.pipelines.glass);
-    draw_model_range(f, r.pipelines.glass_models, draw_view_camera, models.b, models.c);
+    draw_model_range(f, r.pipelines.glass_models, camera, models.b, models.c);
     write_timestamp(f, 10);
     count_pass(f, 0);
     vkCmdEndRendering(cmd);
@@ -824,6 +854,8 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
     info.pColorAttachments = &color;
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
+    // The display's one triangle keeps to the target, as the sky's.
+    set_viewport(cmd, r.width, r.height);
     count_pass(f, 12);
 
     const uint32_t variant =
@@ -837,13 +869,14 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
     count_pass(f, 13);
 
     const std::vector<VisibleChunk>& visible = f.data.draws.visible;
+    set_camera_viewport(f);
     bind(f, r.pipelines.water);
     for (const VisibleChunk& v : visible)
         f.stats.triangles += draw_body(f, *v.chunk, 1);
     // Waterfalls of far-voxel tiles beyond the loaded chunks.
     if (!f.data.in_space && !r.far_swap.resident.empty()) {
         const glm::vec4 e = f.data.block->eye_time;
-        push_draw(f, draw_view_camera);
+        push_draw(f, r.camera_view);
         f.stats.triangles += draw_far_voxel_waterfalls(cmd, r.far_swap, {e.x, e.y, e.z}, f.data.k,
                                                        near_cover_distance(r.near_cover),
                                                        frustum_planes(f.data.camera.view_projection));

@@ -56,6 +56,14 @@ void count_pass(PassFrame& f, uint32_t k);
 // open then: an empty draw applies them first.
 void count_first_pass(PassFrame& f, uint32_t k);
 
+// The viewport of the camera's views: the target itself, or for `draw_view_guarded` one
+// `guard_band_factor` times its width and height centred on it (the scissor stays the target).
+inline constexpr uint32_t guard_band_factor = 4;
+VkViewport camera_viewport(uint32_t view, uint32_t width, uint32_t height);
+// The view the camera passes of a w × h target draw in: draw_view_guarded when the device's
+// largest viewport and its viewport bounds hold the wide viewport, else draw_view_camera.
+uint32_t camera_view_for(const VkPhysicalDeviceLimits& limits, uint32_t width, uint32_t height);
+
 // One synchronization2 image barrier over `range`.
 void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceRange& range,
                    VkImageLayout from, VkImageLayout to, VkPipelineStageFlags2 src_stage,

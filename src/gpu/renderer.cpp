@@ -516,6 +516,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
 
     r.width = width;
     r.height = height;
+    r.camera_view = camera_view_for(ctx.properties.limits, width, height);
     r.format = format;
     r.sun_w = 0.32f;
     bind_stand_in_images(r, ctx);
@@ -621,6 +622,7 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
         }
         r.width = width;
         r.height = height;
+        r.camera_view = camera_view_for(ctx.properties.limits, width, height);
         write_frame_descriptors(r, ctx);
     }
     return {};

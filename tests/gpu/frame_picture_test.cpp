@@ -18,6 +18,7 @@
 
 #include "../rendu/lavapipe.h"
 #include "gpu/frame.h"
+#include "gpu/passes.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
 #include "gpu/texture.h"
@@ -290,6 +291,65 @@ uint64_t bytes_off(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         off += std::abs(int(a[i]) - int(b[i])) > 2;
     return off;
+}
+
+// The camera's wide viewport centres four times the target on it, and a renderer draws through it
+// only where the device's largest viewport and its viewport bounds hold it.
+TEST(CameraViewport, WideWhereTheDeviceHoldsIt) {
+    const VkViewport wide = camera_viewport(draw_view_guarded, 640, 360);
+    EXPECT_EQ(wide.x, -960.0f);
+    EXPECT_EQ(wide.y, -540.0f);
+    EXPECT_EQ(wide.width, 2560.0f);
+    EXPECT_EQ(wide.height, 1440.0f);
+    const VkViewport plain = camera_viewport(draw_view_camera, 640, 360);
+    EXPECT_EQ(plain.x, 0.0f);
+    EXPECT_EQ(plain.width, 640.0f);
+    EXPECT_EQ(plain.height, 360.0f);
+
+    struct Case {
+        uint32_t max_w, max_h;
+        float low, high;
+        uint32_t w, h;
+        uint32_t view;
+    };
+    const Case cases[] = {
+        {16384, 16384, -32768.0f, 32767.0f, 4096, 2160, draw_view_guarded},
+        {16384, 16384, -32768.0f, 32767.0f, 4097, 2160, draw_view_camera},  // 4 × 4097 too wide
+        {16384, 8192, -32768.0f, 32767.0f, 1920, 2049, draw_view_camera},   // too tall
+        {8192, 8192, -8192.0f, 8191.0f, 2048, 1080, draw_view_guarded},     // ends at 5120
+        {8192, 8192, -2048.0f, 8191.0f, 2048, 1080, draw_view_camera},      // starts at -3072
+        {8192, 8192, -8192.0f, 4096.0f, 2048, 1080, draw_view_camera},      // ends beyond 4096
+    };
+    for (const Case& c : cases) {
+        VkPhysicalDeviceLimits limits{};
+        limits.maxViewportDimensions[0] = c.max_w;
+        limits.maxViewportDimensions[1] = c.max_h;
+        limits.viewportBoundsRange[0] = c.low;
+        limits.viewportBoundsRange[1] = c.high;
+        EXPECT_EQ(camera_view_for(limits, c.w, c.h), c.view) << c.w << " x " << c.h << " in " << c.max_w;
+    }
+}
+
+// Through the wide viewport the picture is the one the target's own viewport draws, up to the
+// last bits of what the clipped triangles at the picture's edges interpolate; the sky and the
+// display (here with the rain it draws across the screen) keep to the target.
+TEST_F(FramePicture, TheWideViewportDrawsThePictureOfTheTargetsOwn) {
+    WeatherBlock wet{};
+    wet.rain.x = 1.0f;
+    const auto rain = std::as_bytes(std::span(&wet, 1));
+    uint32_t view = 0;
+    const std::vector<uint8_t> wide = render({}, nullptr, nullptr, [&](Renderer& r) {
+        set_renderer_block(r, rain);
+        view = r.camera_view;
+    });
+    ASSERT_EQ(view, draw_view_guarded);
+    const std::vector<uint8_t> own = render({}, nullptr, nullptr, [&](Renderer& r) {
+        set_renderer_block(r, rain);
+        r.camera_view = draw_view_camera;
+    });
+    ASSERT_EQ(wide.size(), size_t(kFrameW) * kFrameH * 4);
+    ASSERT_EQ(own.size(), wide.size());
+    EXPECT_LT(bytes_off(wide, own), wide.size() / 200);
 }
 
 // Without the light field (lighting control 3) the terrain's packed sky byte lights the ground:
