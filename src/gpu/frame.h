@@ -134,8 +134,8 @@ static_assert(sizeof(Draw) == 4);
 inline constexpr uint32_t draw_view_camera = 0;
 inline constexpr uint32_t draw_view_near_shadow = 1;
 inline constexpr uint32_t draw_view_far_shadow = 2;
-// The camera through the wide viewport (`guard_viewport`): the vertex stage quarters its clip x
-// and y.
+// The camera through the wide viewport (`camera_viewport`, `guard_band_factor` times the target):
+// the vertex stage quarters its clip x and y to match.
 inline constexpr uint32_t draw_view_guarded = 3;
 inline constexpr uint32_t draw_far_voxels = 4;
 inline constexpr uint32_t draw_horizon = 8;

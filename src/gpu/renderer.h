@@ -225,7 +225,7 @@ struct Renderer {
     uint32_t width = 0;
     uint32_t height = 0;
     // The view the camera passes draw in at this size (camera_view_for).
-    uint32_t camera_view = 0;
+    uint32_t camera_view = draw_view_camera;
     float wave_mode = 0.0f;
     // Set by probe scenes around their second render of a view (FrameSettings::lighting_control).
     uint8_t lighting_control = 0;
