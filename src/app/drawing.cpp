@@ -70,6 +70,13 @@ void hand_moon_relief(App& app, gpu::Renderer& renderer, const glm::vec3& eye) {
         world::body_relief_cached(world::kMoonBodyKind, world::moon_seed(home_world_seed(app))));
 }
 
+// Logs, once, when the first frame with a world in it has gone to the window.
+void note_world_frame_shown(Graphics& g) {
+    if (g.world_frame_shown || !g.world_frame_at || g.screen.presents < g.world_frame_at) return;
+    g.world_frame_shown = true;
+    base::log("[app] first world frame presented");
+}
+
 }  // namespace
 
 void hand_view_setting(const App& app, gpu::Renderer& renderer) {
@@ -90,7 +97,7 @@ Result<void> draw_world_frame(App& app) {
     if (std::holds_alternative<gpu::SkipFrame>(*start)) {
         // The stream result stays pending for the next drawn frame.
         g.rebuild = true;
-        return {};
+        return present_held_frame(app);
     }
     const gpu::AcquiredFrame& frame = std::get<gpu::AcquiredFrame>(*start);
     if (const VkResult r = gpu::begin_frame_commands(ctx, frame.command_buffer); r != VK_SUCCESS)
@@ -150,9 +157,13 @@ Result<void> draw_world_frame(App& app) {
         }
     }
     to_present_layout(frame.command_buffer, frame.image);
+    // This frame's place among the presents: after the one still pending, if any.
+    const uint64_t shown_at = g.screen.presents + (g.screen.pending_present ? 2 : 1);
+    if (scene_drawn && !g.world_frame_at) g.world_frame_at = shown_at;
     const double present_start = monotonic_seconds();
     auto rebuild = gpu::submit_and_present(g.screen, ctx, frame);
     note_shell_time(app, diag::CpuSystem::Render, present_start);
+    note_world_frame_shown(g);
     if (still) {
         vkQueueWaitIdle(ctx.queue);
         if (auto bytes = rendu::read_buffer_bytes(*still, ctx, still_bytes))
@@ -162,10 +173,16 @@ Result<void> draw_world_frame(App& app) {
     if (!rebuild) return fail(std::move(rebuild.error()));
     g.rebuild = *rebuild;
     g.slot = 1 - g.slot;
-    if (scene_drawn && !g.world_frame_shown) {
-        g.world_frame_shown = true;
-        base::log("[app] first world frame presented");
-    }
+    return {};
+}
+
+Result<void> present_held_frame(App& app) {
+    if (!app.graphics) return {};
+    Graphics& g = *app.graphics;
+    auto rebuild = gpu::present_pending(g.screen, *g.context);
+    if (!rebuild) return fail(std::move(rebuild.error()));
+    g.rebuild = g.rebuild || *rebuild;
+    note_world_frame_shown(g);
     return {};
 }
 

@@ -17,5 +17,8 @@ void hand_view_setting(const App& app, gpu::Renderer& renderer);
 Result<void> draw_world_frame(App& app);
 // Draws the frame: scene, HUD and menus through the renderer, else the plain window.
 Result<void> render_frame(App& app);
+// Sends the frame the screen holds back (a software device's, see `Screen::defer_present`) to the
+// window now: while nothing is drawn, it would wait for the next frame's submission.
+Result<void> present_held_frame(App& app);
 
 }  // namespace mf::app

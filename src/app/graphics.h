@@ -27,8 +27,10 @@ struct Graphics {
     std::uint64_t slot = 0;
     bool rebuild = false;
     std::uint64_t rebuilds = 0;
-    // The first frame with a world in it has been presented (logged once, for start-up timing).
+    // The first frame with a world in it has been presented (logged once, for start-up timing),
+    // as the screen's present of that number.
     bool world_frame_shown = false;
+    std::uint64_t world_frame_at = 0;
     gpu::ScreenWindow window;
 
     ~Graphics();

@@ -196,6 +196,7 @@ void app_frame(App& app) {
     note_shell_time(app, diag::CpuSystem::Stream, stream_start);
     update_debug_view(app, monotonic_seconds());
     if (app.minimised) {
+        if (auto shown = present_held_frame(app); !shown) fail_run(app, std::move(shown.error()));
         SDL_Delay(16);  // nothing to draw; do not spin
     } else {
         // The player is drawn between the last two ticks, then stands where the tick left it.

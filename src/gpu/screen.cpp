@@ -247,6 +247,8 @@ Result<Screen> create_screen(const rendu::Contexte& ctx, const ScreenWindow& win
 }
 
 Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow& window) {
+    // The frame left pending goes out on the chain it was drawn for; that chain is replaced anyway.
+    if (auto shown = present_pending(screen, ctx); !shown) return fail(std::move(shown.error()));
     const auto [window_width, window_height] = window.size();
     if (window_width == 0 || window_height == 0) return {};
     vkDeviceWaitIdle(ctx.device);
@@ -294,11 +296,16 @@ Result<void> rebuild_swapchain(Screen& screen, const rendu::Contexte& ctx, const
     screen.format = format->format;
     screen.width = extent.width;
     screen.height = extent.height;
-    return make_images(screen, ctx);
+    if (auto made = make_images(screen, ctx); !made) return made;
+    // A second image can be acquired while one waits for its present.
+    screen.defer_present = ctx.logiciel && screen.images.size() > caps.minImageCount;
+    return {};
 }
 
 void destroy_screen(Screen& screen, const rendu::Contexte& ctx) {
     if (ctx.device) vkDeviceWaitIdle(ctx.device);
+    // A frame still pending is dropped: its window is closing.
+    screen.pending_present.reset();
     release_images(screen, ctx.device);
     for (FrameSlot& slot : screen.frames) {
         if (slot.in_flight) vkDestroyFence(ctx.device, slot.in_flight, nullptr);
@@ -382,6 +389,44 @@ Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, 
     return fail(vk_error("acquiring a swapchain image", r));
 }
 
+namespace {
+
+// Presents image `index` once its submission is done; answers whether to rebuild.
+Result<bool> present_image(Screen& screen, const rendu::Contexte& ctx, uint32_t index, bool suboptimal) {
+    VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    present.waitSemaphoreCount = 1;
+    present.pWaitSemaphores = &screen.images[index].render_done;
+    present.swapchainCount = 1;
+    present.pSwapchains = &screen.swapchain;
+    present.pImageIndices = &index;
+    const VkResult r = screen.swapchain_fns.queue_present(ctx.queue, &present);
+    ++screen.presents;
+    switch (r) {
+        case VK_SUCCESS:
+            return suboptimal;
+        case VK_SUBOPTIMAL_KHR:
+        case VK_ERROR_OUT_OF_DATE_KHR:
+            return true;
+        case VK_ERROR_SURFACE_LOST_KHR:
+            screen.surface_lost = true;
+            [[fallthrough]];
+        case VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT:
+            base::log("[screen] present: {}: rebuilding the swapchain", rendu::result_name(r));
+            return true;
+        default:
+            return fail(vk_error("presenting the frame", r));
+    }
+}
+
+}  // namespace
+
+Result<bool> present_pending(Screen& screen, const rendu::Contexte& ctx) {
+    if (!screen.pending_present) return false;
+    const auto [index, suboptimal] = *screen.pending_present;
+    screen.pending_present.reset();
+    return present_image(screen, ctx, index, suboptimal);
+}
+
 Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, const AcquiredFrame& frame) {
     if (frame.slot >= screen.frames.size() || frame.image_index >= screen.images.size())
         panic(fmt::format("frame slot {} / image {} out of range", frame.slot, frame.image_index));
@@ -389,6 +434,10 @@ Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, cons
     const SwapImage& image = screen.images[frame.image_index];
     VkResult r = vkEndCommandBuffer(frame.command_buffer);
     if (r != VK_SUCCESS) return fail(vk_error("ending the frame commands", r));
+    // The frame before goes to the window first: a software present waits for everything
+    // submitted before it, so this frame's submission must follow it.
+    auto earlier = present_pending(screen, ctx);
+    if (!earlier) return earlier;
     r = vkResetFences(ctx.device, 1, &slot.in_flight);
     if (r != VK_SUCCESS) return fail(vk_error("resetting the frame fence", r));
 
@@ -404,28 +453,11 @@ Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, cons
     r = vkQueueSubmit(ctx.queue, 1, &submit, slot.in_flight);
     if (r != VK_SUCCESS) return fail(vk_error("submitting the frame", r));
 
-    VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
-    present.waitSemaphoreCount = 1;
-    present.pWaitSemaphores = &image.render_done;
-    present.swapchainCount = 1;
-    present.pSwapchains = &screen.swapchain;
-    present.pImageIndices = &frame.image_index;
-    r = screen.swapchain_fns.queue_present(ctx.queue, &present);
-    switch (r) {
-        case VK_SUCCESS:
-            return frame.suboptimal;
-        case VK_SUBOPTIMAL_KHR:
-        case VK_ERROR_OUT_OF_DATE_KHR:
-            return true;
-        case VK_ERROR_SURFACE_LOST_KHR:
-            screen.surface_lost = true;
-            [[fallthrough]];
-        case VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT:
-            base::log("[screen] present: {}: rebuilding the swapchain", rendu::result_name(r));
-            return true;
-        default:
-            return fail(vk_error("presenting the frame", r));
+    if (screen.defer_present) {
+        screen.pending_present = std::pair(frame.image_index, frame.suboptimal);
+        return *earlier;
     }
+    return present_image(screen, ctx, frame.image_index, frame.suboptimal);
 }
 
 }  // namespace mf::gpu

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -83,6 +84,14 @@ struct Screen {
     VkFormat format = VK_FORMAT_UNDEFINED;
     bool copyable = false;  // the images can be copied from (transfer source)
     bool surface_lost = false;
+    // A software device's present waits in the calling thread until the frame is drawn, and then
+    // copies it to the window. Such a screen presents each frame only once the next one is
+    // recorded, right before the next is submitted, so that recording overlaps the drawing (set by
+    // each rebuild, when the swapchain lets two images be held at once).
+    bool defer_present = false;
+    // The frame submitted and not yet presented (its image index and its acquire's suboptimal).
+    std::optional<std::pair<uint32_t, bool>> pending_present;
+    uint64_t presents = 0;  // presents made, successful or not
 };
 
 // ---- Choices of a rebuild (pure) -------------------------------------------------------------
@@ -128,7 +137,12 @@ using FrameStart = std::variant<AcquiredFrame, SkipFrame>;
 // Fence wait in 5 s steps (a log line per step, failure after 20 s), then the acquire.
 Result<FrameStart> wait_frame_fence(Screen& screen, const rendu::Contexte& ctx, uint64_t slot);
 // Ends the command buffer, submits and presents; answers whether the swapchain must be rebuilt.
+// With `defer_present` the frame pending before is presented first, then this frame is submitted
+// and left pending: the answer is that earlier present's.
 Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, const AcquiredFrame& frame);
+// Presents the pending frame, if any; answers whether the swapchain must be rebuilt. Rebuilds and
+// skipped frames call it, and the shell while it draws nothing.
+Result<bool> present_pending(Screen& screen, const rendu::Contexte& ctx);
 
 // The fence loop alone, over any wait function, for the pacing rules: `wait` answers the result of
 // one wait of kFenceWaitNanos.

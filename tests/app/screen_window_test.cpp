@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
+#include "../rendu/lavapipe.h"
 #include "gpu/screen.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -87,64 +89,152 @@ bool draw_frames(Screen& screen, const rendu::Contexte& ctx, const ScreenWindow&
     return rebuild;
 }
 
-TEST(ScreenWindow, FramesResizeAndLostSurfaceOnARealWindow) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+// A 320 x 200 window and a software device context that can present to it.
+struct WindowedDevice {
+    SDL_Window* sdl = nullptr;
+    std::unique_ptr<rendu::Contexte> ctx;
+    int surfaces = 0;
+    ScreenWindow window;
+
+    WindowedDevice() = default;
+    WindowedDevice(const WindowedDevice&) = delete;
+    WindowedDevice& operator=(const WindowedDevice&) = delete;
+    ~WindowedDevice() {
+        ctx.reset();
+        if (sdl) SDL_DestroyWindow(sdl);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+void open_windowed_device(WindowedDevice& d) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* sdl =
-        SDL_CreateWindow("screen test", 0, 0, 320, 200, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
-    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    d.sdl = SDL_CreateWindow("screen test", 0, 0, 320, 200, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(d.sdl, nullptr) << SDL_GetError();
     unsigned count = 0;
-    SDL_Vulkan_GetInstanceExtensions(sdl, &count, nullptr);
+    SDL_Vulkan_GetInstanceExtensions(d.sdl, &count, nullptr);
     std::vector<const char*> extensions(count);
-    SDL_Vulkan_GetInstanceExtensions(sdl, &count, extensions.data());
+    SDL_Vulkan_GetInstanceExtensions(d.sdl, &count, extensions.data());
     const char* device_extensions[] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
     test::ScopedEnv no_cache("SELVANE_CACHE_PIPELINES", "off");  // leave no cache file behind
     auto ctx = rendu::create_vulkan_context(true, extensions, device_extensions);
     ASSERT_TRUE(ctx) << ctx.error().chain();
-    const uint64_t live_before = rendu::memory_counters().live;
-
-    int surfaces = 0;
-    ScreenWindow window;
-    window.create_surface = [&](VkInstance instance) -> Result<VkSurfaceKHR> {
+    d.ctx = std::move(*ctx);
+    d.window.create_surface = [&d](VkInstance instance) -> Result<VkSurfaceKHR> {
         VkSurfaceKHR surface = VK_NULL_HANDLE;
-        if (!SDL_Vulkan_CreateSurface(sdl, instance, &surface)) return fail(Error(SDL_GetError()));
-        ++surfaces;
+        if (!SDL_Vulkan_CreateSurface(d.sdl, instance, &surface)) return fail(Error(SDL_GetError()));
+        ++d.surfaces;
         return surface;
     };
-    window.size = [&] {
+    d.window.size = [&d] {
         int w = 0, h = 0;
-        SDL_Vulkan_GetDrawableSize(sdl, &w, &h);
+        SDL_Vulkan_GetDrawableSize(d.sdl, &w, &h);
         return std::pair<uint32_t, uint32_t>(w, h);
     };
+}
+
+TEST(ScreenWindow, FramesResizeAndLostSurfaceOnARealWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    WindowedDevice d;
+    ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    SDL_Window* sdl = d.sdl;
+    auto& ctx = d.ctx;
+    ScreenWindow& window = d.window;
+    const int& surfaces = d.surfaces;
+    const uint64_t live_before = rendu::memory_counters().live;
+
     {
-        auto made = create_screen(**ctx, window);
+        auto made = create_screen(*ctx, window);
         ASSERT_TRUE(made) << made.error().chain();
         Screen screen = std::move(*made);
         EXPECT_EQ(screen.width, 320u);
         EXPECT_EQ(screen.height, 200u);
         EXPECT_FALSE(screen.images.empty());
         uint64_t slot = 0;
-        draw_frames(screen, **ctx, window, slot, 6);
+        draw_frames(screen, *ctx, window, slot, 6);
 
         SDL_SetWindowSize(sdl, 400, 240);
         SDL_PumpEvents();
-        ASSERT_TRUE(rebuild_swapchain(screen, **ctx, window));
+        ASSERT_TRUE(rebuild_swapchain(screen, *ctx, window));
         EXPECT_EQ(screen.width, 400u);
         EXPECT_EQ(screen.height, 240u);
-        draw_frames(screen, **ctx, window, slot, 6);
+        draw_frames(screen, *ctx, window, slot, 6);
 
         screen.surface_lost = true;
-        ASSERT_TRUE(rebuild_swapchain(screen, **ctx, window));
+        ASSERT_TRUE(rebuild_swapchain(screen, *ctx, window));
         EXPECT_FALSE(screen.surface_lost);
         EXPECT_EQ(surfaces, 2);
-        draw_frames(screen, **ctx, window, slot, 6);
-        destroy_screen(screen, **ctx);
+        draw_frames(screen, *ctx, window, slot, 6);
+        destroy_screen(screen, *ctx);
     }
     // The swapchain's images are the driver's; everything we asked for came back.
     EXPECT_EQ(rendu::memory_counters().live, live_before);
-    ctx->reset();
-    SDL_DestroyWindow(sdl);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A software device's present waits for its frame to be drawn, so the screen holds each frame
+// back until the next one is submitted: every frame still reaches the window once, in order, and a
+// rebuild or the shell's own call sends the one held. The validation layer watches the images
+// held two at a time.
+TEST(ScreenWindow, ASoftwareScreenPresentsEachFrameBeforeSubmittingTheNext) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    rendu_test::DiagnosticWatch watch;
+    test::ScopedEnv validation("SELVANE_VALIDATION", "1");
+    WindowedDevice d;
+    ASSERT_NO_FATAL_FAILURE(open_windowed_device(d));
+    ASSERT_TRUE(d.ctx->validation()) << "VK_LAYER_KHRONOS_validation is not loaded";
+    auto made = create_screen(*d.ctx, d.window);
+    ASSERT_TRUE(made) << made.error().chain();
+    Screen screen = std::move(*made);
+    ASSERT_TRUE(d.ctx->logiciel);
+    EXPECT_TRUE(screen.defer_present);
+
+    uint64_t slot = 0;
+    // Draws one frame; answers its image.
+    const auto frame = [&]() -> std::optional<uint32_t> {
+        auto start = wait_frame_fence(screen, *d.ctx, slot);
+        if (!start || !std::holds_alternative<AcquiredFrame>(*start)) return std::nullopt;
+        const auto& f = std::get<AcquiredFrame>(*start);
+        record_clear(f);
+        auto presented = submit_and_present(screen, *d.ctx, f);
+        if (!presented || *presented) return std::nullopt;
+        slot = 1 - slot;
+        return f.image_index;
+    };
+    for (uint64_t i = 0; i < 5; ++i) {
+        const std::optional<uint32_t> image = frame();
+        ASSERT_TRUE(image) << "frame " << i;
+        // Only the frames before this one have gone to the window; this one waits.
+        EXPECT_EQ(screen.presents, i);
+        ASSERT_TRUE(screen.pending_present);
+        EXPECT_EQ(screen.pending_present->first, *image);
+    }
+    auto sent = present_pending(screen, *d.ctx);
+    ASSERT_TRUE(sent) << sent.error().chain();
+    EXPECT_FALSE(*sent);
+    EXPECT_EQ(screen.presents, 5u);
+    EXPECT_FALSE(screen.pending_present);
+    sent = present_pending(screen, *d.ctx);  // nothing held: nothing sent
+    EXPECT_EQ(screen.presents, 5u);
+
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(rebuild_swapchain(screen, *d.ctx, d.window));
+    EXPECT_EQ(screen.presents, 6u);
+    EXPECT_FALSE(screen.pending_present);
+
+    // A device whose present does not wait presents each frame at once.
+    screen.defer_present = false;
+    for (uint64_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(frame());
+        EXPECT_EQ(screen.presents, 7 + i);
+        EXPECT_FALSE(screen.pending_present);
+    }
+    screen.defer_present = true;
+    ASSERT_TRUE(frame());
+    destroy_screen(screen, *d.ctx);
+    EXPECT_FALSE(screen.pending_present);
+    EXPECT_EQ(screen.presents, 9u);
+    d.ctx.reset();
+    for (const auto& line : watch.validation_errors())
+        ADD_FAILURE() << "validation: " << line;
 }
 
 }  // namespace
