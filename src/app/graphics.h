@@ -27,8 +27,8 @@ struct Graphics {
     std::uint64_t slot = 0;
     bool rebuild = false;
     std::uint64_t rebuilds = 0;
-    // The first frame with a world in it has been presented (logged once, for start-up timing),
-    // as the screen's present of that number.
+    // The first frame with a world in it has been presented (logged once, for start-up timing):
+    // once the screen's present count reaches `world_frame_at` (0 until that frame is submitted).
     bool world_frame_shown = false;
     std::uint64_t world_frame_at = 0;
     gpu::ScreenWindow window;
