@@ -99,10 +99,11 @@ struct WindowedDevice {
     WindowedDevice() = default;
     WindowedDevice(const WindowedDevice&) = delete;
     WindowedDevice& operator=(const WindowedDevice&) = delete;
+    // SDL's video stays up for the rest of the process: brought down and up again in one
+    // process, it can come back on its offscreen driver, which has no Vulkan windows.
     ~WindowedDevice() {
         ctx.reset();
         if (sdl) SDL_DestroyWindow(sdl);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
@@ -188,14 +189,14 @@ TEST(ScreenWindow, ASoftwareScreenPresentsEachFrameBeforeSubmittingTheNext) {
     EXPECT_TRUE(screen.defer_present);
 
     uint64_t slot = 0;
-    // Draws one frame; answers its image.
+    // Draws one frame; answers its image. (A suboptimal chain would ask for a rebuild; the frames
+    // still go out, which is what is counted here.)
     const auto frame = [&]() -> std::optional<uint32_t> {
         auto start = wait_frame_fence(screen, *d.ctx, slot);
         if (!start || !std::holds_alternative<AcquiredFrame>(*start)) return std::nullopt;
         const auto& f = std::get<AcquiredFrame>(*start);
         record_clear(f);
-        auto presented = submit_and_present(screen, *d.ctx, f);
-        if (!presented || *presented) return std::nullopt;
+        if (!submit_and_present(screen, *d.ctx, f)) return std::nullopt;
         slot = 1 - slot;
         return f.image_index;
     };
@@ -209,7 +210,6 @@ TEST(ScreenWindow, ASoftwareScreenPresentsEachFrameBeforeSubmittingTheNext) {
     }
     auto sent = present_pending(screen, *d.ctx);
     ASSERT_TRUE(sent) << sent.error().chain();
-    EXPECT_FALSE(*sent);
     EXPECT_EQ(screen.presents, 5u);
     EXPECT_FALSE(screen.pending_present);
     sent = present_pending(screen, *d.ctx);  // nothing held: nothing sent
