@@ -47,7 +47,12 @@
 // still drawing, and waits only for the frame that last used its slot. "period_ms" (median) and
 // "period_min_ms" are the time from one frame's start to the next's: the frame rate a player
 // sees. The single frame's "median_ms" adds its own recording before the GPU starts and the
-// rasterisers' last pass after it ends.
+// rasterisers' last pass after it ends. "period_scene_gpu_ms" is the scene pass's GPU time in
+// those frames (from its first timestamp to its last); on lavapipe, where a timestamp is written
+// when the rasterisers reach it, that is the rasterisers' chain through the scene, which the
+// queue thread waits for at the scene's end: when it is about the period less the frame's fixed
+// passes, the period frame is bound by the pixels; when "busiest_thread_min_ms" is, by the queue
+// thread's vertices and triangles.
 #include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -335,12 +340,20 @@ struct FrameCase {
     float eye_height = kEyeHeight;
 };
 
+// What the frames drawn as the game's window draws them measured: the time between the starts of
+// consecutive frames, and the GPU time of the scene pass of the frames the slots' timestamp copies
+// hold (see `frame_periods`).
+struct FramePeriods {
+    std::vector<double> periods;
+    std::vector<double> scene_gpu;
+};
+
 // Draws `frames` frames as the game's window does, each in the other of the renderer's two slots,
 // and returns the time between the starts of consecutive frames once `warm` have gone by. `stage`
 // runs before each frame's recording (the tree stage and whatever else the case does per frame).
-std::vector<double> frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
-                                  const rendu::CibleRendu& target, gpu::SceneInput& input, int frames,
-                                  int warm, const std::function<void()>& stage) {
+FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
+                           const rendu::CibleRendu& target, gpu::SceneInput& input, int frames, int warm,
+                           const std::function<void()>& stage) {
     struct Slot {
         VkCommandPool pool = VK_NULL_HANDLE;
         VkCommandBuffer cmd = VK_NULL_HANDLE;
@@ -372,7 +385,7 @@ std::vector<double> frame_periods(const rendu::Contexte& ctx, gpu::Renderer& ren
             return {};
         }
     }
-    std::vector<double> periods;
+    FramePeriods out;
     std::optional<std::chrono::steady_clock::time_point> last;
     gpu::StreamingUpdate none;
     for (int f = 0; f < frames; ++f) {
@@ -380,8 +393,13 @@ std::vector<double> frame_periods(const rendu::Contexte& ctx, gpu::Renderer& ren
         Slot& slot = slots[k];
         if (vkWaitForFences(ctx.device, 1, &slot.done, VK_TRUE, UINT64_MAX) != VK_SUCCESS) break;
         const auto now = std::chrono::steady_clock::now();
-        if (last && f > warm)
-            periods.push_back(std::chrono::duration<double, std::milli>(now - *last).count());
+        if (last && f > warm) {
+            out.periods.push_back(std::chrono::duration<double, std::milli>(now - *last).count());
+            // The slot's copy holds the timestamps of a frame drawn in this same pace.
+            gpu::RenderStats copied;
+            gpu::read_copied_gpu_timings(renderer, ctx, k, copied);
+            if (copied.gpu_pass_ms) out.scene_gpu.push_back((*copied.gpu_pass_ms)[1]);
+        }
         last = now;
         stage();
         if (vkResetCommandBuffer(slot.cmd, 0) != VK_SUCCESS ||
@@ -397,7 +415,7 @@ std::vector<double> frame_periods(const rendu::Contexte& ctx, gpu::Renderer& ren
             break;
     }
     release();
-    return periods;
+    return out;
 }
 
 void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
@@ -596,11 +614,12 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     }
     {
         // The game's own pace: two frames in flight, each staged as the timed ones.
-        const std::vector<double> periods =
-            frame_periods(ctx, *renderer, *target, input, 34, 3, [&] { stage(false); });
+        const FramePeriods paced = frame_periods(ctx, *renderer, *target, input, 34, 3, [&] { stage(false); });
+        const std::vector<double>& periods = paced.periods;
         state.counters["period_ms"] = median(periods);
         state.counters["period_min_ms"] =
             periods.empty() ? 0.0 : *std::min_element(periods.begin(), periods.end());
+        if (!paced.scene_gpu.empty()) state.counters["period_scene_gpu_ms"] = median(paced.scene_gpu);
     }
     state.counters["median_ms"] = median(wall);
     state.counters["record_ms"] = median(cpu);
