@@ -340,17 +340,16 @@ struct FrameCase {
     float eye_height = kEyeHeight;
 };
 
-// What the frames drawn as the game's window draws them measured: the time between the starts of
-// consecutive frames, and the GPU time of the scene pass of the frames the slots' timestamp copies
-// hold (see `frame_periods`).
+// What `frame_periods` measured, milliseconds a frame.
 struct FramePeriods {
     std::vector<double> periods;
     std::vector<double> scene_gpu;
 };
 
 // Draws `frames` frames as the game's window does, each in the other of the renderer's two slots,
-// and returns the time between the starts of consecutive frames once `warm` have gone by. `stage`
-// runs before each frame's recording (the tree stage and whatever else the case does per frame).
+// and answers, once `warm` have gone by, the time between the starts of consecutive frames and the
+// scene pass's GPU time that each slot's timestamp copy holds. `stage` runs before each frame's
+// recording (the tree stage and whatever else the case does per frame).
 FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
                            const rendu::CibleRendu& target, gpu::SceneInput& input, int frames, int warm,
                            const std::function<void()>& stage) {

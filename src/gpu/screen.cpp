@@ -457,7 +457,10 @@ Result<bool> submit_and_present(Screen& screen, const rendu::Contexte& ctx, cons
         screen.pending_present = std::pair(frame.image_index, frame.suboptimal);
         return *earlier;
     }
-    return present_image(screen, ctx, frame.image_index, frame.suboptimal);
+    // A frame still held from before the screen stopped deferring keeps its rebuild request.
+    auto shown = present_image(screen, ctx, frame.image_index, frame.suboptimal);
+    if (!shown) return shown;
+    return *earlier || *shown;
 }
 
 }  // namespace mf::gpu
