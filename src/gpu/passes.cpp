@@ -527,13 +527,38 @@ void record_scene_pass(PassFrame& f) {
     info.pColorAttachments = &color;
     info.pDepthAttachment = &depth;
     vkCmdBeginRendering(cmd, &info);
+    const std::span<const std::byte> weather = weather_block_bytes(r.sky_effects);
+    // The sky neither blends nor writes depth, and everything else before the glass is opaque, so
+    // it shows the same pixels drawn first or after the grass. After the grass it skips the pixels
+    // the scene covers; first, on a CPU device, its rasterisers shade it while the queue thread
+    // records the nearest terrain, where they would otherwise wait, and the scene's last stretch
+    // is shorter by it (timestamp_write_order_of).
+    const bool sky_first = sky_goes_first(r);
+    f.slot.sky_first = sky_first;
+    auto draw_sky = [&] {
+        // The sky leaves out the steps that would add nothing to the view.
+        const uint32_t sky =
+            sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
+        // The sky's one triangle covers the target through its own viewport.
+        set_viewport(cmd, r.width, r.height);
+        bind(f, sky == 0 ? r.pipelines.sky
+                         : variant_or(r.pipelines, r.pipelines.sky_variants[sky], r.pipelines.sky));
+        if (sky_first) {
+            push_draw(f, camera);
+            count_first_pass(f, 9);
+        }
+        vkCmdDraw(cmd, 3, 1, 0, 0);
+        count_draw();
+        ++f.stats.fullscreen_passes;
+        write_timestamp(f, 9);
+    };
+    if (sky_first) draw_sky();
     set_camera_viewport(f);
 
     // Terrain, front to back.
     push_draw(f, camera);
     const DrawLists& draws = f.data.draws;
     const bool quiet = near_surface_is_quiet(*f.data.block, farthest_near_geometry(f));
-    const std::span<const std::byte> weather = weather_block_bytes(r.sky_effects);
     // The dry variants also leave out the cloud decks that only a cover beyond fair opens.
     const bool fair = sky_view_is_fair(*f.data.block);
     const bool dry = fair && near_surface_is_dry(weather);
@@ -732,19 +757,10 @@ void record_scene_pass(PassFrame& f) {
         if (pushed != camera) push_draw(f, camera);
     }
     write_timestamp(f, 8);
-    count_pass(f, 9);
-
-    // The sky leaves out the steps that would add nothing to the view.
-    const uint32_t sky =
-        sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
-    // The sky's one triangle covers the target through its own viewport.
-    set_viewport(cmd, r.width, r.height);
-    bind(f, sky == 0 ? r.pipelines.sky
-                     : variant_or(r.pipelines, r.pipelines.sky_variants[sky], r.pipelines.sky));
-    vkCmdDraw(cmd, 3, 1, 0, 0);
-    count_draw();
-    ++f.stats.fullscreen_passes;
-    write_timestamp(f, 9);
+    if (!sky_first) {
+        count_pass(f, 9);
+        draw_sky();
+    }
     count_pass(f, 10);
 
     set_camera_viewport(f);

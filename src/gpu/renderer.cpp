@@ -30,6 +30,10 @@ namespace {
 // The figure arrays in the order the renderer keeps them: colour, then detail.
 constexpr texgen::FigureSheet kFigureSheets[] = {texgen::FigureSheet::Colour, texgen::FigureSheet::Detail};
 
+// The largest target whose scene pass draws the sky first on a CPU device (measured with eight
+// rasterisers: a frame shorter at 640 x 360, no shorter at 960 x 540, longer at 1280 x 720).
+constexpr uint64_t kSkyFirstPixels = 640 * 480;
+
 constexpr VkMemoryPropertyFlags kHostVisible =
     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 
@@ -489,6 +493,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     r.draw_multi_indexed = ctx.draw_multi_indexed;
     // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
     r.hand_over_triangles = ctx.logiciel ? 5'000 : 0;
+    r.sky_first_pixels = ctx.logiciel ? kSkyFirstPixels : 0;
     if (ctx.timestamp_period > 0.0f) {
         VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
         q.queryType = VK_QUERY_TYPE_TIMESTAMP;

@@ -118,6 +118,10 @@ struct FrameResources {
     rendu::Tampon timings;
     bool timestamps_recorded = false;
     bool timings_copied = false;
+    // The slot's latest scene pass drew the sky first, which orders its timestamps
+    // (timestamp_write_order_of); and so did the frame whose timestamps the copy holds.
+    bool sky_first = false;
+    bool copied_sky_first = false;
     // The scene colour and depth were made attachments by the last barrier of a frame of the other
     // slot recorded after this slot's last frame: this slot's next frame records no barrier for them.
     bool scene_targets_ready = false;
@@ -262,9 +266,18 @@ struct Renderer {
     // On a CPU device, the terrain triangles after which the scene pass first hands its work to
     // the rasterisers, so they start while the rest is recorded; 0: at the end of the terrain.
     uint64_t hand_over_triangles = 0;
+    // On a CPU device, the largest target, in pixels, whose scene pass draws the sky first; 0:
+    // the sky always comes after the grass. On a larger target shading the whole sky costs the
+    // rasterisers more than the frame's start leaves them idle.
+    uint64_t sky_first_pixels = 0;
     // The grass-thinning switch: while on, meadow grass is drawn with fewer blades.
     bool reduced_grass = false;
 };
+
+// Whether the renderer's scene pass draws the sky before the terrain (`sky_first_pixels`).
+inline bool sky_goes_first(const Renderer& r) {
+    return r.sky_first_pixels > 0 && uint64_t(r.width) * r.height <= r.sky_first_pixels;
+}
 
 // Turns the sky override on with `clock` and the four weather values, each clamped to 0..1.
 void set_sky_override(Renderer& renderer, float clock, const std::array<float, 4>& weather);

@@ -19,10 +19,17 @@ const std::array<std::string_view, 14>& pass_names();
 // written before its own.
 inline constexpr std::array<uint8_t, kTimestampsPerSlot> timestamp_write_order{0, 1, 2,  3,  4,  6,  7, 5,
                                                                                8, 9, 10, 11, 12, 13, 14};
+// The same when the scene pass draws the sky first (sky_goes_first): the sky runs from the shadow
+// maps' stamp and the terrain from the sky's.
+inline constexpr std::array<uint8_t, kTimestampsPerSlot> timestamp_write_order_sky_first{
+    0, 1, 2, 3, 9, 4, 6, 7, 5, 8, 10, 11, 12, 13, 14};
+inline constexpr const std::array<uint8_t, kTimestampsPerSlot>& timestamp_write_order_of(bool sky_first) {
+    return sky_first ? timestamp_write_order_sky_first : timestamp_write_order;
+}
 
 // Fills the GPU fields of `stats` from raw ticks 0..14 and the period (ns per tick).
-void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& ticks, float period,
-                      RenderStats& stats);
+void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& ticks, float period, RenderStats& stats,
+                      bool sky_first = false);
 
 // Reads the slot's previous timestamps without waiting; leaves the fields absent when unavailable.
 // For a slot whose frame is done while no other frame is in flight (an offscreen frame): lavapipe

@@ -69,6 +69,19 @@ TEST(GpuTimings, TicksBecomeMillisecondsPerPass) {
     EXPECT_FLOAT_EQ((*stats.gpu_passes)[7], 0.5f);  // grass: stamp 5 to stamp 8
     ticks[5] -= 500'000;
 
+    // With the sky drawn first its stamp follows the shadow maps' and the terrain runs from it.
+    std::array<uint64_t, kTimestampsPerSlot> sky_ticks{};
+    for (size_t i = 0; i < sky_ticks.size(); ++i)
+        sky_ticks[timestamp_write_order_sky_first[i]] = i * 1'000'000;
+    sky_ticks[9] += 250'000;
+    RenderStats sky_stats;
+    fill_gpu_timings(sky_ticks, 1.0f, sky_stats, true);
+    ASSERT_TRUE(sky_stats.gpu_passes && sky_stats.gpu_pass_ms);
+    EXPECT_FLOAT_EQ((*sky_stats.gpu_passes)[8], 1.25f);  // sky: stamp 3 to stamp 9
+    EXPECT_FLOAT_EQ((*sky_stats.gpu_passes)[3], 0.75f);  // terrain: stamp 9 to stamp 4
+    EXPECT_FLOAT_EQ((*sky_stats.gpu_passes)[9], 1.0f);   // glass: stamp 8 to stamp 10
+    EXPECT_EQ(*sky_stats.gpu_pass_ms, (std::array<float, 3>{3.0f, 7.0f, 4.0f}));
+
     // A stretch that ends before it starts reads 0, and the whole frame stays non-negative.
     ticks[7] = ticks[6] - 10;
     fill_gpu_timings(ticks, 1.0f, stats);
@@ -173,6 +186,7 @@ struct IslandsShot {
     // The last frame's raw pass timestamps, and its hand-over queries that were written.
     std::array<uint64_t, kTimestampsPerSlot> ticks{};
     std::vector<uint64_t> hand_over_ticks;
+    bool sky_first = false;
 };
 
 // The tests that need one fixed-size offscreen renderer make it with make_offscreen.
@@ -180,11 +194,14 @@ class RendererTest : public testing::OffscreenPicture {
 protected:
     // Streams seed 424242's Islands world around its spawn until everything a picture shows has
     // arrived, then draws it from above the spawn until every mesh is resident. With
-    // `hand_over_triangles` the renderer hands work over at that many triangles, not its own.
-    void shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles = {});
+    // `hand_over_triangles` the renderer hands work over at that many triangles, and with
+    // `sky_first_pixels` draws the sky first up to that many pixels, instead of its own choices.
+    void shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles = {},
+                                std::optional<uint64_t> sky_first_pixels = {});
 };
 
-void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles) {
+void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles,
+                                          std::optional<uint64_t> sky_first_pixels) {
     constexpr uint32_t kW = kIslandsW, kH = kIslandsH;
     world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands,
                                           3, 2, &pack_built_chunk);
@@ -220,6 +237,7 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint6
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
     if (hand_over_triangles) r.hand_over_triangles = *hand_over_triangles;
+    if (sky_first_pixels) r.sky_first_pixels = *sky_first_pixels;
     auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value()) << target.error().chain();
     const uint64_t color_bytes = uint64_t(kW) * kH * target->bytes_per_pixel;
@@ -281,6 +299,7 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint6
     shot.px = std::move(px);
     shot.depth = std::move(depth);
     shot.last = last;
+    shot.sky_first = r.frames[0].sky_first;
     if (r.query_pool != VK_NULL_HANDLE) {
         // Offscreen frames take slot 0: its pass timestamps, then its hand-over queries with
         // their availability (those the frame did not write are unavailable).
@@ -351,10 +370,40 @@ TEST_F(RendererTest, HandingTheFirstTerrainOverEarlyChangesNoPixel) {
         differing += !std::equal(never.px.begin() + i, never.px.begin() + i + 4, first_chunk.px.begin() + i);
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(never.depth, first_chunk.depth);
-    for (const IslandsShot* shot : {&never, &first_chunk})
+    for (const IslandsShot* shot : {&never, &first_chunk}) {
+        const auto& order = timestamp_write_order_of(shot->sky_first);
         for (size_t i = 1; i < kTimestampsPerSlot; ++i)
-            EXPECT_LE(shot->ticks[timestamp_write_order[i - 1]], shot->ticks[timestamp_write_order[i]])
-                << "stamp " << int(timestamp_write_order[i]);
+            EXPECT_LE(shot->ticks[order[i - 1]], shot->ticks[order[i]]) << "stamp " << int(order[i]);
+    }
+}
+
+// The sky drawn before the terrain shows the same pixels and depths as the sky drawn after the
+// grass, and the frame's stamps come in the order that each way writes them: on a CPU device the
+// sky's stamp follows the shadow maps' and precedes the terrain's.
+TEST_F(RendererTest, TheSkyDrawnFirstChangesNoPixel) {
+    IslandsShot last, first;
+    shoot_streamed_islands(last, {}, 0);
+    if (HasFatalFailure()) return;
+    shoot_streamed_islands(first, {}, uint64_t(kIslandsW) * kIslandsH);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(last.sky_first);
+    EXPECT_TRUE(first.sky_first);
+    size_t differing = 0;
+    for (size_t i = 0; i < last.px.size(); i += 4)
+        differing += !std::equal(last.px.begin() + i, last.px.begin() + i + 4, first.px.begin() + i);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(last.depth, first.depth);
+    // The sky covers the top of the picture: it was drawn either way.
+    EXPECT_EQ(first.depth[kIslandsW / 2], 0.0f);
+    if (ctx().timestamp_period <= 0.0f) return;
+    EXPECT_LE(first.ticks[3], first.ticks[9]);
+    EXPECT_LE(first.ticks[9], first.ticks[4]);
+    EXPECT_LE(last.ticks[8], last.ticks[9]);
+    for (const IslandsShot* shot : {&last, &first}) {
+        const auto& order = timestamp_write_order_of(shot->sky_first);
+        for (size_t i = 1; i < kTimestampsPerSlot; ++i)
+            EXPECT_LE(shot->ticks[order[i - 1]], shot->ticks[order[i]]) << "stamp " << int(order[i]);
+    }
 }
 
 // The world and its picture are the same on every run: a second world of the seed, streamed and
@@ -383,8 +432,10 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_TRUE(ctx().logiciel);
     EXPECT_EQ(r.frames[0].near_shadow.width, 640u);
     EXPECT_EQ(r.frames[1].far_shadow.height, 640u);
-    // Its rasterisers get the first terrain chunks while the rest of the frame is recorded.
+    // Its rasterisers get the first terrain chunks while the rest of the frame is recorded, and a
+    // target this small draws the sky first.
     EXPECT_GT(r.hand_over_triangles, 0u);
+    EXPECT_TRUE(sky_goes_first(r));
     EXPECT_EQ(r.wave_mode, 0.0f);
     EXPECT_EQ(r.query_pool != VK_NULL_HANDLE, ctx().timestamp_period > 0.0f);
     // Until the first bake the far map is a zeroed 1 x 1 image of two 16-bit layers, generation 0,
