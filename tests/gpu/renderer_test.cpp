@@ -189,6 +189,21 @@ struct IslandsShot {
     bool sky_first = false;
 };
 
+// The pixels whose four bytes differ between two shots of one size.
+size_t differing_pixels(const IslandsShot& a, const IslandsShot& b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.px.size(); i += 4)
+        differing += !std::equal(a.px.begin() + i, a.px.begin() + i + 4, b.px.begin() + i);
+    return differing;
+}
+
+// The shot's pass stamps come in the order its frame wrote them.
+void expect_stamps_in_write_order(const IslandsShot& shot) {
+    const auto& order = timestamp_write_order_of(shot.sky_first);
+    for (size_t i = 1; i < kTimestampsPerSlot; ++i)
+        EXPECT_LE(shot.ticks[order[i - 1]], shot.ticks[order[i]]) << "stamp " << int(order[i]);
+}
+
 // The tests that need one fixed-size offscreen renderer make it with make_offscreen.
 class RendererTest : public testing::OffscreenPicture {
 protected:
@@ -365,16 +380,10 @@ TEST_F(RendererTest, HandingTheFirstTerrainOverEarlyChangesNoPixel) {
     ASSERT_EQ(first_chunk.hand_over_ticks.size(), 1u);
     EXPECT_GE(first_chunk.hand_over_ticks[0], first_chunk.ticks[3]);  // after the shadow maps
     EXPECT_LE(first_chunk.hand_over_ticks[0], first_chunk.ticks[4]);  // before the terrain's end
-    size_t differing = 0;
-    for (size_t i = 0; i < never.px.size(); i += 4)
-        differing += !std::equal(never.px.begin() + i, never.px.begin() + i + 4, first_chunk.px.begin() + i);
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing_pixels(never, first_chunk), 0u);
     EXPECT_EQ(never.depth, first_chunk.depth);
-    for (const IslandsShot* shot : {&never, &first_chunk}) {
-        const auto& order = timestamp_write_order_of(shot->sky_first);
-        for (size_t i = 1; i < kTimestampsPerSlot; ++i)
-            EXPECT_LE(shot->ticks[order[i - 1]], shot->ticks[order[i]]) << "stamp " << int(order[i]);
-    }
+    expect_stamps_in_write_order(never);
+    expect_stamps_in_write_order(first_chunk);
 }
 
 // The sky drawn before the terrain shows the same pixels and depths as the sky drawn after the
@@ -388,10 +397,7 @@ TEST_F(RendererTest, TheSkyDrawnFirstChangesNoPixel) {
     if (HasFatalFailure()) return;
     EXPECT_FALSE(last.sky_first);
     EXPECT_TRUE(first.sky_first);
-    size_t differing = 0;
-    for (size_t i = 0; i < last.px.size(); i += 4)
-        differing += !std::equal(last.px.begin() + i, last.px.begin() + i + 4, first.px.begin() + i);
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing_pixels(last, first), 0u);
     EXPECT_EQ(last.depth, first.depth);
     // The sky covers the top of the picture: it was drawn either way.
     EXPECT_EQ(first.depth[kIslandsW / 2], 0.0f);
@@ -399,11 +405,8 @@ TEST_F(RendererTest, TheSkyDrawnFirstChangesNoPixel) {
     EXPECT_LE(first.ticks[3], first.ticks[9]);
     EXPECT_LE(first.ticks[9], first.ticks[4]);
     EXPECT_LE(last.ticks[8], last.ticks[9]);
-    for (const IslandsShot* shot : {&last, &first}) {
-        const auto& order = timestamp_write_order_of(shot->sky_first);
-        for (size_t i = 1; i < kTimestampsPerSlot; ++i)
-            EXPECT_LE(shot->ticks[order[i - 1]], shot->ticks[order[i]]) << "stamp " << int(order[i]);
-    }
+    expect_stamps_in_write_order(last);
+    expect_stamps_in_write_order(first);
 }
 
 // The world and its picture are the same on every run: a second world of the seed, streamed and
@@ -414,10 +417,7 @@ TEST_F(RendererTest, AStreamedIslandsWorldGivesThePictureOfEveryRun) {
     if (HasFatalFailure()) return;
     shoot_streamed_islands(second);
     if (HasFatalFailure()) return;
-    size_t differing = 0;
-    for (size_t i = 0; i < first.px.size(); i += 4)
-        differing += !std::equal(first.px.begin() + i, first.px.begin() + i + 4, second.px.begin() + i);
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing_pixels(first, second), 0u);
     EXPECT_EQ(first.depth, second.depth);
 }
 
