@@ -276,7 +276,7 @@ struct Renderer {
 
 // Whether the renderer's scene pass draws the sky before the terrain (`sky_first_pixels`).
 inline bool sky_goes_first(const Renderer& r) {
-    return r.sky_first_pixels > 0 && uint64_t(r.width) * r.height <= r.sky_first_pixels;
+    return uint64_t(r.width) * r.height <= r.sky_first_pixels;
 }
 
 // Turns the sky override on with `clock` and the four weather values, each clamped to 0..1.

@@ -455,6 +455,12 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 64, 36, offscreen_display_format).has_value());
     EXPECT_EQ(r.frames[1].scene_color.image, old_color);
 
+    // The sky goes first up to 640 x 480; at 960 x 540 shading all of it no longer pays.
+    ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 640, 480, offscreen_display_format).has_value());
+    EXPECT_TRUE(sky_goes_first(r));
+    ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 960, 540, offscreen_display_format).has_value());
+    EXPECT_FALSE(sky_goes_first(r));
+
     ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 96, 54, offscreen_display_format).has_value());
     EXPECT_EQ(r.width, 96u);
     EXPECT_EQ(r.height, 54u);
