@@ -7,16 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
-#include <cmath>
-
 #include "game/avatar/placement.h"
 #include "game/creatures/creature.h"
-#include "game/falling_leaves.h"
 #include "game/game.h"
 #include "game/new_game.h"
+#include "game/surroundings/falling_leaves.h"
 #include "game/tick.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
@@ -54,8 +53,8 @@ void walk_tick(mf::game::Game& game, mf::world::World& world) {
     input.move = {0.0f, 1.0f};
     input.look = {20.0f, 0.0f};
     mf::game::game_tick(game, world, input);
-    game.sounds.clear();
-    game.chat.clear();
+    game.events.sounds.clear();
+    game.events.chat.clear();
 }
 
 void BM_GameTick(benchmark::State& state) {
@@ -90,8 +89,8 @@ void BM_GameTickCreatures(benchmark::State& state) {
         const uint16_t kind = uint16_t(i % mf::game::kBuiltinSpecies);
         const mf::game::SpeciesRecord& s = mf::game::species_of(kind);
         const float a = float(i) * 2.3999632f, r = 6.0f + float(i % 34);
-        const auto spot = mf::game::find_free_cell_near(*world, s.half, s.height, int32_t(p.x + std::sin(a) * r),
-                                                       int32_t(p.z + std::cos(a) * r));
+        const auto spot = mf::game::find_free_cell_near(
+            *world, s.half, s.height, int32_t(p.x + std::sin(a) * r), int32_t(p.z + std::cos(a) * r));
         if (!spot) continue;
         list.push_back(mf::game::new_creature((1ull << 62) + i, kind, *spot, a));
     }
@@ -102,7 +101,12 @@ void BM_GameTickCreatures(benchmark::State& state) {
     state.counters["creatures"] = double(list.size());
 }
 
-BENCHMARK(BM_GameTickCreatures)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameTickCreatures)
+    ->Arg(0)
+    ->Arg(200)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The tick's falling-leaves pass alone (the trees within reach and the block box around the
 // player), as the tick runs it once, at the spawn point of the Islands seed and at a spot among

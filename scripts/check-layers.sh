@@ -15,16 +15,19 @@ terrain="src/world/seeds src/world/climate src/world/gen src/world/relief src/wo
 relief=src/world/relief water=src/world/water biomes=src/world/biomes caves=src/world/caves
 late="src/world/hell src/world/trees src/world/towns src/world/planets"
 
-# The game's layers, lowest first: records (plain records and the low services every step uses:
-# chat texts, cues, catalogues); avatar and items; actions; the other subject folders; the
-# top-level files (the Game itself, the tick and the steps that span several areas). A layer
-# reads only the layers below it.
-game_low="src/game/records"
-game_body="src/game/avatar src/game/items"
-game_actions="src/game/actions"
-game_rest=$(find src/game -mindepth 1 -maxdepth 1 -type d | sort | grep -vxF -e src/game/records -e src/game/avatar \
-  -e src/game/items -e src/game/actions | tr '\n' ' ')
+# The game's layers. At the bottom the plain records (records), then the core every system may use
+# (events and queries) and the destruction of blocks; in the middle one folder a system, each
+# reaching the others only through the core; at the top the files that assemble them (the Game,
+# the tick table, the snapshot, the new game).
+game_systems=$(find src/game -mindepth 1 -maxdepth 1 -type d | sort | grep -vxF -e src/game/records -e src/game/core \
+  -e src/game/destruction | tr '\n' ' ')
 game_top=$(find src/game -maxdepth 1 -name '*.h' | sort | tr '\n' ' ')
+# One rule a system: it never includes another system or the assembly.
+game_system_rules=""
+for system in $game_systems; do
+  others=$(printf '%s\n' $game_systems | grep -vxF "$system" | tr '\n' ' ')
+  game_system_rules+="$system never $others $game_top"$'\n'
+done
 
 # The World's inside is for the world's own code (and tests): every other area reads it through
 # the World and the free functions of world/stream.
@@ -59,57 +62,19 @@ src/ui                       never  src/app
 src/world src/sky            never  src/save
 src/save                     never  src/app src/gpu
 src/game                     never  src/save
-$game_low                    never  $game_body $game_actions $game_rest $game_top
-$game_body                   never  $game_actions $game_rest $game_top
-$game_actions                never  $game_rest $game_top
-$game_rest                   never  $game_top
+src/game/records             never  src/game/core src/game/destruction $game_systems $game_top
+src/game/core src/game/destruction never $game_systems $game_top
+$game_system_rules
 rendu                        only   rendu
 src                          never  tools tests bench
 $outside_world               never  $world_inside
 tools                        never  tests bench
 "
 
-# Includes that still reach up a layer, each group with its reason: "including-file included-file".
-# The list only shrinks; an include reaching up that is not on it fails the check.
-known="
-# Steps of the hands over the whole Game: they read the avatar, hands and items states and write
-# the chat lines, sound cues and debris (with the clock) that the Game holds. They take the Game
-# from the tick, the interface and the tests.
-src/game/actions/loose_blocks.cpp src/game/game.h
-src/game/actions/mining.cpp src/game/game.h
-src/game/actions/pack_access.cpp src/game/game.h
-src/game/actions/picking.cpp src/game/game.h
-src/game/actions/plants.cpp src/game/game.h
-src/game/actions/prop_breaking.cpp src/game/game.h
-src/game/actions/props_in_hand.cpp src/game/game.h
-# Actions that reach the creatures: the look ray meets beasts and creatures, a placed block may not
-# overlap a creature, loot and pick-ups come from slain and wild creatures, swings strike them.
-src/game/actions/aim.cpp src/game/game.h
-src/game/actions/pickups.cpp src/game/game.h
-src/game/actions/placing.cpp src/game/game.h
-src/game/actions/swings.cpp src/game/game.h
-# The player's body reads the hands (guard, shield, the swing under way, a paired finish) and the
-# creatures near it; a hurt player aboard a boat hits its hull; the respawn repopulates the
-# creatures and renews the aim.
-src/game/avatar/avatar.cpp src/game/game.h
-src/game/avatar/avatar.cpp src/game/actions/aim.h
-src/game/avatar/avatar.cpp src/game/ships/boats.h
-src/game/avatar/ledge.cpp src/game/game.h
-src/game/avatar/locomotion.cpp src/game/game.h
-# Placing the player renews the aim; the populate stage fills the creatures around the player.
-src/game/avatar/placement.cpp src/game/game.h
-src/game/avatar/placement.cpp src/game/actions/aim.h
-# The pack and the crafting read the hands (mining, a paired finish, the magnet) and the boats a
-# recipe needs; the inventory screen drops the pointer's stack as a loose block.
-src/game/items/crafting.cpp src/game/game.h
-src/game/items/inventory.cpp src/game/game.h
-src/game/items/inventory.cpp src/game/actions/loose_blocks.h
-src/game/items/pack.cpp src/game/game.h
-# A saved creature kind is its species key, which the creatures' roster holds.
-src/game/records/player_record.cpp src/game/creatures/species_keys.h
-# A hit on a boat's hull writes chat, cues and debris on the Game.
-src/game/ships/boats.cpp src/game/game.h
-"
+# Includes that still reach across or up a layer, one "including-file included-file" a line in
+# scripts/layer-exceptions.txt (# starts a comment). The list only shrinks; an include reaching up
+# that is not on it fails the check.
+known=$'\n'"$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/layer-exceptions.txt)"$'\n'
 
 # Where a quoted include is looked for, after the including file's own folder (as the build's
 # include paths give it). An include found nowhere is generated at build time and not checked.

@@ -12,9 +12,9 @@
 #include "audio/frontend.h"
 #include "audio/place_ambience.h"
 #include "base/log.h"
+#include "game/avatar/view.h"
 #include "game/items/pack.h"
-#include "game/rocket_sounds.h"
-#include "game/view.h"
+#include "game/spacecraft/rocket_sounds.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/sky_record.h"
 #include "sky/weather.h"
@@ -64,9 +64,9 @@ void frame_audio(App& app) {
     const float position[3] = {view.eye.x, view.eye.y, view.eye.z};
     const float facing[3] = {look.x, look.y, look.z};
     audio::set_listener(out, position, facing);
-    for (game::SoundCue& cue : g.sounds)
+    for (game::SoundCue& cue : g.events.sounds)
         audio::queue_cue(out, std::move(cue));
-    g.sounds.clear();
+    g.events.sounds.clear();
     const bool under = g.avatar.head_under != 0;
     audio::set_underwater(out, under);
     const bool dead = g.avatar.fallen.has_value();

@@ -12,8 +12,8 @@
 #include "diag/memory.h"
 #include "diag/place/place_report.h"
 #include "diag/timing.h"
+#include "game/avatar/view.h"
 #include "game/game.h"
-#include "game/view.h"
 #include "platform/memory.h"
 #include "sky/planets.h"
 #include "world/core/block.h"
@@ -164,10 +164,11 @@ void handle_debug_key(App& app, int scancode) {
     if (!world || !game) return;
     diag::DebugInputs inputs = debug_inputs(*world, *game);
     inputs.clock = repro_clock(open_sky(app));
-    diag::DebugOverlay fresh = diag::debug_overlay(inputs, app.debug.samples, diag::TimingStats{}, &translated);
+    diag::DebugOverlay fresh =
+        diag::debug_overlay(inputs, app.debug.samples, diag::TimingStats{}, &translated);
     const std::string line =
         copy_debug_report(app.debug, std::move(fresh), &diag::copy_text_to_clipboard, &translated);
-    game::push_chat_line(*game, line);
+    game::push_chat_line(game->events, line);
 }
 
 void update_debug_view(App& app, double now) {

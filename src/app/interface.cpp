@@ -17,22 +17,22 @@
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
+#include "game/actions/axe_help.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel.h"
-#include "game/axe_help.h"
-#include "game/blast_commands.h"
-#include "game/creature_census.h"
-#include "game/guns.h"
+#include "game/commands/blast_commands.h"
+#include "game/commands/creature_census.h"
+#include "game/commands/energy_arsenal.h"
+#include "game/commands/ship_commands.h"
+#include "game/commands/spacecraft_commands.h"
+#include "game/commands/vehicle_commands.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
-#include "game/ship_commands.h"
-#include "game/spacecraft_commands.h"
-#include "game/vehicle_commands.h"
-#include "game/energy_arsenal.h"
 #include "game/tick.h"
+#include "game/weapons/guns.h"
 #include "gpu/ui_texture_filter.h"
 #include "save/session.h"
 #include "save/settings.h"
@@ -187,11 +187,11 @@ ui::DebugPanel debug_panel_of(const diag::DebugOverlay& overlay) {
 void take_game_chat(App& app, double now) {
     game::Game* game = open_game(app);
     if (!game || !app.interface) return;
-    for (const std::string& line : game->chat) {
+    for (const std::string& line : game->events.chat) {
         base::log("[chat] {}", line);
         ui::push_chat_log_line(app.interface->state, line, ui::kChatResult, now);
     }
-    game->chat.clear();
+    game->events.chat.clear();
 }
 
 // The map screens' title by the kind of the world shown.
@@ -289,7 +289,8 @@ void interface_pass(App& app) {
 // The answer of a ram or blast command in the player's language.
 std::string destruction_text(const game::DestructionAnswer& answer) {
     std::vector<TrArg> args;
-    for (const auto& [name, value] : answer.args) args.push_back({name, value});
+    for (const auto& [name, value] : answer.args)
+        args.push_back({name, value});
     return tr_args(answer.key, args);
 }
 
@@ -299,7 +300,9 @@ ui::WorldRequest repro_world_request(const save::SaveStore& store, const diag::R
     if (save::read_world_meta(store.folder, key)) return ui::OpenWorld{key};
     world::GeneratorOptions options;
     options.world_type = code.islands ? world::WorldType::Islands : world::WorldType::Default;
-    return ui::NewWorld{.seed = code.seed, .name = save::default_world_name(code.seed), .options = options,
+    return ui::NewWorld{.seed = code.seed,
+                        .name = save::default_world_name(code.seed),
+                        .options = options,
                         .skip_pregen = true};
 }
 
@@ -319,12 +322,24 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         using R = sky::SkyRequest;
         uint32_t word = 0;
         switch (tw->kind) {
-            case K::SetWeather: word = sky::sky_request(R::SetWeather, uint8_t(std::min<uint32_t>(tw->value, 7))); break;
-            case K::ShowWeather: word = sky::sky_request(R::ShowWeather); break;
-            case K::WeatherAuto: word = sky::sky_request(R::WeatherAuto); break;
-            case K::SetTime: word = sky::sky_request(R::SetTime, 0, uint16_t(tw->value % 1440)); break;
-            case K::ShowTime: word = sky::sky_request(R::ShowTime); break;
-            case K::PauseTime: word = sky::sky_request(R::PauseTime, tw->value ? 1 : 0); break;
+            case K::SetWeather:
+                word = sky::sky_request(R::SetWeather, uint8_t(std::min<uint32_t>(tw->value, 7)));
+                break;
+            case K::ShowWeather:
+                word = sky::sky_request(R::ShowWeather);
+                break;
+            case K::WeatherAuto:
+                word = sky::sky_request(R::WeatherAuto);
+                break;
+            case K::SetTime:
+                word = sky::sky_request(R::SetTime, 0, uint16_t(tw->value % 1440));
+                break;
+            case K::ShowTime:
+                word = sky::sky_request(R::ShowTime);
+                break;
+            case K::PauseTime:
+                word = sky::sky_request(R::PauseTime, tw->value ? 1 : 0);
+                break;
         }
         const bool weather_off = !world::world_settings_of_seed(app.world->world.seed())->weather;
         if (weather_off && (tw->kind == K::SetWeather || tw->kind == K::WeatherAuto)) {
@@ -336,8 +351,10 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
             std::vector<TrArg> args;
             std::vector<std::string> values;
             values.reserve(reply.args.size());
-            for (const sky::ReplyArg& a : reply.args) values.push_back(a.translate ? translate(a.value) : a.value);
-            for (size_t i = 0; i < reply.args.size(); ++i) args.push_back({reply.args[i].name, values[i]});
+            for (const sky::ReplyArg& a : reply.args)
+                values.push_back(a.translate ? translate(a.value) : a.value);
+            for (size_t i = 0; i < reply.args.size(); ++i)
+                args.push_back({reply.args[i].name, values[i]});
             answer(tr_args(reply.key, args));
         }
     } else if (const auto* gun = std::get_if<game::chat::Gun>(&request)) {
@@ -356,7 +373,8 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         if (code) {
             arrive_at_repro(app, *code);
         } else if (const auto* place = std::get_if<diag::ReproTeleport>(&tp->target)) {
-            game.avatar.position = glm::vec3(float(place->x) / 16.0f, float(place->y) / 16.0f, float(place->z) / 16.0f);
+            game.avatar.position =
+                glm::vec3(float(place->x) / 16.0f, float(place->y) / 16.0f, float(place->z) / 16.0f);
             game.avatar.prev_position = game.avatar.position;
             game.avatar.velocity = glm::vec3(0.0f);
         }
@@ -364,17 +382,20 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
                                            {"y", fmt::format("{:.1f}", game.avatar.position.y)},
                                            {"z", fmt::format("{:.1f}", game.avatar.position.z)}}));
     } else if (const auto* boom = std::get_if<game::chat::Boom>(&request)) {
-        answer(destruction_text(game::boom_command(game, app.world->world, static_cast<float>(boom->kilojoules))));
+        answer(destruction_text(
+            game::boom_command(game, app.world->world, static_cast<float>(boom->kilojoules))));
     } else if (const auto* ram = std::get_if<game::chat::Ram>(&request)) {
-        answer(destruction_text(game::ram_command(game, app.world->world, static_cast<float>(ram->mass), static_cast<float>(ram->speed))));
+        answer(destruction_text(game::ram_command(game, app.world->world, static_cast<float>(ram->mass),
+                                                  static_cast<float>(ram->speed))));
     } else if (app.world->world.kind() == world::WorldKind::Hell &&
                (std::holds_alternative<game::chat::Ship>(request) ||
                 std::holds_alternative<game::chat::Spacecraft>(request) ||
                 std::holds_alternative<game::chat::Vehicle>(request))) {
         // No craft floats on lava or flies under the depths' roof.
-        answer(translate(std::holds_alternative<game::chat::Ship>(request)         ? "chat.ship.no_lava"
-                         : std::holds_alternative<game::chat::Spacecraft>(request) ? "chat.spaceship.no_hell"
-                                                                                   : "chat.vehicle.no_depths"));
+        answer(translate(std::holds_alternative<game::chat::Ship>(request) ? "chat.ship.no_lava"
+                         : std::holds_alternative<game::chat::Spacecraft>(request)
+                             ? "chat.spaceship.no_hell"
+                             : "chat.vehicle.no_depths"));
     } else if (std::holds_alternative<game::chat::Mobs>(request)) {
         game::mobs_chat_command(game);
     } else if (const auto* summon = std::get_if<game::chat::Summon>(&request)) {
@@ -753,8 +774,10 @@ void apply_interface_requests(App& app) {
             reset_shared_state(std::nullopt);
         }
     }
-    for (const std::string& name : pass_sounds) play_interface_sound(app, name);
-    for (const std::string& name : st.ui_sounds) play_interface_sound(app, name);
+    for (const std::string& name : pass_sounds)
+        play_interface_sound(app, name);
+    for (const std::string& name : st.ui_sounds)
+        play_interface_sound(app, name);
     st.ui_sounds.clear();
     // No launcher screen yet: the title screen stays.
     st.back_to_launcher = false;

@@ -10,13 +10,13 @@
 #include "base/num.h"
 #include "base/switches.h"
 #include "cosmetics/worn.h"
+#include "game/avatar/map_wrap.h"
+#include "game/avatar/view.h"
 #include "game/items/pack.h"
-#include "game/map_wrap.h"
 #include "game/new_game.h"
 #include "game/records/slot.h"
 #include "game/records/sound_cues.h"
 #include "game/tick.h"
-#include "game/view.h"
 #include "sky/dimension_report.h"
 #include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
@@ -183,7 +183,7 @@ void update_open_weather(App& app, gpu::Renderer& renderer) {
     // Thunder goes through the game's cue queue like every other positioned sound.
     if (open.game)
         for (const sky::WeatherCue& cue : open.weather_sounds.cues)
-            game::queue_sound_at(open.game->sounds, cue.name, cue.position, cue.volume, cue.pitch);
+            game::queue_sound_at(open.game->events.sounds, cue.name, cue.position, cue.volume, cue.pitch);
     if (in.applies_here) {
         gpu::set_renderer_block(renderer, std::as_bytes(std::span(open.weather.gpu_bytes)));
         open.weather_uploaded = true;

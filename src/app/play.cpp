@@ -9,7 +9,7 @@
 #include "app/debug_view.h"
 #include "app/open_world.h"
 #include "app/window.h"
-#include "game/stages.h"
+#include "game/avatar/input_steps.h"
 
 namespace mf::app {
 namespace {

@@ -36,7 +36,7 @@ constexpr double kAutosaveSeconds = 30.0;
 // A failure the player should see: logged, and a line in the game's chat when a game is open.
 void notice(App& app, const Error& error) {
     base::log("[save] {}", error.chain());
-    if (game::Game* game = open_game(app)) game::push_chat_line(*game, error.chain());
+    if (game::Game* game = open_game(app)) game::push_chat_line(game->events, error.chain());
 }
 
 // A landmark's name in the interface language, else in English.
@@ -151,7 +151,7 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     if (game) game::install_mined_rocks(game->hands.mined_rocks, {});  // no save, no worked rocks
     if (st->set_aside && game) {
         st->notice = *st->set_aside;
-        game::push_chat_line(*game, std::move(*st->set_aside));
+        game::push_chat_line(game->events, std::move(*st->set_aside));
     }
     st->set_aside.reset();
     if (st->loaded && game) {
@@ -218,7 +218,7 @@ void track_open_world(App& app) {
     save::update_map_survey(*st->session->map, p.x, p.y, p.z, radius);
     for (const std::string& name :
          save::discover_landmarks(*st->session->map, p.x, p.y, p.z, radius, &landmark_name))
-        game::push_chat_line(*game, tr_args("chat.landmark.sighted", {{"name", name}}));
+        game::push_chat_line(game->events, tr_args("chat.landmark.sighted", {{"name", name}}));
     st->play_seconds += app.frame_seconds;
     if (st->play_seconds < kAutosaveSeconds) return;
     // Success or not, the next attempt comes a full period later.

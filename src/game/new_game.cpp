@@ -27,7 +27,7 @@ Game new_game(const world::World& world, bool populate_now) {
     game.creatures.creatures.reserve(48);
     game.effects.debris.reserve(96);
     game.effects.splash.droplets.reserve(kMaxSplashDroplets);
-    game.chat.reserve(8);
+    game.events.chat.reserve(8);
 
     // Starting kit: Sword 1, Planks 8, Stone 2, Soil 0, Berries 3, Lantern 1; Soil keeps no slot.
     std::array<uint16_t, kItemKinds> counts{};

@@ -11,24 +11,24 @@
 #include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
+#include "game/actions/finish.h"
 #include "game/actions/mined_rocks.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
+#include "game/commands/ship_commands.h"
+#include "game/commands/spacecraft_commands.h"
 #include "game/creatures/remains.h"
-#include "game/finish.h"
 #include "game/game.h"
-#include "game/guns.h"
 #include "game/items/inventory.h"
 #include "game/items/pack.h"
 #include "game/record_helpers.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
-#include "game/ship_commands.h"
 #include "game/ships/ships.h"
-#include "game/spacecraft_commands.h"
+#include "game/weapons/guns.h"
 #include "models/finisher.h"
 #include "world/stream/world.h"
 
@@ -306,7 +306,8 @@ std::optional<PlayerFall> usable_fall(const std::optional<PlayerFall>& saved) {
     out.time = std::clamp(f.time, 0.0f, 60.0f);
     out.elapsed = std::min(std::isfinite(f.elapsed) ? std::max(f.elapsed, out.time) : out.time, 60.0f);
     out.room = std::clamp(f.room, 0.0f, 1.0f);
-    if (!std::all_of(f.ground.begin(), f.ground.end(), [](float g) { return std::isfinite(g) && g * g < 324.0f; }))
+    if (!std::all_of(f.ground.begin(), f.ground.end(),
+                     [](float g) { return std::isfinite(g) && g * g < 324.0f; }))
         out.ground = {};
     return out;
 }
@@ -318,10 +319,12 @@ bool usable_finish(const Finish& f, const Game& game) {
     if (game.creatures.defeated.contains(f.creature_id) || f.sequence == Sequence::Pin) return false;
     const bool partner_sequence = f.sequence == Sequence::Sidestep || f.sequence == Sequence::Leap;
     if (f.beast.has_value() != partner_sequence) return false;
-    for (const float v : {f.center.x, f.center.y, f.center.z, f.yaw, f.creature_yaw, f.lunge, f.time, f.side, f.aim})
+    for (const float v :
+         {f.center.x, f.center.y, f.center.z, f.yaw, f.creature_yaw, f.lunge, f.time, f.side, f.aim})
         if (!std::isfinite(v)) return false;
     const glm::vec3 d = f.center - game.avatar.position;
-    if (!(glm::dot(d, d) < 20.0f) || f.lunge < -0.8f || f.lunge > 1.9f || !(std::abs(f.aim) < 1.2f)) return false;
+    if (!(glm::dot(d, d) < 20.0f) || f.lunge < -0.8f || f.lunge > 1.9f || !(std::abs(f.aim) < 1.2f))
+        return false;
     const float length = models::finish_script(static_cast<uint8_t>(f.sequence)).end;
     return f.time >= 0.0f && f.time < length && f.creature_health != 0 && (f.side == 1.0f || f.side == -1.0f);
 }
@@ -330,7 +333,8 @@ bool usable_finish(const Finish& f, const Game& game) {
 // is on dry land in the air until the first tick looks.
 void restore_water_and_ground(Game& game, const world::World& world, bool area_known) {
     AvatarState& a = game.avatar;
-    a.submerged = area_known && !a.flying && point_under_water(world, a.position + glm::vec3(0.0f, 0.58f, 0.0f));
+    a.submerged =
+        area_known && !a.flying && point_under_water(world, a.position + glm::vec3(0.0f, 0.58f, 0.0f));
     a.eye_height = a.submerged ? 1.52f : 1.61f;
     a.head_under = 0;
     if (area_known) {
@@ -357,8 +361,9 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::pair<std::string_view, double>> stages;
     const auto stage_done = [&](std::string_view label) {
-        stages.emplace_back(label,
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        stages.emplace_back(
+            label,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     };
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
@@ -482,16 +487,17 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.hands.finish_counts = save.finish_counts;
     game.hands.paired_finish.reset();
     game.hands.finish_pending = 0;
-    if (save.paired_finish && usable_finish(*save.paired_finish, game)) game.hands.paired_finish = save.paired_finish;
+    if (save.paired_finish && usable_finish(*save.paired_finish, game))
+        game.hands.paired_finish = save.paired_finish;
     stage_done("state");
 
     // Water and ground. Where the chunks are still awaited, the player is neither in water nor
     // on the ground until they come.
-    const bool area_known = !game.wait_for_chunks ||
-                            world.is_chunk_loaded(base::floor_to<int32_t>(game.avatar.position.x),
-                                                  base::floor_to<int32_t>(game.avatar.position.z));
+    const bool area_known =
+        !game.wait_for_chunks || world.is_chunk_loaded(base::floor_to<int32_t>(game.avatar.position.x),
+                                                       base::floor_to<int32_t>(game.avatar.position.z));
     restore_water_and_ground(game, world, area_known);
-    game.sounds.clear();
+    game.events.sounds.clear();
     stage_done("water_ground");
 
     populate_beasts_around(game, world);
@@ -501,7 +507,8 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // at once unless a killing blow may open one.
     if (game.hands.paired_finish) {
         const Finish& f = *game.hands.paired_finish;
-        std::erase_if(game.creatures.hostiles, [&](const HostileCreature& c) { return c.id == f.creature_id; });
+        std::erase_if(game.creatures.hostiles,
+                      [&](const HostileCreature& c) { return c.id == f.creature_id; });
         const glm::vec3 at = f.center - glm::vec3(0.0f, f.beast ? 0.594f : 1.012f, 0.0f);
         put_back_beast(game, f.creature_id, f.kind, at, f.creature_yaw, f.creature_health);
         game.avatar.body_yaw = f.yaw;
@@ -511,11 +518,11 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // the boarding line is not news after a load.
     if (save.riding && *save.riding < game.ships.boats.size() &&
         game.ships.boats[*save.riding].health > 0.0f && game.avatar.health > 0.0f) {
-        const size_t said = game.chat.size();
+        const size_t said = game.events.chat.size();
         board_boat(game, *save.riding);
         const glm::vec3 seat{boat_bob(game.ships.boats[*save.riding]) * glm::vec4(0.0f, 0.38f, 0.12f, 1.0f)};
         game.avatar.position = game.avatar.prev_position = seat - glm::vec3(0.0f, seat_hip_height(), 0.0f);
-        game.chat.resize(std::min(game.chat.size(), said));
+        game.events.chat.resize(std::min(game.events.chat.size(), said));
     }
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
     game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
@@ -545,9 +552,9 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             game.avatar.position = game.avatar.prev_position =
                 glm::vec3(ship_model_matrix(ship) * glm::vec4(save.ship_berth->local, 1.0f));
             if (save.ship_berth->helm && std::holds_alternative<saved::Afloat>(ship.state)) {
-                const size_t said = game.chat.size();
+                const size_t said = game.events.chat.size();
                 ship_helm_notice(game, *at);
-                game.chat.resize(std::min(game.chat.size(), said));
+                game.events.chat.resize(std::min(game.events.chat.size(), said));
             }
         }
     }
@@ -563,9 +570,9 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             const bool working = std::holds_alternative<saved::Flying>(craft.state) ||
                                  std::holds_alternative<saved::Landed>(craft.state);
             if (save.craft_berth->seated && working) {
-                const size_t said = game.chat.size();
+                const size_t said = game.events.chat.size();
                 revive_craft_reactor(game, *at, save.craft_berth->local);
-                game.chat.resize(std::min(game.chat.size(), said));
+                game.events.chat.resize(std::min(game.events.chat.size(), said));
             }
         }
     }

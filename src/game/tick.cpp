@@ -7,45 +7,52 @@
 
 #include "diag/timing.h"
 #include "game/actions/aim.h"
+#include "game/actions/axe_help.h"
 #include "game/actions/block_trees.h"
+#include "game/actions/felling.h"
+#include "game/actions/finish.h"
+#include "game/actions/hands.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/placing.h"
 #include "game/actions/swings.h"
-#include "game/arrows.h"
-#include "game/asteroids.h"
+#include "game/actions/thrown.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
+#include "game/avatar/fallen.h"
+#include "game/avatar/input_steps.h"
+#include "game/avatar/on_foot.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
-#include "game/axe_help.h"
-#include "game/blast_commands.h"
-#include "game/creature_hits.h"
-#include "game/creature_tick.h"
+#include "game/commands/blast_commands.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creature_hits.h"
+#include "game/creatures/creature_tick.h"
+#include "game/creatures/dying_beasts.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/hostile.h"
-#include "game/dying_beasts.h"
+#include "game/creatures/hunt.h"
+#include "game/creatures/sinking.h"
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
-#include "game/energy_fire.h"
-#include "game/falling_leaves.h"
-#include "game/felling.h"
-#include "game/finish.h"
 #include "game/fluids/fluids_stage.h"
-#include "game/gadgets_stage.h"
+#include "game/gadgets/gadgets_stage.h"
 #include "game/game.h"
-#include "game/gun_shots.h"
-#include "game/hands.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
+#include "game/items/furnaces.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/items/pack_sort.h"
-#include "game/rocket_cabin.h"
 #include "game/spacecraft/craft_edits.h"
 #include "game/spacecraft/craft_wreckage.h"
-#include "game/stages.h"
-#include "game/thrown.h"
+#include "game/spacecraft/rocket_cabin.h"
+#include "game/surroundings/asteroids.h"
+#include "game/surroundings/falling_leaves.h"
+#include "game/surroundings/outdoors.h"
+#include "game/surroundings/water_cues.h"
+#include "game/weapons/arrows.h"
+#include "game/weapons/energy_fire.h"
+#include "game/weapons/gun_shots.h"
 
 namespace mf::game {
 namespace {
@@ -99,8 +106,8 @@ Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
     track_axe_help(game, world);
     track_plant_cover(game, world);
     advance_falling_trees(game, world);
-    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.sounds, game.clock,
-                     world);
+    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.events.sounds,
+                     game.clock, world);
     advance_loose_blocks(game, world);
     return Flow::Next;
 }
@@ -143,12 +150,12 @@ Flow ships_stage(Game& game, world::World&, FrameInput&) {
 }
 
 Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
-    advance_fluids_stage(world, game.avatar.position, game.sounds);
+    advance_fluids_stage(world, game.avatar.position, game.events.sounds);
     return Flow::Next;
 }
 
 Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
-    blaze(world, game.avatar.position, game.effects, game.sounds);
+    blaze(world, game.avatar.position, game.effects, game.events.sounds);
     gather_leaf_emitters(game, world);
     return Flow::Next;
 }

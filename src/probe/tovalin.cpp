@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/avatar/avatar.h"
-#include "game/creature_census.h"
+#include "game/commands/creature_census.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/creature_life.h"
 #include "game/creatures/rig.h"

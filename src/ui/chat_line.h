@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/chat_commands.h"
+#include "game/commands/chat_commands.h"
 #include "ui/context.h"
 
 namespace mf::ui {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/arms_reading.h"
+#include "game/avatar/arms_reading.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
-#include "game/beast_parts.h"
+#include "game/creatures/beast_parts.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"

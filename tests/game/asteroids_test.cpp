@@ -1,4 +1,4 @@
-#include "game/asteroids.h"
+#include "game/surroundings/asteroids.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +100,8 @@ TEST(AsteroidTouch, ADropThatDoesNotFitWholeWearsTheRockAndAddsNothing) {
         const uint16_t expected = c.room >= 2 ? stack_limit(ice) : uint16_t(stack_limit(ice) - c.room);
         EXPECT_EQ(pack_count(pack_in_use(g), ice), expected);
         if (c.line) {
-            ASSERT_FALSE(g.chat.empty());
-            EXPECT_NE(g.chat.back().find("full"), std::string::npos) << g.chat.back();
+            ASSERT_FALSE(g.events.chat.empty());
+            EXPECT_NE(g.events.chat.back().find("full"), std::string::npos) << g.events.chat.back();
         }
     }
 }
@@ -161,9 +161,9 @@ TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
         const float s = 1412.0f / 2000.0f;
         EXPECT_NEAR(g.avatar.velocity.z, -0.8f * 18.4f * s * s * 0.15f / 60.0f, 1e-6f);
         EXPECT_NE(g.avatar.space_notices & 32u, 0u);
-        const size_t lines = g.chat.size();
+        const size_t lines = g.events.chat.size();
         belt_and_near_bodies(g);
-        EXPECT_EQ(g.chat.size(), lines);
+        EXPECT_EQ(g.events.chat.size(), lines);
     }
 }
 

@@ -1,14 +1,14 @@
 // The axe help: opened by a tool-less strike on a tree, kept up to date by the tick, closed by
 // the player, by a hatchet in the pack or by crafting one.
-#include "game/axe_help.h"
+#include "game/actions/axe_help.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "game/actions/hands.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
-#include "game/hands.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/stacks.h"
@@ -24,11 +24,11 @@ using testing::kAreaY;
 using testing::kAreaZ;
 
 size_t times_said(const Game& g, std::string_view key) {
-    return size_t(std::count(g.chat.begin(), g.chat.end(), key));
+    return size_t(std::count(g.events.chat.begin(), g.events.chat.end(), key));
 }
 size_t times_sounded(const Game& g, std::string_view name) {
-    return size_t(
-        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+    return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                [&](const SoundCue& c) { return c.name == name; }));
 }
 
 Game area_game() {
@@ -98,11 +98,11 @@ TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
     Game d = area_game();
     open_axe_help(d);
     ASSERT_TRUE(d.items.axe_help);
-    d.sounds.clear();
+    d.events.sounds.clear();
     close_panel(d);
     EXPECT_FALSE(d.items.axe_help);
     EXPECT_EQ(times_sounded(d, "ui_close"), 1u);
-    EXPECT_EQ(d.sounds.back().volume, 0.63f);
+    EXPECT_EQ(d.events.sounds.back().volume, 0.63f);
     close_panel(d);
     EXPECT_EQ(times_sounded(d, "ui_close"), 1u);  // nothing open: nothing to close
     d.clock += 3.9f;
@@ -146,7 +146,7 @@ TEST(AxeHelp, AStrikeWithoutAFellingToolKnocksAndOpensIt) {
     Game idle = area_game();
     strike_tree_without_tool(idle, w, true);
     EXPECT_FALSE(idle.items.axe_help);
-    EXPECT_TRUE(idle.sounds.empty());
+    EXPECT_TRUE(idle.events.sounds.empty());
 }
 
 void put_prop(world::World& w, uint16_t kind, int32_t index, float dx, float dz) {
@@ -204,8 +204,8 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     Game g = area_game();
     open_axe_help(g);
     track_axe_help(g, w);
-    g.sounds.clear();
-    g.chat.clear();
+    g.events.sounds.clear();
+    g.events.chat.clear();
     g.items.pocket_sets.pockets[0].bar[2] = S(Stone, 2);
     g.items.pocket_sets.pockets[0].bar[3] = S(Planks, 2);
     track_axe_help(g, w);

@@ -38,17 +38,16 @@ struct BlockTrees : ::testing::Test {
         world::put_block(w, {TX, Y + 1, Z}, Block::Grass, 0);
         fill(w, TX - 1, TX + 1, Y + 6, Y + 7, Z - 1, Z + 1, Block::Leaves);
         fill(w, TX, TX, Y + 2, Y + 6, Z, Z, Block::Log);
-        g.sounds.clear();
+        g.events.sounds.clear();
     }
-    void break_log(int32_t y) {
-        ASSERT_TRUE(break_block(g, w, {TX, y, Z}, Block::Log, {-1, 0, 0}));
-    }
+    void break_log(int32_t y) { ASSERT_TRUE(break_block(g, w, {TX, y, Z}, Block::Log, {-1, 0, 0})); }
     size_t count(uint8_t block, const ToppleBody& body) const {
         return static_cast<size_t>(std::count_if(body.blocks.begin(), body.blocks.end(),
                                                  [&](const ToppleBlock& b) { return b.block == block; }));
     }
     bool cued(std::string_view name) const {
-        return std::any_of(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; });
+        return std::any_of(g.events.sounds.begin(), g.events.sounds.end(),
+                           [&](const SoundCue& c) { return c.name == name; });
     }
 };
 
@@ -88,13 +87,19 @@ TEST_F(BlockTrees, GroundedOrOversizedPiecesStay) {
     };
     const Case cases[] = {
         {"the middle of the trunk", [](world::World&) {}, Y + 4, 1},
-        {"stone against the trunk", [](world::World& w) { world::put_block(w, {TX + 1, Y + 5, Z}, Block::Stone, 0); },
+        {"stone against the trunk",
+         [](world::World& w) {
+             world::put_block(w, {TX + 1, Y + 5, Z}, Block::Stone, 0);
+         },
          Y + 2, 0},
         {"a limb 15 blocks out",
          [](world::World& w) { fill(w, TX + 1, TX + 15, Y + 5, Y + 5, Z, Z, Block::Branch); }, Y + 2, 0},
         {"a limb 14 blocks out",
          [](world::World& w) { fill(w, TX + 1, TX + 14, Y + 5, Y + 5, Z, Z, Block::Branch); }, Y + 2, 1},
-        {"a root beside the trunk", [](world::World& w) { world::put_block(w, {TX - 1, Y + 3, Z}, Block::Root, 0); },
+        {"a root beside the trunk",
+         [](world::World& w) {
+             world::put_block(w, {TX - 1, Y + 3, Z}, Block::Root, 0);
+         },
          Y + 2, 1},
     };
     for (const Case& c : cases) {
@@ -145,10 +150,10 @@ TEST_F(BlockTrees, TheBodyLandsAndBreaksUpIntoLooseBlocks) {
     const size_t yielded =
         falling_tree_yield(g.hands.toppling[0], turn_about(g.hands.toppling[0].axis, 0.0f)).size();
     EXPECT_EQ(yielded, 4u + 4u);  // the logs, and blocks 5, 10, 15 and 20 of the foliage
-    g.sounds.clear();
+    g.events.sounds.clear();
     int landed_at = -1;
     for (int t = 0; t < 600 && !g.hands.toppling.empty(); ++t) {
-        advance_toppling(g.hands.toppling, g.hands.loose_blocks, g.effects, g.sounds, g.clock, w);
+        advance_toppling(g.hands.toppling, g.hands.loose_blocks, g.effects, g.events.sounds, g.clock, w);
         if (landed_at < 0 && !g.hands.toppling.empty() && g.hands.toppling[0].landed) {
             landed_at = t;
             EXPECT_LE(g.hands.toppling[0].angle, 1.62f);
@@ -157,7 +162,8 @@ TEST_F(BlockTrees, TheBodyLandsAndBreaksUpIntoLooseBlocks) {
     }
     ASSERT_GE(landed_at, 0);
     EXPECT_TRUE(g.hands.toppling.empty());
-    EXPECT_EQ(std::count_if(g.sounds.begin(), g.sounds.end(), [](const SoundCue& c) { return c.name == "tree_crash"; }),
+    EXPECT_EQ(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
+                            [](const SoundCue& c) { return c.name == "tree_crash"; }),
               1);
     EXPECT_EQ(g.hands.loose_blocks.size(), yielded);
     for (const LooseBlock& b : g.hands.loose_blocks)

@@ -57,7 +57,7 @@ Game game_at(world::World& w, glm::vec3 at, GameMode mode = GameMode::Normal) {
     g.avatar.pitch = 0.0f;
     g.avatar.mode = mode;
     g.creatures.hostiles.clear();
-    g.sounds.clear();
+    g.events.sounds.clear();
     return g;
 }
 
@@ -79,14 +79,14 @@ void step(Game& g, world::World& w, FrameInput in, int ticks = 1) {
 }
 
 const SoundCue* find_cue(const Game& g, std::string_view name) {
-    for (const SoundCue& c : g.sounds)
+    for (const SoundCue& c : g.events.sounds)
         if (c.name == name) return &c;
     return nullptr;
 }
 
 int count_cues(const Game& g, std::string_view name) {
-    return static_cast<int>(
-        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+    return static_cast<int>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                          [&](const SoundCue& c) { return c.name == name; }));
 }
 
 void set_difficulty(uint64_t seed, world::Difficulty difficulty) {
@@ -566,12 +566,12 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
             ASSERT_NE(cue, nullptr) << c.what;
             EXPECT_NEAR(cue->volume, c.volume, 1e-4f) << c.what;
         } else {
-            EXPECT_TRUE(g.sounds.empty()) << c.what;
+            EXPECT_TRUE(g.events.sounds.empty()) << c.what;
         }
         if (c.fell) EXPECT_EQ(find_cue(g, "player_hurt"), nullptr) << c.what;
         if (c.shield) {
             EXPECT_FALSE(g.hands.shield_up);
-            EXPECT_EQ(g.chat.back(), "chat.gadget.shield_down");
+            EXPECT_EQ(g.events.chat.back(), "chat.gadget.shield_down");
             EXPECT_FLOAT_EQ(g.avatar.hurt_cooldown, 0.3f);
         }
     }
@@ -663,7 +663,8 @@ TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
             EXPECT_FLOAT_EQ(cue->volume, 0.8f) << c.what;
             EXPECT_FLOAT_EQ(cue->pitch, 0.85f) << c.what;
         }
-        const bool said = std::find(g.chat.begin(), g.chat.end(), c.chat ? c.chat : "") != g.chat.end();
+        const bool said = std::find(g.events.chat.begin(), g.events.chat.end(), c.chat ? c.chat : "") !=
+                          g.events.chat.end();
         EXPECT_EQ(said, c.chat != nullptr) << c.what;
     }
     set_translator(nullptr);
@@ -1135,8 +1136,8 @@ TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
     fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY, kAreaZ - 2, kAreaZ + 2, world::Block::Lava);
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(0, 0));
-    ASSERT_FALSE(g.sounds.empty());
-    EXPECT_EQ(g.sounds.front().name, "lava_sear");
+    ASSERT_FALSE(g.events.sounds.empty());
+    EXPECT_EQ(g.events.sounds.front().name, "lava_sear");
     int ticks = 1;
     while (g.avatar.health > 0.0f && ticks < 600) {
         step(g, w, keys(0, 0));
@@ -1210,7 +1211,7 @@ TEST(BodyTrip, FirstRequestWinsAndAPendingTripHoldsThePlayer) {
     p = peek_trip(h.trip);
     EXPECT_EQ(p.kind, kTripShrine);
     EXPECT_EQ(p.target, kTargetHomeSurface);
-    EXPECT_EQ(h.chat.back(), "chat.shrine.lifts");
+    EXPECT_EQ(h.events.chat.back(), "chat.shrine.lifts");
     EXPECT_TRUE(take_trip(h.trip));
     step(h, w, keys(0, 0), 60);
     EXPECT_FALSE(trip_pending(h.trip));

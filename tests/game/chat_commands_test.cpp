@@ -1,6 +1,6 @@
 // The chat's command table and parser: hints, the order of recognition, argument grammars and
 // their limits.
-#include "game/chat_commands.h"
+#include "game/commands/chat_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +158,8 @@ TEST(ChatParser, AnswersAndTheirTones) {
         {"/gc", "chat.usage", ChatTone::Usage, 1},
         {"/gc normal", "chat.mode.already", ChatTone::Info, 1},
         {"/gc Dreamer", "chat.mode.dreamer_on", ChatTone::Info, 1},
-        {"/weather hail", "/weather clear|fair|overcast|drizzle|rain|storm|fog|snow|auto", ChatTone::Usage, 1},
+        {"/weather hail", "/weather clear|fair|overcast|drizzle|rain|storm|fog|snow|auto", ChatTone::Usage,
+         1},
         {"/craft sword", "chat.help.craft", ChatTone::Usage, 1},
         {"/emote", "chat.cosmetics.no_emote", ChatTone::Info, 1},
     };
@@ -215,8 +216,9 @@ TEST(ChatParser, WearAndEmoteAnswerAndChangeTheWornSet) {
     set_translator([](std::string_view key) {
         return std::string(key) + (key.ends_with("_list") ? " {worn}" : " {slots}");
     });
-    EXPECT_EQ(parse("/wear").answers[0].text,
-              "chat.cosmetics.wearing_list skin=- chapeau=- trainee=- dos=- familier=- aura=- emote=emote_wave");
+    EXPECT_EQ(
+        parse("/wear").answers[0].text,
+        "chat.cosmetics.wearing_list skin=- chapeau=- trainee=- dos=- familier=- aura=- emote=emote_wave");
     EXPECT_EQ(parse("/wear none hat").answers[0].text,
               "chat.cosmetics.slots skin, chapeau, trainee, dos, familier, aura, emote");
     set_translator(nullptr);

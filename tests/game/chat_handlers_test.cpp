@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <regex>
 
-#include "game/blast_commands.h"
-#include "game/creature_census.h"
+#include "game/commands/blast_commands.h"
+#include "game/commands/creature_census.h"
+#include "game/commands/energy_arsenal.h"
+#include "game/commands/ship_commands.h"
+#include "game/commands/spacecraft_commands.h"
+#include "game/commands/vehicle_commands.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species_keys.h"
-#include "game/energy_arsenal.h"
 #include "game/records/text.h"
-#include "game/ship_commands.h"
-#include "game/spacecraft_commands.h"
-#include "game/vehicle_commands.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -53,7 +53,8 @@ std::vector<std::string> shown(const std::vector<std::string>& lines) {
 }
 
 bool queued(const Game& g, std::string_view cue) {
-    return std::any_of(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == cue; });
+    return std::any_of(g.events.sounds.begin(), g.events.sounds.end(),
+                       [&](const SoundCue& c) { return c.name == cue; });
 }
 
 TEST_F(ChatHandlers, UnbuiltVehiclesAndSpacecraftAnswerWithTheirRefusals) {
@@ -102,12 +103,12 @@ TEST_F(ChatHandlers, UnbuiltVehiclesAndSpacecraftAnswerWithTheirRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        game.chat.clear();
-        game.sounds.clear();
+        game.events.chat.clear();
+        game.events.sounds.clear();
         game.avatar.mode = c.mode;
         c.run(game, world);
-        ASSERT_EQ(game.chat.size(), 1u);
-        EXPECT_EQ(shown(game.chat)[0], c.line);
+        ASSERT_EQ(game.events.chat.size(), 1u);
+        EXPECT_EQ(shown(game.events.chat)[0], c.line);
     }
     // A launch that finds no water spot is a refusal, with its sound.
     ship_chat_command(game, world, 2);
@@ -144,8 +145,8 @@ TEST_F(ChatHandlers, BurnSetsTheNearestAfloatShipOnFire) {
     near_one.sections = {1.0f, 1.0f, 1.0f};
     game.ships.ships = {burning, far_one, near_one};
     ship_chat_command(game, world, 3);
-    ASSERT_EQ(game.chat.size(), 1u);
-    EXPECT_EQ(shown(game.chat)[0], "chat.ship.catches_fire[galleon]");
+    ASSERT_EQ(game.events.chat.size(), 1u);
+    EXPECT_EQ(shown(game.events.chat)[0], "chat.ship.catches_fire[galleon]");
     const saved::Ship& s = game.ships.ships[2];
     ASSERT_TRUE(std::holds_alternative<float>(s.state));
     EXPECT_EQ(std::get<float>(s.state), 0.0f);
@@ -168,11 +169,11 @@ TEST_F(ChatHandlers, TheFleetListsTheNearestCraftsFirst) {
     b.position = game.avatar.position + glm::vec3(30.0f, 0.0f, 40.0f);
     game.spacecraft.crafts = {a, b};
     spacecraft_chat_command(game, world, "fleet");
-    ASSERT_EQ(game.chat.size(), 2u);
-    EXPECT_EQ(shown(game.chat)[0], fmt::format("near_scout: {:.0f} {:.0f} {:.0f} (50 m)", b.position.x,
-                                               b.position.y, b.position.z));
-    EXPECT_TRUE(shown(game.chat)[1].starts_with("far_hauler: ")) << shown(game.chat)[1];
-    EXPECT_TRUE(shown(game.chat)[1].ends_with(" (300 m)")) << shown(game.chat)[1];
+    ASSERT_EQ(game.events.chat.size(), 2u);
+    EXPECT_EQ(shown(game.events.chat)[0], fmt::format("near_scout: {:.0f} {:.0f} {:.0f} (50 m)", b.position.x,
+                                                      b.position.y, b.position.z));
+    EXPECT_TRUE(shown(game.events.chat)[1].starts_with("far_hauler: ")) << shown(game.events.chat)[1];
+    EXPECT_TRUE(shown(game.events.chat)[1].ends_with(" (300 m)")) << shown(game.events.chat)[1];
 }
 
 TEST_F(ChatHandlers, TheArsenalFillsThePackWithWhatFitsWhole) {
@@ -189,13 +190,14 @@ TEST_F(ChatHandlers, TheArsenalFillsThePackWithWhatFitsWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.choice));
-        game.chat.clear();
+        game.events.chat.clear();
         // The cells past the free ones hold full stacks of stone.
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(game, s, s < c.free_cells ? 0 : item::Stone, s < c.free_cells ? 0 : 64);
         give_energy_arsenal(game, c.choice);
-        ASSERT_EQ(game.chat.size(), 1u);
-        EXPECT_EQ(shown(game.chat)[0], fmt::format("chat.energy.arsenal_given[{}{}]", c.given, c.family));
+        ASSERT_EQ(game.events.chat.size(), 1u);
+        EXPECT_EQ(shown(game.events.chat)[0],
+                  fmt::format("chat.energy.arsenal_given[{}{}]", c.given, c.family));
         const Pockets& pack = pack_in_use(game);
         for (uint32_t k = 0; k < c.given; ++k)
             EXPECT_EQ(pack.at(k), (Stack{Slot(c.first + k), 1})) << k;
@@ -229,20 +231,20 @@ TEST_F(ChatHandlers, TheCensusCountsTheLivingWithinEightyMetres) {
     game.creatures.hostiles = {at_edge, inside};
     game.clock_minutes = 365;
     mobs_chat_command(game);
-    ASSERT_EQ(game.chat.size(), 2u);
+    ASSERT_EQ(game.events.chat.size(), 2u);
     // total, hostile, animals, birds, fish, older; the time goes where the key says.
-    EXPECT_EQ(shown(game.chat)[0], "chat.mobs.summary[621111]");
+    EXPECT_EQ(shown(game.events.chat)[0], "chat.mobs.summary[621111]");
     EXPECT_EQ(
-        shown(game.chat)[1],
+        shown(game.events.chat)[1],
         shown(fmt::format(
             "{} \u00D71 (5 m) \u00B7 {} \u00D72 (12 m) \u00B7 {} \u00D71 (20 m) \u00B7 {} \u00D71 (30 m)",
             species_name(crow), species_name(wolf), species_name(rabbit), species_name(cod))));
     // With the simulation off a note follows.
-    game.chat.clear();
+    game.events.chat.clear();
     game.creatures.bestiary = 0;
     mobs_chat_command(game);
-    ASSERT_EQ(game.chat.size(), 3u);
-    EXPECT_EQ(shown(game.chat)[2], "chat.mobs.bestiary_off[]");
+    ASSERT_EQ(game.events.chat.size(), 3u);
+    EXPECT_EQ(shown(game.events.chat)[2], "chat.mobs.bestiary_off[]");
 }
 
 TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
@@ -262,19 +264,19 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     EXPECT_NEAR(c.yaw, std::atan2(-5.0f, -(game.avatar.position.z - c.position.z)), 1e-5f);
     EXPECT_EQ(game.creatures.spawn_counter, 1u);
     EXPECT_EQ(c.id, spawn_draws(world.seed(), 1).id);
-    ASSERT_EQ(game.chat.size(), 1u);
-    EXPECT_EQ(shown(game.chat)[0], shown("chat.summon.done[" + species_name(wolf) + "]"));
+    ASSERT_EQ(game.events.chat.size(), 1u);
+    EXPECT_EQ(shown(game.events.chat)[0], shown("chat.summon.done[" + species_name(wolf) + "]"));
     // Off the floor there is no footing within reach: no creature, a refusal.
-    game.chat.clear();
+    game.events.chat.clear();
     game.avatar.position.x += 60.0f;
     summon_creature(game, world, wolf);
     EXPECT_EQ(game.creatures.creatures.size(), 1u);
-    ASSERT_EQ(game.chat.size(), 1u);
-    EXPECT_EQ(shown(game.chat)[0], shown("chat.summon.no_room[" + species_name(wolf) + "]"));
+    ASSERT_EQ(game.events.chat.size(), 1u);
+    EXPECT_EQ(shown(game.events.chat)[0], shown("chat.summon.no_room[" + species_name(wolf) + "]"));
     // A kind past the roster does nothing at all.
-    game.chat.clear();
+    game.events.chat.clear();
     summon_creature(game, world, 60000);
-    EXPECT_TRUE(game.chat.empty());
+    EXPECT_TRUE(game.events.chat.empty());
 }
 
 // "/ram": refused in Normal mode and at open sky, clamped, never refused, for a wall in reach.

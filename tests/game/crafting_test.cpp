@@ -20,10 +20,11 @@ using namespace item;
 constexpr Slot N = Empty;
 
 bool said(const Game& g, std::string_view key) {
-    return std::find(g.chat.begin(), g.chat.end(), key) != g.chat.end();
+    return std::find(g.events.chat.begin(), g.events.chat.end(), key) != g.events.chat.end();
 }
 bool sounded(const Game& g, std::string_view name) {
-    return std::any_of(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; });
+    return std::any_of(g.events.sounds.begin(), g.events.sounds.end(),
+                       [&](const SoundCue& c) { return c.name == name; });
 }
 
 TEST(Recipes, TheTable) {
@@ -139,9 +140,9 @@ TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
     EXPECT_TRUE(p.bar[4].empty());  // the first log kind in slot order
     EXPECT_EQ(p.bag[11], S(Log, 1));
     EXPECT_EQ(p.bar[0], S(Planks, 4));
-    ASSERT_EQ(g.sounds.size(), 1u);
-    EXPECT_EQ(g.sounds[0].name, "craft");
-    EXPECT_EQ(g.sounds[0].volume, 0.65f);
+    ASSERT_EQ(g.events.sounds.size(), 1u);
+    EXPECT_EQ(g.events.sounds[0].name, "craft");
+    EXPECT_EQ(g.events.sounds[0].volume, 0.65f);
 
     Game h = normal_game();
     Pockets& q = h.items.pocket_sets.pockets[0];
@@ -187,13 +188,13 @@ TEST(Craft, Refusals) {
     Game hammer = normal_game();  // the station is tested first
     EXPECT_FALSE(craft(hammer, Warhammer));
     EXPECT_TRUE(said(hammer, "chat.craft.at_workbench"));
-    ASSERT_EQ(hammer.sounds.size(), 1u);
-    EXPECT_EQ(hammer.sounds[0].name, "ui_error");
+    ASSERT_EQ(hammer.events.sounds.size(), 1u);
+    EXPECT_EQ(hammer.events.sounds[0].name, "ui_error");
 
     Game none = normal_game();
     EXPECT_FALSE(craft(none, Stone));
-    EXPECT_TRUE(none.chat.empty());
-    EXPECT_TRUE(none.sounds.empty());
+    EXPECT_TRUE(none.events.chat.empty());
+    EXPECT_TRUE(none.events.sounds.empty());
 
     Game dreamer;
     dreamer.avatar.mode = GameMode::Dreamer;

@@ -7,13 +7,13 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/creature_cuts.h"
-#include "game/creature_hits.h"
-#include "game/creature_tick.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creature_cuts.h"
+#include "game/creatures/creature_hits.h"
 #include "game/creatures/creature_loot.h"
+#include "game/creatures/creature_tick.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -21,9 +21,9 @@
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
-#include "game/melee.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/melee.h"
 #include "game_test_world.h"
 #include "world/seeds/world_kind.h"
 
@@ -50,8 +50,8 @@ struct CreatureFights : ::testing::Test {
         g.avatar.stamina = 1.0f;
         g.avatar.health = 1.0f;
         g.avatar.hurt_cooldown = 0.0f;
-        g.sounds.clear();
-        g.chat.clear();
+        g.events.sounds.clear();
+        g.events.chat.clear();
     }
     glm::vec3 feet() const { return g.avatar.position; }
     Creature& put(std::string_view key, glm::vec3 offset, uint64_t id = 77) {
@@ -61,7 +61,7 @@ struct CreatureFights : ::testing::Test {
         return g.creatures.creatures.back();
     }
     size_t cues(std::string_view name) const {
-        return size_t(std::count_if(g.sounds.begin(), g.sounds.end(),
+        return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                     [&](const SoundCue& c) { return c.name == name; }));
     }
     float taken() const { return (1.0f - g.avatar.health) / world::player_damage_scale(); }
@@ -110,7 +110,8 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
         const Creature& after = g.creatures.creatures[0];
         EXPECT_EQ(after.state == kHurt, k.parried);
         EXPECT_EQ(cues("weapon_parry"), k.parried ? 1u : 0u);
-        EXPECT_EQ(std::count(g.chat.begin(), g.chat.end(), std::string("chat.parry")), k.parried ? 1 : 0);
+        EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), std::string("chat.parry")),
+                  k.parried ? 1 : 0);
         if (k.parried) {
             EXPECT_GE(after.state_length, 0.74f);
             EXPECT_EQ(g.hands.parry_flash, 0.72f);
@@ -232,8 +233,8 @@ TEST_F(CreatureFights, KillsPostTheirLineAndLeaveTheKindsLoot) {
         c.growth = k.growth;
         const uint32_t kills = g.hands.kills;
         ASSERT_TRUE(hit_creature(g, 1234, 60000, {}, false, kDeathSlash));
-        ASSERT_FALSE(g.chat.empty());
-        EXPECT_EQ(g.chat.back(), k.line_start);
+        ASSERT_FALSE(g.events.chat.empty());
+        EXPECT_EQ(g.events.chat.back(), k.line_start);
         EXPECT_EQ(g.hands.kills, kills + 1);
         if (k.drops >= 0) {
             EXPECT_EQ(!g.hands.loose_blocks.empty(), k.drops == 1);
@@ -250,9 +251,9 @@ TEST_F(CreatureFights, KillsPostTheirLineAndLeaveTheKindsLoot) {
         put("cod", {0.0f, 0.0f, -2.0f}, 55);
         const uint32_t before = pack_stock(g, item::Fish);
         ASSERT_TRUE(hit_creature(g, 55, 60000, {}, false, kDeathSlash));
-        EXPECT_EQ(g.chat.back(), full
-                                     ? std::string("caught Atlantic cod")
-                                     : "caught Atlantic cod  \u00b7  +1 " + translated_item_name(item::Fish));
+        EXPECT_EQ(g.events.chat.back(),
+                  full ? std::string("caught Atlantic cod")
+                       : "caught Atlantic cod  \u00b7  +1 " + translated_item_name(item::Fish));
         EXPECT_EQ(pack_stock(g, item::Fish), full ? before : before + 1);
         EXPECT_EQ(g.hands.loose_blocks.empty(), !full);
         EXPECT_EQ(cues("pickup"), full ? 0u : 1u);

@@ -7,9 +7,9 @@
 #include <glm/geometric.hpp>
 
 #include "game/avatar/world_probes.h"
-#include "game/creature_tick.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creature_tick.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/spawn_table.h"

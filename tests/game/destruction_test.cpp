@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/blast_commands.h"
+#include "game/commands/blast_commands.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
 #include "game/destruction/integrity.h"
 #include "game/game.h"
-#include "game/gun_effects.h"
+#include "game/weapons/gun_effects.h"
 #include "game_test_world.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
@@ -502,8 +502,10 @@ TEST(Rubble, CubeTestShrinksThePieceBeforeLookingAtCells) {
         glm::vec3 c;
         bool hits;
     };
-    const Case cases[] = {{top + glm::vec3(0.0f, 0.47f, 0.0f), false}, {top + glm::vec3(0.0f, 0.45f, 0.0f), true},
-                          {side + glm::vec3(0.47f, 0.0f, 0.0f), false}, {side + glm::vec3(0.45f, 0.0f, 0.0f), true},
+    const Case cases[] = {{top + glm::vec3(0.0f, 0.47f, 0.0f), false},
+                          {top + glm::vec3(0.0f, 0.45f, 0.0f), true},
+                          {side + glm::vec3(0.47f, 0.0f, 0.0f), false},
+                          {side + glm::vec3(0.45f, 0.0f, 0.0f), true},
                           {top + glm::vec3(0.0f, 1.2f, 0.0f), false}};
     for (const Case& k : cases)
         EXPECT_EQ(rubble_box_hits_solid(w, k.c, 0.5f), k.hits) << k.c.x - kAreaX << " " << k.c.y - kAreaY;
@@ -578,7 +580,7 @@ TEST(BoomCommand, DreamerCarvesACraterAndTheDrainEmptiesTheState) {
     EXPECT_EQ(a.args[0].second, "999999");
     EXPECT_GT(g.destruction.blocks_broken, 100u);
     EXPECT_TRUE(g.destruction.sounds.empty() && g.destruction.cleared.empty());
-    EXPECT_FALSE(g.sounds.empty());
+    EXPECT_FALSE(g.events.sounds.empty());
 }
 
 // A blast's smoke follows the wind the shots' smoke follows, while its dust keeps its own way.
@@ -595,12 +597,15 @@ TEST(BoomCommand, BlastSmokeDriftsWithTheWind) {
     dust.material = 0;
     dust.wind = 0.0f;
     g.destruction.effects.particles = {smoke, dust};
-    for (int i = 0; i < 120; ++i) destruction_tick(g, w);
+    for (int i = 0; i < 120; ++i)
+        destruction_tick(g, w);
     ASSERT_EQ(g.destruction.effects.particles.size(), 2u);
     const glm::vec3 moved = g.destruction.effects.particles[0].position - smoke.position;
     const glm::vec3 wind = gun_effects_wind(world::world_wave_strength(w), g.clock);
     // Two seconds with the air: well along the wind, nearly at its speed by now.
-    EXPECT_GT(glm::dot(glm::normalize(glm::vec2(moved.x, moved.z)), glm::normalize(glm::vec2(wind.x, wind.z))), 0.99f);
+    EXPECT_GT(
+        glm::dot(glm::normalize(glm::vec2(moved.x, moved.z)), glm::normalize(glm::vec2(wind.x, wind.z))),
+        0.99f);
     EXPECT_GT(glm::length(glm::vec2(moved.x, moved.z)), 0.8f * glm::length(glm::vec2(wind.x, wind.z)));
     EXPECT_EQ(g.destruction.effects.particles[1].position, dust.position);
 }

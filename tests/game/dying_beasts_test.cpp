@@ -1,5 +1,5 @@
 // Idle beasts watching the player; killed beasts: how long their bodies stay, how they sink.
-#include "game/dying_beasts.h"
+#include "game/creatures/dying_beasts.h"
 
 #include <gtest/gtest.h>
 

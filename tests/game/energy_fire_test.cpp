@@ -1,4 +1,4 @@
-#include "game/energy_fire.h"
+#include "game/weapons/energy_fire.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/avatar/avatar.h"
-#include "game/creature_hits.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creature_hits.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -28,8 +28,8 @@ using testing::kAreaY;
 using testing::kAreaZ;
 
 int cues_named(const Game& g, std::string_view name) {
-    return static_cast<int>(
-        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+    return static_cast<int>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                          [&](const SoundCue& c) { return c.name == name; }));
 }
 
 // The player on a stone floor looking toward −z; zombies (40 health) are placed by the tests.

@@ -1,6 +1,6 @@
 // The tick's leaf pass: where leaves fall near the player, from the crowns of the trees close by
 // and the leaf blocks around, the 64 nearest kept.
-#include "game/falling_leaves.h"
+#include "game/surroundings/falling_leaves.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/avatar/figure.h"
-#include "game/weapons_camera.h"
+#include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
 
 namespace mf::game {

@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "diag/timing.h"
+#include "game/actions/hud_prompts.h"
 #include "game/actions/mining.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/fallen.h"
+#include "game/avatar/input_steps.h"
 #include "game/creatures/herds.h"
+#include "game/creatures/sinking.h"
 #include "game/game.h"
-#include "game/hud_prompts.h"
+#include "game/items/furnaces.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
-#include "game/stages.h"
+#include "game/surroundings/outdoors.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
@@ -147,9 +151,9 @@ TEST(GameTick, BlazeBurnsOutFiresAndQuenchedLavaHisses) {
     EXPECT_EQ(world::block_at(w, lava), world::Block::Obsidian);
     EXPECT_TRUE(state_of(w).sim.block_updates.quenched.empty());
     EXPECT_TRUE(state_of(w).sim.block_events.empty());
-    const auto hiss = std::find_if(g.sounds.begin(), g.sounds.end(),
+    const auto hiss = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
                                    [](const SoundCue& c) { return c.name == "lava_hiss"; });
-    ASSERT_NE(hiss, g.sounds.end());
+    ASSERT_NE(hiss, g.events.sounds.end());
     EXPECT_EQ(hiss->position, glm::vec3(lava.x + 0.5f, lava.y + 0.5f, lava.z + 0.5f));
     EXPECT_FLOAT_EQ(hiss->volume, 0.6f);
 }
@@ -191,8 +195,8 @@ TEST(GameTick, QueuesKeepTheirCaps) {
     world::World w = make_test_world();
     Game g = standing_game(w);
     for (int i = 0; i < 200; ++i)
-        push_sound_at(g, "cue", g.avatar.position, 1.0f, 1.0f);
-    EXPECT_EQ(g.sounds.size(), 128u);
+        push_sound_at(g.events, "cue", g.avatar.position, 1.0f, 1.0f);
+    EXPECT_EQ(g.events.sounds.size(), 128u);
     // A tick with a creature splash close by: the event is consumed, its droplets fly, no cue fits.
     HostileCreature hound;
     hound.kind = CreatureKind::Thornhound;
@@ -202,15 +206,15 @@ TEST(GameTick, QueuesKeepTheirCaps) {
     g.creatures.hostiles.push_back(hound);
     FrameInput input;
     game_tick(g, w, input);
-    EXPECT_EQ(g.sounds.size(), 128u);
+    EXPECT_EQ(g.events.sounds.size(), 128u);
     EXPECT_TRUE(g.creatures.hostiles[0].water.events.empty());
     EXPECT_FALSE(g.effects.splash.droplets.empty());
 
     for (int i = 1; i <= 17; ++i)
-        push_chat_line(g, "line " + std::to_string(i));
-    ASSERT_EQ(g.chat.size(), 16u);
-    EXPECT_EQ(g.chat.front(), "line 2");
-    EXPECT_EQ(g.chat.back(), "line 17");
+        push_chat_line(g.events, "line " + std::to_string(i));
+    ASSERT_EQ(g.events.chat.size(), 16u);
+    EXPECT_EQ(g.events.chat.front(), "line 2");
+    EXPECT_EQ(g.events.chat.back(), "line 17");
 }
 
 // Two ledges of 14 blocks each above a floor: walking off both is one fall too many.
@@ -265,9 +269,9 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     EXPECT_EQ(g.avatar.health, 1.0f);
     EXPECT_NEAR(g.avatar.position.x, spawn.x, 1e-3f);
     EXPECT_NEAR(g.avatar.position.z, spawn.z, 1e-3f);
-    EXPECT_NE(std::find(g.chat.begin(), g.chat.end(), "chat.respawn"), g.chat.end());
+    EXPECT_NE(std::find(g.events.chat.begin(), g.events.chat.end(), "chat.respawn"), g.events.chat.end());
     bool thud = false;
-    for (const SoundCue& cue : g.sounds)
+    for (const SoundCue& cue : g.events.sounds)
         thud = thud || cue.name == "body_land";
     EXPECT_TRUE(thud);
     EXPECT_GT(fallen_ticks, 0);
@@ -360,13 +364,13 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
         g.avatar.position = c.position;
         g.avatar.velocity = c.velocity;
         g.avatar.body_yaw = 0.0f;
-        g.chat.clear();
-        g.sounds.clear();
+        g.events.chat.clear();
+        g.events.sounds.clear();
         advance_orbit(g, w);
         ASSERT_EQ(g.avatar.fallen.has_value(), c.cause.has_value()) << c.what;
         if (!c.cause) {
             EXPECT_GT(g.avatar.health, 0.0f) << c.what;
-            EXPECT_TRUE(g.chat.empty()) << c.what;
+            EXPECT_TRUE(g.events.chat.empty()) << c.what;
             continue;
         }
         EXPECT_EQ(g.avatar.health, 0.0f) << c.what;
@@ -375,11 +379,11 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
         EXPECT_TRUE(g.avatar.fallen->swimming) << c.what;
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(g.avatar.velocity[k], c.drift[k], 1e-5f) << c.what << " axis " << k;
-        ASSERT_FALSE(g.chat.empty()) << c.what;
-        EXPECT_EQ(g.chat.back(), *c.cause == FallCause::Moon ? on_moon : in_space) << c.what;
-        const auto gasp = std::find_if(g.sounds.begin(), g.sounds.end(),
+        ASSERT_FALSE(g.events.chat.empty()) << c.what;
+        EXPECT_EQ(g.events.chat.back(), *c.cause == FallCause::Moon ? on_moon : in_space) << c.what;
+        const auto gasp = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
                                        [](const SoundCue& s) { return s.name == "space_gasp"; });
-        ASSERT_NE(gasp, g.sounds.end()) << c.what;
+        ASSERT_NE(gasp, g.events.sounds.end()) << c.what;
         EXPECT_FLOAT_EQ(gasp->volume, 0.85f);
         EXPECT_NEAR(gasp->position.y, c.position.y + g.avatar.eye_height, 1e-3f) << c.what;
         // A body already fallen dies only once.

@@ -1,5 +1,5 @@
 // The grappling hook's flight, hold, reel and release, and the gadgets' charges over time.
-#include "game/grapple.h"
+#include "game/gadgets/grapple.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include "game/creatures/hostile.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/energy_fire.h"
-#include "game/gadgets_stage.h"
-#include "game/guns.h"
+#include "game/gadgets/gadgets_stage.h"
 #include "game/tick.h"
+#include "game/weapons/energy_fire.h"
+#include "game/weapons/guns.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -27,8 +27,8 @@ using testing::kAreaZ;
 using world::Block;
 
 size_t cues_named(const Game& g, std::string_view name) {
-    return static_cast<size_t>(
-        std::count_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; }));
+    return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                             [&](const SoundCue& c) { return c.name == name; }));
 }
 
 struct Grapple : ::testing::Test {
@@ -36,7 +36,7 @@ struct Grapple : ::testing::Test {
     Game g = testing::player_on_floor(w, kAreaX - 50, kAreaX + 50, kAreaZ - 50, kAreaZ + 50);
     void SetUp() override {
         set_pack_slot(g, 0, item::GrappleHook, 1);
-        g.sounds.clear();
+        g.events.sounds.clear();
     }
     glm::vec3 middle() const { return g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f); }
     void ticks(int n, bool reel = false) {
@@ -49,18 +49,18 @@ struct Grapple : ::testing::Test {
 TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
     end_grapple(g);
     EXPECT_EQ(g.avatar.grapple.state, -2);
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
     g.avatar.grapple.state = -1;
     end_grapple(g);
     EXPECT_EQ(g.avatar.grapple.state, -2);
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
     attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 0.0f, -0.5f));
     EXPECT_EQ(g.avatar.grapple.length, 1.4f) << "the rope is never shorter than 1.4";
-    EXPECT_TRUE(g.sounds.empty()) << "a block hold makes no flesh sound";
+    EXPECT_TRUE(g.events.sounds.empty()) << "a block hold makes no flesh sound";
     end_grapple(g);
     EXPECT_EQ(g.avatar.grapple.state, -2);
     ASSERT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
-    EXPECT_EQ(g.sounds.back().position, hand_point(g));
+    EXPECT_EQ(g.events.sounds.back().position, hand_point(g));
 }
 
 // The hook in hand fires on a use press; a second press lets it go.
@@ -116,7 +116,7 @@ TEST_F(Grapple, AHookThatMissesComesBackAndVanishes) {
     }
     EXPECT_TRUE(turned);
     EXPECT_EQ(line.state, -2);
-    EXPECT_TRUE(g.sounds.empty()) << "a hook that never held lets go silently";
+    EXPECT_TRUE(g.events.sounds.empty()) << "a hook that never held lets go silently";
 }
 
 // A hooked beast is dragged toward the player while reeled and let go within 2; a beast that dies
@@ -138,7 +138,7 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     EXPECT_LT(std::abs(held.position.x - g.avatar.position.x), 2.1f);
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
 
-    g.sounds.clear();
+    g.events.sounds.clear();
     attach_grapple(g, GrappleAnchor::Beast, 41, centre);
     g.creatures.hostiles[0].health = 0;
     ticks(1);
@@ -185,7 +185,7 @@ TEST_F(Grapple, AnyItemButAGadgetInHandLetsGoOfTheHook) {
     for (const Case c : {Case{item::Sword, true}, Case{kFirstEnergy, true}, Case{item::GrappleHook, false},
                          Case{item::GravityBoots, false}}) {
         set_pack_slot(g, g.items.selected, c.item, 1);
-        g.sounds.clear();
+        g.events.sounds.clear();
         attach_grapple(g, GrappleAnchor::Block, 0, middle() + glm::vec3(0.0f, 3.0f, 0.0f));
         g.avatar.jetpack_thrust = 1;
         energy_trigger(g, w, false, false, false);
@@ -260,7 +260,7 @@ TEST_F(Grapple, PadsCarryThePlayerToTheirPartner) {
         g.gadgets.pads = c.pads;
         g.avatar.position = feet;
         g.avatar.velocity = {0.0f, -3.0f, 0.0f};
-        g.sounds.clear();
+        g.events.sounds.clear();
         ticks(1);
         if (!c.carried) {
             EXPECT_EQ(g.avatar.position, feet);

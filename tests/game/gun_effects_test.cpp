@@ -1,7 +1,7 @@
 // What gunfire leaves behind: the effect list's caps and particle step, the muzzle flashes,
 // smoke, haze, casings and reload drops, the tracers drawn for live shots, the bursts, sounds and
 // marks of impacts, the barrel heat and the noise that startles creatures.
-#include "game/gun_effects.h"
+#include "game/weapons/gun_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include "game/effects/effect_draw.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
-#include "game/gun_shots.h"
-#include "game/guns.h"
 #include "game/records/weapon_catalogue.h"
-#include "game/shot_effects.h"
-#include "game/shot_impacts.h"
+#include "game/weapons/gun_shots.h"
+#include "game/weapons/guns.h"
+#include "game/weapons/shot_effects.h"
+#include "game/weapons/shot_impacts.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
 
@@ -300,9 +300,9 @@ TEST(ShotEffects, CasingsClinkOnceWhenTheyLand) {
     eject_casing(g.weapons.gun_effects.list, gun, pose, glm::vec3(0.0f));
     int clinks = 0;
     for (int t = 0; t < 160; ++t) {
-        g.sounds.clear();
+        g.events.sounds.clear();
         update_gun_effects(g, w);
-        clinks += static_cast<int>(std::count_if(g.sounds.begin(), g.sounds.end(),
+        clinks += static_cast<int>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                                  [](const SoundCue& c) { return c.name == "gun_shell"; }));
     }
     EXPECT_EQ(clinks, 1);
@@ -366,7 +366,7 @@ TEST(ShotImpacts, BurstsSoundsAndMarksByMaterial) {
         g.weapons.gun_effects.list.particles.clear();
         g.weapons.gun.decals.clear();
         g.destruction.damage.clear();
-        g.sounds.clear();
+        g.events.sounds.clear();
         ShotImpact im{
             gun.index,          {cell.x, cell.y, cell.z}, {cell.x + 0.5f, cell.y + 0.5f, cell.z + 1.0f},
             {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},      0};
@@ -406,11 +406,11 @@ TEST(ShotImpacts, BurstsSoundsAndMarksByMaterial) {
     const float E = 6.0f * weak->damage * weak->damage, q = std::sqrt(E / 2400.0f);
     ASSERT_EQ(g.weapons.gun.decals.size(), 1u);
     EXPECT_NEAR(g.weapons.gun.decals[0].size, 1.0f * (0.022f + 0.012f * q), 1e-6f);
-    EXPECT_EQ(g.sounds.size(), 1u);
-    EXPECT_EQ(g.sounds[0].name, "item_land_stone");
+    EXPECT_EQ(g.events.sounds.size(), 1u);
+    EXPECT_EQ(g.events.sounds[0].name, "item_land_stone");
     impact_on(Block::Leaves, *weak);
     EXPECT_TRUE(g.weapons.gun.decals.empty());
-    EXPECT_EQ(g.sounds[0].name, "item_land_foliage");
+    EXPECT_EQ(g.events.sounds[0].name, "item_land_foliage");
     impact_on(Block::Glass, *weak);
     ASSERT_EQ(g.weapons.gun.decals.size(), 1u);
     EXPECT_EQ(g.weapons.gun.decals[0].glass, 1);
@@ -423,7 +423,7 @@ TEST(ShotImpacts, BurstsSoundsAndMarksByMaterial) {
     int sounded = 0;
     for (int i = 0; i < 9; ++i) {
         impact_on(Block::Obsidian, shotgun);
-        sounded += static_cast<int>(g.sounds.size());
+        sounded += static_cast<int>(g.events.sounds.size());
     }
     EXPECT_EQ(sounded, 3);
 }

@@ -1,7 +1,7 @@
 // The held gun's place: its view frame (hip to sights, kick, running), the first- and third-person
 // transforms, the grip within the arms' reach, the support hand's point, and the body that holds
 // it with both arms clear of the torso.
-#include "game/gun_hold.h"
+#include "game/weapons/gun_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/panic.h"
-#include "game/arms_reading.h"
 #include "game/avatar/arms_pose.h"
+#include "game/avatar/arms_reading.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/gun_body.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
-#include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/guns.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
 

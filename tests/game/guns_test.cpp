@@ -1,30 +1,30 @@
 // Firearms: reload plans and their timings, the gun in hand (rounds, ammunition, rate of fire,
 // reloads), shot flight and drop, pellet fall-off, hits on beasts and blocks worn down by their
 // toughness, and the ammunition in the pack through a save.
-#include "game/guns.h"
+#include "game/weapons/guns.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/arrows.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
-#include "game/gun_shots.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
-#include "game/melee.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/player_record.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/snapshot.h"
 #include "game/tick.h"
+#include "game/weapons/arrows.h"
+#include "game/weapons/gun_shots.h"
 #include "game/weapons/gun_tail.h"
+#include "game/weapons/melee.h"
 #include "game/weapons/reload.h"
-#include "game/weapons_camera.h"
+#include "game/weapons/weapons_camera.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
 
@@ -200,10 +200,10 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     t.step(false, true);  // first drawn in Normal mode: empty, and no ammunition
     EXPECT_EQ(gun_rounds(t.g, gun), 0);
     EXPECT_FALSE(t.g.weapons.gun.reload);
-    ASSERT_FALSE(t.g.chat.empty());
-    EXPECT_EQ(t.g.chat.back(), "No pistol cartridges: craft them at a workbench.");
+    ASSERT_FALSE(t.g.events.chat.empty());
+    EXPECT_EQ(t.g.events.chat.back(), "No pistol cartridges: craft them at a workbench.");
     bool dry = false;
-    for (const SoundCue& c : t.g.sounds)
+    for (const SoundCue& c : t.g.events.sounds)
         dry |= c.name == "gun_dry";
     EXPECT_TRUE(dry);
 
@@ -339,7 +339,7 @@ TEST(HeldGun, RateOfFireAndModes) {
     // The mode key walks the modes and names the new one.
     update_held_gun(b.g, {true, 0, 0, 0, 0, 1});
     EXPECT_EQ(b.g.weapons.gun.rounds[item_of(burst)].mode_index, 1);
-    EXPECT_TRUE(b.g.chat.back().ends_with(": Semi"));
+    EXPECT_TRUE(b.g.events.chat.back().ends_with(": Semi"));
 }
 
 TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
@@ -528,7 +528,7 @@ TEST(Shots, WaterStopsBulletsButNotRockets) {
             tick_shots(g, w);
         EXPECT_TRUE(g.weapons.gun.shots.empty());
         bool splash = false, boom = false;
-        for (const SoundCue& c : g.sounds) {
+        for (const SoundCue& c : g.events.sounds) {
             splash |= c.name == "item_land_splash";
             boom |= c.name == "gun_explosion";
         }

@@ -1,4 +1,4 @@
-#include "game/hands.h"
+#include "game/actions/hands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "game/actions/aim.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
+#include "game/actions/finish.h"
 #include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
@@ -22,14 +23,13 @@
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/world_probes.h"
+#include "game/creatures/hunt.h"
 #include "game/creatures/species.h"
-#include "game/finish.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
-#include "game/stages.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/biomes/decor_catalogues.h"
@@ -82,7 +82,7 @@ struct Hands : ::testing::Test {
         g.hands.aim.distance = 1.5f;
     }
     bool chat_has(std::string_view line) const {
-        return std::find(g.chat.begin(), g.chat.end(), line) != g.chat.end();
+        return std::find(g.events.chat.begin(), g.events.chat.end(), line) != g.events.chat.end();
     }
     LooseBlock piece(uint8_t block, uint16_t item, uint16_t amount, glm::vec3 at = {0.0f, 0.0f, 0.0f}) const {
         LooseBlock p;
@@ -257,8 +257,8 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     for (uint32_t slot = 0; slot < 35; ++slot)
         set_pack_slot(g, slot, item::Sword, 1);
     set_pack_slot(g, 35, item::Soil, 61);
-    g.sounds.clear();
-    g.chat.clear();
+    g.events.sounds.clear();
+    g.events.chat.clear();
     add_loose_block(
         g, piece(world::block_id(Block::Dirt), kNoItem, 5, g.avatar.position + glm::vec3(0.0f, 0.3f, 1.0f)));
     g.hands.loose_blocks[0].age = 0.4f;
@@ -268,10 +268,10 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
     EXPECT_EQ(pack_stock(g, item::Soil), 64u);
     EXPECT_TRUE(chat_has("+3 " + translated_item_name(item::Soil)));
-    ASSERT_EQ(g.sounds.size(), 1u);
-    EXPECT_EQ(g.sounds[0].name, "forage");
-    EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.3f);
-    EXPECT_FLOAT_EQ(g.sounds[0].pitch, 1.35f);
+    ASSERT_EQ(g.events.sounds.size(), 1u);
+    EXPECT_EQ(g.events.sounds[0].name, "forage");
+    EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.3f);
+    EXPECT_FLOAT_EQ(g.events.sounds[0].pitch, 1.35f);
     const float v = g.hands.loose_blocks[0].velocity;
     advance_loose_blocks(g, w);
     EXPECT_NEAR(g.hands.loose_blocks[0].velocity, v - 0.3f, 1e-4f) << "no unit fits: its physics again";
@@ -390,7 +390,7 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
     } cases[] = {{Block::DiamondOre, item::Pickaxe, "chat.mining.need_iron_pickaxe"},
                  {Block::Rimstone, item::IronPickaxe, "chat.mining.need_diamond_pickaxe"}};
     for (const auto& c : cases) {
-        g.chat.clear();
+        g.events.chat.clear();
         g.hands.pickaxe_note_time = 0.0f;
         fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, c.block);
         hold(c.tool);
@@ -399,13 +399,13 @@ TEST_F(Hands, TooWeakAPickaxeIsRefusedWithALineEveryThreeSeconds) {
             mine_block_tick(g, w, true);
             g.clock += kTick;
         }
-        EXPECT_EQ(std::count(g.chat.begin(), g.chat.end(), c.line), 1);
+        EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), c.line), 1);
         EXPECT_EQ(g.hands.mining.item, kEmptyCell);
         EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), c.block);
         g.clock += 3.0f;
         g.hands.mining_cooldown = 0.0f;
         mine_block_tick(g, w, true);
-        EXPECT_EQ(std::count(g.chat.begin(), g.chat.end(), c.line), 2);
+        EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), c.line), 2);
     }
 }
 
@@ -756,12 +756,12 @@ TEST_F(Hands, PickingUpAGroundProp) {
     // Dreamer: the prop goes and the line lists the loot, but the pack stays.
     g.avatar.mode = GameMode::Dreamer;
     const Pockets before = pack_in_use(g);
-    g.chat.clear();
+    g.events.chat.clear();
     place(0);
     EXPECT_TRUE(pick_ground_prop(g, w));
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_in_use(g), before);
-    EXPECT_EQ(g.chat.size(), 1u);
+    EXPECT_EQ(g.events.chat.size(), 1u);
     EXPECT_FALSE(pick_ground_prop(g, w)) << "nothing aimed any more";
 }
 
@@ -807,7 +807,7 @@ TEST_F(Hands, AFlowerPickedByHandGoesIntoThePack) {
     EXPECT_EQ(pack_stock(g, item::Flower), 0u);
 
     set_pack_slot(g, 7, 0, 0);
-    g.chat.clear();
+    g.events.chat.clear();
     EXPECT_TRUE(interact_in_reach(g, w));
     EXPECT_EQ(pack_stock(g, item::Flower), 1u);
     EXPECT_TRUE(chat_has("+1 " + translated_item_name(item::Flower)));
@@ -919,7 +919,7 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     EXPECT_EQ(g.creatures.hostiles[0].health, 18);
     EXPECT_GE(opened.lunge, -0.8f);
     EXPECT_LE(opened.lunge, 1.9f);
-    g.sounds.clear();
+    g.events.sounds.clear();
     const size_t debris_before = g.effects.debris.size();
     int ticks = 0;
     int kill_tick = -1;
@@ -935,7 +935,7 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     EXPECT_TRUE(g.creatures.defeated.contains(1));
     EXPECT_EQ(g.hands.kills, 1u);
     const auto count = [&](std::string_view name) {
-        return std::count_if(g.sounds.begin(), g.sounds.end(),
+        return std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                              [&](const SoundCue& c) { return c.name == name; });
     };
     EXPECT_EQ(count("swing_riposte"), 2) << "before the hit and before the kill";
@@ -1079,7 +1079,7 @@ TEST_F(Hands, SaplingRules) {
     fill(w, X + 4, X + 4, Y, Y, Z - 4, Z - 4, Block::Sand);
     const auto use = [&](BlockPos aimed, std::array<int32_t, 3> normal) {
         hold(item::Sapling, 5);
-        g.chat.clear();
+        g.events.chat.clear();
         aim_at(aimed, normal);
         return use_sapling(g, w);
     };
@@ -1095,7 +1095,7 @@ TEST_F(Hands, SaplingRules) {
     EXPECT_TRUE(use({X + 4, Y, Z - 2}, {0, 1, 0}));  // two cells along x
     EXPECT_TRUE(chat_has("chat.sapling.planted"));
     EXPECT_TRUE(use({X, Y, Z}, {0, 1, 0}));  // into the player's feet
-    EXPECT_TRUE(g.chat.empty());
+    EXPECT_TRUE(g.events.chat.empty());
     ASSERT_EQ(state_of(w).saplings.size(), 2u);
     EXPECT_FLOAT_EQ(state_of(w).saplings[0].light, 1.0f);
     fill(w, X - 4, X - 4, Y + 20, Y + 20, Z - 4, Z - 4, Block::Stone);
@@ -1143,11 +1143,11 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
 
     const float stamina = g.avatar.stamina;
     const uint8_t step = g.hands.combo_step;
-    g.sounds.clear();
+    g.events.sounds.clear();
     start_swing(g, SwingKind::HandAction);
     EXPECT_EQ(g.avatar.stamina, stamina);
     EXPECT_EQ(g.hands.combo_step, step);
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
 
     g.avatar.mode = GameMode::Dreamer;
     start_swing(g, SwingKind::Overhead);
@@ -1286,7 +1286,7 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
     };
     for (const Case& c : cases) {
         state_of(w).removed_bones.clear();
-        g.sounds.clear();
+        g.events.sounds.clear();
         g.hands.loose_blocks.clear();
         g.effects.debris.clear();
         g.avatar.mode = c.mode;
@@ -1296,13 +1296,13 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
         EXPECT_EQ(g.hands.strike_flag, 0) << c.what;
         EXPECT_EQ(world::removed_tree_bones(w, {X, Z - 3}).size(), c.strips ? foliage : 0u) << c.what;
         if (c.strips) {
-            ASSERT_EQ(g.sounds.size(), 1u) << c.what;
-            EXPECT_EQ(g.sounds[0].name, "break_foliage");
-            EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.8f);
-            EXPECT_FLOAT_EQ(g.sounds[0].pitch, 0.95f);
+            ASSERT_EQ(g.events.sounds.size(), 1u) << c.what;
+            EXPECT_EQ(g.events.sounds[0].name, "break_foliage");
+            EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.8f);
+            EXPECT_FLOAT_EQ(g.events.sounds[0].pitch, 0.95f);
             EXPECT_EQ(g.effects.debris.size(), 22u) << c.what;
         } else {
-            EXPECT_TRUE(g.sounds.empty()) << c.what;
+            EXPECT_TRUE(g.events.sounds.empty()) << c.what;
         }
         ASSERT_EQ(g.hands.loose_blocks.size(), c.leaves ? 1u : 0u) << c.what;
         if (c.leaves) {
@@ -1313,14 +1313,14 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
             EXPECT_FLOAT_EQ(p.lateral[0], -0.6f * d.x);
             EXPECT_FLOAT_EQ(p.lateral[1], -0.6f * d.z);
             EXPECT_FLOAT_EQ(p.velocity, 1.2f - 0.6f * d.y);
-            EXPECT_EQ(p.position, g.sounds[0].position);
+            EXPECT_EQ(p.position, g.events.sounds[0].position);
         }
     }
     // Stripped, the crown is no longer found: a second strike does nothing.
-    g.sounds.clear();
+    g.events.sounds.clear();
     g.hands.strike_flag = 1;
     break_foliage_around(g, w);
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
     EXPECT_EQ(g.hands.loose_blocks.size(), 1u);
 }
 
@@ -1344,25 +1344,25 @@ TEST_F(Hands, BriskWalksPastBushesRustle) {
         (void)world::take_ground_prop(w, cell);
         state_of(w).broken_props.clear();
         world::place_ground_prop(w, {c.kind, cell, {X + 1.5f, Y + 1.0f, Z + 0.5f}, 1.0f, true});
-        g.sounds.clear();
+        g.events.sounds.clear();
         g.hands.rustle_cooldown = 0.0f;
         g.avatar.velocity = {0.0f, 0.0f, -c.speed};
         rustle_foliage_near(g, w);
         if (!c.rustles) {
-            EXPECT_TRUE(g.sounds.empty()) << c.what;
+            EXPECT_TRUE(g.events.sounds.empty()) << c.what;
             continue;
         }
-        ASSERT_EQ(g.sounds.size(), 1u) << c.what;
+        ASSERT_EQ(g.events.sounds.size(), 1u) << c.what;
         const float m = c.speed;
-        EXPECT_EQ(g.sounds[0].name, "rustle_foliage");
-        EXPECT_FLOAT_EQ(g.sounds[0].volume, std::min(std::clamp(0.25f * m, 0.5f, 1.2f) * 0.42f, 0.8f))
+        EXPECT_EQ(g.events.sounds[0].name, "rustle_foliage");
+        EXPECT_FLOAT_EQ(g.events.sounds[0].volume, std::min(std::clamp(0.25f * m, 0.5f, 1.2f) * 0.42f, 0.8f))
             << c.what;
-        EXPECT_EQ(g.sounds[0].position, g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f));
+        EXPECT_EQ(g.events.sounds[0].position, g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f));
         const float cooldown = 0.42f * std::clamp(3.2f / m, 0.6f, 1.5f);
         EXPECT_FLOAT_EQ(g.hands.rustle_cooldown, cooldown) << c.what;
         // Silent until the cooldown has run out, tick by tick.
         int ticks = 1;
-        while (g.sounds.size() == 1 && ticks < 200) {
+        while (g.events.sounds.size() == 1 && ticks < 200) {
             rustle_foliage_near(g, w);
             ++ticks;
         }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/dying_beasts.h"
+#include "game/creatures/dying_beasts.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 

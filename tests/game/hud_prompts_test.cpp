@@ -1,5 +1,5 @@
 // The HUD's action prompt, threat flag and weapon hint, from the live game.
-#include "game/hud_prompts.h"
+#include "game/actions/hud_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "game/creatures/hostile.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
-#include "game/guns.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/guns.h"
 
 namespace mf::game {
 namespace {

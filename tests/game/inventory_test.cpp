@@ -23,10 +23,10 @@ Pockets& pack(Game& g) {
 
 // The sound names queued by one action.
 std::vector<std::string> act(Game& g, const InventoryAction& a) {
-    g.sounds.clear();
+    g.events.sounds.clear();
     apply_inventory_action(g, a);
     std::vector<std::string> names;
-    for (const SoundCue& c : g.sounds)
+    for (const SoundCue& c : g.events.sounds)
         names.push_back(c.name);
     return names;
 }
@@ -243,7 +243,7 @@ TEST(Inventory, DropTrashAndSort) {
     EXPECT_EQ(act(g, inv::TrashAll{}), Sounds{"ui_trash_all"});
     EXPECT_TRUE(pack(g).bar[0].empty());
     EXPECT_TRUE(g.items.pocket_sets.reserve.empty());
-    EXPECT_EQ(g.chat.back(), "chat.inventory.emptied");
+    EXPECT_EQ(g.events.chat.back(), "chat.inventory.emptied");
 
     Game d;
     d.avatar.mode = GameMode::Dreamer;
@@ -283,7 +283,7 @@ TEST(Inventory, NothingForTheFallenAndClosingSettles) {
     c.items.pocket_sets.reserve = {S(Arrow, 5)};
     close_furnace(c);
     EXPECT_EQ(c.items.furnace_open, 0);
-    EXPECT_EQ(c.sounds.at(0).name, "furnace_door_close");
+    EXPECT_EQ(c.events.sounds.at(0).name, "furnace_door_close");
     EXPECT_EQ(pack(c).bar[0], S(Stone, 3));     // the only free slot
     EXPECT_EQ(pack(c).crafting[0], S(Log, 1));  // no room left
     EXPECT_EQ(c.items.pocket_sets.reserve.size(), 1u);

@@ -1,4 +1,4 @@
-#include "game/map_wrap.h"
+#include "game/avatar/map_wrap.h"
 
 #include <gtest/gtest.h>
 

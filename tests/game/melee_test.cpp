@@ -1,4 +1,4 @@
-#include "game/melee.h"
+#include "game/weapons/melee.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ struct Melee : ::testing::Test {
     }
     size_t cues(std::string_view name) const {
         size_t n = 0;
-        for (const SoundCue& c : g.sounds)
+        for (const SoundCue& c : g.events.sounds)
             n += c.name == name;
         return n;
     }
@@ -129,23 +129,23 @@ TEST_F(Melee, SwingSoundsPlayShortlyBeforeTheStrikeAndWorkIsSilent) {
                           Case{item::Warhammer, SwingKind::Crosscut, "hammer_swing", 9}}) {
         SCOPED_TRACE(c.sound);
         hold(c.item);
-        g.sounds.clear();
+        g.events.sounds.clear();
         start_swing(g, c.kind);
-        g.sounds.clear();  // "weapon_ready"
+        g.events.sounds.clear();  // "weapon_ready"
         int at = 0;
         for (int i = 1; i <= 40 && !at; ++i) {
             melee_step(g, w);
             if (cues(c.sound)) at = i;
         }
         EXPECT_EQ(at, c.step);
-        ASSERT_EQ(g.sounds.size(), 1u);
-        EXPECT_FLOAT_EQ(g.sounds[0].volume, c.kind == SwingKind::Overhead ? 0.89f : 0.71f);
+        ASSERT_EQ(g.events.sounds.size(), 1u);
+        EXPECT_FLOAT_EQ(g.events.sounds[0].volume, c.kind == SwingKind::Overhead ? 0.89f : 0.71f);
         g.hands.melee_swing = MeleeSwing{};
     }
     hold(item::Sword);
-    g.sounds.clear();
+    g.events.sounds.clear();
     run(SwingKind::HandAction);
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
 }
 
 TEST_F(Melee, StrikeNumbersFollowStaminaWeaponAndKind) {
@@ -314,7 +314,7 @@ TEST_F(Melee, KilledBeastsFallToTheSweepSideAndOneStrikeOpensOneFinish) {
     // Two beasts killed by one strike with finishes on: the first in list order opens the finish
     // (keeping its health), the other dies with its sounds and loot, and the swing ends at once.
     g.creatures.hostiles.clear();
-    g.sounds.clear();
+    g.events.sounds.clear();
     g.hands.finish_hold = 1;
     g.hands.finish_counts = {0, 0};
     beast(10, CreatureKind::Rirarod, {PX - 0.4f, PY, PZ - 1.5f}, 5);
@@ -429,7 +429,7 @@ TEST_F(Melee, RemainsAreShovedAndBladesOrTheHammerCutLimbsWhereTheViewMeetsThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        g.sounds.clear();
+        g.events.sounds.clear();
         g.effects.debris.clear();
         hold(c.item);
         g.creatures.remains.bodies = {melee_zombie_body({PX, PY, PZ - 1.3f}, c.age, 7)};
@@ -472,7 +472,7 @@ TEST_F(Melee, ACutLimbIsNotCutAgainWhereTheHitBoneHoldsAllOfIt) {
     const glm::vec3 eye = view_bob_offset(g);
     g.avatar.yaw = std::atan2(centre.x - eye.x, eye.z - centre.z);
     g.avatar.pitch = std::atan2(centre.y - eye.y, std::hypot(centre.x - eye.x, centre.z - eye.z));
-    g.sounds.clear();
+    g.events.sounds.clear();
     run(SwingKind::Crosscut);
     ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);
     EXPECT_EQ(g.creatures.next_body_id, 8u) << "no new body id was taken";

@@ -10,22 +10,23 @@
 
 #include "base/hash.h"
 #include "game/actions/aim.h"
+#include "game/actions/buckets.h"
+#include "game/actions/hands.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/placing.h"
 #include "game/avatar/world_probes.h"
-#include "game/buckets.h"
 #include "game/effects/fire_effects.h"
 #include "game/fluids/fluids_stage.h"
 #include "game/game.h"
-#include "game/hands.h"
 #include "game/items/furnace.h"
+#include "game/items/furnaces.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
-#include "game/stages.h"
+#include "game/surroundings/outdoors.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
@@ -61,8 +62,8 @@ struct Objects : ::testing::Test {
         g.avatar.velocity = glm::vec3(0.0f);
         g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
         g.avatar.grounded = 1;
-        g.sounds.clear();
-        g.chat.clear();
+        g.events.sounds.clear();
+        g.events.chat.clear();
     }
 
     void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
@@ -75,15 +76,15 @@ struct Objects : ::testing::Test {
         g.hands.aim.distance = 1.5f;
     }
     bool chat_has(std::string_view line) const {
-        return std::find(g.chat.begin(), g.chat.end(), line) != g.chat.end();
+        return std::find(g.events.chat.begin(), g.events.chat.end(), line) != g.events.chat.end();
     }
     const SoundCue* cue(std::string_view name) const {
-        for (const SoundCue& c : g.sounds)
+        for (const SoundCue& c : g.events.sounds)
             if (c.name == name) return &c;
         return nullptr;
     }
     size_t cues_named(std::string_view name) const {
-        return static_cast<size_t>(std::count_if(g.sounds.begin(), g.sounds.end(),
+        return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                                  [&](const SoundCue& c) { return c.name == name; }));
     }
     Stack slot(uint32_t i) const { return pack_in_use(g).at(i); }
@@ -257,7 +258,8 @@ TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
     EXPECT_EQ(log.position, glm::vec3(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f));
     // The fuel slot's (index 1) throw from the cell's own seed: up (|b| + 2.6) · 0.75, aside
     // 1.1 · 0.75 · (a, c).
-    const uint64_t h = static_cast<uint64_t>(int64_t{cell[0]}) ^ (static_cast<uint64_t>(int64_t{cell[2]}) << 20);
+    const uint64_t h =
+        static_cast<uint64_t>(int64_t{cell[0]}) ^ (static_cast<uint64_t>(int64_t{cell[2]}) << 20);
     const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64((1 ^ h) + 0x9e3779b97f4a7c15ull)));
     EXPECT_FLOAT_EQ(log.velocity, (std::fabs(u.y) + 2.6f) * 0.75f);
     EXPECT_FLOAT_EQ(log.lateral[0], 1.1f * u.x * 0.75f);
@@ -295,7 +297,7 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
 
     // Away: 7.5 blocks from the furnace's centre the panel closes with its cue.
     g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z - 1.5f + 7.5f};
-    g.sounds.clear();
+    g.events.sounds.clear();
     FrameInput input;
     game_tick(g, w, input);
     EXPECT_EQ(g.items.furnace_open, 0);
@@ -304,7 +306,7 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 30.0f};
     fill(w, X - 2, X + 2, Y, Y, Z + 28, Z + 32, Block::Stone);
     for (int i = 0; i < 30 * 60; ++i) {
-        g.sounds.clear();
+        g.events.sounds.clear();
         game_tick(g, w, input);
         ASSERT_EQ(cue("furnace_done"), nullptr);
     }
@@ -333,7 +335,7 @@ TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
     EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
     ASSERT_NE(cue("furnace_door_open"), nullptr);
     EXPECT_FLOAT_EQ(cue("furnace_door_open")->position.y, at.y + 0.4f);
-    g.sounds.clear();
+    g.events.sounds.clear();
     ASSERT_TRUE(use_furnace(g, w));
     EXPECT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_EQ(cue("furnace_door_open"), nullptr) << "already open";
@@ -376,7 +378,7 @@ TEST_F(Objects, ABucketScoopsASourceAndPoursItAgainstAFace) {
     const BlockPos wall{X + 2, Y + 1, Z};
     world::put_block(w, wall, Block::Stone, 0);
     aim_at(wall, {-1, 0, 0});
-    g.sounds.clear();
+    g.events.sounds.clear();
     ASSERT_TRUE(use_bucket(g, w));
     EXPECT_EQ(world::block_at(w, {X + 1, Y + 1, Z}), Block::Water);
     EXPECT_EQ(slot(0), (Stack{item::Bucket, 1}));
@@ -444,7 +446,7 @@ TEST_F(Objects, BreakingPlaysItsSoundDebrisAndWakesTheWaterBeside) {
     const BlockPos pane{X - 1, Y + 1, Z - 2};
     world::put_block(w, pane, Block::Glass, 0);
     g.effects.debris.clear();
-    g.sounds.clear();
+    g.events.sounds.clear();
     ASSERT_TRUE(break_block(g, w, {pane.x, pane.y, pane.z}, Block::Glass, {0, 0, 1}));
     EXPECT_EQ(g.effects.debris.size(), 18u);
     EXPECT_TRUE(std::all_of(g.effects.debris.begin(), g.effects.debris.end(), [](const DebrisPiece& d) {
@@ -484,12 +486,12 @@ TEST_F(Objects, WhatABrokenBlockGives) {
 
     // Lava never goes; a refusal is silent.
     world::put_block(w, {X + 3, Y + 1, Z - 2}, Block::Lava, 0);
-    g.sounds.clear();
+    g.events.sounds.clear();
     for (GameMode m : {GameMode::Normal, GameMode::Dreamer}) {
         g.avatar.mode = m;
         EXPECT_FALSE(break_block(g, w, {X + 3, Y + 1, Z - 2}, Block::Lava));
     }
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
     // Water goes only in Dreamer mode; a block that changed since the mining saw it does not go.
     world::put_block(w, {X + 4, Y + 1, Z - 2}, Block::Water, 0);
     g.avatar.mode = GameMode::Normal;
@@ -519,7 +521,7 @@ TEST_F(Objects, BlockEventsAreDrainedIntoCuesAndParticles) {
     events.push_back({2, 0, X + 1, Y + 1, Z - 3});    // put out
     events.push_back({3, 1, X + 2, Y + 1, Z - 3});    // lava turned to obsidian
     events.push_back({1, 0, X + 130, Y + 1, Z - 3});  // burnt out, too far away
-    blaze(w, g.avatar.position, g.effects, g.sounds);
+    blaze(w, g.avatar.position, g.effects, g.events.sounds);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(cues_named("fire_catch"), 1u);
     EXPECT_EQ(cues_named("fire_sizzle"), 1u);
@@ -543,7 +545,7 @@ TEST_F(Objects, RainShortensFlamesAndTheParticleListIsCapped) {
     const world::BlockEvent ember{1, 0, X, Y + 1, Z - 3};
     const auto life_in = [&](float rain) {
         g.effects.fire_particles.clear();
-        block_event_effects(g.effects, g.sounds, g.avatar.position, {ember});
+        block_event_effects(g.effects, g.events.sounds, g.avatar.position, {ember});
         int ticks = 0;
         while (!g.effects.fire_particles.empty() && ticks < 1000) {
             advance_fire_particles(g.effects, rain);
@@ -554,7 +556,7 @@ TEST_F(Objects, RainShortensFlamesAndTheParticleListIsCapped) {
     EXPECT_NEAR(life_in(0.0f), 3.5f, 0.05f);
     EXPECT_NEAR(life_in(1.0f), 1.75f, 0.05f);
     g.effects.fire_particles.assign(kMaxFireParticles, FireParticle{{}, {}, 0.0f, 10.0f, 0.1f, 0});
-    block_event_effects(g.effects, g.sounds, g.avatar.position, {ember});
+    block_event_effects(g.effects, g.events.sounds, g.avatar.position, {ember});
     EXPECT_EQ(g.effects.fire_particles.size(), kMaxFireParticles);
 }
 
@@ -573,7 +575,7 @@ TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
     EXPECT_FLOAT_EQ(eat->pitch, 1.08f);
     EXPECT_FLOAT_EQ(g.avatar.reward_flash, 2.55f);
     // At full health only the line.
-    g.sounds.clear();
+    g.events.sounds.clear();
     use_held_item(g, w);
     EXPECT_TRUE(chat_has(translate_key("chat.food.not_hungry")));
     EXPECT_EQ(slot(0).amount, 1);
@@ -727,7 +729,7 @@ TEST_F(Objects, OnlyTheNearestFourLampsSound) {
     for (int i = 0; i < 4 * 60; ++i)
         advance_lamp_sounds(g, w);
     EXPECT_GE(cues_named("torch_crackle"), 4u);
-    for (const SoundCue& c : g.sounds)
+    for (const SoundCue& c : g.events.sounds)
         EXPECT_LT(c.position.x, X + 6.0f);  // the fifth never sounds
 }
 
@@ -751,16 +753,15 @@ TEST_F(Rain, LightningHurtsThePlayerItFallsBeside) {
         float damage;  // before the difficulty scale; 0 when unhurt
     };
     const Case cases[] = {
-        {0.0f, GameMode::Normal, 0.45f},          {2.25f, GameMode::Normal, 0.225f},
-        {4.4f, GameMode::Normal, 0.1f},           {4.6f, GameMode::Normal, 0.0f},
-        {1.0f, GameMode::Dreamer, 0.0f},
+        {0.0f, GameMode::Normal, 0.45f}, {2.25f, GameMode::Normal, 0.225f}, {4.4f, GameMode::Normal, 0.1f},
+        {4.6f, GameMode::Normal, 0.0f},  {1.0f, GameMode::Dreamer, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);
         g.avatar.mode = c.mode;
         g.avatar.health = 1.0f;
         g.avatar.hurt_cooldown = 0.0f;
-        g.chat.clear();
+        g.events.chat.clear();
         sky::publish_strike(g.avatar.position + glm::vec3(c.dx, 1.0f, 0.0f));
         advance_weather(g, w);
         EXPECT_NEAR(1.0f - g.avatar.health, c.damage * world::player_damage_scale(), 1e-5f);

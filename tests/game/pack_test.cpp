@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "game/gadgets/grapple.h"
 #include "game/game.h"
-#include "game/grapple.h"
 #include "game/stacks.h"
 
 namespace mf::game {
@@ -330,10 +330,10 @@ TEST(GameMode, SwitchSettlesThePackLeft) {
     EXPECT_EQ(g.avatar.health, 1.0f);  // Dreamer revives
     EXPECT_FALSE(g.avatar.fallen);
     EXPECT_TRUE(g.avatar.fall_pose.empty());
-    ASSERT_EQ(g.sounds.size(), 2u);
-    EXPECT_EQ(g.sounds[0].name, "furnace_door_close");
-    EXPECT_EQ(g.sounds[0].position, glm::vec3(1.5f, 2.4f, 3.5f));
-    EXPECT_EQ(g.sounds[1].name, "flight_stop");
+    ASSERT_EQ(g.events.sounds.size(), 2u);
+    EXPECT_EQ(g.events.sounds[0].name, "furnace_door_close");
+    EXPECT_EQ(g.events.sounds[0].position, glm::vec3(1.5f, 2.4f, 3.5f));
+    EXPECT_EQ(g.events.sounds[1].name, "flight_stop");
 
     Game locked;
     locked.hands.paired_finish = Finish{};
@@ -348,14 +348,14 @@ TEST(Gadgets, ReleaseGrapple) {
     release_grapple(g);
     EXPECT_EQ(g.avatar.grapple.state, -2);
     EXPECT_EQ(g.avatar.jetpack_thrust + g.hands.magnet_active + g.hands.teleport_target_ok, 0);
-    ASSERT_EQ(g.sounds.size(), 1u);
-    EXPECT_EQ(g.sounds[0].name, "gadget_grapple_release");
+    ASSERT_EQ(g.events.sounds.size(), 1u);
+    EXPECT_EQ(g.events.sounds[0].name, "gadget_grapple_release");
 
     Game fired;
     fired.avatar.grapple.state = -1;
     release_grapple(fired);
     EXPECT_EQ(fired.avatar.grapple.state, -2);
-    EXPECT_TRUE(fired.sounds.empty());
+    EXPECT_TRUE(fired.events.sounds.empty());
 
     Game held = game_with(item::GrappleHook, 1, 0);
     held.avatar.grapple.state = 3;

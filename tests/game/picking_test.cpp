@@ -32,15 +32,15 @@ struct Picking : ::testing::Test {
         g.avatar.pitch = -1.2f;  // looking down at the floor in front
         g.avatar.mode = GameMode::Dreamer;
         g.items.selected = 2;
-        g.sounds.clear();
+        g.events.sounds.clear();
     }
     Slot in_hand() const { return pack_in_use(g).at(2).item; }
 };
 
 TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
     pick_block(g, w);
-    ASSERT_FALSE(g.sounds.empty());
-    EXPECT_EQ(g.sounds.back().name, "ui_pick_block");
+    ASSERT_FALSE(g.events.sounds.empty());
+    EXPECT_EQ(g.events.sounds.back().name, "ui_pick_block");
     EXPECT_EQ(in_hand(), item::Stone);
 
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY, kAreaZ - 6, kAreaZ + 4, Block::Magma);
@@ -49,9 +49,9 @@ TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
 
     g.avatar.mode = GameMode::Normal;
     set_pack_slot(g, 2, 0, 0);
-    g.sounds.clear();
+    g.events.sounds.clear();
     pick_block(g, w);
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
     EXPECT_TRUE(pack_in_use(g).at(2).empty());
 }
 
@@ -66,7 +66,9 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
     const struct {
         const char* id;
         Slot item;
-    } rows[] = {{"tree-birch", item::Birch}, {"tree-birch-pair", item::Birch}, {"tree-oak-old", item::Log},
+    } rows[] = {{"tree-birch", item::Birch},
+                {"tree-birch-pair", item::Birch},
+                {"tree-oak-old", item::Log},
                 {"tree-pine", item::Log}};
     for (const auto& r : rows) {
         // The tree stands 2 m toward -x of the player, who looks at its trunk.
@@ -89,10 +91,10 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
     // With the tree gone and nothing else in sight the pick only complains.
     world::state_of(w).trees.standing.clear();
     set_pack_slot(g, 2, 0, 0);
-    g.sounds.clear();
+    g.events.sounds.clear();
     pick_block(g, w);
-    ASSERT_FALSE(g.sounds.empty());
-    EXPECT_EQ(g.sounds.back().name, "ui_error");
+    ASSERT_FALSE(g.events.sounds.empty());
+    EXPECT_EQ(g.events.sounds.back().name, "ui_error");
     EXPECT_TRUE(pack_in_use(g).at(2).empty());
 }
 

@@ -1,4 +1,4 @@
-#include "game/player_climate.h"
+#include "game/surroundings/player_climate.h"
 
 #include <gtest/gtest.h>
 

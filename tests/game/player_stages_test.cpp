@@ -6,13 +6,15 @@
 #include <glm/vec2.hpp>
 
 #include "game/avatar/avatar.h"
+#include "game/avatar/body.h"
 #include "game/avatar/body_box.h"
-#include "game/body.h"
+#include "game/avatar/input_steps.h"
+#include "game/creatures/hunt.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/record_helpers.h"
 #include "game/snapshot.h"
-#include "game/stages.h"
+#include "game/surroundings/water_cues.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 
@@ -39,7 +41,7 @@ struct Fixture : ::testing::Test {
     glm::vec3 feet() const { return {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f}; }
     size_t count_cues(std::string_view name) const {
         size_t n = 0;
-        for (const SoundCue& c : g.sounds)
+        for (const SoundCue& c : g.events.sounds)
             n += c.name == name;
         return n;
     }
@@ -162,7 +164,7 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
         g.avatar.yaw = c.yaw;
         g.avatar.hurt_cooldown = 0.0f;
         g.hands.parry_flash = 0.0f;
-        g.chat.clear();
+        g.events.chat.clear();
         g.creatures.hostiles = {hound_at(feet() + glm::vec3(c.distance, 0.0f, 0.0f))};
         const glm::vec3 hound_start = g.creatures.hostiles[0].position;
         for (int i = 0; i < 60; ++i) {
@@ -175,7 +177,7 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
         EXPECT_EQ(g.avatar.health < 1.0f, c.hurt);
         EXPECT_EQ(g.hands.parry_flash > 0.0f, c.parried);
         if (c.parried) {
-            EXPECT_EQ(g.chat.back(), "chat.parry");
+            EXPECT_EQ(g.events.chat.back(), "chat.parry");
         }
         if (c.distance > 30.0f) {
             EXPECT_EQ(g.creatures.hostiles[0].position, hound_start);
@@ -194,11 +196,11 @@ TEST_F(Fixture, WaterCuesTurnSplashesIntoDropletsAndNearCues) {
     g.creatures.hostiles = {big};
     water_cues(g, w);
     EXPECT_TRUE(g.creatures.hostiles[0].water.events.empty());
-    ASSERT_EQ(g.sounds.size(), 2u);  // the panic splash 40 away stays silent
-    EXPECT_EQ(g.sounds[0].name, "creature_splash_fall");
-    EXPECT_FLOAT_EQ(g.sounds[0].volume, 0.35f);  // strength 0: intensity 0
-    EXPECT_FLOAT_EQ(g.sounds[0].pitch, std::max(0.75f, 1.3f - 0.22f * 1.84f));
-    EXPECT_EQ(g.sounds[1].name, "creature_drown_gurgle");
+    ASSERT_EQ(g.events.sounds.size(), 2u);  // the panic splash 40 away stays silent
+    EXPECT_EQ(g.events.sounds[0].name, "creature_splash_fall");
+    EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.35f);  // strength 0: intensity 0
+    EXPECT_FLOAT_EQ(g.events.sounds[0].pitch, std::max(0.75f, 1.3f - 0.22f * 1.84f));
+    EXPECT_EQ(g.events.sounds[1].name, "creature_drown_gurgle");
     // 8 droplets for the fall, trunc(7 × (0.45 + 0.25 × 1.84)) + 8 = 14 for the panic.
     EXPECT_EQ(g.effects.splash.droplets.size(), 22u);
 }
@@ -335,12 +337,12 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     fly.fly_key = 1;
     hotbar_look_and_flight(g, fly);
     EXPECT_EQ(g.avatar.flying, 0);
-    EXPECT_TRUE(g.sounds.empty());
+    EXPECT_TRUE(g.events.sounds.empty());
     g.avatar.mode = GameMode::Dreamer;
     hotbar_look_and_flight(g, fly);
     EXPECT_EQ(g.avatar.flying, 1);
-    ASSERT_EQ(g.sounds.size(), 1u);
-    EXPECT_EQ(g.sounds[0].name, "flight_start");
+    ASSERT_EQ(g.events.sounds.size(), 1u);
+    EXPECT_EQ(g.events.sounds[0].name, "flight_start");
 }
 
 // ---- Quicksand ----
@@ -351,7 +353,7 @@ TEST_F(Fixture, QuicksandCatchesAndEightRightKeysFree) {
     idle.look_applied = 1;
     game_tick(g, w, idle);
     ASSERT_EQ(g.avatar.quicksand.state, 0u);
-    EXPECT_EQ(g.chat.back(), "chat.quicksand.caught");
+    EXPECT_EQ(g.events.chat.back(), "chat.quicksand.caught");
 
     // Keys during the first 0.9 s do nothing.
     FrameInput early = idle;
@@ -373,7 +375,7 @@ TEST_F(Fixture, QuicksandCatchesAndEightRightKeysFree) {
     }
     EXPECT_EQ(g.avatar.quicksand.presses, 8u);
     EXPECT_EQ(g.avatar.quicksand.state, 1u);
-    EXPECT_EQ(g.chat.back(), "chat.quicksand.freed");
+    EXPECT_EQ(g.events.chat.back(), "chat.quicksand.freed");
     for (int i = 0; i < 40; ++i)
         game_tick(g, w, idle);
     EXPECT_EQ(g.avatar.quicksand.state, 2u);

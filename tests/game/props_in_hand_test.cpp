@@ -44,8 +44,8 @@ struct CavePropInHand : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 6, kAreaZ + 4);
-        g.sounds.clear();
-        g.chat.clear();
+        g.events.sounds.clear();
+        g.events.chat.clear();
     }
 
     void stand(std::string_view id) {
@@ -66,7 +66,7 @@ struct CavePropInHand : ::testing::Test {
         return n;
     }
     bool chat_has(std::string_view line) const {
-        return std::find(g.chat.begin(), g.chat.end(), line) != g.chat.end();
+        return std::find(g.events.chat.begin(), g.events.chat.end(), line) != g.events.chat.end();
     }
 };
 
@@ -80,12 +80,14 @@ TEST_F(CavePropInHand, AStalagmiteUnderAPickaxeHitsAtItsTimesAndBreaks) {
     std::vector<int> hits;
     int broke = -1;
     for (int tick = 1; tick <= 40 && broke < 0; ++tick) {
-        const size_t before = g.sounds.size();
+        const size_t before = g.events.sounds.size();
         mine_cave_prop(g, w, true);
-        for (size_t i = before; i < g.sounds.size(); ++i) {
-            if (g.sounds[i].name != "mine_stone") continue;
-            if (g.sounds[i].volume == 0.7f) broke = tick;
-            else hits.push_back(tick);
+        for (size_t i = before; i < g.events.sounds.size(); ++i) {
+            if (g.events.sounds[i].name != "mine_stone") continue;
+            if (g.events.sounds[i].volume == 0.7f)
+                broke = tick;
+            else
+                hits.push_back(tick);
         }
     }
     // Mining time after k ticks is k / 60 s: 0.08 is passed on tick 5, 0.38 on tick 23.
@@ -102,9 +104,9 @@ TEST_F(CavePropInHand, HitsAreSpacedAndReleasingKeepsTheProgress) {
     stand("cave_coal_boulder");  // hardness 2.0: with a bare hand a stage of 2 s
     std::vector<float> hit_times;
     for (int tick = 1; tick <= 60; ++tick) {
-        const size_t before = g.sounds.size();
+        const size_t before = g.events.sounds.size();
         mine_cave_prop(g, w, true);
-        if (g.sounds.size() > before) hit_times.push_back(g.hands.cave_mining.progress * 2.0f);
+        if (g.events.sounds.size() > before) hit_times.push_back(g.hands.cave_mining.progress * 2.0f);
     }
     ASSERT_GE(hit_times.size(), 3u);
     EXPECT_NEAR(hit_times[0], 5.0f / 60.0f, 1e-4f);
@@ -132,7 +134,7 @@ TEST_F(CavePropInHand, APickupRefusesWhenAnyDropWouldNotFit) {
 
     // With room, the same pickup takes the prop and both drops.
     set_pack_slot(g, 6, 0, 0);
-    g.chat.clear();
+    g.events.chat.clear();
     EXPECT_TRUE(pick_cave_prop(g, w));
     EXPECT_FALSE(standing());
     EXPECT_EQ(count_of(item::Scrap), stack_limit(item::Scrap) + 0u);
@@ -147,8 +149,8 @@ TEST_F(CavePropInHand, DreamerBreaksAtOnceWithoutDrops) {
     mine_cave_prop(g, w, true);
     EXPECT_FALSE(standing());
     EXPECT_EQ(count_of(item::Dripstone), 0u);
-    ASSERT_FALSE(g.sounds.empty());
-    EXPECT_EQ(g.sounds.back().volume, 0.7f);
+    ASSERT_FALSE(g.events.sounds.empty());
+    EXPECT_EQ(g.events.sounds.back().volume, 0.7f);
 }
 
 }  // namespace

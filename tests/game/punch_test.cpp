@@ -5,10 +5,10 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/swings.h"
-#include "game/creature_hits.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
+#include "game/creatures/creature_hits.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -33,7 +33,7 @@ struct Punches : ::testing::Test {
         g.creatures.remains = {};
         g.avatar.yaw = g.avatar.body_yaw = 0.0f;
         g.avatar.stamina = 1.0f;
-        g.sounds.clear();
+        g.events.sounds.clear();
     }
     glm::vec3 feet() const { return g.avatar.position; }
     HostileCreature& beast(glm::vec3 offset, uint64_t id = 40, uint16_t health = 54) {
@@ -44,7 +44,7 @@ struct Punches : ::testing::Test {
         return g.creatures.hostiles.back();
     }
     size_t cues(std::string_view name) const {
-        return size_t(std::count_if(g.sounds.begin(), g.sounds.end(),
+        return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                     [&](const SoundCue& c) { return c.name == name; }));
     }
     // Ticks until the punch ends; answers the ticks on which it struck.
@@ -220,10 +220,10 @@ TEST_F(Punches, APunchThatKillsABeastFellsItToThePunchesSide) {
         EXPECT_EQ(cues("rirarod_death"), 1u);
         EXPECT_EQ(cues("rirarod_hurt"), 0u);
         EXPECT_TRUE(g.creatures.defeated.contains(53));
-        const auto hit = std::find_if(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) {
+        const auto hit = std::find_if(g.events.sounds.begin(), g.events.sounds.end(), [&](const SoundCue& c) {
             return c.name == (index == 3 ? "punch_hit_heavy" : "punch_hit");
         });
-        ASSERT_NE(hit, g.sounds.end());
+        ASSERT_NE(hit, g.events.sounds.end());
         EXPECT_FLOAT_EQ(hit->pitch, index == 3 ? 1.0f : 0.94f + 3 * 0.03f);
     }
 }

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/panic.h"
-#include "game/creature_tick.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
+#include "game/creatures/creature_tick.h"
 #include "game/creatures/remains_draw.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"

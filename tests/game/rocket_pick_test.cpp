@@ -6,7 +6,7 @@
 
 #include "game/avatar/avatar.h"
 #include "game/game.h"
-#include "game/rocket_cabin.h"
+#include "game/spacecraft/rocket_cabin.h"
 #include "game_test_world.h"
 
 namespace mf::game {

@@ -1,5 +1,5 @@
 // The looping rocket sounds: thrust, wind and fire levels from the rockets near the listener.
-#include "game/rocket_sounds.h"
+#include "game/spacecraft/rocket_sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "game/actions/aim.h"
 #include "game/avatar/avatar.h"
-#include "game/beast_parts.h"
+#include "game/creatures/beast_parts.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game_test_world.h"

@@ -1,4 +1,6 @@
 // Creatures caught in quicksand: who sinks, how fast, and when the sand takes them.
+#include "game/creatures/sinking.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_keys.h"
-#include "game/stages.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -53,7 +54,7 @@ TEST(Quicksand, CaughtCreaturesSinkByTheirSizeAndDrown) {
         EXPECT_NEAR(c.position.y, top - height * rows[i].size / 22.0f / 60.0f, 1e-5f);
         EXPECT_EQ(c.velocity, glm::vec3(0.0f));
     }
-    EXPECT_EQ(std::count_if(g.sounds.begin(), g.sounds.end(),
+    EXPECT_EQ(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                             [](const SoundCue& s) { return s.name == "quicksand_suck"; }),
               2);
 

@@ -11,11 +11,11 @@
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
-#include "game/guns.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
+#include "game/weapons/guns.h"
 
 namespace mf::game {
 namespace {
@@ -99,7 +99,7 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(fresh.items.furnaces.at(0).input, (Stack{Sand, 3}));
     EXPECT_EQ(fresh.items.furnace_open, 0);
     // The door's sound is not heard: a restored game starts with no cue.
-    EXPECT_TRUE(fresh.sounds.empty());
+    EXPECT_TRUE(fresh.events.sounds.empty());
 
     // Without the whole storage the pack is rebuilt from the totals and the saved bars.
     saved::GameSave old = read;
@@ -200,8 +200,13 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
 
 TEST(Snapshot, ASavedFallIsCheckedAndClamped) {
     world::World w = testing::make_test_world();
-    const PlayerFall good{.cause = {FallCause::Lava}, .time = 75.0f, .side = -1.0f, .heading = 0.5f,
-                          .room = 3.0f, .elapsed = 10.0f, .ground = {0.5f, -2.0f, 17.9f, 0.0f, 1.0f}};
+    const PlayerFall good{.cause = {FallCause::Lava},
+                          .time = 75.0f,
+                          .side = -1.0f,
+                          .heading = 0.5f,
+                          .room = 3.0f,
+                          .elapsed = 10.0f,
+                          .ground = {0.5f, -2.0f, 17.9f, 0.0f, 1.0f}};
     saved::GameSave save;
     save.position = glm::vec3(0.5f, 200.0f, 0.5f);
     save.health = 0.0f;
@@ -229,7 +234,7 @@ TEST(Snapshot, ASavedFallIsCheckedAndClamped) {
     restore_game(rebuilt, save, w);
     ASSERT_TRUE(rebuilt.avatar.fallen);
     EXPECT_EQ(rebuilt.avatar.fallen->cause.kind, FallCause::Impact);
-    EXPECT_TRUE(rebuilt.sounds.empty());
+    EXPECT_TRUE(rebuilt.events.sounds.empty());
     // A living player has no fall, whatever was saved.
     save.health = 0.5f;
     save.fallen = good;
@@ -244,8 +249,14 @@ TEST(Snapshot, ASavedFinishGoesOnOnlyWithinItsLimits) {
     save.position = glm::vec3(0.5f, 200.0f, 0.5f);
     save.health = 1.0f;
     save.defeated = {77};
-    const Finish good{.creature_id = 9, .sequence = Sequence::Cleave, .center = {1.5f, 200.0f, 2.5f},
-                      .creature_health = 30, .time = 0.2f, .side = 1.0f, .lunge = 0.4f, .aim = 0.3f};
+    const Finish good{.creature_id = 9,
+                      .sequence = Sequence::Cleave,
+                      .center = {1.5f, 200.0f, 2.5f},
+                      .creature_health = 30,
+                      .time = 0.2f,
+                      .side = 1.0f,
+                      .lunge = 0.4f,
+                      .aim = 0.3f};
     struct Row {
         const char* what;
         void (*change)(Finish&, saved::GameSave&);
@@ -257,8 +268,8 @@ TEST(Snapshot, ASavedFinishGoesOnOnlyWithinItsLimits) {
         {"a fallen player", [](Finish&, saved::GameSave& s) { s.health = 0.0f; }, false},
         {"a defeated partner", [](Finish& f, saved::GameSave&) { f.creature_id = 77; }, false},
         {"the pin", [](Finish& f, saved::GameSave&) { f.sequence = Sequence::Pin; }, false},
-        {"a partner sequence without its beast", [](Finish& f, saved::GameSave&) { f.sequence = Sequence::Leap; },
-         false},
+        {"a partner sequence without its beast",
+         [](Finish& f, saved::GameSave&) { f.sequence = Sequence::Leap; }, false},
         {"a beast on a Rirarod sequence", [](Finish& f, saved::GameSave&) { f.beast = Species{3}; }, false},
         {"a sidestep with its beast",
          [](Finish& f, saved::GameSave&) {
@@ -267,7 +278,11 @@ TEST(Snapshot, ASavedFinishGoesOnOnlyWithinItsLimits) {
          },
          true},
         {"4.5 blocks away", [](Finish& f, saved::GameSave&) { f.center.x = 0.5f + 4.5f; }, false},
-        {"4.4 blocks away", [](Finish& f, saved::GameSave&) { f.center = {0.5f + 4.4f, 200.0f, 0.5f}; }, true},
+        {"4.4 blocks away",
+         [](Finish& f, saved::GameSave&) {
+             f.center = {0.5f + 4.4f, 200.0f, 0.5f};
+         },
+         true},
         {"lunge 1.95", [](Finish& f, saved::GameSave&) { f.lunge = 1.95f; }, false},
         {"lunge -0.8", [](Finish& f, saved::GameSave&) { f.lunge = -0.8f; }, true},
         {"aim 1.2", [](Finish& f, saved::GameSave&) { f.aim = -1.2f; }, false},
@@ -298,8 +313,14 @@ TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
     save.position = glm::vec3(0.5f, 200.0f, 0.5f);
     save.health = 1.0f;
     save.yaw = 0.3f;
-    const Finish rirarod{.creature_id = 9, .sequence = Sequence::Cleave, .center = {1.5f, 200.0f, 2.5f},
-                         .yaw = 2.5f, .creature_yaw = -1.0f, .creature_health = 30, .time = 0.2f, .side = 1.0f};
+    const Finish rirarod{.creature_id = 9,
+                         .sequence = Sequence::Cleave,
+                         .center = {1.5f, 200.0f, 2.5f},
+                         .yaw = 2.5f,
+                         .creature_yaw = -1.0f,
+                         .creature_health = 30,
+                         .time = 0.2f,
+                         .side = 1.0f};
     Finish sidestep = rirarod;
     sidestep.sequence = Sequence::Sidestep;
     sidestep.beast = Species{3};
@@ -312,8 +333,9 @@ TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
         const auto beasts = std::count_if(held.creatures.hostiles.begin(), held.creatures.hostiles.end(),
                                           [](const HostileCreature& c) { return c.id == 9; });
         ASSERT_EQ(beasts, 1);
-        const HostileCreature& c = *std::find_if(held.creatures.hostiles.begin(), held.creatures.hostiles.end(),
-                                                 [](const HostileCreature& c) { return c.id == 9; });
+        const HostileCreature& c =
+            *std::find_if(held.creatures.hostiles.begin(), held.creatures.hostiles.end(),
+                          [](const HostileCreature& c) { return c.id == 9; });
         EXPECT_NEAR(c.position.y, 200.0f - drop, 1e-4f);
         EXPECT_EQ(c.position.x, 1.5f);
         EXPECT_EQ(c.yaw, -1.0f);
@@ -341,7 +363,8 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
     world::World w = testing::make_test_world();
     testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY, kAreaY, kAreaZ - 3, kAreaZ + 3, world::Block::Stone);
     testing::fill(w, kAreaX + 10, kAreaX + 12, kAreaY, kAreaY, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
-    testing::fill(w, kAreaX + 10, kAreaX + 12, kAreaY + 1, kAreaY + 3, kAreaZ - 1, kAreaZ + 1, world::Block::Water);
+    testing::fill(w, kAreaX + 10, kAreaX + 12, kAreaY + 1, kAreaY + 3, kAreaZ - 1, kAreaZ + 1,
+                  world::Block::Water);
     saved::GameSave save;
     save.health = 1.0f;
     const struct {
@@ -365,7 +388,7 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
         g.creatures.creatures.emplace_back();
         g.creatures.populated_cell_set = true;
         g.effects.debris.emplace_back();
-        push_sound(g, "ui_item");
+        push_sound(g.events, "ui_item");
         restore_game(g, save, w);
         EXPECT_EQ(g.avatar.position, r.at);
         EXPECT_EQ(g.avatar.grounded != 0, r.grounded);
@@ -375,7 +398,7 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
         if (r.eye_under) EXPECT_EQ(g.avatar.water.submersion, 1.7f);
         EXPECT_TRUE(g.creatures.creatures.empty());
         EXPECT_TRUE(g.effects.debris.empty());
-        EXPECT_TRUE(g.sounds.empty());
+        EXPECT_TRUE(g.events.sounds.empty());
         EXPECT_FALSE(std::any_of(g.creatures.hostiles.begin(), g.creatures.hostiles.end(),
                                  [](const HostileCreature& c) { return c.id == 123; }));
         // The beasts of the place are looked for once the area is known; the wait ends with the restore.
@@ -456,8 +479,9 @@ TEST(Snapshot, ASlowRestoreLogsItsStages) {
     EXPECT_FALSE(restore_log_line(Stages{}));
     EXPECT_FALSE(restore_log_line(Stages{{"position", 2.0}, {"camera_aim", 5.0}}));
     EXPECT_FALSE(restore_log_line(Stages{{"camera_aim", 10.0}}));
-    EXPECT_EQ(restore_log_line(Stages{{"position", 0.25}, {"objects", 9.0}, {"camera_aim", 12.34}}),
-              "[restore] 12.3 ms (cumulative [(\"position\", 0.2), (\"objects\", 9.0), (\"camera_aim\", 12.3)])");
+    EXPECT_EQ(
+        restore_log_line(Stages{{"position", 0.25}, {"objects", 9.0}, {"camera_aim", 12.34}}),
+        "[restore] 12.3 ms (cumulative [(\"position\", 0.2), (\"objects\", 9.0), (\"camera_aim\", 12.3)])");
 }
 
 TEST(Snapshot, WhereThePlayerIsSaved) {
@@ -732,16 +756,40 @@ TEST(ShipFrame, HullPointsReachTheWorldThroughHeadingRollAndPitch) {
     const Row rows[] = {
         {saved::ShipKind::Sloop, 0.0f, 0.0f, 0.0f, {0.0f, 0.9f, 0.0f}, at},
         // The galleon's waterline: 0.9028 document units at its scale 2.6.
-        {saved::ShipKind::Galleon, 0.0f, 0.0f, 0.0f, {0.0f, 0.9028f * 2.6f, -10.0f},
+        {saved::ShipKind::Galleon,
+         0.0f,
+         0.0f,
+         0.0f,
+         {0.0f, 0.9028f * 2.6f, -10.0f},
          at + glm::vec3(0.0f, 0.0f, -10.0f)},
         // Heading a quarter turn: the bow points along +x, starboard along +z.
-        {saved::ShipKind::Sloop, 1.5707964f, 0.0f, 0.0f, {0.0f, 0.9f, -10.0f}, at + glm::vec3(10.0f, 0.0f, 0.0f)},
-        {saved::ShipKind::Sloop, 1.5707964f, 0.0f, 0.0f, {2.0f, 0.9f, 0.0f}, at + glm::vec3(0.0f, 0.0f, 2.0f)},
+        {saved::ShipKind::Sloop,
+         1.5707964f,
+         0.0f,
+         0.0f,
+         {0.0f, 0.9f, -10.0f},
+         at + glm::vec3(10.0f, 0.0f, 0.0f)},
+        {saved::ShipKind::Sloop,
+         1.5707964f,
+         0.0f,
+         0.0f,
+         {2.0f, 0.9f, 0.0f},
+         at + glm::vec3(0.0f, 0.0f, 2.0f)},
         // The keel lies a waterline below the place; a quarter roll turns starboard upward.
         {saved::ShipKind::Sloop, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, at - glm::vec3(0.0f, 0.9f, 0.0f)},
-        {saved::ShipKind::Sloop, 0.0f, 1.5707964f, 0.0f, {1.0f, 0.9f, 0.0f}, at + glm::vec3(0.0f, 1.0f, 0.0f)},
+        {saved::ShipKind::Sloop,
+         0.0f,
+         1.5707964f,
+         0.0f,
+         {1.0f, 0.9f, 0.0f},
+         at + glm::vec3(0.0f, 1.0f, 0.0f)},
         // Bow up: a point ahead rises.
-        {saved::ShipKind::Sloop, 0.0f, 0.0f, 1.5707964f, {0.0f, 0.9f, -3.0f}, at + glm::vec3(0.0f, 3.0f, 0.0f)},
+        {saved::ShipKind::Sloop,
+         0.0f,
+         0.0f,
+         1.5707964f,
+         {0.0f, 0.9f, -3.0f},
+         at + glm::vec3(0.0f, 3.0f, 0.0f)},
     };
     for (const Row& r : rows) {
         saved::Ship ship;
@@ -751,7 +799,8 @@ TEST(ShipFrame, HullPointsReachTheWorldThroughHeadingRollAndPitch) {
         ship.roll = r.roll;
         ship.pitch = r.pitch;
         const glm::vec3 got{ship_model_matrix(ship) * glm::vec4(r.local, 1.0f)};
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], r.world[i], 1e-4f) << int(r.kind) << " " << r.yaw << " " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[i], r.world[i], 1e-4f) << int(r.kind) << " " << r.yaw << " " << i;
     }
 }
 
@@ -778,7 +827,7 @@ TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
     EXPECT_NEAR(g.avatar.position.x, 29.88f, 1e-4f);  // the seat lies a little astern
     EXPECT_NEAR(g.avatar.position.y, 62.38f - hips, 1e-4f);
     EXPECT_NEAR(g.avatar.position.z, 8.0f, 1e-4f);
-    EXPECT_TRUE(g.chat.empty());
+    EXPECT_TRUE(g.events.chat.empty());
 
     // The ship: the berth in the hull frame, the helm only on a ship afloat.
     struct Row {
@@ -804,7 +853,7 @@ TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
             EXPECT_EQ(s.avatar.yaw, 0.7f);
             EXPECT_EQ(s.avatar.pitch, -0.12f);
         }
-        EXPECT_TRUE(s.chat.empty());
+        EXPECT_TRUE(s.events.chat.empty());
     }
 
     // The craft: seated at its controls only while it flies or stands landed.
@@ -821,7 +870,7 @@ TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
         EXPECT_EQ(c.avatar.position, glm::vec3(0.0f, 91.0f, 2.0f));
         EXPECT_EQ(c.spacecraft.craft_aboard, 0u);
         EXPECT_EQ(c.spacecraft.craft_piloted.has_value(), piloted);
-        EXPECT_TRUE(c.chat.empty());
+        EXPECT_TRUE(c.events.chat.empty());
     }
 }
 

@@ -1,18 +1,18 @@
 // Thrown items and the beasts they hit: the list's cap, sticking and glancing, falling again,
 // tumbling hits, lying items, pickup, the landing sounds and the beast segment test.
-#include "game/thrown.h"
+#include "game/actions/thrown.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "game/actions/aim.h"
+#include "game/actions/hands.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/thrown_items.h"
-#include "game/actions/aim.h"
 #include "game/game.h"
-#include "game/guns.h"
-#include "game/hands.h"
+#include "game/weapons/guns.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 
@@ -34,10 +34,11 @@ struct Thrown : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, X - 8, X + 8, Z - 8, Z + 8);
-        g.sounds.clear();
+        g.events.sounds.clear();
     }
     bool cued(std::string_view name) const {
-        return std::any_of(g.sounds.begin(), g.sounds.end(), [&](const SoundCue& c) { return c.name == name; });
+        return std::any_of(g.events.sounds.begin(), g.events.sounds.end(),
+                           [&](const SoundCue& c) { return c.name == name; });
     }
     // Throws along +x at `speed` from half a block west of the wall cells at x = X + 3.
     ThrownItem& throw_east(Slot item, float speed) {
@@ -63,8 +64,8 @@ TEST_F(Thrown, TheSixtyFifthThrowDropsTheOldest) {
         g.hands.thrown.clear();
         g.hands.loose_blocks.clear();
         for (int i = 0; i < 65; ++i)
-            throw_held_item(g.hands.thrown, g.hands.loose_blocks, mode, g.clock, i == 0 ? item::Sword : item::Stone,
-                            1, {X, Y + 3.0f, Z}, {0.0f, 0.0f, -5.0f});
+            throw_held_item(g.hands.thrown, g.hands.loose_blocks, mode, g.clock,
+                            i == 0 ? item::Sword : item::Stone, 1, {X, Y + 3.0f, Z}, {0.0f, 0.0f, -5.0f});
         EXPECT_EQ(g.hands.thrown.size(), kMaxThrown);
         EXPECT_EQ(g.hands.thrown.front().item, item::Stone);
         ASSERT_EQ(g.hands.loose_blocks.size(), mode == GameMode::Normal ? 1u : 0u);
@@ -89,7 +90,7 @@ TEST_F(Thrown, ASpearSticksOrGlancesByItsSpeed) {
         fill(w, X + 3, X + 3, Y + 1, Y + 6, Z - 6, Z - 5, c.wall);
         ThrownItem& t = throw_east(item::Spear, c.speed);
         ASSERT_EQ(t.point_first, 1);
-        g.sounds.clear();
+        g.events.sounds.clear();
         for (int i = 0; i < 60 && t.state == 0 && t.point_first; ++i)
             step_thrown_item(g, w, t);
         EXPECT_EQ(t.state, c.sticks ? 1 : 0);
@@ -185,8 +186,8 @@ TEST(ThrownAim, ASpearAlongItsShaftAStoneAtItsCentre) {
     const Case cases[] = {
         {true, {1.4f, 0.0f, -3.0f}, true},   // the last test point, 1.41 behind the point
         {true, {1.8f, 0.0f, -3.0f}, false},  // the shaft ends before the ray
-        {false, {0.3f, 0.0f, -3.0f}, true},  {false, {0.4f, 0.0f, -3.0f}, false},
-        {false, {0.0f, 0.0f, -5.4f}, true},  {false, {0.0f, 0.0f, -5.5f}, false},
+        {false, {0.3f, 0.0f, -3.0f}, true}, {false, {0.4f, 0.0f, -3.0f}, false},
+        {false, {0.0f, 0.0f, -5.4f}, true}, {false, {0.0f, 0.0f, -5.5f}, false},
         {false, {0.0f, 0.0f, 1.0f}, false},  // behind the eye
     };
     for (const Case& c : cases) {
@@ -220,7 +221,7 @@ TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
     use_held_item(g, w);
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "in flight: not taken";
     g.hands.thrown[0].state = 1;
-    g.sounds.clear();
+    g.events.sounds.clear();
     use_held_item(g, w);
     EXPECT_TRUE(g.hands.thrown.empty());
     EXPECT_EQ(pack_stock(g, item::Stone), 3u);
@@ -256,13 +257,13 @@ TEST_F(Thrown, BeastsAreCylindersOfTheirKind) {
         EXPECT_EQ(hit.hit, kind == CreatureKind::Rirarod);
         if (hit.hit) EXPECT_FLOAT_EQ(hit.fraction, 0.5f);
     }
-    g.sounds.assign(kMaxSounds - 1, SoundCue{});
-    const size_t loot_before = g.hands.loose_blocks.size() + g.chat.size();
+    g.events.sounds.assign(kMaxSounds - 1, SoundCue{});
+    const size_t loot_before = g.hands.loose_blocks.size() + g.events.chat.size();
     hurt_creature(g, 0, 500);
     EXPECT_EQ(g.creatures.hostiles[0].health, 0);
-    EXPECT_EQ(g.sounds.size(), kMaxSounds);
-    EXPECT_EQ(g.sounds.back().name, "sword_hit_flesh");
-    EXPECT_GT(g.hands.loose_blocks.size() + g.chat.size(), loot_before) << "the loot comes anyway";
+    EXPECT_EQ(g.events.sounds.size(), kMaxSounds);
+    EXPECT_EQ(g.events.sounds.back().name, "sword_hit_flesh");
+    EXPECT_GT(g.hands.loose_blocks.size() + g.events.chat.size(), loot_before) << "the loot comes anyway";
 }
 
 }  // namespace thrown_cases

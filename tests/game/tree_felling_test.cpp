@@ -10,7 +10,7 @@
 
 #include "game/actions/aim_lookups.h"
 #include "game/actions/falling_trees.h"
-#include "game/felling.h"
+#include "game/actions/felling.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/stacks.h"
@@ -144,7 +144,7 @@ struct Felling {
     }
 
     size_t chops() const {
-        return size_t(std::count_if(g.sounds.begin(), g.sounds.end(),
+        return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                     [](const SoundCue& c) { return c.name == "chop_wood"; }));
     }
 };

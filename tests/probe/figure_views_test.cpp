@@ -7,7 +7,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/beast_parts.h"
+#include "game/creatures/beast_parts.h"
 #include "models/animated.h"
 #include "models/beasts.h"
 #include "models/posing.h"

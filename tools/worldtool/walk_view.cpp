@@ -355,7 +355,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
                 return walk_failed(error);
             std::printf("%s at t %.1f s\n", path.c_str(), tick / 60.0f);
         }
-        game.sounds.clear();
+        game.events.sounds.clear();
         if (last) break;
     }
     std::printf(

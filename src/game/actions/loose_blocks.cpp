@@ -38,7 +38,6 @@ float wrap_angle(float a) {
     return a < 0.0f ? a + kLooseTwoPi : a;
 }
 
-
 }  // namespace
 
 uint64_t tick_seed(float time, float factor) {
@@ -285,10 +284,12 @@ bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
 }
 
 void advance_loose_blocks(Game& game, const world::World& world) {
-    PickupContext ctx{game.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f),
-                      game.avatar.mode == GameMode::Normal && game.avatar.health > 0.0f &&
-                          !game.hands.paired_finish,
-                      pack_in_use(game.items, GameMode::Normal), {}, world};
+    PickupContext ctx{
+        game.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f),
+        game.avatar.mode == GameMode::Normal && game.avatar.health > 0.0f && !game.hands.paired_finish,
+        pack_in_use(game.items, GameMode::Normal),
+        {},
+        world};
     // Every record steps once, in order; the survivors keep their order.
     auto& list = game.hands.loose_blocks;
     size_t kept = 0;
@@ -296,8 +297,8 @@ void advance_loose_blocks(Game& game, const world::World& world) {
         if (collect_block_drop(ctx, list[i])) list[kept++] = list[i];
     list.resize(kept);
     for (const Stack& s : ctx.picked) {
-        push_sound_at(game, "forage", ctx.point, 0.3f, 1.35f);
-        push_chat_line(game, "+" + std::to_string(s.amount) + " " + translated_item_name(s.item));
+        push_sound_at(game.events, "forage", ctx.point, 0.3f, 1.35f);
+        push_chat_line(game.events, "+" + std::to_string(s.amount) + " " + translated_item_name(s.item));
     }
     if (tick_seed(game.clock, 60.0f) % 15 == 0) merge_loose_blocks(game);
 }

@@ -320,10 +320,10 @@ void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point) {
     game.hands.mining.item = kEmptyCell;
     game.hands.mining_cooldown = 0.45f;
     hand_swing(game);
-    push_sound_at(game, "mine_stone", point, 0.5f, 0.62f);
+    push_sound_at(game.events, "mine_stone", point, 0.5f, 0.62f);
     if (game.hands.pickaxe_note_time == 0.0f || game.clock - game.hands.pickaxe_note_time > 3.0f) {
         game.hands.pickaxe_note_time = std::max(game.clock, 0.001f);
-        push_chat_line(game,
+        push_chat_line(game.events,
                        translate_key(block == world::Block::Rimstone ? "chat.mining.need_diamond_pickaxe"
                                                                      : "chat.mining.need_iron_pickaxe"));
     }
@@ -418,7 +418,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
             const world::WorldKind k = world.kind();
             if (k != world::WorldKind::Islands && k != world::WorldKind::Biomes &&
                 k != world::WorldKind::Hell)
-                push_chat_line(game, translate_key("chat.world.core"));
+                push_chat_line(game.events, translate_key("chat.world.core"));
             return false;
         }
     } else {
@@ -439,22 +439,22 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
             Pockets trial = pack_in_use(game);
             if (add_to_pack(trial, item::Berries, 1, 0, kPackSlots) == 0) {
                 pack_in_use(game) = trial;
-                push_sound_at(game, "forage", face, 0.44f, 1.0f);
+                push_sound_at(game.events, "forage", face, 0.44f, 1.0f);
             }
         }
     }
 
     if (block == Block::Glass) {
         const glm::vec3 g = c + 0.36f * n;
-        push_sound_at(game, "break_glass", g, 0.9f, 1.0f);
+        push_sound_at(game.events, "break_glass", g, 0.9f, 1.0f);
         shatter_glass(game, cell, g, n);
     } else {
-        push_sound_at(game, block_place_sound(block, false), face, 0.72f, 1.0f);
+        push_sound_at(game.events, block_place_sound(block, false), face, 0.72f, 1.0f);
         spawn_debris_burst(game.effects, face, rotl(wide(cell[2]), 32) ^ wide(cell[0]),
                            break_colour(block_material(block).material_class), 8);
     }
     if (block == Block::Log || block == Block::Birch || block == Block::Branch || block == Block::BirchBranch)
-        fell_trees_around(game.hands.toppling, game.avatar, game.sounds, world, cell);
+        fell_trees_around(game.hands.toppling, game.avatar, game.events.sounds, world, cell);
     hand_swing(game);
     return true;
 }
@@ -521,7 +521,7 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
         }
         hand_swing(game);
         const glm::vec3 face = face_centre(aim.cell, aim.normal);
-        push_sound_at(game, material_hit_sound(mat.material_class), face, 0.42f, 1.0f);
+        push_sound_at(game.events, material_hit_sound(mat.material_class), face, 0.42f, 1.0f);
         spawn_debris_burst(game.effects, face, tick_seed(game.clock, 60.0f),
                            material_colour(mat.material_class), 2);
         return;

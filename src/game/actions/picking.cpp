@@ -73,11 +73,11 @@ void pick_block(Game& game, world::World& world) {
     update_aim(game, world);
     const Slot item = aimed_item(game, world);
     if (item == kEmptyCell || item == kEmptyHand) {
-        push_sound(game, "ui_error");
+        push_sound(game.events, "ui_error");
         return;
     }
     set_bar_slot(game, item, game.items.selected);
-    push_sound(game, "ui_pick_block");
+    push_sound(game.events, "ui_pick_block");
 }
 
 }  // namespace mf::game

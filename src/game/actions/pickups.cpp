@@ -91,7 +91,7 @@ bool pick_ground_prop(Game& game, world::World& world) {
         Pockets trial = pack_in_use(game);
         for (const Stack& s : loot) {
             if (add_to_pack(trial, s.item, s.amount, 0, kPackSlots) != 0) {
-                push_chat_line(game, translate_key("chat.inventory.full"));
+                push_chat_line(game.events, translate_key("chat.inventory.full"));
                 return true;
             }
         }
@@ -107,14 +107,14 @@ bool pick_ground_prop(Game& game, world::World& world) {
     const float top =
         taken->kind < world::kGroundPropKinds ? world::ground_prop_sizes()[taken->kind].top : 0.0f;
     const float h = std::min(0.5f * taken->scale * (top > 0.0f && top < 1e6f ? top : 0.5f), 0.4f);
-    push_sound_at(game, "pickup", glm::vec3(taken->position[0], taken->position[1] + h, taken->position[2]),
-                  0.62f, 1.05f);
+    push_sound_at(game.events, "pickup",
+                  glm::vec3(taken->position[0], taken->position[1] + h, taken->position[2]), 0.62f, 1.05f);
     std::string list;
     for (const Stack& s : loot) {
         if (!list.empty()) list += ", ";
         list += std::to_string(s.amount) + " " + translated_item_name(s.item);
     }
-    push_chat_line(game, tr_arg("chat.pickup.picked_up", "list", list));
+    push_chat_line(game.events, tr_arg("chat.pickup.picked_up", "list", list));
     hand_swing(game);
     return true;
 }
@@ -127,7 +127,7 @@ void collect_pickup(Game& game) {
     if (item == kEmptyCell) return;
     const bool normal = game.avatar.mode == GameMode::Normal;
     if (normal && !pack_takes_all(game, item, 1)) {
-        push_chat_line(game, translate_key("chat.inventory_full"));
+        push_chat_line(game.events, translate_key("chat.inventory_full"));
         return;
     }
     const auto it = std::find_if(game.creatures.wilds.begin(), game.creatures.wilds.end(),
@@ -139,9 +139,9 @@ void collect_pickup(Game& game) {
     if (!game.creatures.gathered_wilds.insert(wild.id).second) return;
     const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
     const glm::vec3 at = wild.previous * (1.0f - a) + wild.current * a;
-    push_sound_at(game, kind <= 1 ? "catch_fish" : "pickup", at, 0.65f, 1.0f);
+    push_sound_at(game.events, kind <= 1 ? "catch_fish" : "pickup", at, 0.65f, 1.0f);
     if (normal) give_all_to_pack(game, item, 1);
-    push_chat_line(game, tr_arg("chat.collected", "item", translated_item_name(item)));
+    push_chat_line(game.events, tr_arg("chat.collected", "item", translated_item_name(item)));
     hand_swing(game);
 }
 
@@ -157,7 +157,7 @@ void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
     std::string name = translate_key(rirarod ? "creatures.rirarod" : "creatures.thornhound");
     if (name == (rirarod ? "creatures.rirarod" : "creatures.thornhound"))
         name = rirarod ? "Rirarod" : "Thornhound";
-    push_chat_line(game, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
+    push_chat_line(game.events, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
     if (game.avatar.mode != GameMode::Normal) return;
     for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.id != beast_id) continue;

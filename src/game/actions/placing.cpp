@@ -162,7 +162,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
               BlockPos{c.x, c.y, c.z + 1}, BlockPos{c.x, c.y, c.z - 1}})
             supported = supported || supports_torch(world::block_at(world, n));
         if (!supported) {
-            push_chat_line(game, translate_key("chat.torch_needs_support"));
+            push_chat_line(game.events, translate_key("chat.torch_needs_support"));
             return;
         }
     }
@@ -184,8 +184,8 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     if (game.avatar.mode == GameMode::Normal) take_one_held(game);
     game.hands.hand_action = 1;
     game.hands.hand_action_time = 0.0f;
-    push_sound_at(game, block_place_sound(block, true), glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.7f,
-                  1.0f);
+    push_sound_at(game.events, block_place_sound(block, true), glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f),
+                  0.7f, 1.0f);
 }
 
 }  // namespace mf::game

@@ -80,7 +80,7 @@ bool cut_wheat(Game& game, world::World& world, const BlockPos& c, Block wheat) 
         drop_item(game, p, item::WheatSeeds, 1, s, spin);
         spawn_debris_burst(game.effects, p, s, {0.36f, 0.52f, 0.18f, 1.0f}, 5);
     }
-    push_sound_at(game, "break_foliage", p, 0.5f, 1.1f);
+    push_sound_at(game.events, "break_foliage", p, 0.5f, 1.1f);
     return true;
 }
 
@@ -95,7 +95,7 @@ bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, fl
                            static_cast<float>(c.z) + 0.5f);
         drop_item(game, at, item::WheatSeeds, amount, wide(c.x) ^ (wide(c.z) << 24), drop_spin(c.x, c.z));
     }
-    push_sound_at(game, "break_foliage", entry, tall ? 0.6f : 0.42f, 1.15f);
+    push_sound_at(game.events, "break_foliage", entry, tall ? 0.6f : 0.42f, 1.15f);
     const uint64_t q = wide(c.x) ^ wide(c.y) ^ std::rotl(wide(c.z), 32);
     const glm::vec3 chips(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.25f + 0.3f * height,
                           static_cast<float>(c.z) + 0.5f);
@@ -150,7 +150,8 @@ bool in_tall_plants(const world::World& world, glm::vec3 feet) {
 
 bool cut_plants_along_aim(Game& game, world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
-    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game, world);
+    const AimRay ray =
+        game.avatar.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game, world);
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = game.hands.aim.distance + 0.02f;
     if (!(reach > 0.0f) || glm::dot(d, d) < 0.9f || !std::isfinite(o.x + o.y + o.z)) return false;
@@ -223,21 +224,21 @@ bool cut_plants_along_aim(Game& game, world::World& world) {
 bool use_sapling(Game& game, world::World& world) {
     if (held_item_of(game) != item::Sapling || game.hands.aim.target_kind != 2) return false;
     if (game.hands.aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
-        push_chat_line(game, translate_key("chat.sapling.where"));
+        push_chat_line(game.events, translate_key("chat.sapling.where"));
         return true;
     }
     const BlockPos a = aimed_cell(game);
     const BlockPos c{a.x, a.y + 1, a.z};
     if (in_body(game, c)) return true;
     if (!world::plant_sapling_at(world, c)) {
-        push_chat_line(game, translate_key("chat.sapling.needs"));
+        push_chat_line(game.events, translate_key("chat.sapling.needs"));
         return true;
     }
     if (game.avatar.mode == GameMode::Normal) take_one_held(game);
     game.hands.hand_action = 1;
     game.hands.hand_action_time = 0.0f;
-    push_sound_at(game, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 0.2f, c.z + 0.5f), 0.7f, 1.05f);
-    push_chat_line(game, translate_key("chat.sapling.planted"));
+    push_sound_at(game.events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 0.2f, c.z + 0.5f), 0.7f, 1.05f);
+    push_chat_line(game.events, translate_key("chat.sapling.planted"));
     return true;
 }
 
@@ -253,7 +254,8 @@ bool till_or_sow(Game& game, world::World& world) {
         if (game.avatar.mode == GameMode::Normal) take_one_held(game);
         game.hands.hand_action = 1;
         game.hands.hand_action_time = 0.0f;
-        push_sound_at(game, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 1.5f, c.z + 0.5f), 0.45f, 1.2f);
+        push_sound_at(game.events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 1.5f, c.z + 0.5f), 0.45f,
+                      1.2f);
         return true;
     }
     const bool tillable = ground == Block::Grass || ground == Block::Dirt || ground == Block::Mud ||
@@ -261,7 +263,7 @@ bool till_or_sow(Game& game, world::World& world) {
     if (held == item::Shovel && tillable) {
         world::add_plant_cell(world, above);
         if (!world::set_block_by_game(world, c, Block::Farmland)) return false;
-        push_sound_at(game, "break_earth", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 0.9f);
+        push_sound_at(game.events, "break_earth", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 0.9f);
         spawn_debris_burst(game.effects, glm::vec3(c.x + 0.5f, c.y + 1.05f, c.z + 0.5f),
                            std::rotl(wide(c.z), 32) ^ wide(c.x), {0.30f, 0.21f, 0.13f, 1.0f}, 6);
         hand_swing(game);
@@ -285,7 +287,7 @@ void break_foliage_around(Game& game, world::World& world) {
     const glm::vec3 p = eye + crown->t * d;
     const uint64_t h = foliage_wide(crown->key.first) ^ std::rotl(foliage_wide(crown->key.second), 21) ^
                        tick_seed(game.clock, 131.0f);
-    push_sound_at(game, "break_foliage", p, 0.8f, 0.95f);
+    push_sound_at(game.events, "break_foliage", p, 0.8f, 0.95f);
     spawn_debris_burst(game.effects, p, h, {0.26f, 0.42f, 0.14f, 1.0f}, 12);
     const glm::vec3 tree{crown->position[0], crown->position[1], crown->position[2]};
     spawn_debris_burst(game.effects, 0.5f * (p + tree), h ^ 0x99, {0.33f, 0.5f, 0.17f, 1.0f}, 10);
@@ -325,7 +327,7 @@ void rustle_foliage_near(Game& game, world::World& world) {
     const float volume = std::min(std::clamp(0.25f * m, 0.5f, 1.2f) * e, 0.8f);
     float pitch = std::clamp(0.9f + 0.2f * (0.5f + 0.5f * std::sin(7.3f * game.clock)), 0.45f, 2.4f);
     if (!std::isfinite(pitch)) pitch = 1.0f;
-    push_sound_at(game, "rustle_foliage", feet + glm::vec3(0.0f, 0.9f, 0.0f), volume, pitch);
+    push_sound_at(game.events, "rustle_foliage", feet + glm::vec3(0.0f, 0.9f, 0.0f), volume, pitch);
     cooldown = 0.42f * std::clamp(3.2f / std::max(m, 1.0f), 0.6f, 1.5f);
 }
 

@@ -222,7 +222,7 @@ void tap_ground_prop(Game& game, world::World& world) {
     }
     const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
     const glm::vec3 at(prop->position[0], prop->position[1] + h, prop->position[2]);
-    push_sound_at(game, tap_sound(prop->kind, *k), at, 0.5f, 1.1f);
+    push_sound_at(game.events, tap_sound(prop->kind, *k), at, 0.5f, 1.1f);
     world::strike_ground_prop(world, {true, break_pos_of(cell), 0.12f});
 }
 
@@ -263,7 +263,7 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
         const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
         const glm::vec3 at(prop->position[0], prop->position[1] + h, prop->position[2]);
         const std::string_view sound = k->soft ? "forage" : k->wood ? "mine_wood" : "mine_stone";
-        push_sound_at(game, sound, at, std::clamp(0.2f * hit.progress + 0.38f, 0.0f, 2.0f),
+        push_sound_at(game.events, sound, at, std::clamp(0.2f * hit.progress + 0.38f, 0.0f, 2.0f),
                       std::clamp(0.15f * hit.progress + 1.05f, 0.45f, 2.4f));
         const std::array<float, 4> colour = k->soft   ? std::array<float, 4>{0.36f, 0.52f, 0.24f, 1.0f}
                                             : k->wood ? std::array<float, 4>{0.5f, 0.33f, 0.16f, 1.0f}
@@ -286,9 +286,9 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
     const float g = std::clamp(prop->scale * top_of(prop->kind) * 0.4f, 0.15f, 0.5f);
     const glm::vec3 at(prop->position[0], prop->position[1] + g, prop->position[2]);
     if (k->drop_count > 0)
-        push_sound_at(game, block_place_sound(k->wood ? B::Log : B::Stone, false), at, 0.7f, 1.1f);
+        push_sound_at(game.events, block_place_sound(k->wood ? B::Log : B::Stone, false), at, 0.7f, 1.1f);
     else
-        push_sound_at(game, "forage", at, 0.6f, 1.05f);
+        push_sound_at(game.events, "forage", at, 0.6f, 1.05f);
     const uint64_t s =
         (static_cast<uint64_t>(std::bit_cast<uint32_t>(at.z)) << 23) ^ std::bit_cast<uint32_t>(at.x);
     const std::array<float, 4> colour = k->drop_count == 0 ? std::array<float, 4>{0.36f, 0.52f, 0.24f, 1.0f}
@@ -330,10 +330,10 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
             continue;
         }
         if (!give_all_to_pack(game, f.item, f.amount)) {
-            push_chat_line(game, translate_key("chat.inventory.full"));
+            push_chat_line(game.events, translate_key("chat.inventory.full"));
             continue;
         }
-        push_chat_line(game, "+" + std::to_string(f.amount) + " " + translated_item_name(f.item));
+        push_chat_line(game.events, "+" + std::to_string(f.amount) + " " + translated_item_name(f.item));
     }
     game.hands.aim.ground_prop.tag = 2;
 }

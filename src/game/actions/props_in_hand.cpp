@@ -86,7 +86,7 @@ bool pick(Game& game, world::World& world, auto side) {
         Pockets trial = pack_in_use(game);
         for (const world::PropDrop& d : y.drops) {
             if (add_to_pack(trial, d.item, d.amount, 0, kPackSlots) != 0) {
-                push_chat_line(game, translate_key("chat.inventory.full"));
+                push_chat_line(game.events, translate_key("chat.inventory.full"));
                 return true;
             }
         }
@@ -97,7 +97,7 @@ bool pick(Game& game, world::World& world, auto side) {
     if (!taken) return false;
     side.target.tag = 2;
     if (game.avatar.mode == GameMode::Normal) grant_drops(game, y.drops);
-    push_sound_at(game, "pickup", effect_point(side, *taken), 0.62f, 1.05f);
+    push_sound_at(game.events, "pickup", effect_point(side, *taken), 0.62f, 1.05f);
     hand_swing(game);
     return true;
 }
@@ -127,7 +127,7 @@ void mine(Game& game, world::World& world, auto side, bool held) {
         const auto taken = world::take_standing_prop(world, side.set, cell);
         if (!taken) return;
         const glm::vec3 point = effect_point(side, *taken);
-        push_sound_at(game, cactus(side, *taken) ? "cactus_break" : look.sound, point, 0.7f, 1.0f);
+        push_sound_at(game.events, cactus(side, *taken) ? "cactus_break" : look.sound, point, 0.7f, 1.0f);
         const uint64_t seed = (static_cast<uint64_t>(std::bit_cast<uint32_t>(point.z)) << 23) ^
                               std::bit_cast<uint32_t>(point.x);
         spawn_debris_burst(game.effects, point, seed, rgba(look.colour), 10);
@@ -155,7 +155,7 @@ void mine(Game& game, world::World& world, auto side, bool held) {
     if (t >= due) {
         const float volume = std::clamp(0.2f * m.progress + 0.38f, 0.0f, 2.0f);
         const float pitch = std::clamp(0.15f * m.progress + 1.05f, 0.45f, 2.4f);
-        push_sound_at(game, cactus(side, *prop) ? "cactus_hit" : look.sound, at,
+        push_sound_at(game.events, cactus(side, *prop) ? "cactus_hit" : look.sound, at,
                       std::isfinite(volume) ? volume : 0.0f, std::isfinite(pitch) ? pitch : 1.0f);
         const uint64_t seed = std::rotl(static_cast<uint64_t>(static_cast<int64_t>(cell.x)), 11) ^
                               static_cast<uint64_t>(static_cast<int64_t>(cell.z)) ^
@@ -171,13 +171,13 @@ void grant_drops(Game& game, std::span<const world::PropDrop> drops) {
     std::string notes;
     for (const world::PropDrop& d : drops) {
         if (!give_all_to_pack(game, d.item, d.amount)) {
-            push_chat_line(game, translate_key("chat.inventory.full"));
+            push_chat_line(game.events, translate_key("chat.inventory.full"));
             continue;
         }
         if (!notes.empty()) notes += ", ";
         notes += "+" + std::to_string(d.amount) + " " + translated_item_name(d.item);
     }
-    if (!notes.empty()) push_chat_line(game, notes);
+    if (!notes.empty()) push_chat_line(game.events, notes);
 }
 
 bool pick_cave_prop(Game& game, world::World& world) {

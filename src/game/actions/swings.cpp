@@ -94,7 +94,7 @@ void launch_thrown(Game& game, const world::World& world, Slot item) {
     const glm::vec3 cue = game.avatar.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
                           0.31f * glm::vec3(std::sin(b), 0.0f, -std::cos(b)) + glm::vec3(0.0f, 1.02f, 0.0f);
     // The arsenal stand-in has no spin flag, so every other throw whooshes.
-    push_sound_at(game, spear ? "spear_whoosh" : "throw_whoosh", cue, spear ? 0.62f : 0.5f, 1.0f);
+    push_sound_at(game.events, spear ? "spear_whoosh" : "throw_whoosh", cue, spear ? 0.62f : 0.5f, 1.0f);
 }
 
 }  // namespace
@@ -144,8 +144,8 @@ void start_swing(Game& game, SwingKind kind) {
     if (kind != SwingKind::HandAction) {
         // The tick counts the recovery down before the next swing may start.
         game.hands.swing_cooldown = kind == SwingKind::Overhead ? std::max(f.time, 0.95f) : f.time;
-        push_sound_at(game, "weapon_ready", hand_point(game), kind == SwingKind::Overhead ? 0.44f : 0.28f,
-                      1.0f);
+        push_sound_at(game.events, "weapon_ready", hand_point(game),
+                      kind == SwingKind::Overhead ? 0.44f : 0.28f, 1.0f);
     }
     game.hands.melee_swing = MeleeSwing{};
     game.hands.melee_swing.item = item;
@@ -166,8 +166,8 @@ void start_throw(Game& game) {
     game.hands.throw_item = item;
     game.hands.throw_time = 0.0f;
     game.hands.throw_released = 0;
-    push_sound_at(game, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand_point(game), 0.25f,
-                  1.0f);
+    push_sound_at(game.events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand_point(game),
+                  0.25f, 1.0f);
 }
 
 void advance_throw(Game& game, const world::World& world) {

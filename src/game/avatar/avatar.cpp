@@ -88,10 +88,10 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
         if (game.hands.shield_charge <= 0.0f) {
             game.hands.shield_charge = 0.0f;
             game.hands.shield_up = 0;
-            push_sound_at(game, "gadget_shield_break", at, 0.8f, 1.0f);
-            push_chat_line(game, translate_key("chat.gadget.shield_down"));
+            push_sound_at(game.events, "gadget_shield_break", at, 0.8f, 1.0f);
+            push_chat_line(game.events, translate_key("chat.gadget.shield_down"));
         } else {
-            push_sound_at(game, "gadget_shield_hit", at, 0.7f, 1.0f);
+            push_sound_at(game.events, "gadget_shield_hit", at, 0.7f, 1.0f);
         }
         game.avatar.hurt_cooldown = 0.3f;
         return;
@@ -117,7 +117,7 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
         begin_player_fall(game, direction.x, direction.z);
         return;
     }
-    push_sound_at(game, "player_hurt", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f),
+    push_sound_at(game.events, "player_hurt", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f),
                   std::min(1.45f * taken + 0.42f, 0.95f), 1.0f);
 }
 
@@ -125,7 +125,7 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     if (game.hands.paired_finish) return;
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
-    push_sound_at(game, "player_fall", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f), 0.83f,
+    push_sound_at(game.events, "player_fall", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f), 0.83f,
                   game.avatar.head_under ? 0.88f : 1.0f);
     game.avatar.health = 0.0f;
     game.avatar.velocity.x = game.avatar.velocity.z = 0.0f;
@@ -223,8 +223,8 @@ void respawn_player(Game& game, const world::World& world) {
     game.creatures.populated_cell_set = false;
     populate_beasts_around(game, world);
     update_aim(game, world);
-    push_sound_at(game, "respawn", game.avatar.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
-    push_chat_line(game, translate_key("chat.respawn"));
+    push_sound_at(game.events, "respawn", game.avatar.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
+    push_chat_line(game.events, translate_key("chat.respawn"));
 }
 
 const char* kind_name_from_table(world::Block block) {

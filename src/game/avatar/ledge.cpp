@@ -211,7 +211,8 @@ void climb_onto_hull(Game& game, const world::World& world) {
     game.avatar.grounded = 0;
     if (!plan.grabbed && u >= 0.5f) {
         plan.grabbed = 1;
-        push_sound_at(game, "climb_grab", game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f, 1.0f);
+        push_sound_at(game.events, "climb_grab", game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f,
+                      1.0f);
     }
     if (u >= 1.0f) {
         game.avatar.climb.reset();
@@ -258,9 +259,9 @@ bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, 
     game.avatar.velocity = glm::vec3(0.0f);
     game.avatar.grounded = 0;
     const glm::vec3 grab{spot.hang.x + axis.x * 0.14f, spot.top, spot.hang.z + axis.z * 0.14f};
-    push_sound_at(game, "ledge_grab", grab, 0.55f + std::min(0.35f, impact / 12.0f), 1.0f);
+    push_sound_at(game.events, "ledge_grab", grab, 0.55f + std::min(0.35f, impact / 12.0f), 1.0f);
     if (impact > 4.0f || in_water)
-        push_sound_at(game, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.45f, 1.08f);
+        push_sound_at(game.events, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.45f, 1.08f);
     return true;
 }
 
@@ -284,7 +285,7 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     const float push = glm::dot(f, in.wish);
     // Let go.
     if (in.crouch_held || push < -0.55f || !spot.found) {
-        push_sound_at(game, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
+        push_sound_at(game.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
         game.avatar.hang.reset();
         game.avatar.velocity = -0.9f * f;
         game.avatar.regrab_cooldown = 0.45f;
@@ -300,7 +301,7 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
             plan.kind = 2;
             game.avatar.hang.reset();
             game.avatar.regrab_cooldown = 0.3f;
-            push_sound_at(game, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.62f,
+            push_sound_at(game.events, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.62f,
                           std::clamp(1.0f - 0.08f * h.strain, 0.45f, 2.4f));
             start_climb(game, world, plan);
             return;
@@ -310,7 +311,7 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     if (game.avatar.mode == GameMode::Normal) {
         const float cost = ((std::fabs(h.shimmy) / 0.95f) * 0.05f + 0.045f) / 60.0f;
         if (!pay_stamina(game, cost) || game.avatar.stamina == 0.0f) {
-            push_sound_at(game, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
+            push_sound_at(game.events, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
             game.avatar.hang.reset();
             game.avatar.velocity = -0.4f * f;
             game.avatar.regrab_cooldown = 1.0f;
@@ -319,8 +320,8 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
         }
         h.strain = std::clamp(1.0f - game.avatar.stamina / 0.4f, 0.0f, 1.0f);
         if (h.strain > 0.25f && game.clock >= h.strain_sound_at) {
-            push_sound_at(game, "ledge_strain", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.35f + 0.4f * h.strain,
-                          1.0f + 0.06f * h.strain);
+            push_sound_at(game.events, "ledge_strain", p + glm::vec3(0.0f, 1.6f, 0.0f),
+                          0.35f + 0.4f * h.strain, 1.0f + 0.06f * h.strain);
             h.strain_sound_at = game.clock + 1.9f - 0.6f * h.strain;
         }
     } else {
@@ -343,7 +344,8 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
             const bool wrapped = h.shimmy_phase >= 1.0f;
             h.shimmy_phase -= std::floor(h.shimmy_phase);
             if (wrapped || (before < 0.5f && h.shimmy_phase >= 0.5f))
-                push_sound_at(game, "ledge_shimmy", {p.x, h.top, p.z}, 0.28f, 0.95f + 0.1f * h.shimmy_phase);
+                push_sound_at(game.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.28f,
+                              0.95f + 0.1f * h.shimmy_phase);
         } else {
             h.shimmy = 0.0f;
         }
@@ -382,7 +384,7 @@ bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool
         if (const auto end = find_water_exit(*surface, world, p, dir)) {
             ClimbPlan plan = plan_climb(world, p, *end, dir);
             plan.kind = 1;
-            push_sound_at(game, "water_climb_out", p + glm::vec3(0.0f, 1.2f, 0.0f), 0.62f, 1.0f);
+            push_sound_at(game.events, "water_climb_out", p + glm::vec3(0.0f, 1.2f, 0.0f), 0.62f, 1.0f);
             start_climb(game, world, plan);
             return true;
         }

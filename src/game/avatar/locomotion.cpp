@@ -178,7 +178,8 @@ void mark_fall_death(Game& game) {
     game.avatar.fallen->style = FallStyle::Fall;
     if (horizontal_speed(game.avatar.velocity) > 1.5f)
         game.avatar.fallen->heading = std::atan2(game.avatar.velocity.x, -game.avatar.velocity.z);
-    push_sound_at(game, "death_fall_thud", game.avatar.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f, 0.92f);
+    push_sound_at(game.events, "death_fall_thud", game.avatar.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f,
+                  0.92f);
 }
 
 bool on_ladder_at(const world::World& world, glm::vec3 p, float height) {
@@ -258,14 +259,14 @@ void sky_site_mode(Game& game, const MoveInput& in) {
     if (in.jump_pressed && game.avatar.grounded) {
         v.y = 3.4f;
         game.avatar.grounded = 0;
-        push_sound_at(game, "jump", game.avatar.position, 0.35f, 0.9f);
+        push_sound_at(game.events, "jump", game.avatar.position, 0.35f, 0.9f);
     }
     v.y -= 0.049066667f;
     game.avatar.position += v / 60.0f;
     const auto floor = space_cell_at(game.avatar.position);
     if (floor && v.y <= 0.5f && game.avatar.position.y <= *floor + 0.02f) {
         if (v.y < -2.0f && !game.avatar.grounded)
-            push_sound_at(game, "land", game.avatar.position, 0.4f, 0.85f);
+            push_sound_at(game.events, "land", game.avatar.position, 0.4f, 0.85f);
         game.avatar.position.y = *floor;
         v.y = std::max(v.y, 0.0f);
         game.avatar.grounded = 1;
@@ -286,7 +287,7 @@ void asteroid_mode(Game& game, const MoveInput& in, const Asteroid& a) {
     if (in.jump_pressed && game.avatar.grounded) {
         v.y = 2.6f;
         game.avatar.grounded = 0;
-        push_sound_at(game, "jump", game.avatar.position, 0.3f, 0.9f);
+        push_sound_at(game.events, "jump", game.avatar.position, 0.3f, 0.9f);
     }
     v.y -= std::min(2.6f, a.radius / 140.0f + 0.35f) / 60.0f;
     game.avatar.position += v / 60.0f;
@@ -295,7 +296,7 @@ void asteroid_mode(Game& game, const MoveInput& in, const Asteroid& a) {
     const float ground = d < r ? a.centre.y + std::sqrt(r * r - d * d) : a.top;
     if (v.y <= 0.5f && game.avatar.position.y <= ground + 0.02f) {
         if (v.y < -2.0f && !game.avatar.grounded)
-            push_sound_at(game, "asteroid_touch", game.avatar.position, 0.4f, 1.0f);
+            push_sound_at(game.events, "asteroid_touch", game.avatar.position, 0.4f, 1.0f);
         game.avatar.position.y = ground;
         v.y = std::max(v.y, 0.0f);
         game.avatar.grounded = 1;
@@ -438,7 +439,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         if (game.clock >= game.avatar.abyss_wind_at) {
             game.avatar.abyss_wind_at = game.clock + 4.2f;
             const float k = std::clamp(game.avatar.abyss_time / 13.3f, 0.0f, 1.0f);
-            push_sound_at(game, "abyss_wind", eye, 0.5f + 0.45f * k, 1.02f - 0.12f * k);
+            push_sound_at(game.events, "abyss_wind", eye, 0.5f + 0.45f * k, 1.02f - 0.12f * k);
         }
         const uint64_t n = static_cast<uint64_t>(std::max(0.0f, game.clock * 60.0f));
         if (n % 2 == 0) {
@@ -467,7 +468,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
                       block_at_point(world, p + glm::vec3(0.0f, 0.7f, 0.0f)) == world::Block::Lava ||
                       block_at_point(world, p + glm::vec3(0.0f, 1.3f, 0.0f)) == world::Block::Lava;
     if (lava && !game.avatar.in_lava)
-        push_sound_at(game, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
+        push_sound_at(game.events, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
     game.avatar.in_lava = lava ? 1 : 0;
     if (lava) {
         game.avatar.velocity.x *= 0.82f;
@@ -487,8 +488,8 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
             game.avatar.burn_sound_timer -= kDt;
             if (game.avatar.burn_sound_timer <= 0.0f) {
                 game.avatar.burn_sound_timer = 0.6f;
-                push_sound_at(game, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f), lava ? 0.7f : 0.35f,
-                              1.1f);
+                push_sound_at(game.events, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f),
+                              lava ? 0.7f : 0.35f, 1.1f);
             }
             if (!game.hands.paired_finish && !game.avatar.fallen && game.avatar.health > 0.0f) {
                 game.avatar.health = std::max(0.0f, game.avatar.health - (lava ? 0.0053333333f : 0.00075f));
@@ -506,7 +507,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         (block_at_point(world, p) == world::Block::AscensionCore ||
          block_at_point(world, p - glm::vec3(0.0f, 1.0f, 0.0f)) == world::Block::AscensionCore)) {
         game.avatar.shrine_cooldown = 6.0f;
-        push_chat_line(game, translate_key("chat.shrine.lifts"));
+        push_chat_line(game.events, translate_key("chat.shrine.lifts"));
         request_trip(game.trip, kTargetHomeSurface, kTripShrine);
     }
     // Falling out of the world.
@@ -644,7 +645,7 @@ void footsteps(Game& game, const world::World& world, float phase_before, float 
         const world::Block under = ground_block_under(world, at, game.avatar.position);
         const float volume =
             game.avatar.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * game.avatar.speed);
-        push_sound_at(game, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
+        push_sound_at(game.events, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
                       game.avatar.speed > 3.7f ? 1.025f : 1.0f);
     }
 }
@@ -666,7 +667,7 @@ void swim_animation(Game& game, const world::World& world, bool in_water) {
         for (const auto& [mark, side] : {std::pair{0.18f, -1.0f}, std::pair{0.68f, 1.0f}}) {
             const bool passed = wrapped ? (before < mark || after >= mark) : (before < mark && after >= mark);
             if (passed)
-                push_sound_at(game, "swim_stroke",
+                push_sound_at(game.events, "swim_stroke",
                               game.avatar.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
                               std::min(2.0f, 0.26f + 0.42f * stroke), game.avatar.head_under ? 0.87f : 1.0f);
         }
@@ -682,13 +683,13 @@ void swim_animation(Game& game, const world::World& world, bool in_water) {
         const auto arm = [&](float side, float pitch) {
             const glm::vec3 at =
                 game.avatar.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
-            push_sound_at(game, "crawl_stroke", at, 0.55f, pitch);
+            push_sound_at(game.events, "crawl_stroke", at, 0.55f, pitch);
             spawn_splash(game.effects.splash, world, at, fwd.x * 5.1f, fwd.z * 5.1f, 0.32f, 10);
         };
         if (cw) arm(1.0f, 1.04f);
         if (cb < 0.5f && ca >= 0.5f) arm(-1.0f, 0.94f);
         if ((cb < 0.62f && ca >= 0.62f) || (cw && ca >= 0.62f))
-            push_sound_at(game, "crawl_breath", view_bob_offset(game), 0.5f, 1.0f);
+            push_sound_at(game.events, "crawl_breath", view_bob_offset(game), 0.5f, 1.0f);
     }
 }
 
@@ -795,7 +796,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         v.y += std::clamp(t - v.y, -0.28333336f, 0.28333336f);
     } else {
         if (in.jump_pressed && game.avatar.grounded && !game.avatar.crouched) {
-            push_sound_at(game, "jump", p + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
+            push_sound_at(game.events, "jump", p + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
             v.y = 6.65f;
             game.avatar.grounded = 0;
         }
@@ -817,7 +818,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
                     const float b = game.avatar.body_yaw;
                     const glm::vec3 hand = p + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
                                                          -0.31f * std::cos(b) + 0.23f * std::sin(b));
-                    push_sound_at(game, "gadget_grapple_release", hand, 0.5f, 1.0f);
+                    push_sound_at(game.events, "gadget_grapple_release", hand, 0.5f, 1.0f);
                     v.y = std::max(v.y, 0.0f) + 5.0f;
                 } else {
                     const glm::vec3 hook = p + glm::vec3(0.0f, 0.9f, 0.0f);
@@ -872,7 +873,8 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
                 game.avatar.gliding = game.avatar.grounded ? 0 : 1;
                 if (!game.avatar.grounded && game.avatar.gadget_sound_timer <= 0.0f) {
                     game.avatar.gadget_sound_timer = 0.6f;
-                    push_sound_at(game, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f, 1.0f);
+                    push_sound_at(game.events, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f,
+                                  1.0f);
                 }
             }
             if (!gliding_now) game.avatar.gliding = 0;
@@ -886,7 +888,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         }
         if (game.avatar.jetpack_on && game.avatar.gadget_sound_timer <= 0.0f) {
             game.avatar.gadget_sound_timer = 0.28f;
-            push_sound_at(game, "gadget_jetpack", p + glm::vec3(0.0f, 0.9f, 0.0f), 0.6f, 1.0f);
+            push_sound_at(game.events, "gadget_jetpack", p + glm::vec3(0.0f, 0.9f, 0.0f), 0.6f, 1.0f);
         }
     }
     // Ledges and planned climbs.
@@ -919,10 +921,10 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         if (!o.on_ladder && fall_speed < -1.65f) {
             game.avatar.step_time = game.clock + 0.14f;
             const float t = std::clamp(-fall_speed / 11.0f, 0.24f, 1.0f);
-            push_sound_at(game, fall_speed >= -9.0f ? "land" : "land_hard", game.avatar.position,
+            push_sound_at(game.events, fall_speed >= -9.0f ? "land" : "land_hard", game.avatar.position,
                           std::min(2.0f, 0.35f + 0.57f * t), std::clamp(1.06f - 0.15f * t, 0.45f, 2.4f));
             push_sound_at(
-                game,
+                game.events,
                 kind_name_from_table(ground_block_under(world, game.avatar.position, game.avatar.position)),
                 game.avatar.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
         }
@@ -958,8 +960,8 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         const int32_t from = loco_cell(before.y / 0.48f);
         const int32_t to = loco_cell(game.avatar.position.y / 0.48f);
         for (int32_t i = 0; i < std::abs(to - from); ++i)
-            push_sound_at(game, "ladder_rung", game.avatar.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
-                          moved.y > 0.0f ? 1.03f : 0.95f);
+            push_sound_at(game.events, "ladder_rung", game.avatar.position + glm::vec3(0.0f, 0.91f, 0.0f),
+                          0.51f, moved.y > 0.0f ? 1.03f : 0.95f);
     }
     game.avatar.swim_weight += ((o.in_water ? 1.0f : 0.0f) - game.avatar.swim_weight) * 0.12f;
     swim_animation(game, world, o.in_water);

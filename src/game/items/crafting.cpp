@@ -80,8 +80,8 @@ std::string tr_args(std::string_view key,
 }
 
 void refuse(Game& game, std::string line) {
-    push_sound(game, "ui_error");
-    push_chat_line(game, std::move(line));
+    push_sound(game.events, "ui_error");
+    push_chat_line(game.events, std::move(line));
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void equip_weapon_command(Game& game, Slot item) {
         if (!craft(game, item)) return;
     }
     set_bar_slot(game, item, game.items.selected);
-    push_chat_line(game, tr_args("chat.equipped", {{"item", translated_item_name(item)}}));
+    push_chat_line(game.events, tr_args("chat.equipped", {{"item", translated_item_name(item)}}));
 }
 
 std::span<const Recipe> recipe_table() {
@@ -209,7 +209,7 @@ bool craft(Game& game, Slot item) {
         return false;
     }
     pack_in_use(game) = copy;
-    push_sound_at(game, "craft", hand_point(game), 0.65f, 1.0f);
+    push_sound_at(game.events, "craft", hand_point(game), 0.65f, 1.0f);
     return true;
 }
 
@@ -241,9 +241,9 @@ std::string recipe_text(const Recipe& recipe) {
 
 void quick_craft(Game& game, Slot held) {
     if (held == item::Lantern) {
-        if (craft(game, item::Lantern)) push_chat_line(game, translate_key("chat.craft.lanterns"));
+        if (craft(game, item::Lantern)) push_chat_line(game.events, translate_key("chat.craft.lanterns"));
     } else if (craft(game, item::Planks)) {
-        push_chat_line(game, translate_key("chat.craft.planks"));
+        push_chat_line(game.events, translate_key("chat.craft.planks"));
     }
 }
 
@@ -254,7 +254,7 @@ bool craft_tutorial_hatchet(Game& game) {
     equip_weapon_command(game, item::Hatchet);
     if (normal && !pack_has_hatchet(game)) return false;
     game.items.axe_help.reset();
-    push_chat_line(game, translate_key("chat.axe.crafted"));
+    push_chat_line(game.events, translate_key("chat.axe.crafted"));
     return true;
 }
 
@@ -276,9 +276,9 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
     }
     if (!chosen) {
         game.items.open_inventory = 1;
-        push_sound_at(game, "place_wood", centre, 0.35f, 0.9f);
+        push_sound_at(game.events, "place_wood", centre, 0.35f, 0.9f);
         if (pack_count(pack_in_use(game), item::DamagedRowboat) > 0)
-            push_chat_line(game, translate_key("chat.workbench.repair_hint"));
+            push_chat_line(game.events, translate_key("chat.workbench.repair_hint"));
         return true;
     }
     const auto cost = static_cast<uint16_t>(
@@ -294,10 +294,10 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
     }
     chosen->health = 1.0f;
     chosen->sinking = 0.0f;
-    push_sound_at(game, "craft", hand_point(game), 0.65f, 1.0f);
-    if (sound_room(game))
-        push_sound_at(game, "place_wood", chosen->position + glm::vec3(0.0f, 0.3f, 0.0f), 0.6f, 1.05f);
-    push_chat_line(game, tr_args("chat.workbench.repaired", {{"cost", std::to_string(cost)}}));
+    push_sound_at(game.events, "craft", hand_point(game), 0.65f, 1.0f);
+    if (sound_room(game.events))
+        push_sound_at(game.events, "place_wood", chosen->position + glm::vec3(0.0f, 0.3f, 0.0f), 0.6f, 1.05f);
+    push_chat_line(game.events, tr_args("chat.workbench.repaired", {{"cost", std::to_string(cost)}}));
     return true;
 }
 

@@ -306,7 +306,7 @@ void drop_cursor(Game& game, const inv::DropCursor& a) {
     const glm::vec3 pos = view_bob_offset(game) + glm::vec3(0.3f * hx, -0.35f, 0.3f * hz);
     const glm::vec3 vel(5.0f * std::sin(psi) * std::cos(theta), 5.0f * std::sin(theta) + 2.0f,
                         -5.0f * std::cos(psi) * std::cos(theta));
-    push_sound_at(game, "forage", pos, 0.45f, 0.9f);
+    push_sound_at(game.events, "forage", pos, 0.45f, 0.9f);
     // Dreamer items come from nothing and go back to it: the thrown item is not built yet.
     if (game.avatar.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return;
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
@@ -325,7 +325,7 @@ void drop_cursor(Game& game, const inv::DropCursor& a) {
     // merged into a like piece keeps that piece's age.
     piece.age = -1.6f;
     add_loose_block(game, piece);
-    push_sound_at(game, "item_drop", pos, 0.55f, 1.0f);
+    push_sound_at(game.events, "item_drop", pos, 0.55f, 1.0f);
 }
 
 void trash_all(Game& game) {
@@ -335,8 +335,8 @@ void trash_all(Game& game) {
     p.cursor = {};
     p.origin.reset();
     if (game.avatar.mode == GameMode::Normal) game.items.pocket_sets.reserve.clear();
-    push_sound(game, "ui_trash_all");
-    push_chat_line(game, translate_key("chat.inventory.emptied"));
+    push_sound(game.events, "ui_trash_all");
+    push_chat_line(game.events, translate_key("chat.inventory.emptied"));
 }
 
 }  // namespace
@@ -373,7 +373,7 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
         case 8:
             if (!pack_in_use(game).cursor.empty()) {
                 pack_in_use(game).cursor = {};
-                push_sound(game, "ui_trash");
+                push_sound(game.events, "ui_trash");
             }
             break;
         case 9:
@@ -389,11 +389,11 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
     if (now != before) {
         const size_t tag = action.index();
         if (tag == 4)
-            push_sound_at(game, "craft", hand_point(game), 0.65f, 1.0f);
+            push_sound_at(game.events, "craft", hand_point(game), 0.65f, 1.0f);
         else if (tag != 7 && tag != 8 && tag != 9)
-            push_sound(game, "ui_item");
+            push_sound(game.events, "ui_item");
     } else if (quiet == Quiet::Refused) {
-        push_sound(game, "ui_error");
+        push_sound(game.events, "ui_error");
     }
 }
 
@@ -401,7 +401,8 @@ void shut_furnace_panel(Game& game) {
     if (!game.items.furnace_open) return;
     game.items.furnace_open = 0;
     const auto& c = game.items.furnace_cell;
-    push_sound_at(game, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f, 1.0f);
+    push_sound_at(game.events, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
+                  1.0f);
 }
 
 void close_furnace(Game& game) {

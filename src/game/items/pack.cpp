@@ -270,7 +270,7 @@ void set_game_mode(Game& game, GameMode mode) {
     close_furnace(game);
     game.avatar.mode = mode;
     if (game.avatar.flying) {
-        push_sound_at(game, "flight_stop", hand_point(game), 0.58f, 1.0f);
+        push_sound_at(game.events, "flight_stop", hand_point(game), 0.58f, 1.0f);
         game.avatar.velocity.y = std::min(game.avatar.velocity.y, 0.0f);
         game.avatar.flying = 0;
     }

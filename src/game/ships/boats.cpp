@@ -14,29 +14,30 @@ namespace mf::game {
 void hit_boat_hull(Game& game, uint64_t index, float, bool broke) {
     const Boat& boat = game.ships.boats.at(index);
     const glm::vec3 at = boat.position + glm::vec3(0.0f, 0.3f, 0.0f);
-    push_sound_at(game, broke ? "break_wood" : "mine_wood", at, 0.8f, 0.85f);
+    push_sound_at(game.events, broke ? "break_wood" : "mine_wood", at, 0.8f, 0.85f);
     const uint64_t seed = base::saturating_cast<uint64_t>(game.clock * 60.0f) ^ index;
     spawn_debris_burst(game.effects, at, seed, {0.45f, 0.31f, 0.18f, 1.0f}, broke ? 12 : 5);
     if (game.ships.riding_boat != index) return;
     if (broke) {
-        push_chat_line(game, translate_key("chat.boat.splits"));
+        push_chat_line(game.events, translate_key("chat.boat.splits"));
         return;
     }
     std::string line = translate_key("chat.boat.cracks");
     const std::string pct = std::to_string(static_cast<long>(std::lround(boat.health * 100.0f)));
     if (const size_t token = line.find("{pct}"); token != std::string::npos) line.replace(token, 5, pct);
-    push_chat_line(game, std::move(line));
+    push_chat_line(game.events, std::move(line));
 }
 
 void board_boat(Game& game, uint64_t index) {
     game.ships.riding_boat = index;
     game.avatar.velocity = glm::vec3(0.0f);
     game.avatar.crouched = 0;
-    push_chat_line(game, translate_key("chat.boat.aboard"));
+    push_chat_line(game.events, translate_key("chat.boat.aboard"));
 }
 
 glm::mat4 boat_bob(const Boat& boat) {
-    return glm::rotate(glm::translate(glm::mat4(1.0f), boat.position), -boat.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::rotate(glm::translate(glm::mat4(1.0f), boat.position), -boat.yaw,
+                       glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 }  // namespace mf::game

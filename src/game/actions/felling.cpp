@@ -1,0 +1,344 @@
+#include "game/actions/felling.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+#include <numbers>
+
+#include "base/num.h"
+#include "game/actions/aim.h"
+#include "game/actions/axe_help.h"
+#include "game/actions/falling_trees.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/swings.h"
+#include "game/actions/tree_felling.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/world_probes.h"
+#include "game/game.h"
+#include "game/records/tick_step.h"
+#include "world/core/block.h"
+#include "world/gen/tree_ground.h"
+#include "world/gen/tree_pose.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/tree_feed.h"
+#include "world/stream/tree_leaves.h"
+#include "world/stream/world.h"
+#include "world/trees/tree_size.h"
+#include "world/trees/tree_species.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kFellingTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+uint64_t felling_widen(int32_t v) {
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
+}
+
+float felling_finite_or(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
+
+// A unit horizontal direction, or `fallback` when (x, z) cannot be normalised.
+glm::vec2 felling_unit_or(float x, float z, glm::vec2 fallback) {
+    const float length = std::sqrt(x * x + z * z);
+    if (!(length > 0.0f) || !std::isfinite(length)) return fallback;
+    return {x / length, z / length};
+}
+
+const world::PlacedTree* felling_standing_tree(const world::World& world, int32_t cell_x, int32_t cell_z) {
+    for (const world::PlacedTree& t : world::tree_feed_of(world).standing)
+        if (t.cell_x == cell_x && t.cell_z == cell_z) return &t;
+    return nullptr;
+}
+
+float felling_root_reach(const world::PlacedTree& tree) {
+    return world::tree_ground_profile(tree).root_reach;
+}
+
+void felling_root_drop(Game& game, const world::World& world, glm::vec3 p, uint64_t key) {
+    p = lift_out_of_blocks(world, p);
+    const auto s = static_cast<uint32_t>(base::splitmix64(key + kGoldenStep));
+    const glm::vec3 u = unit_triple(s);
+    LooseBlock piece;
+    piece.lateral = {u.x * 0.55f, u.z * 0.55f};
+    piece.position = p;
+    piece.velocity = (std::abs(u.y) + 2.6f) * 0.5f;
+    float spin = std::fmod(p.x * 7.1f + p.z * 3.3f, kFellingTwoPi);
+    piece.spin = spin < 0.0f ? spin + kFellingTwoPi : spin;
+    piece.amount = 1;
+    piece.item = kNoItem;
+    piece.block = world::block_id(world::Block::Root);
+    add_loose_piece(game, piece);
+}
+
+// The contact points of a toppling tree, relative to the pivot: the corners of its trunk and
+// crown boxes drawn to 35 % of their distance from the foot (the model's bone boxes once the tree
+// shapes are in the atlas). Also gives the height of the centre of mass above the pivot.
+struct FellingContacts {
+    std::vector<glm::vec3> points;
+    float mass_height = 1.0f;
+};
+
+FellingContacts felling_contacts(const world::World& world, const world::PlacedTree& tree, glm::vec3 pivot) {
+    const world::TreeDimensions& d = world::tree_dimensions(tree.species);
+    const world::TreeSizeRow& row = world::tree_size_row(tree.size_class);
+    const float w = row.width * tree.scale, h = row.height * tree.scale;
+    const glm::vec3 base{tree.x, tree.y, tree.z};
+    struct Box {
+        glm::vec3 centre, half;
+    };
+    const float trunk_top = std::clamp(d.trunk_height, 1.2f, 6.0f) * h;
+    const float crown_bottom = std::min(d.leaf_bottom * h, d.height * h);
+    const float crown_top = d.height * h;
+    const float crown = std::max(d.leaf_radius, d.trunk_half) * w;
+    const Box boxes[] = {
+        {base + glm::vec3(0.0f, 0.5f * trunk_top, 0.0f),
+         glm::vec3(d.trunk_half * w, 0.5f * trunk_top, d.trunk_half * w)},
+        {base + glm::vec3(0.0f, 0.5f * (crown_bottom + crown_top), 0.0f),
+         glm::vec3(crown, 0.5f * std::max(crown_top - crown_bottom, 0.1f), crown)},
+    };
+    FellingContacts out;
+    float mass = 0.0f, moment = 0.0f;
+    for (const Box& b : boxes) {
+        const float v =
+            std::max(b.half.x * b.half.y * b.half.z, 0.0001f) * tree.scale * tree.scale * tree.scale;
+        mass += v;
+        moment += (b.centre.y - pivot.y) * v;
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 sign{(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f};
+            const glm::vec3 p = b.centre + sign * b.half;
+            out.points.push_back(base + (p - base) * 0.35f - pivot);
+        }
+    }
+    // Only the points well above the pivot and not already inside a solid block can land.
+    world::keep_open_points(world, out.points, pivot);
+    out.mass_height = moment / std::max(mass, 0.0001f);
+    return out;
+}
+
+void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& f) {
+    const float rt = world::trunk_half_width(tree);
+    const glm::vec3 eye = view_bob_offset(game);
+    glm::vec3 n = glm::vec3(tree.x, tree.y + 1.05f, tree.z) - eye;
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    n = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0.0f);
+    const glm::vec3 aimed = eye + n * game.hands.aim.tree.distance;
+    const glm::vec3 surface{tree.x + f.toward_player.x * rt, tree.y + 0.45f * tree.scale,
+                            tree.z + f.toward_player.z * rt};
+    const glm::vec3 c = (surface + aimed) * 0.5f;
+    push_sound_at(game.events, "chop_wood", c,
+                  std::clamp(felling_finite_or(0.25f * f.progress + 0.55f, 0.0f), 0.0f, 2.0f),
+                  std::clamp(felling_finite_or(0.1f * f.progress + 0.95f, 1.0f), 0.45f, 2.4f));
+    const uint64_t seed =
+        std::rotl(felling_widen(f.cell_z), 17) ^ felling_widen(f.cell_x) ^ tick_seed(game.clock, 61.0f);
+    spawn_debris_burst(game.effects, c, seed, {0.78f, 0.62f, 0.40f, 1.0f},
+                       3 + static_cast<uint32_t>(std::floor(3.0f * f.progress)));
+    spawn_debris_burst(game.effects, c, seed ^ 0x55, {0.33f, 0.25f, 0.16f, 1.0f}, 2);
+    if (world::tree_species_row(tree.species)->twig_block != world::kNoTwigBlock)
+        spawn_debris_burst(game.effects, {tree.x, tree.y + 0.7f * tree_height(tree), tree.z}, seed ^ 0x77,
+                           {0.26f, 0.42f, 0.14f, 1.0f}, 2);
+}
+
+}  // namespace
+
+std::optional<world::TreeWorkMarker> tree_hud_marker(const Game& game) {
+    const TreeFelling& f = game.hands.felling;
+    if (!f.active) return std::nullopt;
+    return world::tree_work_marker(f.tree, f.progress);
+}
+
+glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 p) {
+    for (int i = 0; i < 4 && cube_hits_solid(world, p, 0.125f); ++i)
+        p.y = std::floor(p.y - 0.125f) + 1.0f + 0.125f + 0.001f;
+    return p;
+}
+
+void advance_tree_felling(Game& game, world::World& world, bool acting) {
+    TreeFelling& f = game.hands.felling;
+    if (f.active) {
+        f.idle += kTick;
+        if (f.idle > 25.0f) f.active = false;
+    }
+    const bool was_active = f.active;
+    game.hands.tree_strike.active = 0;
+    const TreeTarget& aimed = game.hands.aim.tree;
+    if (!acting || aimed.flag != 1) return;
+    const world::PlacedTree* standing = felling_standing_tree(world, aimed.id[0], aimed.id[1]);
+    if (standing == nullptr) return;
+    const world::PlacedTree tree = *standing;
+    if (game.avatar.mode == GameMode::Dreamer) {
+        topple_tree(game, world, aimed.id[0], aimed.id[1]);
+        return;
+    }
+    const uint16_t held = held_item_of(game);
+    if (!is_felling_tool(held)) {
+        strike_tree_without_tool(game, world, acting);
+        return;
+    }
+    const glm::vec3 p = game.avatar.position;
+    const glm::vec2 toward = felling_unit_or(p.x - tree.x, p.z - tree.z, {0.0f, 1.0f});
+    if (!was_active || f.cell_x != aimed.id[0] || f.cell_z != aimed.id[1]) {
+        f = TreeFelling{true,        tree,
+                        aimed.id[0], aimed.id[1],
+                        0.0f,        fell_time(held, tree),
+                        0.12f,       {toward.x, 0.0f, toward.y},
+                        0.0f};
+    }
+    f.duration = fell_time(held, tree);
+    f.idle = 0.0f;
+    f.progress += kTick / f.duration;
+    const float elapsed = f.duration * f.progress;
+    const bool chopped = elapsed >= f.next_chop;
+    if (chopped) f.next_chop += 0.42f;
+    if (game.hands.melee_swing.item == -1) start_swing(game, SwingKind::HandAction);
+
+    const float since = std::max(0.0f, elapsed - (f.next_chop - 0.42f));
+    const float decay = std::exp(-5.5f * since);
+    TreeStrike& strike = game.hands.tree_strike;
+    strike.active = 1;
+    strike.cell_x = f.cell_x;
+    strike.cell_z = f.cell_z;
+    const glm::vec3 axis{-f.toward_player.z, 0.0f, f.toward_player.x};
+    strike.axis = std::isfinite(axis.x) && std::isfinite(axis.z) ? axis : glm::vec3(1.0f, 0.0f, 0.0f);
+    strike.angle = (0.016f * f.progress + 0.01f) * std::sin(24.0f * since) * decay / tree.scale;
+    strike.weight = std::min(0.75f * decay, 1.0f);
+    if (chopped) felling_chop(game, tree, f);
+    if (f.progress >= 1.0f) {
+        f.active = false;
+        strike.active = 0;
+        topple_tree(game, world, aimed.id[0], aimed.id[1]);
+    }
+}
+
+bool break_tree_leaves(Game& game, world::World& world) {
+    const AimRay ray = aim_ray(game, world);
+    float reach = kReach;
+    const AimRecord& aim = game.hands.aim;
+    if (aim.target_kind == 2) reach = std::min(reach, aim.distance);
+    if (aim.tree.flag == 1) reach = std::min(reach, aim.tree.distance);
+    const auto hit = world::tree_leaves_ray_hit(world, {ray.origin.x, ray.origin.y, ray.origin.z},
+                                                {ray.direction.x, ray.direction.y, ray.direction.z}, reach);
+    if (!hit) return false;
+    const auto centre = world::remove_tree_bone(world, hit->key.first, hit->key.second, hit->bone);
+    if (!centre) return false;
+    const glm::vec3 p{(*centre)[0], (*centre)[1], (*centre)[2]};
+    push_sound_at(game.events, "break_foliage", p, 0.8f, 1.0f);
+    const uint64_t seed = std::rotl(felling_widen(hit->key.second), 17) ^ felling_widen(hit->key.first) ^
+                          hit->bone ^ tick_seed(game.clock, 53.0f);
+    spawn_debris_burst(game.effects, p, seed, {0.26f, 0.42f, 0.14f, 1.0f}, 6);
+    return true;
+}
+
+void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z) {
+    const std::optional<world::PlacedTree> taken = world::take_tree(world, cell_x, cell_z);
+    if (!taken) return;
+    const world::PlacedTree& tree = *taken;
+    const bool normal = game.avatar.mode == GameMode::Normal;
+    const float rt = world::trunk_half_width(tree);
+    const float r_in = rt + 0.35f;
+    const float reach = felling_root_reach(tree);
+    const float r_out = std::isnan(reach) ? r_in + 0.5f : std::max(reach, r_in + 0.5f);
+    const float span = r_out - r_in;
+    const uint64_t m = std::rotl(felling_widen(cell_z), 29) ^ felling_widen(cell_x);
+
+    for (uint64_t o = 0; o < 10; ++o) {
+        const float a = static_cast<float>(o) * kFellingTwoPi / 10.0f + 0.3f;
+        const float r = r_in + span * (0.3f + 0.07f * static_cast<float>(o % 4));
+        const float px = tree.x + std::cos(a) * r, pz = tree.z + std::sin(a) * r;
+        const glm::vec3 at{px,
+                           static_cast<float>(world::world_height_at(world, base::floor_to<int32_t>(px),
+                                                                     base::floor_to<int32_t>(pz))) +
+                               0.12f,
+                           pz};
+        const std::array<float, 4> colour =
+            o % 2 == 0 ? std::array{0.36f, 0.26f, 0.15f, 1.0f} : std::array{0.30f, 0.24f, 0.17f, 1.0f};
+        spawn_debris_burst(game.effects, at, o ^ m, colour, 3);
+    }
+    push_sound_at(game.events, "uproot_roots", {tree.x, tree.y + 0.15f, tree.z}, 0.8f, 1.0f);
+    if (normal) felling_root_drop(game, world, {tree.x + r_in, tree.y + 0.45f, tree.z}, m);
+    // The surface roots around the stump come up with it.
+    for (const world::GroundPropRecord& root :
+         world::exposed_roots_near(world, {tree.x, tree.y, tree.z}, r_out + 0.3f)) {
+        const auto taken_root = world::take_ground_prop(world, root.cell);
+        if (!taken_root) continue;
+        const glm::vec3 p{taken_root->position[0], taken_root->position[1] + 0.2f, taken_root->position[2]};
+        const uint64_t seed = static_cast<uint64_t>(std::bit_cast<uint32_t>(p.x)) ^
+                              (static_cast<uint64_t>(std::bit_cast<uint32_t>(p.z)) << 23);
+        spawn_debris_burst(game.effects, p, seed, {0.42f, 0.29f, 0.15f, 1.0f}, 8);
+        if (normal) felling_root_drop(game, world, p, seed);
+    }
+
+    const glm::vec3 player = game.avatar.position;
+    glm::vec2 d{tree.x - player.x, tree.z - player.z};
+    if (d.x * d.x + d.y * d.y > 0.04f) {
+        d = felling_unit_or(d.x, d.y, {1.0f, 0.0f});
+    } else {
+        const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+        d = felling_unit_or(std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), {1.0f, 0.0f});
+    }
+    const glm::vec3 pivot{tree.x + d.x * rt, tree.y + 0.45f * tree.scale, tree.z + d.y * rt};
+    FellingContacts contacts = felling_contacts(world, tree, pivot);
+    push_sound_at(game.events, "break_wood", pivot, 0.9f, 0.55f);
+    push_sound_at(game.events, "tree_crack", pivot + glm::vec3(0.0f, 1.5f, 0.0f), 0.85f, 1.0f);
+
+    FallingTree falling;
+    falling.tree = tree;
+    falling.contacts = std::move(contacts.points);
+    falling.pivot = pivot;
+    falling.axis = glm::vec3(d.y, 0.0f, -d.x);
+    falling.gain = 29.43f / (4.0f * std::max(contacts.mass_height, 1.0f));
+    falling.drops = normal;
+    game.hands.falling_trees.push_back(std::move(falling));
+}
+
+void advance_falling_trees(Game& game, const world::World& world) {
+    auto& list = game.hands.falling_trees;
+    for (FallingTree& f : list) {
+        if (f.settled) continue;
+        // Gravity turns the tree faster the further it leans; it stops at the ground.
+        f.spin += f.gain * std::sin(std::max(f.angle, 0.05f)) * kTick;
+        f.angle += f.spin * kTick;
+        bool touching = f.angle >= 0.5f * std::numbers::pi_v<float>;
+        const float s = std::sin(f.angle * 0.5f), c = std::cos(f.angle * 0.5f);
+        const glm::quat q(c, f.axis.x * s, f.axis.y * s, f.axis.z * s);
+        for (const glm::vec3& contact : f.contacts) {
+            const glm::vec3 at = f.pivot + q * contact;
+            if (world::is_solid(
+                    world::block_at(world, {base::floor_to<int32_t>(at.x), base::floor_to<int32_t>(at.y),
+                                            base::floor_to<int32_t>(at.z)}))) {
+                touching = true;
+                break;
+            }
+        }
+        if (!touching) continue;
+        f.angle = std::min(f.angle, 0.5f * std::numbers::pi_v<float>);
+        if (f.bounces < 2 && std::abs(f.spin) > 0.6f) {
+            // A short rebound, then down again.
+            f.spin = -0.25f * std::abs(f.spin);
+            f.angle -= 0.02f;
+            ++f.bounces;
+            continue;
+        }
+        f.settled = 1;
+    }
+    // A settled tree hands out its pieces and is gone.
+    for (const FallingTree& f : list) {
+        if (!f.settled || !f.drops) continue;
+        for (const TreePiece& piece : felled_tree_pieces(f)) {
+            LooseBlock drop;
+            drop.position = lift_out_of_blocks(world, piece.position);
+            float spin = std::fmod(3.3f * drop.position.z + 7.1f * drop.position.x, kFellingTwoPi);
+            drop.spin = spin < 0.0f ? spin + kFellingTwoPi : spin;
+            drop.amount = 1;
+            drop.item = kNoItem;
+            drop.block = piece.block;
+            add_loose_piece(game, drop);
+        }
+    }
+    std::erase_if(list, [](const FallingTree& f) { return f.settled != 0; });
+}
+
+}  // namespace mf::game

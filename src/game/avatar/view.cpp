@@ -1,0 +1,41 @@
+#include "game/avatar/view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/avatar/avatar.h"
+#include "game/game.h"
+#include "world/core/terrain_hash.h"
+
+namespace mf::game {
+namespace {
+
+// The point a share of the way along start → via → end, by arc length.
+glm::vec3 along_path(const FallShot& shot, float share) {
+    const float a = glm::length(shot.via - shot.start);
+    const float b = glm::length(shot.end - shot.via);
+    const float total = a + b;
+    if (!(total > 0.0f)) return shot.end;
+    const float s = share * total;
+    if (s <= a && a > 0.0f) return shot.start + (shot.via - shot.start) * (s / a);
+    if (!(b > 0.0f)) return shot.end;
+    return shot.via + (shot.end - shot.via) * ((s - a) / b);
+}
+
+}  // namespace
+
+PlayerView player_view(const Game& game, const world::World& world) {
+    const bool quicksand = game.avatar.sunk_body.state != 2;
+    if (game.avatar.fallen && game.avatar.fallen->shot && !quicksand &&
+        game.avatar.fallen->cause != FallCause::Quicksand) {
+        const FallShot& shot = *game.avatar.fallen->shot;
+        const float share = world::smooth01(
+            std::min(1.0f, std::min(1.0f, game.avatar.fallen->time / kCollapseSeconds) / 0.56f));
+        return {game.avatar.position + along_path(shot, share), game.avatar.position + shot.focus};
+    }
+    const auto [from, to] = hand_item_transform(game, world);
+    return {from, to};
+}
+
+}  // namespace mf::game

@@ -1,0 +1,16 @@
+#pragma once
+// Creatures caught in quicksand.
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Game;
+
+// Creatures standing in quicksand sink at a rate of their size, gone in 22 s, and drown when 92 %
+// of them is under; fliers and swimmers never sink.
+void sink_beasts(Game& game, const world::World& world);
+
+}  // namespace mf::game

@@ -1,0 +1,98 @@
+#include "game/weapons/gun_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/destruction/effect_particles.h"
+#include "game/game.h"
+#include "game/records/weapon_catalogue.h"
+#include "game/weapons/guns.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+
+glm::vec3 gun_effects_wind(float wave_strength, float clock) {
+    const float k = std::clamp(0.35f * wave_strength, 0.3f, 4.0f);
+    const float w = (1.0f + 0.3f * std::sin(0.7f * clock)) * k;
+    return {-0.702713f * w, 0.05f * w, 0.7114734f * w};
+}
+
+void barrel_smoke(Game& game) {
+    GunEffects& fx = game.weapons.gun_effects;
+    const GunSpec* gun = held_gun(game);
+    if (!gun) {
+        fx.barrel_heat = 0.0f;
+        return;
+    }
+    const glm::vec3 M = held_muzzle_point(game, *gun);
+    fx.barrel_heat = std::max(fx.barrel_heat - 0.01f, 0.0f);
+    if (fx.barrel_heat < 0.6f) return;
+    EffectStore& s = fx.list;
+    const float c = std::min((fx.barrel_heat - 0.6f) * 0.18f, 0.35f);
+    if (!(c > std::fabs(effect_signed(s)))) return;
+    const float rise = 0.2f * std::fabs(effect_signed(s));
+    const float x = effect_signed(s), y = effect_signed(s), z = effect_signed(s);
+    emit_shot_effect(s, M, {0.05f * x, 0.25f + rise + 0.05f * y, 0.05f * z}, 0.012f, glm::vec3(0.72f),
+                     std::clamp(0.25f * fx.barrel_heat, 0.4f, 1.0f) * 0.35f, 2.2f);
+}
+
+void haze_puffs(Game& game) {
+    GunState& g = game.weapons.gun;
+    g.gun_haze = std::max(g.gun_haze - 0.01f, 0.0f);
+    if (g.gun_haze < 0.6f) return;
+    EffectStore& s = game.weapons.gun_effects.list;
+    const float chance = std::min((g.gun_haze - 0.6f) * 0.1f, 0.3f);
+    if (!(chance > std::fabs(effect_signed(s)))) return;
+    const float x = effect_signed(s), z = effect_signed(s), up = std::fabs(effect_signed(s));
+    const glm::vec3 at = game.avatar.position + glm::vec3(0.4f * x, 1.1f + 0.4f * up, 0.4f * z);
+    emit_shot_effect(s, at, {0.0f, 0.1f, 0.0f}, 0.05f, glm::vec3(0.7f), 0.15f * std::min(g.gun_haze, 1.0f),
+                     2.5f);
+}
+
+namespace {
+
+EffectParticle ember(std::array<float, 3> colour) {
+    EffectParticle p;
+    p.color = {colour[0], colour[1], colour[2], 1.0f};
+    p.size = glm::vec3(0.014f);
+    p.material = kGlowParticle;
+    p.gravity = 5.0f;
+    p.pinned = 1;
+    return p;
+}
+
+}  // namespace
+
+void add_flying_ember(EffectStore& store, glm::vec3 at, std::array<float, 3> colour) {
+    EffectParticle p = ember(colour);
+    p.position = at;
+    const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
+    p.velocity = {0.8f * x, 0.24f + 0.8f * y, 0.8f * z};
+    p.life = 0.25f + 0.2f * std::fabs(effect_signed(store));
+    add_tracer(store, p);
+}
+
+void add_stuck_flare_ember(EffectStore& store, glm::vec3 flare, std::array<float, 3> colour) {
+    EffectParticle p = ember(colour);
+    p.position = flare + glm::vec3(0.0f, 0.05f, 0.0f);
+    const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
+    p.velocity = {1.6f * x, 0.48f + 1.6f * y, 1.6f * z};
+    p.life = 0.25f + 0.2f * std::fabs(effect_signed(store));
+    add_tracer(store, p);
+}
+
+void update_gun_effects(Game& game, const world::World& world) {
+    EffectStore& list = game.weapons.gun_effects.list;
+    const std::vector<Landing> landings = step_effect_particles(list, world, kTick);
+    for (const Landing& l : landings) {
+        if (!sound_room(game.events)) break;
+        const float p = 13.1f * l.point.x;
+        const float m = std::fabs(p - std::trunc(p));
+        if (l.kind == 1)
+            push_sound_at(game.events, "gun_r_mag_drop", l.point, 0.5f, 0.92f + 0.16f * m);
+        else
+            push_sound_at(game.events, "gun_shell", l.point, 0.3f, 0.9f + 0.2f * m);
+    }
+}
+
+}  // namespace mf::game
