@@ -37,7 +37,7 @@ LoadedGame load_game() {
     auto world = std::make_unique<mf::world::World>(mf::world::World::create(
         kIslandsSeed, mf::world::ForestGenerator::Models, mf::world::WorldKind::Islands, kRadius, 4));
     mf::game::Game game = mf::game::new_game(*world, false);
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     for (;;) {
         mf::world::stream_world(*world, p.x, p.y, p.z);
         const auto [ready, total] = mf::world::chunks_ready_around(*world, p.x, p.y, p.z, kRadius);
@@ -59,14 +59,14 @@ void walk_tick(mf::game::Game& game, mf::world::World& world) {
 
 void BM_GameTick(benchmark::State& state) {
     auto [world, game] = load_game();
-    const float full = game.avatar.health;
+    const float full = game.player.health;
     float lowest = full;
     int64_t fallen = 0;
     for (auto _ : state) {
         walk_tick(game, *world);
-        lowest = std::min(lowest, game.avatar.health);
+        lowest = std::min(lowest, game.player.health);
         if (game.avatar.fallen) ++fallen;
-        game.avatar.health = full;
+        game.player.health = full;
         game.avatar.breath = 10.0f;
     }
     state.counters["lowest_health"] = lowest;
@@ -80,7 +80,7 @@ BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAgg
 // tick's cost per creature.
 void BM_GameTickCreatures(benchmark::State& state) {
     auto [world, game] = load_game();
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     game.clock_minutes = 60;  // night: the undead stay
     auto& list = game.creatures.creatures;
     list.clear();
@@ -115,7 +115,7 @@ void BM_LeafEmitters(benchmark::State& state) {
     auto [world, game] = load_game();
     {
         // The tree feed arrives after the chunks.
-        const glm::vec3 p = game.avatar.position;
+        const glm::vec3 p = game.player.position;
         for (int i = 0; i < 20000; ++i) {
             const mf::world::TreeFeed& trees = mf::world::tree_feed_of(*world);
             if (trees.built && !trees.busy) break;
@@ -124,13 +124,13 @@ void BM_LeafEmitters(benchmark::State& state) {
         }
     }
     if (state.range(0) != 0) {
-        const glm::vec3 p = game.avatar.position;
+        const glm::vec3 p = game.player.position;
         float best = 1e30f;
         for (const mf::world::PlacedTree& t : mf::world::tree_feed_of(*world).standing) {
             const float d = (t.x - p.x) * (t.x - p.x) + (t.z - p.z) * (t.z - p.z);
             if (d < best && d < 60.0f * 60.0f) {
                 best = d;
-                game.avatar.position = {t.x + 2.0f, t.y, t.z};
+                game.player.position = {t.x + 2.0f, t.y, t.z};
             }
         }
     }

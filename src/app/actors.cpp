@@ -33,7 +33,7 @@
 namespace mf::app {
 
 models::PlayerMotion player_motion_of(const game::Game& game) {
-    return game::player_motion_of(game.avatar, game.clock);
+    return game::player_motion_of(game.player, game.avatar, game.clock);
 }
 
 namespace {
@@ -63,13 +63,14 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
                         std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = game.hands.melee_swing;
     const game::ArmsPoseInput arms = game::arms_pose_input(game);
-    const std::vector<glm::mat4> world = game::pose_figure(
-        game.avatar, game.clock, arms, game::figure_finish(game), parts, game::helm_grips(game.ships));
+    const std::vector<glm::mat4> world =
+        game::pose_figure(game.player, game.avatar, game.clock, arms, game::figure_finish(game), parts,
+                          game::helm_grips(game.ships));
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.
     const auto item = static_cast<uint16_t>(game::shown_item(arms).item);
-    const models::ViewModelInput in = view_model_input(game, game.avatar.position);
+    const models::ViewModelInput in = view_model_input(game, game.player.position);
     if (arms.stowed) {
         if (game::is_tool_or_weapon(item)) {
             // Put away, a tool or weapon hangs across the back.
@@ -88,7 +89,7 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
         if (item != game::item::Lantern || !swimming) return;
     }
     const game::GunSpec* gun = game::gun_spec(game::held_item(game));
-    if (gun && !game.hands.paired_finish && game.avatar.health > 0.0f && s.item < 0) {
+    if (gun && !game.player.paired_finish && game.player.health > 0.0f && s.item < 0) {
         // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
         const glm::mat4 hold = game::held_gun_pose(game, *gun);
         models::draw_gun_model(gun_look(*gun), hold, game.hands.gun_spin, parts);
@@ -97,8 +98,8 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
             const glm::mat4 hand = game::hand_pose(game, *gun, body);
             const glm::vec3 support =
                 game::support_hand_target(game, *gun, hand, game::gun_aim_frame(game, body), false, body);
-            const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), game.avatar.position),
-                                                 -game.avatar.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+            const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), game.player.position),
+                                                 -game.player.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
             models::draw_reload_piece(in.reload, gun_look(*gun), glm::vec3(placed * glm::vec4(support, 1.0f)),
                                       glm::vec3(hold[1]), glm::vec3(hold[2]), parts);
         }
@@ -116,11 +117,11 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
 void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts) {
     const auto item = static_cast<uint16_t>(game::held_item(game));
-    const game::FallenDraw drawn =
-        game::draw_fallen_body(game.avatar, *game.avatar.fallen, game::is_melee_weapon(item), parts);
+    const game::FallenDraw drawn = game::draw_fallen_body(game.player, game.avatar, *game.avatar.fallen,
+                                                          game::is_melee_weapon(item), parts);
     if (!drawn.item || item == game::kEmptyHand) return;
     draw_item_in_hand(game, *drawn.item, item,
-                      models::view_sway(view_model_input(game, game.avatar.position)), false, instances,
+                      models::view_sway(view_model_input(game, game.player.position)), false, instances,
                       parts);
 }
 
@@ -130,11 +131,11 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     in.motion = player_motion_of(game);
     in.swim_stroke = a.swim_stroke;
     in.eye = eye;
-    in.yaw = a.yaw;
-    in.pitch = a.pitch;
-    in.velocity = a.velocity;
+    in.yaw = game.player.yaw;
+    in.pitch = game.player.pitch;
+    in.velocity = game.player.velocity;
     in.gait_weight = a.gait_weight;
-    in.health = a.health;
+    in.health = game.player.health;
     in.submersion = a.water.submersion;
     in.submersion_weight = a.water.submersion_weight;
     in.reach_room = a.reach_room;
@@ -204,7 +205,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
                         bool whole_avatar) {
     if (game.avatar.fallen)
         draw_fallen_avatar(game, instances, parts);
-    else if ((game.avatar.camera_mode != 0 || whole_avatar) && !game.vehicles.vehicle_seat &&
+    else if ((game.player.camera_mode != 0 || whole_avatar) && !game.vehicles.vehicle_seat &&
              !game.spacecraft.craft_piloted)
         draw_player_avatar(game, instances, parts);
     for (const game::HostileCreature& c : game.creatures.hostiles) {
@@ -213,7 +214,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
         game::posed_beast_parts(game, c, parts);
     }
     // The living world's creatures keep their own draw distances by kind.
-    const game::LookTarget look{game.clock, game.avatar.position + glm::vec3(0.0f, 1.6f, 0.0f)};
+    const game::LookTarget look{game.clock, game.player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
     game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot,
                          &look);
     game::draw_remains(game.creatures.remains, viewer, world::detail_factor(), parts);
@@ -260,8 +261,8 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {
-    const game::AimRecord& aim = game.hands.aim;
-    if (aim.target_kind != 2 || aim.state == 2 || game.avatar.fallen || game.avatar.health <= 0.0f)
+    const game::AimRecord& aim = game.aim;
+    if (aim.target_kind != 2 || aim.state == 2 || game.avatar.fallen || game.player.health <= 0.0f)
         return std::nullopt;
     return glm::ivec3(aim.cell[0], aim.cell[1], aim.cell[2]);
 }

@@ -67,7 +67,7 @@ void frame_audio(App& app) {
     for (game::SoundCue& cue : g.events.sounds)
         audio::queue_cue(out, std::move(cue));
     g.events.sounds.clear();
-    const bool under = g.avatar.head_under != 0;
+    const bool under = g.player.head_under != 0;
     audio::set_underwater(out, under);
     const bool dead = g.avatar.fallen.has_value();
     const float dead_seconds = dead ? g.avatar.fallen->time : 0.0f;
@@ -84,7 +84,7 @@ void frame_audio(App& app) {
     in.cold = weather.cold;
     in.minute = sky::clock_minutes(open_sky(app).solar);
     in.under_water = under;
-    in.flying = g.avatar.flying != 0;
+    in.flying = g.player.flying != 0;
     in.lantern_held = game::held_item(g) == game::item::Lantern;
     in.gain = gain;
     if (open->world.kind() == world::WorldKind::Hell) {

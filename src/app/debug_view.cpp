@@ -97,25 +97,25 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
     diag::DebugInputs in;
     in.seed = world.seed();
     in.world_kind = static_cast<uint8_t>(world.kind());
-    in.position = {game.avatar.position.x, game.avatar.position.y, game.avatar.position.z};
+    in.position = {game.player.position.x, game.player.position.y, game.player.position.z};
     in.place = diag::place_report(world, in.position);
-    in.velocity = {game.avatar.velocity.x, game.avatar.velocity.y, game.avatar.velocity.z};
-    in.yaw = game.avatar.yaw;
-    in.pitch = game.avatar.pitch;
-    in.grounded = game.avatar.grounded != 0;
-    in.flying = game.avatar.flying != 0;
-    in.swimming = game.avatar.submerged != 0;
-    in.underwater = game.avatar.head_under != 0;
+    in.velocity = {game.player.velocity.x, game.player.velocity.y, game.player.velocity.z};
+    in.yaw = game.player.yaw;
+    in.pitch = game.player.pitch;
+    in.grounded = game.player.grounded != 0;
+    in.flying = game.player.flying != 0;
+    in.swimming = game.player.submerged != 0;
+    in.underwater = game.player.head_under != 0;
     in.beasts = alive(game.creatures.hostiles);
     in.creatures = alive(game.creatures.creatures);
     in.particles = game.effects.splash.droplets.size();
     in.place_name = std::string(sky::place_display_name(place_of_kind(in.world_kind)));
-    const world::BlockPos block{base::floor_to<int32_t>(game.avatar.position.x),
-                                base::floor_to<int32_t>(game.avatar.position.y),
-                                base::floor_to<int32_t>(game.avatar.position.z)};
+    const world::BlockPos block{base::floor_to<int32_t>(game.player.position.x),
+                                base::floor_to<int32_t>(game.player.position.y),
+                                base::floor_to<int32_t>(game.player.position.z)};
     for (int32_t dy = 1; dy <= 48; ++dy)
         in.solid_above += world::is_solid(world::block_at(world, {block.x, block.y + dy, block.z})) ? 1 : 0;
-    fill_debug_target(in, game.hands.aim, [&](std::array<int32_t, 3> c) {
+    fill_debug_target(in, game.aim, [&](std::array<int32_t, 3> c) {
         const world::BlockPos cell{c[0], c[1], c[2]};
         return std::pair{std::string(world::block_name(world::block_at(world, cell))),
                          world.aux_byte_at(cell)};

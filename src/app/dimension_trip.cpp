@@ -41,7 +41,7 @@ bool carry_out_trip(App& app, uint8_t target) {
     save::WorldSession* session = open_session(app);
     if (!app.world || !app.world->game || !session) return false;
     OpenWorld& left = *app.world;
-    const glm::vec3 from = left.game->avatar.position;
+    const glm::vec3 from = left.game->player.position;
     Arrival arrival = travel_to_world(left.world, *left.game, *session, dimension_of(target), from,
                                       view_range_setting(app).radius, default_worker_count(app.args),
                                       &gpu::pack_built_chunk);
@@ -55,9 +55,9 @@ bool carry_out_trip(App& app, uint8_t target) {
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    arrival.game.avatar.position = at;
-    arrival.game.avatar.prev_position = at;
-    arrival.game.avatar.velocity = glm::vec3(0.0f);
+    arrival.game.player.position = at;
+    arrival.game.player.prev_position = at;
+    arrival.game.player.velocity = glm::vec3(0.0f);
 
     auto next = std::shared_ptr<OpenWorld>(new OpenWorld{.world = std::move(arrival.world),
                                                          .camera = {},

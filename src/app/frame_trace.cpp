@@ -15,8 +15,8 @@ diag::FrameTraceRecords frame_trace_records(const world::World& world, const gam
     r.world = {counts.loaded, counts.in_flight, counts.workers};
     r.render = render;
     if (game) {
-        r.mode = game->avatar.mode == game::GameMode::Dreamer ? diag::Mode::Dreamer : diag::Mode::Normal;
-        r.camera = static_cast<diag::CameraView>(std::min<uint8_t>(game->avatar.camera_mode, 2));
+        r.mode = game->player.mode == game::GameMode::Dreamer ? diag::Mode::Dreamer : diag::Mode::Normal;
+        r.camera = static_cast<diag::CameraView>(std::min<uint8_t>(game->player.camera_mode, 2));
     }
     return r;
 }

@@ -306,7 +306,7 @@ void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::o
     const game::WeaponsState& w = game.weapons;
     const auto item = static_cast<uint16_t>(game::held_item(game));
     const bool bow_like = is_bow_item(item);
-    const bool free = !game.hands.paired_finish && game.hands.melee_swing.item < 0;
+    const bool free = !game.player.paired_finish && game.hands.melee_swing.item < 0;
     const float scale = glm::length(glm::vec3(bow[0]));
     glm::vec3 dir = -glm::vec3(bow[0]);
     const float inv = 1.0f / glm::length(dir);

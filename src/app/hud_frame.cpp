@@ -33,7 +33,7 @@ std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
     const game::QuicksandCapture& q = game.avatar.quicksand;
     if (q.state == 2) return std::nullopt;
     ui::QuicksandView v;
-    const bool exhausted = game.avatar.stamina + 0.0001f < 0.14f;
+    const bool exhausted = game.player.stamina + 0.0001f < 0.14f;
     v.state = exhausted ? 1 : 0;
     v.sink = std::min(q.depth / kHeadDepth, 1.0f);
     v.head_under = q.depth >= kHeadDepth;
@@ -42,7 +42,7 @@ std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
     v.head_under_in = std::max((kHeadDepth - q.depth) / 0.0536667f, 0.0f);
     v.sink_rate = q.pull;
     v.breath = std::clamp(game.avatar.breath / kFullBreath, 0.0f, 1.0f);
-    v.stamina = game.avatar.stamina;
+    v.stamina = game.player.stamina;
     v.pull_cost = 0.14f;
     v.key = q.pull > 0.9f && !exhausted ? q.prompt : 255;
     return v;
@@ -83,7 +83,7 @@ std::optional<ui::HudGun> gun_readout(const game::Game& game) {
     out.reticle_rgb = gun->reticle_color;
     out.spread = g.spread * 0.017453292f;
     // The zoomed view angle: 68 degrees in first person, 63 from behind or in front.
-    out.fov = (game.avatar.camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(game);
+    out.fov = (game.player.camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(game);
     out.aim = game.hands.gun_aim;
     out.hit = g.hit_marker;
     out.scoped = gun->scope ? 1 : 0;
@@ -124,10 +124,10 @@ std::string death_cause_text(const game::Game& game) {
 
 void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World&) {
     const game::AvatarState& a = game.avatar;
-    snapshot.health = a.health;
-    snapshot.stamina = a.stamina;
-    snapshot.dreamer = a.mode == game::GameMode::Dreamer;
-    snapshot.finisher = game.hands.paired_finish.has_value();
+    snapshot.health = game.player.health;
+    snapshot.stamina = game.player.stamina;
+    snapshot.dreamer = game.player.mode == game::GameMode::Dreamer;
+    snapshot.finisher = game.player.paired_finish.has_value();
     snapshot.dead = a.fallen.has_value();
     if (a.fallen) {
         snapshot.since_death = a.fallen->elapsed;
@@ -136,18 +136,18 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
 
     ui::HudFrame& h = snapshot.hud;
     h.dreamer = snapshot.dreamer;
-    h.flying = a.flying != 0;
-    h.swimming = a.submerged != 0;
+    h.flying = game.player.flying != 0;
+    h.swimming = game.player.submerged != 0;
     h.rowing = game.ships.riding_boat.has_value();
-    h.murk = a.head_under != 0 && a.in_marsh_water != 0;
+    h.murk = game.player.head_under != 0 && a.in_marsh_water != 0;
     h.danger = !snapshot.dreamer;
-    h.health = a.health;
-    h.stamina = a.stamina;
+    h.health = game.player.health;
+    h.stamina = game.player.stamina;
     h.breath = std::clamp(a.breath / kFullBreath, 0.0f, 1.0f);
-    h.breath_shown = a.head_under != 0 || a.breath < kFullBreath;
+    h.breath_shown = game.player.head_under != 0 || a.breath < kFullBreath;
     h.heat = a.in_lava ? 1.0f : std::clamp(a.burn_flash, 0.0f, 1.0f);
 
-    const game::AimRecord& aim = game.hands.aim;
+    const game::AimRecord& aim = game.aim;
     if (aim.target_kind == 2) {
         // The aim names its block in the interface language ("Scorched earth", not the variant).
         h.target = ui::HudTarget{0, 0.0f, std::string(aim.text)};
@@ -199,7 +199,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,
                       const world::World& world, const save::MapState* map) {
     const ui::Rect screen = ui::screen_rect(ctx);
-    const glm::vec3 pos = game.avatar.position;
+    const glm::vec3 pos = game.player.position;
     if (map && map->route) {
         std::array<float, 2> target = *map->route;
         if (world.kind() == world::WorldKind::Biomes && !world::map_limit_enabled(world.seed()))

@@ -132,7 +132,7 @@ ui::LoadingView loading_view(const WorldLoad& load, double now) {
 
 ui::InventoryView inventory_view(const game::Game& game) {
     ui::InventoryView view;
-    const bool dreamer = game.avatar.mode == game::GameMode::Dreamer;
+    const bool dreamer = game.player.mode == game::GameMode::Dreamer;
     view.dreamer = dreamer;
     view.pack = game::pack_in_use(game);
     view.stations_near = view.pack.stations & 3;
@@ -206,8 +206,8 @@ std::string_view map_title_key(world::WorldKind kind) {
 void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     save::WorldSession* session = open_session(app);
     if (!in.state.map_open || !session || !session->map) return;
-    const glm::vec3 at = game.avatar.position;
-    const ui::MapPlayer player{at.x, at.y, at.z, std::sin(game.avatar.yaw), -std::cos(game.avatar.yaw)};
+    const glm::vec3 at = game.player.position;
+    const ui::MapPlayer player{at.x, at.y, at.z, std::sin(game.player.yaw), -std::cos(game.player.yaw)};
     const world::WorldKind kind = app.world->world.kind();
     in.state.map_title = std::string(map_title_key(kind));
     ui::map_screen(in.state, in.ctx, *session->map, player);
@@ -373,14 +373,14 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         if (code) {
             arrive_at_repro(app, *code);
         } else if (const auto* place = std::get_if<diag::ReproTeleport>(&tp->target)) {
-            game.avatar.position =
+            game.player.position =
                 glm::vec3(float(place->x) / 16.0f, float(place->y) / 16.0f, float(place->z) / 16.0f);
-            game.avatar.prev_position = game.avatar.position;
-            game.avatar.velocity = glm::vec3(0.0f);
+            game.player.prev_position = game.player.position;
+            game.player.velocity = glm::vec3(0.0f);
         }
-        answer(tr_args("chat.teleported", {{"x", fmt::format("{:.1f}", game.avatar.position.x)},
-                                           {"y", fmt::format("{:.1f}", game.avatar.position.y)},
-                                           {"z", fmt::format("{:.1f}", game.avatar.position.z)}}));
+        answer(tr_args("chat.teleported", {{"x", fmt::format("{:.1f}", game.player.position.x)},
+                                           {"y", fmt::format("{:.1f}", game.player.position.y)},
+                                           {"z", fmt::format("{:.1f}", game.player.position.z)}}));
     } else if (const auto* boom = std::get_if<game::chat::Boom>(&request)) {
         answer(destruction_text(
             game::boom_command(game, app.world->world, static_cast<float>(boom->kilojoules))));
@@ -424,7 +424,7 @@ void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& opt
     const WorldChoice choice{
         .seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
     auto open = open_world_session(app, choice, dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
-    const glm::vec3 p = open->game->avatar.position;
+    const glm::vec3 p = open->game->player.position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     app.world = std::move(open);
 }

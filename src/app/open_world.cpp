@@ -35,7 +35,7 @@ bool free_camera_wanted() {
 // The player went down: where, and what the place is like there, as one log line.
 void log_death_report(const game::Game& game, const world::World& world) {
     using base::json::Value;
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     Value::Object report;
     report["position"] = Value::Array{double(p.x), double(p.y), double(p.z)};
     report["dimension"] = sky::dimension_report(world, p.x, p.z);
@@ -45,7 +45,7 @@ void log_death_report(const game::Game& game, const world::World& world) {
 }  // namespace
 
 glm::vec3 focus_point(const OpenWorld& open) {
-    return open.game ? open.game->avatar.position : open.camera.position;
+    return open.game ? open.game->player.position : open.camera.position;
 }
 
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
@@ -68,7 +68,7 @@ std::shared_ptr<OpenWorld> open_world_session(App& app, WorldChoice choice, game
     auto open = create_open_world(app, choice.seed, choice);
     // The surroundings are populated once the chunks around the player are loaded.
     open->game = game::new_game(open->world, false);
-    if (!saved) open->game->avatar.mode = fresh_mode;
+    if (!saved) open->game->player.mode = fresh_mode;
     restore_saved_world(app, open->world, &*open->game);
     if (!saved && world::world_settings_of_seed(choice.seed)->starter_kit)
         game::give_starter_kit(*open->game);
@@ -90,7 +90,7 @@ void open_free_camera_world(App& app) {
                   open->camera.position.x, open->camera.position.y, open->camera.position.z);
     } else {
         open = open_world_session(app, choice, game::GameMode::Normal);
-        const glm::vec3 p = open->game->avatar.position;
+        const glm::vec3 p = open->game->player.position;
         base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     }
     open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
@@ -171,7 +171,7 @@ void update_open_weather(App& app, gpu::Renderer& renderer) {
         const game::PlayerView view = game::player_view(*open.game, open.world);
         in.eye = view.eye;
         in.listener = view.eye;
-        in.underwater = open.game->avatar.head_under != 0;
+        in.underwater = open.game->player.head_under != 0;
     } else {
         in.eye = in.listener = open.camera.position;
     }

@@ -213,8 +213,8 @@ void track_open_world(App& app) {
     SaveState* st = app.saves.get();
     game::Game* game = open_game(app);
     if (!st || !st->session || !game || !app.ui.playing || app.ui.menu_open) return;
-    const glm::vec3 p = game->avatar.position;
-    const float radius = save::reveal_radius(p.y, game->avatar.flying != 0);
+    const glm::vec3 p = game->player.position;
+    const float radius = save::reveal_radius(p.y, game->player.flying != 0);
     save::update_map_survey(*st->session->map, p.x, p.y, p.z, radius);
     for (const std::string& name :
          save::discover_landmarks(*st->session->map, p.x, p.y, p.z, radius, &landmark_name))

@@ -47,12 +47,12 @@ gpu::SceneInput player_scene(const OpenWorld& open, game::Camera& view) {
     scene.eye = view.eye;
     scene.target = view.target;
     scene.fov_y = view.fov;
-    scene.camera_w = open.game->avatar.head_under ? 1.0f : 0.0f;
+    scene.camera_w = open.game->player.head_under ? 1.0f : 0.0f;
     scene.selection = selected_block(*open.game);
     // The camera's state byte: whether the eye is inside lava.
     scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
     // In first person the arms and the item in hand are drawn; a torch or lantern lights the frame.
-    if (open.game->avatar.camera_mode == 0 && !open.game->avatar.fallen && !view.outside_body)
+    if (open.game->player.camera_mode == 0 && !open.game->avatar.fallen && !view.outside_body)
         draw_first_person(*open.game, view.eye, static_cast<float>(open.clock), scene.instances, scene.parts);
     return scene;
 }
@@ -65,7 +65,7 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
     out.camera.eye = {view.eye.x, view.eye.y, view.eye.z};
     out.camera.target = {view.target.x, view.target.y, view.target.z};
     out.camera.fov = gpu::SceneInput{}.fov_y;
-    if (game.avatar.camera_mode == 0 && !game.avatar.fallen)
+    if (game.player.camera_mode == 0 && !game.avatar.fallen)
         out.held_item_parts = draw_first_person(game, view.eye, 0.0f, out.instances, out.parts);
     gather_actor_parts(game, view.eye, 64.0f, out.instances, out.parts);
     gather_object_parts(game, view.eye, out.parts);

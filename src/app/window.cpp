@@ -206,7 +206,7 @@ void app_frame(App& app) {
                        *game, app.world->world, static_cast<float>(app.ticks.held / kTickSeconds)))
                  : std::nullopt;
         auto drawn = render_frame(app);
-        if (game && feet && open_game(app) == game) game->avatar.position = *feet;
+        if (game && feet && open_game(app) == game) game->player.position = *feet;
         if (!drawn) fail_run(app, std::move(drawn.error()));
     }
     apply_interface_requests(app);

@@ -14,8 +14,10 @@
 #include "game/actions/actions_state.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
+#include "game/core/aim.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
+#include "game/core/player.h"
 #include "game/creatures/creatures_state.h"
 #include "game/destruction/destruction_state.h"
 #include "game/gadgets/gadgets_state.h"
@@ -32,6 +34,8 @@
 namespace mf::game {
 
 struct Game {
+    Player player;  // the player's pose and condition, which every system reads
+    AimRecord aim;  // what the look ray meets
     AvatarState avatar;
     HandsState hands;
     ItemsState items;

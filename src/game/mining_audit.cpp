@@ -55,13 +55,13 @@ void build_stage(world::World& world) {
 Game audit_game(world::World& world, Block block, Slot tool, bool dreamer) {
     world::set_block_by_game(world, kFace, block);
     Game game = new_game(world, true);
-    game.avatar.mode = dreamer ? GameMode::Dreamer : GameMode::Normal;
+    game.player.mode = dreamer ? GameMode::Dreamer : GameMode::Normal;
     game.creatures.hostiles.clear();
     game.creatures.creatures.clear();
-    game.avatar.position = game.avatar.prev_position = {0.5f, 76.001f, 0.9f};
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.grounded = 1;
-    game.avatar.yaw = game.avatar.pitch = game.avatar.body_yaw = 0.0f;
+    game.player.position = game.player.prev_position = {0.5f, 76.001f, 0.9f};
+    game.player.velocity = glm::vec3(0.0f);
+    game.player.grounded = 1;
+    game.player.yaw = game.player.pitch = game.player.body_yaw = 0.0f;
     game.items.selected = 0;
     set_pack_slot(game, 0, tool, tool == kEmptyHand ? 0 : 1);
     update_aim(game, world);
@@ -101,7 +101,7 @@ Result<uint32_t> audit_block_break(world::World& world, Block block, Slot tool, 
         if (world::block_at(world, kFace) == Block::Air) {
             if (!dreamer && (pack_stock(game, item) != before || game.hands.loose_blocks.size() != 1))
                 return fail("The broken block did not drop");
-            game.avatar.position = game.avatar.prev_position = {0.5f, 76.001f, -0.4f};
+            game.player.position = game.player.prev_position = {0.5f, 76.001f, -0.4f};
             for (int i = 0; i < 60; ++i)
                 tick(game, world, false);
             if (!dreamer) {
@@ -187,12 +187,12 @@ Result<base::json::Value> run_mining_audit() {
     }
     if (r) {
         // Turning the view from outside the tick re-aims, as placing the player does.
-        game.avatar.pitch = 1.35f;
+        game.player.pitch = 1.35f;
         update_aim(game, world);
         tick(game, world, true);
         r = check(game.hands.mining.item == kEmptyCell && world::block_at(world, kFace) == Block::Stone,
                   kIdleAndWhole);
-        game.avatar.pitch = 0.0f;
+        game.player.pitch = 0.0f;
         update_aim(game, world);
     }
     if (r) {
@@ -212,7 +212,7 @@ Result<base::json::Value> run_mining_audit() {
                         "loose_blocks.len() == 1 after the save round trip");
     }
     if (r) {
-        game.avatar.position = game.avatar.prev_position = {0.5f, 76.001f, -1.0f};
+        game.player.position = game.player.prev_position = {0.5f, 76.001f, -1.0f};
         set_pack_slot(game, 9, 0, 0);
         for (int i = 0; i < 30; ++i)
             tick(game, world, false);

@@ -18,10 +18,10 @@ namespace mf::game {
 Game new_game(const world::World& world, bool populate_now) {
     Game game;
     const auto [dx, dz] = world::spawn_heading(world.seed(), world.spawn_point()[0], world.spawn_point()[2]);
-    game.avatar.yaw = game.avatar.body_yaw = std::atan2(dx, -dz);
-    game.avatar.pitch = -0.06f;
-    game.avatar.position = game.avatar.prev_position = find_free_spot(world);
-    game.avatar.velocity = glm::vec3(0.0f);
+    game.player.yaw = game.player.body_yaw = std::atan2(dx, -dz);
+    game.player.pitch = -0.06f;
+    game.player.position = game.player.prev_position = find_free_spot(world);
+    game.player.velocity = glm::vec3(0.0f);
 
     game.creatures.hostiles.reserve(16);
     game.creatures.creatures.reserve(48);
@@ -46,7 +46,7 @@ Game new_game(const world::World& world, bool populate_now) {
 
     game.wait_for_chunks = populate_now ? 0 : 1;
 
-    renew_feet_water(game, probe_water_surface(world, game.avatar.position, false), false);
+    renew_feet_water(game, probe_water_surface(world, game.player.position, false), false);
     if (populate_now) populate_beasts_around(game, world);
     update_aim(game, world);
     return game;
@@ -64,7 +64,7 @@ void give_starter_kit(Game& game) {
                                               {item::Lantern, 6},
                                               {item::Berries, 16},
                                               {item::Ladder, 8}}};
-    Pockets& pack = game.items.pocket_sets.pockets[static_cast<size_t>(game.avatar.mode) & 1];
+    Pockets& pack = game.items.pocket_sets.pockets[static_cast<size_t>(game.player.mode) & 1];
     for (const Row& row : kKit) {
         Pockets trial = pack;
         if (add_to_pack(trial, row.item, row.amount, 0, 36) == 0) pack = std::move(trial);

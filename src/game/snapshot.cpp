@@ -99,7 +99,7 @@ LooseBlock live_loose(const saved::LooseBlock& b) {
 glm::vec3 saved_position(const Game& game) {
     if (game.avatar.climb) return game.avatar.climb->end;
     if (game.avatar.quicksand.state != 2) return game.avatar.quicksand.anchor;
-    return game.avatar.position;
+    return game.player.position;
 }
 
 bool finite(glm::vec3 v) {
@@ -195,18 +195,18 @@ void unload_magazines(Storage& storage, const std::unordered_map<uint16_t, GunRo
 saved::GameSave snapshot_player(const Game& game) {
     saved::GameSave out;
     out.position = saved_position(game);
-    out.yaw = game.avatar.yaw;
-    out.pitch = game.avatar.pitch;
-    out.health = game.avatar.health;
+    out.yaw = game.player.yaw;
+    out.pitch = game.player.pitch;
+    out.health = game.player.health;
     out.fallen = game.avatar.fallen;
     out.fall_pose = game.avatar.fall_pose;
     out.remains = game.creatures.remains;
-    out.stamina = game.avatar.stamina;
-    out.mode = game.avatar.mode;
+    out.stamina = game.player.stamina;
+    out.mode = game.player.mode;
     // The save keeps no magazines: in Normal mode their rounds go back into the pack (the reserve
     // takes what does not fit), so no ammunition is lost. A Dreamer's rounds cost nothing.
     Storage storage = game.items.pocket_sets;
-    if (game.avatar.mode == GameMode::Normal) unload_magazines(storage, game.weapons.gun.rounds);
+    if (game.player.mode == GameMode::Normal) unload_magazines(storage, game.weapons.gun.rounds);
     const PackTotals totals = pack_totals(storage);
     out.counts = totals.counts;
     out.wood = totals.wood;
@@ -216,12 +216,12 @@ saved::GameSave snapshot_player(const Game& game) {
     out.bars = {saved_bar(totals.bars[0]), saved_bar(totals.bars[1])};
     out.inventory = std::move(storage);
     out.kills = game.hands.kills;
-    out.paired_finish = game.hands.paired_finish;
+    out.paired_finish = game.player.paired_finish;
     out.finish_counts = game.hands.finish_counts;
     out.selected = game.items.selected;
-    out.third_person = game.avatar.camera_mode != 0;
-    out.front_camera = game.avatar.camera_mode == 2;
-    out.flying = game.avatar.flying != 0;
+    out.third_person = game.player.camera_mode != 0;
+    out.front_camera = game.player.camera_mode == 2;
+    out.flying = game.player.flying != 0;
     out.defeated.assign(game.creatures.defeated.begin(), game.creatures.defeated.end());
     out.gathered_wilds.assign(game.creatures.gathered_wilds.begin(), game.creatures.gathered_wilds.end());
     // The pieces of a tree still toppling are not lost: they travel as loose blocks.
@@ -315,14 +315,14 @@ std::optional<PlayerFall> usable_fall(const std::optional<PlayerFall>& saved) {
 // A saved finish goes on only against a living Rirarod partner near the player, with the
 // sequence's own partner kind and every number inside what a finish can reach.
 bool usable_finish(const Finish& f, const Game& game) {
-    if (f.kind != CreatureKind::Rirarod || !(game.avatar.health > 0.0f)) return false;
+    if (f.kind != CreatureKind::Rirarod || !(game.player.health > 0.0f)) return false;
     if (game.creatures.defeated.contains(f.creature_id) || f.sequence == Sequence::Pin) return false;
     const bool partner_sequence = f.sequence == Sequence::Sidestep || f.sequence == Sequence::Leap;
     if (f.beast.has_value() != partner_sequence) return false;
     for (const float v :
          {f.center.x, f.center.y, f.center.z, f.yaw, f.creature_yaw, f.lunge, f.time, f.side, f.aim})
         if (!std::isfinite(v)) return false;
-    const glm::vec3 d = f.center - game.avatar.position;
+    const glm::vec3 d = f.center - game.player.position;
     if (!(glm::dot(d, d) < 20.0f) || f.lunge < -0.8f || f.lunge > 1.9f || !(std::abs(f.aim) < 1.2f))
         return false;
     const float length = models::finish_script(static_cast<uint8_t>(f.sequence)).end;
@@ -332,17 +332,17 @@ bool usable_finish(const Finish& f, const Game& game) {
 // The water and the ground around a restored player; where the area is not known yet the player
 // is on dry land in the air until the first tick looks.
 void restore_water_and_ground(Game& game, const world::World& world, bool area_known) {
-    AvatarState& a = game.avatar;
-    a.submerged =
-        area_known && !a.flying && point_under_water(world, a.position + glm::vec3(0.0f, 0.58f, 0.0f));
-    a.eye_height = a.submerged ? 1.52f : 1.61f;
-    a.head_under = 0;
+    game.player.submerged = area_known && !game.player.flying &&
+                            point_under_water(world, game.player.position + glm::vec3(0.0f, 0.58f, 0.0f));
+    game.player.eye_height = game.player.submerged ? 1.52f : 1.61f;
+    game.player.head_under = 0;
     if (area_known) {
-        a.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
-        renew_feet_water(game, probe_water_surface(world, a.position, a.head_under != 0), a.head_under != 0);
+        game.player.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+        renew_feet_water(game, probe_water_surface(world, game.player.position, game.player.head_under != 0),
+                         game.player.head_under != 0);
     }
-    a.grounded = area_known && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world,
-                                              a.position - glm::vec3(0.0f, 0.025f, 0.0f));
+    game.player.grounded = area_known && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world,
+                                                        game.player.position - glm::vec3(0.0f, 0.025f, 0.0f));
 }
 
 }  // namespace
@@ -419,28 +419,28 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     }
     game.creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
     const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
-    game.avatar.position = game.avatar.prev_position = place;
+    game.player.position = game.player.prev_position = place;
     stage_done("position");
 
     // State. The game is fresh from `new_game`, so the player's short timers are already at rest.
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.yaw = game.avatar.body_yaw = wrap_turn(save.yaw);
-    game.avatar.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
-    game.avatar.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
+    game.player.velocity = glm::vec3(0.0f);
+    game.player.yaw = game.player.body_yaw = wrap_turn(save.yaw);
+    game.player.pitch = std::isfinite(save.pitch) ? std::clamp(save.pitch, -1.43f, 1.4f) : 0.0f;
+    game.player.health = std::isfinite(save.health) ? std::clamp(save.health, 0.0f, 1.0f) : 1.0f;
     game.avatar.fall_pose = restore_fall_pose(save.fall_pose);
     game.avatar.fallen.reset();
-    if (game.avatar.health == 0.0f) {
+    if (game.player.health == 0.0f) {
         // A save made while the player lay fallen: its fall, or a fresh one facing the body.
         game.avatar.fallen = usable_fall(save.fallen);
         if (!game.avatar.fallen) {
             const std::vector<FallJoint> pose = game.avatar.fall_pose;
             begin_player_fall(game, 0.0f, 0.0f);
             game.avatar.fall_pose = pose;
-            sweep_fall_room(*game.avatar.fallen, world, game.avatar.position);
+            sweep_fall_room(*game.avatar.fallen, world, game.player.position);
         }
     }
-    game.avatar.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
-    game.avatar.mode = save.mode;
+    game.player.stamina = std::isfinite(save.stamina) ? std::clamp(save.stamina, 0.0f, 1.0f) : 1.0f;
+    game.player.mode = save.mode;
     if (save.inventory) {
         game.items.pocket_sets = *save.inventory;
     } else {
@@ -473,10 +473,10 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.items.gain_counts.clear();
     game.items.gain_stamps.clear();
     game.items.gain_generation = 0;
-    game.avatar.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
+    game.player.camera_mode = save.third_person ? (save.front_camera ? 2 : 1) : 0;
     // Only a Dreamer flies.
-    game.avatar.flying = save.flying && game.avatar.mode == GameMode::Dreamer ? 1 : 0;
-    game.avatar.flight_weight = game.avatar.flying ? 1.0f : 0.0f;
+    game.player.flying = save.flying && game.player.mode == GameMode::Dreamer ? 1 : 0;
+    game.avatar.flight_weight = game.player.flying ? 1.0f : 0.0f;
     game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
     // Beasts and creatures are not saved: the populate stage places the beasts again.
     game.creatures.hostiles.clear();
@@ -485,17 +485,17 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.creatures.spawn_counter = 0;
     game.effects.debris.clear();
     game.hands.finish_counts = save.finish_counts;
-    game.hands.paired_finish.reset();
+    game.player.paired_finish.reset();
     game.hands.finish_pending = 0;
     if (save.paired_finish && usable_finish(*save.paired_finish, game))
-        game.hands.paired_finish = save.paired_finish;
+        game.player.paired_finish = save.paired_finish;
     stage_done("state");
 
     // Water and ground. Where the chunks are still awaited, the player is neither in water nor
     // on the ground until they come.
     const bool area_known =
-        !game.wait_for_chunks || world.is_chunk_loaded(base::floor_to<int32_t>(game.avatar.position.x),
-                                                       base::floor_to<int32_t>(game.avatar.position.z));
+        !game.wait_for_chunks || world.is_chunk_loaded(base::floor_to<int32_t>(game.player.position.x),
+                                                       base::floor_to<int32_t>(game.player.position.z));
     restore_water_and_ground(game, world, area_known);
     game.events.sounds.clear();
     stage_done("water_ground");
@@ -505,30 +505,30 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
 
     // The beast of a finish under way stands again where the finish holds it; the finish ends
     // at once unless a killing blow may open one.
-    if (game.hands.paired_finish) {
-        const Finish& f = *game.hands.paired_finish;
+    if (game.player.paired_finish) {
+        const Finish& f = *game.player.paired_finish;
         std::erase_if(game.creatures.hostiles,
                       [&](const HostileCreature& c) { return c.id == f.creature_id; });
         const glm::vec3 at = f.center - glm::vec3(0.0f, f.beast ? 0.594f : 1.012f, 0.0f);
         put_back_beast(game, f.creature_id, f.kind, at, f.creature_yaw, f.creature_health);
-        game.avatar.body_yaw = f.yaw;
+        game.player.body_yaw = f.yaw;
         if (!game.hands.finish_hold) end_paired_finish(game);
     }
     // The player sits in the saved boat again only while it floats whole and the player lives;
     // the boarding line is not news after a load.
     if (save.riding && *save.riding < game.ships.boats.size() &&
-        game.ships.boats[*save.riding].health > 0.0f && game.avatar.health > 0.0f) {
+        game.ships.boats[*save.riding].health > 0.0f && game.player.health > 0.0f) {
         const size_t said = game.events.chat.size();
         board_boat(game, *save.riding);
         const glm::vec3 seat{boat_bob(game.ships.boats[*save.riding]) * glm::vec4(0.0f, 0.38f, 0.12f, 1.0f)};
-        game.avatar.position = game.avatar.prev_position = seat - glm::vec3(0.0f, seat_hip_height(), 0.0f);
+        game.player.position = game.player.prev_position = seat - glm::vec3(0.0f, seat_hip_height(), 0.0f);
         game.events.chat.resize(std::min(game.events.chat.size(), said));
     }
     // The first vessel in flight is piloted again while the player lives; none stays in flight.
     game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
     game.spacecraft.rocket.reset();
     for (size_t i = 0; i < game.spacecraft.rockets.size(); ++i) {
-        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket && game.avatar.health > 0.0f)
+        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket && game.player.health > 0.0f)
             game.spacecraft.rocket = i;
         game.spacecraft.rockets[i].flying = false;
     }
@@ -539,7 +539,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // The berth's index is the saved list's; it follows its vessel into the kept list.
     const auto berth_at = [&](uint64_t index, const std::vector<std::optional<size_t>>& kept,
                               glm::vec3 local) -> std::optional<size_t> {
-        if (index >= kept.size() || !finite(local) || !(game.avatar.health > 0.0f)) return std::nullopt;
+        if (index >= kept.size() || !finite(local) || !(game.player.health > 0.0f)) return std::nullopt;
         return kept[index];
     };
     // Taking the helm or the controls again says nothing after a load either.
@@ -549,7 +549,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             game.ships.ship_berth = save.ship_berth;
             game.ships.ship_berth->ship = *at;
             const saved::Ship& ship = game.ships.ships[*at];
-            game.avatar.position = game.avatar.prev_position =
+            game.player.position = game.player.prev_position =
                 glm::vec3(ship_model_matrix(ship) * glm::vec4(save.ship_berth->local, 1.0f));
             if (save.ship_berth->helm && std::holds_alternative<saved::Afloat>(ship.state)) {
                 const size_t said = game.events.chat.size();
@@ -565,7 +565,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             game.spacecraft.craft_berth->craft = *at;
             game.spacecraft.craft_aboard = static_cast<uint32_t>(*at);
             const saved::Craft& craft = game.spacecraft.crafts[*at];
-            game.avatar.position = game.avatar.prev_position =
+            game.player.position = game.player.prev_position =
                 craft.position + craft.rotation * save.craft_berth->local;
             const bool working = std::holds_alternative<saved::Flying>(craft.state) ||
                                  std::holds_alternative<saved::Landed>(craft.state);

@@ -88,7 +88,7 @@ constexpr StageStep kNotBuilt = nullptr;
 // The tick head: the clock, the position at the start of the tick, the item in hand, and the debris.
 Flow move_effects(Game& game, world::World&, FrameInput&) {
     game.clock += kTick;
-    game.avatar.prev_position = game.avatar.position;
+    game.player.prev_position = game.player.position;
     track_held_item(game);
     advance_debris(game.effects);
     return Flow::Next;
@@ -97,9 +97,9 @@ Flow move_effects(Game& game, world::World&, FrameInput&) {
 // How much of a living Normal-mode player the plants hide, for the prompt and the hunters' sight.
 void track_plant_cover(Game& game, const world::World& world) {
     AvatarState& av = game.avatar;
-    const bool hidden = av.mode == GameMode::Normal && av.health > 0.0f;
-    av.plant_cover = hidden ? concealment_at(world, av.position) : 0.0f;
-    av.cover_crouched = hidden ? av.crouched : 0;
+    const bool hidden = game.player.mode == GameMode::Normal && game.player.health > 0.0f;
+    av.plant_cover = hidden ? concealment_at(world, game.player.position) : 0.0f;
+    av.cover_crouched = hidden ? game.player.crouched : 0;
 }
 
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
@@ -113,7 +113,7 @@ Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow note_recent_stage(Game& game, world::World&, FrameInput&) {
-    note_pack_gains(game.items, game.avatar.mode);
+    note_pack_gains(game.items, game.player.mode);
     return Flow::Next;
 }
 
@@ -145,17 +145,17 @@ Flow workbenches_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow ships_stage(Game& game, world::World&, FrameInput&) {
-    advance_decks(game.avatar);
+    advance_decks(game.player, game.avatar);
     return Flow::Next;
 }
 
 Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
-    advance_fluids_stage(world, game.avatar.position, game.events.sounds);
+    advance_fluids_stage(world, game.player.position, game.events.sounds);
     return Flow::Next;
 }
 
 Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
-    blaze(world, game.avatar.position, game.effects, game.events.sounds);
+    blaze(world, game.player.position, game.effects, game.events.sounds);
     gather_leaf_emitters(game, world);
     return Flow::Next;
 }
@@ -163,14 +163,14 @@ Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
 // The splash droplets fly and the drops on the body run down it and fall.
 Flow water_fx_stage(Game& game, world::World& world, FrameInput&) {
     advance_splashes(game.effects.splash, world);
-    step_water_drops(game.effects, game.avatar.position, game.avatar.body_yaw, game.avatar.gait_phase,
-                     game.avatar.velocity, world);
+    step_water_drops(game.effects, game.player.position, game.player.body_yaw, game.avatar.gait_phase,
+                     game.player.velocity, world);
     return Flow::Next;
 }
 
 Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
     tick_creatures(game, world);
-    age_dying_beasts(game.creatures.hostiles, world, game.hands.paired_finish);
+    age_dying_beasts(game.creatures.hostiles, world, game.player.paired_finish);
     return Flow::Next;
 }
 
@@ -233,7 +233,7 @@ Flow populate_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
-    if (!game.hands.paired_finish && game.avatar.health > 0.0f) step_hostile_creatures(game, world);
+    if (!game.player.paired_finish && game.player.health > 0.0f) step_hostile_creatures(game, world);
     // A held energy weapon takes both buttons, as a gun does: the left aims, the right fires.
     const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
     if (!riding &&
@@ -281,7 +281,7 @@ constexpr std::array<Stage, 39> kStages{{
      [](Game& g, world::World& w, FrameInput&) {
          // The wreckage keeps a timer of its own inside the stage's.
          Instant wrecks = std::chrono::steady_clock::now();
-         advance_craft_wreckage(g.spacecraft.wreckage, w, g.avatar.position);
+         advance_craft_wreckage(g.spacecraft.wreckage, w, g.player.position);
          diag::mark_section(wrecks, "crafts_wrecks");
          return Flow::Next;
      },
@@ -360,11 +360,11 @@ static_assert(kFirstPlayerStage < kStages.size() && kAimStage < kStages.size());
 // above, or a stray negative, lives on) or a paired finish under way, whose step belongs to the
 // finisher code.
 bool player_branch_ends(Game& game, world::World& world, FrameInput& input) {
-    if (game.avatar.health == 0.0f) {
+    if (game.player.health == 0.0f) {
         fallen_player(game, world, input);
         return true;
     }
-    if (!game.hands.paired_finish) return false;
+    if (!game.player.paired_finish) return false;
     paired_finish_step(game, world);
     return true;
 }

@@ -71,7 +71,7 @@ Result<Value::Object> character_views(ProbeContext& ctx, const ProbeCamera& over
         if (!frame) return fail(std::move(frame.error()));
         auto shot = save_probe_shot(ctx, t.shot);
         if (!shot) return fail(std::move(shot.error()));
-        if (auto c = check_view_toggle(step, ctx.game->avatar.camera_mode, actors.parts.size(),
+        if (auto c = check_view_toggle(step, ctx.game->player.camera_mode, actors.parts.size(),
                                        actors.held_item_parts);
             !c)
             return fail(std::move(c.error()));

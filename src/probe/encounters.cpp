@@ -84,12 +84,12 @@ game::Game encounter_game(const world::World& world, const glm::vec3& feet, cons
     g.creatures.creatures.clear();
     g.creatures.hostiles.clear();
     g.creatures.wilds.clear();
-    g.avatar.position = feet;
-    g.avatar.prev_position = feet;
+    g.player.position = feet;
+    g.player.prev_position = feet;
     // Forward is (sin yaw, −cos yaw).
-    g.avatar.yaw = std::atan2(facing.x, -facing.z);
-    g.avatar.body_yaw = g.avatar.yaw;
-    g.avatar.camera_mode = 2;
+    g.player.yaw = std::atan2(facing.x, -facing.z);
+    g.player.body_yaw = g.player.yaw;
+    g.player.camera_mode = 2;
     return g;
 }
 

@@ -33,33 +33,33 @@ game::Game figure_game(world::World& world, game::Slot item) {
     game::Game game = game::new_game(world, true);
     // On the found stage, the body turned a little from the camera and the head less.
     const FigureStage stage = find_figure_stage(world, 0.91f, 3.65f);
-    game.avatar.position = stage.feet;
-    game.avatar.prev_position = stage.feet;
-    game.avatar.body_yaw = stage.yaw - 0.32f;
-    game.avatar.yaw = stage.yaw - 0.14f;
-    game.avatar.pitch = 0.0f;
+    game.player.position = stage.feet;
+    game.player.prev_position = stage.feet;
+    game.player.body_yaw = stage.yaw - 0.32f;
+    game.player.yaw = stage.yaw - 0.14f;
+    game.player.pitch = 0.0f;
     game.clock = 1.2f;
     game::set_game_mode(game, game::GameMode::Dreamer);
     game::set_bar_slot(game, item, 0);
     game::track_held_item(game);
     // Past the switch: the hand shows the new item, not the one it replaced.
     game.items.held_swap_time = 1.0f;
-    game.avatar.camera_mode = 2;
+    game.player.camera_mode = 2;
     return game;
 }
 
 // The horizontal direction the figure faces: toward the front view's eye.
 std::array<float, 2> facing_of(const game::Game& game, const world::World& world) {
     const game::PlayerView view = game::player_view(game, world);
-    const float dx = view.eye.x - game.avatar.position.x;
-    const float dz = view.eye.z - game.avatar.position.z;
+    const float dx = view.eye.x - game.player.position.x;
+    const float dz = view.eye.z - game.player.position.z;
     const float l = std::sqrt(dx * dx + dz * dz);
     if (!(l > 1e-4f)) return {0.0f, 1.0f};
     return {dx / l, dz / l};
 }
 
 std::array<float, 3> feet_of(const game::Game& game) {
-    return {game.avatar.position.x, game.avatar.position.y, game.avatar.position.z};
+    return {game.player.position.x, game.player.position.y, game.player.position.z};
 }
 
 Figure draw_figure(const game::Game& game, const world::World& world, PlayerActorsFn draw, std::string name,
@@ -205,7 +205,7 @@ std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
 
 Figure flight_figure(world::World& world, PlayerActorsFn draw) {
     game::Game game = figure_game(world, game::kEmptyHand);
-    glm::vec3& p = game.avatar.position;
+    glm::vec3& p = game.player.position;
     // Lifted well clear of the highest ground around, at least 8 above the stage.
     int32_t highest = std::numeric_limits<int32_t>::min();
     const int32_t x = base::floor_to<int32_t>(p.x), z = base::floor_to<int32_t>(p.z);
@@ -213,13 +213,13 @@ Figure flight_figure(world::World& world, PlayerActorsFn draw) {
         for (const int32_t dz : {-4, 0, 4})
             highest = std::max(highest, world::world_height_at(world, x + dx, z + dz));
     p.y = std::max(float(std::max(3, highest)) + 10.0f, p.y + 8.0f);
-    game.avatar.prev_position = p;
-    game.avatar.flying = 1;
-    game.avatar.grounded = 0;
+    game.player.prev_position = p;
+    game.player.flying = 1;
+    game.player.grounded = 0;
     game.avatar.flight_weight = 1.0f;
     game.avatar.speed = 8.1f;
     // From the side and a little ahead.
-    const float yaw = game.avatar.body_yaw;
+    const float yaw = game.player.body_yaw;
     const float c = std::cos(yaw), s = std::sin(yaw);
     const glm::vec3 eye = p + glm::vec3(3.38f * c + 0.92f * s, 1.46f, 3.38f * s - 0.92f * c);
     return draw_figure(game, world, draw, "dreamer-flight",
@@ -247,7 +247,7 @@ std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw) {
                 game.hands.melee_swing.item = game::item::Sword;
                 game.hands.melee_swing.kind = 0;
                 game.hands.melee_swing.time = 0.22f;
-                game.hands.melee_swing.yaw = game.avatar.yaw;
+                game.hands.melee_swing.yaw = game.player.yaw;
             }
             std::array<float, 2> facing = facing_of(game, world);
             if (std::string_view(camera) == "side") facing = side_of(facing);
@@ -264,14 +264,14 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
     for (const GripRow& row : kGrips) {
         game::Game game = figure_game(world, row.item);
         clear_creatures(game);
-        game.avatar.yaw = game.avatar.body_yaw;
+        game.player.yaw = game.player.body_yaw;
         game.hands.guard_weight = row.guard;
         game.hands.guarding = row.guard > 0.0f ? 1 : 0;
         Figure f = draw_figure(game, world, draw, std::string("grip-") + row.name, {});
         const std::optional<glm::mat4> fist = game::right_hand_anchor(f.actors.parts);
         if (!fist) panic("visible right fist");
         const glm::vec3 F((*fist)[3]);
-        const float phi = game.avatar.body_yaw;
+        const float phi = game.player.body_yaw;
         const glm::vec3 fwd(std::sin(phi), 0.0f, -std::cos(phi)), side(std::cos(phi), 0.0f, std::sin(phi));
         const std::string_view name(row.name);
         glm::vec3 focus = F + 0.07f * fwd + glm::vec3(0.0f, 0.05f, 0.0f);
@@ -297,13 +297,13 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
         for (const auto& [view, mode] : {std::pair{"first", uint8_t{0}}, std::pair{"front", uint8_t{2}}}) {
             game::Game game = figure_game(world, game::item::Sword);
             clear_creatures(game);
-            game.avatar.yaw = game.avatar.body_yaw;
-            game.avatar.camera_mode = mode;
+            game.player.yaw = game.player.body_yaw;
+            game.player.camera_mode = mode;
             game::MeleeSwing& s = game.hands.melee_swing;
             s.item = game::item::Sword;
             s.kind = 0;
             s.time = phase.time;
-            s.yaw = game.avatar.body_yaw;
+            s.yaw = game.player.body_yaw;
             s.hit = phase.time >= 0.18f ? 1 : 0;
             s.chained = 0;
             game.hands.combo_step = 0;

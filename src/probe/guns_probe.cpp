@@ -51,7 +51,7 @@ void reset_handling(game::Game& game, float pitch) {
     game::update_held_gun(game, {});
     game.weapons.gun.shots.clear();
     game.weapons.gun_effects.list.particles.clear();
-    game.avatar.pitch = pitch;
+    game.player.pitch = pitch;
 }
 
 void give(game::Game& game, const game::GunSpec& gun) {
@@ -114,7 +114,7 @@ std::vector<std::array<float, 3>> smoke_fan(std::array<float, 3> eye, std::array
 GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     game::Game game = game::new_game(world, true);
     game::set_game_mode(game, game::GameMode::Dreamer);
-    game.avatar.camera_mode = 0;
+    game.player.camera_mode = 0;
 
     Value::Array per_gun;
     Value::Array silent;
@@ -123,7 +123,7 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
         game.weapons.gun.shots.clear();
         game.weapons.gun_effects.list.particles.clear();
         give(game, gun);
-        const float p0 = game.avatar.pitch;
+        const float p0 = game.player.pitch;
         hold(game, kTriggerHold, gun_hold_ticks(gun.spin_up));
         hold(game, kTriggerFire, 1);
         hold(game, kTriggerNone, 3);
@@ -137,7 +137,7 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
                                 {"rounds", Value(rounds)},
                                 {"fx", Value(uint64_t(fx.size()))},
                                 {"glow_fx", Value(glow)},
-                                {"kick_deg", number_or_null((game.avatar.pitch - p0) * 57.29578f)}}));
+                                {"kick_deg", number_or_null((game.player.pitch - p0) * 57.29578f)}}));
         if (rounds == 0) silent.push_back(Value(gun.id));
         reset_handling(game, 0.0f);
         if (gun.model) {
@@ -181,16 +181,16 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     out.shots.push_back(capture(game, world, draw, "guns-flash"));
 
     equip_probe_gun(game, "belt-lmg");
-    game.avatar.camera_mode = 1;
+    game.player.camera_mode = 1;
     for (int i = 0; i < 12; ++i) {
         hold(game, kTriggerFire, 1);
         game::tick_shots(game, world);
     }
     out.shots.push_back(capture(game, world, draw, "guns-third-person-lmg"));
-    game.avatar.camera_mode = 0;
+    game.player.camera_mode = 0;
 
     equip_probe_gun(game, "rocket-launcher");
-    game.avatar.pitch = -0.6f;
+    game.player.pitch = -0.6f;
     const uint64_t edits_before = world.collect_edits().size();
     hold(game, kTriggerFire, 1);
     uint64_t blast_tick = 300;

@@ -56,7 +56,7 @@ const game::Creature* find_pet(const game::Game& game, uint64_t id) {
 double pet_gap(const game::Game& game, uint64_t id) {
     const game::Creature* c = find_pet(game, id);
     if (!c) return std::numeric_limits<double>::quiet_NaN();
-    const glm::vec3 d = c->position - game.avatar.position;
+    const glm::vec3 d = c->position - game.player.position;
     return std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
 }
 
@@ -107,7 +107,7 @@ Value natural_spawning(world::World& world) {
         game::FrameInput input{};
         game::game_tick(g, world, input);
     }
-    const glm::vec3 p = g.avatar.position;
+    const glm::vec3 p = g.player.position;
     const world::Column column =
         world::sample_column_cached(world.seed(), int32_t(std::floor(p.x)), int32_t(std::floor(p.z)));
     uint64_t animals = 0, pets = 0;
@@ -150,7 +150,7 @@ Value biome_creature_probe(world::World& world) {
     PetRuns runs;
     runs.id = g.creatures.creatures.back().id;
     hold_lure(g, true);
-    const double health_start = g.avatar.health;
+    const double health_start = g.player.health;
     const double gap_summoned = pet_gap(g, runs.id);
     run_tovalin(runs, g, world, 2, false);
     const double gap_no_lure = pet_gap(g, runs.id);
@@ -165,7 +165,7 @@ Value biome_creature_probe(world::World& world) {
     const bool fleeing = pet && pet->state == kFleeing;
 
     const glm::vec3 view = game::view_bob_offset(g);
-    const game::LookTarget look{g.clock, g.avatar.position + glm::vec3(0.0f, 1.6f, 0.0f)};
+    const game::LookTarget look{g.clock, g.player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
     std::vector<models::PosedPart> parts;
     game::draw_creatures(g.creatures, view, world::detail_factor(), parts, every_tile_in, &look);
 
@@ -192,7 +192,7 @@ Value biome_creature_probe(world::World& world) {
     o.emplace("gap_after_struck_3s", number_or_null(gap_struck));
     o.emplace("fleeing_after_struck", Value(fleeing));
     o.emplace("ranger_health_start", number_or_null(health_start));
-    o.emplace("ranger_health_end", number_or_null(g.avatar.health));
+    o.emplace("ranger_health_end", number_or_null(g.player.health));
     o.emplace("attack_clips", Value(uint64_t(rig.attacks.size())));
     o.emplace("attack_cry", Value(nullptr));
     o.emplace("parts_drawn", Value(uint64_t(parts.size())));

@@ -174,7 +174,7 @@ Result<void> save_open_world(SaveStore& store, const world::World& world, const 
     WorldMeta meta =
         found ? std::move(*found) : WorldMeta{.name = default_world_name(world.seed()), .created = now};
     meta.last_played = now;
-    meta.mode = mode_text(game.avatar.mode);
+    meta.mode = mode_text(game.player.mode);
     meta.options = saved.generator;
     if (auto r = write_world_meta(store.folder, key, meta); !r)
         base::log("World metadata: {}", r.error().chain());

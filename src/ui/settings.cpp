@@ -261,7 +261,7 @@ void game_tab(const TabArea& a) {
     paint_section_heading(a.p, {left, top}, translate("settings.game.presentation"), s);
     settings_label_and_hint(a, left + 12 * s, top + 58 * s, translate("settings.game.bodies"),
                             translate("settings.game.bodies_hint"), a.width - 24 * s);
-    paint_section_heading(a.p, {left, top + 110 * s}, translate("settings.game.events.chat"), s);
+    paint_section_heading(a.p, {left, top + 110 * s}, translate("settings.game.chat"), s);
     static constexpr std::pair<const char*, const char*> rows[] = {
         {"mode", "/gc dreamer"}, {"weather", "/weather rain"}, {"time", "/time sunset"}};
     for (size_t k = 0; k < std::size(rows); ++k) {

@@ -36,20 +36,20 @@ size_t shaped_bones(const models::Model& m) {
 
 TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     game::Game g;
-    g.avatar.position = {3, 70, -4};
+    g.player.position = {3, 70, -4};
     const size_t ranger = shaped_bones(*models::player_rig().model);
     for (uint8_t mode : {0, 1, 2}) {
-        g.avatar.camera_mode = mode;
+        g.player.camera_mode = mode;
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
+        gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
         EXPECT_EQ(parts.size(), mode == 0 ? 0u : ranger) << int(mode);
     }
     // Standing on its feet at the avatar's place.
-    g.avatar.camera_mode = 1;
+    g.player.camera_mode = 1;
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
+    gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
     for (const auto& p : parts) {
         EXPECT_NEAR(p.model[3].x, 3.0f, 0.6f);
         EXPECT_GT(p.model[3].y, 69.9f);
@@ -59,9 +59,9 @@ TEST(Actors, TheAvatarShowsOnlyOutsideTheHead) {
     g.avatar.fallen = game::PlayerFall{};
     g.avatar.fallen->time = 1.58f;
     for (uint8_t mode : {0, 1}) {
-        g.avatar.camera_mode = mode;
+        g.player.camera_mode = mode;
         parts.clear();
-        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
+        gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
         EXPECT_EQ(parts.size(), ranger) << int(mode);
         for (const auto& p : parts)
             EXPECT_LT(p.model[3].y, 71.0f);
@@ -81,14 +81,14 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
     };
     for (const Case& c : cases) {
         game::Game g;
-        g.avatar.position = {4, 70, -9};
-        g.avatar.yaw = c.yaw;
-        g.avatar.pitch = c.pitch;
+        g.player.position = {4, 70, -9};
+        g.player.yaw = c.yaw;
+        g.player.pitch = c.pitch;
         g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
         g.items.selected = 0;
         ASSERT_EQ(game::held_item(g), c.item);
         g.items.held_item = c.item;
-        const glm::vec3 eye = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
+        const glm::vec3 eye = g.player.position + glm::vec3(0.0f, g.player.eye_height, 0.0f);
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
         draw_first_person(g, eye, 3.5f, instances, parts);
@@ -111,7 +111,7 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
     }
     // A dead avatar shows nothing of itself.
     game::Game dead;
-    dead.avatar.health = 0.0f;
+    dead.player.health = 0.0f;
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
     draw_first_person(dead, {0, 0, 0}, 0.0f, instances, parts);
@@ -133,13 +133,13 @@ TEST(Actors, FirstPersonShowsTheHeldItemAndASpriteFacesTheEye) {
     };
     for (const Case& c : cases) {
         game::Game g;
-        g.avatar.position = {4, 70, -9};
-        g.avatar.yaw = c.yaw;
-        g.avatar.pitch = c.pitch;
+        g.player.position = {4, 70, -9};
+        g.player.yaw = c.yaw;
+        g.player.pitch = c.pitch;
         g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
         g.items.selected = 0;
         g.items.held_item = c.item;
-        const glm::vec3 eye = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
+        const glm::vec3 eye = g.player.position + glm::vec3(0.0f, g.player.eye_height, 0.0f);
         const glm::vec3 ahead(std::sin(c.yaw) * std::cos(c.pitch), std::sin(c.pitch),
                               -std::cos(c.yaw) * std::cos(c.pitch));
         const glm::mat4 to_screen = glm::perspective(1.2f, 16.0f / 9.0f, 0.05f, 100.0f) *
@@ -184,14 +184,14 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
     };
     for (const Case& c : cases) {
         game::Game g;
-        g.avatar.position = {3, 70, -4};
-        g.avatar.camera_mode = 1;
+        g.player.position = {3, 70, -4};
+        g.player.camera_mode = 1;
         g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
         g.items.selected = 0;
         g.items.held_item = c.item;
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        gather_actor_parts(g, g.avatar.position, 64.0f, instances, parts);
+        gather_actor_parts(g, g.player.position, 64.0f, instances, parts);
         EXPECT_GE(parts.size(), ranger + c.extra_parts) << c.item;
         if (c.item != game::kFirstGun) EXPECT_EQ(parts.size(), ranger + c.extra_parts) << c.item;
         EXPECT_EQ(instances.size(), c.instances) << c.item;
@@ -211,13 +211,13 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
 // lies across the back, behind the torso, its grip over the shoulder and its tip low.
 TEST(Actors, AFlyingPlayerCarriesTheSwordOnTheBack) {
     game::Game g;
-    g.avatar.position = {0, 70, 0};
+    g.player.position = {0, 70, 0};
     g.items.pocket_sets.pockets[0].bar[0] = {game::item::Sword, 1};
     g.items.selected = 0;
     g.items.held_item = game::item::Sword;
-    g.avatar.flying = 1;
+    g.player.flying = 1;
     g.avatar.flight_weight = 1.0f;
-    const glm::vec3 eye = g.avatar.position + glm::vec3(0.0f, g.avatar.eye_height, 0.0f);
+    const glm::vec3 eye = g.player.position + glm::vec3(0.0f, g.player.eye_height, 0.0f);
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
     EXPECT_EQ(draw_first_person(g, eye, 0.0f, instances, parts), 0u);
@@ -228,13 +228,13 @@ TEST(Actors, AFlyingPlayerCarriesTheSwordOnTheBack) {
     EXPECT_EQ(draw_first_person(g, eye, 0.0f, instances, parts), 1u) << "the blade during a swing";
     g.hands.melee_swing = {};
 
-    g.avatar.camera_mode = 1;
+    g.player.camera_mode = 1;
     parts.clear();
     draw_player_avatar(g, instances, parts);
     const models::PlayerRig& rig = models::player_rig();
     std::vector<models::PosedPart> body;
-    const std::vector<glm::mat4> world =
-        game::pose_figure(g.avatar, g.clock, game::arms_pose_input(g), std::nullopt, body, std::nullopt);
+    const std::vector<glm::mat4> world = game::pose_figure(
+        g.player, g.avatar, g.clock, game::arms_pose_input(g), std::nullopt, body, std::nullopt);
     const glm::mat4& torso = world[rig.torso];
     const glm::vec3 back = glm::normalize(glm::vec3(torso[2])), up = glm::normalize(glm::vec3(torso[1]));
     const models::PosedPart& sword = parts.back();
@@ -284,7 +284,7 @@ TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
     g.ships.boats.push_back({});
     g.ships.boats[0].position = {1, 62, 1};
     std::vector<models::PosedPart> parts;
-    gather_object_parts(g, g.avatar.position, parts);
+    gather_object_parts(g, g.player.position, parts);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(glm::vec3(parts[0].model[3]), glm::vec3(10.5f, 64.0f, -2.5f));
     EXPECT_NEAR(parts[1].model[3].y, 62.28f, 1e-5f);
@@ -309,7 +309,7 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     f.sequence = game::Sequence::Leap;
     f.time = 0.4f;
     f.side = -1.0f;
-    g.hands.paired_finish = f;
+    g.player.paired_finish = f;
     const auto played = finish_of(g, hound);
     ASSERT_TRUE(played);
     EXPECT_FLOAT_EQ(played->time, 0.4f);
@@ -319,14 +319,14 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     other.id = 8;
     EXPECT_FALSE(finish_of(g, other));
     // The avatar seen from behind holds the script's pose: its right arm matches the sampled one.
-    g.avatar.camera_mode = 1;
-    g.avatar.position = {0, 64, 0};
+    g.player.camera_mode = 1;
+    g.player.position = {0, 64, 0};
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
     draw_player_avatar(g, instances, parts);
     const models::PlayerRig& rig = models::player_rig();
     const auto want = models::pose_world_matrices(*rig.model, models::finisher_pose(4, 0.4f),
-                                                  glm::translate(glm::mat4(1.0f), g.avatar.position));
+                                                  glm::translate(glm::mat4(1.0f), g.player.position));
     size_t k = 0;
     for (size_t b = 0; b < rig.model->bones.size(); ++b) {
         if (!rig.model->bones[b].shape) continue;
@@ -340,7 +340,7 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     // During the finish the arms are busy only by the arm envelope: flying with the arm up, not.
     g.avatar.flight_weight = 1.0f;
     EXPECT_FALSE(models::arms_occupied(game::figure_arms_state(g, game::item::Sword)));
-    g.hands.paired_finish.reset();
+    g.player.paired_finish.reset();
     EXPECT_TRUE(models::arms_occupied(game::figure_arms_state(g, game::item::Sword)));
 }
 
@@ -375,7 +375,7 @@ TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {
 
 TEST(Actors, WildSwimmersAreDrawnAndPropsAreNot) {
     game::Game g;
-    g.avatar.camera_mode = 0;
+    g.player.camera_mode = 0;
     game::Wild fish;
     fish.catch_kind = 5;
     fish.previous = {0, 60, 1};
@@ -397,7 +397,7 @@ TEST(Actors, WildSwimmersAreDrawnAndPropsAreNot) {
 
 TEST(Actors, TheOutlineFollowsTheAimedBlockOnly) {
     game::Game g;
-    game::AimRecord& aim = g.hands.aim;
+    game::AimRecord& aim = g.aim;
     aim.cell = {4, 61, -9};
     struct Case {
         const char* what;
@@ -415,7 +415,7 @@ TEST(Actors, TheOutlineFollowsTheAimedBlockOnly) {
     for (const Case& c : cases) {
         aim.target_kind = c.kind;
         aim.state = c.state;
-        g.avatar.health = c.health;
+        g.player.health = c.health;
         if (c.fallen)
             g.avatar.fallen.emplace();
         else

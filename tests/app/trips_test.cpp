@@ -313,7 +313,7 @@ TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {
     Arrival hell = travel_to_world(home, g, session, save::HellPlace{}, arrival, 1, 1);
     EXPECT_EQ(hell.world.seed(), world::hell_seed(kSeed));
     EXPECT_EQ(hell.world.kind(), world::WorldKind::Hell);
-    EXPECT_EQ(hell.game.avatar.position, arrival);
+    EXPECT_EQ(hell.game.player.position, arrival);
     // The workbench stays behind; the pack, the worked rocks and the clock go along.
     EXPECT_TRUE(hell.game.items.workbenches.empty());
     EXPECT_EQ(game::pack_totals(hell.game.items.pocket_sets).counts, pack);

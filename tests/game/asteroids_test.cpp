@@ -39,13 +39,13 @@ uint16_t uses_of(const sky::OrbitRock& rock) {
 // A player looking along −z at the rock, the eye 2 blocks off the rock's touch sphere.
 Game player_facing(world::World& w, const sky::OrbitRock& rock, GameMode mode) {
     Game g = testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
-    g.avatar.mode = mode;
-    g.avatar.yaw = 0.0f;
-    g.avatar.pitch = 0.0f;
-    g.avatar.position = {0.0f, 0.0f, 0.0f};
-    const glm::vec3 eye_offset = view_bob_offset(g) - g.avatar.position;
+    g.player.mode = mode;
+    g.player.yaw = 0.0f;
+    g.player.pitch = 0.0f;
+    g.player.position = {0.0f, 0.0f, 0.0f};
+    const glm::vec3 eye_offset = view_bob_offset(g) - g.player.position;
     const glm::vec3 eye = rock.center + glm::vec3(0.0f, 0.0f, 0.92f * rock.radius + 0.4f + 2.0f);
-    g.avatar.position = g.avatar.prev_position = eye - eye_offset;
+    g.player.position = g.player.prev_position = eye - eye_offset;
     return g;
 }
 
@@ -111,7 +111,7 @@ TEST(AsteroidTouch, TheTickMinesWithTheMiningWishHeld) {
     const sky::OrbitRock rock = belt_rock();
     world::World w = testing::make_test_world();
     Game g = player_facing(w, rock, GameMode::Dreamer);
-    g.avatar.flying = 1;
+    g.player.flying = 1;
     for (int tick = 0; tick < 40 && uses_of(rock) == 0; ++tick) {
         FrameInput in;
         in.mine_held = 1;
@@ -128,38 +128,38 @@ TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
     {
         Game g =
             testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
-        g.avatar.position = rock.center + glm::vec3(0.0f, 0.0f, rock.radius + 3.0f);
-        g.avatar.velocity = glm::vec3(0.0f);
+        g.player.position = rock.center + glm::vec3(0.0f, 0.0f, rock.radius + 3.0f);
+        g.player.velocity = glm::vec3(0.0f);
         belt_and_near_bodies(g);
         const float pull = 0.6f * std::min(rock.radius / 140.0f + 0.35f, 2.6f) / 60.0f;
-        EXPECT_NEAR(g.avatar.velocity.z, -pull, 1e-6f);
-        EXPECT_NEAR(g.avatar.velocity.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(g.player.velocity.z, -pull, 1e-6f);
+        EXPECT_NEAR(g.player.velocity.x, 0.0f, 1e-6f);
         EXPECT_NE(g.avatar.space_notices & 16u, 0u) << "the belt greets the player once";
-        g.avatar.flying = 1;
-        g.avatar.velocity = glm::vec3(0.0f);
+        g.player.flying = 1;
+        g.player.velocity = glm::vec3(0.0f);
         belt_and_near_bodies(g);
-        EXPECT_EQ(g.avatar.velocity, glm::vec3(0.0f)) << "a flying player is not drawn";
+        EXPECT_EQ(g.player.velocity, glm::vec3(0.0f)) << "a flying player is not drawn";
     }
     // Inside a rock: back on its shrunk sphere, the inward speed gone.
     {
         Game g =
             testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
-        g.avatar.position = rock.center + glm::vec3(0.0f, 0.0f, 0.5f * rock.radius);
-        g.avatar.velocity = {1.0f, 0.0f, -5.0f};
+        g.player.position = rock.center + glm::vec3(0.0f, 0.0f, 0.5f * rock.radius);
+        g.player.velocity = {1.0f, 0.0f, -5.0f};
         belt_and_near_bodies(g);
-        EXPECT_NEAR(glm::length(g.avatar.position - rock.center), 0.92f * rock.radius + 0.9f, 0.01f);
-        EXPECT_GT(g.avatar.velocity.z, -1e-5f) << "no speed into the rock";
-        EXPECT_NEAR(g.avatar.velocity.x, 1.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(g.player.position - rock.center), 0.92f * rock.radius + 0.9f, 0.01f);
+        EXPECT_GT(g.player.velocity.z, -1e-5f) << "no speed into the rock";
+        EXPECT_NEAR(g.player.velocity.x, 1.0f, 1e-4f);
     }
     // Near Verdance: 0.15 of the body's pull, toward −z, and its line once.
     {
         Game g =
             testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
-        g.avatar.position = {-9000.0f, 23000.0f, 9000.0f};
-        g.avatar.velocity = glm::vec3(0.0f);
+        g.player.position = {-9000.0f, 23000.0f, 9000.0f};
+        g.player.velocity = glm::vec3(0.0f);
         belt_and_near_bodies(g);
         const float s = 1412.0f / 2000.0f;
-        EXPECT_NEAR(g.avatar.velocity.z, -0.8f * 18.4f * s * s * 0.15f / 60.0f, 1e-6f);
+        EXPECT_NEAR(g.player.velocity.z, -0.8f * 18.4f * s * s * 0.15f / 60.0f, 1e-6f);
         EXPECT_NE(g.avatar.space_notices & 32u, 0u);
         const size_t lines = g.events.chat.size();
         belt_and_near_bodies(g);

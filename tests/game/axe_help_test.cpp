@@ -33,7 +33,7 @@ size_t times_sounded(const Game& g, std::string_view name) {
 
 Game area_game() {
     Game g;
-    g.avatar.position = {float(kAreaX), float(kAreaY), float(kAreaZ)};
+    g.player.position = {float(kAreaX), float(kAreaY), float(kAreaZ)};
     return g;
 }
 
@@ -78,7 +78,7 @@ TEST(AxeHelp, OpensWithWhatTheHatchetStillNeeds) {
         EXPECT_EQ(times_said(g, "chat.axe.need_hatchet"), c.can_craft ? 0u : 1u);
     }
     Game dreamer = area_game();
-    dreamer.avatar.mode = GameMode::Dreamer;
+    dreamer.player.mode = GameMode::Dreamer;
     EXPECT_TRUE(axe_help_needs(dreamer).can_craft);
 }
 
@@ -118,8 +118,8 @@ std::optional<world::PlacedTree> stand_by_a_tree(Game& g, const world::World& w)
     const auto trees = world::trees_around(w.seed(), float(kAreaX), float(kAreaZ), 200.0f);
     if (trees.empty()) return std::nullopt;
     const world::PlacedTree& t = trees.front();
-    g.avatar.position = {t.x + 1.5f, t.y, t.z};
-    g.hands.aim.tree = {1, {t.cell_x, t.cell_z}, 1.2f};
+    g.player.position = {t.x + 1.5f, t.y, t.z};
+    g.aim.tree = {1, {t.cell_x, t.cell_z}, 1.2f};
     return t;
 }
 

@@ -34,7 +34,7 @@ struct BlockTrees : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, X - 8, X + 12, Z - 8, Z + 8);
-        g.avatar.yaw = g.avatar.pitch = 0.0f;
+        g.player.yaw = g.player.pitch = 0.0f;
         world::put_block(w, {TX, Y + 1, Z}, Block::Grass, 0);
         fill(w, TX - 1, TX + 1, Y + 6, Y + 7, Z - 1, Z + 1, Block::Leaves);
         fill(w, TX, TX, Y + 2, Y + 6, Z, Z, Block::Log);
@@ -131,9 +131,9 @@ TEST_F(BlockTrees, FarFoliageStaysInTheWorld) {
 
 // With the player at the base the fall follows the look; in Dreamer mode the body yields nothing.
 TEST_F(BlockTrees, AtTheBaseTheLookChoosesTheSide) {
-    g.avatar.position = {TX + 0.55f, Y + 2.0f, Z + 0.5f};
-    g.avatar.yaw = 0.0f;  // looking toward -z
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.position = {TX + 0.55f, Y + 2.0f, Z + 0.5f};
+    g.player.yaw = 0.0f;  // looking toward -z
+    g.player.mode = GameMode::Dreamer;
     break_log(Y + 2);
     ASSERT_EQ(g.hands.toppling.size(), 1u);
     const ToppleBody& body = g.hands.toppling[0];

@@ -45,9 +45,9 @@ TEST(NewGameFacing, TheViewLooksAlongTheSpawnHeading) {
             const Game g = new_game(w, false);
             const float len = std::hypot(dx, dz);
             ASSERT_GT(len, 0.0f);
-            EXPECT_NEAR(std::sin(g.avatar.yaw), dx / len, 1e-4f) << seed;
-            EXPECT_NEAR(-std::cos(g.avatar.yaw), dz / len, 1e-4f) << seed;
-            EXPECT_EQ(g.avatar.body_yaw, g.avatar.yaw);
+            EXPECT_NEAR(std::sin(g.player.yaw), dx / len, 1e-4f) << seed;
+            EXPECT_NEAR(-std::cos(g.player.yaw), dz / len, 1e-4f) << seed;
+            EXPECT_EQ(g.player.body_yaw, g.player.yaw);
             if (std::abs(dz / len) > 0.1f) ++turned;
         }
     }
@@ -73,7 +73,7 @@ TEST(PlayerWater, SubmersionWeightIsTheDepthOver1_43OnEveryPlacement) {
         state_of(w).spawn_point = {at.x, at.y, at.z};
         Game created = new_game(w, false);
         Game respawned = new_game(w, false);
-        respawned.avatar.health = 0.0f;
+        respawned.player.health = 0.0f;
         respawn_player(respawned, w);
         Game placed = new_game(w, false);
         place_player_at(placed, w, at + glm::vec3(0.0f, 0.4f, 0.0f), 0.0f, 0.0f);
@@ -94,9 +94,9 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     pool(w, 0);
     state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     Game g = new_game(w, false);
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     respawn_player(g, w);
-    ASSERT_EQ(g.avatar.health, 1.0f);
+    ASSERT_EQ(g.player.health, 1.0f);
     FrameInput still;
     still.look_applied = 1;
     const auto ticks = [&](int n) {
@@ -107,10 +107,10 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     };
     ticks(84);  // 1.4 s
     hurt_player(g, 0.25f, {1.0f, 0.0f, 0.0f});
-    EXPECT_EQ(g.avatar.health, 1.0f) << "hurt within 1.5 s of the respawn";
+    EXPECT_EQ(g.player.health, 1.0f) << "hurt within 1.5 s of the respawn";
     ticks(12);  // 1.6 s
     hurt_player(g, 0.25f, {1.0f, 0.0f, 0.0f});
-    EXPECT_NEAR(g.avatar.health, 0.75f, 1e-6f) << "not hurt after the grace time";
+    EXPECT_NEAR(g.player.health, 0.75f, 1e-6f) << "not hurt after the grace time";
 }
 
 // The fall's side, whether it goes forward and its heading, from the blow's direction (x, z)
@@ -136,7 +136,7 @@ TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
     };
     for (const Case& c : cases) {
         Game g = new_game(w, false);
-        g.avatar.body_yaw = g.avatar.yaw = c.body_yaw;
+        g.player.body_yaw = g.player.yaw = c.body_yaw;
         begin_player_fall(g, c.x, c.z);
         ASSERT_TRUE(g.avatar.fallen.has_value());
         const auto where = ::testing::Message() << "yaw " << c.body_yaw << " blow " << c.x << ", " << c.z;
@@ -155,7 +155,7 @@ TEST(PlayerFallPose, TheFallKeepsThePosedBody) {
     pool(w, 0);
     state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     Game g = new_game(w, false);
-    g.avatar.body_yaw = 0.7f;
+    g.player.body_yaw = 0.7f;
     begin_player_fall(g, 1.0f, 0.0f);
     const auto& pose = g.avatar.fall_pose;
     ASSERT_GE(pose.size(), 8u) << "a whole body of parts";
@@ -168,14 +168,14 @@ TEST(PlayerFallPose, TheFallKeepsThePosedBody) {
         hi = glm::max(hi, at);
     }
     // The parts stand over the feet, from the legs to the head.
-    const glm::vec3 feet = g.avatar.position;
+    const glm::vec3 feet = g.player.position;
     EXPECT_LT(glm::length(glm::vec2(lo.x, lo.z) - glm::vec2(feet.x, feet.z)), 1.0f);
     EXPECT_LT(glm::length(glm::vec2(hi.x, hi.z) - glm::vec2(feet.x, feet.z)), 1.0f);
     EXPECT_GT(hi.y - lo.y, 0.8f);
     EXPECT_GT(lo.y, feet.y - 0.2f);
     // A turned body gives turned parts: the same figure at yaw 0 differs.
     Game straight = new_game(w, false);
-    straight.avatar.body_yaw = 0.0f;
+    straight.player.body_yaw = 0.0f;
     begin_player_fall(straight, 1.0f, 0.0f);
     ASSERT_EQ(straight.avatar.fall_pose.size(), pose.size());
     EXPECT_NE(straight.avatar.fall_pose[0].transform, pose[0].transform);
@@ -193,13 +193,13 @@ TEST(PlayerFallPose, QuicksandFallLeavesTheBodyWhereTheSandHeldIt) {
     q.anchor = {kAreaX + 0.25f, static_cast<float>(kAreaY), kAreaZ + 0.75f};
     q.surface = static_cast<float>(kAreaY) + 1.0f;
     q.depth = 1.7f;
-    g.avatar.position = {kAreaX + 3.0f, static_cast<float>(kAreaY) + 2.0f, kAreaZ - 2.0f};
-    g.avatar.velocity = {1.0f, -3.0f, 2.0f};
-    g.avatar.body_yaw = 1.25f;
+    g.player.position = {kAreaX + 3.0f, static_cast<float>(kAreaY) + 2.0f, kAreaZ - 2.0f};
+    g.player.velocity = {1.0f, -3.0f, 2.0f};
+    g.player.body_yaw = 1.25f;
     begin_player_fall(g, 0.0f, 1.0f);
     const glm::vec3 held{kAreaX + 0.25f, static_cast<float>(kAreaY) + 1.0f - 1.7f, kAreaZ + 0.75f};
-    EXPECT_EQ(g.avatar.position, held);
-    EXPECT_EQ(g.avatar.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(g.player.position, held);
+    EXPECT_EQ(g.player.velocity, glm::vec3(0.0f));
     EXPECT_EQ(g.avatar.quicksand.state, 2u);
     EXPECT_EQ(g.avatar.sunk_body.anchor, held);
     EXPECT_EQ(g.avatar.sunk_body.anchor_yaw, 1.25f);
@@ -220,7 +220,7 @@ TEST(PlayerRespawn, FrostFollowsTheColdAndTheRespawnClearsIt) {
     game_tick(g, w, still);
     EXPECT_GT(frost_intensity(), 0.3f);
     EXPECT_NEAR(frost_intensity(), g.avatar.chill, 1e-6f);
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     respawn_player(g, w);
     EXPECT_EQ(g.avatar.chill, 0.0f);
     EXPECT_EQ(frost_intensity(), 0.0f);

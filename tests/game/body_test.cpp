@@ -51,11 +51,11 @@ void floor_at(world::World& w, int32_t r = 12) {
 
 Game game_at(world::World& w, glm::vec3 at, GameMode mode = GameMode::Normal) {
     Game g = new_game(w, false);
-    g.avatar.position = g.avatar.prev_position = at;
-    g.avatar.velocity = glm::vec3(0.0f);
-    g.avatar.yaw = g.avatar.body_yaw = 0.0f;  // facing -z
-    g.avatar.pitch = 0.0f;
-    g.avatar.mode = mode;
+    g.player.position = g.player.prev_position = at;
+    g.player.velocity = glm::vec3(0.0f);
+    g.player.yaw = g.player.body_yaw = 0.0f;  // facing -z
+    g.player.pitch = 0.0f;
+    g.player.mode = mode;
     g.creatures.hostiles.clear();
     g.events.sounds.clear();
     return g;
@@ -137,12 +137,12 @@ TEST(BodyCollision, RunningIntoWallsNeverEntersThem) {
         Game g = game_at(w, {kX, kY, kZ});
         for (int t = 0; t < 180; ++t) {
             step(g, w, keys(strafe, forward, false, false, true));
-            ASSERT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.avatar.position)) << t;
-            ASSERT_GE(g.avatar.position.y, kY - 0.001f);
+            ASSERT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position)) << t;
+            ASSERT_GE(g.player.position.y, kY - 0.001f);
         }
-        if (forward > 0.0f) EXPECT_NEAR(g.avatar.position.z, kAreaZ - 3 + 0.28f, 0.06f);
-        if (strafe > 0.0f) EXPECT_NEAR(g.avatar.position.x, kAreaX + 3 - 0.28f, 0.06f);
-        EXPECT_TRUE(g.avatar.grounded);
+        if (forward > 0.0f) EXPECT_NEAR(g.player.position.z, kAreaZ - 3 + 0.28f, 0.06f);
+        if (strafe > 0.0f) EXPECT_NEAR(g.player.position.x, kAreaX + 3 - 0.28f, 0.06f);
+        EXPECT_TRUE(g.player.grounded);
     }
 }
 
@@ -190,7 +190,7 @@ TEST(BodyCollision, TallWideFloorCavePropsBlockTheBody) {
     state_of(w).cave_props.cells[{kAreaX + 1, kAreaY, kAreaZ}] = prop(1.2f, 0.4f, false, true);
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(1.0f, 0.0f), 90);
-    EXPECT_NEAR(g.avatar.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
+    EXPECT_NEAR(g.player.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
 }
 
 // A standing tree's trunk is an upright cylinder from 0.2 below its foot to its trunk's height.
@@ -230,7 +230,7 @@ TEST(BodyCollision, TreeTrunksBlockTheBody) {
     state_of(w).trees.standing.front().y = kY;
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(1.0f, 0.0f), 90);
-    EXPECT_NEAR(g.avatar.position.x, t.x - r - kPlayerHalfWidth, 0.01f);
+    EXPECT_NEAR(g.player.position.x, t.x - r - kPlayerHalfWidth, 0.01f);
 }
 
 // The decoration blocks bodies by its own rules: ground props by their turned footprint at 0.85
@@ -554,12 +554,12 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     for (const Case& c : cases) {
         set_difficulty(w.seed(), c.difficulty);
         Game g = game_at(w, {kX, kY, kZ});
-        g.avatar.health = c.health;
+        g.player.health = c.health;
         g.avatar.hurt_cooldown = c.cooldown;
         g.hands.shield_up = c.shield ? 1 : 0;
         g.hands.shield_charge = 0.5f;
         hurt_player(g, c.damage, {1.0f, 0.0f, 0.0f});
-        EXPECT_NEAR(g.avatar.health, c.health_after, 1e-5f) << c.what;
+        EXPECT_NEAR(g.player.health, c.health_after, 1e-5f) << c.what;
         EXPECT_EQ(g.avatar.fallen.has_value(), c.fell) << c.what;
         if (c.cue) {
             const SoundCue* cue = find_cue(g, c.cue);
@@ -579,18 +579,18 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     // Dreamer mode takes nothing; a fall without a direction uses the body's facing.
     Game d = game_at(w, {kX, kY, kZ}, GameMode::Dreamer);
     hurt_player(d, 5.0f, {0, 0, 0});
-    EXPECT_EQ(d.avatar.health, 1.0f);
+    EXPECT_EQ(d.player.health, 1.0f);
     Game f = game_at(w, {kX, kY, kZ});
-    f.avatar.body_yaw = 1.0f;
+    f.player.body_yaw = 1.0f;
     begin_player_fall(f, 0.0f, 0.0f);
     ASSERT_TRUE(f.avatar.fallen);
     EXPECT_NEAR(std::remainder(f.avatar.fallen->heading - 1.0f, 2.0f * kBodyPi), 0.0f, 1e-5f);
     EXPECT_EQ(f.avatar.fallen->start_heading, 1.0f);
     // After the respawn, a hit within 1.5 s does nothing.
     respawn_player(f, w);
-    EXPECT_EQ(f.avatar.health, 1.0f);
+    EXPECT_EQ(f.player.health, 1.0f);
     hurt_player(f, 0.5f, {0, 0, 1});
-    EXPECT_EQ(f.avatar.health, 1.0f);
+    EXPECT_EQ(f.player.health, 1.0f);
     EXPECT_NE(find_cue(f, "respawn"), nullptr);
 }
 
@@ -605,7 +605,7 @@ TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
     EXPECT_FLOAT_EQ(g.hands.shield_hit_flash, 0.35f);
     EXPECT_NEAR(g.hands.shield_charge, 0.68f, 1e-6f);
     EXPECT_TRUE(g.hands.shield_up);
-    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_EQ(g.player.health, 1.0f);
     const SoundCue* hit = find_cue(g, "gadget_shield_hit");
     ASSERT_NE(hit, nullptr);
     EXPECT_FLOAT_EQ(hit->volume, 0.7f);
@@ -617,7 +617,7 @@ TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
     EXPECT_EQ(g.hands.shield_hit_flash, 0.0f);
     hurt_player(g, 0.1f, {1.0f, 0.0f, 0.0f});
     EXPECT_FLOAT_EQ(g.hands.shield_hit_flash, 0.35f);
-    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_EQ(g.player.health, 1.0f);
 }
 
 TEST(BodyDamage, ARowedBoatTakesHalfTheBlow) {
@@ -683,12 +683,12 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
     int jumps = 0;
     for (int t = 0; t < 120; ++t) {
         step(g, w, keys(0, 0, true));
-        top = std::max(top, g.avatar.position.y);
+        top = std::max(top, g.player.position.y);
         jumps = count_cues(g, "jump");
     }
     EXPECT_EQ(jumps, 1);
     EXPECT_NEAR(top - kY, 1.147f, 0.01f);
-    EXPECT_TRUE(g.avatar.grounded);
+    EXPECT_TRUE(g.player.grounded);
 
     // Landing at -20 after gravity: 0.6097 × the difficulty factor; at -5 only "land".
     struct Case {
@@ -707,11 +707,11 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
     for (const Case& c : cases) {
         set_difficulty(w.seed(), c.difficulty);
         Game l = game_at(w, {kX, kY + 0.05f, kZ});
-        l.avatar.grounded = 0;
-        l.avatar.velocity.y = c.speed + 18.4f / 60.0f;  // the step applies gravity before the move
+        l.player.grounded = 0;
+        l.player.velocity.y = c.speed + 18.4f / 60.0f;  // the step applies gravity before the move
         step(l, w, keys(0, 0));
-        EXPECT_TRUE(l.avatar.grounded) << c.speed;
-        EXPECT_NEAR(1.0f - l.avatar.health, c.damage, 2e-4f) << c.speed;
+        EXPECT_TRUE(l.player.grounded) << c.speed;
+        EXPECT_NEAR(1.0f - l.player.health, c.damage, 2e-4f) << c.speed;
         if (c.cue) {
             const SoundCue* cue = find_cue(l, c.cue);
             ASSERT_NE(cue, nullptr) << c.speed;
@@ -729,11 +729,11 @@ TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {
     world::World w = make_test_world();
     floor_at(w, 30);
     Game g = game_at(w, {kX, kY, kZ});
-    g.avatar.stamina = 0.05f;
+    g.player.stamina = 0.05f;
     step(g, w, keys(0, 1, false, false, true), 30);
     EXPECT_TRUE(g.avatar.exhausted);
     EXPECT_LT(g.avatar.speed, 4.4f);  // walking, not running
-    g.avatar.stamina = 0.24f;
+    g.player.stamina = 0.24f;
     step(g, w, keys(0, 1, false, false, true), 60);
     EXPECT_FALSE(g.avatar.exhausted);
     EXPECT_GT(g.avatar.speed, 11.0f);
@@ -744,11 +744,11 @@ TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {
     world::put_block(w, {kAreaX + 10, kAreaY + 1, kAreaZ}, world::Block::Stone, 2);  // a top slab
     Game c = game_at(w, {kAreaX + 10.5f, kY, kAreaZ + 2.5f});
     step(c, w, keys(0, 1, false, true), 75);  // crouch-walk under the slab
-    EXPECT_TRUE(c.avatar.crouched);
-    EXPECT_LT(c.avatar.position.z, kAreaZ + 1.0f);
+    EXPECT_TRUE(c.player.crouched);
+    EXPECT_LT(c.player.position.z, kAreaZ + 1.0f);
     step(c, w, keys(0, 0), 5);
-    EXPECT_TRUE(c.avatar.crouched);
-    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerCrouchHeight, w, c.avatar.position));
+    EXPECT_TRUE(c.player.crouched);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerCrouchHeight, w, c.player.position));
 }
 
 TEST(BodyLedge, JumpAgainstAWallGrabsTheEdgeAndClimbsUp) {
@@ -767,11 +767,11 @@ TEST(BodyLedge, JumpAgainstAWallGrabsTheEdgeAndClimbsUp) {
     EXPECT_NE(find_cue(g, "ledge_grab"), nullptr);
     EXPECT_NEAR(g.avatar.hang->top, kY + 3.0f, 1e-4f);
     EXPECT_EQ(g.avatar.hang->facing, glm::vec3(0, 0, -1));
-    EXPECT_LT(g.avatar.stamina, 1.0f);
+    EXPECT_LT(g.player.stamina, 1.0f);
     // Hanging still: no fall, the body stays off the wall.
     step(g, w, keys(0, 0), 20);
     ASSERT_TRUE(g.avatar.hang);
-    EXPECT_NEAR(g.avatar.position.y, kY + 3.0f - 1.7f, 0.01f);
+    EXPECT_NEAR(g.player.position.y, kY + 3.0f - 1.7f, 0.01f);
     // Jump climbs up; the climb ends standing on the top.
     step(g, w, keys(0, 0, true));
     EXPECT_FALSE(g.avatar.hang);
@@ -779,10 +779,10 @@ TEST(BodyLedge, JumpAgainstAWallGrabsTheEdgeAndClimbsUp) {
     EXPECT_FLOAT_EQ(g.avatar.regrab_cooldown, 0.3f);
     step(g, w, keys(0, 0), 60);
     EXPECT_FALSE(g.avatar.climb);
-    EXPECT_NEAR(g.avatar.position.y, kY + 3.0f, 0.01f);
-    EXPECT_LT(g.avatar.position.z, kAreaZ - 1.0f);
-    EXPECT_TRUE(g.avatar.grounded);
-    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.avatar.position));
+    EXPECT_NEAR(g.player.position.y, kY + 3.0f, 0.01f);
+    EXPECT_LT(g.player.position.z, kAreaZ - 1.0f);
+    EXPECT_TRUE(g.player.grounded);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
 }
 
 TEST(BodyLedge, HangingDrainsStaminaThenSlipsAndStaminaGatesTheClimb) {
@@ -793,9 +793,9 @@ TEST(BodyLedge, HangingDrainsStaminaThenSlipsAndStaminaGatesTheClimb) {
     LedgeHang h;
     h.top = kY + 3.0f;
     h.facing = {0, 0, -1};
-    h.start = h.target = g.avatar.position;
+    h.start = h.target = g.player.position;
     g.avatar.hang = h;
-    g.avatar.stamina = 0.05f;
+    g.player.stamina = 0.05f;
     step(g, w, keys(0, 0, true));  // too early to climb
     step(g, w, keys(0, 0, false), 8);
     step(g, w, keys(0, 0, true));  // 0.06 needed: refused, keeps hanging
@@ -820,38 +820,38 @@ TEST(BodyWater, SwimFloatDiveDrownAndSurface) {
     fill(w, kAreaX - 8, kAreaX + 8, kAreaY - 10, kAreaY - 1, kAreaZ - 8, kAreaZ + 8, world::Block::Water);
     Game g = game_at(w, {kX, kY - 3.0f, kZ});
     step(g, w, keys(0, 0), 240);
-    EXPECT_TRUE(g.avatar.submerged);
-    EXPECT_NEAR(g.avatar.position.y, kY - 1.29f, 0.1f);  // floats with the feet 1.29 under the surface
-    EXPECT_FALSE(g.avatar.head_under);
+    EXPECT_TRUE(g.player.submerged);
+    EXPECT_NEAR(g.player.position.y, kY - 1.29f, 0.1f);  // floats with the feet 1.29 under the surface
+    EXPECT_FALSE(g.player.head_under);
     // Crouch dives: at most 2.6 down, reached on the tenth tick from rest.
-    g.avatar.velocity = glm::vec3(0.0f);
+    g.player.velocity = glm::vec3(0.0f);
     step(g, w, keys(0, 0, false, true), 9);
-    EXPECT_GT(g.avatar.velocity.y, -2.6f);
+    EXPECT_GT(g.player.velocity.y, -2.6f);
     step(g, w, keys(0, 0, false, true));
-    EXPECT_NEAR(g.avatar.velocity.y, -2.6f, 1e-4f);
+    EXPECT_NEAR(g.player.velocity.y, -2.6f, 1e-4f);
     // Held at the bottom, the air runs out in 10 s, then 0.09 per hurt.
     step(g, w, keys(0, 0, false, true), 100);
-    ASSERT_TRUE(g.avatar.head_under);
+    ASSERT_TRUE(g.player.head_under);
     const float breath = g.avatar.breath;
     step(g, w, keys(0, 0, false, true), static_cast<int>(std::ceil(breath * 60.0f)) + 1);
     EXPECT_EQ(g.avatar.breath, 0.0f);
-    EXPECT_NEAR(g.avatar.health, 0.91f, 1e-4f);
+    EXPECT_NEAR(g.player.health, 0.91f, 1e-4f);
     step(g, w, keys(0, 0, false, true), 33);
-    EXPECT_NEAR(g.avatar.health, 0.82f, 1e-4f);
+    EXPECT_NEAR(g.player.health, 0.82f, 1e-4f);
     // Swimming toward the surface refills the 10 s of air in 3.85 s.
     step(g, w, keys(0, 0, true), 300);
-    EXPECT_FALSE(g.avatar.head_under);
+    EXPECT_FALSE(g.player.head_under);
     const float air_before = g.avatar.breath;
     step(g, w, keys(0, 0, true), 60);
     EXPECT_NEAR(g.avatar.breath - air_before, 2.6f, 0.01f);
     // Crawl speed: 2.55 swimming, up to 5.1 crawling.
     step(g, w, keys(0, 1, false, false, true), 60);
     EXPECT_TRUE(g.avatar.crawling);
-    EXPECT_NEAR(std::hypot(g.avatar.velocity.x, g.avatar.velocity.z), 5.1f, 0.1f);
+    EXPECT_NEAR(std::hypot(g.player.velocity.x, g.player.velocity.z), 5.1f, 0.1f);
     // In Dreamer mode the air never drops.
     Game d = game_at(w, {kX, kY - 9.0f, kZ}, GameMode::Dreamer);
     step(d, w, keys(0, 0, false, true), 120);
-    EXPECT_TRUE(d.avatar.head_under);
+    EXPECT_TRUE(d.player.head_under);
     EXPECT_EQ(d.avatar.breath, 10.0f);
 }
 
@@ -864,8 +864,8 @@ TEST(BodyWater, LevelledCellSurface) {
     Game in = game_at(w, {kX, kY + 0.4f - 0.58f, kZ});
     step(out, w, keys(0, 0));
     step(in, w, keys(0, 0));
-    EXPECT_FALSE(out.avatar.submerged);
-    EXPECT_TRUE(in.avatar.submerged);
+    EXPECT_FALSE(out.player.submerged);
+    EXPECT_TRUE(in.player.submerged);
 }
 
 TEST(BodyLadder, ClimbsAtASetSpeedWithRungSounds) {
@@ -874,16 +874,16 @@ TEST(BodyLadder, ClimbsAtASetSpeedWithRungSounds) {
     fill(w, kAreaX, kAreaX, kAreaY, kAreaY + 8, kAreaZ, kAreaZ, world::Block::Ladder);
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(0, 0, true), 20);
-    EXPECT_NEAR(g.avatar.velocity.y, 2.9f, 1e-4f);
-    const float climbed = g.avatar.position.y - kY;
+    EXPECT_NEAR(g.player.velocity.y, 2.9f, 1e-4f);
+    const float climbed = g.player.position.y - kY;
     EXPECT_NEAR(climbed, 2.9f * 19.0f / 60.0f, 0.05f);
     // Every 0.48 climbed sounds one rung.
-    EXPECT_EQ(count_cues(g, "ladder_rung"), static_cast<int>(std::floor((g.avatar.position.y) / 0.48f)) -
+    EXPECT_EQ(count_cues(g, "ladder_rung"), static_cast<int>(std::floor((g.player.position.y) / 0.48f)) -
                                                 static_cast<int>(std::floor(kY / 0.48f)));
     // Neither key: the player holds on.
-    const float y = g.avatar.position.y;
+    const float y = g.player.position.y;
     step(g, w, keys(0, 0), 30);
-    EXPECT_NEAR(g.avatar.position.y, y, 1e-4f);
+    EXPECT_NEAR(g.player.position.y, y, 1e-4f);
 }
 
 // ---- Flight, gadgets and the sky ----
@@ -895,19 +895,19 @@ TEST(BodyFlight, DreamerFlightSpeedsAndNoGravity) {
     FrameInput toggle = keys(0, 0);
     toggle.fly_key = 1;
     step(g, w, toggle);
-    ASSERT_TRUE(g.avatar.flying);
+    ASSERT_TRUE(g.player.flying);
     step(g, w, keys(0, 0), 60);
-    EXPECT_NEAR(g.avatar.position.y, kY + 5.0f, 0.01f);  // hovers
+    EXPECT_NEAR(g.player.position.y, kY + 5.0f, 0.01f);  // hovers
     step(g, w, keys(0, 0, true), 3);
-    EXPECT_NEAR(g.avatar.velocity.y, 7.0f * 0.78f, 1e-4f);
+    EXPECT_NEAR(g.player.velocity.y, 7.0f * 0.78f, 1e-4f);
     // Sprinting boosts toward 200 in Dreamer mode: 13 × 1.5^b.
-    g.avatar.position.y = kY + 20.0f;
+    g.player.position.y = kY + 20.0f;
     step(g, w, keys(0, 1, false, false, true), 60);
     EXPECT_NEAR(g.avatar.fly_boost, 1.0f, 1e-3f);
-    g.avatar.mode = GameMode::Normal;
+    g.player.mode = GameMode::Normal;
     g.avatar.fly_boost = 0.0f;
     step(g, w, keys(0, 1, false, false, true), 120);
-    EXPECT_NEAR(std::hypot(g.avatar.velocity.x, g.avatar.velocity.z), 13.0f, 0.05f);
+    EXPECT_NEAR(std::hypot(g.player.velocity.x, g.player.velocity.z), 13.0f, 0.05f);
 }
 
 TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
@@ -917,30 +917,30 @@ TEST(BodyFlight, GadgetsGliderBootsJetpackAndGrapple) {
     Game g = game_at(w, {kX, kY + 30.0f, kZ});
     set_pack_slot(g, g.items.selected, 478, 1);  // the glider in hand
     g.items.held_item = 478;
-    g.avatar.grounded = 0;
+    g.player.grounded = 0;
     step(g, w, keys(0, 0), 120);
     EXPECT_TRUE(g.avatar.gliding);
-    EXPECT_NEAR(g.avatar.velocity.y, -2.2f, 1e-3f);
+    EXPECT_NEAR(g.player.velocity.y, -2.2f, 1e-3f);
     // Gravity boots cancel 60% of gravity in the air.
     Game b = game_at(w, {kX, kY + 30.0f, kZ});
     set_pack_slot(b, b.items.selected, 479, 1);  // the boots stay on only while they are in the pack
     b.avatar.boots_on = 1;
-    b.avatar.grounded = 0;
+    b.player.grounded = 0;
     step(b, w, keys(0, 0));
-    EXPECT_NEAR(b.avatar.velocity.y, -0.4f * 18.4f / 60.0f, 1e-4f);
+    EXPECT_NEAR(b.player.velocity.y, -0.4f * 18.4f / 60.0f, 1e-4f);
     // The jetpack hover climbs at 23 − 18.4 per s² until 9.
     Game j = game_at(w, {kX, kY, kZ});
     j.avatar.jetpack_on = 1;
     step(j, w, keys(0, 0), 60);
-    EXPECT_NEAR(j.avatar.velocity.y, 4.6f, 0.05f);
-    EXPECT_NEAR(std::hypot(j.avatar.velocity.x, j.avatar.velocity.z), 1.875f, 0.01f);  // carried forward
+    EXPECT_NEAR(j.player.velocity.y, 4.6f, 0.05f);
+    EXPECT_NEAR(std::hypot(j.player.velocity.x, j.player.velocity.z), 1.875f, 0.01f);  // carried forward
     // A grappling line of 29 lets go on jump in the air; at 30 it holds.
     for (const float length : {29.0f, 30.0f}) {
         Game h = game_at(w, {kX, kY + 10.0f, kZ});
         set_pack_slot(h, h.items.selected, item::GrappleHook, 1);  // any other item lets go
-        h.avatar.grounded = 0;
+        h.player.grounded = 0;
         h.avatar.grapple.state = 0;
-        h.avatar.grapple.anchor = h.avatar.position + glm::vec3(0.0f, 0.9f + length, 0.0f);
+        h.avatar.grapple.anchor = h.player.position + glm::vec3(0.0f, 0.9f + length, 0.0f);
         h.avatar.grapple.length = length;
         step(h, w, keys(0, 0, true));
         EXPECT_EQ(h.avatar.grapple.state == -2, length < 30.0f) << length;
@@ -952,21 +952,21 @@ TEST(BodySky, HighFallSpaceFlightAndTheirGravity) {
     Game f = game_at(w, {kX, 900.0f, kZ});
     step(f, w, keys(0, 0));
     const float g900 = 18.4f * (1.0f - 0.9f * 0.7407407f) * std::pow(48000.0f / 48900.0f, 2.0f);
-    EXPECT_NEAR(f.avatar.velocity.y, -g900 / 60.0f, 1e-4f);
-    EXPECT_FALSE(f.avatar.grounded);
+    EXPECT_NEAR(f.player.velocity.y, -g900 / 60.0f, 1e-4f);
+    EXPECT_FALSE(f.player.grounded);
     // From y = 300 a fall keeps accelerating past the walking world's terminal speed cap.
     Game h = game_at(w, {kX, 400.0f, kZ});
     step(h, w, keys(0, 0), 240);
-    EXPECT_LT(h.avatar.velocity.y, -27.0f);
+    EXPECT_LT(h.player.velocity.y, -27.0f);
     // At y = 5000 over the overworld a dreamer is in space flight: weightless, no gravity (a
     // player in Normal mode dies of the vacuum there).
     Game s = game_at(w, {kX, 5000.0f, kZ});
-    s.avatar.mode = GameMode::Dreamer;
+    s.player.mode = GameMode::Dreamer;
     step(s, w, keys(0, 0), 60);
     EXPECT_TRUE(s.avatar.weightless);
-    EXPECT_NEAR(s.avatar.velocity.y, -0.0005f * 60.0f, 1e-4f);
+    EXPECT_NEAR(s.player.velocity.y, -0.0005f * 60.0f, 1e-4f);
     step(s, w, keys(0, 1, false, false, true), static_cast<int>(11.2f * 60.0f));
-    EXPECT_NEAR(glm::length(s.avatar.velocity), 60.0f, 0.5f);
+    EXPECT_NEAR(glm::length(s.player.velocity), 60.0f, 0.5f);
 }
 
 // Generated Biomes 12345 terrain: a peak whose ground lies at 570 and an enclosed cave whose
@@ -990,20 +990,20 @@ TEST(BodySky, APeakAboveTheSkyLineIsStoodOnAndLandedOn) {
         }
         Game g = game_at(w, kPeak);
         step(g, w, keys(0, 0), 120);
-        EXPECT_NEAR(g.avatar.position.y, 570.0f, 1e-3f) << "loaded " << loaded;
+        EXPECT_NEAR(g.player.position.y, 570.0f, 1e-3f) << "loaded " << loaded;
         // Dropped from 15 above, the thin-air fall hands over to the ground before it: the body
         // lands on the loaded rock, or hovers within 4 of the rock not loaded yet.
         const float rest = loaded ? 570.0f : 574.01f;
         Game d = game_at(w, kPeak + glm::vec3(0.0f, 15.0f, 0.0f));
         step(d, w, keys(0, 0), 180);
-        EXPECT_GE(d.avatar.position.y, 570.0f - 1e-3f) << "loaded " << loaded;
-        EXPECT_LE(d.avatar.position.y, rest + 1e-3f) << "loaded " << loaded;
+        EXPECT_GE(d.player.position.y, 570.0f - 1e-3f) << "loaded " << loaded;
+        EXPECT_LE(d.player.position.y, rest + 1e-3f) << "loaded " << loaded;
         // A flier sinking onto it stops above the rock as well.
         Game f = game_at(w, kPeak + glm::vec3(0.0f, 12.0f, 0.0f), GameMode::Dreamer);
-        f.avatar.flying = 1;
+        f.player.flying = 1;
         step(f, w, keys(0, 0, false, true), 240);
-        EXPECT_GE(f.avatar.position.y, 570.0f - 1e-3f) << "loaded " << loaded;
-        EXPECT_LE(f.avatar.position.y, rest + 0.05f) << "loaded " << loaded;
+        EXPECT_GE(f.player.position.y, 570.0f - 1e-3f) << "loaded " << loaded;
+        EXPECT_LE(f.player.position.y, rest + 0.05f) << "loaded " << loaded;
     }
 }
 
@@ -1037,11 +1037,11 @@ TEST(BodyUnloaded, AWalkerStopsAtTheEdgeOfAChunkNotLoadedYet) {
     state_of(w).loaded.insert_or_assign(
         world::ChunkKey{1, 0}, world::generate_chunk(w.seed(), world::ForestGenerator::Models, 1, 0));
     Game g = game_at(w, {44.5f, 63.0f, 17.5f});
-    g.avatar.yaw = g.avatar.body_yaw = kBodyPi / 2.0f;  // facing +x
+    g.player.yaw = g.player.body_yaw = kBodyPi / 2.0f;  // facing +x
     step(g, w, keys(0, 1), 120);
-    EXPECT_LE(g.avatar.position.x + kPlayerHalfWidth, 48.0f);
-    EXPECT_GT(g.avatar.position.x, 47.0f);
-    EXPECT_GE(g.avatar.position.y, 63.0f - 1e-3f);
+    EXPECT_LE(g.player.position.x + kPlayerHalfWidth, 48.0f);
+    EXPECT_GT(g.player.position.x, 47.0f);
+    EXPECT_GE(g.player.position.y, 63.0f - 1e-3f);
 }
 
 // ---- Moving decks ----
@@ -1056,20 +1056,20 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     g.avatar.decks.push_back(deck);
     step(g, w, keys(0, 0), 30);  // settles on the deck
     ASSERT_TRUE(g.avatar.deck_aboard);
-    EXPECT_TRUE(g.avatar.grounded);
-    const float x0 = g.avatar.position.x;
+    EXPECT_TRUE(g.player.grounded);
+    const float x0 = g.player.position.x;
     const float deck0 = g.avatar.decks[0].position.x;
     step(g, w, keys(0, 0), 60);
-    EXPECT_NEAR(g.avatar.position.x - x0, g.avatar.decks[0].position.x - deck0, 0.02f);
-    EXPECT_NEAR(g.avatar.position.x - x0, 5.0f, 0.1f);
-    EXPECT_NEAR(g.avatar.position.y, kY + 20.0f, 0.01f);
+    EXPECT_NEAR(g.player.position.x - x0, g.avatar.decks[0].position.x - deck0, 0.02f);
+    EXPECT_NEAR(g.player.position.x - x0, 5.0f, 0.1f);
+    EXPECT_NEAR(g.player.position.y, kY + 20.0f, 0.01f);
     // Walk off the side (+z): the deck's 5 along x stays with the player.
-    g.avatar.yaw = kBodyPi;  // facing +z
+    g.player.yaw = kBodyPi;  // facing +z
     for (int t = 0; t < 120 && g.avatar.deck_aboard; ++t)
         step(g, w, keys(0, 1));
     ASSERT_FALSE(g.avatar.deck_aboard);
-    EXPECT_NEAR(g.avatar.velocity.x, 5.0f, 0.4f);
-    EXPECT_GT(g.avatar.velocity.z, 3.0f);
+    EXPECT_NEAR(g.player.velocity.x, 5.0f, 0.4f);
+    EXPECT_GT(g.player.velocity.z, 3.0f);
     // A short move against a box is cancelled.
     glm::vec3 p{0.0f, 1.0f, 0.0f};
     const std::vector<DeckBox> wall{DeckBox{{0.28f, 0.0f, -1.0f}, {1.0f, 3.0f, 1.0f}}};
@@ -1094,7 +1094,7 @@ TEST(BodyDeck, RocketsTakeTheWholeVelocityAndCraftsTheirTurn) {
     g.avatar.decks.push_back(rocket);
     step(g, w, keys(0, 0), 60);
     ASSERT_TRUE(g.avatar.deck_aboard);
-    EXPECT_NEAR(g.avatar.position.y - g.avatar.decks[0].position.y, 1.0f, 0.05f);
+    EXPECT_NEAR(g.player.position.y - g.avatar.decks[0].position.y, 1.0f, 0.05f);
 
     // The frame velocities: a ship's horizontal part, a rocket's whole, a craft's turn at the point.
     MovingDeck ship = rocket;
@@ -1139,7 +1139,7 @@ TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
     ASSERT_FALSE(g.events.sounds.empty());
     EXPECT_EQ(g.events.sounds.front().name, "lava_sear");
     int ticks = 1;
-    while (g.avatar.health > 0.0f && ticks < 600) {
+    while (g.player.health > 0.0f && ticks < 600) {
         step(g, w, keys(0, 0));
         ++ticks;
     }
@@ -1149,9 +1149,9 @@ TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
     EXPECT_GE(count_cues(g, "player_hurt"), 5);
 
     Game d = game_at(w, {kX, kY, kZ}, GameMode::Dreamer);
-    d.avatar.velocity.x = 4.0f;
+    d.player.velocity.x = 4.0f;
     step(d, w, keys(0, 0), 30);
-    EXPECT_EQ(d.avatar.health, 1.0f);
+    EXPECT_EQ(d.player.health, 1.0f);
     EXPECT_TRUE(d.avatar.in_lava);
     EXPECT_EQ(d.avatar.burn_time, 0.0f);
 }
@@ -1184,7 +1184,7 @@ TEST(BodyHazard, AbyssSwallowsIntoAPendingTripAndFallingOutKills) {
     Game d = game_at(w, {kX + 20.0f, -75.0f, kZ}, GameMode::Dreamer);
     step(d, w, keys(0, 0));
     EXPECT_FALSE(d.avatar.fallen);
-    EXPECT_GT(d.avatar.position.y, -74.0f);
+    EXPECT_GT(d.player.position.y, -74.0f);
     EXPECT_NE(find_cue(d, "respawn"), nullptr);
 }
 
@@ -1198,9 +1198,9 @@ TEST(BodyTrip, FirstRequestWinsAndAPendingTripHoldsThePlayer) {
     EXPECT_EQ(p.kind, kTripChat);
     EXPECT_EQ(p.target, kTargetMoon);
     // A running player stops at once while the trip waits.
-    g.avatar.velocity = {0.0f, 0.0f, -12.8f};
+    g.player.velocity = {0.0f, 0.0f, -12.8f};
     step(g, w, keys(0, 1, false, false, true));
-    EXPECT_EQ(g.avatar.velocity.z, 0.0f);
+    EXPECT_EQ(g.player.velocity.z, 0.0f);
     EXPECT_EQ(take_trip(g.trip)->target, kTargetMoon);
     EXPECT_FALSE(take_trip(g.trip));
     // The shrine of Hell lifts once, then waits 6 s.
@@ -1228,10 +1228,10 @@ TEST(BodyPlacement, PlayerLiftedOutOfBlocksAndViewReduced) {
     Game g = game_at(w, {kX, kY, kZ});
     const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -kBodyPi / 2.0f, 3.0f);
     EXPECT_EQ(at.y, kY + 30.0f);
-    EXPECT_EQ(g.avatar.position, at);
-    EXPECT_NEAR(g.avatar.yaw, 3.0f * kBodyPi / 2.0f, 1e-5f);
-    EXPECT_EQ(g.avatar.pitch, 1.4f);
-    EXPECT_EQ(g.avatar.velocity, glm::vec3(0.0f));
+    EXPECT_EQ(g.player.position, at);
+    EXPECT_NEAR(g.player.yaw, 3.0f * kBodyPi / 2.0f, 1e-5f);
+    EXPECT_EQ(g.player.pitch, 1.4f);
+    EXPECT_EQ(g.player.velocity, glm::vec3(0.0f));
 }
 
 TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
@@ -1242,7 +1242,7 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
         Game g = new_game(w, false);
         g.creatures.hostiles.clear();
         g.wait_for_chunks = 0;
-        g.avatar.position = where;
+        g.player.position = where;
         populate_beasts_around(g, w);
         return g.creatures.hostiles;
     };
@@ -1267,14 +1267,14 @@ TEST(BodyPlacement, BeastsArePlacedFromTheSeedAlone) {
     Game g = new_game(w, false);
     g.creatures.hostiles.clear();
     g.wait_for_chunks = 0;
-    g.avatar.position = far;
+    g.player.position = far;
     populate_beasts_around(g, w);
     const size_t count = g.creatures.hostiles.size();
     // Moving inside the cell changes nothing; a defeated beast never returns.
     g.creatures.defeated.insert(g.creatures.hostiles[0].id);
     const uint64_t gone = g.creatures.hostiles[0].id;
     g.creatures.hostiles.erase(g.creatures.hostiles.begin());
-    g.avatar.position.x += 1.0f;
+    g.player.position.x += 1.0f;
     populate_beasts_around(g, w);
     EXPECT_EQ(g.creatures.hostiles.size(), count - 1);
     g.creatures.populated_cell_set = false;

@@ -105,7 +105,7 @@ TEST_F(ChatHandlers, UnbuiltVehiclesAndSpacecraftAnswerWithTheirRefusals) {
         SCOPED_TRACE(c.what);
         game.events.chat.clear();
         game.events.sounds.clear();
-        game.avatar.mode = c.mode;
+        game.player.mode = c.mode;
         c.run(game, world);
         ASSERT_EQ(game.events.chat.size(), 1u);
         EXPECT_EQ(shown(game.events.chat)[0], c.line);
@@ -129,7 +129,7 @@ TEST_F(ChatHandlers, TheWordsOfTheCommandsAndTheirCodes) {
 }
 
 TEST_F(ChatHandlers, BurnSetsTheNearestAfloatShipOnFire) {
-    const glm::vec3 me = game.avatar.position;
+    const glm::vec3 me = game.player.position;
     saved::Ship burning;
     burning.position = me + glm::vec3(5.0f, 0.0f, 0.0f);
     burning.state = 3.0f;
@@ -163,10 +163,10 @@ TEST_F(ChatHandlers, BurnSetsTheNearestAfloatShipOnFire) {
 TEST_F(ChatHandlers, TheFleetListsTheNearestCraftsFirst) {
     saved::Craft a;
     a.id = "far_hauler";
-    a.position = game.avatar.position + glm::vec3(0.0f, 0.0f, 300.0f);
+    a.position = game.player.position + glm::vec3(0.0f, 0.0f, 300.0f);
     saved::Craft b;
     b.id = "near_scout";
-    b.position = game.avatar.position + glm::vec3(30.0f, 0.0f, 40.0f);
+    b.position = game.player.position + glm::vec3(30.0f, 0.0f, 40.0f);
     game.spacecraft.crafts = {a, b};
     spacecraft_chat_command(game, world, "fleet");
     ASSERT_EQ(game.events.chat.size(), 2u);
@@ -211,7 +211,7 @@ TEST_F(ChatHandlers, TheCensusCountsTheLivingWithinEightyMetres) {
     const uint16_t crow = *species_from_key("crow");
     const uint16_t cod = *species_from_key("cod");
     const uint16_t rabbit = *species_from_key("rabbit");
-    const glm::vec3 me = game.avatar.position;
+    const glm::vec3 me = game.player.position;
     auto add = [&](uint16_t kind, glm::vec3 offset, uint16_t health) {
         Creature c = new_creature(game.creatures.creatures.size() + 1, kind, me + offset, 0.0f);
         c.health = health;
@@ -254,21 +254,21 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     const int32_t h = world::world_height_at(world, tx, tz);
     testing::fill(world, tx - 1, tx + 1, h - 1, h - 1, tz - 1, tz + 1, world::Block::Stone);
     testing::fill(world, tx - 1, tx + 1, h, h + 3, tz - 1, tz + 1, world::Block::Air);
-    game.avatar.yaw = 1.5707964f;  // looking towards +x
+    game.player.yaw = 1.5707964f;  // looking towards +x
     summon_creature(game, world, wolf);
     ASSERT_EQ(game.creatures.creatures.size(), 1u);
     const Creature& c = game.creatures.creatures[0];
     EXPECT_EQ(c.kind, wolf);
     EXPECT_EQ(c.position, glm::vec3(float(tx) + 0.5f, float(h), float(tz) + 0.5f));
     EXPECT_EQ(c.home, c.position);
-    EXPECT_NEAR(c.yaw, std::atan2(-5.0f, -(game.avatar.position.z - c.position.z)), 1e-5f);
+    EXPECT_NEAR(c.yaw, std::atan2(-5.0f, -(game.player.position.z - c.position.z)), 1e-5f);
     EXPECT_EQ(game.creatures.spawn_counter, 1u);
     EXPECT_EQ(c.id, spawn_draws(world.seed(), 1).id);
     ASSERT_EQ(game.events.chat.size(), 1u);
     EXPECT_EQ(shown(game.events.chat)[0], shown("chat.summon.done[" + species_name(wolf) + "]"));
     // Off the floor there is no footing within reach: no creature, a refusal.
     game.events.chat.clear();
-    game.avatar.position.x += 60.0f;
+    game.player.position.x += 60.0f;
     summon_creature(game, world, wolf);
     EXPECT_EQ(game.creatures.creatures.size(), 1u);
     ASSERT_EQ(game.events.chat.size(), 1u);
@@ -285,15 +285,15 @@ TEST(RamCommand, ClampsTheRamAndReportsWhatItBroke) {
     Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
     testing::fill(w, kAreaX - 4, kAreaX + 4, kAreaY + 1, kAreaY + 6, kAreaZ - 8, kAreaZ - 5,
                   world::Block::Dirt);
-    g.avatar.yaw = 0.0f;  // the wall stands ahead, along −z
-    g.avatar.pitch = 0.0f;
-    g.avatar.mode = GameMode::Normal;
+    g.player.yaw = 0.0f;  // the wall stands ahead, along −z
+    g.player.pitch = 0.0f;
+    g.player.mode = GameMode::Normal;
     EXPECT_EQ(ram_command(g, w, 5000.0f, 20.0f).key, "chat.destruction.dreamer_only");
-    g.avatar.mode = GameMode::Dreamer;
-    g.avatar.pitch = 1.3f;  // up at the sky
+    g.player.mode = GameMode::Dreamer;
+    g.player.pitch = 1.3f;  // up at the sky
     EXPECT_EQ(ram_command(g, w, 5000.0f, 20.0f).key, "chat.destruction.no_wall");
     EXPECT_EQ(g.destruction.blocks_broken, 0u);
-    g.avatar.pitch = 0.0f;
+    g.player.pitch = 0.0f;
     const DestructionAnswer a = ram_command(g, w, 1.0e6f, 1000.0f);
     ASSERT_EQ(a.key, "chat.destruction.ram");
     ASSERT_EQ(a.args.size(), 4u);

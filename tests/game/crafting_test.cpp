@@ -197,7 +197,7 @@ TEST(Craft, Refusals) {
     EXPECT_TRUE(none.events.sounds.empty());
 
     Game dreamer;
-    dreamer.avatar.mode = GameMode::Dreamer;
+    dreamer.player.mode = GameMode::Dreamer;
     EXPECT_TRUE(craft(dreamer, Galleon));
     EXPECT_EQ(dreamer.items.pocket_sets.pockets[1].bar[0], S(Galleon, 1));
 }
@@ -244,7 +244,7 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     const glm::vec3 near(kAreaX + 3.0f, kAreaY, kAreaZ);
 
     Game g = normal_game();
-    g.avatar.position = near;
+    g.player.position = near;
     g.ships.boats = {
         {near, 0.5f, 0.0f}, {near, 0.2f, 0.0f}, {near, 0.1f, 1.0f}, {near + glm::vec3(20, 0, 0), 0.0f, 0.0f}};
     g.items.pocket_sets.pockets[0].bar[0] = S(Planks, 3);
@@ -275,17 +275,17 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     EXPECT_EQ(slight.ships.boats[0].health, 1.0f);  // costs 1
 
     EXPECT_FALSE(use_workbench(g, w, {kAreaX + 1, kAreaY, kAreaZ}));  // no workbench there
-    g.avatar.crouched = 1;
+    g.player.crouched = 1;
     EXPECT_FALSE(use_workbench(g, w, cell));
 
     // The stations mask: within 4.5 of the workbench, and only while it stands.
     Game s = normal_game();
     s.items.workbenches = {{cell, 0.0f}};
-    s.avatar.position = glm::vec3(kAreaX + 4.0f, kAreaY, kAreaZ + 0.5f);
+    s.player.position = glm::vec3(kAreaX + 4.0f, kAreaY, kAreaZ + 0.5f);
     update_stations(s, w);
     EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, kWorkbenchStation);
     EXPECT_EQ(s.items.pocket_sets.pockets[1].stations, 0xFF);
-    s.avatar.position.x += 1.1f;  // 4.6 away
+    s.player.position.x += 1.1f;  // 4.6 away
     update_stations(s, w);
     EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, 0);
 }

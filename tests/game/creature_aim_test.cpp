@@ -20,8 +20,8 @@ TEST(CreatureAim, AWalkerCrossingTheSightIsAimedOnlyWhileItsBodyIsOnTheRay) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, testing::kAreaX - 8, testing::kAreaX + 8, testing::kAreaZ - 10,
                                       testing::kAreaZ + 6);
-    g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
-    g.avatar.velocity = glm::vec3(0.0f);
+    g.player.yaw = g.player.body_yaw = g.player.pitch = 0.0f;
+    g.player.velocity = glm::vec3(0.0f);
     const uint16_t wolf = *builtin_kind_of_key("wolf");
     const SpeciesBody body = species_body(wolf);
     const glm::vec3 eye = view_bob_offset(g);
@@ -33,7 +33,7 @@ TEST(CreatureAim, AWalkerCrossingTheSightIsAimedOnlyWhileItsBodyIsOnTheRay) {
         c.position.x = eye.x - 3.0f + 0.15f * float(step);
         g.creatures.creatures = {c};
         update_aim(g, w);
-        const bool on = g.hands.aim.target_kind == 0 && g.hands.aim.state == 1;
+        const bool on = g.aim.target_kind == 0 && g.aim.state == 1;
         const float off = std::fabs(c.position.x - eye.x);
         // Clear of the edge by a centimetre either way, the answer is certain.
         if (off < r - 0.01f) EXPECT_TRUE(on) << "step " << step << ", " << off << " m off the sight";

@@ -45,15 +45,15 @@ struct CreatureFights : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 8, kAreaZ + 8);
-        g.avatar.yaw = g.avatar.body_yaw = 0.0f;
-        g.avatar.pitch = 0.0f;
-        g.avatar.stamina = 1.0f;
-        g.avatar.health = 1.0f;
+        g.player.yaw = g.player.body_yaw = 0.0f;
+        g.player.pitch = 0.0f;
+        g.player.stamina = 1.0f;
+        g.player.health = 1.0f;
         g.avatar.hurt_cooldown = 0.0f;
         g.events.sounds.clear();
         g.events.chat.clear();
     }
-    glm::vec3 feet() const { return g.avatar.position; }
+    glm::vec3 feet() const { return g.player.position; }
     Creature& put(std::string_view key, glm::vec3 offset, uint64_t id = 77) {
         Creature c = new_creature(id, fight_kind(key), feet() + offset, 0.0f);
         c.position.y = float(kAreaY) + 1.0f;
@@ -64,7 +64,7 @@ struct CreatureFights : ::testing::Test {
         return size_t(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                     [&](const SoundCue& c) { return c.name == name; }));
     }
-    float taken() const { return (1.0f - g.avatar.health) / world::player_damage_scale(); }
+    float taken() const { return (1.0f - g.player.health) / world::player_damage_scale(); }
 };
 
 // ---- Blows and arrows on the player ----
@@ -99,14 +99,14 @@ TEST_F(CreatureFights, BlowsAreParriedBlockedOrTaken) {
         SCOPED_TRACE(k.what);
         SetUp();
         if (k.held != kEmptyHand) set_pack_slot(g, 0, k.held, 1);
-        g.avatar.stamina = k.stamina;
+        g.player.stamina = k.stamina;
         g.hands.guarding = k.guarding;
         g.hands.guard_time = k.guard_time;
         Creature& z = put("zombie", {0.0f, 0.0f, k.behind > 0 ? 1.2f : -1.2f});
         const std::vector<Blow> blows = {{z.id, 0.16f}};
         resolve_blows(g, blows);
         EXPECT_NEAR(taken(), 0.16f * k.damage, 1e-5f);
-        EXPECT_NEAR(g.avatar.stamina, k.stamina_after, 1e-5f);
+        EXPECT_NEAR(g.player.stamina, k.stamina_after, 1e-5f);
         const Creature& after = g.creatures.creatures[0];
         EXPECT_EQ(after.state == kHurt, k.parried);
         EXPECT_EQ(cues("weapon_parry"), k.parried ? 1u : 0u);
@@ -139,8 +139,8 @@ TEST_F(CreatureFights, ArrowsAreBlockedFacingTheGuardOrHurt) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SetUp();
-        g.avatar.mode = k.mode;
-        g.avatar.stamina = k.stamina;
+        g.player.mode = k.mode;
+        g.player.stamina = k.stamina;
         g.hands.guarding = k.guarding;
         g.hands.guard_time = 1.0f;
         CreatureArrow arrow{
@@ -153,7 +153,7 @@ TEST_F(CreatureFights, ArrowsAreBlockedFacingTheGuardOrHurt) {
             EXPECT_NEAR(taken(), k.blocked ? 0.0f : 0.1f, 1e-5f);
         }
         if (k.blocked && k.mode == GameMode::Normal) {
-            EXPECT_NEAR(g.avatar.stamina, k.stamina - 0.08f, 1e-5f);
+            EXPECT_NEAR(g.player.stamina, k.stamina - 0.08f, 1e-5f);
         }
     }
 }
@@ -228,7 +228,7 @@ TEST_F(CreatureFights, KillsPostTheirLineAndLeaveTheKindsLoot) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.key) + " " + std::to_string(k.growth));
         SetUp();
-        g.avatar.mode = k.mode;
+        g.player.mode = k.mode;
         Creature& c = put(k.key, {0.0f, 0.0f, -2.0f}, 1234);
         c.growth = k.growth;
         const uint32_t kills = g.hands.kills;
@@ -369,8 +369,8 @@ TEST_F(CreatureFights, TheFallenPlayerLeavesOneBodyPerDeath) {
         SCOPED_TRACE(c.what);
         SetUp();
         g.creatures.remains = {};
-        g.avatar.health = 0.0f;
-        g.avatar.mode = c.mode;
+        g.player.health = 0.0f;
+        g.player.mode = c.mode;
         g.avatar.fallen = PlayerFall{};
         g.avatar.fallen->time = c.fall_time;
         player_corpse_step(g);
@@ -384,9 +384,9 @@ TEST_F(CreatureFights, TheFallenPlayerLeavesOneBodyPerDeath) {
         EXPECT_EQ(b.id, g.creatures.next_body_id);
         EXPECT_LT(glm::length(b.position - feet()), 2.0f);
         // Back on its feet, the player may leave a body again at its next death.
-        g.avatar.health = 1.0f;
+        g.player.health = 1.0f;
         player_corpse_step(g);
-        g.avatar.health = 0.0f;
+        g.player.health = 0.0f;
         player_corpse_step(g);
         EXPECT_EQ(g.creatures.remains.bodies.size(), 2u);
     }
@@ -422,7 +422,7 @@ TEST_F(CreatureFights, KillingCutsTakeOffALimb) {
         z.yaw = 3.14159f;  // facing the player
         z.health = 1;
         // Look at the zombie's chest.
-        g.avatar.pitch = -0.15f;
+        g.player.pitch = -0.15f;
         start_swing(g, thrust ? SwingKind::Thrust : SwingKind::Crosscut);
         for (int i = 0; i < 120 && g.hands.melee_swing.item != -1; ++i)
             melee_step(g, w);

@@ -45,7 +45,7 @@ struct Creatures : ::testing::Test {
         fill(w, kAreaX - 48, kAreaX + 95, kAreaY - 1, kAreaY - 1, kAreaZ - 48, kAreaZ + 47,
              world::Block::Stone);
         g = new_game(w, true);
-        g.avatar.position = g.avatar.prev_position = player();
+        g.player.position = g.player.prev_position = player();
         g.creatures.creatures.clear();
         g.creatures.hostiles.clear();
     }
@@ -444,7 +444,7 @@ TEST_F(Creatures, FishStayInTheirWater) {
 // ---- The tick ----
 
 TEST_F(Creatures, DespawnByDistanceFacingDeathAndDaylight) {
-    g.avatar.yaw = 0.0f;  // facing −z
+    g.player.yaw = 0.0f;  // facing −z
     g.clock_minutes = 720;
     const glm::vec3 p = player();
     struct Case {
@@ -528,7 +528,7 @@ TEST_F(Creatures, FallsFromBlowsAndArrowsNameTheCreature) {
         SetUp();
         g.clock_minutes = 60;  // night: the undead stay
         g.creatures.next_spawn_time = 1e9f;
-        g.avatar.health = 0.01f;
+        g.player.health = 0.01f;
     };
     for (const Case& k : blows) {
         reset();
@@ -537,7 +537,7 @@ TEST_F(Creatures, FallsFromBlowsAndArrowsNameTheCreature) {
         const PlayerFall& fall = *g.avatar.fallen;
         EXPECT_EQ(fall.cause, Cause(FallCause::Beast, kind_of(k.key))) << k.key;
         EXPECT_EQ(fall.style, k.style) << k.key;
-        if (k.style == FallStyle::Heavy) EXPECT_EQ(g.avatar.velocity.y, 3.2f) << k.key;
+        if (k.style == FallStyle::Heavy) EXPECT_EQ(g.player.velocity.y, 3.2f) << k.key;
     }
 
     // An arrow flying slowly into the player's chest, its goblin archer far behind or gone.
@@ -578,8 +578,8 @@ TEST(Spawning, PassesKeepTheCapsByTimeOfDay) {
     for (const Case& k : {Case{720, 4, 12}, Case{60, 10, 4}}) {
         SCOPED_TRACE(k.minutes);
         Game g;
-        g.avatar.position = g.avatar.prev_position = at;
-        g.avatar.health = 1.0f;
+        g.player.position = g.player.prev_position = at;
+        g.player.health = 1.0f;
         g.clock_minutes = k.minutes;
         std::array<int, 4> peak{};
         for (int i = 0; i < 60 * 60; ++i) {
@@ -621,9 +621,9 @@ TEST(Spawning, HerdsAppearOutOfSightAndNotTooNear) {
     for (const uint16_t minutes : {uint16_t(720), uint16_t(60)}) {
         SCOPED_TRACE(minutes);
         Game g;
-        g.avatar.position = g.avatar.prev_position = at;
-        g.avatar.health = 1.0f;
-        g.avatar.yaw = 0.7f;
+        g.player.position = g.player.prev_position = at;
+        g.player.health = 1.0f;
+        g.player.yaw = 0.7f;
         g.clock_minutes = minutes;
         const glm::vec2 F{std::sin(0.7f), -std::cos(0.7f)};
         const glm::vec3 eye = at + glm::vec3(0.0f, 1.6f, 0.0f);
@@ -672,8 +672,8 @@ TEST(Spawning, NightRunsFromQuarterToEightToQuarterPastSix) {
     for (const Case& k :
          {Case{374, true}, Case{375, false}, Case{1184, false}, Case{1185, true}, Case{0, true}}) {
         Game g;
-        g.avatar.position = g.avatar.prev_position = at;
-        g.avatar.health = 1.0f;
+        g.player.position = g.player.prev_position = at;
+        g.player.health = 1.0f;
         g.clock_minutes = k.minutes;
         g.creatures.next_spawn_time = 1e9f;  // no spawn pass in this tick
         g.creatures.creatures = {new_creature(77, kind_of("zombie"), zombie_at, 0.0f)};
@@ -696,8 +696,8 @@ TEST(Spawning, DaylightGateAndTheHostileOptionHoldBackHostileHerds) {
     // Hostile herds per hostile turn over three minutes, the caps never reached.
     const auto hostile_share = [&](uint16_t minutes) {
         Game g;
-        g.avatar.position = g.avatar.prev_position = at;
-        g.avatar.health = 1.0f;
+        g.player.position = g.player.prev_position = at;
+        g.player.health = 1.0f;
         g.clock_minutes = minutes;
         uint64_t turns = 0, herds = 0;
         for (int i = 0; i < 3 * 60 * 60; ++i) {

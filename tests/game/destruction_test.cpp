@@ -515,7 +515,7 @@ TEST(Rubble, CubeTestShrinksThePieceBeforeLookingAtCells) {
 TEST(Rubble, TheTickPushesRubbleOutOfThePlayersBody) {
     world::World w = make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
-    const glm::vec3 hips = g.avatar.position + glm::vec3(0.0f, 0.45f, 0.0f);
+    const glm::vec3 hips = g.player.position + glm::vec3(0.0f, 0.45f, 0.0f);
     // Ahead of the hips along +x, resting; the player walks into it at 4 m/s.
     RubblePiece p =
         make_rubble_piece(hips + glm::vec3(0.3f, 0.0f, 0.0f), glm::vec3(0.0f), 0.1f, Block::Stone, 3);
@@ -536,17 +536,17 @@ TEST(Rubble, TheTickPushesRubbleOutOfThePlayersBody) {
     EXPECT_EQ(pieces[0].velocity, glm::vec3(0.0f));
     EXPECT_NEAR(pieces[1].position.z, hips.z + 0.51f, 1e-6f);
     // In the tick: a piece in the chest is pushed out before the destruction step.
-    const glm::vec3 chest = g.avatar.position + glm::vec3(0.05f, 1.25f, 0.0f);
+    const glm::vec3 chest = g.player.position + glm::vec3(0.05f, 1.25f, 0.0f);
     g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
     destruction_tick(g, w);
     ASSERT_EQ(g.destruction.rubble.size(), 1u);
-    const glm::vec3 d = g.destruction.rubble[0].position - g.avatar.position;
+    const glm::vec3 d = g.destruction.rubble[0].position - g.player.position;
     EXPECT_GE(std::hypot(d.x, d.z), 0.44f);
     // A dead player pushes nothing.
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.destruction.rubble = {make_rubble_piece(chest, glm::vec3(0.0f), 0.1f, Block::Stone, 5)};
     destruction_tick(g, w);
-    EXPECT_LT(std::abs(g.destruction.rubble[0].position.x - g.avatar.position.x), 0.1f);
+    EXPECT_LT(std::abs(g.destruction.rubble[0].position.x - g.player.position.x), 0.1f);
 }
 
 TEST(Rubble, FullListReplacesTheFirstRestingPiece) {
@@ -565,14 +565,14 @@ TEST(BoomCommand, DreamerCarvesACraterAndTheDrainEmptiesTheState) {
     world::World w = make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
     fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 6, kAreaY - 1, kAreaZ - 16, kAreaZ - 4, Block::Dirt);
-    g.avatar.yaw = 0.0f;     // looking along −z
-    g.avatar.pitch = -0.6f;  // down at the floor ahead
-    g.avatar.mode = GameMode::Normal;
+    g.player.yaw = 0.0f;     // looking along −z
+    g.player.pitch = -0.6f;  // down at the floor ahead
+    g.player.mode = GameMode::Normal;
     const DestructionAnswer refused = boom_command(g, w, 5000.0f);
     EXPECT_EQ(refused.key, "chat.destruction.dreamer_only");
     EXPECT_EQ(g.destruction.blocks_broken, 0u);
 
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     const auto hit = look_ray_hit(g, w);
     ASSERT_TRUE(hit.has_value());
     const DestructionAnswer a = boom_command(g, w, 999999.0f);
@@ -613,7 +613,7 @@ TEST(BoomCommand, BlastSmokeDriftsWithTheWind) {
 TEST(Drain, CrushZonesHurtOnlyWhereTheChestIs) {
     world::World w = make_test_world();
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
-    const glm::vec3 chest = g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f);
+    const glm::vec3 chest = g.player.position + glm::vec3(0.0f, 0.9f, 0.0f);
     // Energy / 60,000 clamped to 0.1..1; nothing above the chest by more than 0.5 or beyond
     // radius + 0.6.
     struct Case {
@@ -625,12 +625,12 @@ TEST(Drain, CrushZonesHurtOnlyWhereTheChestIs) {
          {Case{chest, 3000.0f}, Case{chest, 120000.0f}, Case{chest + glm::vec3(0.0f, 0.6f, 0.0f), 1e6f},
           Case{chest + glm::vec3(2.05f, 0.0f, 0.0f), 1e6f},
           Case{chest + glm::vec3(2.15f, 0.0f, 0.0f), 1e6f}}) {
-        g.avatar.health = 10.0f;
+        g.player.health = 10.0f;
         g.avatar.hurt_cooldown = 0.0f;
         g.destruction.crush_zones.push_back({c.centre, 1.5f, c.energy});
         apply_queued_damage(g);
         EXPECT_TRUE(g.destruction.crush_zones.empty());
-        taken.push_back(10.0f - g.avatar.health);
+        taken.push_back(10.0f - g.player.health);
     }
     ASSERT_GT(taken[0], 0.0f);
     EXPECT_NEAR(taken[1] / taken[0], 10.0f, 1e-3f);

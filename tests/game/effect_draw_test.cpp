@@ -214,7 +214,7 @@ TEST(EffectDraw, ABurningPlankShowsFlamesInTheRunningTick) {
     world::World w = make_test_world();
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
     Game g = new_game(w, true);
-    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    g.player.position = g.player.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     const world::BlockPos plank{kAreaX + 3, kAreaY, kAreaZ - 3};
     world::put_block(w, plank, world::Block::Planks, 0);
     ASSERT_TRUE(world::ignite_cell(w, plank));
@@ -223,7 +223,7 @@ TEST(EffectDraw, ABurningPlankShowsFlamesInTheRunningTick) {
         game_tick(g, w, input);
     ASSERT_EQ(g.effects.flames.size(), 1u);
     std::vector<models::PosedPart> parts;
-    fire_and_water_parts(g.effects, g.avatar.position, parts);
+    fire_and_water_parts(g.effects, g.player.position, parts);
     EXPECT_TRUE(std::any_of(parts.begin(), parts.end(),
                             [](const models::PosedPart& p) { return p.packed_material == kGlowSurface; }));
 }
@@ -232,7 +232,7 @@ TEST(EffectDraw, SplashDropletsFlyAndGoSoTheNextSplashAppears) {
     world::World w = make_test_world();
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
     Game g = new_game(w, true);
-    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    g.player.position = g.player.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     const glm::vec3 at(kAreaX + 0.5f, kAreaY + 0.2f, kAreaZ + 0.5f);
     for (int i = 0; i < 10; ++i)
         spawn_splash(g.effects.splash, w, at, 0.0f, 0.0f, 0.5f, 10);
@@ -245,7 +245,7 @@ TEST(EffectDraw, SplashDropletsFlyAndGoSoTheNextSplashAppears) {
     EXPECT_NEAR(d.position.y - start.y, (d.velocity.y) / 60.0f, 1e-4f);
     EXPECT_GT(d.age, 0.0f);
     std::vector<models::PosedPart> parts;
-    fire_and_water_parts(g.effects, g.avatar.position, parts);
+    fire_and_water_parts(g.effects, g.player.position, parts);
     EXPECT_EQ(parts.size(), 80u);
     for (int i = 0; i < 60; ++i)
         game_tick(g, w, input);

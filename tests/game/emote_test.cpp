@@ -12,6 +12,7 @@
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
+#include "game/core/player.h"
 #include "models/posing.h"
 
 namespace mf::game {
@@ -19,8 +20,9 @@ namespace {
 
 // Where the right hand is in the figure posed at `clock`.
 glm::vec3 emote_hand_at(const AvatarState& avatar, float clock) {
+    const Player player;
     std::vector<models::PosedPart> parts;
-    const auto world = pose_figure(avatar, clock, ArmsPoseInput{}, std::nullopt, parts);
+    const auto world = pose_figure(player, avatar, clock, ArmsPoseInput{}, std::nullopt, parts);
     return glm::vec3(world[models::player_rig().right_item][3]);
 }
 
@@ -35,6 +37,7 @@ void wear_emote(const char* id) {
 // Every emote of the catalogue names a clip the avatar model has, and each moves the hand.
 TEST(Emote, EveryCatalogueEmotePlaysAClipOfTheAvatar) {
     const models::Model& ranger = *models::player_rig().model;
+    Player player;
     AvatarState avatar;
     const glm::vec3 still = emote_hand_at(avatar, 20.0f);
     int emotes = 0;

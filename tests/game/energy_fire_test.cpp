@@ -40,8 +40,8 @@ struct EnergyShots : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, kAreaX - 16, kAreaX + 16, kAreaZ - 40, kAreaZ + 16);
-        g.avatar.yaw = g.avatar.body_yaw = 0.0f;
-        g.avatar.pitch = 0.0f;
+        g.player.yaw = g.player.body_yaw = 0.0f;
+        g.player.pitch = 0.0f;
     }
     glm::vec3 feet() const { return {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}; }
     // A zombie whose feet stand at the player's feet plus the offset.

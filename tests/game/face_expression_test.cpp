@@ -6,6 +6,7 @@
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
+#include "game/core/player.h"
 #include "models/posing.h"
 
 namespace mf::game {
@@ -42,10 +43,11 @@ TEST(FaceExpression, EachExpressionTurnsTheHeadItsOwnWay) {
 TEST(FaceExpression, TheFiguresHeadWearsTheExpression) {
     const models::PlayerRig& rig = models::player_rig();
     auto pose = [&](const std::array<float, 4>& weights) {
+        Player player;
         AvatarState avatar;
         avatar.expression = weights;
         std::vector<models::PosedPart> parts;
-        return pose_figure(avatar, 1.2f, ArmsPoseInput{}, std::nullopt, parts);
+        return pose_figure(player, avatar, 1.2f, ArmsPoseInput{}, std::nullopt, parts);
     };
     const auto neutral = pose({0, 0, 0, 0});
     const auto surprised = pose({0, 0, 1, 0});

@@ -7,6 +7,7 @@
 
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
+#include "game/core/player.h"
 #include "game/records/player_values.h"
 #include "models/posing.h"
 #include "models/shapes.h"
@@ -26,11 +27,35 @@ PlayerFall fall_of(FallStyle style, float time) {
     return f;
 }
 
-AvatarState body_at(glm::vec3 p, bool grounded) {
-    AvatarState a;
-    a.position = p;
-    a.grounded = grounded ? 1 : 0;
+// The player's record and the avatar's own, as the drawing reads them together.
+struct FallenPlayer {
+    Player player;
+    AvatarState avatar;
+};
+
+FallenPlayer body_at(glm::vec3 p, bool grounded) {
+    FallenPlayer a;
+    a.player.position = p;
+    a.player.grounded = grounded ? 1 : 0;
     return a;
+}
+
+FallenDraw draw_fallen_body(const FallenPlayer& b, const PlayerFall& fall, bool drops_item,
+                            std::vector<models::PosedPart>& parts) {
+    return game::draw_fallen_body(b.player, b.avatar, fall, drops_item, parts);
+}
+bool draw_vacuum_death_body(const FallenPlayer& b, const PlayerFall& fall,
+                            std::vector<models::PosedPart>& parts) {
+    return game::draw_vacuum_death_body(b.player, b.avatar, fall, parts);
+}
+VacuumBody vacuum_death_pose(const FallenPlayer& b, const PlayerFall& fall) {
+    return game::vacuum_death_pose(b.player, fall);
+}
+float water_depth_of(const FallenPlayer& b) {
+    return game::water_depth_of(b.player, b.avatar);
+}
+glm::vec4 avatar_tint(const FallenPlayer& b) {
+    return game::avatar_tint(b.player, b.avatar);
 }
 
 float lowest(const std::vector<models::PosedPart>& parts, size_t from = 0) {
@@ -141,7 +166,7 @@ PlayerFall airless_fall(FallCause cause, float t) {
 }
 
 TEST(VacuumBody, OnlyAnAirlessDeathDrawsIt) {
-    const AvatarState a = body_at({1.0f, 90.0f, 2.0f}, false);
+    const FallenPlayer a = body_at({1.0f, 90.0f, 2.0f}, false);
     for (const FallCause cause :
          {FallCause::Impact, FallCause::Drowned, FallCause::Quicksand, FallCause::Reentry}) {
         std::vector<models::PosedPart> parts;
@@ -153,7 +178,7 @@ TEST(VacuumBody, OnlyAnAirlessDeathDrawsIt) {
 TEST(VacuumBody, StrugglesWithTheHandsAtTheThroatThenFloatsOrTipsOver) {
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
-    const AvatarState a = body_at({1.0f, 90.0f, 2.0f}, false);
+    const FallenPlayer a = body_at({1.0f, 90.0f, 2.0f}, false);
 
     // At the first moment the body is at rest but for the legs' 4° spread.
     const VacuumBody start = vacuum_death_pose(a, airless_fall(FallCause::Vacuum, 0.0f));
@@ -193,19 +218,19 @@ TEST(VacuumBody, StrugglesWithTheHandsAtTheThroatThenFloatsOrTipsOver) {
                         0.0f, 1e-5f);
         }
         EXPECT_NEAR(b.pose.bones[rig.root].rotation.x, c.root_pitch, 1e-5f);
-        EXPECT_NEAR(b.model[3].y, a.position.y + c.lift, 1e-5f);
+        EXPECT_NEAR(b.model[3].y, a.player.position.y + c.lift, 1e-5f);
         // The tumble turns every bone alike about a point 0.95 above the feet.
         const auto still = models::pose_world_matrices(m, b.pose, b.model);
         const glm::mat4 turn = b.world[rig.torso] * glm::inverse(still[rig.torso]);
         const float cos_angle = std::clamp((turn[0][0] + turn[1][1] + turn[2][2] - 1.0f) / 2.0f, -1.0f, 1.0f);
         EXPECT_NEAR(std::acos(cos_angle), c.tumble, 2e-3f);
-        const glm::vec3 pivot = a.position + glm::vec3(0.0f, 0.95f, 0.0f);
+        const glm::vec3 pivot = a.player.position + glm::vec3(0.0f, 0.95f, 0.0f);
         EXPECT_NEAR(glm::length(glm::vec3(turn * glm::vec4(pivot, 1.0f)) - pivot), 0.0f, 1e-4f);
     }
 }
 
 TEST(VacuumBody, FrostTintsTheBodyAndIceGrowsHeadFirst) {
-    const AvatarState a = body_at({1.0f, 90.0f, 2.0f}, false);
+    const FallenPlayer a = body_at({1.0f, 90.0f, 2.0f}, false);
     const size_t body = shaped_bones();
     struct Case {
         float t;
@@ -331,11 +356,11 @@ TEST(AvatarTint, TheBodyFadesAsItSinksBelowTheSurface) {
         {0.93f, 0.6f, 0.4f}, {3.0f, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        AvatarState a = body_at({0.0f, 20.0f, 0.0f}, false);
-        a.water.in_water = c.depth > 0.0f;
-        a.water.surface_found = true;
-        a.water.surface = 20.0f + c.depth;
-        a.water.submersion = c.submersion;
+        FallenPlayer a = body_at({0.0f, 20.0f, 0.0f}, false);
+        a.avatar.water.in_water = c.depth > 0.0f;
+        a.avatar.water.surface_found = true;
+        a.avatar.water.surface = 20.0f + c.depth;
+        a.avatar.water.submersion = c.submersion;
         EXPECT_NEAR(water_depth_of(a), c.depth, 1e-5f);
         EXPECT_NEAR(avatar_tint(a).a, c.alpha, 1e-4f) << "at depth " << c.depth;
         EXPECT_EQ(glm::vec3(avatar_tint(a)), glm::vec3(1.0f));

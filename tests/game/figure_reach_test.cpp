@@ -8,6 +8,7 @@
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
+#include "game/core/player.h"
 #include "game/game.h"
 #include "game/records/world_objects.h"
 #include "game/ships/ships.h"
@@ -65,21 +66,22 @@ TEST(FigureReach, TheClimbWeightsRiseAndLetGoByKind) {
 
 TEST(FigureReach, ClimbingHandsReachForTheLedgeAndHelmHandsHoldTheWheel) {
     const models::PlayerRig& rig = models::player_rig();
+    Player player;
     AvatarState avatar;
-    avatar.position = {10.0f, 64.0f, -5.0f};
-    avatar.body_yaw = 0.7f;
+    player.position = {10.0f, 64.0f, -5.0f};
+    player.body_yaw = 0.7f;
     const glm::vec3 ahead(std::sin(0.7f), 0.0f, -std::cos(0.7f)), side(std::cos(0.7f), 0.0f, std::sin(0.7f));
     std::vector<models::PosedPart> parts;
-    const auto standing = pose_figure(avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts);
+    const auto standing = pose_figure(player, avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts);
 
     // Up from a hang at its start: the hands at the ledge, a little apart.
     ClimbPlan climb;
     climb.kind = 2;
-    climb.start = avatar.position;
-    climb.end = avatar.position + 0.6f * ahead + glm::vec3(0.0f, 1.0f, 0.0f);
-    climb.approach = avatar.position + 0.35f * ahead + glm::vec3(0.0f, 1.6f, 0.0f);
+    climb.start = player.position;
+    climb.end = player.position + 0.6f * ahead + glm::vec3(0.0f, 1.0f, 0.0f);
+    climb.approach = player.position + 0.35f * ahead + glm::vec3(0.0f, 1.6f, 0.0f);
     avatar.climb = climb;
-    const auto climbing = pose_figure(avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts);
+    const auto climbing = pose_figure(player, avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts);
     for (int s = 0; s < 2; ++s) {
         const size_t fore = s == 0 ? rig.right_forearm : rig.left_forearm;
         const glm::vec3 hand = reach_pivot(fore) + glm::vec3(0.0f, -0.22f, 0.0f);
@@ -89,16 +91,16 @@ TEST(FigureReach, ClimbingHandsReachForTheLedgeAndHelmHandsHoldTheWheel) {
     }
     // Late in the climb they have let go.
     avatar.climb->time = 0.86f;
-    const auto done = pose_figure(avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts);
+    const auto done = pose_figure(player, avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts);
     EXPECT_LT(glm::distance(glm::vec3(done[rig.right_forearm][3]), glm::vec3(standing[rig.right_forearm][3])),
               1e-4f);
     avatar.climb.reset();
 
     // At the helm: the item points of both hands on the grips.
     const std::array<glm::vec3, 2> grips{
-        avatar.position + 0.4f * ahead + 0.2f * side + glm::vec3(0, 1.2f, 0),
-        avatar.position + 0.4f * ahead - 0.2f * side + glm::vec3(0, 1.2f, 0)};
-    const auto steering = pose_figure(avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts, grips);
+        player.position + 0.4f * ahead + 0.2f * side + glm::vec3(0, 1.2f, 0),
+        player.position + 0.4f * ahead - 0.2f * side + glm::vec3(0, 1.2f, 0)};
+    const auto steering = pose_figure(player, avatar, 1.0f, ArmsPoseInput{}, std::nullopt, parts, grips);
     const glm::vec3 item = reach_pivot(rig.right_item);
     EXPECT_LT(glm::distance(reach_hand_at(steering, 0, item), grips[0]), 0.03f);
     EXPECT_LT(glm::distance(reach_hand_at(steering, 1, {-item.x, item.y, item.z}), grips[1]), 0.03f);
@@ -107,11 +109,12 @@ TEST(FigureReach, ClimbingHandsReachForTheLedgeAndHelmHandsHoldTheWheel) {
 // The right hand's item point read back from a drawn figure is where the pose put it.
 TEST(FigureReach, TheRightHandAnchorIsTheItemPointOfTheDrawnForearm) {
     EXPECT_FALSE(right_hand_anchor({})) << "an empty list";
+    Player player;
     AvatarState avatar;
-    avatar.position = {-3.0f, 70.0f, 8.0f};
-    avatar.body_yaw = 2.1f;
+    player.position = {-3.0f, 70.0f, 8.0f};
+    player.body_yaw = 2.1f;
     std::vector<models::PosedPart> parts;
-    const auto world = pose_figure(avatar, 4.0f, ArmsPoseInput{}, std::nullopt, parts);
+    const auto world = pose_figure(player, avatar, 4.0f, ArmsPoseInput{}, std::nullopt, parts);
     const auto anchor = right_hand_anchor(parts);
     ASSERT_TRUE(anchor);
     const models::PlayerRig& rig = models::player_rig();

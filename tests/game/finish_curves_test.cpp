@@ -89,8 +89,8 @@ TEST(FinishCurves, TheFrameTakesTheFinishCameraOnlyWithRoomForIt) {
     const Camera own = frame_camera(g, w, 1.2f);
     EXPECT_FALSE(own.outside_body);
     Finish f = finish_at(Sequence::Crown, 0.6f);
-    f.center = g.avatar.position + glm::vec3(0.0f, 0.6f, -1.2f);
-    g.hands.paired_finish = f;
+    f.center = g.player.position + glm::vec3(0.0f, 0.6f, -1.2f);
+    g.player.paired_finish = f;
     const Camera open = frame_camera(g, w, 1.2f);
     EXPECT_TRUE(open.outside_body);
     EXPECT_GT(glm::distance(open.eye, own.eye), 2.0f);

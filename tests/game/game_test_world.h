@@ -3,8 +3,8 @@
 // loaded empty, so the blocks there are exactly the ones a test writes.
 #include <cstdint>
 
-#include "game/game.h"
 #include "game/actions/pack_access.h"
+#include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "world/seeds/world_kind.h"
@@ -46,7 +46,7 @@ inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0,
     Game g = new_game(w, false);
     g.creatures.hostiles.clear();
     g.creatures.creatures.clear();
-    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
+    g.player.position = g.player.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
     for (uint32_t s = 0; s < kPackSlots; ++s)
         set_pack_slot(g, s, 0, 0);
     g.items.selected = 0;

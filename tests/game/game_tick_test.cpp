@@ -85,7 +85,7 @@ const std::vector<std::string> kTable{"move_effects",
 Game standing_game(world::World& w) {
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 1, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
     Game g = new_game(w, true);
-    g.avatar.position = g.avatar.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    g.player.position = g.player.prev_position = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
     return g;
 }
 
@@ -107,12 +107,12 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     // Health merely near 0 still runs the player stages; exactly 0 is the fallen branch, which
     // still runs every stage up to the water cues.
     rec.labels.clear();
-    g.avatar.health = 1e-7f;
+    g.player.health = 1e-7f;
     game_tick(g, w, input);
     EXPECT_EQ(rec.labels, kTable);
 
     rec.labels.clear();
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     game_tick(g, w, input);
     const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
@@ -195,14 +195,14 @@ TEST(GameTick, QueuesKeepTheirCaps) {
     world::World w = make_test_world();
     Game g = standing_game(w);
     for (int i = 0; i < 200; ++i)
-        push_sound_at(g.events, "cue", g.avatar.position, 1.0f, 1.0f);
+        push_sound_at(g.events, "cue", g.player.position, 1.0f, 1.0f);
     EXPECT_EQ(g.events.sounds.size(), 128u);
     // A tick with a creature splash close by: the event is consumed, its droplets fly, no cue fits.
     HostileCreature hound;
     hound.kind = CreatureKind::Thornhound;
-    hound.position = g.avatar.position + glm::vec3(25.0f, 0.0f, 0.0f);
+    hound.position = g.player.position + glm::vec3(25.0f, 0.0f, 0.0f);
     hound.health = 0;
-    hound.water.events.push_back({1, 0.0f, g.avatar.position + glm::vec3(1.0f, 0.0f, 0.0f)});
+    hound.water.events.push_back({1, 0.0f, g.player.position + glm::vec3(1.0f, 0.0f, 0.0f)});
     g.creatures.hostiles.push_back(hound);
     FrameInput input;
     game_tick(g, w, input);
@@ -227,9 +227,9 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     fill(w, x0 + 17, x0 + 60, top - 29, top - 29, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
 
     Game g = new_game(w, true);
-    const glm::vec3 spawn = g.avatar.position;
-    g.avatar.position = g.avatar.prev_position = {x0 + 0.5f, static_cast<float>(top), kAreaZ + 0.5f};
-    g.avatar.yaw = g.avatar.body_yaw = 3.14159265f / 2.0f;  // facing +x
+    const glm::vec3 spawn = g.player.position;
+    g.player.position = g.player.prev_position = {x0 + 0.5f, static_cast<float>(top), kAreaZ + 0.5f};
+    g.player.yaw = g.player.body_yaw = 3.14159265f / 2.0f;  // facing +x
 
     Recorder rec;
     const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
@@ -259,16 +259,16 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
         } else {
             EXPECT_EQ(rec.labels, kTable) << tick;
         }
-        if (g.avatar.health > 0.0f && g.avatar.health < 1.0f && health_after_first_landing < 0.0f)
-            health_after_first_landing = g.avatar.health;
+        if (g.player.health > 0.0f && g.player.health < 1.0f && health_after_first_landing < 0.0f)
+            health_after_first_landing = g.player.health;
     }
     // The first 14-block fall lands at about 22.7 blocks/s: (22.7 - 10.9) × 0.067 ≈ 0.79.
     EXPECT_NEAR(health_after_first_landing, 0.21f, 0.03f);
     EXPECT_GT(respawn_presses_refused, 100);  // the collapse takes 1.58 s of its own clock first
     ASSERT_GT(respawn_tick, 0);
-    EXPECT_EQ(g.avatar.health, 1.0f);
-    EXPECT_NEAR(g.avatar.position.x, spawn.x, 1e-3f);
-    EXPECT_NEAR(g.avatar.position.z, spawn.z, 1e-3f);
+    EXPECT_EQ(g.player.health, 1.0f);
+    EXPECT_NEAR(g.player.position.x, spawn.x, 1e-3f);
+    EXPECT_NEAR(g.player.position.z, spawn.z, 1e-3f);
     EXPECT_NE(std::find(g.events.chat.begin(), g.events.chat.end(), "chat.respawn"), g.events.chat.end());
     bool thud = false;
     for (const SoundCue& cue : g.events.sounds)
@@ -288,13 +288,13 @@ TEST(GameTick, NewGameHoldsTheStartingKitAtTheSpawn) {
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[3].item, 3);
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[5].item, 5);
     EXPECT_EQ(g.items.held_item, 0);
-    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_EQ(g.player.health, 1.0f);
     EXPECT_EQ(g.avatar.breath, 10.0f);
     EXPECT_EQ(g.clock_minutes, 720);
     EXPECT_EQ(g.wait_for_chunks, 1);
-    EXPECT_FLOAT_EQ(g.avatar.pitch, -0.06f);
-    EXPECT_FLOAT_EQ(g.avatar.position.x, w.spawn_point()[0]);
-    EXPECT_FLOAT_EQ(g.avatar.position.z, w.spawn_point()[2]);
+    EXPECT_FLOAT_EQ(g.player.pitch, -0.06f);
+    EXPECT_FLOAT_EQ(g.player.position.x, w.spawn_point()[0]);
+    EXPECT_FLOAT_EQ(g.player.position.z, w.spawn_point()[2]);
     EXPECT_FALSE(g.avatar.fallen.has_value());
 }
 
@@ -360,32 +360,32 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
             if (c.rocket == 2) g.spacecraft.rockets[0].position.x += 30.0f;
             if (c.rocket == 2) g.spacecraft.rocket = 0;
         }
-        g.avatar.mode = c.mode;
-        g.avatar.position = c.position;
-        g.avatar.velocity = c.velocity;
-        g.avatar.body_yaw = 0.0f;
+        g.player.mode = c.mode;
+        g.player.position = c.position;
+        g.player.velocity = c.velocity;
+        g.player.body_yaw = 0.0f;
         g.events.chat.clear();
         g.events.sounds.clear();
         advance_orbit(g, w);
         ASSERT_EQ(g.avatar.fallen.has_value(), c.cause.has_value()) << c.what;
         if (!c.cause) {
-            EXPECT_GT(g.avatar.health, 0.0f) << c.what;
+            EXPECT_GT(g.player.health, 0.0f) << c.what;
             EXPECT_TRUE(g.events.chat.empty()) << c.what;
             continue;
         }
-        EXPECT_EQ(g.avatar.health, 0.0f) << c.what;
+        EXPECT_EQ(g.player.health, 0.0f) << c.what;
         EXPECT_EQ(g.avatar.fallen->cause, *c.cause) << c.what;
         EXPECT_EQ(g.avatar.fallen->style, FallStyle::Drowned) << c.what;
         EXPECT_TRUE(g.avatar.fallen->swimming) << c.what;
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(g.avatar.velocity[k], c.drift[k], 1e-5f) << c.what << " axis " << k;
+            EXPECT_NEAR(g.player.velocity[k], c.drift[k], 1e-5f) << c.what << " axis " << k;
         ASSERT_FALSE(g.events.chat.empty()) << c.what;
         EXPECT_EQ(g.events.chat.back(), *c.cause == FallCause::Moon ? on_moon : in_space) << c.what;
         const auto gasp = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
                                        [](const SoundCue& s) { return s.name == "space_gasp"; });
         ASSERT_NE(gasp, g.events.sounds.end()) << c.what;
         EXPECT_FLOAT_EQ(gasp->volume, 0.85f);
-        EXPECT_NEAR(gasp->position.y, c.position.y + g.avatar.eye_height, 1e-3f) << c.what;
+        EXPECT_NEAR(gasp->position.y, c.position.y + g.player.eye_height, 1e-3f) << c.what;
         // A body already fallen dies only once.
         const PlayerFall fall = *g.avatar.fallen;
         advance_orbit(g, w);
@@ -396,8 +396,8 @@ TEST(VacuumDeath, AnExposedPlayerDiesAtOnceAndItsBodyDriftsOrTipsOver) {
 TEST(VacuumDeath, FrostCoversTheViewOfTheFrozenBodyAndLeavesWithIt) {
     world::World w = make_test_world();
     Game g = standing_game(w);
-    g.avatar.mode = GameMode::Normal;
-    g.avatar.position = {kAreaX, 1200.0f, kAreaZ};
+    g.player.mode = GameMode::Normal;
+    g.player.position = {kAreaX, 1200.0f, kAreaZ};
     g.avatar.chill = 0.2f;
     advance_orbit(g, w);
     ASSERT_TRUE(g.avatar.fallen.has_value());
@@ -461,10 +461,10 @@ TEST(GameTick, TallGrassAroundALivingNormalPlayerHidesItAndShowsThePrompt) {
         Game g = new_game(w, false);
         g.creatures.hostiles.clear();
         g.creatures.creatures.clear();
-        g.avatar.mode = c.mode;
-        g.avatar.health = c.health;
-        g.avatar.crouched = c.crouched ? 1 : 0;
-        g.avatar.position = g.avatar.prev_position = c.at;
+        g.player.mode = c.mode;
+        g.player.health = c.health;
+        g.player.crouched = c.crouched ? 1 : 0;
+        g.player.position = g.player.prev_position = c.at;
         g.avatar.plant_cover = 0.75f;  // a stale value from an earlier tick
         g.avatar.cover_crouched = 1;
         FrameInput input;

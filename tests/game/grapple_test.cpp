@@ -38,7 +38,7 @@ struct Grapple : ::testing::Test {
         set_pack_slot(g, 0, item::GrappleHook, 1);
         g.events.sounds.clear();
     }
-    glm::vec3 middle() const { return g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f); }
+    glm::vec3 middle() const { return g.player.position + glm::vec3(0.0f, 0.9f, 0.0f); }
     void ticks(int n, bool reel = false) {
         for (int i = 0; i < n; ++i)
             advance_gadgets(g, w, reel);
@@ -123,7 +123,7 @@ TEST_F(Grapple, AHookThatMissesComesBackAndVanishes) {
 // on the line lets go at once.
 TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     HostileCreature b = new_hostile_creature(41, CreatureKind::Thornhound, {},
-                                             g.avatar.position + glm::vec3(6.0f, -0.001f, 0.0f), 0.0f, 1.0f);
+                                             g.player.position + glm::vec3(6.0f, -0.001f, 0.0f), 0.0f, 1.0f);
     g.creatures.hostiles.push_back(b);
     const glm::vec3 centre = b.position + glm::vec3(0.0f, 0.594f, 0.0f);
     attach_grapple(g, GrappleAnchor::Beast, 41, centre);
@@ -135,7 +135,7 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     EXPECT_EQ(g.avatar.grapple.anchor, centre) << "the anchor is where the beast was at the tick's start";
     ticks(60, true);
     EXPECT_EQ(g.avatar.grapple.state, -2);
-    EXPECT_LT(std::abs(held.position.x - g.avatar.position.x), 2.1f);
+    EXPECT_LT(std::abs(held.position.x - g.player.position.x), 2.1f);
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
 
     g.events.sounds.clear();
@@ -159,19 +159,19 @@ TEST_F(Grapple, OnlyABigEnoughCreatureOnTheLinePullsThePlayer) {
     for (const Case c : {Case{1.25f, false}, Case{1.35f, true}}) {
         Game t = testing::player_on_floor(w, kAreaX - 50, kAreaX + 50, kAreaZ - 50, kAreaZ + 50);
         set_pack_slot(t, t.items.selected, item::GrappleHook, 1);
-        Creature body = new_creature(51, kind, t.avatar.position + glm::vec3(0.0f, 0.0f, -8.0f), 0.0f);
+        Creature body = new_creature(51, kind, t.player.position + glm::vec3(0.0f, 0.0f, -8.0f), 0.0f);
         body.size = c.height_by_size / height;
         t.creatures.creatures.push_back(body);
         // A tiny beast with the same id must not be taken for the held creature.
         t.creatures.hostiles.push_back(new_hostile_creature(
-            51, CreatureKind::Thornhound, {}, t.avatar.position + glm::vec3(30.0f, 0.0f, 0.0f), 0.0f, 0.1f));
+            51, CreatureKind::Thornhound, {}, t.player.position + glm::vec3(30.0f, 0.0f, 0.0f), 0.0f, 0.1f));
         attach_grapple(t, GrappleAnchor::Creature, 51, body.position + glm::vec3(0.0f, 0.9f, 0.0f));
         t.avatar.grapple.length = 3.0f;
         EXPECT_EQ(t.avatar.grapple.bears != 0, c.pulls) << c.height_by_size;
         FrameInput in{};
         game_tick(t, w, in);
         EXPECT_EQ(t.avatar.grapple.state, 1) << c.height_by_size;
-        EXPECT_EQ(t.avatar.velocity.z < -0.1f, c.pulls) << c.height_by_size << " " << t.avatar.velocity.z;
+        EXPECT_EQ(t.player.velocity.z < -0.1f, c.pulls) << c.height_by_size << " " << t.player.velocity.z;
     }
 }
 
@@ -210,16 +210,16 @@ TEST_F(Grapple, GadgetChargesRunAtTheirRates) {
 
     g.avatar.jetpack_fuel = 1.0f;
     g.avatar.jetpack_thrust = 1;
-    g.avatar.grounded = 0;
+    g.player.grounded = 0;
     ticks(120);
     EXPECT_NEAR(g.avatar.jetpack_fuel, 0.5f, 1e-3f);
     ticks(130);
     EXPECT_EQ(g.avatar.jetpack_thrust, 0);
     EXPECT_EQ(g.avatar.jetpack_fuel, 0.0f) << "in the air an empty jetpack stays empty";
-    g.avatar.grounded = 1;
+    g.player.grounded = 1;
     ticks(10);
     EXPECT_NEAR(g.avatar.jetpack_fuel, 0.055f, 1e-5f);
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     g.avatar.jetpack_thrust = 1;
     ticks(10);
     EXPECT_NEAR(g.avatar.jetpack_fuel, 0.055f, 1e-5f) << "no fuel is used in Dreamer mode";
@@ -258,18 +258,18 @@ TEST_F(Grapple, PadsCarryThePlayerToTheirPartner) {
             fill(w, there[0], there[0], there[1], there[1] + c.buried - 1, there[2], there[2], Block::Stone);
         g.gadgets = {};
         g.gadgets.pads = c.pads;
-        g.avatar.position = feet;
-        g.avatar.velocity = {0.0f, -3.0f, 0.0f};
+        g.player.position = feet;
+        g.player.velocity = {0.0f, -3.0f, 0.0f};
         g.events.sounds.clear();
         ticks(1);
         if (!c.carried) {
-            EXPECT_EQ(g.avatar.position, feet);
+            EXPECT_EQ(g.player.position, feet);
             EXPECT_TRUE(g.gadgets.teleport_rings.empty());
             continue;
         }
         const glm::vec3 top{there[0] + 0.5f, there[1] + 0.11f + c.lift, there[2] + 0.5f};
-        EXPECT_EQ(g.avatar.position, top);
-        EXPECT_EQ(g.avatar.velocity.y, 0.0f) << "the fall is cancelled";
+        EXPECT_EQ(g.player.position, top);
+        EXPECT_EQ(g.player.velocity.y, 0.0f) << "the fall is cancelled";
         ASSERT_EQ(g.gadgets.teleport_rings.size(), 2u);
         EXPECT_EQ(g.gadgets.teleport_rings[0].position, feet);
         EXPECT_EQ(cues_named(g, "gadget_teleport"), 2u);
@@ -284,25 +284,25 @@ TEST_F(Grapple, PortalsKeepTheSpeedAndPlaceTheExit) {
     const saved::Cell ceiling{kAreaX + 20, kAreaY + 8, kAreaZ};  // its face looks down
     g.gadgets.portals = {{wall, {1, 0, 0}, 0}, {ceiling, {0, -1, 0}, 1}};
     // The player's middle at the wall portal's face.
-    g.avatar.position = {kAreaX - 1 + 0.5f + 0.51f + 0.1f, kAreaY + 2 + 0.5f - 0.9f, kAreaZ + 0.5f};
-    g.avatar.velocity = {-0.5f, 0.0f, 0.0f};
+    g.player.position = {kAreaX - 1 + 0.5f + 0.51f + 0.1f, kAreaY + 2 + 0.5f - 0.9f, kAreaZ + 0.5f};
+    g.player.velocity = {-0.5f, 0.0f, 0.0f};
     ticks(1);
     const glm::vec3 exit{kAreaX + 20.5f, kAreaY + 8 + 0.5f - 0.51f - 0.6f - 1.9f, kAreaZ + 0.5f};
-    EXPECT_NEAR(glm::length(g.avatar.position - exit), 0.0f, 1e-4f);
-    EXPECT_NEAR(g.avatar.velocity.y, -2.0f, 1e-5f) << "out of the ceiling at the least speed";
+    EXPECT_NEAR(glm::length(g.player.position - exit), 0.0f, 1e-4f);
+    EXPECT_NEAR(g.player.velocity.y, -2.0f, 1e-5f) << "out of the ceiling at the least speed";
     EXPECT_EQ(cues_named(g, "gadget_portal_pass"), 1u);
     EXPECT_FLOAT_EQ(g.gadgets.pad_cooldown, 1.0f) << "a second's lockout after a teleport";
 
     // Back through the ceiling portal (its face 0.51 below the cell) into the wall one.
     g.gadgets.pad_cooldown = 0.0f;
-    g.avatar.position = {kAreaX + 20.5f, kAreaY + 8 + 0.5f - 0.51f - 0.9f - 0.2f, kAreaZ + 0.5f};
-    g.avatar.velocity = {0.0f, 5.0f, 0.0f};
+    g.player.position = {kAreaX + 20.5f, kAreaY + 8 + 0.5f - 0.51f - 0.9f - 0.2f, kAreaZ + 0.5f};
+    g.player.velocity = {0.0f, 5.0f, 0.0f};
     ticks(1);
     const glm::vec3 out{kAreaX - 1 + 0.5f + 0.51f + 0.6f, kAreaY + 2 + 0.5f - 0.9f, kAreaZ + 0.5f};
-    EXPECT_NEAR(glm::length(g.avatar.position - out), 0.0f, 1e-4f);
-    EXPECT_NEAR(g.avatar.velocity.x, 5.0f, 1e-4f);
-    EXPECT_NEAR(g.avatar.velocity.y, 1.0f, 1e-5f) << "a wall exit adds 1 upward";
-    EXPECT_NEAR(g.avatar.yaw, std::atan2(1.0f, -0.0f), 1e-6f);
+    EXPECT_NEAR(glm::length(g.player.position - out), 0.0f, 1e-4f);
+    EXPECT_NEAR(g.player.velocity.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(g.player.velocity.y, 1.0f, 1e-5f) << "a wall exit adds 1 upward";
+    EXPECT_NEAR(g.player.yaw, std::atan2(1.0f, -0.0f), 1e-6f);
 }
 
 }  // namespace grapple_cases

@@ -121,7 +121,7 @@ TEST(GunHold, KickPushesBackAndRunningLowersExceptJustAfterAShot) {
 TEST(GunHold, TheWorldPoseScalesWithTheViewAndAPistolGrowsOutside) {
     const GunSpec& pistol = first_gun(GunHold::Pistol);
     HoldGame t(pistol);
-    t.g.avatar.camera_mode = 0;
+    t.g.player.camera_mode = 0;
     const glm::mat4 first = held_gun_pose(t.g, pistol);
     // At rest the field of view is 68°: k = tan 34° / tan 25°, on the x and y axes only (the hip's
     // cant turns about y, so the y axis shows the scale alone).
@@ -135,12 +135,12 @@ TEST(GunHold, TheWorldPoseScalesWithTheViewAndAPistolGrowsOutside) {
     EXPECT_NEAR(glm::length(glm::vec3(aimed[0])), zoomed, 1e-4f);
     EXPECT_NEAR(glm::length(glm::vec3(aimed[2])), 1.0f, 1e-5f);
     t.g.hands.gun_aim = 0.0f;
-    t.g.avatar.camera_mode = 1;
+    t.g.player.camera_mode = 1;
     const glm::mat4 third = held_gun_pose(t.g, pistol);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(glm::length(glm::vec3(third[i])), 1.4f, 1e-4f) << i;
     // The gun stands at the player, about the shoulders' height.
-    const glm::vec3 p = at(third) - t.g.avatar.position;
+    const glm::vec3 p = at(third) - t.g.player.position;
     EXPECT_LT(glm::length(glm::vec2(p.x, p.z)), 0.8f);
     EXPECT_GT(p.y, 0.9f);
     EXPECT_LT(p.y, 1.7f);
@@ -152,8 +152,8 @@ TEST(GunHold, TheThirdPersonGripStaysWithinBothArmsReach) {
         for (const float pitch : {-1.2f, 0.0f, 1.2f}) {
             const GunSpec& gun = first_gun(hold);
             HoldGame t(gun);
-            t.g.avatar.pitch = pitch;
-            t.g.avatar.yaw = t.g.avatar.body_yaw + 0.4f;
+            t.g.player.pitch = pitch;
+            t.g.player.yaw = t.g.player.body_yaw + 0.4f;
             const glm::mat4 body = game_body_frame(t.g);
             const glm::mat4 H = hand_pose(t.g, gun, body);
             const auto shoulders = shoulder_points(gun, body);
@@ -197,7 +197,7 @@ TEST(GunHold, TheBodyLayerPutsBothHandsOnTheGunWithTheArmsClear) {
     clearance_memory() = ClearanceMemory{};
     const ArmsPoseInput in = arms_pose_input(t.g);
     ASSERT_TRUE(in.gun);
-    models::Pose pose = models::player_locomotion_pose(player_motion_of(t.g.avatar, t.g.clock));
+    models::Pose pose = models::player_locomotion_pose(player_motion_of(t.g.player, t.g.avatar, t.g.clock));
     pose_arms(in, pose, 1.0f);
     EXPECT_LT(glm::distance(fist_of(pose, 0), glm::vec3(in.gun->hand[3])), 0.01f);
     EXPECT_LT(glm::distance(fist_of(pose, 1), in.gun->support), 0.03f);
@@ -208,7 +208,7 @@ TEST(GunHold, TheBodyLayerPutsBothHandsOnTheGunWithTheArmsClear) {
     t.g.avatar.swim_weight = 1.0f;
     EXPECT_FALSE(arms_pose_input(t.g).gun);
     t.g.avatar.swim_weight = 0.0f;
-    t.g.avatar.health = 0.0f;
+    t.g.player.health = 0.0f;
     EXPECT_FALSE(arms_pose_input(t.g).gun);
 }
 

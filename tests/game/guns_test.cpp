@@ -265,7 +265,7 @@ TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
     set_pack_slot(t.g, 35, gun_ammo_item(gun), 7);                         // last of the bag
     set_pack_slot(t.g, 20, gun_ammo_item(gun_named("hunting-rifle")), 9);  // another round
     EXPECT_EQ(pack_ammo_count(t.g, gun), std::optional<uint16_t>(17));
-    t.g.avatar.mode = GameMode::Dreamer;
+    t.g.player.mode = GameMode::Dreamer;
     set_pack_slot(t.g, 4, gun_ammo_item(gun), 10);
     EXPECT_EQ(pack_ammo_count(t.g, gun), std::nullopt);
 }
@@ -317,7 +317,7 @@ TEST(HeldGun, RateOfFireAndModes) {
     for (std::string_view id : {"kalash", "drum-ppsh", "grease-gun"}) {
         const GunSpec& gun = gun_named(id);
         GunGame t(gun);
-        t.g.avatar.mode = GameMode::Dreamer;
+        t.g.player.mode = GameMode::Dreamer;
         set_pack_slot(t.g, 0, item_of(gun), 1);
         t.g.weapons.gun.rounds[item_of(gun)] = {65000, 0};  // mode 0 is auto for all three
         ASSERT_EQ(gun.modes[0], FireMode::Auto);
@@ -622,7 +622,7 @@ TEST(Bow, DrawLoosesArrowsByTheDraw) {
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 30, kAreaZ + 4);
     set_pack_slot(g, 0, item::Bow, 1);
     set_pack_slot(g, 5, item::Arrow, 3);
-    g.avatar.pitch = 0.0f;
+    g.player.pitch = 0.0f;
     auto draw_for = [&](int steps) {
         update_bow(g, true);
         for (int i = 0; i < steps; ++i)
@@ -704,8 +704,8 @@ TEST(Camera, AimedGunAndScannerNarrowTheView) {
     set_pack_slot(g, 0, item_of(scoped), 1);
     g.avatar.gait_phase = 0.125f;
     g.avatar.gait_weight = 1.0f;
-    g.avatar.grounded = 1;
-    const float base = g.avatar.position.y + g.avatar.eye_height;
+    g.player.grounded = 1;
+    const float base = g.player.position.y + g.player.eye_height;
     EXPECT_NEAR(eye_position(g).y - base, 0.023f * 0.3f, 1e-5f);
     g.hands.gun_aim = 1.0f;
     EXPECT_NEAR(eye_position(g).y, base, 1e-5f);
@@ -820,13 +820,13 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
     };
     set_pack_slot(g, 0, item::Drone, 1);
     for (const Case& c : cases) {
-        g.avatar.camera_mode = c.camera;
-        g.avatar.yaw = c.yaw;
-        g.avatar.pitch = c.pitch;
+        g.player.camera_mode = c.camera;
+        g.player.yaw = c.yaw;
+        g.player.pitch = c.pitch;
         g.avatar.speed = c.speed;
         g.weapons.energy_aim = c.aim;
         g.weapons.energy_kick = c.kick;
-        const glm::vec3 base = c.camera == 0 ? view_bob_offset(g) : g.avatar.position;
+        const glm::vec3 base = c.camera == 0 ? view_bob_offset(g) : g.player.position;
         const glm::vec3 got = energy_muzzle_point(g) - base;
         // The feet stand far from the origin: floats there hold about a thousandth.
         EXPECT_NEAR(glm::length(got - c.from_eye), 0.0f, 1e-3f)

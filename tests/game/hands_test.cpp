@@ -67,19 +67,19 @@ struct Hands : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, X - 6, X + 6, Z - 8, Z + 6);
-        g.avatar.velocity = glm::vec3(0.0f);
-        g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
-        g.avatar.grounded = 1;
+        g.player.velocity = glm::vec3(0.0f);
+        g.player.yaw = g.player.body_yaw = g.player.pitch = 0.0f;
+        g.player.grounded = 1;
     }
 
     void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
     void aim_at(BlockPos cell, std::array<int32_t, 3> normal) {
-        g.hands.aim = AimRecord{};
-        g.hands.aim.target_kind = 2;
-        g.hands.aim.state = 0;
-        g.hands.aim.cell = {cell.x, cell.y, cell.z};
-        g.hands.aim.normal = normal;
-        g.hands.aim.distance = 1.5f;
+        g.aim = AimRecord{};
+        g.aim.target_kind = 2;
+        g.aim.state = 0;
+        g.aim.cell = {cell.x, cell.y, cell.z};
+        g.aim.normal = normal;
+        g.aim.distance = 1.5f;
     }
     bool chat_has(std::string_view line) const {
         return std::find(g.events.chat.begin(), g.events.chat.end(), line) != g.events.chat.end();
@@ -206,7 +206,7 @@ TEST_F(Hands, SettledNeighboursMergeOnlyWhenClose) {
 
 TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
     add_loose_block(
-        g, piece(world::block_id(Block::Dirt), kNoItem, 3, g.avatar.position + glm::vec3(0.0f, 0.3f, 1.2f)));
+        g, piece(world::block_id(Block::Dirt), kNoItem, 3, g.player.position + glm::vec3(0.0f, 0.3f, 1.2f)));
     advance_loose_blocks(g, w);
     EXPECT_EQ(pack_stock(g, item::Soil), 0u) << "not before 0.35 s";
     for (int i = 0; i < 60 && !g.hands.loose_blocks.empty(); ++i)
@@ -217,7 +217,7 @@ TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
 
 // Beyond 32 blocks of the pickup point a record is frozen; nearer it ages by a tick.
 TEST_F(Hands, AFarRecordNeitherAgesNorMoves) {
-    const glm::vec3 p = g.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f);
+    const glm::vec3 p = g.player.position + glm::vec3(0.0f, 0.78f, 0.0f);
     for (float d : {33.0f, 31.0f}) {
         g.hands.loose_blocks = {
             piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
@@ -235,9 +235,9 @@ TEST_F(Hands, AFarRecordNeitherAgesNorMoves) {
 // mode it never is.
 TEST_F(Hands, APullBeginsOnTheTwentyFirstTickOnlyInNormalMode) {
     for (GameMode mode : {GameMode::Normal, GameMode::Dreamer}) {
-        g.avatar.mode = mode;
+        g.player.mode = mode;
         LooseBlock r = piece(world::block_id(Block::Dirt), kNoItem, 1,
-                             g.avatar.position + glm::vec3(0.0f, 0.125f, 1.5f));
+                             g.player.position + glm::vec3(0.0f, 0.125f, 1.5f));
         r.settled = 1;
         g.hands.loose_blocks = {r};
         for (int i = 0; i < 20; ++i)
@@ -260,7 +260,7 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     g.events.sounds.clear();
     g.events.chat.clear();
     add_loose_block(
-        g, piece(world::block_id(Block::Dirt), kNoItem, 5, g.avatar.position + glm::vec3(0.0f, 0.3f, 1.0f)));
+        g, piece(world::block_id(Block::Dirt), kNoItem, 5, g.player.position + glm::vec3(0.0f, 0.3f, 1.0f)));
     g.hands.loose_blocks[0].age = 0.4f;
     for (int i = 0; i < 60 && g.hands.loose_blocks[0].amount == 5; ++i)
         advance_loose_blocks(g, w);
@@ -288,11 +288,11 @@ TEST_F(Hands, ARecordExpiresByAgeHeightOrAmount) {
                  {-63.9f, 299.99f, 1, false},
                  {-64.5f, 1.0f, 1, false},
                  {-63.0f, 1.0f, 0, false}};
-    g.avatar.mode = GameMode::Dreamer;  // nothing is pulled
-    g.avatar.position.y = -63.0f;       // within 32 of the records, so they age
+    g.player.mode = GameMode::Dreamer;  // nothing is pulled
+    g.player.position.y = -63.0f;       // within 32 of the records, so they age
     for (const auto& c : cases) {
         LooseBlock r = piece(world::block_id(Block::Dirt), kNoItem, c.amount,
-                             {g.avatar.position.x, c.y, g.avatar.position.z});
+                             {g.player.position.x, c.y, g.player.position.z});
         r.age = c.age;
         g.hands.loose_blocks = {r};
         advance_loose_blocks(g, w);
@@ -337,19 +337,19 @@ TEST(BlockMaterial, TableAndBreakTimes) {
 }
 
 TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
-    g.avatar.pitch = -0.3f;
+    g.player.pitch = -0.3f;
     const glm::vec3 eye = view_bob_offset(g), look = look_direction(g);
     // First person: from the eye along the view.
     AimRay ray = aim_ray(g, w);
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
     // Behind the player: from the chase camera 3.5 back, still along the view.
-    g.avatar.camera_mode = 1;
+    g.player.camera_mode = 1;
     ray = aim_ray(g, w);
     EXPECT_NEAR(glm::dot(eye - ray.origin, look), 3.5f, 0.05f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
     // In front of the player the camera looks back, but the aim leaves the eye along the view.
-    g.avatar.camera_mode = 2;
+    g.player.camera_mode = 2;
     ray = aim_ray(g, w);
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
@@ -358,22 +358,22 @@ TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
 TEST_F(Hands, MiningRateFollowsTheFooting) {
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Stone);
     update_aim(g, w);
-    ASSERT_EQ(g.hands.aim.target_kind, 2);
+    ASSERT_EQ(g.aim.target_kind, 2);
     const struct {
         uint8_t grounded, head_under;
         float rate;
     } cases[] = {{1, 0, 1.0f / 60.0f}, {0, 0, 0.77f / 60.0f}, {1, 1, 0.55f / 60.0f}};
     for (const auto& c : cases) {
         g.hands.mining.item = kEmptyCell;
-        g.avatar.grounded = c.grounded;
-        g.avatar.head_under = c.head_under;
+        g.player.grounded = c.grounded;
+        g.player.head_under = c.head_under;
         mine_block_tick(g, w, true);
         EXPECT_FLOAT_EQ(g.hands.mining.elapsed, c.rate);
         EXPECT_FLOAT_EQ(g.hands.mining.needed, 3.75f);
     }
     // Another slot restarts; letting go makes the record idle.
-    g.avatar.head_under = 0;
-    g.avatar.grounded = 1;
+    g.player.head_under = 0;
+    g.player.grounded = 1;
     mine_block_tick(g, w, true);
     hold(item::Pickaxe);
     mine_block_tick(g, w, true);
@@ -418,7 +418,7 @@ TEST_F(Hands, UnbreakableBlocksNeverStartAndDreamerBreaksAtOnce) {
         EXPECT_EQ(g.hands.mining.item, kEmptyCell) << world::block_name(b);
     }
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Obsidian);
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     mine_block_tick(g, w, true);
     EXPECT_EQ(world::block_at(w, {X, Y + 2, Z - 2}), Block::Air);
     EXPECT_TRUE(g.hands.loose_blocks.empty());
@@ -429,37 +429,37 @@ TEST_F(Hands, UnbreakableBlocksNeverStartAndDreamerBreaksAtOnce) {
 TEST_F(Hands, TheAimLabelsTheNearestThing) {
     fill(w, X, X, Y + 2, Y + 2, Z - 3, Z - 3, Block::Stone);
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.target_kind, 2);
-    EXPECT_EQ(g.hands.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 3}));
-    EXPECT_EQ(g.hands.aim.normal, (std::array<int32_t, 3>{0, 0, 1}));
-    EXPECT_NEAR(g.hands.aim.distance, 2.5f, 1e-4f);
+    EXPECT_EQ(g.aim.target_kind, 2);
+    EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 3}));
+    EXPECT_EQ(g.aim.normal, (std::array<int32_t, 3>{0, 0, 1}));
+    EXPECT_NEAR(g.aim.distance, 2.5f, 1e-4f);
 
     // A torch in front of the stone is aimed as a whole cell.
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Torch);
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 2}));
+    EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{X, Y + 2, Z - 2}));
 
     // With a bucket the ray stops on water; without one it passes.
     fill(w, X, X, Y + 2, Y + 2, Z - 2, Z - 2, Block::Water);
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.cell[2], Z - 3);
+    EXPECT_EQ(g.aim.cell[2], Z - 3);
     hold(item::Bucket);
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.cell[2], Z - 2);
+    EXPECT_EQ(g.aim.cell[2], Z - 2);
     hold(0, 0);
 
     // A ground prop on the way is the label; no block face is aimed.
     world::place_ground_prop(w, {0, {X, Y + 1, Z - 1}, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 4.0f, true});
-    g.avatar.pitch = -0.9f;
+    g.player.pitch = -0.9f;
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.target_kind, -1);
-    EXPECT_EQ(g.hands.aim.ground_prop.tag, 1);
-    EXPECT_EQ(g.hands.aim.text, "Beach pebbles");
+    EXPECT_EQ(g.aim.target_kind, -1);
+    EXPECT_EQ(g.aim.ground_prop.tag, 1);
+    EXPECT_EQ(g.aim.text, "Beach pebbles");
 
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.state, 2u);
-    EXPECT_EQ(g.hands.aim.ground_prop.tag, 2);
+    EXPECT_EQ(g.aim.state, 2u);
+    EXPECT_EQ(g.aim.ground_prop.tag, 2);
 }
 
 TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
@@ -480,10 +480,10 @@ TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
     c.health = static_cast<uint16_t>(species_body(walker).health / 2);
     g.creatures.creatures = {c};
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.target_kind, 0);
-    EXPECT_EQ(g.hands.aim.state, 1u);
-    EXPECT_EQ(g.hands.aim.text, species_name(walker));
-    EXPECT_NEAR(g.hands.aim.bar, float(c.health) / float(species_body(walker).health), 1e-6f);
+    EXPECT_EQ(g.aim.target_kind, 0);
+    EXPECT_EQ(g.aim.state, 1u);
+    EXPECT_EQ(g.aim.text, species_name(walker));
+    EXPECT_NEAR(g.aim.bar, float(c.health) / float(species_body(walker).health), 1e-6f);
 
     if (flier == 0xFFFF) GTEST_SKIP() << "no flier with a slim body";
     const SpeciesBody b = species_body(flier);
@@ -497,7 +497,7 @@ TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
     f.position = {eye.x, eye.y, eye.z - 2.0f - r};
     g.creatures.creatures = {f};
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.target_kind, 0) << "a flier is centred on its position";
+    EXPECT_EQ(g.aim.target_kind, 0) << "a flier is centred on its position";
 }
 
 TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
@@ -505,13 +505,13 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     const glm::vec3 ahead = view_bob_offset(g) + glm::vec3(0.0f, 0.0f, -2.0f);
     g.creatures.wilds = {Wild{.id = 77, .catch_kind = 12, .previous = ahead, .current = ahead}};
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.target_kind, 1);
-    EXPECT_EQ(g.hands.aim.hit_slot, std::optional<uint16_t>{12});
-    EXPECT_EQ(g.hands.aim.target_id, 77u);
-    EXPECT_EQ(g.hands.aim.text, world_thing_text("Mountain boulder"));
+    EXPECT_EQ(g.aim.target_kind, 1);
+    EXPECT_EQ(g.aim.hit_slot, std::optional<uint16_t>{12});
+    EXPECT_EQ(g.aim.target_id, 77u);
+    EXPECT_EQ(g.aim.text, world_thing_text("Mountain boulder"));
     fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Stone);
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.target_kind, 2) << "the wall is the label";
+    EXPECT_EQ(g.aim.target_kind, 2) << "the wall is the label";
     fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Air);
     g.creatures.wilds.clear();
 
@@ -520,23 +520,23 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     ASSERT_FALSE(trees.empty());
     const world::PlacedTree& tree = trees.front();
     state_of(w).trees.standing = {tree};
-    g.avatar.position = g.avatar.prev_position = {tree.x + 2.0f, tree.y, tree.z};
-    g.avatar.yaw = -1.5707964f;  // looking toward -x
+    g.player.position = g.player.prev_position = {tree.x + 2.0f, tree.y, tree.z};
+    g.player.yaw = -1.5707964f;  // looking toward -x
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.tree.flag, 1u);
-    EXPECT_EQ(g.hands.aim.tree.id, (std::array<int32_t, 2>{tree.cell_x, tree.cell_z}));
+    EXPECT_EQ(g.aim.tree.flag, 1u);
+    EXPECT_EQ(g.aim.tree.id, (std::array<int32_t, 2>{tree.cell_x, tree.cell_z}));
     const float trunk = std::clamp(world::tree_dimensions(tree.species).trunk_half, 0.12f, 1.5f) *
                         tree.scale * world::tree_size_row(tree.size_class).width;
-    EXPECT_NEAR(g.hands.aim.tree.distance, 2.0f - (trunk + 0.08f), 0.05f);
-    EXPECT_EQ(g.hands.aim.target_kind, -1);
-    EXPECT_EQ(g.hands.aim.state, 0u);
+    EXPECT_NEAR(g.aim.tree.distance, 2.0f - (trunk + 0.08f), 0.05f);
+    EXPECT_EQ(g.aim.target_kind, -1);
+    EXPECT_EQ(g.aim.state, 0u);
     // Named by its species.
     ASSERT_NE(world::tree_species_row(tree.species), nullptr);
-    EXPECT_EQ(g.hands.aim.text, world_thing_text(world::tree_species_row(tree.species)->display_name));
-    EXPECT_NE(g.hands.aim.text, world_thing_text("Tree"));
+    EXPECT_EQ(g.aim.text, world_thing_text(world::tree_species_row(tree.species)->display_name));
+    EXPECT_NE(g.aim.text, world_thing_text("Tree"));
     ASSERT_TRUE(world::take_tree(w, tree.cell_x, tree.cell_z));
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.tree.flag, 0u);
+    EXPECT_EQ(g.aim.tree.flag, 0u);
 }
 
 TEST_F(Hands, ABeastBeyondReachIsNotAimed) {
@@ -547,11 +547,11 @@ TEST_F(Hands, ABeastBeyondReachIsNotAimed) {
     beast.position = {X + 0.5f, Y + 2.0f, Z - 5.6f};  // 6 m from the eye
     g.creatures.hostiles.push_back(beast);
     update_aim(g, w);
-    EXPECT_NE(g.hands.aim.target_kind, 0);
+    EXPECT_NE(g.aim.target_kind, 0);
     g.creatures.hostiles[0].position.z = Z - 2.5f;
     update_aim(g, w);
-    EXPECT_EQ(g.hands.aim.target_kind, 0);
-    EXPECT_EQ(g.hands.aim.text, "Thornhound");
+    EXPECT_EQ(g.aim.target_kind, 0);
+    EXPECT_EQ(g.aim.text, "Thornhound");
 }
 
 // ---- Placing ----
@@ -572,7 +572,7 @@ TEST_F(Hands, PlacingRules) {
     EXPECT_EQ(pack_stock(g, item::Planks), 4u);
 
     // Dreamer keeps the stack.
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     set_pack_slot(g, 0, item::Planks, 5);
     const uint32_t before = pack_stock(g, item::Planks);
     aim_at({X + 3, Y, Z}, {0, 1, 0});
@@ -637,7 +637,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
     for (const auto& c : cases) {
         fill(w, x, x, Y + 3, Y + 3, Z, Z, Block::Stone);
         hold(c.item, 3);
-        g.avatar.yaw = c.yaw;
+        g.player.yaw = c.yaw;
         aim_at({x, c.normal[1] < 0 ? Y + 3 : Y, Z}, c.normal);
         place_block_item(g, w, c.item);
         const BlockPos at{x, c.normal[1] < 0 ? Y + 2 : Y + 1, Z};
@@ -646,7 +646,7 @@ TEST_F(Hands, SlabsStairsAndTorches) {
         x += 1;
     }
     // A torch on glass stands; beside leaves only it does not.
-    g.avatar.yaw = 0.0f;
+    g.player.yaw = 0.0f;
     fill(w, X - 3, X - 3, Y + 1, Y + 1, Z, Z, Block::Glass);
     hold(item::Torch, 2);
     aim_at({X - 3, Y + 1, Z}, {0, 1, 0});
@@ -666,7 +666,7 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
     const auto place = [&](uint16_t kind) {
         state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
-        g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
         g.hands.prop_hit = {};
     };
     // Bare-handed "Round cobbles": 0.55, then 1.10 breaks into one Stone piece.
@@ -708,7 +708,7 @@ TEST_F(Hands, TapsAndHoldsBreakGroundProps) {
 TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
     const BlockPos cell{X, Y + 1, Z - 1};
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});  // Mushroom cluster
-    g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+    g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
         hold_ground_prop(g, w, true);
     EXPECT_FALSE(world::ground_prop_at(w, cell));
@@ -720,7 +720,7 @@ TEST_F(Hands, ForageGoesToThePackWholeOrNotAtAll) {
         set_pack_slot(g, s, item::Planks, 64);
     state_of(w).broken_props.clear();  // a new prop on the cell
     world::place_ground_prop(w, {12, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
-    g.hands.aim.ground_prop.tag = 1;
+    g.aim.ground_prop.tag = 1;
     for (int i = 0; i < 18 && world::ground_prop_at(w, cell); ++i)
         hold_ground_prop(g, w, true);
     EXPECT_TRUE(chat_has("chat.inventory.full"));
@@ -734,7 +734,7 @@ TEST_F(Hands, PickingUpAGroundProp) {
     const auto place = [&](uint16_t kind) {
         state_of(w).broken_props.clear();  // a new prop on a cell whose last one was taken
         world::place_ground_prop(w, {kind, cell, {X + 0.5f, Y + 1.0f, Z - 0.5f}, 1.0f, true});
-        g.hands.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        g.aim.ground_prop = {"", {cell.x, cell.y, cell.z}, 1};
     };
     // "Leafy bush" gives Berries 2 and Leaves 1: with room for the berries only, nothing moves.
     for (uint32_t s = 0; s < kPackSlots; ++s)
@@ -751,10 +751,10 @@ TEST_F(Hands, PickingUpAGroundProp) {
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_stock(g, item::Berries), 62u);
     EXPECT_EQ(pack_stock(g, item::Leaves), 1u);
-    EXPECT_EQ(g.hands.aim.ground_prop.tag, 2);
+    EXPECT_EQ(g.aim.ground_prop.tag, 2);
 
     // Dreamer: the prop goes and the line lists the loot, but the pack stays.
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     const Pockets before = pack_in_use(g);
     g.events.chat.clear();
     place(0);
@@ -794,7 +794,7 @@ TEST_F(Hands, AFlowerPickedByHandGoesIntoThePack) {
         p.supports = {{cell.x, cell.z, Block::Stone}};
         p.present = true;
         feed.cells[tile] = {p};
-        g.hands.aim.flora_prop = {"", {cell.x, cell.y, cell.z}, 1};
+        g.aim.flora_prop = {"", {cell.x, cell.y, cell.z}, 1};
     };
 
     // Full pack: refused, nothing moves, the flower still stands.
@@ -812,21 +812,21 @@ TEST_F(Hands, AFlowerPickedByHandGoesIntoThePack) {
     EXPECT_EQ(pack_stock(g, item::Flower), 1u);
     EXPECT_TRUE(chat_has("+1 " + translated_item_name(item::Flower)));
     EXPECT_FALSE(world::standing_prop_at(feed, cell));
-    EXPECT_EQ(g.hands.aim.flora_prop.tag, 2) << "nothing aimed any more";
+    EXPECT_EQ(g.aim.flora_prop.tag, 2) << "nothing aimed any more";
     EXPECT_FALSE(interact_in_reach(g, w));
 }
 
 TEST_F(Hands, CatchesAndBeastRewards) {
     // A reef shark (catch kind 5) is not collected.
     g.creatures.wilds.push_back({11, 5, {X, Y + 1.0f, Z}, {X, Y + 1.0f, Z}, true});
-    g.hands.aim.target_kind = 1;
-    g.hands.aim.hit_slot = 5;
-    g.hands.aim.target_id = 11;
+    g.aim.target_kind = 1;
+    g.aim.hit_slot = 5;
+    g.aim.target_id = 11;
     collect_pickup(g);
     EXPECT_EQ(g.creatures.wilds.size(), 1u);
     // A mackerel is, once.
     g.creatures.wilds[0].catch_kind = 0;
-    g.hands.aim.hit_slot = 0;
+    g.aim.hit_slot = 0;
     collect_pickup(g);
     EXPECT_TRUE(g.creatures.wilds.empty());
     EXPECT_EQ(pack_stock(g, item::Fish), 1u);
@@ -905,12 +905,12 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     FrameInput press;
     press.attack_key = 1;
     hands_actions(g, w, press);
-    for (int i = 0; i < 60 && !g.hands.paired_finish; ++i) {
+    for (int i = 0; i < 60 && !g.player.paired_finish; ++i) {
         FrameInput none;
         hands_actions(g, w, none);
     }
-    ASSERT_TRUE(g.hands.paired_finish);
-    const Finish opened = *g.hands.paired_finish;
+    ASSERT_TRUE(g.player.paired_finish);
+    const Finish opened = *g.player.paired_finish;
     EXPECT_EQ(opened.sequence, Sequence::Sidestep);
     EXPECT_EQ(opened.side, 1.0f);
     EXPECT_EQ(opened.creature_health, 18);
@@ -923,14 +923,14 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     const size_t debris_before = g.effects.debris.size();
     int ticks = 0;
     int kill_tick = -1;
-    while (g.hands.paired_finish && ticks < 400) {
+    while (g.player.paired_finish && ticks < 400) {
         paired_finish_step(g, w);
         ++ticks;
         if (kill_tick < 0 && g.creatures.hostiles[0].finish_mark == 1) kill_tick = ticks;
     }
     EXPECT_EQ(kill_tick, 51) << "the first tick whose end reaches 0.84 s";
     EXPECT_EQ(ticks, 109) << "the clock summed in f32 is just under 1.8 s after 108 ticks";
-    EXPECT_FALSE(g.hands.paired_finish);
+    EXPECT_FALSE(g.player.paired_finish);
     EXPECT_EQ(g.creatures.hostiles[0].health, 0);
     EXPECT_TRUE(g.creatures.defeated.contains(1));
     EXPECT_EQ(g.hands.kills, 1u);
@@ -967,7 +967,7 @@ TEST_F(Hands, AKillingBlowPlaysAPairedFinishToItsEnd) {
     EXPECT_NE(spurt[0].color, spurt[1].color);
     EXPECT_FLOAT_EQ(spurt[0].color[0], 0.34f);
     // The player lunged along the finish direction and was turned toward the partner.
-    EXPECT_LT(g.avatar.position.z, Z + 0.5f + 1e-4f);
+    EXPECT_LT(g.player.position.z, Z + 0.5f + 1e-4f);
 }
 
 TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
@@ -990,7 +990,7 @@ TEST_F(Hands, ABeastDyingFromACutShortFinishNeitherHuntsNorTakesBlows) {
         step_hostile_creatures(g, w);
     }
     EXPECT_EQ(g.creatures.hostiles[0].health, 18);
-    EXPECT_FALSE(g.hands.paired_finish);
+    EXPECT_FALSE(g.player.paired_finish);
     EXPECT_EQ(g.creatures.hostiles[0].position, hound.position);
 }
 
@@ -1027,11 +1027,12 @@ TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
     hound.kind = CreatureKind::Thornhound;
     hound.finish_mark = 1;
     g.creatures.hostiles = {hound};
-    g.hands.paired_finish = open_paired_finish(4, 1, 0, item::Sword, {}, 0, 0, 18, 1.0f, 0.31f, std::nullopt);
+    g.player.paired_finish =
+        open_paired_finish(4, 1, 0, item::Sword, {}, 0, 0, 18, 1.0f, 0.31f, std::nullopt);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 2, 1.0f);
     spawn_debris_piece(g.effects, {}, {}, glm::vec3(0.1f), {1, 1, 1, 1}, 1, 1.0f);
     end_paired_finish(g);
-    EXPECT_FALSE(g.hands.paired_finish);
+    EXPECT_FALSE(g.player.paired_finish);
     EXPECT_EQ(g.creatures.hostiles[0].health, 0);
     EXPECT_EQ(g.creatures.hostiles[0].finish_mark, 0);
     EXPECT_EQ(g.hands.kills, 1u);
@@ -1046,10 +1047,10 @@ TEST_F(Hands, EndingAFinishEarlyKillsThePartnerAndClearsTheGore) {
 TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
     fill(w, X - 1, X + 1, Y, Y, Z - 4, Z, Block::Grass);
     fill(w, X, X, Y + 1, Y + 1, Z - 4, Z - 4, Block::Stone);
-    g.avatar.pitch = -0.35f;  // down toward the low plant at (X, Y + 1, Z - 2)
+    g.player.pitch = -0.35f;  // down toward the low plant at (X, Y + 1, Z - 2)
     update_aim(g, w);
-    ASSERT_EQ(g.hands.aim.target_kind, 2);
-    const BlockPos plant{g.hands.aim.cell[0], g.hands.aim.cell[1] + 1, g.hands.aim.cell[2] + 1};
+    ASSERT_EQ(g.aim.target_kind, 2);
+    const BlockPos plant{g.aim.cell[0], g.aim.cell[1] + 1, g.aim.cell[2] + 1};
     ASSERT_NE(world::plant_cell_ok(w, {X, Y + 1, Z - 1}).kind, 2);
     mine_block_tick(g, w, true);
     EXPECT_EQ(g.hands.mining.item, kEmptyCell);
@@ -1062,9 +1063,9 @@ TEST_F(Hands, CuttingAPlantOnTheWayPausesMining) {
 TEST_F(Hands, RipeWheatGivesWheatAndSeeds) {
     fill(w, X, X, Y + 1, Y + 1, Z - 2, Z - 2, Block::WheatRipe);
     fill(w, X, X, Y + 1, Y + 1, Z - 3, Z - 3, Block::Stone);
-    g.avatar.pitch = -0.3f;
+    g.player.pitch = -0.3f;
     update_aim(g, w);
-    ASSERT_EQ(g.hands.aim.target_kind, 2);
+    ASSERT_EQ(g.aim.target_kind, 2);
     EXPECT_TRUE(cut_plants_along_aim(g, w));
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
     ASSERT_EQ(g.hands.loose_blocks.size(), 2u);
@@ -1123,15 +1124,15 @@ TEST_F(Hands, TillingAndSowing) {
 TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     hold(item::ArmingSword);
     ASSERT_NE(arsenal_weapon(item::ArmingSword), nullptr);
-    g.avatar.stamina = 0.1f;
+    g.player.stamina = 0.1f;
     start_swing(g, SwingKind::Rising);
     EXPECT_EQ(g.hands.melee_swing.item, -1) << "0.1806 is more than 0.1";
     start_swing(g, SwingKind::Crosscut);
     EXPECT_EQ(g.hands.melee_swing.item, item::ArmingSword);
-    EXPECT_NEAR(g.avatar.stamina, 0.1f - 0.085f * arsenal_weapon(item::ArmingSword)->stamina * 1.25f, 1e-6f);
+    EXPECT_NEAR(g.player.stamina, 0.1f - 0.085f * arsenal_weapon(item::ArmingSword)->stamina * 1.25f, 1e-6f);
 
     hold(item::Sword);
-    g.avatar.stamina = 1.0f;
+    g.player.stamina = 1.0f;
     g.hands.combo_step = 0;
     std::vector<int> kinds;
     for (int i = 0; i < 5; ++i) {
@@ -1141,17 +1142,17 @@ TEST_F(Hands, SwingsChargeStaminaAndKeepTheCombo) {
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 3, 0}));
 
-    const float stamina = g.avatar.stamina;
+    const float stamina = g.player.stamina;
     const uint8_t step = g.hands.combo_step;
     g.events.sounds.clear();
     start_swing(g, SwingKind::HandAction);
-    EXPECT_EQ(g.avatar.stamina, stamina);
+    EXPECT_EQ(g.player.stamina, stamina);
     EXPECT_EQ(g.hands.combo_step, step);
     EXPECT_TRUE(g.events.sounds.empty());
 
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     start_swing(g, SwingKind::Overhead);
-    EXPECT_EQ(g.avatar.stamina, stamina);
+    EXPECT_EQ(g.player.stamina, stamina);
     EXPECT_GE(g.hands.swing_cooldown, 0.95f);
 }
 
@@ -1192,7 +1193,7 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
                 {item::Stone, GameMode::Normal, true, -1, 0},
                 {item::Stone, GameMode::Dreamer, false, 21, 1}};
     for (const auto& r : rows) {
-        g.avatar.mode = r.mode;
+        g.player.mode = r.mode;
         g.hands.thrown.clear();
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, 0, 0);
@@ -1261,7 +1262,7 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
     // Look up the tree until the crown, and not its trunk, is the first thing on the ray.
     bool found = false;
     for (float pitch = 0.0f; pitch < 1.5f && !found; pitch += 0.02f) {
-        g.avatar.pitch = pitch;
+        g.player.pitch = pitch;
         const glm::vec3 eye = view_bob_offset(g), d = look_direction(g);
         const auto crown = world::drop_tree_leaves(w, {eye.x, eye.y, eye.z}, {d.x, d.y, d.z}, 5.4f);
         const auto trunk = tree_trunk_hit(w, eye, d, 5.4f);
@@ -1289,8 +1290,8 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
         g.events.sounds.clear();
         g.hands.loose_blocks.clear();
         g.effects.debris.clear();
-        g.avatar.mode = c.mode;
-        g.avatar.health = c.health;
+        g.player.mode = c.mode;
+        g.player.health = c.health;
         g.hands.strike_flag = c.flag;
         break_foliage_around(g, w);
         EXPECT_EQ(g.hands.strike_flag, 0) << c.what;
@@ -1346,7 +1347,7 @@ TEST_F(Hands, BriskWalksPastBushesRustle) {
         world::place_ground_prop(w, {c.kind, cell, {X + 1.5f, Y + 1.0f, Z + 0.5f}, 1.0f, true});
         g.events.sounds.clear();
         g.hands.rustle_cooldown = 0.0f;
-        g.avatar.velocity = {0.0f, 0.0f, -c.speed};
+        g.player.velocity = {0.0f, 0.0f, -c.speed};
         rustle_foliage_near(g, w);
         if (!c.rustles) {
             EXPECT_TRUE(g.events.sounds.empty()) << c.what;
@@ -1357,7 +1358,7 @@ TEST_F(Hands, BriskWalksPastBushesRustle) {
         EXPECT_EQ(g.events.sounds[0].name, "rustle_foliage");
         EXPECT_FLOAT_EQ(g.events.sounds[0].volume, std::min(std::clamp(0.25f * m, 0.5f, 1.2f) * 0.42f, 0.8f))
             << c.what;
-        EXPECT_EQ(g.events.sounds[0].position, g.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f));
+        EXPECT_EQ(g.events.sounds[0].position, g.player.position + glm::vec3(0.0f, 0.9f, 0.0f));
         const float cooldown = 0.42f * std::clamp(3.2f / m, 0.6f, 1.5f);
         EXPECT_FLOAT_EQ(g.hands.rustle_cooldown, cooldown) << c.what;
         // Silent until the cooldown has run out, tick by tick.

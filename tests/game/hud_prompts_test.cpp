@@ -49,12 +49,12 @@ TEST(ActionPrompt, TheFirstCandidateThatAppliesWins) {
     for (const Case& c : cases) {
         Game g;
         if (c.catch_kind >= 0) {
-            g.hands.aim.target_kind = 1;
-            g.hands.aim.hit_slot = uint16_t(c.catch_kind);
+            g.aim.target_kind = 1;
+            g.aim.hit_slot = uint16_t(c.catch_kind);
         }
-        g.hands.aim.ground_prop.tag = c.ground;
-        g.hands.aim.cave_prop.tag = c.cave;
-        g.hands.aim.flora_prop.tag = c.flora;
+        g.aim.ground_prop.tag = c.ground;
+        g.aim.cave_prop.tag = c.cave;
+        g.aim.flora_prop.tag = c.flora;
         g.avatar.plant_cover = c.cover;
         g.avatar.cover_crouched = c.crouched ? 1 : 0;
         EXPECT_EQ(prompt_of(g), c.prompt) << c.what;
@@ -83,7 +83,7 @@ TEST(ThreatFlag, AlertBeastsAndNoticingCreaturesNearby) {
     };
     for (const Case& c : cases) {
         Game g;
-        g.avatar.position = {10.0f, 64.0f, 10.0f};
+        g.player.position = {10.0f, 64.0f, 10.0f};
         if (c.beast) {
             HostileCreature b =
                 new_hostile_creature(1, CreatureKind::Rirarod, {0, 0}, {40.0f, 64.0f, 40.0f}, 0.0f, 1.0f);
@@ -93,12 +93,12 @@ TEST(ThreatFlag, AlertBeastsAndNoticingCreaturesNearby) {
         }
         if (c.creature_at >= 0.0f) {
             Creature w =
-                new_creature(2, wolf, g.avatar.position + glm::vec3(0.6f, 0.0f, 0.8f) * c.creature_at, 0.0f);
+                new_creature(2, wolf, g.player.position + glm::vec3(0.6f, 0.0f, 0.8f) * c.creature_at, 0.0f);
             w.engaged = c.noticed ? 1 : 0;
             if (!c.alive) w.health = 0;
             g.creatures.creatures.push_back(w);
         }
-        if (c.finish) g.hands.paired_finish.emplace();
+        if (c.finish) g.player.paired_finish.emplace();
         EXPECT_EQ(threat_flag(g), c.threat) << c.what;
     }
 }

@@ -99,7 +99,7 @@ TEST(Inventory, ClickSlot) {
 
 TEST(Inventory, LibraryAndReserve) {
     Game d;
-    d.avatar.mode = GameMode::Dreamer;
+    d.player.mode = GameMode::Dreamer;
     act(d, inv::TakeFromLibrary{Torch, 1, 0});
     EXPECT_EQ(pack(d).cursor, S(Torch, 1));
     EXPECT_EQ(act(d, inv::TakeFromLibrary{Torch, 1, 0}), Sounds{});  // already in place
@@ -246,7 +246,7 @@ TEST(Inventory, DropTrashAndSort) {
     EXPECT_EQ(g.events.chat.back(), "chat.inventory.emptied");
 
     Game d;
-    d.avatar.mode = GameMode::Dreamer;
+    d.player.mode = GameMode::Dreamer;
     d.items.pocket_sets.reserve = {S(Log, 3)};
     act(d, inv::TrashAll{});
     EXPECT_EQ(d.items.pocket_sets.reserve.size(), 1u);
@@ -267,7 +267,7 @@ TEST(Inventory, DropTrashAndSort) {
 
 TEST(Inventory, NothingForTheFallenAndClosingSettles) {
     Game g;
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     pack(g).cursor = S(Stone, 3);
     EXPECT_EQ(act(g, inv::TrashCursor{}), Sounds{});
     EXPECT_EQ(pack(g).cursor, S(Stone, 3));

@@ -42,8 +42,8 @@ struct Melee : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, kAreaX - 6, kAreaX + 6, kAreaZ - 8, kAreaZ + 6);
-        g.avatar.stamina = 1.0f;
-        g.avatar.yaw = g.avatar.body_yaw = 0.0f;
+        g.player.stamina = 1.0f;
+        g.player.yaw = g.player.body_yaw = 0.0f;
     }
     void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
 
@@ -107,7 +107,7 @@ TEST_F(Melee, SwingsStrikeAndEndByTheTableAndTheWeaponsSpeed) {
         SCOPED_TRACE(std::to_string(c.item) + " kind " + std::to_string(int(c.kind)));
         hold(c.item);
         g.hands.swing_cooldown = 0.0f;
-        g.avatar.stamina = 1.0f;
+        g.player.stamina = 1.0f;
         const Run r = run(c.kind);
         EXPECT_EQ(r.strike, c.strike);
         EXPECT_EQ(r.end, c.end);
@@ -321,9 +321,9 @@ TEST_F(Melee, KilledBeastsFallToTheSweepSideAndOneStrikeOpensOneFinish) {
     beast(11, CreatureKind::Thornhound, {PX + 0.4f, PY, PZ - 1.5f}, 5);
     const Run r = run(SwingKind::Crosscut);
     EXPECT_EQ(r.end, r.strike);
-    ASSERT_TRUE(g.hands.paired_finish);
-    EXPECT_EQ(g.hands.paired_finish->creature_id, 10u);
-    EXPECT_EQ(g.hands.paired_finish->sequence, Sequence::Crown);
+    ASSERT_TRUE(g.player.paired_finish);
+    EXPECT_EQ(g.player.paired_finish->creature_id, 10u);
+    EXPECT_EQ(g.player.paired_finish->sequence, Sequence::Crown);
     EXPECT_EQ(g.hands.finish_counts[0], 1u);
     EXPECT_EQ(g.hands.finish_counts[1], 0u);
     EXPECT_EQ(g.creatures.hostiles[0].health, 5);
@@ -388,7 +388,7 @@ TEST_F(Melee, CreaturesStaggerAndArePushedBackOrDie) {
     run(SwingKind::Crosscut);
     EXPECT_EQ(g.creatures.creatures[0].health, 0);
     EXPECT_EQ(g.creatures.creatures[0].state, kDying);
-    EXPECT_FALSE(g.hands.paired_finish) << "creatures die outright";
+    EXPECT_FALSE(g.player.paired_finish) << "creatures die outright";
 }
 
 // A zombie captured as the tick captures it, made into a body lying at `at`, `age` seconds old.
@@ -435,7 +435,7 @@ TEST_F(Melee, RemainsAreShovedAndBladesOrTheHammerCutLimbsWhereTheViewMeetsThem)
         g.creatures.remains.bodies = {melee_zombie_body({PX, PY, PZ - 1.3f}, c.age, 7)};
         const glm::vec3 centre = body_centre(g.creatures.remains.bodies[0]);
         const glm::vec3 eye = view_bob_offset(g);
-        g.avatar.pitch = c.look_at ? std::atan2(centre.y - eye.y, eye.z - centre.z) : 1.3f;
+        g.player.pitch = c.look_at ? std::atan2(centre.y - eye.y, eye.z - centre.z) : 1.3f;
         run(c.item == item::Spear ? SwingKind::Thrust : SwingKind::Crosscut);
         const std::vector<Body>& bodies = g.creatures.remains.bodies;
         ASSERT_EQ(bodies.size(), c.bodies_after);
@@ -470,8 +470,8 @@ TEST_F(Melee, ACutLimbIsNotCutAgainWhereTheHitBoneHoldsAllOfIt) {
     g.creatures.next_body_id = 8;
     const glm::vec3 centre = body_centre(g.creatures.remains.bodies[0]);
     const glm::vec3 eye = view_bob_offset(g);
-    g.avatar.yaw = std::atan2(centre.x - eye.x, eye.z - centre.z);
-    g.avatar.pitch = std::atan2(centre.y - eye.y, std::hypot(centre.x - eye.x, centre.z - eye.z));
+    g.player.yaw = std::atan2(centre.x - eye.x, eye.z - centre.z);
+    g.player.pitch = std::atan2(centre.y - eye.y, std::hypot(centre.x - eye.x, centre.z - eye.z));
     g.events.sounds.clear();
     run(SwingKind::Crosscut);
     ASSERT_EQ(g.creatures.remains.bodies.size(), 1u);

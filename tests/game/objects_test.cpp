@@ -59,21 +59,21 @@ struct Objects : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, X - 8, X + 8, Z - 8, Z + 8);
-        g.avatar.velocity = glm::vec3(0.0f);
-        g.avatar.yaw = g.avatar.body_yaw = g.avatar.pitch = 0.0f;
-        g.avatar.grounded = 1;
+        g.player.velocity = glm::vec3(0.0f);
+        g.player.yaw = g.player.body_yaw = g.player.pitch = 0.0f;
+        g.player.grounded = 1;
         g.events.sounds.clear();
         g.events.chat.clear();
     }
 
     void hold(Slot item, uint16_t amount = 1) { set_pack_slot(g, 0, item, amount); }
     void aim_at(BlockPos cell, std::array<int32_t, 3> normal) {
-        g.hands.aim = AimRecord{};
-        g.hands.aim.target_kind = 2;
-        g.hands.aim.state = 0;
-        g.hands.aim.cell = {cell.x, cell.y, cell.z};
-        g.hands.aim.normal = normal;
-        g.hands.aim.distance = 1.5f;
+        g.aim = AimRecord{};
+        g.aim.target_kind = 2;
+        g.aim.state = 0;
+        g.aim.cell = {cell.x, cell.y, cell.z};
+        g.aim.normal = normal;
+        g.aim.distance = 1.5f;
     }
     bool chat_has(std::string_view line) const {
         return std::find(g.events.chat.begin(), g.events.chat.end(), line) != g.events.chat.end();
@@ -240,7 +240,7 @@ TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_TRUE(g.items.furnaces[0].fuel.empty());
     EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
-    EXPECT_NEAR(g.items.furnaces[0].yaw, g.avatar.body_yaw + 3.14159265f, 1e-6f);
+    EXPECT_NEAR(g.items.furnaces[0].yaw, g.player.body_yaw + 3.14159265f, 1e-6f);
 
     g.items.furnaces[0].fuel = {item::Log, 5};
     g.items.furnaces[0].output = {item::Charcoal, 3};
@@ -296,14 +296,14 @@ TEST_F(Objects, AFurnaceSmeltsWhileThePlayerIsAway) {
     EXPECT_EQ(g.items.open_inventory, 1);
 
     // Away: 7.5 blocks from the furnace's centre the panel closes with its cue.
-    g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z - 1.5f + 7.5f};
+    g.player.position = g.player.prev_position = {X + 0.5f, Y + 1.001f, Z - 1.5f + 7.5f};
     g.events.sounds.clear();
     FrameInput input;
     game_tick(g, w, input);
     EXPECT_EQ(g.items.furnace_open, 0);
     ASSERT_NE(cue("furnace_door_close"), nullptr);
     // 24 or more blocks away the furnace's own cues are not heard, yet it keeps working.
-    g.avatar.position = g.avatar.prev_position = {X + 0.5f, Y + 1.001f, Z + 30.0f};
+    g.player.position = g.player.prev_position = {X + 0.5f, Y + 1.001f, Z + 30.0f};
     fill(w, X - 2, X + 2, Y, Y, Z + 28, Z + 32, Block::Stone);
     for (int i = 0; i < 30 * 60; ++i) {
         g.events.sounds.clear();
@@ -327,7 +327,7 @@ TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
     g.ships.riding_boat = 0;
     EXPECT_FALSE(use_furnace(g, w));
     g.ships.riding_boat.reset();
-    g.avatar.body_yaw = 0.25f;
+    g.player.body_yaw = 0.25f;
     ASSERT_TRUE(use_furnace(g, w));
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_EQ(g.items.furnaces[0].cell, (std::array<int32_t, 3>{at.x, at.y, at.z}));
@@ -415,7 +415,7 @@ TEST_F(Objects, BucketRefusals) {
     EXPECT_EQ(slot(0), (Stack{item::LavaBucket, 1}));
 
     // In Dreamer mode the bucket in hand never changes.
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     set_pack_slot(g, 0, item::Bucket, 1);
     world::put_block(w, source, Block::Water, 0);
     EXPECT_TRUE(use_bucket(g, w));
@@ -488,16 +488,16 @@ TEST_F(Objects, WhatABrokenBlockGives) {
     world::put_block(w, {X + 3, Y + 1, Z - 2}, Block::Lava, 0);
     g.events.sounds.clear();
     for (GameMode m : {GameMode::Normal, GameMode::Dreamer}) {
-        g.avatar.mode = m;
+        g.player.mode = m;
         EXPECT_FALSE(break_block(g, w, {X + 3, Y + 1, Z - 2}, Block::Lava));
     }
     EXPECT_TRUE(g.events.sounds.empty());
     // Water goes only in Dreamer mode; a block that changed since the mining saw it does not go.
     world::put_block(w, {X + 4, Y + 1, Z - 2}, Block::Water, 0);
-    g.avatar.mode = GameMode::Normal;
+    g.player.mode = GameMode::Normal;
     EXPECT_FALSE(break_block(g, w, {X + 4, Y + 1, Z - 2}, Block::Water));
     EXPECT_FALSE(break_block(g, w, {X + 4, Y + 1, Z - 2}, Block::Stone));
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     EXPECT_TRUE(break_block(g, w, {X + 4, Y + 1, Z - 2}, Block::Water));
 }
 
@@ -521,7 +521,7 @@ TEST_F(Objects, BlockEventsAreDrainedIntoCuesAndParticles) {
     events.push_back({2, 0, X + 1, Y + 1, Z - 3});    // put out
     events.push_back({3, 1, X + 2, Y + 1, Z - 3});    // lava turned to obsidian
     events.push_back({1, 0, X + 130, Y + 1, Z - 3});  // burnt out, too far away
-    blaze(w, g.avatar.position, g.effects, g.events.sounds);
+    blaze(w, g.player.position, g.effects, g.events.sounds);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(cues_named("fire_catch"), 1u);
     EXPECT_EQ(cues_named("fire_sizzle"), 1u);
@@ -545,7 +545,7 @@ TEST_F(Objects, RainShortensFlamesAndTheParticleListIsCapped) {
     const world::BlockEvent ember{1, 0, X, Y + 1, Z - 3};
     const auto life_in = [&](float rain) {
         g.effects.fire_particles.clear();
-        block_event_effects(g.effects, g.events.sounds, g.avatar.position, {ember});
+        block_event_effects(g.effects, g.events.sounds, g.player.position, {ember});
         int ticks = 0;
         while (!g.effects.fire_particles.empty() && ticks < 1000) {
             advance_fire_particles(g.effects, rain);
@@ -556,7 +556,7 @@ TEST_F(Objects, RainShortensFlamesAndTheParticleListIsCapped) {
     EXPECT_NEAR(life_in(0.0f), 3.5f, 0.05f);
     EXPECT_NEAR(life_in(1.0f), 1.75f, 0.05f);
     g.effects.fire_particles.assign(kMaxFireParticles, FireParticle{{}, {}, 0.0f, 10.0f, 0.1f, 0});
-    block_event_effects(g.effects, g.events.sounds, g.avatar.position, {ember});
+    block_event_effects(g.effects, g.events.sounds, g.player.position, {ember});
     EXPECT_EQ(g.effects.fire_particles.size(), kMaxFireParticles);
 }
 
@@ -564,11 +564,11 @@ TEST_F(Objects, RainShortensFlamesAndTheParticleListIsCapped) {
 
 TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
     hold(item::CookedVenison, 2);
-    g.avatar.health = 0.9f;
-    g.avatar.stamina = 0.5f;
+    g.player.health = 0.9f;
+    g.player.stamina = 0.5f;
     use_held_item(g, w);
-    EXPECT_FLOAT_EQ(g.avatar.health, 1.0f);
-    EXPECT_FLOAT_EQ(g.avatar.stamina, 0.7f);
+    EXPECT_FLOAT_EQ(g.player.health, 1.0f);
+    EXPECT_FLOAT_EQ(g.player.stamina, 0.7f);
     EXPECT_EQ(slot(0), (Stack{item::CookedVenison, 1}));
     const SoundCue* eat = cue("eat");
     ASSERT_NE(eat, nullptr);
@@ -582,14 +582,14 @@ TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
     EXPECT_EQ(cue("eat"), nullptr);
     // The last bread empties the slot; Dreamer mode eats for free.
     hold(item::Bread, 1);
-    g.avatar.health = 0.2f;
+    g.player.health = 0.2f;
     use_held_item(g, w);
     EXPECT_TRUE(slot(0).empty());
-    EXPECT_NEAR(g.avatar.health, 0.65f, 1e-6f);
-    g.avatar.mode = GameMode::Dreamer;
+    EXPECT_NEAR(g.player.health, 0.65f, 1e-6f);
+    g.player.mode = GameMode::Dreamer;
     hold(item::Fish, 1);
     pack_in_use(g).bar[0] = {item::Fish, 1};
-    g.avatar.health = 0.2f;
+    g.player.health = 0.2f;
     use_held_item(g, w);
     EXPECT_EQ(pack_in_use(g).bar[0], (Stack{item::Fish, 1}));
     EXPECT_TRUE(chat_has(translate_key("chat.food.fish")));
@@ -597,10 +597,10 @@ TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
 
 TEST_F(Objects, ASwordNeitherEatsNorPlaces) {
     hold(item::Sword, 1);
-    g.avatar.health = 0.5f;
+    g.player.health = 0.5f;
     aim_at({X, Y, Z - 2}, {0, 1, 0});
     use_held_item(g, w);
-    EXPECT_FLOAT_EQ(g.avatar.health, 0.5f);
+    EXPECT_FLOAT_EQ(g.player.health, 0.5f);
     EXPECT_EQ(world::block_at(w, {X, Y + 1, Z - 2}), Block::Air);
 }
 
@@ -631,23 +631,23 @@ TEST_F(Objects, ACactusGroundPropTouchesOnlyABoxBesideItsBody) {
     }
 
     // In play: pushed away along +x from a cactus right under the feet' column, and hurt.
-    g.avatar.position = g.avatar.prev_position = {base.x, Y + 1.001f, base.z};
-    g.avatar.velocity = glm::vec3(0.0f);
-    g.avatar.health = 1.0f;
+    g.player.position = g.player.prev_position = {base.x, Y + 1.001f, base.z};
+    g.player.velocity = glm::vec3(0.0f);
+    g.player.health = 1.0f;
     g.avatar.hurt_cooldown = 0.0f;
     FrameInput input;
     game_tick(g, w, input);
-    EXPECT_LT(g.avatar.health, 1.0f);
-    EXPECT_GT(g.avatar.velocity.x, 1.0f);
-    EXPECT_NEAR(g.avatar.velocity.z, 0.0f, 1e-3f);
+    EXPECT_LT(g.player.health, 1.0f);
+    EXPECT_GT(g.player.velocity.x, 1.0f);
+    EXPECT_NEAR(g.player.velocity.z, 0.0f, 1e-3f);
     // In Dreamer mode cacti do nothing.
-    g.avatar.mode = GameMode::Dreamer;
-    g.avatar.health = 1.0f;
+    g.player.mode = GameMode::Dreamer;
+    g.player.health = 1.0f;
     g.avatar.hurt_cooldown = 0.0f;
-    g.avatar.position = g.avatar.prev_position = {base.x, Y + 1.001f, base.z};
-    g.avatar.velocity = glm::vec3(0.0f);
+    g.player.position = g.player.prev_position = {base.x, Y + 1.001f, base.z};
+    g.player.velocity = glm::vec3(0.0f);
     game_tick(g, w, input);
-    EXPECT_FLOAT_EQ(g.avatar.health, 1.0f);
+    EXPECT_FLOAT_EQ(g.player.health, 1.0f);
 }
 
 // ---- Wheat ----
@@ -758,13 +758,13 @@ TEST_F(Rain, LightningHurtsThePlayerItFallsBeside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);
-        g.avatar.mode = c.mode;
-        g.avatar.health = 1.0f;
+        g.player.mode = c.mode;
+        g.player.health = 1.0f;
         g.avatar.hurt_cooldown = 0.0f;
         g.events.chat.clear();
-        sky::publish_strike(g.avatar.position + glm::vec3(c.dx, 1.0f, 0.0f));
+        sky::publish_strike(g.player.position + glm::vec3(c.dx, 1.0f, 0.0f));
         advance_weather(g, w);
-        EXPECT_NEAR(1.0f - g.avatar.health, c.damage * world::player_damage_scale(), 1e-5f);
+        EXPECT_NEAR(1.0f - g.player.health, c.damage * world::player_damage_scale(), 1e-5f);
         EXPECT_EQ(chat_has(translate_key("chat.weather.struck")), c.damage > 0.0f);
         EXPECT_TRUE(sky::take_strikes().empty());
     }

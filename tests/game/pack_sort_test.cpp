@@ -49,7 +49,7 @@ TEST(PackSort, TheFourOrders) {
     for (const Case& c : cases) {
         Game g = sample();
         const Game before = g;
-        sort_pack(g.items, g.avatar.mode, c.order);
+        sort_pack(g.items, g.player.mode, c.order);
         EXPECT_EQ(bag_items(g), c.expected) << static_cast<int>(c.order);
         const Pockets& p = g.items.pocket_sets.pockets[0];
         EXPECT_EQ(p.bag[0], (Stack{c.expected[0], c.expected[0] == Planks ? uint16_t{64} : p.bag[0].amount}));
@@ -66,7 +66,7 @@ TEST(PackSort, TheFourOrders) {
         EXPECT_TRUE(p.bag[8].empty());
     }
     Game q = sample();
-    sort_pack(q.items, q.avatar.mode, SortOrder::Quantity);
+    sort_pack(q.items, q.player.mode, SortOrder::Quantity);
     EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[0], (Stack{Planks, 64}));
     EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[1], (Stack{Planks, 64}));
     EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[2], (Stack{Planks, 6}));
@@ -76,24 +76,24 @@ TEST(PackSort, TheFourOrders) {
     EXPECT_EQ(q.items.pocket_sets.pockets[0].bag[7], (Stack{Sword, 1}));
 
     Game empty;
-    sort_pack(empty.items, empty.avatar.mode, SortOrder::Recent);
+    sort_pack(empty.items, empty.player.mode, SortOrder::Recent);
     EXPECT_EQ(empty.items.pocket_sets.pockets[0], Pockets{});
 }
 
 TEST(PackSort, RecentPutsTheLatestGainFirst) {
     Game g = sample();
-    note_pack_gains(g.items, g.avatar.mode);  // the first call only takes the counts
+    note_pack_gains(g.items, g.player.mode);  // the first call only takes the counts
     EXPECT_EQ(g.items.gain_generation, 0u);
     add_to_pack(g.items.pocket_sets.pockets[0], Arrow, 1);
-    note_pack_gains(g.items, g.avatar.mode);
+    note_pack_gains(g.items, g.player.mode);
     add_to_pack(g.items.pocket_sets.pockets[0], Berries, 1);
-    note_pack_gains(g.items, g.avatar.mode);
+    note_pack_gains(g.items, g.player.mode);
     EXPECT_EQ(g.items.gain_stamps[Berries], 2u);
     EXPECT_EQ(g.items.gain_stamps[Arrow], 1u);
     pack_take_one(g.items.pocket_sets.pockets[0], Arrow);  // a loss keeps the stamp
-    note_pack_gains(g.items, g.avatar.mode);
+    note_pack_gains(g.items, g.player.mode);
     EXPECT_EQ(g.items.gain_stamps[Arrow], 1u);
-    sort_pack(g.items, g.avatar.mode, SortOrder::Recent);
+    sort_pack(g.items, g.player.mode, SortOrder::Recent);
     // Berries, Arrow, then the never-gained in group order.
     EXPECT_EQ(bag_items(g), (std::vector<Slot>{Berries, Arrow, Stone, Planks, Sword}));
 }

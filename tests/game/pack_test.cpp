@@ -296,12 +296,12 @@ TEST(Hotbar, SetBarSlotAndHeldItem) {
     g.items.selected = 0;
     EXPECT_EQ(held_item(g), kEmptyHand);
 
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     set_bar_slot(g, item::Galleon, 5);
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[5], S(item::Galleon, 1));
     EXPECT_EQ(held_item(g), item::Galleon);
 
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     set_bar_slot(g, item::Torch, 1);
     EXPECT_TRUE(g.items.pocket_sets.pockets[1].bar[1].empty());
 }
@@ -313,21 +313,21 @@ TEST(GameMode, SwitchSettlesThePackLeft) {
     n.origin = 7;
     g.items.furnace_open = 1;
     g.items.furnace_cell = {1, 2, 3};
-    g.avatar.flying = 1;
-    g.avatar.velocity.y = 5.0f;
+    g.player.flying = 1;
+    g.player.velocity.y = 5.0f;
     g.hands.mining.item = item::Pickaxe;
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     g.avatar.fall_pose.resize(3);
     set_game_mode(g, GameMode::Dreamer);
-    EXPECT_EQ(g.avatar.mode, GameMode::Dreamer);
+    EXPECT_EQ(g.player.mode, GameMode::Dreamer);
     EXPECT_EQ(n.bar[7], S(item::Planks, 4));
     EXPECT_TRUE(n.cursor.empty());
     EXPECT_EQ(g.items.furnace_open, 0);
-    EXPECT_EQ(g.avatar.flying, 0);
-    EXPECT_EQ(g.avatar.velocity.y, 0.0f);
+    EXPECT_EQ(g.player.flying, 0);
+    EXPECT_EQ(g.player.velocity.y, 0.0f);
     EXPECT_EQ(g.hands.mining.item, kEmptyCell);
-    EXPECT_EQ(g.avatar.health, 1.0f);  // Dreamer revives
+    EXPECT_EQ(g.player.health, 1.0f);  // Dreamer revives
     EXPECT_FALSE(g.avatar.fallen);
     EXPECT_TRUE(g.avatar.fall_pose.empty());
     ASSERT_EQ(g.events.sounds.size(), 2u);
@@ -336,9 +336,9 @@ TEST(GameMode, SwitchSettlesThePackLeft) {
     EXPECT_EQ(g.events.sounds[1].name, "flight_stop");
 
     Game locked;
-    locked.hands.paired_finish = Finish{};
+    locked.player.paired_finish = Finish{};
     set_game_mode(locked, GameMode::Dreamer);
-    EXPECT_EQ(locked.avatar.mode, GameMode::Normal);
+    EXPECT_EQ(locked.player.mode, GameMode::Normal);
 }
 
 TEST(Gadgets, ReleaseGrapple) {

@@ -28,9 +28,9 @@ struct Picking : ::testing::Test {
 
     void SetUp() override {
         g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 6, kAreaZ + 4);
-        g.avatar.yaw = 0.0f;
-        g.avatar.pitch = -1.2f;  // looking down at the floor in front
-        g.avatar.mode = GameMode::Dreamer;
+        g.player.yaw = 0.0f;
+        g.player.pitch = -1.2f;  // looking down at the floor in front
+        g.player.mode = GameMode::Dreamer;
         g.items.selected = 2;
         g.events.sounds.clear();
     }
@@ -47,7 +47,7 @@ TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
     pick_block(g, w);
     EXPECT_EQ(in_hand(), item::Basalt);  // an exotic block gives the item of the block it stands for
 
-    g.avatar.mode = GameMode::Normal;
+    g.player.mode = GameMode::Normal;
     set_pack_slot(g, 2, 0, 0);
     g.events.sounds.clear();
     pick_block(g, w);
@@ -81,11 +81,11 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
         t.species = species_named(r.id);
         t.size_class = 6;
         world::state_of(w).trees.standing = {t};
-        g.avatar.yaw = -1.5707964f;
-        g.avatar.pitch = 0.0f;
+        g.player.yaw = -1.5707964f;
+        g.player.pitch = 0.0f;
         set_pack_slot(g, 2, 0, 0);
         pick_block(g, w);
-        EXPECT_EQ(g.hands.aim.tree.flag, 1u) << r.id;
+        EXPECT_EQ(g.aim.tree.flag, 1u) << r.id;
         EXPECT_EQ(in_hand(), r.item) << r.id;
     }
     // With the tree gone and nothing else in sight the pick only complains.

@@ -39,7 +39,7 @@ TEST(PlayerClimate, TemperatureAndAirFollowHeightTimeAndPlace) {
     };
     for (const Case& c : cases) {
         Game g;
-        g.avatar.position = c.at;
+        g.player.position = c.at;
         g.clock_minutes = c.minute;
         const PlayerReadout r = update_player_climate(g, c.kind);
         SCOPED_TRACE(::testing::Message() << "y " << c.at.y << " minute " << c.minute);
@@ -54,8 +54,8 @@ TEST(PlayerClimate, TemperatureAndAirFollowHeightTimeAndPlace) {
 
 TEST(PlayerClimate, AltitudeIsMeasuredFromTheGroundReference) {
     Game g;
-    g.avatar.position = {10, 120, 10};
-    g.avatar.velocity = {3, -4, 0};
+    g.player.position = {10, 120, 10};
+    g.player.velocity = {3, -4, 0};
     PlayerReadout r = update_player_climate(g, world::WorldKind::Islands);
     EXPECT_FLOAT_EQ(r.altitude, 117.0f);
     EXPECT_FLOAT_EQ(r.speed, 5.0f);
@@ -64,9 +64,9 @@ TEST(PlayerClimate, AltitudeIsMeasuredFromTheGroundReference) {
     EXPECT_FALSE(r.show);
 
     // Over the Moon of the home sky: from its surface under the player, and the height above it.
-    g.avatar.position = {2600, 7100, -3400};
+    g.player.position = {2600, 7100, -3400};
     r = update_player_climate(g, world::WorldKind::Islands);
-    const auto surface = space_cell_at(g.avatar.position);
+    const auto surface = space_cell_at(g.player.position);
     EXPECT_FLOAT_EQ(r.altitude, 7100.0f - surface.value_or(3.0f));
     EXPECT_NEAR(r.above_moon, 1100.0f - 1040.8f, 1e-2f);
     // On the Moon itself the home sky's Moon is not measured.
@@ -97,7 +97,7 @@ TEST(PlayerClimate, PilotingReadsTheRocketAndTheCoalInThePack) {
     r = update_player_climate(g, world::WorldKind::Islands);
     EXPECT_TRUE(r.piloting);
     EXPECT_EQ(r.rocket_fuel, 0.0f);
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     EXPECT_FALSE(update_player_climate(g, world::WorldKind::Islands).piloting);
 }
 
@@ -114,7 +114,7 @@ TEST(StarterKit, EachRowGoesInWholeOrNotAtAll) {
 
     // A pack with one free slot takes the sword only; the Dreamer pack is the one of its mode.
     Game full;
-    full.avatar.mode = GameMode::Dreamer;
+    full.player.mode = GameMode::Dreamer;
     Pockets& dreamer = full.items.pocket_sets.pockets[1];
     for (size_t i = 1; i < 36; ++i)
         dreamer.at(i) = {item::Soil, 64};

@@ -36,7 +36,7 @@ struct Fixture : ::testing::Test {
     void SetUp() override {
         fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 1, kAreaY - 1, kAreaZ - 6, kAreaZ + 6, world::Block::Stone);
         g = new_game(w, true);
-        g.avatar.position = g.avatar.prev_position = feet();
+        g.player.position = g.player.prev_position = feet();
     }
     glm::vec3 feet() const { return {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f}; }
     size_t count_cues(std::string_view name) const {
@@ -70,12 +70,12 @@ TEST_F(Fixture, ThePlayerIsDrawnBetweenTheLastTwoTicks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g.avatar.prev_position = s;
-        g.avatar.position = c.to;
+        g.player.prev_position = s;
+        g.player.position = c.to;
         g.ships.riding_boat = c.boat ? std::optional<uint64_t>(0) : std::nullopt;
         g.vehicles.vehicle_seat = c.seat ? std::optional(std::pair<uint32_t, uint32_t>{0, 0}) : std::nullopt;
         EXPECT_EQ(interpolate_player_position(g, w, c.alpha), c.to);
-        EXPECT_LT(glm::distance(g.avatar.position, c.drawn), 1e-5f);
+        EXPECT_LT(glm::distance(g.player.position, c.drawn), 1e-5f);
     }
 }
 
@@ -92,7 +92,7 @@ TEST_F(Fixture, BodyBoxRestsOnABlockTopWithoutHittingIt) {
 }
 
 TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     g.avatar.fallen->forward = 1;
     plan_fall_shot(g, w);
@@ -104,7 +104,7 @@ TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
     EXPECT_NEAR(first.end.y - first.focus.y, 1.0f, 1e-4f);
     EXPECT_NEAR(glm::length(glm::vec2(first.end.x - first.focus.x, first.end.z - first.focus.z)), 2.7f,
                 1e-3f);
-    g.avatar.position += glm::vec3(3.0f, 0.0f, 0.0f);
+    g.player.position += glm::vec3(3.0f, 0.0f, 0.0f);
     plan_fall_shot(g, w);
     EXPECT_EQ(g.avatar.fallen->shot->end, first.end);
 }
@@ -127,12 +127,12 @@ TEST_F(Fixture, SpawnBeastsLeaveAPlayerStandingAtTheSpawnAlone) {
     HostileCreature hound = hound_at(feet() + glm::vec3(11.0f, 0.0f, 9.0f));
     hound.id = 2;
     g.creatures.hostiles = {rirarod, hound};
-    g.avatar.health = 1.0f;
+    g.player.health = 1.0f;
     for (int i = 0; i < 20 * 60; ++i) {
         g.clock += kTick;
         step_hostile_creatures(g, w);
     }
-    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_EQ(g.player.health, 1.0f);
     for (const HostileCreature& c : g.creatures.hostiles)
         EXPECT_EQ(c.engaged, 0) << c.id;
 }
@@ -159,9 +159,9 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g.avatar.health = 1.0f;
-        g.avatar.mode = c.mode;
-        g.avatar.yaw = c.yaw;
+        g.player.health = 1.0f;
+        g.player.mode = c.mode;
+        g.player.yaw = c.yaw;
         g.avatar.hurt_cooldown = 0.0f;
         g.hands.parry_flash = 0.0f;
         g.events.chat.clear();
@@ -170,11 +170,11 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
         for (int i = 0; i < 60; ++i) {
             g.hands.guarding = c.guarding;
             g.hands.guard_time = c.guard_time;
-            g.avatar.stamina = c.stamina;
+            g.player.stamina = c.stamina;
             g.clock += kTick;
             step_hostile_creatures(g, w);
         }
-        EXPECT_EQ(g.avatar.health < 1.0f, c.hurt);
+        EXPECT_EQ(g.player.health < 1.0f, c.hurt);
         EXPECT_EQ(g.hands.parry_flash > 0.0f, c.parried);
         if (c.parried) {
             EXPECT_EQ(g.events.chat.back(), "chat.parry");
@@ -209,28 +209,28 @@ TEST_F(Fixture, WaterCuesTurnSplashesIntoDropletsAndNearCues) {
 
 TEST_F(Fixture, FallenBodySinksSlowlyInWaterFallsAtTerminalSpeedAndStopsBelowTheWorld) {
     fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY + 20, kAreaZ - 2, kAreaZ + 2, world::Block::Water);
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
-    g.avatar.position = feet() + glm::vec3(0.0f, 15.0f, 0.0f);
-    g.avatar.velocity = {0.0f, -10.0f, 0.0f};
-    g.avatar.grounded = 0;
+    g.player.position = feet() + glm::vec3(0.0f, 15.0f, 0.0f);
+    g.player.velocity = {0.0f, -10.0f, 0.0f};
+    g.player.grounded = 0;
     FrameInput input;
     game_tick(g, w, input);
-    EXPECT_FLOAT_EQ(g.avatar.velocity.y, -1.6f);
+    EXPECT_FLOAT_EQ(g.player.velocity.y, -1.6f);
 
-    g.avatar.position = feet() + glm::vec3(0.0f, 40.0f, 0.0f);
-    g.avatar.velocity = {0.0f, -30.0f, 0.0f};
+    g.player.position = feet() + glm::vec3(0.0f, 40.0f, 0.0f);
+    g.player.velocity = {0.0f, -30.0f, 0.0f};
     game_tick(g, w, input);
-    EXPECT_FLOAT_EQ(g.avatar.velocity.y, -27.0f);
+    EXPECT_FLOAT_EQ(g.player.velocity.y, -27.0f);
 
-    g.avatar.position = {kAreaX + 0.5f, -74.0f, kAreaZ + 0.5f};
-    g.avatar.velocity = {0.0f, -5.0f, 0.0f};
+    g.player.position = {kAreaX + 0.5f, -74.0f, kAreaZ + 0.5f};
+    g.player.velocity = {0.0f, -5.0f, 0.0f};
     game_tick(g, w, input);
-    EXPECT_EQ(g.avatar.position.y, -74.0f);
+    EXPECT_EQ(g.player.position.y, -74.0f);
 }
 
 TEST_F(Fixture, FallenBodyProbesTheGroundAndRespawnsOnlyAfterTheCollapse) {
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     g.avatar.fallen->forward = 1;
     g.avatar.fallen->time = 0.99f * kCollapseSeconds;
@@ -243,13 +243,13 @@ TEST_F(Fixture, FallenBodyProbesTheGroundAndRespawnsOnlyAfterTheCollapse) {
     g.avatar.fallen->time = kCollapseSeconds;
     game_tick(g, w, input);
     EXPECT_FALSE(g.avatar.fallen.has_value());
-    EXPECT_EQ(g.avatar.health, 1.0f);
+    EXPECT_EQ(g.player.health, 1.0f);
 
     // High above any ground, every probe answers -2.5.
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
-    g.avatar.position = feet() + glm::vec3(0.0f, 20.0f, 0.0f);
-    g.avatar.grounded = 0;
+    g.player.position = feet() + glm::vec3(0.0f, 20.0f, 0.0f);
+    g.player.grounded = 0;
     input.respawn_key = 0;
     game_tick(g, w, input);
     for (float offset : g.avatar.fallen->ground)
@@ -257,21 +257,21 @@ TEST_F(Fixture, FallenBodyProbesTheGroundAndRespawnsOnlyAfterTheCollapse) {
 }
 
 TEST_F(Fixture, VacuumFallDriftsOutsideTheMoonZone) {
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     g.avatar.fallen->cause = FallCause::Vacuum;
     g.avatar.fallen->swimming = 1;
-    g.avatar.position = {0.0f, 39999.9f, 0.0f};
-    g.avatar.velocity = {0.0f, 10.0f, 0.0f};
+    g.player.position = {0.0f, 39999.9f, 0.0f};
+    g.player.velocity = {0.0f, 10.0f, 0.0f};
     FrameInput input;
     game_tick(g, w, input);
-    EXPECT_FLOAT_EQ(g.avatar.velocity.y, 10.0f - 0.0005f);
-    EXPECT_EQ(g.avatar.position.y, 40000.0f);
-    EXPECT_EQ(g.avatar.grounded, 0);
+    EXPECT_FLOAT_EQ(g.player.velocity.y, 10.0f - 0.0005f);
+    EXPECT_EQ(g.player.position.y, 40000.0f);
+    EXPECT_EQ(g.player.grounded, 0);
 }
 
 TEST_F(Fixture, QuicksandBodyChokesThenIsSwallowedOnce) {
-    g.avatar.health = 0.0f;
+    g.player.health = 0.0f;
     g.avatar.fallen = PlayerFall{};
     g.avatar.fallen->style = FallStyle::Drowned;
     g.avatar.fallen->swimming = 1;
@@ -283,7 +283,7 @@ TEST_F(Fixture, QuicksandBodyChokesThenIsSwallowedOnce) {
     EXPECT_EQ(count_cues("quicksand_choke"), 1u);
     EXPECT_EQ(count_cues("quicksand_suck"), 1u);
     EXPECT_EQ(count_cues("quicksand_swallow"), 1u);
-    EXPECT_EQ(g.avatar.position, feet());
+    EXPECT_EQ(g.player.position, feet());
 }
 
 // ---- Camera, hotbar, look, flying ----
@@ -293,7 +293,7 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     input.camera_key = 1;
     for (int i = 0; i < 3; ++i)
         helm_input(g, input);
-    EXPECT_EQ(g.avatar.camera_mode, 0);
+    EXPECT_EQ(g.player.camera_mode, 0);
     EXPECT_GE(g.avatar.body_layer_timers[0], 1.75f);
 
     // At a ship's helm the wheel zooms; a far number key still selects its slot.
@@ -311,36 +311,36 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     EXPECT_EQ(g.items.selected, 5u);
     g.ships.at_helm = 0;
 
-    g.avatar.yaw = 0.0f;
-    g.avatar.pitch = 0.0f;
+    g.player.yaw = 0.0f;
+    g.player.pitch = 0.0f;
     FrameInput jump;
     jump.look = {5000.0f, -5000.0f};
     hotbar_look_and_flight(g, jump);
-    EXPECT_FLOAT_EQ(g.avatar.yaw, 1.3f);
-    EXPECT_FLOAT_EQ(g.avatar.pitch, 1.3f);
+    EXPECT_FLOAT_EQ(g.player.yaw, 1.3f);
+    EXPECT_FLOAT_EQ(g.player.pitch, 1.3f);
     hotbar_look_and_flight(g, jump);
-    EXPECT_FLOAT_EQ(g.avatar.pitch, 1.4f);
+    EXPECT_FLOAT_EQ(g.player.pitch, 1.4f);
     FrameInput back;
     back.look = {-5000.0f, 0.0f};
     for (int i = 0; i < 3; ++i)
         hotbar_look_and_flight(g, back);
-    EXPECT_GE(g.avatar.yaw, 0.0f);
-    EXPECT_LT(g.avatar.yaw, 2.0f * kStagesPi);
+    EXPECT_GE(g.player.yaw, 0.0f);
+    EXPECT_LT(g.player.yaw, 2.0f * kStagesPi);
     FrameInput applied;
     applied.look = {300.0f, 300.0f};
     applied.look_applied = 1;
-    const float yaw = g.avatar.yaw;
+    const float yaw = g.player.yaw;
     hotbar_look_and_flight(g, applied);
-    EXPECT_EQ(g.avatar.yaw, yaw);
+    EXPECT_EQ(g.player.yaw, yaw);
 
     FrameInput fly;
     fly.fly_key = 1;
     hotbar_look_and_flight(g, fly);
-    EXPECT_EQ(g.avatar.flying, 0);
+    EXPECT_EQ(g.player.flying, 0);
     EXPECT_TRUE(g.events.sounds.empty());
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     hotbar_look_and_flight(g, fly);
-    EXPECT_EQ(g.avatar.flying, 1);
+    EXPECT_EQ(g.player.flying, 1);
     ASSERT_EQ(g.events.sounds.size(), 1u);
     EXPECT_EQ(g.events.sounds[0].name, "flight_start");
 }
@@ -367,7 +367,7 @@ TEST_F(Fixture, QuicksandCatchesAndEightRightKeysFree) {
         FrameInput right = idle;
         right.struggle_key = g.avatar.quicksand.prompt;
         const uint8_t old_prompt = g.avatar.quicksand.prompt;
-        g.avatar.stamina = 1.0f;
+        g.player.stamina = 1.0f;
         game_tick(g, w, right);
         if (press < 7) {
             EXPECT_NE(g.avatar.quicksand.prompt, old_prompt);

@@ -55,8 +55,8 @@ struct CavePropInHand : ::testing::Test {
         p.position = {cell.x + 0.5f, static_cast<float>(cell.y), cell.z + 0.5f};
         p.height = 1.0f;
         world::place_standing_prop(state_of(w).cave_props, p);
-        g.hands.aim.cave_prop.tag = 1;
-        g.hands.aim.cave_prop.cell = {cell.x, cell.y, cell.z};
+        g.aim.cave_prop.tag = 1;
+        g.aim.cave_prop.cell = {cell.x, cell.y, cell.z};
     }
     bool standing() const { return world::standing_prop_at(world::cave_prop_store(w), cell).has_value(); }
     uint32_t count_of(Slot item) const {
@@ -95,7 +95,7 @@ TEST_F(CavePropInHand, AStalagmiteUnderAPickaxeHitsAtItsTimesAndBreaks) {
     EXPECT_EQ(broke, static_cast<int>(std::ceil(stage * 60.0f)));
     EXPECT_FALSE(standing());
     EXPECT_EQ(count_of(item::Dripstone), 2u);
-    EXPECT_EQ(g.hands.aim.cave_prop.tag, 2);
+    EXPECT_EQ(g.aim.cave_prop.tag, 2);
     EXPECT_EQ(g.hands.cave_mining.active, 0u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(CavePropInHand, APickupRefusesWhenAnyDropWouldNotFit) {
 // In Dreamer mode a held mine action breaks the prop on the first tick and gives nothing.
 TEST_F(CavePropInHand, DreamerBreaksAtOnceWithoutDrops) {
     stand("cave_stalagmite_medium");
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     mine_cave_prop(g, w, true);
     EXPECT_FALSE(standing());
     EXPECT_EQ(count_of(item::Dripstone), 0u);

@@ -31,11 +31,11 @@ struct Punches : ::testing::Test {
     void SetUp() override {
         g = testing::player_on_floor(w, kAreaX - 8, kAreaX + 8, kAreaZ - 8, kAreaZ + 8);
         g.creatures.remains = {};
-        g.avatar.yaw = g.avatar.body_yaw = 0.0f;
-        g.avatar.stamina = 1.0f;
+        g.player.yaw = g.player.body_yaw = 0.0f;
+        g.player.stamina = 1.0f;
         g.events.sounds.clear();
     }
-    glm::vec3 feet() const { return g.avatar.position; }
+    glm::vec3 feet() const { return g.player.position; }
     HostileCreature& beast(glm::vec3 offset, uint64_t id = 40, uint16_t health = 54) {
         HostileCreature c = new_hostile_creature(id, CreatureKind::Rirarod, {},
                                                  feet() + offset - glm::vec3(0.0f, 0.001f, 0.0f), 0.0f, 1.0f);
@@ -78,7 +78,7 @@ Body punch_zombie_body(glm::vec3 at, uint64_t id) {
 // stay raised for half a second.
 TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
     start_punch(g);
-    EXPECT_FLOAT_EQ(g.avatar.stamina, 1.0f - 0.055f);
+    EXPECT_FLOAT_EQ(g.player.stamina, 1.0f - 0.055f);
     EXPECT_EQ(g.hands.punch_state, 0);
     const std::vector<int> strikes = run_punch();
     ASSERT_EQ(strikes.size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(Punches, APunchWhooshesStrikesOnceAndEnds) {
     tick_creature_hits(g, w);
     start_punch(g);
     EXPECT_EQ(g.hands.punch_index, 1);
-    EXPECT_FLOAT_EQ(g.avatar.stamina, 1.0f - 0.055f - 0.065f);
+    EXPECT_FLOAT_EQ(g.player.stamina, 1.0f - 0.055f - 0.065f);
 }
 
 // A queued punch follows at the follow time once the strike is resolved; a chain that cannot be
@@ -112,8 +112,8 @@ TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        g.avatar.mode = c.mode;
-        g.avatar.stamina = c.stamina;
+        g.player.mode = c.mode;
+        g.player.stamina = c.stamina;
         start_punch(g);
         start_punch(g);
         EXPECT_EQ(g.hands.punch_queued, 1);
@@ -137,16 +137,16 @@ TEST_F(Punches, QueuedPunchesFollowOnlyWhenPaidFor) {
 
 // Starting a chain costs stamina in the Normal mode; a press during a punch only queues.
 TEST_F(Punches, StartingAPunchNeedsItsStamina) {
-    g.avatar.stamina = 0.06f;
+    g.player.stamina = 0.06f;
     start_punch(g);
     EXPECT_EQ(g.hands.punch_state, 0);
-    EXPECT_NEAR(g.avatar.stamina, 0.005f, 1e-6f);
-    EXPECT_FLOAT_EQ(g.avatar.stamina_pause, 0.55f);
+    EXPECT_NEAR(g.player.stamina, 0.005f, 1e-6f);
+    EXPECT_FLOAT_EQ(g.player.stamina_pause, 0.55f);
     start_punch(g);
     EXPECT_EQ(g.hands.punch_queued, 1);
     EXPECT_EQ(g.hands.punch_index, 0);
     SetUp();
-    g.avatar.stamina = 0.05f;
+    g.player.stamina = 0.05f;
     start_punch(g);
     EXPECT_EQ(g.hands.punch_state, 2);
 }
@@ -164,7 +164,7 @@ TEST_F(Punches, DamageFollowsStaminaAndThePunch) {
         HostileCreature& b = beast({0.0f, 0.0f, -1.2f});
         g.hands.punch_state = 0;
         g.hands.punch_index = c.index;
-        g.avatar.stamina = c.stamina;
+        g.player.stamina = c.stamina;
         run_punch();
         EXPECT_EQ(54 - g.creatures.hostiles[0].health, c.damage) << int(c.index) << " " << c.stamina;
         EXPECT_FLOAT_EQ(g.creatures.hostiles[0].stun, c.index == 3 ? 0.5f : 0.18f);

@@ -498,7 +498,7 @@ TEST(Remains, TickTurnsTheDyingIntoBodies) {
     cut[head] = true;
     g.creatures.severed_bones.emplace_back(77, cut);
     std::vector<models::PosedPart> alive;
-    draw_creatures(g.creatures, g.avatar.position, 1.0f, alive, own_layer);
+    draw_creatures(g.creatures, g.player.position, 1.0f, alive, own_layer);
     EXPECT_EQ(alive.size() + 1, present_count(zombie_body(glm::vec3(0.0f)).bones));
     ASSERT_EQ(corpse_time(c), 1.4f);
     FrameInput input;
@@ -518,7 +518,7 @@ TEST(Remains, TickTurnsTheDyingIntoBodies) {
     EXPECT_EQ(present_count(b.bones), alive.size());
     EXPECT_EQ(g.creatures.corpsed_creatures, std::vector<uint64_t>{77});
     std::vector<models::PosedPart> parts;
-    draw_creatures(g.creatures, g.avatar.position, 1.0f, parts, own_layer);
+    draw_creatures(g.creatures, g.player.position, 1.0f, parts, own_layer);
     EXPECT_TRUE(parts.empty());
     for (int step = 0; step < 60; ++step)
         game_tick(g, w, input);

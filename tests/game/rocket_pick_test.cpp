@@ -92,9 +92,9 @@ protected:
 
 TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {
     EXPECT_FALSE(pick_rocket(g, w).has_value()) << "no rockets";
-    g.avatar.camera_mode = 2;  // the ray from the eye along the view
-    g.avatar.yaw = 0.0f;
-    g.avatar.pitch = 0.0f;
+    g.player.camera_mode = 2;  // the ray from the eye along the view
+    g.player.yaw = 0.0f;
+    g.player.pitch = 0.0f;
     const glm::vec3 e = eye();
     // Hulls 4.6 wide: one whose wall is 3 ahead of the eye, one 1 farther.
     const glm::vec3 foot = e + glm::vec3(0.0f, -10.0f, -5.3f);
@@ -120,7 +120,7 @@ TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {
 TEST_F(RocketPickTest, TheCabinHoldsThePlayerStrictlyInsideItsFloor) {
     EXPECT_FALSE(player_in_rocket_cabin(g)) << "no rockets";
     const std::array<float, 4> cabin = load_rocket_vessel().cabins.at(0);
-    const glm::vec3 feet = g.avatar.position;
+    const glm::vec3 feet = g.player.position;
     struct Case {
         const char* what;
         glm::vec3 foot;  // the vessel's foot, from the player's feet
@@ -145,7 +145,7 @@ TEST_F(RocketPickTest, TheCabinHoldsThePlayerStrictlyInsideItsFloor) {
     g.spacecraft.rockets = {vessel_at(feet + glm::vec3(40, -20, 0)), vessel_at(feet + glm::vec3(0, -20, 0))};
     EXPECT_EQ(rocket_cabin_of(g), 1u) << "the first one is too far from its axis";
     // Flying is never aboard; holding a helm always is.
-    g.avatar.flying = 1;
+    g.player.flying = 1;
     EXPECT_FALSE(player_in_rocket_cabin(g));
     g.spacecraft.rocket = 0;
     EXPECT_TRUE(player_in_rocket_cabin(g));

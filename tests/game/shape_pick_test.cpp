@@ -152,9 +152,9 @@ TEST(ShapePick, TheAimFindsABeastByItsDrawnBody) {
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, testing::kAreaX - 6, testing::kAreaX + 6, testing::kAreaZ - 8,
                                       testing::kAreaZ + 6);
-    g.avatar.yaw = g.avatar.body_yaw = 0.0f;
-    g.avatar.camera_mode = 2;
-    const glm::vec3 feet = g.avatar.position;
+    g.player.yaw = g.player.body_yaw = 0.0f;
+    g.player.camera_mode = 2;
+    const glm::vec3 feet = g.player.position;
     HostileCreature hound =
         new_hostile_creature(9, CreatureKind::Thornhound, {0, 0}, feet + glm::vec3(0, 0, -2.5f), 0.5f, 1.0f);
     g.creatures.hostiles = {hound};
@@ -171,9 +171,9 @@ TEST(ShapePick, TheAimFindsABeastByItsDrawnBody) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.aim_height);
         const glm::vec3 to = feet + glm::vec3(0, c.aim_height, -2.5f) - eye;
-        g.avatar.pitch = std::atan2(to.y, -to.z);
+        g.player.pitch = std::atan2(to.y, -to.z);
         update_aim(g, w);
-        EXPECT_EQ(g.hands.aim.target_kind == 0, c.aimed);
+        EXPECT_EQ(g.aim.target_kind == 0, c.aimed);
     }
 }
 

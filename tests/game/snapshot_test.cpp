@@ -47,8 +47,8 @@ TEST(Snapshot, PackTotals) {
 TEST(Snapshot, SaveAndRestoreKeepThePack) {
     world::World w = testing::make_test_world();
     Game g;
-    g.avatar.position = glm::vec3(10.0f, 70.0f, -3.5f);
-    g.avatar.yaw = 1.25f;
+    g.player.position = glm::vec3(10.0f, 70.0f, -3.5f);
+    g.player.yaw = 1.25f;
     Pockets& n = g.items.pocket_sets.pockets[0];
     n.bar[0] = {Sword, 1};
     n.bar[4] = {Planks, 40};
@@ -59,7 +59,7 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     g.items.pocket_sets.pockets[1].bar[1] = {Galleon, 1};
     g.items.pocket_sets.reserve = {{Arrow, 30}};
     g.items.selected = 4;
-    g.avatar.camera_mode = 2;
+    g.player.camera_mode = 2;
     g.hands.kills = 3;
     g.items.workbenches = {{{1, 2, 3}, 0.5f}};
     g.items.furnaces.push_back(game::Furnace{});
@@ -92,8 +92,8 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_EQ(fresh.items.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
     EXPECT_EQ(fresh.items.selected, 4u);
     EXPECT_EQ(held_item(fresh), Planks);
-    EXPECT_EQ(fresh.avatar.position, g.avatar.position);
-    EXPECT_EQ(fresh.avatar.camera_mode, 2);
+    EXPECT_EQ(fresh.player.position, g.player.position);
+    EXPECT_EQ(fresh.player.camera_mode, 2);
     EXPECT_EQ(fresh.hands.kills, 3u);
     EXPECT_EQ(fresh.items.workbenches.size(), 1u);
     EXPECT_EQ(fresh.items.furnaces.at(0).input, (Stack{Sand, 3}));
@@ -162,7 +162,7 @@ TEST(Snapshot, RoundsInTheMagazinesGoBackIntoThePackSoASaveLosesNoAmmunition) {
 
     // A Dreamer's magazines cost nothing and give nothing back.
     Game dreamer = g;
-    dreamer.avatar.mode = GameMode::Dreamer;
+    dreamer.player.mode = GameMode::Dreamer;
     const saved::GameSave dreamt = snapshot_player(dreamer);
     EXPECT_EQ(dreamt.inventory->pockets[0].bag[0], (Stack{gun_ammo_item(rifle), 45}));
 }
@@ -186,7 +186,7 @@ TEST(Snapshot, TheFallTheFinishAndTheBoatRidden) {
                 {std::nullopt, 1.0f, std::nullopt}};
     for (const auto& r : rows) {
         g.ships.riding_boat = r.riding;
-        g.avatar.health = r.health;
+        g.player.health = r.health;
         const saved::GameSave snap = snapshot_player(g);
         EXPECT_EQ(snap.riding, r.riding);
         Game fresh;
@@ -301,7 +301,7 @@ TEST(Snapshot, ASavedFinishGoesOnOnlyWithinItsLimits) {
         s.paired_finish = f;
         Game fresh;
         restore_game(fresh, s, w);
-        EXPECT_EQ(fresh.hands.paired_finish.has_value(), r.kept);
+        EXPECT_EQ(fresh.player.paired_finish.has_value(), r.kept);
     }
 }
 
@@ -329,7 +329,7 @@ TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
         Game held;
         held.creatures.hostiles.push_back(HostileCreature{.id = 9});
         restore_game(held, save, w);
-        ASSERT_TRUE(held.hands.paired_finish);
+        ASSERT_TRUE(held.player.paired_finish);
         const auto beasts = std::count_if(held.creatures.hostiles.begin(), held.creatures.hostiles.end(),
                                           [](const HostileCreature& c) { return c.id == 9; });
         ASSERT_EQ(beasts, 1);
@@ -341,14 +341,14 @@ TEST(Snapshot, ARestoredFinishStandsItsBeastAgain) {
         EXPECT_EQ(c.yaw, -1.0f);
         EXPECT_EQ(c.health, 30);
         EXPECT_EQ(c.distance_walked, static_cast<float>(9 % 89) * 0.37f);
-        EXPECT_EQ(held.avatar.body_yaw, 2.5f);
-        EXPECT_NEAR(held.avatar.yaw, 0.3f, 1e-6f);
+        EXPECT_EQ(held.player.body_yaw, 2.5f);
+        EXPECT_NEAR(held.player.yaw, 0.3f, 1e-6f);
     }
     save.paired_finish = rirarod;
     Game ended;
     ended.hands.finish_hold = 0;
     restore_game(ended, save, w);
-    EXPECT_FALSE(ended.hands.paired_finish);
+    EXPECT_FALSE(ended.player.paired_finish);
     const auto c = std::find_if(ended.creatures.hostiles.begin(), ended.creatures.hostiles.end(),
                                 [](const HostileCreature& c) { return c.id == 9; });
     ASSERT_NE(c, ended.creatures.hostiles.end());
@@ -390,11 +390,11 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
         g.effects.debris.emplace_back();
         push_sound(g.events, "ui_item");
         restore_game(g, save, w);
-        EXPECT_EQ(g.avatar.position, r.at);
-        EXPECT_EQ(g.avatar.grounded != 0, r.grounded);
-        EXPECT_EQ(g.avatar.submerged != 0, r.in_water);
-        EXPECT_EQ(g.avatar.head_under != 0, r.eye_under);
-        EXPECT_EQ(g.avatar.eye_height, r.eye_height);
+        EXPECT_EQ(g.player.position, r.at);
+        EXPECT_EQ(g.player.grounded != 0, r.grounded);
+        EXPECT_EQ(g.player.submerged != 0, r.in_water);
+        EXPECT_EQ(g.player.head_under != 0, r.eye_under);
+        EXPECT_EQ(g.player.eye_height, r.eye_height);
         if (r.eye_under) EXPECT_EQ(g.avatar.water.submersion, 1.7f);
         EXPECT_TRUE(g.creatures.creatures.empty());
         EXPECT_TRUE(g.effects.debris.empty());
@@ -412,7 +412,7 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
 TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
     world::World w = testing::make_test_world();
     Game g;
-    g.avatar.position = glm::vec3(0.5f, 200.0f, 0.5f);
+    g.player.position = glm::vec3(0.5f, 200.0f, 0.5f);
     LooseBlock loose;
     loose.position = {2.5f, 200.0f, 3.5f};
     loose.block = static_cast<uint8_t>(world::Block::Stone);
@@ -494,7 +494,7 @@ TEST(Snapshot, WhereThePlayerIsSaved) {
     } rows[] = {{false, false, feet}, {true, false, hold}, {false, true, landing}, {true, true, landing}};
     for (const auto& r : rows) {
         Game g;
-        g.avatar.position = feet;
+        g.player.position = feet;
         g.avatar.quicksand.anchor = hold;
         g.avatar.quicksand.state = r.caught ? 0 : 2;
         if (r.climbing) g.avatar.climb = ClimbPlan{.start = feet, .end = landing};
@@ -599,9 +599,9 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
         EXPECT_EQ(b.ships.ship_berth.has_value(), r.kept) << r.index << " " << r.local_x << " " << r.health;
         EXPECT_EQ(b.spacecraft.craft_berth.has_value(), r.kept && r.index < 1) << r.index;
         if (b.spacecraft.craft_berth) {
-            EXPECT_NEAR(b.avatar.position.x, 10.0f, 1e-5f);
-            EXPECT_NEAR(b.avatar.position.y, 81.0f, 1e-5f);
-            EXPECT_NEAR(b.avatar.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
+            EXPECT_NEAR(b.player.position.x, 10.0f, 1e-5f);
+            EXPECT_NEAR(b.player.position.y, 81.0f, 1e-5f);
+            EXPECT_NEAR(b.player.position.z, 9.0f, 1e-5f);  // (1, 1, 0) turned a quarter about y
         }
     }
 }
@@ -629,8 +629,8 @@ TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
         Game g;
         restore_game(g, save, w);
         const glm::vec3 want = r.kept ? r.saved : free_spot;
-        EXPECT_EQ(g.avatar.position, want) << r.saved.x << " " << r.saved.y << " " << r.saved.z;
-        EXPECT_EQ(g.avatar.prev_position, want);
+        EXPECT_EQ(g.player.position, want) << r.saved.x << " " << r.saved.y << " " << r.saved.z;
+        EXPECT_EQ(g.player.prev_position, want);
     }
 
     saved::GameSave save = snapshot_player(Game{});
@@ -658,12 +658,12 @@ TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
     save.workbenches = {{{1, 2, 3}, 0.5f}, {{4, 5, 6}, NAN}};
     Game g;
     restore_game(g, save, w);
-    EXPECT_NEAR(g.avatar.yaw, 6.2831855f - 1.0f, 1e-6f);
-    EXPECT_EQ(g.avatar.body_yaw, g.avatar.yaw);
-    EXPECT_EQ(g.avatar.pitch, 1.4f);
-    EXPECT_EQ(g.avatar.health, 1.0f);
-    EXPECT_EQ(g.avatar.stamina, 0.0f);
-    EXPECT_EQ(g.avatar.flying, 0);
+    EXPECT_NEAR(g.player.yaw, 6.2831855f - 1.0f, 1e-6f);
+    EXPECT_EQ(g.player.body_yaw, g.player.yaw);
+    EXPECT_EQ(g.player.pitch, 1.4f);
+    EXPECT_EQ(g.player.health, 1.0f);
+    EXPECT_EQ(g.player.stamina, 0.0f);
+    EXPECT_EQ(g.player.flying, 0);
     ASSERT_EQ(g.hands.loose_blocks.size(), 2u);  // the stone pile, and the dirt that gives an item
     EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
     EXPECT_EQ(g.hands.loose_blocks[1].block, world::block_id(world::Block::Dirt));
@@ -675,7 +675,7 @@ TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
     save.mode = GameMode::Dreamer;
     Game dreamer;
     restore_game(dreamer, save, w);
-    EXPECT_EQ(dreamer.avatar.flying, 1);
+    EXPECT_EQ(dreamer.player.flying, 1);
 }
 
 // An older save without "inventory": the pack pairs carry only the other items; the first six
@@ -733,7 +733,7 @@ TEST(Snapshot, VesselsAtNonFinitePlacesAreDropped) {
     ASSERT_TRUE(g.ships.ship_berth && g.spacecraft.craft_berth);
     EXPECT_EQ(g.ships.ship_berth->ship, 0u);
     EXPECT_EQ(g.spacecraft.craft_berth->craft, 0u);
-    EXPECT_EQ(g.avatar.position, glm::vec3(2.0f, 71.0f, 0.0f));
+    EXPECT_EQ(g.player.position, glm::vec3(2.0f, 71.0f, 0.0f));
 
     // A berth aboard a dropped vessel goes with it.
     save.ship_berth->ship = 1;
@@ -824,9 +824,9 @@ TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
     EXPECT_EQ(g.ships.riding_boat, 0u);
     const float hips = seat_hip_height();
     EXPECT_GT(hips, 0.5f);
-    EXPECT_NEAR(g.avatar.position.x, 29.88f, 1e-4f);  // the seat lies a little astern
-    EXPECT_NEAR(g.avatar.position.y, 62.38f - hips, 1e-4f);
-    EXPECT_NEAR(g.avatar.position.z, 8.0f, 1e-4f);
+    EXPECT_NEAR(g.player.position.x, 29.88f, 1e-4f);  // the seat lies a little astern
+    EXPECT_NEAR(g.player.position.y, 62.38f - hips, 1e-4f);
+    EXPECT_NEAR(g.player.position.z, 8.0f, 1e-4f);
     EXPECT_TRUE(g.events.chat.empty());
 
     // The ship: the berth in the hull frame, the helm only on a ship afloat.
@@ -846,12 +846,12 @@ TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
         Game s;
         restore_game(s, ship, w);
         const glm::vec3 want{ship_model_matrix(ship.ships[0]) * glm::vec4(0.0f, 3.0f, 11.1f, 1.0f)};
-        EXPECT_EQ(s.avatar.position, want);
+        EXPECT_EQ(s.player.position, want);
         EXPECT_EQ(s.ships.at_helm, r.at_helm ? 1 : 0);
         if (r.at_helm) {
             EXPECT_EQ(s.ships.helm, 0u);
-            EXPECT_EQ(s.avatar.yaw, 0.7f);
-            EXPECT_EQ(s.avatar.pitch, -0.12f);
+            EXPECT_EQ(s.player.yaw, 0.7f);
+            EXPECT_EQ(s.player.pitch, -0.12f);
         }
         EXPECT_TRUE(s.events.chat.empty());
     }
@@ -867,7 +867,7 @@ TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
         craft.craft_berth = saved::CraftBerth{0, {0.0f, 1.0f, 2.0f}, true};
         Game c;
         restore_game(c, craft, w);
-        EXPECT_EQ(c.avatar.position, glm::vec3(0.0f, 91.0f, 2.0f));
+        EXPECT_EQ(c.player.position, glm::vec3(0.0f, 91.0f, 2.0f));
         EXPECT_EQ(c.spacecraft.craft_aboard, 0u);
         EXPECT_EQ(c.spacecraft.craft_piloted.has_value(), piloted);
         EXPECT_TRUE(c.events.chat.empty());

@@ -34,7 +34,7 @@ TEST(SpawnBeasts, FixedPairAtItsColumnsAndTheSeededOnesKeepClearOfSpawn) {
         g.creatures.populated_cell_set = false;
         g.wait_for_chunks = 0;
         const glm::vec3 spawn{w.spawn_point()[0], w.spawn_point()[1], w.spawn_point()[2]};
-        g.avatar.position = spawn;
+        g.player.position = spawn;
         populate_beasts_around(g, w);
         for (const FixedBeast& b : kPair) {
             const HostileCreature* found = nullptr;

@@ -43,7 +43,7 @@ struct Thrown : ::testing::Test {
     // Throws along +x at `speed` from half a block west of the wall cells at x = X + 3.
     ThrownItem& throw_east(Slot item, float speed) {
         g.hands.thrown.clear();
-        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.avatar.mode, g.clock, item, 1,
+        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.player.mode, g.clock, item, 1,
                         {X + 2.5f, Y + 3.5f, Z - 5.5f}, {speed, 0.0f, 0.0f});
         return g.hands.thrown.back();
     }
@@ -128,7 +128,7 @@ TEST_F(Thrown, ATumblingItemHitsABeastAboveFiveBlocksASecond) {
         g.creatures.hostiles.clear();
         beast(CreatureKind::Rirarod, {X + 0.5f + 0.14f, Y + 1.0f, Z - 5.5f});
         g.hands.thrown.clear();
-        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.avatar.mode, g.clock, c.item, 1,
+        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.player.mode, g.clock, c.item, 1,
                         {X + 0.5f, Y + 2.5f, Z - 5.5f}, {c.speed, 0.0f, 0.0f});
         ThrownItem& t = g.hands.thrown.back();
         t.velocity.y = 0.26666668f;  // level on its first tick
@@ -139,10 +139,10 @@ TEST_F(Thrown, ATumblingItemHitsABeastAboveFiveBlocksASecond) {
 
 // In Dreamer mode a thrown item comes to rest lying: a tool on its side, a block item upright.
 TEST_F(Thrown, ALyingToolRestsOnItsSideABlockUpright) {
-    g.avatar.mode = GameMode::Dreamer;
+    g.player.mode = GameMode::Dreamer;
     for (Slot item : {item::Pickaxe, item::Stone}) {
         g.hands.thrown.clear();
-        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.avatar.mode, g.clock, item, 1,
+        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.player.mode, g.clock, item, 1,
                         {X + 0.5f, Y + 1.5f, Z - 5.5f}, {1.0f, 0.0f, 0.0f});
         ThrownItem& t = g.hands.thrown.back();
         for (int i = 0; i < 600 && t.state == 0; ++i)
@@ -166,7 +166,7 @@ TEST_F(Thrown, APickupTakesTheWholeStackOrNothing) {
     t.item = item::Arrow;
     t.amount = 10;
     t.age = 1.0f;
-    t.position = g.avatar.position + glm::vec3(0.3f, 0.5f, 0.0f);
+    t.position = g.player.position + glm::vec3(0.3f, 0.5f, 0.0f);
     EXPECT_TRUE(step_thrown_item(g, w, t));
     EXPECT_EQ(pack_stock(g, item::Arrow), 59u);
     t.amount = 5;
@@ -204,7 +204,7 @@ TEST(ThrownAim, ASpearAlongItsShaftAStoneAtItsCentre) {
 // Using the hand on a stuck item under the aim takes it whole, or leaves it when the pockets are
 // too full; an item still in flight is not taken.
 TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
-    g.avatar.health = 1.0f;
+    g.player.health = 1.0f;
     for (uint32_t slot = 0; slot < 36; ++slot)
         set_pack_slot(g, slot, item::Sword, 1);
     ThrownItem t;

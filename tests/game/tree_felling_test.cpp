@@ -137,8 +137,8 @@ struct Felling {
 
     explicit Felling(float rt, Slot tool) : tree(oak(rt)) {
         world::state_of(w).trees.standing.push_back(tree);
-        g.avatar.position = {tree.x + 1.5f, tree.y, tree.z};
-        g.hands.aim.tree = {1, {tree.cell_x, tree.cell_z}, 1.2f};
+        g.player.position = {tree.x + 1.5f, tree.y, tree.z};
+        g.aim.tree = {1, {tree.cell_x, tree.cell_z}, 1.2f};
         g.items.pocket_sets.pockets[0].bar[0] = S(tool, 1);
         g.items.selected = 0;
     }
@@ -219,10 +219,10 @@ TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {
     advance_tree_felling(f.g, f.w, true);
     EXPECT_GT(f.g.hands.felling.progress, progress);
     // Striking the other tree starts afresh, and back again from 0.
-    f.g.hands.aim.tree.id = {other.cell_x, other.cell_z};
+    f.g.aim.tree.id = {other.cell_x, other.cell_z};
     advance_tree_felling(f.g, f.w, true);
     EXPECT_EQ(f.g.hands.felling.cell_x, other.cell_x);
-    f.g.hands.aim.tree.id = {f.tree.cell_x, f.tree.cell_z};
+    f.g.aim.tree.id = {f.tree.cell_x, f.tree.cell_z};
     advance_tree_felling(f.g, f.w, true);
     EXPECT_NEAR(f.g.hands.felling.progress, kTick / fell_time(Pickaxe, f.tree), 1e-7f);
     // More than 25 s without a strike: gone.
@@ -233,7 +233,7 @@ TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {
 
 TEST(TreeFelling, TheDreamerTopplesAtOnceWithoutDrops) {
     Felling f(0.16f, Stone);
-    f.g.avatar.mode = GameMode::Dreamer;
+    f.g.player.mode = GameMode::Dreamer;
     advance_tree_felling(f.g, f.w, true);
     ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
     EXPECT_FALSE(f.g.hands.falling_trees.front().drops);

@@ -25,9 +25,9 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
         world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
     game::Game g = game::new_game(w, false);
     w.replace_edits({{{3, 70, 4}, world::Block::Brick}, {{-2, 65, 9}, world::Block::Air}});
-    g.avatar.position = {5.5f, 72.0f, -8.25f};
-    g.avatar.yaw = 2.0f;
-    g.avatar.health = 0.5f;
+    g.player.position = {5.5f, 72.0f, -8.25f};
+    g.player.yaw = 2.0f;
+    g.player.health = 0.5f;
     g.clock = 321.5f;
     g.avatar.fallen = game::PlayerFall{
         .cause = {game::FallCause::Beast, 9}, .style = game::FallStyle::Burned, .time = 0.25f};
@@ -82,7 +82,7 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     apply_saved(**loaded, w2, g2, session2);
 
     EXPECT_EQ(w2.collect_edits(), w.collect_edits());
-    EXPECT_EQ(g2.avatar.position, g.avatar.position);
+    EXPECT_EQ(g2.player.position, g.player.position);
     EXPECT_EQ(g2.clock, g.clock);
     EXPECT_EQ(g2.hands.finish_counts, g.hands.finish_counts);
     EXPECT_EQ(g2.ships.boats.at(0).yaw, 1.5f);

@@ -150,10 +150,10 @@ struct Shooter {
 std::string shoot(Shooter& s, const world::World& world, const game::Game& game, gpu::StreamingUpdate& update,
                   const std::string& path) {
     gpu::SceneInput scene;
-    scene.eye = game.avatar.position + glm::vec3(0.0f, game.avatar.eye_height, 0.0f);
-    const float pitch = std::min(game.avatar.pitch, -0.22f);
-    scene.target = scene.eye + glm::vec3(std::sin(game.avatar.yaw) * std::cos(pitch), std::sin(pitch),
-                                         -std::cos(game.avatar.yaw) * std::cos(pitch));
+    scene.eye = game.player.position + glm::vec3(0.0f, game.player.eye_height, 0.0f);
+    const float pitch = std::min(game.player.pitch, -0.22f);
+    scene.target = scene.eye + glm::vec3(std::sin(game.player.yaw) * std::cos(pitch), std::sin(pitch),
+                                         -std::cos(game.player.yaw) * std::cos(pitch));
     scene.day_clock = 120.0f;
     const world::SceneView view = world::scene_view_of(world);
     scene.world = gpu::scene_world_of(view, scene.eye);
@@ -214,14 +214,14 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
                                               kWalkViewRadius, 2, &gpu::pack_built_chunk);
     gpu::StreamingUpdate update;
     game::Game game = game::new_game(world, true);
-    stream_until_ready(world, game.avatar.position, update);
+    stream_until_ready(world, game.player.position, update);
     // The route: up the highest hill near the spawn, then from its top to the nearest river water
     // (any water when no river lies within the search).
-    std::vector<glm::vec3> route = path_up_hill(world, game.avatar.position, 48);
+    std::vector<glm::vec3> route = path_up_hill(world, game.player.position, 48);
     const size_t hill_leg = route.empty() ? 0 : route.size() - 1;
     const std::optional<glm::vec3> hill =
         route.empty() ? std::nullopt : std::optional<glm::vec3>(route.back());
-    const glm::vec3 from = hill ? *hill : game.avatar.position;
+    const glm::vec3 from = hill ? *hill : game.player.position;
     const auto search = static_cast<int32_t>(request.search);
     std::vector<glm::vec3> to_water = path_to_water(world, from, search, true);
     const bool river = !to_water.empty();
@@ -229,8 +229,8 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
     const std::optional<glm::vec3> water =
         to_water.empty() ? std::nullopt : std::optional<glm::vec3>(to_water.back());
     route.insert(route.end(), to_water.begin(), to_water.end());
-    std::printf("spawn (%.1f, %.1f, %.1f)", game.avatar.position.x, game.avatar.position.y,
-                game.avatar.position.z);
+    std::printf("spawn (%.1f, %.1f, %.1f)", game.player.position.x, game.player.position.y,
+                game.player.position.z);
     if (hill) std::printf(", hill top (%.1f, %.1f, %.1f)", hill->x, hill->y, hill->z);
     if (water)
         std::printf(", nearest %s (%.1f, %.1f, %.1f)", river ? "river water" : "water", water->x, water->y,
@@ -244,15 +244,15 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
     float lowest_clearance = 1e9f;
     int water_ticks = 0;
     int water_ticks_at_end = 0;
-    glm::vec3 last_check = game.avatar.position;
+    glm::vec3 last_check = game.player.position;
     int detour_ticks = 0;
     int detours = 0;
     float detour_sign = 1.0f;
     bool jump = false;
-    glm::vec3 last_pos = game.avatar.position;
+    glm::vec3 last_pos = game.player.position;
     float climbed = 0.0f;
-    float highest = game.avatar.position.y;
-    float last_y = game.avatar.position.y;
+    float highest = game.player.position.y;
+    float last_y = game.player.position.y;
     size_t leg = 0;
     int leg_ticks = 0;
     bool hill_reached = false;
@@ -263,12 +263,12 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         // The route's columns are taken in turn; the hill top counts once the walker stands on
         // it, and a column the walker cannot reach in 20 s is passed.
         if (leg + 1 < route.size()) {
-            const glm::vec2 off{route[leg].x - game.avatar.position.x, route[leg].z - game.avatar.position.z};
+            const glm::vec2 off{route[leg].x - game.player.position.x, route[leg].z - game.player.position.z};
             if (glm::length(off) < 0.7f || ++leg_ticks > 20 * 60) {
                 if (leg == hill_leg && hill && glm::length(off) < 0.7f && !hill_reached) {
                     hill_reached = true;
                     std::printf("t %5.1f s  on the hill top at y %.2f\n", tick / 60.0f,
-                                game.avatar.position.y);
+                                game.player.position.y);
                 }
                 ++leg;
                 leg_ticks = 0;
@@ -277,77 +277,77 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         // A walker that made no headway for a second turns aside for a while, to either side
         // in turn and longer each time, to find a way round a trunk or a rock.
         if (tick % 60 == 0) {
-            const glm::vec2 moved{game.avatar.position.x - last_check.x,
-                                  game.avatar.position.z - last_check.z};
+            const glm::vec2 moved{game.player.position.x - last_check.x,
+                                  game.player.position.z - last_check.z};
             if (detour_ticks == 0 && glm::length(moved) < 0.5f && tick > 0) {
                 detour_sign = -detour_sign;
                 detour_ticks = 30 * std::min(++detours, 4);
                 // Past the trunk or rock: aim a few columns further along the route.
                 if (leg + 1 < route.size()) leg = std::min(leg + 4, route.size() - 1);
             }
-            last_check = game.avatar.position;
+            last_check = game.player.position;
         }
         if (leg < route.size()) {
-            const glm::vec3 d = route[leg] - game.avatar.position;
-            game.avatar.yaw = std::atan2(d.x, -d.z);
+            const glm::vec3 d = route[leg] - game.player.position;
+            game.player.yaw = std::atan2(d.x, -d.z);
             if (detour_ticks > 0) {
                 --detour_ticks;
-                game.avatar.yaw += detour_sign * 1.4f;
+                game.player.yaw += detour_sign * 1.4f;
             }
-            game.avatar.yaw = std::fmod(game.avatar.yaw + 12.566371f, 6.2831855f);
+            game.player.yaw = std::fmod(game.player.yaw + 12.566371f, 6.2831855f);
         }
         input.move = {0.0f, 1.0f};
         // A walker pressed against a step jumps: a fresh press from the ground, then the key is
         // held through the air so a ledge too high to jump can be caught and climbed. Headway is
         // judged by the last tick's travel, since velocity keeps the wish against a wall.
         const float headway =
-            std::hypot(game.avatar.position.x - last_pos.x, game.avatar.position.z - last_pos.z);
-        const bool blocked = game.avatar.grounded && headway < 0.02f && tick > 10;
-        if (game.avatar.submerged)
+            std::hypot(game.player.position.x - last_pos.x, game.player.position.z - last_pos.z);
+        const bool blocked = game.player.grounded && headway < 0.02f && tick > 10;
+        if (game.player.submerged)
             jump = true;
         else if (blocked)
             jump = !jump;
         else
-            jump = jump && !game.avatar.grounded;
+            jump = jump && !game.player.grounded;
         input.thrust_key = jump ? 1 : 0;
-        last_pos = game.avatar.position;
+        last_pos = game.player.position;
         // The walk is about the body: the wild beasts are kept away.
         game.creatures.hostiles.clear();
         game::game_tick(game, world, input);
-        if (game.avatar.position.y > last_y) climbed += game.avatar.position.y - last_y;
-        last_y = game.avatar.position.y;
-        highest = std::max(highest, game.avatar.position.y);
-        if (tick % 10 == 0) stream_until_ready(world, game.avatar.position, update);
-        const int32_t gx = static_cast<int32_t>(std::floor(game.avatar.position.x));
-        const int32_t gz = static_cast<int32_t>(std::floor(game.avatar.position.z));
+        if (game.player.position.y > last_y) climbed += game.player.position.y - last_y;
+        last_y = game.player.position.y;
+        highest = std::max(highest, game.player.position.y);
+        if (tick % 10 == 0) stream_until_ready(world, game.player.position, update);
+        const int32_t gx = static_cast<int32_t>(std::floor(game.player.position.x));
+        const int32_t gz = static_cast<int32_t>(std::floor(game.player.position.z));
         const float ground = static_cast<float>(world::world_height_at(world, gx, gz));
-        if (!game.avatar.submerged)
-            lowest_clearance = std::min(lowest_clearance, game.avatar.position.y - ground);
-        if (game.avatar.submerged) {
+        if (!game.player.submerged)
+            lowest_clearance = std::min(lowest_clearance, game.player.position.y - ground);
+        if (game.player.submerged) {
             ++water_ticks;
-            const auto here = stand_at(world, static_cast<int32_t>(std::floor(game.avatar.position.x)),
-                                       static_cast<int32_t>(std::floor(game.avatar.position.z)));
+            const auto here = stand_at(world, static_cast<int32_t>(std::floor(game.player.position.x)),
+                                       static_cast<int32_t>(std::floor(game.player.position.z)));
             river_entered = river_entered || (here && river_stand(*here));
         }
         const bool inside = game::box_hits_solid(
-            game::kPlayerHalfWidth, game.avatar.crouched ? game::kPlayerCrouchHeight : game::kPlayerHeight,
-            world, game.avatar.position);
-        const bool through = !game.avatar.submerged && game.avatar.position.y < ground - 1.5f;
+            game::kPlayerHalfWidth, game.player.crouched ? game::kPlayerCrouchHeight : game::kPlayerHeight,
+            world, game.player.position);
+        const bool through = !game.player.submerged && game.player.position.y < ground - 1.5f;
         if (inside || through) {
             ++faults;
             std::printf("tick %d: %s at (%.2f, %.2f, %.2f), ground %.0f\n", tick,
-                        inside ? "inside a block" : "below the ground", game.avatar.position.x,
-                        game.avatar.position.y, game.avatar.position.z, ground);
+                        inside ? "inside a block" : "below the ground", game.player.position.x,
+                        game.player.position.y, game.player.position.z, ground);
         }
         if (tick % 60 == 0)
             std::printf(
                 "t %5.1f s  pos (%8.2f, %6.2f, %8.2f)  ground %4.0f  grounded %d  in water %d  hang %d  "
                 "climb %d  health %.2f\n",
-                tick / 60.0f, game.avatar.position.x, game.avatar.position.y, game.avatar.position.z, ground,
-                game.avatar.grounded, game.avatar.submerged, game.avatar.hang ? 1 : 0,
-                game.avatar.climb ? 1 : 0, game.avatar.health);
+                tick / 60.0f, game.player.position.x, game.player.position.y, game.player.position.z, ground,
+                game.player.grounded, game.player.submerged, game.avatar.hang ? 1 : 0,
+                game.avatar.climb ? 1 : 0, game.player.health);
         // Three seconds in the water at the route's end close the walk.
-        if (!game.avatar.submerged || leg + 1 < route.size()) water_ticks_at_end = 0;
+        if (!game.player.submerged || leg + 1 < route.size()) water_ticks_at_end = 0;
         const bool last = tick + 1 == total || ++water_ticks_at_end == 180;
         if ((tick % shot_every == 0 || last) && shots < static_cast<int>(request.shots) + 1) {
             const std::string path = out_prefix + "-" + std::to_string(shots++) + ".png";
@@ -362,7 +362,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
         "climbed %.1f blocks (highest y %.2f, hill top %s), %.1f s in water (%s), lowest clearance over "
         "dry ground %.3f, health %.2f, faults %d\n",
         climbed, highest, hill_reached ? "reached" : "not reached", water_ticks / 60.0f,
-        river_entered ? "river" : "sea or none", lowest_clearance, game.avatar.health, faults);
+        river_entered ? "river" : "sea or none", lowest_clearance, game.player.health, faults);
     return faults == 0 ? 0 : 1;
 }
 

@@ -14,6 +14,7 @@
 #include "game/actions/mined_rocks.h"
 #include "game/actions/thrown_items.h"
 #include "game/actions/tree_felling.h"
+#include "game/core/aim.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
 #include "sky/orbit_band.h"
@@ -33,25 +34,6 @@ struct MeleeSwing {
     uint8_t chained = 0;
     uint8_t prev_kind = 255;  // 255: not chained
     float prev_time = 0.0f;
-};
-
-// What the player aims at, rewritten by the aim step each tick. The label: kind -1 a named thing
-// or nothing, 0 a creature or beast, 1 a wild catch, 2 a block; state 0 a label, 1 with a bar,
-// 2 nothing aimed.
-struct AimRecord {
-    int32_t target_kind = -1;
-    std::optional<uint16_t> hit_slot;  // the catch kind of an aimed catch
-    uint32_t state = 2;
-    std::array<int32_t, 3> cell{};  // block label: the cell, the face normal and the distance
-    std::array<int32_t, 3> normal{};
-    float distance = 0.0f;
-    uint64_t target_id = 0;  // the wild's id of a catch
-    float bar = 0.0f;
-    std::string_view text;  // interned
-    TreeTarget tree;
-    PropTarget ground_prop;
-    PropTarget cave_prop;
-    PropTarget flora_prop;
 };
 
 // Block mining in progress; `item` 0xFFFF when idle.
@@ -98,7 +80,6 @@ struct HandsState {
     uint8_t combo_step = 0;
     int16_t use_target = -1;
     uint32_t use_progress = 0;
-    AimRecord aim;
     float pickaxe_note_time = 0.0f;  // game seconds of the last too-weak-pickaxe line, 0 never
     PropHit prop_hit;
     PropHit cave_mining;   // the cave prop being mined
@@ -123,7 +104,6 @@ struct HandsState {
     uint8_t magnet_active = 0;
     uint8_t teleport_target_ok = 0;
     uint32_t kills = 0;
-    std::optional<Finish> paired_finish;
     uint8_t finish_pending = 0;
     uint8_t finish_hold = 1;                  // 1: a killing blow on a beast opens a paired finish
     std::array<uint32_t, 2> finish_counts{};  // paired finishes opened: Rirarod, Thornhound
@@ -134,7 +114,7 @@ struct HandsState {
     TreeFelling felling;
     TreeStrike tree_strike;
     std::vector<world::LeafEmitter> leaf_emitters;  // where leaves fall this tick, nearest first, at most 64
-    MinedRocks mined_rocks;  // the worked rocks of this world
+    MinedRocks mined_rocks;                         // the worked rocks of this world
 };
 
 }  // namespace mf::game

@@ -202,12 +202,12 @@ std::string_view intern_text(std::string text) {
 }
 
 glm::vec3 look_direction(const Game& game) {
-    const float cp = std::cos(game.avatar.pitch);
-    return {std::sin(game.avatar.yaw) * cp, std::sin(game.avatar.pitch), -std::cos(game.avatar.yaw) * cp};
+    const float cp = std::cos(game.player.pitch);
+    return {std::sin(game.player.yaw) * cp, std::sin(game.player.pitch), -std::cos(game.player.yaw) * cp};
 }
 
 AimRay aim_ray(const Game& game, const world::World& world) {
-    if (game.avatar.camera_mode == 2) return {view_bob_offset(game), look_direction(game)};
+    if (game.player.camera_mode == 2) return {view_bob_offset(game), look_direction(game)};
     const auto [from, to] = hand_item_transform(game, world);
     const glm::vec3 d = to - from;
     const float l = glm::length(d);
@@ -223,17 +223,17 @@ void update_aim(Game& game, const world::World& world) {
     game.avatar.near_wall +=
         (target - game.avatar.near_wall) * (game.avatar.near_wall > target ? 0.63f : 0.2f);
 
-    AimRecord& aim = game.hands.aim;
+    AimRecord& aim = game.aim;
     clear_targets(aim);
-    if (game.hands.paired_finish || !(game.avatar.health > 0.0f)) return;
+    if (game.player.paired_finish || !(game.player.health > 0.0f)) return;
 
-    const AimRay ray = game.avatar.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game, world);
+    const AimRay ray = game.player.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game, world);
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = glm::length(eye - o) + kReach;
 
     const Slot held = held_item_of(game);
     bool bucket = false;
-    if (held == item::Bucket || (game.avatar.mode == GameMode::Dreamer && held == item::Water)) {
+    if (held == item::Bucket || (game.player.mode == GameMode::Dreamer && held == item::Water)) {
         const world::BlockPos oc{static_cast<int32_t>(std::floor(o.x)), static_cast<int32_t>(std::floor(o.y)),
                                  static_cast<int32_t>(std::floor(o.z))};
         bucket = world::block_at(world, oc) != world::Block::Water;

@@ -90,17 +90,17 @@ AxeHelp axe_help_needs(const Game& game) {
     if (stones < 2) help.needs[0] = {item::Stone, uint16_t(2 - stones), kStoneHint};
     const bool wood = planks >= 2 || logs > 0;
     if (!wood) help.needs[1] = {item::Log, 1, kWoodHint};
-    help.can_craft = game.avatar.mode == GameMode::Dreamer || (stones >= 2 && wood);
+    help.can_craft = game.player.mode == GameMode::Dreamer || (stones >= 2 && wood);
     return help;
 }
 
 void strike_tree_without_tool(Game& game, const world::World& world, bool acting) {
-    const TreeTarget& aimed = game.hands.aim.tree;
+    const TreeTarget& aimed = game.aim.tree;
     if (!acting || aimed.flag != 1) return;
     // Felling itself (a felling tool, or any strike in the Dreamer mode) is not this step's.
-    if (game.avatar.mode == GameMode::Dreamer || is_felling_tool(held_item_of(game))) return;
+    if (game.player.mode == GameMode::Dreamer || is_felling_tool(held_item_of(game))) return;
     if (world::tree_felled(world, aimed.id[0], aimed.id[1])) return;
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     std::optional<world::PlacedTree> tree;
     for (const world::PlacedTree& t : world::trees_around(world.seed(), p.x, p.z, 12.0f))
         if (t.cell_x == aimed.id[0] && t.cell_z == aimed.id[1]) {
@@ -149,7 +149,7 @@ void track_axe_help(Game& game, const world::World& world) {
         help.marked.clear();
         if (!now.can_craft)
             for (const world::GroundPropRecord& r :
-                 collect_in_radius(world, game.avatar.position, kAxeHelpMarkRadius, help)) {
+                 collect_in_radius(world, game.player.position, kAxeHelpMarkRadius, help)) {
                 if (help.marked.size() == kAxeHelpMarkedMax) break;
                 help.marked.push_back({r.cell.x, r.cell.y, r.cell.z});
             }

@@ -10,8 +10,8 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/actions/loose_blocks.h"
-#include "game/avatar/world_probes.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/world_probes.h"
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"
@@ -89,7 +89,7 @@ bool unit_flat(float x, float z, glm::vec2& out) {
     return true;
 }
 
-void fell_piece(std::vector<ToppleBody>& toppling, const AvatarState& avatar, std::vector<audio::SoundCue>& sounds,
+void fell_piece(std::vector<ToppleBody>& toppling, const Player& player, std::vector<audio::SoundCue>& sounds,
                 world::World& world, const std::vector<BlockPos>& piece) {
     // Foliage within 10 face steps of the wood comes along.
     CellSet taken;
@@ -135,14 +135,15 @@ void fell_piece(std::vector<ToppleBody>& toppling, const AvatarState& avatar, st
     cz /= n;
 
     // Away from the player, or along the look when the player stands at the base.
-    const glm::vec3 player = avatar.position;
-    const float ex = cx - player.x, ez = cz - player.z;
+    const glm::vec3 at = player.position;
+    const float ex = cx - at.x, ez = cz - at.z;
     glm::vec2 d{1.0f, 0.0f};
     if (ex * ex + ez * ez > 0.04f) {
         d = glm::vec2(ex, ez) / std::sqrt(ex * ex + ez * ez);
     } else {
-        const float yaw = avatar.yaw, pitch = avatar.pitch;
-        if (!unit_flat(std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), d)) d = {1.0f, 0.0f};
+        const float yaw = player.yaw, pitch = player.pitch;
+        if (!unit_flat(std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), d))
+            d = {1.0f, 0.0f};
     }
     float reach = 0.0f;
     for (const BlockPos& c : piece)
@@ -166,7 +167,7 @@ void fell_piece(std::vector<ToppleBody>& toppling, const AvatarState& avatar, st
     glm::vec2 axis;
     if (!unit_flat(d.y, -d.x, axis)) axis = {1.0f, 0.0f};
     body.axis = {axis.x, 0.0f, axis.y};
-    body.drops = avatar.mode == GameMode::Normal ? 1 : 0;
+    body.drops = player.mode == GameMode::Normal ? 1 : 0;
     queue_sound_at(sounds, "break_wood", body.pivot, 0.85f, 0.62f);
     queue_sound_at(sounds, "tree_crack", body.pivot, 0.8f, 1.05f);
     toppling.push_back(std::move(body));
@@ -249,7 +250,7 @@ glm::vec3 rotate_by(const glm::vec4& q, glm::vec3 v) {
     return 2.0f * uv * u + (s * s - uu) * v + 2.0f * s * cross;
 }
 
-void fell_trees_around(std::vector<ToppleBody>& toppling, const AvatarState& avatar,
+void fell_trees_around(std::vector<ToppleBody>& toppling, const Player& player,
                        std::vector<audio::SoundCue>& sounds, world::World& world,
                        const std::array<int32_t, 3>& cell) {
     const BlockPos origin{cell[0], cell[1], cell[2]};
@@ -277,7 +278,7 @@ void fell_trees_around(std::vector<ToppleBody>& toppling, const AvatarState& ava
                 queue.push_back(n);
             });
         }
-        if (!grounded) fell_piece(toppling, avatar, sounds, world, piece);
+        if (!grounded) fell_piece(toppling, player, sounds, world, piece);
     });
 }
 

@@ -18,6 +18,7 @@ class World;
 namespace mf::game {
 
 struct AvatarState;
+struct Player;
 struct EffectsState;
 struct LooseBlock;
 
@@ -47,7 +48,7 @@ glm::vec3 rotate_by(const glm::vec4& q, glm::vec3 v);
 
 // Called when a wooden block at `cell` was broken: every unsupported wooden piece around it falls,
 // away from the player, onto `toppling`.
-void fell_trees_around(std::vector<ToppleBody>& toppling, const AvatarState& avatar,
+void fell_trees_around(std::vector<ToppleBody>& toppling, const Player& player,
                        std::vector<audio::SoundCue>& sounds, world::World& world,
                        const std::array<int32_t, 3>& cell);
 // Whether one block of the body, turned by q about the pivot, meets a cell that stops the fall.

@@ -51,9 +51,9 @@ bool swap_held_bucket(Game& game, Slot item) {
 
 bool use_bucket(Game& game, world::World& world) {
     const Slot held = held_item_of(game);
-    const AimRecord& aim = game.hands.aim;
+    const AimRecord& aim = game.aim;
     if (aim.target_kind != 2) return false;
-    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool normal = game.player.mode == GameMode::Normal;
     const world::BlockPos aimed{aim.cell[0], aim.cell[1], aim.cell[2]};
     if (held == item::Bucket) {
         if (!full_fluid(world, aimed)) return false;

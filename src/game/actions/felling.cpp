@@ -125,7 +125,7 @@ void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& 
     glm::vec3 n = glm::vec3(tree.x, tree.y + 1.05f, tree.z) - eye;
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     n = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0.0f);
-    const glm::vec3 aimed = eye + n * game.hands.aim.tree.distance;
+    const glm::vec3 aimed = eye + n * game.aim.tree.distance;
     const glm::vec3 surface{tree.x + f.toward_player.x * rt, tree.y + 0.45f * tree.scale,
                             tree.z + f.toward_player.z * rt};
     const glm::vec3 c = (surface + aimed) * 0.5f;
@@ -164,12 +164,12 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
     }
     const bool was_active = f.active;
     game.hands.tree_strike.active = 0;
-    const TreeTarget& aimed = game.hands.aim.tree;
+    const TreeTarget& aimed = game.aim.tree;
     if (!acting || aimed.flag != 1) return;
     const world::PlacedTree* standing = felling_standing_tree(world, aimed.id[0], aimed.id[1]);
     if (standing == nullptr) return;
     const world::PlacedTree tree = *standing;
-    if (game.avatar.mode == GameMode::Dreamer) {
+    if (game.player.mode == GameMode::Dreamer) {
         topple_tree(game, world, aimed.id[0], aimed.id[1]);
         return;
     }
@@ -178,7 +178,7 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
         strike_tree_without_tool(game, world, acting);
         return;
     }
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const glm::vec2 toward = felling_unit_or(p.x - tree.x, p.z - tree.z, {0.0f, 1.0f});
     if (!was_active || f.cell_x != aimed.id[0] || f.cell_z != aimed.id[1]) {
         f = TreeFelling{true,        tree,
@@ -216,7 +216,7 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
 bool break_tree_leaves(Game& game, world::World& world) {
     const AimRay ray = aim_ray(game, world);
     float reach = kReach;
-    const AimRecord& aim = game.hands.aim;
+    const AimRecord& aim = game.aim;
     if (aim.target_kind == 2) reach = std::min(reach, aim.distance);
     if (aim.tree.flag == 1) reach = std::min(reach, aim.tree.distance);
     const auto hit = world::tree_leaves_ray_hit(world, {ray.origin.x, ray.origin.y, ray.origin.z},
@@ -236,7 +236,7 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
     const std::optional<world::PlacedTree> taken = world::take_tree(world, cell_x, cell_z);
     if (!taken) return;
     const world::PlacedTree& tree = *taken;
-    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool normal = game.player.mode == GameMode::Normal;
     const float rt = world::trunk_half_width(tree);
     const float r_in = rt + 0.35f;
     const float reach = felling_root_reach(tree);
@@ -271,12 +271,12 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
         if (normal) felling_root_drop(game, world, p, seed);
     }
 
-    const glm::vec3 player = game.avatar.position;
+    const glm::vec3 player = game.player.position;
     glm::vec2 d{tree.x - player.x, tree.z - player.z};
     if (d.x * d.x + d.y * d.y > 0.04f) {
         d = felling_unit_or(d.x, d.y, {1.0f, 0.0f});
     } else {
-        const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+        const float yaw = game.player.yaw, pitch = game.player.pitch;
         d = felling_unit_or(std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), {1.0f, 0.0f});
     }
     const glm::vec3 pivot{tree.x + d.x * rt, tree.y + 0.45f * tree.scale, tree.z + d.y * rt};

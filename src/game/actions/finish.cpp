@@ -52,9 +52,9 @@ std::string_view finish_swing_sound(uint16_t weapon) {
 glm::vec3 finish_blade_point(const Game& game, const Finish& f, float t) {
     const glm::vec3 a = models::avatar_anchor_point(static_cast<uint8_t>(f.sequence), t,
                                                     finish_blade_reach(uint16_t(f.weapon)));
-    const float c = std::cos(game.avatar.body_yaw), s = std::sin(game.avatar.body_yaw);
+    const float c = std::cos(game.player.body_yaw), s = std::sin(game.player.body_yaw);
     // The model turned by −body_yaw about +y.
-    return game.avatar.position + glm::vec3(c * a.x - s * a.z, a.y, s * a.x + c * a.z);
+    return game.player.position + glm::vec3(c * a.x - s * a.z, a.y, s * a.x + c * a.z);
 }
 
 // 24 pieces of gore flung from the carcass centre along the push, the same for the same beast.
@@ -91,7 +91,7 @@ void finish_blood_spurt(Game& game, const Finish& f, glm::vec3 point, uint32_t n
 }  // namespace
 
 void paired_finish_step(Game& game, const world::World& world) {
-    Finish f = *game.hands.paired_finish;
+    Finish f = *game.player.paired_finish;
     const auto seq = static_cast<uint8_t>(f.sequence);
     const models::FinishScript& script = models::finish_script(seq);
     const float t = f.time, t1 = t + kTick;
@@ -102,7 +102,7 @@ void paired_finish_step(Game& game, const world::World& world) {
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
     game.hands.swing_cooldown = 0.0f;
-    av.body_yaw += std::clamp(finish_wrap(f.yaw + f.aim - av.body_yaw), -0.34f, 0.34f);
+    game.player.body_yaw += std::clamp(finish_wrap(f.yaw + f.aim - game.player.body_yaw), -0.34f, 0.34f);
     av.gait_weight *= 0.82f;
     av.speed *= 0.82f;
 
@@ -114,31 +114,32 @@ void paired_finish_step(Game& game, const world::World& world) {
         return f.lunge * (0.4f * finish_smooth(x / C) + 0.6f * finish_smooth((x - B) / (M - B)));
     };
     const float step = D(t1) - D(t);
-    glm::vec3 to = av.position + glm::vec3(step * std::sin(f.yaw), 0.0f, -step * std::cos(f.yaw));
-    if (!av.flying && !av.submerged && !av.grounded) {
+    glm::vec3 to = game.player.position + glm::vec3(step * std::sin(f.yaw), 0.0f, -step * std::cos(f.yaw));
+    if (!game.player.flying && !game.player.submerged && !game.player.grounded) {
         const float floor = f.center.y - (hound ? 0.594f : 1.012f);
-        if (av.position.y > floor) to.y = std::max(av.position.y - 0.056666672f, floor);
+        if (game.player.position.y > floor) to.y = std::max(game.player.position.y - 0.056666672f, floor);
     }
-    const float height = av.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     const glm::vec3 below{0.0f, 0.025f, 0.0f};
-    if (path_is_free(world, 0.28f, height, av.position, to) &&
-        (!av.grounded || box_hits_solid(0.28f, height, world, to - below)))
-        av.position = to;
-    av.grounded = box_hits_solid(0.28f, height, world, av.position - below) ? 1 : 0;
+    if (path_is_free(world, 0.28f, height, game.player.position, to) &&
+        (!game.player.grounded || box_hits_solid(0.28f, height, world, to - below)))
+        game.player.position = to;
+    game.player.grounded = box_hits_solid(0.28f, height, world, game.player.position - below) ? 1 : 0;
     av.flight_weight *= 0.87f;
     av.swim_weight *= 0.87f;
 
     HostileCreature* partner = f.beast ? nullptr : finish_partner(game, f.creature_id);
     if (partner) partner->yaw += std::clamp(finish_wrap(f.yaw + kFinishPi - partner->yaw), -0.17f, 0.17f);
     for (HostileCreature& c : game.creatures.hostiles)
-        if (&c != partner && c.health != 0) step_beast(c, world, av.position.x, av.position.z, 1.78f);
+        if (&c != partner && c.health != 0)
+            step_beast(c, world, game.player.position.x, game.player.position.z, 1.78f);
 
     const bool kill_swing = crossing(script.kill - 0.13f);
     if (crossing(script.hit - 0.1f) || kill_swing) {
-        const glm::vec3 fwd{std::sin(av.body_yaw), 0.0f, -std::cos(av.body_yaw)};
-        const glm::vec3 right{std::cos(av.body_yaw), 0.0f, std::sin(av.body_yaw)};
+        const glm::vec3 fwd{std::sin(game.player.body_yaw), 0.0f, -std::cos(game.player.body_yaw)};
+        const glm::vec3 right{std::cos(game.player.body_yaw), 0.0f, std::sin(game.player.body_yaw)};
         push_sound_at(game.events, finish_swing_sound(uint16_t(f.weapon)),
-                      av.position + 0.31f * fwd + 0.23f * right + glm::vec3(0.0f, 1.02f, 0.0f),
+                      game.player.position + 0.31f * fwd + 0.23f * right + glm::vec3(0.0f, 1.02f, 0.0f),
                       kill_swing ? 0.81f : 0.62f, 1.0f);
     }
     for (const models::FinishEvent& e : script.events)
@@ -169,18 +170,18 @@ void paired_finish_step(Game& game, const world::World& world) {
     if (t1 >= script.end) {
         if (partner) partner->health = 0;
         if (!f.beast) grant_loot(game, f.creature_id, f.kind);
-        game.hands.paired_finish.reset();
+        game.player.paired_finish.reset();
         return;
     }
     f.time = t1;
-    game.hands.paired_finish = f;
+    game.player.paired_finish = f;
 }
 
 void end_paired_finish(Game& game) {
-    if (!game.hands.paired_finish && !game.hands.finish_pending) return;
+    if (!game.player.paired_finish && !game.hands.finish_pending) return;
     game.hands.finish_pending = 0;
-    const std::optional<Finish> f = game.hands.paired_finish;
-    game.hands.paired_finish.reset();
+    const std::optional<Finish> f = game.player.paired_finish;
+    game.player.paired_finish.reset();
     if (f) {
         if (HostileCreature* c = finish_partner(game, f->creature_id)) {
             c->health = 0;

@@ -36,11 +36,11 @@ namespace {
 
 // One bite of the held food: health and stamina back, the held stack one less in Normal mode.
 void eat_held(Game& game, Slot food, float value) {
-    if (game.avatar.health >= 1.0f) {
+    if (game.player.health >= 1.0f) {
         push_chat_line(game.events, translate_key("chat.food.not_hungry"));
         return;
     }
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         Stack& s =
             pack_in_use(game).bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
         if (!s.empty()) {
@@ -51,12 +51,12 @@ void eat_held(Game& game, Slot food, float value) {
         }
     }
     const float pitch = food == item::Fish ? 0.88f : food == item::Mushroom ? 0.96f : 1.08f;
-    push_sound_at(game.events, "eat", game.avatar.position + glm::vec3(0.0f, 1.52f, 0.0f), 0.57f, pitch);
+    push_sound_at(game.events, "eat", game.player.position + glm::vec3(0.0f, 1.52f, 0.0f), 0.57f, pitch);
     game.avatar.reward_flash = 2.55f;
     game.hands.hand_action = 2;
     game.hands.hand_action_time = 0.0f;
-    game.avatar.health = std::min(game.avatar.health + value, 1.0f);
-    game.avatar.stamina = std::min(game.avatar.stamina + 0.2f, 1.0f);
+    game.player.health = std::min(game.player.health + value, 1.0f);
+    game.player.stamina = std::min(game.player.stamina + 0.2f, 1.0f);
     if (food == item::Fish)
         push_chat_line(game.events, translate_key("chat.food.fish"));
     else if (food == item::Mushroom)
@@ -70,7 +70,7 @@ void eat_held(Game& game, Slot food, float value) {
 // The nearest stuck or lying thrown item under the aim goes back into the pockets whole, or stays
 // when they cannot take all of it.
 bool pick_up_aimed_thrown_item(Game& game) {
-    if (!(game.avatar.health > 0.0f)) return false;
+    if (!(game.player.health > 0.0f)) return false;
     const glm::vec3 eye = eye_position(game);
     const glm::vec3 dir = look_direction(game);
     std::vector<ThrownItem>& list = game.hands.thrown;
@@ -101,7 +101,7 @@ bool pick_up_aimed_thrown_item(Game& game) {
 }  // namespace
 
 void use_held_item(Game& game, world::World& world) {
-    if (game.hands.aim.target_kind == 2 && use_workbench(game, world, game.hands.aim.cell)) return;
+    if (game.aim.target_kind == 2 && use_workbench(game, world, game.aim.cell)) return;
     if (use_furnace(game, world)) return;
     if (pick_up_aimed_thrown_item(game)) return;
     if (till_or_sow(game, world)) return;
@@ -111,8 +111,8 @@ void use_held_item(Game& game, world::World& world) {
     const Slot held = held_item_of(game);
     // Melee weapons swing on use instead.
     if (is_melee_weapon(held)) return;
-    if (game.hands.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
-    if (game.hands.aim.target_kind == 1) {
+    if (game.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
+    if (game.aim.target_kind == 1) {
         collect_pickup(game);
         return;
     }
@@ -126,7 +126,7 @@ void use_held_item(Game& game, world::World& world) {
 
 void hands_actions(Game& game, world::World& world, FrameInput& input) {
     game.hands.hand_action_time += kTick;
-    const bool alive = game.avatar.health > 0.0f && !game.hands.paired_finish;
+    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
     const bool allowed = alive && !riding && input.mine_held;
 
@@ -144,7 +144,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     if (input.attack_key && allowed && strike_spacecraft(game, world)) input.attack_key = 0;
     if (input.attack_key && allowed) tap_ground_prop(game, world);
     // A strike that meets no trunk may still break off leaves or vines in its way.
-    if (input.attack_key && allowed && game.hands.aim.tree.flag != 1 && break_tree_leaves(game, world))
+    if (input.attack_key && allowed && game.aim.tree.flag != 1 && break_tree_leaves(game, world))
         input.attack_key = 0;
     mine_block_tick(game, world, allowed);
     hold_ground_prop(game, world, allowed);
@@ -153,14 +153,13 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     advance_tree_felling(game, world, allowed);
     // A rock of the belt is touched with the mining wish while nothing of the world is aimed at.
     const bool wish = input.attack_key || input.attack_held || input.mine_held;
-    touch_asteroid(game, alive && !riding && wish && !input.use_held && game.hands.aim.target_kind == -1);
+    touch_asteroid(game, alive && !riding && wish && !input.use_held && game.aim.target_kind == -1);
     rustle_foliage_near(game, world);
     break_foliage_around(game, world);
     if (alive) attack_step(game, input);
     if (alive) melee_step(game, world);
     // Bare fists punch what stands in front; a press at a block is left to the mining.
-    if (input.attack_key && alive && !riding && held_item_of(game) == kEmptyHand &&
-        game.hands.aim.target_kind != 2)
+    if (input.attack_key && alive && !riding && held_item_of(game) == kEmptyHand && game.aim.target_kind != 2)
         start_punch(game);
     input.attack_key = 0;
     if (input.throw_key && alive && !riding) start_throw(game);

@@ -1,10 +1,9 @@
 #pragma once
 // The records of the player's hands in the world that the `Game` holds: loose blocks and drops,
-// block mining, the prop being broken, and what the player aims at. Plain values only.
+// block mining and the prop being broken. Plain values only.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
-#include <string_view>
 
 namespace mf::game {
 
@@ -30,20 +29,6 @@ struct PropHit {
     std::array<int32_t, 3> cell{};
     float progress = 0.0f;
     float next = 0.0f;
-};
-
-// A prop the aim rests on: tag 1 aimed (flora: and small enough to pick), 0 aimed but only
-// breakable (flora), 2 none.
-struct PropTarget {
-    std::string_view name;
-    std::array<int32_t, 3> cell{};
-    uint8_t tag = 2;
-};
-
-struct TreeTarget {
-    uint32_t flag = 0;
-    std::array<int32_t, 2> id{};
-    float distance = 0.0f;
 };
 
 }  // namespace mf::game

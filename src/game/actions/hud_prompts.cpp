@@ -19,7 +19,7 @@ std::optional<std::string_view> prop_prompt(uint8_t tag) {
 }  // namespace
 
 std::optional<std::string_view> action_prompt(const Game& game) {
-    const AimRecord& aim = game.hands.aim;
+    const AimRecord& aim = game.aim;
     if (aim.target_kind == 1 && aim.hit_slot) {
         const uint16_t k = *aim.hit_slot;
         if (k >= 11 && k <= 14) return "Right click to collect stone";
@@ -35,10 +35,10 @@ std::optional<std::string_view> action_prompt(const Game& game) {
 }
 
 bool threat_flag(const Game& game) {
-    if (game.hands.paired_finish) return false;
+    if (game.player.paired_finish) return false;
     for (const HostileCreature& b : game.creatures.hostiles)
         if (b.engaged == 1 && b.health > 0) return true;
-    const glm::vec3 at = game.avatar.position;
+    const glm::vec3 at = game.player.position;
     for (const Creature& c : game.creatures.creatures) {
         if (c.health == 0 || !c.engaged) continue;
         const glm::vec3 d = c.position - at;

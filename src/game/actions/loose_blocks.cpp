@@ -285,8 +285,8 @@ bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
 
 void advance_loose_blocks(Game& game, const world::World& world) {
     PickupContext ctx{
-        game.avatar.position + glm::vec3(0.0f, 0.78f, 0.0f),
-        game.avatar.mode == GameMode::Normal && game.avatar.health > 0.0f && !game.hands.paired_finish,
+        game.player.position + glm::vec3(0.0f, 0.78f, 0.0f),
+        game.player.mode == GameMode::Normal && game.player.health > 0.0f && !game.player.paired_finish,
         pack_in_use(game.items, GameMode::Normal),
         {},
         world};

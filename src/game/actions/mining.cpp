@@ -360,7 +360,7 @@ void shatter_glass(Game& game, const std::array<int32_t, 3>& cell, glm::vec3 g, 
 bool refused_by_mode(const Game& game, const world::World& world, const world::BlockPos& at, world::Block b) {
     using world::Block;
     const bool has_item = item_for_block(b) != kEmptyCell;
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         if (b == Block::HellBedrock || b == Block::Water) return true;
         return !has_item && b != Block::Farmland && b != Block::DiamondOre &&
                b != Block::DeepslateDiamondOre && b != Block::EmberOre;
@@ -409,7 +409,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
     const world::BlockPos at = pos_of(cell);
     if (world::block_at(world, at) != block) return false;
     if (refused_by_mode(game, world, at, block)) return false;
-    const bool normal_mode = game.avatar.mode == GameMode::Normal;
+    const bool normal_mode = game.player.mode == GameMode::Normal;
     const uint8_t shape = shape_byte_at(world, at);  // read before the cell is cleared
 
     if (cell[1] < -59 && block != Block::Air) {
@@ -454,20 +454,20 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
                            break_colour(block_material(block).material_class), 8);
     }
     if (block == Block::Log || block == Block::Birch || block == Block::Branch || block == Block::BirchBranch)
-        fell_trees_around(game.hands.toppling, game.avatar, game.events.sounds, world, cell);
+        fell_trees_around(game.hands.toppling, game.player, game.events.sounds, world, cell);
     hand_swing(game);
     return true;
 }
 
 bool strike_spacecraft(Game& game, world::World&) {
     // No spacecraft exist yet, so no hull is ever under the aim.
-    if (!(game.avatar.health > 0.0f) || game.spacecraft.craft_piloted) return false;
+    if (!(game.player.health > 0.0f) || game.spacecraft.craft_piloted) return false;
     return false;
 }
 
 void mine_block_tick(Game& game, world::World& world, bool allowed) {
     game.hands.mining_cooldown = std::max(game.hands.mining_cooldown - kTick, 0.0f);
-    const AimRecord& aim = game.hands.aim;
+    const AimRecord& aim = game.aim;
     if (!allowed || aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) {
         go_idle(game);
         return;
@@ -478,7 +478,7 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
     Mining& m = game.hands.mining;
     const bool on_this_cell = m.item != kEmptyCell && m.cell == aim.cell;
     if (!on_this_cell && cut_plants_along_aim(game, world)) return;
-    if (game.avatar.mode == GameMode::Dreamer) {
+    if (game.player.mode == GameMode::Dreamer) {
         if (break_block(game, world, aim.cell, block, aim.normal)) game.hands.mining_cooldown = 0.18f;
         return;
     }
@@ -507,7 +507,7 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
         m.next_hit = 0.1f;
         m.elapsed = 0.0f;
     }
-    m.elapsed += game.avatar.head_under ? 0.55f / 60.0f : game.avatar.grounded ? 1.0f / 60.0f : 0.77f / 60.0f;
+    m.elapsed += game.player.head_under ? 0.55f / 60.0f : game.player.grounded ? 1.0f / 60.0f : 0.77f / 60.0f;
     const auto finish = [&] {
         const std::array<int32_t, 3> cell = m.cell;
         m.item = kEmptyCell;

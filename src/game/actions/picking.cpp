@@ -26,7 +26,7 @@ Slot first_drop(const world::PropYield& y) {
 }
 
 Slot aimed_item(const Game& game, const world::World& world) {
-    const AimRecord& aim = game.hands.aim;
+    const AimRecord& aim = game.aim;
     if (aim.ground_prop.tag == 1) {
         const auto prop = world::ground_prop_at(world, pick_pos_of(aim.ground_prop.cell));
         if (!prop) return kEmptyCell;
@@ -69,7 +69,7 @@ Slot aimed_item(const Game& game, const world::World& world) {
 
 void pick_block(Game& game, world::World& world) {
     const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
-    if (game.avatar.mode != GameMode::Dreamer || !(game.avatar.health > 0.0f) || riding) return;
+    if (game.player.mode != GameMode::Dreamer || !(game.player.health > 0.0f) || riding) return;
     update_aim(game, world);
     const Slot item = aimed_item(game, world);
     if (item == kEmptyCell || item == kEmptyHand) {

@@ -80,13 +80,13 @@ bool interact_in_reach(Game& game, world::World& world) {
 }
 
 bool pick_ground_prop(Game& game, world::World& world) {
-    PropTarget& target = game.hands.aim.ground_prop;
+    PropTarget& target = game.aim.ground_prop;
     if (target.tag != 1) return false;
     const world::BlockPos cell{target.cell[0], target.cell[1], target.cell[2]};
     const auto prop = world::ground_prop_at(world, cell);
     if (!prop) return false;
     const std::vector<Stack> loot = ground_prop_loot(prop->kind);
-    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool normal = game.player.mode == GameMode::Normal;
     if (normal) {
         Pockets trial = pack_in_use(game);
         for (const Stack& s : loot) {
@@ -120,12 +120,12 @@ bool pick_ground_prop(Game& game, world::World& world) {
 }
 
 void collect_pickup(Game& game) {
-    const AimRecord& aim = game.hands.aim;
+    const AimRecord& aim = game.aim;
     if (aim.target_kind != 1 || !aim.hit_slot || *aim.hit_slot > 14) return;
     const uint16_t kind = *aim.hit_slot;
     const Slot item = catch_pickup_item(kind);
     if (item == kEmptyCell) return;
-    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool normal = game.player.mode == GameMode::Normal;
     if (normal && !pack_takes_all(game, item, 1)) {
         push_chat_line(game.events, translate_key("chat.inventory_full"));
         return;
@@ -158,7 +158,7 @@ void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
     if (name == (rirarod ? "creatures.rirarod" : "creatures.thornhound"))
         name = rirarod ? "Rirarod" : "Thornhound";
     push_chat_line(game.events, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
-    if (game.avatar.mode != GameMode::Normal) return;
+    if (game.player.mode != GameMode::Normal) return;
     for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.id != beast_id) continue;
         const glm::vec3 at = b.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);

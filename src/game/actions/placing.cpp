@@ -64,7 +64,7 @@ bool box_covers(glm::vec3 feet, float half, float height, const BlockPos& c) {
 constexpr float kSpillTurn = 2.0f * std::numbers::pi_v<float>;
 
 float facing_player(const Game& game) {
-    return game.avatar.body_yaw + std::numbers::pi_v<float>;
+    return game.player.body_yaw + std::numbers::pi_v<float>;
 }
 
 // One furnace slot thrown out of the broken block; slot index i picks its direction.
@@ -128,7 +128,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     const uint8_t placed = item_block(item);
     if (placed == 0xFF) return;
     const Block block = static_cast<Block>(placed);
-    const AimRecord& aim = game.hands.aim;
+    const AimRecord& aim = game.aim;
     if (aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) return;
 
     uint8_t shape = 0;
@@ -136,7 +136,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     if (kind == 0) {
         shape = aim.normal[1] < 0 ? 2 : 1;
     } else if (kind == 1) {
-        const float dx = std::sin(game.avatar.yaw), dz = -std::cos(game.avatar.yaw);
+        const float dx = std::sin(game.player.yaw), dz = -std::cos(game.player.yaw);
         if (std::fabs(dx) > std::fabs(dz))
             shape = dx > 0.0f ? 4 : 6;
         else
@@ -147,14 +147,14 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     const Block there = world::block_at(world, c);
     const bool thin_snow = there == Block::Snow && shape_byte_at(world, c) >= 218;
 
-    if (box_covers(game.avatar.position, 0.2795f, game.avatar.crouched ? 1.2495f : 1.7795f, c)) return;
+    if (box_covers(game.player.position, 0.2795f, game.player.crouched ? 1.2495f : 1.7795f, c)) return;
     for (const HostileCreature& b : game.creatures.hostiles) {
         if (b.health == 0) continue;
         const bool hound = b.kind == CreatureKind::Thornhound;
         if (box_covers(b.position, hound ? 0.3095f : 0.3195f, hound ? 1.0795f : 1.8395f, c)) return;
     }
     if (!(there == Block::Air || there == Block::Water || there == Block::Lava || thin_snow)) return;
-    if (game.avatar.mode == GameMode::Normal && held_item_of(game) != item) return;
+    if (game.player.mode == GameMode::Normal && held_item_of(game) != item) return;
     if (block == Block::Torch) {
         bool supported = false;
         for (const BlockPos n :
@@ -181,7 +181,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     const std::array<int32_t, 3> cell{c.x, c.y, c.z};
     if (block == Block::Workbench) place_workbench_at(game, cell);
     if (block == Block::Furnace) place_furnace_at(game, cell);
-    if (game.avatar.mode == GameMode::Normal) take_one_held(game);
+    if (game.player.mode == GameMode::Normal) take_one_held(game);
     game.hands.hand_action = 1;
     game.hands.hand_action_time = 0.0f;
     push_sound_at(game.events, block_place_sound(block, true), glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f),

@@ -107,8 +107,8 @@ bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, fl
 }
 
 bool in_body(const Game& game, const BlockPos& c) {
-    const glm::vec3 p = game.avatar.position;
-    const float top = game.avatar.crouched ? 1.2495f : 1.7795f;
+    const glm::vec3 p = game.player.position;
+    const float top = game.player.crouched ? 1.2495f : 1.7795f;
     const auto overlaps = [](float lo, float hi, int32_t cell) {
         return std::floor(lo) <= static_cast<float>(cell) && static_cast<float>(cell) <= std::floor(hi);
     };
@@ -117,7 +117,7 @@ bool in_body(const Game& game, const BlockPos& c) {
 }
 
 BlockPos aimed_cell(const Game& game) {
-    return {game.hands.aim.cell[0], game.hands.aim.cell[1], game.hands.aim.cell[2]};
+    return {game.aim.cell[0], game.aim.cell[1], game.aim.cell[2]};
 }
 
 constexpr float kFoliageReach = 5.4f;
@@ -151,9 +151,9 @@ bool in_tall_plants(const world::World& world, glm::vec3 feet) {
 bool cut_plants_along_aim(Game& game, world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
     const AimRay ray =
-        game.avatar.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game, world);
+        game.player.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game, world);
     const glm::vec3 o = ray.origin, d = ray.direction;
-    const float reach = game.hands.aim.distance + 0.02f;
+    const float reach = game.aim.distance + 0.02f;
     if (!(reach > 0.0f) || glm::dot(d, d) < 0.9f || !std::isfinite(o.x + o.y + o.z)) return false;
     const float t0 = std::max(0.0f, glm::dot(eye - o, d)) + 0.25f;
 
@@ -222,8 +222,8 @@ bool cut_plants_along_aim(Game& game, world::World& world) {
 }
 
 bool use_sapling(Game& game, world::World& world) {
-    if (held_item_of(game) != item::Sapling || game.hands.aim.target_kind != 2) return false;
-    if (game.hands.aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
+    if (held_item_of(game) != item::Sapling || game.aim.target_kind != 2) return false;
+    if (game.aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
         push_chat_line(game.events, translate_key("chat.sapling.where"));
         return true;
     }
@@ -234,7 +234,7 @@ bool use_sapling(Game& game, world::World& world) {
         push_chat_line(game.events, translate_key("chat.sapling.needs"));
         return true;
     }
-    if (game.avatar.mode == GameMode::Normal) take_one_held(game);
+    if (game.player.mode == GameMode::Normal) take_one_held(game);
     game.hands.hand_action = 1;
     game.hands.hand_action_time = 0.0f;
     push_sound_at(game.events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 0.2f, c.z + 0.5f), 0.7f, 1.05f);
@@ -243,7 +243,7 @@ bool use_sapling(Game& game, world::World& world) {
 }
 
 bool till_or_sow(Game& game, world::World& world) {
-    if (game.hands.aim.target_kind != 2) return false;
+    if (game.aim.target_kind != 2) return false;
     const BlockPos c = aimed_cell(game);
     const BlockPos above{c.x, c.y + 1, c.z};
     if (world::block_at(world, above) != Block::Air) return false;
@@ -251,7 +251,7 @@ bool till_or_sow(Game& game, world::World& world) {
     const Slot held = held_item_of(game);
     if (held == item::WheatSeeds && ground == Block::Farmland) {
         if (!world::set_block_by_game(world, above, Block::WheatSprout)) return false;
-        if (game.avatar.mode == GameMode::Normal) take_one_held(game);
+        if (game.player.mode == GameMode::Normal) take_one_held(game);
         game.hands.hand_action = 1;
         game.hands.hand_action_time = 0.0f;
         push_sound_at(game.events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 1.5f, c.z + 0.5f), 0.45f,
@@ -275,7 +275,7 @@ bool till_or_sow(Game& game, world::World& world) {
 void break_foliage_around(Game& game, world::World& world) {
     const bool struck = game.hands.strike_flag == 1;
     game.hands.strike_flag = 0;
-    if (!struck || !(game.avatar.health > 0.0f)) return;
+    if (!struck || !(game.player.health > 0.0f)) return;
     const glm::vec3 eye = view_bob_offset(game);  // the eye the aim looks from
     const glm::vec3 d = look_direction(game);
     float reach = kFoliageReach;
@@ -291,7 +291,7 @@ void break_foliage_around(Game& game, world::World& world) {
     spawn_debris_burst(game.effects, p, h, {0.26f, 0.42f, 0.14f, 1.0f}, 12);
     const glm::vec3 tree{crown->position[0], crown->position[1], crown->position[2]};
     spawn_debris_burst(game.effects, 0.5f * (p + tree), h ^ 0x99, {0.33f, 0.5f, 0.17f, 1.0f}, 10);
-    if (game.avatar.mode != GameMode::Normal) return;
+    if (game.player.mode != GameMode::Normal) return;
     LooseBlock piece;
     piece.position = p;
     piece.block = static_cast<uint8_t>(world::Block::Leaves);
@@ -304,12 +304,12 @@ void break_foliage_around(Game& game, world::World& world) {
 }
 
 void rustle_foliage_near(Game& game, world::World& world) {
-    const glm::vec3 feet = game.avatar.position;
+    const glm::vec3 feet = game.player.position;
     const float o = world::advance_saplings_and_foliage(world, {feet.x, feet.y, feet.z}, kTick);
     float& cooldown = game.hands.rustle_cooldown;
     cooldown = std::max(cooldown - kTick, 0.0f);
     if (cooldown > 0.0f) return;
-    const float m = std::hypot(game.avatar.velocity.x, game.avatar.velocity.z);
+    const float m = std::hypot(game.player.velocity.x, game.player.velocity.z);
     if (!(m >= kRustleSpeed)) return;
     bool props = false;
     for (const world::GroundPropRecord& r :

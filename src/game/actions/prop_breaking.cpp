@@ -199,13 +199,13 @@ std::vector<Stack> ground_prop_loot(uint16_t kind) {
 }
 
 void tap_ground_prop(Game& game, world::World& world) {
-    if (game.hands.aim.ground_prop.tag != 1) return;
-    const std::array<int32_t, 3> cell = game.hands.aim.ground_prop.cell;
+    if (game.aim.ground_prop.tag != 1) return;
+    const std::array<int32_t, 3> cell = game.aim.ground_prop.cell;
     const auto prop = world::ground_prop_at(world, break_pos_of(cell));
     const PropKind* k = prop ? kind_of(prop->kind) : nullptr;
     if (!k || !k->tap) return;
     const float step = held_item_of(game) != kEmptyHand ? 1.0f : k->forage_count > 0 ? 1.0f : 0.55f;
-    if (game.avatar.mode == GameMode::Dreamer) {
+    if (game.player.mode == GameMode::Dreamer) {
         break_ground_prop(game, world, cell);
         return;
     }
@@ -228,15 +228,15 @@ void tap_ground_prop(Game& game, world::World& world) {
 
 void hold_ground_prop(Game& game, world::World& world, bool allowed) {
     PropHit& hit = game.hands.prop_hit;
-    const bool aimed = game.hands.aim.ground_prop.tag == 1;
+    const bool aimed = game.aim.ground_prop.tag == 1;
     if (!allowed || !aimed) {
         if (hit.active) {
             clear_marker(world);
-            if (!aimed || game.hands.aim.ground_prop.cell != hit.cell) hit.active = 0;
+            if (!aimed || game.aim.ground_prop.cell != hit.cell) hit.active = 0;
         }
         return;
     }
-    const std::array<int32_t, 3> cell = game.hands.aim.ground_prop.cell;
+    const std::array<int32_t, 3> cell = game.aim.ground_prop.cell;
     const auto prop = world::ground_prop_at(world, break_pos_of(cell));
     const PropKind* k = prop ? kind_of(prop->kind) : nullptr;
     if (!k) {
@@ -244,7 +244,7 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
         clear_marker(world);
         return;
     }
-    if (game.avatar.mode == GameMode::Dreamer) {
+    if (game.player.mode == GameMode::Dreamer) {
         break_ground_prop(game, world, cell);
         return;
     }
@@ -295,8 +295,8 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
                                         : k->wood          ? std::array<float, 4>{0.42f, 0.29f, 0.15f, 1.0f}
                                                            : std::array<float, 4>{0.48f, 0.47f, 0.43f, 1.0f};
     spawn_debris_burst(game.effects, at, s, colour, 10);
-    if (game.avatar.mode == GameMode::Dreamer) {
-        game.hands.aim.ground_prop.tag = 2;
+    if (game.player.mode == GameMode::Dreamer) {
+        game.aim.ground_prop.tag = 2;
         return;
     }
     uint64_t n = 0;
@@ -335,7 +335,7 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
         }
         push_chat_line(game.events, "+" + std::to_string(f.amount) + " " + translated_item_name(f.item));
     }
-    game.hands.aim.ground_prop.tag = 2;
+    game.aim.ground_prop.tag = 2;
 }
 
 }  // namespace mf::game

@@ -35,12 +35,12 @@ struct PropSide {
 };
 
 PropSide<world::PropStore> cave_side(Game& game, world::World& world) {
-    return {true, world::PropSet::Cave, world::cave_prop_store(world), game.hands.aim.cave_prop,
+    return {true, world::PropSet::Cave, world::cave_prop_store(world), game.aim.cave_prop,
             game.hands.cave_mining};
 }
 
 PropSide<world::FloraFeed> flora_side(Game& game, world::World& world) {
-    return {false, world::PropSet::Flora, world::flora_feed_of(world), game.hands.aim.flora_prop,
+    return {false, world::PropSet::Flora, world::flora_feed_of(world), game.aim.flora_prop,
             game.hands.flora_mining};
 }
 
@@ -82,7 +82,7 @@ bool pick(Game& game, world::World& world, auto side) {
     const auto prop = world::standing_prop_at(side.store, cell);
     if (!prop) return false;
     const PropYield y = yield_of(side, *prop);
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         Pockets trial = pack_in_use(game);
         for (const world::PropDrop& d : y.drops) {
             if (add_to_pack(trial, d.item, d.amount, 0, kPackSlots) != 0) {
@@ -96,7 +96,7 @@ bool pick(Game& game, world::World& world, auto side) {
     const auto taken = world::take_standing_prop(world, side.set, cell);
     if (!taken) return false;
     side.target.tag = 2;
-    if (game.avatar.mode == GameMode::Normal) grant_drops(game, y.drops);
+    if (game.player.mode == GameMode::Normal) grant_drops(game, y.drops);
     push_sound_at(game.events, "pickup", effect_point(side, *taken), 0.62f, 1.05f);
     hand_swing(game);
     return true;
@@ -131,10 +131,10 @@ void mine(Game& game, world::World& world, auto side, bool held) {
         const uint64_t seed = (static_cast<uint64_t>(std::bit_cast<uint32_t>(point.z)) << 23) ^
                               std::bit_cast<uint32_t>(point.x);
         spawn_debris_burst(game.effects, point, seed, rgba(look.colour), 10);
-        if (game.avatar.mode == GameMode::Normal) grant_drops(game, y.drops);
+        if (game.player.mode == GameMode::Normal) grant_drops(game, y.drops);
         side.target.tag = 2;
     };
-    if (game.avatar.mode == GameMode::Dreamer) {
+    if (game.player.mode == GameMode::Dreamer) {
         break_it();
         return;
     }

@@ -59,7 +59,7 @@ void end_throw(Game& game) {
 // The release of a throw: the item leaves the hand from beside the eye (the eye itself when a block
 // stands between), faster and flatter for a spear, with the player's own motion.
 void launch_thrown(Game& game, const world::World& world, Slot item) {
-    const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 d{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     glm::vec3 r{std::cos(yaw), 0.0f, std::sin(yaw)};
     const float rl = std::sqrt(r.x * r.x + r.z * r.z);
@@ -81,17 +81,17 @@ void launch_thrown(Game& game, const world::World& world, Slot item) {
         speed = 14.0f;
         lift = 2.0f;
     }
-    const glm::vec3 v = 0.6f * game.avatar.velocity + speed * d + glm::vec3(0.0f, lift, 0.0f);
+    const glm::vec3 v = 0.6f * game.player.velocity + speed * d + glm::vec3(0.0f, lift, 0.0f);
     glm::vec3 start = h;
     if (spear) {
         const float vl = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         const glm::vec3 unit = vl > 0.0f && std::isfinite(vl) ? v / vl : d;
         if (!blocked(h, h + 0.9f * unit)) start = h + 0.9f * unit;
     }
-    throw_held_item(game.hands.thrown, game.hands.loose_blocks, game.avatar.mode, game.clock, item, 1, start,
+    throw_held_item(game.hands.thrown, game.hands.loose_blocks, game.player.mode, game.clock, item, 1, start,
                     v);
-    const float b = game.avatar.body_yaw;
-    const glm::vec3 cue = game.avatar.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
+    const float b = game.player.body_yaw;
+    const glm::vec3 cue = game.player.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
                           0.31f * glm::vec3(std::sin(b), 0.0f, -std::cos(b)) + glm::vec3(0.0f, 1.02f, 0.0f);
     // The arsenal stand-in has no spin flag, so every other throw whooshes.
     push_sound_at(game.events, spear ? "spear_whoosh" : "throw_whoosh", cue, spear ? 0.62f : 0.5f, 1.0f);
@@ -126,11 +126,11 @@ void start_swing(Game& game, SwingKind kind) {
     const Slot item = held_item_of(game);
     const SwingFigures f = figures_of(item);
     const auto k = static_cast<uint8_t>(kind);
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         const float cost = kBaseCost[k] * f.cost_factor * 1.25f;
-        if (cost > game.avatar.stamina + 0.0001f) return;
-        game.avatar.stamina = std::max(0.0f, game.avatar.stamina - cost);
-        game.avatar.stamina_pause = 0.55f;
+        if (cost > game.player.stamina + 0.0001f) return;
+        game.player.stamina = std::max(0.0f, game.player.stamina - cost);
+        game.player.stamina_pause = 0.55f;
     }
     if (kind == combo_kind(item, game.hands.combo_step)) {
         game.hands.combo_step = static_cast<uint8_t>((game.hands.combo_step + 1) % 4);
@@ -150,7 +150,7 @@ void start_swing(Game& game, SwingKind kind) {
     game.hands.melee_swing = MeleeSwing{};
     game.hands.melee_swing.item = item;
     game.hands.melee_swing.kind = k;
-    game.hands.melee_swing.yaw = game.avatar.yaw;
+    game.hands.melee_swing.yaw = game.player.yaw;
 }
 
 void hand_swing(Game& game) {
@@ -159,9 +159,9 @@ void hand_swing(Game& game) {
 
 void start_throw(Game& game) {
     const Slot item = held_item_of(game);
-    if (item == kEmptyHand || game.hands.throw_item != -1 || !(game.avatar.health > 0.0f) ||
-        game.hands.paired_finish || swing_running(game) || game.ships.at_helm || game.vehicles.vehicle_seat ||
-        game.spacecraft.craft_piloted)
+    if (item == kEmptyHand || game.hands.throw_item != -1 || !(game.player.health > 0.0f) ||
+        game.player.paired_finish || swing_running(game) || game.ships.at_helm ||
+        game.vehicles.vehicle_seat || game.spacecraft.craft_piloted)
         return;
     game.hands.throw_item = item;
     game.hands.throw_time = 0.0f;
@@ -172,7 +172,7 @@ void start_throw(Game& game) {
 
 void advance_throw(Game& game, const world::World& world) {
     if (game.hands.throw_item == -1) return;
-    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return end_throw(game);
+    if (!(game.player.health > 0.0f) || game.player.paired_finish) return end_throw(game);
     const auto item = static_cast<Slot>(game.hands.throw_item);
     const bool released = game.hands.throw_released & 1;
     if (!released && held_item_of(game) != item) return end_throw(game);
@@ -202,13 +202,13 @@ void start_punch(Game& game) {
     }
     if (!(h.punch_cooldown > 0.0f)) h.punch_combo = 0;
     const uint8_t c = h.punch_combo & 3;
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         constexpr float kStartCost[4] = {0.055f, 0.065f, 0.08f, 0.11f};
-        if (kStartCost[c] > game.avatar.stamina + 0.0001f) return;
-        game.avatar.stamina = std::max(0.0f, game.avatar.stamina - kStartCost[c]);
-        game.avatar.stamina_pause = 0.55f;
+        if (kStartCost[c] > game.player.stamina + 0.0001f) return;
+        game.player.stamina = std::max(0.0f, game.player.stamina - kStartCost[c]);
+        game.player.stamina_pause = 0.55f;
     }
-    begin_punch(h, c, game.avatar.yaw);
+    begin_punch(h, c, game.player.yaw);
 }
 
 void begin_punch(HandsState& h, uint8_t index, float yaw) {
@@ -225,14 +225,14 @@ void begin_punch(HandsState& h, uint8_t index, float yaw) {
 void attack_step(Game& game, const FrameInput& input) {
     game.hands.riposte_window = std::max(game.hands.riposte_window - kTick, 0.0f);
     const Slot item = held_item_of(game);
-    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish || !is_melee_weapon(item)) return;
+    if (!(game.player.health > 0.0f) || game.player.paired_finish || !is_melee_weapon(item)) return;
     uint8_t kind = game.hands.queued_swing;
     if (input.attack_key || input.special_key) {
         if (input.special_key)
             kind = 4;
         else if (game.hands.riposte_window > 0.0f)
             kind = 7;
-        else if (!game.avatar.grounded && !game.avatar.submerged)
+        else if (!game.player.grounded && !game.player.submerged)
             kind = 6;
         else if (input.sprint_key && game.avatar.speed > 4.3f)
             kind = 5;

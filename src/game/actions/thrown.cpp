@@ -84,9 +84,9 @@ uint16_t tumbling_damage(Slot item) {
 
 // The pickup by walking over a stuck or lying item: all of it or nothing.
 bool picked_up(Game& game, const ThrownItem& t) {
-    if (!(t.age >= 0.8f) || !(game.avatar.health > 0.0f)) return false;
+    if (!(t.age >= 0.8f) || !(game.player.health > 0.0f)) return false;
     const glm::vec3 grip = grip_point(t);
-    if (!(length_of(grip - (game.avatar.position + glm::vec3(0.0f, 0.7f, 0.0f))) <= 1.35f)) return false;
+    if (!(length_of(grip - (game.player.position + glm::vec3(0.0f, 0.7f, 0.0f))) <= 1.35f)) return false;
     Pockets trial = pack_in_use(game);
     if (add_to_pack(trial, t.item, t.amount, 0, kPackSlots) != 0) return false;
     pack_in_use(game) = trial;
@@ -199,7 +199,7 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
     const float v2 = t.velocity.x * t.velocity.x + t.velocity.y * t.velocity.y + t.velocity.z * t.velocity.z;
     if (cube_hits_solid(world, t.position - glm::vec3(0.0f, 0.03f, 0.0f), 0.12f) && !wet && v2 < 0.04f) {
         t.velocity = glm::vec3(0.0f);
-        if (game.avatar.mode == GameMode::Normal) {
+        if (game.player.mode == GameMode::Normal) {
             drop_item_in_world(game, t.item, t.amount, t.position, glm::vec3(0.0f));
             return false;
         }

@@ -12,7 +12,7 @@ namespace mf::game {
 ArmsPoseInput arms_pose_input(const Game& game) {
     ArmsPoseInput in;
     const HandsState& h = game.hands;
-    if (h.paired_finish) in.finish_weapon = static_cast<Slot>(h.paired_finish->weapon);
+    if (game.player.paired_finish) in.finish_weapon = static_cast<Slot>(game.player.paired_finish->weapon);
     const MeleeSwing& s = h.melee_swing;
     in.swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time);
     in.held = held_item(game);
@@ -64,7 +64,7 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     }
     in.two_hand_weight = two_hand_hold_weight(in);
     const GunSpec* gun = gun_spec(in.held);
-    if (gun && !in.stowed && !h.paired_finish && game.avatar.health > 0.0f && !in.swing) {
+    if (gun && !in.stowed && !game.player.paired_finish && game.player.health > 0.0f && !in.swing) {
         const glm::mat4 body = game_body_frame(game);
         const glm::mat4 hand = hand_pose(game, *gun, body);
         in.gun =

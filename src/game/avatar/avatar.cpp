@@ -31,7 +31,7 @@ constexpr float kPi = 3.14159265f;
 void idle_actions(Game& game) {
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
-    game.hands.aim = AimRecord{};
+    game.aim = AimRecord{};
     game.hands.melee_swing = MeleeSwing{};
     game.hands.queued_swing = 255;
     game.hands.swing_cooldown = 0.0f;
@@ -78,13 +78,13 @@ glm::vec3 find_free_spot(const world::World& world) {
 }
 
 void hurt_player(Game& game, float damage, glm::vec3 direction) {
-    if (game.hands.paired_finish || game.avatar.mode == GameMode::Dreamer ||
+    if (game.player.paired_finish || game.player.mode == GameMode::Dreamer ||
         !(game.avatar.hurt_cooldown <= 0.0f))
         return;
     if (damage > 0.0f && game.hands.shield_up) {
         game.hands.shield_charge -= 1.6f * damage;
         game.hands.shield_hit_flash = 0.35f;
-        const glm::vec3 at = game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f);
+        const glm::vec3 at = game.player.position + glm::vec3(0.0f, 1.1f, 0.0f);
         if (game.hands.shield_charge <= 0.0f) {
             game.hands.shield_charge = 0.0f;
             game.hands.shield_up = 0;
@@ -97,7 +97,7 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
         return;
     }
     const float taken = damage * world::player_damage_scale();
-    game.avatar.health = std::max(0.0f, game.avatar.health - taken);
+    game.player.health = std::max(0.0f, game.player.health - taken);
     // A rowed boat takes half the blow; its hull effects play even when it took nothing.
     if (game.ships.riding_boat && *game.ships.riding_boat < game.ships.boats.size()) {
         Boat& boat = game.ships.boats[*game.ships.riding_boat];
@@ -113,27 +113,27 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
     game.avatar.hurt_cooldown = 0.55f;
     game.avatar.hurt_timer = 0.24f;
     game.avatar.hurt_flash = 1.3f;
-    if (game.avatar.health == 0.0f) {
+    if (game.player.health == 0.0f) {
         begin_player_fall(game, direction.x, direction.z);
         return;
     }
-    push_sound_at(game.events, "player_hurt", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f),
+    push_sound_at(game.events, "player_hurt", game.player.position + glm::vec3(0.0f, 1.43f, 0.0f),
                   std::min(1.45f * taken + 0.42f, 0.95f), 1.0f);
 }
 
 void begin_player_fall(Game& game, float dir_x, float dir_z) {
-    if (game.hands.paired_finish) return;
+    if (game.player.paired_finish) return;
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
-    push_sound_at(game.events, "player_fall", game.avatar.position + glm::vec3(0.0f, 1.43f, 0.0f), 0.83f,
-                  game.avatar.head_under ? 0.88f : 1.0f);
-    game.avatar.health = 0.0f;
-    game.avatar.velocity.x = game.avatar.velocity.z = 0.0f;
+    push_sound_at(game.events, "player_fall", game.player.position + glm::vec3(0.0f, 1.43f, 0.0f), 0.83f,
+                  game.player.head_under ? 0.88f : 1.0f);
+    game.player.health = 0.0f;
+    game.player.velocity.x = game.player.velocity.z = 0.0f;
     // The body as it stands now: every posed part that draws a shape.
     game.avatar.fall_pose.clear();
     std::vector<models::PosedPart> parts;
     parts.reserve(64);
-    pose_figure(game.avatar, game.clock, arms_pose_input(game), figure_finish(game), parts);
+    pose_figure(game.player, game.avatar, game.clock, arms_pose_input(game), figure_finish(game), parts);
     for (const models::PosedPart& part : parts) {
         if (part.shape == 0) continue;
         FallJoint joint;
@@ -149,35 +149,35 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     float x = dir_x * inv;
     float z = dir_z * inv;
     if (!(len > 0.0f) || !std::isfinite(inv) || !std::isfinite(x) || !std::isfinite(z)) {
-        x = -std::sin(game.avatar.body_yaw);
-        z = std::cos(game.avatar.body_yaw);
+        x = -std::sin(game.player.body_yaw);
+        z = std::cos(game.player.body_yaw);
     }
-    const float c = std::cos(game.avatar.body_yaw);
-    const float s = std::sin(game.avatar.body_yaw);
+    const float c = std::cos(game.player.body_yaw);
+    const float s = std::sin(game.player.body_yaw);
     PlayerFall fall;
     fall.cause =
-        game.avatar.breath <= 0.0f && game.avatar.head_under ? FallCause::Drowned : FallCause::Impact;
-    fall.style = game.avatar.submerged ? FallStyle::Drowned : FallStyle::Slash;
+        game.avatar.breath <= 0.0f && game.player.head_under ? FallCause::Drowned : FallCause::Impact;
+    fall.style = game.player.submerged ? FallStyle::Drowned : FallStyle::Slash;
     fall.side = c * x + s * z < -0.1f ? -1.0f : 1.0f;
     fall.forward = (s * x - c * z) > 0.15f ? 1 : 0;
     fall.heading = std::atan2(x, -z) + (fall.forward ? 0.0f : kPi);
-    fall.start_heading = game.avatar.body_yaw;
+    fall.start_heading = game.player.body_yaw;
     fall.room = 1.0f;
-    fall.swimming = game.avatar.submerged;
+    fall.swimming = game.player.submerged;
     game.avatar.fallen = fall;
-    game.avatar.flying = 0;
+    game.player.flying = 0;
     game.avatar.flight_weight = 0.0f;
-    game.hands.paired_finish.reset();
+    game.player.paired_finish.reset();
     idle_actions(game);
     if (game.avatar.quicksand.state != 2) {
         // The body stays where the sand holds it.
         const QuicksandCapture& q = game.avatar.quicksand;
-        game.avatar.position = {q.anchor.x, q.surface - q.depth, q.anchor.z};
+        game.player.position = {q.anchor.x, q.surface - q.depth, q.anchor.z};
         game.avatar.quicksand.state = 2;
-        game.avatar.velocity = glm::vec3(0.0f);
-        game.avatar.grounded = 1;
-        game.avatar.eye_height = 1.61f;
-        game.avatar.sunk_body = SunkBody{game.avatar.position, game.avatar.body_yaw, 0, 0, 0};
+        game.player.velocity = glm::vec3(0.0f);
+        game.player.grounded = 1;
+        game.player.eye_height = 1.61f;
+        game.avatar.sunk_body = SunkBody{game.player.position, game.player.body_yaw, 0, 0, 0};
         game.avatar.fallen->style = FallStyle::Drowned;
         game.avatar.fallen->swimming = 1;
     }
@@ -191,27 +191,27 @@ void respawn_player(Game& game, const world::World& world) {
     game.avatar.on_deck = 0;
     game.avatar.quicksand = QuicksandCapture{};
     game.avatar.sunk_body = SunkBody{};
-    game.hands.paired_finish.reset();
+    game.player.paired_finish.reset();
     game.avatar.fallen.reset();
     game.avatar.fall_pose.clear();
-    game.avatar.position = game.avatar.prev_position = find_free_spot(world);
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.health = 1.0f;
-    game.avatar.stamina = 1.0f;
+    game.player.position = game.player.prev_position = find_free_spot(world);
+    game.player.velocity = glm::vec3(0.0f);
+    game.player.health = 1.0f;
+    game.player.stamina = 1.0f;
     game.avatar.breath = 10.0f;
-    game.avatar.flying = 0;
-    game.avatar.grounded = 1;
-    game.avatar.submerged = 0;
-    game.avatar.head_under = 0;
-    game.avatar.eye_height = 1.61f;
+    game.player.flying = 0;
+    game.player.grounded = 1;
+    game.player.submerged = 0;
+    game.player.head_under = 0;
+    game.player.eye_height = 1.61f;
     game.avatar.chill = 0.0f;
     set_frost_intensity(0.0f);
-    const WaterSurface water = probe_water_surface(world, game.avatar.position, false);
+    const WaterSurface water = probe_water_surface(world, game.player.position, false);
     game.avatar.water.in_water = water.in_water != 0;
     game.avatar.water.surface_found = water.found != 0;
     game.avatar.water.surface = water.height;
     game.avatar.water.submersion =
-        !water.in_water ? 0.0f : (water.found ? water.height - game.avatar.position.y : 1.7f);
+        !water.in_water ? 0.0f : (water.found ? water.height - game.player.position.y : 1.7f);
     game.avatar.water.submersion_weight = std::clamp(game.avatar.water.submersion / 1.43f, 0.0f, 1.0f);
     game.avatar.hurt_cooldown = 1.5f;
     idle_actions(game);
@@ -223,7 +223,7 @@ void respawn_player(Game& game, const world::World& world) {
     game.creatures.populated_cell_set = false;
     populate_beasts_around(game, world);
     update_aim(game, world);
-    push_sound_at(game.events, "respawn", game.avatar.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
+    push_sound_at(game.events, "respawn", game.player.position + glm::vec3(0.0f, 1.15f, 0.0f), 0.72f, 1.0f);
     push_chat_line(game.events, translate_key("chat.respawn"));
 }
 
@@ -249,9 +249,9 @@ models::ArmsState figure_arms_state(const Game& game, Slot item) {
     const HandsState& h = game.hands;
     models::ArmsState arms;
     arms.item = item;
-    if (h.paired_finish) {
-        arms.finish_sequence = static_cast<uint8_t>(h.paired_finish->sequence);
-        arms.finish_time = h.paired_finish->time;
+    if (game.player.paired_finish) {
+        arms.finish_sequence = static_cast<uint8_t>(game.player.paired_finish->sequence);
+        arms.finish_time = game.player.paired_finish->time;
     }
     const MeleeSwing& s = h.melee_swing;
     if (auto swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time))
@@ -270,57 +270,57 @@ models::ArmsState figure_arms_state(const Game& game, Slot item) {
 }
 
 std::optional<FigureFinish> figure_finish(const Game& game) {
-    const auto& f = game.hands.paired_finish;
+    const auto& f = game.player.paired_finish;
     if (!f) return std::nullopt;
     return FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
 }
 
 glm::vec3 view_bob_offset(const Game& game) {
-    return game.avatar.position + glm::vec3(0.0f, game.avatar.eye_height, 0.0f);
+    return game.player.position + glm::vec3(0.0f, game.player.eye_height, 0.0f);
 }
 
 glm::vec3 camera_point(const Game& game, const world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
-    if (game.avatar.camera_mode == 0) return eye;
-    const float sign = game.avatar.camera_mode == 1 ? -1.0f : 1.0f;
-    const glm::vec3 look{std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
-                         -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
+    if (game.player.camera_mode == 0) return eye;
+    const float sign = game.player.camera_mode == 1 ? -1.0f : 1.0f;
+    const glm::vec3 look{std::sin(game.player.yaw) * std::cos(game.player.pitch), std::sin(game.player.pitch),
+                         -std::cos(game.player.yaw) * std::cos(game.player.pitch)};
     const glm::vec3 chase = approach_point(world, eye, eye + sign * 3.5f * look);
     return glm::length(chase - eye) < 0.67f ? eye : chase;
 }
 
 std::array<glm::vec3, 2> hand_item_transform(const Game& game, const world::World& world) {
     const glm::vec3 eye = view_bob_offset(game);
-    const glm::vec3 look{std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
-                         -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
-    if (game.avatar.camera_mode == 0) return {eye, eye + look};
+    const glm::vec3 look{std::sin(game.player.yaw) * std::cos(game.player.pitch), std::sin(game.player.pitch),
+                         -std::cos(game.player.yaw) * std::cos(game.player.pitch)};
+    if (game.player.camera_mode == 0) return {eye, eye + look};
     // Behind the player the camera looks along the view; in front of the player it looks back.
     const glm::vec3 chase = camera_point(game, world);
-    return {chase, game.avatar.camera_mode == 1 ? chase + look : eye};
+    return {chase, game.player.camera_mode == 1 ? chase + look : eye};
 }
 
 std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fall) {
     const float s = fall.forward & 1 ? 1.0f : -1.0f;
     const glm::vec3 f = s * glm::vec3(std::sin(fall.heading), 0.0f, -std::cos(fall.heading));
     const glm::vec3 r = s * glm::vec3(std::cos(fall.heading), 0.0f, std::sin(fall.heading));
-    const glm::vec3 base = game.avatar.position + glm::vec3(0.0f, 0.15f, 0.0f);
+    const glm::vec3 base = game.player.position + glm::vec3(0.0f, 0.15f, 0.0f);
     return {base + 1.45f * f, base + 0.9f * f, base + 0.55f * f, base + 0.9f * f + 0.4f * r,
             base + 0.9f * f - 0.4f * r};
 }
 
 glm::vec3 interpolate_player_position(Game& game, const world::World&, float alpha) {
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     if (game.ships.riding_boat) return p;
     // The ship's helm, the rocket's helm, a piloted craft and a vehicle seat each keep their own
     // view of the player.
     if (game.ships.at_helm || game.spacecraft.rocket || game.spacecraft.craft_piloted ||
         game.vehicles.vehicle_seat)
         return p;
-    const glm::vec3 s = game.avatar.prev_position;
+    const glm::vec3 s = game.player.prev_position;
     const glm::vec3 d = p - s;
     if (!(glm::dot(d, d) < 64.0f)) return p;
     const float f = alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
-    game.avatar.position = f * p + (1.0f - f) * s;
+    game.player.position = f * p + (1.0f - f) * s;
     return p;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The avatar's state: the player's body and view, the locomotion step's own values, the body's
-// motion, its condition and the passing states (fallen, sunk, caught in quicksand).
+// The avatar's own state beside the player record (game/core/player.h): the locomotion step's values, the
+// body's motion, its condition and the passing states (fallen, sunk, caught in quicksand).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -52,20 +52,7 @@ struct FeetWater {
 };
 
 struct AvatarState {
-    glm::vec3 position{0.0f};
-    glm::vec3 prev_position{0.0f};
-    glm::vec3 velocity{0.0f};
-    float yaw = 0.0f;
-    float pitch = -0.06f;
-    float body_yaw = 0.0f;
-    float eye_height = 1.61f;
-    uint8_t grounded = 1;
-    uint8_t crouched = 0;
-    uint8_t submerged = 0;
-    uint8_t head_under = 0;
-    uint8_t flying = 0;
     uint8_t in_marsh_water = 0;
-    uint8_t camera_mode = 0;  // 0 first person, 1 behind, 2 facing the player
     float vehicle_zoom = 1.0f;
     float ship_zoom = 1.0f;
     float craft_zoom = 1.0f;
@@ -73,7 +60,6 @@ struct AvatarState {
     std::optional<LedgeHang> hang;
     std::optional<ClimbPlan> climb;
     float regrab_cooldown = 0.0f;
-    glm::vec3 prev_velocity{0.0f};
     uint8_t jump_held_before = 0;
     uint8_t exhausted = 0;
     float step_time = 0.0f;
@@ -119,10 +105,6 @@ struct AvatarState {
     float reach_room = 1.0f;
     std::array<float, 4> body_layer_weights{};
     std::array<float, 2> body_layer_timers{};
-    GameMode mode = GameMode::Normal;
-    float health = 1.0f;
-    float stamina = 1.0f;
-    float stamina_pause = 0.0f;
     float breath = 10.0f;
     float air_supply = 1.0f;
     float hurt_cooldown = 0.0f;

@@ -95,8 +95,8 @@ float framing_measure(glm::vec3 eye, glm::vec3 focus, const std::array<glm::vec3
 void plan_fall_shot(Game& game, const world::World& world) {
     if (!game.avatar.fallen || game.avatar.fallen->shot) return;
     PlayerFall& fall = *game.avatar.fallen;
-    if (!game.avatar.grounded && !fall.swimming) return;
-    sweep_fall_room(fall, world, game.avatar.position);
+    if (!game.player.grounded && !fall.swimming) return;
+    sweep_fall_room(fall, world, game.player.position);
 
     const glm::vec3 start = camera_point(game, world);
     const std::array<glm::vec3, 5> p = fall_body_points(game, fall);
@@ -125,7 +125,7 @@ void plan_fall_shot(Game& game, const world::World& world) {
             if (!close_to(direct, end)) {
                 bool taken = false;
                 for (const glm::vec3 v : {(start + end) * 0.5f + glm::vec3(0.0f, 0.85f, 0.0f),
-                                          game.avatar.position + glm::vec3(0.0f, 2.15f, 0.0f),
+                                          game.player.position + glm::vec3(0.0f, 2.15f, 0.0f),
                                           focus + glm::vec3(0.0f, 1.78f, 0.0f)}) {
                     if (close_to(approach_point(world, start, v), v) &&
                         close_to(approach_point(world, v, end), end)) {
@@ -164,10 +164,10 @@ void plan_fall_shot(Game& game, const world::World& world) {
         }
     }
     FallShot shot = best.value_or(FallShot{start, start, start, focus});
-    shot.start -= game.avatar.position;
-    shot.via -= game.avatar.position;
-    shot.end -= game.avatar.position;
-    shot.focus -= game.avatar.position;
+    shot.start -= game.player.position;
+    shot.via -= game.player.position;
+    shot.end -= game.player.position;
+    shot.focus -= game.player.position;
     fall.shot = shot;
 }
 

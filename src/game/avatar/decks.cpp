@@ -6,6 +6,7 @@
 
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/world_probes.h"
+#include "game/core/player.h"
 
 namespace mf::game {
 namespace {
@@ -92,8 +93,8 @@ glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 p) {
     return turn(p, deck.yaw) + deck.position;
 }
 
-std::optional<uint32_t> ship_deck_at(const AvatarState& avatar, glm::vec3 position) {
-    if (avatar.flying) return std::nullopt;
+std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& avatar, glm::vec3 position) {
+    if (player.flying) return std::nullopt;
     for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
         const glm::vec3 l = deck_local(avatar.decks[i], position);
         for (const DeckBox& b : avatar.decks[i].boxes)
@@ -105,15 +106,15 @@ std::optional<uint32_t> ship_deck_at(const AvatarState& avatar, glm::vec3 positi
     return std::nullopt;
 }
 
-void advance_decks(AvatarState& avatar) {
+void advance_decks(Player& player, AvatarState& avatar) {
     for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
         MovingDeck& deck = avatar.decks[i];
         const MovingDeck before = deck;
         deck.position += deck.velocity / 60.0f;
         deck.yaw += deck.yaw_rate / 60.0f;
         // The player aboard keeps their place in the frame.
-        if (avatar.deck_aboard == i && avatar.health > 0.0f)
-            avatar.position = deck_world(deck, deck_local(before, avatar.position));
+        if (avatar.deck_aboard == i && player.health > 0.0f)
+            player.position = deck_world(deck, deck_local(before, player.position));
     }
 }
 

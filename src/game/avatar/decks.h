@@ -9,6 +9,7 @@
 namespace mf::game {
 
 struct AvatarState;
+struct Player;
 struct DeckBox;
 struct MovingDeck;
 
@@ -33,11 +34,11 @@ glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point);
 // Whether the body overlaps a box.
 bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float height, glm::vec3 position);
 // The deck whose footprint lies under the position; none while flying.
-std::optional<uint32_t> ship_deck_at(const AvatarState& avatar, glm::vec3 position);
+std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& avatar, glm::vec3 position);
 // A point of the world in the deck's frame, and back.
 glm::vec3 deck_local(const MovingDeck& deck, glm::vec3 world_point);
 glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 local_point);
 // Stand-in for the ships' step: every deck moves by its velocity, carrying the player aboard.
-void advance_decks(AvatarState& avatar);
+void advance_decks(Player& player, AvatarState& avatar);
 
 }  // namespace mf::game

@@ -43,7 +43,7 @@ void probe_ground(Game& game, const world::World& world, PlayerFall& fall) {
     const float rz = s * std::sin(a);
     constexpr std::array<std::array<float, 2>, 5> probes{
         {{-0.25f, 0.0f}, {0.55f, 0.0f}, {1.45f, 0.0f}, {0.9f, 0.4f}, {0.9f, -0.4f}}};
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const int32_t top = static_cast<int32_t>(std::floor(p.y + 1.5f));
     for (size_t i = 0; i < probes.size(); ++i) {
         const int32_t x = static_cast<int32_t>(std::floor(p.x + fx * probes[i][0] + rx * probes[i][1]));
@@ -64,10 +64,10 @@ void move_body(Game& game, const world::World& world) {
         game.avatar.fallen &&
         (game.avatar.fallen->cause == FallCause::Vacuum || game.avatar.fallen->cause == FallCause::Moon) &&
         world.kind() != world::WorldKind::Moon && !world::is_planet(world.kind());
-    glm::vec3& p = game.avatar.position;
-    glm::vec3& v = game.avatar.velocity;
+    glm::vec3& p = game.player.position;
+    glm::vec3& v = game.player.velocity;
     if (!space_fall) {
-        if (game.avatar.grounded || p.y <= -74.0f) return;
+        if (game.player.grounded || p.y <= -74.0f) return;
         const world::Block here = world::block_at(
             world, {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y + 0.45f)),
                     static_cast<int32_t>(std::floor(p.z))});
@@ -76,11 +76,11 @@ void move_body(Game& game, const world::World& world) {
         } else {
             v.y = std::max(v.y - place_gravity(world) / 60.0f, -27.0f);
         }
-        const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+        const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
         if (move_body_axis(kPlayerHalfWidth, height, world, p, 1, v.y / 60.0f)) v.y = 0.0f;
         move_body_axis(kPlayerHalfWidth, height, world, p, 0, v.x / 60.0f);
         move_body_axis(kPlayerHalfWidth, height, world, p, 2, v.z / 60.0f);
-        game.avatar.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
+        game.player.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
         return;
     }
     if (in_lunar_region(p)) {
@@ -89,9 +89,9 @@ void move_body(Game& game, const world::World& world) {
         if (const auto surface = space_cell_at(p); surface && *surface >= p.y) {
             p.y = *surface;
             v = glm::vec3(0.0f);
-            game.avatar.grounded = 1;
+            game.player.grounded = 1;
         } else {
-            game.avatar.grounded = 0;
+            game.player.grounded = 0;
         }
         return;
     }
@@ -99,7 +99,7 @@ void move_body(Game& game, const world::World& world) {
     p.x += v.x / 60.0f;
     p.z += v.z / 60.0f;
     p.y = std::min(p.y + v.y / 60.0f, 40000.0f);
-    game.avatar.grounded = 0;
+    game.player.grounded = 0;
 }
 
 uint64_t seed_of_clock(float clock) {
@@ -119,7 +119,7 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
         return;
     }
     // 2. The thud belongs to the past once the resting body has collapsed past the threshold.
-    const bool was_grounded = game.avatar.grounded != 0;
+    const bool was_grounded = game.player.grounded != 0;
     bool thud_open = true;
     if (was_grounded && game.avatar.fallen && !(game.avatar.fallen->swimming & 1) &&
         p >= thud_threshold(*game.avatar.fallen))
@@ -128,9 +128,9 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     // 3. A body caught by quicksand is pinned, then choked and swallowed.
     SunkBody& sunk = game.avatar.sunk_body;
     if (sunk.state != 2 && game.avatar.fallen) {
-        game.avatar.position = sunk.anchor;
-        game.avatar.velocity = glm::vec3(0.0f);
-        game.avatar.grounded = 1;
+        game.player.position = sunk.anchor;
+        game.player.velocity = glm::vec3(0.0f);
+        game.player.grounded = 1;
         if (!(sunk.state & 1) && game.avatar.fallen->elapsed >= 0.15f) {
             push_sound_at(game.events, "quicksand_choke", sunk.anchor + glm::vec3(0.0f, 0.3f, 0.0f), 0.7f,
                           0.95f);
@@ -148,9 +148,9 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     if (game.avatar.fallen) {
         PlayerFall& fall = *game.avatar.fallen;
         // 4. The fall's one-shot sweep.
-        sweep_fall_room(fall, world, game.avatar.position);
+        sweep_fall_room(fall, world, game.player.position);
         // 5. Ground under the collapsing body.
-        const glm::vec3 pos = game.avatar.position;
+        const glm::vec3 pos = game.player.position;
         if (fall.time < kCollapseSeconds && !(fall.swimming & 1) && std::isfinite(pos.x) &&
             std::isfinite(pos.y) && std::isfinite(pos.z))
             probe_ground(game, world, fall);
@@ -174,15 +174,15 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     move_body(game, world);
 
     // 8. The landing thud.
-    if (game.avatar.grounded && thud_open && game.avatar.fallen && !(game.avatar.fallen->swimming & 1)) {
+    if (game.player.grounded && thud_open && game.avatar.fallen && !(game.avatar.fallen->swimming & 1)) {
         const PlayerFall& fall = *game.avatar.fallen;
         p = collapse_share(fall);
         if (p >= thud_threshold(fall)) {
             const float s = fall.forward & 1 ? 1.0f : -1.0f;
             const float a = fall.heading;
-            const glm::vec3 at{game.avatar.position.x + 0.53f * s * std::sin(a),
-                               game.avatar.position.y + 0.22f,
-                               game.avatar.position.z - 0.53f * s * std::cos(a)};
+            const glm::vec3 at{game.player.position.x + 0.53f * s * std::sin(a),
+                               game.player.position.y + 0.22f,
+                               game.player.position.z - 0.53f * s * std::cos(a)};
             push_sound_at(game.events, "body_land", at, 0.74f, fall.forward & 1 ? 1.04f : 0.94f);
             push_sound_at(game.events, "death_fall_thud", at, 0.62f, 0.86f);
             spawn_debris_burst(game.effects, at, seed_of_clock(game.clock), kThudDust, 7);
@@ -193,9 +193,9 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     plan_fall_shot(game, world);
 
     // 10. The creatures wait by the body.
-    const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     for (HostileCreature& creature : game.creatures.hostiles)
-        step_beast(creature, world, game.avatar.position.x, game.avatar.position.z, height);
+        step_beast(creature, world, game.player.position.x, game.player.position.z, height);
 }
 
 bool in_lunar_region(glm::vec3 p) {
@@ -208,28 +208,32 @@ namespace {
 
 void die_of_vacuum(Game& game, const world::World& world) {
     AvatarState& a = game.avatar;
-    if (!(a.health > 0.0f) || game.hands.paired_finish || a.fallen || a.mode != GameMode::Normal) return;
+    if (!(game.player.health > 0.0f) || game.player.paired_finish || a.fallen ||
+        game.player.mode != GameMode::Normal)
+        return;
     const world::WorldKind kind = world.kind();
     const bool on_moon = kind == world::WorldKind::Moon;
     const bool on_planet = world::is_planet(kind);
     const auto planet = static_cast<uint8_t>(kind);
-    const bool lunar = in_lunar_region(a.position);
+    const bool lunar = in_lunar_region(game.player.position);
     // The Belt and the two gas giants are open space too.
     const bool open_space = lunar || on_moon || (on_planet && planet >= 5);
-    const bool exposed = (a.position.y > 1000.0f && !on_moon && !on_planet) || open_space;
+    const bool exposed = (game.player.position.y > 1000.0f && !on_moon && !on_planet) || open_space;
     // A rocket's cabin holds air, and so does the seat at its helm.
     if (!exposed || player_in_rocket_cabin(game)) return;
-    glm::vec3 c = a.velocity;
+    glm::vec3 c = game.player.velocity;
     if (const float len = glm::length(c); len > 6.0f) c *= 6.0f / len;
     push_chat_line(game.events, translate_key(open_space ? "chat.space.vacuum_moon" : "chat.space.vacuum"));
-    begin_player_fall(game, a.velocity.x, a.velocity.z);
+    begin_player_fall(game, game.player.velocity.x, game.player.velocity.z);
     if (!a.fallen) return;
     if (open_space) {
-        a.velocity = 0.3f * glm::vec3(a.velocity.x, std::max(a.velocity.y, 0.0f), a.velocity.z);
+        game.player.velocity =
+            0.3f *
+            glm::vec3(game.player.velocity.x, std::max(game.player.velocity.y, 0.0f), game.player.velocity.z);
         a.fallen->cause = FallCause::Moon;
     } else {
-        a.velocity = {0.4f * c.x - 0.25f * std::sin(a.body_yaw), 0.4f * c.y + 0.15f,
-                      0.4f * c.z + 0.25f * std::cos(a.body_yaw)};
+        game.player.velocity = {0.4f * c.x - 0.25f * std::sin(game.player.body_yaw), 0.4f * c.y + 0.15f,
+                                0.4f * c.z + 0.25f * std::cos(game.player.body_yaw)};
         a.fallen->cause = FallCause::Vacuum;
     }
     // The body drifts as it does in water.

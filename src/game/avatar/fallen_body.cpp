@@ -247,7 +247,7 @@ void draw_stuck_arrow(glm::vec3 point, glm::vec3 d, std::vector<models::PosedPar
     models::push_box(frame, {0.0f, 0.0f, 0.56f}, {0.07f, 0.012f, 0.12f}, {0.78f, 0.76f, 0.7f}, out);
 }
 
-VacuumBody vacuum_death_pose(const AvatarState& avatar, const PlayerFall& fall) {
+VacuumBody vacuum_death_pose(const Player& player, const PlayerFall& fall) {
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
     const float t = fall.elapsed;
@@ -286,7 +286,7 @@ VacuumBody vacuum_death_pose(const AvatarState& avatar, const PlayerFall& fall) 
 
     const glm::quat heading{std::cos(-fall.start_heading / 2.0f), 0.0f, std::sin(-fall.start_heading / 2.0f),
                             0.0f};
-    out.model = glm::translate(glm::mat4(1.0f), avatar.position) * glm::mat4_cast(heading);
+    out.model = glm::translate(glm::mat4(1.0f), player.position) * glm::mat4_cast(heading);
     if (moon) {
         // On the Moon the body tips over onto its back and settles a little above the ground.
         const float e = fall_clamp01((t - 2.6f) / 2.2f);
@@ -323,7 +323,7 @@ VacuumBody vacuum_death_pose(const AvatarState& avatar, const PlayerFall& fall) 
         const float angle = 0.28f * (t - 2.6f) * fall_smooth(g);
         const glm::vec3 axis =
             glm::normalize(heading * glm::vec3(1.0f, 0.25f * fall.side, 0.45f * fall.side));
-        const glm::vec3 pivot = avatar.position + glm::vec3(0.0f, 0.95f, 0.0f);
+        const glm::vec3 pivot = player.position + glm::vec3(0.0f, 0.95f, 0.0f);
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), pivot) *
                                glm::rotate(glm::mat4(1.0f), angle, axis) *
                                glm::translate(glm::mat4(1.0f), -pivot);
@@ -333,17 +333,17 @@ VacuumBody vacuum_death_pose(const AvatarState& avatar, const PlayerFall& fall) 
     return out;
 }
 
-bool draw_vacuum_death_body(const AvatarState& avatar, const PlayerFall& fall,
+bool draw_vacuum_death_body(const Player& player, const AvatarState& avatar, const PlayerFall& fall,
                             std::vector<models::PosedPart>& parts) {
     if (fall.cause != FallCause::Vacuum && fall.cause != FallCause::Moon) return false;
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
-    const VacuumBody body = vacuum_death_pose(avatar, fall);
+    const VacuumBody body = vacuum_death_pose(player, fall);
     const float t = fall.elapsed;
     const float frost = std::min(
         0.25f * fall_smooth(fall_clamp01(t / 1.2f)) + 0.6f * fall_smooth(fall_clamp01((t - 0.9f) / 2.4f)),
         0.85f);
-    const float under = fall_clamp01((water_depth_of(avatar) + 0.14f - 0.9f) / 0.17f);
+    const float under = fall_clamp01((water_depth_of(player, avatar) + 0.14f - 0.9f) / 0.17f);
     models::emit_model_instances(m, body.world,
                                  glm::vec4(1.0f - 0.3f * frost, 1.0f - 0.12f * frost, 1.0f + 0.1f * frost,
                                            1.0f - under * avatar.water.submersion),
@@ -388,16 +388,16 @@ bool draw_vacuum_death_body(const AvatarState& avatar, const PlayerFall& fall,
     return true;
 }
 
-FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, bool drops_item,
-                            std::vector<models::PosedPart>& parts) {
-    if (draw_vacuum_death_body(avatar, fall, parts)) return {};
+FallenDraw draw_fallen_body(const Player& player, const AvatarState& avatar, const PlayerFall& fall,
+                            bool drops_item, std::vector<models::PosedPart>& parts) {
+    if (draw_vacuum_death_body(player, avatar, fall, parts)) return {};
     if (fall.cause == FallCause::Quicksand)
-        return draw_sinking(fall, avatar.position, fall.start_heading, avatar_tint(avatar).a, parts);
+        return draw_sinking(fall, player.position, fall.start_heading, avatar_tint(player, avatar).a, parts);
 
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
-    const bool on_ground = avatar.grounded != 0;
-    const FallPose fp = fall_pose_at(fall, avatar.position, on_ground);
+    const bool on_ground = player.grounded != 0;
+    const FallPose fp = fall_pose_at(fall, player.position, on_ground);
     std::vector<glm::mat4> world = models::pose_world_matrices(m, fp.pose, fp.model);
     const float a = fall_clamp01(fall.time / kCollapseSeconds);
     const float facing = static_cast<uint8_t>(fall.style) == 4 ? fall.heading : [&] {
@@ -416,7 +416,7 @@ FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, b
             const auto& gr = fall.ground;
             const float pitch = std::clamp(std::atan2(gr[2] - gr[0], 1.7f), -0.6f, 0.6f);
             const float roll = std::clamp(std::atan2(gr[4] - gr[3], 0.8f), -0.5f, 0.5f);
-            const glm::vec3 pivot = avatar.position + 0.55f * along;
+            const glm::vec3 pivot = player.position + 0.55f * along;
             const glm::mat4 turn =
                 glm::translate(glm::mat4(1.0f), pivot) * glm::rotate(glm::mat4(1.0f), g * pitch, across) *
                 glm::rotate(glm::mat4(1.0f), g * roll, along) * glm::translate(glm::mat4(1.0f), -pivot);
@@ -426,7 +426,7 @@ FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, b
     }
 
     const size_t first = parts.size();
-    models::emit_model_instances(m, world, avatar_tint(avatar), parts);
+    models::emit_model_instances(m, world, avatar_tint(player, avatar), parts);
 
     // Nothing sinks into the ground: the body rises by the deepest part's depth under it.
     float lift = 0.0f;
@@ -434,13 +434,13 @@ FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, b
         const auto& gr = fall.ground;
         float most = -INFINITY;
         for (size_t i = first; i < parts.size(); ++i) {
-            const glm::vec3 p = glm::vec3(parts[i].model[3]) - avatar.position;
+            const glm::vec3 p = glm::vec3(parts[i].model[3]) - player.position;
             const float u = glm::dot(p, along), v = glm::dot(p, across);
             const float lengthwise =
                 u < 0.55f ? gr[0] + (gr[1] - gr[0]) * std::clamp(u / 0.55f, -1.0f, 1.0f)
                           : gr[1] + (gr[2] - gr[1]) * std::clamp((u - 0.55f) / 1.15f, -1.0f, 1.0f);
             const float ground =
-                avatar.position.y + lengthwise + std::clamp(v, -1.0f, 1.0f) * (gr[3] - gr[4]) / 2.0f;
+                player.position.y + lengthwise + std::clamp(v, -1.0f, 1.0f) * (gr[3] - gr[4]) / 2.0f;
             most = std::max(most, ground - fall_part_bottom(parts[i]) + 0.012f);
         }
         lift = std::isfinite(most) ? most : 0.0f;
@@ -490,7 +490,7 @@ FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, b
         const glm::mat4 body_turn = glm::rotate(glm::mat4(1.0f), -facing, kFallY);
         const glm::quat rest = glm::quat_cast(body_turn) * glm::quat(0.9908659f, 0.0f, -0.1348509f, 0.0f) *
                                glm::quat(0.7071068f, 0.0f, 0.0f, 0.7071068f);
-        const glm::vec3 at = avatar.position + 0.53f * across - 0.13f * glm::vec3(body_turn[2]) +
+        const glm::vec3 at = player.position + 0.53f * across - 0.13f * glm::vec3(body_turn[2]) +
                              glm::vec3(0.0f, lift + 0.04f, 0.0f);
         out.item = blend_fall_transforms(hand, glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(rest), w);
     }

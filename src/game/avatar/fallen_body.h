@@ -14,6 +14,7 @@
 namespace mf::game {
 
 struct AvatarState;
+struct Player;
 struct PlayerFall;
 
 // Blends the flailing limb angles of time `time` into the pose with weight `weight` (nothing at
@@ -42,10 +43,10 @@ struct VacuumBody {
     glm::mat4 model{1.0f};
     std::vector<glm::mat4> world;
 };
-VacuumBody vacuum_death_pose(const AvatarState& avatar, const PlayerFall& fall);
+VacuumBody vacuum_death_pose(const Player& player, const PlayerFall& fall);
 // Appends that body, frosted and growing ice crystals head first; false (nothing drawn) for a
 // fall of any other cause.
-bool draw_vacuum_death_body(const AvatarState& avatar, const PlayerFall& fall,
+bool draw_vacuum_death_body(const Player& player, const AvatarState& avatar, const PlayerFall& fall,
                             std::vector<models::PosedPart>& parts);
 
 // What the caller draws with the body: the held item's frame (the right hand, or the ground
@@ -56,7 +57,7 @@ struct FallenDraw {
 // Appends the fallen body (the airless death's own body for its causes, without the item);
 // `drops_item` tells whether the held item is a melee weapon that falls
 // from the hand.
-FallenDraw draw_fallen_body(const AvatarState& avatar, const PlayerFall& fall, bool drops_item,
-                            std::vector<models::PosedPart>& parts);
+FallenDraw draw_fallen_body(const Player& player, const AvatarState& avatar, const PlayerFall& fall,
+                            bool drops_item, std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game

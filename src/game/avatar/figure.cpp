@@ -21,16 +21,16 @@
 
 namespace mf::game {
 
-models::PlayerMotion player_motion_of(const AvatarState& a, float clock) {
+models::PlayerMotion player_motion_of(const Player& player, const AvatarState& a, float clock) {
     models::PlayerMotion m;
     m.speed = a.speed;
     m.gait_phase = a.gait_phase;
     m.clock = clock;
-    m.eye_height = a.eye_height;
+    m.eye_height = player.eye_height;
     m.air_weight = a.air_weight;
-    m.vertical_speed = a.velocity.y;
+    m.vertical_speed = player.velocity.y;
     m.land_timer = a.land_timer;
-    m.flying = a.flying != 0;
+    m.flying = player.flying != 0;
     m.swim_weight = a.swim_weight;
     return m;
 }
@@ -148,13 +148,13 @@ float held_item_head_clearance(const std::vector<glm::mat4>& world) {
     return nearest;
 }
 
-float water_depth_of(const AvatarState& avatar) {
+float water_depth_of(const Player& player, const AvatarState& avatar) {
     const FeetWater& w = avatar.water;
-    return w.in_water && w.surface_found ? std::max(w.surface - avatar.position.y, 0.0f) : 0.0f;
+    return w.in_water && w.surface_found ? std::max(w.surface - player.position.y, 0.0f) : 0.0f;
 }
 
-glm::vec4 avatar_tint(const AvatarState& avatar) {
-    const float under = std::clamp((water_depth_of(avatar) + 0.14f - 0.9f) / 0.17f, 0.0f, 1.0f);
+glm::vec4 avatar_tint(const Player& player, const AvatarState& avatar) {
+    const float under = std::clamp((water_depth_of(player, avatar) + 0.14f - 0.9f) / 0.17f, 0.0f, 1.0f);
     return {1.0f, 1.0f, 1.0f, 1.0f - under * avatar.water.submersion};
 }
 
@@ -198,20 +198,20 @@ void express_face(const std::array<float, 4>& weights, float fade, models::BoneP
         head.rotation += shown * std::clamp(weights[i], 0.0f, 1.0f) * kFaces[i];
 }
 
-std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
-                                   const std::optional<FigureFinish>& finish,
+std::vector<glm::mat4> pose_figure(const Player& player, const AvatarState& avatar, float clock,
+                                   const ArmsPoseInput& arms, const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts,
                                    const std::optional<std::array<glm::vec3, 2>>& helm_grips) {
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& model = *rig.model;
-    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), avatar.position), -avatar.body_yaw,
+    const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), player.position), -player.body_yaw,
                                        glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::vec3 X(root[0]), Y(root[1]), Z(root[2]);
     const auto pivot = [&](size_t bone) {
         const auto& p = model.bones[bone].pivot;
         return glm::vec3(p[0], p[1], p[2]);
     };
-    const models::PlayerMotion motion = player_motion_of(avatar, clock);
+    const models::PlayerMotion motion = player_motion_of(player, avatar, clock);
     models::Pose pose = models::player_locomotion_pose(motion);
     models::player_air_pose(motion, pose);
     models::posture_layers(posture_state_of(avatar, clock), pose);
@@ -225,7 +225,7 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
         // A gun held ready or an energy weapon (374..473) keeps the arms where the hold put them.
         clear_limbs(pose, arms.gun.has_value() || (held >= 374 && held <= 473));
     }
-    play_equipped_emote({clock, avatar.velocity, avatar.grounded != 0}, model, pose);
+    play_equipped_emote({clock, player.velocity, player.grounded != 0}, model, pose);
     express_face(avatar.expression, avatar.expression_state[0], pose.bones[rig.head]);
     // Climbing, the hands reach for the ledge the climb goes over (its approach point on top),
     // a little apart, the elbows down and back.
@@ -285,7 +285,7 @@ std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const
             }
         }
     }
-    models::emit_model_instances(*rig.model, world, avatar_tint(avatar), parts);
+    models::emit_model_instances(*rig.model, world, avatar_tint(player, avatar), parts);
     return world;
 }
 

@@ -22,14 +22,15 @@ struct PlayerRig;
 namespace mf::game {
 
 struct AvatarState;
+struct Player;
 struct ClimbPlan;
 struct ArmsPoseInput;
 
 // How deep the feet are under the water's surface (0 out of water).
-float water_depth_of(const AvatarState& avatar);
+float water_depth_of(const Player& player, const AvatarState& avatar);
 // The avatar's tint: white, fading as the body sinks from 0.76 m to 0.93 m under the surface,
 // down to 1 − submersion.
-glm::vec4 avatar_tint(const AvatarState& avatar);
+glm::vec4 avatar_tint(const Player& player, const AvatarState& avatar);
 // What a frame's draw list shows of the player model: its name, bones and clips, the parts drawn
 // with its material and their triangles, the four gait strides and natural speeds, its height.
 base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts);
@@ -40,7 +41,7 @@ base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts, 
 // the forearm has no mesh or no part of it is in the list.
 std::optional<glm::mat4> right_hand_anchor(std::span<const models::PosedPart> parts);
 // The avatar values the player's poses read.
-models::PlayerMotion player_motion_of(const AvatarState& avatar, float clock);
+models::PlayerMotion player_motion_of(const Player& player, const AvatarState& avatar, float clock);
 // The avatar values the swimming, gliding and climbing layers read.
 models::PostureState posture_state_of(const AvatarState& avatar, float clock);
 // The swing the pose code reads for a melee swing record (item -1: none); a chained swing names
@@ -69,8 +70,8 @@ void express_face(const std::array<float, 4>& weights, float fade, models::BoneP
 // (the hands hold the item in hand).
 // During a climb the hands reach for its grip; at a ship's helm they hold `helm_grips` (right,
 // left).
-std::vector<glm::mat4> pose_figure(const AvatarState& avatar, float clock, const ArmsPoseInput& arms,
-                                   const std::optional<FigureFinish>& finish,
+std::vector<glm::mat4> pose_figure(const Player& player, const AvatarState& avatar, float clock,
+                                   const ArmsPoseInput& arms, const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts,
                                    const std::optional<std::array<glm::vec3, 2>>& helm_grips = std::nullopt);
 // How much of the climb pose a climb shows at its time: rising between 8 % and 34 % of the climb

@@ -34,8 +34,8 @@ bool riding_vehicle(const Game& game) {
 
 void helm_input(Game& game, FrameInput& input) {
     if (input.camera_key) {
-        game.avatar.camera_mode = static_cast<uint8_t>((game.avatar.camera_mode + 1) % 3);
-        if (game.avatar.camera_mode == 2)
+        game.player.camera_mode = static_cast<uint8_t>((game.player.camera_mode + 1) % 3);
+        if (game.player.camera_mode == 2)
             game.avatar.body_layer_timers[0] = std::max(game.avatar.body_layer_timers[0], 1.75f);
     }
     if (game.ships.at_helm) zoom_wheel(game, input, game.avatar.ship_zoom, 0.45f, 2.4f);
@@ -52,22 +52,22 @@ void vehicle_wheel(Game& game, FrameInput& input) {
 void mouse_look(Game& game, float dx, float dy) {
     dx = std::clamp(dx, -500.0f, 500.0f);
     dy = std::clamp(dy, -500.0f, 500.0f);
-    float yaw = std::fmod(game.avatar.yaw + 0.0026f * dx, kTwoPi);
+    float yaw = std::fmod(game.player.yaw + 0.0026f * dx, kTwoPi);
     if (yaw < 0.0f) yaw += kTwoPi;
     if (yaw >= kTwoPi) yaw = 0.0f;
-    game.avatar.yaw = yaw;
-    game.avatar.pitch = std::clamp(game.avatar.pitch - 0.0026f * dy, -1.43f, 1.4f);
+    game.player.yaw = yaw;
+    game.player.pitch = std::clamp(game.player.pitch - 0.0026f * dy, -1.43f, 1.4f);
 }
 
 void hotbar_look_and_flight(Game& game, FrameInput& input) {
     if (input.select.kind != 0 && input.select.index < 9) game.items.selected = input.select.index;
     if (!input.look_applied) mouse_look(game, input.look[0], input.look[1]);
-    if (input.fly_key && game.avatar.mode == GameMode::Dreamer) {
-        const bool was_flying = game.avatar.flying != 0;
-        game.avatar.flying = was_flying ? 0 : 1;
+    if (input.fly_key && game.player.mode == GameMode::Dreamer) {
+        const bool was_flying = game.player.flying != 0;
+        game.player.flying = was_flying ? 0 : 1;
         push_sound_at(game.events, was_flying ? "flight_stop" : "flight_start", hand_point(game), 0.66f,
                       1.0f);
-        game.avatar.velocity.y = 0.0f;
+        game.player.velocity.y = 0.0f;
         game.avatar.hang.reset();
     }
 }

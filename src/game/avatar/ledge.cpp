@@ -49,17 +49,17 @@ float climb_duration(const ClimbPlan& plan) {
 
 void start_climb(Game& game, const world::World& world, ClimbPlan plan) {
     game.avatar.climb = plan;
-    game.avatar.velocity = glm::vec3(0.0f);
+    game.player.velocity = glm::vec3(0.0f);
     climb_onto_hull(game, world);
 }
 
 }  // namespace
 
 bool pay_stamina(Game& game, float cost) {
-    if (game.avatar.mode != GameMode::Normal) return true;
-    if (!(game.avatar.stamina + 0.0001f >= cost)) return false;
-    game.avatar.stamina = std::max(0.0f, game.avatar.stamina - cost);
-    game.avatar.stamina_pause = 0.55f;
+    if (game.player.mode != GameMode::Normal) return true;
+    if (!(game.player.stamina + 0.0001f >= cost)) return false;
+    game.player.stamina = std::max(0.0f, game.player.stamina - cost);
+    game.player.stamina_pause = 0.55f;
     return true;
 }
 
@@ -206,38 +206,38 @@ void climb_onto_hull(Game& game, const world::World& world) {
         }
         along -= seg;
     }
-    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) game.avatar.position = at;
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.grounded = 0;
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) game.player.position = at;
+    game.player.velocity = glm::vec3(0.0f);
+    game.player.grounded = 0;
     if (!plan.grabbed && u >= 0.5f) {
         plan.grabbed = 1;
-        push_sound_at(game.events, "climb_grab", game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f,
+        push_sound_at(game.events, "climb_grab", game.player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f,
                       1.0f);
     }
     if (u >= 1.0f) {
         game.avatar.climb.reset();
-        game.avatar.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, game.avatar.position);
+        game.player.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, game.player.position);
     }
 }
 
 bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                     std::optional<float> surface) {
-    if (on_ladder || game.avatar.flying || game.avatar.crouched || in.crouch_held ||
-        game.hands.melee_swing.item != -1 || game.hands.paired_finish || game.avatar.regrab_cooldown > 0.0f)
+    if (on_ladder || game.player.flying || game.player.crouched || in.crouch_held ||
+        game.hands.melee_swing.item != -1 || game.player.paired_finish || game.avatar.regrab_cooldown > 0.0f)
         return false;
-    if (game.avatar.mode == GameMode::Normal && game.avatar.stamina < 0.05f) return false;
+    if (game.player.mode == GameMode::Normal && game.player.stamina < 0.05f) return false;
     if (in.wish_len2 < 0.25f) return false;
     const glm::vec3 n = in.wish / std::sqrt(in.wish_len2);
     const glm::vec3 axis = std::fabs(n.x) >= std::fabs(n.z)
                                ? glm::vec3(n.x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f)
                                : glm::vec3(0.0f, 0.0f, n.z > 0.0f ? 1.0f : -1.0f);
     if (!(glm::dot(n, axis) > 0.64f)) return false;
-    const glm::vec3 p = game.avatar.position;
-    const float vy = game.avatar.velocity.y;
+    const glm::vec3 p = game.player.position;
+    const float vy = game.player.velocity.y;
     float lowest = 0.0f;
     float highest = 0.0f;
     if (!in_water) {
-        if (game.avatar.grounded || !(vy > -16.0f && vy < 4.0f)) return false;
+        if (game.player.grounded || !(vy > -16.0f && vy < 4.0f)) return false;
         lowest = 1.5f;
         highest = 2.21f + std::max(0.0f, -vy / 60.0f);
     } else {
@@ -256,8 +256,8 @@ bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, 
     game.avatar.hang = hang;
     const float impact = std::max(0.0f, -vy);
     pay_stamina(game, 0.02f + 0.006f * impact);
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.grounded = 0;
+    game.player.velocity = glm::vec3(0.0f);
+    game.player.grounded = 0;
     const glm::vec3 grab{spot.hang.x + axis.x * 0.14f, spot.top, spot.hang.z + axis.z * 0.14f};
     push_sound_at(game.events, "ledge_grab", grab, 0.55f + std::min(0.35f, impact / 12.0f), 1.0f);
     if (impact > 4.0f || in_water)
@@ -269,17 +269,17 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     LedgeHang h = *game.avatar.hang;
     const glm::vec3 f = h.facing;
     h.time += kStepDt;
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.grounded = 0;
-    game.avatar.crouched = 0;
+    game.player.velocity = glm::vec3(0.0f);
+    game.player.grounded = 0;
+    game.player.crouched = 0;
     game.avatar.speed *= 0.8f;
     game.avatar.gait_weight *= 0.8f;
     game.avatar.air_weight *= 0.8f;
     game.avatar.swim_weight *= 0.85f;
     game.avatar.swim_stroke *= 0.85f;
-    game.avatar.body_yaw = turn_toward(game.avatar.body_yaw, std::atan2(f.x, -f.z), 0.23333335f);
-    game.avatar.eye_height += (1.61f - game.avatar.eye_height) * 0.22f;
-    const glm::vec3 p = game.avatar.position;
+    game.player.body_yaw = turn_toward(game.player.body_yaw, std::atan2(f.x, -f.z), 0.23333335f);
+    game.player.eye_height += (1.61f - game.player.eye_height) * 0.22f;
+    const glm::vec3 p = game.player.position;
     const LedgeSpot spot =
         find_ledge_edge(kPlayerHalfWidth, kPlayerHeight, world, {p.x, h.top - 1.7f, p.z}, f, 1.4f, 2.0f);
     const float push = glm::dot(f, in.wish);
@@ -287,7 +287,7 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     if (in.crouch_held || push < -0.55f || !spot.found) {
         push_sound_at(game.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
         game.avatar.hang.reset();
-        game.avatar.velocity = -0.9f * f;
+        game.player.velocity = -0.9f * f;
         game.avatar.regrab_cooldown = 0.45f;
         game.avatar.air_weight = 1.0f;
         return;
@@ -308,17 +308,17 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
         }
     }
     // Holding on costs stamina; an empty bar slips.
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         const float cost = ((std::fabs(h.shimmy) / 0.95f) * 0.05f + 0.045f) / 60.0f;
-        if (!pay_stamina(game, cost) || game.avatar.stamina == 0.0f) {
+        if (!pay_stamina(game, cost) || game.player.stamina == 0.0f) {
             push_sound_at(game.events, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
             game.avatar.hang.reset();
-            game.avatar.velocity = -0.4f * f;
+            game.player.velocity = -0.4f * f;
             game.avatar.regrab_cooldown = 1.0f;
             game.avatar.air_weight = 1.0f;
             return;
         }
-        h.strain = std::clamp(1.0f - game.avatar.stamina / 0.4f, 0.0f, 1.0f);
+        h.strain = std::clamp(1.0f - game.player.stamina / 0.4f, 0.0f, 1.0f);
         if (h.strain > 0.25f && game.clock >= h.strain_sound_at) {
             push_sound_at(game.events, "ledge_strain", p + glm::vec3(0.0f, 1.6f, 0.0f),
                           0.35f + 0.4f * h.strain, 1.0f + 0.06f * h.strain);
@@ -353,22 +353,22 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     // Blend toward the hanging place, moving only to free places.
     const float k = world::smooth01(std::min(h.time / 0.16f, 1.0f));
     const glm::vec3 to = h.start + (h.target - h.start) * k;
-    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.avatar.position = to;
-    if (k >= 1.0f) h.start = game.avatar.position;
-    game.avatar.submerged = 0;
-    game.avatar.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.player.position = to;
+    if (k >= 1.0f) h.start = game.player.position;
+    game.player.submerged = 0;
+    game.player.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
     game.avatar.hang = h;
 }
 
 bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                 std::optional<float> surface) {
-    if (game.avatar.flying || game.avatar.crouched || game.hands.guarding ||
+    if (game.player.flying || game.player.crouched || game.hands.guarding ||
         game.hands.melee_swing.item != -1 || !(in.wish_len2 > 0.06f))
         return false;
-    if (!game.avatar.grounded && !on_ladder && !in_water) return false;
+    if (!game.player.grounded && !on_ladder && !in_water) return false;
     const glm::vec3 dir = in.wish / std::sqrt(in.wish_len2);
-    const glm::vec3 p = game.avatar.position;
-    if (game.avatar.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
+    const glm::vec3 p = game.player.position;
+    if (game.player.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
         if (const auto end = find_step_up(world, p, dir, true); end && end->y - p.y > 1.25f) {
             start_climb(game, world, plan_climb(world, p, *end, dir));
             return true;

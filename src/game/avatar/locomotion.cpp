@@ -61,8 +61,8 @@ float fluid_fill(uint8_t code) {
 }
 
 glm::vec3 loco_look_direction(const Game& game) {
-    return {std::sin(game.avatar.yaw) * std::cos(game.avatar.pitch), std::sin(game.avatar.pitch),
-            -std::cos(game.avatar.yaw) * std::cos(game.avatar.pitch)};
+    return {std::sin(game.player.yaw) * std::cos(game.player.pitch), std::sin(game.player.pitch),
+            -std::cos(game.player.yaw) * std::cos(game.player.pitch)};
 }
 
 // Stand-ins of the world and object services the movement reads, until their owners build them.
@@ -143,21 +143,21 @@ world::Block ground_block_under(const world::World& world, glm::vec3 point, glm:
 
 // Lifts a body caught in blocks to the first free height; true when it moved.
 void unstick_player(Game& game, const world::World& world, float height) {
-    if (!box_hits_solid(kPlayerHalfWidth, height, world, game.avatar.position)) return;
-    const glm::vec3 p = game.avatar.position;
+    if (!box_hits_solid(kPlayerHalfWidth, height, world, game.player.position)) return;
+    const glm::vec3 p = game.player.position;
     for (int i = 1; i <= 12; ++i) {
         const glm::vec3 q = p + glm::vec3(0.0f, 0.05f * static_cast<float>(i), 0.0f);
         if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
-            game.avatar.position = q;
-            game.avatar.velocity.y = std::max(game.avatar.velocity.y, 0.0f);
+            game.player.position = q;
+            game.player.velocity.y = std::max(game.player.velocity.y, 0.0f);
             return;
         }
     }
     for (int i = 1; i <= 160; ++i) {
         const glm::vec3 q{p.x, std::floor(p.y) + static_cast<float>(i), p.z};
         if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
-            game.avatar.position = q;
-            game.avatar.velocity.y = std::max(game.avatar.velocity.y, 0.0f);
+            game.player.position = q;
+            game.player.velocity.y = std::max(game.player.velocity.y, 0.0f);
             return;
         }
     }
@@ -176,9 +176,9 @@ bool clear_of_ground(const world::World& world, glm::vec3 p, glm::vec3 v) {
 void mark_fall_death(Game& game) {
     if (!game.avatar.fallen) return;
     game.avatar.fallen->style = FallStyle::Fall;
-    if (horizontal_speed(game.avatar.velocity) > 1.5f)
-        game.avatar.fallen->heading = std::atan2(game.avatar.velocity.x, -game.avatar.velocity.z);
-    push_sound_at(game.events, "death_fall_thud", game.avatar.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f,
+    if (horizontal_speed(game.player.velocity) > 1.5f)
+        game.avatar.fallen->heading = std::atan2(game.player.velocity.x, -game.player.velocity.z);
+    push_sound_at(game.events, "death_fall_thud", game.player.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f,
                   0.92f);
 }
 
@@ -198,9 +198,9 @@ struct WaterState {
 
 WaterState detect_water(const Game& game, const world::World& world) {
     WaterState w;
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const glm::vec3 probe = p + glm::vec3(0.0f, 0.58f, 0.0f);
-    if (ship_deck_at(game.avatar, p)) return w;
+    if (ship_deck_at(game.player, game.avatar, p)) return w;
     w.in_water = point_under_water(world, probe);
     if (!w.in_water) return w;
     const int32_t x = loco_cell(p.x);
@@ -234,8 +234,8 @@ MoveInput read_input(Game& game, const FrameInput& input) {
         s /= len;
         f /= len;
     }
-    const glm::vec3 forward{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
-    const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
+    const glm::vec3 forward{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
+    const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
     in.wish = right * s + forward * f;
     in.wish_len2 = glm::dot(in.wish, in.wish);
     return in;
@@ -247,67 +247,67 @@ void sky_animation(Game& game, float s) {
     game.avatar.speed += (s - game.avatar.speed) * 0.2f;
     game.avatar.gait_weight += s / 60.0f;
     if (s > 0.3f)
-        game.avatar.body_yaw = turn_toward(
-            game.avatar.body_yaw, std::atan2(game.avatar.velocity.x, -game.avatar.velocity.z), 0.13333334f);
-    game.avatar.air_weight += ((game.avatar.grounded ? 0.0f : 1.0f) - game.avatar.air_weight) * 0.1f;
+        game.player.body_yaw = turn_toward(
+            game.player.body_yaw, std::atan2(game.player.velocity.x, -game.player.velocity.z), 0.13333334f);
+    game.avatar.air_weight += ((game.player.grounded ? 0.0f : 1.0f) - game.avatar.air_weight) * 0.1f;
 }
 
 void sky_site_mode(Game& game, const MoveInput& in) {
-    glm::vec3& v = game.avatar.velocity;
+    glm::vec3& v = game.player.velocity;
     approach_horizontal(v, in.wish * (in.sprint_held ? 7.68f : 4.3f),
-                        game.avatar.grounded ? 0.23333335f : 0.041666668f);
-    if (in.jump_pressed && game.avatar.grounded) {
+                        game.player.grounded ? 0.23333335f : 0.041666668f);
+    if (in.jump_pressed && game.player.grounded) {
         v.y = 3.4f;
-        game.avatar.grounded = 0;
-        push_sound_at(game.events, "jump", game.avatar.position, 0.35f, 0.9f);
+        game.player.grounded = 0;
+        push_sound_at(game.events, "jump", game.player.position, 0.35f, 0.9f);
     }
     v.y -= 0.049066667f;
-    game.avatar.position += v / 60.0f;
-    const auto floor = space_cell_at(game.avatar.position);
-    if (floor && v.y <= 0.5f && game.avatar.position.y <= *floor + 0.02f) {
-        if (v.y < -2.0f && !game.avatar.grounded)
-            push_sound_at(game.events, "land", game.avatar.position, 0.4f, 0.85f);
-        game.avatar.position.y = *floor;
+    game.player.position += v / 60.0f;
+    const auto floor = space_cell_at(game.player.position);
+    if (floor && v.y <= 0.5f && game.player.position.y <= *floor + 0.02f) {
+        if (v.y < -2.0f && !game.player.grounded)
+            push_sound_at(game.events, "land", game.player.position, 0.4f, 0.85f);
+        game.player.position.y = *floor;
         v.y = std::max(v.y, 0.0f);
-        game.avatar.grounded = 1;
+        game.player.grounded = 1;
     } else {
-        if (const auto out = sky_site_push_out(game.avatar.position)) {
-            game.avatar.position = *out;
+        if (const auto out = sky_site_push_out(game.player.position)) {
+            game.player.position = *out;
             v.y = std::max(v.y, 0.0f);
         }
-        game.avatar.grounded = 0;
+        game.player.grounded = 0;
     }
     sky_animation(game, horizontal_speed(v));
 }
 
 void asteroid_mode(Game& game, const MoveInput& in, const Asteroid& a) {
-    glm::vec3& v = game.avatar.velocity;
+    glm::vec3& v = game.player.velocity;
     approach_horizontal(v, in.wish * (in.sprint_held ? 6.4f : 3.44f),
-                        game.avatar.grounded ? 0.2f : 0.033333335f);
-    if (in.jump_pressed && game.avatar.grounded) {
+                        game.player.grounded ? 0.2f : 0.033333335f);
+    if (in.jump_pressed && game.player.grounded) {
         v.y = 2.6f;
-        game.avatar.grounded = 0;
-        push_sound_at(game.events, "jump", game.avatar.position, 0.3f, 0.9f);
+        game.player.grounded = 0;
+        push_sound_at(game.events, "jump", game.player.position, 0.3f, 0.9f);
     }
     v.y -= std::min(2.6f, a.radius / 140.0f + 0.35f) / 60.0f;
-    game.avatar.position += v / 60.0f;
-    const float d = std::hypot(game.avatar.position.x - a.centre.x, game.avatar.position.z - a.centre.z);
+    game.player.position += v / 60.0f;
+    const float d = std::hypot(game.player.position.x - a.centre.x, game.player.position.z - a.centre.z);
     const float r = 0.92f * a.radius;
     const float ground = d < r ? a.centre.y + std::sqrt(r * r - d * d) : a.top;
-    if (v.y <= 0.5f && game.avatar.position.y <= ground + 0.02f) {
-        if (v.y < -2.0f && !game.avatar.grounded)
-            push_sound_at(game.events, "asteroid_touch", game.avatar.position, 0.4f, 1.0f);
-        game.avatar.position.y = ground;
+    if (v.y <= 0.5f && game.player.position.y <= ground + 0.02f) {
+        if (v.y < -2.0f && !game.player.grounded)
+            push_sound_at(game.events, "asteroid_touch", game.player.position, 0.4f, 1.0f);
+        game.player.position.y = ground;
         v.y = std::max(v.y, 0.0f);
-        game.avatar.grounded = 1;
+        game.player.grounded = 1;
     } else {
-        game.avatar.grounded = 0;
+        game.player.grounded = 0;
     }
     sky_animation(game, horizontal_speed(v));
 }
 
 glm::vec3 wish_3d(const Game& game, const MoveInput& in) {
-    const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
+    const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
     glm::vec3 w = right * in.strafe + loco_look_direction(game) * in.forward +
                   glm::vec3(0.0f, (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f), 0.0f);
     const float len = glm::length(w);
@@ -317,15 +317,15 @@ glm::vec3 wish_3d(const Game& game, const MoveInput& in) {
 
 void space_flight_mode(Game& game, const MoveInput& in) {
     const glm::vec3 w = wish_3d(game, in);
-    glm::vec3& v = game.avatar.velocity;
+    glm::vec3& v = game.player.velocity;
     const float old_speed = glm::length(v);
     v += w * ((in.sprint_held ? 5.4f : 1.8f) / 60.0f);
     v.y -= 0.0005f;
     const float limit = in.sprint_held ? 60.0f : 30.0f;
     const float speed = glm::length(v);
     if (speed > limit && speed > old_speed) v *= std::max(old_speed, limit) / speed;
-    game.avatar.position += v / 60.0f;
-    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
+    game.player.position += v / 60.0f;
+    game.player.position.y = std::min(game.player.position.y, 40000.0f);
     const float wl = glm::length(w);
     const float t = game.clock;
     std::array<float, 4>& l = game.avatar.space_lean;
@@ -339,21 +339,21 @@ void space_flight_mode(Game& game, const MoveInput& in) {
     l[0] += l[2] / 60.0f;
     l[1] += l[3] / 60.0f;
     if (wl > 0.1f) {
-        game.avatar.body_yaw = turn_toward(game.avatar.body_yaw, game.avatar.yaw, 0.02f);
+        game.player.body_yaw = turn_toward(game.player.body_yaw, game.player.yaw, 0.02f);
     } else {
-        game.avatar.body_yaw += 0.0008333334f;
+        game.player.body_yaw += 0.0008333334f;
     }
     game.avatar.weightless = 1;
-    game.avatar.grounded = 0;
-    game.avatar.submerged = 0;
+    game.player.grounded = 0;
+    game.player.submerged = 0;
     game.avatar.swim_weight *= 0.8f;
     game.avatar.speed *= 0.9f;
     game.avatar.air_weight *= 0.9f;
 }
 
 void high_fall_mode(Game& game) {
-    glm::vec3& v = game.avatar.velocity;
-    const float y = game.avatar.position.y;
+    glm::vec3& v = game.player.velocity;
+    const float y = game.player.position.y;
     if (y < 1000.0f) {
         const float thin = 48000.0f / (std::max(y, 0.0f) + 48000.0f);
         v.y -= (1.0f - 0.9f * world::smooth01((y - 700.0f) / 300.0f)) * 18.4f * thin * thin / 60.0f;
@@ -363,19 +363,19 @@ void high_fall_mode(Game& game) {
     if (speed > limit) v *= std::pow(limit / speed, 0.01f);
     speed = glm::length(v);
     if (y < 210.0f && speed > 60.0f) v *= 60.0f / speed;
-    game.avatar.position += v / 60.0f;
-    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
-    game.avatar.grounded = 0;
+    game.player.position += v / 60.0f;
+    game.player.position.y = std::min(game.player.position.y, 40000.0f);
+    game.player.grounded = 0;
 }
 
 void high_flight_mode(Game& game, const MoveInput& in) {
     const glm::vec3 w = wish_3d(game, in);
-    const float y = game.avatar.position.y;
+    const float y = game.player.position.y;
     game.avatar.high_boost = in.sprint_held ? game.avatar.high_boost + kDt : 0.0f;
     const float cap = 200.0f + 2300.0f * world::smooth01((y - 300.0f) / 2500.0f);
     const float target_speed =
         in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * game.avatar.high_boost), cap) : 9.0f;
-    glm::vec3& v = game.avatar.velocity;
+    glm::vec3& v = game.player.velocity;
     const float current = glm::length(v);
     glm::vec3 change = w * target_speed - v;
     const float max_change = std::max(std::max(current, target_speed) * 1.6f, 18.0f) / 60.0f;
@@ -384,44 +384,45 @@ void high_flight_mode(Game& game, const MoveInput& in) {
     v += change;
     const float limit = std::max(200.0f, cap);
     if (glm::length(v) > limit) v *= limit / glm::length(v);
-    game.avatar.position += v / 60.0f;
-    if (const auto out = sky_site_push_out(game.avatar.position)) {
+    game.player.position += v / 60.0f;
+    if (const auto out = sky_site_push_out(game.player.position)) {
         if (v.y < 0.0f) v.y = 0.0f;
-        game.avatar.position = *out;
+        game.player.position = *out;
         v *= 0.8f;
     }
-    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
-    game.avatar.grounded = 0;
+    game.player.position.y = std::min(game.player.position.y, 40000.0f);
+    game.player.grounded = 0;
 }
 
 // ---- Hazards ----
 
 void hazards(Game& game, const world::World& world, bool in_ordinary) {
-    const bool normal = game.avatar.mode == GameMode::Normal;
-    const bool alive = !game.avatar.fallen && game.avatar.health > 0.0f;
+    const bool normal = game.player.mode == GameMode::Normal;
+    const bool alive = !game.avatar.fallen && game.player.health > 0.0f;
     const glm::vec3 eye = view_bob_offset(game);
     // Air and drowning.
-    game.avatar.head_under =
-        !ship_deck_at(game.avatar, game.avatar.position) && point_under_water(world, eye) ? 1 : 0;
-    if (game.avatar.head_under && normal) {
+    game.player.head_under =
+        !ship_deck_at(game.player, game.avatar, game.player.position) && point_under_water(world, eye) ? 1
+                                                                                                       : 0;
+    if (game.player.head_under && normal) {
         game.avatar.breath = std::max(0.0f, game.avatar.breath - kDt);
         if (game.avatar.breath == 0.0f && game.avatar.hurt_cooldown == 0.0f)
-            hurt_player(game, 0.09f, game.avatar.velocity);
+            hurt_player(game, 0.09f, game.player.velocity);
     } else {
         game.avatar.breath = std::min(10.0f, game.avatar.breath + 0.043333333f);
     }
     // Cold water.
     const float loss =
-        cold_exposure_step(game, world, game.avatar.position, game.avatar.submerged && normal, kDt);
-    if (loss > 0.0f && !game.hands.paired_finish && !game.avatar.fallen) {
-        game.avatar.health = std::max(0.0f, game.avatar.health - loss);
-        if (game.avatar.health == 0.0f) {
+        cold_exposure_step(game, world, game.player.position, game.player.submerged && normal, kDt);
+    if (loss > 0.0f && !game.player.paired_finish && !game.avatar.fallen) {
+        game.player.health = std::max(0.0f, game.player.health - loss);
+        if (game.player.health == 0.0f) {
             begin_player_fall(game, 0.0f, 0.0f);
             if (game.avatar.fallen) game.avatar.fallen->cause = FallCause::Frozen;
         }
     }
     // The abyss.
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const bool void_column = world::column_is_void(world.seed(), loco_cell(p.x), loco_cell(p.z)) ||
                              world::floor_cell_is_open(world, loco_cell(p.x), loco_cell(p.z));
     const bool in_abyss = p.y < -59.0f && void_column;
@@ -430,7 +431,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         game.avatar.abyss_fog[1] *= 0.9f;
         game.avatar.abyss_time = 0.0f;
     } else {
-        if (!game.avatar.flying) game.avatar.abyss_time += kDt;
+        if (!game.player.flying) game.avatar.abyss_time += kDt;
         const float fog = std::min(0.97f, std::max(std::clamp(game.avatar.abyss_time / 2.2f, 0.0f, 1.0f),
                                                    std::clamp((-60.0f - p.y) / 40.0f, 0.0f, 1.0f)));
         game.avatar.abyss_fog = {fog, fog};
@@ -454,14 +455,14 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
     // Timers.
     game.avatar.shrine_cooldown = std::max(0.0f, game.avatar.shrine_cooldown - kDt);
     if (in_ordinary && game.avatar.descent_time > 0.0f)
-        game.avatar.descent_time = game.avatar.submerged || game.avatar.grounded
+        game.avatar.descent_time = game.player.submerged || game.player.grounded
                                        ? 0.0f
                                        : std::max(0.0f, game.avatar.descent_time - kDt);
     // A pending trip holds the player still.
     if (trip_pending(game.trip) && world.kind() != world::WorldKind::Hell && !game.avatar.fallen &&
         !in_abyss) {
-        game.avatar.velocity.x = 0.0f;
-        game.avatar.velocity.z = 0.0f;
+        game.player.velocity.x = 0.0f;
+        game.player.velocity.z = 0.0f;
     }
     // Lava and fire.
     const bool lava = block_at_point(world, p) == world::Block::Lava ||
@@ -471,9 +472,9 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         push_sound_at(game.events, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
     game.avatar.in_lava = lava ? 1 : 0;
     if (lava) {
-        game.avatar.velocity.x *= 0.82f;
-        game.avatar.velocity.z *= 0.82f;
-        game.avatar.velocity.y = std::max(game.avatar.velocity.y, -2.0f);
+        game.player.velocity.x *= 0.82f;
+        game.player.velocity.z *= 0.82f;
+        game.player.velocity.y = std::max(game.player.velocity.y, -2.0f);
     }
     if (!normal) {
         game.avatar.burn_time = 0.0f;
@@ -491,10 +492,10 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
                 push_sound_at(game.events, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f),
                               lava ? 0.7f : 0.35f, 1.1f);
             }
-            if (!game.hands.paired_finish && !game.avatar.fallen && game.avatar.health > 0.0f) {
-                game.avatar.health = std::max(0.0f, game.avatar.health - (lava ? 0.0053333333f : 0.00075f));
+            if (!game.player.paired_finish && !game.avatar.fallen && game.player.health > 0.0f) {
+                game.player.health = std::max(0.0f, game.player.health - (lava ? 0.0053333333f : 0.00075f));
                 game.avatar.hurt_flash = std::max(game.avatar.hurt_flash, 0.1f);
-                if (game.avatar.health == 0.0f) {
+                if (game.player.health == 0.0f) {
                     begin_player_fall(game, 0.0f, 0.0f);
                     if (game.avatar.fallen) game.avatar.fallen->cause = FallCause::Lava;
                 }
@@ -503,7 +504,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
     }
     // The ascension shrine of Hell lifts the player home.
     if (world.kind() == world::WorldKind::Hell && game.avatar.shrine_cooldown == 0.0f &&
-        game.avatar.health > 0.0f &&
+        game.player.health > 0.0f &&
         (block_at_point(world, p) == world::Block::AscensionCore ||
          block_at_point(world, p - glm::vec3(0.0f, 1.0f, 0.0f)) == world::Block::AscensionCore)) {
         game.avatar.shrine_cooldown = 6.0f;
@@ -511,7 +512,7 @@ void hazards(Game& game, const world::World& world, bool in_ordinary) {
         request_trip(game.trip, kTargetHomeSurface, kTripShrine);
     }
     // Falling out of the world.
-    if (!in_abyss && game.avatar.position.y < -74.0f && alive) {
+    if (!in_abyss && game.player.position.y < -74.0f && alive) {
         if (home_world(world.kind())) {
             if (normal) {
                 begin_player_fall(game, 0.0f, 0.0f);
@@ -534,18 +535,18 @@ struct Ordinary {
 
 // Moves the body one sub-step, on a deck in the deck's frame, else in the world.
 void move_sub_step(Game& game, const world::World& world, float height, float dt) {
-    const std::optional<uint32_t> deck = ship_deck_at(game.avatar, game.avatar.position);
+    const std::optional<uint32_t> deck = ship_deck_at(game.player, game.avatar, game.player.position);
     // Stepping aboard makes the velocity relative to the frame; stepping off gives it back.
     if (deck && game.avatar.deck_aboard != deck) {
         if (game.avatar.deck_aboard && *game.avatar.deck_aboard < game.avatar.decks.size())
-            game.avatar.velocity +=
-                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.avatar.position);
-        game.avatar.velocity -= deck_point_velocity(game.avatar.decks[*deck], game.avatar.position);
+            game.player.velocity +=
+                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.player.position);
+        game.player.velocity -= deck_point_velocity(game.avatar.decks[*deck], game.player.position);
         game.avatar.deck_aboard = deck;
     } else if (!deck && game.avatar.deck_aboard) {
         if (*game.avatar.deck_aboard < game.avatar.decks.size())
-            game.avatar.velocity +=
-                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.avatar.position);
+            game.player.velocity +=
+                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.player.position);
         game.avatar.deck_aboard.reset();
         game.avatar.on_deck = 0;
     }
@@ -568,11 +569,11 @@ void move_sub_step(Game& game, const world::World& world, float height, float dt
             local = body.feet;
             return blocked;
         };
-        glm::vec3 local = deck_local(d, game.avatar.position);
+        glm::vec3 local = deck_local(d, game.player.position);
         const float c = std::cos(-d.yaw);
         const float s = std::sin(-d.yaw);
-        glm::vec3 v{game.avatar.velocity.x * c - game.avatar.velocity.z * s, game.avatar.velocity.y,
-                    game.avatar.velocity.x * s + game.avatar.velocity.z * c};
+        glm::vec3 v{game.player.velocity.x * c - game.player.velocity.z * s, game.player.velocity.y,
+                    game.player.velocity.x * s + game.player.velocity.z * c};
         if (hits(0.258f, local)) {
             bool freed = false;
             for (int i = 1; i <= 23 && !freed; ++i) {
@@ -592,37 +593,37 @@ void move_sub_step(Game& game, const world::World& world, float height, float dt
         move(local, 0, v.x * dt);
         move(local, 2, v.z * dt);
         game.avatar.on_deck = hits(0.278f, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
-        game.avatar.position = deck_world(d, local);
+        game.player.position = deck_world(d, local);
         const float cb = std::cos(d.yaw);
         const float sb = std::sin(d.yaw);
-        game.avatar.velocity = {v.x * cb - v.z * sb, v.y, v.x * sb + v.z * cb};
+        game.player.velocity = {v.x * cb - v.z * sb, v.y, v.x * sb + v.z * cb};
         return;
     }
     game.avatar.on_deck = 0;
-    const glm::vec3 before = game.avatar.position;
-    if (move_body_axis(kPlayerHalfWidth, height, world, game.avatar.position, 1, game.avatar.velocity.y * dt))
-        game.avatar.velocity.y = 0.0f;
-    move_body_axis(kPlayerHalfWidth, height, world, game.avatar.position, 0, game.avatar.velocity.x * dt);
-    move_body_axis(kPlayerHalfWidth, height, world, game.avatar.position, 2, game.avatar.velocity.z * dt);
-    if (box_hits_unloaded_terrain(world, game.avatar.position, kPlayerHalfWidth, height)) {
+    const glm::vec3 before = game.player.position;
+    if (move_body_axis(kPlayerHalfWidth, height, world, game.player.position, 1, game.player.velocity.y * dt))
+        game.player.velocity.y = 0.0f;
+    move_body_axis(kPlayerHalfWidth, height, world, game.player.position, 0, game.player.velocity.x * dt);
+    move_body_axis(kPlayerHalfWidth, height, world, game.player.position, 2, game.player.velocity.z * dt);
+    if (box_hits_unloaded_terrain(world, game.player.position, kPlayerHalfWidth, height)) {
         if (!box_hits_unloaded_terrain(world, before, kPlayerHalfWidth, height)) {
-            game.avatar.position = before;
+            game.player.position = before;
         } else {
-            game.avatar.position.x = before.x;
-            game.avatar.position.z = before.z;
-            game.avatar.position.y = std::max(game.avatar.position.y, before.y);
+            game.player.position.x = before.x;
+            game.player.position.z = before.z;
+            game.player.position.y = std::max(game.player.position.y, before.y);
         }
-        game.avatar.velocity.x = game.avatar.velocity.z = 0.0f;
-        game.avatar.velocity.y = std::max(game.avatar.velocity.y, 0.0f);
+        game.player.velocity.x = game.player.velocity.z = 0.0f;
+        game.player.velocity.y = std::max(game.player.velocity.y, 0.0f);
     }
 }
 
 void footsteps(Game& game, const world::World& world, float phase_before, float phase_after, float w,
                bool was_grounded, float moved, bool on_ladder) {
-    const Gait g = gait_at(game.avatar.speed, game.avatar.crouched != 0);
+    const Gait g = gait_at(game.avatar.speed, game.player.crouched != 0);
     float p0 = 0.0f;
     if (w < 0.0f)
-        p0 = game.avatar.crouched ? std::clamp(0.41435f - 0.14f * g.k, 0.36f, 0.72f)
+        p0 = game.player.crouched ? std::clamp(0.41435f - 0.14f * g.k, 0.36f, 0.72f)
                                   : std::clamp(g.e * g.u + g.f + 0.02f - 0.14f * g.k, 0.36f, 0.72f);
     const auto wrap = [](float v) { return v - std::floor(v); };
     for (const float side : {-1.0f, 1.0f}) {
@@ -631,29 +632,29 @@ void footsteps(Game& game, const world::World& world, float phase_before, float 
         const float b = wrap(phase_after - point);
         const bool passed = w > 0.0f ? b < a : b > a;
         if (!passed) continue;
-        if (!game.avatar.grounded || !was_grounded || !(moved > 0.003f) || game.avatar.flying || on_ladder ||
+        if (!game.player.grounded || !was_grounded || !(moved > 0.003f) || game.player.flying || on_ladder ||
             game.avatar.gait_weight < 0.18f || game.clock < game.avatar.step_time)
             continue;
         if (side == game.avatar.step_side && game.clock < game.avatar.step_time + 0.22f) continue;
         game.avatar.step_time = game.clock + 0.14f;
         game.avatar.step_side = side;
-        const float b_yaw = game.avatar.body_yaw;
+        const float b_yaw = game.player.body_yaw;
         const glm::vec3 fwd{std::sin(b_yaw), 0.0f, -std::cos(b_yaw)};
         const glm::vec3 right{std::cos(b_yaw), 0.0f, std::sin(b_yaw)};
         const float o = w * game.avatar.gait_weight * (g.stride + 0.065f * g.k) * g.scale * 0.5f;
-        const glm::vec3 at = game.avatar.position + fwd * o + right * (0.16f * side);
-        const world::Block under = ground_block_under(world, at, game.avatar.position);
+        const glm::vec3 at = game.player.position + fwd * o + right * (0.16f * side);
+        const world::Block under = ground_block_under(world, at, game.player.position);
         const float volume =
-            game.avatar.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * game.avatar.speed);
+            game.player.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * game.avatar.speed);
         push_sound_at(game.events, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
                       game.avatar.speed > 3.7f ? 1.025f : 1.0f);
     }
 }
 
 void swim_animation(Game& game, const world::World& world, bool in_water) {
-    const float hs = horizontal_speed(game.avatar.velocity);
+    const float hs = horizontal_speed(game.player.velocity);
     game.avatar.swim_stroke +=
-        ((in_water ? std::min(1.0f, 0.2f * std::fabs(game.avatar.velocity.y) + hs / 2.55f) : 0.0f) -
+        ((in_water ? std::min(1.0f, 0.2f * std::fabs(game.player.velocity.y) + hs / 2.55f) : 0.0f) -
          game.avatar.swim_stroke) *
         0.12f;
     const float stroke = game.avatar.swim_stroke;
@@ -662,14 +663,14 @@ void swim_animation(Game& game, const world::World& world, bool in_water) {
     const bool wrapped = game.avatar.stroke_phase >= 1.0f;
     game.avatar.stroke_phase -= std::floor(game.avatar.stroke_phase);
     const float after = game.avatar.stroke_phase;
-    if (in_water && stroke > 0.19f && !game.avatar.grounded && !game.avatar.crawling) {
-        const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
+    if (in_water && stroke > 0.19f && !game.player.grounded && !game.avatar.crawling) {
+        const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
         for (const auto& [mark, side] : {std::pair{0.18f, -1.0f}, std::pair{0.68f, 1.0f}}) {
             const bool passed = wrapped ? (before < mark || after >= mark) : (before < mark && after >= mark);
             if (passed)
                 push_sound_at(game.events, "swim_stroke",
-                              game.avatar.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
-                              std::min(2.0f, 0.26f + 0.42f * stroke), game.avatar.head_under ? 0.87f : 1.0f);
+                              game.player.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
+                              std::min(2.0f, 0.26f + 0.42f * stroke), game.player.head_under ? 0.87f : 1.0f);
         }
     }
     if (game.avatar.crawling) {
@@ -678,11 +679,11 @@ void swim_animation(Game& game, const world::World& world, bool in_water) {
         const bool cw = game.avatar.crawl_phase >= 1.0f;
         game.avatar.crawl_phase -= std::floor(game.avatar.crawl_phase);
         const float ca = game.avatar.crawl_phase;
-        const glm::vec3 fwd{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
-        const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
+        const glm::vec3 fwd{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
+        const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
         const auto arm = [&](float side, float pitch) {
             const glm::vec3 at =
-                game.avatar.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
+                game.player.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
             push_sound_at(game.events, "crawl_stroke", at, 0.55f, pitch);
             spawn_splash(game.effects.splash, world, at, fwd.x * 5.1f, fwd.z * 5.1f, 0.32f, 10);
         };
@@ -694,26 +695,26 @@ void swim_animation(Game& game, const world::World& world, bool in_water) {
 }
 
 void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
-    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool normal = game.player.mode == GameMode::Normal;
     const float gravity = place_gravity(world);
-    const bool flying = game.avatar.flying != 0;
+    const bool flying = game.player.flying != 0;
     Ordinary o;
-    const float stand_height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    if (!flying) o.on_ladder = on_ladder_at(world, game.avatar.position, stand_height);
+    const float stand_height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    if (!flying) o.on_ladder = on_ladder_at(world, game.player.position, stand_height);
     if (!flying && !o.on_ladder) {
         const WaterState w = detect_water(game, world);
         o.in_water = w.in_water;
         o.surface = w.surface;
     }
-    game.avatar.submerged = o.in_water ? 1 : 0;
+    game.player.submerged = o.in_water ? 1 : 0;
     // Crouching.
     if (flying || o.on_ladder || o.in_water) {
-        game.avatar.crouched = 0;
+        game.player.crouched = 0;
     } else if (in.crouch_held) {
-        game.avatar.crouched = 1;
-    } else if (game.avatar.crouched) {
-        game.avatar.crouched =
-            box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, game.avatar.position) ? 1 : 0;
+        game.player.crouched = 1;
+    } else if (game.player.crouched) {
+        game.player.crouched =
+            box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, game.player.position) ? 1 : 0;
     }
     // Front crawl.
     game.avatar.crawling = o.in_water && in.sprint_held && in.forward > 0.25f && !o.on_ladder && !flying &&
@@ -723,7 +724,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     // Target speed.
     float speed = 4.3f;
     const bool running = in.sprint_held && in.forward > 0.25f && !game.avatar.exhausted && !o.in_water &&
-                         !game.hands.guarding && !game.avatar.crouched;
+                         !game.hands.guarding && !game.player.crouched;
     if (flying) {
         game.avatar.fly_boost = in.sprint_held ? game.avatar.fly_boost + kDt : 0.0f;
         speed = !in.sprint_held
@@ -733,18 +734,18 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         speed = 2.55f * (1.0f + game.avatar.crawl_blend);
     } else if (running) {
         speed = 12.8f;
-    } else if (game.avatar.crouched) {
+    } else if (game.player.crouched) {
         speed = 1.8f;
     } else if (game.hands.guarding) {
         speed = 1.72f;
     }
     if (running && in.wish_len2 > 0.01f && normal) {
-        if (game.avatar.stamina + 0.0001f >= 0.0023333335f) {
-            game.avatar.stamina = std::max(0.0f, game.avatar.stamina - 0.0023333335f);
-            game.avatar.stamina_pause = 0.55f;
+        if (game.player.stamina + 0.0001f >= 0.0023333335f) {
+            game.player.stamina = std::max(0.0f, game.player.stamina - 0.0023333335f);
+            game.player.stamina_pause = 0.55f;
         }
     }
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const float flora =
         flora_prop_blocks_move(world, p - glm::vec3(0.3f, 0.0f, 0.3f), p + glm::vec3(0.3f, 1.2f, 0.3f));
     const float ground_factor =
@@ -756,14 +757,14 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     // Horizontal acceleration.
     float accel = 11.0f;
     if (flying) {
-        accel = std::max(std::max(horizontal_speed(game.avatar.velocity), speed) * 1.6f, 18.0f);
+        accel = std::max(std::max(horizontal_speed(game.player.velocity), speed) * 1.6f, 18.0f);
     } else if (o.in_water) {
         accel = 18.0f;
-    } else if (game.avatar.grounded) {
+    } else if (game.player.grounded) {
         accel = block_at_point(world, p - glm::vec3(0.0f, 0.08f, 0.0f)) == world::Block::PackedIce ? 2.61f
                                                                                                    : 29.0f;
     }
-    glm::vec3& v = game.avatar.velocity;
+    glm::vec3& v = game.player.velocity;
     approach_horizontal(v, target, accel / 60.0f);
     // Vertical velocity.
     const float jump = in.jump_held ? 1.0f : 0.0f;
@@ -773,7 +774,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     } else if (flying) {
         v.y = speed * (jump - crouch) * 0.78f;
     } else if (o.in_water) {
-        const float pf = std::sin(game.avatar.pitch) * in.forward;
+        const float pf = std::sin(game.player.pitch) * in.forward;
         float t = 0.0f;
         bool may_step = false;
         if (in.crouch_held) {
@@ -795,10 +796,10 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         }
         v.y += std::clamp(t - v.y, -0.28333336f, 0.28333336f);
     } else {
-        if (in.jump_pressed && game.avatar.grounded && !game.avatar.crouched) {
+        if (in.jump_pressed && game.player.grounded && !game.player.crouched) {
             push_sound_at(game.events, "jump", p + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
             v.y = 6.65f;
-            game.avatar.grounded = 0;
+            game.player.grounded = 0;
         }
         v.y = std::max(v.y - gravity / 60.0f, -27.0f);
         if (game.avatar.descent_time > 0.0f)
@@ -813,9 +814,9 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
             // A creature too small to bear the player is dragged in instead of pulling.
             if (game.avatar.grapple.state == 0 || game.avatar.grapple.bears) {
                 line_acts = true;
-                if (in.jump_held && !game.avatar.grounded && game.avatar.grapple.length < 30.0f) {
+                if (in.jump_held && !game.player.grounded && game.avatar.grapple.length < 30.0f) {
                     game.avatar.grapple = GrappleLine{};
-                    const float b = game.avatar.body_yaw;
+                    const float b = game.player.body_yaw;
                     const glm::vec3 hand = p + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
                                                          -0.31f * std::cos(b) + 0.23f * std::sin(b));
                     push_sound_at(game.events, "gadget_grapple_release", hand, 0.5f, 1.0f);
@@ -827,9 +828,9 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
                     if (d >= 0.001f) {
                         const glm::vec3 u = off / d;
                         glm::vec3 vel = v;
-                        if (!game.avatar.grounded || game.avatar.grapple.reel) {
-                            vel.x = game.avatar.prev_velocity.x;
-                            vel.z = game.avatar.prev_velocity.z;
+                        if (!game.player.grounded || game.avatar.grapple.reel) {
+                            vel.x = game.player.prev_velocity.x;
+                            vel.z = game.player.prev_velocity.z;
                         }
                         if (d > game.avatar.grapple.length) {
                             const float away = glm::dot(vel, u);
@@ -850,28 +851,28 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
             const bool hover =
                 game.avatar.jetpack_on && (p.y <= 150.0f || world.kind() == world::WorldKind::Moon);
             if (hover) {
-                const glm::vec3 fwd{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
-                const glm::vec3 right{std::cos(game.avatar.yaw), 0.0f, std::sin(game.avatar.yaw)};
+                const glm::vec3 fwd{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
+                const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
                 const glm::vec3 want =
                     right * (in.strafe * 4.0f) + fwd * (7.5f * std::max(in.forward, 0.25f));
-                glm::vec3 h{game.avatar.prev_velocity.x, 0.0f, game.avatar.prev_velocity.z};
+                glm::vec3 h{game.player.prev_velocity.x, 0.0f, game.player.prev_velocity.z};
                 approach_horizontal(h, want, 0.23333335f);
                 v.x = h.x;
                 v.z = h.z;
                 if (v.y < 9.0f) v.y = std::min(9.0f, v.y + 0.38333336f);
-                game.avatar.grounded = 0;
+                game.player.grounded = 0;
             } else if (game.items.held_item == kGlider && !game.avatar.glider_folded &&
-                       ((!game.avatar.grounded && v.y < -2.5f) || game.avatar.gliding)) {
+                       ((!game.player.grounded && v.y < -2.5f) || game.avatar.gliding)) {
                 gliding_now = true;
-                const float d = std::clamp(-game.avatar.pitch, 0.0f, 1.0f);
-                const glm::vec3 fwd{std::sin(game.avatar.yaw), 0.0f, -std::cos(game.avatar.yaw)};
-                glm::vec3 h{game.avatar.prev_velocity.x, 0.0f, game.avatar.prev_velocity.z};
+                const float d = std::clamp(-game.player.pitch, 0.0f, 1.0f);
+                const glm::vec3 fwd{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
+                glm::vec3 h{game.player.prev_velocity.x, 0.0f, game.player.prev_velocity.z};
                 approach_horizontal(h, fwd * ((1.0f + 0.6f * d) * 10.0f), 0.1f);
                 v.x = h.x;
                 v.z = h.z;
                 v.y = std::max(v.y, -2.2f * (1.0f + 1.5f * d));
-                game.avatar.gliding = game.avatar.grounded ? 0 : 1;
-                if (!game.avatar.grounded && game.avatar.gadget_sound_timer <= 0.0f) {
+                game.avatar.gliding = game.player.grounded ? 0 : 1;
+                if (!game.player.grounded && game.avatar.gadget_sound_timer <= 0.0f) {
                     game.avatar.gadget_sound_timer = 0.6f;
                     push_sound_at(game.events, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f,
                                   1.0f);
@@ -879,7 +880,7 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
             }
             if (!gliding_now) game.avatar.gliding = 0;
             if (!gliding_now && game.avatar.boots_on) {
-                if (!game.avatar.grounded) {
+                if (!game.player.grounded) {
                     v.y += 0.6f * gravity / 60.0f;
                 } else if (in.jump_held) {
                     v.y = std::max(v.y, 9.5f);
@@ -895,80 +896,80 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     if (!flying && try_ledge_grab(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
     if (!flying && try_climbs(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
     // Integration with collisions.
-    const float height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     const float fall_speed = v.y;
-    const bool was_grounded = game.avatar.grounded != 0;
-    const glm::vec3 before = game.avatar.position;
+    const bool was_grounded = game.player.grounded != 0;
+    const glm::vec3 before = game.player.position;
     int n = 1;
     if (flying) n = std::min(16, std::max(1, static_cast<int>(std::ceil(glm::length(v) * kDt / 0.4f))));
     if (!game.avatar.deck_aboard) unstick_player(game, world, height);
     for (int i = 0; i < n; ++i)
         move_sub_step(game, world, height, kDt / static_cast<float>(n));
-    game.avatar.position.x = std::clamp(game.avatar.position.x, -999900.0f, 999900.0f);
-    game.avatar.position.z = std::clamp(game.avatar.position.z, -999900.0f, 999900.0f);
-    game.avatar.position.y = std::min(game.avatar.position.y, 40000.0f);
+    game.player.position.x = std::clamp(game.player.position.x, -999900.0f, 999900.0f);
+    game.player.position.z = std::clamp(game.player.position.z, -999900.0f, 999900.0f);
+    game.player.position.y = std::min(game.player.position.y, 40000.0f);
     // Standing and landing.
     if (flying || v.y > 0.0f) {
-        game.avatar.grounded = 0;
+        game.player.grounded = 0;
     } else {
-        game.avatar.grounded =
-            game.avatar.on_deck || stands_on_ground(kPlayerHalfWidth, height, world, game.avatar.position)
+        game.player.grounded =
+            game.avatar.on_deck || stands_on_ground(kPlayerHalfWidth, height, world, game.player.position)
                 ? 1
                 : 0;
     }
-    if (game.avatar.grounded && !was_grounded && !o.in_water) {
+    if (game.player.grounded && !was_grounded && !o.in_water) {
         game.avatar.land_timer = 0.23f;
         if (!o.on_ladder && fall_speed < -1.65f) {
             game.avatar.step_time = game.clock + 0.14f;
             const float t = std::clamp(-fall_speed / 11.0f, 0.24f, 1.0f);
-            push_sound_at(game.events, fall_speed >= -9.0f ? "land" : "land_hard", game.avatar.position,
+            push_sound_at(game.events, fall_speed >= -9.0f ? "land" : "land_hard", game.player.position,
                           std::min(2.0f, 0.35f + 0.57f * t), std::clamp(1.06f - 0.15f * t, 0.45f, 2.4f));
             push_sound_at(
                 game.events,
-                kind_name_from_table(ground_block_under(world, game.avatar.position, game.avatar.position)),
-                game.avatar.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
+                kind_name_from_table(ground_block_under(world, game.player.position, game.player.position)),
+                game.player.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
         }
         const bool line = game.avatar.grapple.state != -2 && game.avatar.grapple.state != -1;
         if (fall_speed < -10.9f && normal && !(game.avatar.descent_time > 0.0f) && !gliding_now &&
             !game.avatar.boots_on && !line) {
-            const bool alive_before = game.avatar.health > 0.0f;
-            hurt_player(game, std::min(0.95f, (-10.9f - fall_speed) * 0.067f), game.avatar.velocity);
-            if (alive_before && game.avatar.health == 0.0f) mark_fall_death(game);
+            const bool alive_before = game.player.health > 0.0f;
+            hurt_player(game, std::min(0.95f, (-10.9f - fall_speed) * 0.067f), game.player.velocity);
+            if (alive_before && game.player.health == 0.0f) mark_fall_death(game);
         }
     }
     // Facing.
     const bool swinging = game.hands.melee_swing.item != -1;
-    float wanted = game.avatar.yaw;
+    float wanted = game.player.yaw;
     if (in.forward >= -0.1f && in.wish_len2 > 0.035f && !game.hands.guarding)
         wanted = std::atan2(in.wish.x, -in.wish.z);
-    game.avatar.body_yaw = turn_toward(game.avatar.body_yaw, wanted, swinging ? 0.26666668f : 0.18333334f);
+    game.player.body_yaw = turn_toward(game.player.body_yaw, wanted, swinging ? 0.26666668f : 0.18333334f);
     // Animation values.
-    const glm::vec3 moved = game.avatar.position - before;
+    const glm::vec3 moved = game.player.position - before;
     const float distance = std::hypot(moved.x, moved.z);
     game.avatar.speed += (distance * 60.0f - game.avatar.speed) * 0.23f;
     game.avatar.gait_weight += (std::min(1.0f, game.avatar.speed / 4.3f) - game.avatar.gait_weight) * 0.25f;
     game.avatar.air_weight +=
-        ((!flying && !game.avatar.grounded && !o.in_water ? 1.0f : 0.0f) - game.avatar.air_weight) * 0.22f;
-    const glm::vec3 facing{std::sin(game.avatar.body_yaw), 0.0f, -std::cos(game.avatar.body_yaw)};
+        ((!flying && !game.player.grounded && !o.in_water ? 1.0f : 0.0f) - game.avatar.air_weight) * 0.22f;
+    const glm::vec3 facing{std::sin(game.player.body_yaw), 0.0f, -std::cos(game.player.body_yaw)};
     const float w = glm::dot(in.wish, facing) < -0.05f ? -1.0f : 1.0f;
     const float phase_before = game.avatar.gait_phase;
-    game.avatar.gait_phase += distance * w / gait_cycle_length(game.avatar.speed, game.avatar.crouched != 0);
+    game.avatar.gait_phase += distance * w / gait_cycle_length(game.avatar.speed, game.player.crouched != 0);
     game.avatar.gait_phase -= std::floor(game.avatar.gait_phase);
     footsteps(game, world, phase_before, game.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
     // Ladder rungs.
     if (o.on_ladder && std::fabs(moved.y) > 0.005f) {
         const int32_t from = loco_cell(before.y / 0.48f);
-        const int32_t to = loco_cell(game.avatar.position.y / 0.48f);
+        const int32_t to = loco_cell(game.player.position.y / 0.48f);
         for (int32_t i = 0; i < std::abs(to - from); ++i)
-            push_sound_at(game.events, "ladder_rung", game.avatar.position + glm::vec3(0.0f, 0.91f, 0.0f),
+            push_sound_at(game.events, "ladder_rung", game.player.position + glm::vec3(0.0f, 0.91f, 0.0f),
                           0.51f, moved.y > 0.0f ? 1.03f : 0.95f);
     }
     game.avatar.swim_weight += ((o.in_water ? 1.0f : 0.0f) - game.avatar.swim_weight) * 0.12f;
     swim_animation(game, world, o.in_water);
     const float eye_target =
-        game.avatar.crouched ? 1.1f
+        game.player.crouched ? 1.1f
                              : 1.61f - (0.09f + 0.24f * game.avatar.swim_stroke) * game.avatar.swim_weight;
-    game.avatar.eye_height += (eye_target - game.avatar.eye_height) * 0.22f;
+    game.player.eye_height += (eye_target - game.player.eye_height) * 0.22f;
 }
 
 }  // namespace
@@ -987,7 +988,7 @@ float stamina_regen_rate(float s, bool guarding) {
 
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
     const MoveInput in = read_input(game, input);
-    game.avatar.flight_weight += ((game.avatar.flying ? 1.0f : 0.0f) - game.avatar.flight_weight) * 0.14f;
+    game.avatar.flight_weight += ((game.player.flying ? 1.0f : 0.0f) - game.avatar.flight_weight) * 0.14f;
     if (game.avatar.climb) {
         climb_onto_hull(game, world);
         return;
@@ -997,28 +998,28 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
         return;
     }
     game.avatar.regrab_cooldown = std::max(0.0f, game.avatar.regrab_cooldown - kDt);
-    game.avatar.prev_velocity = game.avatar.velocity;
-    if (game.avatar.stamina < 0.06f) game.avatar.exhausted = 1;
-    if (game.avatar.stamina > 0.23f) game.avatar.exhausted = 0;
+    game.player.prev_velocity = game.player.velocity;
+    if (game.player.stamina < 0.06f) game.avatar.exhausted = 1;
+    if (game.player.stamina > 0.23f) game.avatar.exhausted = 0;
     game.avatar.gadget_sound_timer = std::max(0.0f, game.avatar.gadget_sound_timer - kDt);
     game.avatar.weightless = 0;
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const bool overworld = world.kind() == world::WorldKind::Islands ||
                            world.kind() == world::WorldKind::Biomes || world.kind() == world::WorldKind::Hell;
     // The jetpack's boost in the sky.
-    if (game.avatar.jetpack_on && !game.avatar.flying && p.y > 150.0f &&
+    if (game.avatar.jetpack_on && !game.player.flying && p.y > 150.0f &&
         world.kind() != world::WorldKind::Moon) {
         if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
-            game.avatar.velocity += loco_look_direction(game) * (12.0f / 60.0f);
+            game.player.velocity += loco_look_direction(game) * (12.0f / 60.0f);
         } else {
-            game.avatar.velocity +=
+            game.player.velocity +=
                 loco_look_direction(game) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
         }
     }
     // Mode choice.
     const bool aboard = game.avatar.deck_aboard.has_value();
-    if (game.avatar.flying) {
-        if (p.y > 150.0f && !aboard && clear_of_ground(world, p, game.avatar.velocity)) {
+    if (game.player.flying) {
+        if (p.y > 150.0f && !aboard && clear_of_ground(world, p, game.player.velocity)) {
             high_flight_mode(game, in);
             return;
         }
@@ -1038,7 +1039,7 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
             space_flight_mode(game, in);
             return;
         }
-        if (p.y > 150.0f && clear_of_ground(world, p, game.avatar.velocity)) {
+        if (p.y > 150.0f && clear_of_ground(world, p, game.player.velocity)) {
             high_fall_mode(game);
             return;
         }

@@ -16,7 +16,7 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
         creatures.emplace_back(c.position, c.position);
 
     world::WrapScene scene;
-    scene.player = &game.avatar.position;
+    scene.player = &game.player.position;
     scene.creatures = creatures;
     const auto shift = world::wrap_finite_world(world.kind(), world.seed(), scene);
     if (!shift) return std::nullopt;
@@ -24,8 +24,8 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
     for (size_t i = 0; i < creatures.size(); ++i)
         game.creatures.hostiles[i].position = creatures[i].first;
     // The tick-start copy follows, so nothing reads the jump as movement.
-    game.avatar.prev_position.x += shift->first;
-    game.avatar.prev_position.z += shift->second;
+    game.player.prev_position.x += shift->first;
+    game.player.prev_position.z += shift->second;
     game.effects.debris.clear();
     return shift;
 }

@@ -48,10 +48,10 @@ void next_prompt(Game& game) {
 
 void catch_in_quicksand(Game& game, const world::World& world) {
     QuicksandCapture& q = game.avatar.quicksand;
-    if (q.state != 2 || game.avatar.flying || game.avatar.hang || !game.avatar.grounded ||
+    if (q.state != 2 || game.player.flying || game.avatar.hang || !game.player.grounded ||
         game.avatar.quicksand_cooldown != 0.0f)
         return;
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const world::Block below = world::block_at(
         world, {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y - 0.06f)),
                 static_cast<int32_t>(std::floor(p.z))});
@@ -70,25 +70,25 @@ void catch_in_quicksand(Game& game, const world::World& world) {
 
 void struggle(Game& game, const world::World& world, FrameInput& input) {
     QuicksandCapture& q = game.avatar.quicksand;
-    game.avatar.velocity = glm::vec3(0.0f);
+    game.player.velocity = glm::vec3(0.0f);
     game.avatar.gait_weight *= 0.8f;
     game.avatar.speed *= 0.8f;
     game.avatar.air_weight = 0.0f;
-    game.avatar.crouched = 0;
-    game.avatar.grounded = 1;
-    game.avatar.submerged = 0;
-    game.avatar.head_under = 0;
+    game.player.crouched = 0;
+    game.player.grounded = 1;
+    game.player.submerged = 0;
+    game.player.head_under = 0;
     game.avatar.swim_weight *= 0.85f;
     q.pull *= 0.93f;
     q.stuck_time += kTick;
-    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool normal = game.player.mode == GameMode::Normal;
     if (q.state == 0) {
         count_down(game.avatar.exhausted_notice);
         q.depth += 0.00089444447f;
         const glm::vec3 eye = view_bob_offset(game);
         const bool key = input.struggle_key != 255 && q.stuck_time > 0.9f;
         if (key && input.struggle_key == q.prompt) {
-            if (normal && game.avatar.stamina + 0.0001f < 0.14f) {
+            if (normal && game.player.stamina + 0.0001f < 0.14f) {
                 push_sound_at(game.events, "quicksand_strain", eye, 1.0f, 1.0f);
                 q.pull = -0.45f;
                 if (game.avatar.exhausted_notice == 0.0f) {
@@ -97,25 +97,25 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
                 }
             } else {
                 if (normal) {
-                    game.avatar.stamina = std::max(0.0f, game.avatar.stamina - 0.14f);
-                    game.avatar.stamina_pause = 0.55f;
+                    game.player.stamina = std::max(0.0f, game.player.stamina - 0.14f);
+                    game.player.stamina_pause = 0.55f;
                 }
                 q.pull = 1.0f;
                 q.presses += 1;
                 q.progress = std::min(1.0f, q.progress + 0.125f);
                 q.depth = std::max(0.0f, q.depth - 0.16f);
                 push_sound_at(game.events, "quicksand_pull",
-                              game.avatar.position + glm::vec3(0.0f, 0.4f, 0.0f), 0.7f,
+                              game.player.position + glm::vec3(0.0f, 0.4f, 0.0f), 0.7f,
                               0.95f + 0.04f * static_cast<float>(q.presses));
                 next_prompt(game);
             }
         } else if (key) {
             if (normal) {
-                game.avatar.stamina -= std::min(game.avatar.stamina, 0.07f);
-                game.avatar.stamina_pause = 0.55f;
+                game.player.stamina -= std::min(game.player.stamina, 0.07f);
+                game.player.stamina_pause = 0.55f;
             }
             push_sound_at(game.events, "quicksand_miss", eye, 0.55f, 1.0f);
-            push_sound_at(game.events, "quicksand_sink", game.avatar.position, 0.6f, 1.0f);
+            push_sound_at(game.events, "quicksand_sink", game.player.position, 0.6f, 1.0f);
             q.pull = -1.0f;
             q.depth += 0.14f;
             q.progress = std::max(0.0f, q.progress - 0.0625f);
@@ -123,7 +123,7 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
         } else {
             q.prompt_time += kTick;
             if (q.prompt_time > 1.35f) {
-                push_sound_at(game.events, "quicksand_sink", game.avatar.position, 0.45f, 1.05f);
+                push_sound_at(game.events, "quicksand_sink", game.player.position, 0.45f, 1.05f);
                 next_prompt(game);
                 q.pull = -0.6f;
             }
@@ -132,11 +132,11 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
         q.suck_timer -= kTick;
         if (q.suck_timer <= 0.0f) {
             q.suck_timer = 2.6f;
-            push_sound_at(game.events, "quicksand_suck", game.avatar.position + glm::vec3(0.0f, 0.2f, 0.0f),
+            push_sound_at(game.events, "quicksand_suck", game.player.position + glm::vec3(0.0f, 0.2f, 0.0f),
                           std::clamp(0.45f + 0.2f * std::min(q.depth / 1.61f, 1.0f), 0.0f, 2.0f), 0.92f);
         }
-        game.avatar.position = {q.anchor.x, q.surface - q.depth, q.anchor.z};
-        game.avatar.eye_height += (1.61f - game.avatar.eye_height) * 0.26f;
+        game.player.position = {q.anchor.x, q.surface - q.depth, q.anchor.z};
+        game.player.eye_height += (1.61f - game.player.eye_height) * 0.26f;
         if (q.depth >= 1.61f) {
             if (!q.gasped) {
                 push_sound_at(game.events, "quicksand_gasp", view_bob_offset(game), 0.75f, 1.0f);
@@ -146,13 +146,13 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
             if (game.avatar.breath == 0.0f && game.avatar.hurt_cooldown == 0.0f) {
                 push_sound_at(game.events, "quicksand_choke", view_bob_offset(game), 0.7f, 1.0f);
                 hurt_player(game, 0.1f, glm::vec3(0.0f));
-                if (game.avatar.health == 0.0f) {
+                if (game.player.health == 0.0f) {
                     q.state = 2;
                     if (game.avatar.fallen) {
                         game.avatar.fallen->cause = FallCause::Quicksand;
                         game.avatar.fallen->style = FallStyle::Drowned;
                     }
-                    game.avatar.sunk_body = SunkBody{q.anchor, game.avatar.yaw, 0, 0, 0};
+                    game.avatar.sunk_body = SunkBody{q.anchor, game.player.yaw, 0, 0, 0};
                 }
             }
         } else if (q.gasped && q.depth < 1.41f) {
@@ -162,12 +162,12 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
         if (q.depth < 1.61f) game.avatar.breath = std::min(10.0f, game.avatar.breath + 0.043333333f);
         if (q.state == 0 && q.progress >= 1.0f) {
             q.escape_target = quicksand_exit(world, q.anchor).value_or(q.anchor);
-            push_sound_at(game.events, "quicksand_escape", game.avatar.position + glm::vec3(0.0f, 0.8f, 0.0f),
+            push_sound_at(game.events, "quicksand_escape", game.player.position + glm::vec3(0.0f, 0.8f, 0.0f),
                           0.8f, 1.0f);
             push_chat_line(game.events, translate_key("chat.quicksand.freed"));
             q.state = 1;
             q.escape_time = 0.0f;
-            q.escape_start = game.avatar.position;
+            q.escape_start = game.player.position;
         }
     }
     input.attack_held = 0;
@@ -180,11 +180,11 @@ void escape(Game& game) {
     if (q.state != 1) return;
     q.escape_time += kTick;
     const float s = world::smooth01(std::min(q.escape_time / 0.6f, 1.0f));
-    game.avatar.position = q.escape_start + (q.escape_target - q.escape_start) * s +
+    game.player.position = q.escape_start + (q.escape_target - q.escape_start) * s +
                            glm::vec3(0.0f, 1.2f * s * (1.0f - s), 0.0f);
-    game.avatar.eye_height += (1.61f - game.avatar.eye_height) * 0.2f;
+    game.player.eye_height += (1.61f - game.player.eye_height) * 0.2f;
     if (q.escape_time >= 0.6f) {
-        game.avatar.position = q.escape_target;
+        game.player.position = q.escape_target;
         q.state = 2;
         game.avatar.quicksand_cooldown = 1.6f;
         game.avatar.land_timer = 0.15f;
@@ -192,17 +192,17 @@ void escape(Game& game) {
 }
 
 void prickly_plants(Game& game, const world::World& world) {
-    if (game.avatar.mode != GameMode::Normal || !(game.avatar.health > 0.0f) ||
-        game.avatar.hurt_cooldown != 0.0f || game.avatar.flying)
+    if (game.player.mode != GameMode::Normal || !(game.player.health > 0.0f) ||
+        game.avatar.hurt_cooldown != 0.0f || game.player.flying)
         return;
-    const glm::vec3 p = game.avatar.position;
+    const glm::vec3 p = game.player.position;
     const auto plant = prickly_plant_in_box(world, {p.x - 0.3f, p.y + 0.05f, p.z - 0.3f},
                                             {p.x + 0.3f, p.y + 1.7f, p.z + 0.3f});
     if (!plant) return;
     glm::vec2 d{p.x - plant->x, p.z - plant->z};
     const float len = glm::length(d);
     d = len > 0.0f ? d / len : glm::vec2(1.0f, 0.0f);
-    game.avatar.velocity += glm::vec3(2.2f * d.x, 0.6f, 2.2f * d.y);
+    game.player.velocity += glm::vec3(2.2f * d.x, 0.6f, 2.2f * d.y);
     hurt_player(game, 0.06f, glm::vec3(d.x, 0.0f, d.y));
 }
 
@@ -210,8 +210,8 @@ void prickly_plants(Game& game, const world::World& world) {
 
 bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     const Slot held = game.items.held_item;
-    const bool alive = game.avatar.health > 0.0f;
-    const bool firearm = is_firearm(held) && alive && !game.hands.paired_finish;
+    const bool alive = game.player.health > 0.0f;
+    const bool firearm = is_firearm(held) && alive && !game.player.paired_finish;
     // 1. The use key first interacts when a firearm or energy item is in hand.
     if (input.use_key && (firearm || is_energy_item(held)) && alive) {
         update_aim(game, world);
@@ -236,28 +236,28 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     // 3. Guard.
     const bool was_guarding = game.hands.guarding != 0;
     game.hands.guarding = input.use_held && is_melee_item(held) && game.hands.melee_swing.item == -1 &&
-                          game.avatar.stamina > 0.015f;
+                          game.player.stamina > 0.015f;
     game.hands.guard_time = game.hands.guarding && was_guarding ? game.hands.guard_time + kTick : 0.0f;
     game.hands.guard_weight += ((game.hands.guarding ? 1.0f : 0.0f) - game.hands.guard_weight) * 0.29527f;
     // 4. Timers.
     for (float* timer : {&game.hands.swing_cooldown, &game.avatar.hurt_cooldown, &game.avatar.burn_flash,
-                         &game.hands.parry_flash, &game.hands.combo_time, &game.avatar.stamina_pause,
+                         &game.hands.parry_flash, &game.hands.combo_time, &game.player.stamina_pause,
                          &game.avatar.land_timer, &game.avatar.quicksand_cooldown, &game.avatar.hurt_timer,
                          &game.avatar.hurt_flash, &game.avatar.reward_flash})
         count_down(*timer);
-    if (game.avatar.stamina_pause == 0.0f)
-        game.avatar.stamina =
-            std::min(1.0f, game.avatar.stamina +
-                               stamina_regen_rate(std::hypot(game.avatar.velocity.x, game.avatar.velocity.z),
+    if (game.player.stamina_pause == 0.0f)
+        game.player.stamina =
+            std::min(1.0f, game.player.stamina +
+                               stamina_regen_rate(std::hypot(game.player.velocity.x, game.player.velocity.z),
                                                   game.hands.guarding) /
                                    60.0f);
     game.avatar.use_gesture_time += kTick;
     if (game.avatar.use_gesture_time > 1.2f) game.avatar.use_gesture = 0;
     // 5. Marsh water: the biome classes of the column arrive with the island climate; until then
     // no column counts as marsh.
-    if (game.avatar.head_under && world.kind() == world::WorldKind::Biomes) game.avatar.in_marsh_water = 0;
+    if (game.player.head_under && world.kind() == world::WorldKind::Biomes) game.avatar.in_marsh_water = 0;
     // 6-7. Quicksand may catch the player; otherwise the body moves.
-    const glm::vec3 before = game.avatar.position;
+    const glm::vec3 before = game.player.position;
     catch_in_quicksand(game, world);
     if (game.avatar.quicksand.state == 2) player_locomotion_step(game, world, input);
     // 8-9. Stuck or escaping.
@@ -267,15 +267,15 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     prickly_plants(game, world);
     // 11. The body's water cues.
     if (const auto cue =
-            player_water_cues(game.effects.splash, world, game.avatar.position, game.avatar.head_under,
-                              game.avatar.position - before, game.avatar.body_yaw, game.avatar.gait_phase)) {
+            player_water_cues(game.effects.splash, world, game.player.position, game.player.head_under,
+                              game.player.position - before, game.player.body_yaw, game.avatar.gait_phase)) {
         push_sound_at(game.events, cue->name, cue->position, cue->volume, 1.0f);
         // Out of the water the body is wet: drops run down it and fall.
-        if (std::string_view(cue->name) == "water_exit") shed_water_drops(game.effects, game.avatar.position);
+        if (std::string_view(cue->name) == "water_exit") shed_water_drops(game.effects, game.player.position);
     }
     // 12. Death check.
-    if (game.avatar.health == 0.0f) {
-        game.hands.aim = AimRecord{};
+    if (game.player.health == 0.0f) {
+        game.aim = AimRecord{};
         return true;
     }
     return false;

@@ -60,13 +60,13 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     shut_furnace_panel(game);
     take_waiting_items(game);
     game.ships.riding_boat.reset();
-    game.hands.aim = AimRecord{};
-    game.avatar.position = found;
-    game.avatar.velocity = glm::vec3(0.0f);
+    game.aim = AimRecord{};
+    game.player.position = found;
+    game.player.velocity = glm::vec3(0.0f);
     float y = std::fmod(yaw, kPlaceTwoPi);
     if (y < 0.0f) y += kPlaceTwoPi;
-    game.avatar.yaw = game.avatar.body_yaw = y;
-    game.avatar.pitch = std::clamp(pitch, -1.43f, 1.4f);
+    game.player.yaw = game.player.body_yaw = y;
+    game.player.pitch = std::clamp(pitch, -1.43f, 1.4f);
     renew_feet_water(game, probe_water_surface(world, found, false), false);
     update_aim(game, world);
     return found;
@@ -78,7 +78,7 @@ void renew_feet_water(Game& game, const WaterSurface& water, bool eye_under) {
     w.surface_found = water.found != 0;
     w.surface = water.height;
     w.submersion =
-        !water.in_water ? 0.0f : (eye_under || !water.found ? 1.7f : water.height - game.avatar.position.y);
+        !water.in_water ? 0.0f : (eye_under || !water.found ? 1.7f : water.height - game.player.position.y);
     w.submersion_weight = std::clamp(w.submersion / 1.43f, 0.0f, 1.0f);
 }
 
@@ -115,14 +115,14 @@ std::optional<glm::vec3> find_free_cell_near(const world::World& world, float ha
 }
 
 void populate_beasts_around(Game& game, const world::World& world) {
-    const int32_t cx = floor_div(place_cell(game.avatar.position.x), 48);
-    const int32_t cz = floor_div(place_cell(game.avatar.position.z), 48);
+    const int32_t cx = floor_div(place_cell(game.player.position.x), 48);
+    const int32_t cz = floor_div(place_cell(game.player.position.z), 48);
     if (game.creatures.populated_cell_set && game.creatures.populated_cell_x == cx &&
         game.creatures.populated_cell_z == cz)
         return;
     const bool home = place_home_world(world.kind());
     if (game.wait_for_chunks && home) {
-        if (!world.is_chunk_loaded(place_cell(game.avatar.position.x), place_cell(game.avatar.position.z)))
+        if (!world.is_chunk_loaded(place_cell(game.player.position.x), place_cell(game.player.position.z)))
             return;
     }
     game.creatures.populated_cell_set = true;

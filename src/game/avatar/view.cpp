@@ -32,7 +32,7 @@ PlayerView player_view(const Game& game, const world::World& world) {
         const FallShot& shot = *game.avatar.fallen->shot;
         const float share = world::smooth01(
             std::min(1.0f, std::min(1.0f, game.avatar.fallen->time / kCollapseSeconds) / 0.56f));
-        return {game.avatar.position + along_path(shot, share), game.avatar.position + shot.focus};
+        return {game.player.position + along_path(shot, share), game.player.position + shot.focus};
     }
     const auto [from, to] = hand_item_transform(game, world);
     return {from, to};

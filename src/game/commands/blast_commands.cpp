@@ -31,7 +31,7 @@ world::BlockPos cell_at(glm::vec3 p) {
 }
 
 glm::vec3 forward_of(const Game& game) {
-    const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    const float yaw = game.player.yaw, pitch = game.player.pitch;
     return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
 }
 
@@ -63,7 +63,7 @@ std::optional<LookHit> look_ray_hit(const Game& game, const world::World& world)
 }
 
 DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed) {
-    if (game.avatar.mode != GameMode::Dreamer) return dreamer_only();
+    if (game.player.mode != GameMode::Dreamer) return dreamer_only();
     const auto hit = look_ray_hit(game, world);
     if (!hit) return {"chat.destruction.no_wall", {}};
     const float m = std::min(std::max(mass, 50.0f), 200000.0f);
@@ -86,7 +86,7 @@ DestructionAnswer ram_command(Game& game, world::World& world, float mass, float
 }
 
 DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj) {
-    if (game.avatar.mode != GameMode::Dreamer) return dreamer_only();
+    if (game.player.mode != GameMode::Dreamer) return dreamer_only();
     const float q = std::min(std::max(energy_kj, 1.0f), 50000.0f) * 1000.0f;
     const auto hit = look_ray_hit(game, world);
     const glm::vec3 centre = hit ? hit->point : view_bob_offset(game) + 8.0f * forward_of(game);
@@ -98,11 +98,11 @@ DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj)
 
 void destruction_tick(Game& game, world::World& world) {
     // The player's body shoves the rubble it stands in: hips, then chest.
-    if (game.avatar.health > 0.0f) {
-        const glm::vec3 feet = game.avatar.position;
+    if (game.player.health > 0.0f) {
+        const glm::vec3 feet = game.player.position;
         std::vector<RubblePiece>& rubble = game.destruction.rubble;
-        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, game.avatar.velocity);
-        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, game.avatar.velocity);
+        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 0.45f, 0.0f), 0.4f, game.player.velocity);
+        push_debris_pieces(rubble, feet + glm::vec3(0.0f, 1.25f, 0.0f), 0.35f, game.player.velocity);
     }
     // Blast smoke drifts with the same wind as the shots' smoke.
     game.destruction.effects.wind = gun_effects_wind(world::world_wave_strength(world), game.clock);
@@ -123,7 +123,7 @@ void apply_queued_damage(Game& game) {
             remove_furnace_at(game, cell);
     }
     const auto drops = std::exchange(state.drops, {});
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         for (const RubbleDrop& d : drops) {
             if (static_cast<uint8_t>(d.block) == 0xFF) break;
             if (item_for_block(d.block) == kEmptyCell) continue;
@@ -139,11 +139,11 @@ void apply_queued_damage(Game& game) {
         }
     }
     for (const CrushZone& zone : std::exchange(state.crush_zones, {})) {
-        if (game.avatar.mode != GameMode::Normal || !(game.avatar.health > 0.0f)) continue;
-        const glm::vec3 chest = game.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f);
+        if (game.player.mode != GameMode::Normal || !(game.player.health > 0.0f)) continue;
+        const glm::vec3 chest = game.player.position + glm::vec3(0.0f, 0.9f, 0.0f);
         if (chest.y < zone.centre.y - 0.5f || !(glm::length(chest - zone.centre) < zone.radius + 0.6f))
             continue;
-        hurt_player(game, std::clamp(zone.energy / 60000.0f, 0.1f, 1.0f), game.avatar.velocity);
+        hurt_player(game, std::clamp(zone.energy / 60000.0f, 0.1f, 1.0f), game.player.velocity);
     }
 }
 

@@ -89,7 +89,7 @@ std::string legion_label(std::string_view field, std::string_view value) {
 }
 
 void mobs_chat_command(Game& game) {
-    const glm::vec3 me = game.avatar.position;
+    const glm::vec3 me = game.player.position;
     std::map<std::string, CensusEntry> entries;
     uint64_t hostile = 0, animals = 0, birds = 0, fish = 0;
     for (const Creature& c : game.creatures.creatures) {
@@ -139,8 +139,8 @@ void mobs_chat_command(Game& game) {
 void summon_creature(Game& game, const world::World& world, uint16_t kind) {
     const auto& roster = models::legion_species();
     if (kind >= kBuiltinSpecies + roster.size()) return;
-    const glm::vec3 me = game.avatar.position;
-    const float a = game.avatar.yaw;
+    const glm::vec3 me = game.player.position;
+    const float a = game.player.yaw;
     const glm::vec3 t{me.x + 5.0f * std::sin(a), me.y, me.z - 5.0f * std::cos(a)};
     const SpeciesRecord& s = species_of(kind);
     std::optional<glm::vec3> spot;

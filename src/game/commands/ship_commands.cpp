@@ -35,7 +35,7 @@ void ship_chat_command(Game& game, const world::World&, uint8_t word) {
     float best = 0.0f;
     for (saved::Ship& s : game.ships.ships) {
         if (!std::holds_alternative<saved::Afloat>(s.state)) continue;
-        const glm::vec3 d = s.position - game.avatar.position;
+        const glm::vec3 d = s.position - game.player.position;
         const float d2 = glm::dot(d, d);
         if (!nearest || d2 < best) {
             nearest = &s;
@@ -66,9 +66,9 @@ void ship_helm_notice(Game& game, uint64_t index) {
     }
     game.ships.helm = static_cast<uint32_t>(index);
     game.ships.at_helm = 1;
-    game.avatar.yaw = ship.yaw;
-    game.avatar.pitch = -0.12f;
-    game.avatar.crouched = 0;
+    game.player.yaw = ship.yaw;
+    game.player.pitch = -0.12f;
+    game.player.crouched = 0;
     push_sound_at(game.events, "ship_helm",
                   glm::vec3(ship_model_matrix(ship) * glm::vec4(ship_wheel_point(ship), 1.0f)), 0.6f, 1.0f);
     push_chat_line(game.events,

@@ -72,7 +72,7 @@ void revive_craft_reactor(Game& game, uint64_t index, glm::vec3) {
 void spacecraft_chat_command(Game& game, const world::World&, std::string_view word) {
     const std::string w = folded(word);
     const auto catalogue = spacecraft_catalogue();
-    const glm::vec3 me = game.avatar.position;
+    const glm::vec3 me = game.player.position;
     const auto& crafts = game.spacecraft.crafts;
     if (w.empty() || w == "list") {
         push_chat_line(game.events,

@@ -57,7 +57,7 @@ std::optional<uint16_t> parse_vehicle_word(std::string_view text) {
 }
 
 void vehicle_chat_command(Game& game, const world::World&, uint16_t code) {
-    if (game.avatar.mode != GameMode::Dreamer) {
+    if (game.player.mode != GameMode::Dreamer) {
         push_chat_line(game.events, translate_key("chat.vehicle.dreamer_only"));
         return;
     }

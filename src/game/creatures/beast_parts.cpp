@@ -41,7 +41,7 @@ models::Beast beast_of(const HostileCreature& c) {
 }
 
 std::optional<models::BeastFinish> finish_of(const Game& game, const HostileCreature& c) {
-    const auto& f = game.hands.paired_finish;
+    const auto& f = game.player.paired_finish;
     if (!f || f->beast || f->creature_id != c.id) return std::nullopt;
     const models::FinishScript& script = models::finish_script(static_cast<uint8_t>(f->sequence));
     models::BeastFinish out;
@@ -56,7 +56,7 @@ std::optional<models::BeastFinish> finish_of(const Game& game, const HostileCrea
 void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<models::PosedPart>& parts) {
     models::Beast beast = beast_of(c);
     // The partner of a finish lurches at the first blow and at the contact.
-    if (const auto& f = game.hands.paired_finish; f && !f->beast && f->creature_id == c.id) {
+    if (const auto& f = game.player.paired_finish; f && !f->beast && f->creature_id == c.id) {
         const VictimOffsets o = finish_victim_offsets(*f);
         beast.position += glm::vec3(std::sin(beast.yaw), 0.0f, -std::cos(beast.yaw)) * o.forward;
         beast.position.y += o.lift;

@@ -122,16 +122,16 @@ void sever_at_killing_blow(Game& game, const Creature& c, glm::vec3 eye, glm::ve
         limb->limb = true;
         limb->bleeds = !sp.undead;
         const glm::vec3 r = fling_draws(c.id ^ new_id);
-        const float yaw = game.avatar.yaw;
+        const float yaw = game.player.yaw;
         const glm::vec3 f{std::sin(yaw), 0.0f, -std::cos(yaw)};
         const glm::vec3 s{std::cos(yaw), 0.0f, std::sin(yaw)};
         limb->velocity =
             f * (std::fabs(r.x) + 2.2f) + s * (1.5f * r.z) + glm::vec3(0.0f, std::fabs(r.y) + 2.6f, 0.0f);
         limb->spin = 9.0f * r;
-        add_remains(cs.remains, std::move(*limb), game.avatar.position);
+        add_remains(cs.remains, std::move(*limb), game.player.position);
     }
     push_sound_at(game.events, "limb_sever", at, 0.9f, 1.05f - 0.2f * std::clamp(c.size - 1.0f, -0.5f, 0.5f));
-    const float yaw = game.avatar.yaw;
+    const float yaw = game.player.yaw;
     spray_gore(game.effects, at, {std::sin(yaw), 0.0f, -std::cos(yaw)}, !sp.undead, c.id, 16);
 }
 

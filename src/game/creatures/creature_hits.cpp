@@ -177,10 +177,10 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
     const bool fish = s.family == 6;
 
     const Creature* c = creature_with_id(game, id);
-    const float yaw = game.avatar.yaw;
+    const float yaw = game.player.yaw;
     const glm::vec3 P =
         c ? creature_centre(*c)
-          : game.avatar.position + glm::vec3(1.2f * std::sin(yaw), 0.5f, -1.2f * std::cos(yaw));
+          : game.player.position + glm::vec3(1.2f * std::sin(yaw), 0.5f, -1.2f * std::cos(yaw));
     float f = 1.0f;
     if (c) {
         const float g = std::clamp(c->growth, 0.0f, 1.0f);
@@ -195,7 +195,7 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
     const std::span<const LootEntry> table = creature_loot(kind);
     std::string suffix;
     if (!fish) {
-        if (game.avatar.mode == GameMode::Normal) {
+        if (game.player.mode == GameMode::Normal) {
             spawn_drops(game, P, table, id, f);
             for (const Slot w : weapon_loot(s.key, id))
                 if (w != item::Empty)
@@ -261,11 +261,11 @@ void resolve_punch(Game& game, const world::World& world) {
     const PunchRow& row = kPunchRows[h.punch_index & 3];
     const bool heavy = h.punch_index == 3;
     h.strike_flag = 1;
-    const float share = std::clamp(game.avatar.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
+    const float share = std::clamp(game.player.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
     const float raw = std::round(share * static_cast<float>(row.damage));
     uint16_t damage = static_cast<uint16_t>(std::clamp(raw, 0.0f, 65535.0f));
     if (damage == 0) damage = 1;
-    const glm::vec3 origin = game.avatar.position + glm::vec3(0.0f, 0.95f, 0.0f);
+    const glm::vec3 origin = game.player.position + glm::vec3(0.0f, 0.95f, 0.0f);
     const glm::vec2 f{std::sin(h.punch_yaw), -std::cos(h.punch_yaw)};
 
     // The beasts.
@@ -354,8 +354,8 @@ void tick_creature_hits(Game& game, const world::World& world) {
     const float t = h.punch_time;
     const PunchRow& row = kPunchRows[h.punch_index & 3];
     if (h.punch_state == 0 && t >= row.whoosh_at) {
-        const float b = game.avatar.body_yaw;
-        const glm::vec3 at = game.avatar.position + glm::vec3(0.4f * std::sin(b), 1.3f, -0.4f * std::cos(b));
+        const float b = game.player.body_yaw;
+        const glm::vec3 at = game.player.position + glm::vec3(0.4f * std::sin(b), 1.3f, -0.4f * std::cos(b));
         push_sound_at(game.events, "punch_whoosh", at, 0.5f, row.whoosh_pitch);
         h.punch_state = 1;
     }
@@ -369,13 +369,13 @@ void tick_creature_hits(Game& game, const world::World& world) {
     h.punch_cooldown = 0.5f;
     if (!h.punch_queued) return;
     const uint8_t next = h.punch_combo & 3;
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         const float cost = kPunchRows[next].chain_cost;
-        if (!(game.avatar.stamina + 0.0001f >= cost)) return;
-        game.avatar.stamina = std::max(0.0f, game.avatar.stamina - cost);
-        game.avatar.stamina_pause = 0.55f;
+        if (!(game.player.stamina + 0.0001f >= cost)) return;
+        game.player.stamina = std::max(0.0f, game.player.stamina - cost);
+        game.player.stamina_pause = 0.55f;
     }
-    begin_punch(h, next, game.avatar.yaw);
+    begin_punch(h, next, game.player.yaw);
 }
 
 }  // namespace mf::game

@@ -116,14 +116,15 @@ void play_remains_event(Game& game, const RemainsEvent& e, uint64_t seed) {
 
 // A walking player shoves the bodies at their feet along the walk.
 void push_bodies_underfoot(Game& game) {
-    const AvatarState& av = game.avatar;
-    const glm::vec2 walk{av.velocity.x, av.velocity.z};
+    const glm::vec2 walk{game.player.velocity.x, game.player.velocity.z};
     if (!(glm::length(walk) >= 0.4f)) return;
     for (Body& b : game.creatures.remains.bodies) {
         const glm::vec3 c = body_centre(b);
         const float reach = b.limb ? 0.45f : 0.55f * body_radius(b) + 0.3f;
-        const float dy = c.y - av.position.y;
-        if (std::hypot(c.x - av.position.x, c.z - av.position.z) > reach || dy < -0.8f || dy > 1.3f) continue;
+        const float dy = c.y - game.player.position.y;
+        if (std::hypot(c.x - game.player.position.x, c.z - game.player.position.z) > reach || dy < -0.8f ||
+            dy > 1.3f)
+            continue;
         const float factor = b.limb ? 1.4f : 0.9f;
         b.velocity.x = walk.x * factor;
         b.velocity.z = walk.y * factor;
@@ -153,12 +154,12 @@ void mark_blow_fall(Game& game, const Creature& attacker, float damage) {
     const SpeciesRecord& s = species_of(attacker.kind);
     if (fresh_fall(game)) {
         PlayerFall& fall = *game.avatar.fallen;
-        const glm::vec3 at = game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f);
+        const glm::vec3 at = game.player.position + glm::vec3(0.0f, 1.1f, 0.0f);
         if (damage >= 0.2f || (s.family == 1 && s.half >= 0.33f)) {
             fall.style = FallStyle::Heavy;
             push_sound_at(game.events, "death_slash", at, 0.56f, 0.84f);
             const float side = fall.side < 0.0f ? -1.0f : 1.0f;
-            game.avatar.velocity = {std::sin(fall.heading) * side * 3.4f, 3.2f,
+            game.player.velocity = {std::sin(fall.heading) * side * 3.4f, 3.2f,
                                     -std::cos(fall.heading) * side * 3.4f};
         } else {
             fall.style = FallStyle::Slash;
@@ -173,7 +174,7 @@ void mark_blow_fall(Game& game, const Creature& attacker, float damage) {
 void mark_arrow_fall(Game& game, const CreaturesState& cs, const CreatureArrow& arrow) {
     if (fresh_fall(game)) {
         game.avatar.fallen->style = FallStyle::Arrow;
-        push_sound_at(game.events, "death_arrow", game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.74f,
+        push_sound_at(game.events, "death_arrow", game.player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.74f,
                       1.0f);
     }
     if (!game.avatar.fallen) return;
@@ -185,16 +186,15 @@ void mark_arrow_fall(Game& game, const CreaturesState& cs, const CreatureArrow& 
 // The defence against a blow from A: none (0) when the guard is down, the player looks away or
 // cannot pay; else 1 for a parry and 2 for a block. Pays the stamina.
 int guard_against(Game& game, glm::vec3 A, float cost, float parry_age) {
-    const AvatarState& av = game.avatar;
-    glm::vec2 to{A.x - av.position.x, A.z - av.position.z};
+    glm::vec2 to{A.x - game.player.position.x, A.z - game.player.position.z};
     const float len = glm::length(to);
     to = len > 0.0f ? to / len : glm::vec2(0.0f);
-    const bool faces = std::sin(av.yaw) * to.x - std::cos(av.yaw) * to.y > 0.32f;
+    const bool faces = std::sin(game.player.yaw) * to.x - std::cos(game.player.yaw) * to.y > 0.32f;
     if (!game.hands.guarding || !faces) return 0;
-    if (av.mode == GameMode::Normal) {
-        if (game.avatar.stamina + 0.0001f < cost) return 0;
-        game.avatar.stamina = std::max(game.avatar.stamina - cost, 0.0f);
-        game.avatar.stamina_pause = 0.55f;
+    if (game.player.mode == GameMode::Normal) {
+        if (game.player.stamina + 0.0001f < cost) return 0;
+        game.player.stamina = std::max(game.player.stamina - cost, 0.0f);
+        game.player.stamina_pause = 0.55f;
     }
     return game.hands.guard_time < parry_age ? 1 : 2;
 }
@@ -212,13 +212,13 @@ void resolve_blows(Game& game, std::span<const Blow> blows) {
     CreaturesState& cs = game.creatures;
     for (const Blow& b : blows) {
         AvatarState& av = game.avatar;
-        if (av.hurt_cooldown > 0.0f || av.health == 0.0f || game.ships.riding_boat) continue;
+        if (av.hurt_cooldown > 0.0f || game.player.health == 0.0f || game.ships.riding_boat) continue;
         const auto i = find_creature(cs.creatures, b.attacker);
         if (!i) continue;
         Creature& c = cs.creatures[*i];
         const glm::vec3 A = creature_centre(c);
-        const glm::vec3 S = 0.6f * av.position + 0.4f * A + glm::vec3(0.0f, 0.5f, 0.0f);
-        glm::vec3 away = av.position - A;
+        const glm::vec3 S = 0.6f * game.player.position + 0.4f * A + glm::vec3(0.0f, 0.5f, 0.0f);
+        glm::vec3 away = game.player.position - A;
         away.y = 0.0f;
         if (glm::length(away) > 0.0f) away = glm::normalize(away);
         const std::optional<float> shield = held_shield_share(game);
@@ -238,13 +238,13 @@ void resolve_blows(Game& game, std::span<const Blow> blows) {
         }
         if (guard == 2) {
             push_sound_at(game.events, shield ? "arsenal_shield_block" : "weapon_block", S, 0.84f, 0.95f);
-            av.velocity += 0.75f * away;
+            game.player.velocity += 0.75f * away;
             hurt_player(game, b.damage * (1.0f - shield.value_or(0.8f)), away);
             continue;
         }
         if (const auto sound = species_sound(c.kind, 2))
             push_sound_at(game.events, sound->name, S, sound->volume, sound->pitch);
-        av.velocity += away * (3.0f * species_of(c.kind).half + 1.2f);
+        game.player.velocity += away * (3.0f * species_of(c.kind).half + 1.2f);
         hurt_player(game, b.damage, away);
         mark_blow_fall(game, c, b.damage);
     }
@@ -252,9 +252,9 @@ void resolve_blows(Game& game, std::span<const Blow> blows) {
 
 void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit) {
     AvatarState& av = game.avatar;
-    if (av.hurt_cooldown > 0.0f || av.health == 0.0f) return;
+    if (av.hurt_cooldown > 0.0f || game.player.health == 0.0f) return;
     // The guard meets the arrow where it comes from.
-    const glm::vec3 from = av.position - arrow.velocity;
+    const glm::vec3 from = game.player.position - arrow.velocity;
     if (guard_against(game, from, 0.08f, -1.0f) != 0) {
         push_sound_at(game.events, "weapon_block", hit, 0.8f, 1.2f);
         return;
@@ -267,31 +267,34 @@ void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit) {
 void player_corpse_step(Game& game) {
     CreaturesState& cs = game.creatures;
     const AvatarState& av = game.avatar;
-    if (av.health > 0.0f) {
+    if (game.player.health > 0.0f) {
         cs.player_corpse_made = false;
         return;
     }
-    if (cs.player_corpse_made || av.mode != GameMode::Normal || !av.fallen || av.fallen->time < 1.58f) return;
+    if (cs.player_corpse_made || game.player.mode != GameMode::Normal || !av.fallen ||
+        av.fallen->time < 1.58f)
+        return;
     const models::Model& model = models::animated_model("ranger");
     std::vector<models::PosedPart> capture;
-    draw_fallen_body(av, *av.fallen, is_melee_weapon(held_item(game)), capture);
+    draw_fallen_body(game.player, av, *av.fallen, is_melee_weapon(held_item(game)), capture);
     std::vector<BonePose> bones = remains_pose_from_rig(model, capture, model.material);
     const glm::vec4 tint = capture_tint(capture, model.material);
     cs.next_body_id += 1;
-    std::optional<Body> body = make_corpse(cs.next_body_id, model, "Ranger", std::move(bones), av.yaw, tint);
+    std::optional<Body> body =
+        make_corpse(cs.next_body_id, model, "Ranger", std::move(bones), game.player.yaw, tint);
     // No body this frame: the next frame tries again with a new id.
     if (!body) return;
     cs.player_corpse_made = true;
     body->player = true;
-    add_remains(cs.remains, std::move(*body), av.position);
+    add_remains(cs.remains, std::move(*body), game.player.position);
 }
 
 void advance_remains(Game& game, const world::World& world) {
     CreaturesState& cs = game.creatures;
-    make_creature_corpses(cs, game.avatar.position);
+    make_creature_corpses(cs, game.player.position);
     player_corpse_step(game);
     const std::vector<RemainsEvent> events =
-        advance_corpses(cs.remains, world, game.avatar.position, kCreatureStep);
+        advance_corpses(cs.remains, world, game.player.position, kCreatureStep);
     for (size_t i = 0; i < events.size(); ++i)
         play_remains_event(game, events[i], step_seed(game, i));
     push_bodies_underfoot(game);
@@ -301,8 +304,8 @@ void tick_creatures(Game& game, const world::World& world) {
     CreaturesState& cs = game.creatures;
     if (cs.bestiary != 1) return;
     const AvatarState& av = game.avatar;
-    const glm::vec3 V = av.quicksand.state != 2 ? av.quicksand.anchor : av.position;
-    glm::vec2 F{std::sin(av.yaw), -std::cos(av.yaw)};
+    const glm::vec3 V = av.quicksand.state != 2 ? av.quicksand.anchor : game.player.position;
+    glm::vec2 F{std::sin(game.player.yaw), -std::cos(game.player.yaw)};
     const float flen = glm::length(F);
     F = std::isnormal(flen) && flen > 0.0f ? F / flen : glm::vec2(0.0f, 1.0f);
     const bool night = game.clock_minutes < 375 || game.clock_minutes >= 1185;
@@ -317,10 +320,10 @@ void tick_creatures(Game& game, const world::World& world) {
 
     StepInputs in;
     in.now = game.clock;
-    in.player = av.position;
-    in.target = av.mode == GameMode::Normal && av.health > 0.0f;
-    in.concealment = concealment_at(world, av.position);
-    in.crouching = av.crouched != 0;
+    in.player = game.player.position;
+    in.target = game.player.mode == GameMode::Normal && game.player.health > 0.0f;
+    in.concealment = concealment_at(world, game.player.position);
+    in.crouching = game.player.crouched != 0;
     in.berries = held_item(game) == item::Berries;
 
     float d = 0.0f;
@@ -342,9 +345,9 @@ void tick_creatures(Game& game, const world::World& world) {
         c.alarm = std::max(c.alarm - kCreatureStep, 0.0f);
         const uint8_t family = species_of(c.kind).family;
         if (family == 5)
-            bird_step(c, world, in.now, av.position, ev);
+            bird_step(c, world, in.now, game.player.position, ev);
         else if (family == 6)
-            fish_step(c, world, in.now, av.position, ev);
+            fish_step(c, world, in.now, game.player.position, ev);
         else
             walker_step(c, cs, world, in, ev);
     }
@@ -373,7 +376,8 @@ void tick_creatures(Game& game, const world::World& world) {
     }
     // Arrows fly under gravity, stick where they meet a block and meet the player's body or guard.
     const float height = in.crouching ? 1.25f : 1.78f;
-    const std::optional<glm::vec3> target = in.target ? std::optional<glm::vec3>(av.position) : std::nullopt;
+    const std::optional<glm::vec3> target =
+        in.target ? std::optional<glm::vec3>(game.player.position) : std::nullopt;
     std::vector<std::pair<CreatureArrow, glm::vec3>> arrived;
     std::erase_if(cs.arrows, [&](CreatureArrow& a) {
         const ArrowAnswer step = step_creature_arrow(a, world, target, 0.28f, height);

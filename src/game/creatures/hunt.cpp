@@ -49,21 +49,21 @@ bool crossed_step(float before, float after) {
 
 void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
     const glm::vec3 hit = strike_point(c.kind, c.attack, c.position, c.yaw);
-    const glm::vec3 toward = horizontal_unit(game.avatar.position, c.position);
+    const glm::vec3 toward = horizontal_unit(game.player.position, c.position);
     const glm::vec3 away = -toward;
-    const bool faces = std::sin(game.avatar.yaw) * toward.x - std::cos(game.avatar.yaw) * toward.z > 0.32f;
+    const bool faces = std::sin(game.player.yaw) * toward.x - std::cos(game.player.yaw) * toward.z > 0.32f;
     bool guard = faces && game.hands.guarding;
-    if (guard && game.avatar.mode == GameMode::Normal) {
-        if (game.avatar.stamina + 0.0001f < 0.16f) {
+    if (guard && game.player.mode == GameMode::Normal) {
+        if (game.player.stamina + 0.0001f < 0.16f) {
             guard = false;
         } else {
-            game.avatar.stamina = std::max(0.0f, game.avatar.stamina - 0.16f);
-            game.avatar.stamina_pause = 0.55f;
+            game.player.stamina = std::max(0.0f, game.player.stamina - 0.16f);
+            game.player.stamina_pause = 0.55f;
         }
     }
     if (guard) {
         if (game.hands.guard_time < 0.21f) {
-            const glm::vec3 at = game.avatar.position + (c.position - game.avatar.position) * 0.52f +
+            const glm::vec3 at = game.player.position + (c.position - game.player.position) * 0.52f +
                                  glm::vec3(0.0f, 0.46f, 0.0f);
             push_sound_at(game.events, "weapon_parry", at, 0.94f, 1.0f);
             game.hands.parry_flash = 0.72f;
@@ -75,15 +75,15 @@ void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
             return;
         }
         push_sound_at(game.events, "weapon_block", hit, 0.84f, 0.95f);
-        game.avatar.velocity += 0.75f * away;
+        game.player.velocity += 0.75f * away;
         hurt_player(game, 0.2f * damage, away);
     } else {
         push_sound_at(game.events, row.bite, hit, 0.82f, 1.0f);
-        game.avatar.velocity += row.knock_back * away;
+        game.player.velocity += row.knock_back * away;
         hurt_player(game, damage, away);
         if (game.avatar.fallen && game.avatar.fallen->style != FallStyle::Drowned &&
             !(game.avatar.fallen->time > 0.0f)) {
-            const glm::vec3 at = game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f);
+            const glm::vec3 at = game.player.position + glm::vec3(0.0f, 1.1f, 0.0f);
             if (c.kind == CreatureKind::Thornhound) {
                 game.avatar.fallen->style = FallStyle::Slash;
                 push_sound_at(game.events, "death_slash", at, 0.7f, 1.0f);
@@ -92,8 +92,8 @@ void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
                 push_sound_at(game.events, "death_slash", at, 0.56f, 0.84f);
                 const float s = game.avatar.fallen->forward & 1 ? 1.0f : -1.0f;
                 const float h = game.avatar.fallen->heading;
-                game.avatar.velocity.x += 3.4f * s * std::sin(h);
-                game.avatar.velocity.z += -3.4f * s * std::cos(h);
+                game.player.velocity.x += 3.4f * s * std::sin(h);
+                game.player.velocity.z += -3.4f * s * std::cos(h);
             }
         }
     }
@@ -104,16 +104,16 @@ void bite(Game& game, HostileCreature& c, const KindRow& row, float damage) {
 
 void step_hostile_creatures(Game& game, const world::World& world) {
     CreatureTarget target;
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         target.present = true;
-        target.point = game.avatar.quicksand.state != 2 ? game.avatar.quicksand.anchor : game.avatar.position;
+        target.point = game.avatar.quicksand.state != 2 ? game.avatar.quicksand.anchor : game.player.position;
     }
-    const float body_height = game.avatar.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const float body_height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     const bool muted = game.avatar.growl_muted != 0;
     game.avatar.growl_muted = 0;
 
     for (HostileCreature& c : game.creatures.hostiles) {
-        const glm::vec3 d = c.position - game.avatar.position;
+        const glm::vec3 d = c.position - game.player.position;
         const float d2 = glm::dot(d, d);
         // A beast dying from a finishing move neither hunts nor bites, even if the finish was cut short.
         if (d2 > 900.0f || c.health == 0 || c.finish_mark == 1) continue;
@@ -135,7 +135,7 @@ void step_hostile_creatures(Game& game, const world::World& world) {
             called = true;
         }
         const glm::vec3 moved = c.position - pos_before;
-        const glm::vec3 to_player = c.position - game.avatar.position;
+        const glm::vec3 to_player = c.position - game.player.position;
         if (!called && c.engaged && glm::dot(moved, moved) > 4.5e-5f &&
             glm::dot(to_player, to_player) <= 196.0f && crossed_step(phase_before, c.stride_phase)) {
             const float hw = creature_half_width(c.kind);
@@ -149,7 +149,7 @@ void step_hostile_creatures(Game& game, const world::World& world) {
                               row.step_volume * (c.engaged ? 1.0f : 0.7f), row.step_pitch);
             }
         }
-        if (step.struck && !(game.avatar.hurt_cooldown > 0.0f) && game.avatar.health != 0.0f)
+        if (step.struck && !(game.avatar.hurt_cooldown > 0.0f) && game.player.health != 0.0f)
             bite(game, c, row, step.strength);
     }
 }

@@ -34,9 +34,9 @@ void charge_shield(HandsState& hands) {
 }
 
 // Thrust burns 4 s of fuel from full in Normal mode; standing or flying refills it.
-void fuel_jetpack(AvatarState& a) {
+void fuel_jetpack(Player& player, AvatarState& a) {
     if (a.jetpack_thrust) {
-        if (a.mode == GameMode::Normal) {
+        if (player.mode == GameMode::Normal) {
             a.jetpack_fuel -= 0.004166667f;
             if (a.jetpack_fuel <= 0.0f) {
                 a.jetpack_fuel = 0.0f;
@@ -45,7 +45,7 @@ void fuel_jetpack(AvatarState& a) {
         }
         return;
     }
-    if (a.grounded || a.flying) a.jetpack_fuel = std::min(1.0f, a.jetpack_fuel + 0.0055f);
+    if (player.grounded || player.flying) a.jetpack_fuel = std::min(1.0f, a.jetpack_fuel + 0.0055f);
 }
 
 glm::vec3 cell_point(const saved::Cell& c) {
@@ -65,7 +65,7 @@ std::optional<glm::vec3> free_spot(const world::World& world, glm::vec3 at) {
 // did. Only the first pad stood on counts, paired or not.
 bool pass_pads(Game& game, const world::World& world) {
     const std::vector<saved::Cell>& pads = game.gadgets.pads;
-    const glm::vec3 feet = game.avatar.position;
+    const glm::vec3 feet = game.player.position;
     for (size_t i = 0; i < pads.size(); ++i) {
         const glm::vec3 c = cell_point(pads[i]);
         if (!(std::hypot(feet.x - (c.x + 0.5f), feet.z - (c.z + 0.5f)) < 0.45f) ||
@@ -91,7 +91,7 @@ void pass_portals(Game& game, const world::World& world) {
     for (const saved::PortalEnd& e : ends)
         (std::get<2>(e) == 0 ? a : b) = &e;
     if (!a || !b) return;
-    const glm::vec3 point = game.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f);
+    const glm::vec3 point = game.player.position + glm::vec3(0.0f, 0.9f, 0.0f);
     for (const auto& [in, out] : {std::pair{a, b}, std::pair{b, a}}) {
         const glm::vec3 n = cell_point(std::get<1>(*in));
         const glm::vec3 centre = cell_point(std::get<0>(*in)) + glm::vec3(0.5f) + 0.51f * n;
@@ -106,11 +106,11 @@ void pass_portals(Game& game, const world::World& world) {
         if (m.y < 0.0f) exit.y -= 1.9f;
         const auto to = free_spot(world, exit);
         if (!to) return;
-        const float speed = std::max(glm::length(game.avatar.velocity), 2.0f);
+        const float speed = std::max(glm::length(game.player.velocity), 2.0f);
         const bool to_b = out == b;
         teleport_gadget(game, *to, to_b ? std::array{1.0f, 0.42f, 0.05f} : std::array{0.1f, 0.45f, 1.0f});
-        game.avatar.velocity = m * speed + glm::vec3(0.0f, wall ? 1.0f : 0.0f, 0.0f);
-        if (wall) game.avatar.yaw = std::atan2(m.x, -m.z);
+        game.player.velocity = m * speed + glm::vec3(0.0f, wall ? 1.0f : 0.0f, 0.0f);
+        if (wall) game.player.yaw = std::atan2(m.x, -m.z);
         push_sound_at(game.events, "gadget_portal_pass", *to + glm::vec3(0.0f, 1.0f, 0.0f), 0.7f, 1.0f);
         return;
     }
@@ -119,13 +119,13 @@ void pass_portals(Game& game, const world::World& world) {
 }  // namespace
 
 void teleport_gadget(Game& game, glm::vec3 to, std::array<float, 3> colour) {
-    const glm::vec3 from = game.avatar.position;
+    const glm::vec3 from = game.player.position;
     game.gadgets.teleport_rings.push_back({from, colour, 0.0f});
     game.gadgets.teleport_rings.push_back({to, colour, 0.0f});
     push_sound_at(game.events, "gadget_teleport", from + glm::vec3(0.0f, 1.0f, 0.0f), 0.75f, 1.0f);
     push_sound_at(game.events, "gadget_teleport", to + glm::vec3(0.0f, 1.0f, 0.0f), 0.75f, 1.1f);
-    game.avatar.position = to;
-    game.avatar.velocity.y = std::max(game.avatar.velocity.y, 0.0f);
+    game.player.position = to;
+    game.player.velocity.y = std::max(game.player.velocity.y, 0.0f);
     end_grapple(game);
     game.gadgets.pad_cooldown = std::max(game.gadgets.pad_cooldown, 1.0f);
 }
@@ -146,11 +146,11 @@ void advance_gadgets(Game& game, const world::World& world, bool use_held) {
 
     advance_grapple(game, world, use_held && held_item(game) == item::GrappleHook);
 
-    if (g.pad_cooldown == 0.0f && game.avatar.health > 0.0f && !pass_pads(game, world))
+    if (g.pad_cooldown == 0.0f && game.player.health > 0.0f && !pass_pads(game, world))
         pass_portals(game, world);
 
     charge_shield(game.hands);
-    fuel_jetpack(game.avatar);
+    fuel_jetpack(game.player, game.avatar);
     g.input_flag = 0;
 }
 

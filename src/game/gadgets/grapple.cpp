@@ -31,7 +31,7 @@ glm::vec3 beast_centre(const HostileCreature& beast) {
 }
 
 float rope_to(const Game& game, glm::vec3 point) {
-    return std::max(glm::length(point - (game.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f))), kShortestRope);
+    return std::max(glm::length(point - (game.player.position + glm::vec3(0.0f, 0.9f, 0.0f))), kShortestRope);
 }
 
 HostileCreature* find_beast(Game& game, uint64_t id) {
@@ -110,7 +110,7 @@ void hold_line(Game& game, const world::World& world, bool reel_held) {
         push_sound_at(game.events, "gadget_grapple_reel", hand_point(game), 0.4f, 1.0f);
     }
     if (g.state == 0) return;
-    glm::vec3 n{game.avatar.position.x - g.anchor.x, 0.0f, game.avatar.position.z - g.anchor.z};
+    glm::vec3 n{game.player.position.x - g.anchor.x, 0.0f, game.player.position.z - g.anchor.z};
     const float len = glm::length(n);
     n = len > 0.0f ? n / len : glm::vec3(0.0f);
     if (beast) {
@@ -123,7 +123,7 @@ void hold_line(Game& game, const world::World& world, bool reel_held) {
     } else if (creature && grapple_drags_creature(*creature)) {
         creature->push += 40.0f * n / 60.0f;
     }
-    if (glm::length(g.anchor - game.avatar.position) < 2.0f) end_grapple(game);
+    if (glm::length(g.anchor - game.player.position) < 2.0f) end_grapple(game);
 }
 
 }  // namespace

@@ -112,12 +112,12 @@ bool pack_has_hatchet(const Game& game) {
 }
 
 void equip_weapon_command(Game& game, Slot item) {
-    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return;
+    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
     const ArsenalWeapon* weapon = arsenal_weapon(item);
     if (!weapon && item != item::Hatchet && item != item::Warhammer && item != item::Spear &&
         item != item::Pickaxe && item != item::Shovel)
         return;
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         if (weapon && !weapon->recipe) {
             refuse(game, translate_key("chat.weapon.not_forgeable"));
             return;
@@ -186,7 +186,7 @@ bool craft(Game& game, Slot item) {
     const auto recipe = recipe_for(item);
     if (!recipe) return false;
     Pockets copy = pack_in_use(game);
-    if (game.avatar.mode != GameMode::Dreamer) {
+    if (game.player.mode != GameMode::Dreamer) {
         if (!station_met(recipe->station, copy.stations)) {
             const std::string_view key =
                 recipe->station == kWorkbenchStation ? "chat.craft.at_workbench" : "chat.craft.at_furnace";
@@ -249,7 +249,7 @@ void quick_craft(Game& game, Slot held) {
 
 bool craft_tutorial_hatchet(Game& game) {
     if (!game.items.axe_help || !game.items.axe_help->can_craft) return false;
-    const bool normal = game.avatar.mode == GameMode::Normal;
+    const bool normal = game.player.mode == GameMode::Normal;
     if (normal && pack_count(pack_in_use(game), item::Planks) < 2 && !craft(game, item::Planks)) return false;
     equip_weapon_command(game, item::Hatchet);
     if (normal && !pack_has_hatchet(game)) return false;
@@ -259,11 +259,11 @@ bool craft_tutorial_hatchet(Game& game) {
 }
 
 bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
-    if (game.avatar.crouched || !(game.avatar.health > 0.0f) || game.hands.paired_finish) return false;
+    if (game.player.crouched || !(game.player.health > 0.0f) || game.player.paired_finish) return false;
     if (world::block_at(world, {cell[0], cell[1], cell[2]}) != world::Block::Workbench) return false;
     if (std::none_of(game.items.workbenches.begin(), game.items.workbenches.end(),
                      [&](const Workbench& w) { return w.cell == cell; }))
-        game.items.workbenches.push_back({cell, game.avatar.body_yaw + std::numbers::pi_v<float>});
+        game.items.workbenches.push_back({cell, game.player.body_yaw + std::numbers::pi_v<float>});
     game.hands.mining.item = kEmptyCell;
     game.hands.mining_cooldown = 0.0f;
     const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);
@@ -283,7 +283,7 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
     }
     const auto cost = static_cast<uint16_t>(
         std::max(1.0f, std::ceil((1.0f - std::clamp(chosen->health, 0.0f, 1.0f)) * 4.0f)));
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         Pockets& p = pack_in_use(game);
         if (pack_count(p, item::Planks) < cost) {
             refuse(game, tr_args("chat.workbench.repair_cost", {{"cost", std::to_string(cost)}}));
@@ -302,12 +302,12 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
 }
 
 void update_stations(Game& game, const world::World& world) {
-    if (game.avatar.mode == GameMode::Dreamer) {
+    if (game.player.mode == GameMode::Dreamer) {
         game.items.pocket_sets.pockets[0].stations = 0xFF;
         game.items.pocket_sets.pockets[1].stations = 0xFF;
         return;
     }
-    const glm::vec3 ref = game.avatar.position + glm::vec3(0.0f, 0.5f, 0.0f);
+    const glm::vec3 ref = game.player.position + glm::vec3(0.0f, 0.5f, 0.0f);
     const auto near = [&](const std::array<int32_t, 3>& c, world::Block block) {
         const glm::vec3 d = glm::vec3(c[0] + 0.5f, c[1] + 0.5f, c[2] + 0.5f) - ref;
         return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= 4.5f &&

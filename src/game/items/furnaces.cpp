@@ -12,13 +12,13 @@
 namespace mf::game {
 
 bool use_furnace(Game& game, const world::World& world) {
-    const AimRecord& aim = game.hands.aim;
-    if (aim.target_kind != 2 || game.avatar.crouched) return false;
+    const AimRecord& aim = game.aim;
+    if (aim.target_kind != 2 || game.player.crouched) return false;
     if (world::block_at(world, {aim.cell[0], aim.cell[1], aim.cell[2]}) != world::Block::Furnace)
         return false;
     const bool on_foot = !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
                          !game.spacecraft.craft_piloted;
-    if (!(game.avatar.health > 0.0f) || !on_foot || game.hands.paired_finish) return false;
+    if (!(game.player.health > 0.0f) || !on_foot || game.player.paired_finish) return false;
     // A furnace block without a record (one the world was built with) gets a fresh one.
     if (!find_furnace(game.items.furnaces, aim.cell)) place_furnace_at(game, aim.cell);
     game.hands.use_target = -1;
@@ -38,8 +38,8 @@ void advance_furnaces(Game& game, const world::World& world) {
     if (items.furnace_open) {
         const auto& c = items.furnace_cell;
         const glm::vec3 centre(c[0] + 0.5f, c[1] + 0.5f, c[2] + 0.5f);
-        const bool near = glm::length(game.avatar.position - centre) <= 7.0f;
-        if (!near || !(game.avatar.health > 0.0f) || !find_furnace(items.furnaces, c)) {
+        const bool near = glm::length(game.player.position - centre) <= 7.0f;
+        if (!near || !(game.player.health > 0.0f) || !find_furnace(items.furnaces, c)) {
             items.furnace_open = 0;
             push_sound_at(game.events, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f),
                           0.55f, 1.0f);
@@ -50,7 +50,7 @@ void advance_furnaces(Game& game, const world::World& world) {
     std::vector<FurnaceCue> cues;
     std::erase_if(items.furnaces, [&](Furnace& f) { return !tick_furnaces(world, open, cues, f); });
     for (const FurnaceCue& cue : cues) {
-        const glm::vec3 d = cue.position - game.avatar.position;
+        const glm::vec3 d = cue.position - game.player.position;
         if (glm::dot(d, d) < 576.0f)
             push_sound_at(game.events, cue.name, cue.position, cue.volume, cue.pitch);
     }

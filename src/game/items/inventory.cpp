@@ -80,7 +80,7 @@ Quiet click(Game& game, const inv::ClickSlot& a) {
 
 Quiet take_from_library(Game& game, const inv::TakeFromLibrary& a) {
     const Quiet quiet = a.how == 0 || a.how == 1 || a.how == 4 ? Quiet::Silent : Quiet::Refused;
-    if (game.avatar.mode != GameMode::Dreamer || a.item >= kItemKinds) return quiet;
+    if (game.player.mode != GameMode::Dreamer || a.item >= kItemKinds) return quiet;
     Pockets& p = pack_in_use(game);
     const uint16_t limit = stack_limit(a.item);
     if (a.how == 1) {
@@ -111,7 +111,7 @@ void return_to_reserve(std::vector<Stack>& reserve, Stack s) {
 }
 
 Quiet take_from_reserve(Game& game, const inv::TakeFromReserve& a) {
-    if (game.avatar.mode != GameMode::Normal) return Quiet::Refused;
+    if (game.player.mode != GameMode::Normal) return Quiet::Refused;
     auto& reserve = game.items.pocket_sets.reserve;
     Pockets& p = game.items.pocket_sets.pockets[0];
     const auto entry =
@@ -298,7 +298,7 @@ void drop_cursor(Game& game, const inv::DropCursor& a) {
     p.cursor.amount -= count;
     if (p.cursor.amount == 0) p.cursor = {};
 
-    const float psi = game.avatar.yaw, theta = game.avatar.pitch;
+    const float psi = game.player.yaw, theta = game.player.pitch;
     float hx = std::sin(psi) * std::cos(theta), hz = -std::cos(psi) * std::cos(theta);
     const float len = std::sqrt(hx * hx + hz * hz);
     hx = len > 0.0f ? hx / len : 0.0f;
@@ -308,7 +308,7 @@ void drop_cursor(Game& game, const inv::DropCursor& a) {
                         -5.0f * std::cos(psi) * std::cos(theta));
     push_sound_at(game.events, "forage", pos, 0.45f, 0.9f);
     // Dreamer items come from nothing and go back to it: the thrown item is not built yet.
-    if (game.avatar.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return;
+    if (game.player.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return;
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
     float spin = std::fmod(3.3f * pos.z + 7.1f * pos.x, kTwoPi);
     if (spin < 0.0f) spin += kTwoPi;
@@ -334,7 +334,7 @@ void trash_all(Game& game) {
         p.at(i) = {};
     p.cursor = {};
     p.origin.reset();
-    if (game.avatar.mode == GameMode::Normal) game.items.pocket_sets.reserve.clear();
+    if (game.player.mode == GameMode::Normal) game.items.pocket_sets.reserve.clear();
     push_sound(game.events, "ui_trash_all");
     push_chat_line(game.events, translate_key("chat.inventory.emptied"));
 }
@@ -342,7 +342,7 @@ void trash_all(Game& game) {
 }  // namespace
 
 void apply_inventory_action(Game& game, const InventoryAction& action) {
-    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return;
+    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
     const Pockets before = pack_in_use(game);
     Quiet quiet = Quiet::Silent;
     switch (action.index()) {
@@ -380,12 +380,12 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
             trash_all(game);
             break;
         case 10:
-            sort_pack(game.items, game.avatar.mode, std::get<inv::SortBag>(action).order);
+            sort_pack(game.items, game.player.mode, std::get<inv::SortBag>(action).order);
             break;
     }
     Pockets& now = pack_in_use(game);
     if (now.cursor.empty()) now.origin.reset();
-    note_pack_gains(game.items, game.avatar.mode);
+    note_pack_gains(game.items, game.player.mode);
     if (now != before) {
         const size_t tag = action.index();
         if (tag == 4)

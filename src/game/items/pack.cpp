@@ -213,11 +213,11 @@ const Pockets& pack_in_use(const ItemsState& items, GameMode mode) {
 }
 
 Pockets& pack_in_use(Game& game) {
-    return pack_in_use(game.items, game.avatar.mode);
+    return pack_in_use(game.items, game.player.mode);
 }
 
 const Pockets& pack_in_use(const Game& game) {
-    return pack_in_use(game.items, game.avatar.mode);
+    return pack_in_use(game.items, game.player.mode);
 }
 
 Slot held_item(const Game& game) {
@@ -240,10 +240,10 @@ void track_held_item(Game& game) {
 
 void set_bar_slot(Game& game, Slot item, uint64_t h) {
     // A health that is not a number passes, as the comparison below is false for it.
-    if (item == kEmptyHand || item >= kItemKinds || h >= kBarSlots || game.avatar.health <= 0.0f ||
-        game.hands.paired_finish)
+    if (item == kEmptyHand || item >= kItemKinds || h >= kBarSlots || game.player.health <= 0.0f ||
+        game.player.paired_finish)
         return;
-    if (game.avatar.mode == GameMode::Dreamer) {
+    if (game.player.mode == GameMode::Dreamer) {
         game.items.pocket_sets.pockets[1].bar[h] = {item, 1};
     } else {
         Pockets& p = game.items.pocket_sets.pockets[0];
@@ -259,24 +259,24 @@ void set_bar_slot(Game& game, Slot item, uint64_t h) {
 }
 
 glm::vec3 hand_point(const Game& game) {
-    const float s = std::sin(game.avatar.body_yaw), c = std::cos(game.avatar.body_yaw);
-    return game.avatar.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
+    const float s = std::sin(game.player.body_yaw), c = std::cos(game.player.body_yaw);
+    return game.player.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
 }
 
 void set_game_mode(Game& game, GameMode mode) {
-    if (mode == game.avatar.mode || game.hands.paired_finish) return;
+    if (mode == game.player.mode || game.player.paired_finish) return;
     game.hands.mining.item = kEmptyCell;
     game.hands.mining_cooldown = 0.0f;
     close_furnace(game);
-    game.avatar.mode = mode;
-    if (game.avatar.flying) {
+    game.player.mode = mode;
+    if (game.player.flying) {
         push_sound_at(game.events, "flight_stop", hand_point(game), 0.58f, 1.0f);
-        game.avatar.velocity.y = std::min(game.avatar.velocity.y, 0.0f);
-        game.avatar.flying = 0;
+        game.player.velocity.y = std::min(game.player.velocity.y, 0.0f);
+        game.player.flying = 0;
     }
     if (mode == GameMode::Dreamer) {
-        game.avatar.health = 1.0f;
-        game.avatar.stamina = 1.0f;
+        game.player.health = 1.0f;
+        game.player.stamina = 1.0f;
         game.avatar.fallen.reset();
         game.avatar.fall_pose.clear();
     }

@@ -30,8 +30,8 @@ void hit_boat_hull(Game& game, uint64_t index, float, bool broke) {
 
 void board_boat(Game& game, uint64_t index) {
     game.ships.riding_boat = index;
-    game.avatar.velocity = glm::vec3(0.0f);
-    game.avatar.crouched = 0;
+    game.player.velocity = glm::vec3(0.0f);
+    game.player.crouched = 0;
     push_chat_line(game.events, translate_key("chat.boat.aboard"));
 }
 

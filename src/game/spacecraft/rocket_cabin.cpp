@@ -16,8 +16,8 @@ std::optional<RocketPick> pick_rocket(const Game& game, const world::World& worl
     if (rockets.empty()) return std::nullopt;
     const glm::vec3 eye = view_bob_offset(game);
     glm::vec3 o = eye, d;
-    if (game.avatar.camera_mode == 2) {
-        const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    if (game.player.camera_mode == 2) {
+        const float yaw = game.player.yaw, pitch = game.player.pitch;
         d = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     } else {
         const std::array<glm::vec3, 2> camera = hand_item_transform(game, world);
@@ -44,8 +44,8 @@ std::optional<RocketPick> pick_rocket(const Game& game, const world::World& worl
 }
 
 std::optional<uint64_t> rocket_cabin_of(const Game& game) {
-    if (game.avatar.flying) return std::nullopt;
-    const glm::vec3 feet = game.avatar.position;
+    if (game.player.flying) return std::nullopt;
+    const glm::vec3 feet = game.player.position;
     const std::vector<saved::Vessel>& rockets = game.spacecraft.rockets;
     for (size_t i = 0; i < rockets.size(); ++i) {
         const saved::Vessel& v = rockets[i];

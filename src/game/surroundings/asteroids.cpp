@@ -123,8 +123,8 @@ std::optional<InsideRock> inside_asteroid(const glm::vec3& p, float margin) {
 void touch_asteroid(Game& game, bool use_held) {
     AsteroidTarget& target = game.hands.asteroid;
     const glm::vec3 eye = view_bob_offset(game);
-    if (!use_held || !in_touch_band(game.avatar.position)) return clear_touch(target);
-    const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    if (!use_held || !in_touch_band(game.player.position)) return clear_touch(target);
+    const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 dir(std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
     const auto hit = sky::orbit_rock_ray(eye, dir, kTouchReach);
     if (!hit) return clear_touch(target);
@@ -141,7 +141,7 @@ void touch_asteroid(Game& game, bool use_held) {
         push_sound_at(game.events, "asteroid_touch", point, 0.35f, 1.15f);
         spawn_debris_burst(game.effects, point, rock.hash, rock_colour(rock.kind), 3);
     }
-    const float needed = game.avatar.mode == GameMode::Dreamer ? 0.3f : 1.1f;
+    const float needed = game.player.mode == GameMode::Dreamer ? 0.3f : 1.1f;
     if (target.progress < needed) return;
     target.progress = 0.0f;
     target.next_chip = 0.1f;
@@ -150,36 +150,40 @@ void touch_asteroid(Game& game, bool use_held) {
 
 void belt_and_near_bodies(Game& game) {
     AvatarState& a = game.avatar;
-    const float e = std::sqrt(a.position.x * a.position.x + a.position.z * a.position.z);
-    const float dy = std::abs(a.position.y - 12000.0f);
+    const float e = std::sqrt(game.player.position.x * game.player.position.x +
+                              game.player.position.z * game.player.position.z);
+    const float dy = std::abs(game.player.position.y - 12000.0f);
     // The nearest rock by its surface draws a player who is close to it.
-    if (e > 6600.0f && e < 11900.0f && dy < 850.0f && !a.flying) {
+    if (e > 6600.0f && e < 11900.0f && dy < 850.0f && !game.player.flying) {
         std::vector<sky::OrbitRock> near;
         // Every rock that can draw the player: up to 1.92 radii from its centre, radii up to 300.
-        sky::near_orbit_band(a.position, 300.0f, near);
+        sky::near_orbit_band(game.player.position, 300.0f, near);
         const sky::OrbitRock* best = nullptr;
         float best_gap = std::numeric_limits<float>::infinity();
         for (const sky::OrbitRock& rock : near) {
-            const float gap = glm::length(rock.center - a.position) - rock.radius;
+            const float gap = glm::length(rock.center - game.player.position) - rock.radius;
             if (gap < best_gap) best_gap = gap, best = &rock;
         }
         if (best) {
-            const glm::vec3 d = best->center - a.position;
+            const glm::vec3 d = best->center - game.player.position;
             const float dist = glm::length(d);
             if (dist > 0.0f && dist - 0.92f * best->radius < std::max(best->radius, 12.0f))
-                a.velocity += d / dist * 0.6f * std::min(best->radius / 140.0f + 0.35f, 2.6f) / 60.0f;
+                game.player.velocity +=
+                    d / dist * 0.6f * std::min(best->radius / 140.0f + 0.35f, 2.6f) / 60.0f;
         }
     }
     // A player inside a rock stands on its surface.
-    const float e2 = std::sqrt(a.position.x * a.position.x + a.position.z * a.position.z);
-    if (e2 > 6850.0f && e2 < 11650.0f && std::abs(a.position.y - 12000.0f) < 600.0f) {
-        if (const auto in = inside_asteroid(a.position, 0.9f)) {
-            a.position = in->surface;
+    const float e2 = std::sqrt(game.player.position.x * game.player.position.x +
+                               game.player.position.z * game.player.position.z);
+    if (e2 > 6850.0f && e2 < 11650.0f && std::abs(game.player.position.y - 12000.0f) < 600.0f) {
+        if (const auto in = inside_asteroid(game.player.position, 0.9f)) {
+            game.player.position = in->surface;
             const glm::vec3 n = glm::normalize(in->surface - in->centre);
-            const float vn = glm::dot(a.velocity, n);
-            if (vn < 0.0f) a.velocity -= n * vn;
+            const float vn = glm::dot(game.player.velocity, n);
+            if (vn < 0.0f) game.player.velocity -= n * vn;
             if (vn < -3.0f)
-                push_sound_at(game.events, "asteroid_touch", a.position, std::min(-vn / 12.0f, 1.0f), 1.0f);
+                push_sound_at(game.events, "asteroid_touch", game.player.position,
+                              std::min(-vn / 12.0f, 1.0f), 1.0f);
         }
         if (!(a.space_notices & 16u)) {
             a.space_notices |= 16u;
@@ -187,9 +191,9 @@ void belt_and_near_bodies(Game& game) {
         }
     }
     // The planets pull on a player high in the sky.
-    if (!a.flying && a.position.y > 1000.0f) {
-        if (const auto body = sky::near_body(a.position)) {
-            a.velocity += body->second * 0.15f / 60.0f;
+    if (!game.player.flying && game.player.position.y > 1000.0f) {
+        if (const auto body = sky::near_body(game.player.position)) {
+            game.player.velocity += body->second * 0.15f / 60.0f;
             if (body->first < 5 && !(a.space_notices & 32u)) {
                 a.space_notices |= 32u;
                 push_chat_line(game.events,

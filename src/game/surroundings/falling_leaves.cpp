@@ -45,7 +45,7 @@ std::vector<world::LeafEmitter> nearest_leaf_emitters(std::span<const world::Lea
 }
 
 void gather_leaf_emitters(Game& game, const world::World& world) {
-    const glm::vec3 feet = game.avatar.position;
+    const glm::vec3 feet = game.player.position;
     const std::array<float, 3> listener{feet.x, feet.y + 1.6f, feet.z};
 
     // The leafy crowns of the trees close by: one spot at each trunk's foot, as wide as its crown.

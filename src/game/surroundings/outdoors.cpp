@@ -81,7 +81,7 @@ void advance_lamp_sounds(Game& game, const world::World& world) {
     items.lamp_rescan -= kTick;
     if (items.lamp_rescan <= 0.0f) {
         items.lamp_rescan = 0.5f;
-        const glm::vec3 head = game.avatar.position + glm::vec3(0.0f, 1.5f, 0.0f);
+        const glm::vec3 head = game.player.position + glm::vec3(0.0f, 1.5f, 0.0f);
         const BlockPos hc{static_cast<int32_t>(std::floor(head.x)), static_cast<int32_t>(std::floor(head.y)),
                           static_cast<int32_t>(std::floor(head.z))};
         struct Found {
@@ -141,7 +141,7 @@ void advance_lamp_sounds(Game& game, const world::World& world) {
     if (items.torch_countdown <= 0.0f && held_item_of(game) == item::Torch) {
         const auto step = static_cast<uint32_t>(static_cast<int32_t>(std::floor(3.0f * t)));
         items.torch_countdown = 1.6f + 0.9f * lamp_unit((step * 73856093u) ^ 0x0ceb3beeu);
-        push_sound_at(game.events, "torch_crackle", game.avatar.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.4f,
+        push_sound_at(game.events, "torch_crackle", game.player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.4f,
                       1.04f);
     }
 }
@@ -149,10 +149,10 @@ void advance_lamp_sounds(Game& game, const world::World& world) {
 void advance_weather(Game& game, world::World& world) {
     const sky::WeatherSnapshot weather = sky::weather_snapshot();
     AvatarState& a = game.avatar;
-    const glm::vec3 chest = a.position + glm::vec3(0.0f, 1.7f, 0.0f);
+    const glm::vec3 chest = game.player.position + glm::vec3(0.0f, 1.7f, 0.0f);
     const BlockPos c{static_cast<int32_t>(std::floor(chest.x)), static_cast<int32_t>(std::floor(chest.y)),
                      static_cast<int32_t>(std::floor(chest.z))};
-    if (a.submerged) {
+    if (game.player.submerged) {
         a.body_wetness = 1.0f;
     } else if (weather.rain > 0.05f) {
         if (roofed(world, c, 64))
@@ -165,7 +165,7 @@ void advance_weather(Game& game, world::World& world) {
 
     const float factor = std::max(weather.cold, 0.25f * weather.storm);
     const float cold = std::max(0.0f, a.body_wetness - 0.45f) * factor;
-    if (cold > 0.02f && !a.submerged && a.mode == GameMode::Normal) {
+    if (cold > 0.02f && !game.player.submerged && game.player.mode == GameMode::Normal) {
         const float target = std::min(0.45f, 0.9f * cold);
         if (target > a.chill) a.chill = std::min(target, a.chill + 0.0008333334f);
         set_frost_intensity(std::clamp(a.chill, 0.0f, 1.0f));
@@ -187,7 +187,7 @@ void advance_weather(Game& game, world::World& world) {
             for (const world::PlacedLight& light : world::placed_lights(world)) {
                 if (light.kind != 1) continue;
                 const glm::vec3 centre(light.x + 0.5f, light.y + 0.5f, light.z + 0.5f);
-                if (!(glm::length(centre - a.position) <= 48.0f)) continue;
+                if (!(glm::length(centre - game.player.position) <= 48.0f)) continue;
                 const uint64_t s = wide(light.x) * 0x517cc1b727220a95ull ^ game.second_count * 0x9e3779b9ull ^
                                    wide(light.y) * 0xc4ceb9fe1a85ec53ull ^
                                    wide(light.z) * 0x9e3779b97f4a7c15ull;
@@ -214,9 +214,9 @@ void advance_weather(Game& game, world::World& world) {
     // Lightning: every strike published since the last tick is taken; one within 4.5 of the
     // chest hurts the more the nearer it fell.
     for (const glm::vec3& strike : sky::take_strikes()) {
-        const float d = glm::length(strike - (a.position + glm::vec3(0.0f, 1.0f, 0.0f)));
-        if (!(d <= 4.5f) || a.mode != GameMode::Normal || !(a.health > 0.0f)) continue;
-        hurt_player(game, std::max(0.1f, 0.45f * (1.0f - d / 4.5f)), a.velocity);
+        const float d = glm::length(strike - (game.player.position + glm::vec3(0.0f, 1.0f, 0.0f)));
+        if (!(d <= 4.5f) || game.player.mode != GameMode::Normal || !(game.player.health > 0.0f)) continue;
+        hurt_player(game, std::max(0.1f, 0.45f * (1.0f - d / 4.5f)), game.player.velocity);
         push_chat_line(game.events, translate_key("chat.weather.struck"));
     }
 }

@@ -38,8 +38,8 @@ float smooth01(float s) {
 
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
     PlayerReadout r;
-    const glm::vec3 p = game.avatar.position;
-    const glm::vec3 v = game.avatar.velocity;
+    const glm::vec3 p = game.player.position;
+    const glm::vec3 v = game.player.velocity;
     const bool on_moon = kind == world::WorldKind::Moon;
     const bool on_planet = world::is_planet(kind);
     const auto planet = static_cast<uint8_t>(kind);  // 0–7 on a planet
@@ -70,7 +70,7 @@ PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
     r.above_moon = d > 0.0f && !away ? d : 0.0f;
 
     const auto& rockets = game.spacecraft.rockets;
-    r.piloting = game.spacecraft.rocket.has_value() && game.avatar.mode == GameMode::Normal;
+    r.piloting = game.spacecraft.rocket.has_value() && game.player.mode == GameMode::Normal;
     if (r.piloting) {
         const uint64_t i = *game.spacecraft.rocket;
         if (i < rockets.size()) {

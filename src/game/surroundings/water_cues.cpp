@@ -44,7 +44,7 @@ void water_cues(Game& game, const world::World& world) {
         c.water.events.clear();
     }
     for (const Pending& p : events) {
-        const glm::vec3 d = p.event.position - game.avatar.position;
+        const glm::vec3 d = p.event.position - game.player.position;
         const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
         const float pitch = std::min(1.35f, std::max(0.75f, 1.3f - 0.22f * p.size));
         const char* cue = nullptr;

@@ -35,9 +35,9 @@ float bow_pitch(float t) {
 void loose_arrow(Game& game, Slot held, float v) {
     WeaponsState& w = game.weapons;
     const ArsenalWeapon* arsenal = arsenal_weapon(held);
-    if (game.avatar.mode == GameMode::Normal && !pack_take_one(pack_in_use(game), item::Arrow)) return;
+    if (game.player.mode == GameMode::Normal && !pack_take_one(pack_in_use(game), item::Arrow)) return;
     const float P = arsenal && arsenal->power ? *arsenal->power : 1.0f;
-    const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     ShotArrow arrow;
     arrow.position = eye_position(game) + 0.45f * f + glm::vec3(0.0f, -0.06f, 0.0f);
@@ -77,12 +77,12 @@ bool update_bow(Game& game, bool right_held) {
     const bool energy = (held >= kFirstEnergy && held <= kLastEnergy) || held == item::GrappleHook ||
                         held == item::Teleporter || held == item::Scanner || held == item::MagnetGun ||
                         held == item::PortalGun;
-    w.energy_raise += ((energy && game.avatar.health > 0.0f ? 1.0f : 0.0f) - w.energy_raise) * 0.2f;
+    w.energy_raise += ((energy && game.player.health > 0.0f ? 1.0f : 0.0f) - w.energy_raise) * 0.2f;
     if (!is_bow(held)) {
         w.bow_drawing = 0;
         return false;
     }
-    const bool dreamer = game.avatar.mode == GameMode::Dreamer;
+    const bool dreamer = game.player.mode == GameMode::Dreamer;
     if (!w.bow_drawing) {
         if (!right_held) return true;
         if (!dreamer && pack_count(pack_in_use(game), item::Arrow) == 0) {
@@ -123,7 +123,7 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
         const glm::vec3 probe =
             speed > 0.0f && std::isfinite(speed) ? a.position + 0.05f * a.velocity / speed : a.position;
         if (!world::is_solid(block_under(world, probe)) && !world::is_solid(block_under(world, a.position))) {
-            if (game.avatar.mode == GameMode::Normal) {
+            if (game.player.mode == GameMode::Normal) {
                 LooseBlock piece;
                 piece.position = a.position;
                 piece.velocity = 0.6f;
@@ -137,8 +137,8 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
             }
             return false;
         }
-        if (game.avatar.health > 0.0f && a.age > 0.6f && game.avatar.mode == GameMode::Normal &&
-            glm::length(a.position - (game.avatar.position + glm::vec3(0.0f, 0.6f, 0.0f))) < 1.55f) {
+        if (game.player.health > 0.0f && a.age > 0.6f && game.player.mode == GameMode::Normal &&
+            glm::length(a.position - (game.player.position + glm::vec3(0.0f, 0.6f, 0.0f))) < 1.55f) {
             if (add_to_pack(pack_in_use(game), item::Arrow, 1, 0, kPackSlots) != 0) return true;
             push_sound_at(game.events, "pickup", a.position, 0.5f, 1.15f);
             return false;

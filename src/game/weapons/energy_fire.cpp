@@ -120,7 +120,7 @@ std::optional<ShotTarget> nearest_in_cone(std::optional<ShotTarget> best, const 
 
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
     const glm::vec3 eye = view_bob_offset(game);
-    const float y = game.avatar.yaw, p = game.avatar.pitch;
+    const float y = game.player.yaw, p = game.player.pitch;
     const glm::vec3 aim{std::cos(p) * std::sin(y), std::sin(p), -std::cos(p) * std::cos(y)};
     const glm::vec3 muzzle = energy_muzzle_point(game);
     const float range = weapon.range;
@@ -229,7 +229,7 @@ void energy_scorch(Game& game, std::array<int32_t, 3> cell, std::array<int32_t, 
 bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
     WeaponsState& w = game.weapons;
     const Slot held = held_item(game);
-    const bool alive = game.avatar.health > 0.0f && !game.hands.paired_finish;
+    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         w.energy_weapon.tag = 0;
         w.energy_aiming = 0;

@@ -44,7 +44,7 @@ void haze_puffs(Game& game) {
     const float chance = std::min((g.gun_haze - 0.6f) * 0.1f, 0.3f);
     if (!(chance > std::fabs(effect_signed(s)))) return;
     const float x = effect_signed(s), z = effect_signed(s), up = std::fabs(effect_signed(s));
-    const glm::vec3 at = game.avatar.position + glm::vec3(0.4f * x, 1.1f + 0.4f * up, 0.4f * z);
+    const glm::vec3 at = game.player.position + glm::vec3(0.4f * x, 1.1f + 0.4f * up, 0.4f * z);
     emit_shot_effect(s, at, {0.0f, 0.1f, 0.0f}, 0.05f, glm::vec3(0.7f), 0.15f * std::min(g.gun_haze, 1.0f),
                      2.5f);
 }

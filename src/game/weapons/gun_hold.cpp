@@ -127,12 +127,12 @@ std::array<glm::vec3, 2> shoulder_points(const GunSpec& gun, const glm::mat4& bo
 }
 
 glm::mat4 game_body_frame(const Game& game) {
-    return models::body_frame(player_motion_of(game.avatar, game.clock),
+    return models::body_frame(player_motion_of(game.player, game.avatar, game.clock),
                               posture_state_of(game.avatar, game.clock));
 }
 
 glm::vec3 model_view_direction(const Game& game) {
-    return glm::vec3(rot_y(game.avatar.body_yaw) * glm::vec4(look_direction(game), 0.0f));
+    return glm::vec3(rot_y(game.player.body_yaw) * glm::vec4(look_direction(game), 0.0f));
 }
 
 glm::mat4 gun_aim_frame(const Game& game, const glm::mat4& body) {
@@ -180,21 +180,21 @@ glm::mat4 gun_view_pose(const Game& game, const GunSpec& gun, bool first_person)
 }
 
 glm::mat4 held_gun_pose(const Game& game, const GunSpec& gun) {
-    if (game.avatar.camera_mode != 0) {
-        const glm::mat4 B = rot_y(-game.avatar.body_yaw) * glm::mat4(1.0f);
-        const glm::mat4 placed = glm::translate(glm::mat4(1.0f), game.avatar.position) * B;
+    if (game.player.camera_mode != 0) {
+        const glm::mat4 B = rot_y(-game.player.body_yaw) * glm::mat4(1.0f);
+        const glm::mat4 placed = glm::translate(glm::mat4(1.0f), game.player.position) * B;
         glm::mat4 M = placed * hand_pose(game, gun, game_body_frame(game));
         if (gun.hold == GunHold::Pistol)
             for (int i = 0; i < 3; ++i)
                 M[i] *= 1.4f;
         return M;
     }
-    const glm::mat4 R = rot_y(-game.avatar.yaw) * rot_x(game.avatar.pitch);
+    const glm::mat4 R = rot_y(-game.player.yaw) * rot_x(game.player.pitch);
     const float v = game.avatar.speed;
     const float extra = 7.0f * std::min(1.0f, std::max(0.0f, (v - 4.3f) / 8.5f)) +
                         14.0f * std::sqrt(std::min(1.0f, std::max(0.0f, (v - 13.0f) / 187.0f)));
     float fov = extra * 3.14159265f / 180.0f + 1.1868238f;
-    if (gun_spec(held_item(game)) && game.avatar.health > 0.0f && !game.hands.paired_finish)
+    if (gun_spec(held_item(game)) && game.player.health > 0.0f && !game.player.paired_finish)
         fov /= 1.0f + smoothstep(game.hands.gun_aim) * (std::max(gun.zoom, 1.0f) - 1.0f);
     const float k = std::clamp(std::tan(fov / 2.0f) / 0.46630767f, 0.5f, 2.0f);
     const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(view_bob_offset(game), 1.0f));

@@ -102,11 +102,11 @@ void handle_blast(Game& game, world::World& world, const ShotBlast& blast) {
         hurt_creature(game, i, clamp_damage((1.0f - dist / (1.5f * R)) * gun.damage));
         g.hit_marker = 0.22f;
     }
-    if (game.avatar.mode == GameMode::Normal) {
-        const float dist = glm::length(game.avatar.position + glm::vec3(0.0f, 0.9f, 0.0f) - B);
+    if (game.player.mode == GameMode::Normal) {
+        const float dist = glm::length(game.player.position + glm::vec3(0.0f, 0.9f, 0.0f) - B);
         if (dist < R)
             hurt_player(game, std::min(gun.damage / 40.0f, 1.5f) * (1.0f - dist / R) * 0.45f,
-                        game.avatar.velocity);
+                        game.player.velocity);
     }
     if (gun.blast >= 1.4f) {
         const float k = 0.62f * R;

@@ -43,7 +43,7 @@ float gun_cue_pitch(float pitch) {
 }
 
 glm::vec3 view_forward(const Game& game) {
-    const float y = game.avatar.yaw, p = game.avatar.pitch;
+    const float y = game.player.yaw, p = game.player.pitch;
     return {std::sin(y) * std::cos(p), std::sin(p), -std::cos(y) * std::cos(p)};
 }
 
@@ -90,7 +90,7 @@ void reset_gun(Game& game) {
 GunRounds& rounds_entry(Game& game, const GunSpec& gun) {
     const auto item = static_cast<uint16_t>(142 + gun.index);
     auto [it, fresh] = game.weapons.gun.rounds.try_emplace(item);
-    if (fresh) it->second.rounds = game.avatar.mode == GameMode::Dreamer ? gun.magazine : 0;
+    if (fresh) it->second.rounds = game.player.mode == GameMode::Dreamer ? gun.magazine : 0;
     return it->second;
 }
 
@@ -112,9 +112,9 @@ void update_spread(Game& game, const GunSpec& gun, float s) {
     GunState& g = game.weapons.gun;
     const AvatarState& a = game.avatar;
     g.bloom = std::max(0.0f, g.bloom - (3.0f * g.bloom + 2.5f) / 60.0f);
-    g.unsupported_time = a.grounded || a.on_deck ? 0.0f : g.unsupported_time + kGunDt;
-    const float target_factor = g.unsupported_time > 0.15f ? 2.0f : a.crouched ? 0.7f : 1.0f;
-    const float speed = std::hypot(a.velocity.x, a.velocity.z);
+    g.unsupported_time = game.player.grounded || a.on_deck ? 0.0f : g.unsupported_time + kGunDt;
+    const float target_factor = g.unsupported_time > 0.15f ? 2.0f : game.player.crouched ? 0.7f : 1.0f;
+    const float speed = std::hypot(game.player.velocity.x, game.player.velocity.z);
     if (!g.spread_started) {
         g.smoothed_speed = speed;
         g.move_factor = target_factor;
@@ -158,7 +158,7 @@ void play_reload_step(Game& game, const GunSpec& gun, const ReloadEvent& e, uint
         push_sound_at(game.events, e.name, held_muzzle_point(game, gun), 0.62f, gun_cue_pitch(e.pitch));
     } else if (e.action == ReloadAction::MagazineOut) {
         reload_drop(game.weapons.gun_effects.list, gun, r.rounds, held_gun_pose(game, gun),
-                    game.avatar.velocity);
+                    game.player.velocity);
     }
 }
 
@@ -216,7 +216,7 @@ void apply_recoil(Game& game) {
     GunState& g = game.weapons.gun;
     g.string_time += kGunDt;
     g.kick = std::max(0.0f, g.kick - 0.15f);
-    float* angles[2] = {&game.avatar.pitch, &game.avatar.yaw};
+    float* angles[2] = {&game.player.pitch, &game.player.yaw};
     for (size_t i = 0; i < 2; ++i) {
         const float d = g.recoil_pending[i] / 3.0f;
         g.recoil_pending[i] -= d;
@@ -229,10 +229,10 @@ void apply_recoil(Game& game) {
             if (std::fabs(g.recoil_applied[i]) < 0.0001f) g.recoil_applied[i] = 0.0f;
         }
     }
-    game.avatar.pitch = std::clamp(game.avatar.pitch, -1.43f, 1.4f);
+    game.player.pitch = std::clamp(game.player.pitch, -1.43f, 1.4f);
     constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
-    game.avatar.yaw = std::fmod(game.avatar.yaw, kTurn);
-    if (game.avatar.yaw < 0.0f) game.avatar.yaw += kTurn;
+    game.player.yaw = std::fmod(game.player.yaw, kTurn);
+    if (game.player.yaw < 0.0f) game.player.yaw += kTurn;
 }
 
 // The echo of the report, by the surroundings, at most every 0.2 s.
@@ -306,7 +306,7 @@ models::GunGeometry gun_geometry(const GunSpec& gun) {
 }
 
 const GunSpec* held_gun(const Game& game) {
-    if (!(game.avatar.health > 0.0f) || game.hands.paired_finish) return nullptr;
+    if (!(game.player.health > 0.0f) || game.player.paired_finish) return nullptr;
     return gun_spec(held_item(game));
 }
 
@@ -319,9 +319,9 @@ float gun_zoom_scale(const Game& game) {
 glm::vec3 eye_position(const Game& game) {
     const AvatarState& a = game.avatar;
     float bob = std::sin(4.0f * std::numbers::pi_v<float> * a.gait_phase) * 0.023f * a.gait_weight *
-                (a.grounded ? 1.0f : 0.0f);
+                (game.player.grounded ? 1.0f : 0.0f);
     const Slot held = held_item(game);
-    if (gun_spec(held) && a.health > 0.0f && !game.hands.paired_finish)
+    if (gun_spec(held) && game.player.health > 0.0f && !game.player.paired_finish)
         bob *= 0.3f * (1.0f - aim_smoothstep(game.hands.gun_aim));
     else if (held >= kFirstEnergy && held < kFirstGadget)
         bob *= 0.3f * (1.0f - game.weapons.energy_aim);
@@ -334,7 +334,7 @@ glm::vec3 eye_position(const Game& game) {
         const float depth = h > 1.5f ? 0.19f : 0.07f;
         dip = std::sin(std::min(a.climb->time / duration, 1.0f) * std::numbers::pi_v<float>) * depth;
     }
-    return a.position + glm::vec3(0.0f, a.eye_height + bob - dip, 0.0f);
+    return game.player.position + glm::vec3(0.0f, game.player.eye_height + bob - dip, 0.0f);
 }
 
 glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
@@ -356,14 +356,14 @@ glm::vec3 energy_muzzle_offset(Slot item) {
 glm::vec3 energy_muzzle_point(const Game& game) {
     const AvatarState& a = game.avatar;
     const glm::vec3 m = energy_muzzle_offset(held_item(game));
-    const float yaw = a.yaw, pitch = a.pitch;
+    const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
-    if (a.camera_mode != 0) {
+    if (game.player.camera_mode != 0) {
         const float flat = std::sqrt(f.z * f.z + f.x * f.x);
         // Looking straight up or down (to within the float rounding of a quarter turn) the right
         // side is +x.
         const glm::vec3 r = flat > 1e-6f ? glm::vec3(-f.z, 0.0f, f.x) / flat : glm::vec3(1.0f, 0.0f, 0.0f);
-        return a.position + glm::vec3(0.0f, 1.38f + m.y, 0.0f) + 0.2f * r + (0.62f - m.z) * f;
+        return game.player.position + glm::vec3(0.0f, 1.38f + m.y, 0.0f) + 0.2f * r + (0.62f - m.z) * f;
     }
     const WeaponsState& w = game.weapons;
     const float k = models::view_model_scale(models::view_model_half_fov(a.speed, 1.0f), 0.8f);
@@ -384,7 +384,7 @@ Slot gun_ammo_item(const GunSpec& gun) {
 }
 
 std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun) {
-    if (game.avatar.mode == GameMode::Dreamer) return std::nullopt;
+    if (game.player.mode == GameMode::Dreamer) return std::nullopt;
     const Slot ammo = gun_ammo_item(gun);
     if (ammo == kEmptyHand) return 0;
     return pack_count(pack_in_use(game), ammo);
@@ -402,7 +402,7 @@ uint16_t gun_capacity(const GunSpec& gun, uint16_t rounds) {
 std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
     const GunSpec* gun = gun_spec(item);
     if (!gun) return {translate_key("chat.gun.not_firearm"), true};
-    if (game.avatar.mode == GameMode::Normal) {
+    if (game.player.mode == GameMode::Normal) {
         Pockets& pack = game.items.pocket_sets.pockets[0];
         Pockets with_gun = pack;
         if (add_to_pack(with_gun, item, 1, 0, kPackSlots) != 0)
@@ -484,7 +484,7 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
     if (g.shots.size() > kMaxShots) g.shots.erase(g.shots.begin(), g.shots.end() - kMaxShots);
     const glm::mat4 pose = held_gun_pose(game, gun);
     const glm::vec3 barrel = unit_or(-glm::vec3(pose[2]), f);
-    shot_effects(game, gun, muzzle, barrel, game.avatar.velocity);
+    shot_effects(game, gun, muzzle, barrel, game.player.velocity);
     GunEffects& fx = game.weapons.gun_effects;
     fx.barrel_heat = std::min(fx.barrel_heat + kBarrelHeatPerShot, kBarrelHeatMax);
     if (mode == FireMode::Pump || mode == FireMode::Bolt || mode == FireMode::Lever) {
@@ -497,7 +497,7 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
                                                                  : 0.126f,
                                         1.0f});
     } else if (gun.magazine > 1 || gun.shell == "cap") {
-        eject_casing(fx.list, gun, pose, game.avatar.velocity);
+        eject_casing(fx.list, gun, pose, game.player.velocity);
     }
     const uint32_t uk = static_cast<uint32_t>(base::splitmix64((seed ^ 0x55ull) + 0x9E3779B97F4A7C15ull));
     const float u = unit_from_bits(uk >> 20);
@@ -543,13 +543,14 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         g.gun_item = item;
         push_sound_at(game.events, "gun_equip", hand_point(game), 0.5f, 1.0f);
     }
-    const bool dreamer = game.avatar.mode == GameMode::Dreamer;
+    const bool dreamer = game.player.mode == GameMode::Dreamer;
     const bool aim_held = in.attack_held != 0, trigger_held = in.use_held != 0,
                trigger_pressed = in.use_key != 0;
     // 3. Aim.
     const AvatarState& a = game.avatar;
-    const bool fast = a.grounded && std::hypot(a.velocity.x, a.velocity.z) > 6.5f;
-    const bool allowed = !a.submerged && !(a.swim_weight > 0.5f) && !fast && !g.reload;
+    const bool fast =
+        game.player.grounded && std::hypot(game.player.velocity.x, game.player.velocity.z) > 6.5f;
+    const bool allowed = !game.player.submerged && !(a.swim_weight > 0.5f) && !fast && !g.reload;
     g.aiming = aim_held && allowed;
     const float T = aim_time(gun);
     game.hands.gun_aim = g.aiming ? std::min(1.0f, game.hands.gun_aim + kGunDt / T)
@@ -565,11 +566,11 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         g.eject_delay -= kGunDt;
         if (g.eject_delay <= 0.0f) {
             g.eject_pending = false;
-            eject_casing(game.weapons.gun_effects.list, gun, held_gun_pose(game, gun), game.avatar.velocity);
+            eject_casing(game.weapons.gun_effects.list, gun, held_gun_pose(game, gun), game.player.velocity);
         }
     }
     // 9. Pending sounds.
-    const glm::vec3 ear = game.avatar.position + glm::vec3(0.0f, 1.3f, 0.0f);
+    const glm::vec3 ear = game.player.position + glm::vec3(0.0f, 1.3f, 0.0f);
     std::erase_if(g.pending_sounds, [&](PendingGunSound& p) {
         p.delay -= kGunDt;
         if (p.delay > 0.0f) return false;

@@ -59,7 +59,7 @@ std::string_view swing_sound(Slot item, uint8_t kind) {
 }
 
 glm::vec3 strike_origin(const Game& game) {
-    glm::vec3 p = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    glm::vec3 p = game.player.position + glm::vec3(0.0f, 0.88f, 0.0f);
     if (game.avatar.quicksand.state != 2) p.y = std::max(p.y, game.avatar.quicksand.anchor.y + 0.45f);
     return p;
 }
@@ -147,7 +147,7 @@ void strike_creatures(Game& game, const world::World& world, const MeleeSwing& s
         const SpeciesRecord& sp = species_of(c.kind);
         const glm::vec3 centre = creature_centre(c);
         const glm::vec3 d = centre - from;
-        const float h = std::hypot(centre.x - game.avatar.position.x, centre.z - game.avatar.position.z);
+        const float h = std::hypot(centre.x - game.player.position.x, centre.z - game.player.position.z);
         const float radius = sp.half * c.size;
         if (h > s.reach + radius || std::fabs(d.y) > sp.height * 0.3f + 1.22f) continue;
         if (h > radius + 0.3f && glm::dot(flat_unit(d.x, d.z), facing) < row.arc) continue;
@@ -181,7 +181,7 @@ void strike_remains(Game& game, const world::World& world, const MeleeSwing& swi
     const float stagger = weapon_terms(item).stagger;
     const bool cuts = can_sever_with(item, swing.kind);
     const bool breaks = cuts || item == item::Warhammer;
-    const glm::vec3 from = game.avatar.position + glm::vec3(0.0f, 0.88f, 0.0f);
+    const glm::vec3 from = game.player.position + glm::vec3(0.0f, 0.88f, 0.0f);
     const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
     const auto tick = static_cast<uint64_t>(game.clock * 60.0f);
     std::vector<Body>& bodies = game.creatures.remains.bodies;
@@ -190,7 +190,7 @@ void strike_remains(Game& game, const world::World& world, const MeleeSwing& swi
     if (!hit.empty()) out.hit = true;
     std::vector<Body> cut_off;
     const glm::vec3 eye = view_bob_offset(game);
-    const float yaw = game.avatar.yaw, pitch = game.avatar.pitch;
+    const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 look{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     for (const size_t i : hit) {
         Body& body = bodies[i];
@@ -240,7 +240,7 @@ void strike_remains(Game& game, const world::World& world, const MeleeSwing& swi
     }
     // New parts join the list after the loop, so the indices of the bodies hit stay put.
     for (Body& part : cut_off)
-        add_remains(game.creatures.remains, std::move(part), game.avatar.position);
+        add_remains(game.creatures.remains, std::move(part), game.player.position);
 }
 
 }  // namespace
@@ -317,9 +317,9 @@ void melee_step(Game& game, const world::World& world) {
         u = swing.time + step * weapon_terms(item).speed;
         const float ts = row.strike - std::min(0.1f, std::max(0.055f, 0.4f * row.strike));
         if (swing.time < ts && ts <= u) {
-            const float b = game.avatar.body_yaw;
+            const float b = game.player.body_yaw;
             const glm::vec3 at =
-                game.avatar.position + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
+                game.player.position + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
                                                  -0.31f * std::cos(b) + 0.23f * std::sin(b));
             push_sound_at(game.events, swing_sound(item, swing.kind), at,
                           swing.kind == kOverhead ? 0.89f : 0.71f, 1.0f);
@@ -328,23 +328,23 @@ void melee_step(Game& game, const world::World& world) {
             if (!swing.hit) {
                 hands.strike_flag = 1;
                 swing.hit = 1;
-                if (!hands.paired_finish) {
-                    const Strike s = strike_numbers(item, swing.kind, game.avatar.stamina);
+                if (!game.player.paired_finish) {
+                    const Strike s = strike_numbers(item, swing.kind, game.player.stamina);
                     StrikeResult r;
                     strike_beasts(game, world, swing, s, r);
                     strike_creatures(game, world, swing, s, r);
                     strike_remains(game, world, swing, s, r);
                     if (r.hit) swing.hold = swing.kind == kOverhead ? 0.09f : 0.055f;
                     if (r.opened) {
-                        game.avatar.velocity = glm::vec3(0.0f);
+                        game.player.velocity = glm::vec3(0.0f);
                         hands.use_target = -1;
                         hands.use_progress = 0;
                         hands.prop_hit.active = 0;
-                        hands.paired_finish = choose_finish_side(
-                            world, *r.opened, game.avatar.position + glm::vec3(0.0f, 1.26f, 0.0f));
+                        game.player.paired_finish = choose_finish_side(
+                            world, *r.opened, game.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
                     }
                 }
-                if (hands.paired_finish) {
+                if (game.player.paired_finish) {
                     hands.melee_swing = MeleeSwing{};
                     hands.queued_swing = 255;
                     return;

@@ -47,10 +47,10 @@ float zoomed_fov(const Game& game, float base) {
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
     const PlayerView view = player_view(game, world);
     Camera cam{view.eye, view.target, zoomed_fov(game, base_fov)};
-    const auto& finish = game.hands.paired_finish;
-    if (!finish || game.avatar.fallen || !(game.avatar.health > 0.0f)) return cam;
-    const FinishCamera wanted = finish_camera(*finish, game.avatar.position);
-    const glm::vec3 o = game.avatar.position + glm::vec3(0.0f, 1.26f, 0.0f);
+    const auto& finish = game.player.paired_finish;
+    if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
+    const FinishCamera wanted = finish_camera(*finish, game.player.position);
+    const glm::vec3 o = game.player.position + glm::vec3(0.0f, 1.26f, 0.0f);
     const glm::vec3 c = approach_point(world, o, wanted.eye);
     // Too little room beside the pair: the finish stays in the player's own eyes.
     if (glm::dot(c - o, c - o) < 0.6889f) return cam;
