@@ -1,36 +1,13 @@
 #include "app/i18n.h"
 
+#include <embedded/lang_documents.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
 #include "base/json.h"
 #include "platform/locale.h"
-
-#ifdef MF_LANG_EN
-#include <embedded/lang_en.h>
-#endif
-#ifdef MF_LANG_FR
-#include <embedded/lang_fr.h>
-#endif
-#ifdef MF_LANG_ES
-#include <embedded/lang_es.h>
-#endif
-#ifdef MF_LANG_DE
-#include <embedded/lang_de.h>
-#endif
-#ifdef MF_LANG_IT
-#include <embedded/lang_it.h>
-#endif
-#ifdef MF_LANG_PT
-#include <embedded/lang_pt.h>
-#endif
-#ifdef MF_LANG_PL
-#include <embedded/lang_pl.h>
-#endif
-#ifdef MF_LANG_NL
-#include <embedded/lang_nl.h>
-#endif
 
 namespace mf::app {
 namespace {
@@ -57,42 +34,6 @@ std::optional<std::string> getenv_lookup(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     if (!value) return std::nullopt;
     return std::string(value);
-}
-
-// The shipped tables, in the fixed order of each language's documents.
-struct EmbeddedDocument {
-    std::string_view code;
-    std::span<const std::byte> (*bytes)();
-};
-
-const std::vector<EmbeddedDocument>& embedded_documents() {
-    static const std::vector<EmbeddedDocument> docs{
-#ifdef MF_LANG_EN
-        {"en", &mf::embedded::lang_en},
-#endif
-#ifdef MF_LANG_FR
-        {"fr", &mf::embedded::lang_fr},
-#endif
-#ifdef MF_LANG_ES
-        {"es", &mf::embedded::lang_es},
-#endif
-#ifdef MF_LANG_DE
-        {"de", &mf::embedded::lang_de},
-#endif
-#ifdef MF_LANG_IT
-        {"it", &mf::embedded::lang_it},
-#endif
-#ifdef MF_LANG_PT
-        {"pt", &mf::embedded::lang_pt},
-#endif
-#ifdef MF_LANG_PL
-        {"pl", &mf::embedded::lang_pl},
-#endif
-#ifdef MF_LANG_NL
-        {"nl", &mf::embedded::lang_nl},
-#endif
-    };
-    return docs;
 }
 
 // A document that is not wholly an object of texts gives nothing at all.
@@ -149,7 +90,7 @@ void set_language(std::string_view code) {
 
 std::vector<std::string_view> language_documents(std::string_view code) {
     std::vector<std::string_view> docs;
-    for (const EmbeddedDocument& doc : embedded_documents()) {
+    for (const embedded::LanguageDocument& doc : embedded::kLanguageDocuments) {
         if (doc.code == code) docs.push_back(as_text(doc.bytes()));
     }
     return docs;
@@ -225,12 +166,17 @@ std::string tr_args(std::string_view key, std::span<const TrArg> args) {
 }
 
 std::string_view plural_category(std::string_view lang, std::uint64_t n) {
-    // French counts 0 and 1 as singular; Polish has a "few" form for 2–4 (not 12–14).
-    if (lang == "fr") return n <= 1 ? "one" : "other";
-    if (lang == "pl") {
-        if (n == 1) return "one";
-        const std::uint64_t ten = n % 10, hundred = n % 100;
-        return ten >= 2 && ten <= 4 && !(hundred >= 12 && hundred <= 14) ? "few" : "other";
+    const save::LanguageRow* row = save::language_row(lang);
+    switch (row ? row->plural : save::PluralRule::OneOnly) {
+        case save::PluralRule::ZeroAndOne:
+            return n <= 1 ? "one" : "other";
+        case save::PluralRule::Slavic: {
+            if (n == 1) return "one";
+            const std::uint64_t ten = n % 10, hundred = n % 100;
+            return ten >= 2 && ten <= 4 && !(hundred >= 12 && hundred <= 14) ? "few" : "other";
+        }
+        case save::PluralRule::OneOnly:
+            break;
     }
     return n == 1 ? "one" : "other";
 }

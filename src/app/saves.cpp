@@ -10,6 +10,7 @@
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"
+#include "world/core/detail_level.h"
 #include "world/relief/extreme_relief.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/world.h"
@@ -64,14 +65,14 @@ void load_settings_at_start(App& app) {
     st->written = st->settings;
     st->view = save::view_range(st->settings);
     set_language(st->settings.language);
-    world::set_detail_factor(save::detail_factor(st->settings.detail_distance));
+    world::set_detail_factor(world::detail_factor_of(st->settings.detail_distance));
     base::log("Settings: {}", base::json::to_compact(st->settings));
     app.saves = std::move(st);
 }
 
 world::ViewRange view_range_setting(const App& app) {
     const SaveState* st = app.saves.get();
-    return st ? st->view : world::view_range_of(5);
+    return st ? st->view : world::ViewRange{};
 }
 
 save::Settings* settings_record(App& app) {
@@ -80,7 +81,7 @@ save::Settings* settings_record(App& app) {
 }
 
 void apply_view_distance(App& app, int32_t radius) {
-    const int32_t r = std::clamp(radius, 1, 24);
+    const int32_t r = world::clamp_view_radius(radius);
     if (SaveState* st = app.saves.get()) st->view = world::view_range_of(r);
     if (app.world && app.world->world.view_radius() != r) {
         app.world->world.set_view_radius(r);
@@ -89,7 +90,7 @@ void apply_view_distance(App& app, int32_t radius) {
 }
 
 void apply_detail(App&, uint8_t index) {
-    world::set_detail_factor(save::detail_factor(std::min<uint8_t>(index, 5)));
+    world::set_detail_factor(world::detail_factor_of(index));
 }
 
 WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {

@@ -38,16 +38,16 @@ std::array<float, 4> audio_volumes(const App& app);
 bool finishers_shown(const App& app);
 
 // How far the world shows by the player's view distance as last applied (at start and by each
-// change in the settings); else that of 5 chunks. The world streams its radius and the renderer
-// draws its fog and far fade from it.
+// change in the settings); else that of the default view radius. The world streams its radius and the
+// renderer draws its fog and far fade from it.
 world::ViewRange view_range_setting(const App& app);
 // The live settings record the settings screen edits; null before the settings load.
 save::Settings* settings_record(App& app);
 // A view distance chosen while running: the horizon and fog of the next frame, and the open
-// world's streamed radius (clamped to 1..24) when it differs.
+// world's streamed radius (clamped by clamp_view_radius) when it differs.
 void apply_view_distance(App& app, int32_t radius);
 // A detail level chosen while running: the detail factor that streaming, decoration, tree models
-// and creatures read, of level min(index, 5).
+// and creatures read, of the level clamped by clamp_detail_level.
 void apply_detail(App& app, uint8_t index);
 
 // The world to open at start and how its terrain is made: the `seed` option, else the world the

@@ -286,28 +286,10 @@ DebugCard target(const DebugInputs& in, Translate tr) {
 }
 
 DebugCard streaming(const DebugInputs& in, Translate tr) {
-    struct Preset {
-        std::string_view name;
-        int32_t chunks;
-    };
-    constexpr std::array<Preset, 8> presets = {{{"Short", 4},
-                                                {"Normal", 6},
-                                                {"Far", 8},
-                                                {"Distant", 10},
-                                                {"Ultra", 12},
-                                                {"Extreme", 16},
-                                                {"Epic", 20},
-                                                {"Max", 24}}};
-    constexpr std::array<std::string_view, 6> details = {"Low", "Normal", "High", "Ultra", "Extreme", "Max"};
-    // Nearest preset; the strict comparison keeps the smaller one on a tie.
-    const Preset* best = &presets[0];
-    for (const Preset& p : presets)
-        if (std::abs(int64_t(p.chunks) - in.view_distance) <
-            std::abs(int64_t(best->chunks) - in.view_distance))
-            best = &p;
+    const world::ViewPreset& nearest = world::kViewPresets[world::nearest_view_preset(in.view_distance)];
     DebugCard c{tr("debug.card.streaming"), {}, 5};
-    c.rows.push_back({tr("debug.view"), fmt::format("{} ({}) \u00B7 {}", best->name, in.view_distance,
-                                                    details[std::min<uint8_t>(in.detail, 5)])});
+    c.rows.push_back({tr("debug.view"), fmt::format("{} ({}) \u00B7 {}", nearest.name, in.view_distance,
+                                                    world::detail_name(in.detail))});
     c.rows.push_back(
         {tr("debug.chunks"), fill(tr("debug.chunks_value"), {{"loaded", std::to_string(in.loaded)},
                                                              {"pending", std::to_string(in.pending)},

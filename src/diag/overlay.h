@@ -12,6 +12,8 @@
 #include "diag/place/place_report.h"
 #include "diag/repro.h"
 #include "diag/stats_records.h"
+#include "world/core/detail_level.h"
+#include "world/core/view_range.h"
 
 namespace mf::diag {
 
@@ -69,8 +71,8 @@ struct DebugInputs {
     // The translated name of the current place (surface, depths, Moon or a planet).
     std::string place_name;
     // Settings and camera.
-    int32_t view_distance = 8;
-    uint8_t detail = 1;
+    int32_t view_distance = world::kDefaultViewRadius;
+    uint8_t detail = world::kDefaultDetailLevel;
     std::array<float, 3> eye{}, target{};
     // Chunk counts.
     uint64_t loaded = 0, pending = 0, workers = 0;

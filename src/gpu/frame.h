@@ -446,8 +446,8 @@ struct FrameSettings {
     // The renderer's fallback tints switch, written to the shaders in globe.z.
     uint8_t fallback_tints = 0;
     // The player's view range: the fog at its view distance, the far fade and haze at its far
-    // distance.
-    world::ViewRange view = world::view_range_of(5);
+    // distance; the setting's default until handed one.
+    world::ViewRange view;
     uint32_t light_diag = 0;
     uint32_t near_shadow_texels = 1;
     uint32_t far_shadow_texels = 1;

@@ -46,7 +46,9 @@ inline constexpr uint32_t kTimestampsPerSlot = 15;
 inline constexpr uint32_t kHandOversPerSlot = 1;
 inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSlot;
 // The first timestamp query of frame slot `slot`: its pass stamps, then its hand-overs.
-inline constexpr uint32_t slot_first_query(uint32_t slot) { return kQueriesPerSlot * slot; }
+inline constexpr uint32_t slot_first_query(uint32_t slot) {
+    return kQueriesPerSlot * slot;
+}
 // A copied timestamp: its ticks, then its availability.
 inline constexpr uint32_t kCopiedTimestampBytes = 16;
 inline constexpr uint64_t kPoseBytes = 294'912;
@@ -249,8 +251,8 @@ struct Renderer {
     uint64_t far_casters = 0;  // far_casters_near at the last frame
     uint64_t close_uploads = 0;
     // How far the frame shows: handed by the owner from the player's setting (or the tool's
-    // radius); the offscreen pictures' radius until then.
-    world::ViewRange view = world::view_range_of(5);
+    // radius); the setting's default until then.
+    world::ViewRange view;
     KnownLanterns known_lanterns;
     // Stand-in for the far front set's light clusters until the far terrain lands: none yet.
     std::vector<FarLightCluster> far_light_clusters;

@@ -11,18 +11,8 @@ namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
 
-constexpr std::array<std::string_view, 6> kDetailNames = {"Low", "Normal", "High", "Ultra", "Extreme", "Max"};
-constexpr std::array<float, 6> kDetailFactors = {1.0f, 1.6f, 2.2f, 3.0f, 4.0f, 5.0f};
-
 bool is_language(std::string_view code) {
     return canonical_language_code(code).has_value();
-}
-
-int32_t view_preset(int32_t view_distance) {
-    // A read value snaps up to the next preset.
-    for (int32_t preset : kViewRadii)
-        if (view_distance <= preset) return preset;
-    return kViewRadii.back();
 }
 
 }  // namespace
@@ -51,23 +41,15 @@ Result<void> save_settings(const SaveStore& store, const Settings& settings) {
 }
 
 Settings apply_ranges(Settings s) {
-    s.view_distance = view_preset(s.view_distance);
-    s.detail_distance = std::min<uint8_t>(s.detail_distance, 5);
+    s.view_distance = world::view_preset_at_or_above(s.view_distance);
+    s.detail_distance = world::clamp_detail_level(s.detail_distance);
     for (uint8_t* volume : {&s.master_volume, &s.effects_volume, &s.ambience_volume, &s.music_volume})
         *volume = std::min<uint8_t>(*volume, 100);
     return s;
 }
 
 world::ViewRange view_range(const Settings& settings) {
-    return world::view_range_of(std::clamp(settings.view_distance, 1, 24));
-}
-
-std::string_view detail_name(uint8_t level) {
-    return kDetailNames[std::min<size_t>(level, 5)];
-}
-
-float detail_factor(uint8_t level) {
-    return kDetailFactors[std::min<size_t>(level, 5)];
+    return world::view_range_of(world::clamp_view_radius(settings.view_distance));
 }
 
 std::optional<std::string> read_settings_language(const std::filesystem::path& folder) {

@@ -12,6 +12,7 @@
 #include "ui/brand.h"
 #include "ui/pieces.h"
 #include "ui/text.h"
+#include "world/core/detail_level.h"
 #include "world/core/view_range.h"
 
 namespace mf::ui {
@@ -155,32 +156,34 @@ void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
                                 column);
     };
     title(30, "settings.graphics.view");
-    const size_t view = nearest_view_preset(settings.view_distance);
+    const size_t view = world::nearest_view_preset(settings.view_distance);
     const float cw = (W - 216 * s) / 8;
-    for (size_t i = 0; i < save::kViewRadii.size(); ++i) {
+    for (size_t i = 0; i < world::kViewPresets.size(); ++i) {
+        const world::ViewPreset& preset = world::kViewPresets[i];
         const Rect r = Rect::from_size(left + float(i) * (cw + 6 * s), top + 58 * s, cw, 40 * s);
         const Response resp =
             brand_chip(ctx, r, key_id("view", int64_t(i)),
-                       translate("settings.preset." + std::string(kViewPresetKeys[i])), i == view, s);
-        hover_text(resp, fmt::format("{} m", save::kViewRadii[i] * 24));
+                       translate("settings.preset." + std::string(preset.key)), i == view, s);
+        hover_text(resp, view_metres_text(preset.radius));
         if (resp.clicked && i != view) {
-            settings.view_distance = save::kViewRadii[i];
+            settings.view_distance = preset.radius;
             push_settings_click(actions);
-            actions.push_back(action::SetViewDistance{save::kViewRadii[i]});
+            actions.push_back(action::SetViewDistance{preset.radius});
         }
     }
     anchored_text(p, {left, top + 114 * s}, {0, 0}, view_line(settings.view_distance), strong(13, s),
                   kSettingsSky, column);
 
     title(170, "settings.graphics.detail");
-    const size_t detail = std::min<size_t>(settings.detail_distance, 5);
+    const size_t detail = world::clamp_detail_level(settings.detail_distance);
     const float dw = (W - 204 * s) / 6;
-    for (size_t i = 0; i < kDetailPresetKeys.size(); ++i) {
+    for (size_t i = 0; i < world::kDetailPresets.size(); ++i) {
+        const world::DetailPreset& preset = world::kDetailPresets[i];
         const Rect r = Rect::from_size(left + float(i) * (dw + 6 * s), top + 198 * s, dw, 40 * s);
         const Response resp =
             brand_chip(ctx, r, key_id("detail", int64_t(i)),
-                       translate("settings.preset." + std::string(kDetailPresetKeys[i])), i == detail, s);
-        hover_text(resp, fmt::format("×{:.1f}", save::detail_factor(uint8_t(i))));
+                       translate("settings.preset." + std::string(preset.key)), i == detail, s);
+        hover_text(resp, fmt::format("×{:.1f}", preset.factor));
         if (resp.clicked && i != detail) {
             settings.detail_distance = uint8_t(i);
             push_settings_click(actions);
@@ -340,15 +343,6 @@ void paint_section_heading(const Painter& p, ImVec2 at, std::string_view text, f
     anchored_text(p, at, {0, 0}, upper_case(text), display(16, s), kSettingsOrange, 420 * s);
 }
 
-size_t nearest_view_preset(int32_t view_distance) {
-    size_t best = 0;
-    for (size_t i = 1; i < save::kViewRadii.size(); ++i)
-        if (std::abs(int64_t(save::kViewRadii[i]) - view_distance) <
-            std::abs(int64_t(save::kViewRadii[best]) - view_distance))
-            best = i;
-    return best;
-}
-
 bool in_view_disc(int32_t dx, int32_t dz, int32_t radius) {
     return int64_t(dx) * dx + int64_t(dz) * dz <= int64_t(radius) * (int64_t(radius) + 1);
 }
@@ -360,6 +354,10 @@ Rgba view_preview_color(int32_t dx, int32_t dz, int32_t radius) {
     return mix(opaque(136, 242, 3), kSettingsBlue, t);
 }
 
+std::string view_metres_text(int32_t radius) {
+    return fmt::format("{:.0f} m", world::view_distance_of(radius));
+}
+
 std::string view_line(int32_t view_distance) {
     const std::string chunks = std::to_string(view_distance);
     const std::string km = fmt::format("{:.1f}", world::far_distance_of(view_distance) / 1000.0f);
@@ -367,7 +365,7 @@ std::string view_line(int32_t view_distance) {
 }
 
 std::string detail_line(uint8_t detail_distance) {
-    const float m = save::detail_factor(detail_distance);
+    const float m = world::detail_factor_of(detail_distance);
     const std::string grass = fmt::format("{:.0f}", m * 58.0f);
     const std::string trees = fmt::format("{:.0f}", m * 82.0f);
     return tr_args("settings.graphics.detail_line", {{"grass", grass}, {"trees", trees}});
@@ -385,48 +383,48 @@ std::string key_help_text(std::string_view key) {
 }
 
 void paint_flag(const Painter& p, const Rect& r, std::string_view code) {
+    const save::LanguageRow* row = save::language_row(code);
+    const save::LanguageFlag& flag = (row ? *row : save::kLanguages.front()).flag;
+    Rgba c[3];
+    for (size_t k = 0; k < 3; ++k)
+        c[k] = opaque(flag.colours[k].r, flag.colours[k].g, flag.colours[k].b);
     const float w = r.width(), h = r.height();
-    auto bands = [&](bool vertical, Rgba a, Rgba b, Rgba c) {
-        const Rgba colours[3] = {a, b, c};
-        for (int k = 0; k < 3; ++k) {
-            if (vertical)
-                p.fill_rect(Rect::from_size(r.x0 + float(k) * w / 3, r.y0, w / 3 + 0.5f, h), {}, colours[k]);
-            else
-                p.fill_rect(Rect::from_size(r.x0, r.y0 + float(k) * h / 3, w, h / 3 + 0.5f), {}, colours[k]);
+    switch (flag.pattern) {
+        case save::FlagPattern::VerticalThirds:
+            for (int k = 0; k < 3; ++k)
+                p.fill_rect(Rect::from_size(r.x0 + float(k) * w / 3, r.y0, w / 3 + 0.5f, h), {}, c[k]);
+            break;
+        case save::FlagPattern::HorizontalThirds:
+            for (int k = 0; k < 3; ++k)
+                p.fill_rect(Rect::from_size(r.x0, r.y0 + float(k) * h / 3, w, h / 3 + 0.5f), {}, c[k]);
+            break;
+        case save::FlagPattern::HorizontalHalves:
+            p.fill_rect(r, {}, c[0]);
+            p.fill_rect({r.x0, r.center().y, r.x1, r.y1}, {}, c[1]);
+            break;
+        case save::FlagPattern::MiddleBand:
+            p.fill_rect(r, {}, c[0]);
+            p.fill_rect({r.x0, r.y0 + h / 4, r.x1, r.y0 + 3 * h / 4}, {}, c[1]);
+            break;
+        case save::FlagPattern::SideBandDisc:
+            p.fill_rect(r, {}, c[0]);
+            p.fill_rect({r.x0, r.y0, r.x0 + 0.4f * w, r.y1}, {}, c[1]);
+            p.circle({r.x0 + 0.4f * w, r.center().y}, 0.22f * h, c[2]);
+            break;
+        case save::FlagPattern::Crosses: {
+            p.fill_rect(r, {}, c[0]);
+            for (const auto& [a, b] :
+                 {std::pair{r.min(), r.max()}, std::pair{ImVec2{r.x0, r.y1}, ImVec2{r.x1, r.y0}}}) {
+                p.segment(a, b, 0.2f * h, c[1]);
+                p.segment(a, b, 0.08f * h, c[2]);
+            }
+            const ImVec2 m = r.center();
+            p.fill_rect({r.x0, m.y - 0.17f * h, r.x1, m.y + 0.17f * h}, {}, c[1]);
+            p.fill_rect({m.x - 0.17f * h, r.y0, m.x + 0.17f * h, r.y1}, {}, c[1]);
+            p.fill_rect({r.x0, m.y - 0.1f * h, r.x1, m.y + 0.1f * h}, {}, c[2]);
+            p.fill_rect({m.x - 0.1f * h, r.y0, m.x + 0.1f * h, r.y1}, {}, c[2]);
+            break;
         }
-    };
-    const Rgba white = kWhite;
-    if (code == "fr") {
-        bands(true, opaque(0, 85, 164), white, opaque(239, 65, 53));
-    } else if (code == "it") {
-        bands(true, opaque(0, 146, 70), white, opaque(206, 43, 55));
-    } else if (code == "de") {
-        bands(false, opaque(20, 20, 20), opaque(221, 0, 0), opaque(255, 206, 0));
-    } else if (code == "nl") {
-        bands(false, opaque(174, 28, 40), white, opaque(33, 70, 139));
-    } else if (code == "pl") {
-        p.fill_rect(r, {}, white);
-        p.fill_rect({r.x0, r.center().y, r.x1, r.y1}, {}, opaque(220, 20, 60));
-    } else if (code == "es") {
-        p.fill_rect(r, {}, opaque(198, 11, 30));
-        p.fill_rect({r.x0, r.y0 + h / 4, r.x1, r.y0 + 3 * h / 4}, {}, opaque(255, 196, 0));
-    } else if (code == "pt") {
-        p.fill_rect(r, {}, opaque(255, 0, 0));
-        p.fill_rect({r.x0, r.y0, r.x0 + 0.4f * w, r.y1}, {}, opaque(0, 102, 0));
-        p.circle({r.x0 + 0.4f * w, r.center().y}, 0.22f * h, opaque(255, 204, 0));
-    } else {
-        const Rgba red = opaque(200, 16, 46);
-        p.fill_rect(r, {}, opaque(1, 33, 105));
-        for (const auto& [a, b] :
-             {std::pair{r.min(), r.max()}, std::pair{ImVec2{r.x0, r.y1}, ImVec2{r.x1, r.y0}}}) {
-            p.segment(a, b, 0.2f * h, white);
-            p.segment(a, b, 0.08f * h, red);
-        }
-        const ImVec2 c = r.center();
-        p.fill_rect({r.x0, c.y - 0.17f * h, r.x1, c.y + 0.17f * h}, {}, white);
-        p.fill_rect({c.x - 0.17f * h, r.y0, c.x + 0.17f * h, r.y1}, {}, white);
-        p.fill_rect({r.x0, c.y - 0.1f * h, r.x1, c.y + 0.1f * h}, {}, red);
-        p.fill_rect({c.x - 0.1f * h, r.y0, c.x + 0.1f * h, r.y1}, {}, red);
     }
 }
 

@@ -32,14 +32,11 @@ void paint_section_heading(const Painter& p, ImVec2 at, std::string_view text, f
 // Full upper case of the eight languages' letters ("ß" becomes "SS").
 std::string upper_case(std::string_view text);
 
-// Graphics presets: the view chips' label keys ("settings.preset." + key) by radius, the detail
-// chips' by index.
-inline constexpr std::array<std::string_view, 8> kViewPresetKeys = {"short", "normal",  "far",  "distant",
-                                                                    "ultra", "extreme", "epic", "max"};
-inline constexpr std::array<std::string_view, 6> kDetailPresetKeys = {"low",   "normal",  "high",
-                                                                      "ultra", "extreme", "max"};
-// The view preset nearest to `view_distance`; the lower on a tie.
-size_t nearest_view_preset(int32_t view_distance);
+// The graphics chips are world::kViewPresets and world::kDetailPresets; the selected view chip
+// is the preset nearest to the stored value.
+// A view chip's hover text: the streamed distance of `radius` in whole metres, as the world
+// loads it (world::view_distance_of).
+std::string view_metres_text(int32_t radius);
 // Whether the chunk at (dx, dz) from the player's is streamed at view radius `radius`.
 bool in_view_disc(int32_t dx, int32_t dz, int32_t radius);
 // The preview's cell colour of the chunk at (dx, dz) at view radius `radius`.
@@ -61,7 +58,8 @@ struct KeyHelpTable {
 std::span<const KeyHelpTable> key_help_tables();
 std::string key_help_text(std::string_view key);
 
-// The flag of a language code painted over `r` (the English flag for any unknown code).
+// The flag of a language code (its row's in save::kLanguages) painted over `r`; the first row's
+// (English) for any unknown code.
 void paint_flag(const Painter& p, const Rect& r, std::string_view code);
 
 }  // namespace mf::ui

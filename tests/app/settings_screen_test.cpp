@@ -24,6 +24,7 @@
 #include "ui/fonts.h"
 #include "ui/map_screen.h"
 #include "ui/root.h"
+#include "ui/settings.h"
 #include "ui/space_map.h"
 #include "ui/text.h"
 #include "world/stream/flora_feed.h"
@@ -73,6 +74,18 @@ struct MenuScreens {
         gpu::UiDrawList list;
         ui::end_ui_frame(ctx, list);
         time += 1.0;
+    }
+    // A frame of the screens editing `record`, the pointer at `mouse`; the actions they handed back.
+    std::vector<ui::UiAction> frame_of(save::Settings& record, ImVec2 mouse, bool left = false) {
+        ImGui::SetCurrentContext(ctx.imgui);
+        ImGui::GetIO().MousePos = mouse;
+        ImGui::GetIO().MouseDown[0] = left;
+        ui::begin_ui_frame(ctx, 1280, 720, time);
+        std::vector<ui::UiAction> actions = ui::draw_ui(ui, ctx, ui::FrameSnapshot{}, &record);
+        gpu::UiDrawList list;
+        ui::end_ui_frame(ctx, list);
+        time += 1.0;
+        return actions;
     }
     // A frame of the playing screen with `draw` over it, the pointer at `mouse`.
     template <class Draw>
@@ -305,6 +318,56 @@ TEST(SettingsApplied, AViewDistanceReachesTheOpenWorldAndTheFrameWithoutARestart
         // A world entered later (a trip to another body) streams at the same radius.
         EXPECT_EQ(view_range_setting(app).radius, c.streamed);
     }
+    app.world.reset();
+}
+
+// A view chip clicked on the settings screen, its actions applied as the interface applies them:
+// the open world streams the chip's radius, the renderer is handed the same radius and distances,
+// settings.json holds it, and the chip's hover text shows the distance the world loads.
+TEST(SettingsApplied, AViewChipReachesTheWorldTheRendererAndTheFileAlike) {
+    SettingsFolder folder;
+    App app;
+    app.settings_dir = folder.path;
+    load_settings_at_start(app);
+    // A fresh start runs at the one default, and the renderer's default is the same range.
+    ASSERT_EQ(settings_record(app)->view_distance, world::kDefaultViewRadius);
+    EXPECT_EQ(view_range_setting(app), gpu::Renderer{}.view);
+    app.world = create_open_world(
+        app, 5152, {.seed = 5152, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon});
+    MenuScreens m;
+    m.ui.page = ui::MenuPage::SettingsPage;
+    m.ui.settings_tab = uint8_t(ui::SettingsTab::Graphics);
+    save::Settings& record = *settings_record(app);
+    m.frame_of(record, {-1, -1});
+    m.frame_of(record, {-1, -1});
+    // The Extreme chip (16 chunks), sixth of the row.
+    const ImVec2 chip{180 + 94 * 5 + 44, 216 + 78};
+    std::vector<ui::UiAction> actions = m.frame_of(record, chip);
+    for (bool down : {true, false}) {
+        auto more = m.frame_of(record, chip, down);
+        actions.insert(actions.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(actions.size(), 2u);
+    // The interface writes the changed settings on a frame that clicked, then applies the request.
+    ASSERT_TRUE(std::holds_alternative<ui::action::Click>(actions[0]));
+    ASSERT_TRUE(save_settings_if_changed(app));
+    const auto* chosen = std::get_if<ui::action::SetViewDistance>(&actions[1]);
+    ASSERT_NE(chosen, nullptr);
+    apply_view_distance(app, chosen->radius);
+
+    const int32_t streamed = app.world->world.view_radius();
+    EXPECT_EQ(streamed, 16);
+    gpu::Renderer renderer;
+    hand_view_setting(app, renderer);
+    EXPECT_EQ(renderer.view, world::view_range_of(streamed));
+    const auto text = base::read_file_text(folder.path / "settings.json", base::kMaxSmallFileBytes);
+    ASSERT_TRUE(text && *text);
+    const auto written = base::json::from_text<save::Settings>(**text);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->view_distance, streamed);
+    // (16 − 0.17) × 24 = 379.92 blocks loaded, shown as 380 m.
+    EXPECT_FLOAT_EQ(renderer.view.view_distance, 379.92f);
+    EXPECT_EQ(ui::view_metres_text(streamed), "380 m");
     app.world.reset();
 }
 

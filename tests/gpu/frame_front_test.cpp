@@ -46,6 +46,7 @@ std::vector<world::ChunkKey> keys_of(const std::vector<FaceDraw>& list, const Ch
 
 FrameSettings settings() {
     FrameSettings s;
+    s.view = world::view_range_of(5);  // the offscreen pictures' view
     s.width = 640;
     s.height = 360;
     s.near_shadow_texels = 1536;

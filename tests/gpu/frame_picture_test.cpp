@@ -105,6 +105,7 @@ protected:
         EXPECT_TRUE(made.has_value()) << made.error().chain();
         if (!made) return {};
         Renderer& r = *made;
+        r.view = world::view_range_of(5);  // the offscreen pictures' view
         if (adjust) adjust(r);
         auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
         EXPECT_TRUE(target.has_value());
@@ -770,6 +771,7 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
     auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
+    r.view = world::view_range_of(5);  // the offscreen pictures' view
     ASSERT_NE(r.query_pool, VK_NULL_HANDLE) << "lavapipe has timestamps";
     auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value());
@@ -801,10 +803,12 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
+    r.view = world::view_range_of(5);  // the offscreen pictures' view
     ASSERT_NE(r.query_pool, VK_NULL_HANDLE) << "lavapipe has timestamps";
     auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value());
-    auto smaller = rendu::create_render_target(ctx(), kFrameW / 2, kFrameH / 2, offscreen_display_format, false);
+    auto smaller =
+        rendu::create_render_target(ctx(), kFrameW / 2, kFrameH / 2, offscreen_display_format, false);
     ASSERT_TRUE(smaller.has_value());
     StreamingUpdate update = picture_chunk_update();
     StreamingUpdate none;
@@ -834,7 +838,8 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
         ASSERT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
         if (f == 5) {
             ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
-            ASSERT_TRUE(rebuild_world_gpu(r, ctx(), kFrameW / 2, kFrameH / 2, offscreen_display_format).has_value());
+            ASSERT_TRUE(
+                rebuild_world_gpu(r, ctx(), kFrameW / 2, kFrameH / 2, offscreen_display_format).has_value());
             drawn_into = &*smaller;
         }
         ASSERT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);

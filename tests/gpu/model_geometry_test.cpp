@@ -283,7 +283,8 @@ TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
 // right behind the vertices kept. Vertices that differ only where packing keeps the difference stay
 // apart; ones that differ only where packing drops it (the normal's length) are one.
 TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
-    const models::ShapeVertex a = triangle().vertices[0], b = triangle().vertices[1], c = triangle().vertices[2];
+    const models::ShapeVertex a = triangle().vertices[0], b = triangle().vertices[1],
+                              c = triangle().vertices[2];
     models::ShapeVertex a_long = a, b_moved = b, c_paler = c, a_turned = a;
     a_long.normal = {0.0f, 5.0f, 0.0f};
     b_moved.position[0] = std::nextafter(b.position[0], 2.0f);
@@ -305,7 +306,8 @@ TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
     ASSERT_EQ(v.size(), 33u);
     const std::array<models::ShapeVertex, 6> kept{a, b, c, b_moved, c_paler, a_turned};
     for (size_t k = 0; k < kept.size(); ++k) {
-        const ModelVertex want = pack_shape_vertex(kept[k].position, kept[k].normal, kept[k].uv, kept[k].shade);
+        const ModelVertex want =
+            pack_shape_vertex(kept[k].position, kept[k].normal, kept[k].uv, kept[k].shade);
         EXPECT_EQ(std::memcmp(&v[24 + k], &want, sizeof want), 0) << k;
     }
     EXPECT_EQ(v[30].position, a.position);
@@ -384,6 +386,7 @@ TEST_F(ModelGeometryGpuTest, PosedCubesAreDrawnInstanced) {
         RendererOptions{.stand_in_figures = true, .model_shapes = std::span<const models::OrganicShape>{}});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
+    r.view = world::view_range_of(5);  // the offscreen pictures' view
     EXPECT_EQ(r.model_geometry.ranges.size(), 1u);
     auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value());

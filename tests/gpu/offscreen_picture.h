@@ -32,6 +32,7 @@ protected:
         auto made = create_renderer(ctx(), width, height, offscreen_display_format, options);
         ASSERT_TRUE(made.has_value()) << made.error().chain();
         r_.emplace(std::move(*made));
+        r_->view = world::view_range_of(5);  // the offscreen pictures' view
         auto target = rendu::create_render_target(ctx(), width, height, offscreen_display_format, false);
         ASSERT_TRUE(target.has_value());
         target_ = *target;

@@ -251,6 +251,7 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint6
         create_renderer(ctx(), kW, kH, offscreen_display_format, RendererOptions{.stand_in_figures = true});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
+    r.view = world::view_range_of(5);  // the offscreen pictures' view
     if (hand_over_triangles) r.hand_over_triangles = *hand_over_triangles;
     if (sky_first_pixels) r.sky_first_pixels = *sky_first_pixels;
     auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
@@ -428,6 +429,7 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
         create_renderer(ctx(), 64, 36, offscreen_display_format, RendererOptions{.stand_in_figures = true});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
+    r.view = world::view_range_of(5);  // the offscreen pictures' view
     // Lavapipe is a CPU device: both shadow maps are 640 x 640.
     EXPECT_TRUE(ctx().logiciel);
     EXPECT_EQ(r.frames[0].near_shadow.width, 640u);
@@ -523,6 +525,7 @@ TEST_F(RendererTest, PlanetPictureFollowsTheBakes) {
         create_renderer(ctx(), 32, 18, offscreen_display_format, RendererOptions{.stand_in_figures = true});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     Renderer& r = *made;
+    r.view = world::view_range_of(5);  // the offscreen pictures' view
     PlanetImages& p = r.planet_images;
     EXPECT_EQ(p.image.edge, 1u);
     EXPECT_EQ(p.generation, 0u);

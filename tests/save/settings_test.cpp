@@ -71,8 +71,8 @@ TEST(Settings, Ranges) {
     s.effects_volume = 100;
     const Settings r = apply_ranges(s);
     EXPECT_EQ(r.detail_distance, 5);
-    EXPECT_EQ(detail_name(r.detail_distance), "Max");
-    EXPECT_EQ(detail_factor(2), 2.2f);
+    EXPECT_EQ(world::detail_name(r.detail_distance), "Max");
+    EXPECT_EQ(world::detail_factor_of(2), 2.2f);
     EXPECT_EQ(r.master_volume, 100);
     EXPECT_EQ(r.music_volume, 100);
     EXPECT_EQ(r.effects_volume, 100);

@@ -244,7 +244,7 @@ TEST(SettingsGraphics, NearestPresetLinesAndPreviewDisc) {
     };
     for (const Case c : {Case{-5, 0}, Case{4, 0}, Case{5, 0}, Case{7, 1}, Case{9, 2}, Case{14, 4},
                          Case{18, 5}, Case{22, 6}, Case{23, 7}, Case{100, 7}}) {
-        EXPECT_EQ(nearest_view_preset(c.view), c.preset) << c.view;
+        EXPECT_EQ(world::nearest_view_preset(c.view), c.preset) << c.view;
     }
     set_text_source({{}, [](std::string_view k, std::span<const TextArg> args) {
                          std::string out(k);

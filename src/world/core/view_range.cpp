@@ -1,7 +1,6 @@
 #include "world/core/view_range.h"
 
 #include <array>
-#include <cstddef>
 
 namespace mf::world {
 

@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "world/biomes/flora_catalogue.h"
+#include "world/core/detail_level.h"
 #include "world/core/smooth_mode.h"
 #include "world/gen/flora_tiles.h"
 #include "world/stream/streaming.h"
@@ -15,7 +16,8 @@
 namespace mf::world {
 namespace {
 
-std::atomic<float> g_detail_factor{1.6f};
+// The default level's factor until the application sets one.
+std::atomic<float> g_detail_factor{detail_factor_of(kDefaultDetailLevel)};
 
 constexpr float kSpawnClearance = 5.0f;
 

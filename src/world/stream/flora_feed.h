@@ -64,8 +64,8 @@ struct FloraFeed {
     StruckProp shake;
 };
 
-// The process-wide detail factor of the detail-distance setting (1.0 Low … 5.0 Max); 1.6
-// (Normal) until the application sets it.
+// The process-wide detail factor of the detail-distance setting (world/core/detail_level.h); the
+// default level's until the application sets it.
 float detail_factor();
 void set_detail_factor(float factor);
 

@@ -13,6 +13,7 @@
 #include "world/biomes/ground_props.h"
 #include "world/climate/biome.h"
 #include "world/climate/ext_biomes.h"
+#include "world/core/detail_level.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/flora_placement.h"
 #include "world/gen/ground_prop_placement.h"
@@ -313,14 +314,12 @@ Value::Object flora_near_checks(const World& world, const glm::vec3& eye,
                                 std::span<const models::PosedPart> draw) {
     const auto& catalogue = flora_catalogue();
     const FloraFeed& feed = flora_feed_of(world);
-    constexpr std::array<std::pair<std::string_view, float>, 6> kPresets{
-        {{"Low", 1.0f}, {"Normal", 1.6f}, {"High", 2.2f}, {"Ultra", 3.0f}, {"Extreme", 4.0f}, {"Max", 5.0f}}};
     Value::Object presets;
-    for (const auto& [name, detail] : kPresets) {
+    for (const DetailPreset& preset : kDetailPresets) {
         std::vector<models::PosedPart> parts;
-        flora_draw_instances(feed, eye, detail, parts);
+        flora_draw_instances(feed, eye, preset.factor, parts);
         const std::array<uint64_t, 3> levels = flora_level_counts(parts);
-        presets[std::string(name)] =
+        presets[std::string(preset.name)] =
             Value(Value::Object{{"parts", Value(uint64_t(parts.size()))},
                                 {"full_reduced_far_parts",
                                  Value(Value::Array{Value(levels[0]), Value(levels[1]), Value(levels[2])})},

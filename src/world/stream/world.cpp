@@ -12,6 +12,7 @@
 #include "world/biomes/terrain_block.h"
 #include "world/caves/caves.h"
 #include "world/core/smooth_mode.h"
+#include "world/core/view_range.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
@@ -297,7 +298,7 @@ World World::create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32
     s.built_rx = std::move(results.rx);
 
     s.far_voxels = far_voxels_new(seed);
-    s.view_radius = std::clamp(view_radius, 1, 24);
+    s.view_radius = clamp_view_radius(view_radius);
     s.edit_revision = next_world_serial() << 40;
 
     auto remesh_jobs = base::unbounded<RemeshJob>();
@@ -333,7 +334,7 @@ int32_t World::view_radius() const {
     return state_->view_radius;
 }
 void World::set_view_radius(int32_t radius) {
-    radius = std::clamp(radius, 1, 24);
+    radius = clamp_view_radius(radius);
     if (radius == state_->view_radius) return;
     state_->view_radius = radius;
     state_->view_radius_changed = true;

@@ -42,7 +42,7 @@ using ChunkPacker = std::function<void(BuiltChunk&)>;
 class World {
 public:
     // Starts the workers, sets the process-wide values of the kind and finds the spawn point.
-    // The worker count is clamped to 1..12 (0 gives 1) and the view radius to 1..24. The workers
+    // The worker count is clamped to 1..12 (0 gives 1) and the view radius by clamp_view_radius. The workers
     // run `pack` on every chunk they build, when given.
     static World create(uint64_t seed, ForestGenerator forest, WorldKind kind, int32_t view_radius,
                         uint64_t workers, ChunkPacker pack = {});
@@ -85,7 +85,7 @@ public:
     WorldKind kind() const;
     ForestGenerator forest() const;
     int32_t view_radius() const;
-    // A new view radius (clamped to 1..24) while the world runs: the next stream chooses the
+    // A new view radius (clamped by clamp_view_radius) while the world runs: the next stream chooses the
     // wanted chunks and the far terrain's reach by it.
     void set_view_radius(int32_t radius);
     std::array<float, 3> spawn_point() const;
