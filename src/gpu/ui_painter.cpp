@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gpu/passes.h"
+#include "gpu/pipeline.h"
 #include "gpu/texture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -150,17 +151,6 @@ rendu::Result<void> fit_buffer(const rendu::Contexte& ctx, std::optional<rendu::
 }
 
 }  // namespace
-
-bool is_srgb_format(VkFormat format) {
-    switch (format) {
-        case VK_FORMAT_B8G8R8A8_SRGB:
-        case VK_FORMAT_R8G8B8A8_SRGB:
-        case VK_FORMAT_A8B8G8R8_SRGB_PACK32:
-            return true;
-        default:
-            return false;
-    }
-}
 
 rendu::Result<UiPainter> create_ui_painter(const rendu::Contexte& ctx, VkFormat target_format) {
     UiPainter p;
@@ -414,8 +404,9 @@ rendu::Result<void> record_ui(UiPainter& p, const rendu::Contexte& ctx, uint32_t
         const VkDeviceSize zero = 0;
         vkCmdBindVertexBuffers(cmd, 0, 1, &f.vertices->buffer, &zero);
         vkCmdBindIndexBuffer(cmd, f.indices->buffer, 0, VK_INDEX_TYPE_UINT32);
-        const UiPush push{
-            {2.0f / float(width), 2.0f / float(height)}, {-1.0f, -1.0f}, is_srgb_format(p.format) ? 1u : 0u};
+        const UiPush push{{2.0f / float(width), 2.0f / float(height)},
+                          {-1.0f, -1.0f},
+                          format_encodes_srgb(p.format) ? 1u : 0u};
         vkCmdPushConstants(cmd, p.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                            sizeof(push), &push);
         VkDescriptorSet bound = VK_NULL_HANDLE;

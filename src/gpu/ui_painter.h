@@ -97,7 +97,4 @@ rendu::Result<void> record_ui(UiPainter& painter, const rendu::Contexte& ctx, ui
 // Points a texture's descriptor set at its image through `sampler`.
 void bind_ui_texture_set(const rendu::Contexte& ctx, const UiTexture& texture, VkSampler sampler);
 
-// True for the sRGB formats, whose writes the hardware encodes.
-bool is_srgb_format(VkFormat format);
-
 }  // namespace mf::gpu

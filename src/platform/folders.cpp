@@ -74,4 +74,14 @@ Result<fs::path> service_data_dir() {
     return user_folder(std::nullopt, "Tovalin");
 }
 
+std::optional<fs::path> cache_dir(base::Switch folder_switch, std::string_view folder) {
+    if (const auto v = base::switch_value(folder_switch)) {
+        if (v->empty()) return std::nullopt;
+        return fs::path(*v);
+    }
+    auto dir = settings_dir(std::nullopt);
+    if (!dir) return std::nullopt;
+    return *dir / folder;
+}
+
 }  // namespace mf::platform

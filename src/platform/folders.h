@@ -2,8 +2,10 @@
 // Per-user folders: the game's settings folder and the service's data folder.
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "base/error.h"
+#include "base/switches.h"
 
 namespace mf::platform {
 
@@ -16,5 +18,9 @@ Result<std::filesystem::path> settings_dir(const std::optional<std::filesystem::
 // The service's data folder: the same rule with "Tovalin" and no override. Private to the user
 // (0700 when created), never a shared temporary folder.
 Result<std::filesystem::path> service_data_dir();
+
+// A disk cache's folder: the switch's value when set and not empty; none when set and empty
+// (which turns the cache off); else `folder` in the settings folder (none without one).
+std::optional<std::filesystem::path> cache_dir(base::Switch folder_switch, std::string_view folder);
 
 }  // namespace mf::platform

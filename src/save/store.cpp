@@ -7,29 +7,12 @@
 
 namespace mf::save {
 
-SaveStore::SaveStore(const SaveStore& other) : folder(other.folder), fixed_seed(other.fixed_seed) {
-    std::lock_guard lock(other.mutex_);
-    current_key_ = other.current_key_;
-}
-
-SaveStore& SaveStore::operator=(const SaveStore& other) {
-    if (this == &other) return *this;
-    std::optional<std::string> key = other.current_key();
-    folder = other.folder;
-    fixed_seed = other.fixed_seed;
-    std::lock_guard lock(mutex_);
-    current_key_ = std::move(key);
-    return *this;
-}
-
 void SaveStore::set_shared_bytes(std::string_view key) {
-    std::lock_guard lock(mutex_);
-    current_key_ = std::string(key);
+    current_key_.publish(std::string(key));
 }
 
 std::optional<std::string> SaveStore::current_key() const {
-    std::lock_guard lock(mutex_);
-    return current_key_;
+    return current_key_.snapshot();
 }
 
 std::string SaveStore::seed_text(uint64_t seed) const {

@@ -4,12 +4,12 @@
 // copy under a lock).
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "base/published.h"
 
 namespace mf::save {
 
@@ -18,9 +18,6 @@ public:
     SaveStore() = default;
     SaveStore(std::filesystem::path folder, std::optional<uint64_t> fixed_seed)
         : folder(std::move(folder)), fixed_seed(fixed_seed) {}
-    // The copy for the loader thread: same folder and seed, the key copied under the lock.
-    SaveStore(const SaveStore& other);
-    SaveStore& operator=(const SaveStore& other);
 
     std::filesystem::path folder;
     std::optional<uint64_t> fixed_seed;  // the `seed` option: always that world, no pointer files
@@ -32,8 +29,8 @@ public:
     std::string seed_text(uint64_t seed) const;
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<std::string> current_key_;
+    // Copied with the store for the loader thread.
+    base::Published<std::optional<std::string>> current_key_;
 };
 
 // A random seed whose save file does not exist yet.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/switches.h"
 #include "support/scoped_env.h"
 
 namespace mf::platform {
@@ -162,6 +163,32 @@ TEST_F(FolderEnvTest, FailuresNeedALocalSettingsFolder) {
         auto dir = settings_dir(locked / "saves");
         ASSERT_FALSE(dir);
         EXPECT_NE(dir.error().chain().find("Permission denied"), std::string::npos) << dir.error().chain();
+    }
+}
+
+// Both disk caches find their folder through one rule: the switch wins (empty turns the cache
+// off), else the cache's folder in the settings folder, else none.
+TEST_F(FolderEnvTest, CacheFolderRule) {
+    const fs::path file = root_ / "plain-file";
+    std::ofstream(file) << "x";
+    struct Case {
+        std::optional<std::string> value;  // the switch; nullopt leaves it unset
+        std::optional<fs::path> local;     // LOCALAPPDATA; nullopt leaves it unset
+        std::optional<fs::path> expected;
+    };
+    const std::vector<Case> cases = {
+        {(root_ / "own").string(), root_ / "local", root_ / "own"},
+        {"", root_ / "local", std::nullopt},
+        {std::nullopt, root_ / "local", root_ / "local" / "Morrowfen" / "far-voxels"},
+        {std::nullopt, file / "appdata", std::nullopt},  // no settings folder
+    };
+    for (const base::Switch s : {base::Switch::FarCache, base::Switch::ChunkCache}) {
+        for (const Case& c : cases) {
+            ::setenv("LOCALAPPDATA", c.local->c_str(), 1);
+            const base::ScopedSwitch value(s, c.value);
+            EXPECT_EQ(cache_dir(s, "far-voxels"), c.expected)
+                << base::switch_name(s) << " " << c.value.value_or("unset");
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -239,7 +240,7 @@ TEST(CellFeeds, WorkerAnswersInOrderAndSkipsCellsOutsideItsSquare) {
     auto requests = base::unbounded<CellKey>();
     auto answers = base::unbounded<CellAnswer<int>>();
     auto square = std::make_shared<SharedSquare>();
-    square->square = CellSquare{0, 0, 1};
+    square->square.publish(CellSquare{0, 0, 1});
     NumberCells context;
     const std::vector<CellKey> keys{{0, 0}, {5, 5}, {1, -1}, {-2, 0}, {-1, 1}};
     for (const auto& k : keys)
@@ -254,7 +255,7 @@ TEST(CellFeeds, WorkerAnswersInOrderAndSkipsCellsOutsideItsSquare) {
     ASSERT_EQ(got.size(), keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(got[i].first, keys[i]);
-        EXPECT_EQ(got[i].second.has_value(), square->square.contains(keys[i])) << i;
+        EXPECT_EQ(got[i].second.has_value(), square->square.snapshot().contains(keys[i])) << i;
     }
     EXPECT_EQ(got[2].second, std::optional<int>(1000 * 1 - 1));
     EXPECT_EQ(context.calls->load(), 3);
@@ -274,6 +275,62 @@ TEST(CellFeeds, FailedWorkerIsReplaced) {
     EXPECT_TRUE(r.done);
     expect_square_complete(cells, 0, 0, 1);
     EXPECT_TRUE(feed.pending.empty());
+}
+
+// What a pass of a stepped feed checks. The sea feeds (All) check everything whenever their
+// cells change, moving fast or not; the prop feeds (Spread) spread their checks over six passes
+// while moving fast in smooth mode, and without smooth mode wait for their phase.
+TEST(CellFeeds, SteppedFeedChecks) {
+    struct Case {
+        bool smooth, changed;
+        uint32_t passes;
+        bool fast;
+        FastChecks mode;
+        bool all, spread, lists;
+    };
+    const Case cases[] = {
+        // At rest both modes check everything on a change or at their phase (3), else nothing.
+        {true, true, 7, false, FastChecks::All, true, false, true},
+        {true, true, 7, false, FastChecks::Spread, true, false, true},
+        {true, false, 9, false, FastChecks::Spread, true, false, true},
+        {true, false, 7, false, FastChecks::All, false, false, false},
+        // Moving fast: a change still checks every sea cell...
+        {true, true, 7, true, FastChecks::All, true, false, true},
+        {false, true, 7, true, FastChecks::All, true, false, true},
+        // ...while the prop feeds check a sixth, the lists at their phase only...
+        {true, true, 7, true, FastChecks::Spread, false, true, false},
+        {true, false, 9, true, FastChecks::Spread, false, true, true},
+        // ...or, without smooth mode, everything at their phase and nothing on a change.
+        {false, true, 7, true, FastChecks::Spread, false, false, false},
+        {false, true, 9, true, FastChecks::Spread, true, false, true},
+    };
+    for (const Case& c : cases) {
+        const FeedChecks got = feed_checks_in(c.smooth, c.changed, c.passes, c.fast, 3, c.mode);
+        const auto label = ::testing::Message()
+                           << "smooth " << c.smooth << " changed " << c.changed << " pass " << c.passes
+                           << " fast " << c.fast << " spread mode " << (c.mode == FastChecks::Spread);
+        EXPECT_EQ(got.all, c.all) << label;
+        EXPECT_EQ(got.spread, c.spread) << label;
+        EXPECT_EQ(got.lists, c.lists) << label;
+        EXPECT_EQ(got.turn, c.passes % 6) << label;
+    }
+    // A spread pass covers exactly the cells of its turn; the six turns cover every cell once.
+    std::array<int, 6> covered{};
+    for (int32_t z = -6; z < 6; ++z) {
+        for (int32_t x = -6; x < 6; ++x) {
+            int hits = 0;
+            for (uint32_t turn = 0; turn < 6; ++turn) {
+                if (FeedChecks{false, true, turn, false}.covers({x, z})) {
+                    ++hits;
+                    ++covered[turn];
+                }
+            }
+            EXPECT_EQ(hits, 1) << x << " " << z;
+            EXPECT_EQ(cell_turn({x, z}), static_cast<uint32_t>((((13 * z + 7 * x) % 6) + 6) % 6));
+        }
+    }
+    for (const int n : covered)
+        EXPECT_EQ(n, 24);
 }
 
 }  // namespace

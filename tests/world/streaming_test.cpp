@@ -123,8 +123,7 @@ TEST_F(StreamTest, WantedDiscAtRest) {
     EXPECT_FALSE(state_of(rig.world).wanted.contains(ChunkKey{-3, -1}));
     EXPECT_TRUE(state_of(rig.world).wanted.contains(ChunkKey{-3, 0}));
     EXPECT_TRUE(state_of(rig.world).wanted.contains(ChunkKey{-2, 2}));
-    std::lock_guard lock(state_of(rig.world).stream_focus->mutex);
-    const StreamFocus& f = state_of(rig.world).stream_focus->focus;
+    const StreamFocus f = state_of(rig.world).stream_focus->snapshot();
     EXPECT_EQ(f.present, 1u);
     EXPECT_EQ((ChunkKey{f.cx, f.cz}), (ChunkKey{-1, 1}));
     EXPECT_EQ(f.radius, 2);
@@ -179,10 +178,7 @@ TEST_F(StreamTest, LookAheadLeadsAtSpeed) {
     // The look-ahead disc reaches 15 chunks ahead; behind, the disc ends at 12.
     EXPECT_TRUE(state_of(rig.world).wanted.contains(ChunkKey{cx + 15, 0}));
     EXPECT_FALSE(state_of(rig.world).wanted.contains(ChunkKey{cx - 13, 0}));
-    {
-        std::lock_guard lock(state_of(rig.world).stream_focus->mutex);
-        EXPECT_EQ(state_of(rig.world).stream_focus->focus.lx, 3);
-    }
+    EXPECT_EQ(state_of(rig.world).stream_focus->snapshot().lx, 3);
     // Ahead comes first: two chunks ahead (0.45 d) before one behind (1.6 d).
     const auto& order = state_of(rig.world).wanted_order;
     const auto at = [&](ChunkKey k) { return std::find(order.begin(), order.end(), k) - order.begin(); };
@@ -297,8 +293,7 @@ TEST_F(StreamTest, AChangedViewRadiusTakesEffectOnTheNextPump) {
         const StreamResult r = rig.pump(12.0f, 12.0f);
         EXPECT_EQ(state_of(rig.world).wanted.size(), st.wanted) << st.asked;
         EXPECT_EQ(r.removed.size(), st.removed) << st.asked;
-        std::lock_guard lock(state_of(rig.world).stream_focus->mutex);
-        EXPECT_EQ(state_of(rig.world).stream_focus->focus.radius, st.radius) << st.asked;
+        EXPECT_EQ(state_of(rig.world).stream_focus->snapshot().radius, st.radius) << st.asked;
     }
 }
 

@@ -151,10 +151,7 @@ TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
     EXPECT_EQ(built->chunk.aux_at({51, -40, -10}), 66);  // against the rock at z + 1
     EXPECT_EQ(built->chunk.no_decoration, (std::vector<BlockPos>{{49, 301, -10}}));
 
-    {
-        std::lock_guard lock(state_of(w).stream_focus->mutex);
-        state_of(w).stream_focus->focus = StreamFocus{1, 100, 100, 2, 0, 0};
-    }
+    state_of(w).stream_focus->publish(StreamFocus{1, 100, 100, 2, 0, 0});
     WorldJob far;
     far.key = {0, 0};
     ASSERT_TRUE(state_of(w).job_tx->send(std::move(far)).has_value());

@@ -1,10 +1,12 @@
 #pragma once
 // The seeded hashes of the cave and Hell generators: two- and three-coordinate hashes with a
-// salt, the uniform fractions read from a 64-bit hash, and the key of a seed's grid cell.
+// salt, the uniform fractions read from a 64-bit hash, and (from the core) the key of a seed's
+// grid cell.
 #include <bit>
 #include <cstdint>
 #include <utility>
 
+#include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
 
 namespace mf::world {
@@ -31,17 +33,5 @@ constexpr float hash_bits(uint64_t h, int s) {
 constexpr float hash_rot(uint64_t h, int r) {
     return hash_unit(std::rotl(h, r));
 }
-
-// The key of a seed's grid cell in the per-thread caches.
-struct SeededCellKey {
-    uint64_t seed;
-    int32_t cx;
-    int32_t cz;
-    bool operator==(const SeededCellKey&) const = default;
-    template <class H>
-    friend H AbslHashValue(H h, const SeededCellKey& k) {
-        return H::combine(std::move(h), k.seed, k.cx, k.cz);
-    }
-};
 
 }  // namespace mf::world

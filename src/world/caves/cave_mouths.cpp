@@ -240,25 +240,10 @@ SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
 
 // ---- Per-thread caches ----
 
-template <class V>
-struct Cache {
-    absl::flat_hash_map<SeededCellKey, V> map;
-
-    template <class F>
-    V get(const SeededCellKey& key, F&& build) {
-        if (const auto it = map.find(key); it != map.end()) return it->second;
-        V v = build();
-        // A plain reset, not eviction: records still referenced elsewhere stay alive.
-        if (map.size() > kCacheLimit) map.clear();
-        map.emplace(key, v);
-        return v;
-    }
-};
-
 struct MouthCaches {
-    Cache<SharedCaveMouth> mouths;
-    Cache<SharedCaveMouth> through;
-    Cache<CaveMouthList> lists;
+    SeededCellMemo<SharedCaveMouth, kCacheLimit> mouths;
+    SeededCellMemo<SharedCaveMouth, kCacheLimit> through;
+    SeededCellMemo<CaveMouthList, kCacheLimit> lists;
 };
 thread_local MouthCaches t_caches;
 

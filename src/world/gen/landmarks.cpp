@@ -9,6 +9,7 @@
 
 #include "base/num.h"
 #include "world/climate/islands.h"
+#include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/column_cache.h"
@@ -490,17 +491,8 @@ void lantern_post(const Landmark& l) {
 }
 
 // The per-thread memo of island biomes on the 8-block grid.
-struct GridKey {
-    uint64_t seed;
-    int32_t gx, gz;
-    bool operator==(const GridKey&) const = default;
-    template <class H>
-    friend H AbslHashValue(H h, const GridKey& k) {
-        return H::combine(std::move(h), k.seed, k.gx, k.gz);
-    }
-};
 struct LandmarkMemo {
-    absl::flat_hash_map<GridKey, Biome> map;
+    SeededCellMemo<Biome, 65536> map;
     uint64_t misses = 0;
 };
 thread_local LandmarkMemo t_memo;
@@ -519,13 +511,10 @@ int32_t landmark_reach(uint8_t kind, uint8_t param2) {
 
 Biome landmark_cache_closure(uint64_t seed, int32_t gx, int32_t gz) {
     LandmarkMemo& memo = t_memo;
-    const GridKey key{seed, gx, gz};
-    if (const auto it = memo.map.find(key); it != memo.map.end()) return it->second;
-    if (memo.map.size() >= 65537) memo.map.clear();
-    ++memo.misses;
-    const Biome b = landmark_biome_at(seed, 8 * gx, 8 * gz);
-    memo.map.emplace(key, b);
-    return b;
+    return memo.map.get({seed, gx, gz}, [&] {
+        ++memo.misses;
+        return landmark_biome_at(seed, 8 * gx, 8 * gz);
+    });
 }
 
 uint64_t landmark_cache_misses() {

@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "world/climate/islands.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
 #include "world/relief/extreme_relief_weight.h"
 #include "world/relief/relief_height.h"
@@ -116,17 +117,6 @@ bool tree_line_biome(BiomeKind kind) {
     }
 }
 
-struct LineKey {
-    uint64_t seed;
-    int32_t x;
-    int32_t z;
-    bool operator==(const LineKey&) const = default;
-    template <class H>
-    friend H AbslHashValue(H h, const LineKey& k) {
-        return H::combine(std::move(h), k.seed, k.x, k.z);
-    }
-};
-
 // The tree line of a cell (its height, not the height above it) and its climate.
 TreeLine compute_tree_line(uint64_t seed, int32_t x, int32_t z) {
     const float px = static_cast<float>((x & ~7) | 4);
@@ -189,8 +179,8 @@ uint8_t pick_tree_species(uint64_t seed, int32_t x, int32_t z, uint8_t zone, int
 
 namespace {
 
-absl::flat_hash_map<LineKey, TreeLine>& tree_line_cells() {
-    thread_local absl::flat_hash_map<LineKey, TreeLine> cache;
+absl::flat_hash_map<SeededCellKey, TreeLine>& tree_line_cells() {
+    thread_local absl::flat_hash_map<SeededCellKey, TreeLine> cache;
     return cache;
 }
 
@@ -198,14 +188,14 @@ absl::flat_hash_map<LineKey, TreeLine>& tree_line_cells() {
 
 std::optional<TreeLine> alpine_cache_get(uint64_t seed, int32_t cell_x, int32_t cell_z) {
     const auto& cache = tree_line_cells();
-    if (const auto it = cache.find(LineKey{seed, cell_x, cell_z}); it != cache.end()) return it->second;
+    if (const auto it = cache.find(SeededCellKey{seed, cell_x, cell_z}); it != cache.end()) return it->second;
     return std::nullopt;
 }
 
 void alpine_cache_put(uint64_t seed, int32_t cell_x, int32_t cell_z, TreeLine value) {
     auto& cache = tree_line_cells();
     if (cache.size() > 16384) cache.erase(cache.begin(), cache.end());
-    cache.insert_or_assign(LineKey{seed, cell_x, cell_z}, value);
+    cache.insert_or_assign(SeededCellKey{seed, cell_x, cell_z}, value);
 }
 
 std::size_t alpine_cache_size() {

@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
@@ -131,48 +132,26 @@ std::optional<PlacedTree> alpine_tree(uint64_t seed, int32_t x, int32_t z, const
     return place_tree(seed, x, z, *species, choice.scale, h);
 }
 
-struct TileKey {
-    uint64_t seed;
-    int32_t tx;
-    int32_t tz;
-    bool operator==(const TileKey&) const = default;
-    template <class H>
-    friend H AbslHashValue(H h, const TileKey& k) {
-        return H::combine(std::move(h), k.seed, k.tx, k.tz);
-    }
-};
-
-// A per-thread cache that empties itself once it holds more than `limit` entries.
-template <class V, std::size_t limit>
-struct ThreadCache {
-    absl::flat_hash_map<TileKey, V> map;
-
-    template <class F>
-    V get(const TileKey& key, F&& compute) {
-        if (const auto it = map.find(key); it != map.end()) return it->second;
-        V value = compute();
-        if (map.size() > limit) map.erase(map.begin(), map.end());
-        map.emplace(key, value);
-        return value;
-    }
-};
-
 using Slots = std::array<std::optional<PlacedTree>, 3>;
 
 // A flat table of 8,191 slots holds 7,167 entries before it doubles; the caches stay just under,
 // as 8,192 entries would take a 16,383-slot table (twice the memory for one more entry).
 constexpr std::size_t kTileCacheEntries = 7000;
 
-ThreadCache<std::optional<PlacedTree>, kTileCacheEntries>& tile_cache() {
-    thread_local ThreadCache<std::optional<PlacedTree>, kTileCacheEntries> cache;
+// The per-thread caches of a tile's trees.
+template <class V>
+using ThreadCache = SeededCellMemo<V, kTileCacheEntries>;
+
+ThreadCache<std::optional<PlacedTree>>& tile_cache() {
+    thread_local ThreadCache<std::optional<PlacedTree>> cache;
     return cache;
 }
-ThreadCache<Slots, kTileCacheEntries>& filler_cache() {
-    thread_local ThreadCache<Slots, kTileCacheEntries> cache;
+ThreadCache<Slots>& filler_cache() {
+    thread_local ThreadCache<Slots> cache;
     return cache;
 }
-ThreadCache<Slots, kTileCacheEntries>& alpine_cache() {
-    thread_local ThreadCache<Slots, kTileCacheEntries> cache;
+ThreadCache<Slots>& alpine_cache() {
+    thread_local ThreadCache<Slots> cache;
     return cache;
 }
 
@@ -197,7 +176,7 @@ TreeSizes sizes_of(const PlacedTree& t) {
     return {t.scale, width_of(t.size_class)};
 }
 
-using FootprintCache = absl::flat_hash_map<TileKey, std::vector<Footprint>>;
+using FootprintCache = absl::flat_hash_map<SeededCellKey, std::vector<Footprint>>;
 
 FootprintCache& footprint_cache() {
     thread_local FootprintCache cache;
@@ -506,11 +485,11 @@ TreeCover tree_cover_at(uint64_t seed, int32_t x, int32_t z) {
     TreeCover cover;
     for (int32_t dz = -1; dz <= 1; ++dz) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            const TileKey key{seed, tx + dx, tz + dz};
+            const SeededCellKey key{seed, tx + dx, tz + dz};
             auto it = cache.find(key);
             if (it == cache.end()) {
                 std::vector<Footprint> list;
-                for (const PlacedTree& t : tree_tile_layout(seed, key.tx, key.tz)) {
+                for (const PlacedTree& t : tree_tile_layout(seed, key.x, key.z)) {
                     const auto [s, w] = sizes_of(t);
                     const TreeDimensions& dims = tree_dimensions(t.species);
                     const float reach = dims.model_radius * s * w * 0.55f;

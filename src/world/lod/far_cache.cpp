@@ -94,13 +94,7 @@ std::optional<uint64_t> tile_temporary_pid(std::string_view name) {
 }  // namespace
 
 std::optional<std::filesystem::path> far_cache_dir() {
-    if (const auto v = base::switch_value(base::Switch::FarCache)) {
-        if (v->empty()) return std::nullopt;
-        return std::filesystem::path(*v);
-    }
-    auto dir = platform::settings_dir(std::nullopt);
-    if (!dir) return std::nullopt;
-    return *dir / "far-voxels";
+    return platform::cache_dir(base::Switch::FarCache, "far-voxels");
 }
 
 std::string far_settings_text(uint64_t seed) {

@@ -1,5 +1,6 @@
 #include "world/relief/relief.h"
 
+#include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {
@@ -18,24 +19,13 @@ uint64_t rarity_of(uint64_t seed) {
     }
 }
 
-struct LastRarity {
-    bool valid = false;
-    uint64_t seed = 0;
-    uint64_t generation = 0;
-    uint64_t modulus = 193;
-};
-thread_local LastRarity t_last_rarity;
+thread_local SeedMemo<uint64_t> t_last_rarity;
 
 }  // namespace
 
 // Asked once per generated block: remembered per thread until the seed or the registries change.
 uint64_t ore_rarity_of_seed(uint64_t seed) {
-    LastRarity& last = t_last_rarity;
-    const uint64_t generation = registry_generation();
-    if (!last.valid || last.seed != seed || last.generation != generation) {
-        last = {true, seed, generation, rarity_of(seed)};
-    }
-    return last.modulus;
+    return t_last_rarity.get(seed, rarity_of);
 }
 
 }  // namespace mf::world

@@ -27,6 +27,25 @@ std::vector<std::pair<std::string, std::size_t>> seed_cache_entries();
 // Empties every registered cache (reset_seed_registry() does this).
 void clear_seed_caches();
 
+// A thread's last answer for one seed, kept while the seed and the registry's generation stay:
+// for values asked once per column or block. Held thread_local by its user.
+template <class T>
+struct SeedMemo {
+    bool valid = false;
+    uint64_t seed = 0;
+    uint64_t generation = 0;
+    T value{};
+
+    // `build(seed)` makes the value on a miss.
+    template <class Build>
+    const T& get(uint64_t wanted, Build&& build) {
+        // Read before building: a reset after this read moves the generation on.
+        const uint64_t now = registry_generation();
+        if (!valid || seed != wanted || generation != now) *this = {true, wanted, now, build(wanted)};
+        return value;
+    }
+};
+
 // One value per seed, built on the first request outside the table's lock, once: requests for
 // the same seed meanwhile wait for that build, and a build that throws leaves the next request to
 // build again. Registered under `name` when constructed, so a function-local table joins the
@@ -69,16 +88,11 @@ public:
     std::shared_ptr<const T> get_on_thread(uint64_t seed, Build&& build) {
         struct Last {
             const SeedTable* table = nullptr;
-            uint64_t seed = 0;
-            uint64_t generation = 0;
-            std::shared_ptr<const T> value;
+            SeedMemo<std::shared_ptr<const T>> memo;
         };
         static thread_local Last last;
-        // Read before the table: a reset after this read moves the generation on.
-        const uint64_t generation = registry_generation();
-        if (last.table == this && last.seed == seed && last.generation == generation) return last.value;
-        last = {this, seed, generation, get(seed, std::forward<Build>(build))};
-        return last.value;
+        if (last.table != this) last = {this, {}};
+        return last.memo.get(seed, [&](uint64_t s) { return get(s, std::forward<Build>(build)); });
     }
 
     std::size_t size() const {

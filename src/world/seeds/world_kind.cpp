@@ -225,23 +225,12 @@ namespace {
 
 // The last answer of this thread. Generation asks for every column; the registry's shared locks
 // made every worker write the same cache lines.
-struct LastKind {
-    bool valid = false;
-    uint64_t seed = 0;
-    uint64_t generation = 0;
-    WorldKind kind = WorldKind::Biomes;
-};
-thread_local LastKind t_last_kind;
+thread_local SeedMemo<WorldKind> t_last_kind;
 
 }  // namespace
 
 WorldKind world_kind_of_seed(uint64_t seed) {
-    LastKind& last = t_last_kind;
-    // Read before the lists: a registration after this read moves the generation on.
-    const uint64_t generation = registry_generation();
-    if (!last.valid || last.seed != seed || last.generation != generation)
-        last = {true, seed, generation, seed_registry().kind_of(seed)};
-    return last.kind;
+    return t_last_kind.get(seed, [](uint64_t s) { return seed_registry().kind_of(s); });
 }
 
 float player_damage_scale() {

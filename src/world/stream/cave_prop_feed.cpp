@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/core/smooth_mode.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {
@@ -28,10 +27,6 @@ bool cave_prop_stands(const CaveProp& p, const World& world, BlockReader& reader
 bool blocks_bodies(const CaveProp& p) {
     const CavePropEntry& e = cave_prop_catalogue()[p.entry];
     return !e.ceiling && e.height > 0.7f && std::min(e.half_x, e.half_z) > 0.22f;
-}
-
-int64_t floor_mod(int64_t a, int64_t m) {
-    return ((a % m) + m) % m;
 }
 
 // The game's store holds exactly the standing props after a refresh.
@@ -64,36 +59,23 @@ void stream_cave_props(World& world, float x, float y, float z) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     CavePropState& state = ws.cave_prop_feed;
     const CellKey centre = cell_of_position(x, z, kCaveCellSide);
-    const bool changed =
-        follow_cell_square(state.feed, state.cells, state.centre, state.pending, centre, kCavePropRings,
-                           kCavePropNear, ws.fast_motion, CavePropContext{ws.seed});
-    state.frame_count += 1;
+    const FeedChecks checks = step_cell_feed(state.feed, state.cells, state.centre, state.pending,
+                                             state.frame_count, centre, kCavePropRings, kCavePropNear,
+                                             ws.fast_motion, CavePropContext{ws.seed}, 3, FastChecks::Spread);
 
     BlockReader reader(world);
-    bool refreshed = false;
-    if (ws.fast_motion && fluids_enabled()) {
-        const uint32_t k = state.frame_count % 6;
-        for (auto& [key, props] : state.cells) {
-            if (floor_mod(13ll * key.z + 7ll * key.x, 6) != k) continue;
-            for (CaveProp& p : props)
-                p.standing = cave_prop_stands(p, world, reader) ? 1 : 0;
-            refreshed = true;
-        }
-        if (k == 3) {
-            state.solid_props.clear();
-            for (const auto& [key, props] : state.cells)
-                for (const CaveProp& p : props)
-                    if (p.standing && blocks_bodies(p)) state.solid_props.push_back(p);
-        }
-    } else if ((changed && !ws.fast_motion) || state.frame_count % 6 == 3) {
-        state.solid_props.clear();
-        for (auto& [key, props] : state.cells) {
-            for (CaveProp& p : props) {
-                p.standing = cave_prop_stands(p, world, reader) ? 1 : 0;
-                if (p.standing && blocks_bodies(p)) state.solid_props.push_back(p);
-            }
-        }
+    bool refreshed = checks.all;
+    for (auto& [key, props] : state.cells) {
+        if (!checks.covers(key)) continue;
+        for (CaveProp& p : props)
+            p.standing = cave_prop_stands(p, world, reader) ? 1 : 0;
         refreshed = true;
+    }
+    if (checks.lists) {
+        state.solid_props.clear();
+        for (const auto& [key, props] : state.cells)
+            for (const CaveProp& p : props)
+                if (p.standing && blocks_bodies(p)) state.solid_props.push_back(p);
     }
     if (refreshed) publish_standing(state, ws.cave_props);
 }

@@ -25,6 +25,24 @@ CellPassEnv process_cell_pass_env() {
     return CellPassEnv{fluids_enabled(), fast_motion(), {}};
 }
 
+uint32_t cell_turn(CellKey key) {
+    const int64_t v = 13 * static_cast<int64_t>(key.z) + 7 * static_cast<int64_t>(key.x);
+    return static_cast<uint32_t>(((v % 6) + 6) % 6);
+}
+
+FeedChecks feed_checks_in(bool smooth, bool changed, uint32_t passes, bool fast, uint32_t phase,
+                          FastChecks mode) {
+    const uint32_t turn = passes % 6;
+    const bool spread = fast && mode == FastChecks::Spread;
+    if (spread && smooth) return FeedChecks{false, true, turn, turn == phase};
+    if ((changed && !spread) || turn == phase) return FeedChecks{true, false, turn, true};
+    return FeedChecks{false, false, turn, false};
+}
+
+FeedChecks feed_checks(bool changed, uint32_t passes, bool fast, uint32_t phase, FastChecks mode) {
+    return feed_checks_in(fluids_enabled(), changed, passes, fast, phase, mode);
+}
+
 namespace detail {
 
 void note_cell_worker_lost() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "base/published.h"
 #include "base/thread.h"
 
 namespace mf::world {
@@ -83,8 +84,7 @@ bool walk_rings(int32_t cx, int32_t cz, int32_t first, int32_t last, F&& visit) 
 
 // The square a feed's owner currently wants, shared with its worker.
 struct SharedSquare {
-    std::mutex mutex;
-    CellSquare square;
+    base::Published<CellSquare> square;
     // Set when the owner goes away: the worker answers what is left with nothing, so joining it
     // costs at most the cells already being computed.
     std::atomic<bool> closed{false};
@@ -229,11 +229,7 @@ void cell_feed_worker(base::Receiver<CellKey> requests, base::Sender<CellAnswer<
             if (!more) break;
             batch.push_back(*more);
         }
-        CellSquare wanted;
-        {
-            std::lock_guard lock(square->mutex);
-            wanted = square->square;
-        }
+        const CellSquare wanted = square->square.snapshot();
         if (square->closed.load(std::memory_order_relaxed)) return;
         auto computed = detail::compute_cell_batch<T>(batch, wanted, width, context, &square->closed);
         for (auto& a : computed)
@@ -248,10 +244,7 @@ CellPassResult update_cell_feed_in(const CellPassEnv& env, CellFeed<T>& feed,
                                    int32_t rings, int32_t near, bool fast, const Context& context) {
     CellPassResult out;
     const CellSquare square{cx, cz, rings};
-    {
-        std::lock_guard lock(feed.square->mutex);
-        feed.square->square = square;
-    }
+    feed.square->square.publish(square);
 
     // Answers of the worker.
     if (feed.result_rx) {
@@ -380,6 +373,46 @@ bool follow_cell_square(CellFeed<T>& feed, absl::flat_hash_map<CellKey, T>& cell
         changed = changed || pass.changed;
     }
     return changed;
+}
+
+// How a stepped feed checks its cells again while the focus moves fast.
+enum class FastChecks : uint8_t {
+    All,     // every cell whenever the cells change, as at rest
+    Spread,  // in smooth mode a sixth of the cells each pass; else only every sixth pass
+};
+
+// The turn (0..5) of a cell among the passes that check a sixth of the cells.
+uint32_t cell_turn(CellKey key);
+
+// Which cells one pass of a stepped feed checks again, and whether the lists drawn from the
+// checks (solid props...) are rebuilt after them.
+struct FeedChecks {
+    bool all = false;     // every kept cell
+    bool spread = false;  // the cells of `turn`
+    uint32_t turn = 0;
+    bool lists = false;
+
+    bool covers(CellKey key) const { return all || (spread && cell_turn(key) == turn); }
+};
+
+// The checks of the pass numbered `passes` (counted from 1): every cell when the cells changed
+// (at rest only, for Spread) or when the pass's turn is `phase`; a feed's own phase keeps its
+// full checks off the passes of the others.
+FeedChecks feed_checks_in(bool smooth, bool changed, uint32_t passes, bool fast, uint32_t phase,
+                          FastChecks mode);
+// The same with the process's smooth mode.
+FeedChecks feed_checks(bool changed, uint32_t passes, bool fast, uint32_t phase, FastChecks mode);
+
+// One pass of a feed that follows the focus and checks its cells again: follows the focus cell,
+// counts the pass and says what to check.
+template <class T, class Context>
+FeedChecks step_cell_feed(CellFeed<T>& feed, absl::flat_hash_map<CellKey, T>& cells,
+                          std::optional<CellKey>& centre, bool& pending, uint32_t& passes, CellKey focus,
+                          int32_t rings, int32_t near, bool fast, const Context& context, uint32_t phase,
+                          FastChecks mode) {
+    const bool changed = follow_cell_square(feed, cells, centre, pending, focus, rings, near, fast, context);
+    passes += 1;
+    return feed_checks(changed, passes, fast, phase, mode);
 }
 
 }  // namespace mf::world

@@ -248,13 +248,7 @@ void start_trim_thread(const std::filesystem::path& root) {
 }  // namespace
 
 std::optional<std::filesystem::path> read_chunk_cache_dir() {
-    if (const auto v = base::switch_value(base::Switch::ChunkCache)) {
-        if (v->empty()) return std::nullopt;
-        return std::filesystem::path(*v);
-    }
-    auto dir = platform::settings_dir(std::nullopt);
-    if (!dir) return std::nullopt;
-    return *dir / "chunk-cache";
+    return platform::cache_dir(base::Switch::ChunkCache, "chunk-cache");
 }
 
 uint64_t world_generation_fingerprint() {

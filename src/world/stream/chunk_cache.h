@@ -27,7 +27,6 @@ inline constexpr uint64_t kChunkCacheLowMark = 1'610'612'736ull;   // 1.5 GiB
 
 // The cache root: MORROWFEN_CHUNK_CACHE when set and not empty (empty disables the cache), else
 // "chunk-cache" in the settings folder; none when disabled or when there is no settings folder.
-// The environment is read at each call.
 std::optional<std::filesystem::path> read_chunk_cache_dir();
 
 // The fingerprint of the world generation this program was built with: a hash of the contents of

@@ -244,10 +244,8 @@ void update_flora_feed_in(const FloraPassEnv& env, FloraFeed& f, const World& w,
     }
     if (state_of(w).fast_motion && env.cells.smooth) {
         // Moving fast: one sixth of the tiles per pass, the lists every sixth pass.
-        for (auto& [k, tile] : f.cells) {
-            const int64_t v = 13 * static_cast<int64_t>(k.z) + 7 * static_cast<int64_t>(k.x);
-            if (static_cast<uint32_t>(((v % 6) + 6) % 6) == phase) refresh_flora_standing(f, w, tile);
-        }
+        for (auto& [k, tile] : f.cells)
+            if (cell_turn(k) == phase) refresh_flora_standing(f, w, tile);
         for (const CellKey& k : fresh)
             recompute_key(k);
         if (phase == 1) rebuild_lists(f);

@@ -7,7 +7,6 @@
 
 #include "base/num.h"
 #include "world/biomes/ground_props.h"
-#include "world/core/smooth_mode.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/world.h"
@@ -64,10 +63,6 @@ void rebuild_solid(GroundPropCells& state) {
     for (const auto& [key, props] : state.cells)
         for (const GroundProp& p : props)
             if (p.standing && ground_prop_kind_solid(p.kind)) state.solid_props.push_back(p);
-}
-
-int64_t cells_floor_mod(int64_t a, int64_t m) {
-    return ((a % m) + m) % m;
 }
 
 }  // namespace
@@ -133,34 +128,15 @@ void update_ground_prop_cells(World& world, float x, float z) {
     WorldState& ws = state_of(world);
     GroundPropCells& state = ws.ground_prop_cells;
     const CellKey focus = cell_of_position(x, z, kGroundPropTile);
-    const bool moved = state.focus_cell != focus;
-    if (moved) {
-        state.focus_cell = focus;
-        const CellSquare keep{focus.x, focus.z, kGroundPropRings};
-        absl::erase_if(state.cells, [&](const auto& entry) { return !keep.contains(entry.first); });
-    }
-    bool changed = false;
-    if (moved || state.busy) {
-        const GroundPropContext context{ws.seed, ws.spawn_point, ws.forest};
-        const CellPassResult pass =
-            update_cell_feed(state.feed, state.cells, focus.x, focus.z, kGroundPropRings, kGroundPropNear,
-                             ws.fast_motion, context);
-        state.busy = !pass.done;
-        changed = pass.changed;
-    }
-    state.pass_counter += 1;
+    const FeedChecks checks =
+        step_cell_feed(state.feed, state.cells, state.focus_cell, state.busy, state.pass_counter, focus,
+                       kGroundPropRings, kGroundPropNear, ws.fast_motion,
+                       GroundPropContext{ws.seed, ws.spawn_point, ws.forest}, 0, FastChecks::Spread);
 
     BlockReader reader(world);
-    const uint32_t turn = state.pass_counter % 6;
-    if (ws.fast_motion && fluids_enabled()) {
-        for (auto& [key, props] : state.cells)
-            if (cells_floor_mod(13ll * key.z + 7ll * key.x, 6) == turn) check_standing(props, world, reader);
-        if (turn == 0) rebuild_solid(state);
-    } else if (((changed || moved) && !ws.fast_motion) || turn == 0) {
-        for (auto& [key, props] : state.cells)
-            check_standing(props, world, reader);
-        rebuild_solid(state);
-    }
+    for (auto& [key, props] : state.cells)
+        if (checks.covers(key)) check_standing(props, world, reader);
+    if (checks.lists) rebuild_solid(state);
 }
 
 const GroundPropCells& ground_prop_cells_of(const World& world) {

@@ -53,11 +53,10 @@ void stream_sea_decor(World& world, float x, float z) {
     if (!std::isfinite(x) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     SeaDecorState& state = ws.sea_decor;
     const CellKey centre = cell_of_position(x, z, kSeaDecorCell);
-    const bool changed =
-        follow_cell_square(state.feed, state.cells, state.centre, state.pending, centre, kSeaDecorRings,
-                           kSeaDecorNear, ws.fast_motion, SeaDecorContext{ws.seed});
-    state.frame_count += 1;
-    if (!changed && state.frame_count % 6 != 3) return;
+    const FeedChecks checks = step_cell_feed(state.feed, state.cells, state.centre, state.pending,
+                                             state.frame_count, centre, kSeaDecorRings, kSeaDecorNear,
+                                             ws.fast_motion, SeaDecorContext{ws.seed}, 3, FastChecks::All);
+    if (!checks.all) return;
     state.solid_props.clear();
     BlockReader reader(world);
     for (auto& [key, props] : state.cells) {
@@ -81,11 +80,10 @@ void stream_sea_life(World& world, float x, float z) {
     if (!std::isfinite(x) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     SeaLifeState& state = ws.sea_life;
     const CellKey centre = cell_of_position(x, z, kSeaLifeTile);
-    const bool changed =
-        follow_cell_square(state.feed, state.tiles, state.centre, state.pending, centre, kSeaLifeRings,
-                           kSeaLifeNear, ws.fast_motion, SeaLifeContext{ws.seed});
-    state.frame_count += 1;
-    if (!changed && state.frame_count % 6 != 0) return;
+    const FeedChecks checks = step_cell_feed(state.feed, state.tiles, state.centre, state.pending,
+                                             state.frame_count, centre, kSeaLifeRings, kSeaLifeNear,
+                                             ws.fast_motion, SeaLifeContext{ws.seed}, 0, FastChecks::All);
+    if (!checks.all) return;
     BlockReader reader(world);
     for (auto& [key, pieces] : state.tiles)
         for (SeaLifePlacement& p : pieces)
@@ -101,11 +99,10 @@ void stream_river_life(World& world, float x, float z) {
     if (!std::isfinite(x) || !std::isfinite(z) || ws.kind != WorldKind::Biomes) return;
     RiverLifeState& state = ws.river_life;
     const CellKey centre = cell_of_position(x, z, kSeaLifeTile);
-    const bool changed =
-        follow_cell_square(state.feed, state.tiles, state.centre, state.pending, centre, kRiverLifeRings,
-                           kSeaLifeNear, ws.fast_motion, RiverLifeContext{ws.seed});
-    state.frame_count += 1;
-    if (!changed && state.frame_count % 6 != 0) return;
+    const FeedChecks checks = step_cell_feed(state.feed, state.tiles, state.centre, state.pending,
+                                             state.frame_count, centre, kRiverLifeRings, kSeaLifeNear,
+                                             ws.fast_motion, RiverLifeContext{ws.seed}, 0, FastChecks::All);
+    if (!checks.all) return;
     const auto& catalogue = river_life_catalogue();
     BlockReader reader(world);
     for (auto& [key, pieces] : state.tiles)

@@ -104,10 +104,7 @@ void rebuild_wanted(World& world, int32_t cx, int32_t cz, std::pair<int32_t, int
     const int32_t r = ws.view_radius;
     ws.wanted_order =
         wanted_chunks(cx, cz, r, lead.first, lead.second, ws.velocity.first, ws.velocity.second);
-    {
-        std::lock_guard lock(ws.stream_focus->mutex);
-        ws.stream_focus->focus = StreamFocus{1, cx, cz, r, lead.first, lead.second};
-    }
+    ws.stream_focus->publish(StreamFocus{1, cx, cz, r, lead.first, lead.second});
     ws.wanted = absl::flat_hash_set<ChunkKey>(ws.wanted_order.begin(), ws.wanted_order.end());
     // Room for every wanted chunk at once: growing moves every loaded Chunk again.
     ws.loaded.reserve(ws.wanted_order.size());

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/published.h"
 #include "world/core/pos.h"
 #include "world/far/horizon.h"
 #include "world/mesh/chunk_build.h"
@@ -30,10 +31,7 @@ struct StreamFocus {
 };
 
 // The focus as the pump last wrote it, shared with every world worker.
-struct SharedFocus {
-    std::mutex mutex;
-    StreamFocus focus;
-};
+using SharedFocus = base::Published<StreamFocus>;
 
 // One auxiliary byte of an edited cell.
 struct AuxEdit {

@@ -144,11 +144,7 @@ void world_job_queue_worker(std::shared_ptr<SharedReceiver<WorldJob>> jobs,
     keep_freed_memory_for_builds();
     absl::flat_hash_set<ChunkKey> reported;
     while (auto job = take_job(*jobs)) {
-        bool skip;
-        {
-            std::lock_guard lock(focus->mutex);
-            skip = outside_focus(focus->focus, job->key);
-        }
+        const bool skip = outside_focus(focus->snapshot(), job->key);
         if (!skip) {
             try {
                 Chunk chunk = maker.obtain(seed, forest, job->key.cx, job->key.cz);

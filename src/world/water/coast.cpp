@@ -9,6 +9,7 @@
 #include "world/climate/island_climate.h"
 #include "world/climate/islands.h"
 #include "world/core/noise.h"
+#include "world/core/seeded_cell.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/column.h"
@@ -112,16 +113,6 @@ SeaStack build_sea_stack(uint64_t seed, int32_t cx, int32_t cz) {
     }
     return s;
 }
-
-struct StackKey {
-    uint64_t seed;
-    int32_t cx, cz;
-    bool operator==(const StackKey&) const = default;
-    template <typename H>
-    friend H AbslHashValue(H state, const StackKey& k) {
-        return H::combine(std::move(state), k.seed, k.cx, k.cz);
-    }
-};
 
 // What one stack makes of a column: its ground G and, under an arch, the opening's top R.
 struct StackCover {
@@ -262,13 +253,8 @@ void shape_stacks(uint64_t seed, int32_t x, int32_t z, Column& c) {
 }  // namespace
 
 SeaStack sea_stack_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
-    thread_local absl::flat_hash_map<StackKey, SeaStack> cache;
-    const StackKey key{seed, cx, cz};
-    if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    if (cache.size() > static_cast<std::size_t>(kStackCacheLimit)) cache.clear();
-    const SeaStack s = build_sea_stack(seed, cx, cz);
-    cache.emplace(key, s);
-    return s;
+    thread_local SeededCellMemo<SeaStack, static_cast<std::size_t>(kStackCacheLimit)> cache;
+    return cache.get({seed, cx, cz}, [&] { return build_sea_stack(seed, cx, cz); });
 }
 
 CliffHeight coast_cliff_height(uint64_t seed, float x, float z, float d, int32_t e) {
