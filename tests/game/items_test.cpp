@@ -294,6 +294,34 @@ TEST(Items, NameOrderFuelAndShapes) {
     EXPECT_EQ(placing, 92u);
 }
 
+// One classification of the items: felling tools are the bar's tools without the Bow, and the
+// arsenal, the energy weapons and the gadgets are tools or weapons that fell nothing.
+TEST(Weapons, ToolClassesAndFellingTools) {
+    const struct {
+        Slot item;
+        ToolClass c;
+    } rows[] = {
+        {item::Sword, ToolClass::FellingTool},
+        {item::Hatchet, ToolClass::FellingTool},
+        {item::Shovel, ToolClass::FellingTool},
+        {item::DiamondPickaxe, ToolClass::FellingTool},
+        {item::Bow, ToolClass::Bow},
+        {250, ToolClass::Arsenal},
+        {373, ToolClass::Arsenal},
+        {374, ToolClass::Energy},
+        {473, ToolClass::Energy},
+        {474, ToolClass::Gadget},
+        {item::TeleportPad, ToolClass::None},
+        {item::Stone, ToolClass::None},
+        {142, ToolClass::None},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(tool_class(r.item), r.c) << r.item;
+        EXPECT_EQ(is_tool_or_weapon(r.item), r.c != ToolClass::None) << r.item;
+        EXPECT_EQ(is_felling_tool(r.item), r.c == ToolClass::FellingTool) << r.item;
+    }
+}
+
 TEST(Weapons, ToolsAndWeapons) {
     for (Slot s : {0, 47, 48, 49, 51, 52, 72, 128, 129, 250, 373, 374, 473, 474, 475, 477, 484})
         EXPECT_TRUE(is_tool_or_weapon(s)) << s;

@@ -203,6 +203,55 @@ TEST_F(Punches, OneStrikeHitsEveryTargetInFront) {
     EXPECT_EQ(cues("rirarod_hurt"), 1u);
 }
 
+// The one strike over both populations, as the punch and the armed swing take it: a finish
+// partner left dying keeps its health but is no target (the punch used to hit it again, with a
+// second death and loot); dead, held, behind and out-of-reach bodies are missed as well.
+TEST_F(Punches, StrikeTargetsSkipDeadHeldAndDyingPartners) {
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    const struct {
+        const char* name;
+        glm::vec3 offset;
+        uint16_t health;
+        uint8_t finish_mark;
+        bool held;
+        bool struck;
+    } rows[] = {
+        {"beast in front", {0.0f, 0.0f, -1.2f}, 54, 0, false, true},
+        {"dying finish partner", {0.0f, 0.0f, -1.2f}, 54, 1, false, false},
+        {"partner of a finish under way", {0.0f, 0.0f, -1.2f}, 54, 2, false, true},
+        {"dead beast", {0.0f, 0.0f, -1.2f}, 0, 0, false, false},
+        {"beast behind", {0.0f, 0.0f, 1.2f}, 54, 0, false, false},
+        {"beast beyond reach", {0.0f, 0.0f, -2.4f}, 54, 0, false, false},
+        {"creature in front", {0.0f, 0.0f, -1.2f}, 54, 0, false, true},
+        {"held creature", {0.0f, 0.0f, -1.2f}, 54, 0, true, false},
+    };
+    const StrikeArc arc{feet() + glm::vec3(0.0f, 0.95f, 0.0f), {0.0f, -1.0f}, 2.05f, 0.55f};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        const bool creature = std::string_view(r.name).find("creature") != std::string_view::npos;
+        if (creature) {
+            Creature c = new_creature(77, zombie, feet() + r.offset, 0.0f);
+            if (r.held) c.state = kHeld;
+            g.creatures.creatures.push_back(c);
+        } else {
+            beast(r.offset, 40, r.health).finish_mark = r.finish_mark;
+        }
+        const StrikeTargets t = strike_targets(g, w, arc);
+        EXPECT_EQ((creature ? t.creatures.size() : t.beasts.size()) == 1u, r.struck);
+        EXPECT_TRUE(creature ? t.beasts.empty() : t.creatures.empty());
+    }
+    // The punch itself: a dying partner takes no blow, cries no second death and gives no loot.
+    SetUp();
+    beast({0.0f, 0.0f, -1.2f}, 40, 3).finish_mark = 1;
+    g.hands.punch_state = 0;
+    g.hands.punch_index = 3;
+    run_punch();
+    EXPECT_EQ(g.creatures.hostiles[0].health, 3);
+    EXPECT_EQ(cues("rirarod_death"), 0u);
+    EXPECT_EQ(cues("rirarod_hurt"), 0u);
+}
+
 // A beast a punch kills makes its death cry, falls to the side of the punch's parity and is
 // rewarded; the impact's pitch and debris follow its id.
 TEST_F(Punches, APunchThatKillsABeastFellsItToThePunchesSide) {

@@ -9,6 +9,7 @@
 
 #include "game/actions/aim.h"
 #include "game/actions/hands.h"
+#include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/thrown_items.h"
 #include "game/game.h"
@@ -245,6 +246,26 @@ TEST(ItemLandSound, BlocksByMaterial) {
         EXPECT_EQ(item_land_sound(r.block), r.land) << int(r.block);
         EXPECT_EQ(spear_stick_sound(r.block), r.stick) << int(r.block);
     }
+}
+
+// Breaking a block and an item landing on it sound alike: the blocks the two used to disagree on.
+TEST(ItemLandSound, BreakingAndLandingAgreeOnTheDriftedBlocks) {
+    const struct {
+        Block block;
+        std::string_view land, broken;
+    } rows[] = {{Block::Farmland, "item_land_earth", "break_earth"},
+                {Block::Regolith, "item_land_earth", "break_earth"},
+                {Block::SoulSand, "item_land_earth", "break_earth"},
+                {Block::PackedIce, "item_land_glass", "break_glass"},
+                {Block::MoonIce, "item_land_glass", "break_glass"},
+                {Block::WheatGreen, "item_land_foliage", "break_foliage"},
+                {Block::Nylium, "item_land_stone", "break_stone"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(item_land_sound(world::block_id(r.block)), r.land) << world::block_name(r.block);
+        EXPECT_EQ(block_place_sound(r.block, false), r.broken) << world::block_name(r.block);
+    }
+    EXPECT_EQ(spear_stick_sound(world::block_id(Block::SoulSand)), "spear_stick_earth");
+    EXPECT_EQ(block_place_sound(Block::Farmland, true), "place_earth");
 }
 
 // A Thornhound 0.395 from the path is missed (radius 0.39), a Rirarod at the same distance is hit

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "world/core/block_sounds.h"
 
 namespace mf::world {
 namespace {
@@ -147,6 +148,54 @@ TEST(BlockJson, RejectsOtherNamesAndTrailingText) {
     EXPECT_FALSE(read_block_json("\"air\"").has_value());
     EXPECT_FALSE(read_block_json("18").has_value());
     EXPECT_FALSE(read_block_json("").has_value());
+}
+
+// The one sound class that breaking, placing, landing and sticking share. The rows are the blocks
+// the two old copies disagreed on (each now as the mining and impact tables class its material),
+// a few agreed ones around them, and bytes past the table.
+TEST(Block, SoundClassOfEachBlock) {
+    using S = SoundClass;
+    const std::pair<uint8_t, SoundClass> rows[] = {
+        {block_id(Block::Farmland), S::Earth},
+        {block_id(Block::Regolith), S::Earth},
+        {block_id(Block::SoulSand), S::Earth},
+        {block_id(Block::PackedIce), S::Glass},
+        {block_id(Block::MoonIce), S::Glass},
+        {block_id(Block::WheatSprout), S::Foliage},
+        {block_id(Block::WheatGreen), S::Foliage},
+        {block_id(Block::WheatRipe), S::Foliage},
+        {block_id(Block::Nylium), S::Stone},
+        {block_id(Block::Air), S::Earth},
+        {block_id(Block::Grass), S::Earth},
+        {block_id(Block::Moss), S::Foliage},
+        {block_id(Block::Torch), S::Wood},
+        {block_id(Block::HangingIron), S::Metal},
+        {block_id(Block::Water), S::Water},
+        {block_id(Block::Lava), S::Stone},
+        {block_id(Block::VerdantTurf), S::Stone},
+        {block_id(Block::ScorchedEarth), S::Stone},
+        {133, S::Stone},
+        {255, S::Stone},
+    };
+    for (const auto& [b, c] : rows)
+        EXPECT_EQ(block_sound_class(b), c) << int(b) << " " << block_name(static_cast<Block>(b));
+}
+
+// A torch hangs on any solid block but leaves and the lantern; glass holds one.
+TEST(Block, TorchSupport) {
+    for (const Block b :
+         {Block::Stone, Block::Glass, Block::Planks, Block::Farmland, Block::Furnace, Block::SoulSand})
+        EXPECT_TRUE(supports_torch(b)) << block_name(b);
+    for (const Block b :
+         {Block::Air, Block::Water, Block::Lava, Block::Leaves, Block::GoldLeaves, Block::Lantern,
+          Block::Torch, Block::Ladder, Block::Rug, Block::Twig, Block::WheatRipe})
+        EXPECT_FALSE(supports_torch(b)) << block_name(b);
+    // Every other block: exactly the solid ones.
+    for (size_t i = 0; i < kBlockCount; ++i) {
+        const auto b = static_cast<Block>(i);
+        if (b == Block::Leaves || b == Block::GoldLeaves || b == Block::Lantern) continue;
+        EXPECT_EQ(supports_torch(b), is_solid(b)) << block_name(b);
+    }
 }
 
 }  // namespace

@@ -13,12 +13,42 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/ground_prop_placement.h"
 #include "world/gen/settlements.h"
+#include "world/gen/surface_ground.h"
 #include "world/gen/tree_layout.h"
 #include "world/hell/hell_flora.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {
 namespace {
+
+// Flora and ground props read one ground table with two questions: props keep to the soils and
+// rocks of the first overworld, flora also takes stone, ice and the later biomes' ground.
+TEST(FloraPlacement, SurfaceGroundOfFloraAndGroundProps) {
+    const struct {
+        Block block;
+        bool flora, props;
+    } rows[] = {
+        {Block::Grass, true, true},       {Block::Podzol, true, true},     {Block::Deepslate, true, true},
+        {Block::Limestone, true, false},  {Block::PackedIce, true, false}, {Block::Terracotta, true, false},
+        {Block::Blackstone, true, false}, {Block::FungusCap, true, false}, {Block::VerdantTurf, true, false},
+        {Block::CometIce, true, false},   {Block::Air, false, false},      {Block::Water, false, false},
+        {Block::Planks, false, false},    {Block::Farmland, false, false}, {Block::Regolith, false, false},
+        {Block::SoulSand, false, false},  {Block::Log, false, false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(natural_surface(r.block), r.flora) << block_name(r.block);
+        EXPECT_EQ(holds_ground_props(r.block), r.props) << block_name(r.block);
+    }
+    size_t flora = 0, props = 0;
+    for (size_t i = 0; i < kBlockCount; ++i) {
+        const auto b = static_cast<Block>(i);
+        flora += natural_surface(b);
+        props += holds_ground_props(b);
+        if (holds_ground_props(b)) EXPECT_TRUE(natural_surface(b)) << block_name(b);
+    }
+    EXPECT_EQ(flora, 58u);
+    EXPECT_EQ(props, 19u);
+}
 
 TEST(FloraPlacement, Profiles) {
     EXPECT_FALSE(flora_profile({BiomeKind::Classic, 0}));

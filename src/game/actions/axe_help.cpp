@@ -12,6 +12,7 @@
 #include "game/items/pack.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
+#include "game/records/weapon_catalogue.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
 #include "world/gen/tree_pose.h"
@@ -63,22 +64,6 @@ bool same_needs(const std::array<AxeNeed, 2>& a, const std::array<AxeNeed, 2>& b
 }
 
 }  // namespace
-
-bool is_felling_tool(uint16_t item) {
-    switch (item) {
-        case item::Sword:
-        case item::Hatchet:
-        case item::Warhammer:
-        case item::Spear:
-        case item::Pickaxe:
-        case item::Shovel:
-        case item::IronPickaxe:
-        case item::DiamondPickaxe:
-            return true;
-        default:
-            return false;
-    }
-}
 
 AxeHelp axe_help_needs(const Game& game) {
     const Pockets& pack = pack_in_use(game);

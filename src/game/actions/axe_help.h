@@ -20,9 +20,6 @@ inline constexpr float kAxeHelpReopenSeconds = 4.0f;
 inline constexpr float kAxeHelpMarkRadius = 40.0f;
 inline constexpr size_t kAxeHelpMarkedMax = 10;
 
-// Felling tools: Sword, Hatchet, Warhammer, Spear, the pickaxes and the Shovel.
-bool is_felling_tool(uint16_t item);
-
 // The needs and the craft flag from the bar and bag of the pack in use (Dreamer: always craftable).
 AxeHelp axe_help_needs(const Game& game);
 

@@ -12,6 +12,7 @@
 #include "game/actions/loose_blocks.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/world_probes.h"
+#include "game/core/cells.h"
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"
@@ -75,10 +76,6 @@ void for_block_around(const BlockPos& c, F&& f) {
         for (int32_t dx = -1; dx <= 1; ++dx)
             for (int32_t dz = -1; dz <= 1; ++dz)
                 f(step(c, dx, dy, dz));
-}
-
-glm::vec3 centre_of(const BlockPos& c) {
-    return {static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.5f, static_cast<float>(c.z) + 0.5f};
 }
 
 // A horizontal unit vector, or none when its length's reciprocal is not a finite normal number.

@@ -1,6 +1,7 @@
 #include "game/actions/buckets.h"
 
 #include "game/actions/pack_access.h"
+#include "game/core/cells.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
@@ -14,10 +15,6 @@ namespace {
 bool full_fluid(const world::World& world, const world::BlockPos& cell) {
     const world::Block b = world::block_at(world, cell);
     return (b == world::Block::Water || b == world::Block::Lava) && world::fluid_level(world, cell) == 0;
-}
-
-glm::vec3 bucket_cell_centre(const world::BlockPos& c) {
-    return glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f);
 }
 
 void bucket_motion(Game& game) {
@@ -63,7 +60,7 @@ bool use_bucket(Game& game, world::World& world) {
             return true;
         }
         scoop_fluid_at(world, aimed);
-        push_sound_at(game.events, "bucket_fill", bucket_cell_centre(aimed), 0.6f, 1.0f);
+        push_sound_at(game.events, "bucket_fill", centre_of(aimed), 0.6f, 1.0f);
         bucket_motion(game);
         return true;
     }
@@ -76,7 +73,7 @@ bool use_bucket(Game& game, world::World& world) {
     const bool lava = held == item::LavaBucket;
     if (!world::pour_fluid_at(world, target, lava)) return false;
     if (normal) swap_held_bucket(game, item::Bucket);
-    push_sound_at(game.events, lava ? "lava_hiss" : "bucket_empty", bucket_cell_centre(target), 0.55f, 1.0f);
+    push_sound_at(game.events, lava ? "lava_hiss" : "bucket_empty", centre_of(target), 0.55f, 1.0f);
     bucket_motion(game);
     return true;
 }

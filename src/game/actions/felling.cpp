@@ -18,6 +18,7 @@
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/records/tick_step.h"
+#include "game/records/weapon_catalogue.h"
 #include "world/core/block.h"
 #include "world/gen/tree_ground.h"
 #include "world/gen/tree_pose.h"

@@ -17,6 +17,7 @@
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
+#include "world/core/block_sounds.h"
 #include "world/stream/floor.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
@@ -260,56 +261,19 @@ std::string_view material_hit_sound(MaterialClass c) {
 }
 
 std::string_view block_place_sound(world::Block block, bool placing) {
-    using world::Block;
-    switch (block) {
-        case Block::Air:
-        case Block::Grass:
-        case Block::Dirt:
-        case Block::Sand:
-        case Block::Gravel:
-        case Block::Snow:
-        case Block::Clay:
-        case Block::Salt:
-        case Block::RedSand:
-        case Block::Mud:
-        case Block::CoarseDirt:
-        case Block::Podzol:
-        case Block::Quicksand:
-        case Block::Ash:
-        case Block::SoulSand:
+    using world::SoundClass;
+    switch (world::block_sound_class(block)) {
+        case SoundClass::Earth:
             return placing ? "place_earth" : "break_earth";
-        case Block::Log:
-        case Block::Planks:
-        case Block::Timber:
-        case Block::Birch:
-        case Block::Ladder:
-        case Block::Shutter:
-        case Block::Driftwood:
-        case Block::Wicker:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Root:
-        case Block::Workbench:
-        case Block::Torch:
-        case Block::FungusStem:
+        case SoundClass::Wood:
             return placing ? "place_wood" : "break_wood";
-        case Block::Leaves:
-        case Block::Moss:
-        case Block::GoldLeaves:
-        case Block::Rug:
-        case Block::Twig:
-        case Block::GoldTwig:
-        case Block::FungusCap:
-        case Block::Nylium:
+        case SoundClass::Foliage:
             return placing ? "place_foliage" : "break_foliage";
-        case Block::Glass:
-        case Block::GlowCrystal:
+        case SoundClass::Glass:
             return placing ? "place_glass" : "break_glass";
-        case Block::Lantern:
-        case Block::Copper:
-        case Block::HangingIron:
+        case SoundClass::Metal:
             return placing ? "place_metal" : "break_metal";
-        case Block::Water:
+        case SoundClass::Water:
             return placing ? "water_enter" : "water_exit";
         default:
             return placing ? "place_stone" : "break_stone";

@@ -43,7 +43,7 @@ uint8_t required_tier(world::Block block);
 // The chip colour and hit sound of a class.
 std::array<float, 4> material_colour(MaterialClass material_class);
 std::string_view material_hit_sound(MaterialClass material_class);
-// The place or break sound of a block.
+// The place or break sound of a block, by its sound class (world/core/block_sounds.h).
 std::string_view block_place_sound(world::Block block, bool placing);
 
 // One tick of block mining under the aim; `allowed` when nothing else claims the action.

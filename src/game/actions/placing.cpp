@@ -24,34 +24,6 @@ namespace {
 using world::Block;
 using world::BlockPos;
 
-// A torch needs one neighbour that holds it; these blocks hold nothing (glass does).
-bool supports_torch(Block b) {
-    switch (b) {
-        case Block::Air:
-        case Block::Leaves:
-        case Block::GoldLeaves:
-        case Block::Water:
-        case Block::Lantern:
-        case Block::Ladder:
-        case Block::Shutter:
-        case Block::HangingIron:
-        case Block::Rug:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Root:
-        case Block::Twig:
-        case Block::GoldTwig:
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-        case Block::Torch:
-        case Block::Lava:
-            return false;
-        default:
-            return true;
-    }
-}
-
 bool overlaps(float lo, float hi, int32_t cell) {
     return std::floor(lo) <= static_cast<float>(cell) && static_cast<float>(cell) <= std::floor(hi);
 }
@@ -160,7 +132,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
         for (const BlockPos n :
              {BlockPos{c.x, c.y - 1, c.z}, BlockPos{c.x + 1, c.y, c.z}, BlockPos{c.x - 1, c.y, c.z},
               BlockPos{c.x, c.y, c.z + 1}, BlockPos{c.x, c.y, c.z - 1}})
-            supported = supported || supports_torch(world::block_at(world, n));
+            supported = supported || world::supports_torch(world::block_at(world, n));
         if (!supported) {
             push_chat_line(game.events, translate_key("chat.torch_needs_support"));
             return;

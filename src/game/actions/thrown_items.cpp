@@ -9,6 +9,7 @@
 #include "game/actions/loose_blocks.h"
 #include "game/items/item_names.h"
 #include "game/records/weapon_catalogue.h"
+#include "world/core/block_sounds.h"
 
 namespace mf::game {
 namespace {
@@ -20,70 +21,6 @@ constexpr float kThrowTurn = 6.2831855f;
 float positive_angle(float a) {
     a = std::fmod(a, kThrowTurn);
     return a < 0.0f ? a + kThrowTurn : a;
-}
-
-enum class LandKind : uint8_t { Earth, Wood, Foliage, Glass, Splash, Metal, Stone };
-
-LandKind land_kind(uint8_t id) {
-    if (id > world::block_id(Block::MoonIce)) return LandKind::Stone;  // blocks numbered above 92
-    switch (static_cast<Block>(id)) {
-        case Block::Air:
-        case Block::Grass:
-        case Block::Dirt:
-        case Block::Sand:
-        case Block::Gravel:
-        case Block::Snow:
-        case Block::Clay:
-        case Block::Salt:
-        case Block::RedSand:
-        case Block::Mud:
-        case Block::CoarseDirt:
-        case Block::Podzol:
-        case Block::Farmland:
-        case Block::Quicksand:
-        case Block::Ash:
-        case Block::Regolith:
-            return LandKind::Earth;
-        case Block::Log:
-        case Block::Planks:
-        case Block::Timber:
-        case Block::Birch:
-        case Block::Ladder:
-        case Block::Shutter:
-        case Block::Driftwood:
-        case Block::Wicker:
-        case Block::Branch:
-        case Block::BirchBranch:
-        case Block::Root:
-        case Block::Workbench:
-        case Block::Torch:
-        case Block::FungusStem:
-            return LandKind::Wood;
-        case Block::Leaves:
-        case Block::Moss:
-        case Block::GoldLeaves:
-        case Block::Rug:
-        case Block::Twig:
-        case Block::GoldTwig:
-        case Block::WheatSprout:
-        case Block::WheatGreen:
-        case Block::WheatRipe:
-        case Block::FungusCap:
-            return LandKind::Foliage;
-        case Block::Glass:
-        case Block::PackedIce:
-        case Block::GlowCrystal:
-        case Block::MoonIce:
-            return LandKind::Glass;
-        case Block::Water:
-            return LandKind::Splash;
-        case Block::Lantern:
-        case Block::Copper:
-        case Block::HangingIron:
-            return LandKind::Metal;
-        default:
-            return LandKind::Stone;
-    }
 }
 
 }  // namespace
@@ -170,18 +107,19 @@ void throw_held_item(std::vector<ThrownItem>& thrown, std::vector<LooseBlock>& l
 }
 
 std::string_view item_land_sound(uint8_t block) {
-    switch (land_kind(block)) {
-        case LandKind::Earth:
+    using world::SoundClass;
+    switch (world::block_sound_class(block)) {
+        case SoundClass::Earth:
             return "item_land_earth";
-        case LandKind::Wood:
+        case SoundClass::Wood:
             return "item_land_wood";
-        case LandKind::Foliage:
+        case SoundClass::Foliage:
             return "item_land_foliage";
-        case LandKind::Glass:
+        case SoundClass::Glass:
             return "item_land_glass";
-        case LandKind::Splash:
+        case SoundClass::Water:
             return "item_land_splash";
-        case LandKind::Metal:
+        case SoundClass::Metal:
             return "item_land_metal";
         default:
             return "item_land_stone";
@@ -189,11 +127,12 @@ std::string_view item_land_sound(uint8_t block) {
 }
 
 std::string_view spear_stick_sound(uint8_t block) {
-    switch (land_kind(block)) {
-        case LandKind::Wood:
-        case LandKind::Foliage:
+    using world::SoundClass;
+    switch (world::block_sound_class(block)) {
+        case SoundClass::Wood:
+        case SoundClass::Foliage:
             return "spear_stick_wood";
-        case LandKind::Earth:
+        case SoundClass::Earth:
             return "spear_stick_earth";
         default:
             return "spear_stick_stone";

@@ -55,7 +55,8 @@ bool loose_item_of(Slot item, uint16_t amount, glm::vec3 position, glm::vec3 vel
 void throw_held_item(std::vector<ThrownItem>& thrown, std::vector<LooseBlock>& loose_blocks, GameMode mode,
                      float clock, Slot item, uint16_t amount, glm::vec3 start, glm::vec3 velocity);
 
-// The landing sound of an item on a block, and the stick sound of a point-first item.
+// The landing sound of an item on a block, and the stick sound of a point-first item, by the
+// block's sound class (world/core/block_sounds.h).
 std::string_view item_land_sound(uint8_t block);
 std::string_view spear_stick_sound(uint8_t block);
 

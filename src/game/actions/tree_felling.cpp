@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/records/slot.h"
+#include "game/records/weapon_catalogue.h"
 #include "models/instances.h"
 #include "world/core/block.h"
 #include "world/gen/tree_pose.h"
@@ -15,20 +16,8 @@ namespace mf::game {
 
 float fell_time(uint16_t item, const world::PlacedTree& tree) {
     const float base = std::min(2.2f, std::max(0.55f, world::trunk_half_width(tree) / 0.32f));
-    switch (item) {
-        case item::Hatchet:
-            return base * 2.4f;
-        case item::Sword:
-        case item::Warhammer:
-        case item::Spear:
-        case item::Pickaxe:
-        case item::Shovel:
-        case item::IronPickaxe:
-        case item::DiamondPickaxe:
-            return base * 6.5f;
-        default:
-            return base * 13.5f;
-    }
+    if (item == item::Hatchet) return base * 2.4f;
+    return is_felling_tool(item) ? base * 6.5f : base * 13.5f;
 }
 
 void push_chop_marks(const TreeFelling& felling, std::vector<models::PosedPart>& out) {

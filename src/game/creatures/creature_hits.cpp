@@ -218,6 +218,40 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
     push_chat_line(game.events, line + suffix);
 }
 
+StrikeTargets strike_targets(const Game& game, const world::World& world, const StrikeArc& arc) {
+    StrikeTargets out;
+    const glm::vec3 o = arc.origin;
+    const auto flat_unit_to = [&](glm::vec3 to) {
+        const glm::vec2 d{to.x - o.x, to.z - o.z};
+        const float len = std::hypot(d.x, d.y);
+        return len > 0.0f ? d / len : glm::vec2(0.0f);
+    };
+    const std::vector<HostileCreature>& beasts = game.creatures.hostiles;
+    for (size_t i = 0; i < beasts.size(); ++i) {
+        const HostileCreature& c = beasts[i];
+        // A partner whose finish was cut short after its killing blow lies dying with its health.
+        if (c.health == 0 || c.finish_mark == 1) continue;
+        const glm::vec3 at = c.position + glm::vec3(0.0f, creature_chest_height(c.kind), 0.0f);
+        const float dx = at.x - o.x, dz = at.z - o.z;
+        if (dx * dx + dz * dz > arc.reach * arc.reach || std::fabs(at.y - o.y) > 1.22f) continue;
+        if (glm::dot(flat_unit_to(at), arc.facing) < arc.arc) continue;
+        if (!line_is_clear(world, o, at)) continue;
+        out.beasts.push_back({i, at});
+    }
+    for (const Creature& c : game.creatures.creatures) {
+        if (c.health == 0 || c.state == kHeld) continue;
+        const SpeciesRecord& sp = species_of(c.kind);
+        const float radius = sp.half * c.size;
+        const glm::vec3 centre = creature_centre(c);
+        const float g = std::hypot(centre.x - o.x, centre.z - o.z);
+        if (g > arc.reach + radius || std::fabs(centre.y - o.y) > 0.3f * sp.height + 1.22f) continue;
+        if (g > radius + 0.3f && glm::dot(flat_unit_to(centre), arc.facing) < arc.arc) continue;
+        if (!line_is_clear(world, o, centre)) continue;
+        out.creatures.push_back(c.id);
+    }
+    return out;
+}
+
 namespace {
 
 // One punch of the chain, by its index (3 the heavy punch).
@@ -268,14 +302,12 @@ void resolve_punch(Game& game, const world::World& world) {
     const glm::vec3 origin = game.player.position + glm::vec3(0.0f, 0.95f, 0.0f);
     const glm::vec2 f{std::sin(h.punch_yaw), -std::cos(h.punch_yaw)};
 
+    const StrikeTargets struck = strike_targets(game, world, {origin, f, row.reach, row.facing});
+
     // The beasts.
-    for (HostileCreature& c : game.creatures.hostiles) {
-        if (c.health == 0) continue;
-        const glm::vec3 at = c.position + glm::vec3(0.0f, creature_chest_height(c.kind), 0.0f);
-        const float dx = at.x - origin.x, dz = at.z - origin.z;
-        if (dx * dx + dz * dz > row.reach * row.reach || std::fabs(at.y - origin.y) > 1.22f) continue;
-        if (glm::dot(punch_flat_unit(origin, at, glm::vec2(0.0f)), f) < row.facing) continue;
-        if (!punch_line_clear(world, origin, at)) continue;
+    for (const StruckBeast& hit : struck.beasts) {
+        HostileCreature& c = game.creatures.hostiles[hit.index];
+        const glm::vec3 at = hit.at;
         c.health = c.health > damage ? static_cast<uint16_t>(c.health - damage) : 0;
         c.hurt_flash = 0.18f;
         c.stun = std::max(c.stun, heavy ? 0.5f : 0.18f);
@@ -292,21 +324,7 @@ void resolve_punch(Game& game, const world::World& world) {
     }
 
     // The creatures of the living world: all in reach first, then each hit by its id.
-    std::vector<uint64_t> struck;
-    for (const Creature& c : game.creatures.creatures) {
-        if (c.health == 0 || c.state == kHeld) continue;
-        const SpeciesRecord& sp = species_of(c.kind);
-        const float hh = sp.height * c.size, hw = sp.half * c.size;
-        const bool flier = sp.family == 5 || sp.family == 6;
-        const glm::vec3 centre = c.position + glm::vec3(0.0f, flier ? 0.0f : 0.55f * hh, 0.0f);
-        const float g = std::hypot(centre.x - origin.x, centre.z - origin.z);
-        if (g > row.reach + hw || std::fabs(centre.y - origin.y) > 0.3f * sp.height + 1.22f) continue;
-        if (g > hw + 0.3f && glm::dot(punch_flat_unit(origin, centre, glm::vec2(0.0f)), f) < row.facing)
-            continue;
-        if (!punch_line_clear(world, origin, centre)) continue;
-        struck.push_back(c.id);
-    }
-    for (const uint64_t id : struck) {
+    for (const uint64_t id : struck.creatures) {
         const auto i = find_creature(game.creatures.creatures, id);
         if (!i) continue;
         const glm::vec3 centre = creature_centre(game.creatures.creatures[*i]);

@@ -3,6 +3,7 @@
 // that empties its health kills it through `kill_creature`, which plays its death and hands the
 // kill to the reward step.
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -79,6 +80,28 @@ BeamResult trace_beam(const Game& game, const world::World& world, glm::vec3 ori
 
 // The firing feedback of one energy shot: the recoil, the family's firing sound at the muzzle.
 void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume);
+
+// The arc of one strike in front of the player: from `origin`, along the horizontal unit
+// `facing`, as far as `reach`; a body off the facing by more than the cosine `arc` is missed.
+struct StrikeArc {
+    glm::vec3 origin{0.0f};
+    glm::vec2 facing{0.0f, -1.0f};
+    float reach = 0.0f;
+    float arc = 0.0f;
+};
+// A beast of the hostile list a strike meets: its index and the point struck, at its chest.
+struct StruckBeast {
+    size_t index = 0;
+    glm::vec3 at{0.0f};
+};
+// What one strike meets, in list order: the living beasts (a finish partner left dying counts as
+// dead) and the living, unheld creatures within reach, in the arc and in sight. Every blow of the
+// player's hands, bare or armed, takes its targets from here.
+struct StrikeTargets {
+    std::vector<StruckBeast> beasts;
+    std::vector<uint64_t> creatures;  // ids
+};
+StrikeTargets strike_targets(const Game& game, const world::World& world, const StrikeArc& arc);
 
 // One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch

@@ -8,7 +8,7 @@
 
 namespace mf::game {
 
-bool is_tool_or_weapon(Slot item) {
+ToolClass tool_class(Slot item) {
     switch (item) {
         case item::Sword:
         case item::Hatchet:
@@ -16,16 +16,26 @@ bool is_tool_or_weapon(Slot item) {
         case item::Spear:
         case item::Pickaxe:
         case item::Shovel:
-        case item::Bow:
         case item::IronPickaxe:
         case item::DiamondPickaxe:
-            return true;
+            return ToolClass::FellingTool;
+        case item::Bow:
+            return ToolClass::Bow;
         default:
             break;
     }
-    if (arsenal_weapon(item)) return true;
-    if (item >= kFirstEnergy && item <= kLastEnergy) return true;
-    return item >= kFirstGadget && item <= kLastGadget && item != item::TeleportPad;
+    if (arsenal_weapon(item)) return ToolClass::Arsenal;
+    if (item >= kFirstEnergy && item <= kLastEnergy) return ToolClass::Energy;
+    if (item >= kFirstGadget && item <= kLastGadget && item != item::TeleportPad) return ToolClass::Gadget;
+    return ToolClass::None;
+}
+
+bool is_tool_or_weapon(Slot item) {
+    return tool_class(item) != ToolClass::None;
+}
+
+bool is_felling_tool(Slot item) {
+    return tool_class(item) == ToolClass::FellingTool;
 }
 
 std::optional<std::string_view> energy_item_name(Slot item) {

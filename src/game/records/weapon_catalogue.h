@@ -16,9 +16,16 @@
 
 namespace mf::game {
 
-// Tools (Sword, Hatchet, Warhammer, Spear, pickaxes, Shovel, Bow), the arsenal, the energy
-// weapons and the gadgets except the teleport pad.
+// The classes of the tools and weapons. The felling tools are the bar's own tools but the Bow:
+// Sword, Hatchet, Warhammer, Spear, the pickaxes and the Shovel. Gadgets count without the
+// teleport pad.
+enum class ToolClass : uint8_t { None, FellingTool, Bow, Arsenal, Energy, Gadget };
+ToolClass tool_class(Slot item);
+
+// Any tool or weapon: a class other than None. The hands, the figure, pockets and throwing read it.
 bool is_tool_or_weapon(Slot item);
+// A tool that fells a tree (a strike with anything else opens the axe help).
+bool is_felling_tool(Slot item);
 
 // How a gun is held, and the fire modes in the order the player cycles them.
 enum class GunHold : uint8_t { Pistol = 0, Rifle = 1, Hip = 2, Shoulder = 3 };

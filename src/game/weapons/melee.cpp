@@ -70,11 +70,6 @@ glm::vec2 flat_unit(float dx, float dz) {
     return std::isnormal(inv) ? glm::vec2(dx * inv, dz * inv) : glm::vec2(0.0f);
 }
 
-bool in_sight(const world::World& world, glm::vec3 from, glm::vec3 d) {
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    return length < 0.0005f || !cast_block_ray(world, from, d / length, length).hit;
-}
-
 constexpr std::array<float, 4> kHitDust{0.76f, 0.58f, 0.22f, 1.0f};
 constexpr std::array<float, 4> kDeathDust{0.83f, 0.68f, 0.26f, 1.0f};
 
@@ -83,23 +78,18 @@ struct StrikeResult {
     std::optional<Finish> opened;
 };
 
-void strike_beasts(Game& game, const world::World& world, const MeleeSwing& swing, const Strike& s,
+void strike_beasts(Game& game, const MeleeSwing& swing, const Strike& s, const StrikeTargets& targets,
                    StrikeResult& out) {
     const auto item = static_cast<Slot>(swing.item);
     const SwingRow& row = swing_row(swing.kind);
     const WeaponTerms terms = weapon_terms(item);
     const glm::vec3 from = strike_origin(game);
-    const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
-    for (HostileCreature& beast : game.creatures.hostiles) {
-        // A partner whose finish was cut short after its killing blow lies dying with its health.
-        if (beast.health == 0 || beast.finish_mark == 1) continue;
+    for (const StruckBeast& struck : targets.beasts) {
+        HostileCreature& beast = game.creatures.hostiles[struck.index];
         const bool rirarod = beast.kind == CreatureKind::Rirarod;
-        const glm::vec3 aim = beast.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
+        const glm::vec3 aim = struck.at;
         const glm::vec3 d = aim - from;
         const float h = std::sqrt(d.x * d.x + d.z * d.z);
-        if (h * h > s.reach * s.reach || std::fabs(d.y) > 1.22f) continue;
-        if (glm::dot(flat_unit(d.x, d.z), facing) < row.arc) continue;
-        if (!in_sight(world, from, d)) continue;
         out.hit = true;
         const uint16_t before = beast.health;
         beast.health = beast.health > s.damage ? static_cast<uint16_t>(beast.health - s.damage) : 0;
@@ -134,27 +124,12 @@ void strike_beasts(Game& game, const world::World& world, const MeleeSwing& swin
 
 // Creatures take the blow, stagger and are pushed back, or die; a killing blow of a cutting
 // swing takes off the limb the view meets.
-void strike_creatures(Game& game, const world::World& world, const MeleeSwing& swing, const Strike& s,
+void strike_creatures(Game& game, const MeleeSwing& swing, const Strike& s, const StrikeTargets& targets,
                       StrikeResult& out) {
     const auto item = static_cast<Slot>(swing.item);
-    const SwingRow& row = swing_row(swing.kind);
     const WeaponTerms terms = weapon_terms(item);
     const glm::vec3 from = strike_origin(game);
-    const glm::vec2 facing{std::sin(swing.yaw), -std::cos(swing.yaw)};
-    std::vector<uint64_t> struck;
-    for (const Creature& c : game.creatures.creatures) {
-        if (c.health == 0 || c.state == kHeld) continue;
-        const SpeciesRecord& sp = species_of(c.kind);
-        const glm::vec3 centre = creature_centre(c);
-        const glm::vec3 d = centre - from;
-        const float h = std::hypot(centre.x - game.player.position.x, centre.z - game.player.position.z);
-        const float radius = sp.half * c.size;
-        if (h > s.reach + radius || std::fabs(d.y) > sp.height * 0.3f + 1.22f) continue;
-        if (h > radius + 0.3f && glm::dot(flat_unit(d.x, d.z), facing) < row.arc) continue;
-        if (!in_sight(world, from, d)) continue;
-        struck.push_back(c.id);
-    }
-    for (const uint64_t id : struck) {
+    for (const uint64_t id : targets.creatures) {
         const auto i = find_creature(game.creatures.creatures, id);
         if (!i) continue;
         const Creature& c = game.creatures.creatures[*i];
@@ -331,8 +306,13 @@ void melee_step(Game& game, const world::World& world) {
                 if (!game.player.paired_finish) {
                     const Strike s = strike_numbers(item, swing.kind, game.player.stamina);
                     StrikeResult r;
-                    strike_beasts(game, world, swing, s, r);
-                    strike_creatures(game, world, swing, s, r);
+                    const StrikeTargets targets = strike_targets(game, world,
+                                                                 {strike_origin(game),
+                                                                  {std::sin(swing.yaw), -std::cos(swing.yaw)},
+                                                                  s.reach,
+                                                                  swing_row(swing.kind).arc});
+                    strike_beasts(game, swing, s, targets, r);
+                    strike_creatures(game, swing, s, targets, r);
                     strike_remains(game, world, swing, s, r);
                     if (r.hit) swing.hold = swing.kind == kOverhead ? 0.09f : 0.055f;
                     if (r.opened) {

@@ -198,6 +198,12 @@ constexpr bool is_opaque(Block b) {
     }
 }
 
+// Whether a torch may hang on the block: any solid block but leaves and the lantern (glass holds
+// one).
+constexpr bool supports_torch(Block b) {
+    return is_solid(b) && b != Block::Leaves && b != Block::GoldLeaves && b != Block::Lantern;
+}
+
 // Branch, BirchBranch, Root, Twig and GoldTwig: the thin tree blocks whose auxiliary byte is
 // their connection form.
 constexpr bool is_branch_like(Block b) {

@@ -13,6 +13,7 @@
 #include "world/gen/column_cache.h"
 #include "world/gen/ground_prop_placement.h"
 #include "world/gen/settlements.h"
+#include "world/gen/surface_ground.h"
 #include "world/gen/tree_layout.h"
 #include "world/hell/hell_flora.h"
 #include "world/seeds/world_kind.h"
@@ -111,72 +112,6 @@ std::optional<std::pair<FloraProfile, float>> profile_of(Biome biome, int depth)
     out.epiphytes = v.epiphytes;
     out.lianas = v.lianas;
     return std::pair{out, veg->second * s};
-}
-
-bool natural_surface(Block b) {
-    switch (b) {
-        case Block::Grass:
-        case Block::Dirt:
-        case Block::Stone:
-        case Block::Sand:
-        case Block::Moss:
-        case Block::Gravel:
-        case Block::Limestone:
-        case Block::Snow:
-        case Block::Basalt:
-        case Block::Granite:
-        case Block::Clay:
-        case Block::Salt:
-        case Block::CoralStone:
-        case Block::Marble:
-        case Block::Andesite:
-        case Block::Tuff:
-        case Block::Deepslate:
-        case Block::Calcite:
-        case Block::RedSand:
-        case Block::Terracotta:
-        case Block::OrangeTerracotta:
-        case Block::PaleTerracotta:
-        case Block::MossyStone:
-        case Block::Mud:
-        case Block::PackedIce:
-        case Block::CoarseDirt:
-        case Block::Podzol:
-        case Block::YellowTerracotta:
-        case Block::Hellstone:
-        case Block::Blackstone:
-        case Block::Ash:
-        case Block::FungusStem:
-        case Block::FungusCap:
-        case Block::Bone:
-        case Block::VerdantTurf:
-        case Block::VerdantLoam:
-        case Block::Verdstone:
-        case Block::Frond:
-        case Block::Mycelium:
-        case Block::Sporeloam:
-        case Block::Shalerock:
-        case Block::Mushstem:
-        case Block::Frost:
-        case Block::Glacite:
-        case Block::Frostrock:
-        case Block::Permafrost:
-        case Block::RustSand:
-        case Block::RustRock:
-        case Block::OchreClay:
-        case Block::DryIce:
-        case Block::Cinder:
-        case Block::Sulphur:
-        case Block::Scoria:
-        case Block::Pumice:
-        case Block::Chondrite:
-        case Block::NickelIron:
-        case Block::Olivine:
-        case Block::CometIce:
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool natural_ground(const Column& c) {

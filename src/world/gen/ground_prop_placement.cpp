@@ -17,6 +17,7 @@
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
+#include "world/gen/surface_ground.h"
 #include "world/gen/tree_layout.h"
 #include "world/water/forest_density.h"
 
@@ -101,33 +102,6 @@ const ClassPalette* class_palette(uint8_t surface_class) {
     }};
     if (surface_class < 1 || surface_class > 6) return nullptr;
     return &table[surface_class - 1u];
-}
-
-bool ground_block(Block b) {
-    switch (b) {
-        case Block::Grass:
-        case Block::Dirt:
-        case Block::Stone:
-        case Block::Sand:
-        case Block::Moss:
-        case Block::Gravel:
-        case Block::Snow:
-        case Block::Basalt:
-        case Block::Granite:
-        case Block::Clay:
-        case Block::Salt:
-        case Block::Andesite:
-        case Block::Tuff:
-        case Block::Deepslate:
-        case Block::RedSand:
-        case Block::MossyStone:
-        case Block::Mud:
-        case Block::CoarseDirt:
-        case Block::Podzol:
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool floats(uint16_t kind) {
@@ -249,7 +223,7 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
             sample_column_cached(seed, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z));
         const int32_t h0 = spot.height;
         if (spot.terrain_class == 0) continue;
-        if (floating ? h0 > 2 : (h0 < 4 || !ground_block(spot.surface))) continue;
+        if (floating ? h0 > 2 : (h0 < 4 || !holds_ground_props(spot.surface))) continue;
 
         const float hx = 0.85f * scale * size.half_x, hz = 0.85f * scale * size.half_z;
         const float c = std::fabs(std::cos(yaw)), s = std::fabs(std::sin(yaw));
@@ -266,7 +240,8 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
                         fits = false;
                     else
                         cells.push_back({{cx, cz, Block::Water}, col.height});
-                } else if (std::abs(col.height - h0) > step || !ground_block(col.surface) || col.height < 4) {
+                } else if (std::abs(col.height - h0) > step || !holds_ground_props(col.surface) ||
+                           col.height < 4) {
                     fits = false;
                 } else {
                     cells.push_back({{cx, cz, col.surface}, col.height});
