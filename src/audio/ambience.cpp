@@ -83,8 +83,9 @@ AmbienceGains mix_ambience(const AmbienceSurvey& s, float y, const AmbienceInput
     const float S = std::min(std::max(shore_mix, 0.0f), 1.0f);
     const float A = (1.0f - 0.82f * s.roof) * I;
     const float B = (1.0f - 0.84f * H) * A;
-    const float D = std::clamp(
-        3.4f * std::sin(2.0f * 3.14159265f * (static_cast<float>(in.minute) - 360.0f) / 1440.0f) + 0.5f, 0.0f, 1.0f);
+    const float D =
+        std::clamp(3.4f * std::sin(base::kTwoPi * (static_cast<float>(in.minute) - 360.0f) / 1440.0f) + 0.5f,
+                   0.0f, 1.0f);
     const float E = (1.0f - 0.86f * in.snow) * B;
     const float P = in.rain, W = in.cold;
     const float u = in.gain;

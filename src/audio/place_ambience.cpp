@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "audio/sound_sites.h"
 #include "base/num.h"
@@ -182,7 +181,7 @@ std::optional<SoundCue> update_place_ambience(PlaceAmbience& s, const world::Wor
     s.lava_timer = kLavaRetry;
     const int32_t y = base::floor_to<int32_t>(p.y) - 3;
     for (int i = 0; i < kLavaTries; ++i) {
-        const float angle = 2.0f * std::numbers::pi_v<float> * place_draw(s);
+        const float angle = base::kTwoPi * place_draw(s);
         const float radius = 12.0f * place_draw(s) + 2.0f;
         const int32_t x = base::floor_to<int32_t>(p.x + std::cos(angle) * radius);
         const int32_t z = base::floor_to<int32_t>(p.z + std::sin(angle) * radius);

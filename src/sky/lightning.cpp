@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/num.h"
 #include "world/stream/world.h"
@@ -51,7 +50,7 @@ Surroundings listener_surroundings(const world::WeatherMap& map, const glm::vec3
     constexpr std::array<float, 3> kWeights = {1.0f, 0.6f, 0.4f};
     float steep_sum = 0.0f, side_sum = 0.0f, leaf_sum = 0.0f, water_count = 0.0f;
     for (int i = 0; i < 12; ++i) {
-        const float theta = 2.0f * std::numbers::pi_v<float> * float(i) / 12.0f + 0.13f;
+        const float theta = base::kTwoPi * float(i) / 12.0f + 0.13f;
         const float dx = std::cos(theta), dz = std::sin(theta);
         for (size_t r = 0; r < 3; ++r) {
             bool blocked = false;
@@ -174,7 +173,7 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
     const uint64_t s1 = lcg_next(L.rng);
     L.countdown = 7.0f + 16.0f * lcg_unit(s1);
     const uint64_t s2 = lcg_next(s1);
-    const float angle = 2.0f * std::numbers::pi_v<float> * lcg_unit(s2);
+    const float angle = base::kTwoPi * lcg_unit(s2);
     const uint64_t s3 = lcg_next(s2), s4 = lcg_next(s3);
     const float u4 = lcg_unit(s4);
     const float d = lcg_unit(s3) < 0.2f ? 25.0f + 125.0f * u4 : 150.0f + 1100.0f * u4 * u4;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "helpers.h"
 #include "models/beasts.h"
 #include "models/player_pose.h"
@@ -10,8 +11,6 @@
 
 namespace mf::models {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 ClipKey key(float t, float mode, float v) {
     return {t, mode, {v, 0, 0}, {v, 0, 0}};
@@ -158,7 +157,7 @@ TEST(PoseMatrices, RestRotationAndAimOrder) {
     auto w = pose_world_matrices(m, p, glm::mat4(1.0f));
     EXPECT_EQ(w[1], glm::translate(glm::mat4(1.0f), {0, 1, 0}));
     // A quarter turn about x sends the bone's local y to world +z.
-    p.bones[1].rotation = {kPi / 2, 0, 0};
+    p.bones[1].rotation = {base::kHalfPi, 0, 0};
     w = pose_world_matrices(m, p, glm::mat4(1.0f));
     const glm::vec3 y = glm::mat3(w[1]) * glm::vec3(0, 1, 0);
     EXPECT_NEAR(y.z, 1.0f, 1e-6f);

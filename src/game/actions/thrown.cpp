@@ -206,7 +206,7 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
         // A lying item rests on its side: a tool across, a block upright, anything else flat.
         const glm::vec3 a = long_axis(t);
         const float yaw = a.x * a.x + a.z * a.z > 0.0001f ? std::atan2(a.x, a.z) : 0.0f;
-        const float tip = tool ? 1.5707964f : item_block(t.item) != kNoBlock ? 0.0f : -1.5707964f;
+        const float tip = tool ? base::kHalfPi : item_block(t.item) != kNoBlock ? 0.0f : -base::kHalfPi;
         const glm::vec4 turn{0.0f, std::sin(0.5f * yaw), 0.0f, std::cos(0.5f * yaw)};
         const glm::vec4 lay{std::sin(0.5f * tip), 0.0f, 0.0f, std::cos(0.5f * tip)};
         t.rotation = quat_mul(turn, lay);

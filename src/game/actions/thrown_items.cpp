@@ -15,11 +15,9 @@ namespace {
 
 using world::Block;
 
-constexpr float kThrowTurn = 6.2831855f;
-
 float positive_angle(float a) {
-    a = std::fmod(a, kThrowTurn);
-    return a < 0.0f ? a + kThrowTurn : a;
+    a = std::fmod(a, base::kTwoPi);
+    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 enum class LandKind : uint8_t { Earth, Wood, Foliage, Glass, Splash, Metal, Stone };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
+#include "base/num.h"
 #include "game/avatar/water_probe.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
@@ -135,7 +135,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             const float h = float(world::world_height_at(world, cell_of(c.position.x), cell_of(c.position.z)));
             const float band = altitude_band(c);
             float A = std::max(h, 3.0f) + band;
-            const float a = 2.0f * kCreaturePi * id_draw(c, 0) + s.run / 12.0f * now;
+            const float a = base::kTwoPi * id_draw(c, 0) + s.run / 12.0f * now;
             const float r = 9.0f + 8.0f * id_draw(c, 3);
             glm::vec2 O{c.home.x + std::cos(a) * r, c.home.z + std::sin(a) * r};
             if (near) {
@@ -158,7 +158,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             else if (rig.fly)
                 cross_fade(c, *rig.fly);
             if (!near && now > c.state_time && !c.keep_flying) {
-                const float ang = 2.0f * kCreaturePi * rng_draw(c.rng);
+                const float ang = base::kTwoPi * rng_draw(c.rng);
                 const float dist = 2.0f + 8.0f * rng_draw(c.rng);
                 const auto spot = perch_cell_scan(world, cell_of(c.home.x + std::sin(ang) * dist),
                                              cell_of(c.home.z + std::cos(ang) * dist));
@@ -238,11 +238,11 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
     const float frac = phase - std::floor(phase);
     glm::vec3 T;
     if (octopus) {
-        const float th = 2.0f * kCreaturePi * frac + 0.064f * now;
+        const float th = base::kTwoPi * frac + 0.064f * now;
         T = {c.home.x + 3.2f * std::cos(th), float(world::world_height_at(world, hx, hz)) + 0.05f,
              c.home.z + 2.2f * std::sin(th)};
     } else {
-        const float th = 2.0f * kCreaturePi * frac + 0.16f * now;
+        const float th = base::kTwoPi * frac + 0.16f * now;
         T = c.home + glm::vec3(3.2f * std::cos(th) + 1.6f * (id_draw(c, 0xB) - 0.5f),
                                0.4f * std::sin(1.7f * th) + 0.8f * (id_draw(c, 0xC) - 0.5f),
                                2.2f * std::sin(th) + 1.6f * (id_draw(c, 0xD) - 0.5f));

@@ -5,19 +5,19 @@
 #include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/spawn_table.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
-#include "game/creatures/creatures_state.h"
 #include "sky/planets.h"
 #include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
@@ -187,7 +187,7 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
                 hi += 6.0f;
             }
         } else {
-            a = u(5) * 2.0f * kCreaturePi;
+            a = u(5) * base::kTwoPi;
         }
         const float dist = lo + u(7) * (hi - lo);
         const int32_t x = int32_t(std::floor(V.x + std::sin(a) * dist));
@@ -308,7 +308,7 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
                                                    int32_t(std::floor(L.z + dz)));
                 spot = p && std::abs(p->y - L.y) <= 2.5f ? *p : glm::vec3(L.x, L.y + 0.01f * float(i), L.z);
             }
-            Creature c = new_creature(dr.id, kind, spot, dr.draw(4) * 2.0f * kCreaturePi);
+            Creature c = new_creature(dr.id, kind, spot, dr.draw(4) * base::kTwoPi);
             if (i == 0) first_id = c.id;
             const bool young = i > 0 && young_kind && (pair || dr.draw(0x5EED) < 0.4f);
             if (young) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
-#include <numbers>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
@@ -283,7 +283,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
                     c.state_time = now + 2.0f + 4.0f * u2;
                 }
             } else {
-                const float a = 2.0f * kCreaturePi * u2;
+                const float a = base::kTwoPi * u2;
                 const float r = (3.0f + 6.0f * u3) * (c.parent ? 0.35f : 1.0f);
                 c.goal = c.home + glm::vec3(std::sin(a) * r, 0.0f, std::cos(a) * r);
                 c.state = kWalk;

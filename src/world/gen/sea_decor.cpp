@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
@@ -138,7 +139,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
             scale = room / std::max(e.top, 0.01f);
             if (scale < 0.5f) continue;
         }
-        const float yaw = u * 6.2831855f;
+        const float yaw = u * base::kTwoPi;
         const float px = float(x) + 0.5f, pz = float(z) + 0.5f;
         const float radius = std::sqrt(e.half_x * e.half_x + e.half_z * e.half_z) * scale;
         const bool crowded = std::any_of(placed.begin(), placed.end(), [&](const SeaDecor& o) {

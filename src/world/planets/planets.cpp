@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <optional>
 
 #include "base/num.h"
@@ -388,7 +387,7 @@ BlockPos planet_arrival_point(uint8_t kind, uint64_t seed, int32_t x, int32_t z)
     BlockPos best{x, height(x, z), z};
     for (int32_t r = 0; r <= 9; ++r) {
         for (int32_t i = 0; i < 12; ++i) {
-            const float a = float(i) / 12.0f * 2.0f * std::numbers::pi_v<float>;
+            const float a = float(i) / 12.0f * base::kTwoPi;
             const int32_t cx = x + round_half_away(std::cos(a) * 11.0f * float(r));
             const int32_t cz = z + round_half_away(std::sin(a) * 11.0f * float(r));
             const PlanetColumn c = planet_surface_blocks(kind, seed, cx, cz);
