@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
+#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "world/stream/world.h"
 
@@ -259,7 +260,7 @@ BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end) 
 }
 
 bool step_thrown_item(Game& game, const world::World& world, ThrownItem& t) {
-    t.age += 1.0f / 60.0f;
+    t.age += kTick;
     if (t.age > 600.0f || t.position.y < -94.0f) return false;
     if (t.state == 1 || t.state == 2) {
         if (picked_up(game, t)) return false;

@@ -42,8 +42,6 @@ struct LedgeSpot {
     glm::vec3 climb{0.0f};
 };
 
-inline constexpr float kStepDt = 1.0f / 60.0f;
-
 // Pays a stamina cost in Normal mode when stamina covers it; true when paid or in Dreamer mode.
 bool pay_stamina(Game& game, float cost);
 // Whether the body can travel from a to b (tested every 0.16 of the way and at the end).

@@ -11,6 +11,7 @@
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -44,8 +45,8 @@ std::optional<glm::vec3> perch_cell_scan(const world::World& world, int32_t x, i
 }
 
 void advance_flier_clips(Creature& c) {
-    c.clip_time += kCreatureStep;
-    c.prev_clip_time += kCreatureStep;
+    c.clip_time += kTick;
+    c.prev_clip_time += kTick;
     c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
 }
 
@@ -120,7 +121,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             break;
         }
         case kTakeOff: {
-            c.state_time += kCreatureStep;
+            c.state_time += kTick;
             const float f = startled ? 2.2f : 1.0f;
             c.velocity = glm::vec3(std::sin(c.yaw) * 1.6f, 2.4f, -std::cos(c.yaw) * 1.6f) * f;
             c.position += c.velocity / 60.0f;
@@ -195,7 +196,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             break;
         }
         case kDying: {
-            c.state_time += kCreatureStep;
+            c.state_time += kTick;
             c.velocity.y = std::max(c.velocity.y - 14.0f / 60.0f, -12.0f);
             c.position += glm::vec3(c.push.x, c.velocity.y, c.push.z) / 60.0f;
             c.push *= 0.95f;
@@ -222,7 +223,7 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
         return w.under ? w.surface : 3.0f;
     };
     if (c.state == kDying) {
-        c.state_time += kCreatureStep;
+        c.state_time += kTick;
         advance_flier_clips(c);
         const WaterAtPoint w = point_in_water(world, c.position);
         const float top = w.under ? w.surface - 0.12f : 2.88f;
@@ -310,7 +311,7 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
     } else {
         cross_fade(c, c.speed > 1.4f * s.walk ? rig.run : rig.walk);
         c.clip_time += std::clamp(c.speed / std::max(s.walk, 0.1f), 0.6f, 2.2f) / 60.0f;
-        c.prev_clip_time += kCreatureStep;
+        c.prev_clip_time += kTick;
         c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
     }
 }

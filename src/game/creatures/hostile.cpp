@@ -8,11 +8,10 @@
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/herds.h"
+#include "game/records/tick_step.h"
 
 namespace mf::game {
 namespace {
-
-constexpr float kBeastTick = 1.0f / 60.0f;
 
 struct BeastRow {
     float half_width;
@@ -195,10 +194,10 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
         }
     }
     // 2. Timers.
-    c.hurt_flash = std::max(0.0f, c.hurt_flash - kBeastTick);
-    c.stun = std::max(0.0f, c.stun - kBeastTick);
-    c.cooldown = std::max(0.0f, c.cooldown - kBeastTick);
-    c.age += kBeastTick;
+    c.hurt_flash = std::max(0.0f, c.hurt_flash - kTick);
+    c.stun = std::max(0.0f, c.stun - kTick);
+    c.cooldown = std::max(0.0f, c.cooldown - kTick);
+    c.age += kTick;
 
     // 3. Sight.
     bool chasing = false;
@@ -277,7 +276,7 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
     const BeastClip clip_before = c.attack;
     if (clip_running) {
         const float before = creature_body_pose(c.attack, c.kind).lunge;
-        c.attack.time += kBeastTick;
+        c.attack.time += kTick;
         const float after = creature_body_pose(c.attack, c.kind).lunge;
         speed = (after - before) * 60.0f;
         dir = {std::sin(c.yaw), 0.0f, -std::cos(c.yaw)};

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers the creature steps share: the step length, angle wrapping and headings.
+// Small helpers the creature steps share: angle wrapping and headings.
 #include <cmath>
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -7,8 +7,6 @@
 #include "base/num.h"
 
 namespace mf::game {
-
-inline constexpr float kCreatureStep = 1.0f / 60.0f;
 
 // The angle wrapped into [−π, π).
 inline float wrap_pi(float a) {

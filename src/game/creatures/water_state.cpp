@@ -6,6 +6,7 @@
 
 #include "game/avatar/water_probe.h"
 #include "game/creatures/steering.h"
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -113,7 +114,7 @@ bool water_ahead_blocks(const WaterState& state, const world::World& world, glm:
 uint16_t breath_step(WaterState& s, uint16_t spawn_health) {
     const uint8_t cls = std::min<uint8_t>(s.swim_class, 4);
     if (s.swimming) {
-        s.swim_time += 1.0f / 60.0f;
+        s.swim_time += kTick;
         s.exhausted = cls >= 2 && s.swim_time >= kSwimTiringLimit[cls];
     } else {
         s.swim_time = s.in_water ? std::max(s.swim_time - 1.0f / 30.0f, 0.0f) : 0.0f;
@@ -124,7 +125,7 @@ uint16_t breath_step(WaterState& s, uint16_t spawn_health) {
     if (s.exhausted)
         s.air -= 0.1f;
     else if (s.head_under)
-        s.air -= 1.0f / 60.0f;
+        s.air -= kTick;
     else
         s.air = std::min(s.air + 1.0f / 15.0f, breath_capacity(cls));
     s.air = std::max(s.air, 0.0f);
@@ -132,7 +133,7 @@ uint16_t breath_step(WaterState& s, uint16_t spawn_health) {
         s.drown_timer = 0.0f;
         return 0;
     }
-    s.drown_timer -= 1.0f / 60.0f;
+    s.drown_timer -= kTick;
     if (s.drown_timer > 0.0f) return 0;
     s.drown_timer = 1.0f;
     return uint16_t(std::min<uint32_t>((uint32_t(spawn_health) + 2) / 3, 65535));
