@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/held_items.h"
+#include "base/num.h"
 #include "game/actions/swings.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/arms_reading.h"
@@ -47,7 +48,7 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
     if (const game::GunSpec* gun = game::gun_spec(item); gun && !swinging) {
         models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
     } else if (is_bow_item(item) || gear_look(item)) {
-        const glm::mat4 turned = glm::rotate(hand, -1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+        const glm::mat4 turned = glm::rotate(hand, -base::kHalfPi, glm::vec3(1.0f, 0.0f, 0.0f));
         if (is_bow_item(item))
             held_item_pose(game, turned, left_fist, parts);
         else

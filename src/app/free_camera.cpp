@@ -6,6 +6,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
+
 namespace mf::app {
 namespace {
 
@@ -21,7 +23,7 @@ glm::vec3 look_direction(const FreeCamera& camera) {
 }
 
 void turn_camera(FreeCamera& camera, float dx, float dy) {
-    camera.yaw = std::remainder(camera.yaw + dx * kMouseRadiansPerPixel, 2.0f * 3.14159265f);
+    camera.yaw = std::remainder(camera.yaw + dx * kMouseRadiansPerPixel, base::kTwoPi);
     camera.pitch = std::clamp(camera.pitch - dy * kMouseRadiansPerPixel, -kMaxPitch, kMaxPitch);
 }
 

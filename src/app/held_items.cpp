@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/num.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/item_sprites.h"
@@ -22,7 +23,6 @@
 namespace mf::app {
 namespace {
 
-constexpr float kQuarterTurn = 1.5707964f;
 // The fish's turn in the fist (69.3 degrees about its length).
 constexpr float kFishTurn = 1.2095376f;
 
@@ -218,8 +218,8 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     if (item == game::item::Fish) {
         // The wild fish, turned to lie across the fist.
         const glm::mat4 turned =
-            glm::rotate(glm::rotate(glm::rotate(glm::mat4(1.0f), kQuarterTurn, glm::vec3(1.0f, 0.0f, 0.0f)),
-                                    kQuarterTurn, glm::vec3(0.0f, 1.0f, 0.0f)),
+            glm::rotate(glm::rotate(glm::rotate(glm::mat4(1.0f), base::kHalfPi, glm::vec3(1.0f, 0.0f, 0.0f)),
+                                    base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f)),
                         kFishTurn, glm::vec3(0.0f, 0.0f, 1.0f));
         glm::mat4 m = glm::translate(glm::mat4(1.0f), -0.03f * Z - 0.02f * Y) * hand * turned;
         m = glm::translate(m, glm::vec3(0.08f, -0.099f, 0.032f));
@@ -243,7 +243,7 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     }
     // Anything else stands side on in the fist at 0.3 m.
     const glm::mat4 base = glm::translate(glm::mat4(1.0f), 0.08f * Y - 0.16f * Z) * hand *
-                           glm::rotate(glm::mat4(1.0f), kQuarterTurn, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                           glm::rotate(glm::mat4(1.0f), base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
     if (item == game::item::Furnace || item == game::item::Workbench) {
         const glm::mat4 m = glm::translate(base, glm::vec3(0.0f, -0.35f, 0.0f)) *
@@ -286,7 +286,7 @@ void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart
 void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
                       std::vector<models::PosedPart>& parts) {
     // The weapon lies along its frame's y with the hand at the origin, turned a quarter about y.
-    const glm::mat4 k = glm::rotate(transform, 1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 k = glm::rotate(transform, base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f));
     const float L = weapon.length;
     const glm::vec3 wood{0.3f, 0.18f, 0.09f};
     if (weapon.kind == "crossbow") {

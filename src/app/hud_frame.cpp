@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/i18n.h"
+#include "base/num.h"
 #include "game/actions/felling.h"
 #include "game/actions/hud_prompts.h"
 #include "game/actions/pack_access.h"
@@ -81,7 +82,7 @@ std::optional<ui::HudGun> gun_readout(const game::Game& game) {
     }
     out.reticle = ui::reticle_kind(gun->reticle);
     out.reticle_rgb = gun->reticle_color;
-    out.spread = g.spread * 0.017453292f;
+    out.spread = g.spread * base::kRadiansPerDegree;
     // The zoomed view angle: 68 degrees in first person, 63 from behind or in front.
     out.fov = (game.player.camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(game);
     out.aim = game.hands.gun_aim;

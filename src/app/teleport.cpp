@@ -1,9 +1,9 @@
 #include "app/teleport.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "app/open_world.h"
+#include "base/num.h"
 #include "game/avatar/placement.h"
 #include "world/seeds/world_kind.h"
 
@@ -39,9 +39,9 @@ void arrive_at_repro(App& app, const diag::ReproState& code) {
     game::Game* game = open_game(app);
     const world::World* world = open_world(app);
     if (!game || !world) return;
-    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
     const glm::vec3 at{float(code.x) / 16.0f, float(code.y) / 16.0f, float(code.z) / 16.0f};
-    game::place_player_at(*game, *world, at, float(code.yaw) / 65536.0f * kTurn, float(code.pitch) / 10000.0f);
+    game::place_player_at(*game, *world, at, float(code.yaw) / 65536.0f * base::kTwoPi,
+                          float(code.pitch) / 10000.0f);
     sky::Stored& sky = open_sky(app);
     const auto settings = world::world_settings_of_seed(world->seed());
     set_sky_from_repro(sky, code, !settings || settings->weather);

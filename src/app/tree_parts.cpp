@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/num.h"
 #include "game/actions/block_items.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/loose_blocks.h"
@@ -37,14 +38,14 @@ models::PosedPart rod_box(const glm::mat4& frame, const glm::vec3& centre, const
 
 void gather_falling_leaf_parts(const game::Game& game, float t, std::vector<models::PosedPart>& parts) {
     constexpr float kDrop = 2.4f;
-    constexpr float kTurn = 2.0f * 3.14159265f;
     for (const world::LeafEmitter& e : game.hands.leaf_emitters) {
         const float fall = kDrop / std::max(e.pitch, 0.1f);  // seconds of one fall
         const float u = std::fmod(t / fall + e.phase, 1.0f);
-        const float sway = std::sin(kTurn * (1.5f * u + e.phase));
-        const glm::vec3 at{e.x + 0.45f * sway, e.y - kDrop * u, e.z + 0.3f * std::cos(kTurn * (u + e.phase))};
+        const float sway = std::sin(base::kTwoPi * (1.5f * u + e.phase));
+        const glm::vec3 at{e.x + 0.45f * sway, e.y - kDrop * u,
+                           e.z + 0.3f * std::cos(base::kTwoPi * (u + e.phase))};
         glm::mat4 frame = glm::translate(glm::mat4(1.0f), at);
-        frame = glm::rotate(frame, kTurn * (u + e.phase), glm::vec3(0.0f, 1.0f, 0.0f));
+        frame = glm::rotate(frame, base::kTwoPi * (u + e.phase), glm::vec3(0.0f, 1.0f, 0.0f));
         frame = glm::rotate(frame, 0.6f * sway, glm::vec3(1.0f, 0.0f, 0.0f));
         // Sparse foliage drops smaller leaves.
         const float size = 0.08f + 0.1f * std::clamp(e.leafiness, 0.0f, 1.0f);

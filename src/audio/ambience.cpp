@@ -18,14 +18,16 @@ constexpr float kFastMoverWait = 0.45f;
 
 void survey(AmbienceSurvey& s, const world::World& w, glm::vec3 p) {
     const uint64_t seed = w.seed();
-    const int32_t X = base::floor_to<int32_t>(p.x), Y = base::floor_to<int32_t>(p.y), Z = base::floor_to<int32_t>(p.z);
+    const int32_t X = base::floor_to<int32_t>(p.x), Y = base::floor_to<int32_t>(p.y),
+                  Z = base::floor_to<int32_t>(p.z);
     struct Sample {
         int32_t dx, dz;
         float weight;
     };
     static constexpr Sample kSamples[9] = {
-        {0, 0, 1.0f / 3.0f},     {6, 0, 0.125f},       {-6, 0, 0.125f},     {0, 6, 0.125f},       {0, -6, 0.125f},
-        {16, 12, 1.0f / 24.0f}, {-16, 12, 1.0f / 24.0f}, {16, -12, 1.0f / 24.0f}, {-16, -12, 1.0f / 24.0f},
+        {0, 0, 1.0f / 3.0f},     {6, 0, 0.125f},          {-6, 0, 0.125f},
+        {0, 6, 0.125f},          {0, -6, 0.125f},         {16, 12, 1.0f / 24.0f},
+        {-16, 12, 1.0f / 24.0f}, {16, -12, 1.0f / 24.0f}, {-16, -12, 1.0f / 24.0f},
     };
     s.water = s.shore = s.river = s.meadow = s.forest = s.other = 0.0f;
     for (int i = 0; i < 9; ++i) {
@@ -47,7 +49,8 @@ void survey(AmbienceSurvey& s, const world::World& w, glm::vec3 p) {
     for (int32_t x = X - 2; x <= X + 2; ++x)
         for (int32_t y = Y - 2; y <= Y + 2; ++y)
             for (int32_t z = Z - 2; z <= Z + 2; ++z) {
-                if (world::world_cell_block(w, {x, y, z}) != static_cast<uint8_t>(world::Block::Lantern)) continue;
+                if (world::world_cell_block(w, {x, y, z}) != static_cast<uint8_t>(world::Block::Lantern))
+                    continue;
                 const glm::vec3 d = glm::vec3(x, y, z) - (p - glm::vec3(0.5f));
                 const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
                 s.lantern = std::max(s.lantern, std::clamp(1.0f - 0.25f * dist, 0.0f, 1.0f));
@@ -63,9 +66,24 @@ bool open_to_sky(uint8_t block) {
     using B = world::Block;
     if (block == world::kNotLoaded) return true;
     switch (static_cast<B>(block)) {
-        case B::Air: case B::Leaves: case B::GoldLeaves: case B::Water: case B::Lantern: case B::Ladder:
-        case B::Shutter: case B::HangingIron: case B::Rug: case B::Branch: case B::BirchBranch: case B::Root:
-        case B::Twig: case B::GoldTwig: case B::WheatSprout: case B::WheatGreen: case B::WheatRipe: case B::Torch:
+        case B::Air:
+        case B::Leaves:
+        case B::GoldLeaves:
+        case B::Water:
+        case B::Lantern:
+        case B::Ladder:
+        case B::Shutter:
+        case B::HangingIron:
+        case B::Rug:
+        case B::Branch:
+        case B::BirchBranch:
+        case B::Root:
+        case B::Twig:
+        case B::GoldTwig:
+        case B::WheatSprout:
+        case B::WheatGreen:
+        case B::WheatRipe:
+        case B::Torch:
         case B::Lava:
             return true;
         default:
@@ -83,8 +101,9 @@ AmbienceGains mix_ambience(const AmbienceSurvey& s, float y, const AmbienceInput
     const float S = std::min(std::max(shore_mix, 0.0f), 1.0f);
     const float A = (1.0f - 0.82f * s.roof) * I;
     const float B = (1.0f - 0.84f * H) * A;
-    const float D = std::clamp(
-        3.4f * std::sin(2.0f * 3.14159265f * (static_cast<float>(in.minute) - 360.0f) / 1440.0f) + 0.5f, 0.0f, 1.0f);
+    const float D =
+        std::clamp(3.4f * std::sin(base::kTwoPi * (static_cast<float>(in.minute) - 360.0f) / 1440.0f) + 0.5f,
+                   0.0f, 1.0f);
     const float E = (1.0f - 0.86f * in.snow) * B;
     const float P = in.rain, W = in.cold;
     const float u = in.gain;
@@ -105,7 +124,8 @@ AmbienceGains mix_ambience(const AmbienceSurvey& s, float y, const AmbienceInput
     }};
 }
 
-AmbienceGains select_ambience(AmbienceSurvey& s, const world::World& w, glm::vec3 p, const AmbienceInput& in) {
+AmbienceGains select_ambience(AmbienceSurvey& s, const world::World& w, glm::vec3 p,
+                              const AmbienceInput& in) {
     const float dt = std::isnan(in.dt) ? 0.0f : std::clamp(in.dt, 0.0f, 0.5f);
     s.timer -= dt;
     const glm::vec3 d = p - s.position;

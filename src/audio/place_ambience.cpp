@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "audio/sound_sites.h"
 #include "base/num.h"
@@ -100,8 +99,10 @@ float sea_life_nearness(PlaceAmbience& s, uint64_t seed, glm::vec3 p) {
         const int64_t reach = static_cast<int64_t>(kSeaReach) / world::kSeaLifeTile + 1;
         for (int64_t x = tx - reach; x <= tx + reach; ++x)
             for (int64_t z = tz - reach; z <= tz + reach; ++z)
-                for (const auto& piece : world::sea_life_of_tile(seed, static_cast<int32_t>(x), static_cast<int32_t>(z)))
-                    if (!piece.meadow) s.sea_life.emplace_back(piece.position[0], piece.position[1], piece.position[2]);
+                for (const auto& piece :
+                     world::sea_life_of_tile(seed, static_cast<int32_t>(x), static_cast<int32_t>(z)))
+                    if (!piece.meadow)
+                        s.sea_life.emplace_back(piece.position[0], piece.position[1], piece.position[2]);
     }
     float best = 0.0f;
     for (const glm::vec3& q : s.sea_life) {
@@ -152,9 +153,10 @@ std::optional<SoundCue> update_place_ambience(PlaceAmbience& s, const world::Wor
                 duck = gain;
                 continue;
             }
-            const float F = name == "amb_sea_arches" ? sea : name == "amb_canyon_wind" ? canyon
-                                                         : name == "amb_abyss"      ? abyss
-                                                                                    : 1.0f;
+            const float F = name == "amb_sea_arches"    ? sea
+                            : name == "amb_canyon_wind" ? canyon
+                            : name == "amb_abyss"       ? abyss
+                                                        : 1.0f;
             const float g = gain * F * (1.0f - G) * (1.0f - G) * (in.under_water ? 0.25f : 1.0f);
             if (g > 0.002f) loops.push_back({std::string(name), g * e, 0.0f});
         }
@@ -182,7 +184,7 @@ std::optional<SoundCue> update_place_ambience(PlaceAmbience& s, const world::Wor
     s.lava_timer = kLavaRetry;
     const int32_t y = base::floor_to<int32_t>(p.y) - 3;
     for (int i = 0; i < kLavaTries; ++i) {
-        const float angle = 2.0f * std::numbers::pi_v<float> * place_draw(s);
+        const float angle = base::kTwoPi * place_draw(s);
         const float radius = 12.0f * place_draw(s) + 2.0f;
         const int32_t x = base::floor_to<int32_t>(p.x + std::cos(angle) * radius);
         const int32_t z = base::floor_to<int32_t>(p.z + std::sin(angle) * radius);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/mixer.h"
+#include "base/num.h"
 #include "base/panic.h"
 
 namespace mf::audio {
@@ -53,9 +54,10 @@ void render_block(Mixer& m, std::span<float> out, size_t n, uint32_t rate) {
     const float block_seconds = static_cast<float>(n) / R;
     const float old_muffle = m.muffle;
     const float goal = s.underwater ? kMuffleMax : 0.0f;
-    const float new_muffle = old_muffle + (goal - old_muffle) * (1.0f - std::exp(-block_seconds / kMuffleTime));
+    const float new_muffle =
+        old_muffle + (goal - old_muffle) * (1.0f - std::exp(-block_seconds / kMuffleTime));
     m.muffle = new_muffle;
-    const float alpha = 1.0f - std::exp(-2.0f * 3.14159265f * kMuffleCutoff / R);
+    const float alpha = 1.0f - std::exp(-base::kTwoPi * kMuffleCutoff / R);
     const bool may_muffle = std::max(new_muffle, old_muffle) > 0.0001f;
     const float muffle_step = (new_muffle - old_muffle) / static_cast<float>(n);
 

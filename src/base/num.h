@@ -1,12 +1,29 @@
 #pragma once
 // Number helpers whose results must not depend on the machine: saturating float to integer
-// conversion (NaN gives 0) and floor division and modulo.
+// conversion (NaN gives 0) and floor division and modulo, and the circle constants.
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 namespace mf::base {
+
+// π and its common multiples, spelled once. Each is the float (or double) nearest its value, so
+// generation that used the literals before reads the same bits.
+inline constexpr float kPi = std::numbers::pi_v<float>;
+inline constexpr float kTwoPi = 2.0f * kPi;
+inline constexpr float kHalfPi = 0.5f * kPi;
+inline constexpr float kQuarterPi = 0.25f * kPi;
+inline constexpr float kRadiansPerDegree = kPi / 180.0f;
+// Degrees in a radian as the readouts and the daylight table write it: one ulp above 180 / kPi in
+// float, so it keeps its own literal.
+inline constexpr float kDegreesPerRadian = 57.29578f;
+inline constexpr double kPi64 = std::numbers::pi;
+inline constexpr double kTwoPi64 = 2.0 * kPi64;
+static_assert(kPi == 3.14159265f && kTwoPi == 6.2831855f && kHalfPi == 1.5707964f);
+static_assert(kQuarterPi == 0.7853982f && kRadiansPerDegree == 0.017453292f);
+static_assert(kPi64 == 3.14159265358979323846 && kTwoPi64 == 6.283185307179586);
 
 // Converts with saturation at the target's range; NaN gives 0. Truncates toward zero.
 template <std::integral I, std::floating_point F>

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/num.h"
 
@@ -13,7 +12,6 @@ namespace {
 
 constexpr std::string_view release = "0.1.14";
 constexpr std::string_view middle_dot = " \u00B7 ";
-constexpr float degrees = 57.29578f;
 
 constexpr std::array<std::string_view, 13> systems = {"sim",     "stream", "sound", "weather", "figures",
                                                       "ambient", "props",  "trees", "ui",      "prepare",
@@ -29,10 +27,9 @@ constexpr std::array<std::string_view, 8> sector_axes = {"-Z", "+X-Z", "+X", "+X
 // The compass sector of a heading in radians (any turn count): eighths of a turn centred on north,
 // a boundary belonging to the sector clockwise of it.
 int compass_sector(double heading) {
-    constexpr double turn = 2.0 * std::numbers::pi;
-    heading = std::fmod(heading, turn);
-    if (heading < 0.0) heading += turn;
-    return static_cast<int>(std::floor(heading / turn * 8.0 + 0.5)) % 8;
+    heading = std::fmod(heading, base::kTwoPi64);
+    if (heading < 0.0) heading += base::kTwoPi64;
+    return static_cast<int>(std::floor(heading / base::kTwoPi64 * 8.0 + 0.5)) % 8;
 }
 constexpr std::array<std::string_view, 8> weathers = {"clear", "fair", "cloudy",     "rain",
                                                       "storm", "fog",  "light_rain", "snow"};
@@ -155,9 +152,10 @@ DebugCard position(const DebugInputs& in, std::array<int32_t, 3> b, Translate tr
         axis = sector_axes[size_t(compass_sector(std::atan2(double(f[0]), -double(f[2]))))];
     else
         axis = f[1] > 0.0f && len > 0.0f ? "\u2191" : "\u2193";
-    c.rows.push_back({tr("debug.facing"), fmt::format("{} ({}) \u00B7 {:.0f}\u00B0 / {:.0f}\u00B0",
-                                                      tr("debug.dir." + std::string(directions[index])), axis,
-                                                      in.yaw * degrees, in.pitch * degrees)});
+    c.rows.push_back({tr("debug.facing"),
+                      fmt::format("{} ({}) \u00B7 {:.0f}\u00B0 / {:.0f}\u00B0",
+                                  tr("debug.dir." + std::string(directions[index])), axis,
+                                  in.yaw * base::kDegreesPerRadian, in.pitch * base::kDegreesPerRadian)});
 
     const auto& v = in.velocity;
     std::string states;
@@ -246,15 +244,15 @@ DebugCard sky(const DebugInputs& in, Translate tr) {
                        {"next_weather", fmt::format("{:.1f} min", std::max(k.next_weather_s, 0.0f) / 60.0f)}},
                       tr)});
     double frac = wrap_unit(double(float(k.t / 1440.0 * 1100.0)) / 1100.0);
-    double a = 2.0 * std::numbers::pi * frac + 0.67;
+    double a = base::kTwoPi64 * frac + 0.67;
     std::array<float, 3> sun{float(-0.86 * std::cos(a)), float(std::sin(a)), float(0.51 * std::cos(a))};
     float n = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
     for (float& v : sun)
         v /= n;
     if (in.planet_curvature) sun = in.planet_curvature(sun);
     float h = sun[1];
-    c.rows.push_back(
-        {tr("debug.sun"), fmt::format("{:.0f}\u00B0", std::asin(std::clamp(h, -1.0f, 1.0f)) * degrees)});
+    c.rows.push_back({tr("debug.sun"), fmt::format("{:.0f}\u00B0", std::asin(std::clamp(h, -1.0f, 1.0f)) *
+                                                                       base::kDegreesPerRadian)});
     uint32_t count = in.solid_above;
     int level =
         count < 15

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -187,10 +186,10 @@ ReproState repro_payload(uint64_t seed, uint8_t world_kind, float px, float py, 
     s.y = base::saturating_cast<int32_t>(std::round(py * 16.0f));
     s.z = base::saturating_cast<int32_t>(std::round(pz * 16.0f));
 
-    constexpr float turn = 2.0f * std::numbers::pi_v<float>;
-    float r = std::fmod(yaw, turn);
-    if (r < 0.0f) r += turn;
-    s.yaw = static_cast<uint16_t>(base::saturating_cast<uint32_t>(std::round(r / turn * 65536.0f)) & 0xFFFFu);
+    float r = std::fmod(yaw, base::kTwoPi);
+    if (r < 0.0f) r += base::kTwoPi;
+    s.yaw = static_cast<uint16_t>(base::saturating_cast<uint32_t>(std::round(r / base::kTwoPi * 65536.0f)) &
+                                  0xFFFFu);
 
     float p = std::round(pitch * 10000.0f);
     s.pitch = p != p ? 0 : static_cast<int16_t>(std::clamp(p, -32767.0f, 32767.0f));

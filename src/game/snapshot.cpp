@@ -115,9 +115,8 @@ bool usable_position(glm::vec3 p, const world::World& world) {
 
 // The remainder of a turn, in [0, 2π).
 float wrap_turn(float yaw) {
-    constexpr float kTurn = 6.2831855f;
-    const float r = std::fmod(yaw, kTurn);
-    return r < 0.0f ? r + kTurn : r;
+    const float r = std::fmod(yaw, base::kTwoPi);
+    return r < 0.0f ? r + base::kTwoPi : r;
 }
 
 // The entries of `saved` that `usable` accepts, in order; `index[i]` becomes the new place of entry
@@ -585,9 +584,8 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
 }
 
 float felled_piece_yaw(float x, float z) {
-    constexpr float kTwoPi = 6.2831855f;
-    float yaw = std::fmod(3.3f * z + 7.1f * x, kTwoPi);
-    if (yaw < 0.0f) yaw += kTwoPi;
+    float yaw = std::fmod(3.3f * z + 7.1f * x, base::kTwoPi);
+    if (yaw < 0.0f) yaw += base::kTwoPi;
     return yaw;
 }
 

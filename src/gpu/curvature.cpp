@@ -6,13 +6,12 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <numbers>
+
+#include "base/num.h"
 
 namespace mf::gpu {
 
 namespace {
-
-constexpr float pi = std::numbers::pi_v<float>;
 
 constexpr RoundWorld moon_world{6288.0f, {2600.0f, 6000.0f, -3400.0f}};
 // Planet kinds 0–4: circumference of the block world and the body's centre in space. The
@@ -42,7 +41,7 @@ constexpr std::array<SkyBody, 8> sky_bodies{{
 }};
 
 float radius_of(const RoundWorld& w) {
-    return w.circumference / (2.0f * pi);
+    return w.circumference / base::kTwoPi;
 }
 
 const glm::quat identity{1.0f, 0.0f, 0.0f, 0.0f};
@@ -71,7 +70,7 @@ struct Bent {
 glm::vec3 globe_normal(float x, float z, float r) {
     const float d = std::sqrt(x * x + z * z);
     if (d < 0.0001f) return {0.0f, 1.0f, 0.0f};
-    const float theta = std::min(d / r, pi);
+    const float theta = std::min(d / r, base::kPi);
     const float s = std::sin(theta);
     return {s * x / d, std::cos(theta), s * z / d};
 }
@@ -85,7 +84,7 @@ glm::quat arc(const glm::vec3& n) {
 
 Bent bend(const glm::vec3& p, float radius) {
     const float d = std::sqrt(p.x * p.x + p.z * p.z);
-    return {d, std::min(d / radius, pi)};
+    return {d, std::min(d / radius, base::kPi)};
 }
 
 SpacePlacement place(const RoundWorld& w, const glm::vec3& p) {
@@ -233,7 +232,7 @@ BodyView body_direction(const BodySphere& body, const glm::vec3& anchor, const g
     const float m = std::sqrt(u.x * u.x + u.z * u.z);
     glm::vec2 w(0.0f);
     if (m < 0.000001f) {
-        if (!(u.y > 0.0f)) w = glm::vec2(pi * r, 0.0f);
+        if (!(u.y > 0.0f)) w = glm::vec2(base::kPi * r, 0.0f);
     } else {
         w = glm::vec2(u.x, u.z) / m * theta * r;
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <tuple>
 
 #include "base/num.h"
@@ -14,13 +13,10 @@
 namespace mf::gpu {
 namespace {
 
-constexpr float kCullPi = std::numbers::pi_v<float>;
-constexpr float kCullTwoPi = 2.0f * std::numbers::pi_v<float>;
-
 // std::fmod(x, 2π) to the bit. fmod is exact; within two turns of zero its remainder is x itself
 // or x ∓ 2π, which the float subtraction gives exactly (the operands are within a factor of two).
 float remainder_of_turn(float x) {
-    constexpr float y = kCullTwoPi;
+    constexpr float y = base::kTwoPi;
     if (x > -y && x < y) return x;
     if (x >= y && x < 2.0f * y) return x - y;
     if (x <= -y && x > -2.0f * y) return x + y;
@@ -28,9 +24,9 @@ float remainder_of_turn(float x) {
 }
 
 float wrap_azimuth(float a) {
-    float r = remainder_of_turn(a + kCullPi);
-    if (r < 0.0f) r += kCullTwoPi;
-    return r - kCullPi;
+    float r = remainder_of_turn(a + base::kPi);
+    if (r < 0.0f) r += base::kTwoPi;
+    return r - base::kPi;
 }
 
 int32_t cull_total_order(float f) {
@@ -53,7 +49,7 @@ float rect_far_distance(float x0, float z0, float x1, float z1, float px, float 
 }
 
 int64_t azimuth_bin(float azimuth, bool up) {
-    const float b = (azimuth / kCullTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+    const float b = (azimuth / base::kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
     return base::saturating_cast<int64_t>(up ? std::ceil(b) : std::floor(b));
 }
 
@@ -95,9 +91,9 @@ float rough_atan2(float y, float x) {
     const float big = std::max(ax, ay);
     if (!(big > 0.0f)) return 0.0f;
     const float t = std::min(ax, ay) / big;
-    float a = 0.25f * kCullPi * t - t * (t - 1.0f) * (0.2447f + 0.0663f * t);
-    if (ay > ax) a = 0.5f * kCullPi - a;
-    if (x < 0.0f) a = kCullPi - a;
+    float a = 0.25f * base::kPi * t - t * (t - 1.0f) * (0.2447f + 0.0663f * t);
+    if (ay > ax) a = base::kHalfPi - a;
+    if (x < 0.0f) a = base::kPi - a;
     return y < 0.0f ? -a : a;
 }
 
@@ -114,14 +110,14 @@ std::optional<std::pair<int64_t, int64_t>> rough_span_bins(float x0, float z0, f
     const std::array<std::array<float, 2>, 4> corners{{{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}}};
     for (const auto& [cx, cz] : corners) {
         float d = rough_atan2(cz - pz, cx - px) - c;
-        if (d >= kCullPi) d -= kCullTwoPi;
-        if (d < -kCullPi) d += kCullTwoPi;
-        if (!(std::fabs(d) < kCullPi - 0.05f)) return std::nullopt;
+        if (d >= base::kPi) d -= base::kTwoPi;
+        if (d < -base::kPi) d += base::kTwoPi;
+        if (!(std::fabs(d) < base::kPi - 0.05f)) return std::nullopt;
         lo = std::min(lo, d);
         hi = std::max(hi, d);
     }
-    const float first = std::floor(((c + lo) / kCullTwoPi + 0.5f) * float(far_horizon_bins)) - 1.0f;
-    const float last = std::floor(((c + hi) / kCullTwoPi + 0.5f) * float(far_horizon_bins)) + 1.0f;
+    const float first = std::floor(((c + lo) / base::kTwoPi + 0.5f) * float(far_horizon_bins)) - 1.0f;
+    const float last = std::floor(((c + hi) / base::kTwoPi + 0.5f) * float(far_horizon_bins)) + 1.0f;
     if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
     const auto f = int64_t(first);
     return std::pair{f, std::min(int64_t(last), f + far_horizon_bins - 1)};

@@ -10,10 +10,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
 #include <limits>
-#include <numbers>
 #include <utility>
 #include <vector>
 
+#include "base/num.h"
 #include "base/switches.h"
 #include "gpu/far_tiles.h"
 #include "gpu/renderer.h"
@@ -90,7 +90,7 @@ CameraMatrices camera_matrices(const glm::mat4& projection, const glm::mat4& vie
 glm::vec3 raw_sun_direction(float t) {
     float f = t / day_length - std::floor(t / day_length);
     if (f >= 1.0f) f = 0.0f;
-    const float a = 2.0f * std::numbers::pi_v<float> * f + 0.67f;
+    const float a = base::kTwoPi * f + 0.67f;
     return glm::normalize(glm::vec3(-0.86f * std::cos(a), std::sin(a), 0.51f * std::cos(a)));
 }
 
@@ -101,7 +101,7 @@ glm::vec3 moon_direction(const glm::vec3& sun) {
 float moon_relief_id(const glm::vec3& moon, const glm::vec3& eye) {
     // The Moon's globe hangs where its disc subtends 0.03 rad.
     constexpr float period = 6288.0f;
-    const float radius = period / (2.0f * std::numbers::pi_v<float>);
+    const float radius = period / base::kTwoPi;
     const BodySphere sphere{eye + moon * (radius / std::sin(0.03f)), radius, int32_t(period), 10};
     return body_direction(sphere, eye, eye).packed_id;
 }
@@ -266,7 +266,7 @@ float sky_origin_world_code(bool hell, bool moon, float planet_extent) {
 glm::vec2 globe_curvature(bool moon, int32_t circumference) {
     if (!moon || circumference <= 0) return glm::vec2(0.0f);
     const float c = static_cast<float>(circumference);
-    const float r = c / (2.0f * std::numbers::pi_v<float>);
+    const float r = c / base::kTwoPi;
     return glm::vec2(1.0f / (2.0f * r), c);
 }
 

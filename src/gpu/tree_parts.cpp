@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <numeric>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
@@ -271,7 +272,6 @@ base::json::Value tree_roots_report(std::span<const world::PlacedTree> trees, co
     std::array<RootBand, 4> bands{};
     // All root triangles, by face, by 2, 4 and 8 sectors, whole tree, core.
     uint64_t all = 0, by_face = 0, by_sectors[3] = {0, 0, 0}, whole_tree = 0, core = 0;
-    constexpr float kTwoPi = 6.28318530717958647692f;
     for (const world::PlacedTree& t : trees) {
         const world::TreeModel& row = world::tree_model(t.species);
         const world::TreeScale s = world::tree_scale(t.scale, t.size_class);
@@ -333,7 +333,7 @@ base::json::Value tree_roots_report(std::span<const world::PlacedTree> trees, co
             std::vector<uint8_t> open(P + 1, 1);
             std::vector<uint32_t> group_of(pieces.size());
             for (size_t i = 0; i < pieces.size(); ++i) {
-                const float u = (pieces[i].angle / kTwoPi + 0.5f) * float(P);
+                const float u = (pieces[i].angle / base::kTwoPi + 0.5f) * float(P);
                 group_of[i] = pieces[i].core ? P : (u < 0.0f ? 0u : uint32_t(u) % P);
                 if (group_of[i] > P) panic("a root piece group past its bits");
                 open[group_of[i]] = uint8_t(open[group_of[i]] & (pieces[i].flag ? 1 : 0));

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "models/arrow.h"
 #include "models/posing.h"
@@ -139,7 +140,7 @@ size_t draw_animated_actor(const BeastRig& r, const Beast& beast, float t,
     // 4. Hurt flinch.
     if (beast.state == 2 && beast.hurt_time > 0.0f) {
         const float kh = 1.0f - beast.hurt_time / 0.18f;
-        const float weight = std::max(std::sin(kh * 3.14159265f), 0.0f) * 0.9f + 0.1f;
+        const float weight = std::max(std::sin(kh * base::kPi), 0.0f) * 0.9f + 0.1f;
         blend_poses(p, sample_clip(m, *r.hurt, r.hurt->length * kh * 0.8f), weight);
     }
     // 5. Reactions of a finisher script.

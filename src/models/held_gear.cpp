@@ -6,14 +6,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/num.h"
 #include "models/named_props.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 
 namespace mf::models {
 namespace {
-
-constexpr float kGearPi = 3.14159265358979f;
 
 using Rgb = glm::vec3;
 
@@ -75,7 +74,7 @@ void draw_box_gun(const GunLook& gun, const glm::mat4& H, float spin, std::vecto
         push_box(H, {0.0f, a, m + 0.04f}, glm::vec3(1.15f * r), pal.third, out);
     } else if (barrels > 0) {
         for (int k = 0; k < barrels; ++k) {
-            const float theta = 2.0f * kGearPi * float(k) / float(barrels) + spin;
+            const float theta = base::kTwoPi * float(k) / float(barrels) + spin;
             push_box(H, {0.035f * std::cos(theta), a + 0.035f * std::sin(theta), (m - d) / 2.0f},
                      {0.016f, 0.016f, -m - d}, pal.first, out);
         }
@@ -290,7 +289,7 @@ void draw_bow(const glm::mat4& hand, float draw, const std::optional<glm::vec3>&
     };
     // The bow stands across the hand: its x axis along the hand's -z, its z axis along the hand's x.
     const glm::mat4 root =
-        glm::translate(glm::rotate(hand, kGearPi / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)), -pivot(0));
+        glm::translate(glm::rotate(hand, base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f)), -pivot(0));
     std::vector<glm::mat4> world = pose_world_matrices(bow, pose, root);
     if (draw == 0.0f && !nock) {
         emit_model_instances(bow, world, glm::vec4(1.0f), out);

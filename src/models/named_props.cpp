@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "models/posing.h"
 #include "world/core/block.h"
@@ -93,7 +94,7 @@ PartLayout rowboat_layout() {
     add(index_of({"shippart-lantern", "shipreuse-lantern"}), "lantern",
         glm::translate(glm::mat4(1.0f), {0.25f, 0.46312f, -0.975f}));
     add(index_of({"shippart-fish-crate"}), "fish-crate",
-        glm::rotate(glm::translate(glm::mat4(1.0f), {0.0f, 0.13656f, -0.52813f}), 1.5707964f, {0, 1, 0}));
+        glm::rotate(glm::translate(glm::mat4(1.0f), {0.0f, 0.13656f, -0.52813f}), base::kHalfPi, {0, 1, 0}));
     return layout;
 }
 
@@ -115,8 +116,8 @@ void draw_rowboat(const glm::mat4& m, float p, std::vector<PosedPart>& out) {
         glm::mat4 r;
         glm::vec3 lock;
         if (p >= 0.0f) {
-            const float a = p < 0.5f ? 1.12f : 1.12f + 0.22f * std::sin(6.2831855f * p - 3.1415927f);
-            const float b = 0.4f * std::cos(6.2831855f * p) - 0.75f;
+            const float a = p < 0.5f ? 1.12f : 1.12f + 0.22f * std::sin(base::kTwoPi * p - base::kPi);
+            const float b = 0.4f * std::cos(base::kTwoPi * p) - 0.75f;
             r = glm::rotate(glm::rotate(glm::mat4(1.0f), s * b, {0, 1, 0}), s * a, {0, 0, 1});
             lock = {0.6f * s, 0.56f, -0.02f};
         } else {
@@ -161,12 +162,12 @@ void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedP
     // lighter slab with its sooty flue at the back, and the mouth facing -z glowing while it burns behind a
     // door that swings up as it opens. Model tints are linear colours: the stones read as
     // mid to dark grey once shown.
-    box_part(box_at(m, {0.0f, 0.06f, 0.0f}, {1.0f, 0.12f, 1.0f}), world::Block::Stone, {0.09f, 0.085f, 0.08f, 1.0f},
-             out);
+    box_part(box_at(m, {0.0f, 0.06f, 0.0f}, {1.0f, 0.12f, 1.0f}), world::Block::Stone,
+             {0.09f, 0.085f, 0.08f, 1.0f}, out);
     box_part(box_at(m, {0.0f, 0.5f, 0.0f}, {0.94f, 0.76f, 0.94f}), world::Block::Stone,
              {0.17f, 0.16f, 0.15f, 1.0f}, out);
-    box_part(box_at(m, {0.0f, 0.93f, 0.0f}, {1.0f, 0.1f, 1.0f}), world::Block::Stone, {0.28f, 0.27f, 0.25f, 1.0f},
-             out);
+    box_part(box_at(m, {0.0f, 0.93f, 0.0f}, {1.0f, 0.1f, 1.0f}), world::Block::Stone,
+             {0.28f, 0.27f, 0.25f, 1.0f}, out);
     box_part(box_at(m, {0.0f, 0.935f, 0.3f}, {0.26f, 0.11f, 0.26f}), world::Block::Stone,
              {0.05f, 0.045f, 0.04f, 1.0f}, out);
     const float g = std::clamp(glow, 0.0f, 1.0f);
@@ -196,7 +197,7 @@ const std::vector<VesselBox>& rocket_vessel_boxes() {
         b.push_back({0, 0, {0.0f, 41.5f, 0.0f}, {3.0f, 3.0f, 3.0f}, iron, grey});
         b.push_back({1, 0, {0.0f, 43.6f, 0.0f}, {1.4f, 1.2f, 1.4f}, iron, red});
         for (int i = 0; i < 4; ++i) {
-            const float a = float(i) * 1.5707964f;
+            const float a = float(i) * base::kHalfPi;
             const glm::vec3 out{std::sin(a), 0.0f, -std::cos(a)};
             const glm::vec3 size = i % 2 == 0 ? glm::vec3(0.3f, 5.0f, 2.2f) : glm::vec3(2.2f, 5.0f, 0.3f);
             b.push_back({1, 0, out * 3.2f + glm::vec3(0.0f, 2.5f, 0.0f), size, iron, red});

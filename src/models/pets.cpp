@@ -4,13 +4,12 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "models/named_props.h"
 #include "models/posing.h"
 
 namespace mf::models {
 namespace {
-
-constexpr float kPetPi = 3.14159265f;
 
 const Clip* pet_clip_or_first(const Model& model, const std::string& name) {
     if (const Clip* c = find_clip(model, name)) return c;
@@ -19,9 +18,9 @@ const Clip* pet_clip_or_first(const Model& model, const std::string& name) {
 
 // Into (−π, π].
 float pet_wrap_angle(float a) {
-    a = std::fmod(a + kPetPi, 2.0f * kPetPi);
-    if (a <= 0.0f) a += 2.0f * kPetPi;
-    return a - kPetPi;
+    a = std::fmod(a + base::kPi, base::kTwoPi);
+    if (a <= 0.0f) a += base::kTwoPi;
+    return a - base::kPi;
 }
 
 // A sparkle: a small glowing cube until the cosmetic effects draw their own shapes.
@@ -130,7 +129,7 @@ size_t draw_pet(PetState& s, const PetLook& look, const PetOwner& owner, const g
         const glm::vec3 base = s.position + glm::vec3(0.0f, 0.6f * look.echelle * model->height, 0.0f);
         const uint32_t n = look.lueur->nombre;
         for (uint32_t i = 0; i < n; ++i) {
-            const float a = float(i) * 2.0f * kPetPi / float(n) + 1.7f * owner.clock;
+            const float a = float(i) * base::kTwoPi / float(n) + 1.7f * owner.clock;
             const glm::vec3 at =
                 base + glm::vec3(0.45f * std::cos(a), 0.15f * std::sin(float(i) + 3.0f * owner.clock),
                                  0.45f * std::sin(a));

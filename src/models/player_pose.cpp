@@ -6,6 +6,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "models/finisher.h"
 #include "models/posing.h"
@@ -159,7 +160,6 @@ void hip_pivot_correction(Pose& pose, float h) {
 void posture_layers(const PostureState& st, Pose& pose) {
     const PlayerRig& rig = player_rig();
     const Model& m = *rig.model;
-    constexpr float tau = 6.2831855f;
     const auto frac = [](float x) { return x - std::floor(x); };
     const float w = st.swim_weight;
     if (!st.climb_kind && w > 0.01f) {
@@ -173,15 +173,15 @@ void posture_layers(const PostureState& st, Pose& pose) {
         if (sw > 0.01f) {
             Pose c = p;
             const auto arm = [&](size_t upper, size_t lower, float u) {
-                c.bones[upper].rotation = {3.1415927f - tau * u, 0.0f, 0.0f};
-                c.bones[lower].rotation = {
-                    u < 0.5f ? 0.25f * std::max(std::sin(tau * u), 0.0f) : 1.35f * std::sin(tau * (u - 0.5f)),
-                    0.0f, 0.0f};
+                c.bones[upper].rotation = {base::kPi - base::kTwoPi * u, 0.0f, 0.0f};
+                c.bones[lower].rotation = {u < 0.5f ? 0.25f * std::max(std::sin(base::kTwoPi * u), 0.0f)
+                                                    : 1.35f * std::sin(base::kTwoPi * (u - 0.5f)),
+                                           0.0f, 0.0f};
             };
             const float u = frac(st.stroke_phase);
             arm(rig.right_arm, rig.right_forearm, u);
             arm(rig.left_arm, rig.left_forearm, frac(st.stroke_phase + 0.5f));
-            c.bones[rig.root].rotation.z += 0.38f * std::sin(tau * st.stroke_phase - 0.6f);
+            c.bones[rig.root].rotation.z += 0.38f * std::sin(base::kTwoPi * st.stroke_phase - 0.6f);
             const float b = std::clamp((u - 0.62f) / 0.16f, -1.0f, 1.0f);
             c.bones[rig.head].rotation.y += 1.1f * std::max(0.0f, 1.0f - b * b);
             blend_poses(p, c, sw);
@@ -313,7 +313,7 @@ void reach_fist(Pose& pose, int side, const glm::vec3& target, const glm::vec3& 
 
 bool arms_occupied(const ArmsState& a) {
     if (a.item == 500) return false;
-    const float x = a.finish_sequence ? finisher_arm_envelope(*a.finish_sequence, a.finish_time)
+    const float x = a.finish_sequence        ? finisher_arm_envelope(*a.finish_sequence, a.finish_time)
                     : a.swing.item == 0xFFFF ? 0.0f
                                              : stroke_curve(a.swing).lift;
     const float b = std::max(x, a.guard_weight);

@@ -91,7 +91,7 @@ void draw_crops_and_gulls(const PropWorld& world, const glm::vec3& v, float t,
                         const float s = 0.94f + 0.12f * float(prop_mix(h, 0xc50a) % 100) / 100.0f;
                         glm::mat4 m =
                             glm::translate(glm::mat4(1.0f), {float(x) + 0.5f, float(y), float(z) + 0.5f});
-                        m = glm::rotate(m, float(q) * 1.5707964f, {0.0f, 1.0f, 0.0f});
+                        m = glm::rotate(m, float(q) * base::kHalfPi, {0.0f, 1.0f, 0.0f});
                         m = glm::scale(m, {1.0f, s, 1.0f});
                         PosedPart p;
                         p.model = m;

@@ -1360,7 +1360,7 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
             }
             size_t sector = 0;
             if (!core) {
-                const float t = (std::atan2(mz, mx) / 6.2831855f + 0.5f) * 4.0f;
+                const float t = (std::atan2(mz, mx) / base::kTwoPi + 0.5f) * 4.0f;
                 const int64_t k = base::floor_to<int64_t>(t);
                 sector = size_t(std::max<int64_t>(k, 0) % 4) + 1;
             }

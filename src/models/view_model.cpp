@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <tuple>
 
+#include "base/num.h"
 #include "models/bones.h"
 #include "models/posing.h"
 
@@ -15,7 +16,6 @@ namespace {
 constexpr uint16_t kLantern = 5;
 // How much higher the right hand holds a lantern in the first-person view (camera-frame metres).
 constexpr float kViewLanternRaise = 0.1f;
-constexpr float kPi = 3.14159265358979f;
 
 float clamp01(float x) {
     return std::clamp(x, 0.0f, 1.0f);
@@ -38,7 +38,7 @@ glm::quat turn_onto(const glm::vec3& from, const glm::vec3& to) {
         // Opposite: half a turn about any axis across them.
         glm::vec3 across = glm::cross(glm::vec3(1.0f, 0.0f, 0.0f), f);
         if (glm::dot(across, across) < 1e-6f) across = glm::cross(glm::vec3(0.0f, 0.0f, 1.0f), f);
-        return glm::angleAxis(kPi, glm::normalize(across));
+        return glm::angleAxis(base::kPi, glm::normalize(across));
     }
     const glm::vec3 a = glm::cross(f, t);
     return glm::normalize(glm::quat(1.0f + c, a.x, a.y, a.z));
@@ -130,7 +130,7 @@ float aim_zoom(float zoom, float aim) {
 float speed_fov_bonus(float speed) {
     const float a = clamp01((speed - 13.0f) / 187.0f);
     const float b = clamp01((speed - 4.3f) / 8.5f);
-    return (7.0f * b + 14.0f * std::sqrt(a)) * 0.017453292f;
+    return (7.0f * b + 14.0f * std::sqrt(a)) * base::kRadiansPerDegree;
 }
 
 glm::mat4 view_camera_frame(const glm::vec3& eye, float yaw, float pitch) {
@@ -144,8 +144,8 @@ ViewSway view_sway(const ViewModelInput& in) {
     const float flat = std::hypot(in.velocity.x, in.velocity.z);
     ViewSway s;
     s.x = std::sin(1.3f * c) * 0.025f - 0.05f * std::min(flat / 5.0f, 1.0f) +
-          std::sin(4.0f * kPi * phi) * g * 0.16f;
-    s.y = std::sin(0.9f * c + 1.0f) * 0.02f + std::cos(2.0f * kPi * phi) * g * 0.12f;
+          std::sin(4.0f * base::kPi * phi) * g * 0.16f;
+    s.y = std::sin(0.9f * c + 1.0f) * 0.02f + std::cos(base::kTwoPi * phi) * g * 0.12f;
     s.clock = c;
     return s;
 }
@@ -234,7 +234,7 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
                 PosedPart p;
                 // The rig's item point carries no turn of its own: the forearm is turned to run back
                 // from the grip toward the eye, at the arms' first-person size.
-                p.model = weapon * glm::rotate(glm::mat4(1.0f), kPi / 2.0f, glm::vec3(1, 0, 0)) *
+                p.model = weapon * glm::rotate(glm::mat4(1.0f), base::kHalfPi, glm::vec3(1, 0, 0)) *
                           glm::scale(glm::mat4(1.0f), glm::vec3(0.62f)) * glm::inverse(rest[rig.right_item]) *
                           rest[forearm];
                 p.tint = tint;

@@ -44,7 +44,7 @@ std::vector<Site> sites_of(uint64_t seed) {
     std::optional<std::pair<int32_t, int32_t>> crevasse, lip;
     for (int32_t r = 0; r < 2600 && !(crevasse && lip); r += 40) {
         for (int32_t i = 0; i < 16 && !(crevasse && lip); ++i) {
-            const float a = static_cast<float>(i) * 0.0625f * 6.2831855f;
+            const float a = static_cast<float>(i) * 0.0625f * base::kTwoPi;
             const float rf = static_cast<float>(r);
             const int32_t x = sx + base::saturating_cast<int32_t>(std::cos(a) * rf);
             const int32_t z = sz + base::saturating_cast<int32_t>(std::sin(a) * rf);

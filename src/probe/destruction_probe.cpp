@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/destruction.h"
+#include "game/records/tick_step.h"
 #include "probe/view.h"
 #include "world/core/block.h"
 #include "world/gen/settlements.h"
@@ -27,7 +28,6 @@ constexpr std::array<std::array<int32_t, 3>, 4> kRamDirections{
 constexpr float kTruckMass = 12000.0f;
 constexpr float kRamSpeed = 18.0f;
 constexpr int kMaxSettleSteps = 2700;
-constexpr float kStep = 1.0f / 60.0f;
 
 bool solid_at(const world::World& world, int32_t x, int32_t y, int32_t z) {
     return world::is_solid(world::block_at(world, {x, y, z}));
@@ -180,7 +180,7 @@ Result<Value> run_destruction_probe() {
     bool finite = true;
     int steps = 0;
     while (steps < kMaxSettleSteps) {
-        game::advance_destruction(state, world, kStep);
+        game::advance_destruction(state, world, game::kTick);
         ++steps;
         worst_us = std::max(worst_us, double(state.step_micros));
         sum_us += state.step_micros;

@@ -26,8 +26,8 @@ using base::json::Value;
 
 constexpr int32_t kStageReach = 75;
 constexpr std::array<float, 6> kStageYaws = {0.5f, 1.0f, -0.5f, 2.2f, -1.8f, 2.9f};
-constexpr float kBeastFov = 0.7504915f;  // 43°
-constexpr float kFallFov = 0.7853982f;   // 45°
+constexpr float kBeastFov = 0.7504915f;       // 43°
+constexpr float kFallFov = base::kQuarterPi;  // 45°
 constexpr float kFallSeconds = 1.58f;
 
 struct Phase {

@@ -136,7 +136,7 @@ FigureStage find_figure_stage(const world::World& world, float lift, float dista
     constexpr float kYaws[] = {-2.1f, -1.52f, -2.78f, 0.78f, 0.0f};
     for (const float r : kRadii) {
         for (int i = 0; i < (r == 0.0f ? 1 : 12); ++i) {
-            const float a = float(i) * 2.0f * 3.14159265f / 12.0f;
+            const float a = float(i) * base::kTwoPi / 12.0f;
             glm::vec3 feet = s;
             if (r > 0.0f) {
                 const int32_t x = base::floor_to<int32_t>(s.x + r * std::sin(a));

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "base/num.h"
 #include "diag/stats_records.h"
 #include "game/avatar/figure.h"
 #include "models/animated.h"
@@ -26,7 +27,7 @@ namespace {
 using base::json::Value;
 
 // The profile looks at the face a quarter turn round from the face camera.
-constexpr float kProfileTurn = 1.5707964f;
+constexpr float kProfileTurn = base::kHalfPi;
 
 std::array<float, 3> sub3(std::array<float, 3> a, std::array<float, 3> b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};

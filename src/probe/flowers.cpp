@@ -139,7 +139,7 @@ Value measure_flower_view(std::span<const uint8_t> rgba, std::span<const float> 
         const double r = rgba[4 * i] / 255.0, g = rgba[4 * i + 1] / 255.0, b = rgba[4 * i + 2] / 255.0;
         const double v = std::max({r, g, b});
         const double s = v > 0.0 ? (v - std::min({r, g, b})) / v : 0.0;
-        double hue = std::atan2(std::sqrt(3.0) * (g - b), 2.0 * r - g - b) * 180.0 / M_PI;
+        double hue = std::atan2(std::sqrt(3.0) * (g - b), 2.0 * r - g - b) * 180.0 / base::kPi64;
         hue = std::fmod(hue, 360.0);
         if (hue < 0.0) hue += 360.0;
         const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
@@ -149,8 +149,8 @@ Value measure_flower_view(std::span<const uint8_t> rgba, std::span<const float> 
         ++geometry;
         if (hue >= 60.0 && hue < 170.0 && v > 0.08 && s > 0.15) {
             ++grass;
-            grass_cos += std::cos(hue * M_PI / 180.0);
-            grass_sin += std::sin(hue * M_PI / 180.0);
+            grass_cos += std::cos(hue * base::kPi64 / 180.0);
+            grass_sin += std::sin(hue * base::kPi64 / 180.0);
             grass_l += l;
             grass_l2 += l * l;
         }
@@ -177,7 +177,7 @@ Value measure_flower_view(std::span<const uint8_t> rgba, std::span<const float> 
     o.emplace("light_shade_ratio_p90_p10", number_or_null(p90 / std::max(p10, 0.001)));
     o.emplace("grass_pixels", Value(grass));
     o.emplace("grass_hue_spread_deg",
-              number_or_null(std::sqrt(-2.0 * std::log(std::max(R, 1e-9))) * 180.0 / M_PI));
+              number_or_null(std::sqrt(-2.0 * std::log(std::max(R, 1e-9))) * 180.0 / base::kPi64));
     o.emplace("grass_mean_luma", number_or_null(255.0 * M));
     o.emplace("grass_luma_cv",
               number_or_null(std::sqrt(std::max(grass_l2 / ng - M * M, 0.0)) / std::max(M, 1e-6)));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "diag/stats_records.h"
 #include "game/avatar/view.h"
@@ -132,12 +133,12 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
         const uint64_t glow = uint64_t(std::count_if(fx.begin(), fx.end(), [](const game::EffectParticle& p) {
             return p.material == game::kGlowParticle;
         }));
-        per_gun.push_back(
-            Value(Value::Object{{"id", Value(gun.id)},
-                                {"rounds", Value(rounds)},
-                                {"fx", Value(uint64_t(fx.size()))},
-                                {"glow_fx", Value(glow)},
-                                {"kick_deg", number_or_null((game.player.pitch - p0) * 57.29578f)}}));
+        per_gun.push_back(Value(
+            Value::Object{{"id", Value(gun.id)},
+                          {"rounds", Value(rounds)},
+                          {"fx", Value(uint64_t(fx.size()))},
+                          {"glow_fx", Value(glow)},
+                          {"kick_deg", number_or_null((game.player.pitch - p0) * base::kDegreesPerRadian)}}));
         if (rounds == 0) silent.push_back(Value(gun.id));
         reset_handling(game, 0.0f);
         if (gun.model) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <thread>
 
@@ -218,7 +217,7 @@ void check_horizon_occlusion(const HorizonSwap& swap, const std::array<float, 3>
     std::vector<float> profile(horizon_profile_bins, gpu::far_no_top);
     stats.occlusion_checked_frames += 1;
     const auto bin_of = [&](float vx, float vz) {
-        const double turn = std::atan2(vz - eye[2], vx - eye[0]) / (2.0 * std::numbers::pi) + 0.5;
+        const double turn = std::atan2(vz - eye[2], vx - eye[0]) / base::kTwoPi64 + 0.5;
         const double scaled = turn * horizon_profile_bins;
         const uint64_t b = scaled > 0.0 ? static_cast<uint64_t>(scaled) : 0;
         return static_cast<int>(b % horizon_profile_bins);
@@ -254,7 +253,7 @@ void check_horizon_occlusion(const HorizonSwap& swap, const std::array<float, 3>
 
 float horizon_path_offset(const HorizonPassArgs& a, uint64_t f) {
     if (a.wander)
-        return 40.0f * static_cast<float>(std::sin(2.0 * std::numbers::pi * static_cast<double>(f) / 1200.0));
+        return 40.0f * static_cast<float>(std::sin(base::kTwoPi64 * static_cast<double>(f) / 1200.0));
     return static_cast<float>(f) * a.speed / 60.0f;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/env.h"
+#include "base/num.h"
 #include "diag/repro.h"
 #include "probe/horizon_light.h"
 #include "probe/horizon_pass.h"
@@ -41,7 +42,7 @@ HorizonCamera horizon_camera(const world::World& world, const Result<diag::Repro
         cam.x0 = static_cast<float>(code->x) / 16.0f;
         cam.z0 = static_cast<float>(code->z) / 16.0f;
     }
-    const float yaw = static_cast<float>(code->yaw) * (1.0f / 65536.0f) * 6.2831855f;
+    const float yaw = static_cast<float>(code->yaw) * (1.0f / 65536.0f) * base::kTwoPi;
     const float hx = std::sin(yaw), hz = -std::cos(yaw);
     const float inv = 1.0f / std::sqrt(hx * hx + hz * hz);
     if (std::isfinite(inv) && inv > 0.0f) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/num.h"
 #include "gpu/renderer.h"
 #include "probe/fixture_world.h"
 #include "probe/pixels.h"
@@ -25,7 +26,6 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kDegree = 0.017453292f;
 constexpr float kHallTime = 2.0f;
 constexpr float kSoilTime = 106.0f;
 constexpr int kFixtureWaitSeconds = 35;
@@ -168,7 +168,7 @@ std::vector<LightingView> first_views() {
     std::vector<LightingView> views;
     std::vector<std::array<float, 3>> candidates{{47.0f, 52.0f, -70.0f}};
     for (int i = 0; i < 15; ++i) {
-        const float a = 2.0f * 3.14159265f * float(i) / 15.0f;
+        const float a = base::kTwoPi * float(i) / 15.0f;
         candidates.push_back({47.0f + 60.0f * std::cos(a), 52.0f, -70.0f + 60.0f * std::sin(a)});
     }
     for (const auto& p : candidates)
@@ -201,7 +201,7 @@ Result<void> run_first_views(ProbeContext& fx, Value::Object& result) {
         const bool photosphere = std::string_view(v.name) == "sun-photosphere";
         if (photosphere && result.contains("sun-photosphere")) continue;
         if (photosphere) --remaining;
-        const ProbeCamera camera = camera_of(v.eye, v.look, v.fov_degrees * kDegree);
+        const ProbeCamera camera = camera_of(v.eye, v.look, v.fov_degrees * base::kRadiansPerDegree);
         // The sun views look at open sky high above the hall, which the light field never covers.
         const bool sky_view = photosphere || std::string_view(v.name) == "sun-cloud";
         if (!sky_view)

@@ -343,7 +343,7 @@ Value measure_light_field(const gpu::Renderer& renderer, const world::World& wor
     }
     std::vector<glm::vec4> open;
     for (int k = 0; k < 48; ++k) {
-        const float a = (float(k) / 48.0f) * 6.2831855f;
+        const float a = (float(k) / 48.0f) * base::kTwoPi;
         const float ring = 6.0f + 3.0f * float(k % 4);
         const float px = eye[0] + std::cos(a) * ring, pz = eye[2] + std::sin(a) * ring;
         bool shaded = false;

@@ -35,7 +35,7 @@ bool is_open_sea(uint64_t seed, std::array<float, 3> c) {
 std::optional<std::array<float, 3>> find_open_sea_spot(uint64_t seed, std::array<float, 3> reef) {
     std::optional<std::array<float, 3>> best;
     for (int b = 0; b < 24; ++b) {
-        const float a = static_cast<float>(b) * 6.2831855f / 24.0f;
+        const float a = static_cast<float>(b) * base::kTwoPi / 24.0f;
         for (const float d : kDistances) {
             const std::array<float, 3> c{reef[0] + std::cos(a) * d, reef[1], reef[2] + std::sin(a) * d};
             if (!is_open_sea(seed, c)) continue;

@@ -136,7 +136,7 @@ SeabedWorld seabed_world(const world::World& world) {
 }
 
 SeabedView seabed_view_from(const SeabedWorld& world, std::array<float, 3> point, int direction) {
-    const float a = float(direction) * 0.7853982f;
+    const float a = float(direction) * base::kQuarterPi;
     const float c = std::cos(a), s = std::sin(a);
     const std::array<float, 3> eye{point[0] + 3.9f * c, point[1] + 1.28f, point[2] + 3.9f * s};
     const int32_t ground =

@@ -2,22 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "base/num.h"
 
 namespace mf::sky {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kDegrees = 57.29578f;
-
 // Zenith optical depths of the air: all extinction (what dims the sun) and the molecular share
 // that scatters into the view (red, green, blue).
 constexpr Rgb kExtinction{0.0688f, 0.1601f, 0.3161f};
 constexpr Rgb kRayleigh{0.030f, 0.075f, 0.185f};
-constexpr float kHaze = 0.012f;         // the aerosol share, grey, scattering forward
+constexpr float kHaze = 0.012f;  // the aerosol share, grey, scattering forward
 constexpr float kHazeAsymmetry = 0.76f;
-constexpr float kSkyGain = 11.0f;       // radiance scale of the scattered light
+constexpr float kSkyGain = 11.0f;         // radiance scale of the scattered light
 constexpr float kViewAirmassCap = 12.0f;  // the horizon's haze: no ray sees more air than this
 constexpr Rgb kNight{0.0035f, 0.0050f, 0.0105f};
 
@@ -35,7 +33,7 @@ constexpr std::array<Telling, 4> kTellingSun{{{0.0f, {0.0864f, 0.006662f, 0.0000
 // for rays below it.
 float air_mass(float degrees) {
     const float e = std::max(degrees, 0.0f);
-    return 1.0f / (std::sin(e / kDegrees) + 0.50572f * std::pow(e + 6.07995f, -1.6364f));
+    return 1.0f / (std::sin(e / base::kDegreesPerRadian) + 0.50572f * std::pow(e + 6.07995f, -1.6364f));
 }
 
 Rgb sun_transmittance(float degrees) {
@@ -52,10 +50,9 @@ Rgb sun_transmittance(float degrees) {
 // sun `sun_degrees` up: single scattering in a flat layer of air, with the twilight glow of the
 // upper air lit from below the horizon.
 Rgb sky_radiance(float sun_degrees, float view_degrees, float azimuth) {
-    const float se = std::max(sun_degrees, 0.0f) / kDegrees;
-    const float ve = view_degrees / kDegrees;
-    const float cos_theta =
-        std::cos(se) * std::cos(ve) * std::cos(azimuth) + std::sin(se) * std::sin(ve);
+    const float se = std::max(sun_degrees, 0.0f) / base::kDegreesPerRadian;
+    const float ve = view_degrees / base::kDegreesPerRadian;
+    const float cos_theta = std::cos(se) * std::cos(ve) * std::cos(azimuth) + std::sin(se) * std::sin(ve);
     const float rayleigh_phase = 0.75f * (1.0f + cos_theta * cos_theta);
     const float g = kHazeAsymmetry;
     const float haze_phase = (1.0f - g * g) / std::pow(1.0f + g * g - 2.0f * g * cos_theta, 1.5f);
@@ -85,9 +82,9 @@ DaylightRow make_row(float sun_degrees) {
     DaylightRow row{};
     for (int r = 0; r < 24; ++r) {
         const float y = (static_cast<float>(r) + 0.5f) / 24.0f * 2.0f - 1.0f;
-        const float view_degrees = std::asin(y) * kDegrees;
+        const float view_degrees = std::asin(y) * base::kDegreesPerRadian;
         for (int c = 0; c < 24; ++c) {
-            const float azimuth = static_cast<float>(c) / 23.0f * kPi;
+            const float azimuth = static_cast<float>(c) / 23.0f * base::kPi;
             row[static_cast<size_t>(r * 24 + c)] = sky_radiance(sun_degrees, view_degrees, azimuth);
         }
     }
@@ -111,7 +108,7 @@ const std::array<DaylightRow, 18>& daylight_table() {
 
 std::array<float, 4> daylight(float sine, std::span<std::array<float, 4>, kSkyViewEntries> sky_view) {
     const float s = std::isnan(sine) ? 0.0f : std::clamp(sine, -1.0f, 1.0f);
-    const float e = std::asin(s) * kDegrees;
+    const float e = std::asin(s) * base::kDegreesPerRadian;
     // The first knot at or above e, by bisection over the 18 knots, kept within 1..17.
     size_t lo = 0, hi = kDaylightKnots.size();
     while (lo < hi) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/num.h"
 #include "world/stream/world.h"
@@ -51,7 +50,7 @@ Surroundings listener_surroundings(const world::WeatherMap& map, const glm::vec3
     constexpr std::array<float, 3> kWeights = {1.0f, 0.6f, 0.4f};
     float steep_sum = 0.0f, side_sum = 0.0f, leaf_sum = 0.0f, water_count = 0.0f;
     for (int i = 0; i < 12; ++i) {
-        const float theta = 2.0f * std::numbers::pi_v<float> * float(i) / 12.0f + 0.13f;
+        const float theta = base::kTwoPi * float(i) / 12.0f + 0.13f;
         const float dx = std::cos(theta), dz = std::sin(theta);
         for (size_t r = 0; r < 3; ++r) {
             bool blocked = false;
@@ -109,7 +108,8 @@ std::vector<EaveDrip> find_eave_drips(const world::WeatherMap& map, const glm::v
             for (const auto& [dx, dz] : kDirs) {
                 const world::WeatherCell* n = valid_cell(map, float(gx + dx), float(gz + dz));
                 if (!n || n->roof > cell->underside - 1.0f) continue;
-                const float ex = float(gx) + 0.5f + 0.6f * float(dx), ez = float(gz) + 0.5f + 0.6f * float(dz);
+                const float ex = float(gx) + 0.5f + 0.6f * float(dx),
+                            ez = float(gz) + 0.5f + 0.6f * float(dz);
                 const float top = cell->underside - 0.02f;
                 const glm::vec3 d = glm::vec3(ex, top, ez) - c;
                 const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -131,7 +131,8 @@ std::vector<EaveDrip> find_eave_drips(const world::WeatherMap& map, const glm::v
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.distance < b.distance; });
     std::vector<EaveDrip> out;
-    for (size_t i = 0; i < found.size() && i < max_count; ++i) out.push_back(found[i].drip);
+    for (size_t i = 0; i < found.size() && i < max_count; ++i)
+        out.push_back(found[i].drip);
     return out;
 }
 
@@ -164,7 +165,8 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
         }
     }
     std::erase_if(L.strikes, [](const LightningStrike& s) { return s.heard && s.age >= 1.5f; });
-    for (StrikeMark& m : L.marks) m.age += (1.0f + 2.0f * rain) * dt;
+    for (StrikeMark& m : L.marks)
+        m.age += (1.0f + 2.0f * rain) * dt;
     std::erase_if(L.marks, [](const StrikeMark& m) { return m.age >= m.life; });
 
     if (storm < 0.35f) return heard;
@@ -174,7 +176,7 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
     const uint64_t s1 = lcg_next(L.rng);
     L.countdown = 7.0f + 16.0f * lcg_unit(s1);
     const uint64_t s2 = lcg_next(s1);
-    const float angle = 2.0f * std::numbers::pi_v<float> * lcg_unit(s2);
+    const float angle = base::kTwoPi * lcg_unit(s2);
     const uint64_t s3 = lcg_next(s2), s4 = lcg_next(s3);
     const float u4 = lcg_unit(s4);
     const float d = lcg_unit(s3) < 0.2f ? 25.0f + 125.0f * u4 : 150.0f + 1100.0f * u4 * u4;
@@ -209,7 +211,8 @@ std::vector<ThunderEvent> advance_lightning(Lightning& L, uint64_t seed, float d
     if (rain < 0.95f && D < 220.0f) {
         const uint64_t s6 = lcg_next(s5);
         state = s6;
-        if (L.marks.size() < kMaxStrikeMarks) L.marks.push_back({x, best, z, 30.0f + 30.0f * lcg_unit(s6), 0.0f});
+        if (L.marks.size() < kMaxStrikeMarks)
+            L.marks.push_back({x, best, z, 30.0f + 30.0f * lcg_unit(s6), 0.0f});
     }
     L.rng = state;
     return heard;
@@ -240,19 +243,21 @@ std::vector<WeatherCue> thunder_cues(const std::vector<ThunderEvent>& events, bo
         const glm::vec3 at = len > 0.0f && std::isfinite(len) ? listener + d / len * 12.0f : listener;
         float volume = std::clamp(1.25f - e.distance / 1400.0f, 0.35f, 1.0f) * factor;
         volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 2.0f) : 0.0f;
-        cues.push_back({at, e.distance < 260.0f && roof < 0.5f ? "thunder_near" : "thunder_far", volume, 1.0f});
+        cues.push_back(
+            {at, e.distance < 260.0f && roof < 0.5f ? "thunder_near" : "thunder_far", volume, 1.0f});
     }
     return cues;
 }
 
-std::array<float, kWeatherLayers> weather_layer_targets(const Surroundings& s, float rain, float snow, float storm,
-                                                        float drip, bool underwater) {
+std::array<float, kWeatherLayers> weather_layer_targets(const Surroundings& s, float rain, float snow,
+                                                        float storm, float drip, bool underwater) {
     const float uw = underwater ? 0.3f : 1.0f;
     const float open = 1.0f - s.enclosed;
     const float r = unit_clamp(rain), sn = unit_clamp(snow), st = unit_clamp(storm), dr = unit_clamp(drip);
     const float heavy = ease3(unit_clamp((r - 0.35f) * 2.0f));
     const float roofed = s.roof * (1.0f - s.sky);
-    const float exposure = (1.0f - 0.55f * s.leaves * (1.0f - s.sky)) * (s.sky + 0.32f * s.side * (1.0f - s.sky));
+    const float exposure =
+        (1.0f - 0.55f * s.leaves * (1.0f - s.sky)) * (s.sky + 0.32f * s.side * (1.0f - s.sky));
     const float k = uw * open;
     std::array<float, kWeatherLayers> t = {
         k * ((1.0f - heavy) * std::sqrt(r) * exposure * 0.82f + std::sqrt(sn) * exposure * 0.08f),
@@ -263,7 +268,8 @@ std::array<float, kWeatherLayers> weather_layer_targets(const Surroundings& s, f
         k * dr * 0.85f,
         k * st * 0.75f * (0.25f + 0.75f * std::max(s.sky, 0.7f * s.side)),
     };
-    for (float& v : t) v = unit_clamp(v);
+    for (float& v : t)
+        v = unit_clamp(v);
     return t;
 }
 

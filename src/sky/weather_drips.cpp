@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/ext/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "models/posed_part.h"
 #include "sky/weather.h"
 
@@ -62,7 +63,7 @@ void weather_drip_instances(const WeatherState& weather, uint16_t minute,
     const float intensity = weather.rain_follow;
     if (!(intensity > 0.01f)) return;
     const float day = std::clamp(
-        3.4f * std::sin((static_cast<float>(minute) - 360.0f) * 6.2831855f / 1440.0f) + 0.5f, 0.0f, 1.0f);
+        3.4f * std::sin((static_cast<float>(minute) - 360.0f) * base::kTwoPi / 1440.0f) + 0.5f, 0.0f, 1.0f);
     const float b = 0.6f * day * (1.0f - 0.5f * std::clamp(weather.storm, 0.0f, 1.0f)) + 0.12f;
     const glm::vec4 colour(0.55f * b + 0.05f, 0.62f * b + 0.06f, 0.72f * b + 0.08f, 1.0f);
     const std::vector<EaveDrip>& drips = weather.drips.list;

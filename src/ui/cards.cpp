@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "base/num.h"
 #include "ui/pieces.h"
 
 namespace mf::ui {
@@ -16,7 +16,7 @@ constexpr Rgba kYellow = opaque(255, 221, 3);
 std::vector<ImVec2> arch_points(int first, int last, ImVec2 centre, float s) {
     std::vector<ImVec2> out;
     for (int i = first; i <= last; ++i) {
-        const float theta = (float(i) / 16.0f + 1.0f) * std::numbers::pi_v<float>;
+        const float theta = (float(i) / 16.0f + 1.0f) * base::kPi;
         out.push_back({centre.x + 14 * s * std::cos(theta), centre.y - 6 * s + 18 * s * std::sin(theta)});
     }
     return out;

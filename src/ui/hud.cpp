@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "base/num.h"
 #include "ui/root.h"
 #include "ui/text.h"
 
 namespace mf::ui {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 const Stroke kEdge{kHudEdgeWidth, kHudEdgeColor};
 
 Font body_font(float k, float s) {
@@ -319,7 +318,7 @@ std::string clock_text(const HudClock& clock) {
 
 std::vector<DialRow> dial_shading(float phase, float r) {
     std::vector<DialRow> rows;
-    const float c = std::cos(2 * kPi * phase);
+    const float c = std::cos(base::kTwoPi * phase);
     const float side = phase >= 0.5f ? 1.0f : -1.0f;
     const int n = int(std::ceil(2 * r));
     for (int j = 0; j < n; ++j) {
@@ -413,7 +412,6 @@ void reticle_ticks(std::vector<ReticlePrim>& out, float r, float length, float w
 }
 
 std::vector<ReticlePrim> reticle_shape(uint8_t kind, float spread_px, float aim) {
-    constexpr float kPi = std::numbers::pi_v<float>;
     const float g = std::max(spread_px, 3.0f);
     std::vector<ReticlePrim> out;
     auto line = [&](float w, ImVec2 a, ImVec2 b) { out.push_back({0, w, a, b, 0.0f}); };
@@ -443,13 +441,13 @@ std::vector<ReticlePrim> reticle_shape(uint8_t kind, float spread_px, float aim)
             dot(1.6f);
             ring(R, 1.6f);
             for (int k = 0; k < 4; ++k)
-                line(1.6f, polar(R, k * kPi / 2), polar(R + 5, k * kPi / 2));
+                line(1.6f, polar(R, k * base::kHalfPi), polar(R + 5, k * base::kHalfPi));
             break;
         }
         case 6: {
-            const float R = std::max(g, 12.0f), span = kPi / 2 - 0.5f;
+            const float R = std::max(g, 12.0f), span = base::kHalfPi - 0.5f;
             for (int q = 0; q < 4; ++q) {
-                const float start = q * kPi / 2 + 0.25f;
+                const float start = q * base::kHalfPi + 0.25f;
                 for (int j = 0; j < 6; ++j)
                     line(1.6f, polar(R, start + j * span / 6), polar(R, start + (j + 1) * span / 6));
             }
@@ -489,7 +487,7 @@ std::vector<ReticlePrim> reticle_shape(uint8_t kind, float spread_px, float aim)
             break;
         case 11:
             for (int k = 0; k < 5; ++k) {
-                const float theta = 2 * kPi * k / 5 - kPi / 2;
+                const float theta = base::kTwoPi * k / 5 - base::kHalfPi;
                 line(1.6f, polar(g + 2, theta), polar(g + 9, theta));
             }
             dot(1.8f);
@@ -497,7 +495,7 @@ std::vector<ReticlePrim> reticle_shape(uint8_t kind, float spread_px, float aim)
         case 12:
             ring(g + 6, 1.4f);
             for (int k = 0; k < 8; ++k) {
-                const float theta = 2 * kPi * k / 8;
+                const float theta = base::kTwoPi * k / 8;
                 line(2.6f, polar(g + 6, theta), polar(g + 9.5f, theta));
             }
             dot(1.6f);
@@ -519,8 +517,8 @@ std::vector<ReticlePrim> reticle_shape(uint8_t kind, float spread_px, float aim)
         case 15: {
             const float R = g + 6;
             for (int k = 0; k < 3; ++k) {
-                const float theta = 2 * kPi * k / 3 - kPi / 2;
-                line(1.5f, polar(R, theta), polar(R, theta + 2 * kPi / 3));
+                const float theta = base::kTwoPi * k / 3 - base::kHalfPi;
+                line(1.5f, polar(R, theta), polar(R, theta + base::kTwoPi / 3));
             }
             dot(1.4f);
             break;

@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "base/num.h"
 #include "ui/root.h"
 #include "ui/text.h"
 
 namespace mf::ui {
 namespace {
 
-constexpr float kPanelsPi = std::numbers::pi_v<float>;
 constexpr Rgba kCardBorder = {162, 136, 87, 179};
 
 Rgba bar_color(float f) {
@@ -346,7 +345,7 @@ void draw_energy_reticle(const UiState& ui, UiContext& ctx, const EnergyReadout&
     };
     auto seg = [&](ImVec2 a, ImVec2 b, float width) { paint_haloed_segment(p, a, b, width, k); };
     auto ring = [&](float radius, float width, Rgba c) {
-        paint_arc(p, C, radius, 0, 2 * kPanelsPi, {width, c});
+        paint_arc(p, C, radius, 0, base::kTwoPi, {width, c});
     };
     auto brackets = [&](float half, float arm) {
         for (const ImVec2 d : {ImVec2{-1, -1}, ImVec2{1, -1}, ImVec2{1, 1}, ImVec2{-1, 1}}) {
@@ -365,7 +364,7 @@ void draw_energy_reticle(const UiState& ui, UiContext& ctx, const EnergyReadout&
             break;
         case 2:
             for (int i = 0; i < 3; ++i) {
-                const float a0 = float(0.6 * t) + float(i) * 2 * kPanelsPi / 3;
+                const float a0 = float(0.6 * t) + float(i) * base::kTwoPi / 3;
                 paint_arc(p, C, N + 3 * s, a0, a0 + 1.5f, {2.4f * s, k});
             }
             break;
@@ -380,7 +379,7 @@ void draw_energy_reticle(const UiState& ui, UiContext& ctx, const EnergyReadout&
         case 4: {
             const float phi = float(std::floor(7 * t)) * 0.4f;
             for (int j = 0; j < 6; ++j) {
-                const float th = phi + float(j) * kPanelsPi / 3;
+                const float th = phi + float(j) * base::kPi / 3;
                 seg(at(0.6f * N, th), at(1.1f * N, th + 0.25f), w);
             }
             break;
@@ -399,7 +398,7 @@ void draw_energy_reticle(const UiState& ui, UiContext& ctx, const EnergyReadout&
         }
         case 7:
             for (int j = 0; j < 6; ++j) {
-                const float th = float(j) * kPanelsPi / 3;
+                const float th = float(j) * base::kPi / 3;
                 seg(at(4 * s, th), at(N, th), w);
                 const ImVec2 P = at(0.7f * N, th);
                 const ImVec2 u{std::cos(th), std::sin(th)}, n{-std::sin(th), std::cos(th)};
@@ -431,7 +430,7 @@ void draw_energy_reticle(const UiState& ui, UiContext& ctx, const EnergyReadout&
             const double u = 8 * t - std::trunc(8 * t);
             if (u < 0.5) c = kWhite;
         }
-        paint_arc(p, C, N + 8 * s, -kPanelsPi / 2, -kPanelsPi / 2 + 2 * kPanelsPi * *r.charge, {3 * s, c});
+        paint_arc(p, C, N + 8 * s, -base::kHalfPi, -base::kHalfPi + base::kTwoPi * *r.charge, {3 * s, c});
     }
     const bool gadget = r.style >= 10;
     constexpr float kArcStart = 1.9477875f, kArcSpan = 0.7539823f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/num.h"
 #include "imgui_internal.h"
 
 namespace mf::ui {
@@ -60,7 +61,7 @@ void paint_ellipse(const Painter& p, ImVec2 centre, float rx, float ry, Rgba fil
     const int n = std::clamp(int(std::max(rx, ry) / 2.0f), 24, 96);
     std::vector<ImVec2> pts(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const float a = kTwoPi * float(i) / float(n);
+        const float a = base::kTwoPi * float(i) / float(n);
         pts[size_t(i)] = {centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)};
     }
     p.convex(pts, fill);
@@ -71,7 +72,7 @@ void planet_globe_mesh(const GlobeView& g, const Painter& p, Texture texture, Rg
     constexpr int kRings = 30, kSectors = 80;
     const auto corner = [&](int ring, int sector) {
         const float r = float(ring) / float(kRings);
-        const float phi = float(sector) / float(kSectors) * kTwoPi;
+        const float phi = float(sector) / float(kSectors) * base::kTwoPi;
         const float c = std::cos(phi), s = std::sin(phi);
         const float arc = std::asin(std::min(r, 1.0f)) * kWrapGlobeRadius;
         return GlobeCorner{{g.screen_centre.x + c * r * g.radius, g.screen_centre.y + s * r * g.radius},
@@ -113,7 +114,7 @@ void paint_globe_graticule(const GlobeView& g, const Painter& p, float step, flo
                 const float rho = std::sqrt(d.x * d.x + d.y * d.y);
                 const float theta = rho / kWrapGlobeRadius;
                 std::optional<ImVec2> q;
-                if (!(theta > kHalfPi)) {
+                if (!(theta > base::kHalfPi)) {
                     const float f = rho > 0.001f ? std::sin(theta) / rho * g.radius : 0.0f;
                     q = ImVec2{g.screen_centre.x + f * d.x, g.screen_centre.y + f * d.y};
                 }

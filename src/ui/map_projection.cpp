@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/num.h"
 #include "ui/painter.h"
 
 namespace mf::ui {
@@ -12,7 +13,7 @@ namespace {
 std::optional<ImVec2> orthographic(ImVec2 d, float R, ImVec2 centre, float r, bool rim_visible, float still) {
     const float rho = std::sqrt(d.x * d.x + d.y * d.y);
     const float theta = rho / R;
-    if (rim_visible ? theta > kHalfPi : theta >= kHalfPi) return std::nullopt;
+    if (rim_visible ? theta > base::kHalfPi : theta >= base::kHalfPi) return std::nullopt;
     if (!(rho > still)) return centre;
     const float k = r * std::sin(theta) / rho;
     return ImVec2{centre.x + k * d.x, centre.y + k * d.y};
@@ -41,7 +42,7 @@ ImVec2 sphere_project(const MapProjection& p, float x, float z) {
                 p.screen_centre.y + p.scale * (z - p.view_centre.y)};
     const float C = float(p.circumference);
     const ImVec2 d{wrap_offset(x - p.view_centre.x, C), wrap_offset(z - p.view_centre.y, C)};
-    return orthographic(d, C / kTwoPi, p.screen_centre, p.radius, false, 1e-6f).value_or(kHiddenPoint);
+    return orthographic(d, C / base::kTwoPi, p.screen_centre, p.radius, false, 1e-6f).value_or(kHiddenPoint);
 }
 
 ImVec2 sphere_unproject(const MapProjection& p, ImVec2 screen) {
@@ -51,7 +52,7 @@ ImVec2 sphere_unproject(const MapProjection& p, ImVec2 screen) {
     const ImVec2 q{(screen.x - p.screen_centre.x) / p.radius, (screen.y - p.screen_centre.y) / p.radius};
     if (!(q.x * q.x + q.y * q.y < 1.0f)) return p.view_centre;
     const float C = float(p.circumference);
-    return sphere_inverse(q, p.view_centre, C / kTwoPi, C);
+    return sphere_inverse(q, p.view_centre, C / base::kTwoPi, C);
 }
 
 std::vector<std::pair<bool, ImVec2>> sphere_grid_points(const MapProjection& p, ImVec2 origin, float step,
@@ -63,7 +64,7 @@ std::vector<std::pair<bool, ImVec2>> sphere_grid_points(const MapProjection& p, 
         for (int j = 0; j <= n; ++j) {
             const float x = origin.x + float(j) * step, z = origin.y + float(i) * step;
             const ImVec2 d{wrap_offset(x - p.view_centre.x, C), wrap_offset(z - p.view_centre.y, C)};
-            const auto q = orthographic(d, C / kTwoPi, p.screen_centre, p.radius, false, 1e-6f);
+            const auto q = orthographic(d, C / base::kTwoPi, p.screen_centre, p.radius, false, 1e-6f);
             out.emplace_back(q.has_value(), q.value_or(kHiddenPoint));
         }
     return out;

@@ -14,8 +14,6 @@ namespace mf::ui {
 class Painter;
 struct Rgba;
 
-inline constexpr float kTwoPi = 6.2831855f;
-inline constexpr float kHalfPi = 1.5707964f;
 inline constexpr int32_t kWrapPeriod = 16384;
 inline constexpr float kWrapGlobeRadius = 2607.5945f;  // 16384 / 2π
 // Where a point on the hidden half of a sphere lands.

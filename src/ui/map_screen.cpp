@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/num.h"
 #include "imgui_internal.h"
 #include "ui/hud_paint.h"
 #include "ui/map_globe.h"
@@ -191,7 +192,7 @@ MapProjection flat_projection(const MapFrame& f) {
     if (f.circumference > 0) {
         pr.sphere = true;
         pr.circumference = f.circumference;
-        pr.radius = pr.scale * float(f.circumference) / kTwoPi;
+        pr.radius = pr.scale * float(f.circumference) / base::kTwoPi;
     }
     return pr;
 }
@@ -229,7 +230,7 @@ void draw_planet_under(MapFrame& f, const MapProjection& pr) {
                  opaque(uint8_t(70 + g), uint8_t(70 + g), uint8_t(86 + g)));
     }
     p.circle(pr.screen_centre, pr.radius, opaque(150, 140, 118));
-    const float C = float(f.circumference), R = C / kTwoPi;
+    const float C = float(f.circumference), R = C / base::kTwoPi;
     std::vector<save::TileKey> keys;
     for (const auto& [key, bits] : f.map.tiles)
         keys.push_back(key);
@@ -237,7 +238,7 @@ void draw_planet_under(MapFrame& f, const MapProjection& pr) {
     for (const save::TileKey& key : keys) {
         const float tx = 128.0f * float(key.first) + 64, tz = 128.0f * float(key.second) + 64;
         const float wx = wrap_offset(tx - pr.view_centre.x, C), wz = wrap_offset(tz - pr.view_centre.y, C);
-        if (std::sqrt(wx * wx + wz * wz) > R * kHalfPi + 128) continue;
+        if (std::sqrt(wx * wx + wz * wz) > R * base::kHalfPi + 128) continue;
         const auto tex = tile_texture(f, key);
         if (!tex) continue;
         const auto grid =
@@ -416,7 +417,7 @@ void draw_compass(MapFrame& f) {
         {{"N", 0.0f}, {"E", 90.0f}, {"S", 180.0f}, {"W", 270.0f}}};
     for (const auto& [letter, deg] : kDirs) {
         const bool north = deg == 0.0f;
-        const float a = deg * 0.017453292f, sa = std::sin(a), ca = std::cos(a);
+        const float a = deg * base::kRadiansPerDegree, sa = std::sin(a), ca = std::cos(a);
         const Rgba colour = north ? kMarkerRed : opaque(96, 70, 44);
         const Rgba needle = north ? colour : scaled(colour, 0.75f);
         p.convex(std::array<ImVec2, 3>{ImVec2{K.x + 24 * s * sa, K.y - 24 * s * ca},
@@ -683,7 +684,7 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
     // 9. A sphere world's first zoom.
     if (seed_changed && f.circumference > 0)
         ui.map_zoom = std::clamp(
-            std::min(f.panel.width(), f.panel.height()) * 0.42f / (float(f.circumference) / kTwoPi * s),
+            std::min(f.panel.width(), f.panel.height()) * 0.42f / (float(f.circumference) / base::kTwoPi * s),
             kMinMapZoom, kMaxMapZoom);
     // 10. The globe.
     if (f.wraps && view.globe) {

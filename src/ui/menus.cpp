@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <numbers>
 
+#include "base/num.h"
 #include "imgui_internal.h"
 #include "save/settings.h"
 #include "ui/brand.h"
@@ -95,7 +95,7 @@ bool title_bar(UiState& ui, UiContext& ctx, const Rect& screen, std::string_view
     const Rect gf = raised_button_body(p, gear, fill, kNavy, g.hot, g.held, s);
     const ImVec2 c = gf.center();
     for (int i = 0; i < 8; ++i) {
-        const float a = float(i) * std::numbers::pi_v<float> / 4 + g.hot * 0.6f * float(ui.now);
+        const float a = float(i) * base::kQuarterPi + g.hot * 0.6f * float(ui.now);
         p.segment({c.x + 8 * s * std::cos(a), c.y + 8 * s * std::sin(a)},
                   {c.x + 15 * s * std::cos(a), c.y + 15 * s * std::sin(a)}, 6 * s, kCream);
     }

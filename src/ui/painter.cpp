@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "base/num.h"
 
 namespace mf::ui {
 namespace {
@@ -63,18 +64,17 @@ void Painter::path_rect(const Rect& r, Radii radii) const {
     const float half = std::min(r.width(), r.height()) / 2;
     auto rad = [half](uint8_t v) { return std::min(float(v), std::max(half, 0.0f)); };
     const float nw = rad(radii.nw), ne = rad(radii.ne), se = rad(radii.se), sw = rad(radii.sw);
-    constexpr float pi = std::numbers::pi_v<float>;
     list_->PathClear();
     auto corner = [&](ImVec2 c, float radius, float a0, ImVec2 sharp) {
         if (radius <= 0.0f)
             list_->PathLineTo(sharp);
         else
-            list_->PathArcTo(c, radius, a0, a0 + pi / 2);
+            list_->PathArcTo(c, radius, a0, a0 + base::kHalfPi);
     };
-    corner({r.x0 + nw, r.y0 + nw}, nw, pi, {r.x0, r.y0});
-    corner({r.x1 - ne, r.y0 + ne}, ne, 1.5f * pi, {r.x1, r.y0});
+    corner({r.x0 + nw, r.y0 + nw}, nw, base::kPi, {r.x0, r.y0});
+    corner({r.x1 - ne, r.y0 + ne}, ne, 1.5f * base::kPi, {r.x1, r.y0});
     corner({r.x1 - se, r.y1 - se}, se, 0.0f, {r.x1, r.y1});
-    corner({r.x0 + sw, r.y1 - sw}, sw, 0.5f * pi, {r.x0, r.y1});
+    corner({r.x0 + sw, r.y1 - sw}, sw, base::kHalfPi, {r.x0, r.y1});
 }
 
 void Painter::fill_rect(const Rect& r, Radii radii, Rgba fill) const {

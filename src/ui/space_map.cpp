@@ -27,7 +27,6 @@ namespace {
 
 constexpr float kMoonSphereRadius = 1000.76624f;
 const ImVec2 kMoonAnchor{2600.0f, -3400.0f};
-constexpr float kSpacePi = 3.1415927f;
 constexpr Rgba kSpaceCream = opaque(250, 241, 219);
 constexpr Rgba kSpaceMuted = opaque(192, 186, 166);
 constexpr Rgba kYou = opaque(255, 214, 92);
@@ -54,7 +53,7 @@ ImVec2 overworld_globe_point(const SpaceMapLayout& l, ImVec2 view, float x, floa
     const ImVec2 d{wrap_offset(x - view.x, float(kWrapPeriod)), wrap_offset(z - view.y, float(kWrapPeriod))};
     const float rho = std::sqrt(d.x * d.x + d.y * d.y);
     const float theta = rho / kWrapGlobeRadius;
-    if (theta > kHalfPi) {
+    if (theta > base::kHalfPi) {
         const float inv = 1.0f / rho;
         if (!(std::isfinite(inv) && inv > 0.0f)) return l.globe_centre;
         return {l.globe_centre.x + l.globe_radius * d.x * inv, l.globe_centre.y + l.globe_radius * d.y * inv};
@@ -68,7 +67,7 @@ void paint_textured_disc(const Painter& p, Texture texture, ImVec2 centre, float
     std::vector<MeshVertex> v;
     v.push_back({centre, {0.5f, 0.5f}, tint});
     for (int k = 0; k <= 72; ++k) {
-        const float a = kTwoPi * float(k) / 72.0f;
+        const float a = base::kTwoPi * float(k) / 72.0f;
         v.push_back({{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)},
                      {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)},
                      tint});
@@ -171,7 +170,7 @@ void solar_panel(const Painter& p, const Rect& screen, float s, const SpaceMapIn
            opaque(232, 194, 124), translate("hud.solar.title"));
     for (uint32_t j = 0; j < 900; ++j) {
         const uint32_t g = (j * 0x9E3779B9u) ^ std::rotl(j * 0x85EBCA6Bu, 13);
-        const float angle = float(g % 65536) / 65535.0f * kTwoPi;
+        const float angle = float(g % 65536) / 65535.0f * base::kTwoPi;
         const float dist = float((g >> 16) % 256) * 4500.0f / 255.0f + 7000.0f;
         const auto v = uint8_t(g % 70);
         p.circle({h.x + k * dist * std::cos(angle), h.y + k * dist * std::sin(angle)}, 0.9f * s,
@@ -307,7 +306,7 @@ ImVec2 planet_disc_point(sky::PlanetKind kind, float x, float, float z) {
         const ImVec2 m{wrap_offset(x, P), wrap_offset(z, P)};
         const float rho = std::sqrt(m.x * m.x + m.y * m.y);
         if (!(rho > 1e-6f)) return {0, 0};
-        const float k = std::sin(std::min(rho / (P / kTwoPi), kHalfPi)) / rho;
+        const float k = std::sin(std::min(rho / (P / base::kTwoPi), base::kHalfPi)) / rho;
         return {m.x * k, m.y * k};
     }
     if (kind > 7) return {0, 0};
@@ -352,7 +351,7 @@ PlayerPlace player_place(const SpaceMapLayout& l, const SpaceMapInput& in) {
     if (in.place == sky::kMoon) {
         const float rho = std::sqrt(in.x * in.x + in.z * in.z);
         if (rho < 0.0001f) return {M, "hud.space_map.on_moon", {}};
-        const float k = l.moon_radius * std::sin(std::min(rho / kMoonSphereRadius, kSpacePi)) / rho;
+        const float k = l.moon_radius * std::sin(std::min(rho / kMoonSphereRadius, base::kPi)) / rho;
         return {{M.x + k * in.x, M.y + k * in.z}, "hud.space_map.on_moon", {}};
     }
     if (in.place < 8) return {{-1000.0f, -1000.0f}, std::string(sky::place_display_name(in.place)), {}};

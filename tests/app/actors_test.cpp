@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "game/avatar/arms_reading.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
@@ -368,7 +369,7 @@ TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {
     EXPECT_NEAR(top.x, 22.0f * std::sin(0.3f), 1e-4f);
     EXPECT_NEAR(top.y, 64.0f + 22.0f * std::cos(0.3f), 1e-4f);
     game::saved::Vessel turned_vessel = v;
-    turned_vessel.yaw = 1.5707964f;
+    turned_vessel.yaw = base::kHalfPi;
     const glm::vec3 turned = glm::vec3(game::rocket_frame(turned_vessel) * glm::vec4(0, 0, -1, 1));
     EXPECT_NEAR(turned.x, 1.0f, 1e-5f) << "yaw turns the vessel's front (−z) toward +x";
 }

@@ -6,6 +6,7 @@
 
 #include "audio/device.h"
 #include "audio/mixer.h"
+#include "base/num.h"
 
 namespace mf::audio {
 namespace {
@@ -178,7 +179,7 @@ TEST(RenderBlock, MuffleStagesAtTheirCutoff) {
     m.applied.underwater = true;
     m.muffle = 0.95f;
     const std::vector<float> out = render(m, 3);
-    const float a = 1.0f - std::exp(-2.0f * 3.14159265f * 1100.0f / 48000.0f);
+    const float a = 1.0f - std::exp(-base::kTwoPi * 1100.0f / 48000.0f);
     float s1 = 0.0f, s2 = 0.0f;
     for (size_t i = 0; i < 3; ++i) {
         s1 += (0.5f - s1) * a;

@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 
 #include "base/files.h"
 #include "base/json.h"
+#include "base/num.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST(DebugOverlay, FollowsItsInputs) {
         {"yaw -0.1", [](I& in, S&, T&) { in.yaw = -0.1f; }, "Facing", "north (+X) · -6° / -6°"},
         {"looking up",
          [](I& in, S&, T&) {
-             in.target = {0, 1, 0}, in.pitch = 1.5707964f;
+             in.target = {0, 1, 0}, in.pitch = mf::base::kHalfPi;
          },
          "Facing", "north-east (↑) · 23° / 90°"},
         {"looking down",
@@ -282,8 +282,8 @@ TEST(DebugOverlay, FacingWordAndAxesChangeTogether) {
     };
     for (const Case& c : cases) {
         diag::DebugInputs in = fixed_inputs();
-        const float yaw = c.yaw_degrees * std::numbers::pi_v<float> / 180.0f;
-        const float pitch = c.pitch_degrees * std::numbers::pi_v<float> / 180.0f;
+        const float yaw = c.yaw_degrees * mf::base::kPi / 180.0f;
+        const float pitch = c.pitch_degrees * mf::base::kPi / 180.0f;
         in.yaw = yaw;
         in.pitch = pitch;
         in.eye = {100.0f, 70.0f, -50.0f};

@@ -4,8 +4,9 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
+
+#include "base/num.h"
 
 namespace {
 
@@ -179,12 +180,11 @@ TEST(ReproCode, RefusesMalformedCodesWithThePlayersMessage) {
 }
 
 TEST(ReproCode, BuildsTheStateFromLiveValues) {
-    constexpr float pi = std::numbers::pi_v<float>;
     SkyClock clock;
     clock.t = 720.0;  // midday: 550 s of the 1100 s day
     clock.weather = 3;
     clock.paused = true;
-    ReproState s = repro_payload(42, 8, 10.0f, 64.03125f, -3.53125f, pi, 0.5f, clock);
+    ReproState s = repro_payload(42, 8, 10.0f, 64.03125f, -3.53125f, mf::base::kPi, 0.5f, clock);
     EXPECT_EQ(s.seed, 42u);
     EXPECT_TRUE(s.islands);
     EXPECT_EQ(s.version_major, 0);
@@ -207,8 +207,9 @@ TEST(ReproCode, BuildsTheStateFromLiveValues) {
         int16_t want_pitch;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (Angle a : {Angle{2 * pi, -4.0f, 0, -32767}, Angle{-pi / 2, 4.0f, 49152, 32767},
-                    Angle{-2 * pi - pi / 2, 0.00005f, 49152, 1}, Angle{nan, nan, 0, 0}}) {
+    for (Angle a :
+         {Angle{mf::base::kTwoPi, -4.0f, 0, -32767}, Angle{-mf::base::kHalfPi, 4.0f, 49152, 32767},
+          Angle{-mf::base::kTwoPi - mf::base::kHalfPi, 0.00005f, 49152, 1}, Angle{nan, nan, 0, 0}}) {
         ReproState r = repro_payload(1, 9, 0, 0, 0, a.yaw, a.pitch, clock);
         EXPECT_EQ(r.yaw, a.want_yaw) << a.yaw;
         EXPECT_EQ(r.pitch, a.want_pitch) << a.pitch;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
-#include <numbers>
 
+#include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
 #include "game/game.h"
@@ -28,10 +28,8 @@ using testing::kAreaY;
 using testing::kAreaZ;
 using testing::make_test_world;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 float angle_gap(float a, float b) {
-    return std::abs(std::remainder(a - b, 2.0f * kPi));
+    return std::abs(std::remainder(a - b, base::kTwoPi));
 }
 
 // The new player looks along the spawn heading: with yaw 0 facing -z, the view's horizontal
@@ -125,14 +123,14 @@ TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
         float heading;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0.0f, 1.0f, false, 1.5f * kPi},
+        {0.0f, 1.0f, 0.0f, 1.0f, false, 1.5f * base::kPi},
         {0.0f, 0.0f, 1.0f, 1.0f, false, 0.0f},
         {0.0f, 0.0f, -1.0f, 1.0f, true, 0.0f},
-        {0.0f, -1.0f, 0.0f, -1.0f, false, 0.5f * kPi},
-        {0.5f * kPi, 1.0f, 0.0f, 1.0f, true, 0.5f * kPi},
-        {0.5f * kPi, 0.0f, 2.0f, 1.0f, false, 0.0f},
-        {0.5f * kPi, 0.0f, -3.0f, -1.0f, false, kPi},
-        {kPi, 3.0f, 4.0f, -1.0f, true, std::atan2(0.6f, -0.8f)},
+        {0.0f, -1.0f, 0.0f, -1.0f, false, base::kHalfPi},
+        {base::kHalfPi, 1.0f, 0.0f, 1.0f, true, base::kHalfPi},
+        {base::kHalfPi, 0.0f, 2.0f, 1.0f, false, 0.0f},
+        {base::kHalfPi, 0.0f, -3.0f, -1.0f, false, base::kPi},
+        {base::kPi, 3.0f, 4.0f, -1.0f, true, std::atan2(0.6f, -0.8f)},
     };
     for (const Case& c : cases) {
         Game g = new_game(w, false);

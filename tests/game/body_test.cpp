@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/decks.h"
@@ -42,7 +43,6 @@ using testing::make_test_world;
 constexpr float kX = kAreaX + 0.5f;
 constexpr float kY = static_cast<float>(kAreaY);
 constexpr float kZ = kAreaZ + 0.5f;
-constexpr float kBodyPi = 3.14159265f;
 
 // A stone floor around the test area's centre, top at kAreaY.
 void floor_at(world::World& w, int32_t r = 12) {
@@ -276,7 +276,7 @@ TEST(BodyCollision, GroundAndSeaPropsBlockTheBoxByTheirFootprints) {
     // A box over the footprint's corner hits; turned by 45°, the footprint leaves that corner free.
     const auto corner = beside(-0.05f, 50.0f, 51.0f, ez - 0.05f + 0.2f);
     EXPECT_TRUE(box_hits_props_or_trees(w, corner.first, corner.second));
-    state_of(w).ground_prop_cells.solid_props.front().yaw = 0.7853982f;
+    state_of(w).ground_prop_cells.solid_props.front().yaw = base::kQuarterPi;
     ASSERT_GE((ex + ez - 0.1f) * 0.70710677f, ez) << "the corner must lie past the turned footprint";
     EXPECT_FALSE(box_hits_props_or_trees(w, corner.first, corner.second));
     // The longest prop turned by 45° lies along its own axis, x turned to (cos, −sin) and z
@@ -294,10 +294,10 @@ TEST(BodyCollision, GroundAndSeaPropsBlockTheBoxByTheirFootprints) {
     world::GroundProp log = prop;
     log.kind = longest;
     log.scale = 1.0f;
-    log.yaw = 0.7853982f;
+    log.yaw = base::kQuarterPi;
     state_of(w).ground_prop_cells.solid_props = {log};
     const float reach = 0.9f * 0.85f * std::max(sizes[longest].half_x, sizes[longest].half_z);
-    for (const float turn : {0.7853982f, -0.7853982f}) {
+    for (const float turn : {base::kQuarterPi, -base::kQuarterPi}) {
         const float x = 10.0f + reach * (along_x ? std::cos(turn) : std::sin(turn));
         const float z = 20.0f + reach * (along_x ? -std::sin(turn) : std::cos(turn));
         EXPECT_EQ(box_hits_props_or_trees(w, {x - 0.02f, 50.0f, z - 0.02f}, {x + 0.02f, 50.5f, z + 0.02f}),
@@ -316,7 +316,7 @@ TEST(BodyCollision, GroundAndSeaPropsBlockTheBoxByTheirFootprints) {
     sea.x = 30.0f;
     sea.y = 10.0f;
     sea.z = 30.0f;
-    sea.yaw = 0.7853982f;
+    sea.yaw = base::kQuarterPi;
     state_of(w).sea_decor.solid_props = {sea};
     const world::SeaDecorEntry& e = catalogue[entry];
     const float a = (e.half_x + e.half_z) * 0.75f * 0.70710677f;  // the square's half side
@@ -584,7 +584,7 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     f.player.body_yaw = 1.0f;
     begin_player_fall(f, 0.0f, 0.0f);
     ASSERT_TRUE(f.avatar.fallen);
-    EXPECT_NEAR(std::remainder(f.avatar.fallen->heading - 1.0f, 2.0f * kBodyPi), 0.0f, 1e-5f);
+    EXPECT_NEAR(std::remainder(f.avatar.fallen->heading - 1.0f, base::kTwoPi), 0.0f, 1e-5f);
     EXPECT_EQ(f.avatar.fallen->start_heading, 1.0f);
     // After the respawn, a hit within 1.5 s does nothing.
     respawn_player(f, w);
@@ -1037,7 +1037,7 @@ TEST(BodyUnloaded, AWalkerStopsAtTheEdgeOfAChunkNotLoadedYet) {
     state_of(w).loaded.insert_or_assign(
         world::ChunkKey{1, 0}, world::generate_chunk(w.seed(), world::ForestGenerator::Models, 1, 0));
     Game g = game_at(w, {44.5f, 63.0f, 17.5f});
-    g.player.yaw = g.player.body_yaw = kBodyPi / 2.0f;  // facing +x
+    g.player.yaw = g.player.body_yaw = base::kHalfPi;  // facing +x
     step(g, w, keys(0, 1), 120);
     EXPECT_LE(g.player.position.x + kPlayerHalfWidth, 48.0f);
     EXPECT_GT(g.player.position.x, 47.0f);
@@ -1064,7 +1064,7 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     EXPECT_NEAR(g.player.position.x - x0, 5.0f, 0.1f);
     EXPECT_NEAR(g.player.position.y, kY + 20.0f, 0.01f);
     // Walk off the side (+z): the deck's 5 along x stays with the player.
-    g.player.yaw = kBodyPi;  // facing +z
+    g.player.yaw = base::kPi;  // facing +z
     for (int t = 0; t < 120 && g.avatar.deck_aboard; ++t)
         step(g, w, keys(0, 1));
     ASSERT_FALSE(g.avatar.deck_aboard);
@@ -1114,7 +1114,7 @@ TEST(BodyDeck, RocketsTakeTheWholeVelocityAndCraftsTheirTurn) {
     // A craft's layout is tested in its own frame: a long box along x, turned a quarter about y,
     // lies along z in the world.
     craft.position = {10.0f, 0.0f, 10.0f};
-    craft.yaw = 0.5f * kBodyPi;
+    craft.yaw = base::kHalfPi;
     const std::vector<DeckBox> layout{DeckBox{{-4.0f, 0.0f, -0.5f}, {4.0f, 1.0f, 0.5f}}};
     const DeckBox along_z{{9.8f, 0.2f, 12.8f}, {10.2f, 0.8f, 13.2f}};
     const DeckBox along_x{{12.8f, 0.2f, 9.8f}, {13.2f, 0.8f, 10.2f}};
@@ -1226,10 +1226,10 @@ TEST(BodyPlacement, PlayerLiftedOutOfBlocksAndViewReduced) {
     world::World w = make_test_world();
     fill(w, kAreaX - 1, kAreaX + 1, kAreaY, kAreaY + 29, kAreaZ - 1, kAreaZ + 1, world::Block::Stone);
     Game g = game_at(w, {kX, kY, kZ});
-    const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -kBodyPi / 2.0f, 3.0f);
+    const glm::vec3 at = place_player_at(g, w, {kX, kY, kZ}, -base::kHalfPi, 3.0f);
     EXPECT_EQ(at.y, kY + 30.0f);
     EXPECT_EQ(g.player.position, at);
-    EXPECT_NEAR(g.player.yaw, 3.0f * kBodyPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(g.player.yaw, 3.0f * base::kHalfPi, 1e-5f);
     EXPECT_EQ(g.player.pitch, 1.4f);
     EXPECT_EQ(g.player.velocity, glm::vec3(0.0f));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "base/num.h"
 #include "game/commands/blast_commands.h"
 #include "game/commands/creature_census.h"
 #include "game/commands/energy_arsenal.h"
@@ -254,7 +255,7 @@ TEST_F(ChatHandlers, ASummonedCreatureStandsAheadFacingThePlayer) {
     const int32_t h = world::world_height_at(world, tx, tz);
     testing::fill(world, tx - 1, tx + 1, h - 1, h - 1, tz - 1, tz + 1, world::Block::Stone);
     testing::fill(world, tx - 1, tx + 1, h, h + 3, tz - 1, tz + 1, world::Block::Air);
-    game.player.yaw = 1.5707964f;  // looking towards +x
+    game.player.yaw = base::kHalfPi;  // looking towards +x
     summon_creature(game, world, wolf);
     ASSERT_EQ(game.creatures.creatures.size(), 1u);
     const Creature& c = game.creatures.creatures[0];

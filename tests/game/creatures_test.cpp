@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
@@ -298,7 +299,7 @@ TEST_F(Creatures, WalkerClimbsAStepAndReachesItsGoal) {
     Creature c = make("sheep", {kAreaX + 0.5f, float(kAreaY), kAreaZ + 0.5f});
     c.state = kWalk;
     c.goal = {kAreaX + 7.5f, float(kAreaY + 1), kAreaZ + 0.5f};
-    c.yaw = kCreaturePi / 2.0f;  // facing +x
+    c.yaw = base::kHalfPi;  // facing +x
     c.home = c.goal;
     const StepInputs in = far_player();
     CreatureEvents ev;
@@ -321,7 +322,7 @@ TEST_F(Creatures, WanderersStopAtDeepWaterButHuntersWadeIn) {
     for (const bool hunting : {false, true}) {
         SCOPED_TRACE(hunting);
         Creature c = make("wolf", {kAreaX + 0.5f, float(kAreaY), kAreaZ + 0.5f});
-        c.yaw = kCreaturePi / 2.0f;
+        c.yaw = base::kHalfPi;
         StepInputs in = far_player();
         if (hunting) {
             in.player = {kAreaX + 9.5f, float(kAreaY - 2), kAreaZ + 0.5f};
@@ -351,7 +352,7 @@ TEST_F(Creatures, NonswimmerHopsOntoTheBank) {
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 4, kAreaY - 4, kAreaZ - 4, kAreaZ + 4, world::Block::Stone);
     fill(w, kAreaX - 4, kAreaX + 4, kAreaY - 3, kAreaY - 1, kAreaZ - 4, kAreaZ + 4, world::Block::Water);
     Creature c = make("zombie", {kAreaX + 2.5f, float(kAreaY - 2), kAreaZ + 0.5f});
-    c.yaw = kCreaturePi / 2.0f;  // facing +x, the nearest bank
+    c.yaw = base::kHalfPi;  // facing +x, the nearest bank
     // The bank cell it makes for, a cell beyond the edge (the shore search reads the generated ground, which
     // this test world does not have).
     c.water.shore_found = 1;

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <vector>
 
+#include "base/num.h"
 #include "game/avatar/world_probes.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/fire_effects.h"
@@ -276,7 +277,7 @@ TEST(WaterDrops, ClingRunDownLetGoAndLand) {
     WaterDrop turned = d;
     turned.age = 0.0f;
     turned.slide = 0.0f;
-    ASSERT_TRUE(step_water_drop(feet, 1.5707964f, 0.25f, 1.0f, glm::vec3(0.0f), w, turned));
+    ASSERT_TRUE(step_water_drop(feet, base::kHalfPi, 0.25f, 1.0f, glm::vec3(0.0f), w, turned));
     EXPECT_NEAR(turned.position.x - feet.x, -(0.03f * -1.0f - 0.055f), 1e-4f);
     EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * t + 0.252f), 1e-4f);
     // Reaching the release it keeps this tick's place and flies with its share of the body's speed.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
 #include "game/core/player.h"
@@ -14,8 +15,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kDegree = 3.14159265f / 180.0f;
 
 PlayerFall fall_of(FallStyle style, float time) {
     PlayerFall f;
@@ -84,19 +83,19 @@ TEST(FallenBody, TheKeyedFallFollowsItsTable) {
                           Case{2.0f, 6.0f, 56.0f, 124.0f, -87.0f}, Case{1.5f, 6.0f, 56.0f, 124.0f, -87.0f}}) {
         SCOPED_TRACE(c.time);
         const FallPose p = fall_pose_at(fall_of(FallStyle::Fall, c.time), {}, true);
-        EXPECT_NEAR(p.pose.bones[rig.right_leg].rotation.x, c.leg * kDegree, 1e-5f);
-        EXPECT_NEAR(p.pose.bones[rig.left_leg].rotation.x, (c.leg - 7.0f) * kDegree, 1e-5f);
-        EXPECT_NEAR(p.pose.bones[rig.head].rotation.y, c.head_yaw * kDegree, 1e-5f);
-        EXPECT_NEAR(p.pose.bones[rig.right_arm].rotation.x, c.right_arm * kDegree, 1e-5f);
+        EXPECT_NEAR(p.pose.bones[rig.right_leg].rotation.x, c.leg * base::kRadiansPerDegree, 1e-5f);
+        EXPECT_NEAR(p.pose.bones[rig.left_leg].rotation.x, (c.leg - 7.0f) * base::kRadiansPerDegree, 1e-5f);
+        EXPECT_NEAR(p.pose.bones[rig.head].rotation.y, c.head_yaw * base::kRadiansPerDegree, 1e-5f);
+        EXPECT_NEAR(p.pose.bones[rig.right_arm].rotation.x, c.right_arm * base::kRadiansPerDegree, 1e-5f);
         // The root roll gains 0.25 × side × s(a): side 0 here.
-        EXPECT_NEAR(p.pose.bones[rig.root].rotation.x, c.root_pitch * kDegree, 1e-5f);
+        EXPECT_NEAR(p.pose.bones[rig.root].rotation.x, c.root_pitch * base::kRadiansPerDegree, 1e-5f);
     }
     // A backward fall mirrors the root's pitch and the torso's.
     PlayerFall back = fall_of(FallStyle::Fall, 2.0f);
     back.forward = false;
     const FallPose b = fall_pose_at(back, {}, true);
-    EXPECT_NEAR(b.pose.bones[rig.root].rotation.x, 87.0f * kDegree, 1e-5f);
-    EXPECT_NEAR(b.pose.bones[rig.torso].rotation.x, 5.0f * 0.6f * kDegree, 1e-5f);
+    EXPECT_NEAR(b.pose.bones[rig.root].rotation.x, 87.0f * base::kRadiansPerDegree, 1e-5f);
+    EXPECT_NEAR(b.pose.bones[rig.torso].rotation.x, 5.0f * 0.6f * base::kRadiansPerDegree, 1e-5f);
 }
 
 TEST(FallenBody, TheBodyGoesDownOverTheFallAndTurnsToItsHeading) {
@@ -113,7 +112,7 @@ TEST(FallenBody, TheBodyGoesDownOverTheFallAndTurnsToItsHeading) {
         const auto world = models::pose_world_matrices(*rig.model, p.pose, p.model);
         heads.push_back(world[rig.head][3].y);
         const float a = std::min(t / kCollapseSeconds, 1.0f);
-        const float turn = std::min(std::min(a / 0.28f, 1.0f) * 3.14159265f, 3.0f);
+        const float turn = std::min(std::min(a / 0.28f, 1.0f) * base::kPi, 3.0f);
         const glm::vec3 forward = glm::vec3(p.model * glm::vec4(0, 0, -1, 0));
         EXPECT_NEAR(std::atan2(forward.x, -forward.z), turn, 1e-4f) << t;
     }
@@ -183,8 +182,8 @@ TEST(VacuumBody, StrugglesWithTheHandsAtTheThroatThenFloatsOrTipsOver) {
     // At the first moment the body is at rest but for the legs' 4° spread.
     const VacuumBody start = vacuum_death_pose(a, airless_fall(FallCause::Vacuum, 0.0f));
     EXPECT_NEAR(glm::length(start.pose.bones[rig.torso].rotation), 0.0f, 1e-6f);
-    EXPECT_NEAR(start.pose.bones[rig.right_leg].rotation.z, 4.0f * kDegree, 1e-6f);
-    EXPECT_NEAR(start.pose.bones[rig.left_leg].rotation.z, -4.0f * kDegree, 1e-6f);
+    EXPECT_NEAR(start.pose.bones[rig.right_leg].rotation.z, 4.0f * base::kRadiansPerDegree, 1e-6f);
+    EXPECT_NEAR(start.pose.bones[rig.left_leg].rotation.z, -4.0f * base::kRadiansPerDegree, 1e-6f);
 
     // A second in, both hands are at the throat, just before the head.
     const VacuumBody gasp = vacuum_death_pose(a, airless_fall(FallCause::Vacuum, 1.0f));
@@ -214,7 +213,8 @@ TEST(VacuumBody, StrugglesWithTheHandsAtTheThroatThenFloatsOrTipsOver) {
         const VacuumBody b = vacuum_death_pose(a, airless_fall(c.cause, c.t));
         SCOPED_TRACE(::testing::Message() << "cause " << int(c.cause) << " at " << c.t << " s");
         if (c.right_arm_degrees.x >= 0.0f) {
-            EXPECT_NEAR(glm::length(b.pose.bones[rig.right_arm].rotation - c.right_arm_degrees * kDegree),
+            EXPECT_NEAR(glm::length(b.pose.bones[rig.right_arm].rotation -
+                                    c.right_arm_degrees * base::kRadiansPerDegree),
                         0.0f, 1e-5f);
         }
         EXPECT_NEAR(b.pose.bones[rig.root].rotation.x, c.root_pitch, 1e-5f);
@@ -301,8 +301,8 @@ TEST(FallenBody, AWeaponDropsBesideTheBodyAndOtherItemsStayInHand) {
     // little outward, and its flats (facing the hand's sides) lie on the ground.
     const glm::vec3 blade = -glm::vec3((*sword.item)[2]);
     EXPECT_NEAR(blade.y, 0.0f, 1e-4f);
-    EXPECT_NEAR(blade.z, -std::cos(15.5f * kDegree), 1e-4f);
-    EXPECT_NEAR(blade.x, std::sin(15.5f * kDegree), 1e-4f);
+    EXPECT_NEAR(blade.z, -std::cos(15.5f * base::kRadiansPerDegree), 1e-4f);
+    EXPECT_NEAR(blade.x, std::sin(15.5f * base::kRadiansPerDegree), 1e-4f);
     EXPECT_NEAR(glm::vec3((*sword.item)[0]).y, 1.0f, 1e-4f);
 
     const models::PlayerRig& rig = models::player_rig();
@@ -343,7 +343,8 @@ TEST(FallenBody, TheFlailingFallCrumplesOnlyInTheAir) {
     // Weight 0.8 × s(1) toward 28 + 32 sin(0.8 × 8.7 × 0.5) degrees at the right thigh.
     const float want = 28.0f + 32.0f * std::sin(0.8f * 8.7f * 0.5f);
     const float old = ground.pose.bones[rig.right_leg].rotation.x;
-    EXPECT_NEAR(air.pose.bones[rig.right_leg].rotation.x, old * 0.2f + want * kDegree * 0.8f, 1e-5f);
+    EXPECT_NEAR(air.pose.bones[rig.right_leg].rotation.x, old * 0.2f + want * base::kRadiansPerDegree * 0.8f,
+                1e-5f);
 }
 
 TEST(AvatarTint, TheBodyFadesAsItSinksBelowTheSurface) {
@@ -432,7 +433,7 @@ TEST(HeadClearance, TheShaftsNearestPointToTheHeadsBox) {
     for (const Case& k : cases) {
         const glm::vec3 at = c + glm::vec3(k.aside > 0.0f ? h.x + k.aside : 0.0f, -k.below, 0.0f);
         const glm::mat4 item = world[rig.head] * glm::translate(glm::mat4(1.0f), at) *
-                               glm::rotate(glm::mat4(1.0f), 1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+                               glm::rotate(glm::mat4(1.0f), base::kHalfPi, glm::vec3(1.0f, 0.0f, 0.0f));
         world[rig.right_item] = item;
         EXPECT_NEAR(held_item_head_clearance(world), k.clearance, 2e-3f) << k.aside << ", " << k.below;
     }

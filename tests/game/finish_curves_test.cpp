@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "game/avatar/figure.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"
@@ -59,7 +60,7 @@ TEST(FinishCurves, TheCameraStandsBesideThePairOnTheFinishSide) {
         {Sequence::Crown, 1.0f, 0.0f, {3.25f, 0.48f, 0.7f}, 1.22f},
         {Sequence::Crown, -1.0f, 0.0f, {-3.25f, 0.48f, 0.7f}, 1.22f},
         // Facing +x: the right is +z.
-        {Sequence::Crown, 1.0f, 1.5707964f, {-0.7f, 0.48f, 3.25f}, 1.22f},
+        {Sequence::Crown, 1.0f, base::kHalfPi, {-0.7f, 0.48f, 3.25f}, 1.22f},
         {Sequence::Pin, 1.0f, 0.0f, {2.85f, 0.95f, 0.3f}, 0.55f},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/num.h"
 #include "diag/timing.h"
 #include "game/actions/hud_prompts.h"
 #include "game/actions/mining.h"
@@ -229,7 +230,7 @@ TEST(GameTick, PlayerOffACliffTakesFallDamageLiesFallenAndRespawns) {
     Game g = new_game(w, true);
     const glm::vec3 spawn = g.player.position;
     g.player.position = g.player.prev_position = {x0 + 0.5f, static_cast<float>(top), kAreaZ + 0.5f};
-    g.player.yaw = g.player.body_yaw = 3.14159265f / 2.0f;  // facing +x
+    g.player.yaw = g.player.body_yaw = base::kHalfPi;  // facing +x
 
     Recorder rec;
     const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);

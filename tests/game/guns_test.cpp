@@ -8,6 +8,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
@@ -770,7 +771,7 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
     const float my = 0.0565f;  // the drone's muzzle
 
     // The view model's scale at the base field of view (68°).
-    const float k = std::tan(34.0f * 3.14159265f / 180.0f) / 0.46630767f;
+    const float k = std::tan(34.0f * base::kPi / 180.0f) / 0.46630767f;
     const float theta = 0.14f;
     struct Case {
         const char* what;
@@ -791,14 +792,7 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
          0.0f,
          {0.0f, -0.11f * k + my * k * std::cos(theta) - m * std::sin(theta),
           -0.3f + 0.05f + my * k * std::sin(theta) + m * std::cos(theta)}},
-        {"turned a quarter",
-         0,
-         3.14159265f / 2.0f,
-         0.0f,
-         0.0f,
-         0.0f,
-         0.0f,
-         {0.34f - m, -0.26f + my * k, 0.2f}},
+        {"turned a quarter", 0, base::kHalfPi, 0.0f, 0.0f, 0.0f, 0.0f, {0.34f - m, -0.26f + my * k, 0.2f}},
         // Running at 12.8 m/s widens the view by 7°, and the weapon with it.
         {"running",
          0,
@@ -807,12 +801,12 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
          0.0f,
          0.0f,
          12.8f,
-         {0.2f, -0.26f + my * std::tan(37.5f * 3.14159265f / 180.0f) / 0.46630767f, -0.34f + m}},
+         {0.2f, -0.26f + my * std::tan(37.5f * base::kPi / 180.0f) / 0.46630767f, -0.34f + m}},
         {"third person, level", 1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, {0.2f, 1.38f + my, -(0.62f - m)}},
         {"third person, looking down",
          1,
          0.0f,
-         -3.14159265f / 2.0f,
+         -base::kHalfPi,
          0.0f,
          0.0f,
          0.0f,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
@@ -521,7 +522,7 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     const world::PlacedTree& tree = trees.front();
     state_of(w).trees.standing = {tree};
     g.player.position = g.player.prev_position = {tree.x + 2.0f, tree.y, tree.z};
-    g.player.yaw = -1.5707964f;  // looking toward -x
+    g.player.yaw = -base::kHalfPi;  // looking toward -x
     update_aim(g, w);
     EXPECT_EQ(g.aim.tree.flag, 1u);
     EXPECT_EQ(g.aim.tree.id, (std::array<int32_t, 2>{tree.cell_x, tree.cell_z}));
@@ -630,8 +631,8 @@ TEST_F(Hands, SlabsStairsAndTorches) {
     } cases[] = {
         {item::StoneSlab, {0, -1, 0}, 0.0f, 2},
         {item::StoneSlab, {0, 1, 0}, 0.0f, 1},
-        {item::StoneStairs, {0, 1, 0}, 1.5707964f, 4},  // looking along +x
-        {item::StoneStairs, {0, 1, 0}, 0.0f, 3},        // looking along -z
+        {item::StoneStairs, {0, 1, 0}, base::kHalfPi, 4},  // looking along +x
+        {item::StoneStairs, {0, 1, 0}, 0.0f, 3},           // looking along -z
     };
     int32_t x = X + 3;
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "game/creatures/dying_beasts.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
@@ -19,10 +20,9 @@ using testing::kAreaY;
 using testing::kAreaZ;
 using world::Block;
 
-constexpr float kHostilePi = 3.14159265f;
 constexpr float kStanding = 1.78f;
 // Facing -x: forward is (sin yaw, -cos yaw) = (-1, 0).
-constexpr float kFacingWest = -kHostilePi / 2.0f;
+constexpr float kFacingWest = -base::kHalfPi;
 
 struct Beasts : ::testing::Test {
     world::World w = testing::make_test_world();
@@ -321,7 +321,7 @@ TEST(BeastPoses, StrikePointsStandInTheWorldByYaw) {
     };
     const Case cases[] = {
         {CreatureKind::Rirarod, 0.0f, {0.88f, 1.67f, 0.23f}},
-        {CreatureKind::Rirarod, kHostilePi / 2.0f, {-0.23f, 1.67f, 0.88f}},
+        {CreatureKind::Rirarod, base::kHalfPi, {-0.23f, 1.67f, 0.88f}},
         // The hound's jaws: neck, head and jaw straight ahead at rest.
         {CreatureKind::Thornhound, 0.0f, {0.0f, 0.594f + 0.152f - 0.04f, 0.013f - 0.52f - 0.39f}},
     };

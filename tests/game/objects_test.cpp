@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/actions/buckets.h"
 #include "game/actions/hands.h"
@@ -240,7 +240,7 @@ TEST_F(Objects, FurnaceRecordsArePlacedReplacedAndSpilled) {
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_TRUE(g.items.furnaces[0].fuel.empty());
     EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
-    EXPECT_NEAR(g.items.furnaces[0].yaw, g.player.body_yaw + 3.14159265f, 1e-6f);
+    EXPECT_NEAR(g.items.furnaces[0].yaw, g.player.body_yaw + base::kPi, 1e-6f);
 
     g.items.furnaces[0].fuel = {item::Log, 5};
     g.items.furnaces[0].output = {item::Charcoal, 3};
@@ -331,7 +331,7 @@ TEST_F(Objects, UsingARecordlessFurnaceGivesItARecord) {
     ASSERT_TRUE(use_furnace(g, w));
     ASSERT_EQ(g.items.furnaces.size(), 1u);
     EXPECT_EQ(g.items.furnaces[0].cell, (std::array<int32_t, 3>{at.x, at.y, at.z}));
-    EXPECT_FLOAT_EQ(g.items.furnaces[0].yaw, 0.25f + std::numbers::pi_v<float>);
+    EXPECT_FLOAT_EQ(g.items.furnaces[0].yaw, 0.25f + base::kPi);
     EXPECT_FLOAT_EQ(g.items.furnaces[0].heat, 20.0f);
     ASSERT_NE(cue("furnace_door_open"), nullptr);
     EXPECT_FLOAT_EQ(cue("furnace_door_open")->position.y, at.y + 0.4f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/num.h"
 #include "game/actions/pack_access.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -81,7 +82,7 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
         t.species = species_named(r.id);
         t.size_class = 6;
         world::state_of(w).trees.standing = {t};
-        g.player.yaw = -1.5707964f;
+        g.player.yaw = -base::kHalfPi;
         g.player.pitch = 0.0f;
         set_pack_slot(g, 2, 0, 0);
         pick_block(g, w);

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+#include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body.h"
 #include "game/avatar/body_box.h"
@@ -26,8 +27,6 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 using testing::make_test_world;
-
-constexpr float kStagesPi = 3.14159265f;
 
 struct Fixture : ::testing::Test {
     world::World w = make_test_world();
@@ -113,7 +112,7 @@ TEST_F(Fixture, FallShotIsPlannedOnceAndFramesTheBody) {
 
 HostileCreature hound_at(glm::vec3 p) {
     // Facing the player west of it, ready to attack.
-    HostileCreature c = new_hostile_creature(7, CreatureKind::Thornhound, {}, p, -kStagesPi / 2, 1.0f);
+    HostileCreature c = new_hostile_creature(7, CreatureKind::Thornhound, {}, p, -base::kHalfPi, 1.0f);
     c.cooldown = 0.0f;
     return c;
 }
@@ -150,12 +149,12 @@ TEST_F(Fixture, HuntingBitesFollowModeGuardAndRange) {
         bool parried;
     };
     const Case cases[] = {
-        {"bite", GameMode::Normal, false, 0.0f, 1.0f, kStagesPi / 2, 1.2f, true, false},
-        {"dreamer", GameMode::Dreamer, false, 0.0f, 1.0f, kStagesPi / 2, 1.2f, false, false},
-        {"parry", GameMode::Normal, true, 0.0f, 1.0f, kStagesPi / 2, 1.2f, false, true},
-        {"guard from behind", GameMode::Normal, true, 0.0f, 1.0f, 3 * kStagesPi / 2, 1.2f, true, false},
-        {"guard without stamina", GameMode::Normal, true, 0.0f, 0.1f, kStagesPi / 2, 1.2f, true, false},
-        {"beyond 30", GameMode::Normal, false, 0.0f, 1.0f, kStagesPi / 2, 30.5f, false, false},
+        {"bite", GameMode::Normal, false, 0.0f, 1.0f, base::kHalfPi, 1.2f, true, false},
+        {"dreamer", GameMode::Dreamer, false, 0.0f, 1.0f, base::kHalfPi, 1.2f, false, false},
+        {"parry", GameMode::Normal, true, 0.0f, 1.0f, base::kHalfPi, 1.2f, false, true},
+        {"guard from behind", GameMode::Normal, true, 0.0f, 1.0f, 3 * base::kHalfPi, 1.2f, true, false},
+        {"guard without stamina", GameMode::Normal, true, 0.0f, 0.1f, base::kHalfPi, 1.2f, true, false},
+        {"beyond 30", GameMode::Normal, false, 0.0f, 1.0f, base::kHalfPi, 30.5f, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,7 +324,7 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     for (int i = 0; i < 3; ++i)
         hotbar_look_and_flight(g, back);
     EXPECT_GE(g.player.yaw, 0.0f);
-    EXPECT_LT(g.player.yaw, 2.0f * kStagesPi);
+    EXPECT_LT(g.player.yaw, base::kTwoPi);
     FrameInput applied;
     applied.look = {300.0f, 300.0f};
     applied.look_applied = 1;

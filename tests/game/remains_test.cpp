@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
@@ -173,7 +174,7 @@ TEST(Remains, CentreAndRadius) {
     EXPECT_EQ(body_centre(b), b.position);
     EXPECT_EQ(body_radius(b), 0.15f);
     b.bones[1] = std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f, 0.0f, 0.0f, 1};
-    b.rotation = glm::angleAxis(1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+    b.rotation = glm::angleAxis(base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f));
     EXPECT_NEAR(glm::length(body_centre(b) - glm::vec3(5.0f, 1.0f, 1.0f)), 0.0f, 1e-5f);
     EXPECT_EQ(body_radius(b), 0.15f);
     b.bones[2] = std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f, 7.0f, 0.0f, 1};

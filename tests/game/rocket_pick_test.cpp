@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/spacecraft/rocket_cabin.h"
@@ -33,11 +34,11 @@ TEST(RocketFrame, LocalAndWorldPointsTurnByYawThenLean) {
         glm::vec3 local, world;  // the world point less the position
     };
     const Case cases[] = {
-        {1.5707964f, {}, {0, 0, -1}, {1, 0, 0}},  // yaw turns the front (−z) toward +x
+        {base::kHalfPi, {}, {0, 0, -1}, {1, 0, 0}},  // yaw turns the front (−z) toward +x
         {0.0f, {0.3f, 0.0f}, {0, 22, 0}, {22.0f * std::sin(0.3f), 22.0f * std::cos(0.3f), 0}},
         {0.0f, {0.0f, -0.4f}, {0, 10, 0}, {0, 10.0f * std::cos(0.4f), -10.0f * std::sin(0.4f)}},
         // The yaw turns first: a front turned to +x then leaned toward +x goes down.
-        {1.5707964f, {0.5f, 0.0f}, {0, 0, -1}, {std::cos(0.5f), -std::sin(0.5f), 0}},
+        {base::kHalfPi, {0.5f, 0.0f}, {0, 0, -1}, {std::cos(0.5f), -std::sin(0.5f), 0}},
     };
     for (const Case& c : cases) {
         const saved::Vessel v = vessel_at({5, 60, 7}, c.yaw, c.tilt);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
 #include "game/creatures/hostile.h"
@@ -514,7 +515,7 @@ TEST(Snapshot, AFallingTreeArrivesAsLooseBlocks) {
     tree.tree.scale = 1.0f;
     tree.pivot = {-10.0f, 64.0f, 5.5f};
     tree.axis = {0.0f, 0.0f, 1.0f};
-    tree.angle = 1.5707964f;
+    tree.angle = base::kHalfPi;
     tree.drops = true;
     FallingTree dreamt = tree;
     dreamt.drops = false;
@@ -551,7 +552,7 @@ TEST(Snapshot, RestoreRulesOfTheCarriedObjects) {
     save.ships.resize(2);
     save.crafts.resize(1);
     save.crafts[0].position = {10.0f, 80.0f, 10.0f};
-    save.crafts[0].rotation = glm::angleAxis(1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+    save.crafts[0].rotation = glm::angleAxis(base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f));
     save.rocket = 0.0f;
 
     Game g;
@@ -658,7 +659,7 @@ TEST(Snapshot, BrokenSavedValuesAreDroppedOrReplaced) {
     save.workbenches = {{{1, 2, 3}, 0.5f}, {{4, 5, 6}, NAN}};
     Game g;
     restore_game(g, save, w);
-    EXPECT_NEAR(g.player.yaw, 6.2831855f - 1.0f, 1e-6f);
+    EXPECT_NEAR(g.player.yaw, base::kTwoPi - 1.0f, 1e-6f);
     EXPECT_EQ(g.player.body_yaw, g.player.yaw);
     EXPECT_EQ(g.player.pitch, 1.4f);
     EXPECT_EQ(g.player.health, 1.0f);
@@ -764,13 +765,13 @@ TEST(ShipFrame, HullPointsReachTheWorldThroughHeadingRollAndPitch) {
          at + glm::vec3(0.0f, 0.0f, -10.0f)},
         // Heading a quarter turn: the bow points along +x, starboard along +z.
         {saved::ShipKind::Sloop,
-         1.5707964f,
+         base::kHalfPi,
          0.0f,
          0.0f,
          {0.0f, 0.9f, -10.0f},
          at + glm::vec3(10.0f, 0.0f, 0.0f)},
         {saved::ShipKind::Sloop,
-         1.5707964f,
+         base::kHalfPi,
          0.0f,
          0.0f,
          {2.0f, 0.9f, 0.0f},
@@ -779,7 +780,7 @@ TEST(ShipFrame, HullPointsReachTheWorldThroughHeadingRollAndPitch) {
         {saved::ShipKind::Sloop, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, at - glm::vec3(0.0f, 0.9f, 0.0f)},
         {saved::ShipKind::Sloop,
          0.0f,
-         1.5707964f,
+         base::kHalfPi,
          0.0f,
          {1.0f, 0.9f, 0.0f},
          at + glm::vec3(0.0f, 1.0f, 0.0f)},
@@ -787,7 +788,7 @@ TEST(ShipFrame, HullPointsReachTheWorldThroughHeadingRollAndPitch) {
         {saved::ShipKind::Sloop,
          0.0f,
          0.0f,
-         1.5707964f,
+         base::kHalfPi,
          {0.0f, 0.9f, -3.0f},
          at + glm::vec3(0.0f, 3.0f, 0.0f)},
     };
@@ -816,7 +817,7 @@ TEST(Snapshot, BerthsPutThePlayerAboardAgainSilently) {
     saved::GameSave boat = base;
     boat.boats.resize(1);
     boat.boats[0].position = {30.0f, 62.0f, 8.0f};
-    boat.boats[0].yaw = 1.5707964f;
+    boat.boats[0].yaw = base::kHalfPi;
     boat.boats[0].health = 0.8f;
     boat.riding = 0;
     Game g;
@@ -882,14 +883,14 @@ namespace {
 
 TEST(FelledPieceYaw, WrapsIntoOneTurn) {
     EXPECT_EQ(felled_piece_yaw(0.0f, 0.0f), 0.0f);
-    EXPECT_NEAR(felled_piece_yaw(1.0f, 0.0f), 7.1f - 6.2831855f, 1e-6f);  // ≈ 0.8168
+    EXPECT_NEAR(felled_piece_yaw(1.0f, 0.0f), 7.1f - base::kTwoPi, 1e-6f);  // ≈ 0.8168
     // A negative remainder is lifted by one turn: −7.1 → 2π − 0.8168.
-    EXPECT_NEAR(felled_piece_yaw(-1.0f, 0.0f), 6.2831855f - (7.1f - 6.2831855f), 1e-5f);
+    EXPECT_NEAR(felled_piece_yaw(-1.0f, 0.0f), base::kTwoPi - (7.1f - base::kTwoPi), 1e-5f);
     for (const float x : {-40.5f, -3.0f, 12.25f, 900.0f}) {
         for (const float z : {-77.0f, 0.5f, 31.0f}) {
             const float yaw = felled_piece_yaw(x, z);
             EXPECT_GE(yaw, 0.0f);
-            EXPECT_LT(yaw, 6.2831855f);
+            EXPECT_LT(yaw, base::kTwoPi);
         }
     }
 }

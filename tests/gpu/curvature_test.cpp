@@ -5,7 +5,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <numbers>
+
+#include "base/num.h"
 
 namespace mf::gpu {
 namespace {
@@ -101,10 +102,10 @@ TEST(Curvature, PointsPlacedOnTheSphere) {
     ASSERT_TRUE(pole);
     EXPECT_NEAR(glm::distance(glm::vec3(pole->position), centre - glm::vec3(0.0f, moon_radius, 0.0f)), 0.0f,
                 1e-2f);
-    EXPECT_NEAR(angle_of(pole->orientation), std::numbers::pi_v<float>, 1e-3f);
+    EXPECT_NEAR(angle_of(pole->orientation), base::kPi, 1e-3f);
 
     // A quarter round: on the equator, x away from the centre.
-    auto quarter = round_world_point(c.world, {moon_radius * std::numbers::pi_v<float> / 2.0f, 10.0f, 0.0f});
+    auto quarter = round_world_point(c.world, {moon_radius * base::kHalfPi, 10.0f, 0.0f});
     ASSERT_TRUE(quarter);
     EXPECT_NEAR(
         glm::distance(glm::vec3(quarter->position), centre + glm::vec3(moon_radius + 10.0f, 0.0f, 0.0f)),
@@ -133,7 +134,7 @@ TEST(Curvature, SunSeenFromTheCameraPlace) {
 // A body's surface seen from near its sphere: the anchor picks the surface point, the eye is
 // placed in the flat frame there, and the id packs the period and the place.
 TEST(Curvature, BodyDirection) {
-    const float pi = std::numbers::pi_v<float>;
+    const float pi = base::kPi;
     const BodySphere dunmar{{9000.0f, 21000.0f, -15000.0f}, 6912.0f / (2.0f * pi), 6912, 3};
     const float r = dunmar.radius;
     struct Case {
@@ -222,11 +223,10 @@ TEST(Curvature, FrameBody) {
     in.camera = beside;
     body = frame_body(in, flat);
     const glm::quat q =
-        body_direction({{4000.0f, 28000.0f, 15000.0f}, 7248.0f / (2.0f * std::numbers::pi_v<float>), 7248, 1},
-                       beside, beside)
+        body_direction({{4000.0f, 28000.0f, 15000.0f}, 7248.0f / base::kTwoPi, 7248, 1}, beside, beside)
             .rotation;
     EXPECT_EQ(body[1], glm::vec4(q.x, q.y, q.z, q.w));
-    EXPECT_NEAR(glm::angle(q), std::numbers::pi_v<float> / 2.0f, 1e-5f);
+    EXPECT_NEAR(glm::angle(q), base::kHalfPi, 1e-5f);
     in.latched_kind = 2;  // another planet latched: nothing
     EXPECT_EQ(frame_body(in, flat)[0], glm::vec4(0.0f));
     in.latched_kind = 1;

@@ -11,7 +11,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,13 +29,10 @@ using mf::gpu::FarTileCandidate;
 using Eye = std::array<float, 3>;
 using Bins = std::array<float, far_horizon_bins>;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
-
 float plain_wrap(float a) {
-    float r = std::fmod(a + kPi, kTwoPi);
-    if (r < 0.0f) r += kTwoPi;
-    return r - kPi;
+    float r = std::fmod(a + mf::base::kPi, mf::base::kTwoPi);
+    if (r < 0.0f) r += mf::base::kTwoPi;
+    return r - mf::base::kPi;
 }
 
 std::optional<std::pair<float, float>> plain_span(float x0, float z0, float x1, float z1, float px,
@@ -54,7 +50,7 @@ std::optional<std::pair<float, float>> plain_span(float x0, float z0, float x1, 
 }
 
 int64_t plain_bin(float azimuth, bool up) {
-    const float b = (azimuth / kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
+    const float b = (azimuth / mf::base::kTwoPi + 0.5f) * static_cast<float>(far_horizon_bins);
     return mf::base::saturating_cast<int64_t>(up ? std::ceil(b) : std::floor(b));
 }
 
@@ -251,7 +247,8 @@ std::vector<FarGroundSquare> scene_ground(Draws& r, const Eye& eye, float raise)
 std::vector<Probe> scene_probes(Draws& r, const Eye& eye) {
     std::vector<Probe> out;
     for (int i = 0; i < 24; ++i) {
-        const float a = r.uniform(-kPi, kPi), d = r.uniform(2.0f, 900.0f), w = r.uniform(0.5f, 40.0f);
+        const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(2.0f, 900.0f),
+                    w = r.uniform(0.5f, 40.0f);
         const float x = eye[0] + d * std::cos(a), z = eye[2] + d * std::sin(a),
                     y = eye[1] + r.uniform(-50.0f, 30.0f);
         out.push_back({{x, y - 10.0f, z}, {x + w, y, z + w}});
@@ -341,7 +338,7 @@ TEST(FarHorizonWalk, SpansAreThePlainSpansToTheBit) {
     Draws r{7};
     for (int i = 0; i < 20000; ++i) {
         const float px = r.uniform(-100.0f, 100.0f), pz = i % 4 == 0 ? 0.0f : r.uniform(-100.0f, 100.0f);
-        const float a = r.uniform(-kPi, kPi), d = r.uniform(0.0f, 3000.0f);
+        const float a = r.uniform(-mf::base::kPi, mf::base::kPi), d = r.uniform(0.0f, 3000.0f);
         float x0 = px + d * std::cos(a), z0 = pz + d * std::sin(a);
         if (i % 4 == 0) z0 = i % 8 == 0 ? 0.0f : -r.uniform(0.0f, 50.0f);  // on or across the seam
         const float x1 = x0 + r.uniform(0.0f, 256.0f), z1 = z0 + r.uniform(0.0f, 256.0f);

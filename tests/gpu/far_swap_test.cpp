@@ -7,10 +7,10 @@
 #include <glm/vec4.hpp>
 #include <map>
 #include <memory>
-#include <numbers>
 #include <set>
 
 #include "base/channel.h"
+#include "base/num.h"
 #include "gpu/far_cull.h"
 #include "gpu/far_tiles.h"
 #include "world/lod/voxel_lod.h"
@@ -509,9 +509,9 @@ TEST(FarHorizonCull, AngularSpans) {
     EXPECT_NEAR(ahead->second, std::atan2(1.0f, 10.0f), 1e-6);
     const auto back = mf::gpu::angular_span(-12, -1, -10, 1, 0, 0);
     ASSERT_TRUE(back.has_value());
-    EXPECT_GE(back->first, -std::numbers::pi_v<float>);
-    EXPECT_LT(back->first, std::numbers::pi_v<float>);
-    EXPECT_GT(back->second, std::numbers::pi_v<float>);
+    EXPECT_GE(back->first, -mf::base::kPi);
+    EXPECT_LT(back->first, mf::base::kPi);
+    EXPECT_GT(back->second, mf::base::kPi);
     EXPECT_NEAR(back->second - back->first, 2.0f * std::atan2(1.0f, 10.0f), 1e-5);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../rendu/lavapipe.h"
+#include "base/num.h"
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
 #include "gpu/pipeline.h"
@@ -129,7 +130,7 @@ TEST_F(FigurePicture, ThePlayersFigureIsDrawn) {
     const models::PlayerRig& rig = models::player_rig();
     ASSERT_EQ(rig.model->material, 168u);
     const glm::mat4 root = glm::rotate(glm::translate(glm::mat4(1.0f), kEye + glm::vec3(0.0f, -1.0f, -3.2f)),
-                                       3.1415927f, glm::vec3(0.0f, 1.0f, 0.0f));
+                                       base::kPi, glm::vec3(0.0f, 1.0f, 0.0f));
     const auto world = models::pose_world_matrices(*rig.model, models::rest_pose(*rig.model), root);
     std::vector<models::PosedPart> parts;
     models::emit_model_instances(*rig.model, world, glm::vec4(1.0f), parts);

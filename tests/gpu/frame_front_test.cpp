@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 #include <tuple>
 
+#include "base/num.h"
 #include "gpu/curvature.h"
 #include "gpu/frame.h"
 #include "gpu/surface_codes.h"
@@ -263,7 +264,7 @@ TEST(FrameFront, TheMoonArrivesThroughTheScene) {
     EXPECT_EQ(f.view_projection, bent.view_projection);
     EXPECT_EQ(d.sun, planet_curvature(s.world.curvature.world, raw_sun_direction(120.0f), s.eye));
     EXPECT_NE(d.sun, raw_sun_direction(120.0f));
-    const float radius = 6288.0f / (2.0f * 3.14159265f);
+    const float radius = 6288.0f / base::kTwoPi;
     EXPECT_NEAR(f.globe.x, 1.0f / (2.0f * radius), 1e-9f);
     EXPECT_EQ(f.globe.y, 6288.0f);
     EXPECT_EQ(d.k, f.globe.x);

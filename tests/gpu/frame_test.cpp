@@ -11,10 +11,10 @@
 #include <glm/matrix.hpp>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <span>
 #include <vector>
 
+#include "base/num.h"
 #include "gpu/curvature.h"
 
 namespace mf::gpu {
@@ -26,7 +26,7 @@ float depth_of(const glm::mat4& m, const glm::vec3& p) {
 }
 
 TEST(FrameProjection, ReversedInfiniteDepthWithFlippedY) {
-    const float fov = std::numbers::pi_v<float> / 3.0f;
+    const float fov = base::kPi / 3.0f;
     const glm::mat4 p = camera_projection(fov, 1600, 900);
     EXPECT_FLOAT_EQ(depth_of(p, {0.0f, 0.0f, -near_plane}), 1.0f);
     EXPECT_NEAR(depth_of(p, {0.0f, 0.0f, -1.0e7f}), 0.0f, 1e-8f);
@@ -270,7 +270,7 @@ TEST(FrameOccluders, PartsMergeIntoNearestBoxes) {
 }
 
 TEST(FrameValues, TablesAndCurvatureCoefficient) {
-    const float pi = std::numbers::pi_v<float>;
+    const float pi = base::kPi;
     EXPECT_NEAR(cpu_curvature_coefficient(true, 6288, false, 0.0f, 64.0f), pi / 6288.0f, 1e-9f);
     EXPECT_NEAR(cpu_curvature_coefficient(false, 0, false, 16384.0f, 64.0f), 1.0f / 96000.0f, 1e-10f);
     EXPECT_NEAR(cpu_curvature_coefficient(false, 0, false, 16384.0f, 2600.0f), 1.0f / (2.0f * 2608.0f),
@@ -686,7 +686,7 @@ TEST(FrustumBox, KeepsBoxesWithinTheMarginOfEveryPlane) {
 }
 
 TEST(FrustumBox, ACameraSeesWhatIsBeforeItAndNotWhatIsBehind) {
-    const glm::mat4 view_projection = camera_projection(std::numbers::pi_v<float> / 3.0f, 1600, 900);
+    const glm::mat4 view_projection = camera_projection(base::kPi / 3.0f, 1600, 900);
     const Frustum f = frustum_planes(view_projection);
     EXPECT_TRUE(frustum_has_box(f, Box3{{-1.0f, -1.0f, -12.0f}, {1.0f, 1.0f, -10.0f}}));
     EXPECT_FALSE(frustum_has_box(f, Box3{{-1.0f, -1.0f, 10.0f}, {1.0f, 1.0f, 12.0f}}));

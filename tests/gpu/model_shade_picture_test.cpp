@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "base/num.h"
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
 #include "gpu/pipeline.h"
@@ -171,7 +172,7 @@ TEST_F(ModelShadePicture, ALevelMeshDrawsItsColourAsATintOfTheSameColourWould) {
 // the same picture, the sunlit faces and the faces turned from the sun alike.
 TEST_F(ModelShadePicture, APartInTheOpenTakesTheWholeSkyLightBeforeAndAfterTheLightFieldFills) {
     r_->lamp_light_mode = 1;
-    for (const float yaw : {0.0f, 3.1415927f}) {
+    for (const float yaw : {0.0f, base::kPi}) {
         SCOPED_TRACE(::testing::Message() << "turned " << yaw);
         models::PosedPart part = ahead(4, {0.8f, 0.6f, 0.4f});
         part.model = glm::rotate(part.model, yaw, glm::vec3(0.0f, 1.0f, 0.0f));

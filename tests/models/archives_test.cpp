@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "base/num.h"
 #include "helpers.h"
 #include "models/animated.h"
 #include "models/embedded_data.h"
@@ -129,7 +130,7 @@ TEST(AnimatedArchive, WorldMatricesComposeOntoParents) {
     m.bones.push_back({"root", -1, {0, 1, 0}, {0, 0, 0}, std::nullopt});
     m.bones.push_back({"arm", 0, {1, 1, 0}, {0, 0, 0}, std::nullopt});
     Pose p = rest_pose(m);
-    p.bones[0].rotation = {0, 1.5707964f, 0};  // a quarter turn about y
+    p.bones[0].rotation = {0, base::kHalfPi, 0};  // a quarter turn about y
     const auto w = pose_world_matrices(m, p, glm::mat4(1.0f));
     // The arm's pivot (1 to the side of the root) turns to -z; points are relative to pivots.
     const glm::vec4 arm = w[1] * glm::vec4(0, 0, 0, 1);

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "models/animated.h"
 #include "models/posing.h"
 
 namespace mf::models {
 namespace {
-
-constexpr float kGearTestPi = 3.14159265358979f;
 
 glm::vec3 centre(const PosedPart& p) {
     return glm::vec3(p.model[3]);
@@ -105,7 +104,7 @@ TEST(GunModel, HoldsFamiliesAndIdsChangeTheBoxes) {
     // The first barrel sits to the right of the axis; a spin of a sixth of a turn looks the same.
     std::vector<PosedPart> still, spun;
     draw_gun_model(minigun, glm::mat4(1.0f), 0.0f, still);
-    draw_gun_model(minigun, glm::mat4(1.0f), 2.0f * kGearTestPi / 6.0f, spun);
+    draw_gun_model(minigun, glm::mat4(1.0f), base::kTwoPi / 6.0f, spun);
     EXPECT_NEAR(centre(still[0]).x, 0.035f, 1e-6f);
     EXPECT_NEAR(centre(still[0]).y, 0.055f, 1e-6f);
     EXPECT_NEAR(centre(spun[5]).x, 0.035f, 1e-5f);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "helpers.h"
 #include "models/beasts.h"
 #include "models/player_pose.h"
@@ -10,8 +11,6 @@
 
 namespace mf::models {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 ClipKey key(float t, float mode, float v) {
     return {t, mode, {v, 0, 0}, {v, 0, 0}};
@@ -42,15 +41,19 @@ TEST(ClipSampling, KeyTimesBetweenKeysAndEnds) {
         const Clip* clip;
         float t, want;
     } cases[] = {
-        {&lin, 0.0f, 2.0f},  {&lin, 0.25f, 3.0f},  // 0.75·after₀ + 0.25·before₁
-        {&lin, 1.0f, 6.0f},  {&lin, 2.0f, 6.0f},    {&step, 0.25f, 2.0f}, {&step, 0.99f, 2.0f},
+        {&lin, 0.0f, 2.0f},    {&lin, 0.25f, 3.0f},  // 0.75·after₀ + 0.25·before₁
+        {&lin, 1.0f, 6.0f},    {&lin, 2.0f, 6.0f},    {&step, 0.25f, 2.0f},  {&step, 0.99f, 2.0f},
         {&single, 0.5f, 3.0f}, {&single, 1.0f, 3.0f}, {&single, 1.5f, 5.0f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(px(m, *c.clip, c.t), c.want) << c.clip->name << " at " << c.t;
 
     // Before and after of a key: arriving takes `before`, leaving takes `after`.
-    Clip jump{"jump", 2.0f, 1, {{0, ChannelKind::Position, {key(0, 0, 0), {1, 0, {1, 0, 0}, {9, 0, 0}}, key(2, 0, 9)}}}, {}};
+    Clip jump{"jump",
+              2.0f,
+              1,
+              {{0, ChannelKind::Position, {key(0, 0, 0), {1, 0, {1, 0, 0}, {9, 0, 0}}, key(2, 0, 9)}}},
+              {}};
     EXPECT_FLOAT_EQ(px(m, jump, 0.5f), 0.5f);
     EXPECT_FLOAT_EQ(px(m, jump, 1.5f), 9.0f);
 
@@ -65,7 +68,8 @@ TEST(ClipSampling, KeyTimesBetweenKeysAndEnds) {
 
 TEST(ClipSampling, LoopingWrapsAndOneShotsHold) {
     const Model m = chain();
-    Clip loop{"loop", 3.0f, 0, {{0, ChannelKind::Position, {key(0, 0, 0), key(1.5f, 0, 3), key(3, 0, 0)}}}, {}};
+    Clip loop{
+        "loop", 3.0f, 0, {{0, ChannelKind::Position, {key(0, 0, 0), key(1.5f, 0, 3), key(3, 0, 0)}}}, {}};
     EXPECT_FLOAT_EQ(px(m, loop, 7.0f), px(m, loop, 1.0f));
     EXPECT_FLOAT_EQ(px(m, loop, -0.5f), px(m, loop, 2.5f));
     for (uint8_t mode : {1, 2}) {
@@ -84,7 +88,13 @@ TEST(ClipSampling, SmoothLoopHasNoSeam) {
     // A smooth looping cycle whose first and last keys are the same instant: the slope through the
     // seam matches the slope just inside it, because the tangents wrap past the end keys.
     const Model m = chain();
-    Clip c{"cycle", 2.0f, 0, {{0, ChannelKind::Position, {key(0, 1, 0), key(0.5f, 1, 1), key(1, 1, 0), key(1.5f, 1, -1), key(2, 1, 0)}}}, {}};
+    Clip c{"cycle",
+           2.0f,
+           0,
+           {{0,
+             ChannelKind::Position,
+             {key(0, 1, 0), key(0.5f, 1, 1), key(1, 1, 0), key(1.5f, 1, -1), key(2, 1, 0)}}},
+           {}};
     const float e = 1e-3f;
     const float across = (px(m, c, e) - px(m, c, -e)) / (2 * e);
     const float inside = (px(m, c, 3 * e) - px(m, c, e)) / (2 * e);
@@ -158,7 +168,7 @@ TEST(PoseMatrices, RestRotationAndAimOrder) {
     auto w = pose_world_matrices(m, p, glm::mat4(1.0f));
     EXPECT_EQ(w[1], glm::translate(glm::mat4(1.0f), {0, 1, 0}));
     // A quarter turn about x sends the bone's local y to world +z.
-    p.bones[1].rotation = {kPi / 2, 0, 0};
+    p.bones[1].rotation = {base::kHalfPi, 0, 0};
     w = pose_world_matrices(m, p, glm::mat4(1.0f));
     const glm::vec3 y = glm::mat3(w[1]) * glm::vec3(0, 1, 0);
     EXPECT_NEAR(y.z, 1.0f, 1e-6f);
@@ -170,7 +180,8 @@ TEST(PoseMatrices, RestRotationAndAimOrder) {
     q.bones[1].rotation = {0.2f, 0.4f, -0.7f};
     q.bones[1].aim = glm::angleAxis(0.9f, glm::vec3(0, 0, 1));
     w = pose_world_matrices(r, q, glm::mat4(1.0f));
-    const glm::mat4 e = glm::rotate(glm::rotate(glm::rotate(glm::mat4(1.0f), -0.7f, {0, 0, 1}), 0.4f, {0, 1, 0}), 0.5f, {1, 0, 0});
+    const glm::mat4 e = glm::rotate(
+        glm::rotate(glm::rotate(glm::mat4(1.0f), -0.7f, {0, 0, 1}), 0.4f, {0, 1, 0}), 0.5f, {1, 0, 0});
     const glm::mat4 want = glm::translate(glm::mat4(1.0f), {0, 1, 0}) * glm::mat4_cast(q.bones[1].aim) * e;
     for (int c = 0; c < 4; ++c)
         for (int k = 0; k < 4; ++k)
@@ -287,7 +298,8 @@ TEST(PlayerPose, SwingTimingAndStrokeCurve) {
     const Clip& attack = clip_named(m, "attack");
     SwingPose early = player_swing_pose(s);
     const Pose at_start = sample_clip(m, attack, 0.0f);
-    EXPECT_EQ(early.pose.bones[player_rig().right_arm].rotation, at_start.bones[player_rig().right_arm].rotation);
+    EXPECT_EQ(early.pose.bones[player_rig().right_arm].rotation,
+              at_start.bones[player_rig().right_arm].rotation);
     EXPECT_FLOAT_EQ(early.weight, 0.0f);
     s.elapsed = 5.0f;
     const SwingPose late = player_swing_pose(s);
@@ -314,7 +326,8 @@ TEST(PlayerPose, SwingTimingAndStrokeCurve) {
     // Halfway through the crossfade the curve is halfway between the two.
     c.elapsed *= 0.5f;
     own.elapsed = c.elapsed;
-    EXPECT_NEAR(stroke_curve(c).strike, 0.5f * (stroke_curve(frozen).strike + stroke_curve(own).strike), 1e-6f);
+    EXPECT_NEAR(stroke_curve(c).strike, 0.5f * (stroke_curve(frozen).strike + stroke_curve(own).strike),
+                1e-6f);
 }
 
 TEST(BeastRigs, ClipFallbacksAndHitTimes) {
@@ -327,7 +340,8 @@ TEST(BeastRigs, ClipFallbacksAndHitTimes) {
 
     // A hound without leap_bite lunges with its attack; without a combat stance it uses idle.
     Model hound = animated_model("thornhound");
-    std::erase_if(hound.clips, [](const Clip& c) { return c.name == "leap_bite" || c.name == "combat_idle"; });
+    std::erase_if(hound.clips,
+                  [](const Clip& c) { return c.name == "leap_bite" || c.name == "combat_idle"; });
     const BeastRig r = build_beast_rig(hound, BeastKind::Thornhound);
     EXPECT_EQ(r.lunge->name, "attack");
     EXPECT_EQ(r.combat_idle->name, "idle");

@@ -3,13 +3,12 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "models/player_pose.h"
 #include "models/posing.h"
 
 namespace mf::models {
 namespace {
-
-constexpr float kTau = 6.2831855f;
 
 Pose base_pose() {
     PlayerMotion m;
@@ -72,15 +71,15 @@ TEST(Posture, CrawlStrokeTable) {
     const struct {
         float phase, right_arm, right_forearm, left_forearm, breath;
     } rows[] = {
-        {-0.25f, 3.1415927f - kTau * 0.75f, 1.35f, 0.25f, 0.37382812f},
-        {0.125f, 3.1415927f - kTau * 0.125f, 0.25f * std::sin(kTau * 0.125f), 1.35f * std::sin(kTau * 0.125f),
-         0.0f},
-        {0.62f, 3.1415927f - kTau * 0.62f, 1.35f * std::sin(kTau * 0.12f), 0.25f * std::sin(kTau * 0.12f),
-         1.1f},
-        {0.70f, 3.1415927f - kTau * 0.70f, 1.35f * std::sin(kTau * 0.2f), 0.25f * std::sin(kTau * 0.2f),
-         1.1f * 0.75f},
-        {0.80f, 3.1415927f - kTau * 0.80f, 1.35f * std::sin(kTau * 0.3f), 0.25f * std::sin(kTau * 0.3f),
-         0.0f},
+        {-0.25f, base::kPi - base::kTwoPi * 0.75f, 1.35f, 0.25f, 0.37382812f},
+        {0.125f, base::kPi - base::kTwoPi * 0.125f, 0.25f * std::sin(base::kTwoPi * 0.125f),
+         1.35f * std::sin(base::kTwoPi * 0.125f), 0.0f},
+        {0.62f, base::kPi - base::kTwoPi * 0.62f, 1.35f * std::sin(base::kTwoPi * 0.12f),
+         0.25f * std::sin(base::kTwoPi * 0.12f), 1.1f},
+        {0.70f, base::kPi - base::kTwoPi * 0.70f, 1.35f * std::sin(base::kTwoPi * 0.2f),
+         0.25f * std::sin(base::kTwoPi * 0.2f), 1.1f * 0.75f},
+        {0.80f, base::kPi - base::kTwoPi * 0.80f, 1.35f * std::sin(base::kTwoPi * 0.3f),
+         0.25f * std::sin(base::kTwoPi * 0.3f), 0.0f},
     };
     for (const auto& r : rows) {
         PostureState s;
@@ -97,7 +96,7 @@ TEST(Posture, CrawlStrokeTable) {
         EXPECT_NEAR(p.bones[rig.head].rotation.y - plain.bones[rig.head].rotation.y, r.breath, 1e-5f)
             << r.phase;
         EXPECT_NEAR(p.bones[rig.root].rotation.z - plain.bones[rig.root].rotation.z,
-                    0.38f * std::sin(kTau * r.phase - 0.6f), 1e-5f)
+                    0.38f * std::sin(base::kTwoPi * r.phase - 0.6f), 1e-5f)
             << r.phase;
     }
 }

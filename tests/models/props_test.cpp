@@ -81,7 +81,7 @@ TEST(Props, WheatPartsForTheSeedsEdits) {
     const float s = 0.94f + 0.12f * float(prop_mix(h, 0xc50a) % 100) / 100.0f;
     const glm::mat4& m = by_x.at(11064).model;
     EXPECT_NEAR(m[1][1], s, 1e-6f);
-    EXPECT_NEAR(m[0][0], std::cos(float(q) * 1.5707964f), 1e-6f);
+    EXPECT_NEAR(m[0][0], std::cos(float(q) * base::kHalfPi), 1e-6f);
     EXPECT_NEAR(m[3][2], 10.5f, 1e-6f);
     // The same input gives the same records.
     std::vector<PosedPart> again;

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "models/animated.h"
 #include "models/posing.h"
 
 namespace mf::models {
 namespace {
-
-constexpr float kViewPi = 3.14159265358979f;
 
 TEST(SpeedFovBonus, NothingBelowWalkingUpTo21Degrees) {
     const struct {
@@ -21,16 +20,18 @@ TEST(SpeedFovBonus, NothingBelowWalkingUpTo21Degrees) {
     for (const auto& c : cases)
         EXPECT_NEAR(speed_fov_bonus(c.speed), c.want, 1e-6f) << c.speed;
     // Halfway through the second ramp the square root gives 14° × sqrt(0.5) on top of 7°.
-    EXPECT_NEAR(speed_fov_bonus(13.0f + 93.5f), (7.0f + 14.0f * std::sqrt(0.5f)) * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(speed_fov_bonus(13.0f + 93.5f), (7.0f + 14.0f * std::sqrt(0.5f)) * base::kRadiansPerDegree,
+                1e-6f);
 }
 
 TEST(ViewCameraFrame, TurnsTheViewByYawAndPitch) {
-    const glm::mat4 f = view_camera_frame({1, 2, 3}, kViewPi / 2, 0.0f);
+    const glm::mat4 f = view_camera_frame({1, 2, 3}, base::kHalfPi, 0.0f);
     const glm::vec3 ahead = glm::vec3(f * glm::vec4(0, 0, -1, 1));
     EXPECT_NEAR(ahead.x, 2.0f, 1e-5f);
     EXPECT_NEAR(ahead.y, 2.0f, 1e-5f);
     EXPECT_NEAR(ahead.z, 3.0f, 1e-5f);
-    const glm::vec3 up = glm::vec3(view_camera_frame({0, 0, 0}, 0.0f, kViewPi / 2) * glm::vec4(0, 0, -1, 0));
+    const glm::vec3 up =
+        glm::vec3(view_camera_frame({0, 0, 0}, 0.0f, base::kHalfPi) * glm::vec4(0, 0, -1, 0));
     EXPECT_NEAR(up.y, 1.0f, 1e-5f);
 }
 
@@ -52,7 +53,7 @@ TEST(ViewModel, DeadAvatarOnlyWritesTheSway) {
     EXPECT_TRUE(parts.empty());
     EXPECT_FALSE(d.item_frame);
     EXPECT_NEAR(d.sway.x, std::sin(2.6f) * 0.025f - 0.05f + 0.16f, 1e-5f);
-    EXPECT_NEAR(d.sway.y, std::sin(2.8f) * 0.02f + std::cos(kViewPi / 4) * 0.12f, 1e-5f);
+    EXPECT_NEAR(d.sway.y, std::sin(2.8f) * 0.02f + std::cos(base::kQuarterPi) * 0.12f, 1e-5f);
     EXPECT_EQ(d.sway.clock, 2.0f);
 }
 
@@ -89,7 +90,7 @@ const PosedPart* part_of(const std::vector<PosedPart>& parts, std::string_view b
 TEST(ViewModel, ArmsHangFromTheShouldersInFrontOfTheEye) {
     ViewModelInput in = standing();
     in.eye = {10.0f, 20.0f, 30.0f};
-    in.yaw = kViewPi / 2;  // looking along +x: the view's right is +z
+    in.yaw = base::kHalfPi;  // looking along +x: the view's right is +z
     std::vector<PosedPart> parts;
     const ViewModelDraw one = draw_view_model(in, parts);
     ASSERT_EQ(parts.size(), 2u);  // the right arm alone

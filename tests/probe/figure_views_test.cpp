@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "game/creatures/beast_parts.h"
 #include "models/animated.h"
 #include "models/beasts.h"
@@ -97,7 +98,7 @@ TEST(FigureViews, TheFaceCameraLooksAtTheHeadAndTheProfileTurnsAroundIt) {
     EXPECT_NEAR(face.eye[2], 1.55f, 1e-6f);
     EXPECT_NEAR(face.eye[0], 0.0f, 1e-6f);
     EXPECT_FLOAT_EQ(face.fov, 0.6457718f);
-    const auto side = face_profile_camera({0.0f, 1.0f}, 1.5707964f);
+    const auto side = face_profile_camera({0.0f, 1.0f}, base::kHalfPi);
     EXPECT_NEAR(side[0], -1.0f, 1e-6f);
     EXPECT_NEAR(side[1], 0.0f, 1e-6f);
 }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/num.h"
+
 namespace mf::probe {
 namespace {
 
@@ -44,7 +46,7 @@ TEST(GripScene, ItemToFistIsTheNearestHeldGeometry) {
         {"a shape of id 0 is measured to its origin", {part_at(far_rod, 0, 3)}, 0.8f},
         // Turned a quarter about z the rod runs along y: its box no longer reaches toward the fist.
         {"the box turns with the part",
-         {part_at(glm::rotate(far_rod, 1.5707964f, glm::vec3(0, 0, 1)), 1, 3)},
+         {part_at(glm::rotate(far_rod, base::kHalfPi, glm::vec3(0, 0, 1)), 1, 3)},
          0.7f},
         {"the nearest of several", {part_at(far_rod, 0, 3), part_at(far_rod, 1, 4)}, 0.3f},
     };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/num.h"
+
 namespace mf::probe {
 namespace {
 
@@ -46,8 +48,8 @@ TEST(LightingPair, CentreAndMeanDifferences) {
 
     // The disc's radius at the probe's size and the sun views' 32 degrees.
     const Bytes wide = grey_image(320, 200, 0);
-    EXPECT_NEAR(measure_lighting_pair(wide, wide, 320, 200, 32.0f * 0.017453292f).radius_pixels, 4.2618327f,
-                1e-5f);
+    EXPECT_NEAR(measure_lighting_pair(wide, wide, 320, 200, 32.0f * base::kRadiansPerDegree).radius_pixels,
+                4.2618327f, 1e-5f);
 
     // An odd image: the region is the middle pixel alone; its neighbour one pixel away is out.
     Bytes odd = grey_image(7, 7, 10);
@@ -171,7 +173,7 @@ TEST(HandheldLamp, GroundPixelsCountBelowAndLeft) {
 // A 2 x 2 view straight down -z at the plane z = -5 from the origin with a 90 degree field: the
 // pixel centres' rays leave at ±0.5 across and up.
 TEST(SoilFixture, PixelsProjectOntoThePlane) {
-    const ProbeCamera camera{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 1.5707964f};
+    const ProbeCamera camera{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, base::kHalfPi};
     Bytes colour = grey_image(2, 2, 0);
     set_pixel(colour, 2, 1, 0, 9, 8, 7);
     const auto points = project_pixels_to_plane(2, 2, camera, colour, Axis::Z, -5.0f);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/num.h"
 #include "world/gen/river_survey.h"
 #include "world/seeds/world_kind.h"
 
@@ -19,7 +20,7 @@ TEST(OpenSeaSpot, EqualOpennessKeepsTheLastCandidateAndLandHasNone) {
     const std::array<float, 3> reef{8000.0f, 5.0f, 8000.0f};
     const auto spot = find_open_sea_spot(kSeaSeed, reef);
     ASSERT_TRUE(spot);
-    const float a = 23.0f * 6.2831855f / 24.0f;
+    const float a = 23.0f * base::kTwoPi / 24.0f;
     EXPECT_EQ((*spot)[0], reef[0] + std::cos(a) * 200.0f);
     EXPECT_EQ((*spot)[1], reef[1]);
     EXPECT_EQ((*spot)[2], reef[2] + std::sin(a) * 200.0f);
@@ -41,7 +42,7 @@ TEST(OpenSeaSpot, ByACoastTheMostOpenCandidateWins) {
         bool differ = false;
         std::optional<std::array<float, 3>> first;
         for (int b = 0; b < 24; ++b) {
-            const float a = static_cast<float>(b) * 6.2831855f / 24.0f;
+            const float a = static_cast<float>(b) * base::kTwoPi / 24.0f;
             for (const float d : {30.0f, 60.0f, 100.0f, 150.0f, 200.0f}) {
                 const std::array<float, 3> c{reef[0] + std::cos(a) * d, reef[1], reef[2] + std::sin(a) * d};
                 if (!is_open_sea(kSeaSeed, c)) {
@@ -58,7 +59,7 @@ TEST(OpenSeaSpot, ByACoastTheMostOpenCandidateWins) {
         ASSERT_TRUE(spot);
         EXPECT_TRUE(is_open_sea(kSeaSeed, *spot));
         for (int b = 0; b < 24; ++b) {
-            const float a = static_cast<float>(b) * 6.2831855f / 24.0f;
+            const float a = static_cast<float>(b) * base::kTwoPi / 24.0f;
             for (const float d : {30.0f, 60.0f, 100.0f, 150.0f, 200.0f}) {
                 const std::array<float, 3> c{reef[0] + std::cos(a) * d, reef[1], reef[2] + std::sin(a) * d};
                 if (is_open_sea(kSeaSeed, c)) {

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "base/num.h"
 #include "game/records/slot.h"
 
 namespace mf::save::test {
@@ -77,7 +78,7 @@ GameSave sample_player() {
     g.riding = 0;
     g.rockets = {
         Vessel{{0.0f, 80.0f, 0.0f}, 0.0f, {0.1f, 0.0f}, {0.0f, 2.0f, 0.0f}, 0.5f, 1.0f, true, false}};
-    g.workbenches = {Workbench{{1, 2, 3}, 3.1415927f}};
+    g.workbenches = {Workbench{{1, 2, 3}, base::kPi}};
     Ship ship;
     ship.kind = ShipKind::Galleon;
     ship.position = {100.0f, 0.0f, 200.0f};

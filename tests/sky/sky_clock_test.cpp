@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/num.h"
 #include "sky/daylight.h"
 #include "sky/sky_record.h"
 
@@ -77,12 +78,12 @@ TEST(Daylight, KnotsAndTellingRows) {
     };
     for (const Case& c : {Case{7.0f, {0.595f, 0.3057f, 0.09281f}}, Case{30.0f, {0.8719f, 0.7275f, 0.533f}},
                           Case{0.0f, {0.0864f, 0.006662f, 0.00002434f}}, Case{-3.0f, {0.0f, 0.0f, 0.0f}}}) {
-        sun = daylight(std::sin(c.degrees / 57.29578f), view);
+        sun = daylight(std::sin(c.degrees / base::kDegreesPerRadian), view);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_NEAR(sun[i], c.colour[i], 2e-5f) << c.degrees;
     }
     // Between knots the blend lies between the two rows.
-    sun = daylight(std::sin(18.5f / 57.29578f), view);
+    sun = daylight(std::sin(18.5f / base::kDegreesPerRadian), view);
     EXPECT_GT(sun[0], table[11][576][0]);
     EXPECT_LT(sun[0], table[12][576][0]);
 }
@@ -91,11 +92,11 @@ TEST(Daylight, SkyIsBlueByDayRedAtSunsetDarkAtNight) {
     std::array<std::array<float, 4>, kSkyViewEntries> view{};
     // Row 12 is just above the horizon, column 0 toward the sun; row 22 near the zenith.
     const size_t horizon_sunward = 12 * 24 + 0, zenith = 22 * 24 + 12;
-    daylight(std::sin(50.0f / 57.29578f), view);
+    daylight(std::sin(50.0f / base::kDegreesPerRadian), view);
     const auto noon_zenith = view[zenith];
     const auto noon_horizon = view[horizon_sunward];
     EXPECT_GT(noon_zenith[2], 1.5f * noon_zenith[0]);
-    daylight(std::sin(1.0f / 57.29578f), view);
+    daylight(std::sin(1.0f / base::kDegreesPerRadian), view);
     const auto dusk_horizon = view[horizon_sunward];
     EXPECT_GT(dusk_horizon[0] / dusk_horizon[2], 2.0f * noon_horizon[0] / noon_horizon[2]);
     daylight(-1.0f, view);

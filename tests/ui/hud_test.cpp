@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/num.h"
 #include "playing_ui.h"
 #include "ui/death_screen.h"
 #include "ui/hud_panels.h"
@@ -40,18 +41,17 @@ void english() {
 }
 
 TEST(HudPainters, ArcSegmentsScaleSplitAndCap) {
-    constexpr float pi = 3.14159265f;
     struct Case {
         float start, end, radius;
         size_t want;
     };
-    for (const Case c : {Case{1, 1, 10, 2}, Case{0, 2 * pi, 10, 21}, Case{0, 2 * pi, 200, 64},
-                         Case{2 * pi, 0, 10, 21}, Case{0, 0.1f, 10, 2}, Case{0, NAN, 10, 2}}) {
+    for (const Case c : {Case{1, 1, 10, 2}, Case{0, base::kTwoPi, 10, 21}, Case{0, base::kTwoPi, 200, 64},
+                         Case{base::kTwoPi, 0, 10, 21}, Case{0, 0.1f, 10, 2}, Case{0, NAN, 10, 2}}) {
         SCOPED_TRACE(c.radius);
         EXPECT_EQ(arc_segments(c.start, c.end, c.radius), c.want);
     }
     // Counter-clockwise when the end is below the start.
-    const auto points = collect_arc_points(0, -pi / 2, 2, {0, 0}, 10);
+    const auto points = collect_arc_points(0, -base::kHalfPi, 2, {0, 0}, 10);
     ASSERT_EQ(points.size(), 3u);
     EXPECT_NEAR(points[2].y, -10.0f, 1e-4f);
 }
@@ -187,7 +187,7 @@ TEST(HudReadouts, GunReticlesByKind) {
     const auto ring = reticle_shape(6, 4.0f, 0.0f);
     EXPECT_NEAR(std::hypot(ring[0].a.x, ring[0].a.y), 12.0f, 1e-4f);
     EXPECT_NEAR(std::atan2(ring[0].a.y, ring[0].a.x), 0.25f, 1e-5f);
-    EXPECT_NEAR(std::atan2(ring[5].b.y, ring[5].b.x), 3.14159265f / 2 - 0.25f, 1e-5f);
+    EXPECT_NEAR(std::atan2(ring[5].b.y, ring[5].b.x), base::kHalfPi - 0.25f, 1e-5f);
     // "ladder": stem from 6 above to 38 below, rungs at 0, 12, 24, 36 of half-widths 10 … 5.5.
     const auto ladder = reticle_shape(10, 5.0f, 0.0f);
     EXPECT_EQ(ladder[0].a.y, -6.0f);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/num.h"
 #include "playing_ui.h"
 #include "world/seeds/world_kind.h"
 
@@ -165,7 +166,7 @@ TEST(MapScreen, TheFirstFrameOnTheMoonFitsTheSphere) {
     m.ui.map_zoom = 3.0f;
     m.frame();
     // The panel's smaller side is 534 points; the sphere's radius is 6288 / 2π blocks.
-    EXPECT_NEAR(m.ui.map_zoom, 534.0f * 0.42f / (6288.0f / 6.2831855f), 1e-4f);
+    EXPECT_NEAR(m.ui.map_zoom, 534.0f * 0.42f / (6288.0f / base::kTwoPi), 1e-4f);
     m.ui.map_zoom = 3.0f;
     m.frame();
     EXPECT_EQ(m.ui.map_zoom, 3.0f);  // only the first frame of the seed

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "base/num.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/gen/flora_placement.h"
@@ -508,7 +509,7 @@ TEST(FloraFeed, SoftPropsSlowTheWalker) {
     const float along = 0.7f * big * std::max(shrub.half_x, shrub.half_z);
     const float across = 0.7f * big * std::min(shrub.half_x, shrub.half_z);
     if (along > across + 0.2f) {
-        thin.yaw = shrub.half_x > shrub.half_z ? 1.5707964f : 0.0f;
+        thin.yaw = shrub.half_x > shrub.half_z ? base::kHalfPi : 0.0f;
         FloraFeed f;
         f.soft_props = {thin};
         const auto [lo, hi] = walker(px + across + 0.35f, kFloraY, pz);

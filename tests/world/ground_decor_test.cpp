@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/num.h"
 #include "models/animated.h"
 #include "models/shapes.h"
 #include "world/biomes/flora_catalogue.h"
@@ -80,7 +81,7 @@ TEST(GroundDecor, GroundPropReachByKindScaleAndDetail) {
 TEST(GroundDecor, GroundPropModelPlacesTheKindsShape) {
     const GroundProp p = ground_prop(41, {10.0f, 5.0f, 7.0f}, 1.2f);
     GroundProp turned = p;
-    turned.yaw = 1.5707964f;
+    turned.yaw = base::kHalfPi;
     std::vector<models::PosedPart> out;
     append_ground_props({p, turned}, StruckProp{}, {10.0f, 5.0f, 8.0f}, 1.6f, out);
     ASSERT_EQ(out.size(), 2u);

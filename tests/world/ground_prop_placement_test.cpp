@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <set>
 
 #include "base/num.h"
@@ -180,7 +179,7 @@ TEST_F(GroundPropPlacement, FencesLineTownRings) {
                         EXPECT_GE(std::max(dx, dz), 19.5f);
                         EXPECT_LE(std::max(dx, dz), 24.5f);
                         EXPECT_LE(std::min(dx, dz), 18.0f);
-                        const float along = dx >= dz ? std::numbers::pi_v<float> / 2 : 0.0f;
+                        const float along = dx >= dz ? base::kHalfPi : 0.0f;
                         EXPECT_LE(std::fabs(p.yaw - along), 0.15f + 1e-5f);
                     }
                     EXPECT_LE(in_tile, 2);
@@ -195,7 +194,7 @@ TEST_F(GroundPropPlacement, FencesLineTownRings) {
 TEST(PropBoxCover, SeparatingAxes) {
     // A 1 × 1 box (half widths 0.5) centred at (10.5, 10.5), square cell (x, z) → covered?
     const PropBox plain{10.5f, 10.5f, 1.0f, 0.0f, 0.5f, 0.5f};
-    const float c45 = std::cos(std::numbers::pi_v<float> / 4);
+    const float c45 = std::cos(base::kQuarterPi);
     const PropBox turned{10.5f, 10.5f, c45, -c45, 0.5f, 0.5f};
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "world/climate/island_climate.h"
 #include "world/climate/islands.h"
@@ -335,7 +336,7 @@ TEST(IslandLayout, SpawnHeading) {
     const auto [hx, hz] = spawn_heading(biomes, static_cast<float>(sx), static_cast<float>(sz));
     EXPECT_NEAR(hx * hx + hz * hz, 1.0f, 1e-5f);
     const auto [ix, iz] = spawn_heading(islands, 5.0f, -7.0f);
-    const float a = unit(mix(islands ^ 0xb7a3ull), 40) * 6.2831855f;
+    const float a = unit(mix(islands ^ 0xb7a3ull), 40) * base::kTwoPi;
     EXPECT_FLOAT_EQ(ix, -std::cos(a));
     EXPECT_FLOAT_EQ(iz, -std::sin(a));
 }

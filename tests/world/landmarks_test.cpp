@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/num.h"
 #include "world/core/sections.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
@@ -94,7 +95,7 @@ TEST(LandmarkShapes, SkeletonWithThreeRibs) {
     const uint64_t h = hash_where([](uint64_t v) { return ((h17_of(v) >> 11) & 3) == 0; });
     const Drawn d(rec, h);
     // Spine from t = −8 to 8, skull beyond it at 10.25 along (−s, c).
-    const float theta = unit(h17_of(h), 29) * 3.14159265f;
+    const float theta = unit(h17_of(h), 29) * base::kPi;
     const float c = std::cos(theta), s = std::sin(theta);
     for (const int32_t t : {-8, 0, 8}) {
         const int32_t x = static_cast<int32_t>(std::floor(12.0f - s * static_cast<float>(t)));

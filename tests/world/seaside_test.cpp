@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/json.h"
+#include "base/num.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/headland_towers.h"
@@ -52,7 +53,7 @@ TEST(SailingLanes, ACircleOverOpenWaterIsALaneAndAnyLandOnItIsNone) {
             const float r = 22.0f + 40.0f * bits24(h, 11);
             bool wet = height(x, z) <= 0;
             for (int k = 0; k < 16; ++k) {
-                const float a = static_cast<float>(k) / 16.0f * 6.2831855f;
+                const float a = static_cast<float>(k) / 16.0f * base::kTwoPi;
                 wet = wet && height(x + r * std::cos(a), z + r * std::sin(a)) <= 0;
             }
             ASSERT_EQ(lane.found, wet ? 1u : 0u) << cx << ", " << cz;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/num.h"
 #include "base/switches.h"
 #include "no_chunk_cache.h"
 #include "world/lod/voxel_lod.h"
@@ -541,11 +542,11 @@ TEST(FarRadius, TableAndRoundWorldCap) {
         {15, 9, 5120.0f},
         {20, 9, 6400.0f},
         {21, 9, 8192.0f},
-        {24, 5, 8192.0f},                 // The Belt: not capped
-        {5, 0, 784.0f},                   // cap 2796 above 784
-        {24, 4, 6288.0f / 3.14159265f},   // about 2001.5
-        {24, 11, 6288.0f / 3.14159265f},  // the Moon
-        {24, 0, 8784.0f / 3.14159265f},
+        {24, 5, 8192.0f},               // The Belt: not capped
+        {5, 0, 784.0f},                 // cap 2796 above 784
+        {24, 4, 6288.0f / base::kPi},   // about 2001.5
+        {24, 11, 6288.0f / base::kPi},  // the Moon
+        {24, 0, 8784.0f / base::kPi},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(far_radius_for(c.radius, c.kind), c.expected, 0.01f) << c.radius << " " << int(c.kind);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
-#include <numbers>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -66,7 +65,7 @@ Bytes small_archive(const std::vector<std::array<uint32_t, 5>>& runs) {
 TEST(TemplateArchives, OursDecodeWithTheStatedCounts) {
     const auto& towns = town_templates();
     ASSERT_EQ(towns.size(), 8u);
-    const float pi = std::numbers::pi_v<float>;
+    const float pi = base::kPi;
     for (const Template& t : towns) {
         EXPECT_EQ(t.kind, 0);
         EXPECT_EQ(t.width, 256);

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_models.h"
@@ -65,7 +66,7 @@ TEST(TreeAnchors, PlacedAnchorsFollowTheTreesTransform) {
     const uint8_t species = 0;
     const TreeAnchors& a = tree_anchors(species, 0);
     ASSERT_GE(a.hanging_points.size(), 2u);
-    for (const float yaw : {0.0f, 1.5707964f, 2.5f}) {
+    for (const float yaw : {0.0f, base::kHalfPi, 2.5f}) {
         const PlacedTree t = anchored_tree(species, yaw);
         const glm::mat4 to_world =
             tree_instance_transform({t.x, t.y, t.z}, t.yaw, tree_scale(t.scale, t.size_class));

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
-#include <numbers>
 
+#include "base/num.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -71,7 +71,7 @@ TEST(TreeBrush, TheAxisLiesAcrossThePushInTheTreesOwnFrame) {
     } rows[] = {
         {0.0f, {0.1f, 0.0f}, {0.0f, 0.0f, -1.0f}},  // a push along +x leans the tree about -z
         {0.0f, {0.0f, 0.1f}, {1.0f, 0.0f, 0.0f}},
-        {std::numbers::pi_v<float> / 2.0f, {0.1f, 0.0f}, {1.0f, 0.0f, 0.0f}},  // +x is the tree's +z
+        {base::kHalfPi, {0.1f, 0.0f}, {1.0f, 0.0f, 0.0f}},  // +x is the tree's +z
     };
     for (const auto& r : rows) {
         models::Pose pose;

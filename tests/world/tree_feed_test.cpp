@@ -292,7 +292,7 @@ TEST(TreeFeed, SaplingsGrowByStage) {
         EXPECT_EQ(t.z, -149.5f);
         EXPECT_LT(t.size_class, 15);
         EXPECT_GE(t.yaw, 0.0f);
-        EXPECT_LT(t.yaw, 6.2831855f);
+        EXPECT_LT(t.yaw, base::kTwoPi);
         EXPECT_LT(t.variation, 6.0f);
     }
     // The draws depend on the height of the cell too.

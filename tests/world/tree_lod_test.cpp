@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/num.h"
 #include "world/core/switches.h"
 #include "world/gen/tree_fill.h"
 
@@ -280,7 +281,7 @@ TEST(TreeCutMask, SectorsThatMeetNoGroundTakeTheirCutPiece) {
          "touching an edge counts as meeting"},
         {sector_at(2, 0, 0), 8.9f, 10.0f, 0.0f, 1.0f, ground, true, 0b111, "a hair short of the edge"},
         {sector_at(2, 0, 0), 8.9f, 10.0f, 0.0f, 1.2f, ground, true, 0b011, "widened onto the edge"},
-        {sector_at(1, 2, 0), 9.5f, 11.0f, 3.14159265f, 1.0f, ground, true, 0b11, "turned away from it"},
+        {sector_at(1, 2, 0), 9.5f, 11.0f, base::kPi, 1.0f, ground, true, 0b11, "turned away from it"},
         {sector_at(1, 2, 0), 9.5f, 11.0f, 0.0f, 1.0f, ground, true, 0b01, "not turned: onto it"},
         {sector_at(3, 0, 0), 20.0f, 20.0f, 0.0f, 1.0f, std::nullopt, true, 0b1111,
          "no footing: every sector"},

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <glm/vec4.hpp>
 
+#include "base/num.h"
+
 namespace mf::world {
 namespace {
 
@@ -40,7 +42,7 @@ TEST(TreeSize, InstanceTransform) {
     EXPECT_EQ(m[2], glm::vec4(0.0f, 0.0f, 1.25f, 0.0f));
     EXPECT_EQ(m[3], glm::vec4(3.0f, 4.0f, 5.0f, 1.0f));
     // A quarter turn about +Y takes +X to −Z and +Z to +X, scaled by sx; heights scale by sy.
-    const glm::mat4 q = tree_instance_transform({0.0f, 0.0f, 0.0f}, 1.5707964f, s);
+    const glm::mat4 q = tree_instance_transform({0.0f, 0.0f, 0.0f}, base::kHalfPi, s);
     const glm::vec4 x = q * glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
     const glm::vec4 z = q * glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
     const glm::vec4 y = q * glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
@@ -54,7 +56,7 @@ TEST(TreeSize, InstanceTransform) {
         const glm::vec4 p =
             tree_instance_transform({0.0f, 0.0f, 0.0f}, yaw, s) * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
         EXPECT_NEAR(std::hypot(p.x, p.z), 1.25f, 1e-5f) << yaw;
-        EXPECT_NEAR(std::atan2(-p.z, p.x), std::remainder(yaw, 6.2831853f), 1e-5f) << yaw;
+        EXPECT_NEAR(std::atan2(-p.z, p.x), std::remainder(yaw, base::kTwoPi), 1e-5f) << yaw;
     }
 }
 

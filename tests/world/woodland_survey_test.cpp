@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "models/shapes.h"
 #include "world/biomes/flora_catalogue.h"
@@ -204,7 +205,7 @@ TEST(WoodlandScene, CoreSearchWalksRingsOutward) {
     for (int32_t ring = 0; ring <= 94 && !found; ++ring) {
         const int32_t n = std::max(8 * ring, 1);
         for (int32_t m = 0; m < n && !found; ++m) {
-            const float a = (float(m) / float(n)) * 6.2831855f;
+            const float a = (float(m) / float(n)) * base::kTwoPi;
             const auto x = static_cast<int32_t>(std::round(std::cos(a) * float(16 * ring)));
             const auto z = static_cast<int32_t>(std::round(std::sin(a) * float(16 * ring)));
             found = x == cx && z == cz;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/num.h"
 #include "common/png_file.h"
 
 namespace {
@@ -92,8 +93,8 @@ struct Canvas {
         shape(
             [=](float x, float y) {
                 // A five-pointed star as the union of its five triangles around the centre.
-                const float a = std::atan2(y - cy, x - cx) + 3.14159265f / 2;
-                const float sector = 2 * 3.14159265f / 5;
+                const float a = std::atan2(y - cy, x - cx) + mf::base::kHalfPi;
+                const float sector = mf::base::kTwoPi / 5;
                 float f = std::fmod(a + 100 * sector, sector) / sector;
                 f = std::abs(f - 0.5f) * 2;  // 1 at a point, 0 between
                 const float edge = r * (0.45f + 0.55f * f * f);
@@ -199,7 +200,7 @@ std::vector<Marker> markers() {
          {0.85f, 0.45f, 0.65f, 1},
          [g](Canvas& c) {
              for (int i = 0; i < 5; ++i) {
-                 const float a = i * 2 * 3.14159265f / 5;
+                 const float a = i * mf::base::kTwoPi / 5;
                  c.disc(32 + 9 * std::cos(a), 28 + 9 * std::sin(a), 6, g);
              }
              c.disc(32, 28, 5, {0.95f, 0.8f, 0.2f, 1});

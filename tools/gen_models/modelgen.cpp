@@ -20,6 +20,7 @@
 
 #include "base/hash.h"
 #include "base/json.h"
+#include "base/num.h"
 #include "models/animated.h"
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
@@ -27,8 +28,6 @@
 namespace mf::modelgen {
 
 namespace {
-
-constexpr float pi = 3.14159265f;
 
 // ------------------------------------------------------------------------------------------
 // Randomness: a splitmix64 stream per purpose, so one change does not shift everything else.
@@ -72,7 +71,7 @@ glm::mat4 align_y(const glm::vec3& d) {
     const glm::vec3 n = glm::normalize(d);
     const float c = glm::dot(y, n);
     if (c > 0.9999f) return glm::mat4(1.0f);
-    if (c < -0.9999f) return glm::rotate(glm::mat4(1.0f), pi, {1.0f, 0.0f, 0.0f});
+    if (c < -0.9999f) return glm::rotate(glm::mat4(1.0f), base::kPi, {1.0f, 0.0f, 0.0f});
     return glm::rotate(glm::mat4(1.0f), std::acos(c), glm::normalize(glm::cross(y, n)));
 }
 
@@ -107,7 +106,7 @@ void lathe(Mesh& m, const std::vector<glm::vec2>& profile, int seg, const glm::m
             j = rng->range(-wobble, wobble);
     for (int r = 0; r < rings; ++r) {
         for (int s = 0; s <= seg; ++s) {
-            const float a = 2.0f * pi * float(s) / float(seg);
+            const float a = base::kTwoPi * float(s) / float(seg);
             const float rad =
                 profile[size_t(r)].x * (1.0f + jitter[size_t(r) * size_t(seg) + size_t(s % seg)]);
             Vert v;
@@ -134,7 +133,7 @@ void ellipsoid(Mesh& m, const glm::vec3& c, const glm::vec3& r, int seg, int rin
                UvRect uv = {}, float wobble = 0.0f, Rng* rng = nullptr) {
     std::vector<glm::vec2> prof;
     for (int k = 0; k <= rings; ++k) {
-        const float t = pi * float(k) / float(rings);
+        const float t = base::kPi * float(k) / float(rings);
         prof.push_back({std::sin(t), -std::cos(t)});
     }
     lathe(m, prof, seg, glm::scale(glm::translate(glm::mat4(1.0f), c), r), shade, uv, wobble, rng);
@@ -314,7 +313,7 @@ Mesh crystal(Rng& r, float size) {
     const glm::vec3 c = hsv(r.range(0.45f, 0.85f), 0.5f, 0.95f);
     const int n = 1 + r.below(4);
     for (int k = 0; k < n; ++k) {
-        const float a = r.range(0.0f, 2.0f * pi);
+        const float a = r.range(0.0f, base::kTwoPi);
         const glm::vec3 base{std::cos(a) * size * 0.2f * float(k), 0.0f,
                              std::sin(a) * size * 0.2f * float(k)};
         const glm::vec3 tip =
@@ -386,7 +385,7 @@ Mesh kelp(Rng& r, float size) {
     const glm::vec3 c{0.25f, 0.45f, 0.18f};
     const int blades = 2 + r.below(3);
     for (int k = 0; k < blades; ++k) {
-        const float a = r.range(0.0f, pi);
+        const float a = r.range(0.0f, base::kPi);
         const glm::vec3 side{std::cos(a) * 0.12f, 0.0f, std::sin(a) * 0.12f};
         const float h = size * r.range(1.5f, 3.0f);
         const glm::vec3 lean{r.range(-0.3f, 0.3f), 0.0f, r.range(-0.3f, 0.3f)};
@@ -432,7 +431,7 @@ Mesh wheat(int stage) {
     const float h = stage == 0 ? 0.3f : stage == 1 ? 0.75f : 0.95f;
     const glm::vec3 stalk = stage == 2 ? glm::vec3(0.85f, 0.72f, 0.3f) : glm::vec3(0.35f, 0.65f, 0.2f);
     for (int k = 0; k < 5; ++k) {
-        const float a = float(k) * 2.0f * pi / 5.0f;
+        const float a = float(k) * base::kTwoPi / 5.0f;
         const glm::vec3 p{std::cos(a) * 0.22f, 0.0f, std::sin(a) * 0.22f};
         const glm::vec3 top = p + glm::vec3(std::cos(a) * 0.05f, h, std::sin(a) * 0.05f);
         limb(m, p, top, 0.015f, 0.01f, 4, stalk);
@@ -468,7 +467,7 @@ Mesh held_lantern() {
     lathe(m, {{0.0f, 0.0f}, {0.15f, 0.0f}, {0.15f, 0.05f}, {0.12f, 0.055f}}, 16, id, iron);
     lathe(m, {{0.11f, 0.05f}, {0.118f, 0.15f}, {0.12f, 0.25f}, {0.11f, 0.4f}}, 16, id, glow);
     for (int k = 0; k < 4; ++k) {
-        const float a = pi * 0.25f + float(k) * pi * 0.5f;
+        const float a = base::kPi * 0.25f + float(k) * base::kPi * 0.5f;
         const glm::vec3 at{0.125f * std::cos(a), 0.0f, 0.125f * std::sin(a)};
         limb(m, at + glm::vec3(0.0f, 0.05f, 0.0f), at + glm::vec3(0.0f, 0.4f, 0.0f), 0.012f, 0.012f, 6, iron);
     }
@@ -489,7 +488,7 @@ Mesh starfish(Rng& r) {
     Mesh m;
     const glm::vec3 c = hsv(r.range(0.0f, 0.1f), 0.7f, 0.9f);
     for (int k = 0; k < 5; ++k) {
-        const float a = float(k) * 2.0f * pi / 5.0f;
+        const float a = float(k) * base::kTwoPi / 5.0f;
         limb(m, {0, 0.03f, 0}, {std::cos(a) * 0.25f, 0.03f, std::sin(a) * 0.25f}, 0.05f, 0.015f, 5, c);
     }
     return m;
@@ -615,7 +614,7 @@ Mesh stump(Rng& r, const PropBox3& b, const glm::vec3& bark, const glm::vec3& cu
           glm::mat4(1.0f), bark, {}, 0.08f, &r);
     lathe(m, {{rr * 0.98f, b.top}, {rr * 0.85f, b.top}, {0.0f, b.top * 0.97f}}, 12, glm::mat4(1.0f), cut);
     for (int k = 0; k < 4; ++k) {
-        const float a = float(k) * pi * 0.5f + r.range(0.0f, 0.8f);
+        const float a = float(k) * base::kPi * 0.5f + r.range(0.0f, 0.8f);
         const glm::vec3 out{std::cos(a) * b.hx, 0.0f, std::sin(a) * b.hz};
         limb(m, glm::vec3(0, b.top * 0.25f, 0) + out * 0.4f, out * 0.95f, rr * 0.3f, rr * 0.1f, 5, bark);
     }
@@ -663,7 +662,7 @@ Mesh fern(Rng& r, const PropBox3& b, const glm::vec3& leaf) {
     Mesh m;
     const int fronds = 6 + r.below(4);
     for (int f = 0; f < fronds; ++f) {
-        const float a = float(f) * 2.0f * pi / float(fronds) + r.range(0.0f, 0.4f);
+        const float a = float(f) * base::kTwoPi / float(fronds) + r.range(0.0f, 0.4f);
         const glm::vec3 dir{std::cos(a), 0.0f, std::sin(a)};
         const glm::vec3 side{-dir.z, 0.0f, dir.x};
         const glm::vec3 c = jitter(r, leaf, 0.15f);
@@ -690,7 +689,7 @@ Mesh flowers(Rng& r, const PropBox3& b, std::span<const glm::vec3> colours, int 
     const glm::vec3 stem{0.3f, 0.55f, 0.2f}, leaf{0.28f, 0.5f, 0.2f};
     const float unit = std::min(b.hx, b.hz);
     for (int k = 0; k < 5; ++k) {
-        const float a = float(k) * 2.0f * pi / 5.0f + r.range(0.0f, 0.5f);
+        const float a = float(k) * base::kTwoPi / 5.0f + r.range(0.0f, 0.5f);
         const glm::vec3 d{std::cos(a) * b.hx * 0.7f, 0.0f, std::sin(a) * b.hz * 0.7f};
         const glm::vec3 s{-std::sin(a) * unit * 0.14f, 0.0f, std::cos(a) * unit * 0.14f};
         card(m, -s * 0.3f, s * 0.3f, d + s + glm::vec3(0, b.top * 0.18f, 0),
@@ -725,7 +724,7 @@ Mesh mushrooms(Rng& r, const PropBox3& b, const glm::vec3& cap, int n, bool spot
     for (int k = 0; k < n; ++k) {
         glm::vec3 at = spot(r, b, n == 1 ? 1.0f : 0.45f);
         if (ring) {
-            const float a = float(k) * 2.0f * pi / float(n);
+            const float a = float(k) * base::kTwoPi / float(n);
             at = {std::cos(a) * b.hx * 0.75f, 0.0f, std::sin(a) * b.hz * 0.75f};
         }
         const float h = (n == 1 ? 0.72f : r.range(0.35f, 0.75f)) * b.top;
@@ -743,7 +742,7 @@ Mesh mushrooms(Rng& r, const PropBox3& b, const glm::vec3& cap, int n, bool spot
               10, glm::translate(glm::mat4(1.0f), at), c);
         if (spots)
             for (int j = 0; j < 7; ++j) {
-                const float a = r.range(0.0f, 2.0f * pi), t = r.range(0.25f, 0.75f);
+                const float a = r.range(0.0f, base::kTwoPi), t = r.range(0.25f, 0.75f);
                 const glm::vec3 p = at + glm::vec3(std::cos(a) * cr * t, h + cr * (0.42f - 0.35f * t * t),
                                                    std::sin(a) * cr * t);
                 ellipsoid(m, p, {cr * 0.08f, cr * 0.04f, cr * 0.08f}, 5, 3, {0.97f, 0.95f, 0.9f});
@@ -761,10 +760,10 @@ Mesh leaf_pile(Rng& r, const PropBox3& b, std::span<const glm::vec3> colours) {
          std::min(b.hx, b.hz) * 0.04f, std::min(b.hx, b.hz) * 0.025f, 5, {0.4f, 0.3f, 0.2f});
     const float unit = std::min(b.hx, b.hz);
     for (int k = 0; k < 26; ++k) {
-        const float a = r.range(0.0f, 2.0f * pi), t = std::sqrt(r.uniform());
+        const float a = r.range(0.0f, base::kTwoPi), t = std::sqrt(r.uniform());
         const glm::vec3 c{std::cos(a) * t * b.hx * 0.9f, 0.0f, std::sin(a) * t * b.hz * 0.9f};
         const float y = b.top * 0.37f * std::sqrt(std::max(0.0f, 1.0f - t * t)) + 0.01f;
-        const float s = unit * 0.14f, o = r.range(0.0f, pi);
+        const float s = unit * 0.14f, o = r.range(0.0f, base::kPi);
         const glm::vec3 u{std::cos(o) * s, 0.0f, std::sin(o) * s},
             v{-std::sin(o) * s * 0.6f, 0.0f, std::cos(o) * s * 0.6f};
         const glm::vec3 at = c + glm::vec3(0, y, 0);
@@ -779,7 +778,7 @@ Mesh roots(Rng& r, const PropBox3& b, const glm::vec3& wood) {
     Mesh m;
     const float unit = std::min(b.hx, b.hz);
     for (int k = 0; k < 5; ++k) {
-        const float a = float(k) * 2.0f * pi / 5.0f + r.range(0.0f, 0.6f);
+        const float a = float(k) * base::kTwoPi / 5.0f + r.range(0.0f, 0.6f);
         const glm::vec3 d{std::cos(a) * b.hx, 0.0f, std::sin(a) * b.hz};
         const glm::vec3 p0 = d * 0.1f, p1 = d * 0.5f + glm::vec3(0, b.top * r.range(0.7f, 1.0f), 0),
                         p2 = d * 0.98f;
@@ -926,7 +925,7 @@ Mesh beehive(Rng& r, const PropBox3& b, bool on_stump) {
     const float h = b.top - y0, w = unit * 0.5f;
     for (int k = 0; k < 5; ++k) {
         const float t0 = float(k) / 5.0f, t1 = float(k + 1) / 5.0f;
-        auto rad = [&](float t) { return w * std::sin(pi * (0.15f + 0.85f * t)) + w * 0.08f; };
+        auto rad = [&](float t) { return w * std::sin(base::kPi * (0.15f + 0.85f * t)) + w * 0.08f; };
         lathe(m,
               {{rad(t0), y0 + h * t0}, {rad(t0) * 1.06f, y0 + h * (t0 + t1) * 0.5f}, {rad(t1), y0 + h * t1}},
               10, glm::mat4(1.0f), k % 2 ? wax : wax * 0.85f);
@@ -956,7 +955,7 @@ Mesh reeds(Rng& r, const PropBox3& b, const glm::vec3& green, bool heads, bool j
     // A few flat blades among the stems.
     for (int k = 0; k < n / 2; ++k) {
         const glm::vec3 foot = spot(r, b, 0.5f);
-        const float a = r.range(0.0f, pi);
+        const float a = r.range(0.0f, base::kPi);
         const glm::vec3 s{std::cos(a) * unit * 0.04f, 0.0f, std::sin(a) * unit * 0.04f};
         const glm::vec3 lean{r.range(-0.5f, 0.5f) * b.hx, r.range(0.5f, 0.85f) * b.top,
                              r.range(-0.5f, 0.5f) * b.hz};
@@ -971,7 +970,7 @@ Mesh grass_blades(Rng& r, const PropBox3& b, const glm::vec3& green, int n) {
     const float unit = std::min(b.hx, b.hz);
     for (int k = 0; k < n; ++k) {
         const glm::vec3 foot = spot(r, b, 0.4f);
-        const float a = r.range(0.0f, pi);
+        const float a = r.range(0.0f, base::kPi);
         const glm::vec3 s{std::cos(a) * unit * 0.035f, 0.0f, std::sin(a) * unit * 0.035f};
         const glm::vec3 lean{r.range(-0.6f, 0.6f) * b.hx, r.range(0.5f, 1.0f) * b.top,
                              r.range(-0.6f, 0.6f) * b.hz};
@@ -994,7 +993,7 @@ Mesh shells(Rng& r, const PropBox3& b, bool starfish_too) {
     }
     if (starfish_too)
         for (int k = 0; k < 5; ++k) {
-            const float a = float(k) * 2.0f * pi / 5.0f;
+            const float a = float(k) * base::kTwoPi / 5.0f;
             limb(m, {0, unit * 0.05f, 0},
                  {std::cos(a) * b.hx * 0.6f, unit * 0.05f, std::sin(a) * b.hz * 0.6f}, unit * 0.09f,
                  unit * 0.03f, 5, {0.9f, 0.45f, 0.25f});
@@ -1036,13 +1035,13 @@ Mesh mound(Rng& r, const PropBox3& b, const glm::vec3& tone, const glm::vec3& fl
                   &r);
     }
     for (int k = 0; k < fleck_count; ++k) {
-        const float a = r.range(0.0f, 2.0f * pi), t = r.range(0.0f, 0.7f);
+        const float a = r.range(0.0f, base::kTwoPi), t = r.range(0.0f, 0.7f);
         const glm::vec3 p{std::cos(a) * t * b.hx * 0.8f, low * std::sqrt(1.0f - t * t) * 0.95f,
                           std::sin(a) * t * b.hz * 0.8f};
         ellipsoid(m, p, glm::vec3(unit * 0.07f), 5, 3, flecks);
     }
     for (int k = 0; k < 7; ++k) {
-        const float a = r.range(0.0f, 2.0f * pi), t = r.range(0.0f, 0.6f);
+        const float a = r.range(0.0f, base::kTwoPi), t = r.range(0.0f, 0.6f);
         const glm::vec3 foot{std::cos(a) * t * b.hx * 0.8f, low * std::sqrt(1.0f - t * t) * 0.9f,
                              std::sin(a) * t * b.hz * 0.8f};
         const glm::vec3 tip{foot.x, k == 0 ? b.top : r.range(foot.y + (b.top - foot.y) * 0.5f, b.top),
@@ -1073,12 +1072,12 @@ Mesh barrel_cactus(Rng& r, const PropBox3& b) {
     std::vector<glm::vec2> prof;
     for (int k = 0; k <= 6; ++k) {
         const float t = float(k) / 6.0f;
-        prof.push_back({std::sin(pi * (0.5f + 0.5f * t)) * 0.8f + 0.2f, t * 0.85f});
+        prof.push_back({std::sin(base::kPi * (0.5f + 0.5f * t)) * 0.8f + 0.2f, t * 0.85f});
     }
     prof.push_back({0.0f, 0.9f});
     lathe(m, prof, 14, glm::scale(glm::mat4(1.0f), {b.hx * 0.8f, b.top, b.hz * 0.8f}), green, {}, 0.06f, &r);
     for (int k = 0; k < 5; ++k) {
-        const float a = float(k) * 2.0f * pi / 5.0f;
+        const float a = float(k) * base::kTwoPi / 5.0f;
         ellipsoid(m, {std::cos(a) * b.hx * 0.12f, b.top * 0.93f, std::sin(a) * b.hz * 0.12f},
                   glm::vec3(std::min(b.hx, b.hz) * 0.08f), 5, 3, {0.95f, 0.4f, 0.55f});
     }
@@ -1105,7 +1104,7 @@ Mesh agave(Rng& r, const PropBox3& b, const glm::vec3& tone) {
     Mesh m;
     const int n = 12;
     for (int k = 0; k < n; ++k) {
-        const float a = float(k) * 2.0f * pi / float(n) + r.range(0.0f, 0.3f);
+        const float a = float(k) * base::kTwoPi / float(n) + r.range(0.0f, 0.3f);
         const float up = k % 3 == 0 ? 1.0f : r.range(0.45f, 0.8f);
         const glm::vec3 d{std::cos(a) * b.hx * (1.05f - up * 0.5f), b.top * up,
                           std::sin(a) * b.hz * (1.05f - up * 0.5f)};
@@ -1122,7 +1121,8 @@ Mesh tumbleweed(Rng& r, const PropBox3& b, const glm::vec3& wood) {
     const glm::vec3 c{0.0f, b.top * 0.5f, 0.0f};
     for (int k = 0; k < 24; ++k) {
         auto on_ball = [&] {
-            const float a = r.range(0.0f, 2.0f * pi), y = r.range(-1.0f, 1.0f), s = std::sqrt(1.0f - y * y);
+            const float a = r.range(0.0f, base::kTwoPi), y = r.range(-1.0f, 1.0f),
+                        s = std::sqrt(1.0f - y * y);
             return c + glm::vec3(std::cos(a) * s * b.hx, y * b.top * 0.5f, std::sin(a) * s * b.hz);
         };
         limb(m, on_ball(), on_ball(), unit * 0.02f, unit * 0.015f, 3, jitter(r, wood, 0.15f));
@@ -1179,7 +1179,7 @@ Mesh lily_pads(Rng& r, const PropBox3& b) {
     }
     // One open flower standing up from the largest pad.
     for (int k = 0; k < 6; ++k) {
-        const float a = float(k) * 2.0f * pi / 6.0f;
+        const float a = float(k) * base::kTwoPi / 6.0f;
         const glm::vec3 d{std::cos(a), 0.0f, std::sin(a)};
         card(m, {0, 0.01f, 0},
              d * unit * 0.18f + glm::vec3(0, b.top * 0.6f, 0) + glm::cross(d, {0, 1, 0}) * unit * 0.08f,
@@ -1242,7 +1242,7 @@ Mesh pine_cones(Rng& r, const PropBox3& b) {
     const float unit = std::min(b.hx, b.hz);
     for (int k = 0; k < 6; ++k) {
         const glm::vec3 c = spot(r, b, 0.3f);
-        const float a = r.range(0.0f, 2.0f * pi);
+        const float a = r.range(0.0f, base::kTwoPi);
         const glm::vec3 d{std::cos(a) * unit * 0.25f, 0.0f, std::sin(a) * unit * 0.25f};
         limb(m, c - d + glm::vec3(0, unit * 0.1f, 0), c + d + glm::vec3(0, unit * 0.1f, 0), unit * 0.1f,
              unit * 0.06f, 6, jitter(r, {0.45f, 0.3f, 0.17f}, 0.12f));
@@ -1566,22 +1566,22 @@ std::vector<Quad> flora_model(int p, int kind, bool flat) {
     const float size = r.range(0.4f, 1.4f);
     auto blade = [&](float a, float h, float w, float lean) {
         const glm::vec3 s{std::cos(a) * w, 0, std::sin(a) * w};
-        const glm::vec3 l{std::cos(a + pi / 2) * lean, 0, std::sin(a + pi / 2) * lean};
+        const glm::vec3 l{std::cos(a + base::kHalfPi) * lean, 0, std::sin(a + base::kHalfPi) * lean};
         quad_pair(q, -s, s, s * 0.3f + glm::vec3(0, h, 0) + l, -s * 0.3f + glm::vec3(0, h, 0) + l);
     };
     switch (kind) {
         case 0: {  // grass tuft
             const int n = 6 + r.below(20);
             for (int k = 0; k < n; ++k)
-                blade(r.range(0.0f, pi), size * r.range(0.4f, 1.0f), 0.06f, r.range(-0.3f, 0.3f));
+                blade(r.range(0.0f, base::kPi), size * r.range(0.4f, 1.0f), 0.06f, r.range(-0.3f, 0.3f));
             break;
         }
         case 1: {  // flower: crossed stem cards and a ring of petals
             for (int k = 0; k < 4; ++k)
-                blade(float(k) * pi / 4, size, 0.03f, 0.0f);
+                blade(float(k) * base::kQuarterPi, size, 0.03f, 0.0f);
             const int petals = 5 + r.below(6);
             for (int k = 0; k < petals; ++k) {
-                const float a = float(k) * 2 * pi / float(petals);
+                const float a = float(k) * base::kTwoPi / float(petals);
                 const glm::vec3 c{0, size, 0};
                 const glm::vec3 d{std::cos(a), 0.15f, std::sin(a)};
                 const glm::vec3 s{-std::sin(a), 0, std::cos(a)};
@@ -1593,7 +1593,7 @@ std::vector<Quad> flora_model(int p, int kind, bool flat) {
         case 2: {  // fern: arching fronds of small leaflets
             const int fronds = 3 + r.below(4);
             for (int f = 0; f < fronds; ++f) {
-                const float a = float(f) * 2 * pi / float(fronds) + r.range(0.0f, 0.5f);
+                const float a = float(f) * base::kTwoPi / float(fronds) + r.range(0.0f, 0.5f);
                 const glm::vec3 dir{std::cos(a), 0, std::sin(a)};
                 const glm::vec3 side{-dir.z, 0, dir.x};
                 const int seg = 4 + r.below(6);
@@ -1612,14 +1612,14 @@ std::vector<Quad> flora_model(int p, int kind, bool flat) {
         case 3: {  // mushroom: a stem box and a cap of tilted quads
             const float h = size * 0.5f, rs = 0.05f * size, rc = 0.25f * size;
             for (int k = 0; k < 4; ++k) {
-                const float a0 = float(k) * pi / 2, a1 = a0 + pi / 2;
+                const float a0 = float(k) * base::kHalfPi, a1 = a0 + base::kHalfPi;
                 const glm::vec3 p0{std::cos(a0) * rs, 0, std::sin(a0) * rs},
                     p1{std::cos(a1) * rs, 0, std::sin(a1) * rs};
                 quad_pair(q, p1, p0, p0 + glm::vec3(0, h, 0), p1 + glm::vec3(0, h, 0));
             }
             const int n = 8;
             for (int k = 0; k < n; ++k) {
-                const float a0 = float(k) * 2 * pi / n, a1 = float(k + 1) * 2 * pi / n;
+                const float a0 = float(k) * base::kTwoPi / n, a1 = float(k + 1) * base::kTwoPi / n;
                 auto rim = [&](float a, float rr, float y) {
                     return glm::vec3(std::cos(a) * rr, y, std::sin(a) * rr);
                 };
@@ -1660,7 +1660,7 @@ std::vector<Quad> flora_model(int p, int kind, bool flat) {
             const int n = 6 + r.below(14);
             for (int k = 0; k < n; ++k) {
                 const glm::vec3 base{r.range(-0.3f, 0.3f), 0, r.range(-0.3f, 0.3f)};
-                const float a = r.range(0.0f, pi), h = size * r.range(1.0f, 2.0f);
+                const float a = r.range(0.0f, base::kPi), h = size * r.range(1.0f, 2.0f);
                 const glm::vec3 s{std::cos(a) * 0.02f, 0, std::sin(a) * 0.02f};
                 quad_pair(q, base - s, base + s, base + s + glm::vec3(0, h, 0),
                           base - s + glm::vec3(0, h, 0));
@@ -1668,7 +1668,7 @@ std::vector<Quad> flora_model(int p, int kind, bool flat) {
         }
     }
     while (q.size() < 6)
-        blade(r.range(0.0f, pi), size * 0.5f, 0.05f, 0.0f);
+        blade(r.range(0.0f, base::kPi), size * 0.5f, 0.05f, 0.0f);
     if (q.size() > 520) q.resize(520);
     return q;
 }
@@ -1768,7 +1768,7 @@ void wave(models::Clip& c, int bone, ChannelKind kind, glm::vec3 amp, float phas
           glm::vec3 base = glm::vec3(0.0f)) {
     if (bone < 0) return;
     const float L = c.length;
-    auto value = [&](float t) { return base + amp * std::cos(2.0f * pi * (t / L - phase)); };
+    auto value = [&](float t) { return base + amp * std::cos(base::kTwoPi * (t / L - phase)); };
     std::set<float> times = {0.0f, L};
     const float crest = (phase - std::floor(phase)) * L;
     const float trough = std::fmod(crest + L * 0.5f, L);
@@ -2492,7 +2492,7 @@ void leaf_card(Mesh& m, const glm::vec3& c, const glm::vec3& u, const glm::vec3&
 
 // A leaf clump: three crossed cards of half size r at c, turned by a random yaw.
 void clump(Mesh& m, Rng& r, const glm::vec3& c, float size, int page) {
-    const float yaw = r.range(0.0f, pi);
+    const float yaw = r.range(0.0f, base::kPi);
     const glm::vec3 a{std::cos(yaw), 0.0f, std::sin(yaw)};
     const glm::vec3 b{-a.z, 0.0f, a.x};
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
@@ -2555,7 +2555,7 @@ Rig tree_model(const TreeSpec& s, int species) {
     frame_box(root, {0.0f, (root_top - 0.1f) * 0.5f, 0.0f}, {th, 0, 0}, {0, (root_top + 0.1f) * 0.5f, 0},
               {0, 0, th}, bark, 1.0f);
     for (int k = 0; k < 4; ++k) {
-        const float a = pi * 0.25f + pi * 0.5f * float(k) + r.range(-0.3f, 0.3f);
+        const float a = base::kPi * 0.25f + base::kPi * 0.5f * float(k) + r.range(-0.3f, 0.3f);
         const glm::vec3 dir{std::cos(a), 0.0f, std::sin(a)};
         const float reach = std::min(th * 2.1f + 0.3f, 5.8f);
         const glm::vec3 across{-dir.z, 0.0f, dir.x};
@@ -2579,7 +2579,7 @@ Rig tree_model(const TreeSpec& s, int species) {
         const float y = look.crown == Crown::Conifer
                             ? lb + (trunk_top - lb) * (0.2f + 0.25f * float(k))
                             : std::max(root_top + 0.3f, lb * (0.75f + 0.1f * float(k)));
-        const float a = 2.0f * pi * float(k) / 3.0f + r.range(-0.4f, 0.4f);
+        const float a = base::kTwoPi * float(k) / 3.0f + r.range(-0.4f, 0.4f);
         const glm::vec3 pivot{0.0f, std::min(y, trunk_top - 0.1f), 0.0f};
         const float reach = look.crown == Crown::Bare ? s.crown_radius * 0.7f : lr * 0.6f;
         const float rise = look.crown == Crown::Flat ? 0.25f : look.crown == Crown::Weeping ? 0.5f : 0.7f;
@@ -2603,11 +2603,11 @@ Rig tree_model(const TreeSpec& s, int species) {
     switch (look.crown) {
         case Crown::Conifer:
             wood(head, {0, 0, 0}, {0, H - trunk_top, 0}, top_w, 0.03f, bark);
-            conifer_tiers(head, r, 0.0f + trunk_top, H, lr * 0.45f, 4, 0.0f, 2.0f * pi, leaf, head_pivot);
+            conifer_tiers(head, r, 0.0f + trunk_top, H, lr * 0.45f, 4, 0.0f, base::kTwoPi, leaf, head_pivot);
             break;
         case Crown::Palm:
             for (int k = 0; k < 8; ++k) {
-                const float a = 2.0f * pi * float(k) / 8.0f;
+                const float a = base::kTwoPi * float(k) / 8.0f;
                 const glm::vec3 dir{std::cos(a), -0.2f, std::sin(a)};
                 const glm::vec3 across{-std::sin(a), 0.0f, std::cos(a)};
                 leaf_card(head, dir * (lr * 0.5f), dir * (lr * 0.5f), across * 0.6f, leaf);
@@ -2648,11 +2648,12 @@ Rig tree_model(const TreeSpec& s, int species) {
         switch (look.crown) {
             case Crown::Conifer:
                 conifer_tiers(leaves, r, lb, trunk_top + (H - trunk_top) * 0.3f, lr, 5,
-                              k == 0 ? 0.5f * pi : -0.5f * pi, k == 0 ? 1.5f * pi : 0.5f * pi, leaf, pivot);
+                              k == 0 ? base::kHalfPi : -base::kHalfPi,
+                              k == 0 ? 1.5f * base::kPi : base::kHalfPi, leaf, pivot);
                 break;
             case Crown::Palm:
                 for (int j = 0; j < 3; ++j) {
-                    const float a = (k == 0 ? pi : 0.0f) + (float(j) - 1.0f) * 0.5f;
+                    const float a = (k == 0 ? base::kPi : 0.0f) + (float(j) - 1.0f) * 0.5f;
                     const glm::vec3 dir{std::cos(a), -0.45f, std::sin(a)};
                     const glm::vec3 across{-std::sin(a), 0.0f, std::cos(a)};
                     leaf_card(leaves, glm::vec3(0, trunk_top, 0) + dir * (lr * 0.45f) - pivot,
@@ -3218,7 +3219,7 @@ Rig cloudberry() {
     for (const glm::vec3& c : berries) {
         limb(x, {0.0f, -0.04f, 0.0f}, c - glm::vec3(0.0f, R * 0.8f, 0.0f), 0.004f, 0.003f, 4, stalk);
         for (int k = 0; k < 5; ++k) {
-            const float a = float(k) * 2.0f * pi / 5.0f;
+            const float a = float(k) * base::kTwoPi / 5.0f;
             const glm::vec3 d{std::cos(a), 0.0f, std::sin(a)};
             const glm::vec3 base = c - glm::vec3(0.0f, R * 0.75f, 0.0f);
             card(x, base, base + d * (R * 0.5f) + glm::vec3(0.0f, -R * 0.1f, 0.0f),
@@ -3373,7 +3374,7 @@ Rig arrow_model() {
     limb(x, {0, 0, 0.06f}, {0, 0, 0.7f}, 0.006f, 0.006f, 6, shaft, {});
     cone(x, {0, 0, 0.07f}, {0, 0, 0.0f}, 0.014f, 6, head);
     for (int k = 0; k < 3; ++k) {
-        const float a = 2.0f * pi * float(k) / 3.0f;
+        const float a = base::kTwoPi * float(k) / 3.0f;
         const glm::vec3 d{std::cos(a), std::sin(a), 0.0f};
         card(x, {0, 0, 0.58f}, d * 0.025f + glm::vec3(0, 0, 0.6f), d * 0.025f + glm::vec3(0, 0, 0.69f),
              {0, 0, 0.69f}, vane);

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 #include <stdexcept>
+
+#include "base/num.h"
 
 namespace gen_towns {
 namespace {
@@ -532,8 +533,8 @@ std::vector<uint8_t> design_town(int index) {
         o.i16(g.height), o.u8(g.block - 1u), o.i16(g.water);
     write_runs(o, v);
     write_doors(o, doors);
-    static constexpr std::array<float, 4> kHeadings = {
-        0.0f, std::numbers::pi_v<float> / 2.0f, -std::numbers::pi_v<float> / 2.0f, std::numbers::pi_v<float>};
+    static constexpr std::array<float, 4> kHeadings = {0.0f, mf::base::kHalfPi, -mf::base::kHalfPi,
+                                                       mf::base::kPi};
     o.f32(static_cast<float>(scx) + 0.5f);
     o.f32(static_cast<float>(sq_level));
     o.f32(static_cast<float>(scz + 6) + 0.5f);

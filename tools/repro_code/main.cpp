@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "base/num.h"
 #include "diag/repro.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     fmt::print("version {}.{}.{}\nseed {}\nworld {}\nposition {} {} {}\n", s.version_major, s.version_minor,
                s.version_patch, s.seed, s.islands ? "Islands" : "Biomes", s.x / 16.0, s.y / 16.0, s.z / 16.0);
     fmt::print("yaw {:.4f} rad\npitch {:.4f} rad\nday {:.4f}\nweather {}\npaused {}\n",
-               s.yaw / 65536.0 * 6.283185307179586, s.pitch / 10000.0, s.day_time / 50.0 / 1100.0, s.weather,
+               s.yaw / 65536.0 * mf::base::kTwoPi64, s.pitch / 10000.0, s.day_time / 50.0 / 1100.0, s.weather,
                s.paused);
     fmt::print("code {}\n", diag::encode_repro_code(s));
     return 0;

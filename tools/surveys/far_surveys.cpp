@@ -153,7 +153,7 @@ Value far_map_geomorph_survey(uint64_t seed, float x, float y, float z, float re
     {
         const auto c = view(0, x, z, true);
         for (int k = 0; k < 360; ++k) {
-            const float a = static_cast<float>(k) * 0.0174532924f;
+            const float a = static_cast<float>(k) * base::kRadiansPerDegree;
             const float px = x + std::cos(a) * near_w * 0.95f, pz = z + std::sin(a) * near_w * 0.95f;
             const auto h = world::far_mesh_height_at(c, px, pz);
             if (!h) continue;

@@ -138,7 +138,7 @@ bool walk_rings(int32_t cx, int32_t cz, int32_t rings, Visit visit) {
 // A render camera 5 blocks south of a point and `up` above it, looking down at it toward -z.
 base::json::Value camera_over(float x, float y, float z, float up) {
     using base::json::Value;
-    const float pitch = -std::atan2(up, 5.0f) * 57.29578f;
+    const float pitch = -std::atan2(up, 5.0f) * base::kDegreesPerRadian;
     return Value(Value::Object{{"x", Value(double(x))},
                                {"y", Value(double(y + up))},
                                {"z", Value(double(z + 5.0f))},

@@ -74,9 +74,8 @@ double thread_cpu_ms() {
 }
 
 gpu::SceneInput scene_for(const RenderRequest& r, const world::World& world) {
-    constexpr float kRadians = 3.14159265f / 180.0f;
-    const float yaw = r.yaw_degrees * kRadians;
-    const float pitch = std::clamp(r.pitch_degrees, -89.0f, 89.0f) * kRadians;
+    const float yaw = r.yaw_degrees * base::kRadiansPerDegree;
+    const float pitch = std::clamp(r.pitch_degrees, -89.0f, 89.0f) * base::kRadiansPerDegree;
     const glm::vec3 dir{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     gpu::SceneInput scene;
     scene.eye = {r.x, r.y, r.z};
@@ -133,7 +132,7 @@ void place_torches(world::World& w, const RenderRequest& r) {
                 }
     }
     // The field starts two cells ahead of the camera and spreads to either side of its view.
-    const float yaw = r.yaw_degrees * 0.017453292f;
+    const float yaw = r.yaw_degrees * base::kRadiansPerDegree;
     const float fx = std::sin(yaw), fz = -std::cos(yaw);
     for (uint32_t row = 0; row < r.wheat; ++row)
         for (uint32_t col = 0; col < r.wheat; ++col) {
@@ -146,7 +145,7 @@ void place_torches(world::World& w, const RenderRequest& r) {
             world::put_block(w, {x, *y, z}, world::Block::WheatRipe, 0);
         }
     for (uint32_t i = 0; i < r.torches; ++i) {
-        const float a = 6.2831853f * float(i) / float(r.torches) + 0.3f;
+        const float a = base::kTwoPi * float(i) / float(r.torches) + 0.3f;
         const int32_t x = cx + int32_t(std::lround(4.5f * std::cos(a)));
         const int32_t z = cz + int32_t(std::lround(4.5f * std::sin(a)));
         if (const auto y = open_ground(w, x, cy, z)) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/num.h"
 #include "game/avatar/body_box.h"
 #include "game/game.h"
 #include "game/new_game.h"
@@ -294,7 +295,7 @@ int run_walk(const WalkRequest& request, const std::string& out_prefix) {
                 --detour_ticks;
                 game.player.yaw += detour_sign * 1.4f;
             }
-            game.player.yaw = std::fmod(game.player.yaw + 12.566371f, 6.2831855f);
+            game.player.yaw = std::fmod(game.player.yaw + 2.0f * base::kTwoPi, base::kTwoPi);
         }
         input.move = {0.0f, 1.0f};
         // A walker pressed against a step jumps: a fresh press from the ground, then the key is

@@ -26,7 +26,6 @@ namespace {
 using world::Block;
 using world::BlockPos;
 
-constexpr float kTrunkTurn = 6.2831855f;
 constexpr float kRestAngle = 1.62f;
 
 bool is_wood(Block b) {
@@ -222,8 +221,8 @@ void break_up(BreakUp& out, const world::World& world, const ToppleBody& body) {
         piece.lateral = {r.x * 1.1f * 0.45f, r.z * 1.1f * 0.45f};
         piece.position = p;
         piece.velocity = (std::fabs(r.y) + 2.6f) * 0.45f;
-        float spin = std::fmod(7.1f * p.x + 3.3f * p.z, kTrunkTurn);
-        piece.spin = spin < 0.0f ? spin + kTrunkTurn : spin;
+        float spin = std::fmod(7.1f * p.x + 3.3f * p.z, base::kTwoPi);
+        piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
         piece.amount = 1;
         piece.item = kNoItem;
         piece.block = yield[j].second;

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
-#include <numbers>
 
 #include "base/num.h"
 #include "game/actions/aim.h"
@@ -31,8 +30,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kFellingTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 uint64_t felling_widen(int32_t v) {
     return static_cast<uint64_t>(static_cast<int64_t>(v));
@@ -67,8 +64,8 @@ void felling_root_drop(Game& game, const world::World& world, glm::vec3 p, uint6
     piece.lateral = {u.x * 0.55f, u.z * 0.55f};
     piece.position = p;
     piece.velocity = (std::abs(u.y) + 2.6f) * 0.5f;
-    float spin = std::fmod(p.x * 7.1f + p.z * 3.3f, kFellingTwoPi);
-    piece.spin = spin < 0.0f ? spin + kFellingTwoPi : spin;
+    float spin = std::fmod(p.x * 7.1f + p.z * 3.3f, base::kTwoPi);
+    piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
     piece.amount = 1;
     piece.item = kNoItem;
     piece.block = world::block_id(world::Block::Root);
@@ -246,7 +243,7 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
     const uint64_t m = std::rotl(felling_widen(cell_z), 29) ^ felling_widen(cell_x);
 
     for (uint64_t o = 0; o < 10; ++o) {
-        const float a = static_cast<float>(o) * kFellingTwoPi / 10.0f + 0.3f;
+        const float a = static_cast<float>(o) * base::kTwoPi / 10.0f + 0.3f;
         const float r = r_in + span * (0.3f + 0.07f * static_cast<float>(o % 4));
         const float px = tree.x + std::cos(a) * r, pz = tree.z + std::sin(a) * r;
         const glm::vec3 at{px,
@@ -302,7 +299,7 @@ void advance_falling_trees(Game& game, const world::World& world) {
         // Gravity turns the tree faster the further it leans; it stops at the ground.
         f.spin += f.gain * std::sin(std::max(f.angle, 0.05f)) * kTick;
         f.angle += f.spin * kTick;
-        bool touching = f.angle >= 0.5f * std::numbers::pi_v<float>;
+        bool touching = f.angle >= base::kHalfPi;
         const float s = std::sin(f.angle * 0.5f), c = std::cos(f.angle * 0.5f);
         const glm::quat q(c, f.axis.x * s, f.axis.y * s, f.axis.z * s);
         for (const glm::vec3& contact : f.contacts) {
@@ -315,7 +312,7 @@ void advance_falling_trees(Game& game, const world::World& world) {
             }
         }
         if (!touching) continue;
-        f.angle = std::min(f.angle, 0.5f * std::numbers::pi_v<float>);
+        f.angle = std::min(f.angle, base::kHalfPi);
         if (f.bounces < 2 && std::abs(f.spin) > 0.6f) {
             // A short rebound, then down again.
             f.spin = -0.25f * std::abs(f.spin);
@@ -331,8 +328,8 @@ void advance_falling_trees(Game& game, const world::World& world) {
         for (const TreePiece& piece : felled_tree_pieces(f)) {
             LooseBlock drop;
             drop.position = lift_out_of_blocks(world, piece.position);
-            float spin = std::fmod(3.3f * drop.position.z + 7.1f * drop.position.x, kFellingTwoPi);
-            drop.spin = spin < 0.0f ? spin + kFellingTwoPi : spin;
+            float spin = std::fmod(3.3f * drop.position.z + 7.1f * drop.position.x, base::kTwoPi);
+            drop.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
             drop.amount = 1;
             drop.item = kNoItem;
             drop.block = piece.block;

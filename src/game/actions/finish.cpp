@@ -21,8 +21,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kFinishPi = 3.14159265f;
-
 float finish_smooth(float u) {
     u = std::clamp(u, 0.0f, 1.0f);
     return u * u * (3.0f - 2.0f * u);
@@ -30,9 +28,9 @@ float finish_smooth(float u) {
 
 // Into (−π, π].
 float finish_wrap(float a) {
-    a = std::fmod(a + kFinishPi, 2.0f * kFinishPi);
-    if (a <= 0.0f) a += 2.0f * kFinishPi;
-    return a - kFinishPi;
+    a = std::fmod(a + base::kPi, base::kTwoPi);
+    if (a <= 0.0f) a += base::kTwoPi;
+    return a - base::kPi;
 }
 
 HostileCreature* finish_partner(Game& game, uint64_t id) {
@@ -129,7 +127,7 @@ void paired_finish_step(Game& game, const world::World& world) {
     av.swim_weight *= 0.87f;
 
     HostileCreature* partner = f.beast ? nullptr : finish_partner(game, f.creature_id);
-    if (partner) partner->yaw += std::clamp(finish_wrap(f.yaw + kFinishPi - partner->yaw), -0.17f, 0.17f);
+    if (partner) partner->yaw += std::clamp(finish_wrap(f.yaw + base::kPi - partner->yaw), -0.17f, 0.17f);
     for (HostileCreature& c : game.creatures.hostiles)
         if (&c != partner && c.health != 0)
             step_beast(c, world, game.player.position.x, game.player.position.z, 1.78f);

@@ -19,7 +19,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kLooseTwoPi = 6.2831855f;
 constexpr float kPieceHalf = 0.125f;
 
 bool same_kind(const LooseBlock& a, const LooseBlock& b) {
@@ -34,8 +33,8 @@ float roll_unit(uint64_t x) {
 }
 
 float wrap_angle(float a) {
-    a = std::fmod(a, kLooseTwoPi);
-    return a < 0.0f ? a + kLooseTwoPi : a;
+    a = std::fmod(a, base::kTwoPi);
+    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 }  // namespace

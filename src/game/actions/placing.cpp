@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
@@ -33,10 +33,8 @@ bool box_covers(glm::vec3 feet, float half, float height, const BlockPos& c) {
            overlaps(feet.y + 0.0005f, feet.y + height, c.y);
 }
 
-constexpr float kSpillTurn = 2.0f * std::numbers::pi_v<float>;
-
 float facing_player(const Game& game) {
-    return game.player.body_yaw + std::numbers::pi_v<float>;
+    return game.player.body_yaw + base::kPi;
 }
 
 // One furnace slot thrown out of the broken block; slot index i picks its direction.
@@ -51,8 +49,8 @@ void spill_slot(Game& game, const std::array<int32_t, 3>& cell, uint64_t i, cons
     piece.velocity = (std::fabs(u.y) + 2.6f) * 0.75f;
     const float cx = cell[0] + 0.5f, cy = cell[1] + 0.5f, cz = cell[2] + 0.5f;
     piece.position = {cx, cy, cz};
-    float spin = std::fmod(3.3f * cz + 7.1f * cx, kSpillTurn);
-    piece.spin = spin < 0.0f ? spin + kSpillTurn : spin;
+    float spin = std::fmod(3.3f * cz + 7.1f * cx, base::kTwoPi);
+    piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
     const uint8_t placed = item_block(slot.item);
     piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
     piece.item = placed == kNoBlock || is_slab_or_stairs(slot.item) ? slot.item : kNoItem;

@@ -30,8 +30,6 @@ namespace {
 using world::Block;
 using world::BlockPos;
 
-constexpr float kPlantsTwoPi = 6.2831855f;
-
 uint64_t wide(int32_t v) {
     return static_cast<uint64_t>(static_cast<int64_t>(v));
 }
@@ -48,8 +46,8 @@ uint64_t cell_key(int32_t x, int32_t y, int32_t z) {
 
 float drop_spin(int32_t x, int32_t z) {
     const float a = std::fmod(3.3f * (static_cast<float>(z) + 0.5f) + 7.1f * (static_cast<float>(x) + 0.5f),
-                              kPlantsTwoPi);
-    return a < 0.0f ? a + kPlantsTwoPi : a;
+                              base::kTwoPi);
+    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 void drop_item(Game& game, glm::vec3 at, Slot item, uint16_t amount, uint64_t seed, float spin) {
@@ -121,7 +119,6 @@ BlockPos aimed_cell(const Game& game) {
 }
 
 constexpr float kFoliageReach = 5.4f;
-constexpr float kFoliageTwoPi = 6.2831855f;
 constexpr float kRustleSpeed = 0.9f;
 constexpr float kRustleProps = 1.3f;
 
@@ -298,8 +295,8 @@ void break_foliage_around(Game& game, world::World& world) {
     piece.amount = 1;
     piece.lateral = {-0.6f * d.x, -0.6f * d.z};
     piece.velocity = 1.2f - 0.6f * d.y;
-    const float spin = std::fmod(3.3f * p.z + 7.1f * p.x, kFoliageTwoPi);
-    piece.spin = spin < 0.0f ? spin + kFoliageTwoPi : spin;
+    const float spin = std::fmod(3.3f * p.z + 7.1f * p.x, base::kTwoPi);
+    piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
     add_loose_block(game, piece);
 }
 

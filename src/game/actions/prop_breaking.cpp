@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
@@ -313,8 +314,8 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
         piece.position = start;
         piece.lateral = {0.605f * u.x, 0.605f * u.z};
         piece.velocity = 0.55f * (std::fabs(u.y) + 2.6f);
-        const float spin = std::fmod(7.1f * start.x + 3.3f * start.z, 6.2831855f);
-        piece.spin = spin < 0.0f ? spin + 6.2831855f : spin;
+        const float spin = std::fmod(7.1f * start.x + 3.3f * start.z, base::kTwoPi);
+        piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
         piece.block = world::block_id(block);
         add_loose_piece(game, piece);
         ++n;

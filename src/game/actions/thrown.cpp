@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
+#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "world/stream/world.h"
 
@@ -206,7 +207,7 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
         // A lying item rests on its side: a tool across, a block upright, anything else flat.
         const glm::vec3 a = long_axis(t);
         const float yaw = a.x * a.x + a.z * a.z > 0.0001f ? std::atan2(a.x, a.z) : 0.0f;
-        const float tip = tool ? 1.5707964f : item_block(t.item) != kNoBlock ? 0.0f : -1.5707964f;
+        const float tip = tool ? base::kHalfPi : item_block(t.item) != kNoBlock ? 0.0f : -base::kHalfPi;
         const glm::vec4 turn{0.0f, std::sin(0.5f * yaw), 0.0f, std::cos(0.5f * yaw)};
         const glm::vec4 lay{std::sin(0.5f * tip), 0.0f, 0.0f, std::cos(0.5f * tip)};
         t.rotation = quat_mul(turn, lay);
@@ -259,7 +260,7 @@ BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end) 
 }
 
 bool step_thrown_item(Game& game, const world::World& world, ThrownItem& t) {
-    t.age += 1.0f / 60.0f;
+    t.age += kTick;
     if (t.age > 600.0f || t.position.y < -94.0f) return false;
     if (t.state == 1 || t.state == 2) {
         if (picked_up(game, t)) return false;

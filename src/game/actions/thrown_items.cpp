@@ -16,11 +16,9 @@ namespace {
 
 using world::Block;
 
-constexpr float kThrowTurn = 6.2831855f;
-
 float positive_angle(float a) {
-    a = std::fmod(a, kThrowTurn);
-    return a < 0.0f ? a + kThrowTurn : a;
+    a = std::fmod(a, base::kTwoPi);
+    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 }  // namespace
@@ -33,7 +31,8 @@ bool flies_point_first(Slot item) {
 glm::vec3 long_axis(const ThrownItem& t) {
     const glm::vec4& q = t.rotation;
     // The turned +y axis of the quaternion.
-    return {2.0f * (q.x * q.y - q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z), 2.0f * (q.y * q.z + q.w * q.x)};
+    return {2.0f * (q.x * q.y - q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z),
+            2.0f * (q.y * q.z + q.w * q.x)};
 }
 
 glm::vec3 grip_point(const ThrownItem& t) {
@@ -78,8 +77,10 @@ bool loose_item_of(Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v, LooseBl
 void throw_held_item(std::vector<ThrownItem>& thrown, std::vector<LooseBlock>& loose_blocks, GameMode mode,
                      float clock, Slot item, uint16_t amount, glm::vec3 start, glm::vec3 velocity) {
     if (item == item::Empty || amount == 0) return;
-    const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
-    const glm::vec3 d = length > 0.0f && std::isfinite(length) ? velocity / length : glm::vec3(0.0f, 0.0f, -1.0f);
+    const float length =
+        std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const glm::vec3 d =
+        length > 0.0f && std::isfinite(length) ? velocity / length : glm::vec3(0.0f, 0.0f, -1.0f);
     ThrownItem t;
     t.rotation = turn_from_up(d);
     t.position = start;

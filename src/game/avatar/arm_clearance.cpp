@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "game/avatar/limb_clearance.h"
 #include "models/player_pose.h"
@@ -76,7 +77,7 @@ ArmFit fit_arms(const ArmFitContext& ctx, models::Pose& pose, const glm::vec3& l
                 const float depth = reach_depth(copy, side, req.target, step_pole(k));
                 const float score = std::max(depth - 0.002f, 0.0f);
                 const float theta = float(k) * kStepAngle;
-                const float angle = std::min(theta, 6.2831853f - theta);
+                const float angle = std::min(theta, base::kTwoPi - theta);
                 if (score < best_score || (score == best_score && angle < best_angle)) {
                     best = std::move(copy);
                     best_step = k;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "game/avatar/arm_clearance.h"
 #include "game/records/weapon_catalogue.h"
@@ -211,7 +212,7 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
             const float sp = side_sign(r.side);
             const float g = smooth(p.time / r.t0) *
                             (1.0f - smooth((p.time - r.t0 - 0.05f) / std::max(r.t2 - r.t0 - 0.05f, 0.05f)));
-            const float b = std::sin(3.1415927f * clamp01(p.time / r.t3));
+            const float b = std::sin(base::kPi * clamp01(p.time / r.t3));
             models::BonePose& torso = copy.bones[rig.torso];
             torso.aim =
                 glm::angleAxis(sp * (r.twist * g - 0.1f * b), glm::vec3(0.0f, 1.0f, 0.0f)) * torso.aim;

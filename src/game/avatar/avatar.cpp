@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/body_box.h"
@@ -24,8 +25,6 @@
 
 namespace mf::game {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // Every transient action of the player back to idle (the fall and the respawn).
 void idle_actions(Game& game) {
@@ -160,7 +159,7 @@ void begin_player_fall(Game& game, float dir_x, float dir_z) {
     fall.style = game.player.submerged ? FallStyle::Drowned : FallStyle::Slash;
     fall.side = c * x + s * z < -0.1f ? -1.0f : 1.0f;
     fall.forward = (s * x - c * z) > 0.15f ? 1 : 0;
-    fall.heading = std::atan2(x, -z) + (fall.forward ? 0.0f : kPi);
+    fall.heading = std::atan2(x, -z) + (fall.forward ? 0.0f : base::kPi);
     fall.start_heading = game.player.body_yaw;
     fall.room = 1.0f;
     fall.swimming = game.player.submerged;

@@ -55,7 +55,7 @@ CreatureBox box_of(const HostileCreature& c) {
 }
 
 glm::vec3 turn_about_y(glm::vec3 v, float degrees) {
-    const float a = degrees * 3.14159265f / 180.0f;
+    const float a = degrees * base::kPi / 180.0f;
     const float c = std::cos(a);
     const float s = std::sin(a);
     return {v.x * c - v.z * s, v.y, v.x * s + v.z * c};

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/num.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
 #include "game/records/player_values.h"
@@ -18,9 +19,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kFallPi = 3.14159265f;
-constexpr float kFallDeg = kFallPi / 180.0f;
-
 float fall_smooth(float x) {
     return x * x * (3.0f - 2.0f * x);
 }
@@ -29,9 +27,9 @@ float fall_clamp01(float x) {
 }
 // Into [−π, π).
 float fall_wrap(float a) {
-    a = std::fmod(a + kFallPi, 2.0f * kFallPi);
-    if (a < 0.0f) a += 2.0f * kFallPi;
-    return a - kFallPi;
+    a = std::fmod(a + base::kPi, base::kTwoPi);
+    if (a < 0.0f) a += base::kTwoPi;
+    return a - base::kPi;
 }
 
 const glm::vec3 kFallX{1.0f, 0.0f, 0.0f}, kFallY{0.0f, 1.0f, 0.0f}, kFallZ{0.0f, 0.0f, 1.0f};
@@ -69,7 +67,7 @@ void keyed_fall(models::Pose& pose, const PlayerFall& fall) {
     const float c = fall_smooth(fall_clamp01(fall.time / 1.2f));
     const float r = 0.35f + 0.65f * fall_clamp01(fall.room);
     const auto set = [&](size_t bone, float pitch, float yaw, float roll) {
-        pose.bones[bone].rotation = glm::vec3(pitch, yaw, roll) * kFallDeg;
+        pose.bones[bone].rotation = glm::vec3(pitch, yaw, roll) * base::kRadiansPerDegree;
     };
     set(rig.right_leg, v[0], 3, 0);
     set(rig.right_shin, v[1], 0, 0);
@@ -82,7 +80,7 @@ void keyed_fall(models::Pose& pose, const PlayerFall& fall) {
     set(rig.right_forearm, v[9], 0, 0);
     set(rig.left_forearm, v[10], 0, 0);
     pose.bones[rig.body].position += glm::vec3(0.0f, v[11], 0.0f);
-    pose.bones[rig.root].rotation.x = v[12] * r * kFallDeg;
+    pose.bones[rig.root].rotation.x = v[12] * r * base::kRadiansPerDegree;
     pose.bones[rig.root].position += glm::vec3(0.0f, 0.0f, v[13] * r);
 }
 
@@ -173,7 +171,8 @@ void crumple_pose(models::Pose& pose, float time, float weight) {
         {rig.head, {-14, 10 * std::sin(0.45f * p), 0}},
     };
     for (const auto& [bone, degrees] : rows)
-        pose.bones[bone].rotation = pose.bones[bone].rotation * (1.0f - l) + degrees * kFallDeg * l;
+        pose.bones[bone].rotation =
+            pose.bones[bone].rotation * (1.0f - l) + degrees * base::kRadiansPerDegree * l;
 }
 
 float sink_depth(float e) {
@@ -185,7 +184,7 @@ FallPose fall_pose_at(const PlayerFall& fall, glm::vec3 position, bool on_ground
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
     const float a = fall_clamp01(fall.time / kCollapseSeconds);
-    const float b = std::min(a / 0.28f, 1.0f) * kFallPi;
+    const float b = std::min(a / 0.28f, 1.0f) * base::kPi;
     const float facing = fall.start_heading + std::clamp(fall_wrap(fall.heading - fall.start_heading), -b, b);
     const glm::mat4 at = glm::translate(glm::mat4(1.0f), position);
     FallPose out;
@@ -212,7 +211,7 @@ FallPose fall_pose_at(const PlayerFall& fall, glm::vec3 position, bool on_ground
     } else if (style == 2) {
         out.pose = models::sample_clip(m, death, fall_clamp01((fall.time - 0.34f) / 1.24f) * T);
         if (fall.time < 0.54f) {
-            const float j = std::sin(kFallPi * std::min(fall.time / 0.34f, 1.0f)) *
+            const float j = std::sin(base::kPi * std::min(fall.time / 0.34f, 1.0f)) *
                             (1.0f - fall_clamp01((fall.time - 0.34f) / 0.2f));
             out.pose.bones[rig.torso].rotation.x += 0.32f * rho * j;
             out.pose.bones[rig.head].rotation.x += 0.22f * rho * j;
@@ -261,7 +260,7 @@ VacuumBody vacuum_death_pose(const Player& player, const PlayerFall& fall) {
     models::Pose& body = out.pose;
     body = models::rest_pose(m);
     const auto set = [](models::Pose& p, size_t bone, glm::vec3 degrees) {
-        p.bones[bone].rotation = degrees * kFallDeg;
+        p.bones[bone].rotation = degrees * base::kRadiansPerDegree;
     };
     // The struggle: the torso and head jerk and arch back, the legs kick.
     set(body, rig.torso,
@@ -401,7 +400,7 @@ FallenDraw draw_fallen_body(const Player& player, const AvatarState& avatar, con
     std::vector<glm::mat4> world = models::pose_world_matrices(m, fp.pose, fp.model);
     const float a = fall_clamp01(fall.time / kCollapseSeconds);
     const float facing = static_cast<uint8_t>(fall.style) == 4 ? fall.heading : [&] {
-        const float b = std::min(a / 0.28f, 1.0f) * kFallPi;
+        const float b = std::min(a / 0.28f, 1.0f) * base::kPi;
         return fall.start_heading + std::clamp(fall_wrap(fall.heading - fall.start_heading), -b, b);
     }();
     const glm::vec3 along{std::sin(facing), 0.0f, -std::cos(facing)};

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/num.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 
 namespace mf::game {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 // The wheel as a zoom control: a step to a neighbouring slot scales the zoom and is consumed;
 // any other selection goes back to the hotbar.
@@ -52,9 +51,9 @@ void vehicle_wheel(Game& game, FrameInput& input) {
 void mouse_look(Game& game, float dx, float dy) {
     dx = std::clamp(dx, -500.0f, 500.0f);
     dy = std::clamp(dy, -500.0f, 500.0f);
-    float yaw = std::fmod(game.player.yaw + 0.0026f * dx, kTwoPi);
-    if (yaw < 0.0f) yaw += kTwoPi;
-    if (yaw >= kTwoPi) yaw = 0.0f;
+    float yaw = std::fmod(game.player.yaw + 0.0026f * dx, base::kTwoPi);
+    if (yaw < 0.0f) yaw += base::kTwoPi;
+    if (yaw >= base::kTwoPi) yaw = 0.0f;
     game.player.yaw = yaw;
     game.player.pitch = std::clamp(game.player.pitch - 0.0026f * dy, -1.43f, 1.4f);
 }

@@ -10,6 +10,7 @@
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
+#include "game/records/tick_step.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
@@ -189,7 +190,7 @@ void climb_onto_hull(Game& game, const world::World& world) {
     if (!game.avatar.climb) return;
     ClimbPlan& plan = *game.avatar.climb;
     const float duration = climb_duration(plan);
-    plan.time += kStepDt;
+    plan.time += kTick;
     const float u = std::min(plan.time / duration, 1.0f);
     const std::array<glm::vec3, 5> nodes{
         plan.start, plan.mid, glm::vec3(plan.mid.x, plan.approach.y, plan.mid.z), plan.approach, plan.end};
@@ -268,7 +269,7 @@ bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, 
 void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     LedgeHang h = *game.avatar.hang;
     const glm::vec3 f = h.facing;
-    h.time += kStepDt;
+    h.time += kTick;
     game.player.velocity = glm::vec3(0.0f);
     game.player.grounded = 0;
     game.player.crouched = 0;

@@ -15,6 +15,7 @@
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/floor.h"
 #include "world/stream/flora_feed.h"
@@ -23,7 +24,7 @@
 namespace mf::game {
 namespace {
 
-constexpr float kDt = kStepDt;
+constexpr float kDt = kTick;
 constexpr Slot kGlider = 478;
 
 int32_t loco_cell(float v) {

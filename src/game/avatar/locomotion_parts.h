@@ -6,6 +6,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "base/num.h"
+
 namespace mf::world {
 class World;
 }
@@ -17,7 +19,7 @@ struct ClimbPlan;
 
 // `from` turned toward `to` (radians) by at most `rate`, the short way round.
 inline float turn_toward(float from, float to, float rate) {
-    const float d = std::remainder(to - from, 6.2831855f);
+    const float d = std::remainder(to - from, base::kTwoPi);
     return from + std::clamp(d, -rate, rate);
 }
 
@@ -39,8 +41,6 @@ struct LedgeSpot {
     glm::vec3 hang{0.0f};
     glm::vec3 climb{0.0f};
 };
-
-inline constexpr float kStepDt = 1.0f / 60.0f;
 
 // Pays a stamina cost in Normal mode when stamina covers it; true when paid or in Dreamer mode.
 bool pay_stamina(Game& game, float cost);

@@ -18,8 +18,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kPlaceTwoPi = 6.2831855f;
-
 int32_t place_cell(float v) {
     return base::floor_to<int32_t>(v);
 }
@@ -63,8 +61,8 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     game.aim = AimRecord{};
     game.player.position = found;
     game.player.velocity = glm::vec3(0.0f);
-    float y = std::fmod(yaw, kPlaceTwoPi);
-    if (y < 0.0f) y += kPlaceTwoPi;
+    float y = std::fmod(yaw, base::kTwoPi);
+    if (y < 0.0f) y += base::kTwoPi;
     game.player.yaw = game.player.body_yaw = y;
     game.player.pitch = std::clamp(pitch, -1.43f, 1.4f);
     renew_feet_water(game, probe_water_surface(world, found, false), false);

@@ -7,6 +7,7 @@
 #include <glm/matrix.hpp>
 #include <string>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "game/avatar/arms_pose.h"
 #include "models/player_pose.h"
@@ -15,7 +16,6 @@
 namespace mf::game {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 const glm::vec3 kUp(0.0f, 1.0f, 0.0f);
 
 float clamp01(float x) {
@@ -134,7 +134,7 @@ void bow_layer(const ArmsPoseInput& in, float guard, models::Pose& pose) {
                   A * std::sin(17.0f * t + 2.0f)};
     }
     const float kick =
-        follow ? std::sin(kPi * std::min(w.bow_release_time / 0.28f, 1.0f)) * w.bow_release_draw : 0.0f;
+        follow ? std::sin(base::kPi * std::min(w.bow_release_time / 0.28f, 1.0f)) * w.bow_release_draw : 0.0f;
 
     models::BonePose& torso = copy.bones[rig.torso];
     torso.aim = glm::angleAxis(0.55f * r * sR, kUp) * torso.aim;
@@ -438,7 +438,7 @@ void hang_pose(const HangPoseInput& h, float clock, models::Pose& pose) {
     const float sv = std::isnan(v) ? v : (std::signbit(v) ? -1.0f : 1.0f);
     const float swing = std::exp(-7.0f * tg) * std::sin(11.0f * tg) * 0.55f;
     const float curl = 0.55f * e * e;
-    const float side = std::min(std::fabs(v) / 0.95f, 1.0f) * std::sin(2.0f * kPi * phi) * 0.12f * sv;
+    const float side = std::min(std::fabs(v) / 0.95f, 1.0f) * std::sin(base::kTwoPi * phi) * 0.12f * sv;
     const float base = swing + 0.1f + (1.0f - 0.5f * e) * std::sin(1.6f * T) * 0.09f;
     const float shin = -0.15f * std::fabs(swing) - 0.4f * curl - 0.18f;
     auto& b = pose.bones;
@@ -459,7 +459,7 @@ void hang_pose(const HangPoseInput& h, float clock, models::Pose& pose) {
         const size_t arm = hand == 0 ? rig.right_arm : rig.left_arm;
         const size_t fore = hand == 0 ? rig.right_forearm : rig.left_forearm;
         const float s = sign_of_arm(arm), q = hand == 0 ? 0.0f : 2.1f;
-        const float lift = s * v < 0.0f ? std::sin(kPi * a2) : std::sin(kPi * a1);
+        const float lift = s * v < 0.0f ? std::sin(base::kPi * a2) : std::sin(base::kPi * a1);
         const glm::vec3 c = origin(world_of(pose)[fore]);
         const glm::vec3 g(s * (0.21f + spread * f), 1.73f + k * std::sin(31.0f * T + q) + 0.06f * lift * f,
                           -0.33f + 0.5f * k * std::cos(23.0f * T + q));

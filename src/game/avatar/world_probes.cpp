@@ -319,7 +319,7 @@ void spawn_splash(SplashState& state, const world::World& world, glm::vec3 posit
     for (uint64_t i = 0; i < count && state.droplets.size() < kMaxSplashDroplets; ++i) {
         const uint64_t r = base::splitmix64(seed + i);
         const float angle =
-            6.2831855f * static_cast<float>(i) / static_cast<float>(std::max<uint64_t>(count, 1));
+            base::kTwoPi * static_cast<float>(i) / static_cast<float>(std::max<uint64_t>(count, 1));
         const glm::vec3 start = position + glm::vec3(0.3f * std::cos(angle) + 0.1f * signed_unit(r, 0), 0.05f,
                                                      0.3f * std::sin(angle) + 0.1f * signed_unit(r, 10));
         if (solid_point(world, start)) continue;

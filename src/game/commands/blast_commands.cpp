@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
 #include "base/num.h"
 #include "game/actions/block_items.h"
@@ -131,9 +130,8 @@ void apply_queued_damage(Game& game) {
             piece.position = d.position;
             piece.amount = 1;
             piece.block = static_cast<uint8_t>(d.block);
-            float heading =
-                std::fmod(3.3f * d.position.z + 7.1f * d.position.x, 2.0f * std::numbers::pi_v<float>);
-            if (heading < 0.0f) heading += 2.0f * std::numbers::pi_v<float>;
+            float heading = std::fmod(3.3f * d.position.z + 7.1f * d.position.x, base::kTwoPi);
+            if (heading < 0.0f) heading += base::kTwoPi;
             piece.spin = heading;
             add_loose_block(game, piece);
         }

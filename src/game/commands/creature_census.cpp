@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "base/num.h"
 #include "game/avatar/placement.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"
@@ -64,10 +65,9 @@ std::optional<glm::vec3> bird_spot(const world::World& world, glm::vec3 t) {
 
 // A fish swims halfway between the sea floor and height 3, in rings of up to 12 around the point.
 std::optional<glm::vec3> fish_spot(const world::World& world, glm::vec3 t) {
-    constexpr float kTwoPi = 6.2831855f;
     for (int r = 0; r <= 12; ++r) {
         for (int j = 0; j < 8; ++j) {
-            const float a = float(j) * kTwoPi / 8.0f;
+            const float a = float(j) * base::kTwoPi / 8.0f;
             const int32_t x = floor_i(t.x + float(r) * std::sin(a)),
                           z = floor_i(t.z + float(r) * std::cos(a));
             const int32_t h = world::world_height_at(world, x, z);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -20,7 +21,7 @@ float squared_distance_to_body(glm::vec3 p, glm::vec3 feet, float low, float hig
 
 ArrowAnswer step_creature_arrow(CreatureArrow& arrow, const world::World& world,
                                 std::optional<glm::vec3> target, float player_radius, float player_height) {
-    arrow.age += 1.0f / 60.0f;
+    arrow.age += kTick;
     if (arrow.flag) return {arrow.age > 6.0f ? ArrowStep::Remove : ArrowStep::Keep};
     if (arrow.age > 5.0f) return {ArrowStep::Remove};
     arrow.velocity.y -= 0.16333334f;

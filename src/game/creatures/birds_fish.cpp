@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
+#include "base/num.h"
 #include "game/avatar/water_probe.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -44,8 +45,8 @@ std::optional<glm::vec3> perch_cell_scan(const world::World& world, int32_t x, i
 }
 
 void advance_flier_clips(Creature& c) {
-    c.clip_time += kCreatureStep;
-    c.prev_clip_time += kCreatureStep;
+    c.clip_time += kTick;
+    c.prev_clip_time += kTick;
     c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
 }
 
@@ -120,7 +121,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             break;
         }
         case kTakeOff: {
-            c.state_time += kCreatureStep;
+            c.state_time += kTick;
             const float f = startled ? 2.2f : 1.0f;
             c.velocity = glm::vec3(std::sin(c.yaw) * 1.6f, 2.4f, -std::cos(c.yaw) * 1.6f) * f;
             c.position += c.velocity / 60.0f;
@@ -132,10 +133,11 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             break;
         }
         case kCruise: {
-            const float h = float(world::world_height_at(world, cell_of(c.position.x), cell_of(c.position.z)));
+            const float h =
+                float(world::world_height_at(world, cell_of(c.position.x), cell_of(c.position.z)));
             const float band = altitude_band(c);
             float A = std::max(h, 3.0f) + band;
-            const float a = 2.0f * kCreaturePi * id_draw(c, 0) + s.run / 12.0f * now;
+            const float a = base::kTwoPi * id_draw(c, 0) + s.run / 12.0f * now;
             const float r = 9.0f + 8.0f * id_draw(c, 3);
             glm::vec2 O{c.home.x + std::cos(a) * r, c.home.z + std::sin(a) * r};
             if (near) {
@@ -158,10 +160,10 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             else if (rig.fly)
                 cross_fade(c, *rig.fly);
             if (!near && now > c.state_time && !c.keep_flying) {
-                const float ang = 2.0f * kCreaturePi * rng_draw(c.rng);
+                const float ang = base::kTwoPi * rng_draw(c.rng);
                 const float dist = 2.0f + 8.0f * rng_draw(c.rng);
                 const auto spot = perch_cell_scan(world, cell_of(c.home.x + std::sin(ang) * dist),
-                                             cell_of(c.home.z + std::cos(ang) * dist));
+                                                  cell_of(c.home.z + std::cos(ang) * dist));
                 if (spot) {
                     c.goal = *spot;
                     c.state = kLanding;
@@ -195,7 +197,7 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             break;
         }
         case kDying: {
-            c.state_time += kCreatureStep;
+            c.state_time += kTick;
             c.velocity.y = std::max(c.velocity.y - 14.0f / 60.0f, -12.0f);
             c.position += glm::vec3(c.push.x, c.velocity.y, c.push.z) / 60.0f;
             c.push *= 0.95f;
@@ -207,7 +209,9 @@ void bird_step(Creature& c, const world::World& world, float now, glm::vec3 play
             }
             break;
         }
-        default: c.state = kPerched; break;
+        default:
+            c.state = kPerched;
+            break;
     }
     advance_flier_clips(c);
     c.speed = glm::length(c.velocity);
@@ -222,7 +226,7 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
         return w.under ? w.surface : 3.0f;
     };
     if (c.state == kDying) {
-        c.state_time += kCreatureStep;
+        c.state_time += kTick;
         advance_flier_clips(c);
         const WaterAtPoint w = point_in_water(world, c.position);
         const float top = w.under ? w.surface - 0.12f : 2.88f;
@@ -238,11 +242,11 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
     const float frac = phase - std::floor(phase);
     glm::vec3 T;
     if (octopus) {
-        const float th = 2.0f * kCreaturePi * frac + 0.064f * now;
+        const float th = base::kTwoPi * frac + 0.064f * now;
         T = {c.home.x + 3.2f * std::cos(th), float(world::world_height_at(world, hx, hz)) + 0.05f,
              c.home.z + 2.2f * std::sin(th)};
     } else {
-        const float th = 2.0f * kCreaturePi * frac + 0.16f * now;
+        const float th = base::kTwoPi * frac + 0.16f * now;
         T = c.home + glm::vec3(3.2f * std::cos(th) + 1.6f * (id_draw(c, 0xB) - 0.5f),
                                0.4f * std::sin(1.7f * th) + 0.8f * (id_draw(c, 0xC) - 0.5f),
                                2.2f * std::sin(th) + 1.6f * (id_draw(c, 0xD) - 0.5f));
@@ -310,7 +314,7 @@ void fish_step(Creature& c, const world::World& world, float now, glm::vec3 play
     } else {
         cross_fade(c, c.speed > 1.4f * s.walk ? rig.run : rig.walk);
         c.clip_time += std::clamp(c.speed / std::max(s.walk, 0.1f), 0.6f, 2.2f) / 60.0f;
-        c.prev_clip_time += kCreatureStep;
+        c.prev_clip_time += kTick;
         c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
     }
 }

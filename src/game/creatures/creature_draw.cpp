@@ -6,6 +6,7 @@
 #include <glm/gtx/quaternion.hpp>
 #include <string>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
@@ -21,7 +22,6 @@ namespace mf::game {
 
 namespace {
 
-constexpr float kHalfTurn = 3.14159265358979f;
 constexpr uint8_t kBirdFamily = 5;
 constexpr uint8_t kFishFamily = 6;
 
@@ -71,7 +71,7 @@ glm::mat4 creature_root_transform(const Creature& c) {
             at.y -= 0.5f * sp.height * c.size;
             pitch = std::clamp(std::atan2(c.velocity.y, std::max(flat, 0.2f)), -0.6f, 0.6f);
         }
-        if (c.state == kDying) roll = std::min(c.state_time / 0.8f, 1.0f) * kHalfTurn;
+        if (c.state == kDying) roll = std::min(c.state_time / 0.8f, 1.0f) * base::kPi;
     }
     if (c.water.seeking_shore && c.health != 0) {
         const float a = c.water.swim_time;

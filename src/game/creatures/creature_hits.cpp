@@ -23,6 +23,7 @@
 #include "game/game.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/weapons/guns.h"
 
 namespace mf::game {
@@ -364,11 +365,11 @@ void tick_creature_hits(Game& game, const world::World& world) {
     if (h.punch_state == 2) {
         h.fist_raise += ((h.punch_cooldown > 0.0f ? 1.0f : 0.0f) - h.fist_raise) * 0.2f;
         if (h.fist_raise < 0.02f) h.fist_raise = 0.0f;
-        h.punch_cooldown = std::max(0.0f, h.punch_cooldown - 1.0f / 60.0f);
+        h.punch_cooldown = std::max(0.0f, h.punch_cooldown - kTick);
         return;
     }
     h.fist_raise += (1.0f - h.fist_raise) * 0.2f;
-    h.punch_time += 1.0f / 60.0f;
+    h.punch_time += kTick;
     const float t = h.punch_time;
     const PunchRow& row = kPunchRows[h.punch_index & 3];
     if (h.punch_state == 0 && t >= row.whoosh_at) {

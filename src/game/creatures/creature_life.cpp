@@ -115,7 +115,7 @@ void creature_life_pose(const Creature& c, const RigLife& life, models::Pose& po
     const float r = t - 3.7f * float(j);
     for (size_t i = 0; i < life.ear_bones.size(); ++i) {
         const float e = r - 3.2f * life_hash(c.id ^ uint64_t(i), j);
-        const float twitch = e >= 0.0f && e < 0.24f ? std::sin(3.14159265f * e / 0.24f) : 0.0f;
+        const float twitch = e >= 0.0f && e < 0.24f ? std::sin(base::kPi * e / 0.24f) : 0.0f;
         bones.at(life.ear_bones[i]).rotation.z += twitch * (i % 2 == 0 ? 0.32f : -0.32f);
     }
 

@@ -30,6 +30,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 #include "world/stream/world.h"
@@ -60,7 +61,7 @@ float finite_else(float v, float fallback) {
 // kind, the most numerous first.
 void log_creature_census(const Game& game) {
     const float t = game.clock;
-    if (t <= 0.0f || std::floor(t / 30.0f) == std::floor((t - kCreatureStep) / 30.0f)) return;
+    if (t <= 0.0f || std::floor(t / 30.0f) == std::floor((t - kTick) / 30.0f)) return;
     std::array<int, 4> by_class{};
     std::map<uint16_t, int> by_kind;
     for (const Creature& c : game.creatures.creatures)
@@ -293,8 +294,7 @@ void advance_remains(Game& game, const world::World& world) {
     CreaturesState& cs = game.creatures;
     make_creature_corpses(cs, game.player.position);
     player_corpse_step(game);
-    const std::vector<RemainsEvent> events =
-        advance_corpses(cs.remains, world, game.player.position, kCreatureStep);
+    const std::vector<RemainsEvent> events = advance_corpses(cs.remains, world, game.player.position, kTick);
     for (size_t i = 0; i < events.size(); ++i)
         play_remains_event(game, events[i], step_seed(game, i));
     push_bodies_underfoot(game);
@@ -336,13 +336,13 @@ void tick_creatures(Game& game, const world::World& world) {
     for (Creature& c : cs.creatures) {
         const glm::vec3 to = c.position - V;
         if (glm::dot(to, to) > 2304.0f && !c.engaged && c.state != kTakeOff && c.state != kCruise) {
-            c.clip_time += kCreatureStep;
-            c.prev_clip_time += kCreatureStep;
+            c.clip_time += kTick;
+            c.prev_clip_time += kTick;
             c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
             continue;
         }
-        c.flinch = std::max(c.flinch - kCreatureStep, 0.0f);
-        c.alarm = std::max(c.alarm - kCreatureStep, 0.0f);
+        c.flinch = std::max(c.flinch - kTick, 0.0f);
+        c.alarm = std::max(c.alarm - kTick, 0.0f);
         const uint8_t family = species_of(c.kind).family;
         if (family == 5)
             bird_step(c, world, in.now, game.player.position, ev);

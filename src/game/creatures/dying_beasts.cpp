@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/num.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/hostile.h"
@@ -13,13 +14,11 @@
 namespace mf::game {
 namespace {
 
-constexpr float kIdleBeastPi = 3.14159265f;
-
 // An angle brought into [-pi, pi).
 float wrap_beast_turn(float a) {
-    float r = std::fmod(a + kIdleBeastPi, 2.0f * kIdleBeastPi);
-    if (r < 0.0f) r += 2.0f * kIdleBeastPi;
-    return r - kIdleBeastPi;
+    float r = std::fmod(a + base::kPi, base::kTwoPi);
+    if (r < 0.0f) r += base::kTwoPi;
+    return r - base::kPi;
 }
 
 }  // namespace

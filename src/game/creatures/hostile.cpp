@@ -4,15 +4,14 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/herds.h"
+#include "game/records/tick_step.h"
 
 namespace mf::game {
 namespace {
-
-constexpr float kBeastTick = 1.0f / 60.0f;
-constexpr float kBeastPi = 3.14159265f;
 
 struct BeastRow {
     float half_width;
@@ -132,7 +131,7 @@ BeastPose creature_body_pose(const BeastClip& attack, CreatureKind kind) {
         p.lunge = 0.05f * e + 0.44f * s2;
     } else {
         const float v = hostile_smooth((t - a0) / 0.33f);
-        p.rise = 0.19f * std::sin(kBeastPi * v) - 0.15f * p.wind;
+        p.rise = 0.19f * std::sin(base::kPi * v) - 0.15f * p.wind;
         p.lunge = 0.79f * v;
     }
     p.hand.x = (1.0f - e) * (0.05f * s * s2 + 0.88f * s * (1.0f - s2)) - 0.36f * e * s;
@@ -195,10 +194,10 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
         }
     }
     // 2. Timers.
-    c.hurt_flash = std::max(0.0f, c.hurt_flash - kBeastTick);
-    c.stun = std::max(0.0f, c.stun - kBeastTick);
-    c.cooldown = std::max(0.0f, c.cooldown - kBeastTick);
-    c.age += kBeastTick;
+    c.hurt_flash = std::max(0.0f, c.hurt_flash - kTick);
+    c.stun = std::max(0.0f, c.stun - kTick);
+    c.cooldown = std::max(0.0f, c.cooldown - kTick);
+    c.age += kTick;
 
     // 3. Sight.
     bool chasing = false;
@@ -253,9 +252,9 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
     if (c.stun > 0.0f) c.attack.state = 2;
     // 8. Turning.
     if (c.stun == 0.0f && c.attack.state == 2 && dist > 0.1f) {
-        float turn = std::fmod(std::atan2(dx, -dz) - c.yaw + kBeastPi, 2.0f * kBeastPi);
-        if (turn < 0.0f) turn += 2.0f * kBeastPi;
-        c.yaw += std::clamp(turn - kBeastPi, -kTurnRate, kTurnRate);
+        float turn = std::fmod(std::atan2(dx, -dz) - c.yaw + base::kPi, base::kTwoPi);
+        if (turn < 0.0f) turn += base::kTwoPi;
+        c.yaw += std::clamp(turn - base::kPi, -kTurnRate, kTurnRate);
     }
     // 9. Attack start.
     const auto facing_goal = [&] { return std::sin(c.yaw) * goal_dir.x - std::cos(c.yaw) * goal_dir.z; };
@@ -277,7 +276,7 @@ MotionResult update_creature_motion(HostileCreature& c, const world::World& worl
     const BeastClip clip_before = c.attack;
     if (clip_running) {
         const float before = creature_body_pose(c.attack, c.kind).lunge;
-        c.attack.time += kBeastTick;
+        c.attack.time += kTick;
         const float after = creature_body_pose(c.attack, c.kind).lunge;
         speed = (after - before) * 60.0f;
         dir = {std::sin(c.yaw), 0.0f, -std::cos(c.yaw)};

@@ -5,19 +5,19 @@
 #include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/spawn_table.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
-#include "game/creatures/creatures_state.h"
 #include "sky/planets.h"
 #include "world/climate/ext_biomes.h"
 #include "world/gen/column_cache.h"
@@ -28,10 +28,11 @@ namespace mf::game {
 namespace {
 
 constexpr std::array<std::string_view, 28> kSurfaceBiomeNames{
-    "classic",       "ocean",   "beach",    "river",   "plains",   "forest",          "taiga",
-    "autumn-forest", "swamp",   "desert",   "badlands", "crags",   "snowy-peaks",     "tundra",
-    "river-valley",  "savanna", "jungle",   "tropical-island", "mangrove", "volcanic", "mushroom-fields",
-    "cherry-grove",  "birch-grove", "alpine-meadow", "steppe", "salt-flats", "oasis", "dune-sea"};
+    "classic",     "ocean",         "beach",           "river",        "plains",      "forest",
+    "taiga",       "autumn-forest", "swamp",           "desert",       "badlands",    "crags",
+    "snowy-peaks", "tundra",        "river-valley",    "savanna",      "jungle",      "tropical-island",
+    "mangrove",    "volcanic",      "mushroom-fields", "cherry-grove", "birch-grove", "alpine-meadow",
+    "steppe",      "salt-flats",    "oasis",           "dune-sea"};
 
 constexpr std::array<std::string_view, 8> kPlanetBiomes{"planet_verdance", "planet_mycora", "planet_glacia",
                                                         "planet_dunmar",   "planet_cindra", "planet_belt",
@@ -44,17 +45,23 @@ bool name_has_any(std::string_view s, const Words& words) {
     return false;
 }
 
-constexpr std::array<std::string_view, 7> kFrozenWords{"tundra", "snow",   "frost", "ice",
-                                                          "glacier", "frozen", "taiga"};
+constexpr std::array<std::string_view, 7> kFrozenWords{"tundra",  "snow",   "frost", "ice",
+                                                       "glacier", "frozen", "taiga"};
 
 std::string cave_habitat(std::string_view biome, float viewer_y) {
     if (viewer_y < -15.0f) return "deep-dark";
     if (name_has_any(biome, kFrozenWords)) return "frozen";
-    if (name_has_any(biome, std::initializer_list<std::string_view>{"jungle", "rainforest", "swamp", "mangrove", "bayou", "lush", "bamboo", "fen", "marsh"}))
+    if (name_has_any(biome,
+                     std::initializer_list<std::string_view>{"jungle", "rainforest", "swamp", "mangrove",
+                                                             "bayou", "lush", "bamboo", "fen", "marsh"}))
         return "lush";
-    if (name_has_any(biome, std::initializer_list<std::string_view>{"mushroom", "glowcap", "fungus"})) return "mushroom";
-    if (name_has_any(biome, std::initializer_list<std::string_view>{"crystal", "quartz", "glass", "mirror", "sorcerer"})) return "crystal";
-    if (name_has_any(biome, std::initializer_list<std::string_view>{"desert", "badlands", "canyon", "dune", "mesa", "hoodoo", "karst", "crags"}))
+    if (name_has_any(biome, std::initializer_list<std::string_view>{"mushroom", "glowcap", "fungus"}))
+        return "mushroom";
+    if (name_has_any(biome, std::initializer_list<std::string_view>{"crystal", "quartz", "glass", "mirror",
+                                                                    "sorcerer"}))
+        return "crystal";
+    if (name_has_any(biome, std::initializer_list<std::string_view>{"desert", "badlands", "canyon", "dune",
+                                                                    "mesa", "hoodoo", "karst", "crags"}))
         return "dripstone";
     if (name_has_any(biome, std::initializer_list<std::string_view>{"peaks"})) return "dripstone";
     return "plain";
@@ -64,7 +71,8 @@ std::string water_habitat(std::string_view biome, int32_t depth) {
     if (biome == "river" || biome == "river-valley") return "river";
     const bool frozen = name_has_any(biome, kFrozenWords);
     const bool warm = name_has_any(
-        biome, std::initializer_list<std::string_view>{"tropical", "jungle", "mangrove", "coral", "savanna", "desert", "atoll", "rainforest", "black-sand"});
+        biome, std::initializer_list<std::string_view>{"tropical", "jungle", "mangrove", "coral", "savanna",
+                                                       "desert", "atoll", "rainforest", "black-sand"});
     if (depth > 11) return "deep-ocean";
     if (frozen) return "cold-ocean";
     if (!warm) return "ocean";
@@ -96,18 +104,26 @@ std::string fallback_keys(const FallbackCase& c) {
     const uint8_t z = c.zone;
     switch (c.spawn_class) {
         case 0:
-            if (c.underground) return "cave_spider 5 spider 2 skeleton 3 zombie 3 ghoul 2 slime 2 skeleton_archer 1";
+            if (c.underground)
+                return "cave_spider 5 spider 2 skeleton 3 zombie 3 ghoul 2 slime 2 skeleton_archer 1";
             if (c.night) {
                 switch (z) {
-                    case 1: return "husk 4 drowned 4 zombie 2 spider 1";
-                    case 2: return "drowned 4 zombie 2 slime 3";
-                    case 3: return "zombie 5 skeleton_archer 3 spider 3 slime 2 ghost 1 wolf 1";
+                    case 1:
+                        return "husk 4 drowned 4 zombie 2 spider 1";
+                    case 2:
+                        return "drowned 4 zombie 2 slime 3";
+                    case 3:
+                        return "zombie 5 skeleton_archer 3 spider 3 slime 2 ghost 1 wolf 1";
                     case 4:
-                        return "zombie 4 ghoul 3 spider 4 wolf 3 skeleton 2 skeleton_archer 2 ghost 2 moss_slime 2 "
+                        return "zombie 4 ghoul 3 spider 4 wolf 3 skeleton 2 skeleton_archer 2 ghost 2 "
+                               "moss_slime 2 "
                                "goblin 2";
-                    case 5: return "skeleton 4 skeleton_archer 4 wolf 3 spider 2 ghost 2";
-                    case 6: return "skeleton 3 ghost 3 wolf 3";
-                    default: return {};
+                    case 5:
+                        return "skeleton 4 skeleton_archer 4 wolf 3 spider 2 ghost 2";
+                    case 6:
+                        return "skeleton 3 ghost 3 wolf 3";
+                    default:
+                        return {};
                 }
             }
             if (z == 2) return "slime 1";
@@ -116,13 +132,20 @@ std::string fallback_keys(const FallbackCase& c) {
             return {};
         case 1:
             switch (z) {
-                case 1: return "rabbit 1 frog 1";
-                case 2: return "deer 3 rabbit 2 frog 2 fox 1 boar 1 tovalin 2";
-                case 3: return "deer 3 rabbit 5 sheep 4 fox 2 boar 1 tovalin 4";
-                case 4: return "deer 4 boar 3 bear 1 fox 3 rabbit 2 tovalin 5";
-                case 5: return "goat 4 sheep 2 bear 1 deer 1";
-                case 6: return "goat 5";
-                default: return {};
+                case 1:
+                    return "rabbit 1 frog 1";
+                case 2:
+                    return "deer 3 rabbit 2 frog 2 fox 1 boar 1 tovalin 2";
+                case 3:
+                    return "deer 3 rabbit 5 sheep 4 fox 2 boar 1 tovalin 4";
+                case 4:
+                    return "deer 4 boar 3 bear 1 fox 3 rabbit 2 tovalin 5";
+                case 5:
+                    return "goat 4 sheep 2 bear 1 deer 1";
+                case 6:
+                    return "goat 5";
+                default:
+                    return {};
             }
         case 2:
             if (c.night) return z == 3 || z == 4 ? "crow 1" : "";
@@ -139,8 +162,8 @@ std::string fallback_keys(const FallbackCase& c) {
     }
 }
 
-void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::vec3 V, glm::vec2 F, bool night,
-                bool cover) {
+void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::vec3 V, glm::vec2 F,
+                bool night, bool cover) {
     const auto alive = std::count_if(cs.creatures.begin(), cs.creatures.end(),
                                      [](const Creature& c) { return c.health != 0; });
     cs.next_spawn_time = now + (alive > 19 ? 0.3f : 0.1f);
@@ -187,7 +210,7 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
                 hi += 6.0f;
             }
         } else {
-            a = u(5) * 2.0f * kCreaturePi;
+            a = u(5) * base::kTwoPi;
         }
         const float dist = lo + u(7) * (hi - lo);
         const int32_t x = int32_t(std::floor(V.x + std::sin(a) * dist));
@@ -198,8 +221,9 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
         int32_t depth = hell || cover ? -1 : (moon ? w : std::max(w, 3)) - g;
         const uint8_t biome_byte = uint8_t(col.biome.kind);
         if (cls == 3 && biome_byte == 3 && depth == 1) depth = 2;
-        std::string biome = hell ? "hell" : planet ? std::string(kPlanetBiomes[wkb])
-                                                   : surface_biome_name(biome_byte, col.biome.ext);
+        std::string biome = hell     ? "hell"
+                            : planet ? std::string(kPlanetBiomes[wkb])
+                                     : surface_biome_name(biome_byte, col.biome.ext);
         if (biome == "classic") biome.clear();
 
         SpawnList list;
@@ -224,18 +248,22 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
         const auto& index = roster_spawn_index();
         const auto it = index.find(std::make_tuple(key, cls, night));
         uint64_t wb = 0, wr = 0;
-        for (const auto& e : list) wb += e.weight;
+        for (const auto& e : list)
+            wb += e.weight;
         if (it != index.end())
-            for (const auto& e : it->second) wr += e.weight;
+            for (const auto& e : it->second)
+                wr += e.weight;
         if (wr > 0) {
             const uint64_t m = wb < 5 ? 4 : wb;
-            for (auto& e : list) e.weight = uint32_t(std::min<uint64_t>(uint64_t(e.weight) * wr, UINT32_MAX));
+            for (auto& e : list)
+                e.weight = uint32_t(std::min<uint64_t>(uint64_t(e.weight) * wr, UINT32_MAX));
             for (const auto& e : it->second)
                 list.push_back({e.kind, uint32_t(std::min<uint64_t>(uint64_t(e.weight) * m, UINT32_MAX))});
         }
         weigh_spawn_candidates(list, depth, cs.creatures);
         uint64_t W = 0;
-        for (const auto& e : list) W += e.weight;
+        for (const auto& e : list)
+            W += e.weight;
         if (W == 0) continue;
         uint64_t r = uint64_t(std::floor(double(W) * double(u(9))));
         uint16_t kind = list.front().kind;
@@ -296,7 +324,8 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
             const float dx = (dr.draw(1) - 0.5f) * 2.4f, dz = (dr.draw(2) - 0.5f) * 2.4f;
             glm::vec3 spot = L;
             if (cls == 2) {
-                if (auto p = bird_perch_scan(world, int32_t(std::floor(L.x + dx)), int32_t(std::floor(L.z + dz))))
+                if (auto p =
+                        bird_perch_scan(world, int32_t(std::floor(L.x + dx)), int32_t(std::floor(L.z + dz))))
                     spot = *p;
             } else if (cls == 3) {
                 const glm::vec3 q{L.x + 0.6f * dx, L.y + 0.6f * (dr.draw(3) - 0.5f), L.z + 0.6f * dz};
@@ -308,11 +337,12 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
                                                    int32_t(std::floor(L.z + dz)));
                 spot = p && std::abs(p->y - L.y) <= 2.5f ? *p : glm::vec3(L.x, L.y + 0.01f * float(i), L.z);
             }
-            Creature c = new_creature(dr.id, kind, spot, dr.draw(4) * 2.0f * kCreaturePi);
+            Creature c = new_creature(dr.id, kind, spot, dr.draw(4) * base::kTwoPi);
             if (i == 0) first_id = c.id;
             const bool young = i > 0 && young_kind && (pair || dr.draw(0x5EED) < 0.4f);
             if (young) {
-                c.growth = dr.draw(0x5EEE) < 0.55f ? 0.05f + 0.25f * dr.draw(0x0B) : 0.45f + 0.4f * dr.draw(0x0C);
+                c.growth =
+                    dr.draw(0x5EEE) < 0.55f ? 0.05f + 0.25f * dr.draw(0x0B) : 0.45f + 0.4f * dr.draw(0x0C);
                 c.growth = std::min(c.growth, 0.999f);
                 c.parent = first_id;
                 const float f = 0.4f + 0.6f * c.growth;
@@ -324,7 +354,8 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
                 if (factor != 1.0f) {
                     c.adult_size = (0.96f + 0.08f * hash_unit(c.id ^ 0xB1E)) * factor;
                     c.size = c.adult_size;
-                    c.health = uint16_t(std::max(std::round(float(s.health) * std::pow(c.adult_size, 1.6f)), 2.0f));
+                    c.health =
+                        uint16_t(std::max(std::round(float(s.health) * std::pow(c.adult_size, 1.6f)), 2.0f));
                 }
             }
             if (cls == 2 && dr.draw(6) < 0.5f) {

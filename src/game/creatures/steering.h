@@ -1,20 +1,18 @@
 #pragma once
-// Small helpers the creature steps share: the step length, angle wrapping and headings.
+// Small helpers the creature steps share: angle wrapping and headings.
 #include <cmath>
 #include <cstdint>
 #include <glm/vec2.hpp>
-#include <numbers>
+
+#include "base/num.h"
 
 namespace mf::game {
 
-inline constexpr float kCreatureStep = 1.0f / 60.0f;
-inline constexpr float kCreaturePi = std::numbers::pi_v<float>;
-
 // The angle wrapped into [−π, π).
 inline float wrap_pi(float a) {
-    float r = std::fmod(a + kCreaturePi, 2.0f * kCreaturePi);
-    if (r < 0.0f) r += 2.0f * kCreaturePi;
-    return r - kCreaturePi;
+    float r = std::fmod(a + base::kPi, base::kTwoPi);
+    if (r < 0.0f) r += base::kTwoPi;
+    return r - base::kPi;
 }
 
 // The horizontal direction a yaw faces: (sin yaw, −cos yaw) as (x, z).

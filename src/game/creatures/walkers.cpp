@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <glm/geometric.hpp>
-#include <numbers>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
@@ -16,6 +16,7 @@
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -28,8 +29,8 @@ void steer_toward(Creature& c, glm::vec2 dir, float limit) {
 }
 
 void advance_walker_clips(Creature& c) {
-    c.clip_time += kCreatureStep;
-    c.prev_clip_time += kCreatureStep;
+    c.clip_time += kTick;
+    c.prev_clip_time += kTick;
     c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
 }
 
@@ -54,7 +55,7 @@ float death_ground_below(const world::World& world, float x, float y, float z) {
 void walker_dying_step(Creature& c, CreatureEvents& ev, const world::World& world, const CreatureRig& rig,
                        const SpeciesRecord& s, float now) {
     const float t = c.state_time;
-    const float t1 = t + kCreatureStep;
+    const float t1 = t + kTick;
     c.state_time = t1;
     DeathMotion& m = c.death_motion;
     if (t == 0.0f && m.tag == 2) {
@@ -77,12 +78,12 @@ void walker_dying_step(Creature& c, CreatureEvents& ev, const world::World& worl
     }
     if (m.delay > 0.0f && t < m.delay && m.delay <= t1) cross_fade(c, m.death_clip);
     if (t1 < m.delay) {
-        c.clip_time += kCreatureStep;
+        c.clip_time += kTick;
         if (walker_clip_ended(c, rig)) c.clip_time = 0.0f;
-        c.prev_clip_time += kCreatureStep;
+        c.prev_clip_time += kTick;
         c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
     } else {
-        c.prev_clip_time += kCreatureStep;
+        c.prev_clip_time += kTick;
         c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
         c.clip_time = std::min(c.clip_time + m.speed / 60.0f, m.stop);
     }
@@ -118,7 +119,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
     const CreatureRig& rig = rig_of_kind(c.kind);
     const SpeciesRecord& s = species_of(c.kind);
     const float now = in.now;
-    c.attack_cooldown = std::max(c.attack_cooldown - kCreatureStep, 0.0f);
+    c.attack_cooldown = std::max(c.attack_cooldown - kTick, 0.0f);
     if (c.state == kHeld) {
         advance_walker_clips(c);
         return;
@@ -180,7 +181,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             c.velocity.y = 5.0f;
         if (c.clip != rig.run) cross_fade(c, rig.run);
         c.clip_time += 2.2f / 60.0f;
-        c.prev_clip_time += kCreatureStep;
+        c.prev_clip_time += kTick;
         c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
         if (now >= c.water.next_splash) {
             uint32_t bits;
@@ -283,7 +284,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
                     c.state_time = now + 2.0f + 4.0f * u2;
                 }
             } else {
-                const float a = 2.0f * kCreaturePi * u2;
+                const float a = base::kTwoPi * u2;
                 const float r = (3.0f + 6.0f * u3) * (c.parent ? 0.35f : 1.0f);
                 c.goal = c.home + glm::vec3(std::sin(a) * r, 0.0f, std::cos(a) * r);
                 c.state = kWalk;
@@ -377,7 +378,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
         }
         case kAttack: {
             const RigAttack& A = rig.attacks[std::min<size_t>(c.state_arg, rig.attacks.size() - 1)];
-            const float t0 = c.state_time, t1 = t0 + kCreatureStep;
+            const float t0 = c.state_time, t1 = t0 + kTick;
             c.state_time = t1;
             const float h0 = std::max(A.hit_times.front(), 0.1f);
             const glm::vec2 fwd = heading_of(c.yaw);
@@ -408,7 +409,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             break;
         }
         case kShoot: {
-            const float t1 = c.state_time + kCreatureStep;
+            const float t1 = c.state_time + kTick;
             c.state_time = t1;
             // Goblins shoot with the skeleton archer's bow and its timing.
             const bool goblin = c.kind == 6;
@@ -450,7 +451,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             break;
         }
         case kHurt: {
-            c.state_time += kCreatureStep;
+            c.state_time += kTick;
             if (c.state_time >= c.state_length) {
                 if (timid) {
                     c.state = kFlee;
@@ -465,7 +466,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             break;
         }
         case kThreat: {
-            c.state_time += kCreatureStep;
+            c.state_time += kTick;
             turn_limit = 0.0833f;
             D = dir;
             if (c.state_time >= 2.5f || walker_clip_ended(c, rig)) c.state = kChase;
@@ -515,7 +516,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
         }
     }
     if (speed > 0.3f && m < 0.25f * speed / 60.0f)
-        c.stuck_time += kCreatureStep;
+        c.stuck_time += kTick;
     else
         c.stuck_time = 0.0f;
     if (c.stuck_time > 1.0f) {
@@ -540,7 +541,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
             const float stride = running ? rig.run_stride : rig.walk_stride;
             const float n = m / std::max(stride * c.size, 0.05f);
             c.clip_time += n * rig.length(loco);
-            c.prev_clip_time += kCreatureStep;
+            c.prev_clip_time += kTick;
             c.blend = std::min(c.blend + 1.0f / 12.0f, 1.0f);
             const float before = c.stride_phase;
             const float after = before + n;

@@ -6,6 +6,7 @@
 
 #include "game/avatar/water_probe.h"
 #include "game/creatures/steering.h"
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -21,10 +22,14 @@ bool is_water_cell(const world::World& world, int32_t x, int32_t y, int32_t z) {
 
 float breath_capacity(uint8_t swim_class) {
     switch (swim_class) {
-        case 2: return 30.0f;
-        case 3: return 20.0f;
-        case 4: return 12.0f;
-        default: return 0.0f;
+        case 2:
+            return 30.0f;
+        case 3:
+            return 20.0f;
+        case 4:
+            return 12.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -47,10 +52,11 @@ void update_water_state(WaterState& state, const world::World& world, glm::vec3 
     state.water_level = w.surface;
     const float share = state.swimming ? 0.3f : 0.5f;
     state.swimming = state.in_water && (state.water_level - feet.y) > height * share;
-    state.head_under = is_water_cell(world, cell_of(feet.x), cell_of(feet.y + 0.88f * height), cell_of(feet.z));
+    state.head_under =
+        is_water_cell(world, cell_of(feet.x), cell_of(feet.y + 0.88f * height), cell_of(feet.z));
     if (vertical_speed < -1.5f && !was_in && state.in_water)
-        push_water_event(state, {0, std::min(-0.16f * vertical_speed + 0.3f, 2.3f),
-                                 {feet.x, state.water_level, feet.z}});
+        push_water_event(
+            state, {0, std::min(-0.16f * vertical_speed + 0.3f, 2.3f), {feet.x, state.water_level, feet.z}});
 }
 
 ShoreTarget find_shore_target(WaterState& state, const world::World& world, glm::vec3 feet, float clock) {
@@ -100,11 +106,11 @@ bool water_ahead_blocks(const WaterState& state, const world::World& world, glm:
         if (world::is_solid(b)) return false;
     }
     if (!found) return false;
-    const WaterAtPoint surface =
-        point_in_water(world, {float(x) + 0.5f, float(wy) + 0.55f, float(z) + 0.5f});
+    const WaterAtPoint surface = point_in_water(world, {float(x) + 0.5f, float(wy) + 0.55f, float(z) + 0.5f});
     if (!surface.under) return false;
     int32_t lowest = wy;
-    while (surface.surface - float(lowest) < 8.0f && is_water_cell(world, x, lowest - 1, z)) --lowest;
+    while (surface.surface - float(lowest) < 8.0f && is_water_cell(world, x, lowest - 1, z))
+        --lowest;
     const float depth = std::min(surface.surface - float(lowest), 8.0f);
     if (state.swim_class == 4) return !state.in_water || depth > height / 2.0f;
     return depth > height / 2.0f && !engaged;
@@ -113,7 +119,7 @@ bool water_ahead_blocks(const WaterState& state, const world::World& world, glm:
 uint16_t breath_step(WaterState& s, uint16_t spawn_health) {
     const uint8_t cls = std::min<uint8_t>(s.swim_class, 4);
     if (s.swimming) {
-        s.swim_time += 1.0f / 60.0f;
+        s.swim_time += kTick;
         s.exhausted = cls >= 2 && s.swim_time >= kSwimTiringLimit[cls];
     } else {
         s.swim_time = s.in_water ? std::max(s.swim_time - 1.0f / 30.0f, 0.0f) : 0.0f;
@@ -124,7 +130,7 @@ uint16_t breath_step(WaterState& s, uint16_t spawn_health) {
     if (s.exhausted)
         s.air -= 0.1f;
     else if (s.head_under)
-        s.air -= 1.0f / 60.0f;
+        s.air -= kTick;
     else
         s.air = std::min(s.air + 1.0f / 15.0f, breath_capacity(cls));
     s.air = std::max(s.air, 0.0f);
@@ -132,7 +138,7 @@ uint16_t breath_step(WaterState& s, uint16_t spawn_health) {
         s.drown_timer = 0.0f;
         return 0;
     }
-    s.drown_timer -= 1.0f / 60.0f;
+    s.drown_timer -= kTick;
     if (s.drown_timer > 0.0f) return 0;
     s.drown_timer = 1.0f;
     return uint16_t(std::min<uint32_t>((uint32_t(spawn_health) + 2) / 3, 65535));

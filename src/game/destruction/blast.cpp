@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 #include <span>
 #include <vector>
 
@@ -349,7 +348,7 @@ void blast_burst(EffectStore& effects, glm::vec3 centre, float size, std::array<
         EffectParticle p;
         p.position = centre;
         const float out = 2.0f + 3.0f * effect_uniform(effects);
-        const float angle = 2.0f * std::numbers::pi_v<float> * effect_uniform(effects);
+        const float angle = base::kTwoPi * effect_uniform(effects);
         p.velocity = {out * std::cos(angle), 3.0f + 4.0f * effect_uniform(effects), out * std::sin(angle)};
         p.color = ground;
         p.size = glm::vec3(0.08f + 0.1f * effect_uniform(effects));
@@ -362,7 +361,7 @@ void blast_burst(EffectStore& effects, glm::vec3 centre, float size, std::array<
     }
     for (int i = 0; i < 16; ++i) {
         EffectParticle p;
-        const float theta = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / 16.0f;
+        const float theta = static_cast<float>(i) * base::kTwoPi / 16.0f;
         p.position = centre;
         p.velocity = {5.0f * c * std::cos(theta), 0.25f * c, 5.0f * c * std::sin(theta)};
         p.color = {2.6f, 1.6f, 0.8f, 1.0f};

@@ -6,7 +6,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <numbers>
 
 #include "base/hash.h"
 #include "base/num.h"
@@ -71,7 +70,7 @@ void shed_water_drops(EffectsState& effects, glm::vec3 feet) {
         d.position = feet + glm::vec3(0.0f, d.top, 0.0f);
         d.life = 1.2f + 1.2f * drop_unit(r, 30);
         d.size = 0.035f + 0.02f * drop_unit(r, 40);
-        d.spin = 6.2831855f * drop_unit(r, 50);
+        d.spin = base::kTwoPi * drop_unit(r, 50);
         effects.water_drops.push_back(d);
     }
 }
@@ -82,7 +81,7 @@ bool step_water_drop(glm::vec3 feet, float body_yaw, float walk_phase, float spe
     if (d.age >= d.life) return false;
     if (d.state == 1) {
         d.slide += (1.65f * d.age + 0.13f) / 60.0f;
-        const float w = std::sin(2.0f * std::numbers::pi_v<float> * walk_phase) * d.side * speed_factor;
+        const float w = std::sin(base::kTwoPi * walk_phase) * d.side * speed_factor;
         const SpotPlace s = spot_place(d.spot, d.slide, w);
         float h = std::min(s.limit - d.slide, d.top - d.slide);
         if (std::isnan(h)) h = s.limit - d.slide;

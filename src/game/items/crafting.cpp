@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 #include <vector>
 
+#include "base/num.h"
 #include "game/game.h"
 #include "game/items/item_names.h"
 #include "game/items/pack.h"
@@ -263,7 +263,7 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
     if (world::block_at(world, {cell[0], cell[1], cell[2]}) != world::Block::Workbench) return false;
     if (std::none_of(game.items.workbenches.begin(), game.items.workbenches.end(),
                      [&](const Workbench& w) { return w.cell == cell; }))
-        game.items.workbenches.push_back({cell, game.player.body_yaw + std::numbers::pi_v<float>});
+        game.items.workbenches.push_back({cell, game.player.body_yaw + base::kPi});
     game.hands.mining.item = kEmptyCell;
     game.hands.mining_cooldown = 0.0f;
     const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);

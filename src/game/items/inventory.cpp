@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "base/num.h"
 #include "game/actions/loose_blocks.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
@@ -309,9 +309,8 @@ void drop_cursor(Game& game, const inv::DropCursor& a) {
     push_sound_at(game.events, "forage", pos, 0.45f, 0.9f);
     // Dreamer items come from nothing and go back to it: the thrown item is not built yet.
     if (game.player.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return;
-    constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-    float spin = std::fmod(3.3f * pos.z + 7.1f * pos.x, kTwoPi);
-    if (spin < 0.0f) spin += kTwoPi;
+    float spin = std::fmod(3.3f * pos.z + 7.1f * pos.x, base::kTwoPi);
+    if (spin < 0.0f) spin += base::kTwoPi;
     const uint8_t block = item_block(c);
     LooseBlock piece;
     piece.lateral = {vel.x, vel.z};

@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/items/inventory.h"
+#include "game/records/tick_step.h"
 
 namespace mf::game {
 namespace {
@@ -234,7 +235,7 @@ void track_held_item(Game& game) {
         items.held_item = now;
         items.held_swap_time = 0.0f;
     } else {
-        items.held_swap_time = std::min(items.held_swap_time + 1.0f / 60.0f, 1.0f);
+        items.held_swap_time = std::min(items.held_swap_time + kTick, 1.0f);
     }
 }
 

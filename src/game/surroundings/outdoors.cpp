@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/avatar/avatar.h"
@@ -23,7 +23,6 @@ namespace {
 using world::Block;
 using world::BlockPos;
 
-constexpr float kOutdoorTurn = 2.0f * std::numbers::pi_v<float>;
 constexpr float kDryPerTick = 0.00013888889f;  // 1/120 a second
 
 // The lamps' 32-bit hash, as a unit value.
@@ -57,8 +56,8 @@ uint64_t wide(int32_t v) {
 }
 
 float positive_turn(float a) {
-    a = std::fmod(a, kOutdoorTurn);
-    return a < 0.0f ? a + kOutdoorTurn : a;
+    a = std::fmod(a, base::kTwoPi);
+    return a < 0.0f ? a + base::kTwoPi : a;
 }
 
 bool is_wheat(Block b) {
@@ -119,7 +118,7 @@ void advance_lamp_sounds(Game& game, const world::World& world) {
         if (v.countdown > 0.0f) continue;
         const auto& c = v.cell;
         const float u = lamp_unit(lamp_seed(c[0], c[1], c[2]));
-        const float phi = kOutdoorTurn * u;
+        const float phi = base::kTwoPi * u;
         const float flicker = 0.55f * std::sin(3.0f * phi + 8.3f * t) +
                               0.3f * std::sin(7.0f * phi + 13.7f * t) +
                               0.15f * std::sin(21.1f * t + 11.0f * phi);

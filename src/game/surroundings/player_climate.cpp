@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "base/num.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/world_probes.h"
 #include "game/game.h"
@@ -75,7 +76,7 @@ PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
         const uint64_t i = *game.spacecraft.rocket;
         if (i < rockets.size()) {
             r.rocket_fuel = rockets[i].fuel;
-            r.tilt = glm::length(rockets[i].tilt) * 57.29578f;
+            r.tilt = glm::length(rockets[i].tilt) * base::kDegreesPerRadian;
             // The further vessel value has no flight code behind it yet and stays 0.
             r.vessel_values = {rockets[i].thrust, 0.0f, rockets[i].flame};
         }

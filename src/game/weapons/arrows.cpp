@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
+#include "base/num.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/thrown.h"
 #include "game/creatures/creature_hits.h"
@@ -129,9 +129,8 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
                 piece.velocity = 0.6f;
                 piece.item = item::Arrow;
                 piece.amount = 1;
-                float spin =
-                    std::fmod(3.3f * a.position.z + 7.1f * a.position.x, 2.0f * std::numbers::pi_v<float>);
-                if (spin < 0.0f) spin += 2.0f * std::numbers::pi_v<float>;
+                float spin = std::fmod(3.3f * a.position.z + 7.1f * a.position.x, base::kTwoPi);
+                if (spin < 0.0f) spin += base::kTwoPi;
                 piece.spin = spin;
                 add_loose_block(game, piece);
             }

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
@@ -159,7 +160,7 @@ glm::mat4 gun_view_pose(const Game& game, const GunSpec& gun, bool first_person)
     }
     const float t = game.weapons.gun.action_cycle_time, L = game.weapons.gun.action_cycle_length;
     if (t > 0.0f && L > 0.0f) {
-        const float w = std::sin(3.14159265f * (1.0f - t / L));
+        const float w = std::sin(base::kPi * (1.0f - t / L));
         q = q * (rot_z(0.18f * w) * rot_x(0.06f * w));
     }
     // Running lowers the gun, less just after a shot and not at all aimed.
@@ -169,7 +170,7 @@ glm::mat4 gun_view_pose(const Game& game, const GunSpec& gun, bool first_person)
     p += glm::vec3(-0.04f * f, -0.08f * f, 0.06f * f);
     if (first_person) {
         const float k2 = 1.0f - 0.8f * s;
-        const float S = std::sin(2.0f * 3.14159265f * game.avatar.gait_phase);
+        const float S = std::sin(base::kTwoPi * game.avatar.gait_phase);
         const float A = game.avatar.gait_weight;
         p.x += 0.005f * S * A * k2;
         p.y += -0.007f * S * S * A * k2 + 0.0015f * std::sin(1.3f * game.clock) * k2;
@@ -193,7 +194,7 @@ glm::mat4 held_gun_pose(const Game& game, const GunSpec& gun) {
     const float v = game.avatar.speed;
     const float extra = 7.0f * std::min(1.0f, std::max(0.0f, (v - 4.3f) / 8.5f)) +
                         14.0f * std::sqrt(std::min(1.0f, std::max(0.0f, (v - 13.0f) / 187.0f)));
-    float fov = extra * 3.14159265f / 180.0f + 1.1868238f;
+    float fov = extra * base::kPi / 180.0f + 1.1868238f;
     if (gun_spec(held_item(game)) && game.player.health > 0.0f && !game.player.paired_finish)
         fov /= 1.0f + smoothstep(game.hands.gun_aim) * (std::max(gun.zoom, 1.0f) - 1.0f);
     const float k = std::clamp(std::tan(fov / 2.0f) / 0.46630767f, 0.5f, 2.0f);

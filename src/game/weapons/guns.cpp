@@ -5,10 +5,10 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <numbers>
 #include <string>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
@@ -230,9 +230,8 @@ void apply_recoil(Game& game) {
         }
     }
     game.player.pitch = std::clamp(game.player.pitch, -1.43f, 1.4f);
-    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
-    game.player.yaw = std::fmod(game.player.yaw, kTurn);
-    if (game.player.yaw < 0.0f) game.player.yaw += kTurn;
+    game.player.yaw = std::fmod(game.player.yaw, base::kTwoPi);
+    if (game.player.yaw < 0.0f) game.player.yaw += base::kTwoPi;
 }
 
 // The echo of the report, by the surroundings, at most every 0.2 s.
@@ -318,7 +317,7 @@ float gun_zoom_scale(const Game& game) {
 
 glm::vec3 eye_position(const Game& game) {
     const AvatarState& a = game.avatar;
-    float bob = std::sin(4.0f * std::numbers::pi_v<float> * a.gait_phase) * 0.023f * a.gait_weight *
+    float bob = std::sin(4.0f * base::kPi * a.gait_phase) * 0.023f * a.gait_weight *
                 (game.player.grounded ? 1.0f : 0.0f);
     const Slot held = held_item(game);
     if (gun_spec(held) && game.player.health > 0.0f && !game.player.paired_finish)
@@ -332,7 +331,7 @@ glm::vec3 eye_position(const Game& game) {
                                : a.climb->kind == 1 ? 0.72f
                                                     : 0.86f;
         const float depth = h > 1.5f ? 0.19f : 0.07f;
-        dip = std::sin(std::min(a.climb->time / duration, 1.0f) * std::numbers::pi_v<float>) * depth;
+        dip = std::sin(std::min(a.climb->time / duration, 1.0f) * base::kPi) * depth;
     }
     return game.player.position + glm::vec3(0.0f, game.player.eye_height + bob - dip, 0.0f);
 }
@@ -467,11 +466,11 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
     const uint64_t t = clock_term > 0.0f ? static_cast<uint64_t>(clock_term) : 0;
     const uint64_t seed = (t ^ (gun.index << 20)) + 0x9E3779B97F4A7C15ull;
     const uint32_t pellets = std::max<uint32_t>(gun.pellets, 1);
-    const float spread = std::tan(g.spread * std::numbers::pi_v<float> / 180.0f);
+    const float spread = std::tan(g.spread * base::kPi / 180.0f);
     for (uint32_t i = 0; i < pellets; ++i) {
         const uint32_t K = pellet_key(seed + 7919ull * i);
         const float u1 = unit_from_bits(K), u2 = unit_from_bits(K >> 10);
-        const float theta = 2.0f * std::numbers::pi_v<float> * u1, rr = spread * std::sqrt(u2);
+        const float theta = base::kTwoPi * u1, rr = spread * std::sqrt(u2);
         const glm::vec3 dir = glm::normalize(f + rr * (std::cos(theta) * right + std::sin(theta) * up));
         Shot shot;
         shot.gun = gun.index;
@@ -515,7 +514,7 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
                                      0.7f * static_cast<float>(n)) +
                     0.3f * mix16((n * 0x91c35f41u + 0xbd794d6u) ^ h);
     const float s = aim_smoothstep(game.hands.gun_aim);
-    const float scale = 0.5f * (1.0f - 0.3f * s) * std::numbers::pi_v<float> / 180.0f;
+    const float scale = 0.5f * (1.0f - 0.3f * s) * base::kPi / 180.0f;
     g.recoil_pending[0] += V * gun.recoil * scale;
     g.recoil_pending[1] += W * gun.recoil_side * scale;
     g.string_shots += 1;

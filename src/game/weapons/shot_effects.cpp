@@ -5,8 +5,8 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <numbers>
 
+#include "base/num.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
@@ -18,7 +18,6 @@ namespace mf::game {
 namespace {
 
 using Colour = std::array<float, 4>;
-constexpr float kPi = std::numbers::pi_v<float>;
 
 Quat turned_about(const Quat& q, glm::vec3 axis, float angle) {
     const glm::quat t = glm::angleAxis(angle, axis) * glm::quat(q[3], q[0], q[1], q[2]);
@@ -119,7 +118,7 @@ void muzzle_flash(EffectStore& store, const GunSpec& gun, glm::vec3 m, glm::vec3
     } else if (kind == "star") {
         glow(store, f, 0.3f * W, 0.02f, f.H, S);
         for (int k = 0; k < 6; ++k) {
-            const float a = f.roll + static_cast<float>(k) * kPi / 3.0f;
+            const float a = f.roll + static_cast<float>(k) * base::kPi / 3.0f;
             streak(store, m, std::cos(a) * f.A + std::sin(a) * f.B + 0.4f * d, 0.6f * W, 0.012f, f.Fl, S);
         }
         streak(store, m, d, 0.8f * W, 0.02f, f.Fl, S);
@@ -131,7 +130,7 @@ void muzzle_flash(EffectStore& store, const GunSpec& gun, glm::vec3 m, glm::vec3
     } else if (kind == "ring") {
         const glm::vec3 c = m + 0.25f * W * d;
         for (int k = 0; k < 10; ++k) {
-            const float a = f.roll + 2.0f * kPi * static_cast<float>(k) / 10.0f;
+            const float a = f.roll + base::kTwoPi * static_cast<float>(k) / 10.0f;
             add_glow_particle(store, c + 0.35f * W * (std::cos(a) * f.A + std::sin(a) * f.B), 0.12f * W, f.Fl,
                               S, f.V);
         }
@@ -157,7 +156,7 @@ void muzzle_flash(EffectStore& store, const GunSpec& gun, glm::vec3 m, glm::vec3
         glow(store, f, 0.22f * W, 0.02f, f.H, S);
     } else if (kind == "flower") {
         for (int k = 0; k < 6; ++k) {
-            const float a = f.roll + static_cast<float>(k) * kPi / 3.0f;
+            const float a = f.roll + static_cast<float>(k) * base::kPi / 3.0f;
             streak(store, m, d + 0.7f * (std::cos(a) * f.A + std::sin(a) * f.B), 0.8f * W, 0.06f, f.Fl,
                    1.3f * S);
         }
@@ -211,7 +210,7 @@ void shot_effects(Game& game, const GunSpec& gun, glm::vec3 m, glm::vec3 d, glm:
                          ((1.0f - t) * 0.35f + 0.55f) * o, life);
     }
     for (int k = 0; k < 4; ++k) {
-        const float a = roll + static_cast<float>(k) * kPi / 2.0f;
+        const float a = roll + static_cast<float>(k) * base::kHalfPi;
         const glm::vec3 v = 0.8f * vp + 0.6f * d + 0.9f * (std::cos(a) * A + std::sin(a) * B);
         emit_shot_effect(store, m, v, 0.03f, C, 0.4f * o, 0.6f * o + 0.9f);
     }

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <numbers>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "game/commands/blast_commands.h"
 #include "game/destruction/blast.h"
@@ -160,7 +160,7 @@ void impact_burst(EffectStore& store, uint8_t code, glm::vec3 H, glm::vec3 n, gl
                 p.color = {0.75f, 0.85f, 0.9f, 1.0f};
                 p.position = H;
                 if (i % 3 == 0) {
-                    const float a = std::numbers::pi_v<float> * b.r();
+                    const float a = base::kPi * b.r();
                     p.velocity = {1.8f * std::cos(a), 1.62f, 1.8f * std::sin(a)};
                 } else {
                     const float x = b.r(), up = b.a(), y = b.r(), z = b.r();

@@ -19,8 +19,6 @@
 namespace mf::world {
 namespace {
 
-constexpr float kTwoPi = 6.28318548f;
-constexpr float kPi = 3.14159274f;
 constexpr int32_t kMouthCell = 80;
 constexpr int32_t kThroughCell = 288;
 constexpr std::size_t kCacheLimit = 4096;
@@ -125,7 +123,7 @@ SharedCaveMouth build_cell_mouth(uint64_t seed, int32_t cx, int32_t cz) {
             if (!keyed_cell_lookup(memo, x, z) || std::fabs(memo.height(x, z) - h0) >= 9.0f) return nullptr;
         }
         mouth->pit = MouthPit{p0, floor, r0, k, big_r};
-        const float theta = kTwoPi * hash_rot(h, 51);
+        const float theta = base::kTwoPi * hash_rot(h, 51);
         const Vec2 dir{std::cos(theta), std::sin(theta)};
         const Vec3 s{p0[0], floor + 0.6f * hf, p0[1]};
         const float l = big_r + 10.0f + 14.0f * hash_rot(h, 55);
@@ -176,7 +174,7 @@ SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
     if (hc < 41.0f) return nullptr;
     const float r = 3.3f + 0.8f * hash_bits(h, 25);
     const float hf = 3.6f + 0.6f * hash_bits(h, 21);
-    const float theta0 = kPi * hash_bits(h, 17);
+    const float theta0 = base::kPi * hash_bits(h, 17);
 
     struct Best {
         Vec2 dir;
@@ -188,7 +186,7 @@ SharedCaveMouth build_through_tunnel(uint64_t seed, int32_t cx, int32_t cz) {
     std::optional<Best> best;
     constexpr int kRay = 40;
     for (int i = 0; i < 6; ++i) {
-        const float a = static_cast<float>(i) * kPi / 6.0f + theta0;
+        const float a = static_cast<float>(i) * base::kPi / 6.0f + theta0;
         const Vec2 dir{std::cos(a), std::sin(a)};
         const std::vector<SegmentCell> plus = sample_segment_cells(memo, c, dir, 1.0f, 1, kRay);
         const std::vector<SegmentCell> minus = sample_segment_cells(memo, c, dir, -1.0f, 1, kRay);

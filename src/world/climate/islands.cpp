@@ -24,7 +24,6 @@ namespace mf::world {
 namespace {
 
 constexpr float kCellSize = 6400.0f;
-constexpr float kTau = 6.2831855f;
 
 float T(uint64_t h) {
     return unit(h, 40);
@@ -194,7 +193,7 @@ void add_island(CellContext& ctx, float x0, float z0, float x1, float z1, uint8_
         }
         K = kind == IslandKind::Islet ? 0.0f : (kind == IslandKind::Isle ? 0.42f : 0.62f);
     }
-    const float theta = unit(hh, 26) * kTau;
+    const float theta = unit(hh, 26) * base::kTwoPi;
     IslandClimateFrame frame;
     frame.centre_x = cx;
     frame.centre_z = cz;

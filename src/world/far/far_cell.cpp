@@ -379,7 +379,7 @@ FarForestResult far_forest_job(const FarForestContext& context, const std::pair<
     const bool snowy = cell.surface_colour[0] > 165 && cell.surface_colour[1] > 165 &&
                        cell.surface_colour[2] > 165 && cell.far_tile != 255;
     const FarTreeLook look = far_tree_look(context.seed, ipx, ipz, variant, kind, species, snowy);
-    const float f = std::min(expected * 3.1415927f * look.radius * look.radius / (c * c), 1.0f) * 0.92f;
+    const float f = std::min(expected * base::kPi * look.radius * look.radius / (c * c), 1.0f) * 0.92f;
     for (int ch = 0; ch < 3; ++ch) {
         const float v = static_cast<float>(cell.surface_colour[ch]);
         cell.surface_colour[ch] = colour_byte((look.colour[ch] - v) * f + v);

@@ -88,7 +88,6 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
                 s += t[(j + k) * pw + i];
             vsum[j * pw + i] = s;
         }
-    const float pi = 3.14159274f;
     for (uint64_t j = 0; j < h; ++j)
         for (uint64_t i = 0; i < w; ++i) {
             float box = 0.0f;
@@ -99,8 +98,8 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
             auto tv = [&](uint64_t a, uint64_t b) { return t[b * pw + a]; };
             const float gx = (tv(ti + 1, tj) - tv(ti - 1, tj)) * 0.5f;
             const float gz = (tv(ti, tj + 1) - tv(ti, tj - 1)) * 0.5f;
-            const uint16_t sx = unorm16((std::atan(gx * 0.25f) / pi + 0.5f) * 65535.0f);
-            const uint16_t sz = unorm16((std::atan(gz * 0.25f) / pi + 0.5f) * 65535.0f);
+            const uint16_t sx = unorm16((std::atan(gx * 0.25f) / base::kPi + 0.5f) * 65535.0f);
+            const uint16_t sz = unorm16((std::atan(gz * 0.25f) / base::kPi + 0.5f) * 65535.0f);
             const uint64_t x = x0 + i, z = z0 + j;
             const FarCell& cell = cells[z * grid + x];
             const float cavity = (m - tv(ti, tj)) / 14.0f;

@@ -171,7 +171,7 @@ std::vector<CaveProp> cave_props_of_cell(uint64_t seed, int32_t cx, int32_t cz) 
         const CavePropEntry& e = catalogue[entry];
 
         const float scale = 0.85f + 0.3f * u;
-        const float yaw = u * 6.2831855f;
+        const float yaw = u * base::kTwoPi;
         const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
         const float radius = std::sqrt(e.half_x * e.half_x + e.half_z * e.half_z);
         const bool apart = std::all_of(accepted.begin(), accepted.end(), [&](const CaveProp& o) {

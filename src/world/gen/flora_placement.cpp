@@ -6,8 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "base/num.h"
 #include "world/climate/ext_biomes.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
@@ -373,7 +373,7 @@ std::vector<FloraProp> generate_flora_tile(uint64_t seed, int32_t tx, int32_t tz
 
             const float s =
                 group == G::Cacti ? 0.72f + 0.56f * rot_unit(hf, 41) : 0.82f + 0.36f * rot_unit(hf, 41);
-            const float yaw = rot_unit(hf, 53) * 2.0f * std::numbers::pi_v<float>;
+            const float yaw = rot_unit(hf, 53) * base::kTwoPi;
             const float rho = prop_radius(e, s);
             if (!(lo_x <= px - rho && px + rho <= hi_x && lo_z <= pz - rho && pz + rho <= hi_z)) continue;
             float gap = small_layer(e.layer) ? 0.15f : 0.35f;

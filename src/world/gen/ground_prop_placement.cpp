@@ -27,7 +27,6 @@ namespace {
 constexpr uint64_t kPropK1 = 0x517cc1b727220a95ull;
 constexpr uint64_t kPropK2 = 0x9e3779b97f4a7c15ull;
 constexpr uint16_t kFence = 22;
-constexpr float kTwoPi = 6.2831855f;
 
 uint64_t prop_wide(int32_t v) {
     return static_cast<uint64_t>(static_cast<int64_t>(v));
@@ -203,14 +202,14 @@ std::vector<GroundProp> place_ground_props(uint64_t seed, int32_t tx, int32_t tz
         const float radius = ground_prop_radius(kind, scale);
         const float span = static_cast<float>(kGroundPropTile) - 2.0f * radius;
         if (!(span > 0.0f)) continue;
-        float yaw = prop_unit(hi, 53) * kTwoPi;
+        float yaw = prop_unit(hi, 53) * base::kTwoPi;
         const float x = static_cast<float>(x0) + radius + prop_unit(hi, 11) * span;
         const float z = static_cast<float>(z0) + radius + prop_unit(hi, 29) * span;
         if (kind == kFence) {
             const float dx = std::fabs(x - site->first), dz = std::fabs(z - site->second);
             const float outer = std::max(dx, dz);
             if (outer < 19.5f || outer > 24.5f || std::min(dx, dz) > 18.0f) continue;
-            yaw = (prop_unit(hi, 59) - 0.5f) * 0.3f + (dx >= dz ? kTwoPi / 4.0f : 0.0f);
+            yaw = (prop_unit(hi, 59) - 0.5f) * 0.3f + (dx >= dz ? base::kTwoPi / 4.0f : 0.0f);
         }
         const bool apart = std::all_of(placed.begin(), placed.end(), [&](const Placed& p) {
             return std::hypot(p.prop.x - x, p.prop.z - z) >= p.radius + radius + 0.4f;

@@ -20,7 +20,6 @@ namespace {
 
 using B = Block;
 
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kPrescanMargin = 18;
 
 uint64_t rotl(uint64_t v, int k) {
@@ -138,7 +137,7 @@ void giant_mushroom(const Landmark& l) {
 }
 
 void giant_skeleton(const Landmark& l) {
-    const float theta = unit(l.h17, 29) * kPi;
+    const float theta = unit(l.h17, 29) * base::kPi;
     const float c = std::cos(theta);
     const float s = std::sin(theta);
     const float L = unit(l.h17, 11) * 13.0f + 9.0f;
@@ -152,7 +151,7 @@ void giant_skeleton(const Landmark& l) {
         const float bx = (o * -s) * 3.5f + f(l.cx);
         const float bz = (c * o) * 3.5f + f(l.cz);
         for (int32_t j = 0; j <= M; ++j) {
-            const float phi = (f(j) / f(M)) * kPi;
+            const float phi = (f(j) / f(M)) * base::kPi;
             const float a = (std::cos(phi) * L) * 0.5f;
             const int32_t X = landmark_floor_i(c * a + bx);
             const int32_t Y = landmark_floor_i((std::sin(phi) * Hh) * k + f(l.ground - 1));
@@ -217,7 +216,7 @@ void stone_circle(const Landmark& l) {
     const float rad = unit(l.h17, 37) * 3.0f + 5.0f;
     const int32_t N = static_cast<int32_t>(rotl(l.h, 24) % 5) + 7;
     for (int32_t k = 0; k < N; ++k) {
-        const float alpha = (f(k) / f(N)) * 6.2831855f;
+        const float alpha = (f(k) / f(N)) * base::kTwoPi;
         const int32_t dx = round_i(std::cos(alpha) * rad);
         const int32_t dz = round_i(std::sin(alpha) * rad);
         const int32_t m = static_cast<int32_t>(rotl(l.h17, k + 11) % 3) + 2;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/num.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
@@ -56,7 +57,6 @@ std::optional<uint32_t> river_pick(uint64_t key, Keep keep) {
     }
     return std::nullopt;
 }
-
 
 }  // namespace
 
@@ -193,7 +193,7 @@ std::vector<RiverLifePlacement> river_life_of_tile(uint64_t seed, int32_t tx, in
             RiverLifePlacement r;
             r.kind = piece_kind;
             r.position = {px, float(own.height) - 0.04f, pz};
-            r.yaw = 6.2831855f * u;
+            r.yaw = base::kTwoPi * u;
             r.scale = scale;
             r.cell = {cx, own.height, cz};
             r.top = e.bank ? own.height

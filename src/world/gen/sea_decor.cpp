@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/hash.h"
+#include "base/num.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
@@ -29,7 +30,6 @@ float sea_unit(uint64_t h, int k) {
 int32_t sea_floor(float v) {
     return static_cast<int32_t>(std::floor(v));
 }
-
 
 // A sea arch spans the column: the column keeps an open gap under its rock.
 bool sea_arched(const Column& c) {
@@ -138,7 +138,7 @@ std::vector<SeaDecor> sea_decor_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
             scale = room / std::max(e.top, 0.01f);
             if (scale < 0.5f) continue;
         }
-        const float yaw = u * 6.2831855f;
+        const float yaw = u * base::kTwoPi;
         const float px = float(x) + 0.5f, pz = float(z) + 0.5f;
         const float radius = std::sqrt(e.half_x * e.half_x + e.half_z * e.half_z) * scale;
         const bool crowded = std::any_of(placed.begin(), placed.end(), [&](const SeaDecor& o) {

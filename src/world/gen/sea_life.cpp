@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/num.h"
 #include "models/shapes.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/island_climate.h"
@@ -194,7 +195,7 @@ std::vector<SeaLifePlacement> sea_life_of_tile(uint64_t seed, int32_t tx, int32_
             p.zone = zone;
             p.kind = piece_kind;
             p.position = {px, float(c.height) - 0.04f, pz};
-            p.yaw = 6.2831855f * u;
+            p.yaw = base::kTwoPi * u;
             p.scale = scale;
             p.cell = {int32_t(std::floor(px)), c.height, int32_t(std::floor(pz))};
             p.top = std::clamp(int32_t(std::ceil(scale * e.top)) + c.height - 1, c.height, 2);

@@ -4,14 +4,13 @@
 #include <bit>
 #include <cmath>
 
+#include "base/num.h"
 #include "world/gen/column_cache.h"
 #include "world/water/coast.h"
 #include "world/water/column.h"
 
 namespace mf::world {
 namespace {
-
-constexpr float kSeasideTwoPi = 6.2831855f;
 
 int32_t height_at(uint64_t seed, float x, float z) {
     return sample_column_cached(seed, static_cast<int32_t>(std::floor(x)),
@@ -31,7 +30,7 @@ SailingLane sailing_lane_of_cell(uint64_t seed, int32_t cx, int32_t cz) {
     // The whole circle, centre included, lies over open water.
     if (height_at(seed, lane.centre_x, lane.centre_z) > 0) return {};
     for (int k = 0; k < 16; ++k) {
-        const float a = static_cast<float>(k) / 16.0f * kSeasideTwoPi;
+        const float a = static_cast<float>(k) / 16.0f * base::kTwoPi;
         if (height_at(seed, lane.centre_x + lane.radius * std::cos(a),
                       lane.centre_z + lane.radius * std::sin(a)) > 0)
             return {};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/num.h"
 #include "world/climate/islands.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/island_cells.h"
@@ -13,12 +14,10 @@
 namespace mf::world {
 namespace {
 
-constexpr float kTau = 6.2831855f;
-
 std::pair<int32_t, int32_t> islands_spawn(uint64_t seed) {
     const IslandCell cell = island_cell(seed, 0, 0);
     const uint64_t h = mix(seed ^ 0xb7a3ull);
-    const float angle = kTau * unit(h, 40);
+    const float angle = base::kTwoPi * unit(h, 40);
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float centre_x = 72.0f * (unit(h, 24) - 0.5f);

@@ -7,6 +7,7 @@
 #include <glm/mat3x3.hpp>
 #include <mutex>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "models/animated.h"
 #include "models/shapes.h"
@@ -18,8 +19,6 @@
 
 namespace mf::world {
 namespace {
-
-constexpr float kAnchorTwoPi = 6.28318530717958647692f;
 
 struct AnchorTriangle {
     glm::vec3 p0, e1, e2;
@@ -144,7 +143,7 @@ TreeAnchors build_tree_anchors(uint8_t species, uint8_t variant) {
     const float probe = std::min(std::max(0.35f * m.trunk_height, m.model_height + 0.3f), top) + 0.013f;
     std::vector<glm::vec2> directions;
     for (int k = 0; k < 16; ++k) {
-        const float a = kAnchorTwoPi * (float(k) + 0.37f) / 16.0f;
+        const float a = base::kTwoPi * (float(k) + 0.37f) / 16.0f;
         glm::vec2 d{std::sin(a), std::cos(a)};
         if (const auto s = trunk_sample(soup, d, probe, R)) d = {s->nx, s->nz};
         if (std::ranges::none_of(directions, [&](const glm::vec2& e) { return glm::dot(d, e) >= 0.9995f; }))
@@ -160,7 +159,7 @@ TreeAnchors build_tree_anchors(uint8_t species, uint8_t variant) {
     const float r_min = m.trunk_half + 0.45f;
     const float r_max = std::max(0.85f * m.crown_radius, r_min + 0.5f);
     for (int k = 0; k < 24; ++k) {
-        const float a = kAnchorTwoPi * (float(k) + 0.21f) / 24.0f;
+        const float a = base::kTwoPi * (float(k) + 0.21f) / 24.0f;
         for (int j = 0; j < 6; ++j) {
             const float r = r_min + (float(j) + 0.5f) * (r_max - r_min) / 6.0f;
             const float x = r * std::sin(a), z = r * std::cos(a);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/num.h"
 #include "world/gen/column_cache.h"
@@ -68,7 +67,7 @@ std::optional<Footing> fit_tree_footing(uint64_t seed, int32_t x, int32_t z, con
         for (int m = 1; m <= 2; ++m) {
             const float fm = static_cast<float>(m);
             for (int j = 0; j < 8; ++j) {
-                const float a = static_cast<float>(j) * std::numbers::pi_v<float> / 4.0f + 0.4f * fm;
+                const float a = static_cast<float>(j) * base::kQuarterPi + 0.4f * fm;
                 const float qx = cx + fm * std::cos(a), qz = cz + fm * std::sin(a);
                 const std::optional<Probe> probe = footing_probe(columns, seed, params, qx, qz);
                 if (!probe) continue;
@@ -123,7 +122,7 @@ std::optional<Footing> fit_tree_footing(uint64_t seed, int32_t x, int32_t z, con
             if (!uneven && square_distance(px, pz, gx, gz) <= level_reach && h != h0) uneven = true;
         }
     }
-    const float turn = static_cast<float>(hash >> 40) * 5.9604645e-8f * 2.0f * std::numbers::pi_v<float>;
+    const float turn = static_cast<float>(hash >> 40) * 5.9604645e-8f * base::kTwoPi;
     const float count = static_cast<float>(std::max(n, 1));
     float lx = -0.05f * sx / count + 0.012f * std::cos(turn);
     float lz = -0.05f * sz / count + 0.012f * std::sin(turn);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <span>
 
 #include "base/num.h"
@@ -263,7 +262,7 @@ std::optional<PlacedTree> place_tree(uint64_t seed, int32_t x, int32_t z, uint8_
         t.x = footing->position[0];
         t.y = footing->position[1];
         t.z = footing->position[2];
-        t.yaw = 2.0f * std::numbers::pi_v<float> * unit(h, 37);
+        t.yaw = base::kTwoPi * unit(h, 37);
         t.scale = k;
         t.variation = 6.0f * u24(std::rotl(h, 7));
         t.footing_value = footing->value;

@@ -16,7 +16,6 @@ namespace mf::world {
 namespace {
 
 constexpr std::size_t kOpennessCacheLimit = 400000;
-constexpr float kWavesTau = 6.2831855f;
 
 struct OpennessKey {
     uint64_t seed;
@@ -59,7 +58,7 @@ float measure_openness(uint64_t seed, int32_t cx, int32_t cz) {
     const auto oz = static_cast<float>(kOpennessCell * cz);
     float sum = 0.0f;
     for (int i = 0; i < 12; ++i) {
-        const float angle = static_cast<float>(i) * kWavesTau / 12.0f + 0.13f;
+        const float angle = static_cast<float>(i) * base::kTwoPi / 12.0f + 0.13f;
         const float dx = std::cos(angle);
         const float dz = std::sin(angle);
         int passed = 0;
@@ -153,7 +152,7 @@ float component_phase(uint32_t i) {
     h ^= h >> 15;
     h *= 0x846ca68bu;
     const uint32_t r = (h >> 8) ^ (h >> 24);
-    return kWavesTau * static_cast<float>(r) * 5.9604645e-8f;
+    return base::kTwoPi * static_cast<float>(r) * 5.9604645e-8f;
 }
 
 double erfc_approx(double x) {
@@ -243,8 +242,8 @@ WaveSpectrum build_spectrum() {
         const auto n = static_cast<std::size_t>(i);
         const float fi = static_cast<float>(i);
         const float lambda = 48.0f / std::pow(1.2690755f, fi);
-        const float k = kWavesTau / lambda;
-        const float spread = (24.0f + 46.0f * fi / 23.0f) * 0.017453292f;
+        const float k = base::kTwoPi / lambda;
+        const float spread = (24.0f + 46.0f * fi / 23.0f) * base::kRadiansPerDegree;
         const float g = (fi + 1.0f) * 0.618034f + 0.5f;
         const float beta = (2.0f * (g - std::floor(g)) - 1.0f) * spread;
         constexpr float q = 0.0061359233f;

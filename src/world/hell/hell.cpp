@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/num.h"
 #include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
 #include "world/hell/hell_land.h"
@@ -95,7 +96,7 @@ HellLake compute_lake(uint64_t seed, float cx, float cz, float r) {
     if (b.solid) return {0, 0};
     int32_t m = b.floor;
     for (int k = 1; k <= 8; ++k) {
-        const float theta = static_cast<float>(k) * 0.7853982f;
+        const float theta = static_cast<float>(k) * base::kQuarterPi;
         b = hell_column_base(seed, trunc_i32(cx + 0.92f * r * std::cos(theta)),
                              trunc_i32(cz + 0.92f * r * std::sin(theta)));
         if (b.solid) return {0, 0};

@@ -2,6 +2,7 @@
 // rings; and the nearest lavafall.
 #include <cmath>
 
+#include "base/num.h"
 #include "world/caves/cave_hash.h"
 #include "world/hell/hell.h"
 
@@ -32,7 +33,7 @@ BlockPos find_hell_arrival(uint64_t seed, int32_t x0, int32_t z0) {
     for (int32_t e = 0; e < 60; ++e) {
         const int32_t n = e == 0 ? 1 : 8 * e;
         for (int32_t i = 0; i < n; ++i) {
-            const float a = static_cast<float>(i) / static_cast<float>(n) * 6.2831855f;
+            const float a = static_cast<float>(i) / static_cast<float>(n) * base::kTwoPi;
             const float r = 4.0f * static_cast<float>(e);
             const int32_t x = x0 + round_to_i32(r * std::cos(a));
             const int32_t z = z0 + round_to_i32(r * std::sin(a));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "base/num.h"
 #include "base/panic.h"
 #include "world/biomes/flora_catalogue.h"
 #include "world/caves/cave_hash.h"
@@ -159,7 +160,7 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
         p.x = px;
         p.y = static_cast<float>(level) - sink;
         p.z = pz;
-        p.yaw = 6.2831855f * hash_rot(h, 53);
+        p.yaw = base::kTwoPi * hash_rot(h, 53);
         p.scale = s;
         p.stretch = stretch_of(h);
         p.level = level;
@@ -210,7 +211,7 @@ std::vector<FloraProp> hell_flora_at(uint64_t seed, int32_t cx, int32_t cz) {
         p.x = px;
         p.y = static_cast<float>(anchor) + 0.04f - length;
         p.z = pz;
-        p.yaw = 6.2831855f * hash_rot(h, 53);
+        p.yaw = base::kTwoPi * hash_rot(h, 53);
         p.scale = s;
         p.stretch = stretch_of(h);
         p.level = anchor + 1;

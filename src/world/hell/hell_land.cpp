@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/num.h"
 #include "base/switches.h"
 #include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
@@ -77,7 +78,7 @@ HellLandMass compute_mass(uint64_t seed, int32_t cx, int32_t cz, int32_t limit) 
                                               base::saturating_cast<int32_t>(centre_z));
     if (blocks_mass(b, top, lowest)) return {};
     for (int k = 1; k <= 12; ++k) {
-        const float theta = 6.2831855f * static_cast<float>(k) / 12.0f;
+        const float theta = base::kTwoPi * static_cast<float>(k) / 12.0f;
         const float f = (k % 2 == 1) ? 0.6f : 1.1f;
         const auto px = base::saturating_cast<int32_t>(centre_x + std::cos(theta) * r * f);
         const auto pz = base::saturating_cast<int32_t>(centre_z + std::sin(theta) * r * f);

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
-#include <numbers>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -239,7 +238,7 @@ void forest_canopy(Build& b) {
             const FarTreeLook look =
                 far_tree_look(b.seed, ix, iz, n < 0.55f ? 1 : 0, m.biome_kind, m.biome_ext, snowy);
             const float coverage =
-                std::min(1.0f, std::numbers::pi_v<float> * look.radius * look.radius *
+                std::min(1.0f, base::kPi * look.radius * look.radius *
                                    (std::min(1.0f, density * 0.86f + 0.035f) + deep) / 121.0f) *
                 0.92f;
             if (coverage >= 0.45f) {

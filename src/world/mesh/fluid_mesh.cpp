@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "base/num.h"
 #include "world/core/sections.h"
 #include "world/gen/column_cache.h"
 #include "world/mesh/mesh.h"
@@ -52,7 +52,7 @@ Vec3 stream_ring_point(float x, float z, float h, float theta) {
 }
 
 float stream_angle(int k) {
-    return 2.0f * std::numbers::pi_v<float> * static_cast<float>(k % 12) / 12.0f;
+    return base::kTwoPi * static_cast<float>(k % 12) / 12.0f;
 }
 
 void append_quad_indices(MeshBuffers& mesh, uint32_t b) {

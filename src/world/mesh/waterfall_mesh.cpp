@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "base/num.h"
 #include "world/core/vertex.h"
@@ -11,7 +10,6 @@
 namespace mf::world {
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr uint32_t kPlungeTile = 28;
 
 // The surface of a column: standing water when it stands above the ground, else the ground.
@@ -142,7 +140,7 @@ std::optional<PlungePool> plunge_pool_disc(const ColumnSampler& columns, const W
     for (std::size_t i = 0; i < kPoolRings; ++i) {
         const float f = std::pow(static_cast<float>(i) / 10.0f, 1.25f);
         for (std::size_t j = 0; j < kPoolSpokes; ++j) {
-            const float a = kTwoPi * static_cast<float>(j) / 28.0f;
+            const float a = base::kTwoPi * static_cast<float>(j) / 28.0f;
             const float ca = std::cos(a);
             const float sa = std::sin(a);
             const float along = ca * (ca < 0.0f ? ru : rd) * f;

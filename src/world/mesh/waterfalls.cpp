@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <tuple>
 
 #include "base/num.h"
@@ -233,7 +232,7 @@ void add_cataract_curtain(const ExtremeFeature& feature, int32_t cx, int32_t cz,
     const Vec2 a{feature.dir_x, feature.dir_z};
     const float r = feature.radius;
     for (int i = 0; i < 6; ++i) {
-        const float theta = static_cast<float>(i) * std::numbers::pi_v<float> / 6.0f;
+        const float theta = static_cast<float>(i) * base::kPi / 6.0f;
         const Vec2 turned = rotated(a, theta + 1.0f);
         const float fi = static_cast<float>(i);
         const Vec2 m{feature.centre_x + 0.13f * r * a.x + 3.0f * fi * turned.x,

@@ -138,7 +138,7 @@ BlockPos moon_arrival_spot(uint64_t seed, int32_t x, int32_t z, MoonRelief relie
     int32_t best_score = INT32_MAX;
     for (int32_t r = 0; r < 8; ++r) {
         for (int32_t d = 0; d < 12; ++d) {
-            const float angle = static_cast<float>(d) / 12.0f * 6.2831855f;
+            const float angle = static_cast<float>(d) / 12.0f * base::kTwoPi;
             const int32_t dx = round_to_i32(std::cos(angle) * static_cast<float>(r) * 9.0f);
             const int32_t dz = round_to_i32(std::sin(angle) * static_cast<float>(r) * 9.0f);
             const int32_t px = wrap_moon(x + dx);

@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <numbers>
 #include <optional>
 
 #include "base/num.h"
@@ -54,8 +53,8 @@ float cindra_volcanoes(uint64_t seed, float x, float z) {
             const float peak = 26.0f + 20.0f * top24(std::rotl(g, 45));
             const float d = std::sqrt((x - px) * (x - px) + (z - pz) * (z - pz)) / radius;
             if (!(d < 1.0f)) continue;
-            const float c = d < 0.18f ? peak * 0.7726059f - 9.0f * (1.0f - d / 0.18f)
-                                      : peak * std::pow(1.0f - d, 1.3f);
+            const float c =
+                d < 0.18f ? peak * 0.7726059f - 9.0f * (1.0f - d / 0.18f) : peak * std::pow(1.0f - d, 1.3f);
             w = std::max(w, c);
         }
     return w;
@@ -70,8 +69,9 @@ uint64_t column_hash(uint64_t seed, int32_t x, int32_t z) {
 }
 
 bool vein(uint64_t seed, int32_t wx, int32_t y, int32_t wz, uint64_t salt, uint64_t m) {
-    const uint64_t h = mix(widen(base::floor_div(y, 2)) * K3 ^
-                           (widen(base::floor_div(wx, 3)) * K1 ^ widen(base::floor_div(wz, 3)) * K2 ^ seed) ^ salt);
+    const uint64_t h =
+        mix(widen(base::floor_div(y, 2)) * K3 ^
+            (widen(base::floor_div(wx, 3)) * K1 ^ widen(base::floor_div(wz, 3)) * K2 ^ seed) ^ salt);
     return h % m == 0;
 }
 
@@ -110,19 +110,25 @@ Block ground_block(uint8_t kind, uint64_t seed, const PlanetColumn& c, int32_t w
 // The asteroid block at (x, y, z) of rock r when its shape covers the point.
 std::optional<Block> asteroid_block(uint64_t seed, const PlanetRock& r, int32_t x, int32_t y, int32_t z) {
     const float h = float(y) + 0.5f;
-    const float s = value_noise(seed ^ r.hash, (float(x) + 0.5f) / 7.0f + 0.13f * h, (float(z) + 0.5f) / 7.0f - 0.11f * h);
+    const float s = value_noise(seed ^ r.hash, (float(x) + 0.5f) / 7.0f + 0.13f * h,
+                                (float(z) + 0.5f) / 7.0f - 0.11f * h);
     const float dx = float(x) + 0.5f - r.x, dy = 1.35f * (h - r.y), dz = float(z) + 0.5f - r.z;
     const float d = (s - 0.5f) * -0.28f + std::sqrt(dx * dx + dy * dy + dz * dz) / r.radius;
     if (!(d < 1.0f)) return std::nullopt;
-    const uint64_t b = mix(r.hash ^ (widen(base::floor_div(x, 2)) * K1 ^ (widen(base::floor_div(z, 2)) * K2 ^ seed)) ^
-                           widen(base::floor_div(y, 2)) * K3);
+    const uint64_t b =
+        mix(r.hash ^ (widen(base::floor_div(x, 2)) * K1 ^ (widen(base::floor_div(z, 2)) * K2 ^ seed)) ^
+            widen(base::floor_div(y, 2)) * K3);
     if (d > 0.8f) return r.kind == 1 && b % 3 == 0 ? Block::CometIce : Block::Chondrite;
     const uint64_t c = b % 11;
     switch (r.kind) {
-        case 0: return c <= 3 ? Block::NickelIron : Block::Chondrite;
-        case 1: return c <= 5 ? Block::CometIce : Block::Chondrite;
-        case 2: return c < 2 ? Block::StarCrystal : c <= 3 ? Block::Olivine : Block::Chondrite;
-        default: return c == 0 ? Block::Olivine : Block::Chondrite;
+        case 0:
+            return c <= 3 ? Block::NickelIron : Block::Chondrite;
+        case 1:
+            return c <= 5 ? Block::CometIce : Block::Chondrite;
+        case 2:
+            return c < 2 ? Block::StarCrystal : c <= 3 ? Block::Olivine : Block::Chondrite;
+        default:
+            return c == 0 ? Block::Olivine : Block::Chondrite;
     }
 }
 
@@ -146,26 +152,33 @@ int32_t wrap_planet(uint8_t kind, int32_t v) {
 float planet_height(uint8_t kind, uint64_t seed, float x, float z) {
     switch (kind) {
         case 0: {
-            const float b = 0.62f * n(seed, 0x11, 620, x, z) + 0.26f * n(seed, 0x12, 170, x, z) + 0.12f * n(seed, 0x13, 46, x, z);
-            return 50.0f * b - 13.0f + 18.0f * smoothstep(0.5f, 0.8f, n(seed, 0x14, 300, x, z)) * n(seed, 0x15, 38, x, z);
+            const float b = 0.62f * n(seed, 0x11, 620, x, z) + 0.26f * n(seed, 0x12, 170, x, z) +
+                            0.12f * n(seed, 0x13, 46, x, z);
+            return 50.0f * b - 13.0f +
+                   18.0f * smoothstep(0.5f, 0.8f, n(seed, 0x14, 300, x, z)) * n(seed, 0x15, 38, x, z);
         }
         case 1:
             return 16.0f + 22.0f * n(seed, 0x21, 420, x, z) + 8.0f * n(seed, 0x22, 90, x, z) +
-                   16.0f * smoothstep(0.64f, 0.70f, n(seed, 0x23, 260, x, z)) + 2.0f * n(seed, 0x24, 14, x, z);
+                   16.0f * smoothstep(0.64f, 0.70f, n(seed, 0x23, 260, x, z)) +
+                   2.0f * n(seed, 0x24, 14, x, z);
         case 2: {
             const float ridge = 1.0f - std::abs(2.0f * n(seed, 0x31, 280, x, z) - 1.0f);
-            return 18.0f + 22.0f * n(seed, 0x32, 700, x, z) + 20.0f * ridge * ridge + 3.0f * n(seed, 0x33, 22, x, z) -
+            return 18.0f + 22.0f * n(seed, 0x32, 700, x, z) + 20.0f * ridge * ridge +
+                   3.0f * n(seed, 0x33, 22, x, z) -
                    14.0f * smoothstep(0.025f, 0.0f, std::abs(n(seed, 0x34, 160, x, z) - 0.5f));
         }
         case 3: {
             const float dunes =
-                5.0f * std::pow(std::abs(std::sin((40.0f * n(seed, 0x42, 90, x, z) + 0.8f * x + 0.6f * z) / 26.0f)), 1.6f);
+                5.0f *
+                std::pow(std::abs(std::sin((40.0f * n(seed, 0x42, 90, x, z) + 0.8f * x + 0.6f * z) / 26.0f)),
+                         1.6f);
             return 22.0f + 10.0f * n(seed, 0x41, 320, x, z) + dunes * n(seed, 0x43, 140, x, z) +
                    26.0f * smoothstep(0.66f, 0.71f, n(seed, 0x44, 480, x, z)) -
                    30.0f * smoothstep(0.035f, 0.0f, std::abs(n(seed, 0x45, 760, x, z) - 0.5f));
         }
         case 4:
-            return 8.0f + 16.0f * n(seed, 0x51, 380, x, z) + 4.0f * n(seed, 0x52, 60, x, z) + cindra_volcanoes(seed, x, z);
+            return 8.0f + 16.0f * n(seed, 0x51, 380, x, z) + 4.0f * n(seed, 0x52, 60, x, z) +
+                   cindra_volcanoes(seed, x, z);
         default:
             return 0.0f;
     }
@@ -244,7 +257,8 @@ PlanetColumn planet_surface_blocks(uint8_t kind, uint64_t seed, int32_t x, int32
             } else if (!polar && c <= 40 && !steep) {
                 set(Block::RustSand, Block::RustSand);
             } else {
-                const int32_t s = base::floor_mod(int32_t(std::trunc(4.0f * n(seed, 0x46, 200, fx, fz))) + h0, 6);
+                const int32_t s =
+                    base::floor_mod(int32_t(std::trunc(4.0f * n(seed, 0x46, 200, fx, fz))) + h0, 6);
                 set(s < 2 ? Block::OchreClay : Block::RustRock, Block::RustRock);
             }
             break;
@@ -258,7 +272,9 @@ PlanetColumn planet_surface_blocks(uint8_t kind, uint64_t seed, int32_t x, int32
             else if (steep)
                 set(Block::Scoria, Block::Scoria);
             else
-                set(n(seed, 0x54, 70, fx, fz) > 0.68f ? Block::Sulphur : q < 0.05f ? Block::Pumice : Block::Cinder,
+                set(n(seed, 0x54, 70, fx, fz) > 0.68f ? Block::Sulphur
+                    : q < 0.05f                       ? Block::Pumice
+                                                      : Block::Cinder,
                     Block::Cinder);
             break;
     }
@@ -297,7 +313,8 @@ std::vector<ColumnFeature> planet_column_features(uint8_t kind, uint64_t seed, i
                 const int32_t k = 3 + int32_t(2.0f * r), kk = k * k;
                 if (m <= kk)
                     out.push_back({top - round_half_away(2.0f * float(m) / float(kk)),
-                                   top + round_half_away(0.55f * std::sqrt(float(kk - m))) + 1, Block::Frond});
+                                   top + round_half_away(0.55f * std::sqrt(float(kk - m))) + 1,
+                                   Block::Frond});
                 if (m == kk - 1 || m == kk - 2 || (m == kk && (dx + dz) % 2 == 0)) {
                     const int32_t s = int32_t(2.0f * top24(mix(h ^ K3 ^ widen(dx) * K1 ^ widen(dz) * K2)));
                     out.push_back({top - 3 - s, top - 2 - s, Block::Glowbulb});
@@ -307,9 +324,10 @@ std::vector<ColumnFeature> planet_column_features(uint8_t kind, uint64_t seed, i
                 if (m <= 1) out.push_back({g, top, Block::Mushstem});
                 const int32_t k = 3 + int32_t(4.0f * r), kk = k * k;
                 if (m <= kk)
-                    out.push_back({top - round_half_away(2.0f * float(m) / float(kk)),
-                                   top + round_half_away(0.45f * float(k) * (1.0f - float(m) / float(kk))) + 2,
-                                   Block::Glowcap});
+                    out.push_back(
+                        {top - round_half_away(2.0f * float(m) / float(kk)),
+                         top + round_half_away(0.45f * float(k) * (1.0f - float(m) / float(kk))) + 2,
+                         Block::Glowcap});
             } else {
                 const int32_t j_ = 5 + int32_t(11.0f * u9);
                 if (m == 0)
@@ -388,13 +406,14 @@ BlockPos planet_arrival_point(uint8_t kind, uint64_t seed, int32_t x, int32_t z)
     BlockPos best{x, height(x, z), z};
     for (int32_t r = 0; r <= 9; ++r) {
         for (int32_t i = 0; i < 12; ++i) {
-            const float a = float(i) / 12.0f * 2.0f * std::numbers::pi_v<float>;
+            const float a = float(i) / 12.0f * base::kTwoPi;
             const int32_t cx = x + round_half_away(std::cos(a) * 11.0f * float(r));
             const int32_t cz = z + round_half_away(std::sin(a) * 11.0f * float(r));
             const PlanetColumn c = planet_surface_blocks(kind, seed, cx, cz);
             const int32_t h = c.ground_height;
-            const int32_t slope = std::max({std::abs(height(cx + 3, cz) - h), std::abs(height(cx - 3, cz) - h),
-                                            std::abs(height(cx, cz + 3) - h), std::abs(height(cx, cz - 3) - h)});
+            const int32_t slope =
+                std::max({std::abs(height(cx + 3, cz) - h), std::abs(height(cx - 3, cz) - h),
+                          std::abs(height(cx, cz + 3) - h), std::abs(height(cx, cz - 3) - h)});
             int32_t cost = 10 * slope + r;
             if (c.fluid && c.fluid_level >= h) cost += 1000;
             for (const ColumnFeature& f :

@@ -12,7 +12,6 @@
 namespace mf::world {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr int kMaxSteps = 4096;
 
 constexpr std::array<ExtremeKindInfo, 8> kKinds = {{
@@ -104,7 +103,7 @@ void abyss(ExtremeFeature& f, uint64_t seed, V2 C, float r, uint64_t h) {
     f.floating_islands.push_back(centre);
     for (uint64_t i = 1; i <= 199 && f.floating_islands.size() < 13; ++i) {
         const uint64_t g = mix(i * K1 ^ h ^ 0x469D1836F8137A23ull);
-        const float phi = U(g, 40) * kTwoPi;
+        const float phi = U(g, 40) * base::kTwoPi;
         const float dist = (0.18f + 0.78f * U(g, 23)) * r;
         const V2 P = C + V2{std::cos(phi), std::sin(phi)} * dist;
         const float rho = 6.0f + (6.0f + 0.07f * r) * U(g, 11);
@@ -121,7 +120,7 @@ void abyss(ExtremeFeature& f, uint64_t seed, V2 C, float r, uint64_t h) {
     }
     const int32_t T = base::saturating_cast<int32_t>(L - 5.0f);
     for (int j = 0; j < 6; ++j) {
-        const float theta = kTwoPi * (static_cast<float>(j) + 0.4f * U(h, 33 - j)) / 6.0f;
+        const float theta = base::kTwoPi * (static_cast<float>(j) + 0.4f * U(h, 33 - j)) / 6.0f;
         const V2 u{std::cos(theta), std::sin(theta)};
         const float t = rim_fixed_point(f, seed, C, u);
         const V2 S = C + u * (t - 0.3f);
@@ -134,7 +133,7 @@ void abyss(ExtremeFeature& f, uint64_t seed, V2 C, float r, uint64_t h) {
         const V2 pc{p.x, p.z};
         if (!(len(pc - C) < 0.36f * r + 0.5f * p.radius)) continue;
         if (inner++ >= 4) break;
-        const float phi = U(p.hash, 33) * kTwoPi;
+        const float phi = U(p.hash, 33) * base::kTwoPi;
         const V2 u{std::cos(phi), std::sin(phi)};
         const V2 Q = pc + u * (0.8f * p.radius);
         const V2 F = Q + u * 4.0f;
@@ -194,7 +193,7 @@ void needles(ExtremeFeature& f, uint64_t seed, V2 C, float r, uint64_t h) {
 void sky_arches(ExtremeFeature& f, uint64_t seed, V2 C, V2 D, float r, uint64_t h) {
     for (uint64_t i = 1; i <= 79 && f.pillars.size() < 6; ++i) {
         const uint64_t g = mix(i * K1 ^ h ^ 0x30AD63555315152Eull);
-        const float phi = U(g, 40) * kTwoPi;
+        const float phi = U(g, 40) * base::kTwoPi;
         const float dist = (0.12f + 0.36f * U(g, 31)) * r;
         const V2 P = C + V2{std::cos(phi), std::sin(phi)} * dist;
         const float rho = 5.0f + 6.0f * U(g, 21);
@@ -287,7 +286,7 @@ ExtremeFeature build_extreme_feature(uint64_t seed, ExtremeKind kind, const Extr
     const int32_t zi = base::saturating_cast<int32_t>(c.z);
     const uint64_t h =
         mix(widen(xi) * K1 ^ static_cast<uint64_t>(kind) * K3 ^ widen(zi) * K2 ^ seed ^ 0xE47EE3E0ull);
-    const float a = U(h, 37) * kTwoPi;
+    const float a = U(h, 37) * base::kTwoPi;
     V2 D0{std::cos(a), std::sin(a)};
     if (kind == ExtremeKind::TheCataract) {
         const auto [dx, dz] = extreme_island_center_direction(seed, c.x, c.z);

@@ -251,7 +251,7 @@ float extreme_feature_radius(uint64_t seed, const ExtremeCandidate& c, float pre
         if (attempt > 0) r = r * 0.8f;
         bool ok = true;
         for (int k = 0; k < 12 && ok; ++k) {
-            const float theta = static_cast<float>(k) * 6.2831855f / 12.0f;
+            const float theta = static_cast<float>(k) * base::kTwoPi / 12.0f;
             ok = extreme_island_at(seed, c.x + std::cos(theta) * r, c.z + std::sin(theta) * r).land > 0.12f;
         }
         if (ok) return r;

@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view kClassNames[4] = {"mare", "highlands", "complexcrater", "rille"};
 constexpr float kCell = 360.0f;
 constexpr float kCraterCell = 520.0f;
-constexpr float kMoonTwoPi = 6.2831855f;
 
 float moon_smoothstep(float t) {
     return t * t * (3.0f - 2.0f * t);
@@ -172,7 +171,7 @@ void add_crater(uint64_t s, int32_t cx, int32_t cz, float x, float z, MoonRelief
     if (r < 5.0f && r > 0.9f && bits(std::rotr(h, 11), 40) < 0.35f) {
         const float theta = std::atan2(ddz, ddx);
         const float n = 14.0f + 10.0f * bits(h, 33);
-        const float q = 9.0f * bits(h, 21) + n * theta / kMoonTwoPi;
+        const float q = 9.0f * bits(h, 21) + n * theta / base::kTwoPi;
         const float phi = q - std::trunc(q);
         const float w = 0.12f * (1.0f - r / 5.0f);
         const float a = clamped((r - 2.5f) / 2.5f);

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 
 #include "base/num.h"
+#include "world/gen/tree_layout.h"
 #include "world/sim/fluids.h"
 #include "world/sim/sim_world.h"
-#include "world/gen/tree_layout.h"
 #include "world/water/burn.h"
 
 namespace mf::world {
@@ -133,7 +132,7 @@ void advance_trees(SimWorld& world) {
         BurningTree& tree = fire.trees[i];
         tree.timer += kFireCycleSeconds;
         if (world_random(world) < 0.15) {
-            const double angle = world_random(world) * 2.0 * std::numbers::pi;
+            const double angle = world_random(world) * base::kTwoPi64;
             const double reach = 1.0 + 2.0 * world_random(world);
             const BlockPos foot =
                 floor_cell({tree.position[0] + static_cast<float>(reach * std::cos(angle)), tree.position[1],
@@ -252,7 +251,7 @@ FirePoint burning_cell_fire_point(const BlockPos& cell, const BurningCell& burni
     // A fresh fire is already a small flame; it dies to embers at the end.
     f.strength = std::max(4.0f * p * (1.0f - p), 0.2f);
     f.phase = flame_phase_of(0.31f * static_cast<float>(cell.x) + 0.17f * static_cast<float>(cell.y) +
-                       0.27f * static_cast<float>(cell.z));
+                             0.27f * static_cast<float>(cell.z));
     return f;
 }
 
@@ -263,7 +262,7 @@ TreeFireColumn burning_tree_column(const BurningTree& tree) {
     c.first = 0;
     c.last = kTreeFlameRows - 1;
     c.spacing = kTreeFlameSpacing;
-    c.strength = std::max(std::sin(std::numbers::pi_v<float> * p), 0.2f);
+    c.strength = std::max(std::sin(base::kPi * p), 0.2f);
     return c;
 }
 

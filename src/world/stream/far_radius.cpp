@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <numbers>
 
+#include "base/num.h"
 #include "base/switches.h"
 #include "world/core/view_range.h"
 #include "world/seeds/world_kind.h"
@@ -44,7 +44,7 @@ float far_radius_for(int32_t view_radius, uint8_t kind) {
     const float table = far_distance_of(view_radius);
     const float circumference = capped_circumference(kind);
     if (circumference == 0.0f || far_cap_override()) return table;
-    const float across = circumference / (2.0f * std::numbers::pi_v<float>)*2.0f;
+    const float across = circumference / base::kTwoPi * 2.0f;
     const float reach = view_distance_of(view_radius) + 192.0f;
     // A comparison that meets a NaN keeps the table value.
     if (std::isnan(across) || std::isnan(reach)) return table;

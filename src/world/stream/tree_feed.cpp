@@ -157,7 +157,7 @@ PlacedTree sapling_instance(uint64_t seed, const Sapling& sapling) {
     t.x = static_cast<float>(c.x) + 0.5f;
     t.y = static_cast<float>(c.y);
     t.z = static_cast<float>(c.z) + 0.5f;
-    t.yaw = 6.2831855f * u1;
+    t.yaw = base::kTwoPi * u1;
     t.scale = kStageScale[stage] * (0.9f + 0.2f * u2);
     t.variation = 6.0f * u3;
     t.species = pick_tree_species(seed, c.x, c.z, 0, column.height, column.terrain_class, column.biome);

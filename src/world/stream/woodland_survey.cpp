@@ -224,7 +224,7 @@ std::optional<std::array<int32_t, 2>> deep_forest_core(uint64_t seed, int32_t x,
         const int32_t n = std::max(8 * l, 1);
         const float radius = float(16 * l);
         for (int32_t m = 0; m < n; ++m) {
-            const float a = (float(m) / float(n)) * 6.2831855f;
+            const float a = (float(m) / float(n)) * base::kTwoPi;
             const int32_t cx = x + base::saturating_cast<int32_t>(std::round(std::cos(a) * radius));
             const int32_t cz = z + base::saturating_cast<int32_t>(std::round(std::sin(a) * radius));
             const Column c = sample_column_cached(seed, cx, cz);

@@ -17,7 +17,6 @@
 namespace mf::world {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kCoastScale = 192.0f;  // shore value to blocks
 constexpr int32_t kStackCacheLimit = 8192;
 
@@ -63,7 +62,7 @@ float stack_facing(uint64_t seed, int32_t cx, int32_t cz) {
     g ^= g >> 30;
     g *= 0xBF58476D1CE4E5B9ull;
     g ^= g >> 27;
-    return kTwoPi * unit(g * 0x9A09376266223D60ull, 40);
+    return base::kTwoPi * unit(g * 0x9A09376266223D60ull, 40);
 }
 
 SeaStack build_sea_stack(uint64_t seed, int32_t cx, int32_t cz) {

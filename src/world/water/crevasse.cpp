@@ -5,7 +5,6 @@
 #include <cmath>
 #include <deque>
 #include <memory>
-#include <numbers>
 #include <tuple>
 #include <vector>
 
@@ -176,7 +175,7 @@ std::optional<Crevasse> crevasse_candidate(uint64_t seed, int32_t tx, int32_t tz
     if (!(u(v, 40) < 0.62f)) return std::nullopt;
     Crevasse c;
     c.great = u(v, 43) < 0.8f;
-    const float theta = std::numbers::pi_v<float> * u(v, 33);
+    const float theta = base::kPi * u(v, 33);
     c.dir_x = std::cos(theta);
     c.dir_z = std::sin(theta);
     c.centre_x = kTile * static_cast<float>(tx) + kTile * (0.15f + 0.7f * u(v, 27));

@@ -214,7 +214,7 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
         const int32_t cx = base::floor_div<int32_t>(base::floor_to<int32_t>(wx / 1.6f) + 320, 640);
         const int32_t cz = base::floor_div<int32_t>(base::floor_to<int32_t>(wz / 1.6f) + 320, 640);
         const uint64_t f = mix(widen(cx) * K1 ^ widen(cz) * K2 ^ seed ^ 0xb7a3ull);
-        const float a = T(f) * 6.2831855f;
+        const float a = T(f) * base::kTwoPi;
         spine = {static_cast<float>(cx) * 640.0f + 72.0f * (unit(f, 24) - 0.5f),
                  static_cast<float>(cz) * 640.0f + 72.0f * (unit(f, 1) - 0.5f),
                  std::cos(a),
@@ -866,7 +866,7 @@ void sea_floor_arches(uint64_t seed, int32_t x, int32_t z, Column& C) {
             const float pcx =
                 (static_cast<float>(cx + dx) + 0.25f + 0.5f * unit(t * 0x6824DD899888F580ull, 40)) * 48.0f;
             const float pcz = (static_cast<float>(cz + dz) + 0.25f + 0.5f * unit(Q, 21)) * 48.0f;
-            const float a = unit(Q, 11) * 3.14159265f;
+            const float a = unit(Q, 11) * base::kPi;
             const float L = 5.5f + 4.5f * unit(Q, 3);
             const float Tw = 2.0f + 1.2f * unit(std::rotl(Q, 51), 40);
             const float R = 6.0f + 5.0f * unit(std::rotl(Q, 59), 40);

@@ -4,14 +4,13 @@
 #include <bit>
 #include <cmath>
 
+#include "base/num.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/relief/extreme_relief.h"
 
 namespace mf::world {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // The point relative to a feature: offset, distance and axis coordinates.
 struct Frame {
@@ -168,7 +167,7 @@ FeatureWater caldera_lava_at(uint64_t seed, const ExtremeFeature& F, float x, fl
         const float c = smooth01((f.d - r_in) / (0.98f * rho - r_in));
         const float a = std::atan2(f.dz, f.dx);
         w.height = rim + (12.0f - rim) * std::pow(c, 0.75f) +
-                   26.0f * (vn(f, 0xca1e, 9.0f * a, f.d / 40.0f) - 0.5f) * std::sin(kPi * c);
+                   26.0f * (vn(f, 0xca1e, 9.0f * a, f.d / 40.0f) - 0.5f) * std::sin(base::kPi * c);
         return w;
     }
     if (f.d < 0.07f * rho) {

@@ -23,8 +23,6 @@
 namespace mf::world {
 namespace {
 
-constexpr float kLinksPi = 3.14159274f;
-
 SeedTable<LinkTable>& link_tables() {
     // Never freed: detached river builds may still read it while the process ends.
     static SeedTable<LinkTable>* const tables = new SeedTable<LinkTable>("island links");
@@ -164,7 +162,7 @@ void write_ridge(const IslandLink& link, const LinkFrame& f, float g, float X, f
 
 void apply_ridge(const IslandLink& link, const LinkFrame& f, float X, float Z, Column& c) {
     const int32_t D = c.height;
-    const float g = std::pow(std::sin(kLinksPi * clamp01((f.s - 0.06f) / 0.88f)), 0.6f);
+    const float g = std::pow(std::sin(base::kPi * clamp01((f.s - 0.06f) / 0.88f)), 0.6f);
     const float hw = (0.8f + 0.4f * g) * link.width;
     if (f.J >= std::max(hw, 3.4f)) return;
     const float rough = 3.0f * (links_vn(f.ls ^ 5, X / 9.0f, Z / 9.0f) - 0.5f) +
@@ -199,7 +197,7 @@ void apply_link(const IslandLink& link, uint64_t seed, float X, float Z, uint64_
     LinkFrame f;
     f.s = clamp01(t / link.length);
     f.base = link.start_height + f.s * (link.end_height - link.start_height);
-    f.J = std::fabs(dz * link.direction_x - dx * link.direction_z - link.sway * std::sin(kLinksPi * f.s));
+    f.J = std::fabs(dz * link.direction_x - dx * link.direction_z - link.sway * std::sin(base::kPi * f.s));
     f.ls = seed ^ link.salt;
     switch (link.kind) {
         case static_cast<uint8_t>(LinkKind::Causeway):
@@ -521,7 +519,7 @@ void plan_channels(uint64_t seed, LinkTable& table) {
         std::optional<std::pair<V2, float>> best;  // ray, t
         float best_score = 0.0f;
         for (int k = 0; k < 24; ++k) {
-            const float angle = static_cast<float>(k) * 2.0f * kLinksPi / 24.0f;
+            const float angle = static_cast<float>(k) * base::kTwoPi / 24.0f;
             const V2 ray{std::cos(angle), std::sin(angle)};
             bool high = false;
             for (float t = 0.4f * r; t < 1100.0f; t += 4.0f) {
