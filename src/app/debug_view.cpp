@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "sky/planets.h"
 #include "world/core/block.h"
+#include "world/stream/flora_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::app {
@@ -124,6 +125,7 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
     in.eye = {view.eye.x, view.eye.y, view.eye.z};
     in.target = {view.target.x, view.target.y, view.target.z};
     in.view_distance = world.view_radius();
+    in.detail = world::detail_level();
     const world::StreamCounts counts = world.stream_counts();
     in.loaded = counts.loaded;
     in.pending = counts.in_flight;

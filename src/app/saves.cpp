@@ -65,7 +65,7 @@ void load_settings_at_start(App& app) {
     st->written = st->settings;
     st->view = save::view_range(st->settings);
     set_language(st->settings.language);
-    world::set_detail_factor(world::detail_factor_of(st->settings.detail_distance));
+    world::set_detail_level(st->settings.detail_distance);
     base::log("Settings: {}", base::json::to_compact(st->settings));
     app.saves = std::move(st);
 }
@@ -90,7 +90,7 @@ void apply_view_distance(App& app, int32_t radius) {
 }
 
 void apply_detail(App&, uint8_t index) {
-    world::set_detail_factor(world::detail_factor_of(index));
+    world::set_detail_level(index);
 }
 
 WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {

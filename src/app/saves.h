@@ -46,8 +46,8 @@ save::Settings* settings_record(App& app);
 // A view distance chosen while running: the horizon and fog of the next frame, and the open
 // world's streamed radius (clamped by clamp_view_radius) when it differs.
 void apply_view_distance(App& app, int32_t radius);
-// A detail level chosen while running: the detail factor that streaming, decoration, tree models
-// and creatures read, of the level clamped by clamp_detail_level.
+// A detail level chosen while running, clamped by clamp_detail_level: the level the debug overlay
+// shows and whose factor streaming, decoration, tree models and creatures read.
 void apply_detail(App& app, uint8_t index);
 
 // The world to open at start and how its terrain is made: the `seed` option, else the world the

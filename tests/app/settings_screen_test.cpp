@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app/app.h"
+#include "app/debug_view.h"
 #include "app/drawing.h"
 #include "app/i18n.h"
 #include "app/open_world.h"
@@ -365,6 +366,12 @@ TEST(SettingsApplied, AViewChipReachesTheWorldTheRendererAndTheFileAlike) {
     const auto written = base::json::from_text<save::Settings>(**text);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->view_distance, streamed);
+    // The debug overlay reads the world's radius and the detail level in force.
+    apply_detail(app, 4);
+    const diag::DebugInputs overlay = debug_inputs(app.world->world, *app.world->game);
+    apply_detail(app, world::kDefaultDetailLevel);
+    EXPECT_EQ(overlay.view_distance, streamed);
+    EXPECT_EQ(overlay.detail, 4);
     // (16 − 0.17) × 24 = 379.92 blocks loaded, shown as 380 m.
     EXPECT_FLOAT_EQ(renderer.view.view_distance, 379.92f);
     EXPECT_EQ(ui::view_metres_text(streamed), "380 m");
@@ -380,6 +387,7 @@ TEST(SettingsApplied, ADetailLevelReachesTheFloraKeepRadius) {
     };
     for (const Case c : {Case{0, 1.0f, 5}, Case{1, 1.6f, 7}, Case{3, 3.0f, 12}, Case{9, 5.0f, 12}}) {
         apply_detail(app, c.index);
+        EXPECT_EQ(world::detail_level(), world::clamp_detail_level(c.index)) << int(c.index);
         EXPECT_EQ(world::detail_factor(), c.factor) << int(c.index);
         EXPECT_EQ(world::flora_keep_radius(world::detail_factor()), c.keep) << int(c.index);
     }

@@ -16,8 +16,8 @@
 namespace mf::world {
 namespace {
 
-// The default level's factor until the application sets one.
-std::atomic<float> g_detail_factor{detail_factor_of(kDefaultDetailLevel)};
+// The default level until the application sets one.
+std::atomic<uint8_t> g_detail_level{kDefaultDetailLevel};
 
 constexpr float kSpawnClearance = 5.0f;
 
@@ -138,12 +138,16 @@ BlockPos flora_prop_cell(const FloraProp& prop) {
     return {x, prop.hanging ? prop.level - 2 : prop.level, z};
 }
 
-float detail_factor() {
-    return g_detail_factor.load(std::memory_order_relaxed);
+uint8_t detail_level() {
+    return g_detail_level.load(std::memory_order_relaxed);
 }
 
-void set_detail_factor(float factor) {
-    g_detail_factor.store(factor, std::memory_order_relaxed);
+void set_detail_level(uint8_t level) {
+    g_detail_level.store(clamp_detail_level(level), std::memory_order_relaxed);
+}
+
+float detail_factor() {
+    return detail_factor_of(detail_level());
 }
 
 int32_t flora_keep_radius(float detail) {

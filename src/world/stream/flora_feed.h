@@ -64,10 +64,11 @@ struct FloraFeed {
     StruckProp shake;
 };
 
-// The process-wide detail factor of the detail-distance setting (world/core/detail_level.h); the
-// default level's until the application sets it.
+// The process-wide detail level of the detail-distance setting (world/core/detail_level.h), the
+// default until the application sets it, and its distance factor.
+uint8_t detail_level();
+void set_detail_level(uint8_t level);
 float detail_factor();
-void set_detail_factor(float factor);
 
 // The keep radius in tiles for a detail factor: clamp(ceil(50 · factor / 12), 4, 12).
 int32_t flora_keep_radius(float detail);
