@@ -9,6 +9,7 @@
 #include "game/effects/effect_draw.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
+#include "game/weapons/gun_draw.h"
 #include "game/weapons/weapons_camera.h"
 #include "gpu/world_parts.h"
 #include "sky/hell_atmosphere.h"

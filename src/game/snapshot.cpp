@@ -518,7 +518,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     if (save.riding && *save.riding < game.ships.boats.size() &&
         game.ships.boats[*save.riding].health > 0.0f && game.player.health > 0.0f) {
         const size_t said = game.events.chat.size();
-        board_boat(game, *save.riding);
+        board_boat(game.ships, game.player, game.events, *save.riding);
         const glm::vec3 seat{boat_bob(game.ships.boats[*save.riding]) * glm::vec4(0.0f, 0.38f, 0.12f, 1.0f)};
         game.player.position = game.player.prev_position = seat - glm::vec3(0.0f, seat_hip_height(), 0.0f);
         game.events.chat.resize(std::min(game.events.chat.size(), said));

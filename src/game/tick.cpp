@@ -16,6 +16,7 @@
 #include "game/actions/placing.h"
 #include "game/actions/swings.h"
 #include "game/actions/thrown.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/fallen.h"

@@ -13,10 +13,10 @@
 #include "game/creatures/hostile.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
-#include "game/effects/effect_draw.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
+#include "game/weapons/gun_draw.h"
 #include "game_test_world.h"
 #include "world/mesh/fixture_instances.h"
 

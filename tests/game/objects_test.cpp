@@ -16,6 +16,7 @@
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/placing.h"
+#include "game/assembly.h"
 #include "game/avatar/world_probes.h"
 #include "game/effects/fire_effects.h"
 #include "game/fluids/fluids_stage.h"

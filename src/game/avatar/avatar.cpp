@@ -107,7 +107,10 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
             boat.damage_flash = 1.0f;
             broke = boat.health == 0.0f;
         }
-        hit_boat_hull(game, *game.ships.riding_boat, half, broke);
+        const HullChips chips =
+            boat_hull_knock(game.ships, game.events, game.clock, *game.ships.riding_boat, broke);
+        spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
+        boat_hull_line(game.ships, game.events, *game.ships.riding_boat, broke);
     }
     game.avatar.hurt_cooldown = 0.55f;
     game.avatar.hurt_timer = 0.24f;

@@ -6,8 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/destruction/blast.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/destruction/turns.h"
-#include "game/effects/effect_draw.h"
 #include "models/instances.h"
 #include "world/core/block.h"
 

@@ -5,34 +5,36 @@
 #include <string>
 
 #include "base/num.h"
-#include "game/avatar/world_probes.h"
-#include "game/game.h"
 #include "game/records/text.h"
 
 namespace mf::game {
 
-void hit_boat_hull(Game& game, uint64_t index, float, bool broke) {
-    const Boat& boat = game.ships.boats.at(index);
+HullChips boat_hull_knock(const ShipsState& ships, Events& events, float clock, uint64_t index, bool broke) {
+    const Boat& boat = ships.boats.at(index);
     const glm::vec3 at = boat.position + glm::vec3(0.0f, 0.3f, 0.0f);
-    push_sound_at(game.events, broke ? "break_wood" : "mine_wood", at, 0.8f, 0.85f);
-    const uint64_t seed = base::saturating_cast<uint64_t>(game.clock * 60.0f) ^ index;
-    spawn_debris_burst(game.effects, at, seed, {0.45f, 0.31f, 0.18f, 1.0f}, broke ? 12 : 5);
-    if (game.ships.riding_boat != index) return;
+    push_sound_at(events, broke ? "break_wood" : "mine_wood", at, 0.8f, 0.85f);
+    const uint64_t seed = base::saturating_cast<uint64_t>(clock * 60.0f) ^ index;
+    return {at, seed, {0.45f, 0.31f, 0.18f, 1.0f}, broke ? 12u : 5u};
+}
+
+void boat_hull_line(const ShipsState& ships, Events& events, uint64_t index, bool broke) {
+    const Boat& boat = ships.boats.at(index);
+    if (ships.riding_boat != index) return;
     if (broke) {
-        push_chat_line(game.events, translate_key("chat.boat.splits"));
+        push_chat_line(events, translate_key("chat.boat.splits"));
         return;
     }
     std::string line = translate_key("chat.boat.cracks");
     const std::string pct = std::to_string(static_cast<long>(std::lround(boat.health * 100.0f)));
     if (const size_t token = line.find("{pct}"); token != std::string::npos) line.replace(token, 5, pct);
-    push_chat_line(game.events, std::move(line));
+    push_chat_line(events, std::move(line));
 }
 
-void board_boat(Game& game, uint64_t index) {
-    game.ships.riding_boat = index;
-    game.player.velocity = glm::vec3(0.0f);
-    game.player.crouched = 0;
-    push_chat_line(game.events, translate_key("chat.boat.aboard"));
+void board_boat(ShipsState& ships, Player& player, Events& events, uint64_t index) {
+    ships.riding_boat = index;
+    player.velocity = glm::vec3(0.0f);
+    player.crouched = 0;
+    push_chat_line(events, translate_key("chat.boat.aboard"));
 }
 
 glm::mat4 boat_bob(const Boat& boat) {

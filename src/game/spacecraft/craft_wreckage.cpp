@@ -6,7 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
-#include "game/effects/effect_draw.h"
+#include "game/destruction/effect_boxes.h"
 #include "game/records/tick_step.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"

@@ -1,0 +1,128 @@
+#include "game/weapons/gun_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <string>
+#include <utility>
+
+#include "game/destruction/effect_boxes.h"
+#include "game/destruction/turns.h"
+#include "game/records/weapon_catalogue.h"
+#include "world/mesh/fixture_instances.h"
+
+namespace mf::game {
+
+void ballistics_draw_instances(const Shot& shot, const GunSpec& gun, std::vector<models::PosedPart>& parts) {
+    const glm::vec3 V = shot.position + shot.muzzle_offset * std::exp(-0.25f * shot.travelled);
+    const glm::vec3 D = unit_or(shot.velocity, {0.0f, 0.0f, -1.0f});
+    const glm::vec4 C(gun.tracer_color[0], gun.tracer_color[1], gun.tracer_color[2], 1.0f);
+    const float T = shot.travelled;
+    const std::string& t = gun.tracer;
+    auto glow = [&](glm::vec3 at, float length, float width, glm::vec4 c) {
+        push_streak_instance(parts, at, D, length, width, c, kGlowParticle);
+    };
+    auto plain = [&](glm::vec3 at, float length, float width, glm::vec4 c) {
+        push_streak_instance(parts, at, D, length, width, c, kPlainParticle);
+    };
+    if (t == "fat" || t == "thin" || t == "glow") {
+        const float cap = t == "fat" ? 3.0f : t == "thin" ? 1.2f : 2.0f;
+        const float L = std::min(T + 0.3f, cap);
+        glow(V - D * (0.5f * L), L, t == "fat" ? 0.028f : t == "thin" ? 0.008f : 0.014f, C);
+        if (t == "glow") glow(V - 0.15f * D, 0.3f, 0.024f, glm::vec4(1.4f * glm::vec3(C), 1.0f));
+    } else if (t == "nail") {
+        plain(V - 0.05f * D, 0.1f, 0.01f, {0.3f, 0.3f, 0.32f, 1.0f});
+    } else if (t == "spark") {
+        glow(V, 0.08f, 0.03f, C);
+    } else if (t == "flare") {
+        const float edge = (1.0f + 0.25f * std::sin(40.0f * shot.age)) * (shot.state == 1 ? 0.09f : 0.07f);
+        parts.push_back(effect_box_part(upright_cube(V, 5.0f * shot.age, edge),
+                                        glm::vec4(1.5f * glm::vec3(C), 1.0f), kGlowSurface));
+    } else if (t == "dotted") {
+        if (T > 0.0f) glow(V - 0.2f * D, 0.35f, 0.014f, C);
+        if (T > 0.7f) glow(V - 0.9f * D, 0.35f, 0.014f, C);
+        if (T > 1.4f) glow(V - 1.6f * D, 0.35f, 0.014f, C);
+    } else if (t == "rocket") {
+        plain(V, 0.55f, 0.075f, {0.06f, 0.08f, 0.03f, 1.0f});
+        plain(V + 0.33f * D, 0.12f, 0.06f, {0.12f, 0.12f, 0.12f, 1.0f});
+        glow(V - 0.45f * D, 0.4f * (0.8f + 0.2f * std::sin(50.0f * shot.age)), 0.06f, C);
+    } else if (t == "harpoon") {
+        plain(V - 0.45f * D, 0.9f, 0.018f, {0.25f, 0.26f, 0.28f, 1.0f});
+        plain(V + 0.02f * D, 0.09f, 0.04f, {0.4f, 0.42f, 0.45f, 1.0f});
+    } else if (t == "smoke_trail") {
+        plain(V, 0.1f, 0.06f, {0.05f, 0.06f, 0.04f, 1.0f});
+        glow(V - 0.08f * D, 0.04f, 0.03f, C);
+    } else if (shot.state == 0 && gun.velocity < 260.0f) {
+        plain(V, 0.03f, 0.025f, {0.03f, 0.03f, 0.03f, 1.0f});
+    }
+}
+
+void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models::PosedPart>& parts) {
+    for (const BulletDecal& m : decals) {
+        const glm::vec3 n = unit_or(m.normal, {0.0f, 1.0f, 0.0f});
+        // A thin square lying on the face, turned about the normal, just clear of it.
+        const glm::vec3 helper =
+            std::fabs(n.y) > 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 u0 = glm::normalize(glm::cross(helper, n)), v0 = glm::cross(n, u0);
+        const float c = std::cos(m.angle), s = std::sin(m.angle);
+        const glm::vec3 u = c * u0 + s * v0, v = c * v0 - s * u0;
+        const glm::vec3 at = m.point + 0.004f * n;
+        const glm::vec4 tint(m.color[0], m.color[1], m.color[2], 1.0f);
+        if (m.glass) {
+            // A crack: two thin crossed strips.
+            for (const auto& [a, b] : {std::pair{u, v}, std::pair{v, u}})
+                parts.push_back(effect_box_part(
+                    glm::mat4(glm::vec4(a * m.size, 0.0f), glm::vec4(b * (0.12f * m.size), 0.0f),
+                              glm::vec4(n * 0.002f, 0.0f), glm::vec4(at, 1.0f)),
+                    glm::vec4(0.85f, 0.9f, 0.95f, 1.0f), kPlainSurface));
+            continue;
+        }
+        parts.push_back(effect_box_part(glm::mat4(glm::vec4(u * m.size, 0.0f), glm::vec4(v * m.size, 0.0f),
+                                                  glm::vec4(n * 0.002f, 0.0f), glm::vec4(at, 1.0f)),
+                                        tint, kPlainSurface));
+    }
+}
+
+void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts) {
+    for (const EnergyBeam& b : weapons.energy_beams) {
+        if (!b.live || !(b.life > 0.0f)) continue;
+        const glm::vec3 d = b.end - b.start;
+        const float fade = std::clamp(1.0f - b.age / b.life, 0.0f, 1.0f);
+        const glm::vec3 rgb(b.colour[0], b.colour[1], b.colour[2]);
+        push_streak_instance(parts, 0.5f * (b.start + b.end), d, glm::length(d),
+                             b.width * (0.5f + 0.5f * fade), glow_tint(rgb * fade, 4.0f), kGlowParticle);
+        // A flame's tongue would leave only a pointed stub of the rod near the muzzle.
+        parts.back().packed_material = world::kShineSurface;
+    }
+    for (const ScorchMark& m : weapons.energy_scorches) {
+        // A flat square on the face, bright at first and cooling to its base colour over 1.2 s.
+        const glm::vec3 n(m.normal[0], m.normal[1], m.normal[2]);
+        const glm::vec3 helper =
+            std::fabs(n.y) > 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 u = glm::normalize(glm::cross(helper, n)), v = glm::cross(n, u);
+        const float t = std::clamp(m.age / 1.2f, 0.0f, 1.0f);
+        const glm::vec3 glow(m.glow[0], m.glow[1], m.glow[2]), base(m.base[0], m.base[1], m.base[2]);
+        const glm::mat4 model(glm::vec4(u * (2.0f * m.size), 0.0f), glm::vec4(v * (2.0f * m.size), 0.0f),
+                              glm::vec4(n * 0.002f, 0.0f), glm::vec4(m.position + 0.005f * n, 1.0f));
+        // A flat mark takes the plain surface: the glowing one shapes its boxes into flames.
+        parts.push_back(effect_box_part(model, glm::vec4(glow * (1.0f - t) + base * t, 1.0f), kPlainSurface));
+    }
+    for (const EnergySpark& s : weapons.energy_sparks) {
+        const float fade = s.life > 0.0f ? std::clamp(1.0f - s.age / s.life, 0.0f, 1.0f) : 0.0f;
+        parts.push_back(effect_box_part(upright_cube(s.position, 0.0f, 2.0f * s.size * (0.4f + 0.6f * fade)),
+                                        glow_tint(glm::vec3(s.rgb[0], s.rgb[1], s.rgb[2]), 2.0f),
+                                        world::kShineSurface));
+    }
+}
+
+void gun_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts) {
+    trail_vertices(weapons.gun_effects.list.particles, parts);
+    energy_shot_parts(weapons, parts);
+    const GunCatalog& catalogue = gun_catalog();
+    for (const Shot& shot : weapons.gun.shots)
+        if (shot.gun < catalogue.guns.size())
+            ballistics_draw_instances(shot, catalogue.guns[shot.gun], parts);
+    bullet_decal_parts(weapons.gun.decals, parts);
+}
+
+}  // namespace mf::game

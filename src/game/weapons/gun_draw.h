@@ -1,0 +1,26 @@
+#pragma once
+// What gunfire shows as boxes for the frame's object drawing: the tracers of live shots, the marks
+// on block faces, the energy beams, scorches and sparks, and the gun effects list.
+#include <span>
+#include <vector>
+
+#include "game/weapons/weapons_state.h"
+#include "models/posed_part.h"
+
+namespace mf::game {
+
+struct GunSpec;
+
+// The pieces of one live shot by its gun's tracer kind; the trail starts at the muzzle and slides
+// onto the true path within a few metres.
+void ballistics_draw_instances(const Shot& shot, const GunSpec& gun, std::vector<models::PosedPart>& parts);
+// Every mark shots left on block faces.
+void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models::PosedPart>& parts);
+// The energy shots' beams, as glowing rods fading with their age, their marks on blocks and their
+// sparks.
+void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts);
+// What gunfire shows: the gun effects list, the energy beams and sparks, the live shots and the
+// marks.
+void gun_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts);
+
+}  // namespace mf::game
