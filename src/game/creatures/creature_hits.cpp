@@ -134,39 +134,39 @@ void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse) {
     if (!c || c->state == kHeld || c->state == kDying) return;
     const uint16_t kind = c->kind;
     creature_death_pose(*c, style, impulse);
-    creature_death_sounds(game, kind, style, creature_centre(*c));
+    creature_death_sounds(game.events, kind, style, creature_centre(*c));
     if (Creature* again = creature_with_id(game, id))
         spawn_debris_burst(game.effects, creature_centre(*again), id, kCreatureDeathDust, 9);
     on_creature_killed(game, kind, id);
 }
 
-void creature_death_sounds(Game& game, uint16_t kind, uint8_t style, glm::vec3 c) {
+void creature_death_sounds(Events& events, uint16_t kind, uint8_t style, glm::vec3 c) {
     if (const auto cry = species_sound(kind, 4)) {
         const bool drowned = style == kDeathDrowned;
-        push_sound_at(game.events, cry->name, c + glm::vec3(0.0f, 0.2f, 0.0f),
+        push_sound_at(events, cry->name, c + glm::vec3(0.0f, 0.2f, 0.0f),
                       cry->volume * (drowned ? 0.4f : 1.0f), cry->pitch * (drowned ? 0.82f : 1.0f));
     }
     const SpeciesRecord& sp = species_of(kind);
     const float l = std::clamp(sp.height * sp.half, 0.05f, 0.9f);
     switch (style) {
         case kDeathHeavy:
-            push_sound_at(game.events, "death_slash", c, 0.5f, 0.82f);
+            push_sound_at(events, "death_slash", c, 0.5f, 0.82f);
             break;
         case kDeathArrow:
-            push_sound_at(game.events, "death_arrow", c, 0.66f, 1.0f);
+            push_sound_at(events, "death_arrow", c, 0.66f, 1.0f);
             break;
         case kDeathFall:
-            push_sound_at(game.events, "death_fall_thud", c + glm::vec3(0.0f, -0.4f, 0.0f), 0.5f + 0.45f * l,
+            push_sound_at(events, "death_fall_thud", c + glm::vec3(0.0f, -0.4f, 0.0f), 0.5f + 0.45f * l,
                           1.1f - 0.3f * l);
             break;
         case kDeathDrowned:
-            push_sound_at(game.events, "death_drown", c, 0.7f, 1.0f);
+            push_sound_at(events, "death_drown", c, 0.7f, 1.0f);
             break;
         case kDeathBurned:
-            push_sound_at(game.events, "death_burn", c, 0.72f, 1.0f);
+            push_sound_at(events, "death_burn", c, 0.72f, 1.0f);
             break;
         default:
-            push_sound_at(game.events, "death_slash", c, 0.62f, 1.0f);
+            push_sound_at(events, "death_slash", c, 0.62f, 1.0f);
             break;
     }
 }

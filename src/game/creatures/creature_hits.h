@@ -15,6 +15,7 @@ class World;
 
 namespace mf::game {
 
+struct Events;
 struct Game;
 struct EnergyWeapon;
 
@@ -35,7 +36,7 @@ bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, b
 // Kills the creature with this id unless it is dying or held.
 void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse);
 // The death cry of the kind and the sound of how it died, at the body centre.
-void creature_death_sounds(Game& game, uint16_t kind, uint8_t style, glm::vec3 centre);
+void creature_death_sounds(Events& events, uint16_t kind, uint8_t style, glm::vec3 centre);
 // A kill's chat line, loot and, for a fish, the catch into the pack.
 void on_creature_killed(Game& game, uint16_t kind, uint64_t id);
 

@@ -1,0 +1,42 @@
+#pragma once
+// The glue between systems: the few steps that read one system and change another. Each system's
+// own part stays in its folder with narrow parameters; what ties them together lives here, grouped
+// by system.
+#include <glm/vec3.hpp>
+#include <span>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Blow;
+struct CreatureArrow;
+struct Game;
+
+// --- creatures
+
+// The hunting beasts near the player and their bites on the player's guard and body; once per
+// tick for a living player.
+void step_hostile_creatures(Game& game, const world::World& world);
+
+// The creature tick: the creature list takes its step, then the arrows that reached the player
+// and the walkers' blows meet the player's guard and body, then the census line.
+void tick_creatures(Game& game, const world::World& world);
+// The blows walkers dealt this tick, in order, against the player: parried by a guard raised just
+// in time (the attacker staggers), blocked by a guard facing the attacker that can pay its
+// stamina (a shield lets less through), else taken with a knock back.
+void resolve_blows(Game& game, std::span<const Blow> blows);
+// A creature's arrow that reached the player at `hit`: blocked by a guard facing it, else it
+// hurts; a fall it causes is its archer's.
+void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit);
+// Once per death in the Normal mode, 1.58 s into the player's fall: the fallen figure as drawn
+// becomes the body "Ranger" among the remains. A living player may leave a body again at the next
+// death.
+void player_corpse_step(Game& game);
+// The corpse stage: dying creatures whose death motion has ended become bodies, the player's
+// fallen figure may become one, the bodies take their step and a walking player shoves them.
+void advance_remains(Game& game, const world::World& world);
+
+}  // namespace mf::game
