@@ -4,6 +4,9 @@
 // by system.
 #include <glm/vec3.hpp>
 #include <span>
+#include <vector>
+
+#include "models/posed_part.h"
 
 namespace mf::world {
 class World;
@@ -14,12 +17,17 @@ namespace mf::game {
 struct Blow;
 struct CreatureArrow;
 struct Game;
+struct HostileCreature;
 
 // --- creatures
 
 // The hunting beasts near the player and their bites on the player's guard and body; once per
 // tick for a living player.
 void step_hostile_creatures(Game& game, const world::World& world);
+
+// A hunting beast's posed parts at the game clock, lurching when it is the partner of the
+// player's paired finish; appended.
+void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<models::PosedPart>& parts);
 
 // The creature tick: the creature list takes its step, then the arrows that reached the player
 // and the walkers' blows meet the player's guard and body, then the census line.
@@ -38,5 +46,9 @@ void player_corpse_step(Game& game);
 // The corpse stage: dying creatures whose death motion has ended become bodies, the player's
 // fallen figure may become one, the bodies take their step and a walking player shoves them.
 void advance_remains(Game& game, const world::World& world);
+// One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
+// and remains in front of the player, its end and the chaining of a queued punch. With no punch
+// the fists ease down.
+void tick_creature_hits(Game& game, const world::World& world);
 
 }  // namespace mf::game

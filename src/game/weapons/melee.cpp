@@ -307,7 +307,7 @@ void melee_step(Game& game, const world::World& world) {
                 if (!game.player.paired_finish) {
                     const Strike s = strike_numbers(item, swing.kind, game.player.stamina);
                     StrikeResult r;
-                    const StrikeTargets targets = strike_targets(game, world,
+                    const StrikeTargets targets = strike_targets(game.creatures, world,
                                                                  {strike_origin(game),
                                                                   {std::sin(swing.yaw), -std::cos(swing.yaw)},
                                                                   s.reach,
