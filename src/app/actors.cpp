@@ -7,6 +7,7 @@
 #include "app/held_items.h"
 #include "base/num.h"
 #include "game/actions/swings.h"
+#include "game/assembly.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/arms_reading.h"
 #include "game/avatar/avatar.h"

@@ -2,10 +2,12 @@
 // Glue between the game's systems that more than one top file (or a test) calls: the few lines
 // that read one system and call another. Grouped by the system that gave them up.
 #include <glm/vec3.hpp>
+#include <span>
 #include <vector>
 
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
+#include "models/posed_part.h"
 
 namespace mf::world {
 class World;
@@ -13,10 +15,47 @@ class World;
 
 namespace mf::game {
 
-// Fluids and effects.
+struct Blow;
+struct CreatureArrow;
+struct Game;
+struct HostileCreature;
+
+// --- fluids and effects
 
 // Lava, fire and burning around the player's feet under the published rain; the world's block
 // events become sounds and particles, and the fire particles move.
 void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds);
+
+// --- creatures
+
+// The hunting beasts near the player and their bites on the player's guard and body; once per
+// tick for a living player.
+void step_hostile_creatures(Game& game, const world::World& world);
+
+// A hunting beast's posed parts at the game clock, lurching when it is the partner of the
+// player's paired finish; appended.
+void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<models::PosedPart>& parts);
+
+// The creature tick: the creature list takes its step, then the arrows that reached the player
+// and the walkers' blows meet the player's guard and body, then the census line.
+void tick_creatures(Game& game, const world::World& world);
+// The blows walkers dealt this tick, in order, against the player: parried by a guard raised just
+// in time (the attacker staggers), blocked by a guard facing the attacker that can pay its
+// stamina (a shield lets less through), else taken with a knock back.
+void resolve_blows(Game& game, std::span<const Blow> blows);
+// A creature's arrow that reached the player at `hit`: blocked by a guard facing it, else it
+// hurts; a fall it causes is its archer's.
+void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit);
+// Once per death in the Normal mode, 1.58 s into the player's fall: the fallen figure as drawn
+// becomes the body "Ranger" among the remains. A living player may leave a body again at the next
+// death.
+void player_corpse_step(Game& game);
+// The corpse stage: dying creatures whose death motion has ended become bodies, the player's
+// fallen figure may become one, the bodies take their step and a walking player shoves them.
+void advance_remains(Game& game, const world::World& world);
+// One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
+// and remains in front of the player, its end and the chaining of a queued punch. With no punch
+// the fists ease down.
+void tick_creature_hits(Game& game, const world::World& world);
 
 }  // namespace mf::game

@@ -27,11 +27,9 @@
 #include "game/commands/blast_commands.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
-#include "game/creatures/creature_tick.h"
 #include "game/creatures/dying_beasts.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/hostile.h"
-#include "game/creatures/hunt.h"
 #include "game/creatures/sinking.h"
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
@@ -301,7 +299,7 @@ constexpr std::array<Stage, 39> kStages{{
     {"advance_bestiary", bestiary_stage},
     {"sink_beasts",
      [](Game& g, world::World& w, FrameInput&) {
-         sink_beasts(g, w);
+         sink_beasts(g.creatures, g.events, w);
          return Flow::Next;
      }},
     {"advance_corpses",

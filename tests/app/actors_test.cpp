@@ -311,14 +311,14 @@ TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {
     f.time = 0.4f;
     f.side = -1.0f;
     g.player.paired_finish = f;
-    const auto played = finish_of(g, hound);
+    const auto played = finish_of(g.player, hound);
     ASSERT_TRUE(played);
     EXPECT_FLOAT_EQ(played->time, 0.4f);
     EXPECT_FLOAT_EQ(played->kill, 0.74f);
     EXPECT_EQ(played->events.size(), 3u);
     game::HostileCreature other = hound;
     other.id = 8;
-    EXPECT_FALSE(finish_of(g, other));
+    EXPECT_FALSE(finish_of(g.player, other));
     // The avatar seen from behind holds the script's pose: its right arm matches the sampled one.
     g.player.camera_mode = 1;
     g.player.position = {0, 64, 0};

@@ -7,6 +7,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/assembly.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"

@@ -128,7 +128,7 @@ TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     // A wall in front stops the line at its face; nothing behind it is reported.
     testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 4, kAreaZ - 4,
                   world::Block::Stone);
-    const BeamResult blocked = trace_beam(g, w, view_bob_offset(g), {0, 0, -1}, 40.0f);
+    const BeamResult blocked = trace_beam(g.creatures, w, view_bob_offset(g), {0, 0, -1}, 40.0f);
     EXPECT_EQ(blocked.tag, 2u);
     EXPECT_EQ(blocked.block.hit, 1u);
     EXPECT_NEAR(blocked.end.z, kAreaZ - 3.0f, 1e-3f);
@@ -153,7 +153,7 @@ TEST_F(EnergyShots, BeastsAreStruckByTheirBodyCylinders) {
         const glm::vec3 at = feet() + glm::vec3(c.side, 0.0f, -6.0f);
         g.creatures.hostiles.push_back(new_hostile_creature(9, c.kind, {0, 0}, at, 0.0f, 1.0f));
         const glm::vec3 from = feet() + glm::vec3(0.0f, 0.5f, 0.0f);
-        const auto hits = creatures_near(g, from, from + glm::vec3(0, 0, -12), 0.0f);
+        const auto hits = creatures_near(g.creatures, from, from + glm::vec3(0, 0, -12), 0.0f);
         EXPECT_EQ(hits.size(), c.struck ? 1u : 0u) << c.side;
         if (!hits.empty()) {
             EXPECT_EQ(hits[0].kind, 1u);
@@ -178,7 +178,7 @@ TEST_F(EnergyShots, CreaturesNearSortsByFractionAndSkipsTheDead) {
     put(3, {0, 0, -6});
     g.creatures.creatures[2].health = 0;
     const glm::vec3 from = view_bob_offset(g);
-    const auto hits = creatures_near(g, from, from + glm::vec3(0, 0, -12), 0.0f);
+    const auto hits = creatures_near(g.creatures, from, from + glm::vec3(0, 0, -12), 0.0f);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].target, 2u);
     EXPECT_EQ(hits[1].target, 1u);

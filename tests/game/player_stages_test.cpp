@@ -6,11 +6,11 @@
 #include <glm/vec2.hpp>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/input_steps.h"
-#include "game/creatures/hunt.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/record_helpers.h"

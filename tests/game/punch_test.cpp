@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/swings.h"
+#include "game/assembly.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
@@ -237,7 +238,7 @@ TEST_F(Punches, StrikeTargetsSkipDeadHeldAndDyingPartners) {
         } else {
             beast(r.offset, 40, r.health).finish_mark = r.finish_mark;
         }
-        const StrikeTargets t = strike_targets(g, w, arc);
+        const StrikeTargets t = strike_targets(g.creatures, w, arc);
         EXPECT_EQ((creature ? t.creatures.size() : t.beasts.size()) == 1u, r.struck);
         EXPECT_TRUE(creature ? t.beasts.empty() : t.creatures.empty());
     }

@@ -10,6 +10,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "game/assembly.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"

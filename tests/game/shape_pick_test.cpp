@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/actions/aim.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/beast_parts.h"
 #include "game/creatures/hostile.h"

@@ -44,7 +44,7 @@ TEST(Quicksand, CaughtCreaturesSinkByTheirSizeAndDrown) {
         c.velocity.y = rows[i].rise;
         g.creatures.creatures.push_back(c);
     }
-    sink_beasts(g, w);
+    sink_beasts(g.creatures, g.events, w);
     const float height = species_of(wolf).height;
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
@@ -60,10 +60,10 @@ TEST(Quicksand, CaughtCreaturesSinkByTheirSizeAndDrown) {
 
     // Whatever its size, the sand takes a creature in 0.92 of 22 s.
     for (int t = 1; t < 1214; ++t)
-        sink_beasts(g, w);
+        sink_beasts(g.creatures, g.events, w);
     EXPECT_NE(g.creatures.creatures[0].health, 0);
-    sink_beasts(g, w);
-    sink_beasts(g, w);
+    sink_beasts(g.creatures, g.events, w);
+    sink_beasts(g.creatures, g.events, w);
     for (size_t i : {0u, 1u}) {
         EXPECT_EQ(g.creatures.creatures[i].health, 0) << i;
         EXPECT_EQ(g.creatures.creatures[i].death_cause, 4) << i;  // drowned
@@ -72,7 +72,7 @@ TEST(Quicksand, CaughtCreaturesSinkByTheirSizeAndDrown) {
     EXPECT_NE(g.creatures.creatures[4].health, 0);
     // A sinking creature that is gone leaves the list.
     g.creatures.sinking[999] = {top, 0.1f};
-    sink_beasts(g, w);
+    sink_beasts(g.creatures, g.events, w);
     EXPECT_FALSE(g.creatures.sinking.contains(999));
 }
 

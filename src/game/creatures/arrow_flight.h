@@ -22,7 +22,7 @@ struct ArrowAnswer {
 
 // Advances one arrow by a tick. `target` is the player's feet, or none when the player cannot be
 // hit. A hit leaves the arrow where it was; a stuck arrow is `flag` 1 and stays 6 s.
-ArrowAnswer step_creature_arrow(CreatureArrow& arrow, const world::World& world, std::optional<glm::vec3> target,
-                                float player_radius, float player_height);
+ArrowAnswer step_creature_arrow(CreatureArrow& arrow, const world::World& world,
+                                std::optional<glm::vec3> target, float player_radius, float player_height);
 
 }  // namespace mf::game

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actions/shape_pick.h"
-#include "game/avatar/finish_curves.h"
+#include "game/core/player.h"
 #include "game/creatures/hostile.h"
-#include "game/game.h"
 #include "models/finisher.h"
 
 namespace mf::game {
@@ -40,8 +38,8 @@ models::Beast beast_of(const HostileCreature& c) {
     return b;
 }
 
-std::optional<models::BeastFinish> finish_of(const Game& game, const HostileCreature& c) {
-    const auto& f = game.player.paired_finish;
+std::optional<models::BeastFinish> finish_of(const Player& player, const HostileCreature& c) {
+    const auto& f = player.paired_finish;
     if (!f || f->beast || f->creature_id != c.id) return std::nullopt;
     const models::FinishScript& script = models::finish_script(static_cast<uint8_t>(f->sequence));
     models::BeastFinish out;
@@ -53,23 +51,16 @@ std::optional<models::BeastFinish> finish_of(const Game& game, const HostileCrea
     return out;
 }
 
-void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<models::PosedPart>& parts) {
+void posed_beast_parts(const Player& player, float clock, const HostileCreature& c, BeastLurch o,
+                       std::vector<models::PosedPart>& parts) {
     models::Beast beast = beast_of(c);
     // The partner of a finish lurches at the first blow and at the contact.
-    if (const auto& f = game.player.paired_finish; f && !f->beast && f->creature_id == c.id) {
-        const VictimOffsets o = finish_victim_offsets(*f);
+    if (const auto& f = player.paired_finish; f && !f->beast && f->creature_id == c.id) {
         beast.position += glm::vec3(std::sin(beast.yaw), 0.0f, -std::cos(beast.yaw)) * o.forward;
         beast.position.y += o.lift;
         beast.yaw += o.turn;
     }
-    models::draw_animated_actor(beast, game.clock, finish_of(game, c), parts);
-}
-
-ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
-                          float limit) {
-    std::vector<models::PosedPart> parts;
-    posed_beast_parts(game, beast, parts);
-    return pick_creature_shape(parts, origin, dir, limit);
+    models::draw_animated_actor(beast, clock, finish_of(player, c), parts);
 }
 
 }  // namespace mf::game

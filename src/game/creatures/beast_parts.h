@@ -7,14 +7,21 @@
 
 namespace mf::game {
 
-struct Game;
 struct HostileCreature;
+struct Player;
 
 // A hunting beast as its drawing reads it.
 models::Beast beast_of(const HostileCreature& creature);
 // The paired finish a beast plays its part of, if any.
-std::optional<models::BeastFinish> finish_of(const Game& game, const HostileCreature& c);
-// The beast's posed parts at the game clock, moved by the finish it plays its part of; appended.
-void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<models::PosedPart>& parts);
+std::optional<models::BeastFinish> finish_of(const Player& player, const HostileCreature& c);
+// How the partner of a paired finish is moved off its place: along its own facing, its extra yaw
+// (radians) and its extra height.
+struct BeastLurch {
+    float forward = 0.0f, turn = 0.0f, lift = 0.0f;
+};
+// The beast's posed parts at the clock, moved by the finish it plays its part of (by `lurch` when
+// it is the finish's partner); appended.
+void posed_beast_parts(const Player& player, float clock, const HostileCreature& c, BeastLurch lurch,
+                       std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game

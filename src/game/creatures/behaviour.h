@@ -16,12 +16,12 @@ struct Creature;
 struct CreaturesState;
 
 struct StepInputs {
-    float now = 0.0f;            // game time
-    glm::vec3 player{0.0f};      // the player's feet
-    bool target = false;         // the player can be hunted
-    float concealment = 0.0f;    // plant cover at the player, 0..1
+    float now = 0.0f;          // game time
+    glm::vec3 player{0.0f};    // the player's feet
+    bool target = false;       // the player can be hunted
+    float concealment = 0.0f;  // plant cover at the player, 0..1
     bool crouching = false;
-    bool berries = false;        // the player holds berries
+    bool berries = false;  // the player holds berries
 };
 
 struct VoiceEvent {
@@ -61,8 +61,8 @@ struct CreatureEvents {
 bool can_see_player(float d, float k, const world::World& world, glm::vec3 eye, glm::vec3 player);
 
 // Arrows loosed go to the creatures' arrow list.
-void walker_step(Creature& creature, CreaturesState& creatures, const world::World& world, const StepInputs& in,
-                 CreatureEvents& events);
+void walker_step(Creature& creature, CreaturesState& creatures, const world::World& world,
+                 const StepInputs& in, CreatureEvents& events);
 // The first Air cell above a non-Air block from 15 above the column top down; none over water.
 std::optional<glm::vec3> bird_perch_scan(const world::World& world, int32_t x, int32_t z);
 void bird_step(Creature& creature, const world::World& world, float now, glm::vec3 player,

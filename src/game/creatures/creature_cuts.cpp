@@ -9,14 +9,15 @@
 #include <glm/mat4x4.hpp>
 
 #include "base/hash.h"
-#include "game/actions/loose_blocks.h"
 #include "game/avatar/world_probes.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/severing.h"
-#include "game/game.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 #include "models/shapes.h"
@@ -35,8 +36,12 @@ bool clear_line(const world::World& world, glm::vec3 from, glm::vec3 to) {
     return length < 0.0005f || !cast_block_ray(world, from, d / length, length).hit;
 }
 
+// Three values in [-1, 1] from the three 10-bit fields of a hash of v (the loose blocks' draws).
 glm::vec3 fling_draws(uint64_t v) {
-    return unit_triple(static_cast<uint32_t>(base::splitmix64(v + kGoldenStep)));
+    const auto h = static_cast<uint32_t>(base::splitmix64(v + 0x9e3779b97f4a7c15ull));
+    return {static_cast<float>(h & 0x3FF) / 511.5f - 1.0f,
+            static_cast<float>((h >> 10) & 0x3FF) / 511.5f - 1.0f,
+            static_cast<float>((h >> 20) & 0x3FF) / 511.5f - 1.0f};
 }
 
 }  // namespace
@@ -97,8 +102,8 @@ std::vector<size_t> bodies_hit_by_swing(const Remains& remains, glm::vec3 origin
     return out;
 }
 
-void sever_at_killing_blow(Game& game, const Creature& c, glm::vec3 eye, glm::vec3 view) {
-    CreaturesState& cs = game.creatures;
+void sever_at_killing_blow(CreaturesState& cs, Events& events, EffectsState& effects, const Player& player,
+                           const Creature& c, glm::vec3 eye, glm::vec3 view) {
     const models::Model& model = *rig_of_kind(c.kind).model;
     const SpeciesRecord& sp = species_of(c.kind);
     std::vector<BonePose> bones = creature_world_bones(cs, c);
@@ -122,17 +127,17 @@ void sever_at_killing_blow(Game& game, const Creature& c, glm::vec3 eye, glm::ve
         limb->limb = true;
         limb->bleeds = !sp.undead;
         const glm::vec3 r = fling_draws(c.id ^ new_id);
-        const float yaw = game.player.yaw;
+        const float yaw = player.yaw;
         const glm::vec3 f{std::sin(yaw), 0.0f, -std::cos(yaw)};
         const glm::vec3 s{std::cos(yaw), 0.0f, std::sin(yaw)};
         limb->velocity =
             f * (std::fabs(r.x) + 2.2f) + s * (1.5f * r.z) + glm::vec3(0.0f, std::fabs(r.y) + 2.6f, 0.0f);
         limb->spin = 9.0f * r;
-        add_remains(cs.remains, std::move(*limb), game.player.position);
+        add_remains(cs.remains, std::move(*limb), player.position);
     }
-    push_sound_at(game.events, "limb_sever", at, 0.9f, 1.05f - 0.2f * std::clamp(c.size - 1.0f, -0.5f, 0.5f));
-    const float yaw = game.player.yaw;
-    spray_gore(game.effects, at, {std::sin(yaw), 0.0f, -std::cos(yaw)}, !sp.undead, c.id, 16);
+    push_sound_at(events, "limb_sever", at, 0.9f, 1.05f - 0.2f * std::clamp(c.size - 1.0f, -0.5f, 0.5f));
+    const float yaw = player.yaw;
+    spray_gore(effects, at, {std::sin(yaw), 0.0f, -std::cos(yaw)}, !sp.undead, c.id, 16);
 }
 
 }  // namespace mf::game

@@ -18,8 +18,11 @@ class World;
 
 namespace mf::game {
 
-struct Game;
 struct Creature;
+struct CreaturesState;
+struct EffectsState;
+struct Events;
+struct Player;
 
 // Only slashing swings (not thrusts or work strokes) of the Sword, the Hatchet or a cutting
 // arsenal blade cut.
@@ -36,6 +39,8 @@ std::vector<size_t> bodies_hit_by_swing(const Remains& remains, glm::vec3 origin
                                         glm::vec2 facing, float cos_limit, const world::World& world);
 // At a killing blow that can cut: the bone the view ray meets comes off the creature as a limb
 // that flies away, and the creature is drawn (and becomes a corpse) without it.
-void sever_at_killing_blow(Game& game, const Creature& creature, glm::vec3 eye, glm::vec3 view);
+// The limb flies away from the player's facing.
+void sever_at_killing_blow(CreaturesState& creatures, Events& events, EffectsState& effects,
+                           const Player& player, const Creature& creature, glm::vec3 eye, glm::vec3 view);
 
 }  // namespace mf::game

@@ -12,7 +12,6 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
-#include "game/actions/swings.h"
 #include "game/avatar/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_loot.h"
@@ -21,10 +20,7 @@
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
-#include "game/records/energy_catalogue.h"
 #include "game/records/text.h"
-#include "game/records/tick_step.h"
-#include "game/weapons/guns.h"
 
 namespace mf::game {
 namespace {
@@ -78,16 +74,17 @@ void segment_hits_creature(SegmentQuery& q, uint32_t kind, uint64_t target, glm:
     q.hits.push_back({kind, target, p, q.length > 0.0f ? t / q.length : 0.0f});
 }
 
-std::vector<SegmentHit> creatures_near(const Game& game, glm::vec3 origin, glm::vec3 end, float margin) {
+std::vector<SegmentHit> creatures_near(const CreaturesState& creatures, glm::vec3 origin, glm::vec3 end,
+                                       float margin) {
     const float length = std::max(glm::length(end - origin), 0.0001f);
     SegmentQuery q{origin, (end - origin) / length, length, margin, {}};
-    for (const Creature& c : game.creatures.creatures) {
+    for (const Creature& c : creatures.creatures) {
         if (c.health == 0) continue;
         const SpeciesRecord& sp = species_of(c.kind);
         segment_hits_creature(q, 0, c.id, c.position, std::max(sp.half * c.size, 0.15f) + 0.05f,
                               std::max(sp.height * c.size, 0.3f));
     }
-    const auto& beasts = game.creatures.hostiles;
+    const auto& beasts = creatures.hostiles;
     for (size_t i = 0; i < beasts.size(); ++i) {
         if (beasts[i].health == 0) continue;
         const bool rirarod = beasts[i].kind == CreatureKind::Rirarod;
@@ -99,34 +96,14 @@ std::vector<SegmentHit> creatures_near(const Game& game, glm::vec3 origin, glm::
     return std::move(q.hits);
 }
 
-BeamResult trace_beam(const Game& game, const world::World& world, glm::vec3 origin, glm::vec3 direction,
-                      float range) {
+BeamResult trace_beam(const CreaturesState& creatures, const world::World& world, glm::vec3 origin,
+                      glm::vec3 direction, float range) {
     const BlockRayHit ray = cast_block_ray(world, origin, direction, range);
     const float length = ray.hit ? ray.distance : range;
     const glm::vec3 end = origin + length * direction;
-    const std::vector<SegmentHit> hits = creatures_near(game, origin, end, 0.0f);
+    const std::vector<SegmentHit> hits = creatures_near(creatures, origin, end, 0.0f);
     if (!hits.empty()) return {hits.front().kind, hits.front().target, {}, hits.front().point};
     return {2, 0, ray, end};
-}
-
-void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume) {
-    using namespace std::string_view_literals;
-    static constexpr std::array kShotSounds = {
-        "energy_beam"sv,          "energy_pulse"sv,       "energy_plasma"sv,        "energy_rail"sv,
-        "energy_arc"sv,           "energy_charge_shot"sv, "energy_disintegrator"sv, "energy_cryo"sv,
-        "energy_graviton_shot"sv, "energy_scatter"sv};
-    WeaponsState& w = game.weapons;
-    w.energy_timer_a = 0.06f;  // the recoil timer
-    w.energy_timer_b = 0.0f;   // the recoil phase
-    w.energy_kick = std::min(w.energy_kick + 0.35f + std::min(weapon.damage, 60.0f) * 0.1f / 20.0f, 1.0f);
-    const glm::vec3 muzzle = energy_muzzle_point(game);
-    // The tick count stands for the game's step counter: the clock grows by one tick each step.
-    const auto steps = static_cast<uint64_t>(std::llround(static_cast<double>(game.clock) * 60.0));
-    const uint64_t h = base::splitmix64(steps + 0x9e3779b97f4a7c15ull);
-    const float wobble = std::abs(static_cast<float>(h & 0x3FF) / 511.5f - 1.0f);
-    const auto family = static_cast<size_t>(weapon.family);
-    push_sound_at(game.events, kShotSounds[family < kShotSounds.size() ? family : 0], muzzle, volume,
-                  (wobble * 0.06f + 0.97f) * weapon.pitch);
 }
 
 void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse) {
@@ -134,39 +111,39 @@ void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse) {
     if (!c || c->state == kHeld || c->state == kDying) return;
     const uint16_t kind = c->kind;
     creature_death_pose(*c, style, impulse);
-    creature_death_sounds(game, kind, style, creature_centre(*c));
+    creature_death_sounds(game.events, kind, style, creature_centre(*c));
     if (Creature* again = creature_with_id(game, id))
         spawn_debris_burst(game.effects, creature_centre(*again), id, kCreatureDeathDust, 9);
     on_creature_killed(game, kind, id);
 }
 
-void creature_death_sounds(Game& game, uint16_t kind, uint8_t style, glm::vec3 c) {
+void creature_death_sounds(Events& events, uint16_t kind, uint8_t style, glm::vec3 c) {
     if (const auto cry = species_sound(kind, 4)) {
         const bool drowned = style == kDeathDrowned;
-        push_sound_at(game.events, cry->name, c + glm::vec3(0.0f, 0.2f, 0.0f),
+        push_sound_at(events, cry->name, c + glm::vec3(0.0f, 0.2f, 0.0f),
                       cry->volume * (drowned ? 0.4f : 1.0f), cry->pitch * (drowned ? 0.82f : 1.0f));
     }
     const SpeciesRecord& sp = species_of(kind);
     const float l = std::clamp(sp.height * sp.half, 0.05f, 0.9f);
     switch (style) {
         case kDeathHeavy:
-            push_sound_at(game.events, "death_slash", c, 0.5f, 0.82f);
+            push_sound_at(events, "death_slash", c, 0.5f, 0.82f);
             break;
         case kDeathArrow:
-            push_sound_at(game.events, "death_arrow", c, 0.66f, 1.0f);
+            push_sound_at(events, "death_arrow", c, 0.66f, 1.0f);
             break;
         case kDeathFall:
-            push_sound_at(game.events, "death_fall_thud", c + glm::vec3(0.0f, -0.4f, 0.0f), 0.5f + 0.45f * l,
+            push_sound_at(events, "death_fall_thud", c + glm::vec3(0.0f, -0.4f, 0.0f), 0.5f + 0.45f * l,
                           1.1f - 0.3f * l);
             break;
         case kDeathDrowned:
-            push_sound_at(game.events, "death_drown", c, 0.7f, 1.0f);
+            push_sound_at(events, "death_drown", c, 0.7f, 1.0f);
             break;
         case kDeathBurned:
-            push_sound_at(game.events, "death_burn", c, 0.72f, 1.0f);
+            push_sound_at(events, "death_burn", c, 0.72f, 1.0f);
             break;
         default:
-            push_sound_at(game.events, "death_slash", c, 0.62f, 1.0f);
+            push_sound_at(events, "death_slash", c, 0.62f, 1.0f);
             break;
     }
 }
@@ -219,7 +196,8 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
     push_chat_line(game.events, line + suffix);
 }
 
-StrikeTargets strike_targets(const Game& game, const world::World& world, const StrikeArc& arc) {
+StrikeTargets strike_targets(const CreaturesState& creatures, const world::World& world,
+                             const StrikeArc& arc) {
     StrikeTargets out;
     const glm::vec3 o = arc.origin;
     const auto flat_unit_to = [&](glm::vec3 to) {
@@ -227,7 +205,7 @@ StrikeTargets strike_targets(const Game& game, const world::World& world, const 
         const float len = std::hypot(d.x, d.y);
         return len > 0.0f ? d / len : glm::vec2(0.0f);
     };
-    const std::vector<HostileCreature>& beasts = game.creatures.hostiles;
+    const std::vector<HostileCreature>& beasts = creatures.hostiles;
     for (size_t i = 0; i < beasts.size(); ++i) {
         const HostileCreature& c = beasts[i];
         // A partner whose finish was cut short after its killing blow lies dying with its health.
@@ -239,7 +217,7 @@ StrikeTargets strike_targets(const Game& game, const world::World& world, const 
         if (!line_is_clear(world, o, at)) continue;
         out.beasts.push_back({i, at});
     }
-    for (const Creature& c : game.creatures.creatures) {
+    for (const Creature& c : creatures.creatures) {
         if (c.health == 0 || c.state == kHeld) continue;
         const SpeciesRecord& sp = species_of(c.kind);
         const float radius = sp.half * c.size;
@@ -255,146 +233,36 @@ StrikeTargets strike_targets(const Game& game, const world::World& world, const 
 
 namespace {
 
-// One punch of the chain, by its index (3 the heavy punch).
-struct PunchRow {
-    float whoosh_at, whoosh_pitch;
-    float strike_at;
-    uint16_t damage;
-    float reach, facing, knockback;
-    float follow_at, end_at;
-    float chain_cost;
-};
-
-constexpr PunchRow kPunchRows[4] = {
-    {0.03f, 1.12f, 0.1f, 2, 2.05f, 0.55f, 0.8f, 0.18f, 0.3f, 0.055f},
-    {0.05f, 1.0f, 0.12f, 3, 2.15f, 0.55f, 1.0f, 0.2f, 0.34f, 0.065f},
-    {0.09f, 0.92f, 0.16f, 3, 1.95f, 0.3f, 1.3f, 0.24f, 0.4f, 0.08f},
-    {0.14f, 0.84f, 0.21f, 5, 2.0f, 0.45f, 4.6f, 0.29f, 0.5f, 0.11f},
-};
-constexpr std::array<float, 4> kPunchDust{0.7f, 0.62f, 0.5f, 1.0f};
-
-bool punch_line_clear(const world::World& world, glm::vec3 from, glm::vec3 to) {
-    return line_is_clear(world, from, to);
-}
-
-glm::vec2 punch_flat_unit(glm::vec3 from, glm::vec3 to, glm::vec2 otherwise) {
+glm::vec2 blow_flat_unit(glm::vec3 from, glm::vec3 to, glm::vec2 otherwise) {
     const glm::vec2 d{to.x - from.x, to.z - from.z};
     const float len = std::hypot(d.x, d.y);
     return len > 0.0f ? d / len : otherwise;
 }
 
-void punch_impact(Game& game, bool heavy, uint64_t id, glm::vec3 at) {
-    if (heavy)
-        push_sound_at(game.events, "punch_hit_heavy", at, 0.86f, 1.0f);
-    else
-        push_sound_at(game.events, "punch_hit", at, 0.74f, 0.94f + static_cast<float>(id % 5) * 0.03f);
-    spawn_debris_burst(game.effects, at, id ^ 0x70, kPunchDust, heavy ? 6 : 3);
-}
+}  // namespace
 
-void resolve_punch(Game& game, const world::World& world) {
-    HandsState& h = game.hands;
-    const PunchRow& row = kPunchRows[h.punch_index & 3];
-    const bool heavy = h.punch_index == 3;
-    h.strike_flag = 1;
-    const float share = std::clamp(game.player.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
-    const float raw = std::round(share * static_cast<float>(row.damage));
-    uint16_t damage = static_cast<uint16_t>(std::clamp(raw, 0.0f, 65535.0f));
-    if (damage == 0) damage = 1;
-    const glm::vec3 origin = game.player.position + glm::vec3(0.0f, 0.95f, 0.0f);
-    const glm::vec2 f{std::sin(h.punch_yaw), -std::cos(h.punch_yaw)};
-
-    const StrikeTargets struck = strike_targets(game, world, {origin, f, row.reach, row.facing});
-
-    // The beasts.
-    for (const StruckBeast& hit : struck.beasts) {
-        HostileCreature& c = game.creatures.hostiles[hit.index];
-        const glm::vec3 at = hit.at;
-        c.health = c.health > damage ? static_cast<uint16_t>(c.health - damage) : 0;
-        c.hurt_flash = 0.18f;
-        c.stun = std::max(c.stun, heavy ? 0.5f : 0.18f);
-        const bool rirarod = c.kind == CreatureKind::Rirarod;
-        const glm::vec3 cue = at + glm::vec3(0.0f, 0.2f, 0.0f);
-        if (c.health > 0) {
-            push_sound_at(game.events, rirarod ? "rirarod_hurt" : "hound_hurt", cue, 0.7f, 1.0f);
-        } else {
-            c.fall = BeastClip{0.0f, (h.punch_index & 1) == 0 ? 1.0f : -1.0f, 0, {}};
-            push_sound_at(game.events, rirarod ? "rirarod_death" : "hound_death", cue, 0.77f, 1.0f);
-            grant_loot(game, c.id, c.kind);
-        }
-        punch_impact(game, heavy, c.id, at);
-    }
-
-    // The creatures of the living world: all in reach first, then each hit by its id.
-    for (const uint64_t id : struck.creatures) {
-        const auto i = find_creature(game.creatures.creatures, id);
-        if (!i) continue;
-        const glm::vec3 centre = creature_centre(game.creatures.creatures[*i]);
-        const glm::vec2 d = punch_flat_unit(origin, centre, f);
-        const glm::vec3 impulse{d.x * row.knockback, 0.0f, d.y * row.knockback};
-        if (hit_creature(game, id, damage, impulse, heavy, heavy ? kDeathHeavy : kDeathFall))
-            punch_impact(game, heavy, id, centre);
-    }
-
-    // The remains: shoved, then each sounds by how dry it is.
-    auto& bodies = game.creatures.remains.bodies;
-    const auto ticks = static_cast<uint64_t>(game.clock * 60.0f);
+void shove_bodies_by_blow(CreaturesState& creatures, Events& events, const world::World& world,
+                          glm::vec3 origin, glm::vec2 f, float reach, float facing, float knockback,
+                          float clock) {
+    auto& bodies = creatures.remains.bodies;
+    const auto ticks = static_cast<uint64_t>(clock * 60.0f);
     std::vector<size_t> pushed;
     for (size_t i = 0; i < bodies.size(); ++i) {
         Body& b = bodies[i];
         const glm::vec3 a = body_centre(b);
         const float half = std::min(body_radius(b), 1.2f) * 0.5f;
         const float g = std::hypot(a.x - origin.x, a.z - origin.z);
-        if (std::fabs(a.y - origin.y) > 1.5f || g > row.reach + half) continue;
-        if (g > half + 0.3f && glm::dot(punch_flat_unit(origin, a, glm::vec2(0.0f)), f) < row.facing)
-            continue;
-        if (!punch_line_clear(world, origin, a + glm::vec3(0.0f, 0.1f, 0.0f))) continue;
-        const glm::vec2 d = punch_flat_unit(origin, a, f);
-        const float k = row.knockback + 1.2f;
+        if (std::fabs(a.y - origin.y) > 1.5f || g > reach + half) continue;
+        if (g > half + 0.3f && glm::dot(blow_flat_unit(origin, a, glm::vec2(0.0f)), f) < facing) continue;
+        if (!line_is_clear(world, origin, a + glm::vec3(0.0f, 0.1f, 0.0f))) continue;
+        const glm::vec2 d = blow_flat_unit(origin, a, f);
+        const float k = knockback + 1.2f;
         push_body(b, {d.x * k, 0.8f, d.y * k}, static_cast<uint64_t>(i) ^ ticks);
         pushed.push_back(i);
     }
     for (const size_t i : pushed)
-        push_sound_at(game.events, bodies[i].age / 1440.0f >= 0.9f ? "bone_crack" : "corpse_thud",
+        push_sound_at(events, bodies[i].age / 1440.0f >= 0.9f ? "bone_crack" : "corpse_thud",
                       body_centre(bodies[i]), 0.7f, 1.05f);
-}
-
-}  // namespace
-
-void tick_creature_hits(Game& game, const world::World& world) {
-    HandsState& h = game.hands;
-    if (h.punch_state == 2) {
-        h.fist_raise += ((h.punch_cooldown > 0.0f ? 1.0f : 0.0f) - h.fist_raise) * 0.2f;
-        if (h.fist_raise < 0.02f) h.fist_raise = 0.0f;
-        h.punch_cooldown = std::max(0.0f, h.punch_cooldown - kTick);
-        return;
-    }
-    h.fist_raise += (1.0f - h.fist_raise) * 0.2f;
-    h.punch_time += kTick;
-    const float t = h.punch_time;
-    const PunchRow& row = kPunchRows[h.punch_index & 3];
-    if (h.punch_state == 0 && t >= row.whoosh_at) {
-        const float b = game.player.body_yaw;
-        const glm::vec3 at = game.player.position + glm::vec3(0.4f * std::sin(b), 1.3f, -0.4f * std::cos(b));
-        push_sound_at(game.events, "punch_whoosh", at, 0.5f, row.whoosh_pitch);
-        h.punch_state = 1;
-    }
-    if (!h.punch_struck && t >= row.strike_at) {
-        resolve_punch(game, world);
-        h.punch_struck = 1;
-    }
-    const bool chained = h.punch_struck && h.punch_queued && t >= row.follow_at;
-    if (!chained && t < row.end_at) return;
-    h.punch_state = 2;
-    h.punch_cooldown = 0.5f;
-    if (!h.punch_queued) return;
-    const uint8_t next = h.punch_combo & 3;
-    if (game.player.mode == GameMode::Normal) {
-        const float cost = kPunchRows[next].chain_cost;
-        if (!(game.player.stamina + 0.0001f >= cost)) return;
-        game.player.stamina = std::max(0.0f, game.player.stamina - cost);
-        game.player.stamina_pause = 0.55f;
-    }
-    begin_punch(h, next, game.player.yaw);
 }
 
 }  // namespace mf::game

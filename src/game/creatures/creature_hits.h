@@ -15,8 +15,9 @@ class World;
 
 namespace mf::game {
 
+struct Events;
+struct CreaturesState;
 struct Game;
-struct EnergyWeapon;
 
 // How a creature died: the death motion and the sounds follow it.
 enum DeathStyle : uint8_t {
@@ -35,7 +36,7 @@ bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, b
 // Kills the creature with this id unless it is dying or held.
 void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse);
 // The death cry of the kind and the sound of how it died, at the body centre.
-void creature_death_sounds(Game& game, uint16_t kind, uint8_t style, glm::vec3 centre);
+void creature_death_sounds(Events& events, uint16_t kind, uint8_t style, glm::vec3 centre);
 // A kill's chat line, loot and, for a fish, the catch into the pack.
 void on_creature_killed(Game& game, uint16_t kind, uint64_t id);
 
@@ -64,7 +65,8 @@ void segment_hits_creature(SegmentQuery& query, uint32_t kind, uint64_t target, 
                            float height);
 // Every living creature, then every living beast, whose body the segment passes through,
 // nearest first (equal fractions keep that order).
-std::vector<SegmentHit> creatures_near(const Game& game, glm::vec3 origin, glm::vec3 end, float margin);
+std::vector<SegmentHit> creatures_near(const CreaturesState& creatures, glm::vec3 origin, glm::vec3 end,
+                                       float margin);
 
 // What a beam meets: tag 0 a creature, 1 a beast, 2 nothing (then `block` is the block ray's
 // answer); `end` is where the beam stops.
@@ -75,11 +77,8 @@ struct BeamResult {
     glm::vec3 end{0.0f};
 };
 // The first creature or beast on the line of fire, never one behind the first solid block.
-BeamResult trace_beam(const Game& game, const world::World& world, glm::vec3 origin, glm::vec3 direction,
-                      float range);
-
-// The firing feedback of one energy shot: the recoil, the family's firing sound at the muzzle.
-void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume);
+BeamResult trace_beam(const CreaturesState& creatures, const world::World& world, glm::vec3 origin,
+                      glm::vec3 direction, float range);
 
 // The arc of one strike in front of the player: from `origin`, along the horizontal unit
 // `facing`, as far as `reach`; a body off the facing by more than the cosine `arc` is missed.
@@ -101,11 +100,13 @@ struct StrikeTargets {
     std::vector<StruckBeast> beasts;
     std::vector<uint64_t> creatures;  // ids
 };
-StrikeTargets strike_targets(const Game& game, const world::World& world, const StrikeArc& arc);
+StrikeTargets strike_targets(const CreaturesState& creatures, const world::World& world,
+                             const StrikeArc& arc);
 
-// One tick of the running bare-fist punch: its whoosh, its one strike on the beasts, creatures
-// and remains in front of the player, its end and the chaining of a queued punch. With no punch
-// the fists ease down.
-void tick_creature_hits(Game& game, const world::World& world);
+// A blow from `origin` along the horizontal unit `facing_unit` shoves the bodies of the remains
+// within `reach` (and the arc cosine `facing`) that it can see, then each sounds by how dry it is.
+void shove_bodies_by_blow(CreaturesState& creatures, Events& events, const world::World& world,
+                          glm::vec3 origin, glm::vec2 facing_unit, float reach, float facing, float knockback,
+                          float clock);
 
 }  // namespace mf::game

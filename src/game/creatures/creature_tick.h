@@ -1,8 +1,16 @@
 #pragma once
 // The creature tick: removes creatures that are dead or out of range, may spawn one herd, steps
 // every creature through its behaviour and turns what they did into sounds and blows.
+#include <cstdint>
 #include <glm/vec3.hpp>
-#include <span>
+#include <utility>
+#include <vector>
+
+#include "game/creatures/behaviour.h"
+#include "game/creatures/creature.h"
+#include "game/records/slot.h"
+#include "models/animated.h"
+#include "world/core/block.h"
 
 namespace mf::world {
 class World;
@@ -10,27 +18,37 @@ class World;
 
 namespace mf::game {
 
-struct Game;
-struct Blow;
-struct CreatureArrow;
+struct CreaturesState;
+struct EffectsState;
+struct Events;
+struct Player;
 
-void tick_creatures(Game& game, const world::World& world);
+// What the creatures did to the player this tick, in order: the arrows that reached the body
+// (each with where it struck), then the walkers' blows.
+struct CreatureTick {
+    std::vector<std::pair<CreatureArrow, glm::vec3>> arrived;
+    std::vector<Blow> blows;
+};
+// One tick of the creature list around `anchor` (the player, or the quicksand that holds them),
+// while the bestiary is on; `held` is the player's held item (berries draw grazers);
+// `step_sound` names the footstep sound of a block.
+CreatureTick step_creatures(CreaturesState& creatures, Events& events, const world::World& world,
+                            const Player& player, float clock, uint16_t clock_minutes, glm::vec3 anchor,
+                            Slot held, const char* (*step_sound)(world::Block));
+// A census line every 30 s of game time: creatures by spawn class around the player, then by
+// kind, the most numerous first.
+void log_creature_census(const CreaturesState& creatures, float clock);
 
-// The blows walkers dealt this tick, in order, against the player: parried by a guard raised just
-// in time (the attacker staggers), blocked by a guard facing the attacker that can pay its
-// stamina (a shield lets less through), else taken with a knock back.
-void resolve_blows(Game& game, std::span<const Blow> blows);
-// A creature's arrow that reached the player at `hit`: blocked by a guard facing it, else it
-// hurts; a fall it causes is its archer's.
-void arrow_hits_player(Game& game, const CreatureArrow& arrow, glm::vec3 hit);
+// A creature whose blow the player parried reels back.
+void stagger_parried(Creature& creature);
 
-// Once per death in the Normal mode, 1.58 s into the player's fall: the fallen figure as drawn
-// becomes the body "Ranger" among the remains. A living player may leave a body again at the next
-// death.
-void player_corpse_step(Game& game);
-// The corpse stage: dying creatures whose death motion has ended become bodies, the bodies take
-// their step, their thuds, dust and crumbling are heard and seen, and a walking player shoves
-// the bodies underfoot.
-void advance_remains(Game& game, const world::World& world);
+// The fallen figure of the player as drawn becomes the body "Ranger" among the remains; none
+// this frame when its pose gives no body.
+void leave_player_corpse(CreaturesState& creatures, const std::vector<models::PosedPart>& capture, float yaw,
+                         glm::vec3 position);
+// The bodies take their step, their thuds, dust and crumbling are heard and seen, and a walking
+// player shoves the bodies underfoot.
+void step_remains(CreaturesState& creatures, Events& events, EffectsState& effects, const world::World& world,
+                  const Player& player, float clock);
 
 }  // namespace mf::game

@@ -1,5 +1,10 @@
 #pragma once
 // The hunting beasts near the player and their bites.
+#include <functional>
+
+#include "game/records/creature_kind.h"
+#include "game/records/player_values.h"
+#include "world/core/block.h"
 
 namespace mf::world {
 class World;
@@ -7,9 +12,28 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct CreaturesState;
+struct CreatureTarget;
+struct Events;
+struct HostileCreature;
+struct Player;
 
-// The hunting beasts near the player and their bites; once per tick for a living player.
-void step_hostile_creatures(Game& game, const world::World& world);
+// How a beast's bite lands: the sound of its teeth, how hard it throws the player back and the
+// cause of a fall it brings.
+struct BeastBite {
+    const char* sound = nullptr;
+    float knock_back = 0.0f;
+    FallCause cause = FallCause::Rirarod;
+};
+BeastBite beast_bite(CreatureKind kind);
+
+// One step of the hunting beasts within 30 blocks of the player: they move, growl, call their
+// strikes and pace. `bite` takes each strike that lands with its strength, in list order, before
+// the next beast moves (the player's guard and body lie outside the creatures). `step_sound`
+// names the footstep sound of the block underfoot.
+void advance_hunting_beasts(CreaturesState& creatures, Events& events, const world::World& world,
+                            const Player& player, float clock, CreatureTarget target, float body_height,
+                            bool muted, const char* (*step_sound)(world::Block),
+                            const std::function<void(HostileCreature&, float)>& bite);
 
 }  // namespace mf::game

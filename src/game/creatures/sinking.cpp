@@ -5,18 +5,19 @@
 #include <map>
 #include <vector>
 
+#include "game/core/events.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/species.h"
-#include "game/game.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
 
-void sink_beasts(Game& game, const world::World& world) {
-    std::map<uint64_t, std::pair<float, float>> sinking = std::exchange(game.creatures.sinking, {});
+void sink_beasts(CreaturesState& creatures, Events& events, const world::World& world) {
+    std::map<uint64_t, std::pair<float, float>> sinking = std::exchange(creatures.sinking, {});
     std::vector<glm::vec3> caught;
-    for (Creature& c : game.creatures.creatures) {
+    for (Creature& c : creatures.creatures) {
         const SpeciesRecord& s = species_of(c.kind);
         // Specters, birds and fish float or swim over it; the dead and the flying are left alone.
         if ((s.family >= 4 && s.family <= 6) || c.health == 0 || c.state == kCruise) {
@@ -48,10 +49,10 @@ void sink_beasts(Game& game, const world::World& world) {
         }
     }
     std::erase_if(sinking,
-                  [&](const auto& entry) { return !find_creature(game.creatures.creatures, entry.first); });
-    game.creatures.sinking = std::move(sinking);
+                  [&](const auto& entry) { return !find_creature(creatures.creatures, entry.first); });
+    creatures.sinking = std::move(sinking);
     for (const glm::vec3& at : caught)
-        push_sound_at(game.events, "quicksand_suck", at, 0.5f, 1.15f);
+        push_sound_at(events, "quicksand_suck", at, 0.5f, 1.15f);
 }
 
 }  // namespace mf::game

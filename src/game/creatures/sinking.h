@@ -7,10 +7,11 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct CreaturesState;
+struct Events;
 
 // Creatures standing in quicksand sink at a rate of their size, gone in 22 s, and drown when 92 %
 // of them is under; fliers and swimmers never sink.
-void sink_beasts(Game& game, const world::World& world);
+void sink_beasts(CreaturesState& creatures, Events& events, const world::World& world);
 
 }  // namespace mf::game

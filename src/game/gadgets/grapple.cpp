@@ -56,7 +56,7 @@ void fly_hook(Game& game, const world::World& world) {
     const BlockRayHit block = cast_block_ray(world, g.hook, dir, full);
     if (block.hit) step = dir * block.distance;
     const glm::vec3 end = g.hook + step;
-    const std::vector<SegmentHit> bodies = creatures_near(game, g.hook, end, 0.05f);
+    const std::vector<SegmentHit> bodies = creatures_near(game.creatures, g.hook, end, 0.05f);
     if (!bodies.empty()) {
         const SegmentHit& hit = bodies.front();
         glm::vec3 centre = hit.point;

@@ -126,7 +126,7 @@ void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon&
     const float range = weapon.range;
     const uint32_t seed = base::saturating_cast<uint32_t>(game.clock * 977.0f);
 
-    const BeamResult beam = trace_beam(game, world, eye, aim, range);
+    const BeamResult beam = trace_beam(game.creatures, world, eye, aim, range);
     std::optional<ShotTarget> target = target_of(game, beam);
     if (!target) {
         const std::vector<ShotTarget> none;
@@ -289,6 +289,26 @@ void advance_energy(Game& game, const world::World& world) {
     });
     age_records(w.energy_rings);
     age_records(w.energy_fields);
+}
+
+void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume) {
+    using namespace std::string_view_literals;
+    static constexpr std::array kShotSounds = {
+        "energy_beam"sv,          "energy_pulse"sv,       "energy_plasma"sv,        "energy_rail"sv,
+        "energy_arc"sv,           "energy_charge_shot"sv, "energy_disintegrator"sv, "energy_cryo"sv,
+        "energy_graviton_shot"sv, "energy_scatter"sv};
+    WeaponsState& w = game.weapons;
+    w.energy_timer_a = 0.06f;  // the recoil timer
+    w.energy_timer_b = 0.0f;   // the recoil phase
+    w.energy_kick = std::min(w.energy_kick + 0.35f + std::min(weapon.damage, 60.0f) * 0.1f / 20.0f, 1.0f);
+    const glm::vec3 muzzle = energy_muzzle_point(game);
+    // The tick count stands for the game's step counter: the clock grows by one tick each step.
+    const auto steps = static_cast<uint64_t>(std::llround(static_cast<double>(game.clock) * 60.0));
+    const uint64_t h = base::splitmix64(steps + 0x9e3779b97f4a7c15ull);
+    const float wobble = std::abs(static_cast<float>(h & 0x3FF) / 511.5f - 1.0f);
+    const auto family = static_cast<size_t>(weapon.family);
+    push_sound_at(game.events, kShotSounds[family < kShotSounds.size() ? family : 0], muzzle, volume,
+                  (wobble * 0.06f + 0.97f) * weapon.pitch);
 }
 
 }  // namespace mf::game

@@ -60,4 +60,7 @@ bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bo
 // rings and fields age and go once their life is over, and a mark goes with its block.
 void advance_energy(Game& game, const world::World& world);
 
+// The firing feedback of one energy shot: the recoil, the family's firing sound at the muzzle.
+void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume);
+
 }  // namespace mf::game

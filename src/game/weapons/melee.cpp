@@ -138,7 +138,8 @@ void strike_creatures(Game& game, const MeleeSwing& swing, const Strike& s, cons
         const glm::vec2 n = flat_unit(d.x, d.z);
         const bool lethal = s.damage >= c.health;
         if (lethal && can_sever_with(item, swing.kind))
-            sever_at_killing_blow(game, c, eye_position(game), look_direction(game));
+            sever_at_killing_blow(game.creatures, game.events, game.effects, game.player, c,
+                                  eye_position(game), look_direction(game));
         push_sound_at(game.events, hit_sound_name(item), centre, s.volume, s.pitch);
         const float k = lethal ? 2.0f * terms.stagger + 1.5f : 3.0f * terms.stagger + 1.4f;
         if (hit_creature(game, id, s.damage, glm::vec3(n.x, 0.0f, n.y) * k, s.heavy,
@@ -306,7 +307,7 @@ void melee_step(Game& game, const world::World& world) {
                 if (!game.player.paired_finish) {
                     const Strike s = strike_numbers(item, swing.kind, game.player.stamina);
                     StrikeResult r;
-                    const StrikeTargets targets = strike_targets(game, world,
+                    const StrikeTargets targets = strike_targets(game.creatures, world,
                                                                  {strike_origin(game),
                                                                   {std::sin(swing.yaw), -std::cos(swing.yaw)},
                                                                   s.reach,
