@@ -4,6 +4,7 @@
 #include "app/open_world.h"
 #include "app/tree_parts.h"
 #include "game/actions/actions_state.h"
+#include "game/assembly.h"
 #include "game/avatar/view.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/effect_draw.h"

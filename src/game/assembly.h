@@ -7,6 +7,7 @@
 
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
+#include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
 
 namespace mf::world {
@@ -57,5 +58,11 @@ void advance_remains(Game& game, const world::World& world);
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch
 // the fists ease down.
 void tick_creature_hits(Game& game, const world::World& world);
+
+// --- weapons
+
+// The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
+// finish it steps out beside the pair when there is room for it.
+Camera frame_camera(const Game& game, const world::World& world, float base_fov);
 
 }  // namespace mf::game

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/figure.h"
 #include "game/weapons/weapons_camera.h"
 #include "game_test_world.h"

@@ -212,12 +212,12 @@ TEST(ShotEffects, SmokeHazeAndTheBackBlastOfALauncher) {
     gun.flash = "none";
     gun.family = "rifle";
     gun.smoke = 1.0f;
-    shot_effects(g, gun, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, glm::vec3(0.0f));
+    shot_effects(g.weapons, gun, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, glm::vec3(0.0f));
     // The flash glow, min(round(5 s + 3), 14) puffs and four side puffs.
     EXPECT_EQ(count_material(g.weapons.gun_effects.list, kSmokeParticle), 8u + 4u);
     EXPECT_NEAR(g.weapons.gun.gun_haze, 0.4f, 1e-6f);
     for (int i = 0; i < 20; ++i)
-        shot_effects(g, gun, glm::vec3(0.0f), {0.0f, 0.0f, -1.0f}, glm::vec3(0.0f));
+        shot_effects(g.weapons, gun, glm::vec3(0.0f), {0.0f, 0.0f, -1.0f}, glm::vec3(0.0f));
     EXPECT_EQ(g.weapons.gun.gun_haze, 4.0f) << "the haze never passes 4";
 
     GunSpec launcher = gun;
@@ -226,7 +226,7 @@ TEST(ShotEffects, SmokeHazeAndTheBackBlastOfALauncher) {
     launcher.smoke = 0.0f;
     launcher.length = 1.2f;
     Game h = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
-    shot_effects(h, launcher, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, glm::vec3(0.0f));
+    shot_effects(h.weapons, launcher, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, glm::vec3(0.0f));
     const auto& ps = h.weapons.gun_effects.list.particles;
     // Flash, 3 puffs, 4 side puffs, the back streak and eight puffs behind the tube.
     EXPECT_EQ(ps.size(), 1u + 3u + 4u + 1u + 8u);
@@ -301,7 +301,7 @@ TEST(ShotEffects, CasingsClinkOnceWhenTheyLand) {
     int clinks = 0;
     for (int t = 0; t < 160; ++t) {
         g.events.sounds.clear();
-        update_gun_effects(g, w);
+        update_gun_effects(g.weapons, g.events, w);
         clinks += static_cast<int>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                                  [](const SoundCue& c) { return c.name == "gun_shell"; }));
     }
@@ -453,17 +453,17 @@ TEST(ShotImpacts, MarksRingAroundAndGoWithTheirBlock) {
     // Mined away: the next prune (within 0.25 s) takes every mark, and overwriting starts over.
     world::put_block(w, cell, Block::Air, 0);
     for (int t = 0; t < 16; ++t)
-        age_decals(g, w);
+        age_decals(g.weapons.gun, w);
     EXPECT_TRUE(d.empty());
     EXPECT_EQ(g.weapons.gun.decal_cursor, 0u);
     // Marks last 120 s.
     world::put_block(w, cell, Block::Obsidian, 0);
     hit(0.5f);
     for (int t = 0; t < 60 * 120 - 30; ++t)
-        age_decals(g, w);
+        age_decals(g.weapons.gun, w);
     EXPECT_EQ(d.size(), 1u);
     for (int t = 0; t < 50; ++t)
-        age_decals(g, w);
+        age_decals(g.weapons.gun, w);
     EXPECT_TRUE(d.empty());
 }
 
@@ -472,14 +472,14 @@ TEST(GunHeat, BarrelCoolsAndSmokesOnlyWhenHot) {
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
     // No gun in hand: the heat is gone at once.
     g.weapons.gun_effects.barrel_heat = 2.0f;
-    barrel_smoke(g);
+    barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));
     EXPECT_EQ(g.weapons.gun_effects.barrel_heat, 0.0f);
     const GunSpec& gun = gun_catalog().guns.front();
     ASSERT_TRUE(give_gun_command(g, static_cast<Slot>(142 + gun.index)).second == false);
     ASSERT_NE(held_gun(g), nullptr);
     g.weapons.gun_effects.barrel_heat = 0.6f;
     for (int t = 0; t < 600; ++t)
-        barrel_smoke(g);
+        barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));
     EXPECT_EQ(g.weapons.gun_effects.barrel_heat, 0.0f);
     EXPECT_EQ(count_material(g.weapons.gun_effects.list, kSmokeParticle), 0u) << "below 0.6 it never smokes";
     // Kept at 1.0 after cooling, it smokes with chance (1.0 - 0.6) × 0.18 a tick.
@@ -487,7 +487,7 @@ TEST(GunHeat, BarrelCoolsAndSmokesOnlyWhenHot) {
     for (int t = 0; t < 20000; ++t) {
         g.weapons.gun_effects.barrel_heat = 1.01f;
         g.weapons.gun_effects.list.particles.clear();
-        barrel_smoke(g);
+        barrel_smoke(g.weapons.gun_effects, held_gun_muzzle(g));
         puffs += static_cast<int>(g.weapons.gun_effects.list.particles.size());
     }
     EXPECT_NEAR(puffs / 20000.0, 0.072, 0.008);

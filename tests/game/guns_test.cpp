@@ -690,16 +690,17 @@ TEST(Camera, AimedGunAndScannerNarrowTheView) {
     const GunSpec& scoped = gun_named("hunting-rifle");
     set_pack_slot(g, 0, item_of(scoped), 1);
     g.hands.gun_aim = 1.0f;
-    EXPECT_NEAR(zoomed_fov(g, 1.2f), 1.2f / std::max(scoped.zoom, 1.0f), 1e-6f);
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f),
+                1.2f / std::max(scoped.zoom, 1.0f), 1e-6f);
     g.hands.gun_aim = 0.0f;
-    EXPECT_FLOAT_EQ(zoomed_fov(g, 1.2f), 1.2f);
+    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 1.2f);
     set_pack_slot(g, 0, item::Scanner, 1);
     g.weapons.energy_aim = 1.0f;
-    EXPECT_NEAR(zoomed_fov(g, 1.2f), 0.3f, 1e-6f);
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 0.3f, 1e-6f);
     set_pack_slot(g, 0, item::Drone, 1);
-    EXPECT_FLOAT_EQ(zoomed_fov(g, 1.2f), 1.2f);
+    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 1.2f);
     set_pack_slot(g, 0, 374 + 33, 1);  // a rail rifle, zoom 0.383
-    EXPECT_NEAR(zoomed_fov(g, 1.2f), 1.2f * 0.383f, 1e-6f);
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 1.2f * 0.383f, 1e-6f);
     g.weapons.energy_aim = 0.0f;
     // Aiming a gun steadies the walk bob; a climb dips the eye.
     set_pack_slot(g, 0, item_of(scoped), 1);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/destruction/effect_particles.h"
-#include "game/game.h"
-#include "game/records/weapon_catalogue.h"
-#include "game/weapons/guns.h"
+#include "game/records/tick_step.h"
+#include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -17,14 +18,12 @@ glm::vec3 gun_effects_wind(float wave_strength, float clock) {
     return {-0.702713f * w, 0.05f * w, 0.7114734f * w};
 }
 
-void barrel_smoke(Game& game) {
-    GunEffects& fx = game.weapons.gun_effects;
-    const GunSpec* gun = held_gun(game);
-    if (!gun) {
+void barrel_smoke(GunEffects& fx, std::optional<glm::vec3> muzzle) {
+    if (!muzzle) {
         fx.barrel_heat = 0.0f;
         return;
     }
-    const glm::vec3 M = held_muzzle_point(game, *gun);
+    const glm::vec3 M = *muzzle;
     fx.barrel_heat = std::max(fx.barrel_heat - 0.01f, 0.0f);
     if (fx.barrel_heat < 0.6f) return;
     EffectStore& s = fx.list;
@@ -36,15 +35,15 @@ void barrel_smoke(Game& game) {
                      std::clamp(0.25f * fx.barrel_heat, 0.4f, 1.0f) * 0.35f, 2.2f);
 }
 
-void haze_puffs(Game& game) {
-    GunState& g = game.weapons.gun;
+void haze_puffs(WeaponsState& weapons, const Player& player) {
+    GunState& g = weapons.gun;
     g.gun_haze = std::max(g.gun_haze - 0.01f, 0.0f);
     if (g.gun_haze < 0.6f) return;
-    EffectStore& s = game.weapons.gun_effects.list;
+    EffectStore& s = weapons.gun_effects.list;
     const float chance = std::min((g.gun_haze - 0.6f) * 0.1f, 0.3f);
     if (!(chance > std::fabs(effect_signed(s)))) return;
     const float x = effect_signed(s), z = effect_signed(s), up = std::fabs(effect_signed(s));
-    const glm::vec3 at = game.player.position + glm::vec3(0.4f * x, 1.1f + 0.4f * up, 0.4f * z);
+    const glm::vec3 at = player.position + glm::vec3(0.4f * x, 1.1f + 0.4f * up, 0.4f * z);
     emit_shot_effect(s, at, {0.0f, 0.1f, 0.0f}, 0.05f, glm::vec3(0.7f), 0.15f * std::min(g.gun_haze, 1.0f),
                      2.5f);
 }
@@ -81,17 +80,17 @@ void add_stuck_flare_ember(EffectStore& store, glm::vec3 flare, std::array<float
     add_tracer(store, p);
 }
 
-void update_gun_effects(Game& game, const world::World& world) {
-    EffectStore& list = game.weapons.gun_effects.list;
+void update_gun_effects(WeaponsState& weapons, Events& events, const world::World& world) {
+    EffectStore& list = weapons.gun_effects.list;
     const std::vector<Landing> landings = step_effect_particles(list, world, kTick);
     for (const Landing& l : landings) {
-        if (!sound_room(game.events)) break;
+        if (!sound_room(events)) break;
         const float p = 13.1f * l.point.x;
         const float m = std::fabs(p - std::trunc(p));
         if (l.kind == 1)
-            push_sound_at(game.events, "gun_r_mag_drop", l.point, 0.5f, 0.92f + 0.16f * m);
+            push_sound_at(events, "gun_r_mag_drop", l.point, 0.5f, 0.92f + 0.16f * m);
         else
-            push_sound_at(game.events, "gun_shell", l.point, 0.3f, 0.9f + 0.2f * m);
+            push_sound_at(events, "gun_shell", l.point, 0.3f, 0.9f + 0.2f * m);
     }
 }
 

@@ -4,6 +4,7 @@
 // chips.
 #include <array>
 #include <glm/vec3.hpp>
+#include <optional>
 
 namespace mf::world {
 class World;
@@ -11,18 +12,21 @@ class World;
 
 namespace mf::game {
 
-struct Game;
 struct EffectStore;
+struct Events;
+struct GunEffects;
+struct Player;
+struct WeaponsState;
 
 // The wind of the list: one fixed heading with a slight lift, k = clamp(0.35 × wave strength,
 // 0.3, 4), breathing with a period of 2π / 0.7 s.
 glm::vec3 gun_effects_wind(float wave_strength, float clock);
 
 // The barrel smoke of the gun in hand: its heat falls by 0.01 a tick and from 0.6 up the barrel
-// smokes now and then; no gun in hand (or dead, or in a paired finish) cools it at once.
-void barrel_smoke(Game& game);
+// smokes now and then; no gun in hand (or dead, or in a paired finish: no muzzle) cools it at once.
+void barrel_smoke(GunEffects& fx, std::optional<glm::vec3> muzzle);
 // The powder haze thins by 0.01 a tick and, while 0.6 or more, drifts off in faint puffs.
-void haze_puffs(Game& game);
+void haze_puffs(WeaponsState& weapons, const Player& player);
 
 // An ember of a flare or spark shot in flight, starting at its drawn point.
 void add_flying_ember(EffectStore& store, glm::vec3 at, std::array<float, 3> colour);
@@ -31,6 +35,6 @@ void add_stuck_flare_ember(EffectStore& store, glm::vec3 flare, std::array<float
 
 // The last step of the gun stage: every particle moved, spent ones dropped, landings clinking
 // ("gun_shell" for casings, "gun_r_mag_drop" for magazines and chips).
-void update_gun_effects(Game& game, const world::World& world);
+void update_gun_effects(WeaponsState& weapons, Events& events, const world::World& world);
 
 }  // namespace mf::game

@@ -367,6 +367,14 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
     return true;
 }
 
+void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
+    const std::optional<ImpactHit> hit = impact_effects(game.weapons, game.events, world, im);
+    if (!hit) return;
+    const BlockDamage worn = damage_block(game, world, im.cell, hit->point, hit->normal, hit->energy);
+    apply_queued_damage(game);
+    impact_marks(game.weapons, im, *hit, worn);
+}
+
 void tick_shots(Game& game, world::World& world) {
     GunState& g = game.weapons.gun;
     g.time_since_tail += kShotDt;
@@ -378,9 +386,9 @@ void tick_shots(Game& game, world::World& world) {
     gunshot_noise(game);
     GunEffects& fx = game.weapons.gun_effects;
     fx.list.wind = gun_effects_wind(world::world_wave_strength(world), game.clock);
-    barrel_smoke(game);
-    haze_puffs(game);
-    age_decals(game, world);
+    barrel_smoke(fx, held_gun_muzzle(game));
+    haze_puffs(game.weapons, game.player);
+    age_decals(g, world);
     std::vector<Shot> shots = std::move(g.shots);
     g.shots.clear();
     std::vector<ShotBlast> blasts;
@@ -397,7 +405,7 @@ void tick_shots(Game& game, world::World& world) {
     for (const ShotImpact& im : impacts)
         handle_impact(game, world, im);
     g.hit_marker = std::max(g.hit_marker - kShotDt, 0.0f);
-    update_gun_effects(game, world);
+    update_gun_effects(game.weapons, game.events, world);
 }
 
 }  // namespace mf::game

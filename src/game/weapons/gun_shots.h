@@ -62,6 +62,8 @@ BlockDamage damage_block(Game& game, world::World& world, std::array<int32_t, 3>
 // One tick of one shot; false when it is gone.
 bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlast>& blasts,
                std::vector<ShotImpact>& impacts);
+// Everything one impact of the tick does, in order: burst and sound, the block's wear, the marks.
+void handle_impact(Game& game, world::World& world, const ShotImpact& impact);
 // The gun stage of the tick.
 void tick_shots(Game& game, world::World& world);
 

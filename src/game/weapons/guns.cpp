@@ -340,6 +340,12 @@ glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
     return glm::vec3(held_gun_pose(game, gun) * glm::vec4(gun_geometry(gun).muzzle, 1.0f));
 }
 
+std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
+    const GunSpec* gun = held_gun(game);
+    if (!gun) return std::nullopt;
+    return held_muzzle_point(game, *gun);
+}
+
 glm::vec3 energy_muzzle_offset(Slot item) {
     const bool weapon = item >= kFirstEnergy && item < kFirstGadget;
     if (weapon || (item >= kFirstGadget && item <= kLastGadget)) {
@@ -483,7 +489,7 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
     if (g.shots.size() > kMaxShots) g.shots.erase(g.shots.begin(), g.shots.end() - kMaxShots);
     const glm::mat4 pose = held_gun_pose(game, gun);
     const glm::vec3 barrel = unit_or(-glm::vec3(pose[2]), f);
-    shot_effects(game, gun, muzzle, barrel, game.player.velocity);
+    shot_effects(game.weapons, gun, muzzle, barrel, game.player.velocity);
     GunEffects& fx = game.weapons.gun_effects;
     fx.barrel_heat = std::min(fx.barrel_heat + kBarrelHeatPerShot, kBarrelHeatMax);
     if (mode == FireMode::Pump || mode == FireMode::Bolt || mode == FireMode::Lever) {

@@ -33,6 +33,8 @@ float gun_zoom_scale(const Game& game);
 glm::vec3 eye_position(const Game& game);
 // Where the held gun's muzzle is in the world.
 glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun);
+// The muzzle of the gun in hand; none without one.
+std::optional<glm::vec3> held_gun_muzzle(const Game& game);
 
 // The muzzle point of a held energy weapon or gadget in its model's frame (x right, y up, −z
 // forward): 0.1 up and at the front of the weapon's length, a gadget's 0.352 out.

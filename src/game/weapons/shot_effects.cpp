@@ -9,10 +9,10 @@
 #include "base/num.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
-#include "game/game.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
+#include "game/weapons/weapons_state.h"
 
 namespace mf::game {
 namespace {
@@ -189,8 +189,8 @@ void muzzle_flash(EffectStore& store, const GunSpec& gun, glm::vec3 m, glm::vec3
     }
 }
 
-void shot_effects(Game& game, const GunSpec& gun, glm::vec3 m, glm::vec3 d, glm::vec3 vp) {
-    EffectStore& store = game.weapons.gun_effects.list;
+void shot_effects(WeaponsState& weapons, const GunSpec& gun, glm::vec3 m, glm::vec3 d, glm::vec3 vp) {
+    EffectStore& store = weapons.gun_effects.list;
     muzzle_flash(store, gun, m, d, vp);
     Draws r{store};
     const glm::vec3 up = std::fabs(d.y) > 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
@@ -214,7 +214,7 @@ void shot_effects(Game& game, const GunSpec& gun, glm::vec3 m, glm::vec3 d, glm:
         const glm::vec3 v = 0.8f * vp + 0.6f * d + 0.9f * (std::cos(a) * A + std::sin(a) * B);
         emit_shot_effect(store, m, v, 0.03f, C, 0.4f * o, 0.6f * o + 0.9f);
     }
-    GunState& gs = game.weapons.gun;
+    GunState& gs = weapons.gun;
     gs.gun_haze = std::min(4.0f, gs.gun_haze + 0.25f + 0.15f * s);
     if (gun.family == "launcher" && gun.ammo == "RocketShell") {
         const glm::vec3 q = m - gun.length * d;

@@ -8,13 +8,14 @@
 
 namespace mf::game {
 
-struct Game;
+struct WeaponsState;
 struct GunSpec;
 struct EffectStore;
 
 // The flash, smoke, side puffs, haze and back-blast of one shot from the muzzle point m along
 // the barrel axis d, the shooter moving at `shooter_velocity`.
-void shot_effects(Game& game, const GunSpec& gun, glm::vec3 m, glm::vec3 d, glm::vec3 shooter_velocity);
+void shot_effects(WeaponsState& weapons, const GunSpec& gun, glm::vec3 m, glm::vec3 d,
+                  glm::vec3 shooter_velocity);
 // The flash alone, by the gun's flash kind (open to tests).
 void muzzle_flash(EffectStore& store, const GunSpec& gun, glm::vec3 m, glm::vec3 d,
                   glm::vec3 shooter_velocity);

@@ -7,11 +7,11 @@
 
 #include "base/num.h"
 #include "base/panic.h"
-#include "game/commands/blast_commands.h"
+#include "game/core/events.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
-#include "game/game.h"
+#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_shots.h"
 #include "world/core/block_impact.h"
@@ -208,7 +208,8 @@ uint8_t impact_code(world::Block b) {
     }
 }
 
-void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
+std::optional<ImpactHit> impact_effects(WeaponsState& weapons, Events& events, const world::World& world,
+                                        const ShotImpact& im) {
     const GunCatalog& catalogue = gun_catalog();
     if (im.gun >= catalogue.guns.size()) panic("impact of a gun outside the catalogue");
     const GunSpec& gun = catalogue.guns[im.gun];
@@ -223,20 +224,30 @@ void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
     const float E = 6.0f * gun.damage * gun.damage;
     const float q = std::sqrt(E / 2400.0f);
     const float Q = std::clamp(q, 0.5f, 2.0f);
-    EffectStore& store = game.weapons.gun_effects.list;
+    EffectStore& store = weapons.gun_effects.list;
     impact_burst(store, code, H, n, R, colour, Q);
-    GunState& g = game.weapons.gun;
+    GunState& g = weapons.gun;
     if (gun.pellets < 2 || (g.impact_serial + im.gun) % 3 == 0) {
         const ImpactSound& s = kImpactSounds[code];
         const float x = 7.3f * H.x + 3.1f * H.z;
-        push_sound_at(game.events, s.name, H, s.volume,
-                      s.pitch * (0.94f + 0.12f * std::fabs(x - std::trunc(x))));
+        push_sound_at(events, s.name, H, s.volume, s.pitch * (0.94f + 0.12f * std::fabs(x - std::trunc(x))));
     }
     g.impact_serial += 1;
-    if (code == 6) return;
-    const BlockDamage worn = damage_block(game, world, im.cell, H, n, E);
-    apply_queued_damage(game);
+    if (code == 6) return std::nullopt;
+    return ImpactHit{H, n, colour, b, code, E, q};
+}
+
+void impact_marks(WeaponsState& weapons, const ShotImpact& im, const ImpactHit& hit,
+                  const BlockDamage& worn) {
     if (worn.broken) return;
+    const glm::vec3 H = hit.point;
+    const glm::vec3 n = hit.normal;
+    const Colour colour = hit.colour;
+    const world::Block b = hit.block;
+    const uint8_t code = hit.code;
+    const float q = hit.q;
+    EffectStore& store = weapons.gun_effects.list;
+    GunState& g = weapons.gun;
     // The crack level the block has reached, 0..7.
     const float k = std::floor(8.0f * worn.fraction);
     const float size = code == 3   ? 0.05f + 0.05f * k
@@ -286,8 +297,7 @@ bool prune_decals(std::vector<BulletDecal>& decals, const world::World& world) {
     return decals.size() != before;
 }
 
-void age_decals(Game& game, const world::World& world) {
-    GunState& g = game.weapons.gun;
+void age_decals(GunState& g, const world::World& world) {
     for (BulletDecal& m : g.decals)
         m.age += kTick;
     g.decal_prune_timer += kTick;

@@ -1,16 +1,13 @@
 #pragma once
-// The camera of the frame: the player's view with the zoom of an aimed gun, a drawn bow or an
-// aimed gadget narrowing the field of view; during a paired finish the camera steps out beside
-// the pair when there is room for it.
+// The camera of the frame and the zoom of an aimed gun, a drawn bow or an aimed gadget narrowing
+// its field of view (the camera itself is put together in the assembly).
 #include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "game/records/slot.h"
 
 namespace mf::game {
 
-struct Game;
+struct WeaponsState;
 
 struct Camera {
     glm::vec3 eye{0.0f};
@@ -19,8 +16,8 @@ struct Camera {
     bool outside_body = false;  // the finisher camera stands off the body: draw the whole avatar
 };
 
-// The field of view `base` narrowed by the weapon in hand.
-float zoomed_fov(const Game& game, float base);
-Camera frame_camera(const Game& game, const world::World& world, float base_fov);
+// The field of view `base` narrowed by the weapon `held` in hand; `gun_zoom` is the aimed gun's
+// scale (1 without a gun).
+float zoomed_fov(const WeaponsState& weapons, Slot held, float gun_zoom, float base);
 
 }  // namespace mf::game
