@@ -99,7 +99,7 @@ void frame_audio(App& app) {
                                                 {in.dt, under, in.lantern_held, in_play, gain}, loops))
         audio::queue_cue(out, std::move(*pop));
     for (const auto& [name, level] :
-         game::rocket_loop_sounds(g, view.eye, open->world.kind() == world::WorldKind::Moon))
+         game::rocket_loop_sounds(g.spacecraft, view.eye, open->world.kind() == world::WorldKind::Moon))
         loops.push_back({std::string(name), level, 0.0f});
     audio::set_loops(out, loops);
 }

@@ -1,6 +1,7 @@
 #include "game/assembly.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -453,6 +454,25 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
     // Once the camera is well out of the head the body is drawn and the first-person arms are not.
     cam.outside_body = b > 0.3f;
     return cam;
+}
+
+// --- spacecraft
+
+std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world) {
+    if (game.spacecraft.rockets.empty()) return std::nullopt;
+    const glm::vec3 eye = view_bob_offset(game);
+    glm::vec3 o = eye, d;
+    if (game.player.camera_mode == 2) {
+        const float yaw = game.player.yaw, pitch = game.player.pitch;
+        d = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+    } else {
+        const std::array<glm::vec3, 2> camera = hand_item_transform(game, world);
+        o = camera[0];
+        const glm::vec3 along = camera[1] - camera[0];
+        const float len = glm::length(along);
+        d = len > 0.0f && std::isfinite(len) ? along / len : glm::vec3(0.0f);
+    }
+    return pick_rocket_along(game.spacecraft, eye, o, d);
 }
 
 }  // namespace mf::game

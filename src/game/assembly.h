@@ -2,11 +2,13 @@
 // Glue between the game's systems that more than one top file (or a test) calls: the few lines
 // that read one system and call another. Grouped by the system that gave them up.
 #include <glm/vec3.hpp>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
+#include "game/spacecraft/rocket_cabin.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
 
@@ -64,5 +66,11 @@ void tick_creature_hits(Game& game, const world::World& world);
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
 // finish it steps out beside the pair when there is room for it.
 Camera frame_camera(const Game& game, const world::World& world, float base_fov);
+
+// --- spacecraft
+
+// The rocket the player points at and the point on it in its frame, along the look ray from the
+// bobbing eye (first person) or from the camera (the other views).
+std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world);
 
 }  // namespace mf::game

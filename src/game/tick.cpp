@@ -245,7 +245,7 @@ Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
 }
 
 Flow aim_stage(Game& game, world::World& world, FrameInput&) {
-    game.spacecraft.rocket_cabin = rocket_cabin_of(game);
+    game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
     update_aim(game, world);
     return Flow::End;
 }

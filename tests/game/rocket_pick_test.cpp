@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/spacecraft/rocket_cabin.h"
@@ -119,7 +120,7 @@ TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {
 }
 
 TEST_F(RocketPickTest, TheCabinHoldsThePlayerStrictlyInsideItsFloor) {
-    EXPECT_FALSE(player_in_rocket_cabin(g)) << "no rockets";
+    EXPECT_FALSE(player_in_rocket_cabin(g.spacecraft, g.player)) << "no rockets";
     const std::array<float, 4> cabin = load_rocket_vessel().cabins.at(0);
     const glm::vec3 feet = g.player.position;
     struct Case {
@@ -137,21 +138,21 @@ TEST_F(RocketPickTest, TheCabinHoldsThePlayerStrictlyInsideItsFloor) {
     };
     for (const Case& c : cases) {
         g.spacecraft.rockets = {vessel_at(feet + c.foot)};
-        EXPECT_EQ(player_in_rocket_cabin(g), c.aboard) << c.what;
-        EXPECT_EQ(rocket_cabin_of(g).has_value(), c.aboard) << c.what;
+        EXPECT_EQ(player_in_rocket_cabin(g.spacecraft, g.player), c.aboard) << c.what;
+        EXPECT_EQ(rocket_cabin_of(g.spacecraft, g.player).has_value(), c.aboard) << c.what;
     }
     // Only the first vessel around the feet decides, even when a later one holds the player.
     g.spacecraft.rockets = {vessel_at(feet + glm::vec3(0, -6, 0)), vessel_at(feet + glm::vec3(0, -20, 0))};
-    EXPECT_FALSE(player_in_rocket_cabin(g));
+    EXPECT_FALSE(player_in_rocket_cabin(g.spacecraft, g.player));
     g.spacecraft.rockets = {vessel_at(feet + glm::vec3(40, -20, 0)), vessel_at(feet + glm::vec3(0, -20, 0))};
-    EXPECT_EQ(rocket_cabin_of(g), 1u) << "the first one is too far from its axis";
+    EXPECT_EQ(rocket_cabin_of(g.spacecraft, g.player), 1u) << "the first one is too far from its axis";
     // Flying is never aboard; holding a helm always is.
     g.player.flying = 1;
-    EXPECT_FALSE(player_in_rocket_cabin(g));
+    EXPECT_FALSE(player_in_rocket_cabin(g.spacecraft, g.player));
     g.spacecraft.rocket = 0;
-    EXPECT_TRUE(player_in_rocket_cabin(g));
+    EXPECT_TRUE(player_in_rocket_cabin(g.spacecraft, g.player));
     g.spacecraft.rockets.clear();
-    EXPECT_TRUE(player_in_rocket_cabin(g));
+    EXPECT_TRUE(player_in_rocket_cabin(g.spacecraft, g.player));
 }
 
 }  // namespace

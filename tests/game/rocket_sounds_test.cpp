@@ -52,7 +52,8 @@ TEST_F(RocketSounds, ThrustFadesWithDistanceAndHeightAndTheOwnRocketIsHeardFull)
     for (const Case& c : cases) {
         g.spacecraft.rockets = {rocket_sound_vessel({0.0f, c.y, 0.0f}, 1.0f)};
         g.spacecraft.rocket = c.own ? std::optional<uint64_t>(0) : std::nullopt;
-        const LoopLevels levels = rocket_loop_sounds(g, listener + glm::vec3(0.0f, c.y, 0.0f), false);
+        const LoopLevels levels =
+            rocket_loop_sounds(g.spacecraft, listener + glm::vec3(0.0f, c.y, 0.0f), false);
         const auto t = loop_level_of(levels, "rocket_loop_thrust");
         ASSERT_EQ(t.has_value(), c.thrust.has_value()) << "y " << c.y << " own " << c.own;
         if (t) EXPECT_NEAR(*t, *c.thrust, 1e-5f) << "y " << c.y << " own " << c.own;
@@ -64,7 +65,8 @@ TEST_F(RocketSounds, ThrustFadesWithDistanceAndHeightAndTheOwnRocketIsHeardFull)
     g.spacecraft.rockets = {rocket_sound_vessel({0.0f, 0.0f, 0.0f}, 1.0f)};
     g.spacecraft.rocket.reset();
     g.spacecraft.rocket_cabin = 0;
-    EXPECT_NEAR(*loop_level_of(rocket_loop_sounds(g, listener, false), "rocket_loop_thrust"), 1.1f, 1e-5f);
+    EXPECT_NEAR(*loop_level_of(rocket_loop_sounds(g.spacecraft, listener, false), "rocket_loop_thrust"), 1.1f,
+                1e-5f);
 }
 
 TEST_F(RocketSounds, NamesAreListedOnceWithTheLoudestAndFarRocketsAreSilent) {
@@ -75,7 +77,7 @@ TEST_F(RocketSounds, NamesAreListedOnceWithTheLoudestAndFarRocketsAreSilent) {
     g.spacecraft.rockets[2].burning = 1;
     g.spacecraft.rockets[2].velocity = {0.0f, 300.0f, 0.0f};
     g.spacecraft.rocket = 2;
-    const LoopLevels levels = rocket_loop_sounds(g, {0.0f, 22.0f, 0.0f}, false);
+    const LoopLevels levels = rocket_loop_sounds(g.spacecraft, {0.0f, 22.0f, 0.0f}, false);
     ASSERT_EQ(levels.size(), 1u);  // it adds nothing at all
     EXPECT_NEAR(*loop_level_of(levels, "rocket_loop_thrust"), 0.55f, 1e-5f);
 }
@@ -86,17 +88,17 @@ TEST_F(RocketSounds, WindNeedsAirAndSpeedAndFireNeedsTheBurningFlag) {
     v.flame = 0.5f;
     g.spacecraft.rockets = {v};
     g.spacecraft.rocket = 0;
-    LoopLevels levels = rocket_loop_sounds(g, {0.0f, 22.0f, 0.0f}, false);
+    LoopLevels levels = rocket_loop_sounds(g.spacecraft, {0.0f, 22.0f, 0.0f}, false);
     EXPECT_NEAR(*loop_level_of(levels, "rocket_loop_wind"), 1.1f, 1e-5f);  // min(0.8 + 0.3, 1.1)
     EXPECT_FALSE(loop_level_of(levels, "rocket_loop_fire"));               // flame without the flag
     // On the Moon only the flame is heard in the wind loop, and the burning engine roars.
     g.spacecraft.rockets[0].burning = 1;
-    levels = rocket_loop_sounds(g, {0.0f, 22.0f, 0.0f}, true);
+    levels = rocket_loop_sounds(g.spacecraft, {0.0f, 22.0f, 0.0f}, true);
     EXPECT_NEAR(*loop_level_of(levels, "rocket_loop_wind"), 0.3f, 1e-5f);
     EXPECT_NEAR(*loop_level_of(levels, "rocket_loop_fire"), 0.7f, 1e-5f);
     // Another's rocket 50 away: the fire at half.
     g.spacecraft.rocket.reset();
-    levels = rocket_loop_sounds(g, {50.0f, 22.0f, 0.0f}, true);
+    levels = rocket_loop_sounds(g.spacecraft, {50.0f, 22.0f, 0.0f}, true);
     EXPECT_NEAR(*loop_level_of(levels, "rocket_loop_fire"), 0.35f, 1e-5f);
 }
 

@@ -220,7 +220,7 @@ void die_of_vacuum(Game& game, const world::World& world) {
     const bool open_space = lunar || on_moon || (on_planet && planet >= 5);
     const bool exposed = (game.player.position.y > 1000.0f && !on_moon && !on_planet) || open_space;
     // A rocket's cabin holds air, and so does the seat at its helm.
-    if (!exposed || player_in_rocket_cabin(game)) return;
+    if (!exposed || player_in_rocket_cabin(game.spacecraft, game.player)) return;
     glm::vec3 c = game.player.velocity;
     if (const float len = glm::length(c); len > 6.0f) c *= 6.0f / len;
     push_chat_line(game.events, translate_key(open_space ? "chat.space.vacuum_moon" : "chat.space.vacuum"));

@@ -6,13 +6,10 @@
 #include <string_view>
 
 #include "game/creatures/species.h"
+#include "game/records/species_keys.h"
 
 namespace mf::game {
 
-// "zombie", "wolf", a roster row's id; empty for a kind past the roster.
-std::string_view species_key(uint16_t kind);
-// The kind whose key this is, or none.
-std::optional<uint16_t> species_from_key(std::string_view key);
 // The kind a typed creature name asks for: a group word ("any", "alien", an archetype, an alien
 // world) picks one of its roster species by the sub-second clock; otherwise the first kind whose
 // key or name is the text, else whose name ends with it, else whose key does, letters and digits

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "game/creatures/species_keys.h"
+#include "game/records/species_keys.h"
 
 namespace mf::game {
 

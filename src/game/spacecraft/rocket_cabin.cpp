@@ -4,28 +4,14 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/avatar/avatar.h"
-#include "game/game.h"
 #include "game/records/world_objects.h"
 #include "game/spacecraft/rocket_pick.h"
 
 namespace mf::game {
 
-std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world) {
-    const std::vector<saved::Vessel>& rockets = game.spacecraft.rockets;
-    if (rockets.empty()) return std::nullopt;
-    const glm::vec3 eye = view_bob_offset(game);
-    glm::vec3 o = eye, d;
-    if (game.player.camera_mode == 2) {
-        const float yaw = game.player.yaw, pitch = game.player.pitch;
-        d = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
-    } else {
-        const std::array<glm::vec3, 2> camera = hand_item_transform(game, world);
-        o = camera[0];
-        const glm::vec3 along = camera[1] - camera[0];
-        const float len = glm::length(along);
-        d = len > 0.0f && std::isfinite(len) ? along / len : glm::vec3(0.0f);
-    }
+std::optional<RocketPick> pick_rocket_along(const SpacecraftState& spacecraft, glm::vec3 eye, glm::vec3 o,
+                                            glm::vec3 d) {
+    const std::vector<saved::Vessel>& rockets = spacecraft.rockets;
     // The reach ends 5.9 beyond the eye however far behind it the camera stands.
     const float reach = glm::length(o - eye) + 5.4f + 0.5f;
     std::optional<RocketPick> pick;
@@ -43,10 +29,10 @@ std::optional<RocketPick> pick_rocket(const Game& game, const world::World& worl
     return pick;
 }
 
-std::optional<uint64_t> rocket_cabin_of(const Game& game) {
-    if (game.player.flying) return std::nullopt;
-    const glm::vec3 feet = game.player.position;
-    const std::vector<saved::Vessel>& rockets = game.spacecraft.rockets;
+std::optional<uint64_t> rocket_cabin_of(const SpacecraftState& spacecraft, const Player& player) {
+    if (player.flying) return std::nullopt;
+    const glm::vec3 feet = player.position;
+    const std::vector<saved::Vessel>& rockets = spacecraft.rockets;
     for (size_t i = 0; i < rockets.size(); ++i) {
         const saved::Vessel& v = rockets[i];
         const glm::vec3 off = v.position - feet;
@@ -63,8 +49,8 @@ std::optional<uint64_t> rocket_cabin_of(const Game& game) {
     return std::nullopt;
 }
 
-bool player_in_rocket_cabin(const Game& game) {
-    return game.spacecraft.rocket.has_value() || rocket_cabin_of(game).has_value();
+bool player_in_rocket_cabin(const SpacecraftState& spacecraft, const Player& player) {
+    return spacecraft.rocket.has_value() || rocket_cabin_of(spacecraft, player).has_value();
 }
 
 }  // namespace mf::game

@@ -4,26 +4,26 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-namespace mf::world {
-class World;
-}
+#include "game/core/player.h"
+#include "game/spacecraft/spacecraft_state.h"
 
 namespace mf::game {
 
-struct Game;
-
-// The rocket the player points at and the point on it in its frame; the earlier of two at the
-// same distance.
+// The rocket the look ray points at and the point on it in its frame; the earlier of two at the
+// same distance. The ray leaves `origin` (the camera) along the unit `direction` and reaches
+// 5.9 beyond the eye however far behind it the camera stands. (The assembly's `pick_rocket`
+// makes the ray from the player's view.)
 struct RocketPick {
     uint64_t index = 0;
     glm::vec3 point{0.0f};
 };
-std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world);
+std::optional<RocketPick> pick_rocket_along(const SpacecraftState& spacecraft, glm::vec3 eye,
+                                            glm::vec3 origin, glm::vec3 direction);
 
 // The first rocket near enough whose cabin holds the player's eye point (one above the feet);
 // none while flying.
-std::optional<uint64_t> rocket_cabin_of(const Game& game);
+std::optional<uint64_t> rocket_cabin_of(const SpacecraftState& spacecraft, const Player& player);
 // Aboard a rocket: at its helm, or standing in its cabin.
-bool player_in_rocket_cabin(const Game& game);
+bool player_in_rocket_cabin(const SpacecraftState& spacecraft, const Player& player);
 
 }  // namespace mf::game

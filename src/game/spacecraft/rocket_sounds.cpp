@@ -4,7 +4,6 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/game.h"
 #include "game/spacecraft/rocket_pick.h"
 
 namespace mf::game {
@@ -32,9 +31,8 @@ bool near_sky_moon(glm::vec3 p) {
 
 }  // namespace
 
-LoopLevels rocket_loop_sounds(const Game& game, glm::vec3 listener, bool on_moon) {
+LoopLevels rocket_loop_sounds(const SpacecraftState& sc, glm::vec3 listener, bool on_moon) {
     LoopLevels out;
-    const SpacecraftState& sc = game.spacecraft;
     const std::optional<uint64_t> own = sc.rocket ? sc.rocket : sc.rocket_cabin;
     for (size_t i = 0; i < sc.rockets.size(); ++i) {
         const saved::Vessel& v = sc.rockets[i];

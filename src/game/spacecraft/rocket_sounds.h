@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace mf::game {
+#include "game/spacecraft/spacecraft_state.h"
 
-struct Game;
+namespace mf::game {
 
 // (loop name, level) pairs, each name at most once, in the order the names were first added.
 using LoopLevels = std::vector<std::pair<std::string_view, float>>;
@@ -16,6 +16,6 @@ using LoopLevels = std::vector<std::pair<std::string_view, float>>;
 // "rocket_loop_thrust", "rocket_loop_wind" and "rocket_loop_fire" from every rocket within 1500
 // of the listener; the player's own rocket (at the helm, else aboard) is heard at full level, the
 // others fade with distance. `on_moon`: the world is the Moon, where no air carries the wind.
-LoopLevels rocket_loop_sounds(const Game& game, glm::vec3 listener, bool on_moon);
+LoopLevels rocket_loop_sounds(const SpacecraftState& spacecraft, glm::vec3 listener, bool on_moon);
 
 }  // namespace mf::game
