@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <deque>
+#include <glm/vec2.hpp>
 
 #include "base/hash.h"
 #include "base/num.h"
@@ -13,6 +14,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/world_probes.h"
 #include "game/core/cells.h"
+#include "game/core/player.h"
 #include "game/records/effects_state.h"
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"

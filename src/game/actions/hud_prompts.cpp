@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/slot.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 
 namespace mf::game {

@@ -10,6 +10,7 @@
 #include "game/creatures/creature.h"
 #include "game/records/slot.h"
 #include "models/animated.h"
+#include "models/posed_part.h"
 #include "world/core/block.h"
 
 namespace mf::world {
