@@ -6,6 +6,7 @@
 #include <glm/vec2.hpp>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body.h"
 #include "game/avatar/body_box.h"
