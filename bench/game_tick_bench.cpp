@@ -135,7 +135,7 @@ void BM_LeafEmitters(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        mf::game::gather_leaf_emitters(game, *world);
+        game.hands.leaf_emitters = mf::game::gather_leaf_emitters(game.player.position, *world);
         benchmark::DoNotOptimize(game.hands.leaf_emitters.data());
     }
     state.counters["emitters"] = double(game.hands.leaf_emitters.size());

@@ -8,6 +8,7 @@
 #include "game/actions/felling.h"
 #include "game/actions/hud_prompts.h"
 #include "game/actions/pack_access.h"
+#include "game/assembly.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/view.h"
 #include "game/creatures/species.h"

@@ -4,12 +4,18 @@
 #include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <optional>
+#include <vector>
 
+#include "base/num.h"
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
 #include "game/actions/pickups.h"
 #include "game/actions/shape_pick.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
+#include "game/avatar/fallen.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/finish_curves.h"
 #include "game/avatar/view.h"
@@ -30,8 +36,13 @@
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/surroundings/asteroids.h"
+#include "game/surroundings/outdoors.h"
+#include "game/surroundings/player_climate.h"
+#include "game/surroundings/water_cues.h"
 #include "game/weapons/guns.h"
 #include "sky/weather.h"
+#include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
 #include "world/stream/world.h"
 #include "world/stream/world_sim.h"
@@ -473,6 +484,114 @@ std::optional<RocketPick> pick_rocket(const Game& game, const world::World& worl
         d = len > 0.0f && std::isfinite(len) ? along / len : glm::vec3(0.0f);
     }
     return pick_rocket_along(game.spacecraft, eye, o, d);
+}
+
+// --- surroundings
+
+void touch_asteroid(Game& game, bool use_held) {
+    const glm::vec3 eye = view_bob_offset(game);
+    const std::optional<RockTouch> touch =
+        touch_asteroid(game.surroundings.asteroid, game.player, eye, use_held);
+    if (!touch) return;
+    if (touch->chip) {
+        if (game.hands.melee_swing.item == -1) start_swing(game, SwingKind::HandAction);
+        chip_asteroid(*touch, game.events);
+        spawn_debris_burst(game.effects, touch->point, touch->rock.hash, asteroid_colour(touch->rock.kind),
+                           3);
+    }
+    if (!touch->mined_out) return;
+    // A drop that fits whole takes one use of the rock.
+    const RockDrop drop = asteroid_drop(touch->rock);
+    const Slot item = item_for_block(drop.block);
+    if (item == kEmptyCell) return;
+    Pockets& pack = pack_in_use(game);
+    Pockets trial = pack;
+    if (!take_asteroid_use(touch->rock, add_to_pack(trial, item, 1, 0, kPackSlots) == 0, game.events)) return;
+    Pockets whole = pack;
+    if (add_to_pack(whole, item, drop.amount, 0, kPackSlots) == 0) pack = whole;
+    spawn_debris_burst(game.effects, touch->point, touch->rock.hash ^ 0x5a5au,
+                       asteroid_colour(touch->rock.kind), 8);
+    crumble_asteroid(touch->rock, touch->point, game.events);
+}
+
+void advance_weather(Game& game, world::World& world) {
+    const sky::WeatherSnapshot weather = sky::weather_snapshot();
+    AvatarState& a = game.avatar;
+    if (const auto frost = soak_player(a.body_wetness, a.chill, a.shiver_timer, game.player,
+                                       view_bob_offset(game), weather, game.events, world))
+        set_frost_intensity(*frost);
+    for (const KnockedLoose& torch : douse_torches(game.second_count, game.second_timer, a.torch_out_cooldown,
+                                                   game.player.position, weather, game.events, world)) {
+        LooseBlock piece;
+        piece.position = torch.position;
+        piece.block = world::block_id(world::Block::Torch);
+        piece.velocity = 1.2f;
+        piece.spin = torch.spin;
+        add_loose_block(game, piece);
+    }
+    // Lightning: every strike published since the last tick is taken.
+    for (const glm::vec3& strike : sky::take_strikes()) {
+        const std::optional<float> damage = lightning_damage(game.player, strike);
+        if (!damage) continue;
+        hurt_player(game, *damage, game.player.velocity);
+        lightning_notice(game.events);
+    }
+}
+
+void advance_crops(Game& game, world::World& world) {
+    for (const KnockedLoose& seeds : grow_crops(game.clock, world)) {
+        const glm::vec3 v = loose_drop_velocity(seeds.seed);
+        LooseBlock piece;
+        piece.position = seeds.position;
+        piece.lateral = {v.x, v.z};
+        piece.velocity = v.y;
+        piece.spin = seeds.spin;
+        piece.item = item::WheatSeeds;
+        piece.block = world::block_id(world::Block::Air);
+        add_loose_block(game, piece);
+    }
+}
+
+void water_cues(Game& game, const world::World& world) {
+    std::vector<CreatureSplash> splashes;
+    for (Creature& c : game.creatures.creatures) {
+        const float size = species_height(c.kind) * c.size;
+        splashes.reserve(splashes.size() + c.water.events.size());
+        for (const WaterEvent& e : c.water.events)
+            splashes.push_back({e.position, e.kind, e.strength, size});
+        c.water.events.clear();
+    }
+    for (HostileCreature& c : game.creatures.hostiles) {
+        const float size = creature_height(c.kind);
+        splashes.reserve(splashes.size() + c.water.events.size());
+        for (const WaterEvent& e : c.water.events)
+            splashes.push_back({e.position, e.kind, e.strength, size});
+        c.water.events.clear();
+    }
+    for (const SplashBurst& b : water_cues(splashes, game.player.position, game.events))
+        spawn_splash(game.effects.splash, world, b.position, 0.0f, 0.0f, b.intensity, b.count);
+}
+
+PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
+    std::optional<PilotedRocket> rocket;
+    if (game.spacecraft.rocket) {
+        PilotedRocket r;
+        const auto& rockets = game.spacecraft.rockets;
+        const uint64_t i = *game.spacecraft.rocket;
+        if (i < rockets.size()) {
+            r.fuel = rockets[i].fuel;
+            r.tilt = glm::length(rockets[i].tilt) * base::kDegreesPerRadian;
+            // The further vessel value has no flight code behind it yet and stays 0.
+            r.vessel_values = {rockets[i].thrust, 0.0f, rockets[i].flame};
+        }
+        const Pockets& pack = game.items.pocket_sets.pockets[0];
+        r.fuel_items =
+            static_cast<uint16_t>(pack_count(pack, item::CoalOre) + pack_count(pack, item::Charcoal));
+        rocket = r;
+    }
+    const glm::vec3 p = game.player.position;
+    return update_player_climate(game.player, game.clock_minutes, kind, in_lunar_region(p), space_cell_at(p),
+                                 rocket);
 }
 
 }  // namespace mf::game

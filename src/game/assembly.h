@@ -1,6 +1,7 @@
 #pragma once
 // Glue between the game's systems that more than one top file (or a test) calls: the few lines
 // that read one system and call another. Grouped by the system that gave them up.
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
@@ -14,7 +15,8 @@
 
 namespace mf::world {
 class World;
-}
+enum class WorldKind : uint8_t;
+}  // namespace mf::world
 
 namespace mf::game {
 
@@ -22,6 +24,7 @@ struct Blow;
 struct CreatureArrow;
 struct Game;
 struct HostileCreature;
+struct PlayerReadout;
 
 // --- fluids and effects
 
@@ -72,5 +75,21 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
 // The rocket the player points at and the point on it in its frame, along the look ray from the
 // bobbing eye (first person) or from the camera (the other views).
 std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world);
+
+// --- surroundings
+
+// One tick of touching a belt rock: `use_held` is the tick's decision that the use is held for
+// mining. A chip starts a hand swing when the hands are idle; a rock mined out gives its drop to
+// the pack in use when one of it fits, and crumbles into debris.
+void touch_asteroid(Game& game, bool use_held);
+// Rain soaks the player and the shelter dries them, cold wetness makes them shiver, and rain
+// puts out torches under the open sky; a lightning strike close by hurts them.
+void advance_weather(Game& game, world::World& world);
+// Every two seconds of game time: wheat off farmland drops its seeds, the rest may grow a stage.
+void advance_crops(Game& game, world::World& world);
+// Creatures' splash events become droplets and cues.
+void water_cues(Game& game, const world::World& world);
+// What the player's surroundings are like, for the flight card.
+PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
 
 }  // namespace mf::game

@@ -28,6 +28,7 @@
 #include "game/records/world_objects.h"
 #include "game/ships/ships_state.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "game/surroundings/surroundings_state.h"
 #include "game/vehicles/vehicles_state.h"
 #include "game/weapons/weapons_state.h"
 
@@ -47,6 +48,7 @@ struct Game {
     WeaponsState weapons;
     GadgetsState gadgets;
     DestructionState destruction;
+    SurroundingsState surroundings;
     PendingTrip trip;  // the trip between worlds waiting for the sequencer
 
     // Clocks.

@@ -13,6 +13,7 @@
 #include "game/actions/finish.h"
 #include "game/actions/hands.h"
 #include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
 #include "game/actions/placing.h"
 #include "game/actions/swings.h"
 #include "game/actions/thrown.h"
@@ -122,7 +123,8 @@ Flow furnaces_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow lamp_sounds_stage(Game& game, world::World& world, FrameInput&) {
-    advance_lamp_sounds(game, world);
+    advance_lamp_sounds(game.surroundings, game.player.position, game.clock,
+                        held_item_of(game) == item::Torch, game.events, world);
     return Flow::Next;
 }
 
@@ -155,7 +157,7 @@ Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
     blaze(world, game.player.position, game.effects, game.events.sounds);
-    gather_leaf_emitters(game, world);
+    game.hands.leaf_emitters = gather_leaf_emitters(game.player.position, world);
     return Flow::Next;
 }
 
@@ -253,7 +255,7 @@ Flow aim_stage(Game& game, world::World& world, FrameInput&) {
 // The sky's bodies: the belt and the planets' pull. Air, re-entry heat and the gas giants come
 // with space flight.
 Flow space_stage(Game& game, world::World&, FrameInput&) {
-    belt_and_near_bodies(game);
+    belt_and_near_bodies(game.player, game.avatar.space_notices, game.events);
     return Flow::Next;
 }
 

@@ -7,6 +7,7 @@
 
 #include "game/actions/block_items.h"
 #include "game/actions/pack_access.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -70,8 +71,8 @@ TEST(AsteroidTouch, ARockIsMinedOutAfterItsTouchTime) {
         EXPECT_GT(g.effects.debris.size(), 0u) << "chips and the mined-out burst fly";
         // Letting go forgets the rock.
         touch_asteroid(g, false);
-        EXPECT_FALSE(g.hands.asteroid.present);
-        EXPECT_EQ(g.hands.asteroid.progress, 0.0f);
+        EXPECT_FALSE(g.surroundings.asteroid.present);
+        EXPECT_EQ(g.surroundings.asteroid.progress, 0.0f);
     }
 }
 
@@ -130,14 +131,14 @@ TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
             testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
         g.player.position = rock.center + glm::vec3(0.0f, 0.0f, rock.radius + 3.0f);
         g.player.velocity = glm::vec3(0.0f);
-        belt_and_near_bodies(g);
+        belt_and_near_bodies(g.player, g.avatar.space_notices, g.events);
         const float pull = 0.6f * std::min(rock.radius / 140.0f + 0.35f, 2.6f) / 60.0f;
         EXPECT_NEAR(g.player.velocity.z, -pull, 1e-6f);
         EXPECT_NEAR(g.player.velocity.x, 0.0f, 1e-6f);
         EXPECT_NE(g.avatar.space_notices & 16u, 0u) << "the belt greets the player once";
         g.player.flying = 1;
         g.player.velocity = glm::vec3(0.0f);
-        belt_and_near_bodies(g);
+        belt_and_near_bodies(g.player, g.avatar.space_notices, g.events);
         EXPECT_EQ(g.player.velocity, glm::vec3(0.0f)) << "a flying player is not drawn";
     }
     // Inside a rock: back on its shrunk sphere, the inward speed gone.
@@ -146,7 +147,7 @@ TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
             testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
         g.player.position = rock.center + glm::vec3(0.0f, 0.0f, 0.5f * rock.radius);
         g.player.velocity = {1.0f, 0.0f, -5.0f};
-        belt_and_near_bodies(g);
+        belt_and_near_bodies(g.player, g.avatar.space_notices, g.events);
         EXPECT_NEAR(glm::length(g.player.position - rock.center), 0.92f * rock.radius + 0.9f, 0.01f);
         EXPECT_GT(g.player.velocity.z, -1e-5f) << "no speed into the rock";
         EXPECT_NEAR(g.player.velocity.x, 1.0f, 1e-4f);
@@ -157,12 +158,12 @@ TEST(BeltAndNearBodies, RocksAndPlanetsPullAPlayerWhoIsNotFlying) {
             testing::player_on_floor(w, testing::kAreaX, testing::kAreaX, testing::kAreaZ, testing::kAreaZ);
         g.player.position = {-9000.0f, 23000.0f, 9000.0f};
         g.player.velocity = glm::vec3(0.0f);
-        belt_and_near_bodies(g);
+        belt_and_near_bodies(g.player, g.avatar.space_notices, g.events);
         const float s = 1412.0f / 2000.0f;
         EXPECT_NEAR(g.player.velocity.z, -0.8f * 18.4f * s * s * 0.15f / 60.0f, 1e-6f);
         EXPECT_NE(g.avatar.space_notices & 32u, 0u);
         const size_t lines = g.events.chat.size();
-        belt_and_near_bodies(g);
+        belt_and_near_bodies(g.player, g.avatar.space_notices, g.events);
         EXPECT_EQ(g.events.chat.size(), lines);
     }
 }

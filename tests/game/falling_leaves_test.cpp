@@ -75,7 +75,7 @@ TEST(FallingLeaves, TheTickGathersTheCrownsCloseByAndTheLeafBlocksAroundThePlaye
         oak.z = float(kAreaZ) + 0.5f;
         world::state_of(w).trees.standing.push_back(oak);
     }
-    gather_leaf_emitters(g, w);
+    g.hands.leaf_emitters = gather_leaf_emitters(g.player.position, w);
     const auto& out = g.hands.leaf_emitters;
     size_t blocks = 0, near_tree = 0;
     for (const world::LeafEmitter& e : out) {

@@ -47,14 +47,6 @@ struct Mining {
     uint8_t block = 0;
 };
 
-// The belt rock being touched and how far along the touching is.
-struct AsteroidTarget {
-    bool present = false;
-    sky::OrbitRockId id;
-    float progress = 0.0f;   // seconds of touching
-    float next_chip = 0.0f;  // the progress at which the next chip flies
-};
-
 struct HandsState {
     float swing_cooldown = 0.0f;
     float combo_time = 0.0f;
@@ -99,7 +91,6 @@ struct HandsState {
     uint8_t shield_up = 0;
     float shield_hit_flash = 0.0f;  // 0.35 after the shield takes a blow; counts down
     Mining mining;
-    AsteroidTarget asteroid;  // the belt rock being touched
     float mining_cooldown = 0.0f;
     uint8_t magnet_active = 0;
     uint8_t teleport_target_ok = 0;

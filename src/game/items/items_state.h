@@ -58,13 +58,6 @@ struct Workbench {
     float yaw = 0.0f;
 };
 
-// A lamp near the player that sounds now and then: a Lantern flutters, a Torch crackles.
-struct LampVoice {
-    std::array<int32_t, 3> cell{};
-    uint8_t is_torch = 0;
-    float countdown = 0.0f;  // seconds to its next sound
-};
-
 struct ItemsState {
     Storage pocket_sets;  // the pack of each mode and the reserve
     uint64_t selected = 0;
@@ -84,9 +77,6 @@ struct ItemsState {
     std::array<int32_t, 3> furnace_cell{};
     std::vector<Furnace> furnaces;
     std::vector<Workbench> workbenches;
-    std::vector<LampVoice> lamp_sounds;  // the nearest four lamps, nearest first
-    float lamp_rescan = 0.0f;            // seconds to the next search for lamps
-    float torch_countdown = 0.0f;        // seconds to the next crackle of a torch in hand
 };
 
 }  // namespace mf::game

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/game.h"
 #include "world/core/block.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/world.h"
@@ -44,8 +43,7 @@ std::vector<world::LeafEmitter> nearest_leaf_emitters(std::span<const world::Lea
     return out;
 }
 
-void gather_leaf_emitters(Game& game, const world::World& world) {
-    const glm::vec3 feet = game.player.position;
+std::vector<world::LeafEmitter> gather_leaf_emitters(glm::vec3 feet, const world::World& world) {
     const std::array<float, 3> listener{feet.x, feet.y + 1.6f, feet.z};
 
     // The leafy crowns of the trees close by: one spot at each trunk's foot, as wide as its crown.
@@ -78,8 +76,7 @@ void gather_leaf_emitters(Game& game, const world::World& world) {
                 if (leafy_block(b)) blocks.push_back({x, y, z});
             }
 
-    game.hands.leaf_emitters =
-        nearest_leaf_emitters(spots, near, blocks, float(blocks.size()), searched, listener);
+    return nearest_leaf_emitters(spots, near, blocks, float(blocks.size()), searched, listener);
 }
 
 }  // namespace mf::game

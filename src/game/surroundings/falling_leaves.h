@@ -2,6 +2,7 @@
 // Falling leaves near the player: each tick the crowns of the standing trees close by and the leaf
 // blocks around the player give the spots where leaves come down, the 64 nearest kept.
 #include <array>
+#include <glm/vec3.hpp>
 #include <span>
 #include <vector>
 
@@ -12,8 +13,6 @@ class World;
 }
 
 namespace mf::game {
-
-struct Game;
 
 inline constexpr size_t kMostLeafEmitters = 64;
 // Standing trees farther than this (horizontally) from the listener drop no leaves worth drawing.
@@ -32,7 +31,7 @@ std::vector<world::LeafEmitter> nearest_leaf_emitters(std::span<const world::Lea
                                                       float leafy, float searched,
                                                       std::array<float, 3> listener);
 
-// The tick's leaf pass: fills the game's emitters from the world around the player.
-void gather_leaf_emitters(Game& game, const world::World& world);
+// The tick's leaf pass: the emitters of the world around the player's feet.
+std::vector<world::LeafEmitter> gather_leaf_emitters(glm::vec3 feet, const world::World& world);
 
 }  // namespace mf::game

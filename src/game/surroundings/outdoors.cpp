@@ -8,11 +8,11 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/actions/loose_blocks.h"
-#include "game/actions/pack_access.h"
-#include "game/avatar/avatar.h"
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
+#include "game/surroundings/surroundings_state.h"
 #include "sky/weather.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
@@ -74,13 +74,13 @@ float growth_roll(uint64_t s, const BlockPos& c) {
 
 }  // namespace
 
-void advance_lamp_sounds(Game& game, const world::World& world) {
-    ItemsState& items = game.items;
-    const float t = game.clock;
-    items.lamp_rescan -= kTick;
-    if (items.lamp_rescan <= 0.0f) {
-        items.lamp_rescan = 0.5f;
-        const glm::vec3 head = game.player.position + glm::vec3(0.0f, 1.5f, 0.0f);
+void advance_lamp_sounds(SurroundingsState& state, glm::vec3 feet, float clock, bool torch_in_hand,
+                         Events& events, const world::World& world) {
+    const float t = clock;
+    state.lamp_rescan -= kTick;
+    if (state.lamp_rescan <= 0.0f) {
+        state.lamp_rescan = 0.5f;
+        const glm::vec3 head = feet + glm::vec3(0.0f, 1.5f, 0.0f);
         const BlockPos hc{static_cast<int32_t>(std::floor(head.x)), static_cast<int32_t>(std::floor(head.y)),
                           static_cast<int32_t>(std::floor(head.z))};
         struct Found {
@@ -103,17 +103,17 @@ void advance_lamp_sounds(Game& game, const world::World& world) {
         if (found.size() > 4) found.resize(4);
         std::vector<LampVoice> next;
         for (Found& f : found) {
-            const auto kept = std::find_if(items.lamp_sounds.begin(), items.lamp_sounds.end(),
+            const auto kept = std::find_if(state.lamp_sounds.begin(), state.lamp_sounds.end(),
                                            [&](const LampVoice& v) { return v.cell == f.voice.cell; });
             const auto& c = f.voice.cell;
-            f.voice.countdown = kept != items.lamp_sounds.end()
+            f.voice.countdown = kept != state.lamp_sounds.end()
                                     ? kept->countdown
                                     : 0.2f + 1.6f * lamp_unit(lamp_seed(c[0], c[1], c[2]));
             next.push_back(f.voice);
         }
-        items.lamp_sounds = std::move(next);
+        state.lamp_sounds = std::move(next);
     }
-    for (LampVoice& v : items.lamp_sounds) {
+    for (LampVoice& v : state.lamp_sounds) {
         v.countdown -= kTick;
         if (v.countdown > 0.0f) continue;
         const auto& c = v.cell;
@@ -127,102 +127,100 @@ void advance_lamp_sounds(Game& game, const world::World& world) {
         if (v.is_torch) {
             const auto step = static_cast<int32_t>(std::floor(7.0f * t));
             v.countdown = 1.7f + 1.1f * lamp_unit(lamp_seed(c[0] + step, c[1], c[2]));
-            push_sound_at(game.events, "torch_crackle", glm::vec3(c[0] + 0.5f, c[1] + 0.75f, c[2] + 0.5f),
+            push_sound_at(events, "torch_crackle", glm::vec3(c[0] + 0.5f, c[1] + 0.75f, c[2] + 0.5f),
                           0.46f * level, 0.94f + 0.12f * u);
         } else {
             const auto step = static_cast<int32_t>(std::floor(5.0f * t));
             v.countdown = 2.4f + 1.4f * lamp_unit(lamp_seed(c[0], c[1] + step, c[2]));
-            push_sound_at(game.events, "lantern_flutter", glm::vec3(c[0] + 0.5f, c[1] + 0.45f, c[2] + 0.5f),
+            push_sound_at(events, "lantern_flutter", glm::vec3(c[0] + 0.5f, c[1] + 0.45f, c[2] + 0.5f),
                           0.3f * level, 0.96f + 0.08f * u);
         }
     }
-    items.torch_countdown -= kTick;
-    if (items.torch_countdown <= 0.0f && held_item_of(game) == item::Torch) {
+    state.torch_countdown -= kTick;
+    if (state.torch_countdown <= 0.0f && torch_in_hand) {
         const auto step = static_cast<uint32_t>(static_cast<int32_t>(std::floor(3.0f * t)));
-        items.torch_countdown = 1.6f + 0.9f * lamp_unit((step * 73856093u) ^ 0x0ceb3beeu);
-        push_sound_at(game.events, "torch_crackle", game.player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.4f,
-                      1.04f);
+        state.torch_countdown = 1.6f + 0.9f * lamp_unit((step * 73856093u) ^ 0x0ceb3beeu);
+        push_sound_at(events, "torch_crackle", feet + glm::vec3(0.0f, 1.1f, 0.0f), 0.4f, 1.04f);
     }
 }
 
-void advance_weather(Game& game, world::World& world) {
-    const sky::WeatherSnapshot weather = sky::weather_snapshot();
-    AvatarState& a = game.avatar;
-    const glm::vec3 chest = game.player.position + glm::vec3(0.0f, 1.7f, 0.0f);
+std::optional<float> soak_player(float& wetness, float& chill, float& shiver_timer, const Player& player,
+                                 glm::vec3 eye, const sky::WeatherSnapshot& weather, Events& events,
+                                 const world::World& world) {
+    const glm::vec3 chest = player.position + glm::vec3(0.0f, 1.7f, 0.0f);
     const BlockPos c{static_cast<int32_t>(std::floor(chest.x)), static_cast<int32_t>(std::floor(chest.y)),
                      static_cast<int32_t>(std::floor(chest.z))};
-    if (game.player.submerged) {
-        a.body_wetness = 1.0f;
+    if (player.submerged) {
+        wetness = 1.0f;
     } else if (weather.rain > 0.05f) {
         if (roofed(world, c, 64))
-            a.body_wetness = std::max(0.0f, a.body_wetness - kDryPerTick);
+            wetness = std::max(0.0f, wetness - kDryPerTick);
         else
-            a.body_wetness = std::min(1.0f, a.body_wetness + weather.rain / 3600.0f);
+            wetness = std::min(1.0f, wetness + weather.rain / 3600.0f);
     } else {
-        a.body_wetness = std::max(0.0f, a.body_wetness - kDryPerTick);
+        wetness = std::max(0.0f, wetness - kDryPerTick);
     }
 
     const float factor = std::max(weather.cold, 0.25f * weather.storm);
-    const float cold = std::max(0.0f, a.body_wetness - 0.45f) * factor;
-    if (cold > 0.02f && !game.player.submerged && game.player.mode == GameMode::Normal) {
-        const float target = std::min(0.45f, 0.9f * cold);
-        if (target > a.chill) a.chill = std::min(target, a.chill + 0.0008333334f);
-        set_frost_intensity(std::clamp(a.chill, 0.0f, 1.0f));
-        a.shiver_timer -= kTick;
-        if (a.shiver_timer <= 0.0f) {
-            const float c1 = std::min(cold, 1.0f);
-            push_sound_at(game.events, "cold_shiver", view_bob_offset(game),
-                          std::min(2.0f, 0.35f + 0.3f * c1), 1.0f);
-            a.shiver_timer = 5.0f - 2.5f * c1;
-        }
+    const float cold = std::max(0.0f, wetness - 0.45f) * factor;
+    if (!(cold > 0.02f && !player.submerged && player.mode == GameMode::Normal)) return std::nullopt;
+    const float target = std::min(0.45f, 0.9f * cold);
+    if (target > chill) chill = std::min(target, chill + 0.0008333334f);
+    shiver_timer -= kTick;
+    if (shiver_timer <= 0.0f) {
+        const float c1 = std::min(cold, 1.0f);
+        push_sound_at(events, "cold_shiver", eye, std::min(2.0f, 0.35f + 0.3f * c1), 1.0f);
+        shiver_timer = 5.0f - 2.5f * c1;
     }
-
-    game.second_timer -= kTick;
-    a.torch_out_cooldown -= kTick;
-    if (game.second_timer <= 0.0f) {
-        game.second_count += 1;
-        game.second_timer = 1.0f;
-        if (weather.rain > 0.2f) {
-            for (const world::PlacedLight& light : world::placed_lights(world)) {
-                if (light.kind != 1) continue;
-                const glm::vec3 centre(light.x + 0.5f, light.y + 0.5f, light.z + 0.5f);
-                if (!(glm::length(centre - game.player.position) <= 48.0f)) continue;
-                const uint64_t s = wide(light.x) * 0x517cc1b727220a95ull ^ game.second_count * 0x9e3779b9ull ^
-                                   wide(light.y) * 0xc4ceb9fe1a85ec53ull ^
-                                   wide(light.z) * 0x9e3779b97f4a7c15ull;
-                const uint64_t roll = base::splitmix64(s ^ 0x7e70c4ull) % 1000;
-                if (!(weather.rain * 120.0f > static_cast<float>(roll))) continue;
-                const BlockPos cell{light.x, light.y, light.z};
-                if (world::block_at(world, cell) != Block::Torch || roofed(world, cell, 64)) continue;
-                world::set_block_by_game(world, cell, Block::Air);
-                LooseBlock piece;
-                piece.position = centre;
-                piece.block = world::block_id(Block::Torch);
-                piece.velocity = 1.2f;
-                piece.spin = positive_turn(7.1f * centre.x + 3.3f * centre.z);
-                add_loose_block(game, piece);
-                push_sound_at(game.events, "lava_hiss", centre, 0.35f, 1.6f);
-                if (a.torch_out_cooldown <= 0.0f) {
-                    push_chat_line(game.events, translate_key("chat.weather.torch_out"));
-                    a.torch_out_cooldown = 20.0f;
-                }
-            }
-        }
-    }
-
-    // Lightning: every strike published since the last tick is taken; one within 4.5 of the
-    // chest hurts the more the nearer it fell.
-    for (const glm::vec3& strike : sky::take_strikes()) {
-        const float d = glm::length(strike - (game.player.position + glm::vec3(0.0f, 1.0f, 0.0f)));
-        if (!(d <= 4.5f) || game.player.mode != GameMode::Normal || !(game.player.health > 0.0f)) continue;
-        hurt_player(game, std::max(0.1f, 0.45f * (1.0f - d / 4.5f)), game.player.velocity);
-        push_chat_line(game.events, translate_key("chat.weather.struck"));
-    }
+    return std::clamp(chill, 0.0f, 1.0f);
 }
 
-void advance_crops(Game& game, world::World& world) {
-    if (std::floor(game.clock / 2.0f) == std::floor((game.clock - kTick) / 2.0f)) return;
-    const auto step = static_cast<uint64_t>(std::max(0.0f, std::floor(game.clock / 2.0f)));
+std::vector<KnockedLoose> douse_torches(uint64_t& second_count, float& second_timer,
+                                        float& torch_out_cooldown, glm::vec3 feet,
+                                        const sky::WeatherSnapshot& weather, Events& events,
+                                        world::World& world) {
+    std::vector<KnockedLoose> out;
+    second_timer -= kTick;
+    torch_out_cooldown -= kTick;
+    if (!(second_timer <= 0.0f)) return out;
+    second_count += 1;
+    second_timer = 1.0f;
+    if (!(weather.rain > 0.2f)) return out;
+    for (const world::PlacedLight& light : world::placed_lights(world)) {
+        if (light.kind != 1) continue;
+        const glm::vec3 centre(light.x + 0.5f, light.y + 0.5f, light.z + 0.5f);
+        if (!(glm::length(centre - feet) <= 48.0f)) continue;
+        const uint64_t s = wide(light.x) * 0x517cc1b727220a95ull ^ second_count * 0x9e3779b9ull ^
+                           wide(light.y) * 0xc4ceb9fe1a85ec53ull ^ wide(light.z) * 0x9e3779b97f4a7c15ull;
+        const uint64_t roll = base::splitmix64(s ^ 0x7e70c4ull) % 1000;
+        if (!(weather.rain * 120.0f > static_cast<float>(roll))) continue;
+        const BlockPos cell{light.x, light.y, light.z};
+        if (world::block_at(world, cell) != Block::Torch || roofed(world, cell, 64)) continue;
+        world::set_block_by_game(world, cell, Block::Air);
+        out.push_back({centre, positive_turn(7.1f * centre.x + 3.3f * centre.z)});
+        push_sound_at(events, "lava_hiss", centre, 0.35f, 1.6f);
+        if (torch_out_cooldown <= 0.0f) {
+            push_chat_line(events, translate_key("chat.weather.torch_out"));
+            torch_out_cooldown = 20.0f;
+        }
+    }
+    return out;
+}
+
+std::optional<float> lightning_damage(const Player& player, glm::vec3 strike) {
+    const float d = glm::length(strike - (player.position + glm::vec3(0.0f, 1.0f, 0.0f)));
+    if (!(d <= 4.5f) || player.mode != GameMode::Normal || !(player.health > 0.0f)) return std::nullopt;
+    return std::max(0.1f, 0.45f * (1.0f - d / 4.5f));
+}
+
+void lightning_notice(Events& events) {
+    push_chat_line(events, translate_key("chat.weather.struck"));
+}
+
+std::vector<KnockedLoose> grow_crops(float clock, world::World& world) {
+    std::vector<KnockedLoose> out;
+    if (std::floor(clock / 2.0f) == std::floor((clock - kTick) / 2.0f)) return out;
+    const auto step = static_cast<uint64_t>(std::max(0.0f, std::floor(clock / 2.0f)));
     std::vector<BlockPos> crops;
     for (const world::BlockEdit& e : world.collect_edits())
         if (is_wheat(e.block)) crops.push_back(e.pos);
@@ -231,20 +229,14 @@ void advance_crops(Game& game, world::World& world) {
         if (world::block_at(world, {c.x, c.y - 1, c.z}) != Block::Farmland) {
             world::set_block_by_game(world, c, Block::Air);
             const glm::vec3 centre(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f);
-            const glm::vec3 v = loose_drop_velocity(base::hash64(0x5eed5ull ^ wide(c.y), c.x, c.z));
-            LooseBlock piece;
-            piece.position = centre;
-            piece.lateral = {v.x, v.z};
-            piece.velocity = v.y;
-            piece.spin = positive_turn(3.3f * centre.z + 7.1f * centre.x);
-            piece.item = item::WheatSeeds;
-            piece.block = world::block_id(Block::Air);
-            add_loose_block(game, piece);
+            out.push_back({centre, positive_turn(3.3f * centre.z + 7.1f * centre.x),
+                           base::hash64(0x5eed5ull ^ wide(c.y), c.x, c.z)});
             continue;
         }
         if (b == Block::WheatRipe || !(growth_roll(step, c) < 0.015277778f)) continue;
         world::set_block_by_game(world, c, b == Block::WheatSprout ? Block::WheatGreen : Block::WheatRipe);
     }
+    return out;
 }
 
 }  // namespace mf::game

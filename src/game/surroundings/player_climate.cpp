@@ -5,11 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/avatar/fallen.h"
-#include "game/avatar/world_probes.h"
-#include "game/game.h"
-#include "game/items/pack.h"
-#include "game/records/slot.h"
+#include "game/core/player.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
 
@@ -37,15 +33,17 @@ float smooth01(float s) {
 
 }  // namespace
 
-PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
+PlayerReadout update_player_climate(const Player& player, uint16_t clock_minutes, world::WorldKind kind,
+                                    bool lunar, std::optional<float> space_ground,
+                                    const std::optional<PilotedRocket>& rocket) {
     PlayerReadout r;
-    const glm::vec3 p = game.player.position;
-    const glm::vec3 v = game.player.velocity;
+    const glm::vec3 p = player.position;
+    const glm::vec3 v = player.velocity;
     const bool on_moon = kind == world::WorldKind::Moon;
     const bool on_planet = world::is_planet(kind);
     const auto planet = static_cast<uint8_t>(kind);  // 0–7 on a planet
     // The Belt and the two gas giants are open space.
-    r.space_like = in_lunar_region(p) || on_moon || (on_planet && planet >= 5);
+    r.space_like = lunar || on_moon || (on_planet && planet >= 5);
     const bool away = on_moon || on_planet;
 
     if (on_planet) {
@@ -54,7 +52,7 @@ PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
     } else {
         const float alt = r.space_like ? 40000.0f : p.y;
         const float base = 15.0f - 6.5f * std::min(alt, 11000.0f) / 1000.0f;
-        const bool day = game.clock_minutes >= 360 && game.clock_minutes <= 1199;
+        const bool day = clock_minutes >= 360 && clock_minutes <= 1199;
         const float far = day ? 60.0f : -150.0f;
         const float e = std::clamp((alt - 1000.0f) / 1500.0f, 0.0f, 1.0f);
         r.temperature = base + smooth01(e) * (far - base);
@@ -63,25 +61,19 @@ PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
 
     float ground = 3.0f;
     if (r.space_like && !away)
-        if (const auto h = space_cell_at(p)) ground = *h;
+        if (space_ground) ground = *space_ground;
     r.altitude = p.y - ground;
     r.speed = glm::length(v);
     r.vertical_speed = v.y;
     const float d = glm::length(p - glm::vec3(2600.0f, 6000.0f, -3400.0f)) - 1040.8f;
     r.above_moon = d > 0.0f && !away ? d : 0.0f;
 
-    const auto& rockets = game.spacecraft.rockets;
-    r.piloting = game.spacecraft.rocket.has_value() && game.player.mode == GameMode::Normal;
+    r.piloting = rocket.has_value() && player.mode == GameMode::Normal;
     if (r.piloting) {
-        const uint64_t i = *game.spacecraft.rocket;
-        if (i < rockets.size()) {
-            r.rocket_fuel = rockets[i].fuel;
-            r.tilt = glm::length(rockets[i].tilt) * base::kDegreesPerRadian;
-            // The further vessel value has no flight code behind it yet and stays 0.
-            r.vessel_values = {rockets[i].thrust, 0.0f, rockets[i].flame};
-        }
-        const Pockets& pack = game.items.pocket_sets.pockets[0];
-        r.count = static_cast<uint16_t>(pack_count(pack, item::CoalOre) + pack_count(pack, item::Charcoal));
+        r.rocket_fuel = rocket->fuel;
+        r.tilt = rocket->tilt;
+        r.vessel_values = rocket->vessel_values;
+        r.count = rocket->fuel_items;
     } else if (on_planet) {
         r.count = static_cast<uint16_t>(sky::PLANETS[planet].air);
     }

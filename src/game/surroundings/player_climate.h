@@ -3,6 +3,8 @@
 // air is and the readings of the rocket the player pilots. Read by the flight card.
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
 
 namespace mf::world {
 enum class WorldKind : uint8_t;
@@ -10,7 +12,7 @@ enum class WorldKind : uint8_t;
 
 namespace mf::game {
 
-struct Game;
+struct Player;
 
 struct PlayerReadout {
     bool piloting = false;
@@ -32,7 +34,19 @@ struct PlayerReadout {
     bool space_like = false;
 };
 
-// `kind` is the kind of the world the player is in (the Moon, a planet or a home world).
-PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
+// The rocket the player pilots, as the flight card reads it (zero while the rocket is not in the list).
+struct PilotedRocket {
+    float fuel = 0.0f;
+    float tilt = 0.0f;                     // degrees
+    std::array<float, 3> vessel_values{};  // thrust level, a further value, flame level
+    uint16_t fuel_items = 0;               // coal ore and charcoal in the pack
+};
+
+// `kind` is the kind of the world the player is in (the Moon, a planet or a home world), `lunar`
+// whether the player is in the Moon's region, `space_ground` the top of the space cell under the
+// player, `rocket` the rocket the player pilots.
+PlayerReadout update_player_climate(const Player& player, uint16_t clock_minutes, world::WorldKind kind,
+                                    bool lunar, std::optional<float> space_ground,
+                                    const std::optional<PilotedRocket>& rocket);
 
 }  // namespace mf::game

@@ -5,17 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "game/avatar/world_probes.h"
-#include "game/creatures/species.h"
-#include "game/game.h"
+#include "game/core/events.h"
 
 namespace mf::game {
 namespace {
-
-struct Pending {
-    WaterEvent event;
-    float size = 0.0f;
-};
 
 uint64_t droplet_count(float j) {
     const float v = j * 7.0f;
@@ -27,41 +20,27 @@ uint64_t droplet_count(float j) {
 
 }  // namespace
 
-void water_cues(Game& game, const world::World& world) {
-    std::vector<Pending> events;
-    for (Creature& c : game.creatures.creatures) {
-        const float size = species_height(c.kind) * c.size;
-        events.reserve(events.size() + c.water.events.size());
-        for (const WaterEvent& e : c.water.events)
-            events.push_back({e, size});
-        c.water.events.clear();
-    }
-    for (HostileCreature& c : game.creatures.hostiles) {
-        const float size = creature_height(c.kind);
-        events.reserve(events.size() + c.water.events.size());
-        for (const WaterEvent& e : c.water.events)
-            events.push_back({e, size});
-        c.water.events.clear();
-    }
-    for (const Pending& p : events) {
-        const glm::vec3 d = p.event.position - game.player.position;
+std::vector<SplashBurst> water_cues(std::span<const CreatureSplash> splashes, glm::vec3 listener,
+                                    Events& events) {
+    std::vector<SplashBurst> bursts;
+    for (const CreatureSplash& p : splashes) {
+        const glm::vec3 d = p.position - listener;
         const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
         const float pitch = std::min(1.35f, std::max(0.75f, 1.3f - 0.22f * p.size));
         const char* cue = nullptr;
         float volume = 0.0f;
-        switch (p.event.kind) {
+        switch (p.kind) {
             case 0: {
-                const float intensity = (0.45f * std::min(p.size, 2.0f) + 0.55f) * p.event.strength;
+                const float intensity = (0.45f * std::min(p.size, 2.0f) + 0.55f) * p.strength;
                 const float j = std::min(intensity, 2.35f);
-                spawn_splash(game.effects.splash, world, p.event.position, 0.0f, 0.0f, j, droplet_count(j));
+                bursts.push_back({p.position, j, droplet_count(j)});
                 cue = "creature_splash_fall";
                 volume = std::min(1.0f, 0.3f * intensity + 0.35f);
                 break;
             }
             case 1: {
                 const float intensity = 0.45f + 0.25f * std::min(p.size, 2.0f);
-                spawn_splash(game.effects.splash, world, p.event.position, 0.0f, 0.0f, intensity,
-                             droplet_count(intensity));
+                bursts.push_back({p.position, intensity, droplet_count(intensity)});
                 cue = "creature_panic_splash";
                 volume = 0.62f;
                 break;
@@ -73,8 +52,9 @@ void water_cues(Game& game, const world::World& world) {
             default:
                 break;
         }
-        if (cue && d2 < 1600.0f) push_sound_at(game.events, cue, p.event.position, volume, pitch);
+        if (cue && d2 < 1600.0f) push_sound_at(events, cue, p.position, volume, pitch);
     }
+    return bursts;
 }
 
 }  // namespace mf::game
