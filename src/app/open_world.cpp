@@ -135,7 +135,7 @@ void begin_game_frame(App& app) {
                                   base::saturating_cast<int32_t>(std::round(shift->second)));
     // A torch or lantern in the hand lights the cell of the eye like a placed torch.
     std::vector<world::BlockPos> carried;
-    const game::Slot held = game::held_item(*open.game);
+    const game::Slot held = game::held_item(open.game->items, open.game->player.mode);
     if (held == game::item::Torch || held == game::item::Lantern) {
         const glm::vec3 eye = game::player_view(*open.game, open.world).eye;
         carried.push_back(

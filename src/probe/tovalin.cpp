@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/commands/creature_census.h"
 #include "game/creatures/creature_draw.h"
@@ -61,7 +62,7 @@ double pet_gap(const game::Game& game, uint64_t id) {
 }
 
 void hold_lure(game::Game& game, bool berries) {
-    game::pack_in_use(game).bar[game.items.selected] = {
+    game::pack_in_use(game.items, game.player.mode).bar[game.items.selected] = {
         berries ? game::Slot(game::item::Berries) : game::kEmptyHand, 4};
 }
 

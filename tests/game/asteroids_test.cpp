@@ -98,7 +98,7 @@ TEST(AsteroidTouch, ADropThatDoesNotFitWholeWearsTheRockAndAddsNothing) {
             touch_asteroid(g, true);
         EXPECT_EQ(uses_of(rock), c.uses_after);
         const uint16_t expected = c.room >= 2 ? stack_limit(ice) : uint16_t(stack_limit(ice) - c.room);
-        EXPECT_EQ(pack_count(pack_in_use(g), ice), expected);
+        EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), ice), expected);
         if (c.line) {
             ASSERT_FALSE(g.events.chat.empty());
             EXPECT_NE(g.events.chat.back().find("full"), std::string::npos) << g.events.chat.back();

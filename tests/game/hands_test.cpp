@@ -756,12 +756,12 @@ TEST_F(Hands, PickingUpAGroundProp) {
 
     // Dreamer: the prop goes and the line lists the loot, but the pack stays.
     g.player.mode = GameMode::Dreamer;
-    const Pockets before = pack_in_use(g);
+    const Pockets before = pack_in_use(g.items, g.player.mode);
     g.events.chat.clear();
     place(0);
     EXPECT_TRUE(pick_ground_prop(g, w));
     EXPECT_FALSE(world::ground_prop_at(w, cell));
-    EXPECT_EQ(pack_in_use(g), before);
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode), before);
     EXPECT_EQ(g.events.chat.size(), 1u);
     EXPECT_FALSE(pick_ground_prop(g, w)) << "nothing aimed any more";
 }

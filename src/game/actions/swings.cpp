@@ -144,7 +144,7 @@ void start_swing(Game& game, SwingKind kind) {
     if (kind != SwingKind::HandAction) {
         // The tick counts the recovery down before the next swing may start.
         game.hands.swing_cooldown = kind == SwingKind::Overhead ? std::max(f.time, 0.95f) : f.time;
-        push_sound_at(game.events, "weapon_ready", hand_point(game),
+        push_sound_at(game.events, "weapon_ready", hand_point(game.player),
                       kind == SwingKind::Overhead ? 0.44f : 0.28f, 1.0f);
     }
     game.hands.melee_swing = MeleeSwing{};
@@ -166,8 +166,8 @@ void start_throw(Game& game) {
     game.hands.throw_item = item;
     game.hands.throw_time = 0.0f;
     game.hands.throw_released = 0;
-    push_sound_at(game.events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand_point(game),
-                  0.25f, 1.0f);
+    push_sound_at(game.events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh",
+                  hand_point(game.player), 0.25f, 1.0f);
 }
 
 void advance_throw(Game& game, const world::World& world) {

@@ -202,7 +202,7 @@ int guard_against(Game& game, glm::vec3 A, float cost, float parry_age) {
 
 // The share of a blow the held shield stops, none when no shield is held.
 std::optional<float> held_shield_share(const Game& game) {
-    const ArsenalWeapon* w = arsenal_weapon(held_item(game));
+    const ArsenalWeapon* w = arsenal_weapon(held_item(game.items, game.player.mode));
     if (!w || !w->block) return std::nullopt;
     return *w->block;
 }
@@ -277,7 +277,8 @@ void player_corpse_step(Game& game) {
         return;
     const models::Model& model = models::animated_model("ranger");
     std::vector<models::PosedPart> capture;
-    draw_fallen_body(game.player, av, *av.fallen, is_melee_weapon(held_item(game)), capture);
+    draw_fallen_body(game.player, av, *av.fallen, is_melee_weapon(held_item(game.items, game.player.mode)),
+                     capture);
     std::vector<BonePose> bones = remains_pose_from_rig(model, capture, model.material);
     const glm::vec4 tint = capture_tint(capture, model.material);
     cs.next_body_id += 1;
@@ -324,7 +325,7 @@ void tick_creatures(Game& game, const world::World& world) {
     in.target = game.player.mode == GameMode::Normal && game.player.health > 0.0f;
     in.concealment = concealment_at(world, game.player.position);
     in.crouching = game.player.crouched != 0;
-    in.berries = held_item(game) == item::Berries;
+    in.berries = held_item(game.items, game.player.mode) == item::Berries;
 
     float d = 0.0f;
     if (cs.remembered_minutes)

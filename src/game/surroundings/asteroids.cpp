@@ -80,7 +80,7 @@ void mine_out(Game& game, const sky::OrbitRock& rock, const glm::vec3& hit) {
     const RockDrop drop = roll_rock_drop(rock, uses);
     const Slot item = item_for_block(drop.block);
     if (item == kEmptyCell) return;
-    Pockets& pack = pack_in_use(game);
+    Pockets& pack = pack_in_use(game.items, game.player.mode);
     Pockets trial = pack;
     if (add_to_pack(trial, item, 1, 0, kPackSlots) != 0) {
         push_chat_line(game.events, translate_key("chat.solar.rock_pack_full"));

@@ -228,7 +228,7 @@ void energy_scorch(Game& game, std::array<int32_t, 3> cell, std::array<int32_t, 
 
 bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
     WeaponsState& w = game.weapons;
-    const Slot held = held_item(game);
+    const Slot held = held_item(game.items, game.player.mode);
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         w.energy_weapon.tag = 0;

@@ -36,7 +36,7 @@ float gadget_zoom(Slot item) {
 float zoomed_fov(const Game& game, float base) {
     const WeaponsState& w = game.weapons;
     const float draw = w.bow_drawing ? std::max(std::clamp(w.bow_draw, 0.0f, 1.0f), 0.35f) : 0.35f;
-    const Slot held = held_item(game);
+    const Slot held = held_item(game.items, game.player.mode);
     const float zoom = held >= kFirstEnergy && held <= kLastEnergy   ? energy_weapon(held).zoom
                        : held >= kFirstGadget && held <= kLastGadget ? gadget_zoom(held)
                                                                      : 1.0f;
