@@ -59,7 +59,7 @@ void frame_audio(App& app) {
         return;
     }
     game::Game& g = *open->game;
-    const game::PlayerView view = game::player_view(g, open->world);
+    const game::PlayerView view = game::player_view(g.player, g.avatar, open->world);
     const glm::vec3 look = view.target - view.eye;
     const float position[3] = {view.eye.x, view.eye.y, view.eye.z};
     const float facing[3] = {look.x, look.y, look.z};

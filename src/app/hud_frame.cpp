@@ -207,7 +207,7 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
             target = ui::nearest_copy(target, {pos.x, pos.z});
         const float ground = float(
             world::world_height_at(world, int32_t(std::floor(target[0])), int32_t(std::floor(target[1]))));
-        const game::PlayerView view = game::player_view(game, world);
+        const game::PlayerView view = game::player_view(game.player, game.avatar, world);
         const glm::mat4 vp =
             gpu::camera_projection(1.2f, uint32_t(screen.width()), uint32_t(screen.height())) *
             gpu::camera_view(view.eye, view.target);

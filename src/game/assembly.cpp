@@ -1,11 +1,14 @@
 #include "game/assembly.h"
 
 #include <variant>
+#include <vector>
 
 #include "game/actions/loose_blocks.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "world/relief/finite_map.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 
@@ -25,7 +28,7 @@ void set_game_mode(Game& game, GameMode mode) {
 void apply_inventory_action(Game& game, const InventoryAction& action) {
     if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
     const glm::vec3 eye =
-        std::holds_alternative<inv::DropCursor>(action) ? view_bob_offset(game) : glm::vec3(0.0f);
+        std::holds_alternative<inv::DropCursor>(action) ? view_bob_offset(game.player) : glm::vec3(0.0f);
     const InventoryOutcome outcome = run_inventory_action(game.items, game.player, game.events, action, eye);
     if (const auto& drop = outcome.drop) {
         LooseBlock piece;
@@ -43,6 +46,30 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
         push_sound_at(game.events, "item_drop", drop->position, 0.55f, 1.0f);
     }
     finish_inventory_action(game.items, game.player, game.events, action, outcome);
+}
+
+// Avatar.
+
+std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {
+    // Creatures keep one point today; the pair's second point travels along unused.
+    std::vector<std::pair<glm::vec3, glm::vec3>> creatures;
+    creatures.reserve(game.creatures.hostiles.size());
+    for (const HostileCreature& c : game.creatures.hostiles)
+        creatures.emplace_back(c.position, c.position);
+
+    world::WrapScene scene;
+    scene.player = &game.player.position;
+    scene.creatures = creatures;
+    const auto shift = world::wrap_finite_world(world.kind(), world.seed(), scene);
+    if (!shift) return std::nullopt;
+
+    for (size_t i = 0; i < creatures.size(); ++i)
+        game.creatures.hostiles[i].position = creatures[i].first;
+    // The tick-start copy follows, so nothing reads the jump as movement.
+    game.player.prev_position.x += shift->first;
+    game.player.prev_position.z += shift->second;
+    game.effects.debris.clear();
+    return shift;
 }
 
 }  // namespace mf::game

@@ -336,7 +336,7 @@ void restore_water_and_ground(Game& game, const world::World& world, bool area_k
     game.player.eye_height = game.player.submerged ? 1.52f : 1.61f;
     game.player.head_under = 0;
     if (area_known) {
-        game.player.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+        game.player.head_under = point_under_water(world, view_bob_offset(game.player)) ? 1 : 0;
         renew_feet_water(game, probe_water_surface(world, game.player.position, game.player.head_under != 0),
                          game.player.head_under != 0);
     }

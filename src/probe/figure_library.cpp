@@ -51,7 +51,7 @@ game::Game figure_game(world::World& world, game::Slot item) {
 
 // The horizontal direction the figure faces: toward the front view's eye.
 std::array<float, 2> facing_of(const game::Game& game, const world::World& world) {
-    const game::PlayerView view = game::player_view(game, world);
+    const game::PlayerView view = game::player_view(game.player, game.avatar, world);
     const float dx = view.eye.x - game.player.position.x;
     const float dz = view.eye.z - game.player.position.z;
     const float l = std::sqrt(dx * dx + dz * dz);

@@ -156,7 +156,7 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     out.shots.push_back(capture(game, world, draw, "guns-hip-pistol"));
 
     {
-        const game::PlayerView view = game::player_view(game, world);
+        const game::PlayerView view = game::player_view(game.player, game.avatar, world);
         const auto puffs =
             smoke_fan({view.eye.x, view.eye.y, view.eye.z}, {view.target.x, view.target.y, view.target.z});
         for (const auto& p : puffs)

@@ -165,7 +165,7 @@ Value biome_creature_probe(world::World& world) {
     const game::Creature* pet = find_pet(g, runs.id);
     const bool fleeing = pet && pet->state == kFleeing;
 
-    const glm::vec3 view = game::view_bob_offset(g);
+    const glm::vec3 view = game::view_bob_offset(g.player);
     const game::LookTarget look{g.clock, g.player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
     std::vector<models::PosedPart> parts;
     game::draw_creatures(g.creatures, view, world::detail_factor(), parts, every_tile_in, &look);

@@ -43,7 +43,7 @@ Game player_facing(world::World& w, const sky::OrbitRock& rock, GameMode mode) {
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
     g.player.position = {0.0f, 0.0f, 0.0f};
-    const glm::vec3 eye_offset = view_bob_offset(g) - g.player.position;
+    const glm::vec3 eye_offset = view_bob_offset(g.player) - g.player.position;
     const glm::vec3 eye = rock.center + glm::vec3(0.0f, 0.0f, 0.92f * rock.radius + 0.4f + 2.0f);
     g.player.position = g.player.prev_position = eye - eye_offset;
     return g;

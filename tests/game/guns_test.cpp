@@ -821,7 +821,7 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
         g.avatar.speed = c.speed;
         g.weapons.energy_aim = c.aim;
         g.weapons.energy_kick = c.kick;
-        const glm::vec3 base = c.camera == 0 ? view_bob_offset(g) : g.player.position;
+        const glm::vec3 base = c.camera == 0 ? view_bob_offset(g.player) : g.player.position;
         const glm::vec3 got = energy_muzzle_point(g) - base;
         // The feet stand far from the origin: floats there hold about a thousandth.
         EXPECT_NEAR(glm::length(got - c.from_eye), 0.0f, 1e-3f)

@@ -64,7 +64,7 @@ void launch_thrown(Game& game, const world::World& world, Slot item) {
     glm::vec3 r{std::cos(yaw), 0.0f, std::sin(yaw)};
     const float rl = std::sqrt(r.x * r.x + r.z * r.z);
     r = rl > 0.0f && std::isfinite(rl) ? r / rl : glm::vec3(0.0f);
-    const glm::vec3 e = view_bob_offset(game);
+    const glm::vec3 e = view_bob_offset(game.player);
     glm::vec3 h = e + 0.22f * r + glm::vec3(0.0f, 0.04f, 0.0f) + 0.3f * d;
     const auto blocked = [&](glm::vec3 from, glm::vec3 to) {
         const glm::vec3 path = to - from;

@@ -122,7 +122,7 @@ std::optional<InsideRock> inside_asteroid(const glm::vec3& p, float margin) {
 
 void touch_asteroid(Game& game, bool use_held) {
     AsteroidTarget& target = game.hands.asteroid;
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     if (!use_held || !in_touch_band(game.player.position)) return clear_touch(target);
     const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 dir(std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch));

@@ -171,7 +171,7 @@ void advance_weather(Game& game, world::World& world) {
         a.shiver_timer -= kTick;
         if (a.shiver_timer <= 0.0f) {
             const float c1 = std::min(cold, 1.0f);
-            push_sound_at(game.events, "cold_shiver", view_bob_offset(game),
+            push_sound_at(game.events, "cold_shiver", view_bob_offset(game.player),
                           std::min(2.0f, 0.35f + 0.3f * c1), 1.0f);
             a.shiver_timer = 5.0f - 2.5f * c1;
         }

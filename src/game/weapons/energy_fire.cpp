@@ -119,7 +119,7 @@ std::optional<ShotTarget> nearest_in_cone(std::optional<ShotTarget> best, const 
 }
 
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     const float y = game.player.yaw, p = game.player.pitch;
     const glm::vec3 aim{std::cos(p) * std::sin(y), std::sin(p), -std::cos(p) * std::cos(y)};
     const glm::vec3 muzzle = energy_muzzle_point(game);

@@ -199,7 +199,7 @@ glm::mat4 held_gun_pose(const Game& game, const GunSpec& gun) {
         !game.player.paired_finish)
         fov /= 1.0f + smoothstep(game.hands.gun_aim) * (std::max(gun.zoom, 1.0f) - 1.0f);
     const float k = std::clamp(std::tan(fov / 2.0f) / 0.46630767f, 0.5f, 2.0f);
-    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(view_bob_offset(game), 1.0f));
+    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(view_bob_offset(game.player), 1.0f));
     return V * gun_view_pose(game, gun, true);
 }
 

@@ -375,7 +375,7 @@ glm::vec3 energy_muzzle_point(const Game& game) {
                                          k * m.y * std::sin(theta) + m.z * std::cos(theta));
     const glm::quat turn = glm::angleAxis(-yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f));
-    return view_bob_offset(game) + turn * view;
+    return view_bob_offset(game.player) + turn * view;
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {

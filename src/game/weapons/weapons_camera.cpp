@@ -45,7 +45,7 @@ float zoomed_fov(const Game& game, float base) {
 }
 
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
-    const PlayerView view = player_view(game, world);
+    const PlayerView view = player_view(game.player, game.avatar, world);
     Camera cam{view.eye, view.target, zoomed_fov(game, base_fov)};
     const auto& finish = game.player.paired_finish;
     if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
