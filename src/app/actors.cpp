@@ -90,7 +90,7 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
             (1.0f - std::max(in.swing_lift, arms.guard_weight)) * game.avatar.swim_weight > 0.45f;
         if (item != game::item::Lantern || !swimming) return;
     }
-    const game::GunSpec* gun = game::gun_spec(game::held_item(game));
+    const game::GunSpec* gun = game::gun_spec(game::held_item(game.items, game.player.mode));
     if (gun && !game.player.paired_finish && game.player.health > 0.0f && s.item < 0) {
         // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
         const glm::mat4 hold = game::held_gun_pose(game, *gun);
@@ -118,7 +118,7 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
 
 void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts) {
-    const auto item = static_cast<uint16_t>(game::held_item(game));
+    const auto item = static_cast<uint16_t>(game::held_item(game.items, game.player.mode));
     const game::FallenDraw drawn = game::draw_fallen_body(game.player, game.avatar, *game.avatar.fallen,
                                                           game::is_melee_weapon(item), parts);
     if (!drawn.item || item == game::kEmptyHand) return;
@@ -157,7 +157,7 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
         in.climb_rise = a.climb->end.y - a.climb->start.y;
         in.climb_time = a.climb->time;
     }
-    in.held = static_cast<uint16_t>(game::held_item(game));
+    in.held = static_cast<uint16_t>(game::held_item(game.items, game.player.mode));
     in.arms_occupied = models::arms_occupied(game::figure_arms_state(game, in.held));
     in.held_item = static_cast<uint16_t>(game.items.held_item);
     in.held_from = static_cast<uint16_t>(game.items.held_from);

@@ -59,7 +59,7 @@ void frame_audio(App& app) {
         return;
     }
     game::Game& g = *open->game;
-    const game::PlayerView view = game::player_view(g, open->world);
+    const game::PlayerView view = game::player_view(g.player, g.avatar, open->world);
     const glm::vec3 look = view.target - view.eye;
     const float position[3] = {view.eye.x, view.eye.y, view.eye.z};
     const float facing[3] = {look.x, look.y, look.z};
@@ -85,7 +85,7 @@ void frame_audio(App& app) {
     in.minute = sky::clock_minutes(open_sky(app).solar);
     in.under_water = under;
     in.flying = g.player.flying != 0;
-    in.lantern_held = game::held_item(g) == game::item::Lantern;
+    in.lantern_held = game::held_item(g.items, g.player.mode) == game::item::Lantern;
     in.gain = gain;
     if (open->world.kind() == world::WorldKind::Hell) {
         open->hell_ambience = sky::hell_ambience(open->world.seed(), view.eye, gain);

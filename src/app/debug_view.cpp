@@ -121,7 +121,7 @@ diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game
         return std::pair{std::string(world::block_name(world::block_at(world, cell))),
                          world.aux_byte_at(cell)};
     });
-    const game::PlayerView view = game::player_view(game, world);
+    const game::PlayerView view = game::player_view(game.player, game.avatar, world);
     in.eye = {view.eye.x, view.eye.y, view.eye.z};
     in.target = {view.target.x, view.target.y, view.target.z};
     in.view_distance = world.view_radius();

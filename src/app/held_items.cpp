@@ -304,7 +304,7 @@ void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::o
     // The bow stands across the hand: its frame's columns are (Y, -Z, -X) of the hand.
     const glm::mat4 bow(frame[1], -frame[2], -frame[0], frame[3]);
     const game::WeaponsState& w = game.weapons;
-    const auto item = static_cast<uint16_t>(game::held_item(game));
+    const auto item = static_cast<uint16_t>(game::held_item(game.items, game.player.mode));
     const bool bow_like = is_bow_item(item);
     const bool free = !game.player.paired_finish && game.hands.melee_swing.item < 0;
     const float scale = glm::length(glm::vec3(bow[0]));

@@ -166,7 +166,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     const uint16_t minute = uint16_t(game.clock_minutes % 1440);
     h.clock = ui::HudClock{1, float(minute) / 1440.0f, minute};
 
-    const game::Pockets& pack = game::pack_in_use(game);
+    const game::Pockets& pack = game::pack_in_use(game.items, game.player.mode);
     for (size_t i = 0; i < 9; ++i) {
         const game::Stack& c = pack.at(i);
         h.bar_items[i] = c.empty() ? game::kEmptyHand : c.item;
@@ -208,7 +208,7 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
             target = ui::nearest_copy(target, {pos.x, pos.z});
         const float ground = float(
             world::world_height_at(world, int32_t(std::floor(target[0])), int32_t(std::floor(target[1]))));
-        const game::PlayerView view = game::player_view(game, world);
+        const game::PlayerView view = game::player_view(game.player, game.avatar, world);
         const glm::mat4 vp =
             gpu::camera_projection(1.2f, uint32_t(screen.width()), uint32_t(screen.height())) *
             gpu::camera_view(view.eye, view.target);
@@ -251,7 +251,7 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         ui::draw_vehicle_panel(ui, ctx, {});
     }
     // An energy weapon or gadget in hand: its reticle in its family's style.
-    const game::Slot held = game::held_item(game);
+    const game::Slot held = game::held_item(game.items, game.player.mode);
     if (held >= game::kFirstEnergy && held <= game::kLastGadget) {
         ui::EnergyReadout e;
         e.visible = true;

@@ -18,6 +18,7 @@
 #include "app/window.h"
 #include "base/log.h"
 #include "game/actions/axe_help.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel.h"
 #include "game/commands/blast_commands.h"
@@ -134,7 +135,7 @@ ui::InventoryView inventory_view(const game::Game& game) {
     ui::InventoryView view;
     const bool dreamer = game.player.mode == game::GameMode::Dreamer;
     view.dreamer = dreamer;
-    view.pack = game::pack_in_use(game);
+    view.pack = game::pack_in_use(game.items, game.player.mode);
     view.stations_near = view.pack.stations & 3;
     view.selected_hotbar = uint8_t(std::min<uint64_t>(game.items.selected, 8));
     const auto totals = game::tally_pockets(game.items.pocket_sets, dreamer ? 1 : 0);
@@ -317,7 +318,7 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
     if (const auto* mode = std::get_if<game::chat::GameMode>(&request)) {
         game::set_game_mode(game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
     } else if (const auto* obtain = std::get_if<game::chat::ObtainItem>(&request)) {
-        game::equip_weapon_command(game, obtain->item);
+        game::equip_weapon_command(game.items, game.player, game.events, obtain->item);
     } else if (const auto* tw = std::get_if<game::chat::TimeWeather>(&request)) {
         using R = sky::SkyRequest;
         uint32_t word = 0;
@@ -600,7 +601,8 @@ void interface_escape(App& app) {
     if (drop_inventory_search(app.interface->state)) return;
     // The open furnace shuts with the inventory screen.
     if (app.interface->state.inventory_open) {
-        if (game::Game* game = open_game(app)) game::close_furnace(*game);
+        if (game::Game* game = open_game(app))
+            game::close_furnace(game->items, game->player.mode, game->events);
     }
     // In play with nothing else open, Escape closes the axe help before it would pause.
     const ui::UiState& st = app.interface->state;
@@ -640,7 +642,8 @@ void interface_inventory_key(App& app) {
     SDL_FlushEvent(SDL_TEXTINPUT);
     const bool was_open = app.interface->state.inventory_open;
     ui::toggle_inventory(app.interface->state);
-    if (was_open) game::close_furnace(*open_game(app));
+    if (was_open)
+        game::close_furnace(open_game(app)->items, open_game(app)->player.mode, open_game(app)->events);
     sync_ui_flags(app);
 }
 
@@ -742,14 +745,14 @@ void apply_interface_requests(App& app) {
             if (const auto* inv = std::get_if<ui::action::Inventory>(&action)) {
                 game::apply_inventory_action(*game, inv->action);
             } else if (std::holds_alternative<ui::action::CloseInventory>(action)) {
-                game::close_furnace(*game);
+                game::close_furnace(game->items, game->player.mode, game->events);
                 st.inventory_open = false;
             } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
                 game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
             } else if (std::holds_alternative<ui::action::DismissAxeHelp>(action)) {
                 game::close_panel(*game);
             } else if (std::holds_alternative<ui::action::CraftHatchet>(action)) {
-                game::craft_tutorial_hatchet(*game);
+                game::craft_tutorial_hatchet(game->items, game->player, game->events);
             } else if (const auto* chat = std::get_if<ui::action::Chat>(&action)) {
                 carry_out_chat(app, *game, chat->request);
             } else if (std::holds_alternative<ui::action::Respawn>(action) && game->avatar.fallen) {

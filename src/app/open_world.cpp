@@ -10,7 +10,7 @@
 #include "base/num.h"
 #include "base/switches.h"
 #include "cosmetics/worn.h"
-#include "game/avatar/map_wrap.h"
+#include "game/assembly.h"
 #include "game/avatar/view.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
@@ -135,9 +135,9 @@ void begin_game_frame(App& app) {
                                   base::saturating_cast<int32_t>(std::round(shift->second)));
     // A torch or lantern in the hand lights the cell of the eye like a placed torch.
     std::vector<world::BlockPos> carried;
-    const game::Slot held = game::held_item(*open.game);
+    const game::Slot held = game::held_item(open.game->items, open.game->player.mode);
     if (held == game::item::Torch || held == game::item::Lantern) {
-        const glm::vec3 eye = game::player_view(*open.game, open.world).eye;
+        const glm::vec3 eye = game::player_view(open.game->player, open.game->avatar, open.world).eye;
         carried.push_back(
             {base::floor_to<int32_t>(eye.x), base::floor_to<int32_t>(eye.y), base::floor_to<int32_t>(eye.z)});
     }
@@ -168,7 +168,7 @@ void update_open_weather(App& app, gpu::Renderer& renderer) {
     const bool overworld = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
     sky::WeatherUpdateInput in;
     if (open.game) {
-        const game::PlayerView view = game::player_view(*open.game, open.world);
+        const game::PlayerView view = game::player_view(open.game->player, open.game->avatar, open.world);
         in.eye = view.eye;
         in.listener = view.eye;
         in.underwater = open.game->player.head_under != 0;

@@ -63,7 +63,7 @@ gpu::SceneInput player_scene(const OpenWorld& open, game::Camera& view) {
 
 probe::PlayerActors probe_player_actors(const game::Game& game, const world::World& world) {
     probe::PlayerActors out;
-    const game::PlayerView view = game::player_view(game, world);
+    const game::PlayerView view = game::player_view(game.player, game.avatar, world);
     out.camera.eye = {view.eye.x, view.eye.y, view.eye.z};
     out.camera.target = {view.target.x, view.target.y, view.target.z};
     out.camera.fov = gpu::SceneInput{}.fov_y;

@@ -50,7 +50,7 @@ void on_close_request(App& app) {
 void on_focus_lost(App& app) {
     app.focused = false;
     // Play stops with the focus: the furnace panel shuts, then the in-play panels and the pause menu.
-    if (game::Game* game = open_game(app)) game::close_furnace(*game);
+    if (game::Game* game = open_game(app)) game::close_furnace(game->items, game->player.mode, game->events);
     interface_focus_lost(app);
     if (auto saved = save_settings_if_changed(app); !saved) base::log("[settings] {}", saved.error().chain());
     update_cursor_grab(app);

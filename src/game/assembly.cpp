@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "base/num.h"
@@ -42,6 +43,7 @@
 #include "game/surroundings/water_cues.h"
 #include "game/weapons/guns.h"
 #include "sky/weather.h"
+#include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
 #include "world/stream/world.h"
@@ -227,7 +229,7 @@ int guard_against(Game& game, glm::vec3 A, float cost, float parry_age) {
 
 // The share of a blow the held shield stops, none when no shield is held.
 std::optional<float> held_shield_share(const Game& game) {
-    const ArsenalWeapon* w = arsenal_weapon(held_item(game));
+    const ArsenalWeapon* w = arsenal_weapon(held_item(game.items, game.player.mode));
     if (!w || !w->block) return std::nullopt;
     return *w->block;
 }
@@ -296,7 +298,8 @@ void player_corpse_step(Game& game) {
         av.fallen->time < 1.58f)
         return;
     std::vector<models::PosedPart> capture;
-    draw_fallen_body(game.player, av, *av.fallen, is_melee_weapon(held_item(game)), capture);
+    draw_fallen_body(game.player, av, *av.fallen, is_melee_weapon(held_item(game.items, game.player.mode)),
+                     capture);
     leave_player_corpse(cs, capture, game.player.yaw, game.player.position);
 }
 
@@ -311,8 +314,9 @@ void tick_creatures(Game& game, const world::World& world) {
     if (cs.bestiary != 1) return;
     const AvatarState& av = game.avatar;
     const glm::vec3 V = av.quicksand.state != 2 ? av.quicksand.anchor : game.player.position;
-    const CreatureTick did = step_creatures(cs, game.events, world, game.player, game.clock,
-                                            game.clock_minutes, V, held_item(game), kind_name_from_table);
+    const CreatureTick did =
+        step_creatures(cs, game.events, world, game.player, game.clock, game.clock_minutes, V,
+                       held_item(game.items, game.player.mode), kind_name_from_table);
     for (const auto& [arrow, at] : did.arrived)
         arrow_hits_player(game, arrow, at);
     resolve_blows(game, did.blows);
@@ -444,9 +448,10 @@ void tick_creature_hits(Game& game, const world::World& world) {
 // --- weapons
 
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
-    const PlayerView view = player_view(game, world);
-    Camera cam{view.eye, view.target,
-               zoomed_fov(game.weapons, held_item(game), gun_zoom_scale(game), base_fov)};
+    const PlayerView view = player_view(game.player, game.avatar, world);
+    Camera cam{
+        view.eye, view.target,
+        zoomed_fov(game.weapons, held_item(game.items, game.player.mode), gun_zoom_scale(game), base_fov)};
     const auto& finish = game.player.paired_finish;
     if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
     const FinishCamera wanted = finish_camera(*finish, game.player.position);
@@ -471,13 +476,13 @@ Camera frame_camera(const Game& game, const world::World& world, float base_fov)
 
 std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world) {
     if (game.spacecraft.rockets.empty()) return std::nullopt;
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     glm::vec3 o = eye, d;
     if (game.player.camera_mode == 2) {
         const float yaw = game.player.yaw, pitch = game.player.pitch;
         d = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     } else {
-        const std::array<glm::vec3, 2> camera = hand_item_transform(game, world);
+        const std::array<glm::vec3, 2> camera = hand_item_transform(game.player, world);
         o = camera[0];
         const glm::vec3 along = camera[1] - camera[0];
         const float len = glm::length(along);
@@ -489,7 +494,7 @@ std::optional<RocketPick> pick_rocket(const Game& game, const world::World& worl
 // --- surroundings
 
 void touch_asteroid(Game& game, bool use_held) {
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     const std::optional<RockTouch> touch =
         touch_asteroid(game.surroundings.asteroid, game.player, eye, use_held);
     if (!touch) return;
@@ -504,7 +509,7 @@ void touch_asteroid(Game& game, bool use_held) {
     const RockDrop drop = asteroid_drop(touch->rock);
     const Slot item = item_for_block(drop.block);
     if (item == kEmptyCell) return;
-    Pockets& pack = pack_in_use(game);
+    Pockets& pack = pack_in_use(game.items, game.player.mode);
     Pockets trial = pack;
     if (!take_asteroid_use(touch->rock, add_to_pack(trial, item, 1, 0, kPackSlots) == 0, game.events)) return;
     Pockets whole = pack;
@@ -518,7 +523,7 @@ void advance_weather(Game& game, world::World& world) {
     const sky::WeatherSnapshot weather = sky::weather_snapshot();
     AvatarState& a = game.avatar;
     if (const auto frost = soak_player(a.body_wetness, a.chill, a.shiver_timer, game.player,
-                                       view_bob_offset(game), weather, game.events, world))
+                                       view_bob_offset(game.player), weather, game.events, world))
         set_frost_intensity(*frost);
     for (const KnockedLoose& torch : douse_torches(game.second_count, game.second_timer, a.torch_out_cooldown,
                                                    game.player.position, weather, game.events, world)) {
@@ -592,6 +597,66 @@ PlayerReadout update_player_climate(const Game& game, world::WorldKind kind) {
     const glm::vec3 p = game.player.position;
     return update_player_climate(game.player, game.clock_minutes, kind, in_lunar_region(p), space_cell_at(p),
                                  rocket);
+}
+
+// Items.
+
+void set_game_mode(Game& game, GameMode mode) {
+    if (mode == game.player.mode || game.player.paired_finish) return;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.0f;
+    enter_game_mode(game.items, game.player, game.events, mode);
+    if (mode == GameMode::Dreamer) {
+        game.avatar.fallen.reset();
+        game.avatar.fall_pose.clear();
+    }
+}
+
+void apply_inventory_action(Game& game, const InventoryAction& action) {
+    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
+    const glm::vec3 eye =
+        std::holds_alternative<inv::DropCursor>(action) ? view_bob_offset(game.player) : glm::vec3(0.0f);
+    const InventoryOutcome outcome = run_inventory_action(game.items, game.player, game.events, action, eye);
+    if (const auto& drop = outcome.drop) {
+        LooseBlock piece;
+        piece.lateral = {drop->velocity.x, drop->velocity.z};
+        piece.position = drop->position;
+        piece.velocity = drop->velocity.y;
+        piece.spin = drop->spin;
+        piece.amount = drop->amount;
+        piece.block = drop->block;
+        piece.item = drop->item;
+        // A piece that is appended starts 1.6 s early so that it is not picked straight back up; one
+        // merged into a like piece keeps that piece's age.
+        piece.age = -1.6f;
+        add_loose_block(game, piece);
+        push_sound_at(game.events, "item_drop", drop->position, 0.55f, 1.0f);
+    }
+    finish_inventory_action(game.items, game.player, game.events, action, outcome);
+}
+
+// Avatar.
+
+std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world) {
+    // Creatures keep one point today; the pair's second point travels along unused.
+    std::vector<std::pair<glm::vec3, glm::vec3>> creatures;
+    creatures.reserve(game.creatures.hostiles.size());
+    for (const HostileCreature& c : game.creatures.hostiles)
+        creatures.emplace_back(c.position, c.position);
+
+    world::WrapScene scene;
+    scene.player = &game.player.position;
+    scene.creatures = creatures;
+    const auto shift = world::wrap_finite_world(world.kind(), world.seed(), scene);
+    if (!shift) return std::nullopt;
+
+    for (size_t i = 0; i < creatures.size(); ++i)
+        game.creatures.hostiles[i].position = creatures[i].first;
+    // The tick-start copy follows, so nothing reads the jump as movement.
+    game.player.prev_position.x += shift->first;
+    game.player.prev_position.z += shift->second;
+    game.effects.debris.clear();
+    return shift;
 }
 
 }  // namespace mf::game

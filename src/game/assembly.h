@@ -5,9 +5,12 @@
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "game/items/inventory.h"
 #include "game/records/effects_state.h"
+#include "game/records/player_values.h"
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/rocket_cabin.h"
 #include "game/weapons/weapons_camera.h"
@@ -91,5 +94,19 @@ void advance_crops(Game& game, world::World& world);
 void water_cues(Game& game, const world::World& world);
 // What the player's surroundings are like, for the flight card.
 PlayerReadout update_player_climate(const Game& game, world::WorldKind kind);
+
+// Items.
+// Switches between the Normal (0) and Dreamer (1) packs, settling the one left: the hands stop
+// mining, and Dreamer lifts the player out of a fall.
+void set_game_mode(Game& game, GameMode mode);
+// Applies one inventory screen action (nothing while dead or in a paired finish); a dropped stack
+// is thrown as a loose block.
+void apply_inventory_action(Game& game, const InventoryAction& action);
+
+// Avatar.
+// Keeping the player inside one period of a world that repeats. Once per frame while playing:
+// when the player has left the world's period, moves the player and the nearby creatures by whole
+// periods and drops the flying debris; returns the shift.
+std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
 
 }  // namespace mf::game

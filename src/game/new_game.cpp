@@ -41,7 +41,7 @@ Game new_game(const world::World& world, bool populate_now) {
                                   item::Soil,  item::Berries, item::Lantern};
     game.items.pocket_sets = pockets_from_save(counts, bar, bar);
     game.items.selected = 0;
-    game.items.held_item = game.items.held_from = held_item(game);
+    game.items.held_item = game.items.held_from = held_item(game.items, game.player.mode);
     game.items.held_swap_time = 1.0f;
 
     game.wait_for_chunks = populate_now ? 0 : 1;

@@ -336,7 +336,7 @@ void restore_water_and_ground(Game& game, const world::World& world, bool area_k
     game.player.eye_height = game.player.submerged ? 1.52f : 1.61f;
     game.player.head_under = 0;
     if (area_known) {
-        game.player.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+        game.player.head_under = point_under_water(world, view_bob_offset(game.player)) ? 1 : 0;
         renew_feet_water(game, probe_water_surface(world, game.player.position, game.player.head_under != 0),
                          game.player.head_under != 0);
     }
@@ -463,11 +463,11 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // The stations mask is rebuilt by the next tick; a restored pack starts without one.
     for (Pockets& p : game.items.pocket_sets.pockets)
         p.stations = 0;
-    shut_furnace_panel(game);
-    take_waiting_items(game);
+    shut_furnace_panel(game.items, game.events);
+    take_waiting_items(game.items, game.player.mode);
     game.hands.kills = save.kills;
     game.items.selected = std::min<uint64_t>(save.selected, 8);
-    game.items.held_item = game.items.held_from = held_item(game);
+    game.items.held_item = game.items.held_from = held_item(game.items, game.player.mode);
     game.items.held_swap_time = 1.0f;
     game.items.gain_counts.clear();
     game.items.gain_stamps.clear();
@@ -532,7 +532,8 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         game.spacecraft.rockets[i].flying = false;
     }
     // The older single-rocket key becomes a rocket item when it fits whole.
-    if (save.rocket) add_to_pack(pack_in_use(game), item::SkyRocket, 1, 0, kPackSlots);
+    if (save.rocket)
+        add_to_pack(pack_in_use(game.items, game.player.mode), item::SkyRocket, 1, 0, kPackSlots);
     // A berth is taken again only inside its list, at a finite place, by a living player; in a
     // spacecraft the player stands at the berth in the craft's frame.
     // The berth's index is the saved list's; it follows its vessel into the kept list.

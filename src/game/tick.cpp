@@ -89,7 +89,7 @@ constexpr StageStep kNotBuilt = nullptr;
 Flow move_effects(Game& game, world::World&, FrameInput&) {
     game.clock += kTick;
     game.player.prev_position = game.player.position;
-    track_held_item(game);
+    track_held_item(game.items, game.player.mode);
     advance_debris(game.effects);
     return Flow::Next;
 }
@@ -118,7 +118,7 @@ Flow note_recent_stage(Game& game, world::World&, FrameInput&) {
 }
 
 Flow furnaces_stage(Game& game, world::World& world, FrameInput&) {
-    advance_furnaces(game, world);
+    advance_furnaces(game.items, game.player, game.events, world);
     return Flow::Next;
 }
 
@@ -141,7 +141,7 @@ Flow crops_stage(Game& game, world::World& world, FrameInput&) {
 // Workbench records whose block is gone are dropped, then the stations within reach are found.
 Flow workbenches_stage(Game& game, world::World& world, FrameInput&) {
     prune_cells_without_block(game.items.workbenches, world);
-    update_stations(game, world);
+    update_stations(game.items, game.player, world);
     return Flow::Next;
 }
 
@@ -205,8 +205,8 @@ Flow helm_stage(Game& game, world::World&, FrameInput& input) {
 // of the held item.
 Flow craft_stage(Game& game, world::World&, FrameInput& input) {
     craft_input(game, input);
-    if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game))
-        quick_craft(game, held_item(game));
+    if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
+        quick_craft(game.items, game.player, game.events, held_item(game.items, game.player.mode));
     return Flow::Next;
 }
 

@@ -219,7 +219,7 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
         if (draw) shot.actors = draw(g, world);
         shot.camera = {{eye.x, eye.y, eye.z}, {T.x, T.y, T.z}, kFallFov};
         shot.actors.camera = shot.camera;
-        const glm::vec3 view = game::player_view(g, world).eye;
+        const glm::vec3 view = game::player_view(g.player, g.avatar, world).eye;
         const world::BlockPos at{base::floor_to<int32_t>(view.x), base::floor_to<int32_t>(view.y),
                                  base::floor_to<int32_t>(view.z)};
         const auto head_y = part_height(shot.actors, head), body_y = part_height(shot.actors, body);

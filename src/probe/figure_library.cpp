@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/actions/actions_state.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body_box.h"
 #include "game/avatar/figure.h"
@@ -40,8 +41,8 @@ game::Game figure_game(world::World& world, game::Slot item) {
     game.player.pitch = 0.0f;
     game.clock = 1.2f;
     game::set_game_mode(game, game::GameMode::Dreamer);
-    game::set_bar_slot(game, item, 0);
-    game::track_held_item(game);
+    game::set_bar_slot(game.items, game.player, item, 0);
+    game::track_held_item(game.items, game.player.mode);
     // Past the switch: the hand shows the new item, not the one it replaced.
     game.items.held_swap_time = 1.0f;
     game.player.camera_mode = 2;
@@ -50,7 +51,7 @@ game::Game figure_game(world::World& world, game::Slot item) {
 
 // The horizontal direction the figure faces: toward the front view's eye.
 std::array<float, 2> facing_of(const game::Game& game, const world::World& world) {
-    const game::PlayerView view = game::player_view(game, world);
+    const game::PlayerView view = game::player_view(game.player, game.avatar, world);
     const float dx = view.eye.x - game.player.position.x;
     const float dz = view.eye.z - game.player.position.z;
     const float l = std::sqrt(dx * dx + dz * dz);

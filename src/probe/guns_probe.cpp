@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "diag/stats_records.h"
+#include "game/assembly.h"
 #include "game/avatar/view.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/destruction/effect_particles.h"
@@ -57,7 +58,7 @@ void reset_handling(game::Game& game, float pitch) {
 
 void give(game::Game& game, const game::GunSpec& gun) {
     (void)game::give_gun_command(game, item_of(gun));
-    game::track_held_item(game);
+    game::track_held_item(game.items, game.player.mode);
     // Past the switch: the view shows the gun given, not the item it replaced.
     game.items.held_swap_time = 1.0f;
 }
@@ -155,7 +156,7 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     out.shots.push_back(capture(game, world, draw, "guns-hip-pistol"));
 
     {
-        const game::PlayerView view = game::player_view(game, world);
+        const game::PlayerView view = game::player_view(game.player, game.avatar, world);
         const auto puffs =
             smoke_fan({view.eye.x, view.eye.y, view.eye.z}, {view.target.x, view.target.y, view.target.z});
         for (const auto& p : puffs)

@@ -11,6 +11,7 @@
 #include "base/env.h"
 #include "base/panic.h"
 #include "diag/stats_records.h"
+#include "game/assembly.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/game.h"

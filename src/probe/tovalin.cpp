@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/commands/creature_census.h"
 #include "game/creatures/creature_draw.h"
@@ -61,7 +62,7 @@ double pet_gap(const game::Game& game, uint64_t id) {
 }
 
 void hold_lure(game::Game& game, bool berries) {
-    game::pack_in_use(game).bar[game.items.selected] = {
+    game::pack_in_use(game.items, game.player.mode).bar[game.items.selected] = {
         berries ? game::Slot(game::item::Berries) : game::kEmptyHand, 4};
 }
 
@@ -164,7 +165,7 @@ Value biome_creature_probe(world::World& world) {
     const game::Creature* pet = find_pet(g, runs.id);
     const bool fleeing = pet && pet->state == kFleeing;
 
-    const glm::vec3 view = game::view_bob_offset(g);
+    const glm::vec3 view = game::view_bob_offset(g.player);
     const game::LookTarget look{g.clock, g.player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
     std::vector<models::PosedPart> parts;
     game::draw_creatures(g.creatures, view, world::detail_factor(), parts, every_tile_in, &look);

@@ -87,7 +87,7 @@ TEST(Actors, FirstPersonArmsCarryTheBurningItemInFrontOfTheEye) {
         g.player.pitch = c.pitch;
         g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
         g.items.selected = 0;
-        ASSERT_EQ(game::held_item(g), c.item);
+        ASSERT_EQ(game::held_item(g.items, g.player.mode), c.item);
         g.items.held_item = c.item;
         const glm::vec3 eye = g.player.position + glm::vec3(0.0f, g.player.eye_height, 0.0f);
         std::vector<world::ShapeInstance> instances;

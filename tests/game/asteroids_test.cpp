@@ -44,7 +44,7 @@ Game player_facing(world::World& w, const sky::OrbitRock& rock, GameMode mode) {
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
     g.player.position = {0.0f, 0.0f, 0.0f};
-    const glm::vec3 eye_offset = view_bob_offset(g) - g.player.position;
+    const glm::vec3 eye_offset = view_bob_offset(g.player) - g.player.position;
     const glm::vec3 eye = rock.center + glm::vec3(0.0f, 0.0f, 0.92f * rock.radius + 0.4f + 2.0f);
     g.player.position = g.player.prev_position = eye - eye_offset;
     return g;
@@ -99,7 +99,7 @@ TEST(AsteroidTouch, ADropThatDoesNotFitWholeWearsTheRockAndAddsNothing) {
             touch_asteroid(g, true);
         EXPECT_EQ(uses_of(rock), c.uses_after);
         const uint16_t expected = c.room >= 2 ? stack_limit(ice) : uint16_t(stack_limit(ice) - c.room);
-        EXPECT_EQ(pack_count(pack_in_use(g), ice), expected);
+        EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), ice), expected);
         if (c.line) {
             ASSERT_FALSE(g.events.chat.empty());
             EXPECT_NE(g.events.chat.back().find("full"), std::string::npos) << g.events.chat.back();

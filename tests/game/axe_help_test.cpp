@@ -217,9 +217,9 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
 
     // The craft key (or the panel's button) makes it and closes the help.
-    EXPECT_TRUE(craft_tutorial_hatchet(g));
+    EXPECT_TRUE(craft_tutorial_hatchet(g.items, g.player, g.events));
     EXPECT_FALSE(g.items.axe_help);
-    EXPECT_TRUE(pack_has_hatchet(g));
+    EXPECT_TRUE(pack_has_hatchet(g.items, g.player.mode));
 
     // A hatchet found otherwise closes it on the next tick.
     Game h = area_game();
@@ -231,7 +231,7 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     // In the gather state neither the craft key nor the button acts.
     Game gather = area_game();
     open_axe_help(gather);
-    EXPECT_FALSE(craft_tutorial_hatchet(gather));
+    EXPECT_FALSE(craft_tutorial_hatchet(gather.items, gather.player, gather.events));
     EXPECT_TRUE(gather.items.axe_help);
 }
 

@@ -199,7 +199,7 @@ TEST_F(ChatHandlers, TheArsenalFillsThePackWithWhatFitsWhole) {
         ASSERT_EQ(game.events.chat.size(), 1u);
         EXPECT_EQ(shown(game.events.chat)[0],
                   fmt::format("chat.energy.arsenal_given[{}{}]", c.given, c.family));
-        const Pockets& pack = pack_in_use(game);
+        const Pockets& pack = pack_in_use(game.items, game.player.mode);
         for (uint32_t k = 0; k < c.given; ++k)
             EXPECT_EQ(pack.at(k), (Stack{Slot(c.first + k), 1})) << k;
         for (uint32_t k = c.given; k < c.free_cells; ++k)

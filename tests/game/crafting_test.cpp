@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "game/actions/hands.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/item_names.h"
@@ -136,7 +137,7 @@ TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
     Pockets& p = g.items.pocket_sets.pockets[0];
     p.bar[4] = S(Birch, 1);
     p.bag[11] = S(Log, 1);
-    EXPECT_TRUE(craft(g, Planks));
+    EXPECT_TRUE(craft(g.items, g.player, g.events, Planks));
     EXPECT_TRUE(p.bar[4].empty());  // the first log kind in slot order
     EXPECT_EQ(p.bag[11], S(Log, 1));
     EXPECT_EQ(p.bar[0], S(Planks, 4));
@@ -149,7 +150,7 @@ TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
     q.bar[2] = S(Stone, 5);
     q.bag[21] = S(Stone, 3);
     q.bar[0] = S(Planks, 2);
-    EXPECT_TRUE(craft(h, Hatchet));
+    EXPECT_TRUE(craft(h.items, h.player, h.events, Hatchet));
     EXPECT_EQ(q.bag[21], S(Stone, 1));  // both units from slot 30
     EXPECT_EQ(q.bar[2], S(Stone, 5));
     EXPECT_EQ(q.bar[0], S(Hatchet, 1));  // the planks freed slot 0
@@ -159,12 +160,12 @@ TEST(Craft, TakesUnitsFromTheLastSlotAndAddsTheOutput) {
     for (size_t i = 0; i < 36; ++i)
         full.items.pocket_sets.pockets[0].at(i) = S(Stone, 64);
     full.items.pocket_sets.pockets[0].at(17) = S(Log, 1);
-    EXPECT_TRUE(craft(full, Planks));
+    EXPECT_TRUE(craft(full.items, full.player, full.events, Planks));
     EXPECT_EQ(full.items.pocket_sets.pockets[0].at(17), S(Planks, 4));
 
     // A full pack that cannot take the output keeps its log.
     full.items.pocket_sets.pockets[0].at(17) = S(Log, 2);
-    EXPECT_FALSE(craft(full, Planks));
+    EXPECT_FALSE(craft(full.items, full.player, full.events, Planks));
     EXPECT_EQ(full.items.pocket_sets.pockets[0].at(17), S(Log, 2));
     EXPECT_TRUE(said(full, "chat.inventory_full"));
     EXPECT_TRUE(sounded(full, "ui_error"));
@@ -174,31 +175,31 @@ TEST(Craft, Refusals) {
     Game torch = normal_game();
     torch.items.pocket_sets.pockets[0].bar[0] = S(Planks, 1);
     torch.items.pocket_sets.pockets[0].bar[1] = S(CoalOre, 1);
-    EXPECT_TRUE(craft(torch, Torch));
+    EXPECT_TRUE(craft(torch.items, torch.player, torch.events, Torch));
 
     Game rocket = normal_game();
     rocket.items.pocket_sets.pockets[0].stations = kWorkbenchStation;
     rocket.items.pocket_sets.pockets[0].bar[0] = S(IronIngot, 3);
     rocket.items.pocket_sets.pockets[0].bar[1] = S(Charcoal, 1);
     const Pockets before = rocket.items.pocket_sets.pockets[0];
-    EXPECT_FALSE(craft(rocket, SkyRocket));
+    EXPECT_FALSE(craft(rocket.items, rocket.player, rocket.events, SkyRocket));
     EXPECT_TRUE(said(rocket, "chat.craft.requires"));
     EXPECT_EQ(rocket.items.pocket_sets.pockets[0], before);
 
     Game hammer = normal_game();  // the station is tested first
-    EXPECT_FALSE(craft(hammer, Warhammer));
+    EXPECT_FALSE(craft(hammer.items, hammer.player, hammer.events, Warhammer));
     EXPECT_TRUE(said(hammer, "chat.craft.at_workbench"));
     ASSERT_EQ(hammer.events.sounds.size(), 1u);
     EXPECT_EQ(hammer.events.sounds[0].name, "ui_error");
 
     Game none = normal_game();
-    EXPECT_FALSE(craft(none, Stone));
+    EXPECT_FALSE(craft(none.items, none.player, none.events, Stone));
     EXPECT_TRUE(none.events.chat.empty());
     EXPECT_TRUE(none.events.sounds.empty());
 
     Game dreamer;
     dreamer.player.mode = GameMode::Dreamer;
-    EXPECT_TRUE(craft(dreamer, Galleon));
+    EXPECT_TRUE(craft(dreamer.items, dreamer.player, dreamer.events, Galleon));
     EXPECT_EQ(dreamer.items.pocket_sets.pockets[1].bar[0], S(Galleon, 1));
 }
 
@@ -214,10 +215,10 @@ TEST(Craft, CraftKey) {
     p.bar[0] = S(Lantern, 1);
     p.bar[1] = S(Log, 2);
     p.bar[2] = S(Stone, 1);
-    quick_craft(g, Lantern);
+    quick_craft(g.items, g.player, g.events, Lantern);
     EXPECT_TRUE(said(g, "chat.craft.lanterns"));
     EXPECT_EQ(p.bar[0], S(Lantern, 3));
-    quick_craft(g, Stone);
+    quick_craft(g.items, g.player, g.events, Stone);
     EXPECT_TRUE(said(g, "chat.craft.planks"));
     EXPECT_EQ(pack_count(p, Planks), 4);
 
@@ -226,14 +227,14 @@ TEST(Craft, CraftKey) {
     t.items.axe_help = AxeHelp{.can_craft = true};
     t.items.pocket_sets.pockets[0].bar[3] = S(Stone, 2);
     t.items.pocket_sets.pockets[0].bar[4] = S(Log, 1);
-    EXPECT_TRUE(craft_tutorial_hatchet(t));
-    EXPECT_EQ(held_item(t), Hatchet);
+    EXPECT_TRUE(craft_tutorial_hatchet(t.items, t.player, t.events));
+    EXPECT_EQ(held_item(t.items, t.player.mode), Hatchet);
     EXPECT_FALSE(t.items.axe_help);
     EXPECT_TRUE(said(t, "chat.axe.crafted"));
     EXPECT_TRUE(said(t, "chat.equipped"));
 
     Game off = normal_game();
-    EXPECT_FALSE(craft_tutorial_hatchet(off));
+    EXPECT_FALSE(craft_tutorial_hatchet(off.items, off.player, off.events));
 }
 
 TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
@@ -282,11 +283,11 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     Game s = normal_game();
     s.items.workbenches = {{cell, 0.0f}};
     s.player.position = glm::vec3(kAreaX + 4.0f, kAreaY, kAreaZ + 0.5f);
-    update_stations(s, w);
+    update_stations(s.items, s.player, w);
     EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, kWorkbenchStation);
     EXPECT_EQ(s.items.pocket_sets.pockets[1].stations, 0xFF);
     s.player.position.x += 1.1f;  // 4.6 away
-    update_stations(s, w);
+    update_stations(s.items, s.player, w);
     EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, 0);
 }
 

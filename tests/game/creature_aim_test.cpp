@@ -24,7 +24,7 @@ TEST(CreatureAim, AWalkerCrossingTheSightIsAimedOnlyWhileItsBodyIsOnTheRay) {
     g.player.velocity = glm::vec3(0.0f);
     const uint16_t wolf = *builtin_kind_of_key("wolf");
     const SpeciesBody body = species_body(wolf);
-    const glm::vec3 eye = view_bob_offset(g);
+    const glm::vec3 eye = view_bob_offset(g.player);
     Creature c = new_creature(3, wolf, {eye.x - 3.0f, eye.y - 0.55f * body.height, eye.z - 3.0f}, 0.0f);
     const float r = std::max(body.radius, 0.5f * body.height) * c.size + 0.08f;
     // It walks +x at 1.5 m/s, 0.1 s a step, from 3 m left of the sight line to 3 m right of it.

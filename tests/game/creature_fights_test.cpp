@@ -418,7 +418,7 @@ TEST_F(CreatureFights, KillingCutsTakeOffALimb) {
     for (const bool thrust : {false, true}) {
         SetUp();
         set_pack_slot(g, 0, item::Sword, 1);
-        track_held_item(g);
+        track_held_item(g.items, g.player.mode);
         Creature& z = put("zombie", {0.0f, 0.0f, -1.3f}, 31);
         z.yaw = 3.14159f;  // facing the player
         z.health = 1;

@@ -107,7 +107,7 @@ TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     fire_energy_shot(g, w, weapon(20.0f, 0));
     ASSERT_EQ(g.weapons.energy_beams.size(), 1u);
     EXPECT_FLOAT_EQ(g.weapons.energy_beams[0].life, 0.12f);
-    EXPECT_NEAR(glm::length(g.weapons.energy_beams[0].end - view_bob_offset(g)), 40.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(g.weapons.energy_beams[0].end - view_bob_offset(g.player)), 40.0f, 1e-3f);
     EXPECT_EQ(cues_named(g, "energy_pulse"), 1);
 
     // A strike of 30 is heavy: the heavy hurt clip, then held hurt for 0.15 s with no velocity.
@@ -128,7 +128,7 @@ TEST_F(EnergyShots, LegsAndMissesLeaveTheirBeamsAndStrikesStagger) {
     // A wall in front stops the line at its face; nothing behind it is reported.
     testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY + 1, kAreaY + 4, kAreaZ - 4, kAreaZ - 4,
                   world::Block::Stone);
-    const BeamResult blocked = trace_beam(g.creatures, w, view_bob_offset(g), {0, 0, -1}, 40.0f);
+    const BeamResult blocked = trace_beam(g.creatures, w, view_bob_offset(g.player), {0, 0, -1}, 40.0f);
     EXPECT_EQ(blocked.tag, 2u);
     EXPECT_EQ(blocked.block.hit, 1u);
     EXPECT_NEAR(blocked.end.z, kAreaZ - 3.0f, 1e-3f);
@@ -177,7 +177,7 @@ TEST_F(EnergyShots, CreaturesNearSortsByFractionAndSkipsTheDead) {
     put(2, {0, 0, -3});
     put(3, {0, 0, -6});
     g.creatures.creatures[2].health = 0;
-    const glm::vec3 from = view_bob_offset(g);
+    const glm::vec3 from = view_bob_offset(g.player);
     const auto hits = creatures_near(g.creatures, from, from + glm::vec3(0, 0, -12), 0.0f);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].target, 2u);

@@ -60,7 +60,7 @@ TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
     end_grapple(g);
     EXPECT_EQ(g.avatar.grapple.state, -2);
     ASSERT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
-    EXPECT_EQ(g.events.sounds.back().position, hand_point(g));
+    EXPECT_EQ(g.events.sounds.back().position, hand_point(g.player));
 }
 
 // The hook in hand fires on a use press; a second press lets it go.

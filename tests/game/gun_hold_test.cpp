@@ -40,7 +40,7 @@ struct HoldGame {
     Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
     explicit HoldGame(const GunSpec& gun) {
         set_pack_slot(g, 0, static_cast<Slot>(142 + gun.index), 1);
-        g.items.held_item = held_item(g);
+        g.items.held_item = held_item(g.items, g.player.mode);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
@@ -223,7 +224,7 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     }
     EXPECT_NEAR(steps, int(std::ceil(gun.reload / kTick)), 1);
     EXPECT_EQ(gun_rounds(t.g, gun), 7);
-    EXPECT_EQ(pack_count(pack_in_use(t.g), ammo), 23);
+    EXPECT_EQ(pack_count(pack_in_use(t.g.items, t.g.player.mode), ammo), 23);
 
     // Three shots, then a reload keeps the chambered round: 4 + 4 = 8.
     for (int i = 0; i < 3; ++i) {
@@ -239,7 +240,7 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     for (int k = 0; k < 200 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);
     EXPECT_EQ(gun_rounds(t.g, gun), 8);
-    EXPECT_EQ(pack_count(pack_in_use(t.g), ammo), 19);
+    EXPECT_EQ(pack_count(pack_in_use(t.g.items, t.g.player.mode), ammo), 19);
 }
 
 // Each gun's ammunition is the item of its ammunition's name; the pack's count of it is what the
@@ -292,23 +293,23 @@ TEST(HeldItem, FollowsTheBarSlotWithItsSwitchTime) {
     set_pack_slot(g, 2, item::Planks, 4);
     g.items.held_item = g.items.held_from = item::Sword;
     g.items.held_swap_time = 1.0f;
-    track_held_item(g);
+    track_held_item(g.items, g.player.mode);
     EXPECT_EQ(g.items.held_swap_time, 1.0f);
     g.items.selected = 1;
-    track_held_item(g);
+    track_held_item(g.items, g.player.mode);
     EXPECT_EQ(g.items.held_item, item::Torch);
     EXPECT_EQ(g.items.held_from, item::Sword);
     EXPECT_EQ(g.items.held_swap_time, 0.0f);
     for (int i = 0; i < 6; ++i)
-        track_held_item(g);  // 0.1 s: the sword is still going down
+        track_held_item(g.items, g.player.mode);  // 0.1 s: the sword is still going down
     g.items.selected = 2;
-    track_held_item(g);
+    track_held_item(g.items, g.player.mode);
     EXPECT_EQ(g.items.held_item, item::Planks);
     EXPECT_EQ(g.items.held_from, item::Sword);
     for (int i = 0; i < 7; ++i)
-        track_held_item(g);  // 0.117 s
+        track_held_item(g.items, g.player.mode);  // 0.117 s
     g.items.selected = 0;
-    track_held_item(g);
+    track_held_item(g.items, g.player.mode);
     EXPECT_EQ(g.items.held_from, item::Planks);
     EXPECT_EQ(g.items.held_item, item::Sword);
 }
@@ -356,8 +357,8 @@ TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
         const GunSpec& gun = gun_named(c.id);
         const auto [line, refused] = give_gun_command(g, item_of(gun));
         EXPECT_FALSE(refused);
-        EXPECT_EQ(held_item(g), item_of(gun));
-        EXPECT_EQ(pack_count(pack_in_use(g), gun_ammo_item(gun)), c.rounds) << c.id;
+        EXPECT_EQ(held_item(g.items, g.player.mode), item_of(gun));
+        EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), gun_ammo_item(gun)), c.rounds) << c.id;
         EXPECT_TRUE(line.starts_with(translated_item_name(item_of(gun)) + " (")) << line;
     }
     // A single-mode gun's reply ends with the reload hint; the family text stands in for a missing
@@ -370,8 +371,8 @@ TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
     set_game_mode(g, GameMode::Dreamer);
     const GunSpec& pistol = gun_named("service-pistol");
     give_gun_command(g, item_of(pistol));
-    EXPECT_EQ(held_item(g), item_of(pistol));
-    EXPECT_EQ(pack_count(pack_in_use(g), gun_ammo_item(pistol)), 0);
+    EXPECT_EQ(held_item(g.items, g.player.mode), item_of(pistol));
+    EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), gun_ammo_item(pistol)), 0);
 }
 
 TEST(Shots, FlightDropsUnderGravityAndExpires) {
@@ -548,14 +549,14 @@ TEST(HeldGun, AmmunitionInThePackAndTheMagazineSurvivesASave) {
     for (int k = 0; k < 300 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);
     ASSERT_EQ(gun_rounds(t.g, gun), 30);
-    ASSERT_EQ(pack_count(pack_in_use(t.g), ammo), 20);
+    ASSERT_EQ(pack_count(pack_in_use(t.g.items, t.g.player.mode), ammo), 20);
     const auto text = saved::game_save_to_text(snapshot_player(t.g));
     Game fresh;
     restore_game(fresh, saved::game_save_from_text(text).value(), t.w);
     // The magazine's 30 rounds come back in the pack beside the 20, and the gun comes back empty.
-    EXPECT_EQ(pack_count(pack_in_use(fresh), ammo), 50);
+    EXPECT_EQ(pack_count(pack_in_use(fresh.items, fresh.player.mode), ammo), 50);
     EXPECT_EQ(gun_rounds(fresh, gun), 0);
-    EXPECT_EQ(pack_count(pack_in_use(fresh), item_of(gun)), 1);
+    EXPECT_EQ(pack_count(pack_in_use(fresh.items, fresh.player.mode), item_of(gun)), 1);
 }
 
 TEST(Arsenal, RowsAndTheSwingTheyShape) {
@@ -637,10 +638,10 @@ TEST(Bow, DrawLoosesArrowsByTheDraw) {
     draw_for(90);  // a full draw
     EXPECT_NEAR(glm::length(g.weapons.arrows[1].velocity), 48.0f, 1e-3f);
     EXPECT_EQ(g.weapons.arrows[1].damage, 18);
-    EXPECT_EQ(pack_count(pack_in_use(g), item::Arrow), 1);
+    EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), item::Arrow), 1);
     draw_for(5);  // below 0.12: nothing loosed, nothing taken
     EXPECT_EQ(g.weapons.arrows.size(), 2u);
-    EXPECT_EQ(pack_count(pack_in_use(g), item::Arrow), 1);
+    EXPECT_EQ(pack_count(pack_in_use(g.items, g.player.mode), item::Arrow), 1);
     // A crossbow's power: speed by its root, damage by itself.
     set_pack_slot(g, 0, item::Crossbow, 1);
     const float steps = std::ceil(1.52f * 60.0f);
@@ -690,17 +691,17 @@ TEST(Camera, AimedGunAndScannerNarrowTheView) {
     const GunSpec& scoped = gun_named("hunting-rifle");
     set_pack_slot(g, 0, item_of(scoped), 1);
     g.hands.gun_aim = 1.0f;
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f),
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f),
                 1.2f / std::max(scoped.zoom, 1.0f), 1e-6f);
     g.hands.gun_aim = 0.0f;
-    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 1.2f);
+    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f);
     set_pack_slot(g, 0, item::Scanner, 1);
     g.weapons.energy_aim = 1.0f;
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 0.3f, 1e-6f);
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 0.3f, 1e-6f);
     set_pack_slot(g, 0, item::Drone, 1);
-    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 1.2f);
+    EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f);
     set_pack_slot(g, 0, 374 + 33, 1);  // a rail rifle, zoom 0.383
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g), gun_zoom_scale(g), 1.2f), 1.2f * 0.383f, 1e-6f);
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f * 0.383f, 1e-6f);
     g.weapons.energy_aim = 0.0f;
     // Aiming a gun steadies the walk bob; a climb dips the eye.
     set_pack_slot(g, 0, item_of(scoped), 1);
@@ -821,7 +822,7 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
         g.avatar.speed = c.speed;
         g.weapons.energy_aim = c.aim;
         g.weapons.energy_kick = c.kick;
-        const glm::vec3 base = c.camera == 0 ? view_bob_offset(g) : g.player.position;
+        const glm::vec3 base = c.camera == 0 ? view_bob_offset(g.player) : g.player.position;
         const glm::vec3 got = energy_muzzle_point(g) - base;
         // The feet stand far from the origin: floats there hold about a thousandth.
         EXPECT_NEAR(glm::length(got - c.from_eye), 0.0f, 1e-3f)

@@ -339,7 +339,7 @@ TEST(BlockMaterial, TableAndBreakTimes) {
 
 TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
     g.player.pitch = -0.3f;
-    const glm::vec3 eye = view_bob_offset(g), look = look_direction(g);
+    const glm::vec3 eye = view_bob_offset(g.player), look = look_direction(g);
     // First person: from the eye along the view.
     AimRay ray = aim_ray(g, w);
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
@@ -465,7 +465,7 @@ TEST_F(Hands, TheAimLabelsTheNearestThing) {
 
 TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
     // A creature 3 m ahead: its species name is the label and the bar its share of full health.
-    const glm::vec3 eye = view_bob_offset(g);
+    const glm::vec3 eye = view_bob_offset(g.player);
     uint16_t walker = 0xFFFF, flier = 0xFFFF;
     for (uint16_t k = 0; k < kBuiltinSpecies; ++k) {
         const SpeciesBody b = species_body(k);
@@ -503,7 +503,7 @@ TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
 
 TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     // A catch 2 m ahead is labelled with its name and id; behind a wall it is not seen.
-    const glm::vec3 ahead = view_bob_offset(g) + glm::vec3(0.0f, 0.0f, -2.0f);
+    const glm::vec3 ahead = view_bob_offset(g.player) + glm::vec3(0.0f, 0.0f, -2.0f);
     g.creatures.wilds = {Wild{.id = 77, .catch_kind = 12, .previous = ahead, .current = ahead}};
     update_aim(g, w);
     EXPECT_EQ(g.aim.target_kind, 1);
@@ -756,12 +756,12 @@ TEST_F(Hands, PickingUpAGroundProp) {
 
     // Dreamer: the prop goes and the line lists the loot, but the pack stays.
     g.player.mode = GameMode::Dreamer;
-    const Pockets before = pack_in_use(g);
+    const Pockets before = pack_in_use(g.items, g.player.mode);
     g.events.chat.clear();
     place(0);
     EXPECT_TRUE(pick_ground_prop(g, w));
     EXPECT_FALSE(world::ground_prop_at(w, cell));
-    EXPECT_EQ(pack_in_use(g), before);
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode), before);
     EXPECT_EQ(g.events.chat.size(), 1u);
     EXPECT_FALSE(pick_ground_prop(g, w)) << "nothing aimed any more";
 }
@@ -1264,7 +1264,7 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
     bool found = false;
     for (float pitch = 0.0f; pitch < 1.5f && !found; pitch += 0.02f) {
         g.player.pitch = pitch;
-        const glm::vec3 eye = view_bob_offset(g), d = look_direction(g);
+        const glm::vec3 eye = view_bob_offset(g.player), d = look_direction(g);
         const auto crown = world::drop_tree_leaves(w, {eye.x, eye.y, eye.z}, {d.x, d.y, d.z}, 5.4f);
         const auto trunk = tree_trunk_hit(w, eye, d, 5.4f);
         found = crown && (!trunk || trunk->distance > crown->t);

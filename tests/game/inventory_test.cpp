@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/stacks.h"
@@ -18,7 +19,7 @@ namespace inventory_cases {
 using namespace item;
 
 Pockets& pack(Game& g) {
-    return pack_in_use(g);
+    return pack_in_use(g.items, g.player.mode);
 }
 
 // The sound names queued by one action.
@@ -281,7 +282,7 @@ TEST(Inventory, NothingForTheFallenAndClosingSettles) {
     for (size_t i = 1; i < 36; ++i)
         pack(c).at(i) = S(Torch, 64);
     c.items.pocket_sets.reserve = {S(Arrow, 5)};
-    close_furnace(c);
+    close_furnace(c.items, c.player.mode, c.events);
     EXPECT_EQ(c.items.furnace_open, 0);
     EXPECT_EQ(c.events.sounds.at(0).name, "furnace_door_close");
     EXPECT_EQ(pack(c).bar[0], S(Stone, 3));     // the only free slot

@@ -1,10 +1,9 @@
-#include "game/avatar/map_wrap.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game_test_world.h"
 

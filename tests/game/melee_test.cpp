@@ -434,7 +434,7 @@ TEST_F(Melee, RemainsAreShovedAndBladesOrTheHammerCutLimbsWhereTheViewMeetsThem)
         hold(c.item);
         g.creatures.remains.bodies = {melee_zombie_body({PX, PY, PZ - 1.3f}, c.age, 7)};
         const glm::vec3 centre = body_centre(g.creatures.remains.bodies[0]);
-        const glm::vec3 eye = view_bob_offset(g);
+        const glm::vec3 eye = view_bob_offset(g.player);
         g.player.pitch = c.look_at ? std::atan2(centre.y - eye.y, eye.z - centre.z) : 1.3f;
         run(c.item == item::Spear ? SwingKind::Thrust : SwingKind::Crosscut);
         const std::vector<Body>& bodies = g.creatures.remains.bodies;
@@ -469,7 +469,7 @@ TEST_F(Melee, ACutLimbIsNotCutAgainWhereTheHitBoneHoldsAllOfIt) {
     g.creatures.remains.bodies = {*limb};
     g.creatures.next_body_id = 8;
     const glm::vec3 centre = body_centre(g.creatures.remains.bodies[0]);
-    const glm::vec3 eye = view_bob_offset(g);
+    const glm::vec3 eye = view_bob_offset(g.player);
     g.player.yaw = std::atan2(centre.x - eye.x, eye.z - centre.z);
     g.player.pitch = std::atan2(centre.y - eye.y, std::hypot(centre.x - eye.x, centre.z - eye.z));
     g.events.sounds.clear();

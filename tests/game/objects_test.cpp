@@ -88,7 +88,7 @@ struct Objects : ::testing::Test {
         return static_cast<size_t>(std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
                                                  [&](const SoundCue& c) { return c.name == name; }));
     }
-    Stack slot(uint32_t i) const { return pack_in_use(g).at(i); }
+    Stack slot(uint32_t i) const { return pack_in_use(g.items, g.player.mode).at(i); }
     void fill_pack(Slot item) {
         for (uint32_t s = 0; s < kPackSlots; ++s)
             set_pack_slot(g, s, item, stack_limit(item));
@@ -589,10 +589,10 @@ TEST_F(Objects, EatingRestoresHealthAndUsesTheFood) {
     EXPECT_NEAR(g.player.health, 0.65f, 1e-6f);
     g.player.mode = GameMode::Dreamer;
     hold(item::Fish, 1);
-    pack_in_use(g).bar[0] = {item::Fish, 1};
+    pack_in_use(g.items, g.player.mode).bar[0] = {item::Fish, 1};
     g.player.health = 0.2f;
     use_held_item(g, w);
-    EXPECT_EQ(pack_in_use(g).bar[0], (Stack{item::Fish, 1}));
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0], (Stack{item::Fish, 1}));
     EXPECT_TRUE(chat_has(translate_key("chat.food.fish")));
 }
 

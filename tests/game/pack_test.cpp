@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "game/assembly.h"
 #include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/stacks.h"
@@ -284,25 +285,25 @@ Game game_with(Slot item, uint16_t amount, size_t slot) {
 TEST(Hotbar, SetBarSlotAndHeldItem) {
     Game g = game_with(item::Torch, 5, 20);
     g.items.use_hold = 1;
-    set_bar_slot(g, item::Torch, 3);
+    set_bar_slot(g.items, g.player, item::Torch, 3);
     EXPECT_EQ(g.items.pocket_sets.pockets[0].bar[3], S(item::Torch, 5));
     EXPECT_TRUE(g.items.pocket_sets.pockets[0].bag[11].empty());
     EXPECT_EQ(g.items.selected, 3u);
     EXPECT_EQ(g.items.use_hold, 0);
-    EXPECT_EQ(held_item(g), item::Torch);
+    EXPECT_EQ(held_item(g.items, g.player.mode), item::Torch);
 
-    set_bar_slot(g, item::Galleon, 5);  // not in the pack: nothing, not even the selection
+    set_bar_slot(g.items, g.player, item::Galleon, 5);  // not in the pack: nothing, not even the selection
     EXPECT_EQ(g.items.selected, 3u);
     g.items.selected = 0;
-    EXPECT_EQ(held_item(g), kEmptyHand);
+    EXPECT_EQ(held_item(g.items, g.player.mode), kEmptyHand);
 
     g.player.mode = GameMode::Dreamer;
-    set_bar_slot(g, item::Galleon, 5);
+    set_bar_slot(g.items, g.player, item::Galleon, 5);
     EXPECT_EQ(g.items.pocket_sets.pockets[1].bar[5], S(item::Galleon, 1));
-    EXPECT_EQ(held_item(g), item::Galleon);
+    EXPECT_EQ(held_item(g.items, g.player.mode), item::Galleon);
 
     g.player.health = 0.0f;
-    set_bar_slot(g, item::Torch, 1);
+    set_bar_slot(g.items, g.player, item::Torch, 1);
     EXPECT_TRUE(g.items.pocket_sets.pockets[1].bar[1].empty());
 }
 

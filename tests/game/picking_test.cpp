@@ -35,7 +35,7 @@ struct Picking : ::testing::Test {
         g.items.selected = 2;
         g.events.sounds.clear();
     }
-    Slot in_hand() const { return pack_in_use(g).at(2).item; }
+    Slot in_hand() const { return pack_in_use(g.items, g.player.mode).at(2).item; }
 };
 
 TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
@@ -53,7 +53,7 @@ TEST_F(Picking, TheBlockInFrontGivesItsItemAndOnlyADreamerPicks) {
     g.events.sounds.clear();
     pick_block(g, w);
     EXPECT_TRUE(g.events.sounds.empty());
-    EXPECT_TRUE(pack_in_use(g).at(2).empty());
+    EXPECT_TRUE(pack_in_use(g.items, g.player.mode).at(2).empty());
 }
 
 TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
@@ -96,7 +96,7 @@ TEST_F(Picking, AnAimedTreeGivesBirchOrLogAndAGoneTreeNothing) {
     pick_block(g, w);
     ASSERT_FALSE(g.events.sounds.empty());
     EXPECT_EQ(g.events.sounds.back().name, "ui_error");
-    EXPECT_TRUE(pack_in_use(g).at(2).empty());
+    EXPECT_TRUE(pack_in_use(g.items, g.player.mode).at(2).empty());
 }
 
 }  // namespace

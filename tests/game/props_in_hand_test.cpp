@@ -62,7 +62,8 @@ struct CavePropInHand : ::testing::Test {
     uint32_t count_of(Slot item) const {
         uint32_t n = 0;
         for (size_t s = 0; s < kPackSlots; ++s)
-            if (pack_in_use(g).at(s).item == item) n += pack_in_use(g).at(s).amount;
+            if (pack_in_use(g.items, g.player.mode).at(s).item == item)
+                n += pack_in_use(g.items, g.player.mode).at(s).amount;
         return n;
     }
     bool chat_has(std::string_view line) const {

@@ -89,7 +89,7 @@ protected:
     world::World w = testing::make_test_world();
     Game g = testing::player_on_floor(w, testing::kAreaX - 2, testing::kAreaX + 2, testing::kAreaZ - 2,
                                       testing::kAreaZ + 2);
-    glm::vec3 eye() const { return view_bob_offset(g); }
+    glm::vec3 eye() const { return view_bob_offset(g.player); }
 };
 
 TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {

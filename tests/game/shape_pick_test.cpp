@@ -164,7 +164,7 @@ TEST(ShapePick, TheAimFindsABeastByItsDrawnBody) {
     float top = -1e9f;
     for (const models::PosedPart& p : parts)
         if (p.shape != 0) top = std::max(top, models::actor_pose_bounds(models::pose_view(p)).max[1]);
-    const glm::vec3 eye = view_bob_offset(g);
+    const glm::vec3 eye = view_bob_offset(g.player);
     const struct {
         float aim_height;  // where the look crosses the beast's axis, above the feet
         bool aimed;

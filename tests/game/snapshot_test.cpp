@@ -92,7 +92,7 @@ TEST(Snapshot, SaveAndRestoreKeepThePack) {
     EXPECT_TRUE(fresh.items.pocket_sets.reserve.empty());
     EXPECT_EQ(fresh.items.pocket_sets.pockets[1].bar[1], (Stack{Galleon, 1}));
     EXPECT_EQ(fresh.items.selected, 4u);
-    EXPECT_EQ(held_item(fresh), Planks);
+    EXPECT_EQ(held_item(fresh.items, fresh.player.mode), Planks);
     EXPECT_EQ(fresh.player.position, g.player.position);
     EXPECT_EQ(fresh.player.camera_mode, 2);
     EXPECT_EQ(fresh.hands.kills, 3u);

@@ -207,15 +207,15 @@ glm::vec3 look_direction(const Game& game) {
 }
 
 AimRay aim_ray(const Game& game, const world::World& world) {
-    if (game.player.camera_mode == 2) return {view_bob_offset(game), look_direction(game)};
-    const auto [from, to] = hand_item_transform(game, world);
+    if (game.player.camera_mode == 2) return {view_bob_offset(game.player), look_direction(game)};
+    const auto [from, to] = hand_item_transform(game.player, world);
     const glm::vec3 d = to - from;
     const float l = glm::length(d);
     return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f)};
 }
 
 void update_aim(Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     const glm::vec3 look = look_direction(game);
 
     const BlockRayHit wall = cast_block_ray(world, eye, look, 1.55f);

@@ -66,7 +66,7 @@ bool same_needs(const std::array<AxeNeed, 2>& a, const std::array<AxeNeed, 2>& b
 }  // namespace
 
 AxeHelp axe_help_needs(const Game& game) {
-    const Pockets& pack = pack_in_use(game);
+    const Pockets& pack = pack_in_use(game.items, game.player.mode);
     const uint16_t stones = pack_count(pack, item::Stone);
     const uint16_t planks = pack_count(pack, item::Planks);
     const uint32_t logs = uint32_t(pack_count(pack, item::Log)) + pack_count(pack, item::Timber) +
@@ -108,7 +108,7 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
 
 void open_axe_help(Game& game) {
     if (game.items.axe_help || game.clock < game.items.axe_help_reopen) return;
-    if (pack_has_hatchet(game)) {
+    if (pack_has_hatchet(game.items, game.player.mode)) {
         game.items.axe_help_reopen = game.clock + kAxeHelpReopenSeconds;
         push_chat_line(game.events, translate_key("chat.axe.take_hatchet"));
         return;
@@ -120,7 +120,7 @@ void open_axe_help(Game& game) {
 
 void track_axe_help(Game& game, const world::World& world) {
     if (!game.items.axe_help) return;
-    if (pack_has_hatchet(game)) {
+    if (pack_has_hatchet(game.items, game.player.mode)) {
         game.items.axe_help.reset();
         return;
     }

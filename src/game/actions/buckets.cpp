@@ -33,7 +33,7 @@ Scooped scoop_fluid_at(world::World& world, const world::BlockPos& cell) {
 }
 
 bool swap_held_bucket(Game& game, Slot item) {
-    Pockets& pack = pack_in_use(game);
+    Pockets& pack = pack_in_use(game.items, game.player.mode);
     Stack& held = pack.bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
     if (held.amount == 1) {
         held.item = item;

@@ -119,7 +119,7 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
 
 void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& f) {
     const float rt = world::trunk_half_width(tree);
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     glm::vec3 n = glm::vec3(tree.x, tree.y + 1.05f, tree.z) - eye;
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     n = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0.0f);

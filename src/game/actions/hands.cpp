@@ -1,6 +1,7 @@
 #include "game/actions/hands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -41,8 +42,8 @@ void eat_held(Game& game, Slot food, float value) {
         return;
     }
     if (game.player.mode == GameMode::Normal) {
-        Stack& s =
-            pack_in_use(game).bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
+        Stack& s = pack_in_use(game.items, game.player.mode)
+                       .bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
         if (!s.empty()) {
             if (s.amount < 2)
                 s = Stack{};
@@ -83,13 +84,13 @@ bool pick_up_aimed_thrown_item(Game& game) {
     }
     if (!best) return false;
     const ThrownItem t = list[*best];
-    Pockets trial = pack_in_use(game);
+    Pockets trial = pack_in_use(game.items, game.player.mode);
     if (add_to_pack(trial, t.item, t.amount, 0, kPackSlots) != 0) {
         push_chat_line(game.events, translate_key("chat.inventory.full"));
         push_sound(game.events, "ui_error");
         return true;
     }
-    pack_in_use(game) = trial;
+    pack_in_use(game.items, game.player.mode) = trial;
     list.erase(list.begin() + std::ptrdiff_t(*best));
     push_sound_at(game.events, "pickup", grip_point(t), 0.55f, 1.0f);
     push_chat_line(game.events, "+" + std::to_string(t.amount) + " " + translated_item_name(t.item));
@@ -99,6 +100,41 @@ bool pick_up_aimed_thrown_item(Game& game) {
 }
 
 }  // namespace
+
+bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
+    if (!open_workbench(game.items, game.player, world, cell)) return false;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.0f;
+    const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);
+    Boat* chosen = nullptr;
+    for (Boat& b : game.ships.boats) {
+        if (!(b.health < 0.999f) || !(b.sinking < 1.0f)) continue;
+        const glm::vec3 d = b.position - centre;
+        if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 9.0f) continue;
+        if (!chosen || b.health < chosen->health) chosen = &b;
+    }
+    if (!chosen) {
+        workbench_without_boat(game.items, game.player.mode, game.events, cell);
+        return true;
+    }
+    const uint16_t cost = pay_boat_repair(game.items, game.player.mode, game.events, chosen->health);
+    if (cost == 0) return true;
+    chosen->health = 1.0f;
+    chosen->sinking = 0.0f;
+    announce_boat_repair(game.player, game.events, chosen->position, cost);
+    return true;
+}
+
+bool use_furnace(Game& game, const world::World& world) {
+    const bool on_foot = !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
+                         !game.spacecraft.craft_piloted;
+    if (!ready_aimed_furnace(game.items, game.player, game.aim, world, !on_foot)) return false;
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    game.hands.mining.item = kEmptyCell;
+    open_furnace_panel(game.items, game.events, game.aim.cell);
+    return true;
+}
 
 void use_held_item(Game& game, world::World& world) {
     if (game.aim.target_kind == 2 && use_workbench(game, world, game.aim.cell)) return;

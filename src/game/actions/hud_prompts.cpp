@@ -53,7 +53,7 @@ std::optional<std::string_view> held_weapon_hint(const Game& game) {
         return gun->modes.size() >= 2
                    ? "Right click to fire · Hold left click to aim · R to reload · B to switch fire mode"
                    : "Right click to fire · Hold left click to aim · R to reload";
-    const Slot held = held_item(game);
+    const Slot held = held_item(game.items, game.player.mode);
     if (held >= kFirstEnergy && held <= kLastEnergy) return "Right click to fire · Hold left click to aim";
     return std::nullopt;
 }

@@ -400,9 +400,9 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
     if (normal_mode) {
         drop_for(game, at, block, shape, c);
         if (block == Block::Leaves || block == Block::GoldLeaves) {
-            Pockets trial = pack_in_use(game);
+            Pockets trial = pack_in_use(game.items, game.player.mode);
             if (add_to_pack(trial, item::Berries, 1, 0, kPackSlots) == 0) {
-                pack_in_use(game) = trial;
+                pack_in_use(game.items, game.player.mode) = trial;
                 push_sound_at(game.events, "forage", face, 0.44f, 1.0f);
             }
         }

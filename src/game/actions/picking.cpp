@@ -76,7 +76,7 @@ void pick_block(Game& game, world::World& world) {
         push_sound(game.events, "ui_error");
         return;
     }
-    set_bar_slot(game, item, game.items.selected);
+    set_bar_slot(game.items, game.player, item, game.items.selected);
     push_sound(game.events, "ui_pick_block");
 }
 

@@ -88,7 +88,7 @@ bool pick_ground_prop(Game& game, world::World& world) {
     const std::vector<Stack> loot = ground_prop_loot(prop->kind);
     const bool normal = game.player.mode == GameMode::Normal;
     if (normal) {
-        Pockets trial = pack_in_use(game);
+        Pockets trial = pack_in_use(game.items, game.player.mode);
         for (const Stack& s : loot) {
             if (add_to_pack(trial, s.item, s.amount, 0, kPackSlots) != 0) {
                 push_chat_line(game.events, translate_key("chat.inventory.full"));

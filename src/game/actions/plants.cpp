@@ -146,7 +146,7 @@ bool in_tall_plants(const world::World& world, glm::vec3 feet) {
 }  // namespace
 
 bool cut_plants_along_aim(Game& game, world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     const AimRay ray =
         game.player.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game, world);
     const glm::vec3 o = ray.origin, d = ray.direction;
@@ -273,7 +273,7 @@ void break_foliage_around(Game& game, world::World& world) {
     const bool struck = game.hands.strike_flag == 1;
     game.hands.strike_flag = 0;
     if (!struck || !(game.player.health > 0.0f)) return;
-    const glm::vec3 eye = view_bob_offset(game);  // the eye the aim looks from
+    const glm::vec3 eye = view_bob_offset(game.player);  // the eye the aim looks from
     const glm::vec3 d = look_direction(game);
     float reach = kFoliageReach;
     if (const BlockRayHit block = cast_block_ray(world, eye, d, reach); block.hit)

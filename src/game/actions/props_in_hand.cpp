@@ -83,7 +83,7 @@ bool pick(Game& game, world::World& world, auto side) {
     if (!prop) return false;
     const PropYield y = yield_of(side, *prop);
     if (game.player.mode == GameMode::Normal) {
-        Pockets trial = pack_in_use(game);
+        Pockets trial = pack_in_use(game.items, game.player.mode);
         for (const world::PropDrop& d : y.drops) {
             if (add_to_pack(trial, d.item, d.amount, 0, kPackSlots) != 0) {
                 push_chat_line(game.events, translate_key("chat.inventory.full"));

@@ -64,7 +64,7 @@ void launch_thrown(Game& game, const world::World& world, Slot item) {
     glm::vec3 r{std::cos(yaw), 0.0f, std::sin(yaw)};
     const float rl = std::sqrt(r.x * r.x + r.z * r.z);
     r = rl > 0.0f && std::isfinite(rl) ? r / rl : glm::vec3(0.0f);
-    const glm::vec3 e = view_bob_offset(game);
+    const glm::vec3 e = view_bob_offset(game.player);
     glm::vec3 h = e + 0.22f * r + glm::vec3(0.0f, 0.04f, 0.0f) + 0.3f * d;
     const auto blocked = [&](glm::vec3 from, glm::vec3 to) {
         const glm::vec3 path = to - from;
@@ -144,7 +144,7 @@ void start_swing(Game& game, SwingKind kind) {
     if (kind != SwingKind::HandAction) {
         // The tick counts the recovery down before the next swing may start.
         game.hands.swing_cooldown = kind == SwingKind::Overhead ? std::max(f.time, 0.95f) : f.time;
-        push_sound_at(game.events, "weapon_ready", hand_point(game),
+        push_sound_at(game.events, "weapon_ready", hand_point(game.player),
                       kind == SwingKind::Overhead ? 0.44f : 0.28f, 1.0f);
     }
     game.hands.melee_swing = MeleeSwing{};
@@ -166,8 +166,8 @@ void start_throw(Game& game) {
     game.hands.throw_item = item;
     game.hands.throw_time = 0.0f;
     game.hands.throw_released = 0;
-    push_sound_at(game.events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand_point(game),
-                  0.25f, 1.0f);
+    push_sound_at(game.events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh",
+                  hand_point(game.player), 0.25f, 1.0f);
 }
 
 void advance_throw(Game& game, const world::World& world) {

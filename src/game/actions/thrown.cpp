@@ -88,9 +88,9 @@ bool picked_up(Game& game, const ThrownItem& t) {
     if (!(t.age >= 0.8f) || !(game.player.health > 0.0f)) return false;
     const glm::vec3 grip = grip_point(t);
     if (!(length_of(grip - (game.player.position + glm::vec3(0.0f, 0.7f, 0.0f))) <= 1.35f)) return false;
-    Pockets trial = pack_in_use(game);
+    Pockets trial = pack_in_use(game.items, game.player.mode);
     if (add_to_pack(trial, t.item, t.amount, 0, kPackSlots) != 0) return false;
-    pack_in_use(game) = trial;
+    pack_in_use(game.items, game.player.mode) = trial;
     push_sound_at(game.events, "pickup", grip, 0.5f, 1.1f);
     push_chat_line(game.events, "+" + std::to_string(t.amount) + " " + translated_item_name(t.item));
     return true;

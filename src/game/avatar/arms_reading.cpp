@@ -15,7 +15,7 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     if (game.player.paired_finish) in.finish_weapon = static_cast<Slot>(game.player.paired_finish->weapon);
     const MeleeSwing& s = h.melee_swing;
     in.swing = figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time);
-    in.held = held_item(game);
+    in.held = held_item(game.items, game.player.mode);
     in.switch_time = game.items.held_swap_time;
     in.switch_from = game.items.held_from;
     in.switch_to = game.items.held_item;

@@ -277,35 +277,35 @@ std::optional<FigureFinish> figure_finish(const Game& game) {
     return FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
 }
 
-glm::vec3 view_bob_offset(const Game& game) {
-    return game.player.position + glm::vec3(0.0f, game.player.eye_height, 0.0f);
+glm::vec3 view_bob_offset(const Player& player) {
+    return player.position + glm::vec3(0.0f, player.eye_height, 0.0f);
 }
 
-glm::vec3 camera_point(const Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game);
-    if (game.player.camera_mode == 0) return eye;
-    const float sign = game.player.camera_mode == 1 ? -1.0f : 1.0f;
-    const glm::vec3 look{std::sin(game.player.yaw) * std::cos(game.player.pitch), std::sin(game.player.pitch),
-                         -std::cos(game.player.yaw) * std::cos(game.player.pitch)};
+glm::vec3 camera_point(const Player& player, const world::World& world) {
+    const glm::vec3 eye = view_bob_offset(player);
+    if (player.camera_mode == 0) return eye;
+    const float sign = player.camera_mode == 1 ? -1.0f : 1.0f;
+    const glm::vec3 look{std::sin(player.yaw) * std::cos(player.pitch), std::sin(player.pitch),
+                         -std::cos(player.yaw) * std::cos(player.pitch)};
     const glm::vec3 chase = approach_point(world, eye, eye + sign * 3.5f * look);
     return glm::length(chase - eye) < 0.67f ? eye : chase;
 }
 
-std::array<glm::vec3, 2> hand_item_transform(const Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game);
-    const glm::vec3 look{std::sin(game.player.yaw) * std::cos(game.player.pitch), std::sin(game.player.pitch),
-                         -std::cos(game.player.yaw) * std::cos(game.player.pitch)};
-    if (game.player.camera_mode == 0) return {eye, eye + look};
+std::array<glm::vec3, 2> hand_item_transform(const Player& player, const world::World& world) {
+    const glm::vec3 eye = view_bob_offset(player);
+    const glm::vec3 look{std::sin(player.yaw) * std::cos(player.pitch), std::sin(player.pitch),
+                         -std::cos(player.yaw) * std::cos(player.pitch)};
+    if (player.camera_mode == 0) return {eye, eye + look};
     // Behind the player the camera looks along the view; in front of the player it looks back.
-    const glm::vec3 chase = camera_point(game, world);
-    return {chase, game.player.camera_mode == 1 ? chase + look : eye};
+    const glm::vec3 chase = camera_point(player, world);
+    return {chase, player.camera_mode == 1 ? chase + look : eye};
 }
 
-std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fall) {
+std::array<glm::vec3, 5> fall_body_points(const Player& player, const PlayerFall& fall) {
     const float s = fall.forward & 1 ? 1.0f : -1.0f;
     const glm::vec3 f = s * glm::vec3(std::sin(fall.heading), 0.0f, -std::cos(fall.heading));
     const glm::vec3 r = s * glm::vec3(std::cos(fall.heading), 0.0f, std::sin(fall.heading));
-    const glm::vec3 base = game.player.position + glm::vec3(0.0f, 0.15f, 0.0f);
+    const glm::vec3 base = player.position + glm::vec3(0.0f, 0.15f, 0.0f);
     return {base + 1.45f * f, base + 0.9f * f, base + 0.55f * f, base + 0.9f * f + 0.4f * r,
             base + 0.9f * f - 0.4f * r};
 }

@@ -16,6 +16,7 @@ namespace mf::game {
 
 struct Game;
 struct FrameInput;
+struct Player;
 struct PlayerFall;
 
 // Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
@@ -41,14 +42,14 @@ const char* kind_name_from_table(world::Block block);
 models::ArmsState figure_arms_state(const Game& game, Slot item);
 // The paired finish under way, as the figure poses it.
 std::optional<FigureFinish> figure_finish(const Game& game);
-glm::vec3 view_bob_offset(const Game& game);
+glm::vec3 view_bob_offset(const Player& player);
 // Where the player's camera stands this tick.
-glm::vec3 camera_point(const Game& game, const world::World& world);
+glm::vec3 camera_point(const Player& player, const world::World& world);
 // The camera's view segment for the current camera mode: the camera point and the point it looks
 // at (the aim's ray runs along it).
-std::array<glm::vec3, 2> hand_item_transform(const Game& game, const world::World& world);
+std::array<glm::vec3, 2> hand_item_transform(const Player& player, const world::World& world);
 // Five points of the fallen body: head, chest, hips, then the two hands.
-std::array<glm::vec3, 5> fall_body_points(const Game& game, const PlayerFall& fall);
+std::array<glm::vec3, 5> fall_body_points(const Player& player, const PlayerFall& fall);
 // Gravity of the place the world is (blocks/s²).
 float place_gravity(const world::World& world);
 // A free standing spot stepping upward from the world's spawn point.

@@ -98,8 +98,8 @@ void plan_fall_shot(Game& game, const world::World& world) {
     if (!game.player.grounded && !fall.swimming) return;
     sweep_fall_room(fall, world, game.player.position);
 
-    const glm::vec3 start = camera_point(game, world);
-    const std::array<glm::vec3, 5> p = fall_body_points(game, fall);
+    const glm::vec3 start = camera_point(game.player, world);
+    const std::array<glm::vec3, 5> p = fall_body_points(game.player, fall);
     const glm::vec3 focus = ((p[3] + p[4]) * 0.5f + p[0]) * 0.5f + glm::vec3(0.0f, 0.13f, 0.0f);
 
     const float sigma = fall.forward ? 1.0f : -1.0f;

@@ -239,7 +239,7 @@ void die_of_vacuum(Game& game, const world::World& world) {
     // The body drifts as it does in water.
     a.fallen->style = FallStyle::Drowned;
     a.fallen->swimming = true;
-    push_sound_at(game.events, "space_gasp", view_bob_offset(game), 0.85f, 1.0f);
+    push_sound_at(game.events, "space_gasp", view_bob_offset(game.player), 0.85f, 1.0f);
 }
 
 }  // namespace

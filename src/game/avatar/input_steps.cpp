@@ -64,8 +64,8 @@ void hotbar_look_and_flight(Game& game, FrameInput& input) {
     if (input.fly_key && game.player.mode == GameMode::Dreamer) {
         const bool was_flying = game.player.flying != 0;
         game.player.flying = was_flying ? 0 : 1;
-        push_sound_at(game.events, was_flying ? "flight_stop" : "flight_start", hand_point(game), 0.66f,
-                      1.0f);
+        push_sound_at(game.events, was_flying ? "flight_stop" : "flight_start", hand_point(game.player),
+                      0.66f, 1.0f);
         game.player.velocity.y = 0.0f;
         game.avatar.hang.reset();
     }

@@ -357,7 +357,7 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.player.position = to;
     if (k >= 1.0f) h.start = game.player.position;
     game.player.submerged = 0;
-    game.player.head_under = point_under_water(world, view_bob_offset(game)) ? 1 : 0;
+    game.player.head_under = point_under_water(world, view_bob_offset(game.player)) ? 1 : 0;
     game.avatar.hang = h;
 }
 

@@ -400,7 +400,7 @@ void high_flight_mode(Game& game, const MoveInput& in) {
 void hazards(Game& game, const world::World& world, bool in_ordinary) {
     const bool normal = game.player.mode == GameMode::Normal;
     const bool alive = !game.avatar.fallen && game.player.health > 0.0f;
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     // Air and drowning.
     game.player.head_under =
         !ship_deck_at(game.player, game.avatar, game.player.position) && point_under_water(world, eye) ? 1
@@ -691,7 +691,7 @@ void swim_animation(Game& game, const world::World& world, bool in_water) {
         if (cw) arm(1.0f, 1.04f);
         if (cb < 0.5f && ca >= 0.5f) arm(-1.0f, 0.94f);
         if ((cb < 0.62f && ca >= 0.62f) || (cw && ca >= 0.62f))
-            push_sound_at(game.events, "crawl_breath", view_bob_offset(game), 0.5f, 1.0f);
+            push_sound_at(game.events, "crawl_breath", view_bob_offset(game.player), 0.5f, 1.0f);
     }
 }
 

@@ -85,7 +85,7 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
     if (q.state == 0) {
         count_down(game.avatar.exhausted_notice);
         q.depth += 0.00089444447f;
-        const glm::vec3 eye = view_bob_offset(game);
+        const glm::vec3 eye = view_bob_offset(game.player);
         const bool key = input.struggle_key != 255 && q.stuck_time > 0.9f;
         if (key && input.struggle_key == q.prompt) {
             if (normal && game.player.stamina + 0.0001f < 0.14f) {
@@ -139,12 +139,12 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
         game.player.eye_height += (1.61f - game.player.eye_height) * 0.26f;
         if (q.depth >= 1.61f) {
             if (!q.gasped) {
-                push_sound_at(game.events, "quicksand_gasp", view_bob_offset(game), 0.75f, 1.0f);
+                push_sound_at(game.events, "quicksand_gasp", view_bob_offset(game.player), 0.75f, 1.0f);
                 q.gasped = 1;
             }
             if (normal) game.avatar.breath = std::max(0.0f, game.avatar.breath - 0.02666667f);
             if (game.avatar.breath == 0.0f && game.avatar.hurt_cooldown == 0.0f) {
-                push_sound_at(game.events, "quicksand_choke", view_bob_offset(game), 0.7f, 1.0f);
+                push_sound_at(game.events, "quicksand_choke", view_bob_offset(game.player), 0.7f, 1.0f);
                 hurt_player(game, 0.1f, glm::vec3(0.0f));
                 if (game.player.health == 0.0f) {
                     q.state = 2;
@@ -156,7 +156,7 @@ void struggle(Game& game, const world::World& world, FrameInput& input) {
                 }
             }
         } else if (q.gasped && q.depth < 1.41f) {
-            push_sound_at(game.events, "quicksand_gasp", view_bob_offset(game), 0.6f, 1.1f);
+            push_sound_at(game.events, "quicksand_gasp", view_bob_offset(game.player), 0.6f, 1.1f);
             q.gasped = 0;
         }
         if (q.depth < 1.61f) game.avatar.breath = std::min(10.0f, game.avatar.breath + 0.043333333f);

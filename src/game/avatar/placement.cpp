@@ -55,8 +55,8 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     }
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
-    shut_furnace_panel(game);
-    take_waiting_items(game);
+    shut_furnace_panel(game.items, game.events);
+    take_waiting_items(game.items, game.player.mode);
     game.ships.riding_boat.reset();
     game.aim = AimRecord{};
     game.player.position = found;

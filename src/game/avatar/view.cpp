@@ -5,7 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "game/avatar/avatar.h"
-#include "game/game.h"
+#include "game/avatar/avatar_state.h"
+#include "game/core/player.h"
 #include "world/core/terrain_hash.h"
 
 namespace mf::game {
@@ -25,16 +26,15 @@ glm::vec3 along_path(const FallShot& shot, float share) {
 
 }  // namespace
 
-PlayerView player_view(const Game& game, const world::World& world) {
-    const bool quicksand = game.avatar.sunk_body.state != 2;
-    if (game.avatar.fallen && game.avatar.fallen->shot && !quicksand &&
-        game.avatar.fallen->cause != FallCause::Quicksand) {
-        const FallShot& shot = *game.avatar.fallen->shot;
-        const float share = world::smooth01(
-            std::min(1.0f, std::min(1.0f, game.avatar.fallen->time / kCollapseSeconds) / 0.56f));
-        return {game.player.position + along_path(shot, share), game.player.position + shot.focus};
+PlayerView player_view(const Player& player, const AvatarState& avatar, const world::World& world) {
+    const bool quicksand = avatar.sunk_body.state != 2;
+    if (avatar.fallen && avatar.fallen->shot && !quicksand && avatar.fallen->cause != FallCause::Quicksand) {
+        const FallShot& shot = *avatar.fallen->shot;
+        const float share =
+            world::smooth01(std::min(1.0f, std::min(1.0f, avatar.fallen->time / kCollapseSeconds) / 0.56f));
+        return {player.position + along_path(shot, share), player.position + shot.focus};
     }
-    const auto [from, to] = hand_item_transform(game, world);
+    const auto [from, to] = hand_item_transform(player, world);
     return {from, to};
 }
 

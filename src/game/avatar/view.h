@@ -9,13 +9,14 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct Player;
 
 struct PlayerView {
     glm::vec3 eye{0.0f};
     glm::vec3 target{0.0f, 0.0f, -1.0f};
 };
 
-PlayerView player_view(const Game& game, const world::World& world);
+PlayerView player_view(const Player& player, const AvatarState& avatar, const world::World& world);
 
 }  // namespace mf::game

@@ -41,7 +41,7 @@ DestructionAnswer dreamer_only() {
 }  // namespace
 
 std::optional<LookHit> look_ray_hit(const Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     const glm::vec3 f = forward_of(game);
     const float inverse = 1.0f / glm::length(f);
     const glm::vec3 d = std::isfinite(inverse) && inverse > 0.0f ? f * inverse : glm::vec3(0.0f, 0.0f, -1.0f);
@@ -88,7 +88,7 @@ DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj)
     if (game.player.mode != GameMode::Dreamer) return dreamer_only();
     const float q = std::min(std::max(energy_kj, 1.0f), 50000.0f) * 1000.0f;
     const auto hit = look_ray_hit(game, world);
-    const glm::vec3 centre = hit ? hit->point : view_bob_offset(game) + 8.0f * forward_of(game);
+    const glm::vec3 centre = hit ? hit->point : view_bob_offset(game.player) + 8.0f * forward_of(game);
     const RamResult r = explode_blocks(game.destruction, world, centre, q, true);
     apply_queued_damage(game);
     return {"chat.destruction.boom",

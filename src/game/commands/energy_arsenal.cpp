@@ -18,7 +18,7 @@ void give_energy_arsenal(Game& game, uint8_t choice) {
                                           "graviton"sv, "scatter"sv, "gadgets"sv};
     const Slot first = choice < 10 ? Slot(kFirstEnergy + 10 * choice) : kFirstGadget;
     const Slot last = choice < 10 ? Slot(first + 9) : kLastGadget;
-    Pockets& pack = pack_in_use(game);
+    Pockets& pack = pack_in_use(game.items, game.player.mode);
     uint64_t given = 0;
     for (Slot item = first; item <= last; ++item) {
         Pockets trial = pack;

@@ -141,10 +141,11 @@ void advance_gadgets(Game& game, const world::World& world, bool use_held) {
     std::erase_if(g.teleport_rings, [](const TeleportRing& r) { return r.age >= 0.8f; });
     game.hands.shield_hit_flash = std::max(0.0f, game.hands.shield_hit_flash - kTick);
 
-    if (game.avatar.boots_on && pack_count(pack_in_use(game), item::GravityBoots) == 0)
+    if (game.avatar.boots_on &&
+        pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) == 0)
         game.avatar.boots_on = 0;
 
-    advance_grapple(game, world, use_held && held_item(game) == item::GrappleHook);
+    advance_grapple(game, world, use_held && held_item(game.items, game.player.mode) == item::GrappleHook);
 
     if (g.pad_cooldown == 0.0f && game.player.health > 0.0f && !pass_pads(game, world))
         pass_portals(game, world);

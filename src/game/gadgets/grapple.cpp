@@ -107,7 +107,7 @@ void hold_line(Game& game, const world::World& world, bool reel_held) {
     g.length = std::max(g.length - 0.15f, kShortestRope);
     if (game.avatar.gadget_sound_timer == 0.0f) {
         game.avatar.gadget_sound_timer = 0.3f;
-        push_sound_at(game.events, "gadget_grapple_reel", hand_point(game), 0.4f, 1.0f);
+        push_sound_at(game.events, "gadget_grapple_reel", hand_point(game.player), 0.4f, 1.0f);
     }
     if (g.state == 0) return;
     glm::vec3 n{game.player.position.x - g.anchor.x, 0.0f, game.player.position.z - g.anchor.z};
@@ -148,18 +148,18 @@ void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 ancho
 void end_grapple(Game& game) {
     const bool held = game.avatar.grapple.state >= 0;
     game.avatar.grapple = GrappleLine{};
-    if (held) push_sound_at(game.events, "gadget_grapple_release", hand_point(game), 0.5f, 1.0f);
+    if (held) push_sound_at(game.events, "gadget_grapple_release", hand_point(game.player), 0.5f, 1.0f);
 }
 
 void release_grapple(Game& game) {
-    if (held_item(game) != item::GrappleHook) end_grapple(game);
+    if (held_item(game.items, game.player.mode) != item::GrappleHook) end_grapple(game);
     game.avatar.jetpack_thrust = 0;
     game.hands.magnet_active = 0;
     game.hands.teleport_target_ok = 0;
 }
 
 bool use_grapple_hook(Game& game) {
-    if (held_item(game) != item::GrappleHook) return false;
+    if (held_item(game.items, game.player.mode) != item::GrappleHook) return false;
     if (game.avatar.grapple.state != kNoHook) {
         end_grapple(game);
         return true;

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/items/item_names.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
@@ -79,9 +81,9 @@ std::string tr_args(std::string_view key,
     return text;
 }
 
-void refuse(Game& game, std::string line) {
-    push_sound(game.events, "ui_error");
-    push_chat_line(game.events, std::move(line));
+void refuse(Events& events, std::string line) {
+    push_sound(events, "ui_error");
+    push_chat_line(events, std::move(line));
 }
 
 }  // namespace
@@ -107,25 +109,25 @@ void take_last_unit(Pockets& p, Slot item) {
     }
 }
 
-bool pack_has_hatchet(const Game& game) {
-    return pack_count(pack_in_use(game), item::Hatchet) > 0;
+bool pack_has_hatchet(const ItemsState& items, GameMode mode) {
+    return pack_count(pack_in_use(items, mode), item::Hatchet) > 0;
 }
 
-void equip_weapon_command(Game& game, Slot item) {
-    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
+void equip_weapon_command(ItemsState& items, const Player& player, Events& events, Slot item) {
+    if (!(player.health > 0.0f) || player.paired_finish) return;
     const ArsenalWeapon* weapon = arsenal_weapon(item);
     if (!weapon && item != item::Hatchet && item != item::Warhammer && item != item::Spear &&
         item != item::Pickaxe && item != item::Shovel)
         return;
-    if (game.player.mode == GameMode::Normal) {
+    if (player.mode == GameMode::Normal) {
         if (weapon && !weapon->recipe) {
-            refuse(game, translate_key("chat.weapon.not_forgeable"));
+            refuse(events, translate_key("chat.weapon.not_forgeable"));
             return;
         }
-        if (!craft(game, item)) return;
+        if (!craft(items, player, events, item)) return;
     }
-    set_bar_slot(game, item, game.items.selected);
-    push_chat_line(game.events, tr_args("chat.equipped", {{"item", translated_item_name(item)}}));
+    set_bar_slot(items, player, item, items.selected);
+    push_chat_line(events, tr_args("chat.equipped", {{"item", translated_item_name(item)}}));
 }
 
 std::span<const Recipe> recipe_table() {
@@ -182,34 +184,34 @@ std::optional<Recipe> match_crafting_grid(const Pockets& pockets) {
     return std::nullopt;
 }
 
-bool craft(Game& game, Slot item) {
+bool craft(ItemsState& items, const Player& player, Events& events, Slot item) {
     const auto recipe = recipe_for(item);
     if (!recipe) return false;
-    Pockets copy = pack_in_use(game);
-    if (game.player.mode != GameMode::Dreamer) {
+    Pockets copy = pack_in_use(items, player.mode);
+    if (player.mode != GameMode::Dreamer) {
         if (!station_met(recipe->station, copy.stations)) {
             const std::string_view key =
                 recipe->station == kWorkbenchStation ? "chat.craft.at_workbench" : "chat.craft.at_furnace";
-            refuse(game, tr_args(key, {{"item", translated_item_name(item)}}));
+            refuse(events, tr_args(key, {{"item", translated_item_name(item)}}));
             return false;
         }
         for (Slot entry : recipe->ingredients) {
             if (entry == item::Empty) continue;
             const auto unit = craft_unit(copy, entry);
             if (!unit) {
-                refuse(game, tr_args("chat.craft.requires", {{"item", translated_item_name(item)},
-                                                             {"recipe", recipe_text(*recipe)}}));
+                refuse(events, tr_args("chat.craft.requires", {{"item", translated_item_name(item)},
+                                                               {"recipe", recipe_text(*recipe)}}));
                 return false;
             }
             take_last_unit(copy, *unit);
         }
     }
     if (add_to_pack(copy, item, recipe->made) > 0) {
-        refuse(game, translate_key("chat.inventory_full"));
+        refuse(events, translate_key("chat.inventory_full"));
         return false;
     }
-    pack_in_use(game) = copy;
-    push_sound_at(game.events, "craft", hand_point(game), 0.65f, 1.0f);
+    pack_in_use(items, player.mode) = copy;
+    push_sound_at(events, "craft", hand_point(player), 0.65f, 1.0f);
     return true;
 }
 
@@ -239,95 +241,96 @@ std::string recipe_text(const Recipe& recipe) {
         {{"list", list}});
 }
 
-void quick_craft(Game& game, Slot held) {
+void quick_craft(ItemsState& items, const Player& player, Events& events, Slot held) {
     if (held == item::Lantern) {
-        if (craft(game, item::Lantern)) push_chat_line(game.events, translate_key("chat.craft.lanterns"));
-    } else if (craft(game, item::Planks)) {
-        push_chat_line(game.events, translate_key("chat.craft.planks"));
+        if (craft(items, player, events, item::Lantern))
+            push_chat_line(events, translate_key("chat.craft.lanterns"));
+    } else if (craft(items, player, events, item::Planks)) {
+        push_chat_line(events, translate_key("chat.craft.planks"));
     }
 }
 
-bool craft_tutorial_hatchet(Game& game) {
-    if (!game.items.axe_help || !game.items.axe_help->can_craft) return false;
-    const bool normal = game.player.mode == GameMode::Normal;
-    if (normal && pack_count(pack_in_use(game), item::Planks) < 2 && !craft(game, item::Planks)) return false;
-    equip_weapon_command(game, item::Hatchet);
-    if (normal && !pack_has_hatchet(game)) return false;
-    game.items.axe_help.reset();
-    push_chat_line(game.events, translate_key("chat.axe.crafted"));
+bool craft_tutorial_hatchet(ItemsState& items, const Player& player, Events& events) {
+    if (!items.axe_help || !items.axe_help->can_craft) return false;
+    const bool normal = player.mode == GameMode::Normal;
+    if (normal && pack_count(pack_in_use(items, player.mode), item::Planks) < 2 &&
+        !craft(items, player, events, item::Planks))
+        return false;
+    equip_weapon_command(items, player, events, item::Hatchet);
+    if (normal && !pack_has_hatchet(items, player.mode)) return false;
+    items.axe_help.reset();
+    push_chat_line(events, translate_key("chat.axe.crafted"));
     return true;
 }
 
-bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
-    if (game.player.crouched || !(game.player.health > 0.0f) || game.player.paired_finish) return false;
+bool open_workbench(ItemsState& items, const Player& player, const world::World& world,
+                    const std::array<int32_t, 3>& cell) {
+    if (player.crouched || !(player.health > 0.0f) || player.paired_finish) return false;
     if (world::block_at(world, {cell[0], cell[1], cell[2]}) != world::Block::Workbench) return false;
-    if (std::none_of(game.items.workbenches.begin(), game.items.workbenches.end(),
+    if (std::none_of(items.workbenches.begin(), items.workbenches.end(),
                      [&](const Workbench& w) { return w.cell == cell; }))
-        game.items.workbenches.push_back({cell, game.player.body_yaw + base::kPi});
-    game.hands.mining.item = kEmptyCell;
-    game.hands.mining_cooldown = 0.0f;
+        items.workbenches.push_back({cell, player.body_yaw + base::kPi});
+    return true;
+}
+
+void workbench_without_boat(ItemsState& items, GameMode mode, Events& events,
+                            const std::array<int32_t, 3>& cell) {
     const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);
-    Boat* chosen = nullptr;
-    for (Boat& b : game.ships.boats) {
-        if (!(b.health < 0.999f) || !(b.sinking < 1.0f)) continue;
-        const glm::vec3 d = b.position - centre;
-        if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 9.0f) continue;
-        if (!chosen || b.health < chosen->health) chosen = &b;
-    }
-    if (!chosen) {
-        game.items.open_inventory = 1;
-        push_sound_at(game.events, "place_wood", centre, 0.35f, 0.9f);
-        if (pack_count(pack_in_use(game), item::DamagedRowboat) > 0)
-            push_chat_line(game.events, translate_key("chat.workbench.repair_hint"));
-        return true;
-    }
-    const auto cost = static_cast<uint16_t>(
-        std::max(1.0f, std::ceil((1.0f - std::clamp(chosen->health, 0.0f, 1.0f)) * 4.0f)));
-    if (game.player.mode == GameMode::Normal) {
-        Pockets& p = pack_in_use(game);
+    items.open_inventory = 1;
+    push_sound_at(events, "place_wood", centre, 0.35f, 0.9f);
+    if (pack_count(pack_in_use(items, mode), item::DamagedRowboat) > 0)
+        push_chat_line(events, translate_key("chat.workbench.repair_hint"));
+}
+
+uint16_t pay_boat_repair(ItemsState& items, GameMode mode, Events& events, float health) {
+    const auto cost =
+        static_cast<uint16_t>(std::max(1.0f, std::ceil((1.0f - std::clamp(health, 0.0f, 1.0f)) * 4.0f)));
+    if (mode == GameMode::Normal) {
+        Pockets& p = pack_in_use(items, mode);
         if (pack_count(p, item::Planks) < cost) {
-            refuse(game, tr_args("chat.workbench.repair_cost", {{"cost", std::to_string(cost)}}));
-            return true;
+            refuse(events, tr_args("chat.workbench.repair_cost", {{"cost", std::to_string(cost)}}));
+            return 0;
         }
         for (uint16_t i = 0; i < cost; ++i)
             take_last_unit(p, item::Planks);
     }
-    chosen->health = 1.0f;
-    chosen->sinking = 0.0f;
-    push_sound_at(game.events, "craft", hand_point(game), 0.65f, 1.0f);
-    if (sound_room(game.events))
-        push_sound_at(game.events, "place_wood", chosen->position + glm::vec3(0.0f, 0.3f, 0.0f), 0.6f, 1.05f);
-    push_chat_line(game.events, tr_args("chat.workbench.repaired", {{"cost", std::to_string(cost)}}));
-    return true;
+    return cost;
 }
 
-void update_stations(Game& game, const world::World& world) {
-    if (game.player.mode == GameMode::Dreamer) {
-        game.items.pocket_sets.pockets[0].stations = 0xFF;
-        game.items.pocket_sets.pockets[1].stations = 0xFF;
+void announce_boat_repair(const Player& player, Events& events, glm::vec3 boat_position, uint16_t cost) {
+    push_sound_at(events, "craft", hand_point(player), 0.65f, 1.0f);
+    if (sound_room(events))
+        push_sound_at(events, "place_wood", boat_position + glm::vec3(0.0f, 0.3f, 0.0f), 0.6f, 1.05f);
+    push_chat_line(events, tr_args("chat.workbench.repaired", {{"cost", std::to_string(cost)}}));
+}
+
+void update_stations(ItemsState& items, const Player& player, const world::World& world) {
+    if (player.mode == GameMode::Dreamer) {
+        items.pocket_sets.pockets[0].stations = 0xFF;
+        items.pocket_sets.pockets[1].stations = 0xFF;
         return;
     }
-    const glm::vec3 ref = game.player.position + glm::vec3(0.0f, 0.5f, 0.0f);
+    const glm::vec3 ref = player.position + glm::vec3(0.0f, 0.5f, 0.0f);
     const auto near = [&](const std::array<int32_t, 3>& c, world::Block block) {
         const glm::vec3 d = glm::vec3(c[0] + 0.5f, c[1] + 0.5f, c[2] + 0.5f) - ref;
         return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= 4.5f &&
                world::block_at(world, {c[0], c[1], c[2]}) == block;
     };
     uint8_t mask = 0;
-    for (const Workbench& w : game.items.workbenches) {
+    for (const Workbench& w : items.workbenches) {
         if (near(w.cell, world::Block::Workbench)) {
             mask |= kWorkbenchStation;
             break;
         }
     }
-    for (const Furnace& f : game.items.furnaces) {
+    for (const Furnace& f : items.furnaces) {
         if (near(f.cell, world::Block::Furnace)) {
             mask |= kFurnaceStation;
             break;
         }
     }
-    game.items.pocket_sets.pockets[0].stations = mask;
-    game.items.pocket_sets.pockets[1].stations = 0xFF;
+    items.pocket_sets.pockets[0].stations = mask;
+    items.pocket_sets.pockets[1].stations = 0xFF;
 }
 
 }  // namespace mf::game

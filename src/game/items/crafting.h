@@ -3,10 +3,12 @@
 // 2×2 grid, through the recipe book (inventory.h) and at a workbench (boat repair).
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "game/records/player_values.h"
 #include "game/records/pockets.h"
 
 namespace mf::world {
@@ -15,7 +17,9 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct Events;
+struct ItemsState;
+struct Player;
 
 struct Recipe {
     Slot output = kEmptyHand;
@@ -41,24 +45,34 @@ std::optional<Slot> craft_unit(const Pockets& pockets, Slot entry);
 // Takes one unit of `item` from the last slot (35 down to 0) holding it.
 void take_last_unit(Pockets& pockets, Slot item);
 // Crafts one batch of `item` into the pack in use; refusals are a chat line and "ui_error".
-bool craft(Game& game, Slot item);
+bool craft(ItemsState& items, const Player& player, Events& events, Slot item);
 // "2 × Timber planks + 1 × Fieldstone, at a workbench".
 std::string recipe_text(const Recipe& recipe);
 // A chat command's tool or arsenal weapon: taken (Dreamer) or crafted from the pack (Normal), then
 // put in the selected bar slot. Silent while fallen or in a paired finish, and for other items.
-void equip_weapon_command(Game& game, Slot item);
+void equip_weapon_command(ItemsState& items, const Player& player, Events& events, Slot item);
 // The craft key: Lanterns when a Lantern is held, else Planks.
-void quick_craft(Game& game, Slot held);
+void quick_craft(ItemsState& items, const Player& player, Events& events, Slot held);
 // Whether a bar or bag cell of the pack in use holds a Hatchet.
-bool pack_has_hatchet(const Game& game);
+bool pack_has_hatchet(const ItemsState& items, GameMode mode);
 // The axe help's craft (its button, and the craft key while it offers the hatchet): planks from a
 // log when fewer than 2 are held, then the Hatchet into the hand; on success the help closes.
 // False when it did not act or the hatchet was not made.
-bool craft_tutorial_hatchet(Game& game);
-// The use action on a workbench block: repairs a damaged boat nearby or opens the inventory.
-// `cell` is the aimed block cell; true when the use was handled.
-bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell);
+bool craft_tutorial_hatchet(ItemsState& items, const Player& player, Events& events);
+// The use action on a workbench block, in steps around the boats it repairs. First the block at
+// `cell` (the aimed block cell) is used: false when it is no workbench or the player crouches, has
+// fallen or is in a paired finish; a workbench used for the first time is recorded.
+bool open_workbench(ItemsState& items, const Player& player, const world::World& world,
+                    const std::array<int32_t, 3>& cell);
+// No damaged boat within 9: the inventory opens, with a hint when a damaged rowboat is carried.
+void workbench_without_boat(ItemsState& items, GameMode mode, Events& events,
+                            const std::array<int32_t, 3>& cell);
+// The planks repairing a boat of `health` costs, paid from the pack in Normal mode; 0 with a
+// refusal when the pack holds too few.
+uint16_t pay_boat_repair(ItemsState& items, GameMode mode, Events& events, float health);
+// The repair is done: its sounds and chat line.
+void announce_boat_repair(const Player& player, Events& events, glm::vec3 boat_position, uint16_t cost);
 // Sets the stations mask of both packs for this tick.
-void update_stations(Game& game, const world::World& world);
+void update_stations(ItemsState& items, const Player& player, const world::World& world);
 
 }  // namespace mf::game

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/actions/loose_blocks.h"
-#include "game/avatar/avatar.h"
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/item_names.h"
+#include "game/items/items_state.h"
 #include "game/records/text.h"
 
 namespace mf::game {
@@ -46,16 +46,16 @@ Quiet spread(Pockets& p, const inv::Spread& a) {
     return quiet;
 }
 
-Quiet click(Game& game, const inv::ClickSlot& a) {
+Quiet click(ItemsState& items, GameMode mode, const inv::ClickSlot& a) {
     if (a.slot >= kAllSlots) return Quiet::Silent;
-    Pockets& p = pack_in_use(game);
+    Pockets& p = pack_in_use(items, mode);
     const size_t slot = a.slot;
     const bool busy = !p.cursor.empty() || !p.at(slot).empty();
     const Quiet quiet =
         busy && !(a.click == SlotClick::Hotbar && a.bar == a.slot) ? Quiet::Refused : Quiet::Silent;
-    if (a.click == SlotClick::Shift && game.items.furnace_open && slot < kPackSlots && !p.at(slot).empty()) {
-        if (const auto index = find_furnace(game.items.furnaces, game.items.furnace_cell)) {
-            Furnace& f = game.items.furnaces[*index];
+    if (a.click == SlotClick::Shift && items.furnace_open && slot < kPackSlots && !p.at(slot).empty()) {
+        if (const auto index = find_furnace(items.furnaces, items.furnace_cell)) {
+            Furnace& f = items.furnaces[*index];
             Stack& s = p.at(slot);
             if (const auto target = furnace_slot_for(f, s.item)) {
                 Stack& into = *target == 0 ? f.input : f.fuel;
@@ -74,20 +74,20 @@ Quiet click(Game& game, const inv::ClickSlot& a) {
         }
     }
     click_slot(p, slot, a.click, a.bar);
-    if (a.click == SlotClick::Hotbar && a.bar < kBarSlots) game.items.selected = a.bar;
+    if (a.click == SlotClick::Hotbar && a.bar < kBarSlots) items.selected = a.bar;
     return quiet;
 }
 
-Quiet take_from_library(Game& game, const inv::TakeFromLibrary& a) {
+Quiet take_from_library(ItemsState& items, const Player& player, const inv::TakeFromLibrary& a) {
     const Quiet quiet = a.how == 0 || a.how == 1 || a.how == 4 ? Quiet::Silent : Quiet::Refused;
-    if (game.player.mode != GameMode::Dreamer || a.item >= kItemKinds) return quiet;
-    Pockets& p = pack_in_use(game);
+    if (player.mode != GameMode::Dreamer || a.item >= kItemKinds) return quiet;
+    Pockets& p = pack_in_use(items, player.mode);
     const uint16_t limit = stack_limit(a.item);
     if (a.how == 1) {
         p.cursor = {a.item, 1};
         p.origin.reset();
     } else if (a.how == 4 && a.bar <= 8) {
-        set_bar_slot(game, a.item, a.bar);
+        set_bar_slot(items, player, a.item, a.bar);
     } else if (a.how == 2) {
         Pockets copy = p;
         if (add_to_pack(copy, a.item, limit) == 0) p = copy;
@@ -110,14 +110,14 @@ void return_to_reserve(std::vector<Stack>& reserve, Stack s) {
     if (s.amount > 0) reserve.push_back(s);
 }
 
-Quiet take_from_reserve(Game& game, const inv::TakeFromReserve& a) {
-    if (game.player.mode != GameMode::Normal) return Quiet::Refused;
-    auto& reserve = game.items.pocket_sets.reserve;
-    Pockets& p = game.items.pocket_sets.pockets[0];
+Quiet take_from_reserve(ItemsState& items, GameMode mode, const inv::TakeFromReserve& a) {
+    if (mode != GameMode::Normal) return Quiet::Refused;
+    auto& reserve = items.pocket_sets.reserve;
+    Pockets& p = items.pocket_sets.pockets[0];
     const auto entry =
         std::find_if(reserve.begin(), reserve.end(), [&](const Stack& s) { return s.item == a.item; });
     if (entry == reserve.end()) {
-        if (a.how == 4 && a.bar < kBarSlots) game.items.selected = a.bar;
+        if (a.how == 4 && a.bar < kBarSlots) items.selected = a.bar;
         return Quiet::Refused;
     }
     const uint16_t limit = stack_limit(a.item);
@@ -137,7 +137,7 @@ Quiet take_from_reserve(Game& game, const inv::TakeFromReserve& a) {
         if (!p.bar[a.bar].empty()) back = p.bar[a.bar];
         p.bar[a.bar] = {a.item, avail};
         taken = avail;
-        game.items.selected = a.bar;
+        items.selected = a.bar;
     }
     entry->amount -= taken;
     if (back) return_to_reserve(reserve, *back);
@@ -145,8 +145,8 @@ Quiet take_from_reserve(Game& game, const inv::TakeFromReserve& a) {
     return Quiet::Refused;
 }
 
-Quiet take_result(Game& game, const inv::TakeResult& a) {
-    Pockets& p = pack_in_use(game);
+Quiet take_result(ItemsState& items, GameMode mode, const inv::TakeResult& a) {
+    Pockets& p = pack_in_use(items, mode);
     const bool grid_held =
         std::any_of(p.crafting.begin(), p.crafting.end(), [](const Stack& s) { return !s.empty(); });
     for (;;) {
@@ -172,8 +172,8 @@ Quiet take_result(Game& game, const inv::TakeResult& a) {
     return grid_held ? Quiet::Refused : Quiet::Silent;
 }
 
-Quiet fill_grid(Game& game, const inv::FillGrid& a) {
-    Pockets& p = pack_in_use(game);
+Quiet fill_grid(ItemsState& items, GameMode mode, const inv::FillGrid& a) {
+    Pockets& p = pack_in_use(items, mode);
     const auto recipe = recipe_for(a.item);
     const bool spelled = recipe && grid_fits_recipe(p, recipe->ingredients, 0);
     const Quiet quiet = spelled ? Quiet::Silent : Quiet::Refused;
@@ -195,12 +195,12 @@ Quiet fill_grid(Game& game, const inv::FillGrid& a) {
     return quiet;
 }
 
-Quiet click_furnace(Game& game, const inv::ClickFurnaceSlot& a) {
-    if (!game.items.furnace_open || a.slot > 2) return Quiet::Refused;
-    const auto index = find_furnace(game.items.furnaces, game.items.furnace_cell);
+Quiet click_furnace(ItemsState& items, GameMode mode, const inv::ClickFurnaceSlot& a) {
+    if (!items.furnace_open || a.slot > 2) return Quiet::Refused;
+    const auto index = find_furnace(items.furnaces, items.furnace_cell);
     if (!index) return Quiet::Refused;
-    Furnace f = game.items.furnaces[*index];
-    Pockets& p = pack_in_use(game);
+    Furnace f = items.furnaces[*index];
+    Pockets& p = pack_in_use(items, mode);
     Stack& slot = a.slot == 0 ? f.input : a.slot == 1 ? f.fuel : f.output;
     const bool output = a.slot == 2;
     switch (a.click) {
@@ -286,132 +286,135 @@ Quiet click_furnace(Game& game, const inv::ClickFurnaceSlot& a) {
             break;
         }
     }
-    game.items.furnaces[*index] = f;
+    items.furnaces[*index] = f;
     return Quiet::Refused;
 }
 
-void drop_cursor(Game& game, const inv::DropCursor& a) {
-    Pockets& p = pack_in_use(game);
-    if (p.cursor.empty()) return;
+std::optional<CursorDrop> drop_cursor(ItemsState& items, const Player& player, Events& events,
+                                      const inv::DropCursor& a, glm::vec3 eye) {
+    Pockets& p = pack_in_use(items, player.mode);
+    if (p.cursor.empty()) return std::nullopt;
     const Slot c = p.cursor.item;
     const uint16_t count = a.whole ? p.cursor.amount : uint16_t{1};
     p.cursor.amount -= count;
     if (p.cursor.amount == 0) p.cursor = {};
 
-    const float psi = game.player.yaw, theta = game.player.pitch;
+    const float psi = player.yaw, theta = player.pitch;
     float hx = std::sin(psi) * std::cos(theta), hz = -std::cos(psi) * std::cos(theta);
     const float len = std::sqrt(hx * hx + hz * hz);
     hx = len > 0.0f ? hx / len : 0.0f;
     hz = len > 0.0f ? hz / len : 0.0f;
-    const glm::vec3 pos = view_bob_offset(game) + glm::vec3(0.3f * hx, -0.35f, 0.3f * hz);
+    const glm::vec3 pos = eye + glm::vec3(0.3f * hx, -0.35f, 0.3f * hz);
     const glm::vec3 vel(5.0f * std::sin(psi) * std::cos(theta), 5.0f * std::sin(theta) + 2.0f,
                         -5.0f * std::cos(psi) * std::cos(theta));
-    push_sound_at(game.events, "forage", pos, 0.45f, 0.9f);
+    push_sound_at(events, "forage", pos, 0.45f, 0.9f);
     // Dreamer items come from nothing and go back to it: the thrown item is not built yet.
-    if (game.player.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return;
+    if (player.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return std::nullopt;
     float spin = std::fmod(3.3f * pos.z + 7.1f * pos.x, base::kTwoPi);
     if (spin < 0.0f) spin += base::kTwoPi;
     const uint8_t block = item_block(c);
-    LooseBlock piece;
-    piece.lateral = {vel.x, vel.z};
-    piece.position = pos;
-    piece.velocity = vel.y;
-    piece.spin = spin;
-    piece.amount = count;
-    piece.block = block == 0xFF ? 0 : block;
-    piece.item = block == 0xFF || slab_kind(c) != 2 ? c : kEmptyCell;
-    // A piece that is appended starts 1.6 s early so that it is not picked straight back up; one
-    // merged into a like piece keeps that piece's age.
-    piece.age = -1.6f;
-    add_loose_block(game, piece);
-    push_sound_at(game.events, "item_drop", pos, 0.55f, 1.0f);
+    CursorDrop drop;
+    drop.position = pos;
+    drop.velocity = vel;
+    drop.spin = spin;
+    drop.amount = count;
+    drop.block = block == 0xFF ? 0 : block;
+    drop.item = block == 0xFF || slab_kind(c) != 2 ? c : kEmptyCell;
+    return drop;
 }
 
-void trash_all(Game& game) {
-    Pockets& p = pack_in_use(game);
+void trash_all(ItemsState& items, GameMode mode, Events& events) {
+    Pockets& p = pack_in_use(items, mode);
     for (size_t i = 0; i < kAllSlots; ++i)
         p.at(i) = {};
     p.cursor = {};
     p.origin.reset();
-    if (game.player.mode == GameMode::Normal) game.items.pocket_sets.reserve.clear();
-    push_sound(game.events, "ui_trash_all");
-    push_chat_line(game.events, translate_key("chat.inventory.emptied"));
+    if (mode == GameMode::Normal) items.pocket_sets.reserve.clear();
+    push_sound(events, "ui_trash_all");
+    push_chat_line(events, translate_key("chat.inventory.emptied"));
 }
 
 }  // namespace
 
-void apply_inventory_action(Game& game, const InventoryAction& action) {
-    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
-    const Pockets before = pack_in_use(game);
+InventoryOutcome run_inventory_action(ItemsState& items, const Player& player, Events& events,
+                                      const InventoryAction& action, glm::vec3 eye) {
+    const GameMode mode = player.mode;
+    InventoryOutcome out{pack_in_use(items, mode), false, std::nullopt};
     Quiet quiet = Quiet::Silent;
     switch (action.index()) {
         case 0:
-            quiet = spread(pack_in_use(game), std::get<inv::Spread>(action));
+            quiet = spread(pack_in_use(items, mode), std::get<inv::Spread>(action));
             break;
         case 1:
-            quiet = click(game, std::get<inv::ClickSlot>(action));
+            quiet = click(items, mode, std::get<inv::ClickSlot>(action));
             break;
         case 2:
-            quiet = take_from_library(game, std::get<inv::TakeFromLibrary>(action));
+            quiet = take_from_library(items, player, std::get<inv::TakeFromLibrary>(action));
             break;
         case 3:
-            quiet = take_from_reserve(game, std::get<inv::TakeFromReserve>(action));
+            quiet = take_from_reserve(items, mode, std::get<inv::TakeFromReserve>(action));
             break;
         case 4:
-            quiet = take_result(game, std::get<inv::TakeResult>(action));
+            quiet = take_result(items, mode, std::get<inv::TakeResult>(action));
             break;
         case 5:
-            quiet = fill_grid(game, std::get<inv::FillGrid>(action));
+            quiet = fill_grid(items, mode, std::get<inv::FillGrid>(action));
             break;
         case 6:
-            quiet = click_furnace(game, std::get<inv::ClickFurnaceSlot>(action));
+            quiet = click_furnace(items, mode, std::get<inv::ClickFurnaceSlot>(action));
             break;
         case 7:
-            drop_cursor(game, std::get<inv::DropCursor>(action));
+            out.drop = drop_cursor(items, player, events, std::get<inv::DropCursor>(action), eye);
             break;
         case 8:
-            if (!pack_in_use(game).cursor.empty()) {
-                pack_in_use(game).cursor = {};
-                push_sound(game.events, "ui_trash");
+            if (!pack_in_use(items, mode).cursor.empty()) {
+                pack_in_use(items, mode).cursor = {};
+                push_sound(events, "ui_trash");
             }
             break;
         case 9:
-            trash_all(game);
+            trash_all(items, mode, events);
             break;
         case 10:
-            sort_pack(game.items, game.player.mode, std::get<inv::SortBag>(action).order);
+            sort_pack(items, mode, std::get<inv::SortBag>(action).order);
             break;
     }
-    Pockets& now = pack_in_use(game);
+    out.refused = quiet == Quiet::Refused;
+    return out;
+}
+
+void finish_inventory_action(ItemsState& items, const Player& player, Events& events,
+                             const InventoryAction& action, const InventoryOutcome& outcome) {
+    Pockets& now = pack_in_use(items, player.mode);
     if (now.cursor.empty()) now.origin.reset();
-    note_pack_gains(game.items, game.player.mode);
-    if (now != before) {
+    note_pack_gains(items, player.mode);
+    if (now != outcome.before) {
         const size_t tag = action.index();
         if (tag == 4)
-            push_sound_at(game.events, "craft", hand_point(game), 0.65f, 1.0f);
+            push_sound_at(events, "craft", hand_point(player), 0.65f, 1.0f);
         else if (tag != 7 && tag != 8 && tag != 9)
-            push_sound(game.events, "ui_item");
-    } else if (quiet == Quiet::Refused) {
-        push_sound(game.events, "ui_error");
+            push_sound(events, "ui_item");
+    } else if (outcome.refused) {
+        push_sound(events, "ui_error");
     }
 }
 
-void shut_furnace_panel(Game& game) {
-    if (!game.items.furnace_open) return;
-    game.items.furnace_open = 0;
-    const auto& c = game.items.furnace_cell;
-    push_sound_at(game.events, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
+void shut_furnace_panel(ItemsState& items, Events& events) {
+    if (!items.furnace_open) return;
+    items.furnace_open = 0;
+    const auto& c = items.furnace_cell;
+    push_sound_at(events, "furnace_door_close", glm::vec3(c[0] + 0.5f, c[1] + 0.4f, c[2] + 0.5f), 0.55f,
                   1.0f);
 }
 
-void close_furnace(Game& game) {
-    shut_furnace_panel(game);
-    take_waiting_items(game);
+void close_furnace(ItemsState& items, GameMode mode, Events& events) {
+    shut_furnace_panel(items, events);
+    take_waiting_items(items, mode);
 }
 
-void take_waiting_items(Game& game) {
-    return_cursor_stack(pack_in_use(game));
-    offer_reserve(game.items.pocket_sets);
+void take_waiting_items(ItemsState& items, GameMode mode) {
+    return_cursor_stack(pack_in_use(items, mode));
+    offer_reserve(items.pocket_sets);
 }
 
 }  // namespace mf::game

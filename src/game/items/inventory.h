@@ -2,6 +2,8 @@
 // The inventory screen's rule book: every click, drag or key on the screen arrives as one
 // action, applied to the pack in use with its feedback sound.
 #include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
 #include <variant>
 
 #include "game/items/pack.h"
@@ -9,7 +11,9 @@
 
 namespace mf::game {
 
-struct Game;
+struct Events;
+struct ItemsState;
+struct Player;
 
 namespace inv {
 struct Spread {
@@ -70,16 +74,38 @@ using InventoryAction = std::variant<inv::Spread, inv::ClickSlot, inv::TakeFromL
                                      inv::TakeResult, inv::FillGrid, inv::ClickFurnaceSlot, inv::DropCursor,
                                      inv::TrashCursor, inv::TrashAll, inv::SortBag>;
 
-// Applies one action (nothing while dead or in a paired finish), then stamps gains and queues
-// "ui_item", "craft" or "ui_error".
-void apply_inventory_action(Game& game, const InventoryAction& action);
+// A stack dropped from the cursor, thrown as a loose block by the caller.
+struct CursorDrop {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float spin = 0.0f;
+    uint16_t amount = 0;
+    uint8_t block = 0;
+    Slot item = kEmptyCell;
+};
+
+// What an action did, for its feedback.
+struct InventoryOutcome {
+    Pockets before;  // the pack in use before the action
+    bool refused = false;
+    std::optional<CursorDrop> drop;
+};
+
+// Applies one action to the pack in use (the caller checks that the player is alive and not in a
+// paired finish). `eye` is the view point a dropped stack leaves from.
+InventoryOutcome run_inventory_action(ItemsState& items, const Player& player, Events& events,
+                                      const InventoryAction& action, glm::vec3 eye);
+// After the action (and the throw of its drop): stamps gains and queues "ui_item", "craft" or
+// "ui_error".
+void finish_inventory_action(ItemsState& items, const Player& player, Events& events,
+                             const InventoryAction& action, const InventoryOutcome& outcome);
 // The furnace panel shuts with its door sound, when open.
-void shut_furnace_panel(Game& game);
+void shut_furnace_panel(ItemsState& items, Events& events);
 // The screen closes: the open furnace shuts, the cursor and grid go back, the reserve is offered.
-void close_furnace(Game& game);
+void close_furnace(ItemsState& items, GameMode mode, Events& events);
 // The player is moved or the game restored: the cursor's stack goes back into the pack in use, and
 // the reserve (items waiting to enter the pack) is offered to the Normal pack; what does not fit
 // waits on.
-void take_waiting_items(Game& game);
+void take_waiting_items(ItemsState& items, GameMode mode);
 
 }  // namespace mf::game

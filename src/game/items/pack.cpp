@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/items/inventory.h"
+#include "game/items/items_state.h"
 #include "game/records/tick_step.h"
 
 namespace mf::game {
@@ -213,22 +215,13 @@ const Pockets& pack_in_use(const ItemsState& items, GameMode mode) {
     return items.pocket_sets.pockets[mode == GameMode::Dreamer ? 1 : 0];
 }
 
-Pockets& pack_in_use(Game& game) {
-    return pack_in_use(game.items, game.player.mode);
-}
-
-const Pockets& pack_in_use(const Game& game) {
-    return pack_in_use(game.items, game.player.mode);
-}
-
-Slot held_item(const Game& game) {
-    const Stack& s = pack_in_use(game).bar[std::min<uint64_t>(game.items.selected, kBarSlots - 1)];
+Slot held_item(const ItemsState& items, GameMode mode) {
+    const Stack& s = pack_in_use(items, mode).bar[std::min<uint64_t>(items.selected, kBarSlots - 1)];
     return s.empty() ? kEmptyHand : s.item;
 }
 
-void track_held_item(Game& game) {
-    ItemsState& items = game.items;
-    const Slot now = held_item(game);
+void track_held_item(ItemsState& items, GameMode mode) {
+    const Slot now = held_item(items, mode);
     if (now != items.held_item) {
         // A change while the old item is still going down keeps the one that was going down.
         if (items.held_swap_time >= 0.115f) items.held_from = items.held_item;
@@ -239,15 +232,15 @@ void track_held_item(Game& game) {
     }
 }
 
-void set_bar_slot(Game& game, Slot item, uint64_t h) {
+void set_bar_slot(ItemsState& items, const Player& player, Slot item, uint64_t h) {
     // A health that is not a number passes, as the comparison below is false for it.
-    if (item == kEmptyHand || item >= kItemKinds || h >= kBarSlots || game.player.health <= 0.0f ||
-        game.player.paired_finish)
+    if (item == kEmptyHand || item >= kItemKinds || h >= kBarSlots || player.health <= 0.0f ||
+        player.paired_finish)
         return;
-    if (game.player.mode == GameMode::Dreamer) {
-        game.items.pocket_sets.pockets[1].bar[h] = {item, 1};
+    if (player.mode == GameMode::Dreamer) {
+        items.pocket_sets.pockets[1].bar[h] = {item, 1};
     } else {
-        Pockets& p = game.items.pocket_sets.pockets[0];
+        Pockets& p = items.pocket_sets.pockets[0];
         size_t found = kPackSlots;
         for (size_t i = 0; i < kPackSlots && found == kPackSlots; ++i) {
             if (!p.at(i).empty() && p.at(i).item == item) found = i;
@@ -255,31 +248,26 @@ void set_bar_slot(Game& game, Slot item, uint64_t h) {
         if (found == kPackSlots) return;
         std::swap(p.at(found), p.bar[h]);
     }
-    game.items.selected = h;
-    game.items.use_hold = 0;
+    items.selected = h;
+    items.use_hold = 0;
 }
 
-glm::vec3 hand_point(const Game& game) {
-    const float s = std::sin(game.player.body_yaw), c = std::cos(game.player.body_yaw);
-    return game.player.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
+glm::vec3 hand_point(const Player& player) {
+    const float s = std::sin(player.body_yaw), c = std::cos(player.body_yaw);
+    return player.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
 }
 
-void set_game_mode(Game& game, GameMode mode) {
-    if (mode == game.player.mode || game.player.paired_finish) return;
-    game.hands.mining.item = kEmptyCell;
-    game.hands.mining_cooldown = 0.0f;
-    close_furnace(game);
-    game.player.mode = mode;
-    if (game.player.flying) {
-        push_sound_at(game.events, "flight_stop", hand_point(game), 0.58f, 1.0f);
-        game.player.velocity.y = std::min(game.player.velocity.y, 0.0f);
-        game.player.flying = 0;
+void enter_game_mode(ItemsState& items, Player& player, Events& events, GameMode mode) {
+    close_furnace(items, player.mode, events);
+    player.mode = mode;
+    if (player.flying) {
+        push_sound_at(events, "flight_stop", hand_point(player), 0.58f, 1.0f);
+        player.velocity.y = std::min(player.velocity.y, 0.0f);
+        player.flying = 0;
     }
     if (mode == GameMode::Dreamer) {
-        game.player.health = 1.0f;
-        game.player.stamina = 1.0f;
-        game.avatar.fallen.reset();
-        game.avatar.fall_pose.clear();
+        player.health = 1.0f;
+        player.stamina = 1.0f;
     }
 }
 

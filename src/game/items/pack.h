@@ -15,9 +15,10 @@
 
 namespace mf::game {
 
-struct Game;
+struct Events;
 struct Furnace;
 struct ItemsState;
+struct Player;
 enum class GameMode : uint8_t;
 
 enum class SlotClick : uint64_t { Left = 0, Right = 1, Shift = 2, Gather = 3, Hotbar = 4 };
@@ -46,21 +47,21 @@ Storage pockets_from_save(std::span<const uint16_t> counts, std::span<const Slot
 // The pack of the mode in use.
 Pockets& pack_in_use(ItemsState& items, GameMode mode);
 const Pockets& pack_in_use(const ItemsState& items, GameMode mode);
-Pockets& pack_in_use(Game& game);
-const Pockets& pack_in_use(const Game& game);
 // The item in the selected bar slot of the pack in use, or `Empty`.
-Slot held_item(const Game& game);
+Slot held_item(const ItemsState& items, GameMode mode);
 // Once a tick: the item in hand follows the selected bar slot, with the item it replaced and the
 // time since the change (to 1 s) for the switch drawing.
-void track_held_item(Game& game);
+void track_held_item(ItemsState& items, GameMode mode);
 // Puts `item` into bar slot h and selects it: Dreamer conjures one, Normal swaps it in from the
 // pack (nothing when the pack has none).
-void set_bar_slot(Game& game, Slot item, uint64_t h);
-// Switches between the Normal (0) and Dreamer (1) packs, settling the one left.
-void set_game_mode(Game& game, GameMode mode);
+void set_bar_slot(ItemsState& items, const Player& player, Slot item, uint64_t h);
+// The packs' and the player's part of a switch between the Normal (0) and Dreamer (1) modes: the
+// pack left is settled, flight stops and Dreamer restores health and stamina. The caller checks
+// that the switch is allowed (a new mode, no paired finish).
+void enter_game_mode(ItemsState& items, Player& player, Events& events, GameMode mode);
 // The index of the furnace at `cell`.
 std::optional<size_t> find_furnace(const std::vector<Furnace>& furnaces, const std::array<int32_t, 3>& cell);
 // 0.31 ahead of and 0.23 beside the player at height 1.02: where the pack's sounds play.
-glm::vec3 hand_point(const Game& game);
+glm::vec3 hand_point(const Player& player);
 
 }  // namespace mf::game

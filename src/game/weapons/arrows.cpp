@@ -35,7 +35,9 @@ float bow_pitch(float t) {
 void loose_arrow(Game& game, Slot held, float v) {
     WeaponsState& w = game.weapons;
     const ArsenalWeapon* arsenal = arsenal_weapon(held);
-    if (game.player.mode == GameMode::Normal && !pack_take_one(pack_in_use(game), item::Arrow)) return;
+    if (game.player.mode == GameMode::Normal &&
+        !pack_take_one(pack_in_use(game.items, game.player.mode), item::Arrow))
+        return;
     const float P = arsenal && arsenal->power ? *arsenal->power : 1.0f;
     const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
@@ -49,7 +51,7 @@ void loose_arrow(Game& game, Slot held, float v) {
     w.bow_release = 1;
     w.bow_release_time = 0.0f;
     w.bow_release_draw = v;
-    const glm::vec3 hand = hand_point(game);
+    const glm::vec3 hand = hand_point(game.player);
     if (arsenal && arsenal->class_name == "crossbow") {
         push_sound_at(game.events, "arsenal_crossbow_shot", hand, 0.3f * v + 0.55f, 1.0f);
     } else {
@@ -68,7 +70,7 @@ bool is_bow(Slot item) {
 
 bool update_bow(Game& game, bool right_held) {
     WeaponsState& w = game.weapons;
-    const Slot held = held_item(game);
+    const Slot held = held_item(game.items, game.player.mode);
     // The smoothed draw the camera and the arms follow.
     const float wanted = w.bow_drawing ? std::min(w.bow_hold_time, 1.0f) : 0.0f;
     w.bow_draw += (wanted - w.bow_draw) * 0.25f;
@@ -85,7 +87,7 @@ bool update_bow(Game& game, bool right_held) {
     const bool dreamer = game.player.mode == GameMode::Dreamer;
     if (!w.bow_drawing) {
         if (!right_held) return true;
-        if (!dreamer && pack_count(pack_in_use(game), item::Arrow) == 0) {
+        if (!dreamer && pack_count(pack_in_use(game.items, game.player.mode), item::Arrow) == 0) {
             if (w.bow_notice_time > 0.5f) {
                 push_chat_line(game.events, translate_key("chat.archery.no_arrows"));
                 w.bow_notice_time = 0.0f;
@@ -94,7 +96,7 @@ bool update_bow(Game& game, bool right_held) {
         }
         w.bow_drawing = 1;
         w.bow_hold_time = 0.0f;
-        push_sound_at(game.events, "bow_draw", hand_point(game), 0.62f, 1.0f);
+        push_sound_at(game.events, "bow_draw", hand_point(game.player), 0.62f, 1.0f);
         return true;
     }
     const float t = w.bow_hold_time;
@@ -104,9 +106,9 @@ bool update_bow(Game& game, bool right_held) {
             arsenal && arsenal->draw ? t + kBowStep / std::max(*arsenal->draw, 0.2f) : t + kBowStep;
         w.bow_hold_time = t2;
         if (t < 0.7f && 0.7f <= t2)
-            push_sound_at(game.events, "bow_creak", hand_point(game), 0.45f, bow_pitch(t2));
+            push_sound_at(game.events, "bow_creak", hand_point(game.player), 0.45f, bow_pitch(t2));
         else if (t > 1.0f && std::floor((t - 1.0f) / 1.7f) != std::floor((t2 - 1.0f) / 1.7f))
-            push_sound_at(game.events, "bow_creak", hand_point(game), 0.32f, bow_pitch(t2));
+            push_sound_at(game.events, "bow_creak", hand_point(game.player), 0.32f, bow_pitch(t2));
         return true;
     }
     w.bow_drawing = 0;
@@ -138,7 +140,8 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
         }
         if (game.player.health > 0.0f && a.age > 0.6f && game.player.mode == GameMode::Normal &&
             glm::length(a.position - (game.player.position + glm::vec3(0.0f, 0.6f, 0.0f))) < 1.55f) {
-            if (add_to_pack(pack_in_use(game), item::Arrow, 1, 0, kPackSlots) != 0) return true;
+            if (add_to_pack(pack_in_use(game.items, game.player.mode), item::Arrow, 1, 0, kPackSlots) != 0)
+                return true;
             push_sound_at(game.events, "pickup", a.position, 0.5f, 1.15f);
             return false;
         }

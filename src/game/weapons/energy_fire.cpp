@@ -92,7 +92,7 @@ bool continuous(const EnergyWeapon& w) {
            w.family == EnergyFamily::Cryo;
 }
 
-void count_down(float& timer) {
+void energy_count_down(float& timer) {
     timer = std::max(0.0f, timer - kTick);
 }
 
@@ -119,7 +119,7 @@ std::optional<ShotTarget> nearest_in_cone(std::optional<ShotTarget> best, const 
 }
 
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     const float y = game.player.yaw, p = game.player.pitch;
     const glm::vec3 aim{std::cos(p) * std::sin(y), std::sin(p), -std::cos(p) * std::cos(y)};
     const glm::vec3 muzzle = energy_muzzle_point(game);
@@ -228,7 +228,7 @@ void energy_scorch(Game& game, std::array<int32_t, 3> cell, std::array<int32_t, 
 
 bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
     WeaponsState& w = game.weapons;
-    const Slot held = held_item(game);
+    const Slot held = held_item(game.items, game.player.mode);
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         w.energy_weapon.tag = 0;
@@ -266,9 +266,9 @@ bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bo
 void advance_energy(Game& game, const world::World& world) {
     WeaponsState& w = game.weapons;
     w.energy_aim += ((w.energy_aiming ? 1.0f : 0.0f) - w.energy_aim) * 0.22f;
-    count_down(w.energy_timer_a);
-    count_down(w.energy_timer_b);
-    count_down(w.energy_cooldown);
+    energy_count_down(w.energy_timer_a);
+    energy_count_down(w.energy_timer_b);
+    energy_count_down(w.energy_cooldown);
     w.energy_kick *= 0.82f;
     w.energy_kick_smooth += (w.energy_kick - w.energy_kick_smooth) *
                             (w.energy_kick > w.energy_kick_smooth ? 0.27777779f : 0.083333336f);

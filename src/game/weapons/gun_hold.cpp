@@ -195,10 +195,11 @@ glm::mat4 held_gun_pose(const Game& game, const GunSpec& gun) {
     const float extra = 7.0f * std::min(1.0f, std::max(0.0f, (v - 4.3f) / 8.5f)) +
                         14.0f * std::sqrt(std::min(1.0f, std::max(0.0f, (v - 13.0f) / 187.0f)));
     float fov = extra * base::kPi / 180.0f + 1.1868238f;
-    if (gun_spec(held_item(game)) && game.player.health > 0.0f && !game.player.paired_finish)
+    if (gun_spec(held_item(game.items, game.player.mode)) && game.player.health > 0.0f &&
+        !game.player.paired_finish)
         fov /= 1.0f + smoothstep(game.hands.gun_aim) * (std::max(gun.zoom, 1.0f) - 1.0f);
     const float k = std::clamp(std::tan(fov / 2.0f) / 0.46630767f, 0.5f, 2.0f);
-    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(view_bob_offset(game), 1.0f));
+    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(view_bob_offset(game.player), 1.0f));
     return V * gun_view_pose(game, gun, true);
 }
 

@@ -138,7 +138,7 @@ void update_spread(Game& game, const GunSpec& gun, float s) {
 
 // Takes up to n rounds of the ammunition from the pack, highest slot first.
 void take_ammo(Game& game, Slot ammo, uint16_t n) {
-    Pockets& pack = pack_in_use(game);
+    Pockets& pack = pack_in_use(game.items, game.player.mode);
     for (uint16_t i = 0; i < n; ++i)
         if (!pack_take_one(pack, ammo)) break;
 }
@@ -209,7 +209,7 @@ void advance_reload(Game& game, const GunSpec& gun, const GunTrigger& in, Reload
     }
     g.reload.reset();
     if (style == ReloadStyle::MuzzleLoad)
-        push_sound_at(game.events, "gun_ready", hand_point(game), 0.45f, 1.0f);
+        push_sound_at(game.events, "gun_ready", hand_point(game.player), 0.45f, 1.0f);
 }
 
 void apply_recoil(Game& game) {
@@ -306,7 +306,7 @@ models::GunGeometry gun_geometry(const GunSpec& gun) {
 
 const GunSpec* held_gun(const Game& game) {
     if (!(game.player.health > 0.0f) || game.player.paired_finish) return nullptr;
-    return gun_spec(held_item(game));
+    return gun_spec(held_item(game.items, game.player.mode));
 }
 
 float gun_zoom_scale(const Game& game) {
@@ -319,7 +319,7 @@ glm::vec3 eye_position(const Game& game) {
     const AvatarState& a = game.avatar;
     float bob = std::sin(4.0f * base::kPi * a.gait_phase) * 0.023f * a.gait_weight *
                 (game.player.grounded ? 1.0f : 0.0f);
-    const Slot held = held_item(game);
+    const Slot held = held_item(game.items, game.player.mode);
     if (gun_spec(held) && game.player.health > 0.0f && !game.player.paired_finish)
         bob *= 0.3f * (1.0f - aim_smoothstep(game.hands.gun_aim));
     else if (held >= kFirstEnergy && held < kFirstGadget)
@@ -360,7 +360,7 @@ glm::vec3 energy_muzzle_offset(Slot item) {
 
 glm::vec3 energy_muzzle_point(const Game& game) {
     const AvatarState& a = game.avatar;
-    const glm::vec3 m = energy_muzzle_offset(held_item(game));
+    const glm::vec3 m = energy_muzzle_offset(held_item(game.items, game.player.mode));
     const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     if (game.player.camera_mode != 0) {
@@ -381,7 +381,7 @@ glm::vec3 energy_muzzle_point(const Game& game) {
                                          k * m.y * std::sin(theta) + m.z * std::cos(theta));
     const glm::quat turn = glm::angleAxis(-yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f));
-    return view_bob_offset(game) + turn * view;
+    return view_bob_offset(game.player) + turn * view;
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {
@@ -392,7 +392,7 @@ std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun) {
     if (game.player.mode == GameMode::Dreamer) return std::nullopt;
     const Slot ammo = gun_ammo_item(gun);
     if (ammo == kEmptyHand) return 0;
-    return pack_count(pack_in_use(game), ammo);
+    return pack_count(pack_in_use(game.items, game.player.mode), ammo);
 }
 
 uint16_t gun_rounds(Game& game, const GunSpec& gun) {
@@ -419,7 +419,7 @@ std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
         const Slot ammo = gun_ammo_item(*gun);
         if (ammo != kEmptyHand && add_to_pack(with_ammo, ammo, rounds, 0, kPackSlots) == 0) pack = with_ammo;
     }
-    set_bar_slot(game, item, game.items.selected);
+    set_bar_slot(game.items, game.player, item, game.items.selected);
     const std::string family_key = "chat.gun.family." + gun->family;
     std::string family = translate_key(family_key);
     if (family == family_key) {
@@ -546,7 +546,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
     if (g.gun_item != item) {
         reset_gun(game);
         g.gun_item = item;
-        push_sound_at(game.events, "gun_equip", hand_point(game), 0.5f, 1.0f);
+        push_sound_at(game.events, "gun_equip", hand_point(game.player), 0.5f, 1.0f);
     }
     const bool dreamer = game.player.mode == GameMode::Dreamer;
     const bool aim_held = in.attack_held != 0, trigger_held = in.use_held != 0,
@@ -586,7 +586,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
     GunRounds& r = rounds_entry(game, gun);
     if (in.mode_key && gun.modes.size() >= 2) {
         r.mode_index = static_cast<uint8_t>((r.mode_index + 1) % gun.modes.size());
-        push_sound_at(game.events, "gun_mode", hand_point(game), 0.45f, 1.0f);
+        push_sound_at(game.events, "gun_mode", hand_point(game.player), 0.45f, 1.0f);
         static constexpr std::array<const char*, 7> kModeKeys = {
             "hud.gun.mode.semi", "hud.gun.mode.auto",  "hud.gun.mode.burst", "hud.gun.mode.pump",
             "hud.gun.mode.bolt", "hud.gun.mode.lever", "hud.gun.mode.single"};
@@ -607,7 +607,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         if (!g.reload && can_reload && g.action_cycle_time == 0.0f) {
             start_reload(game, gun, r, style);
         } else if (from_trigger && !can_reload && !g.reload) {
-            push_sound_at(game.events, "gun_dry", hand_point(game), 0.5f, 1.0f);
+            push_sound_at(game.events, "gun_dry", hand_point(game.player), 0.5f, 1.0f);
             if (g.time_since_shot > 0.4f) {
                 const Slot ammo = gun_ammo_item(gun);
                 std::string name = translated_item_name(ammo);
@@ -628,7 +628,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         g.barrel_spin = trigger_held ? std::min(1.0f, g.barrel_spin + kGunDt / gun.spin_up)
                                      : std::max(0.0f, g.barrel_spin - kGunDt / (2.0f * gun.spin_up));
         if (before == 0.0f && g.barrel_spin > 0.0f)
-            push_sound_at(game.events, "gun_spin", hand_point(game), 0.5f, 1.0f);
+            push_sound_at(game.events, "gun_spin", hand_point(game.player), 0.5f, 1.0f);
     } else {
         g.barrel_spin = 0.0f;
     }
@@ -650,7 +650,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         } else {
             g.burst_left = 0;
             if (mode == FireMode::Auto && g.time_since_shot < 0.3f) {
-                push_sound_at(game.events, "gun_dry", hand_point(game), 0.45f, 1.0f);
+                push_sound_at(game.events, "gun_dry", hand_point(game.player), 0.45f, 1.0f);
                 g.fire_cooldown = 0.3f;
             }
         }

@@ -165,7 +165,7 @@ void strike_remains(Game& game, const world::World& world, const MeleeSwing& swi
         bodies_hit_by_swing(game.creatures.remains, from, s.reach, facing, row.arc, world);
     if (!hit.empty()) out.hit = true;
     std::vector<Body> cut_off;
-    const glm::vec3 eye = view_bob_offset(game);
+    const glm::vec3 eye = view_bob_offset(game.player);
     const float yaw = game.player.yaw, pitch = game.player.pitch;
     const glm::vec3 look{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     for (const size_t i : hit) {
