@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/surroundings/water_cues.h"
 #include "game/weapons/arrows.h"
 #include "world/core/terrain_hash.h"
@@ -26,10 +27,6 @@ namespace {
 constexpr uint64_t kLcgMul = 6364136223846793005ull;
 constexpr uint64_t kLcgAdd = 1442695040888963407ull;
 constexpr std::array<uint8_t, 5> kPrompts{0, 1, 2, 3, 4};
-
-void count_down(float& timer) {
-    timer = std::max(0.0f, timer - kTick);
-}
 
 uint8_t draw_prompt(uint64_t state) {
     return kPrompts[(state >> 33) % kPrompts.size()];

@@ -16,10 +16,6 @@
 namespace mf::game {
 namespace {
 
-void count_down(float& timer) {
-    timer = std::max(0.0f, timer - kTick);
-}
-
 // The shield drains while up (and drops when empty) and refills when lowered, full in 10 s.
 void charge_shield(HandsState& hands) {
     if (hands.shield_up) {

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
+#include "game/records/tick_step.h"
 #include "game/weapons/guns.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
@@ -90,10 +91,6 @@ void strike(Game& game, const ShotTarget& t, glm::vec3 from, float damage, const
 bool continuous(const EnergyWeapon& w) {
     return w.family == EnergyFamily::Beam || w.family == EnergyFamily::Disintegrator ||
            w.family == EnergyFamily::Cryo;
-}
-
-void energy_count_down(float& timer) {
-    timer = std::max(0.0f, timer - kTick);
 }
 
 template <class T>
@@ -266,9 +263,9 @@ bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bo
 void advance_energy(Game& game, const world::World& world) {
     WeaponsState& w = game.weapons;
     w.energy_aim += ((w.energy_aiming ? 1.0f : 0.0f) - w.energy_aim) * 0.22f;
-    energy_count_down(w.energy_timer_a);
-    energy_count_down(w.energy_timer_b);
-    energy_count_down(w.energy_cooldown);
+    count_down(w.energy_timer_a);
+    count_down(w.energy_timer_b);
+    count_down(w.energy_cooldown);
     w.energy_kick *= 0.82f;
     w.energy_kick_smooth += (w.energy_kick - w.energy_kick_smooth) *
                             (w.energy_kick > w.energy_kick_smooth ? 0.27777779f : 0.083333336f);
