@@ -6,10 +6,10 @@
 
 #include "base/num.h"
 #include "game/game.h"
-#include "game/items/item_names.h"
 #include "game/items/item_sprites.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
+#include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
 #include "models/energy_models.h"

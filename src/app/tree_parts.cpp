@@ -11,7 +11,7 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/tree_felling.h"
 #include "game/game.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "gpu/lights.h"
 #include "gpu/tree_parts.h"
 #include "models/instances.h"

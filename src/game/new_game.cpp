@@ -6,7 +6,7 @@
 #include "game/actions/aim.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"

@@ -6,9 +6,9 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/body_box.h"
 #include "game/avatar/view.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/water_state.h"
 #include "game/game.h"

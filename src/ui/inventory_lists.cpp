@@ -5,7 +5,7 @@
 
 #include "base/panic.h"
 #include "game/actions/pack_access.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "ui/inventory_screen.h"
 #include "ui/text.h"
 

@@ -9,8 +9,8 @@
 
 #include "game/actions/pack_access.h"
 #include "game/items/crafting.h"
-#include "game/items/item_names.h"
 #include "game/items/recipe_catalogue.h"
+#include "game/records/item_names.h"
 #include "ui/fonts.h"
 #include "ui/hud_paint.h"
 #include "ui/inventory_lists.h"

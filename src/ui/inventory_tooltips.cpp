@@ -7,7 +7,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/items/crafting.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "ui/fonts.h"
 #include "ui/inventory_lists.h"
 #include "ui/item_icons.h"

@@ -11,11 +11,11 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/body_box.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/travel.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/text.h"

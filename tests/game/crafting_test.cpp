@@ -9,9 +9,9 @@
 #include "game/actions/hands.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
-#include "game/items/item_names.h"
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
+#include "game/records/item_names.h"
 #include "game/stacks.h"
 
 namespace mf::game {

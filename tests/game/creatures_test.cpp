@@ -8,7 +8,7 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_tick.h"

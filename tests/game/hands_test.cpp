@@ -24,7 +24,7 @@
 #include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"

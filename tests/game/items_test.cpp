@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "game/records/pockets_json.h"
 #include "game/records/slot.h"
 #include "game/records/text.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "game/items/item_names.h"
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
+#include "game/records/item_names.h"
 #include "gpu/ui_painter.h"
 #include "ui/fonts.h"
 #include "ui/inventory_lists.h"

@@ -15,8 +15,8 @@
 
 #include "base/files.h"
 #include "base/hash.h"
-#include "game/items/item_names.h"
 #include "game/items/pack_sort.h"
+#include "game/records/item_names.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
 #include "gpu/texgen/texgen.h"

@@ -12,7 +12,7 @@
 #include "game/actions/props_in_hand.h"
 #include "game/actions/shape_pick.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"

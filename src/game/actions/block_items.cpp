@@ -1,6 +1,6 @@
 #include "game/actions/block_items.h"
 
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "world/biomes/block_items.h"
 
 namespace mf::game {

@@ -14,7 +14,7 @@
 #include "game/actions/swings.h"
 #include "game/actions/tree_felling.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/avatar/finish_curves.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"

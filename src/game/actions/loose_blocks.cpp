@@ -9,11 +9,11 @@
 #include "base/num.h"
 #include "game/actions/block_items.h"
 #include "game/actions/pack_access.h"
-#include "game/avatar/water_probe.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/water_probe.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
-#include "game/items/item_names.h"
 #include "game/items/pack.h"
+#include "game/records/item_names.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

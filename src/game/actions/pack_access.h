@@ -3,7 +3,7 @@
 // whole stack, adding to it, taking one from the held stack and counting an item.
 #include <cstdint>
 
-#include "game/items/item_names.h"  // translated_item_name, which the hands' callers share
+#include "game/records/item_names.h"  // translated_item_name, which the hands' callers share
 
 namespace mf::game {
 

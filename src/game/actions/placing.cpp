@@ -11,7 +11,7 @@
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/game.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "game/records/text.h"
 #include "world/stream/floor.h"
 #include "world/stream/game_edits.h"

@@ -13,7 +13,7 @@
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"

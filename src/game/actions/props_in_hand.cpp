@@ -9,7 +9,7 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/text.h"

@@ -10,10 +10,10 @@
 #include "game/actions/pickups.h"
 #include "game/actions/thrown_items.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
-#include "game/items/item_names.h"
 #include "game/items/pack.h"
+#include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
 
 namespace mf::game {

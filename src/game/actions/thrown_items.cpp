@@ -7,7 +7,7 @@
 #include "base/num.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
 #include "world/core/block_sounds.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "game/avatar/avatar_state.h"
-#include "game/avatar/world_probes.h"
 #include "game/core/player.h"
+#include "game/core/world_probes.h"
 
 namespace mf::game {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "game/avatar/avatar.h"
 #include "game/avatar/body.h"
-#include "game/avatar/body_box.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/dying_beasts.h"
 #include "game/game.h"
 #include "game/records/text.h"

@@ -9,6 +9,7 @@
 #include "base/num.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
+#include "game/core/player.h"
 #include "game/records/player_values.h"
 #include "models/held_gear.h"
 #include "models/player_pose.h"

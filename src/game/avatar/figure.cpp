@@ -14,6 +14,7 @@
 #include "game/avatar/emote.h"
 #include "game/avatar/limb_clearance.h"
 #include "game/avatar/weapon_poses.h"
+#include "game/core/player.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/finisher.h"
 #include "models/posing.h"

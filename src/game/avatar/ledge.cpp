@@ -6,9 +6,9 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/body_box.h"
 #include "game/avatar/locomotion_parts.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/records/tick_step.h"
 #include "world/core/terrain_hash.h"

@@ -8,11 +8,11 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/body_box.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"

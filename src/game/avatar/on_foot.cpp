@@ -10,7 +10,7 @@
 #include "game/actions/aim.h"
 #include "game/actions/pickups.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
 #include "game/items/items.h"

@@ -14,7 +14,7 @@
 #include "game/commands/vehicle_commands.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_keys.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "game/records/slot.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"

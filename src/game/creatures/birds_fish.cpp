@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/avatar/water_probe.h"
+#include "game/core/water_probe.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/rig.h"

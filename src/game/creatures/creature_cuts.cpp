@@ -9,9 +9,9 @@
 #include <glm/mat4x4.hpp>
 
 #include "base/hash.h"
-#include "game/avatar/world_probes.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"

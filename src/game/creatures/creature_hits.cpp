@@ -12,7 +12,7 @@
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_loot.h"
 #include "game/creatures/hostile.h"

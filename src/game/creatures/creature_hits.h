@@ -7,7 +7,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 
 namespace mf::world {
 class World;

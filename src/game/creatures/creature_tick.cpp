@@ -12,9 +12,9 @@
 
 #include "base/hash.h"
 #include "base/log.h"
-#include "game/avatar/world_probes.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/arrow_flight.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/corpses.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "game/avatar/body_box.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/water_state.h"
 #include "game/records/player_values.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/avatar/body_box.h"
-#include "game/avatar/water_probe.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/water_probe.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/steering.h"
@@ -52,7 +52,8 @@ void herd_step(std::vector<Creature>& creatures, float d) {
     for (Creature& p : creatures) {
         grow_creature(p, d);
         if (!p.parent || p.health == 0) continue;
-        const auto it = std::find_if(leaders.begin(), leaders.end(), [&](const HerdLeader& l) { return l.id == *p.parent; });
+        const auto it = std::find_if(leaders.begin(), leaders.end(),
+                                     [&](const HerdLeader& l) { return l.id == *p.parent; });
         if (it == leaders.end()) {
             p.parent.reset();
             continue;
@@ -62,7 +63,8 @@ void herd_step(std::vector<Creature>& creatures, float d) {
             p.alarm = std::max(p.alarm, 3.0f);
         else if (p.alarm > 0.0f && !it->alarmed)
             to_alarm.push_back(it->id);
-        if (std::hypot(p.position.x - it->position.x, p.position.z - it->position.z) > 4.5f && p.state <= kWalk) {
+        if (std::hypot(p.position.x - it->position.x, p.position.z - it->position.z) > 4.5f &&
+            p.state <= kWalk) {
             p.goal = it->position;
             p.state = kWalk;
         }
@@ -104,7 +106,9 @@ void move_with_step_up(float half, float height, const world::World& world, glm:
     if (box_hits_solid(half, height, world, raised)) return;
     move_body_axis(half, height, world, raised, 0, d.x);
     move_body_axis(half, height, world, raised, 2, d.z);
-    auto flat2 = [&](glm::vec3 p) { return (p.x - start.x) * (p.x - start.x) + (p.z - start.z) * (p.z - start.z); };
+    auto flat2 = [&](glm::vec3 p) {
+        return (p.x - start.x) * (p.x - start.x) + (p.z - start.z) * (p.z - start.z);
+    };
     if (!(flat2(raised) > flat2(position) + 0.00001f)) return;
     if (!box_hits_solid(half, height, world, {raised.x, start.y, raised.z})) return;
     float lo = 0.0f, hi = 1.0f;  // lo blocked, hi free
@@ -165,12 +169,14 @@ float move_creature_body(Creature& c, const world::World& world, glm::vec3 v, fl
             if (ws.swim_class == 4) {
                 const float p = std::pow(std::clamp(ws.swim_time / 60.0f, 0.0f, 1.0f), 4.0f);
                 target = L - h * (0.8f + 0.32f * p) +
-                         std::min(h, 1.0f) * (0.22f * std::sin(7.3f * t + m) + 0.1f * std::sin(3.1f * t + 2.0f * m));
+                         std::min(h, 1.0f) *
+                             (0.22f * std::sin(7.3f * t + m) + 0.1f * std::sin(3.1f * t + 2.0f * m));
             } else {
                 const float share = ws.swim_class == 2 ? 0.66f : ws.swim_class == 3 ? 0.62f : 0.78f;
                 target = L - share * h + 0.035f * std::sin(2.6f * t + m);
             }
-            w += std::clamp(std::clamp((target - c.position.y) * 4.0f, -2.5f, 2.5f) - w, -0.233333f, 0.233333f);
+            w += std::clamp(std::clamp((target - c.position.y) * 4.0f, -2.5f, 2.5f) - w, -0.233333f,
+                            0.233333f);
         } else if (ws.swimming) {
             f = cls;
             w = std::max(w - 0.283333f, -16.0f);

@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/avatar/body_box.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/body_box.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/herds.h"
 #include "game/records/tick_step.h"
 

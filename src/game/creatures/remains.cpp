@@ -12,7 +12,7 @@
 #include "base/hash.h"
 #include "base/panic.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "models/animated.h"
 #include "models/legion.h"
 #include "models/shapes.h"

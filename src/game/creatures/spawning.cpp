@@ -9,7 +9,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/avatar/placement.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"

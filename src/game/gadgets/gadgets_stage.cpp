@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <optional>
 
-#include "game/avatar/body_box.h"
+#include "game/core/body_box.h"
 #include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/items/pack.h"

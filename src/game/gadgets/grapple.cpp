@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/actions/aim.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/hostile.h"

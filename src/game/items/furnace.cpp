@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/items/item_names.h"
 #include "game/items/items_state.h"
+#include "game/records/item_names.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
 

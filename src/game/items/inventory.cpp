@@ -8,8 +8,8 @@
 #include "game/core/player.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
-#include "game/items/item_names.h"
 #include "game/items/items_state.h"
+#include "game/records/item_names.h"
 #include "game/records/text.h"
 
 namespace mf::game {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <variant>
 
-#include "game/items/pack.h"
 #include "game/items/pack_sort.h"
+#include "game/records/pocket_moves.h"
 
 namespace mf::game {
 

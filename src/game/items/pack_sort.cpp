@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "game/items/item_names.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
+#include "game/records/item_names.h"
 #include "game/records/player_values.h"
 #include "game/records/weapon_catalogue.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
 
 namespace mf::game {

@@ -9,7 +9,7 @@
 #include "base/num.h"
 #include "game/actions/thrown.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/hostile.h"

@@ -13,7 +13,7 @@
 #include "game/actions/pickups.h"
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_cuts.h"
 #include "game/creatures/creature_hits.h"

@@ -1,6 +1,6 @@
 // Stand-in for the ships' water queries: whole water cells, the surface at the top of the
 // column's water, and still water.
-#include "game/avatar/water_probe.h"
+#include "game/core/water_probe.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "game/items/item_names.h"
+#include "game/records/item_names.h"
 
 #include <algorithm>
 #include <array>

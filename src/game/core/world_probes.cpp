@@ -1,6 +1,6 @@
 // The block collision of every moving thing (axis moves, rays, approach points), the water probe
 // at the feet, the fall room sweep; debris and splashes (their own motion rules are a stand-in).
-#include "game/avatar/world_probes.h"
+#include "game/core/world_probes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/avatar/body_box.h"
+#include "game/core/body_box.h"
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
 #include "game/records/tick_step.h"

@@ -1,4 +1,4 @@
-#include "game/avatar/body_box.h"
+#include "game/core/body_box.h"
 
 #include <algorithm>
 #include <array>
