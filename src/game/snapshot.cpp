@@ -21,52 +21,24 @@
 #include "game/core/body_box.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/remains.h"
+#include "game/gadgets/gadgets_save.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
+#include "game/items/items_save.h"
 #include "game/items/pack.h"
 #include "game/record_helpers.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
+#include "game/ships/ships_save.h"
+#include "game/spacecraft/spacecraft_save.h"
+#include "game/vehicles/vehicles_save.h"
 #include "game/weapons/guns.h"
 #include "models/finisher.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
-
-saved::Furnace saved_furnace(const Furnace& f) {
-    const auto opt = [](const Stack& s) {
-        return s.empty() ? std::optional<Stack>{} : std::optional<Stack>{s};
-    };
-    saved::Furnace out;
-    out.cell = f.cell;
-    out.yaw = f.yaw;
-    out.input = opt(f.input);
-    out.fuel = opt(f.fuel);
-    out.output = opt(f.output);
-    out.burn = f.burn;
-    out.burn_total = f.burn_total;
-    out.cook = f.cook;
-    if (f.burning != kEmptyCell) out.burning = static_cast<SavedSlot>(f.burning);
-    out.heat = f.heat;
-    return out;
-}
-
-Furnace live_furnace(const saved::Furnace& f) {
-    Furnace out;
-    out.cell = f.cell;
-    out.yaw = f.yaw;
-    out.input = f.input.value_or(Stack{});
-    out.fuel = f.fuel.value_or(Stack{});
-    out.output = f.output.value_or(Stack{});
-    out.burn = f.burn;
-    out.burn_total = f.burn_total;
-    out.cook = f.cook;
-    out.burning = f.burning ? static_cast<Slot>(*f.burning) : kEmptyCell;
-    out.heat = f.heat;
-    return out;
-}
 
 saved::LooseBlock saved_loose(const LooseBlock& b) {
     saved::LooseBlock out;
@@ -102,10 +74,6 @@ glm::vec3 saved_position(const Game& game) {
     return game.player.position;
 }
 
-bool finite(glm::vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A saved place is taken back only when it is a real place in this world and the body fits there.
 bool usable_position(glm::vec3 p, const world::World& world) {
     if (!finite(p) || p.y <= -50.0f) return false;
@@ -117,33 +85,6 @@ bool usable_position(glm::vec3 p, const world::World& world) {
 float wrap_turn(float yaw) {
     const float r = std::fmod(yaw, base::kTwoPi);
     return r < 0.0f ? r + base::kTwoPi : r;
-}
-
-// The entries of `saved` that `usable` accepts, in order; `index[i]` becomes the new place of entry
-// i, or none when it was dropped.
-template <class T, class Usable>
-std::vector<T> keep_usable(const std::vector<T>& saved, Usable usable,
-                           std::vector<std::optional<size_t>>& index) {
-    std::vector<T> out;
-    index.assign(saved.size(), std::nullopt);
-    for (size_t i = 0; i < saved.size(); ++i) {
-        if (!usable(saved[i])) continue;
-        index[i] = out.size();
-        out.push_back(saved[i]);
-    }
-    return out;
-}
-
-// A vessel is kept only at a finite place with a finite heading, as boats are.
-template <class T>
-bool placed_and_headed(const T& v) {
-    return finite(v.position) && std::isfinite(v.yaw);
-}
-
-bool placed_craft(const saved::Craft& c) {
-    const glm::quat& q = c.rotation;
-    return finite(c.position) && std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) &&
-           std::isfinite(q.z);
 }
 
 std::vector<SavedSlot> saved_bar(const std::array<Slot, 9>& bar) {
@@ -247,35 +188,11 @@ saved::GameSave snapshot_player(const Game& game) {
     }
     for (const LooseBlock& b : loose)
         out.loose_blocks.push_back(saved_loose(b));
-    for (const Furnace& f : game.items.furnaces)
-        out.furnaces.push_back(saved_furnace(f));
-    for (const Boat& b : game.ships.boats) {
-        saved::Boat boat;
-        boat.position = b.position;
-        boat.yaw = b.yaw;
-        boat.speed = b.speed;
-        boat.turn = b.turn;
-        boat.rise = b.rise;
-        boat.health = b.health;
-        boat.sinking = b.sinking;
-        out.boats.push_back(boat);
-    }
-    out.riding = game.ships.riding_boat;
-    // The live vessels are at rest; the one the player pilots is saved in flight.
-    out.rockets = game.spacecraft.rockets;
-    if (game.spacecraft.rocket && *game.spacecraft.rocket < out.rockets.size())
-        out.rockets[*game.spacecraft.rocket].flying = true;
-    for (const Workbench& w : game.items.workbenches)
-        out.workbenches.push_back({w.cell, w.yaw});
-    out.ships = game.ships.ships;
-    out.ship_berth = game.ships.ship_berth;
-    for (const auto& [x, z] : game.ships.fleet_cells_done)
-        out.fleet.push_back({x, z});
-    out.crafts = game.spacecraft.crafts;
-    out.vehicles = game.vehicles.vehicles;
-    out.craft_berth = game.spacecraft.craft_berth;
-    out.craft_cells.assign(game.spacecraft.craft_cells.begin(), game.spacecraft.craft_cells.end());
-    out.gadgets = {game.gadgets.pads, game.gadgets.portals};
+    save_item_objects(game.items, out);
+    save_ships(game.ships, out);
+    save_spacecraft(game.spacecraft, out);
+    save_vehicles(game.vehicles, out);
+    save_gadgets(game.gadgets, out);
     out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
     return out;
 }
@@ -367,45 +284,16 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
 
-    // Objects. Portal ends fill slot 0 or 1, a later end replacing an earlier one; other slots
-    // are dropped.
-    game.gadgets.pads = save.gadgets.pads;
-    game.gadgets.portals.clear();
-    for (uint8_t slot : {0, 1}) {
-        const auto last = std::find_if(save.gadgets.portals.rbegin(), save.gadgets.portals.rend(),
-                                       [&](const saved::PortalEnd& p) { return std::get<2>(p) == slot; });
-        if (last != save.gadgets.portals.rend()) game.gadgets.portals.push_back(*last);
-    }
+    // Objects.
+    restore_gadgets(game.gadgets, save);
     game.hands.loose_blocks.clear();
     for (const saved::LooseBlock& b : save.loose_blocks)
         if (keep_loose_block(b)) game.hands.loose_blocks.push_back(live_loose(b));
-    game.items.furnaces.clear();
-    for (const saved::Furnace& f : save.furnaces)
-        if (std::isfinite(f.yaw) && std::isfinite(f.burn) && std::isfinite(f.cook) && std::isfinite(f.heat))
-            game.items.furnaces.push_back(live_furnace(f));
-    game.ships.boats.clear();
-    for (const saved::Boat& b : save.boats) {
-        if (!finite(b.position) || !std::isfinite(b.yaw)) continue;
-        Boat boat{b.position, b.health, b.sinking};
-        boat.yaw = b.yaw;
-        boat.speed = b.speed;
-        boat.turn = b.turn;
-        boat.rise = b.rise;
-        game.ships.boats.push_back(boat);
-    }
-    game.ships.riding_boat.reset();
+    restore_item_objects(game.items, save);
     // Vessels at a place that is not a number are dropped (a berth aboard one goes with it).
-    std::vector<std::optional<size_t>> ship_index, craft_index, vehicle_index, rocket_index;
-    game.ships.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, ship_index);
-    game.ships.fleet_cells_done.clear();
-    for (const auto& [x, z] : save.fleet)
-        game.ships.fleet_cells_done.insert({x, z});
-    game.spacecraft.crafts = keep_usable(save.crafts, placed_craft, craft_index);
-    game.spacecraft.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
-    game.vehicles.vehicles = keep_usable(save.vehicles, placed_and_headed<saved::Vehicle>, vehicle_index);
-    game.items.workbenches.clear();
-    for (const saved::Workbench& w : save.workbenches)
-        if (std::isfinite(w.yaw)) game.items.workbenches.push_back({w.cell, w.yaw});
+    const KeptIndex ship_index = restore_ships(game.ships, save);
+    const KeptIndex craft_index = restore_crafts(game.spacecraft, save);
+    restore_vehicles(game.vehicles, save);
     stage_done("objects");
 
     // Position.
@@ -523,14 +411,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         game.player.position = game.player.prev_position = seat - glm::vec3(0.0f, seat_hip_height(), 0.0f);
         game.events.chat.resize(std::min(game.events.chat.size(), said));
     }
-    // The first vessel in flight is piloted again while the player lives; none stays in flight.
-    game.spacecraft.rockets = keep_usable(save.rockets, placed_and_headed<saved::Vessel>, rocket_index);
-    game.spacecraft.rocket.reset();
-    for (size_t i = 0; i < game.spacecraft.rockets.size(); ++i) {
-        if (game.spacecraft.rockets[i].flying && !game.spacecraft.rocket && game.player.health > 0.0f)
-            game.spacecraft.rocket = i;
-        game.spacecraft.rockets[i].flying = false;
-    }
+    restore_rockets(game.spacecraft, save, game.player.health > 0.0f);
     // The older single-rocket key becomes a rocket item when it fits whole.
     if (save.rocket)
         add_to_pack(pack_in_use(game.items, game.player.mode), item::SkyRocket, 1, 0, kPackSlots);

@@ -1,0 +1,49 @@
+#include "game/ships/ships_save.h"
+
+#include <cmath>
+
+#include "game/records/player_record.h"
+#include "game/ships/ships_state.h"
+
+namespace mf::game {
+
+void save_ships(const ShipsState& ships, saved::GameSave& out) {
+    for (const Boat& b : ships.boats) {
+        saved::Boat boat;
+        boat.position = b.position;
+        boat.yaw = b.yaw;
+        boat.speed = b.speed;
+        boat.turn = b.turn;
+        boat.rise = b.rise;
+        boat.health = b.health;
+        boat.sinking = b.sinking;
+        out.boats.push_back(boat);
+    }
+    out.riding = ships.riding_boat;
+    out.ships = ships.ships;
+    out.ship_berth = ships.ship_berth;
+    for (const auto& [x, z] : ships.fleet_cells_done)
+        out.fleet.push_back({x, z});
+}
+
+KeptIndex restore_ships(ShipsState& ships, const saved::GameSave& save) {
+    ships.boats.clear();
+    for (const saved::Boat& b : save.boats) {
+        if (!finite(b.position) || !std::isfinite(b.yaw)) continue;
+        Boat boat{b.position, b.health, b.sinking};
+        boat.yaw = b.yaw;
+        boat.speed = b.speed;
+        boat.turn = b.turn;
+        boat.rise = b.rise;
+        ships.boats.push_back(boat);
+    }
+    ships.riding_boat.reset();
+    KeptIndex index;
+    ships.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, index);
+    ships.fleet_cells_done.clear();
+    for (const auto& [x, z] : save.fleet)
+        ships.fleet_cells_done.insert({x, z});
+    return index;
+}
+
+}  // namespace mf::game
