@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
+#include "game/actions/actions_save.h"
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
 #include "game/actions/finish.h"
@@ -20,13 +21,14 @@
 #include "game/commands/spacecraft_commands.h"
 #include "game/core/body_box.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/creatures_save.h"
 #include "game/creatures/remains.h"
 #include "game/gadgets/gadgets_save.h"
 #include "game/game.h"
 #include "game/items/inventory.h"
 #include "game/items/items_save.h"
 #include "game/items/pack.h"
-#include "game/record_helpers.h"
+#include "game/records/record_helpers.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
@@ -39,32 +41,6 @@
 
 namespace mf::game {
 namespace {
-
-saved::LooseBlock saved_loose(const LooseBlock& b) {
-    saved::LooseBlock out;
-    out.position = b.position;
-    out.block = static_cast<world::Block>(b.block);
-    out.amount = b.amount;
-    out.velocity = b.velocity;
-    out.lateral = {b.lateral[0], b.lateral[1]};
-    out.age = b.age;
-    out.spin = b.spin;
-    if (b.item != kEmptyCell) out.item = static_cast<SavedSlot>(b.item);
-    return out;
-}
-
-LooseBlock live_loose(const saved::LooseBlock& b) {
-    LooseBlock out;
-    out.position = b.position;
-    out.block = world::block_id(b.block);
-    out.amount = b.amount;
-    out.velocity = b.velocity;
-    out.lateral = {b.lateral.x, b.lateral.y};
-    out.age = b.age;
-    out.spin = b.spin;
-    out.item = b.item ? static_cast<Slot>(*b.item) : kEmptyCell;
-    return out;
-}
 
 // Where the player is saved: the climb's landing spot while a climb runs, else the quicksand's
 // hold point while caught, else the feet.
@@ -140,7 +116,7 @@ saved::GameSave snapshot_player(const Game& game) {
     out.health = game.player.health;
     out.fallen = game.avatar.fallen;
     out.fall_pose = game.avatar.fall_pose;
-    out.remains = game.creatures.remains;
+    save_creatures(game.creatures, out);
     out.stamina = game.player.stamina;
     out.mode = game.player.mode;
     // The save keeps no magazines: in Normal mode their rounds go back into the pack (the reserve
@@ -162,32 +138,7 @@ saved::GameSave snapshot_player(const Game& game) {
     out.third_person = game.player.camera_mode != 0;
     out.front_camera = game.player.camera_mode == 2;
     out.flying = game.player.flying != 0;
-    out.defeated.assign(game.creatures.defeated.begin(), game.creatures.defeated.end());
-    out.gathered_wilds.assign(game.creatures.gathered_wilds.begin(), game.creatures.gathered_wilds.end());
-    // The pieces of a tree still toppling are not lost: they travel as loose blocks.
-    std::vector<LooseBlock> loose = game.hands.loose_blocks;
-    for (const FallingTree& tree : game.hands.falling_trees) {
-        if (!tree.drops) continue;
-        for (const TreePiece& piece : felled_tree_pieces(tree)) {
-            LooseBlock b;
-            b.position = piece.position;
-            b.spin = felled_piece_yaw(piece.position.x, piece.position.z);
-            b.block = piece.block;
-            loose.push_back(b);
-        }
-    }
-    for (const ToppleBody& body : game.hands.toppling) {
-        if (!body.drops) continue;
-        for (const auto& [position, block] : falling_tree_yield(body, turn_about(body.axis, body.angle))) {
-            LooseBlock b;
-            b.position = position;
-            b.spin = felled_piece_yaw(position.x, position.z);
-            b.block = block;
-            loose.push_back(b);
-        }
-    }
-    for (const LooseBlock& b : loose)
-        out.loose_blocks.push_back(saved_loose(b));
+    save_loose_blocks(game.hands, out);
     save_item_objects(game.items, out);
     save_ships(game.ships, out);
     save_spacecraft(game.spacecraft, out);
@@ -195,16 +146,6 @@ saved::GameSave snapshot_player(const Game& game) {
     save_gadgets(game.gadgets, out);
     out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
     return out;
-}
-
-bool keep_loose_block(const saved::LooseBlock& b) {
-    if (b.amount == 0) return false;
-    for (float v :
-         {b.position.x, b.position.y, b.position.z, b.velocity, b.lateral.x, b.lateral.y, b.age, b.spin})
-        if (!std::isfinite(v)) return false;
-    const Slot item = b.item ? static_cast<Slot>(*b.item) : kEmptyCell;
-    if (item != kEmptyHand && item != kEmptyCell) return true;
-    return item_for_block(b.block) != kEmptyCell;
 }
 
 // Restoring never fails: a broken saved value is dropped or replaced by a default.
@@ -286,9 +227,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
 
     // Objects.
     restore_gadgets(game.gadgets, save);
-    game.hands.loose_blocks.clear();
-    for (const saved::LooseBlock& b : save.loose_blocks)
-        if (keep_loose_block(b)) game.hands.loose_blocks.push_back(live_loose(b));
+    restore_loose_blocks(game.hands, save);
     restore_item_objects(game.items, save);
     // Vessels at a place that is not a number are dropped (a berth aboard one goes with it).
     const KeptIndex ship_index = restore_ships(game.ships, save);
@@ -297,14 +236,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     stage_done("objects");
 
     // Position.
-    game.creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
-    game.creatures.next_body_id = 0;
-    for (Body& body : game.creatures.remains.bodies) {
-        body.awake = true;
-        prepare_joints(body);
-        game.creatures.next_body_id = std::max(game.creatures.next_body_id, body.id);
-    }
-    game.creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
+    restore_creatures(game.creatures, save);
     const glm::vec3 place = usable_position(save.position, world) ? save.position : find_free_spot(world);
     game.player.position = game.player.prev_position = place;
     stage_done("position");
@@ -364,12 +296,6 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     // Only a Dreamer flies.
     game.player.flying = save.flying && game.player.mode == GameMode::Dreamer ? 1 : 0;
     game.avatar.flight_weight = game.player.flying ? 1.0f : 0.0f;
-    game.creatures.defeated = {save.defeated.begin(), save.defeated.end()};
-    // Beasts and creatures are not saved: the populate stage places the beasts again.
-    game.creatures.hostiles.clear();
-    game.creatures.creatures.clear();
-    game.creatures.populated_cell_set = false;
-    game.creatures.spawn_counter = 0;
     game.effects.debris.clear();
     game.hands.finish_counts = save.finish_counts;
     game.player.paired_finish.reset();
@@ -463,12 +389,6 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     game.wait_for_chunks = 0;
     stage_done("camera_aim");
     if (const auto line = restore_log_line(stages)) base::log("{}", *line);
-}
-
-float felled_piece_yaw(float x, float z) {
-    float yaw = std::fmod(3.3f * z + 7.1f * x, base::kTwoPi);
-    if (yaw < 0.0f) yaw += base::kTwoPi;
-    return yaw;
 }
 
 }  // namespace mf::game

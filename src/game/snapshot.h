@@ -3,12 +3,12 @@
 // record from the live game (the pack twice: as per-item totals with both hotbars, and whole),
 // `restore_game` applies such a record to a freshly created game.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <cstdint>
 #include <vector>
 
 #include "game/records/player_record.h"
@@ -43,12 +43,4 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
 // The log line of a restore from its stages' cumulative times (label, milliseconds since the
 // start, in order): none when the whole restore took 10 ms or less.
 std::optional<std::string> restore_log_line(std::span<const std::pair<std::string_view, double>> stages);
-// Whether a saved loose block is taken back: an amount, finite numbers, and a real item or a
-// block that gives one.
-bool keep_loose_block(const saved::LooseBlock& block);
-
-// The yaw a felled piece at (x, z) lies at when carried over as a loose block:
-// (3.3·z + 7.1·x) mod 2π in f32, in [0, 2π).
-float felled_piece_yaw(float x, float z);
-
 }  // namespace mf::game

@@ -1,4 +1,4 @@
-#include "game/record_helpers.h"
+#include "game/records/record_helpers.h"
 
 #include <fmt/format.h>
 

@@ -1,15 +1,17 @@
 #pragma once
-// Small routines over the Game record and its saved form: the filters restored lists go through,
-// the item tallies carried to the next world, and the levels of landmark sound sites.
+// Small routines over the game's records and their saved form: the filters restored lists go
+// through, the item tallies carried to the next world, and the levels of landmark sound sites.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "game/game.h"
+#include "game/records/player_values.h"
+#include "game/records/remains.h"
 
 namespace mf::game {
 

@@ -1,0 +1,92 @@
+#include "game/actions/actions_save.h"
+
+#include <cmath>
+
+#include "base/num.h"
+#include "game/actions/actions_state.h"
+#include "game/actions/block_items.h"
+#include "game/actions/block_trees.h"
+#include "game/actions/falling_trees.h"
+#include "game/actions/tree_felling.h"
+
+namespace mf::game {
+namespace {
+
+saved::LooseBlock saved_loose(const LooseBlock& b) {
+    saved::LooseBlock out;
+    out.position = b.position;
+    out.block = static_cast<world::Block>(b.block);
+    out.amount = b.amount;
+    out.velocity = b.velocity;
+    out.lateral = {b.lateral[0], b.lateral[1]};
+    out.age = b.age;
+    out.spin = b.spin;
+    if (b.item != kEmptyCell) out.item = static_cast<SavedSlot>(b.item);
+    return out;
+}
+
+LooseBlock live_loose(const saved::LooseBlock& b) {
+    LooseBlock out;
+    out.position = b.position;
+    out.block = world::block_id(b.block);
+    out.amount = b.amount;
+    out.velocity = b.velocity;
+    out.lateral = {b.lateral.x, b.lateral.y};
+    out.age = b.age;
+    out.spin = b.spin;
+    out.item = b.item ? static_cast<Slot>(*b.item) : kEmptyCell;
+    return out;
+}
+
+}  // namespace
+
+void save_loose_blocks(const HandsState& hands, saved::GameSave& out) {
+    // The pieces of a tree still toppling are not lost: they travel as loose blocks.
+    std::vector<LooseBlock> loose = hands.loose_blocks;
+    for (const FallingTree& tree : hands.falling_trees) {
+        if (!tree.drops) continue;
+        for (const TreePiece& piece : felled_tree_pieces(tree)) {
+            LooseBlock b;
+            b.position = piece.position;
+            b.spin = felled_piece_yaw(piece.position.x, piece.position.z);
+            b.block = piece.block;
+            loose.push_back(b);
+        }
+    }
+    for (const ToppleBody& body : hands.toppling) {
+        if (!body.drops) continue;
+        for (const auto& [position, block] : falling_tree_yield(body, turn_about(body.axis, body.angle))) {
+            LooseBlock b;
+            b.position = position;
+            b.spin = felled_piece_yaw(position.x, position.z);
+            b.block = block;
+            loose.push_back(b);
+        }
+    }
+    for (const LooseBlock& b : loose)
+        out.loose_blocks.push_back(saved_loose(b));
+}
+
+void restore_loose_blocks(HandsState& hands, const saved::GameSave& save) {
+    hands.loose_blocks.clear();
+    for (const saved::LooseBlock& b : save.loose_blocks)
+        if (keep_loose_block(b)) hands.loose_blocks.push_back(live_loose(b));
+}
+
+bool keep_loose_block(const saved::LooseBlock& b) {
+    if (b.amount == 0) return false;
+    for (float v :
+         {b.position.x, b.position.y, b.position.z, b.velocity, b.lateral.x, b.lateral.y, b.age, b.spin})
+        if (!std::isfinite(v)) return false;
+    const Slot item = b.item ? static_cast<Slot>(*b.item) : kEmptyCell;
+    if (item != kEmptyHand && item != kEmptyCell) return true;
+    return item_for_block(b.block) != kEmptyCell;
+}
+
+float felled_piece_yaw(float x, float z) {
+    float yaw = std::fmod(3.3f * z + 7.1f * x, base::kTwoPi);
+    if (yaw < 0.0f) yaw += base::kTwoPi;
+    return yaw;
+}
+
+}  // namespace mf::game

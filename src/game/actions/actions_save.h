@@ -1,0 +1,22 @@
+#pragma once
+// The hands' part of the saved player record: the loose blocks, with the pieces of trees still
+// falling carried over as loose blocks.
+#include "game/records/player_record.h"
+
+namespace mf::game {
+
+struct HandsState;
+
+void save_loose_blocks(const HandsState& hands, saved::GameSave& out);
+// Takes back the saved loose blocks that `keep_loose_block` accepts.
+void restore_loose_blocks(HandsState& hands, const saved::GameSave& save);
+
+// Whether a saved loose block is taken back: an amount, finite numbers, and a real item or a
+// block that gives one.
+bool keep_loose_block(const saved::LooseBlock& block);
+
+// The yaw a felled piece at (x, z) lies at when carried over as a loose block:
+// (3.3·z + 7.1·x) mod 2π in f32, in [0, 2π).
+float felled_piece_yaw(float x, float z);
+
+}  // namespace mf::game

@@ -1,0 +1,34 @@
+#include "game/creatures/creatures_save.h"
+
+#include <algorithm>
+
+#include "game/creatures/creatures_state.h"
+#include "game/creatures/remains.h"
+#include "game/records/player_record.h"
+#include "game/records/record_helpers.h"
+
+namespace mf::game {
+
+void save_creatures(const CreaturesState& creatures, saved::GameSave& out) {
+    out.remains = creatures.remains;
+    out.defeated.assign(creatures.defeated.begin(), creatures.defeated.end());
+    out.gathered_wilds.assign(creatures.gathered_wilds.begin(), creatures.gathered_wilds.end());
+}
+
+void restore_creatures(CreaturesState& creatures, const saved::GameSave& save) {
+    creatures.remains.bodies = restore_bodies(save.remains.bodies, rig_bone_count);
+    creatures.next_body_id = 0;
+    for (Body& body : creatures.remains.bodies) {
+        body.awake = true;
+        prepare_joints(body);
+        creatures.next_body_id = std::max(creatures.next_body_id, body.id);
+    }
+    creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
+    creatures.defeated = {save.defeated.begin(), save.defeated.end()};
+    creatures.hostiles.clear();
+    creatures.creatures.clear();
+    creatures.populated_cell_set = false;
+    creatures.spawn_counter = 0;
+}
+
+}  // namespace mf::game

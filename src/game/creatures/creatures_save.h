@@ -1,0 +1,17 @@
+#pragma once
+// The creatures' part of the saved player record: the bodies lying about, the beasts defeated and
+// the wild creatures gathered. Living beasts and creatures are not saved.
+namespace mf::game {
+
+struct CreaturesState;
+namespace saved {
+struct GameSave;
+}
+
+void save_creatures(const CreaturesState& creatures, saved::GameSave& out);
+// Takes back the bodies that restore soundly (awake, their joints prepared, the next body id past
+// theirs), the defeated and the gathered; no beast or creature lives until the populate stage
+// places the beasts again.
+void restore_creatures(CreaturesState& creatures, const saved::GameSave& save);
+
+}  // namespace mf::game
