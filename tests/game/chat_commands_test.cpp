@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cosmetics/worn.h"
+#include "game/creatures/species_keys.h"
 #include "game/records/slot.h"
 #include "game/records/text.h"
 
@@ -18,7 +19,7 @@ struct Parsed {
 
 Parsed parse(std::string_view text, bool dreamer = false) {
     Parsed p;
-    p.request = run_chat_command(text, dreamer, p.answers);
+    p.request = run_chat_command(text, dreamer, p.answers, &species_from_text);
     return p;
 }
 
