@@ -5,9 +5,11 @@
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "game/commands/blast_commands.h"
 #include "game/items/inventory.h"
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
@@ -108,5 +110,36 @@ void apply_inventory_action(Game& game, const InventoryAction& action);
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
+
+// --- commands
+
+// The ram and blast commands aimed from the bobbing eye; what they struck is drained into the
+// game.
+DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed);
+DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj);
+// The tick's destruction stage: the player shoves the rubble, one destruction step in the wind of
+// the shots' smoke, then the drain.
+void destruction_tick(Game& game, world::World& world);
+// Empties the destruction state's sounds, cleared cells, drops and crush zones into the game: a
+// cleared workbench or furnace goes, rubble drops become loose blocks in Normal mode, and a crush
+// zone reaching the player hurts them.
+void apply_queued_damage(Game& game);
+// The "/mobs" census of the game's creatures.
+void mobs_chat_command(Game& game);
+// Places one creature of `kind` 5 ahead of the player's view, facing them, and says what it is;
+// "no room" when there is no place for it. A kind beyond the roster does nothing.
+void summon_creature(Game& game, const world::World& world, uint16_t kind);
+// "/arsenal" into the pack in use.
+void give_energy_arsenal(Game& game, uint8_t choice);
+// "/ship" among the game's ships.
+void ship_chat_command(Game& game, const world::World& world, uint8_t word);
+// The player takes the helm of ship `index` (a valid index), or is told the ship burns.
+void ship_helm_notice(Game& game, uint64_t index);
+// The player, seated at `local` in craft `index` (a valid index), takes its controls.
+void revive_craft_reactor(Game& game, uint64_t index, glm::vec3 local);
+// "/spaceship" among the game's crafts.
+void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
+// "/vehicle" and "/vehicles" in the game's mode.
+void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
 
 }  // namespace mf::game

@@ -24,7 +24,6 @@
 #include "game/avatar/input_steps.h"
 #include "game/avatar/on_foot.h"
 #include "game/avatar/placement.h"
-#include "game/commands/blast_commands.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"

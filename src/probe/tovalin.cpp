@@ -10,7 +10,6 @@
 
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/commands/creature_census.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/creature_life.h"
 #include "game/creatures/rig.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/creatures/species_keys.h"
 #include "imgui_internal.h"
 #include "ui/hud_paint.h"
 #include "ui/root.h"
@@ -329,7 +330,7 @@ uint64_t chat_scroll_after(uint64_t scroll, float dy, float s, bool page_up, boo
 
 std::optional<game::ChatRequest> run_chat_line(UiState& ui, std::string_view text, bool dreamer, double now) {
     std::vector<game::ChatAnswer> answers;
-    auto request = game::run_chat_command(text, dreamer, answers);
+    auto request = game::run_chat_command(text, dreamer, answers, &game::species_from_text);
     for (const game::ChatAnswer& a : answers)
         push_chat_log_line(ui, a.text, tone_color(a.tone), now);
     return request;

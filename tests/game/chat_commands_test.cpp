@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cosmetics/worn.h"
+#include "game/creatures/species_keys.h"
 #include "game/records/slot.h"
 #include "game/records/text.h"
 
@@ -18,7 +19,7 @@ struct Parsed {
 
 Parsed parse(std::string_view text, bool dreamer = false) {
     Parsed p;
-    p.request = run_chat_command(text, dreamer, p.answers);
+    p.request = run_chat_command(text, dreamer, p.answers, &species_from_text);
     return p;
 }
 
@@ -124,6 +125,26 @@ TEST(ChatParser, RequestsOfEachGrammar) {
         // A refused line always says why.
         if (!c.want) EXPECT_FALSE(p.answers.empty());
     }
+}
+
+// "/summon" hands the words after it (joined by single spaces) to the creature reader it is given
+// and summons what that reader names.
+std::string g_species_asked;
+std::optional<uint16_t> stub_species(std::string_view text) {
+    g_species_asked = std::string(text);
+    return text == "Grey Wolf" ? std::nullopt : std::optional<uint16_t>(600);
+}
+
+TEST(ChatParser, SummonReadsItsCreatureWithTheGivenReader) {
+    std::vector<ChatAnswer> answers;
+    EXPECT_EQ(run_chat_command("/summon  Dire Bat ", false, answers, &stub_species),
+              std::optional<ChatRequest>(chat::Summon{600}));
+    EXPECT_EQ(g_species_asked, "Dire Bat");
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(run_chat_command("/summon Grey  Wolf", false, answers, &stub_species), std::nullopt);
+    EXPECT_EQ(g_species_asked, "Grey Wolf");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].tone, ChatTone::Usage);
 }
 
 TEST(ChatParser, AnswersAndTheirTones) {

@@ -6,10 +6,7 @@
 #include <regex>
 
 #include "base/num.h"
-#include "game/commands/blast_commands.h"
-#include "game/commands/creature_census.h"
-#include "game/commands/energy_arsenal.h"
-#include "game/commands/ship_commands.h"
+#include "game/assembly.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
 #include "game/creatures/creature.h"

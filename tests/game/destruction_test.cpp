@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/commands/blast_commands.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
 #include "game/destruction/integrity.h"
@@ -573,7 +574,7 @@ TEST(BoomCommand, DreamerCarvesACraterAndTheDrainEmptiesTheState) {
     EXPECT_EQ(g.destruction.blocks_broken, 0u);
 
     g.player.mode = GameMode::Dreamer;
-    const auto hit = look_ray_hit(g, w);
+    const auto hit = look_ray_hit(g.player, view_bob_offset(g.player), w);
     ASSERT_TRUE(hit.has_value());
     const DestructionAnswer a = boom_command(g, w, 999999.0f);
     EXPECT_EQ(a.key, "chat.destruction.boom");

@@ -1,6 +1,7 @@
 #pragma once
-// The ram and blast chat commands, the look ray they aim with, and the drain that moves what the
-// destruction state queued (sounds, cleared cells, rubble drops, crush zones) into the game.
+// The ram and blast chat commands, the look ray they aim with, and the destruction's own parts of
+// the drain that moves what the destruction state queued (sounds, cleared cells, rubble drops,
+// crush zones) into the game.
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string>
@@ -14,7 +15,10 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct CrushZone;
+struct DestructionState;
+struct Player;
+struct RubblePiece;
 
 struct LookHit {
     glm::vec3 point{0.0f};
@@ -27,15 +31,26 @@ struct DestructionAnswer {
     std::vector<std::pair<std::string_view, std::string>> args;
 };
 
-// The first solid block along the view within 59.9 blocks.
-std::optional<LookHit> look_ray_hit(const Game& game, const world::World& world);
+// A ram or blast command carried out: its answer, and whether it struck blocks (the destruction
+// state then holds what the caller drains into the game).
+struct BlastCommand {
+    DestructionAnswer answer;
+    bool struck = false;
+};
+
+// The first solid block along the player's view from `eye` (the bobbing eye) within 59.9 blocks.
+std::optional<LookHit> look_ray_hit(const Player& player, glm::vec3 eye, const world::World& world);
 // An imaginary vehicle of this mass (kg) and speed (m/s) rams the wall in view (Dreamer only).
-DestructionAnswer ram_command(Game& game, world::World& world, float mass, float speed);
+BlastCommand ram_command(DestructionState& destruction, const Player& player, glm::vec3 eye,
+                         world::World& world, float mass, float speed);
 // A blast of this energy (kJ) where the player looks, or eight blocks ahead (Dreamer only).
-DestructionAnswer boom_command(Game& game, world::World& world, float energy_kj);
-// The tick's destruction stage: one destruction step, then the drain.
-void destruction_tick(Game& game, world::World& world);
-// Empties the destruction state's sounds, cleared cells, drops and crush zones into the game.
-void apply_queued_damage(Game& game);
+BlastCommand boom_command(DestructionState& destruction, const Player& player, glm::vec3 eye,
+                          world::World& world, float energy_kj);
+// The player's body shoves the rubble it stands in: hips, then chest.
+void shove_rubble(std::vector<RubblePiece>& rubble, const Player& player);
+// The heading a rubble drop's loose block starts spinning at, from where it fell.
+float rubble_drop_spin(glm::vec3 position);
+// The hurt a crush zone deals a living Normal-mode player whose chest it reaches; none otherwise.
+std::optional<float> crush_damage(const CrushZone& zone, const Player& player);
 
 }  // namespace mf::game

@@ -12,10 +12,9 @@
 #include "cosmetics/worn.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
-#include "game/creatures/species.h"
-#include "game/creatures/species_keys.h"
 #include "game/records/item_names.h"
 #include "game/records/slot.h"
+#include "game/records/species_keys.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
 #include "sky/planets.h"
@@ -453,8 +452,8 @@ std::string spacecraft_ids() {
     return out;
 }
 
-std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
-                                            std::vector<ChatAnswer>& out) {
+std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer, std::vector<ChatAnswer>& out,
+                                            SpeciesFromText species_from_text) {
     const std::string t = trim(text);
     if (t.empty()) return std::nullopt;
     const std::vector<std::string> words = split_words(t);

@@ -123,8 +123,13 @@ struct ChatAnswer {
 // five walkable planets.
 std::optional<uint8_t> parse_dim_target(std::string_view word);
 
-// Interprets one sent line; its answers are appended to `answers`.
+// The creature kind a typed name asks for (the creatures' own reading of it), or none.
+using SpeciesFromText = std::optional<uint16_t> (*)(std::string_view text);
+
+// Interprets one sent line; its answers are appended to `answers`. "/summon" reads its creature
+// with `species_from_text`.
 std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
-                                            std::vector<ChatAnswer>& answers);
+                                            std::vector<ChatAnswer>& answers,
+                                            SpeciesFromText species_from_text);
 
 }  // namespace mf::game

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "base/num.h"
-#include "game/avatar/placement.h"
-#include "game/creatures/creature.h"
-#include "game/creatures/species.h"
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/records/text.h"
+#include "models/builtin_species.h"
 #include "models/legion.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
@@ -88,18 +87,18 @@ std::string legion_label(std::string_view field, std::string_view value) {
     return text == key ? std::string(value) : text;
 }
 
-void mobs_chat_command(Game& game) {
-    const glm::vec3 me = game.player.position;
+void mobs_chat_command(const CreatureCensus& census, CensusKindOf kind_of, glm::vec3 me,
+                       uint16_t clock_minutes, Events& events) {
     std::map<std::string, CensusEntry> entries;
     uint64_t hostile = 0, animals = 0, birds = 0, fish = 0;
-    for (const Creature& c : game.creatures.creatures) {
-        if (c.health == 0) continue;
+    for (const CensusBody& c : census.creatures) {
+        if (!c.alive) continue;
         const float d = glm::length(c.position - me);
         if (!(d <= 80.0f)) continue;
-        auto [it, fresh] = entries.try_emplace(species_name(c.kind), CensusEntry{0, d});
+        const CensusKind s = kind_of(c.kind);
+        auto [it, fresh] = entries.try_emplace(s.name, CensusEntry{0, d});
         ++it->second.count;
         it->second.nearest = std::min(it->second.nearest, d);
-        const SpeciesRecord& s = species_of(c.kind);
         if (s.family == 5)
             ++birds;
         else if (s.family == 6)
@@ -109,18 +108,18 @@ void mobs_chat_command(Game& game) {
         else
             ++animals;
     }
-    const auto older = static_cast<uint64_t>(std::count_if(
-        game.creatures.hostiles.begin(), game.creatures.hostiles.end(),
-        [&](const HostileCreature& h) { return h.health != 0 && glm::length(h.position - me) < 80.0f; }));
-    const uint16_t m = game.clock_minutes;
-    push_chat_line(game.events, fill_key("chat.mobs.summary",
-                                         {{"total", std::to_string(hostile + animals + birds + fish + older)},
-                                          {"time", fmt::format("{:02}:{:02}", m / 60, m % 60)},
-                                          {"hostile", std::to_string(hostile)},
-                                          {"animals", std::to_string(animals)},
-                                          {"birds", std::to_string(birds)},
-                                          {"fish", std::to_string(fish)},
-                                          {"older", std::to_string(older)}}));
+    const auto older = static_cast<uint64_t>(
+        std::count_if(census.beasts.begin(), census.beasts.end(),
+                      [&](const CensusBody& h) { return h.alive && glm::length(h.position - me) < 80.0f; }));
+    const uint16_t m = clock_minutes;
+    push_chat_line(events, fill_key("chat.mobs.summary",
+                                    {{"total", std::to_string(hostile + animals + birds + fish + older)},
+                                     {"time", fmt::format("{:02}:{:02}", m / 60, m % 60)},
+                                     {"hostile", std::to_string(hostile)},
+                                     {"animals", std::to_string(animals)},
+                                     {"birds", std::to_string(birds)},
+                                     {"fish", std::to_string(fish)},
+                                     {"older", std::to_string(older)}}));
     std::vector<std::pair<std::string, CensusEntry>> listed(entries.begin(), entries.end());
     std::stable_sort(listed.begin(), listed.end(),
                      [](const auto& a, const auto& b) { return a.second.nearest < b.second.nearest; });
@@ -131,44 +130,43 @@ void mobs_chat_command(Game& game) {
             line += fmt::format("{} \u00D7{} ({} m)", listed[k].first, listed[k].second.count,
                                 static_cast<int64_t>(std::round(listed[k].second.nearest)));
         }
-        push_chat_line(game.events, line);
+        push_chat_line(events, line);
     }
-    if (game.creatures.bestiary == 0) push_chat_line(game.events, translate_key("chat.mobs.bestiary_off"));
+    if (!census.bestiary) push_chat_line(events, translate_key("chat.mobs.bestiary_off"));
 }
 
-void summon_creature(Game& game, const world::World& world, uint16_t kind) {
-    const auto& roster = models::legion_species();
-    if (kind >= kBuiltinSpecies + roster.size()) return;
-    const glm::vec3 me = game.player.position;
-    const float a = game.player.yaw;
+bool summonable_kind(uint16_t kind) {
+    return kind < models::builtin_species_count + models::legion_species().size();
+}
+
+std::optional<glm::vec3> summon_spot(const Player& player, const world::World& world, uint8_t family,
+                                     float half_width, float height, FreeCellNear free_cell) {
+    const glm::vec3 me = player.position;
+    const float a = player.yaw;
     const glm::vec3 t{me.x + 5.0f * std::sin(a), me.y, me.z - 5.0f * std::cos(a)};
-    const SpeciesRecord& s = species_of(kind);
-    std::optional<glm::vec3> spot;
-    if (s.family == 5)
-        spot = bird_spot(world, t);
-    else if (s.family == 6)
-        spot = fish_spot(world, t);
-    else
-        spot = find_free_cell_near(world, s.half, s.height, floor_i(t.x), floor_i(t.z));
-    const std::string name = species_name(kind);
-    if (!spot) {
-        push_chat_line(game.events, fill_key("chat.summon.no_room", {{"name", name}}));
+    if (family == 5) return bird_spot(world, t);
+    if (family == 6) return fish_spot(world, t);
+    return free_cell(world, half_width, height, floor_i(t.x), floor_i(t.z));
+}
+
+float summon_heading(glm::vec3 me, glm::vec3 at) {
+    return std::atan2(me.x - at.x, -(me.z - at.z));
+}
+
+void summon_no_room(std::string_view name, Events& events) {
+    push_chat_line(events, fill_key("chat.summon.no_room", {{"name", std::string(name)}}));
+}
+
+void summon_done(uint16_t kind, std::string_view name, Events& events) {
+    if (kind < models::builtin_species_count) {
+        push_chat_line(events, fill_key("chat.summon.done", {{"name", std::string(name)}}));
         return;
     }
-    const glm::vec3 p = *spot;
-    ++game.creatures.spawn_counter;
-    const uint64_t id = spawn_draws(world.seed(), game.creatures.spawn_counter).id;
-    Creature c = new_creature(id, kind, p, std::atan2(me.x - p.x, -(me.z - p.z)));
-    c.home = p;
-    game.creatures.creatures.push_back(std::move(c));
-    if (kind < kBuiltinSpecies) {
-        push_chat_line(game.events, fill_key("chat.summon.done", {{"name", name}}));
-        return;
-    }
-    const models::Row& row = roster[kind - kBuiltinSpecies];
+    const models::Row& row = models::legion_species()[kind - models::builtin_species_count];
     const std::string about = legion_label("archetype", row.archetype) + ", " +
                               legion_label("temper", row.temper) + ", " + habitat_text(row);
-    push_chat_line(game.events, fill_key("chat.summon.done_about", {{"name", name}, {"about", about}}));
+    push_chat_line(events,
+                   fill_key("chat.summon.done_about", {{"name", std::string(name)}, {"about", about}}));
 }
 
 }  // namespace mf::game

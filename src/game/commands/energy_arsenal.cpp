@@ -4,21 +4,21 @@
 #include <string>
 #include <string_view>
 
-#include "game/game.h"
-#include "game/items/pack.h"
+#include "game/core/events.h"
+#include "game/records/pocket_moves.h"
+#include "game/records/pockets.h"
 #include "game/records/slot.h"
 #include "game/records/text.h"
 
 namespace mf::game {
 
-void give_energy_arsenal(Game& game, uint8_t choice) {
+void give_energy_arsenal(Pockets& pack, Events& events, uint8_t choice) {
     using namespace std::string_view_literals;
     static constexpr std::array kNames = {"beam"sv,     "pulse"sv,   "plasma"sv,        "rail"sv,
                                           "arc"sv,      "charge"sv,  "disintegrator"sv, "cryo"sv,
                                           "graviton"sv, "scatter"sv, "gadgets"sv};
     const Slot first = choice < 10 ? Slot(kFirstEnergy + 10 * choice) : kFirstGadget;
     const Slot last = choice < 10 ? Slot(first + 9) : kLastGadget;
-    Pockets& pack = pack_in_use(game.items, game.player.mode);
     uint64_t given = 0;
     for (Slot item = first; item <= last; ++item) {
         Pockets trial = pack;
@@ -27,8 +27,8 @@ void give_energy_arsenal(Game& game, uint8_t choice) {
         ++given;
     }
     const std::string_view name = choice < kNames.size() ? kNames[choice] : "arsenal"sv;
-    push_chat_line(game.events, fill_key("chat.energy.arsenal_given",
-                                         {{"n", std::to_string(given)}, {"family", std::string(name)}}));
+    push_chat_line(events, fill_key("chat.energy.arsenal_given",
+                                    {{"n", std::to_string(given)}, {"family", std::string(name)}}));
 }
 
 }  // namespace mf::game

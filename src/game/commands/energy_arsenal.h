@@ -4,10 +4,11 @@
 
 namespace mf::game {
 
-struct Game;
+struct Events;
+struct Pockets;
 
-// `choice` 0–9 gives that family's weapons, 10 the eleven gadgets; each item goes in whole or not
-// at all, and the chat line counts those given.
-void give_energy_arsenal(Game& game, uint8_t choice);
+// `choice` 0–9 gives that family's weapons, 10 the eleven gadgets, to `pack` (the pack in use);
+// each item goes in whole or not at all, and the chat line counts those given.
+void give_energy_arsenal(Pockets& pack, Events& events, uint8_t choice);
 
 }  // namespace mf::game

@@ -8,8 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "game/game.h"
+#include "game/core/events.h"
 #include "game/records/text.h"
+#include "game/records/world_objects.h"
 
 namespace mf::game {
 namespace {
@@ -63,19 +64,19 @@ std::string spacecraft_word(uint16_t code) {
     return n < catalogue.size() ? std::string(catalogue[n].id) : std::string();
 }
 
-void revive_craft_reactor(Game& game, uint64_t index, glm::vec3) {
-    game.spacecraft.craft_piloted = static_cast<uint32_t>(index);
-    game.spacecraft.cockpit = 1;
-    push_chat_line(game.events, translate_key("chat.spacecraft.reactor_online"));
+void revive_craft_reactor(std::optional<uint32_t>& craft_piloted, uint8_t& cockpit, Events& events,
+                          uint64_t index, glm::vec3) {
+    craft_piloted = static_cast<uint32_t>(index);
+    cockpit = 1;
+    push_chat_line(events, translate_key("chat.spacecraft.reactor_online"));
 }
 
-void spacecraft_chat_command(Game& game, const world::World&, std::string_view word) {
+void spacecraft_chat_command(std::span<const saved::Craft> crafts, glm::vec3 me, Events& events,
+                             std::string_view word) {
     const std::string w = folded(word);
     const auto catalogue = spacecraft_catalogue();
-    const glm::vec3 me = game.player.position;
-    const auto& crafts = game.spacecraft.crafts;
     if (w.empty() || w == "list") {
-        push_chat_line(game.events,
+        push_chat_line(events,
                        fill_key("chat.spacecraft.list_header", {{"n", std::to_string(catalogue.size())}}));
         std::vector<std::string_view> classes;
         for (const CraftEntry& e : catalogue)
@@ -85,19 +86,19 @@ void spacecraft_chat_command(Game& game, const world::World&, std::string_view w
             std::vector<std::string_view> ids;
             for (const CraftEntry& e : catalogue)
                 if (e.craft_class == c) ids.push_back(e.id);
-            push_chat_line(game.events, fmt::format("{} ({}): {}", c, ids.size(), fmt::join(ids, " ")));
+            push_chat_line(events, fmt::format("{} ({}): {}", c, ids.size(), fmt::join(ids, " ")));
         }
         return;
     }
     if (w == "board" || w == "burn") {
         // Boarding and breaking up belong to the crafts' own code; until it lands no craft is
         // in reach of either.
-        push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
+        push_chat_line(events, translate_key("chat.spacecraft.none_around"));
         return;
     }
     if (w == "fleet") {
         if (crafts.empty()) {
-            push_chat_line(game.events, translate_key("chat.spacecraft.fleet_none"));
+            push_chat_line(events, translate_key("chat.spacecraft.fleet_none"));
             return;
         }
         std::vector<size_t> order(crafts.size());
@@ -108,15 +109,15 @@ void spacecraft_chat_command(Game& game, const world::World&, std::string_view w
         });
         for (size_t k = 0; k < std::min<size_t>(6, order.size()); ++k) {
             const auto& c = crafts[order[k]];
-            push_chat_line(game.events,
-                           fmt::format("{}: {:.0f} {:.0f} {:.0f} ({:.0f} m)", c.id, c.position.x,
-                                       c.position.y, c.position.z, std::sqrt(distance2(c.position, me))));
+            push_chat_line(
+                events, fmt::format("{}: {:.0f} {:.0f} {:.0f} ({:.0f} m)", c.id, c.position.x, c.position.y,
+                                    c.position.z, std::sqrt(distance2(c.position, me))));
         }
         return;
     }
     // "random" and a named craft are put ahead by the crafts' code; with no entry in the
     // catalogue none is known.
-    push_chat_line(game.events, fill_key("chat.spacecraft.unknown", {{"id", w}}));
+    push_chat_line(events, fill_key("chat.spacecraft.unknown", {{"id", w}}));
 }
 
 }  // namespace mf::game

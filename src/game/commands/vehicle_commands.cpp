@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/core/events.h"
 #include "game/records/text.h"
 
 namespace mf::game {
@@ -56,20 +56,20 @@ std::optional<uint16_t> parse_vehicle_word(std::string_view text) {
     return std::nullopt;
 }
 
-void vehicle_chat_command(Game& game, const world::World&, uint16_t code) {
-    if (game.player.mode != GameMode::Dreamer) {
-        push_chat_line(game.events, translate_key("chat.vehicle.dreamer_only"));
+void vehicle_chat_command(bool dreamer, Events& events, uint16_t code) {
+    if (!dreamer) {
+        push_chat_line(events, translate_key("chat.vehicle.dreamer_only"));
         return;
     }
     const auto catalogue = vehicle_catalogue();
     if (catalogue.empty()) {
-        push_chat_line(game.events, translate_key("chat.vehicle.no_catalogue"));
+        push_chat_line(events, translate_key("chat.vehicle.no_catalogue"));
         return;
     }
     if (code == 0) {
         const auto available = std::count_if(catalogue.begin(), catalogue.end(),
                                              [](const VehicleEntry& e) { return e.available; });
-        push_chat_line(game.events, fill_key("chat.vehicle.list_header", {{"n", std::to_string(available)}}));
+        push_chat_line(events, fill_key("chat.vehicle.list_header", {{"n", std::to_string(available)}}));
         std::vector<std::string_view> classes;
         for (const VehicleEntry& e : catalogue)
             if (e.available && std::find(classes.begin(), classes.end(), e.vehicle_class) == classes.end())
@@ -78,14 +78,14 @@ void vehicle_chat_command(Game& game, const world::World&, uint16_t code) {
             std::vector<std::string_view> ids;
             for (const VehicleEntry& e : catalogue)
                 if (e.available && e.vehicle_class == c) ids.push_back(e.id);
-            push_chat_line(game.events, fmt::format("{} ({}): {}", c, ids.size(), fmt::join(ids, " ")));
+            push_chat_line(events, fmt::format("{} ({}): {}", c, ids.size(), fmt::join(ids, " ")));
         }
         return;
     }
     // Putting a vehicle ahead needs the vehicles' records, which come with their catalogue; until
     // then no entry is available to spawn.
     const size_t n = code >= 2 ? code - 2u : catalogue.size();
-    push_chat_line(game.events,
+    push_chat_line(events,
                    fill_key("chat.vehicle.not_available",
                             {{"name", n < catalogue.size() ? display_name(catalogue[n]) : std::string()}}));
 }

@@ -5,18 +5,14 @@
 #include <optional>
 #include <string_view>
 
-namespace mf::world {
-class World;
-}
-
 namespace mf::game {
 
-struct Game;
+struct Events;
 
 // A "/vehicle" word as a code: 0 the list (also for nothing), 1 random, 2 + n catalogue entry n
 // by its id, else by its class; none when nothing matches.
 std::optional<uint16_t> parse_vehicle_word(std::string_view text);
-// Carries a vehicle code out, answering in the game's chat lines.
-void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
+// Carries a vehicle code out (`dreamer`: the player is in Dreamer mode), answering in the chat.
+void vehicle_chat_command(bool dreamer, Events& events, uint16_t code);
 
 }  // namespace mf::game
