@@ -13,6 +13,7 @@
 #include "game/actions/block_items.h"
 #include "game/actions/finish.h"
 #include "game/actions/mined_rocks.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/placement.h"
@@ -337,7 +338,8 @@ void restore_water_and_ground(Game& game, const world::World& world, bool area_k
     game.player.head_under = 0;
     if (area_known) {
         game.player.head_under = point_under_water(world, view_bob_offset(game.player)) ? 1 : 0;
-        renew_feet_water(game, probe_water_surface(world, game.player.position, game.player.head_under != 0),
+        renew_feet_water(game.player, game.avatar,
+                         probe_water_surface(world, game.player.position, game.player.head_under != 0),
                          game.player.head_under != 0);
     }
     game.player.grounded = area_known && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world,

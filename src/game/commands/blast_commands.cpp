@@ -10,6 +10,7 @@
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/placing.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/destruction/blast.h"
 #include "game/destruction/debris.h"
