@@ -14,6 +14,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/body.h"
+#include "game/avatar/body_harm.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/figure.h"
 #include "game/avatar/input_steps.h"

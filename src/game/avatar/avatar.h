@@ -2,7 +2,6 @@
 // The player's body: damage, the fall when health runs out, the respawn, the locomotion step in
 // every mode, the eye point and the five points of the fallen body.
 #include <array>
-#include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
 
@@ -21,15 +20,6 @@ struct Events;
 struct FrameInput;
 struct Player;
 struct PlayerFall;
-
-// What the avatar's steps call when the body is hit, falls or must come back. Each is the
-// assembly's glue: a hit meets the shield in hand and a rowed boat first, and a fall or a
-// respawn also resets the hands, the aim and the rides.
-struct BodyHarm {
-    std::function<void(float damage, glm::vec3 direction)> hurt;
-    std::function<void(float dir_x, float dir_z)> fall;
-    std::function<void()> respawn;
-};
 
 // The avatar's part of a hit. A hit lands in Normal mode while no finish runs and the hurt
 // cooldown is 0.

@@ -5,6 +5,7 @@
 
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/body_harm.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/input.h"

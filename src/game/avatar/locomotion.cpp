@@ -9,6 +9,7 @@
 #include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
+#include "game/avatar/body_harm.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
