@@ -9,7 +9,6 @@
 #include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/arms_pose.h"
-#include "game/avatar/arms_reading.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
@@ -66,7 +65,7 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
     const game::MeleeSwing& s = game.hands.melee_swing;
     const game::ArmsPoseInput arms = game::arms_pose_input(game);
     const std::vector<glm::mat4> world =
-        game::pose_figure(game.player, game.avatar, game.clock, arms, game::figure_finish(game), parts,
+        game::pose_figure(game.player, game.avatar, game.clock, arms, game::figure_finish(game.player), parts,
                           game::helm_grips(game.ships));
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the

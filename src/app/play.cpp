@@ -173,7 +173,7 @@ game::FrameInput take_frame_input(PlayInput& play, bool control) {
 
 void apply_mouse_look(game::Game& game, game::FrameInput& input) {
     if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
-    game::mouse_look(game, input.look[0], input.look[1]);
+    game::mouse_look(game.player, input.look[0], input.look[1]);
     input.look_applied = 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/open_world.h"
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/placement.h"
 #include "world/seeds/world_kind.h"
 

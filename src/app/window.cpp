@@ -20,6 +20,7 @@
 #include "base/log.h"
 #include "base/switches.h"
 #include "base/thread.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/game.h"
 #include "game/items/inventory.h"

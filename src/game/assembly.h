@@ -11,8 +11,10 @@
 
 #include "game/commands/blast_commands.h"
 #include "game/items/inventory.h"
+#include "game/records/creature_kind.h"
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
+#include "game/records/slot.h"
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/rocket_cabin.h"
 #include "game/weapons/weapons_camera.h"
@@ -23,10 +25,17 @@ class World;
 enum class WorldKind : uint8_t;
 }  // namespace mf::world
 
+namespace mf::models {
+struct ArmsState;
+}
+
 namespace mf::game {
 
+struct ArmsPoseInput;
 struct Blow;
+struct BodyHarm;
 struct CreatureArrow;
+struct FrameInput;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
@@ -105,7 +114,53 @@ void set_game_mode(Game& game, GameMode mode);
 // is thrown as a loose block.
 void apply_inventory_action(Game& game, const InventoryAction& action);
 
-// Avatar.
+// --- avatar
+
+// Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
+// finish runs and the hurt cooldown is 0; a rowed boat takes half the blow; a hit that empties
+// health makes the player fall.
+void hurt_player(Game& game, float damage, glm::vec3 direction);
+// The player's fall: health 0, the fall state, every transient action of the body and the hands
+// idle, the aim cleared.
+void begin_player_fall(Game& game, float dir_x, float dir_z);
+// Brings the player back at the spawn point: the rides left, the body and the hands idle, the
+// beasts placed anew around the spawn.
+void respawn_player(Game& game, const world::World& world);
+// The three above as the avatar's steps call them.
+BodyHarm body_harm(Game& game, const world::World& world);
+// One tick of the player's movement in whichever mode applies, then the hazards.
+void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
+// The on-foot part of the player stage; true when the player died and the tick must end.
+bool player_on_foot(Game& game, world::World& world, FrameInput& input);
+// The fallen player's branch: respawn offer, body motion, thud, quicksand pinning, the camera
+// shot and the beasts waiting by the body.
+void fallen_player(Game& game, world::World& world, FrameInput& input);
+// The fall's camera shot, keeping clear of the beasts near the body.
+void plan_fall_shot(Game& game, const world::World& world);
+// Death in a vacuum (a rocket's cabin holds air) and the frost of a frozen body.
+void advance_orbit(Game& game, const world::World& world);
+// Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
+void hotbar_look_and_flight(Game& game, FrameInput& input);
+// Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
+// view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
+// and the aim. Returns where the player was put.
+glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
+// A beast of a paired finish standing again: made as a placed wild beast with this id, at this
+// place and heading, with the health it had.
+void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw, uint16_t health);
+// Places the wild beasts of the 3 × 3 cells of 48 blocks around the player (and the two near
+// the spawn) when the player has entered another cell.
+void populate_beasts_around(Game& game, const world::World& world);
+// The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
+// energy weapon, spear, throw and a firearm held ready).
+ArmsPoseInput arms_pose_input(const Game& game);
+// The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
+// swimming, gliding and hanging.
+models::ArmsState figure_arms_state(const Game& game, Slot item);
+// Moves the player's feet for drawing to `alpha` of the way from the tick's start, unless a boat,
+// helm, craft or seat holds the view or the last tick moved 8 blocks or more. Answers the true
+// position, which the caller puts back after drawing.
+glm::vec3 interpolate_player_position(Game& game, const world::World& world, float alpha);
 // Keeping the player inside one period of a world that repeats. Once per frame while playing:
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.

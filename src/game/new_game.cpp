@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
 #include "game/core/world_probes.h"
@@ -46,7 +47,8 @@ Game new_game(const world::World& world, bool populate_now) {
 
     game.wait_for_chunks = populate_now ? 0 : 1;
 
-    renew_feet_water(game, probe_water_surface(world, game.player.position, false), false);
+    renew_feet_water(game.player, game.avatar, probe_water_surface(world, game.player.position, false),
+                     false);
     if (populate_now) populate_beasts_around(game, world);
     update_aim(game, world);
     return game;

@@ -194,7 +194,8 @@ void restore_water_and_ground(Game& game, const world::World& world, bool area_k
     game.player.head_under = 0;
     if (area_known) {
         game.player.head_under = point_under_water(world, view_bob_offset(game.player)) ? 1 : 0;
-        renew_feet_water(game, probe_water_surface(world, game.player.position, game.player.head_under != 0),
+        renew_feet_water(game.player, game.avatar,
+                         probe_water_surface(world, game.player.position, game.player.head_under != 0),
                          game.player.head_under != 0);
     }
     game.player.grounded = area_known && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world,

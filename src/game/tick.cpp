@@ -196,21 +196,22 @@ Flow water_cues_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow helm_stage(Game& game, world::World&, FrameInput& input) {
-    helm_input(game, input);
+    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
     return Flow::Next;
 }
 
 // The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
 // of the held item.
 Flow craft_stage(Game& game, world::World&, FrameInput& input) {
-    craft_input(game, input);
+    craft_input(game.avatar, input, game.spacecraft.craft_piloted.has_value(), game.items.selected);
     if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
         quick_craft(game.items, game.player, game.events, held_item(game.items, game.player.mode));
     return Flow::Next;
 }
 
 Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
-    vehicle_wheel(game, input);
+    vehicle_wheel(game.avatar, input, game.vehicles.vehicle_seat.has_value() || game.vehicles.ride_state != 2,
+                  game.items.selected);
     return Flow::Next;
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/view.h"
 #include "game/core/body_box.h"

@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
-#include "game/avatar/arms_reading.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
 #include "game/creatures/beast_parts.h"

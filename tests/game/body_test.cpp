@@ -594,6 +594,57 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     EXPECT_NE(find_cue(f, "respawn"), nullptr);
 }
 
+// A fall and a respawn put down every transient action, the hands' as well as the body's; a fall
+// clears the aim and a respawn leaves the rides.
+TEST(BodyDamage, FallAndRespawnPutEveryActionDown) {
+    world::World w = make_test_world(7107);
+    floor_at(w);
+    for (const bool respawn : {false, true}) {
+        Game g = game_at(w, {kX, kY, kZ});
+        g.hands.use_target = 4;
+        g.hands.use_progress = 9;
+        g.hands.melee_swing.item = 5;
+        g.hands.queued_swing = 1;
+        g.hands.swing_cooldown = 0.4f;
+        g.hands.throw_item = 3;
+        g.hands.throw_time = 0.2f;
+        g.hands.guarding = 1;
+        g.hands.guard_time = 0.5f;
+        g.aim.state = 0;
+        g.aim.target_kind = 2;
+        g.avatar.use_gesture = 1;
+        g.avatar.gliding = 1;
+        g.avatar.jetpack_on = 1;
+        g.avatar.hang = LedgeHang{};
+        if (respawn) {
+            g.ships.riding_boat = 0;
+            g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+            respawn_player(g, w);
+            EXPECT_FALSE(g.ships.riding_boat);
+            EXPECT_FALSE(g.vehicles.vehicle_seat);
+        } else {
+            begin_player_fall(g, 1.0f, 0.0f);
+            ASSERT_TRUE(g.avatar.fallen);
+            EXPECT_EQ(g.aim.state, 2u);
+            EXPECT_EQ(g.aim.target_kind, -1);
+        }
+        const char* what = respawn ? "respawn" : "fall";
+        EXPECT_EQ(g.hands.use_target, -1) << what;
+        EXPECT_EQ(g.hands.use_progress, 0u) << what;
+        EXPECT_EQ(g.hands.melee_swing.item, -1) << what;
+        EXPECT_EQ(g.hands.queued_swing, 255) << what;
+        EXPECT_EQ(g.hands.swing_cooldown, 0.0f) << what;
+        EXPECT_EQ(g.hands.throw_item, -1) << what;
+        EXPECT_EQ(g.hands.throw_time, 0.0f) << what;
+        EXPECT_EQ(g.hands.guarding, 0) << what;
+        EXPECT_EQ(g.hands.guard_time, 0.0f) << what;
+        EXPECT_EQ(g.avatar.use_gesture, 0) << what;
+        EXPECT_EQ(g.avatar.gliding, 0) << what;
+        EXPECT_EQ(g.avatar.jetpack_on, 0) << what;
+        EXPECT_FALSE(g.avatar.hang) << what;
+    }
+}
+
 TEST(BodyDamage, ShieldFlashesOnEveryBlowAndFadesInTheTick) {
     world::World w = make_test_world(7103);
     floor_at(w);

@@ -10,8 +10,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/panic.h"
+#include "game/assembly.h"
 #include "game/avatar/arms_pose.h"
-#include "game/avatar/arms_reading.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/gun_body.h"
 #include "game/game.h"

@@ -45,11 +45,6 @@ struct ShownItem {
 };
 ShownItem shown_item(const ArmsPoseInput& in);
 
-struct Game;
-// The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
-// energy weapon, spear, throw and a firearm held ready); the game's arms reading builds it.
-ArmsPoseInput arms_pose_input(const Game& game);
-
 // Edits `pose` in place; `weight` scales the whole-body part of a melee swing.
 void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight);
 

@@ -3,6 +3,7 @@
 // every mode, the eye point and the five points of the fallen body.
 #include <array>
 #include <glm/vec3.hpp>
+#include <optional>
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/figure.h"
@@ -14,34 +15,46 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct Events;
 struct FrameInput;
 struct Player;
 struct PlayerFall;
 
-// Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
-// finish runs and the hurt cooldown is 0; a hit that empties health makes the player fall.
-void hurt_player(Game& game, float damage, glm::vec3 direction);
-// The player's fall: health 0, the fall state, every transient action idle.
-void begin_player_fall(Game& game, float dir_x, float dir_z);
+// The avatar's part of a hit. A hit lands in Normal mode while no finish runs and the hurt
+// cooldown is 0.
+bool can_take_hit(const Player& player, const AvatarState& avatar);
+// Takes the damage, scaled by the difficulty, from health; answers what it took.
+float take_hit(Player& player, float damage);
+// The hurt timers of a hit that took `taken`; true when health ran out (the caller starts the
+// fall), else the hurt cry.
+bool feel_hit(Player& player, AvatarState& avatar, Events& events, float taken);
+// The avatar's part of the fall, in two steps around the reading of the arms: the cry and the
+// body stopped at health 0, then the pose kept for the fallen body, the fall state and every
+// transient movement idle (a body in quicksand stays where the sand holds it).
+void cry_fall(Player& player, Events& events);
+void start_fall(Player& player, AvatarState& avatar, float clock, const ArmsPoseInput& arms, float dir_x,
+                float dir_z);
 // The process-wide frost intensity (0..1) the frame reads: the tick sets it from the player's
 // coldness and the respawn clears it.
 float frost_intensity();
 void set_frost_intensity(float value);
-// Brings the player back at the spawn point.
-void respawn_player(Game& game, const world::World& world);
-// One tick of the player's movement in whichever mode applies, then the hazards.
-void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
+// The avatar's part of bringing the player back at the spawn point: the body whole and idle at
+// a free spot, its water renewed; then, once the creatures are back, the cues.
+void respawn_body(Player& player, AvatarState& avatar, const world::World& world);
+void respawn_cues(const Player& player, Events& events);
 // Stamina gained per second at a horizontal speed.
 float stamina_regen_rate(float speed, bool guarding);
 // The name of the step sound of a block.
 const char* kind_name_from_table(world::Block block);
-// The player's eye point.
-// The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
-// swimming, gliding and hanging.
-models::ArmsState figure_arms_state(const Game& game, Slot item);
+// The state of the player's arms with this item shown in hand: the hands' swing and guard, then
+// the body's finish, climb, fall, swimming, gliding and hanging.
+models::ArmsState body_arms_state(const Player& player, const AvatarState& avatar,
+                                  const std::optional<models::SwingState>& swing, float guard_weight,
+                                  Slot item);
 // The paired finish under way, as the figure poses it.
-std::optional<FigureFinish> figure_finish(const Game& game);
+std::optional<FigureFinish> figure_finish(const Player& player);
+// The player's eye point.
 glm::vec3 view_bob_offset(const Player& player);
 // Where the player's camera stands this tick.
 glm::vec3 camera_point(const Player& player, const world::World& world);
@@ -55,8 +68,8 @@ float place_gravity(const world::World& world);
 // A free standing spot stepping upward from the world's spawn point.
 glm::vec3 find_free_spot(const world::World& world);
 // Moves the player's feet for drawing to `alpha` (the share of a tick past the last one) of the
-// way from the tick's start, unless a boat, helm, craft or seat holds the view or the last tick
-// moved 8 blocks or more. Answers the true position, which the caller puts back after drawing.
-glm::vec3 interpolate_player_position(Game& game, const world::World& world, float alpha);
+// way from the tick's start, unless the last tick moved 8 blocks or more. Answers the true
+// position, which the caller puts back after drawing.
+glm::vec3 interpolate_feet(Player& player, float alpha);
 
 }  // namespace mf::game

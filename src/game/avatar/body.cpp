@@ -9,8 +9,9 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
@@ -43,7 +44,7 @@ struct CreatureBox {
     }
 };
 
-CreatureBox box_of(const HostileCreature& c) {
+CreatureBox box_of(const BeastNearBody& c) {
     CreatureBox box;
     box.forward = {std::sin(c.yaw), 0.0f, -std::cos(c.yaw)};
     box.right = {std::cos(c.yaw), 0.0f, std::sin(c.yaw)};
@@ -92,14 +93,15 @@ float framing_measure(glm::vec3 eye, glm::vec3 focus, const std::array<glm::vec3
 
 }  // namespace
 
-void plan_fall_shot(Game& game, const world::World& world) {
-    if (!game.avatar.fallen || game.avatar.fallen->shot) return;
-    PlayerFall& fall = *game.avatar.fallen;
-    if (!game.player.grounded && !fall.swimming) return;
-    sweep_fall_room(fall, world, game.player.position);
+void plan_fall_shot(Player& player, AvatarState& avatar, const world::World& world,
+                    std::span<const BeastNearBody> beasts) {
+    if (!avatar.fallen || avatar.fallen->shot) return;
+    PlayerFall& fall = *avatar.fallen;
+    if (!player.grounded && !fall.swimming) return;
+    sweep_fall_room(fall, world, player.position);
 
-    const glm::vec3 start = camera_point(game.player, world);
-    const std::array<glm::vec3, 5> p = fall_body_points(game.player, fall);
+    const glm::vec3 start = camera_point(player, world);
+    const std::array<glm::vec3, 5> p = fall_body_points(player, fall);
     const glm::vec3 focus = ((p[3] + p[4]) * 0.5f + p[0]) * 0.5f + glm::vec3(0.0f, 0.13f, 0.0f);
 
     const float sigma = fall.forward ? 1.0f : -1.0f;
@@ -111,8 +113,8 @@ void plan_fall_shot(Game& game, const world::World& world) {
     base = base_len > 0.0f ? base / base_len : glm::vec3(0.0f, 0.0f, -1.0f);
 
     std::vector<CreatureBox> boxes;
-    for (const HostileCreature& c : game.creatures.hostiles)
-        if (c.health != 0 && glm::length(c.position - focus) < 6.0f) boxes.push_back(box_of(c));
+    for (const BeastNearBody& c : beasts)
+        if (c.alive && glm::length(c.position - focus) < 6.0f) boxes.push_back(box_of(c));
 
     float best_score = -std::numeric_limits<float>::infinity();
     std::optional<FallShot> best;
@@ -124,9 +126,9 @@ void plan_fall_shot(Game& game, const world::World& world) {
             const glm::vec3 direct = approach_point(world, start, end);
             if (!close_to(direct, end)) {
                 bool taken = false;
-                for (const glm::vec3 v : {(start + end) * 0.5f + glm::vec3(0.0f, 0.85f, 0.0f),
-                                          game.player.position + glm::vec3(0.0f, 2.15f, 0.0f),
-                                          focus + glm::vec3(0.0f, 1.78f, 0.0f)}) {
+                for (const glm::vec3 v :
+                     {(start + end) * 0.5f + glm::vec3(0.0f, 0.85f, 0.0f),
+                      player.position + glm::vec3(0.0f, 2.15f, 0.0f), focus + glm::vec3(0.0f, 1.78f, 0.0f)}) {
                     if (close_to(approach_point(world, start, v), v) &&
                         close_to(approach_point(world, v, end), end)) {
                         via = v;
@@ -164,10 +166,10 @@ void plan_fall_shot(Game& game, const world::World& world) {
         }
     }
     FallShot shot = best.value_or(FallShot{start, start, start, focus});
-    shot.start -= game.player.position;
-    shot.via -= game.player.position;
-    shot.end -= game.player.position;
-    shot.focus -= game.player.position;
+    shot.start -= player.position;
+    shot.via -= player.position;
+    shot.end -= player.position;
+    shot.focus -= player.position;
     fall.shot = shot;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The camera move that leaves the player's eyes for the fallen body.
 #include <glm/vec3.hpp>
+#include <span>
+
+#include "game/records/creature_kind.h"
 
 namespace mf::world {
 class World;
@@ -8,9 +11,20 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct Player;
 
-// Plans the fall's camera shot once, on the first call at which the body rests.
-void plan_fall_shot(Game& game, const world::World& world);
+// A hunting beast as the fall's camera keeps clear of it.
+struct BeastNearBody {
+    glm::vec3 position{0.0f};
+    float yaw = 0.0f;
+    CreatureKind kind{};
+    bool alive = false;
+};
+
+// Plans the fall's camera shot once, on the first call at which the body rests; the shot keeps
+// clear of the living beasts within 6 blocks of the body.
+void plan_fall_shot(Player& player, AvatarState& avatar, const world::World& world,
+                    std::span<const BeastNearBody> beasts);
 
 }  // namespace mf::game

@@ -4,13 +4,16 @@
 #include <cmath>
 
 #include "game/avatar/avatar.h"
-#include "game/avatar/body.h"
+#include "game/avatar/avatar_state.h"
+#include "game/avatar/body_harm.h"
 #include "game/core/body_box.h"
+#include "game/core/events.h"
+#include "game/core/input.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/creatures/dying_beasts.h"
-#include "game/game.h"
+#include "game/records/effects_state.h"
 #include "game/records/text.h"
-#include "game/spacecraft/rocket_cabin.h"
+#include "game/records/tick_step.h"
 #include "world/core/terrain_hash.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
@@ -34,7 +37,7 @@ bool solid_at(const world::World& world, int32_t x, int32_t y, int32_t z) {
 }
 
 // Ground offsets under five points of the collapsing body.
-void probe_ground(Game& game, const world::World& world, PlayerFall& fall) {
+void probe_ground(Player& player, const world::World& world, PlayerFall& fall) {
     const float a = fall.heading;
     const float s = fall.forward & 1 ? 1.0f : -1.0f;
     const float fx = s * std::sin(a);
@@ -43,7 +46,7 @@ void probe_ground(Game& game, const world::World& world, PlayerFall& fall) {
     const float rz = s * std::sin(a);
     constexpr std::array<std::array<float, 2>, 5> probes{
         {{-0.25f, 0.0f}, {0.55f, 0.0f}, {1.45f, 0.0f}, {0.9f, 0.4f}, {0.9f, -0.4f}}};
-    const glm::vec3 p = game.player.position;
+    const glm::vec3 p = player.position;
     const int32_t top = static_cast<int32_t>(std::floor(p.y + 1.5f));
     for (size_t i = 0; i < probes.size(); ++i) {
         const int32_t x = static_cast<int32_t>(std::floor(p.x + fx * probes[i][0] + rx * probes[i][1]));
@@ -59,15 +62,15 @@ void probe_ground(Game& game, const world::World& world, PlayerFall& fall) {
     }
 }
 
-void move_body(Game& game, const world::World& world) {
+void move_body(Player& player, AvatarState& avatar, const world::World& world) {
     const bool space_fall =
-        game.avatar.fallen &&
-        (game.avatar.fallen->cause == FallCause::Vacuum || game.avatar.fallen->cause == FallCause::Moon) &&
+        avatar.fallen &&
+        (avatar.fallen->cause == FallCause::Vacuum || avatar.fallen->cause == FallCause::Moon) &&
         world.kind() != world::WorldKind::Moon && !world::is_planet(world.kind());
-    glm::vec3& p = game.player.position;
-    glm::vec3& v = game.player.velocity;
+    glm::vec3& p = player.position;
+    glm::vec3& v = player.velocity;
     if (!space_fall) {
-        if (game.player.grounded || p.y <= -74.0f) return;
+        if (player.grounded || p.y <= -74.0f) return;
         const world::Block here = world::block_at(
             world, {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y + 0.45f)),
                     static_cast<int32_t>(std::floor(p.z))});
@@ -76,11 +79,11 @@ void move_body(Game& game, const world::World& world) {
         } else {
             v.y = std::max(v.y - place_gravity(world) / 60.0f, -27.0f);
         }
-        const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+        const float height = player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
         if (move_body_axis(kPlayerHalfWidth, height, world, p, 1, v.y / 60.0f)) v.y = 0.0f;
         move_body_axis(kPlayerHalfWidth, height, world, p, 0, v.x / 60.0f);
         move_body_axis(kPlayerHalfWidth, height, world, p, 2, v.z / 60.0f);
-        game.player.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
+        player.grounded = stands_on_ground(kPlayerHalfWidth, height, world, p);
         return;
     }
     if (in_lunar_region(p)) {
@@ -89,9 +92,9 @@ void move_body(Game& game, const world::World& world) {
         if (const auto surface = space_cell_at(p); surface && *surface >= p.y) {
             p.y = *surface;
             v = glm::vec3(0.0f);
-            game.player.grounded = 1;
+            player.grounded = 1;
         } else {
-            game.player.grounded = 0;
+            player.grounded = 0;
         }
         return;
     }
@@ -99,7 +102,7 @@ void move_body(Game& game, const world::World& world) {
     p.x += v.x / 60.0f;
     p.z += v.z / 60.0f;
     p.y = std::min(p.y + v.y / 60.0f, 40000.0f);
-    game.player.grounded = 0;
+    player.grounded = 0;
 }
 
 uint64_t seed_of_clock(float clock) {
@@ -111,49 +114,48 @@ uint64_t seed_of_clock(float clock) {
 
 }  // namespace
 
-void fallen_player(Game& game, world::World& world, FrameInput& input) {
-    // 1. Respawn, once the collapse is complete.
-    float p = game.avatar.fallen ? collapse_share(*game.avatar.fallen) : 0.0f;
-    if (game.avatar.fallen && input.respawn_key && p >= 1.0f) {
-        respawn_player(game, world);
-        return;
-    }
+bool fallen_wants_respawn(const AvatarState& avatar, const FrameInput& input) {
+    return avatar.fallen && input.respawn_key && collapse_share(*avatar.fallen) >= 1.0f;
+}
+
+void fallen_body_step(Player& player, AvatarState& avatar, Events& events, EffectsState& effects, float clock,
+                      const world::World& world) {
+    float p = avatar.fallen ? collapse_share(*avatar.fallen) : 0.0f;
     // 2. The thud belongs to the past once the resting body has collapsed past the threshold.
-    const bool was_grounded = game.player.grounded != 0;
+    const bool was_grounded = player.grounded != 0;
     bool thud_open = true;
-    if (was_grounded && game.avatar.fallen && !(game.avatar.fallen->swimming & 1) &&
-        p >= thud_threshold(*game.avatar.fallen))
+    if (was_grounded && avatar.fallen && !(avatar.fallen->swimming & 1) &&
+        p >= thud_threshold(*avatar.fallen))
         thud_open = false;
 
     // 3. A body caught by quicksand is pinned, then choked and swallowed.
-    SunkBody& sunk = game.avatar.sunk_body;
-    if (sunk.state != 2 && game.avatar.fallen) {
-        game.player.position = sunk.anchor;
-        game.player.velocity = glm::vec3(0.0f);
-        game.player.grounded = 1;
-        if (!(sunk.state & 1) && game.avatar.fallen->elapsed >= 0.15f) {
-            push_sound_at(game.events, "quicksand_choke", sunk.anchor + glm::vec3(0.0f, 0.3f, 0.0f), 0.7f,
-                          0.95f);
-            push_sound_at(game.events, "quicksand_suck", sunk.anchor, 0.7f, 0.9f);
-            spawn_debris_burst(game.effects, sunk.anchor + glm::vec3(0.0f, 0.1f, 0.0f), 23057, kSinkDust, 6);
+    SunkBody& sunk = avatar.sunk_body;
+    if (sunk.state != 2 && avatar.fallen) {
+        player.position = sunk.anchor;
+        player.velocity = glm::vec3(0.0f);
+        player.grounded = 1;
+        if (!(sunk.state & 1) && avatar.fallen->elapsed >= 0.15f) {
+            push_sound_at(events, "quicksand_choke", sunk.anchor + glm::vec3(0.0f, 0.3f, 0.0f), 0.7f, 0.95f);
+            push_sound_at(events, "quicksand_suck", sunk.anchor, 0.7f, 0.9f);
+            spawn_debris_burst(effects, sunk.anchor + glm::vec3(0.0f, 0.1f, 0.0f), 23057, kSinkDust, 6);
             sunk.state |= 1;
         }
-        if (!sunk.swallowed && game.avatar.fallen->elapsed >= 2.9f) {
-            push_sound_at(game.events, "quicksand_swallow", sunk.anchor, 0.85f, 1.0f);
-            spawn_debris_burst(game.effects, sunk.anchor + glm::vec3(0.0f, 0.05f, 0.0f), 23058, kSinkDust, 9);
+        if (!sunk.swallowed && avatar.fallen->elapsed >= 2.9f) {
+            push_sound_at(events, "quicksand_swallow", sunk.anchor, 0.85f, 1.0f);
+            spawn_debris_burst(effects, sunk.anchor + glm::vec3(0.0f, 0.05f, 0.0f), 23058, kSinkDust, 9);
             sunk.swallowed = 1;
         }
     }
 
-    if (game.avatar.fallen) {
-        PlayerFall& fall = *game.avatar.fallen;
+    if (avatar.fallen) {
+        PlayerFall& fall = *avatar.fallen;
         // 4. The fall's one-shot sweep.
-        sweep_fall_room(fall, world, game.player.position);
+        sweep_fall_room(fall, world, player.position);
         // 5. Ground under the collapsing body.
-        const glm::vec3 pos = game.player.position;
+        const glm::vec3 pos = player.position;
         if (fall.time < kCollapseSeconds && !(fall.swimming & 1) && std::isfinite(pos.x) &&
             std::isfinite(pos.y) && std::isfinite(pos.z))
-            probe_ground(game, world, fall);
+            probe_ground(player, world, fall);
         // 6. The collapse clock slows around the moment the body meets the ground.
         float step = kTick;
         if (!(fall.swimming & 1) && fall.style != FallStyle::Drowned) {
@@ -167,35 +169,26 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
         }
         fall.time = std::min(fall.time + step, 60.0f);
         fall.elapsed = std::min(fall.elapsed + kTick, 60.0f);
-        if (fall.time >= 0.3f) game.avatar.fall_pose.clear();
+        if (fall.time >= 0.3f) avatar.fall_pose.clear();
     }
 
     // 7. The body moves.
-    move_body(game, world);
+    move_body(player, avatar, world);
 
     // 8. The landing thud.
-    if (game.player.grounded && thud_open && game.avatar.fallen && !(game.avatar.fallen->swimming & 1)) {
-        const PlayerFall& fall = *game.avatar.fallen;
+    if (player.grounded && thud_open && avatar.fallen && !(avatar.fallen->swimming & 1)) {
+        const PlayerFall& fall = *avatar.fallen;
         p = collapse_share(fall);
         if (p >= thud_threshold(fall)) {
             const float s = fall.forward & 1 ? 1.0f : -1.0f;
             const float a = fall.heading;
-            const glm::vec3 at{game.player.position.x + 0.53f * s * std::sin(a),
-                               game.player.position.y + 0.22f,
-                               game.player.position.z - 0.53f * s * std::cos(a)};
-            push_sound_at(game.events, "body_land", at, 0.74f, fall.forward & 1 ? 1.04f : 0.94f);
-            push_sound_at(game.events, "death_fall_thud", at, 0.62f, 0.86f);
-            spawn_debris_burst(game.effects, at, seed_of_clock(game.clock), kThudDust, 7);
+            const glm::vec3 at{player.position.x + 0.53f * s * std::sin(a), player.position.y + 0.22f,
+                               player.position.z - 0.53f * s * std::cos(a)};
+            push_sound_at(events, "body_land", at, 0.74f, fall.forward & 1 ? 1.04f : 0.94f);
+            push_sound_at(events, "death_fall_thud", at, 0.62f, 0.86f);
+            spawn_debris_burst(effects, at, seed_of_clock(clock), kThudDust, 7);
         }
     }
-
-    // 9. The camera shot, once.
-    plan_fall_shot(game, world);
-
-    // 10. The creatures wait by the body.
-    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    for (HostileCreature& creature : game.creatures.hostiles)
-        step_beast(creature, world, game.player.position.x, game.player.position.z, height);
 }
 
 bool in_lunar_region(glm::vec3 p) {
@@ -206,49 +199,49 @@ bool in_lunar_region(glm::vec3 p) {
 
 namespace {
 
-void die_of_vacuum(Game& game, const world::World& world) {
-    AvatarState& a = game.avatar;
-    if (!(game.player.health > 0.0f) || game.player.paired_finish || a.fallen ||
-        game.player.mode != GameMode::Normal)
+void die_of_vacuum(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                   bool in_rocket_cabin, const BodyHarm& harm) {
+    AvatarState& a = avatar;
+    if (!(player.health > 0.0f) || player.paired_finish || a.fallen || player.mode != GameMode::Normal)
         return;
     const world::WorldKind kind = world.kind();
     const bool on_moon = kind == world::WorldKind::Moon;
     const bool on_planet = world::is_planet(kind);
     const auto planet = static_cast<uint8_t>(kind);
-    const bool lunar = in_lunar_region(game.player.position);
+    const bool lunar = in_lunar_region(player.position);
     // The Belt and the two gas giants are open space too.
     const bool open_space = lunar || on_moon || (on_planet && planet >= 5);
-    const bool exposed = (game.player.position.y > 1000.0f && !on_moon && !on_planet) || open_space;
+    const bool exposed = (player.position.y > 1000.0f && !on_moon && !on_planet) || open_space;
     // A rocket's cabin holds air, and so does the seat at its helm.
-    if (!exposed || player_in_rocket_cabin(game.spacecraft, game.player)) return;
-    glm::vec3 c = game.player.velocity;
+    if (!exposed || in_rocket_cabin) return;
+    glm::vec3 c = player.velocity;
     if (const float len = glm::length(c); len > 6.0f) c *= 6.0f / len;
-    push_chat_line(game.events, translate_key(open_space ? "chat.space.vacuum_moon" : "chat.space.vacuum"));
-    begin_player_fall(game, game.player.velocity.x, game.player.velocity.z);
+    push_chat_line(events, translate_key(open_space ? "chat.space.vacuum_moon" : "chat.space.vacuum"));
+    harm.fall(player.velocity.x, player.velocity.z);
     if (!a.fallen) return;
     if (open_space) {
-        game.player.velocity =
-            0.3f *
-            glm::vec3(game.player.velocity.x, std::max(game.player.velocity.y, 0.0f), game.player.velocity.z);
+        player.velocity =
+            0.3f * glm::vec3(player.velocity.x, std::max(player.velocity.y, 0.0f), player.velocity.z);
         a.fallen->cause = FallCause::Moon;
     } else {
-        game.player.velocity = {0.4f * c.x - 0.25f * std::sin(game.player.body_yaw), 0.4f * c.y + 0.15f,
-                                0.4f * c.z + 0.25f * std::cos(game.player.body_yaw)};
+        player.velocity = {0.4f * c.x - 0.25f * std::sin(player.body_yaw), 0.4f * c.y + 0.15f,
+                           0.4f * c.z + 0.25f * std::cos(player.body_yaw)};
         a.fallen->cause = FallCause::Vacuum;
     }
     // The body drifts as it does in water.
     a.fallen->style = FallStyle::Drowned;
     a.fallen->swimming = true;
-    push_sound_at(game.events, "space_gasp", view_bob_offset(game.player), 0.85f, 1.0f);
+    push_sound_at(events, "space_gasp", view_bob_offset(player), 0.85f, 1.0f);
 }
 
 }  // namespace
 
-void advance_orbit(Game& game, const world::World& world) {
-    die_of_vacuum(game, world);
+void advance_orbit(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                   bool in_rocket_cabin, const BodyHarm& harm) {
+    die_of_vacuum(player, avatar, events, world, in_rocket_cabin, harm);
     // Frost creeps over the view of a body frozen by the vacuum; the player's own chill returns
     // once it is gone.
-    AvatarState& a = game.avatar;
+    AvatarState& a = avatar;
     if (a.fallen && (a.fallen->cause == FallCause::Vacuum || a.fallen->cause == FallCause::Moon)) {
         set_frost_intensity(
             std::clamp(0.85f * world::smooth01((a.fallen->elapsed - 0.8f) / 2.6f), 0.0f, 1.0f));

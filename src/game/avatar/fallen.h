@@ -8,17 +8,26 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct BodyHarm;
+struct EffectsState;
+struct Events;
 struct FrameInput;
+struct Player;
 
 // Whether the point lies in the lunar region of the overworld sky.
 bool in_lunar_region(glm::vec3 p);
 // Death in a vacuum: a living, standing player in Normal mode who is above the air (height over
 // 1000 on the home world), in the lunar region, on the Moon or on an airless outer body dies at
-// once and floats (in space) or tips over (on the Moon) as a frozen body.
-void advance_orbit(Game& game, const world::World& world);
+// once, unless in a rocket's cabin, and floats (in space) or tips over (on the Moon) as a frozen
+// body; the frost follows the frozen body.
+void advance_orbit(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                   bool in_rocket_cabin, const BodyHarm& harm);
 
-// The fallen player's branch: body motion, thud, quicksand pinning, respawn offer.
-void fallen_player(Game& game, world::World& world, FrameInput& input);
+// The fallen player's branch: the respawn key once the collapse is complete, else the body's
+// motion, the quicksand's pin and the thud.
+bool fallen_wants_respawn(const AvatarState& avatar, const FrameInput& input);
+void fallen_body_step(Player& player, AvatarState& avatar, Events& events, EffectsState& effects, float clock,
+                      const world::World& world);
 
 }  // namespace mf::game

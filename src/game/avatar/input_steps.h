@@ -1,25 +1,27 @@
 #pragma once
-// The player's own input steps: the zoom wheels, the mouse look, the hotbar and the flight toggle.
-
-namespace mf::world {
-class World;
-}
+// The player's own input steps: the zoom wheels, the mouse look and the flight toggle.
+#include <cstdint>
+#include <glm/vec3.hpp>
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct Events;
 struct FrameInput;
+struct Player;
 
-// Camera-mode key and the ship zoom wheel ("helm_input").
-void helm_input(Game& game, FrameInput& input);
-// The spacecraft zoom wheel ("craft_input").
-void craft_input(Game& game, FrameInput& input);
-// The vehicle zoom wheel ("vehicle_wheel").
-void vehicle_wheel(Game& game, FrameInput& input);
+// Camera-mode key and, at a ship's helm, the ship zoom wheel ("helm_input"). The wheel steps
+// from the selected hotbar slot.
+void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_helm, uint64_t selected);
+// The spacecraft zoom wheel while piloting a craft ("craft_input").
+void craft_input(AvatarState& avatar, FrameInput& input, bool piloting, uint64_t selected);
+// The vehicle zoom wheel while riding a vehicle ("vehicle_wheel").
+void vehicle_wheel(AvatarState& avatar, FrameInput& input, bool riding, uint64_t selected);
 // Turns the view by mouse movement in pixels (each clamped to ±500): yaw kept in [0, 2π),
 // pitch in -1.43..1.4. The shell applies it once per frame before the ticks.
-void mouse_look(Game& game, float dx, float dy);
-// Hotbar, mouse look and the Dreamer flight toggle: the opening of the player stage.
-void hotbar_look_and_flight(Game& game, FrameInput& input);
+void mouse_look(Player& player, float dx, float dy);
+// The mouse look unless the shell applied it, and the Dreamer flight toggle, its cue at the
+// hand point: the player stage's opening after the hotbar.
+void look_and_flight(Player& player, AvatarState& avatar, Events& events, FrameInput& input, glm::vec3 hand);
 
 }  // namespace mf::game

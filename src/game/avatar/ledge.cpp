@@ -6,10 +6,12 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/core/body_box.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
 #include "game/records/tick_step.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/world.h"
@@ -48,19 +50,19 @@ float climb_duration(const ClimbPlan& plan) {
     }
 }
 
-void start_climb(Game& game, const world::World& world, ClimbPlan plan) {
-    game.avatar.climb = plan;
-    game.player.velocity = glm::vec3(0.0f);
-    climb_onto_hull(game, world);
+void start_climb(Mover& mv, const world::World& world, ClimbPlan plan) {
+    mv.avatar.climb = plan;
+    mv.player.velocity = glm::vec3(0.0f);
+    climb_onto_hull(mv, world);
 }
 
 }  // namespace
 
-bool pay_stamina(Game& game, float cost) {
-    if (game.player.mode != GameMode::Normal) return true;
-    if (!(game.player.stamina + 0.0001f >= cost)) return false;
-    game.player.stamina = std::max(0.0f, game.player.stamina - cost);
-    game.player.stamina_pause = 0.55f;
+bool pay_stamina(Mover& mv, float cost) {
+    if (mv.player.mode != GameMode::Normal) return true;
+    if (!(mv.player.stamina + 0.0001f >= cost)) return false;
+    mv.player.stamina = std::max(0.0f, mv.player.stamina - cost);
+    mv.player.stamina_pause = 0.55f;
     return true;
 }
 
@@ -186,9 +188,9 @@ std::optional<float> find_water_step(float height, const world::World& world, gl
 
 // Stand-in for the hull climb of the ships: the plan's points are followed in equal time per
 // unit of path, moving only to free places.
-void climb_onto_hull(Game& game, const world::World& world) {
-    if (!game.avatar.climb) return;
-    ClimbPlan& plan = *game.avatar.climb;
+void climb_onto_hull(Mover& mv, const world::World& world) {
+    if (!mv.avatar.climb) return;
+    ClimbPlan& plan = *mv.avatar.climb;
     const float duration = climb_duration(plan);
     plan.time += kTick;
     const float u = std::min(plan.time / duration, 1.0f);
@@ -207,38 +209,37 @@ void climb_onto_hull(Game& game, const world::World& world) {
         }
         along -= seg;
     }
-    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) game.player.position = at;
-    game.player.velocity = glm::vec3(0.0f);
-    game.player.grounded = 0;
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) mv.player.position = at;
+    mv.player.velocity = glm::vec3(0.0f);
+    mv.player.grounded = 0;
     if (!plan.grabbed && u >= 0.5f) {
         plan.grabbed = 1;
-        push_sound_at(game.events, "climb_grab", game.player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f,
-                      1.0f);
+        push_sound_at(mv.events, "climb_grab", mv.player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f, 1.0f);
     }
     if (u >= 1.0f) {
-        game.avatar.climb.reset();
-        game.player.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, game.player.position);
+        mv.avatar.climb.reset();
+        mv.player.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, mv.player.position);
     }
 }
 
-bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+bool try_ledge_grab(Mover& mv, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                     std::optional<float> surface) {
-    if (on_ladder || game.player.flying || game.player.crouched || in.crouch_held ||
-        game.hands.melee_swing.item != -1 || game.player.paired_finish || game.avatar.regrab_cooldown > 0.0f)
+    if (on_ladder || mv.player.flying || mv.player.crouched || in.crouch_held || mv.hands.swing_item != -1 ||
+        mv.player.paired_finish || mv.avatar.regrab_cooldown > 0.0f)
         return false;
-    if (game.player.mode == GameMode::Normal && game.player.stamina < 0.05f) return false;
+    if (mv.player.mode == GameMode::Normal && mv.player.stamina < 0.05f) return false;
     if (in.wish_len2 < 0.25f) return false;
     const glm::vec3 n = in.wish / std::sqrt(in.wish_len2);
     const glm::vec3 axis = std::fabs(n.x) >= std::fabs(n.z)
                                ? glm::vec3(n.x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f)
                                : glm::vec3(0.0f, 0.0f, n.z > 0.0f ? 1.0f : -1.0f);
     if (!(glm::dot(n, axis) > 0.64f)) return false;
-    const glm::vec3 p = game.player.position;
-    const float vy = game.player.velocity.y;
+    const glm::vec3 p = mv.player.position;
+    const float vy = mv.player.velocity.y;
     float lowest = 0.0f;
     float highest = 0.0f;
     if (!in_water) {
-        if (game.player.grounded || !(vy > -16.0f && vy < 4.0f)) return false;
+        if (mv.player.grounded || !(vy > -16.0f && vy < 4.0f)) return false;
         lowest = 1.5f;
         highest = 2.21f + std::max(0.0f, -vy / 60.0f);
     } else {
@@ -253,77 +254,77 @@ bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, 
     hang.facing = axis;
     hang.start = p;
     hang.target = spot.hang;
-    hang.strain_sound_at = game.clock + 1.4f;
-    game.avatar.hang = hang;
+    hang.strain_sound_at = mv.clock + 1.4f;
+    mv.avatar.hang = hang;
     const float impact = std::max(0.0f, -vy);
-    pay_stamina(game, 0.02f + 0.006f * impact);
-    game.player.velocity = glm::vec3(0.0f);
-    game.player.grounded = 0;
+    pay_stamina(mv, 0.02f + 0.006f * impact);
+    mv.player.velocity = glm::vec3(0.0f);
+    mv.player.grounded = 0;
     const glm::vec3 grab{spot.hang.x + axis.x * 0.14f, spot.top, spot.hang.z + axis.z * 0.14f};
-    push_sound_at(game.events, "ledge_grab", grab, 0.55f + std::min(0.35f, impact / 12.0f), 1.0f);
+    push_sound_at(mv.events, "ledge_grab", grab, 0.55f + std::min(0.35f, impact / 12.0f), 1.0f);
     if (impact > 4.0f || in_water)
-        push_sound_at(game.events, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.45f, 1.08f);
+        push_sound_at(mv.events, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.45f, 1.08f);
     return true;
 }
 
-void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
-    LedgeHang h = *game.avatar.hang;
+void hang_tick(Mover& mv, const world::World& world, const MoveInput& in) {
+    LedgeHang h = *mv.avatar.hang;
     const glm::vec3 f = h.facing;
     h.time += kTick;
-    game.player.velocity = glm::vec3(0.0f);
-    game.player.grounded = 0;
-    game.player.crouched = 0;
-    game.avatar.speed *= 0.8f;
-    game.avatar.gait_weight *= 0.8f;
-    game.avatar.air_weight *= 0.8f;
-    game.avatar.swim_weight *= 0.85f;
-    game.avatar.swim_stroke *= 0.85f;
-    game.player.body_yaw = turn_toward(game.player.body_yaw, std::atan2(f.x, -f.z), 0.23333335f);
-    game.player.eye_height += (1.61f - game.player.eye_height) * 0.22f;
-    const glm::vec3 p = game.player.position;
+    mv.player.velocity = glm::vec3(0.0f);
+    mv.player.grounded = 0;
+    mv.player.crouched = 0;
+    mv.avatar.speed *= 0.8f;
+    mv.avatar.gait_weight *= 0.8f;
+    mv.avatar.air_weight *= 0.8f;
+    mv.avatar.swim_weight *= 0.85f;
+    mv.avatar.swim_stroke *= 0.85f;
+    mv.player.body_yaw = turn_toward(mv.player.body_yaw, std::atan2(f.x, -f.z), 0.23333335f);
+    mv.player.eye_height += (1.61f - mv.player.eye_height) * 0.22f;
+    const glm::vec3 p = mv.player.position;
     const LedgeSpot spot =
         find_ledge_edge(kPlayerHalfWidth, kPlayerHeight, world, {p.x, h.top - 1.7f, p.z}, f, 1.4f, 2.0f);
     const float push = glm::dot(f, in.wish);
     // Let go.
     if (in.crouch_held || push < -0.55f || !spot.found) {
-        push_sound_at(game.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
-        game.avatar.hang.reset();
-        game.player.velocity = -0.9f * f;
-        game.avatar.regrab_cooldown = 0.45f;
-        game.avatar.air_weight = 1.0f;
+        push_sound_at(mv.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.32f, 0.86f);
+        mv.avatar.hang.reset();
+        mv.player.velocity = -0.9f * f;
+        mv.avatar.regrab_cooldown = 0.45f;
+        mv.avatar.air_weight = 1.0f;
         return;
     }
     // Climb up.
     if ((in.jump_pressed && h.time > 0.12f) || (h.time > 0.45f && push > 0.5f)) {
-        if (pay_stamina(game, 0.06f)) {
+        if (pay_stamina(mv, 0.06f)) {
             const glm::vec3 start =
                 box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot.hang) ? p : spot.hang;
             ClimbPlan plan = plan_climb(world, start, spot.climb, f);
             plan.kind = 2;
-            game.avatar.hang.reset();
-            game.avatar.regrab_cooldown = 0.3f;
-            push_sound_at(game.events, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.62f,
+            mv.avatar.hang.reset();
+            mv.avatar.regrab_cooldown = 0.3f;
+            push_sound_at(mv.events, "ledge_grunt", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.62f,
                           std::clamp(1.0f - 0.08f * h.strain, 0.45f, 2.4f));
-            start_climb(game, world, plan);
+            start_climb(mv, world, plan);
             return;
         }
     }
     // Holding on costs stamina; an empty bar slips.
-    if (game.player.mode == GameMode::Normal) {
+    if (mv.player.mode == GameMode::Normal) {
         const float cost = ((std::fabs(h.shimmy) / 0.95f) * 0.05f + 0.045f) / 60.0f;
-        if (!pay_stamina(game, cost) || game.player.stamina == 0.0f) {
-            push_sound_at(game.events, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
-            game.avatar.hang.reset();
-            game.player.velocity = -0.4f * f;
-            game.avatar.regrab_cooldown = 1.0f;
-            game.avatar.air_weight = 1.0f;
+        if (!pay_stamina(mv, cost) || mv.player.stamina == 0.0f) {
+            push_sound_at(mv.events, "ledge_slip", {p.x, h.top, p.z}, 0.7f, 1.0f);
+            mv.avatar.hang.reset();
+            mv.player.velocity = -0.4f * f;
+            mv.avatar.regrab_cooldown = 1.0f;
+            mv.avatar.air_weight = 1.0f;
             return;
         }
-        h.strain = std::clamp(1.0f - game.player.stamina / 0.4f, 0.0f, 1.0f);
-        if (h.strain > 0.25f && game.clock >= h.strain_sound_at) {
-            push_sound_at(game.events, "ledge_strain", p + glm::vec3(0.0f, 1.6f, 0.0f),
-                          0.35f + 0.4f * h.strain, 1.0f + 0.06f * h.strain);
-            h.strain_sound_at = game.clock + 1.9f - 0.6f * h.strain;
+        h.strain = std::clamp(1.0f - mv.player.stamina / 0.4f, 0.0f, 1.0f);
+        if (h.strain > 0.25f && mv.clock >= h.strain_sound_at) {
+            push_sound_at(mv.events, "ledge_strain", p + glm::vec3(0.0f, 1.6f, 0.0f), 0.35f + 0.4f * h.strain,
+                          1.0f + 0.06f * h.strain);
+            h.strain_sound_at = mv.clock + 1.9f - 0.6f * h.strain;
         }
     } else {
         h.strain = 0.0f;
@@ -345,7 +346,7 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
             const bool wrapped = h.shimmy_phase >= 1.0f;
             h.shimmy_phase -= std::floor(h.shimmy_phase);
             if (wrapped || (before < 0.5f && h.shimmy_phase >= 0.5f))
-                push_sound_at(game.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.28f,
+                push_sound_at(mv.events, "ledge_shimmy", {p.x, h.top, p.z}, 0.28f,
                               0.95f + 0.1f * h.shimmy_phase);
         } else {
             h.shimmy = 0.0f;
@@ -354,30 +355,30 @@ void hang_tick(Game& game, const world::World& world, const MoveInput& in) {
     // Blend toward the hanging place, moving only to free places.
     const float k = world::smooth01(std::min(h.time / 0.16f, 1.0f));
     const glm::vec3 to = h.start + (h.target - h.start) * k;
-    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) game.player.position = to;
-    if (k >= 1.0f) h.start = game.player.position;
-    game.player.submerged = 0;
-    game.player.head_under = point_under_water(world, view_bob_offset(game.player)) ? 1 : 0;
-    game.avatar.hang = h;
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, to)) mv.player.position = to;
+    if (k >= 1.0f) h.start = mv.player.position;
+    mv.player.submerged = 0;
+    mv.player.head_under = point_under_water(world, view_bob_offset(mv.player)) ? 1 : 0;
+    mv.avatar.hang = h;
 }
 
-bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+bool try_climbs(Mover& mv, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                 std::optional<float> surface) {
-    if (game.player.flying || game.player.crouched || game.hands.guarding ||
-        game.hands.melee_swing.item != -1 || !(in.wish_len2 > 0.06f))
+    if (mv.player.flying || mv.player.crouched || mv.hands.guarding || mv.hands.swing_item != -1 ||
+        !(in.wish_len2 > 0.06f))
         return false;
-    if (!game.player.grounded && !on_ladder && !in_water) return false;
+    if (!mv.player.grounded && !on_ladder && !in_water) return false;
     const glm::vec3 dir = in.wish / std::sqrt(in.wish_len2);
-    const glm::vec3 p = game.player.position;
-    if (game.player.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
+    const glm::vec3 p = mv.player.position;
+    if (mv.player.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
         if (const auto end = find_step_up(world, p, dir, true); end && end->y - p.y > 1.25f) {
-            start_climb(game, world, plan_climb(world, p, *end, dir));
+            start_climb(mv, world, plan_climb(world, p, *end, dir));
             return true;
         }
     }
     if (on_ladder && in.jump_held) {
         if (const auto end = find_step_up(world, p, dir, false)) {
-            start_climb(game, world, plan_climb(world, p, *end, dir));
+            start_climb(mv, world, plan_climb(world, p, *end, dir));
             return true;
         }
     }
@@ -385,8 +386,8 @@ bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool
         if (const auto end = find_water_exit(*surface, world, p, dir)) {
             ClimbPlan plan = plan_climb(world, p, *end, dir);
             plan.kind = 1;
-            push_sound_at(game.events, "water_climb_out", p + glm::vec3(0.0f, 1.2f, 0.0f), 0.62f, 1.0f);
-            start_climb(game, world, plan);
+            push_sound_at(mv.events, "water_climb_out", p + glm::vec3(0.0f, 1.2f, 0.0f), 0.62f, 1.0f);
+            start_climb(mv, world, plan);
             return true;
         }
     }

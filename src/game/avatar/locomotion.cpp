@@ -8,12 +8,17 @@
 
 #include "base/num.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
+#include "game/avatar/body_harm.h"
 #include "game/avatar/decks.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
 #include "game/core/body_box.h"
+#include "game/core/events.h"
+#include "game/core/input.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
+#include "game/records/effects_state.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/core/terrain_hash.h"
@@ -61,9 +66,9 @@ float fluid_fill(uint8_t code) {
     return code >= 241 && code <= 247 ? static_cast<float>(8 - (code - 240)) * 0.125f * 0.9f : 1.0f;
 }
 
-glm::vec3 loco_look_direction(const Game& game) {
-    return {std::sin(game.player.yaw) * std::cos(game.player.pitch), std::sin(game.player.pitch),
-            -std::cos(game.player.yaw) * std::cos(game.player.pitch)};
+glm::vec3 loco_look_direction(const Mover& mv) {
+    return {std::sin(mv.player.yaw) * std::cos(mv.player.pitch), std::sin(mv.player.pitch),
+            -std::cos(mv.player.yaw) * std::cos(mv.player.pitch)};
 }
 
 // Stand-ins of the world and object services the movement reads, until their owners build them.
@@ -91,13 +96,13 @@ bool cell_is_burning(const world::World&, glm::vec3) {
     return false;
 }
 // Without coast chill data the cold only wears off.
-float cold_exposure_step(Game& game, const world::World&, glm::vec3, bool, float dt) {
-    game.avatar.chill = std::max(0.0f, game.avatar.chill - 0.11f * dt);
+float cold_exposure_step(Mover& mv, const world::World&, glm::vec3, bool, float dt) {
+    mv.avatar.chill = std::max(0.0f, mv.avatar.chill - 0.11f * dt);
     return 0.0f;
 }
 // The abyss swallows the player: a trip to the depths (from Hell, home).
-void fall_into_abyss(Game& game, const world::World& world) {
-    request_trip(game.trip, world.kind() == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths,
+void fall_into_abyss(Mover& mv, const world::World& world) {
+    request_trip(mv.trip, world.kind() == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths,
                  kTripAbyss);
 }
 // One gait cycle (two steps) at a speed: twice the gait table's stride.
@@ -143,22 +148,22 @@ world::Block ground_block_under(const world::World& world, glm::vec3 point, glm:
 }
 
 // Lifts a body caught in blocks to the first free height; true when it moved.
-void unstick_player(Game& game, const world::World& world, float height) {
-    if (!box_hits_solid(kPlayerHalfWidth, height, world, game.player.position)) return;
-    const glm::vec3 p = game.player.position;
+void unstick_player(Mover& mv, const world::World& world, float height) {
+    if (!box_hits_solid(kPlayerHalfWidth, height, world, mv.player.position)) return;
+    const glm::vec3 p = mv.player.position;
     for (int i = 1; i <= 12; ++i) {
         const glm::vec3 q = p + glm::vec3(0.0f, 0.05f * static_cast<float>(i), 0.0f);
         if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
-            game.player.position = q;
-            game.player.velocity.y = std::max(game.player.velocity.y, 0.0f);
+            mv.player.position = q;
+            mv.player.velocity.y = std::max(mv.player.velocity.y, 0.0f);
             return;
         }
     }
     for (int i = 1; i <= 160; ++i) {
         const glm::vec3 q{p.x, std::floor(p.y) + static_cast<float>(i), p.z};
         if (!box_hits_solid(kPlayerHalfWidth, height, world, q)) {
-            game.player.position = q;
-            game.player.velocity.y = std::max(game.player.velocity.y, 0.0f);
+            mv.player.position = q;
+            mv.player.velocity.y = std::max(mv.player.velocity.y, 0.0f);
             return;
         }
     }
@@ -174,12 +179,12 @@ bool clear_of_ground(const world::World& world, glm::vec3 p, glm::vec3 v) {
 }
 
 // The fall was a fall from height: the body faces the way it flew.
-void mark_fall_death(Game& game) {
-    if (!game.avatar.fallen) return;
-    game.avatar.fallen->style = FallStyle::Fall;
-    if (horizontal_speed(game.player.velocity) > 1.5f)
-        game.avatar.fallen->heading = std::atan2(game.player.velocity.x, -game.player.velocity.z);
-    push_sound_at(game.events, "death_fall_thud", game.player.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f,
+void mark_fall_death(Mover& mv) {
+    if (!mv.avatar.fallen) return;
+    mv.avatar.fallen->style = FallStyle::Fall;
+    if (horizontal_speed(mv.player.velocity) > 1.5f)
+        mv.avatar.fallen->heading = std::atan2(mv.player.velocity.x, -mv.player.velocity.z);
+    push_sound_at(mv.events, "death_fall_thud", mv.player.position + glm::vec3(0.0f, 0.3f, 0.0f), 0.86f,
                   0.92f);
 }
 
@@ -197,11 +202,11 @@ struct WaterState {
     std::optional<float> surface;
 };
 
-WaterState detect_water(const Game& game, const world::World& world) {
+WaterState detect_water(const Mover& mv, const world::World& world) {
     WaterState w;
-    const glm::vec3 p = game.player.position;
+    const glm::vec3 p = mv.player.position;
     const glm::vec3 probe = p + glm::vec3(0.0f, 0.58f, 0.0f);
-    if (ship_deck_at(game.player, game.avatar, p)) return w;
+    if (ship_deck_at(mv.player, mv.avatar, p)) return w;
     w.in_water = point_under_water(world, probe);
     if (!w.in_water) return w;
     const int32_t x = loco_cell(p.x);
@@ -219,15 +224,15 @@ WaterState detect_water(const Game& game, const world::World& world) {
     return w;
 }
 
-MoveInput read_input(Game& game, const FrameInput& input) {
+MoveInput read_input(Mover& mv, const FrameInput& input) {
     MoveInput in;
     in.strafe = input.move[0];
     in.forward = input.move[1];
     in.jump_held = input.thrust_key != 0;
     in.crouch_held = input.chute_key != 0;
     in.sprint_held = input.sprint_key != 0;
-    in.jump_pressed = in.jump_held && !game.avatar.jump_held_before;
-    game.avatar.jump_held_before = in.jump_held ? 1 : 0;
+    in.jump_pressed = in.jump_held && !mv.avatar.jump_held_before;
+    mv.avatar.jump_held_before = in.jump_held ? 1 : 0;
     float s = in.strafe;
     float f = in.forward;
     const float len = std::hypot(s, f);
@@ -235,8 +240,8 @@ MoveInput read_input(Game& game, const FrameInput& input) {
         s /= len;
         f /= len;
     }
-    const glm::vec3 forward{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
-    const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
+    const glm::vec3 forward{std::sin(mv.player.yaw), 0.0f, -std::cos(mv.player.yaw)};
+    const glm::vec3 right{std::cos(mv.player.yaw), 0.0f, std::sin(mv.player.yaw)};
     in.wish = right * s + forward * f;
     in.wish_len2 = glm::dot(in.wish, in.wish);
     return in;
@@ -244,92 +249,92 @@ MoveInput read_input(Game& game, const FrameInput& input) {
 
 // ---- Sky modes ----
 
-void sky_animation(Game& game, float s) {
-    game.avatar.speed += (s - game.avatar.speed) * 0.2f;
-    game.avatar.gait_weight += s / 60.0f;
+void sky_animation(Mover& mv, float s) {
+    mv.avatar.speed += (s - mv.avatar.speed) * 0.2f;
+    mv.avatar.gait_weight += s / 60.0f;
     if (s > 0.3f)
-        game.player.body_yaw = turn_toward(
-            game.player.body_yaw, std::atan2(game.player.velocity.x, -game.player.velocity.z), 0.13333334f);
-    game.avatar.air_weight += ((game.player.grounded ? 0.0f : 1.0f) - game.avatar.air_weight) * 0.1f;
+        mv.player.body_yaw = turn_toward(
+            mv.player.body_yaw, std::atan2(mv.player.velocity.x, -mv.player.velocity.z), 0.13333334f);
+    mv.avatar.air_weight += ((mv.player.grounded ? 0.0f : 1.0f) - mv.avatar.air_weight) * 0.1f;
 }
 
-void sky_site_mode(Game& game, const MoveInput& in) {
-    glm::vec3& v = game.player.velocity;
+void sky_site_mode(Mover& mv, const MoveInput& in) {
+    glm::vec3& v = mv.player.velocity;
     approach_horizontal(v, in.wish * (in.sprint_held ? 7.68f : 4.3f),
-                        game.player.grounded ? 0.23333335f : 0.041666668f);
-    if (in.jump_pressed && game.player.grounded) {
+                        mv.player.grounded ? 0.23333335f : 0.041666668f);
+    if (in.jump_pressed && mv.player.grounded) {
         v.y = 3.4f;
-        game.player.grounded = 0;
-        push_sound_at(game.events, "jump", game.player.position, 0.35f, 0.9f);
+        mv.player.grounded = 0;
+        push_sound_at(mv.events, "jump", mv.player.position, 0.35f, 0.9f);
     }
     v.y -= 0.049066667f;
-    game.player.position += v / 60.0f;
-    const auto floor = space_cell_at(game.player.position);
-    if (floor && v.y <= 0.5f && game.player.position.y <= *floor + 0.02f) {
-        if (v.y < -2.0f && !game.player.grounded)
-            push_sound_at(game.events, "land", game.player.position, 0.4f, 0.85f);
-        game.player.position.y = *floor;
+    mv.player.position += v / 60.0f;
+    const auto floor = space_cell_at(mv.player.position);
+    if (floor && v.y <= 0.5f && mv.player.position.y <= *floor + 0.02f) {
+        if (v.y < -2.0f && !mv.player.grounded)
+            push_sound_at(mv.events, "land", mv.player.position, 0.4f, 0.85f);
+        mv.player.position.y = *floor;
         v.y = std::max(v.y, 0.0f);
-        game.player.grounded = 1;
+        mv.player.grounded = 1;
     } else {
-        if (const auto out = sky_site_push_out(game.player.position)) {
-            game.player.position = *out;
+        if (const auto out = sky_site_push_out(mv.player.position)) {
+            mv.player.position = *out;
             v.y = std::max(v.y, 0.0f);
         }
-        game.player.grounded = 0;
+        mv.player.grounded = 0;
     }
-    sky_animation(game, horizontal_speed(v));
+    sky_animation(mv, horizontal_speed(v));
 }
 
-void asteroid_mode(Game& game, const MoveInput& in, const Asteroid& a) {
-    glm::vec3& v = game.player.velocity;
+void asteroid_mode(Mover& mv, const MoveInput& in, const Asteroid& a) {
+    glm::vec3& v = mv.player.velocity;
     approach_horizontal(v, in.wish * (in.sprint_held ? 6.4f : 3.44f),
-                        game.player.grounded ? 0.2f : 0.033333335f);
-    if (in.jump_pressed && game.player.grounded) {
+                        mv.player.grounded ? 0.2f : 0.033333335f);
+    if (in.jump_pressed && mv.player.grounded) {
         v.y = 2.6f;
-        game.player.grounded = 0;
-        push_sound_at(game.events, "jump", game.player.position, 0.3f, 0.9f);
+        mv.player.grounded = 0;
+        push_sound_at(mv.events, "jump", mv.player.position, 0.3f, 0.9f);
     }
     v.y -= std::min(2.6f, a.radius / 140.0f + 0.35f) / 60.0f;
-    game.player.position += v / 60.0f;
-    const float d = std::hypot(game.player.position.x - a.centre.x, game.player.position.z - a.centre.z);
+    mv.player.position += v / 60.0f;
+    const float d = std::hypot(mv.player.position.x - a.centre.x, mv.player.position.z - a.centre.z);
     const float r = 0.92f * a.radius;
     const float ground = d < r ? a.centre.y + std::sqrt(r * r - d * d) : a.top;
-    if (v.y <= 0.5f && game.player.position.y <= ground + 0.02f) {
-        if (v.y < -2.0f && !game.player.grounded)
-            push_sound_at(game.events, "asteroid_touch", game.player.position, 0.4f, 1.0f);
-        game.player.position.y = ground;
+    if (v.y <= 0.5f && mv.player.position.y <= ground + 0.02f) {
+        if (v.y < -2.0f && !mv.player.grounded)
+            push_sound_at(mv.events, "asteroid_touch", mv.player.position, 0.4f, 1.0f);
+        mv.player.position.y = ground;
         v.y = std::max(v.y, 0.0f);
-        game.player.grounded = 1;
+        mv.player.grounded = 1;
     } else {
-        game.player.grounded = 0;
+        mv.player.grounded = 0;
     }
-    sky_animation(game, horizontal_speed(v));
+    sky_animation(mv, horizontal_speed(v));
 }
 
-glm::vec3 wish_3d(const Game& game, const MoveInput& in) {
-    const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
-    glm::vec3 w = right * in.strafe + loco_look_direction(game) * in.forward +
+glm::vec3 wish_3d(const Mover& mv, const MoveInput& in) {
+    const glm::vec3 right{std::cos(mv.player.yaw), 0.0f, std::sin(mv.player.yaw)};
+    glm::vec3 w = right * in.strafe + loco_look_direction(mv) * in.forward +
                   glm::vec3(0.0f, (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f), 0.0f);
     const float len = glm::length(w);
     if (len > 1.0f) w /= len;
     return w;
 }
 
-void space_flight_mode(Game& game, const MoveInput& in) {
-    const glm::vec3 w = wish_3d(game, in);
-    glm::vec3& v = game.player.velocity;
+void space_flight_mode(Mover& mv, const MoveInput& in) {
+    const glm::vec3 w = wish_3d(mv, in);
+    glm::vec3& v = mv.player.velocity;
     const float old_speed = glm::length(v);
     v += w * ((in.sprint_held ? 5.4f : 1.8f) / 60.0f);
     v.y -= 0.0005f;
     const float limit = in.sprint_held ? 60.0f : 30.0f;
     const float speed = glm::length(v);
     if (speed > limit && speed > old_speed) v *= std::max(old_speed, limit) / speed;
-    game.player.position += v / 60.0f;
-    game.player.position.y = std::min(game.player.position.y, 40000.0f);
+    mv.player.position += v / 60.0f;
+    mv.player.position.y = std::min(mv.player.position.y, 40000.0f);
     const float wl = glm::length(w);
-    const float t = game.clock;
-    std::array<float, 4>& l = game.avatar.space_lean;
+    const float t = mv.clock;
+    std::array<float, 4>& l = mv.avatar.space_lean;
     const float vertical = (in.jump_held ? 1.0f : 0.0f) - (in.crouch_held ? 1.0f : 0.0f);
     l[2] += (-1.1f * l[2] + 1.4f * ((1.0f - wl) * (0.22f * std::sin(0.21f * t) - 0.12f) +
                                     wl * (0.35f * vertical - 1.05f * in.forward) - l[0])) /
@@ -340,21 +345,21 @@ void space_flight_mode(Game& game, const MoveInput& in) {
     l[0] += l[2] / 60.0f;
     l[1] += l[3] / 60.0f;
     if (wl > 0.1f) {
-        game.player.body_yaw = turn_toward(game.player.body_yaw, game.player.yaw, 0.02f);
+        mv.player.body_yaw = turn_toward(mv.player.body_yaw, mv.player.yaw, 0.02f);
     } else {
-        game.player.body_yaw += 0.0008333334f;
+        mv.player.body_yaw += 0.0008333334f;
     }
-    game.avatar.weightless = 1;
-    game.player.grounded = 0;
-    game.player.submerged = 0;
-    game.avatar.swim_weight *= 0.8f;
-    game.avatar.speed *= 0.9f;
-    game.avatar.air_weight *= 0.9f;
+    mv.avatar.weightless = 1;
+    mv.player.grounded = 0;
+    mv.player.submerged = 0;
+    mv.avatar.swim_weight *= 0.8f;
+    mv.avatar.speed *= 0.9f;
+    mv.avatar.air_weight *= 0.9f;
 }
 
-void high_fall_mode(Game& game) {
-    glm::vec3& v = game.player.velocity;
-    const float y = game.player.position.y;
+void high_fall_mode(Mover& mv) {
+    glm::vec3& v = mv.player.velocity;
+    const float y = mv.player.position.y;
     if (y < 1000.0f) {
         const float thin = 48000.0f / (std::max(y, 0.0f) + 48000.0f);
         v.y -= (1.0f - 0.9f * world::smooth01((y - 700.0f) / 300.0f)) * 18.4f * thin * thin / 60.0f;
@@ -364,19 +369,19 @@ void high_fall_mode(Game& game) {
     if (speed > limit) v *= std::pow(limit / speed, 0.01f);
     speed = glm::length(v);
     if (y < 210.0f && speed > 60.0f) v *= 60.0f / speed;
-    game.player.position += v / 60.0f;
-    game.player.position.y = std::min(game.player.position.y, 40000.0f);
-    game.player.grounded = 0;
+    mv.player.position += v / 60.0f;
+    mv.player.position.y = std::min(mv.player.position.y, 40000.0f);
+    mv.player.grounded = 0;
 }
 
-void high_flight_mode(Game& game, const MoveInput& in) {
-    const glm::vec3 w = wish_3d(game, in);
-    const float y = game.player.position.y;
-    game.avatar.high_boost = in.sprint_held ? game.avatar.high_boost + kDt : 0.0f;
+void high_flight_mode(Mover& mv, const MoveInput& in) {
+    const glm::vec3 w = wish_3d(mv, in);
+    const float y = mv.player.position.y;
+    mv.avatar.high_boost = in.sprint_held ? mv.avatar.high_boost + kDt : 0.0f;
     const float cap = 200.0f + 2300.0f * world::smooth01((y - 300.0f) / 2500.0f);
     const float target_speed =
-        in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * game.avatar.high_boost), cap) : 9.0f;
-    glm::vec3& v = game.player.velocity;
+        in.sprint_held ? std::min(13.0f * std::pow(1.5f, 1.6f * mv.avatar.high_boost), cap) : 9.0f;
+    glm::vec3& v = mv.player.velocity;
     const float current = glm::length(v);
     glm::vec3 change = w * target_speed - v;
     const float max_change = std::max(std::max(current, target_speed) * 1.6f, 18.0f) / 60.0f;
@@ -385,143 +390,139 @@ void high_flight_mode(Game& game, const MoveInput& in) {
     v += change;
     const float limit = std::max(200.0f, cap);
     if (glm::length(v) > limit) v *= limit / glm::length(v);
-    game.player.position += v / 60.0f;
-    if (const auto out = sky_site_push_out(game.player.position)) {
+    mv.player.position += v / 60.0f;
+    if (const auto out = sky_site_push_out(mv.player.position)) {
         if (v.y < 0.0f) v.y = 0.0f;
-        game.player.position = *out;
+        mv.player.position = *out;
         v *= 0.8f;
     }
-    game.player.position.y = std::min(game.player.position.y, 40000.0f);
-    game.player.grounded = 0;
+    mv.player.position.y = std::min(mv.player.position.y, 40000.0f);
+    mv.player.grounded = 0;
 }
 
 // ---- Hazards ----
 
-void hazards(Game& game, const world::World& world, bool in_ordinary) {
-    const bool normal = game.player.mode == GameMode::Normal;
-    const bool alive = !game.avatar.fallen && game.player.health > 0.0f;
-    const glm::vec3 eye = view_bob_offset(game.player);
+void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
+    const bool normal = mv.player.mode == GameMode::Normal;
+    const bool alive = !mv.avatar.fallen && mv.player.health > 0.0f;
+    const glm::vec3 eye = view_bob_offset(mv.player);
     // Air and drowning.
-    game.player.head_under =
-        !ship_deck_at(game.player, game.avatar, game.player.position) && point_under_water(world, eye) ? 1
-                                                                                                       : 0;
-    if (game.player.head_under && normal) {
-        game.avatar.breath = std::max(0.0f, game.avatar.breath - kDt);
-        if (game.avatar.breath == 0.0f && game.avatar.hurt_cooldown == 0.0f)
-            hurt_player(game, 0.09f, game.player.velocity);
+    mv.player.head_under =
+        !ship_deck_at(mv.player, mv.avatar, mv.player.position) && point_under_water(world, eye) ? 1 : 0;
+    if (mv.player.head_under && normal) {
+        mv.avatar.breath = std::max(0.0f, mv.avatar.breath - kDt);
+        if (mv.avatar.breath == 0.0f && mv.avatar.hurt_cooldown == 0.0f)
+            mv.harm.hurt(0.09f, mv.player.velocity);
     } else {
-        game.avatar.breath = std::min(10.0f, game.avatar.breath + 0.043333333f);
+        mv.avatar.breath = std::min(10.0f, mv.avatar.breath + 0.043333333f);
     }
     // Cold water.
-    const float loss =
-        cold_exposure_step(game, world, game.player.position, game.player.submerged && normal, kDt);
-    if (loss > 0.0f && !game.player.paired_finish && !game.avatar.fallen) {
-        game.player.health = std::max(0.0f, game.player.health - loss);
-        if (game.player.health == 0.0f) {
-            begin_player_fall(game, 0.0f, 0.0f);
-            if (game.avatar.fallen) game.avatar.fallen->cause = FallCause::Frozen;
+    const float loss = cold_exposure_step(mv, world, mv.player.position, mv.player.submerged && normal, kDt);
+    if (loss > 0.0f && !mv.player.paired_finish && !mv.avatar.fallen) {
+        mv.player.health = std::max(0.0f, mv.player.health - loss);
+        if (mv.player.health == 0.0f) {
+            mv.harm.fall(0.0f, 0.0f);
+            if (mv.avatar.fallen) mv.avatar.fallen->cause = FallCause::Frozen;
         }
     }
     // The abyss.
-    const glm::vec3 p = game.player.position;
+    const glm::vec3 p = mv.player.position;
     const bool void_column = world::column_is_void(world.seed(), loco_cell(p.x), loco_cell(p.z)) ||
                              world::floor_cell_is_open(world, loco_cell(p.x), loco_cell(p.z));
     const bool in_abyss = p.y < -59.0f && void_column;
     if (!in_abyss) {
-        game.avatar.abyss_fog[0] *= 0.9f;
-        game.avatar.abyss_fog[1] *= 0.9f;
-        game.avatar.abyss_time = 0.0f;
+        mv.avatar.abyss_fog[0] *= 0.9f;
+        mv.avatar.abyss_fog[1] *= 0.9f;
+        mv.avatar.abyss_time = 0.0f;
     } else {
-        if (!game.player.flying) game.avatar.abyss_time += kDt;
-        const float fog = std::min(0.97f, std::max(std::clamp(game.avatar.abyss_time / 2.2f, 0.0f, 1.0f),
+        if (!mv.player.flying) mv.avatar.abyss_time += kDt;
+        const float fog = std::min(0.97f, std::max(std::clamp(mv.avatar.abyss_time / 2.2f, 0.0f, 1.0f),
                                                    std::clamp((-60.0f - p.y) / 40.0f, 0.0f, 1.0f)));
-        game.avatar.abyss_fog = {fog, fog};
-        game.avatar.abyss_shade =
-            trip_pending(game.trip) ? 1.0f : std::clamp((game.avatar.abyss_time - 7.8f) / 5.5f, 0.0f, 1.0f);
-        if (game.clock >= game.avatar.abyss_wind_at) {
-            game.avatar.abyss_wind_at = game.clock + 4.2f;
-            const float k = std::clamp(game.avatar.abyss_time / 13.3f, 0.0f, 1.0f);
-            push_sound_at(game.events, "abyss_wind", eye, 0.5f + 0.45f * k, 1.02f - 0.12f * k);
+        mv.avatar.abyss_fog = {fog, fog};
+        mv.avatar.abyss_shade =
+            trip_pending(mv.trip) ? 1.0f : std::clamp((mv.avatar.abyss_time - 7.8f) / 5.5f, 0.0f, 1.0f);
+        if (mv.clock >= mv.avatar.abyss_wind_at) {
+            mv.avatar.abyss_wind_at = mv.clock + 4.2f;
+            const float k = std::clamp(mv.avatar.abyss_time / 13.3f, 0.0f, 1.0f);
+            push_sound_at(mv.events, "abyss_wind", eye, 0.5f + 0.45f * k, 1.02f - 0.12f * k);
         }
-        const uint64_t n = static_cast<uint64_t>(std::max(0.0f, game.clock * 60.0f));
+        const uint64_t n = static_cast<uint64_t>(std::max(0.0f, mv.clock * 60.0f));
         if (n % 2 == 0) {
             const float a = 2.399f * static_cast<float>(n);
-            const float s = game.avatar.abyss_shade;
-            spawn_debris_burst(game.effects,
+            const float s = mv.avatar.abyss_shade;
+            spawn_debris_burst(mv.effects,
                                {eye.x + 1.4f * std::sin(a), eye.y - 2.5f, eye.z + 1.4f * std::cos(a)}, n,
                                {0.55f + 0.45f * s, 0.62f - 0.4f * s, 0.72f - 0.6f * s, 0.8f}, 2);
         }
-        if (p.y < -502.0f || game.avatar.abyss_time >= 13.3f) fall_into_abyss(game, world);
+        if (p.y < -502.0f || mv.avatar.abyss_time >= 13.3f) fall_into_abyss(mv, world);
     }
     // Timers.
-    game.avatar.shrine_cooldown = std::max(0.0f, game.avatar.shrine_cooldown - kDt);
-    if (in_ordinary && game.avatar.descent_time > 0.0f)
-        game.avatar.descent_time = game.player.submerged || game.player.grounded
-                                       ? 0.0f
-                                       : std::max(0.0f, game.avatar.descent_time - kDt);
+    mv.avatar.shrine_cooldown = std::max(0.0f, mv.avatar.shrine_cooldown - kDt);
+    if (in_ordinary && mv.avatar.descent_time > 0.0f)
+        mv.avatar.descent_time =
+            mv.player.submerged || mv.player.grounded ? 0.0f : std::max(0.0f, mv.avatar.descent_time - kDt);
     // A pending trip holds the player still.
-    if (trip_pending(game.trip) && world.kind() != world::WorldKind::Hell && !game.avatar.fallen &&
-        !in_abyss) {
-        game.player.velocity.x = 0.0f;
-        game.player.velocity.z = 0.0f;
+    if (trip_pending(mv.trip) && world.kind() != world::WorldKind::Hell && !mv.avatar.fallen && !in_abyss) {
+        mv.player.velocity.x = 0.0f;
+        mv.player.velocity.z = 0.0f;
     }
     // Lava and fire.
     const bool lava = block_at_point(world, p) == world::Block::Lava ||
                       block_at_point(world, p + glm::vec3(0.0f, 0.7f, 0.0f)) == world::Block::Lava ||
                       block_at_point(world, p + glm::vec3(0.0f, 1.3f, 0.0f)) == world::Block::Lava;
-    if (lava && !game.avatar.in_lava)
-        push_sound_at(game.events, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
-    game.avatar.in_lava = lava ? 1 : 0;
+    if (lava && !mv.avatar.in_lava)
+        push_sound_at(mv.events, "lava_sear", p + glm::vec3(0.0f, 0.3f, 0.0f), 0.85f, 1.0f);
+    mv.avatar.in_lava = lava ? 1 : 0;
     if (lava) {
-        game.player.velocity.x *= 0.82f;
-        game.player.velocity.z *= 0.82f;
-        game.player.velocity.y = std::max(game.player.velocity.y, -2.0f);
+        mv.player.velocity.x *= 0.82f;
+        mv.player.velocity.z *= 0.82f;
+        mv.player.velocity.y = std::max(mv.player.velocity.y, -2.0f);
     }
     if (!normal) {
-        game.avatar.burn_time = 0.0f;
+        mv.avatar.burn_time = 0.0f;
     } else {
         if (lava) {
-            game.avatar.burn_time = 5.0f;
+            mv.avatar.burn_time = 5.0f;
         } else {
-            game.avatar.burn_time = std::max(0.0f, game.avatar.burn_time - kDt);
-            if (cell_is_burning(world, p)) game.avatar.burn_time = std::max(game.avatar.burn_time, 2.5f);
+            mv.avatar.burn_time = std::max(0.0f, mv.avatar.burn_time - kDt);
+            if (cell_is_burning(world, p)) mv.avatar.burn_time = std::max(mv.avatar.burn_time, 2.5f);
         }
-        if (game.avatar.burn_time > 0.0f || lava) {
-            game.avatar.burn_sound_timer -= kDt;
-            if (game.avatar.burn_sound_timer <= 0.0f) {
-                game.avatar.burn_sound_timer = 0.6f;
-                push_sound_at(game.events, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f),
-                              lava ? 0.7f : 0.35f, 1.1f);
+        if (mv.avatar.burn_time > 0.0f || lava) {
+            mv.avatar.burn_sound_timer -= kDt;
+            if (mv.avatar.burn_sound_timer <= 0.0f) {
+                mv.avatar.burn_sound_timer = 0.6f;
+                push_sound_at(mv.events, "player_hurt", p + glm::vec3(0.0f, 1.1f, 0.0f), lava ? 0.7f : 0.35f,
+                              1.1f);
             }
-            if (!game.player.paired_finish && !game.avatar.fallen && game.player.health > 0.0f) {
-                game.player.health = std::max(0.0f, game.player.health - (lava ? 0.0053333333f : 0.00075f));
-                game.avatar.hurt_flash = std::max(game.avatar.hurt_flash, 0.1f);
-                if (game.player.health == 0.0f) {
-                    begin_player_fall(game, 0.0f, 0.0f);
-                    if (game.avatar.fallen) game.avatar.fallen->cause = FallCause::Lava;
+            if (!mv.player.paired_finish && !mv.avatar.fallen && mv.player.health > 0.0f) {
+                mv.player.health = std::max(0.0f, mv.player.health - (lava ? 0.0053333333f : 0.00075f));
+                mv.avatar.hurt_flash = std::max(mv.avatar.hurt_flash, 0.1f);
+                if (mv.player.health == 0.0f) {
+                    mv.harm.fall(0.0f, 0.0f);
+                    if (mv.avatar.fallen) mv.avatar.fallen->cause = FallCause::Lava;
                 }
             }
         }
     }
     // The ascension shrine of Hell lifts the player home.
-    if (world.kind() == world::WorldKind::Hell && game.avatar.shrine_cooldown == 0.0f &&
-        game.player.health > 0.0f &&
+    if (world.kind() == world::WorldKind::Hell && mv.avatar.shrine_cooldown == 0.0f &&
+        mv.player.health > 0.0f &&
         (block_at_point(world, p) == world::Block::AscensionCore ||
          block_at_point(world, p - glm::vec3(0.0f, 1.0f, 0.0f)) == world::Block::AscensionCore)) {
-        game.avatar.shrine_cooldown = 6.0f;
-        push_chat_line(game.events, translate_key("chat.shrine.lifts"));
-        request_trip(game.trip, kTargetHomeSurface, kTripShrine);
+        mv.avatar.shrine_cooldown = 6.0f;
+        push_chat_line(mv.events, translate_key("chat.shrine.lifts"));
+        request_trip(mv.trip, kTargetHomeSurface, kTripShrine);
     }
     // Falling out of the world.
-    if (!in_abyss && game.player.position.y < -74.0f && alive) {
+    if (!in_abyss && mv.player.position.y < -74.0f && alive) {
         if (home_world(world.kind())) {
             if (normal) {
-                begin_player_fall(game, 0.0f, 0.0f);
+                mv.harm.fall(0.0f, 0.0f);
             } else {
-                respawn_player(game, world);
+                mv.harm.respawn();
             }
         } else {
-            fall_into_abyss(game, world);
+            fall_into_abyss(mv, world);
         }
     }
 }
@@ -535,24 +536,24 @@ struct Ordinary {
 };
 
 // Moves the body one sub-step, on a deck in the deck's frame, else in the world.
-void move_sub_step(Game& game, const world::World& world, float height, float dt) {
-    const std::optional<uint32_t> deck = ship_deck_at(game.player, game.avatar, game.player.position);
+void move_sub_step(Mover& mv, const world::World& world, float height, float dt) {
+    const std::optional<uint32_t> deck = ship_deck_at(mv.player, mv.avatar, mv.player.position);
     // Stepping aboard makes the velocity relative to the frame; stepping off gives it back.
-    if (deck && game.avatar.deck_aboard != deck) {
-        if (game.avatar.deck_aboard && *game.avatar.deck_aboard < game.avatar.decks.size())
-            game.player.velocity +=
-                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.player.position);
-        game.player.velocity -= deck_point_velocity(game.avatar.decks[*deck], game.player.position);
-        game.avatar.deck_aboard = deck;
-    } else if (!deck && game.avatar.deck_aboard) {
-        if (*game.avatar.deck_aboard < game.avatar.decks.size())
-            game.player.velocity +=
-                deck_point_velocity(game.avatar.decks[*game.avatar.deck_aboard], game.player.position);
-        game.avatar.deck_aboard.reset();
-        game.avatar.on_deck = 0;
+    if (deck && mv.avatar.deck_aboard != deck) {
+        if (mv.avatar.deck_aboard && *mv.avatar.deck_aboard < mv.avatar.decks.size())
+            mv.player.velocity +=
+                deck_point_velocity(mv.avatar.decks[*mv.avatar.deck_aboard], mv.player.position);
+        mv.player.velocity -= deck_point_velocity(mv.avatar.decks[*deck], mv.player.position);
+        mv.avatar.deck_aboard = deck;
+    } else if (!deck && mv.avatar.deck_aboard) {
+        if (*mv.avatar.deck_aboard < mv.avatar.decks.size())
+            mv.player.velocity +=
+                deck_point_velocity(mv.avatar.decks[*mv.avatar.deck_aboard], mv.player.position);
+        mv.avatar.deck_aboard.reset();
+        mv.avatar.on_deck = 0;
     }
-    if (game.avatar.deck_aboard) {
-        const MovingDeck& d = game.avatar.decks[*game.avatar.deck_aboard];
+    if (mv.avatar.deck_aboard) {
+        const MovingDeck& d = mv.avatar.decks[*mv.avatar.deck_aboard];
         const bool craft = d.kind == DeckKind::Craft;
         // A craft's layout is tested through its own queries, the other frames' boxes directly.
         const auto hits = [&](float half_width, glm::vec3 local) {
@@ -570,11 +571,11 @@ void move_sub_step(Game& game, const world::World& world, float height, float dt
             local = body.feet;
             return blocked;
         };
-        glm::vec3 local = deck_local(d, game.player.position);
+        glm::vec3 local = deck_local(d, mv.player.position);
         const float c = std::cos(-d.yaw);
         const float s = std::sin(-d.yaw);
-        glm::vec3 v{game.player.velocity.x * c - game.player.velocity.z * s, game.player.velocity.y,
-                    game.player.velocity.x * s + game.player.velocity.z * c};
+        glm::vec3 v{mv.player.velocity.x * c - mv.player.velocity.z * s, mv.player.velocity.y,
+                    mv.player.velocity.x * s + mv.player.velocity.z * c};
         if (hits(0.258f, local)) {
             bool freed = false;
             for (int i = 1; i <= 23 && !freed; ++i) {
@@ -593,39 +594,39 @@ void move_sub_step(Game& game, const world::World& world, float height, float dt
         if (move(local, 1, v.y * dt)) v.y = 0.0f;
         move(local, 0, v.x * dt);
         move(local, 2, v.z * dt);
-        game.avatar.on_deck = hits(0.278f, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
-        game.player.position = deck_world(d, local);
+        mv.avatar.on_deck = hits(0.278f, local - glm::vec3(0.0f, 0.04f, 0.0f)) ? 1 : 0;
+        mv.player.position = deck_world(d, local);
         const float cb = std::cos(d.yaw);
         const float sb = std::sin(d.yaw);
-        game.player.velocity = {v.x * cb - v.z * sb, v.y, v.x * sb + v.z * cb};
+        mv.player.velocity = {v.x * cb - v.z * sb, v.y, v.x * sb + v.z * cb};
         return;
     }
-    game.avatar.on_deck = 0;
-    const glm::vec3 before = game.player.position;
-    if (move_body_axis(kPlayerHalfWidth, height, world, game.player.position, 1, game.player.velocity.y * dt))
-        game.player.velocity.y = 0.0f;
-    move_body_axis(kPlayerHalfWidth, height, world, game.player.position, 0, game.player.velocity.x * dt);
-    move_body_axis(kPlayerHalfWidth, height, world, game.player.position, 2, game.player.velocity.z * dt);
-    if (box_hits_unloaded_terrain(world, game.player.position, kPlayerHalfWidth, height)) {
+    mv.avatar.on_deck = 0;
+    const glm::vec3 before = mv.player.position;
+    if (move_body_axis(kPlayerHalfWidth, height, world, mv.player.position, 1, mv.player.velocity.y * dt))
+        mv.player.velocity.y = 0.0f;
+    move_body_axis(kPlayerHalfWidth, height, world, mv.player.position, 0, mv.player.velocity.x * dt);
+    move_body_axis(kPlayerHalfWidth, height, world, mv.player.position, 2, mv.player.velocity.z * dt);
+    if (box_hits_unloaded_terrain(world, mv.player.position, kPlayerHalfWidth, height)) {
         if (!box_hits_unloaded_terrain(world, before, kPlayerHalfWidth, height)) {
-            game.player.position = before;
+            mv.player.position = before;
         } else {
-            game.player.position.x = before.x;
-            game.player.position.z = before.z;
-            game.player.position.y = std::max(game.player.position.y, before.y);
+            mv.player.position.x = before.x;
+            mv.player.position.z = before.z;
+            mv.player.position.y = std::max(mv.player.position.y, before.y);
         }
-        game.player.velocity.x = game.player.velocity.z = 0.0f;
-        game.player.velocity.y = std::max(game.player.velocity.y, 0.0f);
+        mv.player.velocity.x = mv.player.velocity.z = 0.0f;
+        mv.player.velocity.y = std::max(mv.player.velocity.y, 0.0f);
     }
 }
 
-void footsteps(Game& game, const world::World& world, float phase_before, float phase_after, float w,
+void footsteps(Mover& mv, const world::World& world, float phase_before, float phase_after, float w,
                bool was_grounded, float moved, bool on_ladder) {
-    const Gait g = gait_at(game.avatar.speed, game.player.crouched != 0);
+    const Gait g = gait_at(mv.avatar.speed, mv.player.crouched != 0);
     float p0 = 0.0f;
     if (w < 0.0f)
-        p0 = game.player.crouched ? std::clamp(0.41435f - 0.14f * g.k, 0.36f, 0.72f)
-                                  : std::clamp(g.e * g.u + g.f + 0.02f - 0.14f * g.k, 0.36f, 0.72f);
+        p0 = mv.player.crouched ? std::clamp(0.41435f - 0.14f * g.k, 0.36f, 0.72f)
+                                : std::clamp(g.e * g.u + g.f + 0.02f - 0.14f * g.k, 0.36f, 0.72f);
     const auto wrap = [](float v) { return v - std::floor(v); };
     for (const float side : {-1.0f, 1.0f}) {
         const float point = side < 0.0f ? p0 : wrap(p0 + 0.5f);
@@ -633,139 +634,138 @@ void footsteps(Game& game, const world::World& world, float phase_before, float 
         const float b = wrap(phase_after - point);
         const bool passed = w > 0.0f ? b < a : b > a;
         if (!passed) continue;
-        if (!game.player.grounded || !was_grounded || !(moved > 0.003f) || game.player.flying || on_ladder ||
-            game.avatar.gait_weight < 0.18f || game.clock < game.avatar.step_time)
+        if (!mv.player.grounded || !was_grounded || !(moved > 0.003f) || mv.player.flying || on_ladder ||
+            mv.avatar.gait_weight < 0.18f || mv.clock < mv.avatar.step_time)
             continue;
-        if (side == game.avatar.step_side && game.clock < game.avatar.step_time + 0.22f) continue;
-        game.avatar.step_time = game.clock + 0.14f;
-        game.avatar.step_side = side;
-        const float b_yaw = game.player.body_yaw;
+        if (side == mv.avatar.step_side && mv.clock < mv.avatar.step_time + 0.22f) continue;
+        mv.avatar.step_time = mv.clock + 0.14f;
+        mv.avatar.step_side = side;
+        const float b_yaw = mv.player.body_yaw;
         const glm::vec3 fwd{std::sin(b_yaw), 0.0f, -std::cos(b_yaw)};
         const glm::vec3 right{std::cos(b_yaw), 0.0f, std::sin(b_yaw)};
-        const float o = w * game.avatar.gait_weight * (g.stride + 0.065f * g.k) * g.scale * 0.5f;
-        const glm::vec3 at = game.player.position + fwd * o + right * (0.16f * side);
-        const world::Block under = ground_block_under(world, at, game.player.position);
-        const float volume =
-            game.player.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * game.avatar.speed);
-        push_sound_at(game.events, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
-                      game.avatar.speed > 3.7f ? 1.025f : 1.0f);
+        const float o = w * mv.avatar.gait_weight * (g.stride + 0.065f * g.k) * g.scale * 0.5f;
+        const glm::vec3 at = mv.player.position + fwd * o + right * (0.16f * side);
+        const world::Block under = ground_block_under(world, at, mv.player.position);
+        const float volume = mv.player.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * mv.avatar.speed);
+        push_sound_at(mv.events, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
+                      mv.avatar.speed > 3.7f ? 1.025f : 1.0f);
     }
 }
 
-void swim_animation(Game& game, const world::World& world, bool in_water) {
-    const float hs = horizontal_speed(game.player.velocity);
-    game.avatar.swim_stroke +=
-        ((in_water ? std::min(1.0f, 0.2f * std::fabs(game.player.velocity.y) + hs / 2.55f) : 0.0f) -
-         game.avatar.swim_stroke) *
+void swim_animation(Mover& mv, const world::World& world, bool in_water) {
+    const float hs = horizontal_speed(mv.player.velocity);
+    mv.avatar.swim_stroke +=
+        ((in_water ? std::min(1.0f, 0.2f * std::fabs(mv.player.velocity.y) + hs / 2.55f) : 0.0f) -
+         mv.avatar.swim_stroke) *
         0.12f;
-    const float stroke = game.avatar.swim_stroke;
-    const float before = game.avatar.stroke_phase;
-    game.avatar.stroke_phase += (0.56f + 0.33f * stroke) / 60.0f;
-    const bool wrapped = game.avatar.stroke_phase >= 1.0f;
-    game.avatar.stroke_phase -= std::floor(game.avatar.stroke_phase);
-    const float after = game.avatar.stroke_phase;
-    if (in_water && stroke > 0.19f && !game.player.grounded && !game.avatar.crawling) {
-        const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
+    const float stroke = mv.avatar.swim_stroke;
+    const float before = mv.avatar.stroke_phase;
+    mv.avatar.stroke_phase += (0.56f + 0.33f * stroke) / 60.0f;
+    const bool wrapped = mv.avatar.stroke_phase >= 1.0f;
+    mv.avatar.stroke_phase -= std::floor(mv.avatar.stroke_phase);
+    const float after = mv.avatar.stroke_phase;
+    if (in_water && stroke > 0.19f && !mv.player.grounded && !mv.avatar.crawling) {
+        const glm::vec3 right{std::cos(mv.player.yaw), 0.0f, std::sin(mv.player.yaw)};
         for (const auto& [mark, side] : {std::pair{0.18f, -1.0f}, std::pair{0.68f, 1.0f}}) {
             const bool passed = wrapped ? (before < mark || after >= mark) : (before < mark && after >= mark);
             if (passed)
-                push_sound_at(game.events, "swim_stroke",
-                              game.player.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
-                              std::min(2.0f, 0.26f + 0.42f * stroke), game.player.head_under ? 0.87f : 1.0f);
+                push_sound_at(mv.events, "swim_stroke",
+                              mv.player.position + glm::vec3(0.0f, 1.14f, 0.0f) + right * (0.36f * side),
+                              std::min(2.0f, 0.26f + 0.42f * stroke), mv.player.head_under ? 0.87f : 1.0f);
         }
     }
-    if (game.avatar.crawling) {
-        const float cb = game.avatar.crawl_phase;
-        game.avatar.crawl_phase += 0.013666667f;
-        const bool cw = game.avatar.crawl_phase >= 1.0f;
-        game.avatar.crawl_phase -= std::floor(game.avatar.crawl_phase);
-        const float ca = game.avatar.crawl_phase;
-        const glm::vec3 fwd{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
-        const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
+    if (mv.avatar.crawling) {
+        const float cb = mv.avatar.crawl_phase;
+        mv.avatar.crawl_phase += 0.013666667f;
+        const bool cw = mv.avatar.crawl_phase >= 1.0f;
+        mv.avatar.crawl_phase -= std::floor(mv.avatar.crawl_phase);
+        const float ca = mv.avatar.crawl_phase;
+        const glm::vec3 fwd{std::sin(mv.player.yaw), 0.0f, -std::cos(mv.player.yaw)};
+        const glm::vec3 right{std::cos(mv.player.yaw), 0.0f, std::sin(mv.player.yaw)};
         const auto arm = [&](float side, float pitch) {
             const glm::vec3 at =
-                game.player.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
-            push_sound_at(game.events, "crawl_stroke", at, 0.55f, pitch);
-            spawn_splash(game.effects.splash, world, at, fwd.x * 5.1f, fwd.z * 5.1f, 0.32f, 10);
+                mv.player.position + glm::vec3(0.0f, 1.2f, 0.0f) + fwd * 0.9f + right * (0.3f * side);
+            push_sound_at(mv.events, "crawl_stroke", at, 0.55f, pitch);
+            spawn_splash(mv.effects.splash, world, at, fwd.x * 5.1f, fwd.z * 5.1f, 0.32f, 10);
         };
         if (cw) arm(1.0f, 1.04f);
         if (cb < 0.5f && ca >= 0.5f) arm(-1.0f, 0.94f);
         if ((cb < 0.62f && ca >= 0.62f) || (cw && ca >= 0.62f))
-            push_sound_at(game.events, "crawl_breath", view_bob_offset(game.player), 0.5f, 1.0f);
+            push_sound_at(mv.events, "crawl_breath", view_bob_offset(mv.player), 0.5f, 1.0f);
     }
 }
 
-void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
-    const bool normal = game.player.mode == GameMode::Normal;
+void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
+    const bool normal = mv.player.mode == GameMode::Normal;
     const float gravity = place_gravity(world);
-    const bool flying = game.player.flying != 0;
+    const bool flying = mv.player.flying != 0;
     Ordinary o;
-    const float stand_height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    if (!flying) o.on_ladder = on_ladder_at(world, game.player.position, stand_height);
+    const float stand_height = mv.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    if (!flying) o.on_ladder = on_ladder_at(world, mv.player.position, stand_height);
     if (!flying && !o.on_ladder) {
-        const WaterState w = detect_water(game, world);
+        const WaterState w = detect_water(mv, world);
         o.in_water = w.in_water;
         o.surface = w.surface;
     }
-    game.player.submerged = o.in_water ? 1 : 0;
+    mv.player.submerged = o.in_water ? 1 : 0;
     // Crouching.
     if (flying || o.on_ladder || o.in_water) {
-        game.player.crouched = 0;
+        mv.player.crouched = 0;
     } else if (in.crouch_held) {
-        game.player.crouched = 1;
-    } else if (game.player.crouched) {
-        game.player.crouched =
-            box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, game.player.position) ? 1 : 0;
+        mv.player.crouched = 1;
+    } else if (mv.player.crouched) {
+        mv.player.crouched =
+            box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, mv.player.position) ? 1 : 0;
     }
     // Front crawl.
-    game.avatar.crawling = o.in_water && in.sprint_held && in.forward > 0.25f && !o.on_ladder && !flying &&
-                           !game.avatar.exhausted;
-    game.avatar.crawl_blend += ((game.avatar.crawling ? 1.0f : 0.0f) - game.avatar.crawl_blend) * 0.1f;
-    if (game.avatar.crawling && normal) pay_stamina(game, 0.0015f);
+    mv.avatar.crawling =
+        o.in_water && in.sprint_held && in.forward > 0.25f && !o.on_ladder && !flying && !mv.avatar.exhausted;
+    mv.avatar.crawl_blend += ((mv.avatar.crawling ? 1.0f : 0.0f) - mv.avatar.crawl_blend) * 0.1f;
+    if (mv.avatar.crawling && normal) pay_stamina(mv, 0.0015f);
     // Target speed.
     float speed = 4.3f;
-    const bool running = in.sprint_held && in.forward > 0.25f && !game.avatar.exhausted && !o.in_water &&
-                         !game.hands.guarding && !game.player.crouched;
+    const bool running = in.sprint_held && in.forward > 0.25f && !mv.avatar.exhausted && !o.in_water &&
+                         !mv.hands.guarding && !mv.player.crouched;
     if (flying) {
-        game.avatar.fly_boost = in.sprint_held ? game.avatar.fly_boost + kDt : 0.0f;
+        mv.avatar.fly_boost = in.sprint_held ? mv.avatar.fly_boost + kDt : 0.0f;
         speed = !in.sprint_held
                     ? 7.0f
-                    : (normal ? 13.0f : std::min(13.0f * std::pow(1.5f, game.avatar.fly_boost), 200.0f));
+                    : (normal ? 13.0f : std::min(13.0f * std::pow(1.5f, mv.avatar.fly_boost), 200.0f));
     } else if (o.in_water) {
-        speed = 2.55f * (1.0f + game.avatar.crawl_blend);
+        speed = 2.55f * (1.0f + mv.avatar.crawl_blend);
     } else if (running) {
         speed = 12.8f;
-    } else if (game.player.crouched) {
+    } else if (mv.player.crouched) {
         speed = 1.8f;
-    } else if (game.hands.guarding) {
+    } else if (mv.hands.guarding) {
         speed = 1.72f;
     }
     if (running && in.wish_len2 > 0.01f && normal) {
-        if (game.player.stamina + 0.0001f >= 0.0023333335f) {
-            game.player.stamina = std::max(0.0f, game.player.stamina - 0.0023333335f);
-            game.player.stamina_pause = 0.55f;
+        if (mv.player.stamina + 0.0001f >= 0.0023333335f) {
+            mv.player.stamina = std::max(0.0f, mv.player.stamina - 0.0023333335f);
+            mv.player.stamina_pause = 0.55f;
         }
     }
-    const glm::vec3 p = game.player.position;
+    const glm::vec3 p = mv.player.position;
     const float flora =
         flora_prop_blocks_move(world, p - glm::vec3(0.3f, 0.0f, 0.3f), p + glm::vec3(0.3f, 1.2f, 0.3f));
     const float ground_factor =
         block_at_point(world, p - glm::vec3(0.0f, 0.2f, 0.0f)) == world::Block::SoulSand ? 0.55f : 1.0f;
     glm::vec3 target = in.wish * speed * flora * ground_factor;
-    if (game.hands.melee_swing.item != -1) target *= game.hands.melee_swing.kind == 8 ? 0.82f : 0.47f;
+    if (mv.hands.swing_item != -1) target *= mv.hands.swing_kind == 8 ? 0.82f : 0.47f;
     target +=
         o.in_water ? water_drift_at(world, p + glm::vec3(0.0f, 0.58f, 0.0f)) : loco_fluid_push_at(world, p);
     // Horizontal acceleration.
     float accel = 11.0f;
     if (flying) {
-        accel = std::max(std::max(horizontal_speed(game.player.velocity), speed) * 1.6f, 18.0f);
+        accel = std::max(std::max(horizontal_speed(mv.player.velocity), speed) * 1.6f, 18.0f);
     } else if (o.in_water) {
         accel = 18.0f;
-    } else if (game.player.grounded) {
+    } else if (mv.player.grounded) {
         accel = block_at_point(world, p - glm::vec3(0.0f, 0.08f, 0.0f)) == world::Block::PackedIce ? 2.61f
                                                                                                    : 29.0f;
     }
-    glm::vec3& v = game.player.velocity;
+    glm::vec3& v = mv.player.velocity;
     approach_horizontal(v, target, accel / 60.0f);
     // Vertical velocity.
     const float jump = in.jump_held ? 1.0f : 0.0f;
@@ -775,14 +775,14 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
     } else if (flying) {
         v.y = speed * (jump - crouch) * 0.78f;
     } else if (o.in_water) {
-        const float pf = std::sin(game.player.pitch) * in.forward;
+        const float pf = std::sin(mv.player.pitch) * in.forward;
         float t = 0.0f;
         bool may_step = false;
         if (in.crouch_held) {
             t = -2.6f;
         } else if (o.surface && (pf > -0.28f || in.jump_held)) {
-            t = std::clamp(5.0f * (*o.surface - 1.29f - 0.16f * game.avatar.crawl_blend + 0.07f * jump +
-                                   0.24f * game.avatar.swim_stroke - p.y),
+            t = std::clamp(5.0f * (*o.surface - 1.29f - 0.16f * mv.avatar.crawl_blend + 0.07f * jump +
+                                   0.24f * mv.avatar.swim_stroke - p.y),
                            -1.4f, 3.6f);
             may_step = true;
         } else if (!in.jump_held) {
@@ -797,48 +797,48 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         }
         v.y += std::clamp(t - v.y, -0.28333336f, 0.28333336f);
     } else {
-        if (in.jump_pressed && game.player.grounded && !game.player.crouched) {
-            push_sound_at(game.events, "jump", p + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
+        if (in.jump_pressed && mv.player.grounded && !mv.player.crouched) {
+            push_sound_at(mv.events, "jump", p + glm::vec3(0.0f, 0.22f, 0.0f), 0.5f, 1.0f);
             v.y = 6.65f;
-            game.player.grounded = 0;
+            mv.player.grounded = 0;
         }
         v.y = std::max(v.y - gravity / 60.0f, -27.0f);
-        if (game.avatar.descent_time > 0.0f)
-            v.y = std::max(v.y,
-                           -std::min(22.0f, 3.5f + 0.33f * std::max(0.0f, p.y - game.avatar.descent_floor)));
+        if (mv.avatar.descent_time > 0.0f)
+            v.y =
+                std::max(v.y, -std::min(22.0f, 3.5f + 0.33f * std::max(0.0f, p.y - mv.avatar.descent_floor)));
     }
     // Gadgets.
     bool gliding_now = false;
     if (!flying) {
         bool line_acts = false;
-        if (!o.in_water && (game.avatar.grapple.state == 0 || game.avatar.grapple.state == 1)) {
+        if (!o.in_water && (mv.avatar.grapple.state == 0 || mv.avatar.grapple.state == 1)) {
             // A creature too small to bear the player is dragged in instead of pulling.
-            if (game.avatar.grapple.state == 0 || game.avatar.grapple.bears) {
+            if (mv.avatar.grapple.state == 0 || mv.avatar.grapple.bears) {
                 line_acts = true;
-                if (in.jump_held && !game.player.grounded && game.avatar.grapple.length < 30.0f) {
-                    game.avatar.grapple = GrappleLine{};
-                    const float b = game.player.body_yaw;
+                if (in.jump_held && !mv.player.grounded && mv.avatar.grapple.length < 30.0f) {
+                    mv.avatar.grapple = GrappleLine{};
+                    const float b = mv.player.body_yaw;
                     const glm::vec3 hand = p + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
                                                          -0.31f * std::cos(b) + 0.23f * std::sin(b));
-                    push_sound_at(game.events, "gadget_grapple_release", hand, 0.5f, 1.0f);
+                    push_sound_at(mv.events, "gadget_grapple_release", hand, 0.5f, 1.0f);
                     v.y = std::max(v.y, 0.0f) + 5.0f;
                 } else {
                     const glm::vec3 hook = p + glm::vec3(0.0f, 0.9f, 0.0f);
-                    const glm::vec3 off = hook - game.avatar.grapple.anchor;
+                    const glm::vec3 off = hook - mv.avatar.grapple.anchor;
                     const float d = glm::length(off);
                     if (d >= 0.001f) {
                         const glm::vec3 u = off / d;
                         glm::vec3 vel = v;
-                        if (!game.player.grounded || game.avatar.grapple.reel) {
-                            vel.x = game.player.prev_velocity.x;
-                            vel.z = game.player.prev_velocity.z;
+                        if (!mv.player.grounded || mv.avatar.grapple.reel) {
+                            vel.x = mv.player.prev_velocity.x;
+                            vel.z = mv.player.prev_velocity.z;
                         }
-                        if (d > game.avatar.grapple.length) {
+                        if (d > mv.avatar.grapple.length) {
                             const float away = glm::dot(vel, u);
                             if (away > 0.0f) vel -= u * away;
-                            vel -= u * (10.0f * (d - game.avatar.grapple.length) / 60.0f);
+                            vel -= u * (10.0f * (d - mv.avatar.grapple.length) / 60.0f);
                         }
-                        if (game.avatar.grapple.reel) {
+                        if (mv.avatar.grapple.reel) {
                             vel -= u * 4.0f;
                             const float len = glm::length(vel);
                             if (len > 16.0f) vel *= 16.0f / len;
@@ -850,127 +850,125 @@ void ordinary_mode(Game& game, const world::World& world, const MoveInput& in) {
         }
         if (!line_acts) {
             const bool hover =
-                game.avatar.jetpack_on && (p.y <= 150.0f || world.kind() == world::WorldKind::Moon);
+                mv.avatar.jetpack_on && (p.y <= 150.0f || world.kind() == world::WorldKind::Moon);
             if (hover) {
-                const glm::vec3 fwd{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
-                const glm::vec3 right{std::cos(game.player.yaw), 0.0f, std::sin(game.player.yaw)};
+                const glm::vec3 fwd{std::sin(mv.player.yaw), 0.0f, -std::cos(mv.player.yaw)};
+                const glm::vec3 right{std::cos(mv.player.yaw), 0.0f, std::sin(mv.player.yaw)};
                 const glm::vec3 want =
                     right * (in.strafe * 4.0f) + fwd * (7.5f * std::max(in.forward, 0.25f));
-                glm::vec3 h{game.player.prev_velocity.x, 0.0f, game.player.prev_velocity.z};
+                glm::vec3 h{mv.player.prev_velocity.x, 0.0f, mv.player.prev_velocity.z};
                 approach_horizontal(h, want, 0.23333335f);
                 v.x = h.x;
                 v.z = h.z;
                 if (v.y < 9.0f) v.y = std::min(9.0f, v.y + 0.38333336f);
-                game.player.grounded = 0;
-            } else if (game.items.held_item == kGlider && !game.avatar.glider_folded &&
-                       ((!game.player.grounded && v.y < -2.5f) || game.avatar.gliding)) {
+                mv.player.grounded = 0;
+            } else if (mv.held == kGlider && !mv.avatar.glider_folded &&
+                       ((!mv.player.grounded && v.y < -2.5f) || mv.avatar.gliding)) {
                 gliding_now = true;
-                const float d = std::clamp(-game.player.pitch, 0.0f, 1.0f);
-                const glm::vec3 fwd{std::sin(game.player.yaw), 0.0f, -std::cos(game.player.yaw)};
-                glm::vec3 h{game.player.prev_velocity.x, 0.0f, game.player.prev_velocity.z};
+                const float d = std::clamp(-mv.player.pitch, 0.0f, 1.0f);
+                const glm::vec3 fwd{std::sin(mv.player.yaw), 0.0f, -std::cos(mv.player.yaw)};
+                glm::vec3 h{mv.player.prev_velocity.x, 0.0f, mv.player.prev_velocity.z};
                 approach_horizontal(h, fwd * ((1.0f + 0.6f * d) * 10.0f), 0.1f);
                 v.x = h.x;
                 v.z = h.z;
                 v.y = std::max(v.y, -2.2f * (1.0f + 1.5f * d));
-                game.avatar.gliding = game.player.grounded ? 0 : 1;
-                if (!game.player.grounded && game.avatar.gadget_sound_timer <= 0.0f) {
-                    game.avatar.gadget_sound_timer = 0.6f;
-                    push_sound_at(game.events, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f,
+                mv.avatar.gliding = mv.player.grounded ? 0 : 1;
+                if (!mv.player.grounded && mv.avatar.gadget_sound_timer <= 0.0f) {
+                    mv.avatar.gadget_sound_timer = 0.6f;
+                    push_sound_at(mv.events, "gadget_glide_wind", p + glm::vec3(0.0f, 1.5f, 0.0f), 0.35f,
                                   1.0f);
                 }
             }
-            if (!gliding_now) game.avatar.gliding = 0;
-            if (!gliding_now && game.avatar.boots_on) {
-                if (!game.player.grounded) {
+            if (!gliding_now) mv.avatar.gliding = 0;
+            if (!gliding_now && mv.avatar.boots_on) {
+                if (!mv.player.grounded) {
                     v.y += 0.6f * gravity / 60.0f;
                 } else if (in.jump_held) {
                     v.y = std::max(v.y, 9.5f);
                 }
             }
         }
-        if (game.avatar.jetpack_on && game.avatar.gadget_sound_timer <= 0.0f) {
-            game.avatar.gadget_sound_timer = 0.28f;
-            push_sound_at(game.events, "gadget_jetpack", p + glm::vec3(0.0f, 0.9f, 0.0f), 0.6f, 1.0f);
+        if (mv.avatar.jetpack_on && mv.avatar.gadget_sound_timer <= 0.0f) {
+            mv.avatar.gadget_sound_timer = 0.28f;
+            push_sound_at(mv.events, "gadget_jetpack", p + glm::vec3(0.0f, 0.9f, 0.0f), 0.6f, 1.0f);
         }
     }
     // Ledges and planned climbs.
-    if (!flying && try_ledge_grab(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
-    if (!flying && try_climbs(game, world, in, o.on_ladder, o.in_water, o.surface)) return;
+    if (!flying && try_ledge_grab(mv, world, in, o.on_ladder, o.in_water, o.surface)) return;
+    if (!flying && try_climbs(mv, world, in, o.on_ladder, o.in_water, o.surface)) return;
     // Integration with collisions.
-    const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
+    const float height = mv.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     const float fall_speed = v.y;
-    const bool was_grounded = game.player.grounded != 0;
-    const glm::vec3 before = game.player.position;
+    const bool was_grounded = mv.player.grounded != 0;
+    const glm::vec3 before = mv.player.position;
     int n = 1;
     if (flying) n = std::min(16, std::max(1, static_cast<int>(std::ceil(glm::length(v) * kDt / 0.4f))));
-    if (!game.avatar.deck_aboard) unstick_player(game, world, height);
+    if (!mv.avatar.deck_aboard) unstick_player(mv, world, height);
     for (int i = 0; i < n; ++i)
-        move_sub_step(game, world, height, kDt / static_cast<float>(n));
-    game.player.position.x = std::clamp(game.player.position.x, -999900.0f, 999900.0f);
-    game.player.position.z = std::clamp(game.player.position.z, -999900.0f, 999900.0f);
-    game.player.position.y = std::min(game.player.position.y, 40000.0f);
+        move_sub_step(mv, world, height, kDt / static_cast<float>(n));
+    mv.player.position.x = std::clamp(mv.player.position.x, -999900.0f, 999900.0f);
+    mv.player.position.z = std::clamp(mv.player.position.z, -999900.0f, 999900.0f);
+    mv.player.position.y = std::min(mv.player.position.y, 40000.0f);
     // Standing and landing.
     if (flying || v.y > 0.0f) {
-        game.player.grounded = 0;
+        mv.player.grounded = 0;
     } else {
-        game.player.grounded =
-            game.avatar.on_deck || stands_on_ground(kPlayerHalfWidth, height, world, game.player.position)
-                ? 1
-                : 0;
+        mv.player.grounded =
+            mv.avatar.on_deck || stands_on_ground(kPlayerHalfWidth, height, world, mv.player.position) ? 1
+                                                                                                       : 0;
     }
-    if (game.player.grounded && !was_grounded && !o.in_water) {
-        game.avatar.land_timer = 0.23f;
+    if (mv.player.grounded && !was_grounded && !o.in_water) {
+        mv.avatar.land_timer = 0.23f;
         if (!o.on_ladder && fall_speed < -1.65f) {
-            game.avatar.step_time = game.clock + 0.14f;
+            mv.avatar.step_time = mv.clock + 0.14f;
             const float t = std::clamp(-fall_speed / 11.0f, 0.24f, 1.0f);
-            push_sound_at(game.events, fall_speed >= -9.0f ? "land" : "land_hard", game.player.position,
+            push_sound_at(mv.events, fall_speed >= -9.0f ? "land" : "land_hard", mv.player.position,
                           std::min(2.0f, 0.35f + 0.57f * t), std::clamp(1.06f - 0.15f * t, 0.45f, 2.4f));
             push_sound_at(
-                game.events,
-                kind_name_from_table(ground_block_under(world, game.player.position, game.player.position)),
-                game.player.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
+                mv.events,
+                kind_name_from_table(ground_block_under(world, mv.player.position, mv.player.position)),
+                mv.player.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
         }
-        const bool line = game.avatar.grapple.state != -2 && game.avatar.grapple.state != -1;
-        if (fall_speed < -10.9f && normal && !(game.avatar.descent_time > 0.0f) && !gliding_now &&
-            !game.avatar.boots_on && !line) {
-            const bool alive_before = game.player.health > 0.0f;
-            hurt_player(game, std::min(0.95f, (-10.9f - fall_speed) * 0.067f), game.player.velocity);
-            if (alive_before && game.player.health == 0.0f) mark_fall_death(game);
+        const bool line = mv.avatar.grapple.state != -2 && mv.avatar.grapple.state != -1;
+        if (fall_speed < -10.9f && normal && !(mv.avatar.descent_time > 0.0f) && !gliding_now &&
+            !mv.avatar.boots_on && !line) {
+            const bool alive_before = mv.player.health > 0.0f;
+            mv.harm.hurt(std::min(0.95f, (-10.9f - fall_speed) * 0.067f), mv.player.velocity);
+            if (alive_before && mv.player.health == 0.0f) mark_fall_death(mv);
         }
     }
     // Facing.
-    const bool swinging = game.hands.melee_swing.item != -1;
-    float wanted = game.player.yaw;
-    if (in.forward >= -0.1f && in.wish_len2 > 0.035f && !game.hands.guarding)
+    const bool swinging = mv.hands.swing_item != -1;
+    float wanted = mv.player.yaw;
+    if (in.forward >= -0.1f && in.wish_len2 > 0.035f && !mv.hands.guarding)
         wanted = std::atan2(in.wish.x, -in.wish.z);
-    game.player.body_yaw = turn_toward(game.player.body_yaw, wanted, swinging ? 0.26666668f : 0.18333334f);
+    mv.player.body_yaw = turn_toward(mv.player.body_yaw, wanted, swinging ? 0.26666668f : 0.18333334f);
     // Animation values.
-    const glm::vec3 moved = game.player.position - before;
+    const glm::vec3 moved = mv.player.position - before;
     const float distance = std::hypot(moved.x, moved.z);
-    game.avatar.speed += (distance * 60.0f - game.avatar.speed) * 0.23f;
-    game.avatar.gait_weight += (std::min(1.0f, game.avatar.speed / 4.3f) - game.avatar.gait_weight) * 0.25f;
-    game.avatar.air_weight +=
-        ((!flying && !game.player.grounded && !o.in_water ? 1.0f : 0.0f) - game.avatar.air_weight) * 0.22f;
-    const glm::vec3 facing{std::sin(game.player.body_yaw), 0.0f, -std::cos(game.player.body_yaw)};
+    mv.avatar.speed += (distance * 60.0f - mv.avatar.speed) * 0.23f;
+    mv.avatar.gait_weight += (std::min(1.0f, mv.avatar.speed / 4.3f) - mv.avatar.gait_weight) * 0.25f;
+    mv.avatar.air_weight +=
+        ((!flying && !mv.player.grounded && !o.in_water ? 1.0f : 0.0f) - mv.avatar.air_weight) * 0.22f;
+    const glm::vec3 facing{std::sin(mv.player.body_yaw), 0.0f, -std::cos(mv.player.body_yaw)};
     const float w = glm::dot(in.wish, facing) < -0.05f ? -1.0f : 1.0f;
-    const float phase_before = game.avatar.gait_phase;
-    game.avatar.gait_phase += distance * w / gait_cycle_length(game.avatar.speed, game.player.crouched != 0);
-    game.avatar.gait_phase -= std::floor(game.avatar.gait_phase);
-    footsteps(game, world, phase_before, game.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
+    const float phase_before = mv.avatar.gait_phase;
+    mv.avatar.gait_phase += distance * w / gait_cycle_length(mv.avatar.speed, mv.player.crouched != 0);
+    mv.avatar.gait_phase -= std::floor(mv.avatar.gait_phase);
+    footsteps(mv, world, phase_before, mv.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
     // Ladder rungs.
     if (o.on_ladder && std::fabs(moved.y) > 0.005f) {
         const int32_t from = loco_cell(before.y / 0.48f);
-        const int32_t to = loco_cell(game.player.position.y / 0.48f);
+        const int32_t to = loco_cell(mv.player.position.y / 0.48f);
         for (int32_t i = 0; i < std::abs(to - from); ++i)
-            push_sound_at(game.events, "ladder_rung", game.player.position + glm::vec3(0.0f, 0.91f, 0.0f),
-                          0.51f, moved.y > 0.0f ? 1.03f : 0.95f);
+            push_sound_at(mv.events, "ladder_rung", mv.player.position + glm::vec3(0.0f, 0.91f, 0.0f), 0.51f,
+                          moved.y > 0.0f ? 1.03f : 0.95f);
     }
-    game.avatar.swim_weight += ((o.in_water ? 1.0f : 0.0f) - game.avatar.swim_weight) * 0.12f;
-    swim_animation(game, world, o.in_water);
+    mv.avatar.swim_weight += ((o.in_water ? 1.0f : 0.0f) - mv.avatar.swim_weight) * 0.12f;
+    swim_animation(mv, world, o.in_water);
     const float eye_target =
-        game.player.crouched ? 1.1f
-                             : 1.61f - (0.09f + 0.24f * game.avatar.swim_stroke) * game.avatar.swim_weight;
-    game.player.eye_height += (eye_target - game.player.eye_height) * 0.22f;
+        mv.player.crouched ? 1.1f : 1.61f - (0.09f + 0.24f * mv.avatar.swim_stroke) * mv.avatar.swim_weight;
+    mv.player.eye_height += (eye_target - mv.player.eye_height) * 0.22f;
 }
 
 }  // namespace
@@ -987,67 +985,69 @@ float stamina_regen_rate(float s, bool guarding) {
     return guarding ? rate * 0.6f : rate;
 }
 
-void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input) {
-    const MoveInput in = read_input(game, input);
-    game.avatar.flight_weight += ((game.player.flying ? 1.0f : 0.0f) - game.avatar.flight_weight) * 0.14f;
-    if (game.avatar.climb) {
-        climb_onto_hull(game, world);
+void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& trip, EffectsState& effects,
+                            Events& events, float clock, const HandsReading& hands, Slot held,
+                            const BodyHarm& harm, const world::World& world, const FrameInput& input) {
+    Mover mv{player, avatar, trip, effects, events, clock, hands, held, harm};
+    const MoveInput in = read_input(mv, input);
+    mv.avatar.flight_weight += ((mv.player.flying ? 1.0f : 0.0f) - mv.avatar.flight_weight) * 0.14f;
+    if (mv.avatar.climb) {
+        climb_onto_hull(mv, world);
         return;
     }
-    if (game.avatar.hang) {
-        hang_tick(game, world, in);
+    if (mv.avatar.hang) {
+        hang_tick(mv, world, in);
         return;
     }
-    game.avatar.regrab_cooldown = std::max(0.0f, game.avatar.regrab_cooldown - kDt);
-    game.player.prev_velocity = game.player.velocity;
-    if (game.player.stamina < 0.06f) game.avatar.exhausted = 1;
-    if (game.player.stamina > 0.23f) game.avatar.exhausted = 0;
-    game.avatar.gadget_sound_timer = std::max(0.0f, game.avatar.gadget_sound_timer - kDt);
-    game.avatar.weightless = 0;
-    const glm::vec3 p = game.player.position;
+    mv.avatar.regrab_cooldown = std::max(0.0f, mv.avatar.regrab_cooldown - kDt);
+    mv.player.prev_velocity = mv.player.velocity;
+    if (mv.player.stamina < 0.06f) mv.avatar.exhausted = 1;
+    if (mv.player.stamina > 0.23f) mv.avatar.exhausted = 0;
+    mv.avatar.gadget_sound_timer = std::max(0.0f, mv.avatar.gadget_sound_timer - kDt);
+    mv.avatar.weightless = 0;
+    const glm::vec3 p = mv.player.position;
     const bool overworld = world.kind() == world::WorldKind::Islands ||
                            world.kind() == world::WorldKind::Biomes || world.kind() == world::WorldKind::Hell;
     // The jetpack's boost in the sky.
-    if (game.avatar.jetpack_on && !game.player.flying && p.y > 150.0f &&
-        world.kind() != world::WorldKind::Moon) {
+    if (mv.avatar.jetpack_on && !mv.player.flying && p.y > 150.0f && world.kind() != world::WorldKind::Moon) {
         if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
-            game.player.velocity += loco_look_direction(game) * (12.0f / 60.0f);
+            mv.player.velocity += loco_look_direction(mv) * (12.0f / 60.0f);
         } else {
-            game.player.velocity +=
-                loco_look_direction(game) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
+            mv.player.velocity +=
+                loco_look_direction(mv) * (4.0f / 60.0f) + glm::vec3(0.0f, 0.38333336f, 0.0f);
         }
     }
     // Mode choice.
-    const bool aboard = game.avatar.deck_aboard.has_value();
-    if (game.player.flying) {
-        if (p.y > 150.0f && !aboard && clear_of_ground(world, p, game.player.velocity)) {
-            high_flight_mode(game, in);
+    const bool aboard = mv.avatar.deck_aboard.has_value();
+    if (mv.player.flying) {
+        if (p.y > 150.0f && !aboard && clear_of_ground(world, p, mv.player.velocity)) {
+            high_flight_mode(mv, in);
             return;
         }
     } else if (!aboard) {
         if (in_sky_site_column(p) && p.y > 5791.84f && p.y < 7440.8f) {
-            sky_site_mode(game, in);
+            sky_site_mode(mv, in);
             return;
         }
         const float ring = std::hypot(p.x, p.z);
         if (ring >= 6600.0f && ring <= 11900.0f && std::fabs(p.y - 12000.0f) <= 850.0f) {
             if (const auto a = asteroid_under(p)) {
-                asteroid_mode(game, in, *a);
+                asteroid_mode(mv, in, *a);
                 return;
             }
         }
         if (p.y > 1000.0f && overworld && !in_sky_site_column(p)) {
-            space_flight_mode(game, in);
+            space_flight_mode(mv, in);
             return;
         }
-        if (p.y > 150.0f && clear_of_ground(world, p, game.player.velocity)) {
-            high_fall_mode(game);
+        if (p.y > 150.0f && clear_of_ground(world, p, mv.player.velocity)) {
+            high_fall_mode(mv);
             return;
         }
     }
-    ordinary_mode(game, world, in);
-    if (game.avatar.hang || game.avatar.climb) return;
-    hazards(game, world, true);
+    ordinary_mode(mv, world, in);
+    if (mv.avatar.hang || mv.avatar.climb) return;
+    hazards(mv, world, true);
 }
 
 }  // namespace mf::game

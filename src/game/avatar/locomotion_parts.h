@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/num.h"
+#include "game/avatar/locomotion.h"
 
 namespace mf::world {
 class World;
@@ -14,8 +15,20 @@ class World;
 
 namespace mf::game {
 
-struct Game;
 struct ClimbPlan;
+
+// The body one locomotion step moves and what the step reads of the rest of the game.
+struct Mover {
+    Player& player;
+    AvatarState& avatar;
+    PendingTrip& trip;
+    EffectsState& effects;
+    Events& events;
+    float clock;
+    const HandsReading& hands;
+    Slot held;
+    const BodyHarm& harm;
+};
 
 // `from` turned toward `to` (radians) by at most `rate`, the short way round.
 inline float turn_toward(float from, float to, float rate) {
@@ -43,7 +56,7 @@ struct LedgeSpot {
 };
 
 // Pays a stamina cost in Normal mode when stamina covers it; true when paid or in Dreamer mode.
-bool pay_stamina(Game& game, float cost);
+bool pay_stamina(Mover& mv, float cost);
 // Whether the body can travel from a to b (tested every 0.16 of the way and at the end).
 bool path_is_free(const world::World& world, float half_width, float height, glm::vec3 a, glm::vec3 b);
 
@@ -56,14 +69,14 @@ std::optional<glm::vec3> find_water_exit(float surface, const world::World& worl
 std::optional<float> find_water_step(float height, const world::World& world, glm::vec3 feet, glm::vec3 dir);
 
 // Plays the climb in progress one tick; clears it at its end.
-void climb_onto_hull(Game& game, const world::World& world);
+void climb_onto_hull(Mover& mv, const world::World& world);
 // The grab test of the ordinary mode; true when the player now hangs (the step ends).
-bool try_ledge_grab(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+bool try_ledge_grab(Mover& mv, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                     std::optional<float> surface);
 // One tick of hanging.
-void hang_tick(Game& game, const world::World& world, const MoveInput& in);
+void hang_tick(Mover& mv, const world::World& world, const MoveInput& in);
 // Vault, ladder top and climbing out of water; true when a climb started (the step ends).
-bool try_climbs(Game& game, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
+bool try_climbs(Mover& mv, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                 std::optional<float> surface);
 // Whether the eye (or any point) lies under a water surface.
 bool point_under_water(const world::World& world, glm::vec3 p);

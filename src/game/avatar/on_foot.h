@@ -1,5 +1,7 @@
 #pragma once
-// The player on foot, the heart of the player stage.
+// The player on foot, the heart of the player stage: the body's timers, the quicksand that may
+// catch and hold the player, and the prickly plants.
+#include <cstdint>
 
 namespace mf::world {
 class World;
@@ -7,10 +9,21 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct BodyHarm;
+struct Events;
 struct FrameInput;
+struct Player;
 
-// The on-foot part of the player stage; true when the player died and the tick must end.
-bool player_on_foot(Game& game, world::World& world, FrameInput& input);
+// The body's clocks of one tick on foot: the hurt, burn, landing and quicksand timers, the
+// stamina regained (slower under a raised guard) and the end of the use gesture; then the marsh
+// water.
+void on_foot_timers(Player& player, AvatarState& avatar, bool guarding, const world::World& world);
+// Quicksand under a grounded player catches them.
+void catch_in_quicksand(Player& player, AvatarState& avatar, Events& events, float clock,
+                        const world::World& world);
+// After the move: a player stuck in quicksand struggles, an escape plays, prickly plants sting.
+void quicksand_and_plants(Player& player, AvatarState& avatar, Events& events, const world::World& world,
+                          FrameInput& input, const BodyHarm& harm);
 
 }  // namespace mf::game

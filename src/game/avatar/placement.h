@@ -1,11 +1,9 @@
 #pragma once
-// Putting bodies where they can stand: the player at a requested place, free cells near a
-// column, and the wild beasts placed from the seed around the player.
+// Putting bodies where they can stand: the player at a requested place and free cells near a
+// column.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
-
-#include "game/records/creature_kind.h"
 
 namespace mf::world {
 class World;
@@ -13,32 +11,27 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AvatarState;
+struct Player;
 struct WaterSurface;
 
-// Moves the player to the position (lifted until the body is free, at most 800 blocks) with the
-// view; renews the water state. Returns where the player was put.
-glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
+// The avatar's part of moving the player to a place: the position lifted until the body is free
+// (at most 800 blocks), then the body put there, at rest, with the view and its water renewed.
+glm::vec3 free_spot_above(const world::World& world, glm::vec3 position);
+void set_player_place(Player& player, AvatarState& avatar, const world::World& world, glm::vec3 found,
+                      float yaw, float pitch);
 
 // The water at the feet from a probe at the player's position: the depth is 1.7 when the eye is
 // under water or no surface was found, else the surface height over the feet.
-void renew_feet_water(Game& game, const WaterSurface& water, bool eye_under);
+void renew_feet_water(const Player& player, AvatarState& avatar, const WaterSurface& water, bool eye_under);
 
-// A beast of a paired finish standing again: made as a placed wild beast with this id, at this
-// place and heading, with the health it had.
-void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw, uint16_t health);
-
-// A place on ground, in the open and out of water and lava, for a body of this box, searched in
-// rings of radius 0..6 around the column; none when no column qualifies.
 // The height of the hips above the feet of the seated player (the player model's leg joint at
 // rest): a seat point less this is where the feet go.
 float seat_hip_height();
 
+// A place on ground, in the open and out of water and lava, for a body of this box, searched in
+// rings of radius 0..6 around the column; none when no column qualifies.
 std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
                                              int32_t x, int32_t z);
-
-// Places the wild beasts of the 3 × 3 cells of 48 blocks around the player (and the two near
-// the spawn) when the player has entered another cell.
-void populate_beasts_around(Game& game, const world::World& world);
 
 }  // namespace mf::game

@@ -7,7 +7,6 @@
 #include "base/panic.h"
 #include "game/actions/thrown.h"
 #include "game/assembly.h"
-#include "game/avatar/avatar.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/rig.h"

@@ -1,0 +1,33 @@
+#pragma once
+// The locomotion step: one tick of the player's movement in whichever mode applies, then the
+// hazards.
+#include <cstdint>
+
+#include "game/records/slot.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct AvatarState;
+struct BodyHarm;
+struct EffectsState;
+struct Events;
+struct FrameInput;
+struct PendingTrip;
+struct Player;
+
+// What the step reads of the hands, by reference: a hit during the step may put them down.
+struct HandsReading {
+    const uint8_t& guarding;
+    const int32_t& swing_item;  // the melee swing's item, -1 with no swing
+    const uint8_t& swing_kind;
+};
+
+void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& trip, EffectsState& effects,
+                            Events& events, float clock, const HandsReading& hands, Slot held,
+                            const BodyHarm& harm, const world::World& world, const FrameInput& input);
+
+}  // namespace mf::game
