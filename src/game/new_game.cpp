@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
 #include "game/core/world_probes.h"

@@ -13,6 +13,7 @@
 #include "game/actions/block_items.h"
 #include "game/actions/finish.h"
 #include "game/actions/mined_rocks.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/placement.h"

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/actions/aim.h"
+#include "game/assembly.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/figure.h"
 #include "game/avatar/placement.h"

@@ -7,8 +7,8 @@
 #include <glm/vec2.hpp>
 #include <string_view>
 
-#include "game/actions/aim.h"
 #include "game/actions/pickups.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/world_probes.h"
 #include "game/effects/water_drops.h"

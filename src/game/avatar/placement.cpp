@@ -6,7 +6,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/actions/aim.h"
+#include "game/assembly.h"
 #include "game/core/body_box.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"

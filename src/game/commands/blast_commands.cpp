@@ -133,7 +133,7 @@ void apply_queued_damage(Game& game) {
             float heading = std::fmod(3.3f * d.position.z + 7.1f * d.position.x, base::kTwoPi);
             if (heading < 0.0f) heading += base::kTwoPi;
             piece.spin = heading;
-            add_loose_block(game, piece);
+            add_loose_block(game.hands.loose_blocks, piece);
         }
     }
     for (const CrushZone& zone : std::exchange(state.crush_zones, {})) {
