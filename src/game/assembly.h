@@ -129,6 +129,12 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
 // swings the hand and brings the aimed tree closer to toppling; without one, the strike without a
 // tool; in the Dreamer mode the tree topples at once.
 void advance_tree_felling(Game& game, world::World& world, bool acting);
+// One tick of the paired finish under way (the tick runs it in place of the player's stages): the
+// turn and lunge of the player, the partner turning while the other beasts step, the blows and the
+// kill; at the script's end the partner dies and the kill is credited.
+void paired_finish_step(Game& game, const world::World& world);
+// Ends a finish at once: the partner dies and the kill is credited.
+void end_paired_finish(Game& game);
 // One tick of the hands in the actions stage: interacting, mining blocks and props, breaking
 // ground props, felling, melee swings, placing and the use of the held item, the Dreamer pick;
 // consumes the keys it uses.

@@ -11,6 +11,7 @@
 #include "game/actions/axe_help.h"
 #include "game/actions/buckets.h"
 #include "game/actions/felling.h"
+#include "game/actions/finish.h"
 #include "game/actions/hands.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
@@ -24,6 +25,8 @@
 #include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/locomotion_parts.h"
+#include "game/creatures/dying_beasts.h"
 #include "game/creatures/species.h"
 #include "game/gadgets/grapple.h"
 #include "game/game.h"
@@ -151,7 +154,65 @@ BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& p
     return out;
 }
 
+HostileCreature* finish_partner(CreaturesState& creatures, uint64_t id) {
+    for (HostileCreature& c : creatures.hostiles)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
 }  // namespace
+
+void paired_finish_step(Game& game, const world::World& world) {
+    const Finish f = *game.player.paired_finish;
+    auto& av = game.avatar;
+    finish_turn(game.hands, game.player, f);
+    av.gait_weight *= 0.82f;
+    av.speed *= 0.82f;
+    const glm::vec3 to = finish_lunge_goal(game.player, f);
+    finish_lunge(game.player, to,
+                 path_is_free(world, 0.28f, finish_body_height(game.player), game.player.position, to),
+                 world);
+    av.flight_weight *= 0.87f;
+    av.swim_weight *= 0.87f;
+
+    HostileCreature* partner = f.beast ? nullptr : finish_partner(game.creatures, f.creature_id);
+    if (partner) partner->yaw += finish_partner_turn(f, partner->yaw);
+    for (HostileCreature& c : game.creatures.hostiles)
+        if (&c != partner && c.health != 0)
+            step_beast(c, world, game.player.position.x, game.player.position.z, 1.78f);
+
+    FinishBlows blows = finish_blows(f, partner != nullptr, game.player, game.events, game.effects);
+    if (blows.kill && partner) {
+        partner->finish_mark = 1;
+        partner->fall = BeastClip{0.0f, f.side, 0, {}};
+    }
+    finish_kill(blows, partner != nullptr, game.events, game.effects);
+    if (blows.ended) {
+        if (partner) partner->health = 0;
+        if (!f.beast) grant_loot(game, f.creature_id, f.kind);
+        game.player.paired_finish.reset();
+        return;
+    }
+    game.player.paired_finish = blows.finish;
+}
+
+void end_paired_finish(Game& game) {
+    if (!game.player.paired_finish && !game.hands.finish_pending) return;
+    const std::optional<Finish> f = stop_paired_finish(game.hands, game.player);
+    if (f) {
+        if (HostileCreature* c = finish_partner(game.creatures, f->creature_id)) {
+            c->health = 0;
+            if (c->finish_mark == 2 || c->fall.state == 2) c->fall.time = 0.0f;
+            c->fall.side = f->side;
+            c->fall.state = 0;
+            c->finish_mark = 0;
+        }
+        if (!f->beast) grant_loot(game, f->creature_id, f->kind);
+    }
+    drop_finish_debris(game.effects);
+    for (HostileCreature& c : game.creatures.hostiles)
+        if (c.finish_mark != 2) c.finish_mark = 0;
+}
 
 void update_aim(Game& game, const world::World& world) {
     const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode),
