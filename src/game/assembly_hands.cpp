@@ -77,7 +77,7 @@ std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, 
     return best;
 }
 
-// The creatures' part of the look: the beasts, the creatures of the species list and the wilds
+// The creatures' share of the look: the beasts, the creatures of the species list and the wilds
 // along the ray, each bounded by what lies nearer.
 BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& pass) {
     const glm::vec3 eye = pass.eye, o = pass.origin, d = pass.direction;

@@ -1,7 +1,7 @@
 #pragma once
 // What the player looks at: one look ray against blocks, beasts, creatures and ground props,
 // nearest first, written into the game's aim targets and label each tick. The bodies along the
-// ray are the creatures', so the assembly's `update_aim` runs the look in three parts: the
+// ray are the creatures', so the assembly's `update_aim` runs the look in three steps: the
 // blocks here (`begin_aim`), the bodies there, the trunks, props and the label here again
 // (`finish_aim`).
 #include <array>
@@ -52,7 +52,7 @@ struct AimPass {
     std::optional<AimBlockHit> block;
     float best = 0.0f;
 };
-// The body the look rests on, as the creatures' part of the look found it: kind -1 none, 0 a
+// The body the look rests on, as the creatures' share of the look found it: kind -1 none, 0 a
 // creature or beast, 1 a wild catch; `best` the bound for the trunks and props behind it.
 struct BodyAim {
     int32_t target_kind = -1;
@@ -63,12 +63,12 @@ struct BodyAim {
     std::string text;
     float best = 0.0f;
 };
-// The first part of the look: eases the near-wall factor `near_wall` (the avatar's) from the
+// The first step of the look: eases the near-wall factor `near_wall` (the avatar's) from the
 // `eye`, clears the aim and, for a living player, meets the blocks along the aim ray (`held`
 // decides whether the ray stops at fluids; `hand` as for `aim_ray`).
 AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye,
                   const std::array<glm::vec3, 2>& hand, float& near_wall, const world::World& world);
-// The last part: the tree trunks and the props up to the body's bound, then the label of the
+// The last step: the tree trunks and the props up to the body's bound, then the label of the
 // nearest thing (a prop, a tree, the body, else the block when the eye sees it).
 void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world);
 

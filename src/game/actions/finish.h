@@ -4,7 +4,7 @@
 // the game changes state. The melee opens it (game/actions/finish_open.h). The partner is a
 // beast of the creatures and the body moves by the avatar's path check, so the tick of the finish
 // and its early end are the assembly's (`paired_finish_step`, `end_paired_finish`); these are
-// the hands' parts of them.
+// the hands' share of them.
 #include <glm/vec3.hpp>
 #include <optional>
 
@@ -35,7 +35,7 @@ void finish_lunge(Player& player, glm::vec3 to, bool way_free, const world::Worl
 // How far the partner beast of yaw `partner_yaw` turns this tick to face the player.
 float finish_partner_turn(const Finish& finish, float partner_yaw);
 
-// One tick of the blows, in two parts around the partner's fall (the creatures'): `partner` says
+// One tick of the blows, in two halves around the partner's fall (the creatures'): `partner` says
 // the partner beast still stands. `kill` when the killing blow lands this tick; `ended` once the
 // script is over.
 struct FinishBlows {
