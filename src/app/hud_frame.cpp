@@ -160,7 +160,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     if (m.item != game::kEmptyCell && m.needed > 0.0f)
         h.mining.fraction = std::clamp(m.elapsed / m.needed, 0.0f, 1.0f);
     // A tree under the axe shows its felling on the same bar, through the marker's packed value.
-    if (const auto marker = game::tree_hud_marker(game)) h.mining.value = marker->value;
+    if (const auto marker = game::tree_hud_marker(game.hands.felling)) h.mining.value = marker->value;
 
     // The clock keeps the game's time of day; the day count joins with the sky's calendar.
     const uint16_t minute = uint16_t(game.clock_minutes % 1440);
@@ -192,8 +192,9 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     h.quicksand = quicksand_view(game);
     h.gun = gun_readout(game);
     // The action prompt comes first; with nothing to prompt, a weapon in hand names its controls.
-    const auto prompt = game::action_prompt(game);
-    const auto weapon = game::held_weapon_hint(game);
+    const auto prompt = game::action_prompt(game.aim, game.avatar.plant_cover, game.avatar.cover_crouched);
+    const auto weapon =
+        game::held_weapon_hint(game::held_gun(game), game::held_item(game.items, game.player.mode));
     if (prompt || weapon) h.hint_override = std::string(prompt ? *prompt : *weapon);
     h.threat = game::threat_flag(game);
 }

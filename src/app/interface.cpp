@@ -604,7 +604,7 @@ void interface_escape(App& app) {
     game::Game* game = open_game(app);
     if (game && game->items.axe_help && st.mode == ui::UiMode::Playing && !st.inventory_open &&
         !st.chat_open && !st.map_open && !st.dead) {
-        game::close_panel(*game);
+        game::close_panel(game->items.axe_help, game->items.axe_help_reopen, game->events, game->clock);
         sync_ui_flags(app);
         return;
     }
@@ -745,7 +745,8 @@ void apply_interface_requests(App& app) {
             } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
                 game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
             } else if (std::holds_alternative<ui::action::DismissAxeHelp>(action)) {
-                game::close_panel(*game);
+                game::close_panel(game->items.axe_help, game->items.axe_help_reopen, game->events,
+                                  game->clock);
             } else if (std::holds_alternative<ui::action::CraftHatchet>(action)) {
                 game::craft_tutorial_hatchet(game->items, game->player, game->events);
             } else if (const auto* chat = std::get_if<ui::action::Chat>(&action)) {

@@ -532,7 +532,7 @@ void advance_weather(Game& game, world::World& world) {
         piece.block = world::block_id(world::Block::Torch);
         piece.velocity = 1.2f;
         piece.spin = torch.spin;
-        add_loose_block(game, piece);
+        add_loose_block(game.hands.loose_blocks, piece);
     }
     // Lightning: every strike published since the last tick is taken.
     for (const glm::vec3& strike : sky::take_strikes()) {
@@ -553,7 +553,7 @@ void advance_crops(Game& game, world::World& world) {
         piece.spin = seeds.spin;
         piece.item = item::WheatSeeds;
         piece.block = world::block_id(world::Block::Air);
-        add_loose_block(game, piece);
+        add_loose_block(game.hands.loose_blocks, piece);
     }
 }
 
@@ -629,7 +629,7 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
         // A piece that is appended starts 1.6 s early so that it is not picked straight back up; one
         // merged into a like piece keeps that piece's age.
         piece.age = -1.6f;
-        add_loose_block(game, piece);
+        add_loose_block(game.hands.loose_blocks, piece);
         push_sound_at(game.events, "item_drop", drop->position, 0.55f, 1.0f);
     }
     finish_inventory_action(game.items, game.player, game.events, action, outcome);

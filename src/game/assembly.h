@@ -1,6 +1,7 @@
 #pragma once
 // Glue between the game's systems that more than one top file (or a test) calls: the few lines
 // that read one system and call another. Grouped by the system that gave them up.
+#include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -196,5 +197,45 @@ void revive_craft_reactor(Game& game, uint64_t index, glm::vec3 local);
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // "/vehicle" and "/vehicles" in the game's mode.
 void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
+// --- actions (hands)
+
+// Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
+// trunks and props; eases the avatar's near-wall factor.
+void update_aim(Game& game, const world::World& world);
+
+// A beast on the alert, or a creature that has noticed the player within 30 blocks; never during
+// a paired finish.
+bool threat_flag(const Game& game);
+
+// The tree step of one tick, as far as felling without a tool goes: while `acting` on an aimed,
+// standing tree with no felling tool in hand (Normal mode), a hand swing with a dull knock, then
+// the axe help opens.
+void strike_tree_without_tool(Game& game, const world::World& world, bool acting);
+// The felling step of one tick; `acting` is the tick's action flag. A strike with a felling tool
+// swings the hand and brings the aimed tree closer to toppling; without one, the strike without a
+// tool; in the Dreamer mode the tree topples at once.
+void advance_tree_felling(Game& game, world::World& world, bool acting);
+// One tick of the paired finish under way (the tick runs it in place of the player's stages): the
+// turn and lunge of the player, the partner turning while the other beasts step, the blows and the
+// kill; at the script's end the partner dies and the kill is credited.
+void paired_finish_step(Game& game, const world::World& world);
+// Ends a finish at once: the partner dies and the kill is credited.
+void end_paired_finish(Game& game);
+// One tick of the hands in the actions stage: interacting, mining blocks and props, breaking
+// ground props, felling, melee swings, placing and the use of the held item, the Dreamer pick;
+// consumes the keys it uses.
+void hands_actions(Game& game, world::World& world, FrameInput& input);
+// The use action of the held item: the workbench, the furnace, a thrown item, farming, saplings,
+// buckets, the grapple, ground props, pickups, then placing or eating.
+void use_held_item(Game& game, world::World& world);
+// The use action on a workbench block at `cell` (the aimed block cell): repairs the most damaged
+// boat within 9, or opens the inventory; true when the use was handled.
+bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell);
+// The use of an aimed furnace block: opens its panel with the inventory screen. False when the
+// aim is elsewhere or the player may not use it now.
+bool use_furnace(Game& game, const world::World& world);
+// The use of a held bucket on the aimed block, with the avatar's use gesture when it acts; false
+// when the bucket (or the aim) cannot act, so the use goes on to the next action.
+bool use_bucket(Game& game, world::World& world);
 
 }  // namespace mf::game

@@ -83,7 +83,7 @@ void apply_queued_damage(Game& game) {
             piece.amount = 1;
             piece.block = static_cast<uint8_t>(d.block);
             piece.spin = rubble_drop_spin(d.position);
-            add_loose_block(game, piece);
+            add_loose_block(game.hands.loose_blocks, piece);
         }
     }
     for (const CrushZone& zone : std::exchange(state.crush_zones, {}))

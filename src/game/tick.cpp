@@ -102,12 +102,14 @@ void track_plant_cover(Game& game, const world::World& world) {
 }
 
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
-    track_axe_help(game, world);
+    track_axe_help(game.items.axe_help, pack_in_use(game.items, game.player.mode), game.player.mode,
+                   game.player.position, game.events, world);
     track_plant_cover(game, world);
-    advance_falling_trees(game, world);
+    advance_falling_trees(game.hands.falling_trees, game.hands.loose_blocks, world);
     advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.events.sounds,
                      game.clock, world);
-    advance_loose_blocks(game, world);
+    advance_loose_blocks(game.hands.loose_blocks, game.player, pack_in_use(game.items, GameMode::Normal),
+                         game.events, game.clock, world);
     return Flow::Next;
 }
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "game/actions/hands.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/crafting.h"
@@ -59,7 +59,8 @@ TEST(AxeHelp, OpensWithWhatTheHatchetStillNeeds) {
         Pockets& p = g.items.pocket_sets.pockets[0];
         for (size_t i = 0; i < c.pack.size(); ++i)
             (i < 2 ? p.bar[3 + i] : p.bag[i]) = c.pack[i];
-        open_axe_help(g);
+        open_axe_help(g.items.axe_help, g.items.axe_help_reopen, pack_in_use(g.items, g.player.mode),
+                      g.player.mode, g.events, g.clock);
         ASSERT_TRUE(g.items.axe_help);
         const AxeHelp& h = *g.items.axe_help;
         EXPECT_EQ(h.needs[0].item, c.stone_item);
@@ -79,37 +80,44 @@ TEST(AxeHelp, OpensWithWhatTheHatchetStillNeeds) {
     }
     Game dreamer = area_game();
     dreamer.player.mode = GameMode::Dreamer;
-    EXPECT_TRUE(axe_help_needs(dreamer).can_craft);
+    EXPECT_TRUE(
+        axe_help_needs(pack_in_use(dreamer.items, dreamer.player.mode), dreamer.player.mode).can_craft);
 }
 
 TEST(AxeHelp, AHatchetInThePackRemindsInsteadAndClosingWaitsFourSeconds) {
     Game g = area_game();
     g.items.pocket_sets.pockets[0].bag[5] = S(Hatchet, 1);
-    open_axe_help(g);
+    open_axe_help(g.items.axe_help, g.items.axe_help_reopen, pack_in_use(g.items, g.player.mode),
+                  g.player.mode, g.events, g.clock);
     EXPECT_FALSE(g.items.axe_help);
     EXPECT_EQ(times_said(g, "chat.axe.take_hatchet"), 1u);
     g.clock += 3.9f;
-    open_axe_help(g);
+    open_axe_help(g.items.axe_help, g.items.axe_help_reopen, pack_in_use(g.items, g.player.mode),
+                  g.player.mode, g.events, g.clock);
     EXPECT_EQ(times_said(g, "chat.axe.take_hatchet"), 1u);
     g.clock += 0.2f;
-    open_axe_help(g);
+    open_axe_help(g.items.axe_help, g.items.axe_help_reopen, pack_in_use(g.items, g.player.mode),
+                  g.player.mode, g.events, g.clock);
     EXPECT_EQ(times_said(g, "chat.axe.take_hatchet"), 2u);
 
     Game d = area_game();
-    open_axe_help(d);
+    open_axe_help(d.items.axe_help, d.items.axe_help_reopen, pack_in_use(d.items, d.player.mode),
+                  d.player.mode, d.events, d.clock);
     ASSERT_TRUE(d.items.axe_help);
     d.events.sounds.clear();
-    close_panel(d);
+    close_panel(d.items.axe_help, d.items.axe_help_reopen, d.events, d.clock);
     EXPECT_FALSE(d.items.axe_help);
     EXPECT_EQ(times_sounded(d, "ui_close"), 1u);
     EXPECT_EQ(d.events.sounds.back().volume, 0.63f);
-    close_panel(d);
+    close_panel(d.items.axe_help, d.items.axe_help_reopen, d.events, d.clock);
     EXPECT_EQ(times_sounded(d, "ui_close"), 1u);  // nothing open: nothing to close
     d.clock += 3.9f;
-    open_axe_help(d);
+    open_axe_help(d.items.axe_help, d.items.axe_help_reopen, pack_in_use(d.items, d.player.mode),
+                  d.player.mode, d.events, d.clock);
     EXPECT_FALSE(d.items.axe_help);
     d.clock += 0.2f;
-    open_axe_help(d);
+    open_axe_help(d.items.axe_help, d.items.axe_help_reopen, pack_in_use(d.items, d.player.mode),
+                  d.player.mode, d.events, d.clock);
     EXPECT_TRUE(d.items.axe_help);
 }
 
@@ -165,8 +173,10 @@ TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
     put_prop(w, 1, 3, 0.0f, -45.0f);   // too far
     put_prop(w, 15, 4, -40.0f, 0.0f);  // Exposed roots, exactly at the radius
     Game g = area_game();
-    open_axe_help(g);
-    track_axe_help(g, w);
+    open_axe_help(g.items.axe_help, g.items.axe_help_reopen, pack_in_use(g.items, g.player.mode),
+                  g.player.mode, g.events, g.clock);
+    track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode, g.player.position,
+                   g.events, w);
     ASSERT_TRUE(g.items.axe_help);
     using Cell = std::array<int32_t, 3>;
     const int32_t tx = kAreaX / 48, tz = kAreaZ / 48;
@@ -175,16 +185,19 @@ TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
 
     // Two stones: the stone need closes and the rocks are no longer marked, at once.
     g.items.pocket_sets.pockets[0].bar[2] = S(Stone, 2);
-    track_axe_help(g, w);
+    track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode, g.player.position,
+                   g.events, w);
     EXPECT_EQ(g.items.axe_help->needs[0].item, 0xFFFF);
     EXPECT_EQ(g.items.axe_help->marked, (std::vector<Cell>{{tx, tz, 1}, {tx, tz, 4}}));
 
     // With the needs unchanged, a new prop is found on the half-second search only.
     put_prop(w, 19, 5, 1.0f, 0.0f);  // Log stack
     for (int i = 0; i < 29; ++i)
-        track_axe_help(g, w);
+        track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode,
+                       g.player.position, g.events, w);
     EXPECT_EQ(g.items.axe_help->marked_count, 2);
-    track_axe_help(g, w);
+    track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode, g.player.position,
+                   g.events, w);
     EXPECT_EQ(g.items.axe_help->marked_count, 3);
     EXPECT_EQ(g.items.axe_help->marked.front(), (Cell{tx, tz, 5}));
 
@@ -193,8 +206,10 @@ TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
     for (int32_t i = 0; i < 12; ++i)
         put_prop(many, 32, i, float(i), 1.0f);  // Flint shards
     Game m = area_game();
-    open_axe_help(m);
-    track_axe_help(m, many);
+    open_axe_help(m.items.axe_help, m.items.axe_help_reopen, pack_in_use(m.items, m.player.mode),
+                  m.player.mode, m.events, m.clock);
+    track_axe_help(m.items.axe_help, pack_in_use(m.items, m.player.mode), m.player.mode, m.player.position,
+                   m.events, many);
     EXPECT_EQ(m.items.axe_help->marked_count, 10);
     EXPECT_EQ(m.items.axe_help->marked.front(), (Cell{tx, tz, 0}));
 }
@@ -202,17 +217,21 @@ TEST(AxeHelp, TheTickMarksTheNearestPropsOfTheOpenNeeds) {
 TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
     const world::World w = testing::make_test_world();
     Game g = area_game();
-    open_axe_help(g);
-    track_axe_help(g, w);
+    open_axe_help(g.items.axe_help, g.items.axe_help_reopen, pack_in_use(g.items, g.player.mode),
+                  g.player.mode, g.events, g.clock);
+    track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode, g.player.position,
+                   g.events, w);
     g.events.sounds.clear();
     g.events.chat.clear();
     g.items.pocket_sets.pockets[0].bar[2] = S(Stone, 2);
     g.items.pocket_sets.pockets[0].bar[3] = S(Planks, 2);
-    track_axe_help(g, w);
+    track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode, g.player.position,
+                   g.events, w);
     ASSERT_TRUE(g.items.axe_help);
     EXPECT_TRUE(g.items.axe_help->can_craft);
     EXPECT_EQ(g.items.axe_help->marked_count, 0);
-    track_axe_help(g, w);
+    track_axe_help(g.items.axe_help, pack_in_use(g.items, g.player.mode), g.player.mode, g.player.position,
+                   g.events, w);
     EXPECT_EQ(times_said(g, "chat.axe.can_craft"), 1u);
     EXPECT_EQ(times_sounded(g, "ui_open"), 1u);
 
@@ -223,14 +242,18 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
 
     // A hatchet found otherwise closes it on the next tick.
     Game h = area_game();
-    open_axe_help(h);
+    open_axe_help(h.items.axe_help, h.items.axe_help_reopen, pack_in_use(h.items, h.player.mode),
+                  h.player.mode, h.events, h.clock);
     h.items.pocket_sets.pockets[0].bag[0] = S(Hatchet, 1);
-    track_axe_help(h, w);
+    track_axe_help(h.items.axe_help, pack_in_use(h.items, h.player.mode), h.player.mode, h.player.position,
+                   h.events, w);
     EXPECT_FALSE(h.items.axe_help);
 
     // In the gather state neither the craft key nor the button acts.
     Game gather = area_game();
-    open_axe_help(gather);
+    open_axe_help(gather.items.axe_help, gather.items.axe_help_reopen,
+                  pack_in_use(gather.items, gather.player.mode), gather.player.mode, gather.events,
+                  gather.clock);
     EXPECT_FALSE(craft_tutorial_hatchet(gather.items, gather.player, gather.events));
     EXPECT_TRUE(gather.items.axe_help);
 }

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "game/actions/hands.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/pack.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"

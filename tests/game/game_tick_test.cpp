@@ -475,7 +475,7 @@ TEST(GameTick, TallGrassAroundALivingNormalPlayerHidesItAndShowsThePrompt) {
         EXPECT_EQ(g.avatar.cover_crouched,
                   c.mode == GameMode::Normal && c.health > 0.0f && c.crouched ? 1 : 0)
             << c.what;
-        const auto prompt = action_prompt(g);
+        const auto prompt = action_prompt(g.aim, g.avatar.plant_cover, g.avatar.cover_crouched);
         EXPECT_EQ(prompt ? std::string(*prompt) : std::string("(none)"), c.prompt) << c.what;
     }
 }

@@ -103,17 +103,17 @@ TEST_F(Hands, AtTheCapADropMergesIntoItsKindOrForgetsTheOldest) {
         g.hands.loose_blocks.push_back(piece(i == 300 ? stone : log, kNoItem, i == 300 ? 10 : 1));
     g.hands.loose_blocks[0].amount = 7;  // the oldest, a Log
 
-    add_loose_block(g, piece(stone, kNoItem, 1));
+    add_loose_block(g.hands.loose_blocks, piece(stone, kNoItem, 1));
     EXPECT_EQ(g.hands.loose_blocks.size(), kMaxLooseBlocks);
     EXPECT_EQ(g.hands.loose_blocks[300].amount, 11);
 
-    add_loose_block(g, piece(world::block_id(Block::Glass), kNoItem, 1));
+    add_loose_block(g.hands.loose_blocks, piece(world::block_id(Block::Glass), kNoItem, 1));
     ASSERT_EQ(g.hands.loose_blocks.size(), kMaxLooseBlocks);
     EXPECT_EQ(g.hands.loose_blocks.front().amount, 1) << "the oldest entry is forgotten";
     EXPECT_EQ(g.hands.loose_blocks.back().block, world::block_id(Block::Glass));
 
     // An item drop never merges into a plain block of the same byte.
-    add_loose_block(g, piece(0, item::Berries, 1));
+    add_loose_block(g.hands.loose_blocks, piece(0, item::Berries, 1));
     EXPECT_EQ(g.hands.loose_blocks.back().item, item::Berries);
 }
 
@@ -153,7 +153,7 @@ TEST(LootRoll, ChancesAmountsAndScale) {
 
 TEST_F(Hands, DroppedPlanksBecomeBlocksAndStairsStayItems) {
     const LootEntry planks{1.0f, 3, 3, item::Planks};
-    spawn_drops(g, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&planks, 1}, 5, 1.0f);
+    spawn_drops(g.hands.loose_blocks, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&planks, 1}, 5, 1.0f);
     ASSERT_EQ(g.hands.loose_blocks.size(), 3u);
     for (const LooseBlock& p : g.hands.loose_blocks) {
         EXPECT_EQ(p.item, kNoItem);
@@ -162,7 +162,7 @@ TEST_F(Hands, DroppedPlanksBecomeBlocksAndStairsStayItems) {
     }
     g.hands.loose_blocks.clear();
     const LootEntry stairs{1.0f, 1, 1, item::StoneStairs};
-    spawn_drops(g, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&stairs, 1}, 5, 1.0f);
+    spawn_drops(g.hands.loose_blocks, {X + 0.5f, Y + 2.0f, Z + 0.5f}, {&stairs, 1}, 5, 1.0f);
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].item, item::StoneStairs);
 }
@@ -194,7 +194,7 @@ TEST_F(Hands, SettledNeighboursMergeOnlyWhenClose) {
             p.age = dx;
             g.hands.loose_blocks.push_back(p);
         }
-        merge_loose_blocks(g);
+        merge_loose_blocks(g.hands.loose_blocks);
         if (gap < 0.5f) {
             ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
             EXPECT_EQ(g.hands.loose_blocks[0].amount, 4);
@@ -206,12 +206,14 @@ TEST_F(Hands, SettledNeighboursMergeOnlyWhenClose) {
 }
 
 TEST_F(Hands, APieceNearThePlayerIsCollectedOnceItHasAged) {
-    add_loose_block(
-        g, piece(world::block_id(Block::Dirt), kNoItem, 3, g.player.position + glm::vec3(0.0f, 0.3f, 1.2f)));
-    advance_loose_blocks(g, w);
+    add_loose_block(g.hands.loose_blocks, piece(world::block_id(Block::Dirt), kNoItem, 3,
+                                                g.player.position + glm::vec3(0.0f, 0.3f, 1.2f)));
+    advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
+                         g.clock, w);
     EXPECT_EQ(pack_stock(g, item::Soil), 0u) << "not before 0.35 s";
     for (int i = 0; i < 60 && !g.hands.loose_blocks.empty(); ++i)
-        advance_loose_blocks(g, w);
+        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
+                             g.clock, w);
     EXPECT_TRUE(g.hands.loose_blocks.empty());
     EXPECT_EQ(pack_stock(g, item::Soil), 3u);
 }
@@ -223,7 +225,8 @@ TEST_F(Hands, AFarRecordNeitherAgesNorMoves) {
         g.hands.loose_blocks = {
             piece(world::block_id(Block::Dirt), kNoItem, 1, p + glm::vec3(d, 0.0f, 0.0f))};
         for (int i = 0; i < 30; ++i)
-            advance_loose_blocks(g, w);
+            advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal),
+                                 g.events, g.clock, w);
         ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
         if (d > 32.0f)
             EXPECT_EQ(g.hands.loose_blocks[0].age, 0.0f);
@@ -242,9 +245,11 @@ TEST_F(Hands, APullBeginsOnTheTwentyFirstTickOnlyInNormalMode) {
         r.settled = 1;
         g.hands.loose_blocks = {r};
         for (int i = 0; i < 20; ++i)
-            advance_loose_blocks(g, w);
+            advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal),
+                                 g.events, g.clock, w);
         EXPECT_EQ(g.hands.loose_blocks[0].lateral[1], 0.0f);
-        advance_loose_blocks(g, w);
+        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
+                             g.clock, w);
         if (mode == GameMode::Normal)
             EXPECT_LT(g.hands.loose_blocks[0].lateral[1], -0.5f) << "pulled toward the player (-z)";
         else
@@ -260,11 +265,12 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     set_pack_slot(g, 35, item::Soil, 61);
     g.events.sounds.clear();
     g.events.chat.clear();
-    add_loose_block(
-        g, piece(world::block_id(Block::Dirt), kNoItem, 5, g.player.position + glm::vec3(0.0f, 0.3f, 1.0f)));
+    add_loose_block(g.hands.loose_blocks, piece(world::block_id(Block::Dirt), kNoItem, 5,
+                                                g.player.position + glm::vec3(0.0f, 0.3f, 1.0f)));
     g.hands.loose_blocks[0].age = 0.4f;
     for (int i = 0; i < 60 && g.hands.loose_blocks[0].amount == 5; ++i)
-        advance_loose_blocks(g, w);
+        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
+                             g.clock, w);
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
     EXPECT_EQ(pack_stock(g, item::Soil), 64u);
@@ -274,7 +280,8 @@ TEST_F(Hands, APartlyFittingRecordReportsWhatWasTaken) {
     EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.3f);
     EXPECT_FLOAT_EQ(g.events.sounds[0].pitch, 1.35f);
     const float v = g.hands.loose_blocks[0].velocity;
-    advance_loose_blocks(g, w);
+    advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
+                         g.clock, w);
     EXPECT_NEAR(g.hands.loose_blocks[0].velocity, v - 0.3f, 1e-4f) << "no unit fits: its physics again";
     EXPECT_EQ(g.hands.loose_blocks[0].amount, 2);
 }
@@ -296,7 +303,8 @@ TEST_F(Hands, ARecordExpiresByAgeHeightOrAmount) {
                              {g.player.position.x, c.y, g.player.position.z});
         r.age = c.age;
         g.hands.loose_blocks = {r};
-        advance_loose_blocks(g, w);
+        advance_loose_blocks(g.hands.loose_blocks, g.player, pack_in_use(g.items, GameMode::Normal), g.events,
+                             g.clock, w);
         EXPECT_EQ(g.hands.loose_blocks.size(), c.stays ? 1u : 0u) << c.y << " " << c.age;
     }
 }
@@ -310,7 +318,7 @@ TEST_F(Hands, RecordsWithAndWithoutAnItemNeverMerge) {
             p.settled = 1;
             g.hands.loose_blocks.push_back(p);
         }
-        merge_loose_blocks(g);
+        merge_loose_blocks(g.hands.loose_blocks);
         EXPECT_EQ(g.hands.loose_blocks.size(), second == kNoItem ? 1u : 2u);
     }
 }
@@ -339,19 +347,19 @@ TEST(BlockMaterial, TableAndBreakTimes) {
 
 TEST_F(Hands, TheAimRunsAlongTheCamerasViewInEveryCameraMode) {
     g.player.pitch = -0.3f;
-    const glm::vec3 eye = view_bob_offset(g.player), look = look_direction(g);
+    const glm::vec3 eye = view_bob_offset(g.player), look = look_direction(g.player);
     // First person: from the eye along the view.
-    AimRay ray = aim_ray(g, w);
+    AimRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
     // Behind the player: from the chase camera 3.5 back, still along the view.
     g.player.camera_mode = 1;
-    ray = aim_ray(g, w);
+    ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
     EXPECT_NEAR(glm::dot(eye - ray.origin, look), 3.5f, 0.05f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
     // In front of the player the camera looks back, but the aim leaves the eye along the view.
     g.player.camera_mode = 2;
-    ray = aim_ray(g, w);
+    ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
     EXPECT_LT(glm::distance(ray.origin, eye), 1e-5f);
     EXPECT_LT(glm::distance(ray.direction, look), 5e-4f);
 }
@@ -1264,13 +1272,13 @@ TEST_F(Hands, AStrikeStripsTheCrownAheadOnce) {
     bool found = false;
     for (float pitch = 0.0f; pitch < 1.5f && !found; pitch += 0.02f) {
         g.player.pitch = pitch;
-        const glm::vec3 eye = view_bob_offset(g.player), d = look_direction(g);
+        const glm::vec3 eye = view_bob_offset(g.player), d = look_direction(g.player);
         const auto crown = world::drop_tree_leaves(w, {eye.x, eye.y, eye.z}, {d.x, d.y, d.z}, 5.4f);
         const auto trunk = tree_trunk_hit(w, eye, d, 5.4f);
         found = crown && (!trunk || trunk->distance > crown->t);
     }
     ASSERT_TRUE(found);
-    const glm::vec3 d = look_direction(g);
+    const glm::vec3 d = look_direction(g.player);
     const size_t foliage = world::leaf_bones_of_tree(oak).size();
 
     struct Case {

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "game/actions/pack_access.h"
+#include "game/assembly.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
@@ -18,7 +20,7 @@ namespace mf::game {
 namespace {
 
 std::string prompt_of(const Game& g) {
-    const auto p = action_prompt(g);
+    const auto p = action_prompt(g.aim, g.avatar.plant_cover, g.avatar.cover_crouched);
     return p ? std::string(*p) : std::string("(none)");
 }
 
@@ -128,7 +130,7 @@ TEST(WeaponHint, GunsAndEnergyWeaponsNameTheirControls) {
     for (const Case& c : cases) {
         Game g;
         set_pack_slot(g, 0, c.item, 1);
-        const auto h = held_weapon_hint(g);
+        const auto h = held_weapon_hint(held_gun(g), held_item(g.items, g.player.mode));
         EXPECT_EQ(h ? std::string(*h) : std::string("(none)"), c.hint) << c.item;
     }
 }

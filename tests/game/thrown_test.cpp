@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
-#include "game/actions/hands.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/thrown_items.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"
@@ -212,7 +212,7 @@ TEST_F(Thrown, UsingTheHandOnAnAimedItemTakesItBack) {
     t.state = 1;
     t.item = item::Stone;
     t.amount = 3;
-    t.position = eye_position(g) + 2.5f * look_direction(g);
+    t.position = eye_position(g) + 2.5f * look_direction(g.player);
     g.hands.thrown = {t};
     use_held_item(g, w);
     ASSERT_EQ(g.hands.thrown.size(), 1u) << "no room: it stays";

@@ -11,6 +11,7 @@
 #include "game/actions/aim_lookups.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/felling.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/stacks.h"
@@ -186,10 +187,10 @@ TEST(TreeFelling, TheHudMarkerCarriesTheTrunksStrengthAndTheFellingProgress) {
     const Case cases[] = {{0.5f, 50.0f}, {0.03f, 5.0f}, {5.0f, 400.0f}, {0.1249f, 12.0f}};
     for (const Case& c : cases) {
         Felling f(c.rt, Pickaxe);
-        EXPECT_FALSE(tree_hud_marker(f.g)) << c.rt;
+        EXPECT_FALSE(tree_hud_marker(f.g.hands.felling)) << c.rt;
         for (int i = 0; i < 20; ++i)
             advance_tree_felling(f.g, f.w, true);
-        const auto marker = tree_hud_marker(f.g);
+        const auto marker = tree_hud_marker(f.g.hands.felling);
         ASSERT_TRUE(marker) << c.rt;
         const float p = f.g.hands.felling.progress;
         ASSERT_GT(p, 0.0f);
@@ -202,7 +203,7 @@ TEST(TreeFelling, TheHudMarkerCarriesTheTrunksStrengthAndTheFellingProgress) {
     for (int i = 0; i < 90; ++i)
         advance_tree_felling(f.g, f.w, true);
     ASSERT_FALSE(f.g.hands.falling_trees.empty());
-    EXPECT_FALSE(tree_hud_marker(f.g));
+    EXPECT_FALSE(tree_hud_marker(f.g.hands.felling));
 }
 
 TEST(TreeFelling, AnotherTreeRestartsAndALongPauseForgets) {
@@ -257,7 +258,7 @@ TEST(TreeFelling, TheStumpTakesTheSurfaceRootsNearIt) {
     const world::BlockPos near = place(world::kExposedRootsKind, 1, -(r_out + 0.25f));
     const world::BlockPos far = place(world::kExposedRootsKind, 2, -(r_out + 0.35f));
     const world::BlockPos other = place(world::kExposedRootsKind - 1, 3, -0.8f);
-    topple_tree(f.g, f.w, f.tree.cell_x, f.tree.cell_z);
+    topple_tree(f.g.hands, f.g.player, f.g.events, f.g.effects, f.w, f.tree.cell_x, f.tree.cell_z);
     EXPECT_FALSE(world::ground_prop_at(f.w, near));
     EXPECT_TRUE(world::ground_prop_at(f.w, far));
     EXPECT_TRUE(world::ground_prop_at(f.w, other));
@@ -277,7 +278,7 @@ TEST(TreeFelling, AFallenTreeSettlesAndLeavesItsPieces) {
     int ticks = 0;
     while (!f.g.hands.falling_trees.empty() && ticks < 600) {
         const FallingTree before = f.g.hands.falling_trees.front();
-        advance_falling_trees(f.g, f.w);
+        advance_falling_trees(f.g.hands.falling_trees, f.g.hands.loose_blocks, f.w);
         ++ticks;
         if (!f.g.hands.falling_trees.empty())
             EXPECT_GE(f.g.hands.falling_trees.front().angle, before.angle - 0.03f);

@@ -8,12 +8,10 @@
 #include <unordered_set>
 
 #include "game/actions/aim_lookups.h"
-#include "game/actions/pack_access.h"
 #include "game/actions/props_in_hand.h"
-#include "game/actions/shape_pick.h"
-#include "game/avatar/avatar.h"
+#include "game/core/aim.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
@@ -29,25 +27,10 @@
 namespace mf::game {
 namespace {
 
-constexpr float kReach2 = 29.16f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Whether the eye sees the point (a distance under 0.0005 needs no test).
-bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point) {
-    const glm::vec3 d = point - eye;
-    const float len = glm::length(d);
-    if (len < 0.0005f) return true;
-    return !cast_block_ray(world, eye, d / len, len).hit;
-}
-
-struct BlockHit {
-    world::BlockPos cell;
-    std::array<int32_t, 3> normal{};
-    float distance = 0.0f;
-};
-
-std::optional<BlockHit> walk_blocks(const world::World& world, glm::vec3 o, glm::vec3 d, float reach,
-                                    bool bucket) {
+std::optional<AimBlockHit> walk_blocks(const world::World& world, glm::vec3 o, glm::vec3 d, float reach,
+                                       bool bucket) {
     world::BlockPos c{static_cast<int32_t>(std::floor(o.x)), static_cast<int32_t>(std::floor(o.y)),
                       static_cast<int32_t>(std::floor(o.z))};
     std::array<int, 3> step{};
@@ -71,11 +54,11 @@ std::optional<BlockHit> walk_blocks(const world::World& world, glm::vec3 o, glm:
         const bool passes = b == world::Block::Air || (world::is_fluid(b) && !bucket);
         if (!passes) {
             const uint8_t shape = world::is_solid(b) ? shape_byte_at(world, c) : 0;
-            if (shape == 0) return BlockHit{c, normal, entry};
+            if (shape == 0) return AimBlockHit{c, normal, entry};
             if (const auto box =
                     world::block_shape_boxes_at(b, shape, c, {o.x, o.y, o.z}, {d.x, d.y, d.z}, reach)) {
                 const bool flat = box->normal == std::array<int32_t, 3>{};
-                return BlockHit{c, flat ? normal : box->normal, std::max(box->distance, entry)};
+                return AimBlockHit{c, flat ? normal : box->normal, std::max(box->distance, entry)};
             }
         }
         int axis = 0;
@@ -91,11 +74,6 @@ std::optional<BlockHit> walk_blocks(const world::World& world, glm::vec3 o, glm:
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 15> kCatchNames = {
-    "Atlantic mackerel", "Rainbow wrasse", "Ocean sunfish",    "Manta ray",     "Hawksbill turtle",
-    "Reef shark",        "Bell jellyfish", "Shore crab",       "Trail hatchet", "Forge hammer",
-    "Boar spear",        "Basalt cobble",  "Mountain boulder", "Split marble",  "Pumice stone"};
-
 void clear_targets(AimRecord& aim) {
     const TreeTarget tree{};
     aim = AimRecord{};
@@ -103,6 +81,13 @@ void clear_targets(AimRecord& aim) {
 }
 
 }  // namespace
+
+bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point) {
+    const glm::vec3 d = point - eye;
+    const float len = glm::length(d);
+    if (len < 0.0005f) return true;
+    return !cast_block_ray(world, eye, d / len, len).hit;
+}
 
 uint8_t shape_byte_at(const world::World& world, const world::BlockPos& p) {
     const uint8_t s = world.aux_at(p);
@@ -127,27 +112,6 @@ std::optional<world::StandingProp> cell_decor_lookup(const world::World& world, 
 std::optional<world::StandingProp> flora_prop_state_at(const world::World& world,
                                                        const world::BlockPos& cell) {
     return world::standing_prop_at(world::flora_feed_of(world), cell);
-}
-
-// Stand-in (issue 44): each wild is a ball of radius 0.35 at its position interpolated over the
-// 0.16 s wild step.
-std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, glm::vec3 eye, float max_t) {
-    const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
-    std::optional<WildHit> best;
-    for (const Wild& w : game.creatures.wilds) {
-        if (!w.present || w.catch_kind >= kCatchNames.size()) continue;
-        const glm::vec3 c = w.previous * (1.0f - a) + w.current * a;
-        const float tc = glm::dot(c - o, d);
-        const glm::vec3 q = o + d * tc - c;
-        const float m2 = glm::dot(q, q);
-        constexpr float r = 0.35f;
-        if (m2 > r * r) continue;
-        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
-        const glm::vec3 p = o + d * t;
-        if (t > max_t || glm::dot(p - eye, p - eye) > kReach2 || (best && best->distance <= t)) continue;
-        best = WildHit{w.catch_kind, w.id, t};
-    }
-    return best;
 }
 
 std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, glm::vec3 o, glm::vec3 dir,
@@ -191,7 +155,7 @@ std::string_view tree_model_info(const world::World& world, std::array<int32_t, 
 bool accept_block_target(const world::World& world, glm::vec3 eye, glm::vec3 point,
                          const std::array<int32_t, 3>& normal) {
     const glm::vec3 off = point + glm::vec3(normal[0], normal[1], normal[2]) * 0.005f;
-    return glm::dot(point - eye, point - eye) <= kReach2 && visible_from(world, eye, off);
+    return glm::dot(point - eye, point - eye) <= kReachSquared && visible_from(world, eye, off);
 }
 
 std::string_view intern_text(std::string text) {
@@ -201,98 +165,60 @@ std::string_view intern_text(std::string text) {
     return *texts.insert(std::move(text)).first;
 }
 
-glm::vec3 look_direction(const Game& game) {
-    const float cp = std::cos(game.player.pitch);
-    return {std::sin(game.player.yaw) * cp, std::sin(game.player.pitch), -std::cos(game.player.yaw) * cp};
+glm::vec3 look_direction(const Player& player) {
+    const float cp = std::cos(player.pitch);
+    return {std::sin(player.yaw) * cp, std::sin(player.pitch), -std::cos(player.yaw) * cp};
 }
 
-AimRay aim_ray(const Game& game, const world::World& world) {
-    if (game.player.camera_mode == 2) return {view_bob_offset(game.player), look_direction(game)};
-    const auto [from, to] = hand_item_transform(game.player, world);
+AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand) {
+    if (player.camera_mode == 2) return {eye, look_direction(player)};
+    const auto [from, to] = hand;
     const glm::vec3 d = to - from;
     const float l = glm::length(d);
     return {from, l > 0.0f && std::isfinite(l) ? d / l : glm::vec3(0.0f)};
 }
 
-void update_aim(Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game.player);
-    const glm::vec3 look = look_direction(game);
+AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye,
+                  const std::array<glm::vec3, 2>& hand, float& near_wall, const world::World& world) {
+    const glm::vec3 look = look_direction(player);
 
     const BlockRayHit wall = cast_block_ray(world, eye, look, 1.55f);
     const float target = wall.hit ? std::clamp((wall.distance - 0.22f) / 1.15f, 0.0f, 1.0f) : 1.0f;
-    game.avatar.near_wall +=
-        (target - game.avatar.near_wall) * (game.avatar.near_wall > target ? 0.63f : 0.2f);
+    near_wall += (target - near_wall) * (near_wall > target ? 0.63f : 0.2f);
 
-    AimRecord& aim = game.aim;
     clear_targets(aim);
-    if (game.player.paired_finish || !(game.player.health > 0.0f)) return;
+    AimPass pass;
+    pass.eye = eye;
+    if (player.paired_finish || !(player.health > 0.0f)) return pass;
 
-    const AimRay ray = game.player.camera_mode == 2 ? AimRay{eye, look} : aim_ray(game, world);
+    const AimRay ray = player.camera_mode == 2 ? AimRay{eye, look} : aim_ray(player, eye, hand);
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = glm::length(eye - o) + kReach;
 
-    const Slot held = held_item_of(game);
     bool bucket = false;
-    if (held == item::Bucket || (game.player.mode == GameMode::Dreamer && held == item::Water)) {
+    if (held == item::Bucket || (player.mode == GameMode::Dreamer && held == item::Water)) {
         const world::BlockPos oc{static_cast<int32_t>(std::floor(o.x)), static_cast<int32_t>(std::floor(o.y)),
                                  static_cast<int32_t>(std::floor(o.z))};
         bucket = world::block_at(world, oc) != world::Block::Water;
     }
 
-    std::optional<BlockHit> block;
-    if (glm::dot(d, d) >= 0.9f && reach > 0.0f) block = walk_blocks(world, o, d, reach, bucket);
-    float best = block ? block->distance : reach;
+    if (glm::dot(d, d) >= 0.9f && reach > 0.0f) pass.block = walk_blocks(world, o, d, reach, bucket);
+    pass.open = true;
+    pass.origin = o;
+    pass.direction = d;
+    pass.best = pass.block ? pass.block->distance : reach;
+    return pass;
+}
 
-    // Beasts: cheap culls first, then the triangles of the body as it is drawn.
-    const HostileCreature* beast = nullptr;
-    for (const HostileCreature& b : game.creatures.hostiles) {
-        if (b.health == 0) continue;
-        const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
-        const glm::vec3 c = b.position + glm::vec3(0.0f, h, 0.0f);
-        if (glm::dot(c - eye, c - eye) > 67.24f) continue;
-        const float tc = std::clamp(glm::dot(c - o, d), 0.0f, best);
-        const glm::vec3 near = o + d * tc - c;
-        if (glm::dot(near, near) > 7.84f) continue;
-        const ShapePick pick = pick_beast_body(game, b, o, d, best);
-        if (!pick.hit) continue;
-        const glm::vec3 p = o + d * pick.distance;
-        if (glm::dot(p - eye, p - eye) > kReach2 || !visible_from(world, eye, p)) continue;
-        best = pick.distance;
-        beast = &b;
-    }
-
-    // Creatures of the species list: a ball around the species' body.
-    const Creature* creature = nullptr;
-    float nearest_creature = best;
-    for (const Creature& cr : game.creatures.creatures) {
-        if (cr.health == 0) continue;
-        const SpeciesBody body = species_body(cr.kind);
-        const float r = std::max(body.radius, body.height * 0.5f) * cr.size + 0.08f;
-        // Birds and fish are centred on their position; the others stand on it.
-        const bool centred = body.posture == 5 || body.posture == 6;
-        const glm::vec3 c =
-            cr.position + glm::vec3(0.0f, centred ? 0.0f : body.height * 0.55f * cr.size, 0.0f);
-        const float tc = glm::dot(c - o, d);
-        if (tc < 0.0f || tc > best + r) continue;
-        const glm::vec3 q = o + d * tc - c;
-        const float m2 = glm::dot(q, q);
-        if (m2 > r * r) continue;
-        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
-        if (t > nearest_creature) continue;
-        const glm::vec3 p = o + d * t;
-        if (glm::dot(p - eye, p - eye) > kReach2 || !visible_from(world, eye, p)) continue;
-        nearest_creature = t;
-        creature = &cr;
-    }
-    if (creature) best = nearest_creature;
-
-    auto wild = wild_ray_hit(game, o, d, eye, best);
-    if (wild && !visible_from(world, eye, o + d * wild->distance)) wild.reset();
-    if (wild) best = wild->distance;
+void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world) {
+    if (!pass.open) return;
+    const glm::vec3 eye = pass.eye, o = pass.origin, d = pass.direction;
+    const std::optional<AimBlockHit>& block = pass.block;
+    float best = body.best;
 
     if (const auto trunk = tree_trunk_hit(world, o, d, best)) {
         const glm::vec3 p = o + d * trunk->distance;
-        if (glm::dot(p - eye, p - eye) <= kReach2) {
+        if (glm::dot(p - eye, p - eye) <= kReachSquared) {
             aim.tree = {1, trunk->id, trunk->distance};
             best = trunk->distance;
         }
@@ -302,7 +228,7 @@ void update_aim(Game& game, const world::World& world) {
     if (const auto hit = world::ground_prop_ray_hit(world, {o.x, o.y, o.z}, {d.x, d.y, d.z}, best)) {
         const glm::vec3 p = o + d * hit->distance;
         const auto prop = world::ground_prop_at(world, hit->cell);
-        if (glm::dot(p - eye, p - eye) <= kReach2 && prop) {
+        if (glm::dot(p - eye, p - eye) <= kReachSquared && prop) {
             aim.ground_prop = {
                 world::ground_prop_name(prop->kind), {hit->cell.x, hit->cell.y, hit->cell.z}, 1};
             aim.tree.flag = 0;
@@ -312,7 +238,7 @@ void update_aim(Game& game, const world::World& world) {
     // Cave props, then flora props, only when nothing smaller was aimed.
     const auto in_reach = [&](float t) {
         const glm::vec3 p = o + d * t;
-        return glm::dot(p - eye, p - eye) <= kReach2;
+        return glm::dot(p - eye, p - eye) <= kReachSquared;
     };
     if (aim.ground_prop.tag != 1) {
         const auto hit = cave_prop_hit(world, o, d, best);
@@ -348,25 +274,13 @@ void update_aim(Game& game, const world::World& world) {
         aim.target_kind = -1;
         aim.state = 0;
         aim.text = intern_text(world_thing_text(tree_model_info(world, aim.tree.id)));
-    } else if (wild) {
-        aim.target_kind = 1;
-        aim.state = 0;
-        aim.hit_slot = wild->kind;
-        aim.target_id = wild->id;
-        aim.text = intern_text(world_thing_text(kCatchNames[wild->kind]));
-    } else if (creature) {
-        aim.target_kind = 0;
-        aim.state = 1;
-        aim.bar = static_cast<float>(creature->health) /
-                  static_cast<float>(std::max<uint16_t>(species_body(creature->kind).health, 1));
-        aim.text = intern_text(species_name(creature->kind));
-    } else if (beast) {
-        const bool rirarod = beast->kind == CreatureKind::Rirarod;
-        aim.target_kind = 0;
-        aim.state = 1;
-        aim.bar = static_cast<float>(beast->health) / (rirarod ? 54.0f : 36.0f);
-        aim.text = intern_text(rirarod ? creature_text("rirarod", "Rirarod")
-                                       : creature_text("thornhound", "Thornhound"));
+    } else if (body.target_kind != -1) {
+        aim.target_kind = body.target_kind;
+        aim.state = body.state;
+        aim.hit_slot = body.hit_slot;
+        aim.target_id = body.target_id;
+        aim.bar = body.bar;
+        aim.text = intern_text(body.text);
     } else if (block) {
         if (accept_block_target(world, eye, o + d * block->distance, block->normal)) {
             aim.target_kind = 2;

@@ -1,9 +1,18 @@
 #pragma once
 // What the player looks at: one look ray against blocks, beasts, creatures and ground props,
-// nearest first, written into the game's aim targets and label each tick.
+// nearest first, written into the game's aim targets and label each tick. The bodies along the
+// ray are the creatures', so the assembly's `update_aim` runs the look in three steps: the
+// blocks here (`begin_aim`), the bodies there, the trunks, props and the label here again
+// (`finish_aim`).
+#include <array>
+#include <cstdint>
 #include <glm/vec3.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "game/records/slot.h"
+#include "world/core/pos.h"
 
 namespace mf::world {
 class World;
@@ -11,9 +20,11 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AimRecord;
+struct Player;
 
 inline constexpr float kReach = 5.4f;
+inline constexpr float kReachSquared = 29.16f;
 
 struct AimRay {
     glm::vec3 origin{0.0f};
@@ -21,13 +32,48 @@ struct AimRay {
 };
 
 // The look direction of the view's yaw and pitch.
-glm::vec3 look_direction(const Game& game);
-// The ray the aim follows: from the eye in the front third-person view, else along the camera's
-// view segment (`hand_item_transform`).
-AimRay aim_ray(const Game& game, const world::World& world);
+glm::vec3 look_direction(const Player& player);
+// The ray the aim follows: from the `eye` in the front third-person view, else along the camera's
+// view segment `hand` (the avatar's `hand_item_transform`).
+AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand);
 
-// Rewrites the aim targets and label; eases the near-wall factor.
-void update_aim(Game& game, const world::World& world);
+// The nearest block the look ray meets.
+struct AimBlockHit {
+    world::BlockPos cell;
+    std::array<int32_t, 3> normal{};
+    float distance = 0.0f;
+};
+// One look under way: the ray, the block it met and the distance that bounds what comes after.
+struct AimPass {
+    bool open = false;  // false: nothing is aimed this tick (dead, or in a paired finish)
+    glm::vec3 eye{0.0f};
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f};
+    std::optional<AimBlockHit> block;
+    float best = 0.0f;
+};
+// The body the look rests on, as the creatures' share of the look found it: kind -1 none, 0 a
+// creature or beast, 1 a wild catch; `best` the bound for the trunks and props behind it.
+struct BodyAim {
+    int32_t target_kind = -1;
+    uint32_t state = 0;
+    std::optional<uint16_t> hit_slot;
+    uint64_t target_id = 0;
+    float bar = 0.0f;
+    std::string text;
+    float best = 0.0f;
+};
+// The first step of the look: eases the near-wall factor `near_wall` (the avatar's) from the
+// `eye`, clears the aim and, for a living player, meets the blocks along the aim ray (`held`
+// decides whether the ray stops at fluids; `hand` as for `aim_ray`).
+AimPass begin_aim(AimRecord& aim, const Player& player, Slot held, glm::vec3 eye,
+                  const std::array<glm::vec3, 2>& hand, float& near_wall, const world::World& world);
+// The last step: the tree trunks and the props up to the body's bound, then the label of the
+// nearest thing (a prop, a tree, the body, else the block when the eye sees it).
+void finish_aim(AimRecord& aim, const AimPass& pass, const BodyAim& body, const world::World& world);
+
+// Whether the eye sees the point (a distance under 0.0005 needs no test).
+bool visible_from(const world::World& world, glm::vec3 eye, glm::vec3 point);
 
 // A text with process lifetime; equal texts share one copy.
 std::string_view intern_text(std::string text);

@@ -1,10 +1,7 @@
 #pragma once
 // The ray tests and cell lookups the aim and the hand's placing read: the shape byte of a cell,
-// the cave and flora prop tests and records, the wild catches, the tree trunks and their names,
-// and the check that keeps a block hit only when the eye sees it within reach.
-//
-// Stand-in until its own area lands: `wild_ray_hit` takes each wild as a ball of radius 0.35 (the
-// wildlife's own shapes: issue 44).
+// the cave and flora prop tests and records, the tree trunks and their names, and the check that
+// keeps a block hit only when the eye sees it within reach.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -23,8 +20,6 @@ struct PlacedTree;
 
 namespace mf::game {
 
-struct Game;
-
 // The shape byte of a cell: 1–10 for shaped blocks (slabs, stairs …), 218–221 for thin snow,
 // 0 for a whole cell.
 uint8_t shape_byte_at(const world::World& world, const world::BlockPos& cell);
@@ -38,15 +33,6 @@ std::optional<world::PropRayHit> flora_prop_ray_hit(const world::World& world, g
 std::optional<world::StandingProp> cell_decor_lookup(const world::World& world, const world::BlockPos& cell);
 std::optional<world::StandingProp> flora_prop_state_at(const world::World& world,
                                                        const world::BlockPos& cell);
-
-struct WildHit {
-    uint16_t kind = 0;  // the catch kind 0–14
-    uint64_t id = 0;
-    float distance = 0.0f;
-};
-// The nearest present wild the ray meets within `max_t` whose hit point lies within reach of `eye`.
-std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 origin, glm::vec3 dir, glm::vec3 eye,
-                                    float max_t);
 
 struct TrunkHit {
     std::array<int32_t, 2> id{};

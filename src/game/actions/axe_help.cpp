@@ -4,12 +4,11 @@
 #include <cmath>
 #include <tuple>
 
-#include "game/actions/pack_access.h"
-#include "game/actions/swings.h"
+#include "game/actions/hands_state.h"
 #include "game/actions/tree_felling.h"
-#include "game/game.h"
-#include "game/items/crafting.h"
-#include "game/items/pack.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/records/pocket_moves.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
@@ -59,14 +58,17 @@ std::optional<size_t> prop_need(uint16_t kind) {
     return spec->cover % 2 == 1 ? 0 : 1;
 }
 
+bool holds_hatchet(const Pockets& pack) {
+    return pack_count(pack, item::Hatchet) > 0;
+}
+
 bool same_needs(const std::array<AxeNeed, 2>& a, const std::array<AxeNeed, 2>& b) {
     return a == b;
 }
 
 }  // namespace
 
-AxeHelp axe_help_needs(const Game& game) {
-    const Pockets& pack = pack_in_use(game.items, game.player.mode);
+AxeHelp axe_help_needs(const Pockets& pack, GameMode mode) {
     const uint16_t stones = pack_count(pack, item::Stone);
     const uint16_t planks = pack_count(pack, item::Planks);
     const uint32_t logs = uint32_t(pack_count(pack, item::Log)) + pack_count(pack, item::Timber) +
@@ -75,57 +77,53 @@ AxeHelp axe_help_needs(const Game& game) {
     if (stones < 2) help.needs[0] = {item::Stone, uint16_t(2 - stones), kStoneHint};
     const bool wood = planks >= 2 || logs > 0;
     if (!wood) help.needs[1] = {item::Log, 1, kWoodHint};
-    help.can_craft = game.player.mode == GameMode::Dreamer || (stones >= 2 && wood);
+    help.can_craft = mode == GameMode::Dreamer || (stones >= 2 && wood);
     return help;
 }
 
-void strike_tree_without_tool(Game& game, const world::World& world, bool acting) {
-    const TreeTarget& aimed = game.aim.tree;
-    if (!acting || aimed.flag != 1) return;
+std::optional<world::PlacedTree> tree_struck_without_tool(const TreeTarget& aimed, GameMode mode, Slot held,
+                                                          glm::vec3 p, const world::World& world,
+                                                          bool acting) {
+    if (!acting || aimed.flag != 1) return std::nullopt;
     // Felling itself (a felling tool, or any strike in the Dreamer mode) is not this step's.
-    if (game.player.mode == GameMode::Dreamer || is_felling_tool(held_item_of(game))) return;
-    if (world::tree_felled(world, aimed.id[0], aimed.id[1])) return;
-    const glm::vec3 p = game.player.position;
-    std::optional<world::PlacedTree> tree;
+    if (mode == GameMode::Dreamer || is_felling_tool(held)) return std::nullopt;
+    if (world::tree_felled(world, aimed.id[0], aimed.id[1])) return std::nullopt;
     for (const world::PlacedTree& t : world::trees_around(world.seed(), p.x, p.z, 12.0f))
-        if (t.cell_x == aimed.id[0] && t.cell_z == aimed.id[1]) {
-            tree = t;
-            break;
-        }
-    if (!tree) return;
-
-    if (game.hands.melee_swing.item == -1) {
-        hand_swing(game);
-        glm::vec2 toward{p.x - tree->x, p.z - tree->z};
-        const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y);
-        toward = length > 0.0f && std::isfinite(length) ? toward / length : glm::vec2{0.0f, 1.0f};
-        const float rt = world::trunk_half_width(*tree);
-        push_sound_at(game.events, "mine_wood",
-                      {tree->x + toward.x * rt, tree->y + 1.1f, tree->z + toward.y * rt}, 0.2f, 0.55f);
-    }
-    open_axe_help(game);
+        if (t.cell_x == aimed.id[0] && t.cell_z == aimed.id[1]) return t;
+    return std::nullopt;
 }
 
-void open_axe_help(Game& game) {
-    if (game.items.axe_help || game.clock < game.items.axe_help_reopen) return;
-    if (pack_has_hatchet(game.items, game.player.mode)) {
-        game.items.axe_help_reopen = game.clock + kAxeHelpReopenSeconds;
-        push_chat_line(game.events, translate_key("chat.axe.take_hatchet"));
-        return;
-    }
-    push_sound(game.events, "ui_open");
-    game.items.axe_help = axe_help_needs(game);
-    if (!game.items.axe_help->can_craft) push_chat_line(game.events, translate_key("chat.axe.need_hatchet"));
+void knock_on_tree(Events& events, glm::vec3 p, const world::PlacedTree& tree) {
+    glm::vec2 toward{p.x - tree.x, p.z - tree.z};
+    const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y);
+    toward = length > 0.0f && std::isfinite(length) ? toward / length : glm::vec2{0.0f, 1.0f};
+    const float rt = world::trunk_half_width(tree);
+    push_sound_at(events, "mine_wood", {tree.x + toward.x * rt, tree.y + 1.1f, tree.z + toward.y * rt}, 0.2f,
+                  0.55f);
 }
 
-void track_axe_help(Game& game, const world::World& world) {
-    if (!game.items.axe_help) return;
-    if (pack_has_hatchet(game.items, game.player.mode)) {
-        game.items.axe_help.reset();
+void open_axe_help(std::optional<AxeHelp>& help, float& reopen, const Pockets& pack, GameMode mode,
+                   Events& events, float clock) {
+    if (help || clock < reopen) return;
+    if (holds_hatchet(pack)) {
+        reopen = clock + kAxeHelpReopenSeconds;
+        push_chat_line(events, translate_key("chat.axe.take_hatchet"));
         return;
     }
-    AxeHelp& help = *game.items.axe_help;
-    const AxeHelp now = axe_help_needs(game);
+    push_sound(events, "ui_open");
+    help = axe_help_needs(pack, mode);
+    if (!help->can_craft) push_chat_line(events, translate_key("chat.axe.need_hatchet"));
+}
+
+void track_axe_help(std::optional<AxeHelp>& open, const Pockets& pack, GameMode mode, glm::vec3 position,
+                    Events& events, const world::World& world) {
+    if (!open) return;
+    if (holds_hatchet(pack)) {
+        open.reset();
+        return;
+    }
+    AxeHelp& help = *open;
+    const AxeHelp now = axe_help_needs(pack, mode);
     const bool became_craftable = now.can_craft && !help.can_craft;
     help.refresh -= kTick;
     if (!same_needs(now.needs, help.needs) || !(help.refresh > 0.0f)) {
@@ -134,7 +132,7 @@ void track_axe_help(Game& game, const world::World& world) {
         help.marked.clear();
         if (!now.can_craft)
             for (const world::GroundPropRecord& r :
-                 collect_in_radius(world, game.player.position, kAxeHelpMarkRadius, help)) {
+                 collect_in_radius(world, position, kAxeHelpMarkRadius, help)) {
                 if (help.marked.size() == kAxeHelpMarkedMax) break;
                 help.marked.push_back({r.cell.x, r.cell.y, r.cell.z});
             }
@@ -142,16 +140,16 @@ void track_axe_help(Game& game, const world::World& world) {
     help.can_craft = now.can_craft;
     help.marked_count = uint16_t(help.marked.size());
     if (became_craftable) {
-        push_sound(game.events, "ui_open");
-        push_chat_line(game.events, translate_key("chat.axe.can_craft"));
+        push_sound(events, "ui_open");
+        push_chat_line(events, translate_key("chat.axe.can_craft"));
     }
 }
 
-void close_panel(Game& game) {
-    if (!game.items.axe_help) return;
-    game.items.axe_help.reset();
-    game.items.axe_help_reopen = game.clock + kAxeHelpReopenSeconds;
-    push_sound(game.events, "ui_close");
+void close_panel(std::optional<AxeHelp>& help, float& reopen, Events& events, float clock) {
+    if (!help) return;
+    help.reset();
+    reopen = clock + kAxeHelpReopenSeconds;
+    push_sound(events, "ui_close");
 }
 
 std::vector<world::GroundPropRecord> collect_in_radius(const world::World& world, glm::vec3 centre,

@@ -11,7 +11,6 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/actions/loose_blocks.h"
-#include "game/avatar/avatar_state.h"
 #include "game/core/cells.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"

@@ -17,7 +17,6 @@ class World;
 
 namespace mf::game {
 
-struct AvatarState;
 struct Player;
 struct EffectsState;
 struct LooseBlock;

@@ -6,16 +6,16 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
-#include "game/actions/axe_help.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/loose_blocks.h"
-#include "game/actions/pack_access.h"
-#include "game/actions/swings.h"
 #include "game/actions/tree_felling.h"
-#include "game/avatar/avatar.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
+#include "game/records/effects_state.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "world/core/block.h"
@@ -56,7 +56,8 @@ float felling_root_reach(const world::PlacedTree& tree) {
     return world::tree_ground_profile(tree).root_reach;
 }
 
-void felling_root_drop(Game& game, const world::World& world, glm::vec3 p, uint64_t key) {
+void felling_root_drop(std::vector<LooseBlock>& loose_blocks, const world::World& world, glm::vec3 p,
+                       uint64_t key) {
     p = lift_out_of_blocks(world, p);
     const auto s = static_cast<uint32_t>(base::splitmix64(key + kGoldenStep));
     const glm::vec3 u = unit_triple(s);
@@ -69,7 +70,7 @@ void felling_root_drop(Game& game, const world::World& world, glm::vec3 p, uint6
     piece.amount = 1;
     piece.item = kNoItem;
     piece.block = world::block_id(world::Block::Root);
-    add_loose_piece(game, piece);
+    add_loose_piece(loose_blocks, piece);
 }
 
 // The contact points of a toppling tree, relative to the pivot: the corners of its trunk and
@@ -117,33 +118,32 @@ FellingContacts felling_contacts(const world::World& world, const world::PlacedT
     return out;
 }
 
-void felling_chop(Game& game, const world::PlacedTree& tree, const TreeFelling& f) {
+void felling_chop(Events& events, EffectsState& effects, float clock, glm::vec3 eye, float aimed_distance,
+                  const world::PlacedTree& tree, const TreeFelling& f) {
     const float rt = world::trunk_half_width(tree);
-    const glm::vec3 eye = view_bob_offset(game.player);
     glm::vec3 n = glm::vec3(tree.x, tree.y + 1.05f, tree.z) - eye;
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     n = length > 0.0f && std::isfinite(length) ? n / length : glm::vec3(0.0f);
-    const glm::vec3 aimed = eye + n * game.aim.tree.distance;
+    const glm::vec3 aimed = eye + n * aimed_distance;
     const glm::vec3 surface{tree.x + f.toward_player.x * rt, tree.y + 0.45f * tree.scale,
                             tree.z + f.toward_player.z * rt};
     const glm::vec3 c = (surface + aimed) * 0.5f;
-    push_sound_at(game.events, "chop_wood", c,
+    push_sound_at(events, "chop_wood", c,
                   std::clamp(felling_finite_or(0.25f * f.progress + 0.55f, 0.0f), 0.0f, 2.0f),
                   std::clamp(felling_finite_or(0.1f * f.progress + 0.95f, 1.0f), 0.45f, 2.4f));
     const uint64_t seed =
-        std::rotl(felling_widen(f.cell_z), 17) ^ felling_widen(f.cell_x) ^ tick_seed(game.clock, 61.0f);
-    spawn_debris_burst(game.effects, c, seed, {0.78f, 0.62f, 0.40f, 1.0f},
+        std::rotl(felling_widen(f.cell_z), 17) ^ felling_widen(f.cell_x) ^ tick_seed(clock, 61.0f);
+    spawn_debris_burst(effects, c, seed, {0.78f, 0.62f, 0.40f, 1.0f},
                        3 + static_cast<uint32_t>(std::floor(3.0f * f.progress)));
-    spawn_debris_burst(game.effects, c, seed ^ 0x55, {0.33f, 0.25f, 0.16f, 1.0f}, 2);
+    spawn_debris_burst(effects, c, seed ^ 0x55, {0.33f, 0.25f, 0.16f, 1.0f}, 2);
     if (world::tree_species_row(tree.species)->twig_block != world::kNoTwigBlock)
-        spawn_debris_burst(game.effects, {tree.x, tree.y + 0.7f * tree_height(tree), tree.z}, seed ^ 0x77,
+        spawn_debris_burst(effects, {tree.x, tree.y + 0.7f * tree_height(tree), tree.z}, seed ^ 0x77,
                            {0.26f, 0.42f, 0.14f, 1.0f}, 2);
 }
 
 }  // namespace
 
-std::optional<world::TreeWorkMarker> tree_hud_marker(const Game& game) {
-    const TreeFelling& f = game.hands.felling;
+std::optional<world::TreeWorkMarker> tree_hud_marker(const TreeFelling& f) {
     if (!f.active) return std::nullopt;
     return world::tree_work_marker(f.tree, f.progress);
 }
@@ -154,29 +154,29 @@ glm::vec3 lift_out_of_blocks(const world::World& world, glm::vec3 p) {
     return p;
 }
 
-void advance_tree_felling(Game& game, world::World& world, bool acting) {
-    TreeFelling& f = game.hands.felling;
+FellingStep begin_felling_step(HandsState& hands, const TreeTarget& aimed, GameMode mode, Slot held,
+                               glm::vec3 p, const world::World& world, bool acting) {
+    TreeFelling& f = hands.felling;
     if (f.active) {
         f.idle += kTick;
         if (f.idle > 25.0f) f.active = false;
     }
     const bool was_active = f.active;
-    game.hands.tree_strike.active = 0;
-    const TreeTarget& aimed = game.aim.tree;
-    if (!acting || aimed.flag != 1) return;
+    hands.tree_strike.active = 0;
+    FellingStep step;
+    if (!acting || aimed.flag != 1) return step;
     const world::PlacedTree* standing = felling_standing_tree(world, aimed.id[0], aimed.id[1]);
-    if (standing == nullptr) return;
-    const world::PlacedTree tree = *standing;
-    if (game.player.mode == GameMode::Dreamer) {
-        topple_tree(game, world, aimed.id[0], aimed.id[1]);
-        return;
+    if (standing == nullptr) return step;
+    step.tree = *standing;
+    const world::PlacedTree& tree = step.tree;
+    if (mode == GameMode::Dreamer) {
+        step.kind = FellingStep::Kind::Topple;
+        return step;
     }
-    const uint16_t held = held_item_of(game);
     if (!is_felling_tool(held)) {
-        strike_tree_without_tool(game, world, acting);
-        return;
+        step.kind = FellingStep::Kind::NoTool;
+        return step;
     }
-    const glm::vec3 p = game.player.position;
     const glm::vec2 toward = felling_unit_or(p.x - tree.x, p.z - tree.z, {0.0f, 1.0f});
     if (!was_active || f.cell_x != aimed.id[0] || f.cell_z != aimed.id[1]) {
         f = TreeFelling{true,        tree,
@@ -188,14 +188,22 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
     f.duration = fell_time(held, tree);
     f.idle = 0.0f;
     f.progress += kTick / f.duration;
-    const float elapsed = f.duration * f.progress;
-    const bool chopped = elapsed >= f.next_chop;
-    if (chopped) f.next_chop += 0.42f;
-    if (game.hands.melee_swing.item == -1) start_swing(game, SwingKind::HandAction);
+    step.kind = FellingStep::Kind::Working;
+    step.elapsed = f.duration * f.progress;
+    step.chopped = step.elapsed >= f.next_chop;
+    if (step.chopped) f.next_chop += 0.42f;
+    step.swing = hands.melee_swing.item == -1;
+    return step;
+}
 
-    const float since = std::max(0.0f, elapsed - (f.next_chop - 0.42f));
+void finish_felling_step(HandsState& hands, const FellingStep& step, const TreeTarget& aimed, glm::vec3 eye,
+                         const Player& player, Events& events, EffectsState& effects, float clock,
+                         world::World& world) {
+    TreeFelling& f = hands.felling;
+    const world::PlacedTree& tree = step.tree;
+    const float since = std::max(0.0f, step.elapsed - (f.next_chop - 0.42f));
     const float decay = std::exp(-5.5f * since);
-    TreeStrike& strike = game.hands.tree_strike;
+    TreeStrike& strike = hands.tree_strike;
     strike.active = 1;
     strike.cell_x = f.cell_x;
     strike.cell_z = f.cell_z;
@@ -203,18 +211,17 @@ void advance_tree_felling(Game& game, world::World& world, bool acting) {
     strike.axis = std::isfinite(axis.x) && std::isfinite(axis.z) ? axis : glm::vec3(1.0f, 0.0f, 0.0f);
     strike.angle = (0.016f * f.progress + 0.01f) * std::sin(24.0f * since) * decay / tree.scale;
     strike.weight = std::min(0.75f * decay, 1.0f);
-    if (chopped) felling_chop(game, tree, f);
+    if (step.chopped) felling_chop(events, effects, clock, eye, aimed.distance, tree, f);
     if (f.progress >= 1.0f) {
         f.active = false;
         strike.active = 0;
-        topple_tree(game, world, aimed.id[0], aimed.id[1]);
+        topple_tree(hands, player, events, effects, world, aimed.id[0], aimed.id[1]);
     }
 }
 
-bool break_tree_leaves(Game& game, world::World& world) {
-    const AimRay ray = aim_ray(game, world);
+bool break_tree_leaves(const AimRecord& aim, const AimRay& ray, Events& events, EffectsState& effects,
+                       float clock, world::World& world) {
     float reach = kReach;
-    const AimRecord& aim = game.aim;
     if (aim.target_kind == 2) reach = std::min(reach, aim.distance);
     if (aim.tree.flag == 1) reach = std::min(reach, aim.tree.distance);
     const auto hit = world::tree_leaves_ray_hit(world, {ray.origin.x, ray.origin.y, ray.origin.z},
@@ -223,18 +230,19 @@ bool break_tree_leaves(Game& game, world::World& world) {
     const auto centre = world::remove_tree_bone(world, hit->key.first, hit->key.second, hit->bone);
     if (!centre) return false;
     const glm::vec3 p{(*centre)[0], (*centre)[1], (*centre)[2]};
-    push_sound_at(game.events, "break_foliage", p, 0.8f, 1.0f);
+    push_sound_at(events, "break_foliage", p, 0.8f, 1.0f);
     const uint64_t seed = std::rotl(felling_widen(hit->key.second), 17) ^ felling_widen(hit->key.first) ^
-                          hit->bone ^ tick_seed(game.clock, 53.0f);
-    spawn_debris_burst(game.effects, p, seed, {0.26f, 0.42f, 0.14f, 1.0f}, 6);
+                          hit->bone ^ tick_seed(clock, 53.0f);
+    spawn_debris_burst(effects, p, seed, {0.26f, 0.42f, 0.14f, 1.0f}, 6);
     return true;
 }
 
-void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z) {
+void topple_tree(HandsState& hands, const Player& player, Events& events, EffectsState& effects,
+                 world::World& world, int32_t cell_x, int32_t cell_z) {
     const std::optional<world::PlacedTree> taken = world::take_tree(world, cell_x, cell_z);
     if (!taken) return;
     const world::PlacedTree& tree = *taken;
-    const bool normal = game.player.mode == GameMode::Normal;
+    const bool normal = player.mode == GameMode::Normal;
     const float rt = world::trunk_half_width(tree);
     const float r_in = rt + 0.35f;
     const float reach = felling_root_reach(tree);
@@ -253,10 +261,10 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
                            pz};
         const std::array<float, 4> colour =
             o % 2 == 0 ? std::array{0.36f, 0.26f, 0.15f, 1.0f} : std::array{0.30f, 0.24f, 0.17f, 1.0f};
-        spawn_debris_burst(game.effects, at, o ^ m, colour, 3);
+        spawn_debris_burst(effects, at, o ^ m, colour, 3);
     }
-    push_sound_at(game.events, "uproot_roots", {tree.x, tree.y + 0.15f, tree.z}, 0.8f, 1.0f);
-    if (normal) felling_root_drop(game, world, {tree.x + r_in, tree.y + 0.45f, tree.z}, m);
+    push_sound_at(events, "uproot_roots", {tree.x, tree.y + 0.15f, tree.z}, 0.8f, 1.0f);
+    if (normal) felling_root_drop(hands.loose_blocks, world, {tree.x + r_in, tree.y + 0.45f, tree.z}, m);
     // The surface roots around the stump come up with it.
     for (const world::GroundPropRecord& root :
          world::exposed_roots_near(world, {tree.x, tree.y, tree.z}, r_out + 0.3f)) {
@@ -265,22 +273,22 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
         const glm::vec3 p{taken_root->position[0], taken_root->position[1] + 0.2f, taken_root->position[2]};
         const uint64_t seed = static_cast<uint64_t>(std::bit_cast<uint32_t>(p.x)) ^
                               (static_cast<uint64_t>(std::bit_cast<uint32_t>(p.z)) << 23);
-        spawn_debris_burst(game.effects, p, seed, {0.42f, 0.29f, 0.15f, 1.0f}, 8);
-        if (normal) felling_root_drop(game, world, p, seed);
+        spawn_debris_burst(effects, p, seed, {0.42f, 0.29f, 0.15f, 1.0f}, 8);
+        if (normal) felling_root_drop(hands.loose_blocks, world, p, seed);
     }
 
-    const glm::vec3 player = game.player.position;
-    glm::vec2 d{tree.x - player.x, tree.z - player.z};
+    const glm::vec3 feet = player.position;
+    glm::vec2 d{tree.x - feet.x, tree.z - feet.z};
     if (d.x * d.x + d.y * d.y > 0.04f) {
         d = felling_unit_or(d.x, d.y, {1.0f, 0.0f});
     } else {
-        const float yaw = game.player.yaw, pitch = game.player.pitch;
+        const float yaw = player.yaw, pitch = player.pitch;
         d = felling_unit_or(std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), {1.0f, 0.0f});
     }
     const glm::vec3 pivot{tree.x + d.x * rt, tree.y + 0.45f * tree.scale, tree.z + d.y * rt};
     FellingContacts contacts = felling_contacts(world, tree, pivot);
-    push_sound_at(game.events, "break_wood", pivot, 0.9f, 0.55f);
-    push_sound_at(game.events, "tree_crack", pivot + glm::vec3(0.0f, 1.5f, 0.0f), 0.85f, 1.0f);
+    push_sound_at(events, "break_wood", pivot, 0.9f, 0.55f);
+    push_sound_at(events, "tree_crack", pivot + glm::vec3(0.0f, 1.5f, 0.0f), 0.85f, 1.0f);
 
     FallingTree falling;
     falling.tree = tree;
@@ -289,11 +297,11 @@ void topple_tree(Game& game, world::World& world, int32_t cell_x, int32_t cell_z
     falling.axis = glm::vec3(d.y, 0.0f, -d.x);
     falling.gain = 29.43f / (4.0f * std::max(contacts.mass_height, 1.0f));
     falling.drops = normal;
-    game.hands.falling_trees.push_back(std::move(falling));
+    hands.falling_trees.push_back(std::move(falling));
 }
 
-void advance_falling_trees(Game& game, const world::World& world) {
-    auto& list = game.hands.falling_trees;
+void advance_falling_trees(std::vector<FallingTree>& list, std::vector<LooseBlock>& loose_blocks,
+                           const world::World& world) {
     for (FallingTree& f : list) {
         if (f.settled) continue;
         // Gravity turns the tree faster the further it leans; it stops at the ground.
@@ -333,7 +341,7 @@ void advance_falling_trees(Game& game, const world::World& world) {
             drop.amount = 1;
             drop.item = kNoItem;
             drop.block = piece.block;
-            add_loose_piece(game, drop);
+            add_loose_piece(loose_blocks, drop);
         }
     }
     std::erase_if(list, [](const FallingTree& f) { return f.settled != 0; });

@@ -1,27 +1,26 @@
 #pragma once
-// The player's hands in the game tick's actions stage: interacting, mining blocks and props,
-// breaking ground props, melee swings, placing and the use of the held item, the Dreamer pick.
-#include <array>
-#include <cstdint>
+// The hands' own uses of the held item: a bite of the held food and taking back a thrown item
+// under the aim. The actions stage that calls them with the other systems' uses is the
+// assembly's (game/assembly.h).
+#include <glm/vec3.hpp>
 
-namespace mf::world {
-class World;
-}
+#include "game/records/pockets.h"
 
 namespace mf::game {
 
-struct Game;
-struct FrameInput;
+struct Events;
+struct HandsState;
+struct Player;
 
-// One tick of the hands; consumes the keys it uses.
-void hands_actions(Game& game, world::World& world, FrameInput& input);
-// The use action of the held item: the workbench, pickups, farming, saplings, then placing.
-void use_held_item(Game& game, world::World& world);
-// The use action on a workbench block at `cell` (the aimed block cell): repairs the most damaged
-// boat within 9, or opens the inventory; true when the use was handled.
-bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell);
-// The use of an aimed furnace block: opens its panel with the inventory screen. False when the
-// aim is elsewhere or the player may not use it now.
-bool use_furnace(Game& game, const world::World& world);
+// One bite of `food` from the held stack `held`: health and stamina back, the stack one less in
+// the Normal mode, and `reward_flash` (the avatar's) lit. Only the not-hungry line when the
+// player is whole.
+void eat_held(HandsState& hands, Player& player, Events& events, Stack& held, float& reward_flash, Slot food,
+              float value);
+
+// The nearest stuck or lying thrown item under the look from `eye` goes back into `pockets` (the
+// pack in use) whole, or stays when they cannot take all of it. False when none is aimed.
+bool pick_up_aimed_thrown_item(HandsState& hands, const Player& player, Pockets& pockets, Events& events,
+                               glm::vec3 eye);
 
 }  // namespace mf::game

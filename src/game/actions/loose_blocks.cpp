@@ -8,12 +8,13 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/actions/block_items.h"
-#include "game/actions/pack_access.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
-#include "game/items/pack.h"
 #include "game/records/item_names.h"
+#include "game/records/pocket_moves.h"
+#include "game/records/tick_step.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -49,10 +50,6 @@ glm::vec3 unit_triple(uint32_t h) {
             static_cast<float>((h >> 20) & 0x3FF) / 511.5f - 1.0f};
 }
 
-void add_loose_block(Game& game, const LooseBlock& piece) {
-    add_loose_block(game.hands.loose_blocks, piece);
-}
-
 void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     if (list.size() < kMaxLooseBlocks) {
         list.push_back(piece);
@@ -66,10 +63,6 @@ void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     }
     list.erase(list.begin());
     list.push_back(piece);
-}
-
-void add_loose_piece(Game& game, const LooseBlock& piece) {
-    add_loose_piece(game.hands.loose_blocks, piece);
 }
 
 void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
@@ -87,7 +80,7 @@ void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece) {
     list.push_back(piece);
 }
 
-void drop_item_in_world(Game& game, Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v) {
+void drop_item_in_world(std::vector<LooseBlock>& list, Slot item, uint16_t amount, glm::vec3 p, glm::vec3 v) {
     if (item == item::Empty || item == kEmptyCell || amount == 0) return;
     const uint8_t placed = item_block(item);
     LooseBlock piece;
@@ -98,13 +91,13 @@ void drop_item_in_world(Game& game, Slot item, uint16_t amount, glm::vec3 p, glm
     piece.amount = amount;
     piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
     piece.item = placed == kNoBlock || is_slab_or_stairs(item) ? item : kNoItem;
-    add_loose_block(game, piece);
+    add_loose_block(list, piece);
 }
 
-void drop_block_loose(Game& game, world::Block block, glm::vec3 p) {
+void drop_block_loose(std::vector<LooseBlock>& list, float clock, world::Block block, glm::vec3 p) {
     const uint64_t seed = (uint64_t{std::bit_cast<uint32_t>(p.x)} << 21) ^
-                          std::rotl(uint64_t{std::bit_cast<uint32_t>(p.z)}, 42) ^
-                          tick_seed(game.clock, 977.0f) ^ game.hands.loose_blocks.size();
+                          std::rotl(uint64_t{std::bit_cast<uint32_t>(p.z)}, 42) ^ tick_seed(clock, 977.0f) ^
+                          list.size();
     const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64(seed + kGoldenStep)));
     LooseBlock piece;
     piece.lateral = {1.1f * u.x, 1.1f * u.z};
@@ -112,7 +105,7 @@ void drop_block_loose(Game& game, world::Block block, glm::vec3 p) {
     piece.velocity = std::fabs(u.y) + 2.6f;
     piece.spin = wrap_angle(3.3f * p.z + 7.1f * p.x);
     piece.block = world::block_id(block);
-    add_loose_block(game, piece);
+    add_loose_block(list, piece);
 }
 
 glm::vec3 loose_drop_velocity_scaled(uint64_t seed, float scale) {
@@ -147,8 +140,8 @@ std::vector<Stack> roll_drops(std::span<const LootEntry> entries, uint64_t seed,
     return out;
 }
 
-std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const LootEntry> entries,
-                               uint64_t seed, float scale) {
+std::vector<Stack> spawn_drops(std::vector<LooseBlock>& list, glm::vec3 position,
+                               std::span<const LootEntry> entries, uint64_t seed, float scale) {
     std::vector<Stack> stacks = roll_drops(entries, seed, scale);
     const glm::vec3 start = position + glm::vec3(0.0f, 0.15f, 0.0f);
     const float spin = wrap_angle(3.3f * position.z + 7.1f * position.x);
@@ -167,7 +160,7 @@ std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const L
             piece.spin = spin;
             piece.block = placed == kNoBlock ? 0 : placed;
             piece.item = placed != kNoBlock && !is_slab_or_stairs(s.item) ? kNoItem : s.item;
-            add_loose_piece(game, piece);
+            add_loose_piece(list, piece);
         }
     }
     return stacks;
@@ -230,8 +223,7 @@ void step_loose_block(const world::World& world, LooseBlock& p) {
     p.settled = s == 0.0f && speed2 < 0.01f && resting ? 1 : 0;
 }
 
-void merge_loose_blocks(Game& game) {
-    auto& list = game.hands.loose_blocks;
+void merge_loose_blocks(std::vector<LooseBlock>& list) {
     if (list.size() < 2 || list.size() > 600) return;
     for (size_t i = 0; i < list.size(); ++i) {
         size_t j = i + 1;
@@ -282,24 +274,23 @@ bool collect_block_drop(PickupContext& ctx, LooseBlock& p) {
     return p.amount != 0 && p.position.y > -64.0f && p.age < 300.0f;
 }
 
-void advance_loose_blocks(Game& game, const world::World& world) {
-    PickupContext ctx{
-        game.player.position + glm::vec3(0.0f, 0.78f, 0.0f),
-        game.player.mode == GameMode::Normal && game.player.health > 0.0f && !game.player.paired_finish,
-        pack_in_use(game.items, GameMode::Normal),
-        {},
-        world};
+void advance_loose_blocks(std::vector<LooseBlock>& list, const Player& player, Pockets& pockets,
+                          Events& events, float clock, const world::World& world) {
+    PickupContext ctx{player.position + glm::vec3(0.0f, 0.78f, 0.0f),
+                      player.mode == GameMode::Normal && player.health > 0.0f && !player.paired_finish,
+                      pockets,
+                      {},
+                      world};
     // Every record steps once, in order; the survivors keep their order.
-    auto& list = game.hands.loose_blocks;
     size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i)
         if (collect_block_drop(ctx, list[i])) list[kept++] = list[i];
     list.resize(kept);
     for (const Stack& s : ctx.picked) {
-        push_sound_at(game.events, "forage", ctx.point, 0.3f, 1.35f);
-        push_chat_line(game.events, "+" + std::to_string(s.amount) + " " + translated_item_name(s.item));
+        push_sound_at(events, "forage", ctx.point, 0.3f, 1.35f);
+        push_chat_line(events, "+" + std::to_string(s.amount) + " " + translated_item_name(s.item));
     }
-    if (tick_seed(game.clock, 60.0f) % 15 == 0) merge_loose_blocks(game);
+    if (tick_seed(clock, 60.0f) % 15 == 0) merge_loose_blocks(list);
 }
 
 }  // namespace mf::game

@@ -17,7 +17,8 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct Events;
+struct Player;
 
 // One row of a loot table.
 struct LootEntry {
@@ -36,18 +37,18 @@ glm::vec3 unit_triple(uint32_t h);
 
 // Appends a drop; at the cap it merges into the oldest entry of the same kind that can take the
 // amount, else forgets the oldest entry.
-void add_loose_block(Game& game, const LooseBlock& piece);
 void add_loose_block(std::vector<LooseBlock>& list, const LooseBlock& piece);
 // The spawners' narrower cap rule for one-unit pieces: at the cap the first entry of the same
 // kind below 65535 gains 1, else the oldest is forgotten.
-void add_loose_piece(Game& game, const LooseBlock& piece);
 void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece);
 
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.
-void drop_item_in_world(Game& game, Slot item, uint16_t amount, glm::vec3 position, glm::vec3 velocity);
-// Drops one broken block at the position, tossed up and a little aside.
-void drop_block_loose(Game& game, world::Block block, glm::vec3 position);
+void drop_item_in_world(std::vector<LooseBlock>& list, Slot item, uint16_t amount, glm::vec3 position,
+                        glm::vec3 velocity);
+// Drops one broken block at the position, tossed up and a little aside; the game `clock` seeds
+// the toss.
+void drop_block_loose(std::vector<LooseBlock>& list, float clock, world::Block block, glm::vec3 position);
 
 // Launch velocity of a new drop: x and z to `lateral`, y to `velocity`.
 glm::vec3 loose_drop_velocity_scaled(uint64_t seed, float scale);
@@ -56,13 +57,13 @@ glm::vec3 loose_drop_velocity(uint64_t seed);
 // Rolls a loot table; amounts are scaled when the scale lies outside 0.999..1.001.
 std::vector<Stack> roll_drops(std::span<const LootEntry> entries, uint64_t seed, float scale);
 // Rolls and drops the result as one-unit loose pieces at the position; returns the rolled stacks.
-std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const LootEntry> entries,
-                               uint64_t seed, float scale);
+std::vector<Stack> spawn_drops(std::vector<LooseBlock>& list, glm::vec3 position,
+                               std::span<const LootEntry> entries, uint64_t seed, float scale);
 
 // One tick of motion: water, gravity, axis moves with landing and bounce, friction, settling.
 void step_loose_block(const world::World& world, LooseBlock& piece);
 // Merges settled neighbours of the same kind closer than 0.5.
-void merge_loose_blocks(Game& game);
+void merge_loose_blocks(std::vector<LooseBlock>& list);
 // What one tick of the loose-block stage shares between its records.
 struct PickupContext {
     glm::vec3 point{0.0f};  // the feet raised by 0.78
@@ -77,7 +78,9 @@ struct PickupContext {
 // when the record is spent (packed, fallen below -64 or 300 s old).
 bool collect_block_drop(PickupContext& ctx, LooseBlock& piece);
 // The loose-block stage: steps every record, reports what was picked up with a cue and a chat
-// line, and merges resting neighbours every 15th tick.
-void advance_loose_blocks(Game& game, const world::World& world);
+// line, and merges resting neighbours every 15th tick (by the game `clock`). `pockets` are the
+// Normal pockets, which take what is picked up.
+void advance_loose_blocks(std::vector<LooseBlock>& list, const Player& player, Pockets& pockets,
+                          Events& events, float clock, const world::World& world);
 
 }  // namespace mf::game

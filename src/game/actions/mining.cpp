@@ -345,13 +345,13 @@ void drop_for(Game& game, const world::BlockPos& at, world::Block b, uint8_t sha
         const Slot shaped = shaped_drop_item(b, shape);
         if (shaped == kNoDrop) return;
         if (shaped == kDropBlock) {
-            drop_block_loose(game, b == Block::Farmland ? Block::Dirt : b, c);
+            drop_block_loose(game.hands.loose_blocks, game.clock, b == Block::Farmland ? Block::Dirt : b, c);
             return;
         }
         item = shaped;
     }
     const uint64_t seed = rotl(wide(at.z), 32) ^ wide(at.x) ^ tick_seed(game.clock, 977.0f);
-    drop_item_in_world(game, item, 1, c, loose_drop_velocity_scaled(seed, 1.0f));
+    drop_item_in_world(game.hands.loose_blocks, item, 1, c, loose_drop_velocity_scaled(seed, 1.0f));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "game/actions/picking.h"
 
-#include "game/actions/aim.h"
 #include "game/actions/block_items.h"
 #include "game/actions/prop_breaking.h"
 #include "game/actions/props_in_hand.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "world/biomes/block_items.h"

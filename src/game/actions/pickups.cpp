@@ -163,9 +163,9 @@ void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
         if (b.id != beast_id) continue;
         const glm::vec3 at = b.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
         if (rirarod)
-            spawn_drops(game, at, kRirarodDrops, beast_id, 1.0f);
+            spawn_drops(game.hands.loose_blocks, at, kRirarodDrops, beast_id, 1.0f);
         else
-            spawn_drops(game, at, kThornhoundDrops, beast_id, 1.0f);
+            spawn_drops(game.hands.loose_blocks, at, kThornhoundDrops, beast_id, 1.0f);
         break;
     }
 }

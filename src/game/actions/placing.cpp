@@ -55,7 +55,7 @@ void spill_slot(Game& game, const std::array<int32_t, 3>& cell, uint64_t i, cons
     piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
     piece.item = placed == kNoBlock || is_slab_or_stairs(slot.item) ? slot.item : kNoItem;
     piece.amount = slot.amount;
-    add_loose_block(game, piece);
+    add_loose_block(game.hands.loose_blocks, piece);
 }
 
 }  // namespace

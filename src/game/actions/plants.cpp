@@ -60,7 +60,7 @@ void drop_item(Game& game, glm::vec3 at, Slot item, uint16_t amount, uint64_t se
     piece.amount = amount;
     piece.item = item;
     piece.block = 0;
-    add_loose_block(game, piece);
+    add_loose_block(game.hands.loose_blocks, piece);
 }
 
 bool cut_wheat(Game& game, world::World& world, const BlockPos& c, Block wheat) {
@@ -147,8 +147,9 @@ bool in_tall_plants(const world::World& world, glm::vec3 feet) {
 
 bool cut_plants_along_aim(Game& game, world::World& world) {
     const glm::vec3 eye = view_bob_offset(game.player);
-    const AimRay ray =
-        game.player.camera_mode == 2 ? AimRay{eye, look_direction(game)} : aim_ray(game, world);
+    const AimRay ray = game.player.camera_mode == 2 ? AimRay{eye, look_direction(game.player)}
+                                                    : aim_ray(game.player, view_bob_offset(game.player),
+                                                              hand_item_transform(game.player, world));
     const glm::vec3 o = ray.origin, d = ray.direction;
     const float reach = game.aim.distance + 0.02f;
     if (!(reach > 0.0f) || glm::dot(d, d) < 0.9f || !std::isfinite(o.x + o.y + o.z)) return false;
@@ -274,7 +275,7 @@ void break_foliage_around(Game& game, world::World& world) {
     game.hands.strike_flag = 0;
     if (!struck || !(game.player.health > 0.0f)) return;
     const glm::vec3 eye = view_bob_offset(game.player);  // the eye the aim looks from
-    const glm::vec3 d = look_direction(game);
+    const glm::vec3 d = look_direction(game.player);
     float reach = kFoliageReach;
     if (const BlockRayHit block = cast_block_ray(world, eye, d, reach); block.hit)
         reach = std::min(reach, block.distance);
@@ -297,7 +298,7 @@ void break_foliage_around(Game& game, world::World& world) {
     piece.velocity = 1.2f - 0.6f * d.y;
     const float spin = std::fmod(3.3f * p.z + 7.1f * p.x, base::kTwoPi);
     piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
-    add_loose_block(game, piece);
+    add_loose_block(game.hands.loose_blocks, piece);
 }
 
 void rustle_foliage_near(Game& game, world::World& world) {

@@ -317,7 +317,7 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
         const float spin = std::fmod(7.1f * start.x + 3.3f * start.z, base::kTwoPi);
         piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
         piece.block = world::block_id(block);
-        add_loose_piece(game, piece);
+        add_loose_piece(game.hands.loose_blocks, piece);
         ++n;
     };
     for (uint8_t i = 0; i < k->drop_count; ++i)

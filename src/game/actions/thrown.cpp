@@ -201,7 +201,7 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
     if (cube_hits_solid(world, t.position - glm::vec3(0.0f, 0.03f, 0.0f), 0.12f) && !wet && v2 < 0.04f) {
         t.velocity = glm::vec3(0.0f);
         if (game.player.mode == GameMode::Normal) {
-            drop_item_in_world(game, t.item, t.amount, t.position, glm::vec3(0.0f));
+            drop_item_in_world(game.hands.loose_blocks, t.item, t.amount, t.position, glm::vec3(0.0f));
             return false;
         }
         // A lying item rests on its side: a tool across, a block upright, anything else flat.

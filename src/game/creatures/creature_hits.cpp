@@ -174,10 +174,11 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
     std::string suffix;
     if (!fish) {
         if (game.player.mode == GameMode::Normal) {
-            spawn_drops(game, P, table, id, f);
+            spawn_drops(game.hands.loose_blocks, P, table, id, f);
             for (const Slot w : weapon_loot(s.key, id))
                 if (w != item::Empty)
-                    drop_item_in_world(game, w, 1, P + glm::vec3(0.0f, 0.15f, 0.0f), {0.0f, 2.0f, 0.0f});
+                    drop_item_in_world(game.hands.loose_blocks, w, 1, P + glm::vec3(0.0f, 0.15f, 0.0f),
+                                       {0.0f, 2.0f, 0.0f});
         }
     } else {
         for (const Stack& st : roll_drops(table, id, f)) {
@@ -186,7 +187,7 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
                     "  \u00b7  " + fill_key("chat.loot.gain", {{"n", std::to_string(st.amount)},
                                                                {"item", translated_item_name(st.item)}});
             else
-                drop_item_in_world(game, st.item, st.amount, P, {0.0f, 1.0f, 0.0f});
+                drop_item_in_world(game.hands.loose_blocks, st.item, st.amount, P, {0.0f, 1.0f, 0.0f});
         }
         if (!suffix.empty()) push_sound(game.events, "pickup");
     }

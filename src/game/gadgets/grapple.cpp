@@ -168,7 +168,7 @@ bool use_grapple_hook(Game& game) {
     g = GrappleLine{};
     g.state = kHookFlying;
     g.hook = energy_muzzle_point(game);
-    g.hook_velocity = kHookSpeed * look_direction(game);
+    g.hook_velocity = kHookSpeed * look_direction(game.player);
     return true;
 }
 

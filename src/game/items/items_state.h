@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/records/axe_help.h"
 #include "game/records/pockets.h"
 
 namespace mf::game {
@@ -31,25 +32,6 @@ struct Furnace {
     float crackle_timer = 0.4f;
     float roar_timer = 0.8f;
     uint32_t crackle_count = 0;
-};
-
-// One thing the axe help still asks for before a Hatchet can be made.
-struct AxeNeed {
-    uint16_t item = 0xFFFF;  // 0xFFFF: no entry
-    uint16_t count = 0;
-    std::string_view hint;  // English, also the tail of its translation key
-
-    friend bool operator==(const AxeNeed&, const AxeNeed&) = default;
-};
-
-// The axe help a tool-less strike on a tree opens: what the hatchet still needs, the ground props
-// near the player that give it (nearest first, at most 10) and whether it can be crafted now.
-struct AxeHelp {
-    std::array<AxeNeed, 2> needs;  // stones, then wood
-    std::vector<std::array<int32_t, 3>> marked;
-    uint16_t marked_count = 0;
-    bool can_craft = false;
-    float refresh = 0.0f;  // seconds until the marked props are searched again
 };
 
 // A workbench the player has used; the yaw faces the player who first used it.

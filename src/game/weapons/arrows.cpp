@@ -134,7 +134,7 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
                 float spin = std::fmod(3.3f * a.position.z + 7.1f * a.position.x, base::kTwoPi);
                 if (spin < 0.0f) spin += base::kTwoPi;
                 piece.spin = spin;
-                add_loose_block(game, piece);
+                add_loose_block(game.hands.loose_blocks, piece);
             }
             return false;
         }

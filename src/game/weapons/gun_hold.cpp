@@ -133,7 +133,7 @@ glm::mat4 game_body_frame(const Game& game) {
 }
 
 glm::vec3 model_view_direction(const Game& game) {
-    return glm::vec3(rot_y(game.player.body_yaw) * glm::vec4(look_direction(game), 0.0f));
+    return glm::vec3(rot_y(game.player.body_yaw) * glm::vec4(look_direction(game.player), 0.0f));
 }
 
 glm::mat4 gun_aim_frame(const Game& game, const glm::mat4& body) {

@@ -139,7 +139,7 @@ void strike_creatures(Game& game, const MeleeSwing& swing, const Strike& s, cons
         const bool lethal = s.damage >= c.health;
         if (lethal && can_sever_with(item, swing.kind))
             sever_at_killing_blow(game.creatures, game.events, game.effects, game.player, c,
-                                  eye_position(game), look_direction(game));
+                                  eye_position(game), look_direction(game.player));
         push_sound_at(game.events, hit_sound_name(item), centre, s.volume, s.pitch);
         const float k = lethal ? 2.0f * terms.stagger + 1.5f : 3.0f * terms.stagger + 1.4f;
         if (hit_creature(game, id, s.damage, glm::vec3(n.x, 0.0f, n.y) * k, s.heavy,

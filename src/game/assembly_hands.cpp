@@ -1,0 +1,395 @@
+// The glue of the hands (src/game/actions) with the other systems: the few lines that read one
+// system and call another, kept at the top so the actions reach no other system.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <optional>
+#include <string_view>
+
+#include "game/actions/aim.h"
+#include "game/actions/axe_help.h"
+#include "game/actions/buckets.h"
+#include "game/actions/felling.h"
+#include "game/actions/finish.h"
+#include "game/actions/hands.h"
+#include "game/actions/mining.h"
+#include "game/actions/pack_access.h"
+#include "game/actions/picking.h"
+#include "game/actions/pickups.h"
+#include "game/actions/placing.h"
+#include "game/actions/plants.h"
+#include "game/actions/prop_breaking.h"
+#include "game/actions/props_in_hand.h"
+#include "game/actions/shape_pick.h"
+#include "game/actions/swings.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/locomotion_parts.h"
+#include "game/creatures/dying_beasts.h"
+#include "game/creatures/species.h"
+#include "game/gadgets/grapple.h"
+#include "game/game.h"
+#include "game/items/crafting.h"
+#include "game/items/furnace.h"
+#include "game/items/furnaces.h"
+#include "game/items/pack.h"
+#include "game/records/item_names.h"
+#include "game/records/text.h"
+#include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+constexpr std::array<std::string_view, 15> kCatchNames = {
+    "Atlantic mackerel", "Rainbow wrasse", "Ocean sunfish",    "Manta ray",     "Hawksbill turtle",
+    "Reef shark",        "Bell jellyfish", "Shore crab",       "Trail hatchet", "Forge hammer",
+    "Boar spear",        "Basalt cobble",  "Mountain boulder", "Split marble",  "Pumice stone"};
+
+struct WildHit {
+    uint16_t kind = 0;  // the catch kind 0–14
+    uint64_t id = 0;
+    float distance = 0.0f;
+};
+
+// The nearest present wild the ray meets within `max_t` whose hit point lies within reach of `eye`.
+// Each wild is a ball of radius 0.35 at its position interpolated over the 0.16 s wild step, until
+// the wildlife have shapes of their own.
+std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, glm::vec3 eye, float max_t) {
+    const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
+    std::optional<WildHit> best;
+    for (const Wild& w : game.creatures.wilds) {
+        if (!w.present || w.catch_kind >= kCatchNames.size()) continue;
+        const glm::vec3 c = w.previous * (1.0f - a) + w.current * a;
+        const float tc = glm::dot(c - o, d);
+        const glm::vec3 q = o + d * tc - c;
+        const float m2 = glm::dot(q, q);
+        constexpr float r = 0.35f;
+        if (m2 > r * r) continue;
+        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
+        const glm::vec3 p = o + d * t;
+        if (t > max_t || glm::dot(p - eye, p - eye) > kReachSquared || (best && best->distance <= t))
+            continue;
+        best = WildHit{w.catch_kind, w.id, t};
+    }
+    return best;
+}
+
+// The creatures' share of the look: the beasts, the creatures of the species list and the wilds
+// along the ray, each bounded by what lies nearer.
+BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& pass) {
+    const glm::vec3 eye = pass.eye, o = pass.origin, d = pass.direction;
+    float best = pass.best;
+
+    // Beasts: cheap culls first, then the triangles of the body as it is drawn.
+    const HostileCreature* beast = nullptr;
+    for (const HostileCreature& b : game.creatures.hostiles) {
+        if (b.health == 0) continue;
+        const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
+        const glm::vec3 c = b.position + glm::vec3(0.0f, h, 0.0f);
+        if (glm::dot(c - eye, c - eye) > 67.24f) continue;
+        const float tc = std::clamp(glm::dot(c - o, d), 0.0f, best);
+        const glm::vec3 near = o + d * tc - c;
+        if (glm::dot(near, near) > 7.84f) continue;
+        const ShapePick pick = pick_beast_body(game, b, o, d, best);
+        if (!pick.hit) continue;
+        const glm::vec3 p = o + d * pick.distance;
+        if (glm::dot(p - eye, p - eye) > kReachSquared || !visible_from(world, eye, p)) continue;
+        best = pick.distance;
+        beast = &b;
+    }
+
+    // Creatures of the species list: a ball around the species' body.
+    const Creature* creature = nullptr;
+    float nearest_creature = best;
+    for (const Creature& cr : game.creatures.creatures) {
+        if (cr.health == 0) continue;
+        const SpeciesBody body = species_body(cr.kind);
+        const float r = std::max(body.radius, body.height * 0.5f) * cr.size + 0.08f;
+        // Birds and fish are centred on their position; the others stand on it.
+        const bool centred = body.posture == 5 || body.posture == 6;
+        const glm::vec3 c =
+            cr.position + glm::vec3(0.0f, centred ? 0.0f : body.height * 0.55f * cr.size, 0.0f);
+        const float tc = glm::dot(c - o, d);
+        if (tc < 0.0f || tc > best + r) continue;
+        const glm::vec3 q = o + d * tc - c;
+        const float m2 = glm::dot(q, q);
+        if (m2 > r * r) continue;
+        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
+        if (t > nearest_creature) continue;
+        const glm::vec3 p = o + d * t;
+        if (glm::dot(p - eye, p - eye) > kReachSquared || !visible_from(world, eye, p)) continue;
+        nearest_creature = t;
+        creature = &cr;
+    }
+    if (creature) best = nearest_creature;
+
+    auto wild = wild_ray_hit(game, o, d, eye, best);
+    if (wild && !visible_from(world, eye, o + d * wild->distance)) wild.reset();
+    if (wild) best = wild->distance;
+
+    BodyAim out;
+    out.best = best;
+    if (wild) {
+        out.target_kind = 1;
+        out.state = 0;
+        out.hit_slot = wild->kind;
+        out.target_id = wild->id;
+        out.text = world_thing_text(kCatchNames[wild->kind]);
+    } else if (creature) {
+        out.target_kind = 0;
+        out.state = 1;
+        out.bar = static_cast<float>(creature->health) /
+                  static_cast<float>(std::max<uint16_t>(species_body(creature->kind).health, 1));
+        out.text = species_name(creature->kind);
+    } else if (beast) {
+        const bool rirarod = beast->kind == CreatureKind::Rirarod;
+        out.target_kind = 0;
+        out.state = 1;
+        out.bar = static_cast<float>(beast->health) / (rirarod ? 54.0f : 36.0f);
+        out.text = rirarod ? creature_text("rirarod", "Rirarod") : creature_text("thornhound", "Thornhound");
+    }
+    return out;
+}
+
+HostileCreature* finish_partner(CreaturesState& creatures, uint64_t id) {
+    for (HostileCreature& c : creatures.hostiles)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+void paired_finish_step(Game& game, const world::World& world) {
+    const Finish f = *game.player.paired_finish;
+    auto& av = game.avatar;
+    finish_turn(game.hands, game.player, f);
+    av.gait_weight *= 0.82f;
+    av.speed *= 0.82f;
+    const glm::vec3 to = finish_lunge_goal(game.player, f);
+    finish_lunge(game.player, to,
+                 path_is_free(world, 0.28f, finish_body_height(game.player), game.player.position, to),
+                 world);
+    av.flight_weight *= 0.87f;
+    av.swim_weight *= 0.87f;
+
+    HostileCreature* partner = f.beast ? nullptr : finish_partner(game.creatures, f.creature_id);
+    if (partner) partner->yaw += finish_partner_turn(f, partner->yaw);
+    for (HostileCreature& c : game.creatures.hostiles)
+        if (&c != partner && c.health != 0)
+            step_beast(c, world, game.player.position.x, game.player.position.z, 1.78f);
+
+    FinishBlows blows = finish_blows(f, partner != nullptr, game.player, game.events, game.effects);
+    if (blows.kill && partner) {
+        partner->finish_mark = 1;
+        partner->fall = BeastClip{0.0f, f.side, 0, {}};
+    }
+    finish_kill(blows, partner != nullptr, game.events, game.effects);
+    if (blows.ended) {
+        if (partner) partner->health = 0;
+        if (!f.beast) grant_loot(game, f.creature_id, f.kind);
+        game.player.paired_finish.reset();
+        return;
+    }
+    game.player.paired_finish = blows.finish;
+}
+
+void end_paired_finish(Game& game) {
+    if (!game.player.paired_finish && !game.hands.finish_pending) return;
+    const std::optional<Finish> f = stop_paired_finish(game.hands, game.player);
+    if (f) {
+        if (HostileCreature* c = finish_partner(game.creatures, f->creature_id)) {
+            c->health = 0;
+            if (c->finish_mark == 2 || c->fall.state == 2) c->fall.time = 0.0f;
+            c->fall.side = f->side;
+            c->fall.state = 0;
+            c->finish_mark = 0;
+        }
+        if (!f->beast) grant_loot(game, f->creature_id, f->kind);
+    }
+    drop_finish_debris(game.effects);
+    for (HostileCreature& c : game.creatures.hostiles)
+        if (c.finish_mark != 2) c.finish_mark = 0;
+}
+
+void update_aim(Game& game, const world::World& world) {
+    const AimPass pass = begin_aim(game.aim, game.player, held_item(game.items, game.player.mode),
+                                   view_bob_offset(game.player), hand_item_transform(game.player, world),
+                                   game.avatar.near_wall, world);
+    if (!pass.open) return;
+    const BodyAim body = aim_bodies(game, world, pass);
+    finish_aim(game.aim, pass, body, world);
+}
+
+bool threat_flag(const Game& game) {
+    if (game.player.paired_finish) return false;
+    for (const HostileCreature& b : game.creatures.hostiles)
+        if (b.engaged == 1 && b.health > 0) return true;
+    const glm::vec3 at = game.player.position;
+    for (const Creature& c : game.creatures.creatures) {
+        if (c.health == 0 || !c.engaged) continue;
+        const glm::vec3 d = c.position - at;
+        if (glm::dot(d, d) < 900.0f) return true;
+    }
+    return false;
+}
+
+void strike_tree_without_tool(Game& game, const world::World& world, bool acting) {
+    const auto tree =
+        tree_struck_without_tool(game.aim.tree, game.player.mode, held_item(game.items, game.player.mode),
+                                 game.player.position, world, acting);
+    if (!tree) return;
+    if (game.hands.melee_swing.item == -1) {
+        hand_swing(game);
+        knock_on_tree(game.events, game.player.position, *tree);
+    }
+    open_axe_help(game.items.axe_help, game.items.axe_help_reopen, pack_in_use(game.items, game.player.mode),
+                  game.player.mode, game.events, game.clock);
+}
+
+void advance_tree_felling(Game& game, world::World& world, bool acting) {
+    const FellingStep step =
+        begin_felling_step(game.hands, game.aim.tree, game.player.mode,
+                           held_item(game.items, game.player.mode), game.player.position, world, acting);
+    switch (step.kind) {
+        case FellingStep::Kind::Idle:
+            return;
+        case FellingStep::Kind::Topple:
+            topple_tree(game.hands, game.player, game.events, game.effects, world, game.aim.tree.id[0],
+                        game.aim.tree.id[1]);
+            return;
+        case FellingStep::Kind::NoTool:
+            strike_tree_without_tool(game, world, acting);
+            return;
+        case FellingStep::Kind::Working:
+            break;
+    }
+    if (step.swing) start_swing(game, SwingKind::HandAction);
+    finish_felling_step(game.hands, step, game.aim.tree, view_bob_offset(game.player), game.player,
+                        game.events, game.effects, game.clock, world);
+}
+
+bool use_workbench(Game& game, const world::World& world, const std::array<int32_t, 3>& cell) {
+    if (!open_workbench(game.items, game.player, world, cell)) return false;
+    game.hands.mining.item = kEmptyCell;
+    game.hands.mining_cooldown = 0.0f;
+    const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);
+    Boat* chosen = nullptr;
+    for (Boat& b : game.ships.boats) {
+        if (!(b.health < 0.999f) || !(b.sinking < 1.0f)) continue;
+        const glm::vec3 d = b.position - centre;
+        if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 9.0f) continue;
+        if (!chosen || b.health < chosen->health) chosen = &b;
+    }
+    if (!chosen) {
+        workbench_without_boat(game.items, game.player.mode, game.events, cell);
+        return true;
+    }
+    const uint16_t cost = pay_boat_repair(game.items, game.player.mode, game.events, chosen->health);
+    if (cost == 0) return true;
+    chosen->health = 1.0f;
+    chosen->sinking = 0.0f;
+    announce_boat_repair(game.player, game.events, chosen->position, cost);
+    return true;
+}
+
+bool use_furnace(Game& game, const world::World& world) {
+    const bool on_foot = !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
+                         !game.spacecraft.craft_piloted;
+    if (!ready_aimed_furnace(game.items, game.player, game.aim, world, !on_foot)) return false;
+    game.hands.use_target = -1;
+    game.hands.use_progress = 0;
+    game.hands.mining.item = kEmptyCell;
+    open_furnace_panel(game.items, game.events, game.aim.cell);
+    return true;
+}
+
+bool use_bucket(Game& game, world::World& world) {
+    const BucketUse use =
+        bucket_use(game.aim, game.player.mode, held_item(game.items, game.player.mode),
+                   pack_in_use(game.items, game.player.mode), game.items.selected, game.events, world);
+    if (use.gesture) {
+        game.avatar.use_gesture = 1;
+        game.avatar.use_gesture_time = 0.0f;
+    }
+    return use.handled;
+}
+
+void use_held_item(Game& game, world::World& world) {
+    if (game.aim.target_kind == 2 && use_workbench(game, world, game.aim.cell)) return;
+    if (use_furnace(game, world)) return;
+    if (pick_up_aimed_thrown_item(game.hands, game.player, pack_in_use(game.items, game.player.mode),
+                                  game.events, eye_position(game)))
+        return;
+    if (till_or_sow(game, world)) return;
+    if (use_sapling(game, world)) return;
+    if (use_bucket(game, world)) return;
+    if (use_grapple_hook(game)) return;
+    const Slot held = held_item(game.items, game.player.mode);
+    // Melee weapons swing on use instead.
+    if (is_melee_weapon(held)) return;
+    if (game.aim.ground_prop.tag == 1 && pick_ground_prop(game, world)) return;
+    if (game.aim.target_kind == 1) {
+        collect_pickup(game);
+        return;
+    }
+    const auto food = food_value(held);
+    if (!food) {
+        place_block_item(game, world, held);
+        return;
+    }
+    Stack& bar = pack_in_use(game.items, game.player.mode)
+                     .bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
+    eat_held(game.hands, game.player, game.events, bar, game.avatar.reward_flash, held, *food);
+}
+
+void hands_actions(Game& game, world::World& world, FrameInput& input) {
+    game.hands.hand_action_time += kTick;
+    const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
+    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    const bool allowed = alive && !riding && input.mine_held;
+
+    if (alive && !riding && input.use_key) {
+        input.use_key = 0;
+        update_aim(game, world);
+        if (!interact_in_reach(game, world)) use_held_item(game, world);
+    }
+    if (input.pick_key) {
+        input.pick_key = 0;
+        pick_block(game, world);
+    }
+
+    // A fresh press goes to the interactions first; what is left of it taps a ground prop.
+    if (input.attack_key && allowed && strike_spacecraft(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed) tap_ground_prop(game, world);
+    // A strike that meets no trunk may still break off leaves or vines in its way.
+    if (input.attack_key && allowed && game.aim.tree.flag != 1 &&
+        break_tree_leaves(
+            game.aim,
+            aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world)),
+            game.events, game.effects, game.clock, world))
+        input.attack_key = 0;
+    mine_block_tick(game, world, allowed);
+    hold_ground_prop(game, world, allowed);
+    mine_cave_prop(game, world, allowed);
+    mine_flora_prop(game, world, allowed);
+    advance_tree_felling(game, world, allowed);
+    // A rock of the belt is touched with the mining wish while nothing of the world is aimed at.
+    const bool wish = input.attack_key || input.attack_held || input.mine_held;
+    touch_asteroid(game, alive && !riding && wish && !input.use_held && game.aim.target_kind == -1);
+    rustle_foliage_near(game, world);
+    break_foliage_around(game, world);
+    if (alive) attack_step(game, input);
+    if (alive) melee_step(game, world);
+    // Bare fists punch what stands in front; a press at a block is left to the mining.
+    if (input.attack_key && alive && !riding && held_item(game.items, game.player.mode) == kEmptyHand &&
+        game.aim.target_kind != 2)
+        start_punch(game);
+    input.attack_key = 0;
+    if (input.throw_key && alive && !riding) start_throw(game);
+    input.throw_key = 0;
+}
+
+}  // namespace mf::game
