@@ -25,6 +25,7 @@ namespace mf::game {
 
 struct Blow;
 struct CreatureArrow;
+struct CreatureKill;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
@@ -36,6 +37,14 @@ struct PlayerReadout;
 void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds);
 
 // --- creatures
+
+// A kill's reward: the hands count it, its loot drops where it died (in the Normal mode) with the
+// arsenal weapons of its kind, or for a fish goes into the pack (a chat suffix a stack, the pickup
+// sound), then the kill's chat line.
+void apply_creature_kill(Game& game, const CreatureKill& kill);
+// A hit on the creature with this id, with the reward of a kill it makes; false when there is no
+// such creature, or it is dead or held.
+bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style);
 
 // The hunting beasts near the player and their bites on the player's guard and body; once per
 // tick for a living player.

@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/body_box.h"  // find_free_cell_near, which placing beasts shares
 #include "game/records/creature_kind.h"
 
 namespace mf::world {
@@ -28,14 +29,9 @@ void renew_feet_water(Game& game, const WaterSurface& water, bool eye_under);
 // place and heading, with the health it had.
 void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw, uint16_t health);
 
-// A place on ground, in the open and out of water and lava, for a body of this box, searched in
-// rings of radius 0..6 around the column; none when no column qualifies.
 // The height of the hips above the feet of the seated player (the player model's leg joint at
 // rest): a seat point less this is where the feet go.
 float seat_hip_height();
-
-std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
-                                             int32_t x, int32_t z);
 
 // Places the wild beasts of the 3 × 3 cells of 48 blocks around the player (and the two near
 // the spawn) when the player has entered another cell.

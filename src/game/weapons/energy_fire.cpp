@@ -8,6 +8,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/actions/thrown.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"

@@ -6,6 +6,7 @@
 
 #include "base/panic.h"
 #include "game/actions/thrown.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/commands/blast_commands.h"
 #include "game/creatures/creature.h"
