@@ -19,7 +19,6 @@
 #include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
 #include "game/assembly.h"
-#include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"

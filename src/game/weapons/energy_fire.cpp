@@ -14,7 +14,6 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/hostile.h"
-#include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
