@@ -23,8 +23,8 @@ struct DeathStyleRow {
     float impulse, turn, fall, delay;
 };
 constexpr DeathStyleRow kDeathStyles[6] = {
-    {1.0f, 1.0f, 1.3f, 0.0f}, {1.8f, 0.75f, 1.05f, 0.0f}, {0.35f, 0.5f, 1.15f, 0.34f},
-    {0.0f, 0.0f, 0.8f, 0.0f}, {0.2f, 0.0f, 1.0f, 0.0f},   {0.3f, 0.0f, 1.3f, 0.75f},
+    {1.0f, 1.0f, 1.3f, 0.0f},  {1.8f, 0.75f, 1.05f, 0.0f}, {0.35f, 0.5f, 1.15f, 0.34f},
+    {0.0f, 0.0f, 0.8f, 0.0f},  {0.2f, 0.0f, 1.0f, 0.0f},   {0.3f, 0.0f, 1.3f, 0.75f},
 };
 
 }  // namespace
@@ -97,9 +97,8 @@ void weigh_spawn_candidates(SpawnList& candidates, int32_t depth, const std::vec
     for (SpawnEntry e : candidates) {
         int32_t need = e.kind == 64 ? 2 : e.kind == 69 ? 5 : roster_fish_depth(e.kind);
         if (need > 0 && need > depth) continue;
-        const auto count = std::count_if(creatures.begin(), creatures.end(), [&](const Creature& c) {
-            return c.kind == e.kind && c.health != 0;
-        });
+        const auto count = std::count_if(creatures.begin(), creatures.end(),
+                                         [&](const Creature& c) { return c.kind == e.kind && c.health != 0; });
         e.weight = count <= 2 ? e.weight * 2 : (e.weight + 3) / 4;
         kept.push_back(e);
     }
