@@ -37,6 +37,7 @@ struct Blow;
 struct BodyHarm;
 struct CreatureArrow;
 struct FrameInput;
+struct CreatureKill;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
@@ -48,6 +49,14 @@ struct PlayerReadout;
 void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vector<SoundCue>& sounds);
 
 // --- creatures
+
+// A kill's reward: the hands count it, its loot drops where it died (in the Normal mode) with the
+// arsenal weapons of its kind, or for a fish goes into the pack (a chat suffix a stack, the pickup
+// sound), then the kill's chat line.
+void apply_creature_kill(Game& game, const CreatureKill& kill);
+// A hit on the creature with this id, with the reward of a kill it makes; false when there is no
+// such creature, or it is dead or held.
+bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style);
 
 // The hunting beasts near the player and their bites on the player's guard and body; once per
 // tick for a living player.
@@ -78,6 +87,30 @@ void advance_remains(Game& game, const world::World& world);
 // and remains in front of the player, its end and the chaining of a queued punch. With no punch
 // the fists ease down.
 void tick_creature_hits(Game& game, const world::World& world);
+
+// --- gadgets
+
+// Anchor kinds of a hold, as the line's state: a block, a species creature, a beast.
+enum class GrappleAnchor : int32_t { Block = 0, Creature = 1, Beast = 2 };
+
+// The hook takes hold of `anchor` (on body `id` for a creature or beast): the rope is the distance
+// from the player's middle (0.9 up), never under 1.4; a body hit makes the flesh sound.
+void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor);
+// Lets go of the hook, a hook still in flight too; the release sound only when it held.
+void end_grapple(Game& game);
+// Lets go of the grapple unless the hook is in hand and clears the other gadget effects.
+void release_grapple(Game& game);
+// The hook in hand on a use press: fires the hook from the muzzle along the view when none is out,
+// else lets go. False when the hook is not in hand.
+bool use_grapple_hook(Game& game);
+// One tick of the line: a retracting hook comes back to the muzzle, a flying one falls and strikes
+// a block or a body, a held one follows its anchor, reels in while `reel_held` and lets go of a
+// body that is gone or has been pulled within 2 of the player.
+void advance_grapple(Game& game, const world::World& world, bool reel_held);
+// One tick of the gadgets: their timers, the boots taken off with none left in the pack, the hook
+// (`use_held` reels it in while it is in hand), a pad or portal the player steps into (the hook
+// let go on the way), the shield's charge and the jetpack's fuel.
+void advance_gadgets(Game& game, const world::World& world, bool use_held);
 
 // --- weapons
 

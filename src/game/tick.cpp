@@ -34,7 +34,6 @@
 #include "game/effects/effects.h"
 #include "game/effects/water_drops.h"
 #include "game/fluids/fluids_stage.h"
-#include "game/gadgets/gadgets_stage.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"

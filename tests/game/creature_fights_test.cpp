@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
 #include "game/assembly.h"
@@ -259,6 +260,48 @@ TEST_F(CreatureFights, KillsPostTheirLineAndLeaveTheKindsLoot) {
         EXPECT_EQ(g.hands.loose_blocks.empty(), !full);
         EXPECT_EQ(cues("pickup"), full ? 0u : 1u);
     }
+    set_translator(nullptr);
+}
+
+// The creatures' own hit answers the kill and leaves the rest of the game alone: the counter,
+// the loot and the chat line wait for the kill to be applied, which then gives what the whole
+// game's hit gives.
+TEST_F(CreatureFights, AKillIsAnsweredAndAppliedApart) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "chat.kill.defeated") return "defeated {name}";
+        return std::string(key);
+    });
+    put("bear", {0.0f, 0.0f, -2.0f}, 31);
+    const uint32_t kills = g.hands.kills;
+    const CreatureHit graze =
+        hit_creature(g.creatures, g.events, g.effects, g.player, 31, 1, {}, false, kDeathSlash);
+    EXPECT_TRUE(graze.landed);
+    EXPECT_FALSE(graze.kill) << "a hit that leaves health kills nothing";
+    const glm::vec3 centre = creature_centre(g.creatures.creatures[0]);
+    const CreatureHit hit =
+        hit_creature(g.creatures, g.events, g.effects, g.player, 31, 60000, {}, false, kDeathSlash);
+    ASSERT_TRUE(hit.landed);
+    ASSERT_TRUE(hit.kill);
+    const CreatureKill& kill = *hit.kill;
+    EXPECT_EQ(kill.kind, fight_kind("bear"));
+    EXPECT_EQ(kill.id, 31u);
+    EXPECT_FALSE(kill.fish);
+    EXPECT_EQ(kill.at, centre);
+    EXPECT_EQ(kill.loot.size(), creature_loot(kill.kind).size());
+    EXPECT_EQ(kill.line, "defeated Brown Bear");
+    EXPECT_EQ(cues("death_slash"), 1u) << "the death is the creatures' own";
+    EXPECT_EQ(g.hands.kills, kills);
+    EXPECT_TRUE(g.hands.loose_blocks.empty());
+    EXPECT_TRUE(g.events.chat.empty());
+    EXPECT_FALSE(
+        hit_creature(g.creatures, g.events, g.effects, g.player, 31, 1, {}, false, kDeathSlash).landed)
+        << "the dead take no more hits";
+
+    apply_creature_kill(g, kill);
+    EXPECT_EQ(g.hands.kills, kills + 1);
+    EXPECT_FALSE(g.hands.loose_blocks.empty()) << "a bear always leaves meat";
+    ASSERT_EQ(g.events.chat.size(), 1u);
+    EXPECT_EQ(g.events.chat.back(), "defeated Brown Bear");
     set_translator(nullptr);
 }
 

@@ -1,16 +1,14 @@
 // The grappling hook's flight, hold, reel and release, and the gadgets' charges over time.
-#include "game/gadgets/grapple.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <glm/geometric.hpp>
 
+#include "game/assembly.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/gadgets/gadgets_stage.h"
 #include "game/tick.h"
 #include "game/weapons/energy_fire.h"
 #include "game/weapons/guns.h"

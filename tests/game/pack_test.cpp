@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/assembly.h"
-#include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/stacks.h"
 

@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
@@ -236,7 +237,7 @@ Drop drop_body(float height) {
     bool bounced = false;
     for (int step = 0; step < 1200 && !d.slept; ++step) {
         const float before = r.bodies[0].velocity.y;
-        for (const RemainsEvent& e : advance_corpses(r, w, viewer, 1.0f / 60.0f)) {
+        for (const RemainsEvent& e : advance_corpses(r, w, viewer, 1.0f / 60.0f, place_gravity(w))) {
             EXPECT_EQ(e.kind, RemainsEvent::Thud);
             EXPECT_EQ(e.flag, 0);
             ++d.thuds;
@@ -272,7 +273,7 @@ TEST(Remains, WaterCarriesAndWallsStop) {
     b.velocity = {0.0f, -3.0f, 0.0f};
     add_remains(r, b, viewer);
     for (int step = 0; step < 120; ++step) {
-        advance_corpses(r, w, viewer, 1.0f / 60.0f);
+        advance_corpses(r, w, viewer, 1.0f / 60.0f, place_gravity(w));
         EXPECT_GE(r.bodies[0].velocity.y, -0.9f);
     }
     EXPECT_NEAR(r.bodies[0].velocity.y, -0.9f * 0.96f, 1e-4f);
@@ -287,7 +288,7 @@ TEST(Remains, WaterCarriesAndWallsStop) {
     m.position = {kAreaX + 0.95f, kAreaY + 3.0f, kAreaZ + 0.5f};
     m.velocity = {6.0f, 0.0f, 1.0f};
     add_remains(s, m, viewer);
-    advance_corpses(s, dry, viewer, 1.0f / 60.0f);
+    advance_corpses(s, dry, viewer, 1.0f / 60.0f, place_gravity(dry));
     EXPECT_EQ(s.bodies[0].position.x, m.position.x);
     EXPECT_EQ(s.bodies[0].position.z, m.position.z);
     EXPECT_NEAR(s.bodies[0].velocity.x, -1.2f, 1e-6f);
@@ -295,7 +296,7 @@ TEST(Remains, WaterCarriesAndWallsStop) {
     EXPECT_LT(s.bodies[0].position.y, m.position.y);
     m.position.x = kAreaX + 0.5f;  // clear of the wall: it moves on
     s.bodies[0] = m;
-    advance_corpses(s, dry, viewer, 1.0f / 60.0f);
+    advance_corpses(s, dry, viewer, 1.0f / 60.0f, place_gravity(dry));
     EXPECT_NEAR(s.bodies[0].position.x, m.position.x + 0.1f, 1e-5f);
 }
 
@@ -319,7 +320,7 @@ TEST(Remains, AgeingStagesEventsAndEnd) {
         float last_age = 0.0f;
         while (!r.bodies.empty() && steps < 200000) {
             const float age = last_age = r.bodies[0].age;
-            for (const RemainsEvent& e : advance_corpses(r, w, viewer, 1.0f / 60.0f)) {
+            for (const RemainsEvent& e : advance_corpses(r, w, viewer, 1.0f / 60.0f, place_gravity(w))) {
                 ++counts[e.kind];
                 if (e.kind == RemainsEvent::Stripped) stripped_at = age;
             }

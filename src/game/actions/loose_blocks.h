@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/actions/hands_state.h"
+#include "game/records/loot.h"
 #include "game/records/pockets.h"
 #include "world/core/block.h"
 
@@ -19,14 +20,6 @@ namespace mf::game {
 
 struct Events;
 struct Player;
-
-// One row of a loot table.
-struct LootEntry {
-    float chance = 0.0f;
-    uint16_t minimum = 0;
-    uint16_t maximum = 0;
-    Slot item = 0;
-};
 
 inline constexpr uint64_t kGoldenStep = 0x9e3779b97f4a7c15ull;
 

@@ -5,6 +5,8 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
+#include "game/core/body_box.h"
+
 namespace mf::world {
 class World;
 }
@@ -28,10 +30,5 @@ void renew_feet_water(const Player& player, AvatarState& avatar, const WaterSurf
 // The height of the hips above the feet of the seated player (the player model's leg joint at
 // rest): a seat point less this is where the feet go.
 float seat_hip_height();
-
-// A place on ground, in the open and out of water and lava, for a body of this box, searched in
-// rings of radius 0..6 around the column; none when no column qualifies.
-std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
-                                             int32_t x, int32_t z);
 
 }  // namespace mf::game

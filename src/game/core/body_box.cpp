@@ -151,4 +151,24 @@ bool stands_on_ground(float half_width, float height, const world::World& world,
     return box_hits_solid(half_width, height, world, feet - glm::vec3(0.0f, 0.025f, 0.0f));
 }
 
+std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
+                                             int32_t x, int32_t z) {
+    for (int32_t r = 0; r <= 6; ++r)
+        for (int32_t dz = -r; dz <= r; ++dz)
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dz)) != r) continue;
+                const int32_t cx = x + dx;
+                const int32_t cz = z + dz;
+                const float h = static_cast<float>(world::world_height_at(world, cx, cz));
+                const glm::vec3 spot{static_cast<float>(cx) + 0.5f, h, static_cast<float>(cz) + 0.5f};
+                if (!box_hits_solid(half_width, height, world, spot - glm::vec3(0.0f, 0.025f, 0.0f)))
+                    continue;
+                if (box_hits_solid(half_width, height, world, spot)) continue;
+                const world::Block b = world::block_at(world, {cx, base::floor_to<int32_t>(h), cz});
+                if (b == world::Block::Water || b == world::Block::Lava) continue;
+                return spot;
+            }
+    return std::nullopt;
+}
+
 }  // namespace mf::game

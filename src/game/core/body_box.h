@@ -1,7 +1,9 @@
 #pragma once
 // The body box test every moving body shares: the player's, a creature's, a thrown body's.
 #include <array>
+#include <cstdint>
 #include <glm/vec3.hpp>
+#include <optional>
 
 namespace mf::world {
 class World;
@@ -28,5 +30,9 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
 bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float half_width, float height);
 // Whether a body of this box stands on ground: the box lowered by 0.025 hits.
 bool stands_on_ground(float half_width, float height, const world::World& world, glm::vec3 feet);
+// A place on ground, in the open and out of water and lava, for a body of this box, searched in
+// rings of radius 0..6 around the column; none when no column qualifies.
+std::optional<glm::vec3> find_free_cell_near(const world::World& world, float half_width, float height,
+                                             int32_t x, int32_t z);
 
 }  // namespace mf::game

@@ -82,6 +82,10 @@ glm::vec3 creature_centre(const Creature& c) {
     return c.position + glm::vec3(0.0f, 0.55f * s.height * c.size, 0.0f);
 }
 
+bool grapple_drags_creature(const Creature& creature) {
+    return species_height(creature.kind) * creature.size < 1.3f;
+}
+
 std::optional<size_t> find_creature(const std::vector<Creature>& creatures, uint64_t id) {
     for (size_t i = 0; i < creatures.size(); ++i)
         if (creatures[i].id == id) return i;

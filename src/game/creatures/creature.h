@@ -120,6 +120,9 @@ SpawnDraws spawn_draws(uint64_t world_seed, uint64_t counter);
 Creature new_creature(uint64_t id, uint16_t kind, glm::vec3 position, float yaw);
 // The point hits, aims and sounds use: the feet of birds and fish, else 0.55 of the body up.
 glm::vec3 creature_centre(const Creature& creature);
+// A species creature small enough for the grappling hook's reel to drag it, and so too small to
+// hold the player: its species' height × its size under 1.3.
+bool grapple_drags_creature(const Creature& creature);
 // The index of the first creature with this id.
 std::optional<size_t> find_creature(const std::vector<Creature>& creatures, uint64_t id);
 // Drops water kinds the depth cannot hold; doubles rare kinds, quarters common ones.

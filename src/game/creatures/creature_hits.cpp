@@ -4,22 +4,21 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/hash.h"
-#include "game/actions/loose_blocks.h"
-#include "game/actions/pack_access.h"
-#include "game/actions/pickups.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_loot.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
-#include "game/game.h"
+#include "game/records/effects_state.h"
 #include "game/records/text.h"
 
 namespace mf::game {
@@ -28,26 +27,25 @@ namespace {
 constexpr std::array<float, 4> kCreatureHitDust{0.76f, 0.58f, 0.22f, 1.0f};
 constexpr std::array<float, 4> kCreatureDeathDust{0.83f, 0.68f, 0.26f, 1.0f};
 
-Creature* creature_with_id(Game& game, uint64_t id) {
-    const auto i = find_creature(game.creatures.creatures, id);
-    return i ? &game.creatures.creatures[*i] : nullptr;
+Creature* creature_with_id(CreaturesState& creatures, uint64_t id) {
+    const auto i = find_creature(creatures.creatures, id);
+    return i ? &creatures.creatures[*i] : nullptr;
 }
 
 }  // namespace
 
-bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
-    Creature* c = creature_with_id(game, id);
-    if (!c || c->health == 0 || c->state == kHeld) return false;
+CreatureHit hit_creature(CreaturesState& creatures, Events& events, EffectsState& effects,
+                         const Player& player, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
+                         uint8_t style) {
+    Creature* c = creature_with_id(creatures, id);
+    if (!c || c->health == 0 || c->state == kHeld) return {};
     const SpeciesRecord& sp = species_of(c->kind);
     const glm::vec3 centre = creature_centre(*c);
     const bool lethal = damage >= c->health;
     c->health = lethal ? 0 : static_cast<uint16_t>(c->health - damage);
     c->flinch = 0.18f;
     c->alarm = 24.0f;
-    if (lethal) {
-        kill_creature(game, id, style, impulse);
-        return true;
-    }
+    if (lethal) return {true, kill_creature(creatures, events, effects, player, id, style, impulse)};
     if (sp.family != 5 && sp.family != 6) {
         const CreatureRig& rig = rig_of_kind(c->kind);
         const uint16_t hurt = heavy ? rig.heavy_hurt : rig.hurt;
@@ -58,10 +56,9 @@ bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, b
         c->push = impulse / std::sqrt(std::clamp(4.0f * sp.half * sp.height, 0.3f, 3.0f));
     }
     if (const auto voice = species_sound(c->kind, 3))
-        push_sound_at(game.events, voice->name, centre + glm::vec3(0.0f, 0.2f, 0.0f), voice->volume,
-                      voice->pitch);
-    spawn_debris_burst(game.effects, centre, id, kCreatureHitDust, 4);
-    return true;
+        push_sound_at(events, voice->name, centre + glm::vec3(0.0f, 0.2f, 0.0f), voice->volume, voice->pitch);
+    spawn_debris_burst(effects, centre, id, kCreatureHitDust, 4);
+    return {true, std::nullopt};
 }
 
 void segment_hits_creature(SegmentQuery& q, uint32_t kind, uint64_t target, glm::vec3 feet, float radius,
@@ -106,15 +103,17 @@ BeamResult trace_beam(const CreaturesState& creatures, const world::World& world
     return {2, 0, ray, end};
 }
 
-void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse) {
-    Creature* c = creature_with_id(game, id);
-    if (!c || c->state == kHeld || c->state == kDying) return;
+std::optional<CreatureKill> kill_creature(CreaturesState& creatures, Events& events, EffectsState& effects,
+                                          const Player& player, uint64_t id, uint8_t style,
+                                          glm::vec3 impulse) {
+    Creature* c = creature_with_id(creatures, id);
+    if (!c || c->state == kHeld || c->state == kDying) return std::nullopt;
     const uint16_t kind = c->kind;
     creature_death_pose(*c, style, impulse);
-    creature_death_sounds(game.events, kind, style, creature_centre(*c));
-    if (Creature* again = creature_with_id(game, id))
-        spawn_debris_burst(game.effects, creature_centre(*again), id, kCreatureDeathDust, 9);
-    on_creature_killed(game, kind, id);
+    creature_death_sounds(events, kind, style, creature_centre(*c));
+    if (Creature* again = creature_with_id(creatures, id))
+        spawn_debris_burst(effects, creature_centre(*again), id, kCreatureDeathDust, 9);
+    return on_creature_killed(creatures, player, kind, id);
 }
 
 void creature_death_sounds(Events& events, uint16_t kind, uint8_t style, glm::vec3 c) {
@@ -148,21 +147,21 @@ void creature_death_sounds(Events& events, uint16_t kind, uint8_t style, glm::ve
     }
 }
 
-void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
+CreatureKill on_creature_killed(CreaturesState& creatures, const Player& player, uint16_t kind, uint64_t id) {
     const SpeciesRecord& s = species_of(kind);
-    if (game.hands.kills < std::numeric_limits<uint32_t>::max()) ++game.hands.kills;
-    game.creatures.ready_pose_timer = 2.55f;
-    const bool fish = s.family == 6;
+    creatures.ready_pose_timer = 2.55f;
+    CreatureKill kill;
+    kill.kind = kind;
+    kill.id = id;
+    kill.fish = s.family == 6;
 
-    const Creature* c = creature_with_id(game, id);
-    const float yaw = game.player.yaw;
-    const glm::vec3 P =
-        c ? creature_centre(*c)
-          : game.player.position + glm::vec3(1.2f * std::sin(yaw), 0.5f, -1.2f * std::cos(yaw));
-    float f = 1.0f;
+    const Creature* c = creature_with_id(creatures, id);
+    const float yaw = player.yaw;
+    kill.at = c ? creature_centre(*c)
+                : player.position + glm::vec3(1.2f * std::sin(yaw), 0.5f, -1.2f * std::cos(yaw));
     if (c) {
         const float g = std::clamp(c->growth, 0.0f, 1.0f);
-        f = std::min((0.6f * g + 0.4f) * (0.6f * g + 0.4f) * c->adult_size, 1.5f);
+        kill.loot_scale = std::min((0.6f * g + 0.4f) * (0.6f * g + 0.4f) * c->adult_size, 1.5f);
     }
     const std::string plain = species_name(kind);
     std::string name = plain;
@@ -170,31 +169,12 @@ void on_creature_killed(Game& game, uint16_t kind, uint64_t id) {
         name = c->growth >= 0.35f ? fill_key("creatures.age.young", {{"name", plain}})
                                   : fill_key("creatures.age.baby", {{"name", plain}});
 
-    const std::span<const LootEntry> table = creature_loot(kind);
-    std::string suffix;
-    if (!fish) {
-        if (game.player.mode == GameMode::Normal) {
-            spawn_drops(game.hands.loose_blocks, P, table, id, f);
-            for (const Slot w : weapon_loot(s.key, id))
-                if (w != item::Empty)
-                    drop_item_in_world(game.hands.loose_blocks, w, 1, P + glm::vec3(0.0f, 0.15f, 0.0f),
-                                       {0.0f, 2.0f, 0.0f});
-        }
-    } else {
-        for (const Stack& st : roll_drops(table, id, f)) {
-            if (give_all_to_pack(game, st.item, st.amount))
-                suffix +=
-                    "  \u00b7  " + fill_key("chat.loot.gain", {{"n", std::to_string(st.amount)},
-                                                               {"item", translated_item_name(st.item)}});
-            else
-                drop_item_in_world(game.hands.loose_blocks, st.item, st.amount, P, {0.0f, 1.0f, 0.0f});
-        }
-        if (!suffix.empty()) push_sound(game.events, "pickup");
-    }
-    const std::string line = fish            ? fill_key("chat.kill.caught", {{"name", name}})
-                             : s.temper == 2 ? fill_key("chat.kill.hunted", {{"name", name}})
-                                             : fill_key("chat.kill.defeated", {{"name", name}});
-    push_chat_line(game.events, line + suffix);
+    kill.loot = creature_loot(kind);
+    if (!kill.fish) kill.weapons = weapon_loot(s.key, id);
+    kill.line = kill.fish       ? fill_key("chat.kill.caught", {{"name", name}})
+                : s.temper == 2 ? fill_key("chat.kill.hunted", {{"name", name}})
+                                : fill_key("chat.kill.defeated", {{"name", name}});
+    return kill;
 }
 
 StrikeTargets strike_targets(const CreaturesState& creatures, const world::World& world,

@@ -1,13 +1,18 @@
 #pragma once
 // Everything that damages a creature of the creature list goes through `hit_creature`; a hit
-// that empties its health kills it through `kill_creature`, which plays its death and hands the
-// kill to the reward step.
+// that empties its health kills it through `kill_creature`, which plays its death and answers the
+// kill, for the caller to hand to the reward step (the counter, the loot, the chat line).
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "game/core/world_probes.h"
+#include "game/records/loot.h"
+#include "game/records/slot.h"
 
 namespace mf::world {
 class World;
@@ -17,7 +22,8 @@ namespace mf::game {
 
 struct Events;
 struct CreaturesState;
-struct Game;
+struct EffectsState;
+struct Player;
 
 // How a creature died: the death motion and the sounds follow it.
 enum DeathStyle : uint8_t {
@@ -29,16 +35,39 @@ enum DeathStyle : uint8_t {
     kDeathBurned = 5
 };
 
+// What a kill leaves for the rest of the game: the loot rolled from `loot` (scaled by the body's
+// growth) appears at `at`, or goes into the pack for a fish; the chat line follows.
+struct CreatureKill {
+    uint16_t kind = 0;
+    uint64_t id = 0;
+    bool fish = false;
+    glm::vec3 at{0.0f};  // the body centre, else a little ahead of the player
+    float loot_scale = 1.0f;
+    std::span<const LootEntry> loot;
+    std::vector<Slot> weapons;  // the arsenal weapons dropped with it (none for a fish)
+    std::string line;           // the kill's chat line, before what the catch adds to it
+};
+
+// What a hit did: `landed` false when there is no such creature, or it is dead or held; `kill`
+// when the hit was lethal.
+struct CreatureHit {
+    bool landed = false;
+    std::optional<CreatureKill> kill;
+};
+
 // One hit on the creature with this id: it loses health, flinches and stays alarmed; a walker
-// staggers and is pushed, a lethal hit kills it. False when there is no such creature, or it is
-// dead or held.
-bool hit_creature(Game& game, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style);
+// staggers and is pushed, a lethal hit kills it.
+CreatureHit hit_creature(CreaturesState& creatures, Events& events, EffectsState& effects,
+                         const Player& player, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
+                         uint8_t style);
 // Kills the creature with this id unless it is dying or held.
-void kill_creature(Game& game, uint64_t id, uint8_t style, glm::vec3 impulse);
+std::optional<CreatureKill> kill_creature(CreaturesState& creatures, Events& events, EffectsState& effects,
+                                          const Player& player, uint64_t id, uint8_t style,
+                                          glm::vec3 impulse);
 // The death cry of the kind and the sound of how it died, at the body centre.
 void creature_death_sounds(Events& events, uint16_t kind, uint8_t style, glm::vec3 centre);
-// A kill's chat line, loot and, for a fish, the catch into the pack.
-void on_creature_killed(Game& game, uint16_t kind, uint64_t id);
+// The creatures' own part of a kill (the ready pose comes back a while); the kill to hand on.
+CreatureKill on_creature_killed(CreaturesState& creatures, const Player& player, uint16_t kind, uint64_t id);
 
 // A body a segment passes through: kind 0 a creature (target its id), 1 a beast of the hostile
 // list (target its index), with the point on the segment and its fraction of the length.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/actions/loose_blocks.h"
+#include "game/records/loot.h"
 #include "game/records/slot.h"
 
 namespace mf::game {

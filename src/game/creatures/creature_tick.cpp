@@ -160,8 +160,9 @@ void leave_player_corpse(CreaturesState& cs, const std::vector<models::PosedPart
 }
 
 void step_remains(CreaturesState& cs, Events& events, EffectsState& effects, const world::World& world,
-                  const Player& player, float clock) {
-    const std::vector<RemainsEvent> happened = advance_corpses(cs.remains, world, player.position, kTick);
+                  const Player& player, float clock, float gravity) {
+    const std::vector<RemainsEvent> happened =
+        advance_corpses(cs.remains, world, player.position, kTick, gravity);
     for (size_t i = 0; i < happened.size(); ++i)
         play_remains_event(events, effects, happened[i], step_seed(clock, i));
     push_bodies_underfoot(cs, player, clock);

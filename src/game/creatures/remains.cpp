@@ -11,7 +11,6 @@
 
 #include "base/hash.h"
 #include "base/panic.h"
-#include "game/avatar/avatar.h"
 #include "game/core/world_probes.h"
 #include "models/animated.h"
 #include "models/legion.h"
@@ -263,9 +262,8 @@ void spray_gore(EffectsState& effects, glm::vec3 point, glm::vec3 velocity, bool
 }
 
 std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer,
-                                          float dt) {
+                                          float dt, float gravity) {
     std::vector<RemainsEvent> events;
-    const float gravity = place_gravity(world);
     for (Body& b : remains.bodies) {
         b.age += dt;
         const glm::vec3 off = b.position - viewer;

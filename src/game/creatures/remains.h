@@ -63,10 +63,11 @@ void push_body(Body& body, glm::vec3 impulse, uint64_t seed);
 void spray_gore(EffectsState& effects, glm::vec3 point, glm::vec3 velocity, bool bleeds, uint64_t seed,
                 uint32_t count);
 
-// One step of every body: the awake ones within 48 blocks fall, float, bounce, bend and settle;
-// all of them age, change stage and are removed at 2880 s. Returns the step's events in order.
+// One step of every body: the awake ones within 48 blocks fall (at the place's `gravity`, blocks
+// a second²), float, bounce, bend and settle; all of them age, change stage and are removed at
+// 2880 s. Returns the step's events in order.
 std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& world, glm::vec3 viewer,
-                                          float dt);
+                                          float dt, float gravity);
 
 // The body's bones in the world, with the joint bends applied.
 std::vector<BonePose> remains_world_bones(const Body& body);

@@ -8,7 +8,7 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/avatar/placement.h"
+#include "game/core/body_box.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/behaviour.h"
 #include "game/creatures/creature.h"

@@ -1,8 +1,11 @@
 #pragma once
+// The gadgets that live on after use: timers and teleport rings, the warp pads and portals, the
+// shield's charge and the jetpack's fuel. The stage that joins them with the hook, the boots and
+// the hands is the assembly's.
 #include <array>
+#include <cstdint>
 #include <glm/vec3.hpp>
-// The gadgets that live on after use: timers and teleport rings, the gravity boots, the grappling
-// hook, the warp pads and portals, the shield's charge and the jetpack's fuel.
+#include <optional>
 
 namespace mf::world {
 class World;
@@ -10,12 +13,40 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct Events;
+struct GadgetsState;
+struct Player;
 
+// The gadget timers count down a tick and the teleport rings age, the old ones fading out.
+void count_down_gadgets(GadgetsState& gadgets);
+
+// Where a warp pad or a portal the player stands in carries them: onto `to` with rings of
+// `colour`; a portal's exit sends them on along its face `exit` at `speed` (the speed they came
+// in at, never under 2).
+struct GadgetPass {
+    glm::vec3 to{0.0f};
+    std::array<float, 3> colour{};
+    bool portal = false;
+    glm::vec3 exit{0.0f};
+    float speed = 0.0f;
+};
+// The pass the player's feet make this tick: the first pad stood on leads to its partner (pads
+// pair in placing order), else walking into one portal leads out of the other; none when the
+// way is missing or blocked.
+std::optional<GadgetPass> gadget_pass(const GadgetsState& gadgets, const Player& player,
+                                      const world::World& world);
 // Moves the player's feet to `to`: a teleport ring and the teleport sound at both ends, a fall
-// cancelled (a rise kept), the hook let go, and a second's lockout of the pads and portals.
-void teleport_gadget(Game& game, glm::vec3 to, std::array<float, 3> colour);
-// One tick of the gadgets; `use_held` reels the hook in while the hook is in hand.
-void advance_gadgets(Game& game, const world::World& world, bool use_held);
+// cancelled (a rise kept) and a second's lockout of the pads and portals. The hook is the
+// caller's to let go.
+void teleport_gadget(GadgetsState& gadgets, Player& player, Events& events, glm::vec3 to,
+                     std::array<float, 3> colour);
+// After the teleport of a pass: a pad locks the pads for 1.6 s; a portal sends the player on out
+// of its face (turned to it out of a wall) with its sound.
+void finish_gadget_pass(GadgetsState& gadgets, Player& player, Events& events, const GadgetPass& pass);
+
+// The shield drains while up (and drops when empty) and refills when lowered, full in 10 s.
+void charge_shield(uint8_t& shield_up, float& shield_charge);
+// Thrust burns 4 s of fuel from full in Normal mode; standing or flying refills it.
+void fuel_jetpack(const Player& player, uint8_t& jetpack_thrust, float& jetpack_fuel);
 
 }  // namespace mf::game

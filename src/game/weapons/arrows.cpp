@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/thrown.h"
+#include "game/assembly.h"
 #include "game/creatures/creature_hits.h"
 #include "game/game.h"
 #include "game/items/pack.h"

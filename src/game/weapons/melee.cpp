@@ -12,6 +12,7 @@
 #include "game/actions/pack_access.h"
 #include "game/actions/pickups.h"
 #include "game/actions/swings.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"

@@ -1,14 +1,15 @@
-#include "game/gadgets/grapple.h"
-
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <optional>
 
 #include "game/actions/aim.h"
+#include "game/assembly.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/hostile.h"
+#include "game/gadgets/gadgets_stage.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/slot.h"
@@ -18,6 +19,11 @@
 #include "world/stream/world.h"
 
 namespace mf::game {
+
+// --- gadgets
+
+// The grappling hook's line is the avatar's record and its holds are on the creatures' bodies:
+// the hook stands here, between them.
 namespace {
 
 constexpr int32_t kNoHook = -2;
@@ -128,10 +134,6 @@ void hold_line(Game& game, const world::World& world, bool reel_held) {
 
 }  // namespace
 
-bool grapple_drags_creature(const Creature& creature) {
-    return species_height(creature.kind) * creature.size < 1.3f;
-}
-
 void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
     GrappleLine& g = game.avatar.grapple;
     g.state = static_cast<int32_t>(kind);
@@ -187,6 +189,31 @@ void advance_grapple(Game& game, const world::World& world, bool reel_held) {
     }
     if (g.state == kHookFlying) return fly_hook(game, world);
     hold_line(game, world, reel_held);
+}
+
+void advance_gadgets(Game& game, const world::World& world, bool use_held) {
+    GadgetsState& g = game.gadgets;
+    count_down_gadgets(g);
+    count_down(game.avatar.gadget_sound_timer);
+    game.hands.shield_hit_flash = std::max(0.0f, game.hands.shield_hit_flash - kTick);
+
+    if (game.avatar.boots_on &&
+        pack_count(pack_in_use(game.items, game.player.mode), item::GravityBoots) == 0)
+        game.avatar.boots_on = 0;
+
+    advance_grapple(game, world, use_held && held_item(game.items, game.player.mode) == item::GrappleHook);
+
+    if (g.pad_cooldown == 0.0f && game.player.health > 0.0f) {
+        if (const std::optional<GadgetPass> pass = gadget_pass(g, game.player, world)) {
+            teleport_gadget(g, game.player, game.events, pass->to, pass->colour);
+            end_grapple(game);
+            finish_gadget_pass(g, game.player, game.events, *pass);
+        }
+    }
+
+    charge_shield(game.hands.shield_up, game.hands.shield_charge);
+    fuel_jetpack(game.player, game.avatar.jetpack_thrust, game.avatar.jetpack_fuel);
+    g.input_flag = 0;
 }
 
 }  // namespace mf::game
