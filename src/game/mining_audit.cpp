@@ -6,6 +6,7 @@
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
 #include "game/actions/pack_access.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/snapshot.h"

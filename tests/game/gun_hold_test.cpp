@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/panic.h"
+#include "game/assembly.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/arms_reading.h"
 #include "game/avatar/avatar.h"

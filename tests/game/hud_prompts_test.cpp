@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/actions/pack_access.h"
+#include "game/assembly.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/species_traits.h"

@@ -95,7 +95,7 @@ void strike_tree_without_tool(Game& game, const world::World& world, bool acting
     if (!tree) return;
 
     if (game.hands.melee_swing.item == -1) {
-        hand_swing(game);
+        hand_swing(game.hands, game.player, game.events, held_item_of(game));
         glm::vec2 toward{p.x - tree->x, p.z - tree->z};
         const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y);
         toward = length > 0.0f && std::isfinite(length) ? toward / length : glm::vec2{0.0f, 1.0f};

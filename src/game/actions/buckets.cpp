@@ -41,7 +41,7 @@ bool swap_held_bucket(Game& game, Slot item) {
     }
     Pockets trial = pack;
     if (add_to_pack(trial, item, 1, 0, kPackSlots) != 0) return false;
-    take_one_held(game);
+    take_one_held(pack_in_use(game.items, game.player.mode), game.items.selected);
     add_to_pack(pack, item, 1, 0, kPackSlots);
     return true;
 }

@@ -102,9 +102,13 @@ void drop_item_in_world(Game& game, Slot item, uint16_t amount, glm::vec3 p, glm
 }
 
 void drop_block_loose(Game& game, world::Block block, glm::vec3 p) {
+    drop_block_loose(game.hands.loose_blocks, game.clock, block, p);
+}
+
+void drop_block_loose(std::vector<LooseBlock>& list, float clock, world::Block block, glm::vec3 p) {
     const uint64_t seed = (uint64_t{std::bit_cast<uint32_t>(p.x)} << 21) ^
-                          std::rotl(uint64_t{std::bit_cast<uint32_t>(p.z)}, 42) ^
-                          tick_seed(game.clock, 977.0f) ^ game.hands.loose_blocks.size();
+                          std::rotl(uint64_t{std::bit_cast<uint32_t>(p.z)}, 42) ^ tick_seed(clock, 977.0f) ^
+                          list.size();
     const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64(seed + kGoldenStep)));
     LooseBlock piece;
     piece.lateral = {1.1f * u.x, 1.1f * u.z};
@@ -112,7 +116,7 @@ void drop_block_loose(Game& game, world::Block block, glm::vec3 p) {
     piece.velocity = std::fabs(u.y) + 2.6f;
     piece.spin = wrap_angle(3.3f * p.z + 7.1f * p.x);
     piece.block = world::block_id(block);
-    add_loose_block(game, piece);
+    add_loose_block(list, piece);
 }
 
 glm::vec3 loose_drop_velocity_scaled(uint64_t seed, float scale) {
@@ -149,6 +153,11 @@ std::vector<Stack> roll_drops(std::span<const LootEntry> entries, uint64_t seed,
 
 std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const LootEntry> entries,
                                uint64_t seed, float scale) {
+    return spawn_drops(game.hands.loose_blocks, position, entries, seed, scale);
+}
+
+std::vector<Stack> spawn_drops(std::vector<LooseBlock>& list, glm::vec3 position,
+                               std::span<const LootEntry> entries, uint64_t seed, float scale) {
     std::vector<Stack> stacks = roll_drops(entries, seed, scale);
     const glm::vec3 start = position + glm::vec3(0.0f, 0.15f, 0.0f);
     const float spin = wrap_angle(3.3f * position.z + 7.1f * position.x);
@@ -167,7 +176,7 @@ std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const L
             piece.spin = spin;
             piece.block = placed == kNoBlock ? 0 : placed;
             piece.item = placed != kNoBlock && !is_slab_or_stairs(s.item) ? kNoItem : s.item;
-            add_loose_piece(game, piece);
+            add_loose_piece(list, piece);
         }
     }
     return stacks;

@@ -46,8 +46,9 @@ void add_loose_piece(std::vector<LooseBlock>& list, const LooseBlock& piece);
 // Drops an item (nothing for the empty hand or amount 0): a block item lies as its block, an
 // item that places none or a slab or stairs item as itself.
 void drop_item_in_world(Game& game, Slot item, uint16_t amount, glm::vec3 position, glm::vec3 velocity);
-// Drops one broken block at the position, tossed up and a little aside.
+// Drops one broken block at the position, tossed up and a little aside; `clock` is the game clock.
 void drop_block_loose(Game& game, world::Block block, glm::vec3 position);
+void drop_block_loose(std::vector<LooseBlock>& list, float clock, world::Block block, glm::vec3 position);
 
 // Launch velocity of a new drop: x and z to `lateral`, y to `velocity`.
 glm::vec3 loose_drop_velocity_scaled(uint64_t seed, float scale);
@@ -58,6 +59,8 @@ std::vector<Stack> roll_drops(std::span<const LootEntry> entries, uint64_t seed,
 // Rolls and drops the result as one-unit loose pieces at the position; returns the rolled stacks.
 std::vector<Stack> spawn_drops(Game& game, glm::vec3 position, std::span<const LootEntry> entries,
                                uint64_t seed, float scale);
+std::vector<Stack> spawn_drops(std::vector<LooseBlock>& list, glm::vec3 position,
+                               std::span<const LootEntry> entries, uint64_t seed, float scale);
 
 // One tick of motion: water, gravity, axis moves with landing and bounce, friction, settling.
 void step_loose_block(const world::World& world, LooseBlock& piece);
