@@ -582,6 +582,38 @@ TEST_F(Hands, PlacingRules) {
     EXPECT_EQ(pack_stock(g, item::Planks), before);
 }
 
+// A block is not placed into a living beast's body; a fallen beast or one beside the cell does
+// not stand in the way.
+TEST_F(Hands, PlacingKeepsOutOfLivingBeasts) {
+    struct Case {
+        CreatureKind kind;
+        float dx;  // the beast's feet from the cell's centre, along x
+        uint16_t health;
+        bool placed;
+    };
+    const Case cases[] = {
+        {CreatureKind::Thornhound, 0.0f, 54, false},
+        {CreatureKind::Rirarod, 0.0f, 54, false},
+        {CreatureKind::Rirarod, 0.0f, 0, true},
+        {CreatureKind::Thornhound, 1.0f, 54, true},
+    };
+    hold(item::Planks, 20);
+    int32_t z = Z - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << static_cast<int>(c.kind) << ", dx " << c.dx << ", health " << c.health);
+        HostileCreature beast;
+        beast.kind = c.kind;
+        beast.health = c.health;
+        beast.position = {X + 2.5f + c.dx, Y + 1.0f, z + 0.5f};
+        g.creatures.hostiles = {beast};
+        aim_at({X + 2, Y, z}, {0, 1, 0});
+        place_block_item(g, w, item::Planks);
+        EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, z}), c.placed ? Block::Planks : Block::Air);
+        z -= 2;
+    }
+}
+
 // The game's block writer keeps grass only under open sky: grass put under a solid block is
 // stored as dirt, and a solid block put on grass turns that grass to dirt; out of the world's
 // height it refuses.
