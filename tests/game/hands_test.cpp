@@ -881,6 +881,37 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     EXPECT_EQ(g.hands.kills, 4294967295u);
 }
 
+// A defeated Rirarod (whose moss always drops) leaves its drops where it stands, in the Normal
+// mode only and only when it is still in the hostile list.
+TEST_F(Hands, ADefeatedBeastsDropsLieWhereItStands) {
+    struct Case {
+        GameMode mode;
+        bool listed;
+        bool drops;
+    };
+    const Case cases[] = {
+        {GameMode::Normal, true, true}, {GameMode::Normal, false, false}, {GameMode::Dreamer, true, false}};
+    uint64_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << ", listed " << c.listed);
+        g.player.mode = c.mode;
+        g.hands.loose_blocks.clear();
+        HostileCreature beast;
+        beast.id = ++id;
+        beast.kind = CreatureKind::Rirarod;
+        beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
+        g.creatures.hostiles.clear();
+        if (c.listed) g.creatures.hostiles.push_back(beast);
+        grant_loot(g, beast.id, CreatureKind::Rirarod);
+        EXPECT_EQ(!g.hands.loose_blocks.empty(), c.drops);
+        for (const LooseBlock& piece : g.hands.loose_blocks) {
+            EXPECT_FLOAT_EQ(piece.position.x, beast.position.x);
+            EXPECT_NEAR(piece.position.y, beast.position.y + 1.012f + 0.15f, 1e-5f);
+            EXPECT_FLOAT_EQ(piece.position.z, beast.position.z);
+        }
+    }
+}
+
 TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {
     // A Sword crosscut at full stamina strikes once at 0.18 s for 18: the hound 1.5 m ahead with
     // 18 health falls and is rewarded; the one behind and the one beyond reach are untouched.
