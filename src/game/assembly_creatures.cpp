@@ -46,10 +46,10 @@ void apply_creature_kill(Game& game, const CreatureKill& kill) {
     std::string suffix;
     if (!kill.fish) {
         if (game.player.mode == GameMode::Normal) {
-            spawn_drops(game, kill.at, kill.loot, kill.id, kill.loot_scale);
+            spawn_drops(game.hands.loose_blocks, kill.at, kill.loot, kill.id, kill.loot_scale);
             for (const Slot w : kill.weapons)
                 if (w != item::Empty)
-                    drop_item_in_world(game, w, 1, kill.at + glm::vec3(0.0f, 0.15f, 0.0f),
+                    drop_item_in_world(game.hands.loose_blocks, w, 1, kill.at + glm::vec3(0.0f, 0.15f, 0.0f),
                                        {0.0f, 2.0f, 0.0f});
         }
     } else {
@@ -59,7 +59,7 @@ void apply_creature_kill(Game& game, const CreatureKill& kill) {
                     "  \u00b7  " + fill_key("chat.loot.gain", {{"n", std::to_string(st.amount)},
                                                                {"item", translated_item_name(st.item)}});
             else
-                drop_item_in_world(game, st.item, st.amount, kill.at, {0.0f, 1.0f, 0.0f});
+                drop_item_in_world(game.hands.loose_blocks, st.item, st.amount, kill.at, {0.0f, 1.0f, 0.0f});
         }
         if (!suffix.empty()) push_sound(game.events, "pickup");
     }

@@ -28,7 +28,6 @@
 #include "game/avatar/locomotion_parts.h"
 #include "game/creatures/dying_beasts.h"
 #include "game/creatures/species.h"
-#include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/actions/pack_access.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/item_sprites.h"
 #include "game/records/weapon_catalogue.h"

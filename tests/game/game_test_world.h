@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/actions/pack_access.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"

@@ -590,6 +590,38 @@ TEST_F(Hands, PlacingRules) {
     EXPECT_EQ(pack_stock(g, item::Planks), before);
 }
 
+// A block is not placed into a living beast's body; a fallen beast or one beside the cell does
+// not stand in the way.
+TEST_F(Hands, PlacingKeepsOutOfLivingBeasts) {
+    struct Case {
+        CreatureKind kind;
+        float dx;  // the beast's feet from the cell's centre, along x
+        uint16_t health;
+        bool placed;
+    };
+    const Case cases[] = {
+        {CreatureKind::Thornhound, 0.0f, 54, false},
+        {CreatureKind::Rirarod, 0.0f, 54, false},
+        {CreatureKind::Rirarod, 0.0f, 0, true},
+        {CreatureKind::Thornhound, 1.0f, 54, true},
+    };
+    hold(item::Planks, 20);
+    int32_t z = Z - 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << static_cast<int>(c.kind) << ", dx " << c.dx << ", health " << c.health);
+        HostileCreature beast;
+        beast.kind = c.kind;
+        beast.health = c.health;
+        beast.position = {X + 2.5f + c.dx, Y + 1.0f, z + 0.5f};
+        g.creatures.hostiles = {beast};
+        aim_at({X + 2, Y, z}, {0, 1, 0});
+        place_block_item(g, w, item::Planks);
+        EXPECT_EQ(world::block_at(w, {X + 2, Y + 1, z}), c.placed ? Block::Planks : Block::Air);
+        z -= 2;
+    }
+}
+
 // The game's block writer keeps grass only under open sky: grass put under a solid block is
 // stored as dirt, and a solid block put on grass turns that grass to dirt; out of the world's
 // height it refuses.
@@ -855,6 +887,37 @@ TEST_F(Hands, CatchesAndBeastRewards) {
     g.hands.kills = 4294967295u;
     grant_loot(g, 43, CreatureKind::Rirarod);
     EXPECT_EQ(g.hands.kills, 4294967295u);
+}
+
+// A defeated Rirarod (whose moss always drops) leaves its drops where it stands, in the Normal
+// mode only and only when it is still in the hostile list.
+TEST_F(Hands, ADefeatedBeastsDropsLieWhereItStands) {
+    struct Case {
+        GameMode mode;
+        bool listed;
+        bool drops;
+    };
+    const Case cases[] = {
+        {GameMode::Normal, true, true}, {GameMode::Normal, false, false}, {GameMode::Dreamer, true, false}};
+    uint64_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << ", listed " << c.listed);
+        g.player.mode = c.mode;
+        g.hands.loose_blocks.clear();
+        HostileCreature beast;
+        beast.id = ++id;
+        beast.kind = CreatureKind::Rirarod;
+        beast.position = {X + 0.5f, Y + 1.0f, Z - 2.0f};
+        g.creatures.hostiles.clear();
+        if (c.listed) g.creatures.hostiles.push_back(beast);
+        grant_loot(g, beast.id, CreatureKind::Rirarod);
+        EXPECT_EQ(!g.hands.loose_blocks.empty(), c.drops);
+        for (const LooseBlock& piece : g.hands.loose_blocks) {
+            EXPECT_FLOAT_EQ(piece.position.x, beast.position.x);
+            EXPECT_NEAR(piece.position.y, beast.position.y + 1.012f + 0.15f, 1e-5f);
+            EXPECT_FLOAT_EQ(piece.position.z, beast.position.z);
+        }
+    }
 }
 
 TEST_F(Hands, ASwordStrikeDefeatsTheBeastInFrontAndRewardsIt) {

@@ -4,20 +4,27 @@
 #include <cmath>
 
 #include "base/hash.h"
+#include "game/actions/actions_state.h"
+#include "game/actions/aim.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
 #include "game/actions/block_trees.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
-#include "game/actions/placing.h"
 #include "game/actions/plants.h"
 #include "game/actions/swings.h"
+#include "game/actions/thrown_items.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
-#include "game/items/pack.h"
+#include "game/records/effects_state.h"
 #include "game/records/item_names.h"
+#include "game/records/pocket_moves.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "world/core/block_sounds.h"
+#include "world/core/terrain_hash.h"
 #include "world/stream/floor.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
@@ -172,9 +179,9 @@ glm::vec3 face_centre(const std::array<int32_t, 3>& cell, const std::array<int32
     return glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f) + glm::vec3(n[0], n[1], n[2]) * 0.505f;
 }
 
-void go_idle(Game& game) {
-    game.hands.mining.item = kEmptyCell;
-    game.hands.mining_cooldown = 0.0f;
+void go_idle(HandsState& hands) {
+    hands.mining.item = kEmptyCell;
+    hands.mining_cooldown = 0.0f;
 }
 
 }  // namespace
@@ -280,14 +287,15 @@ std::string_view block_place_sound(world::Block block, bool placing) {
     }
 }
 
-void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point) {
-    game.hands.mining.item = kEmptyCell;
-    game.hands.mining_cooldown = 0.45f;
-    hand_swing(game);
-    push_sound_at(game.events, "mine_stone", point, 0.5f, 0.62f);
-    if (game.hands.pickaxe_note_time == 0.0f || game.clock - game.hands.pickaxe_note_time > 3.0f) {
-        game.hands.pickaxe_note_time = std::max(game.clock, 0.001f);
-        push_chat_line(game.events,
+void refuse_for_pickaxe(HandsState& hands, Player& player, Events& events, Slot held, float clock,
+                        world::Block block, glm::vec3 point) {
+    hands.mining.item = kEmptyCell;
+    hands.mining_cooldown = 0.45f;
+    hand_swing(hands, player, events, held);
+    push_sound_at(events, "mine_stone", point, 0.5f, 0.62f);
+    if (hands.pickaxe_note_time == 0.0f || clock - hands.pickaxe_note_time > 3.0f) {
+        hands.pickaxe_note_time = std::max(clock, 0.001f);
+        push_chat_line(events,
                        translate_key(block == world::Block::Rimstone ? "chat.mining.need_diamond_pickaxe"
                                                                      : "chat.mining.need_iron_pickaxe"));
     }
@@ -299,32 +307,29 @@ constexpr uint64_t rotl(uint64_t v, int r) {
     return (v << r) | (v >> (64 - r));
 }
 
-uint64_t wide(int32_t v) {
-    return static_cast<uint64_t>(static_cast<int64_t>(v));
-}
-
 // The debris colour of a class, the unbreakable ones included.
 std::array<float, 4> break_colour(MaterialClass c) {
     return c == C::None ? std::array<float, 4>{0.43f, 0.63f, 0.74f, 1.0f} : material_colour(c);
 }
 
 // Eighteen shards fly from the broken pane, each from its own seeded triple.
-void shatter_glass(Game& game, const std::array<int32_t, 3>& cell, glm::vec3 g, glm::vec3 normal) {
-    const uint64_t seed = (rotl(wide(cell[0]), 27) ^ rotl(wide(cell[2]), 51) ^ wide(cell[1])) + kGoldenStep;
+void shatter_glass(EffectsState& effects, const std::array<int32_t, 3>& cell, glm::vec3 g, glm::vec3 normal) {
+    const uint64_t seed =
+        (rotl(world::widen(cell[0]), 27) ^ rotl(world::widen(cell[2]), 51) ^ world::widen(cell[1])) +
+        kGoldenStep;
     for (uint64_t i = 0; i < 18; ++i) {
         const glm::vec3 u = unit_triple(static_cast<uint32_t>(base::splitmix64(seed + i)));
         const float size = 0.058f * std::fabs(u.x) + 0.035f;
-        spawn_debris_piece(game.effects, g + 0.34f * u,
-                           2.7f * u + glm::vec3(0.0f, 1.55f, 0.0f) + 0.37f * normal,
+        spawn_debris_piece(effects, g + 0.34f * u, 2.7f * u + glm::vec3(0.0f, 1.55f, 0.0f) + 0.37f * normal,
                            glm::vec3(0.5f * size, 1.55f * size, 0.19f * size), {0.64f, 0.89f, 0.94f, 1.0f}, 1,
                            0.33f * std::fabs(u.z) + 0.38f);
     }
 }
 
-bool refused_by_mode(const Game& game, const world::World& world, const world::BlockPos& at, world::Block b) {
+bool refused_by_mode(GameMode mode, const world::World& world, const world::BlockPos& at, world::Block b) {
     using world::Block;
     const bool has_item = item_for_block(b) != kEmptyCell;
-    if (game.player.mode == GameMode::Normal) {
+    if (mode == GameMode::Normal) {
         if (b == Block::HellBedrock || b == Block::Water) return true;
         return !has_item && b != Block::Farmland && b != Block::DiamondOre &&
                b != Block::DeepslateDiamondOre && b != Block::EmberOre;
@@ -334,7 +339,8 @@ bool refused_by_mode(const Game& game, const world::World& world, const world::B
 }
 
 // What a broken block gives in Normal mode.
-void drop_for(Game& game, const world::BlockPos& at, world::Block b, uint8_t shape, glm::vec3 c) {
+void drop_for(std::vector<LooseBlock>& loose, float clock, const world::BlockPos& at, world::Block b,
+              uint8_t shape, glm::vec3 c) {
     using world::Block;
     Slot item = kEmptyCell;
     if (b == Block::DiamondOre || b == Block::DeepslateDiamondOre) {
@@ -345,13 +351,14 @@ void drop_for(Game& game, const world::BlockPos& at, world::Block b, uint8_t sha
         const Slot shaped = shaped_drop_item(b, shape);
         if (shaped == kNoDrop) return;
         if (shaped == kDropBlock) {
-            drop_block_loose(game.hands.loose_blocks, game.clock, b == Block::Farmland ? Block::Dirt : b, c);
+            drop_block_loose(loose, clock, b == Block::Farmland ? Block::Dirt : b, c);
             return;
         }
         item = shaped;
     }
-    const uint64_t seed = rotl(wide(at.z), 32) ^ wide(at.x) ^ tick_seed(game.clock, 977.0f);
-    drop_item_in_world(game.hands.loose_blocks, item, 1, c, loose_drop_velocity_scaled(seed, 1.0f));
+    const uint64_t seed = rotl(world::widen(at.z), 32) ^ world::widen(at.x) ^ tick_seed(clock, 977.0f);
+    if (LooseBlock piece; loose_item_of(item, 1, c, loose_drop_velocity_scaled(seed, 1.0f), piece))
+        add_loose_block(loose, piece);
 }
 
 }  // namespace
@@ -367,13 +374,15 @@ Slot shaped_drop_item(world::Block block, uint8_t shape) {
     return kDropBlock;
 }
 
-bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
+bool break_block(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
+                 uint64_t selected, float clock, world::World& world, const BlockRecordsGone& records_gone,
+                 const std::array<int32_t, 3>& cell, world::Block block,
                  const std::array<int32_t, 3>& normal) {
     using world::Block;
     const world::BlockPos at = pos_of(cell);
     if (world::block_at(world, at) != block) return false;
-    if (refused_by_mode(game, world, at, block)) return false;
-    const bool normal_mode = game.player.mode == GameMode::Normal;
+    if (refused_by_mode(player.mode, world, at, block)) return false;
+    const bool normal_mode = player.mode == GameMode::Normal;
     const uint8_t shape = shape_byte_at(world, at);  // read before the cell is cleared
 
     if (cell[1] < -59 && block != Block::Air) {
@@ -382,7 +391,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
             const world::WorldKind k = world.kind();
             if (k != world::WorldKind::Islands && k != world::WorldKind::Biomes &&
                 k != world::WorldKind::Hell)
-                push_chat_line(game.events, translate_key("chat.world.core"));
+                push_chat_line(events, translate_key("chat.world.core"));
             return false;
         }
     } else {
@@ -390,80 +399,85 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
         world::wake_fluids_around(world, at);
     }
 
-    if (block == Block::Furnace) remove_furnace_at(game, cell);
-    if (block == Block::Workbench)
-        std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+    records_gone(block, cell);
 
     const glm::vec3 n(normal[0], normal[1], normal[2]);
     const glm::vec3 c = glm::vec3(cell[0], cell[1], cell[2]) + glm::vec3(0.5f);
     const glm::vec3 face = c + 0.39f * n;
     if (normal_mode) {
-        drop_for(game, at, block, shape, c);
+        drop_for(hands.loose_blocks, clock, at, block, shape, c);
         if (block == Block::Leaves || block == Block::GoldLeaves) {
-            Pockets trial = pack_in_use(game.items, game.player.mode);
+            Pockets trial = pack;
             if (add_to_pack(trial, item::Berries, 1, 0, kPackSlots) == 0) {
-                pack_in_use(game.items, game.player.mode) = trial;
-                push_sound_at(game.events, "forage", face, 0.44f, 1.0f);
+                pack = trial;
+                push_sound_at(events, "forage", face, 0.44f, 1.0f);
             }
         }
     }
 
     if (block == Block::Glass) {
         const glm::vec3 g = c + 0.36f * n;
-        push_sound_at(game.events, "break_glass", g, 0.9f, 1.0f);
-        shatter_glass(game, cell, g, n);
+        push_sound_at(events, "break_glass", g, 0.9f, 1.0f);
+        shatter_glass(effects, cell, g, n);
     } else {
-        push_sound_at(game.events, block_place_sound(block, false), face, 0.72f, 1.0f);
-        spawn_debris_burst(game.effects, face, rotl(wide(cell[2]), 32) ^ wide(cell[0]),
+        push_sound_at(events, block_place_sound(block, false), face, 0.72f, 1.0f);
+        spawn_debris_burst(effects, face, rotl(world::widen(cell[2]), 32) ^ world::widen(cell[0]),
                            break_colour(block_material(block).material_class), 8);
     }
     if (block == Block::Log || block == Block::Birch || block == Block::Branch || block == Block::BirchBranch)
-        fell_trees_around(game.hands.toppling, game.player, game.events.sounds, world, cell);
-    hand_swing(game);
+        fell_trees_around(hands.toppling, player, events.sounds, world, cell);
+    hand_swing(hands, player, events, held_item_of(pack, selected));
     return true;
 }
 
-bool strike_spacecraft(Game& game, world::World&) {
+bool strike_spacecraft(const Player& player, bool piloted, world::World&) {
     // No spacecraft exist yet, so no hull is ever under the aim.
-    if (!(game.player.health > 0.0f) || game.spacecraft.craft_piloted) return false;
+    if (!(player.health > 0.0f) || piloted) return false;
     return false;
 }
 
-void mine_block_tick(Game& game, world::World& world, bool allowed) {
-    game.hands.mining_cooldown = std::max(game.hands.mining_cooldown - kTick, 0.0f);
-    const AimRecord& aim = game.aim;
+void mine_block_tick(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
+                     uint64_t selected, float clock, const AimRecord& aim, const AimRay& ray, glm::vec3 eye,
+                     world::World& world, bool allowed, const BlockRecordsGone& records_gone) {
+    hands.mining_cooldown = std::max(hands.mining_cooldown - kTick, 0.0f);
     if (!allowed || aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) {
-        go_idle(game);
+        go_idle(hands);
         return;
     }
     const world::Block block = world::block_at(world, pos_of(aim.cell));
-    if (game.hands.mining_cooldown > 0.0f) return;
-    const Slot held = held_item_of(game);
-    Mining& m = game.hands.mining;
+    if (hands.mining_cooldown > 0.0f) return;
+    const Slot held = held_item_of(pack, selected);
+    Mining& m = hands.mining;
     const bool on_this_cell = m.item != kEmptyCell && m.cell == aim.cell;
-    if (!on_this_cell && cut_plants_along_aim(game, world)) return;
-    if (game.player.mode == GameMode::Dreamer) {
-        if (break_block(game, world, aim.cell, block, aim.normal)) game.hands.mining_cooldown = 0.18f;
+    if (!on_this_cell &&
+        cut_plants_along_aim(hands, player, events, effects, held, clock, aim, ray, eye, world))
+        return;
+    const auto break_it = [&](const std::array<int32_t, 3>& cell) {
+        return break_block(hands, player, events, effects, pack, selected, clock, world, records_gone, cell,
+                           block, aim.normal);
+    };
+    if (player.mode == GameMode::Dreamer) {
+        if (break_it(aim.cell)) hands.mining_cooldown = 0.18f;
         return;
     }
     const BlockMaterial mat = block_material(block);
     if (mat.material_class == C::None) {
-        go_idle(game);
+        go_idle(hands);
         return;
     }
     if (aim.cell[1] < -59 && block != world::Block::Air) {
-        go_idle(game);
+        go_idle(hands);
         return;
     }
     if (pickaxe_tier(held) < required_tier(block)) {
-        refuse_for_pickaxe(game, block, face_centre(aim.cell, aim.normal));
+        refuse_for_pickaxe(hands, player, events, held, clock, block, face_centre(aim.cell, aim.normal));
         return;
     }
     const float needed = mining_time(mat.material_class, mat.hardness, held);
     const bool same = m.item != kEmptyCell && m.item == held && m.cell == aim.cell &&
-                      m.block == world::block_id(block) && m.slot == game.items.selected;
+                      m.block == world::block_id(block) && m.slot == selected;
     if (!same) {
-        m.slot = game.items.selected;
+        m.slot = selected;
         m.cell = aim.cell;
         m.block = world::block_id(block);
         m.item = held;
@@ -471,11 +485,11 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
         m.next_hit = 0.1f;
         m.elapsed = 0.0f;
     }
-    m.elapsed += game.player.head_under ? 0.55f / 60.0f : game.player.grounded ? 1.0f / 60.0f : 0.77f / 60.0f;
+    m.elapsed += player.head_under ? 0.55f / 60.0f : player.grounded ? 1.0f / 60.0f : 0.77f / 60.0f;
     const auto finish = [&] {
         const std::array<int32_t, 3> cell = m.cell;
         m.item = kEmptyCell;
-        game.hands.mining_cooldown = break_block(game, world, cell, block, aim.normal) ? 0.13f : 0.48f;
+        hands.mining_cooldown = break_it(cell) ? 0.13f : 0.48f;
     };
     if (m.elapsed >= m.next_hit) {
         m.next_hit += 0.28f;
@@ -483,18 +497,17 @@ void mine_block_tick(Game& game, world::World& world, bool allowed) {
             finish();
             return;
         }
-        hand_swing(game);
+        hand_swing(hands, player, events, held);
         const glm::vec3 face = face_centre(aim.cell, aim.normal);
-        push_sound_at(game.events, material_hit_sound(mat.material_class), face, 0.42f, 1.0f);
-        spawn_debris_burst(game.effects, face, tick_seed(game.clock, 60.0f),
-                           material_colour(mat.material_class), 2);
+        push_sound_at(events, material_hit_sound(mat.material_class), face, 0.42f, 1.0f);
+        spawn_debris_burst(effects, face, tick_seed(clock, 60.0f), material_colour(mat.material_class), 2);
         return;
     }
     if (m.elapsed + 0.0001f >= m.needed) {
         finish();
         return;
     }
-    hand_swing(game);
+    hand_swing(hands, player, events, held);
 }
 
 }  // namespace mf::game

@@ -4,9 +4,11 @@
 // of the held tool against a spacecraft hull.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <string_view>
 
+#include "game/records/pockets.h"
 #include "game/records/slot.h"
 #include "world/core/block.h"
 
@@ -16,7 +18,12 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct AimRay;
+struct AimRecord;
+struct EffectsState;
+struct Events;
+struct HandsState;
+struct Player;
 
 enum class MaterialClass : uint8_t {
     Earth = 0,
@@ -46,16 +53,27 @@ std::string_view material_hit_sound(MaterialClass material_class);
 // The place or break sound of a block, by its sound class (world/core/block_sounds.h).
 std::string_view block_place_sound(world::Block block, bool placing);
 
-// One tick of block mining under the aim; `allowed` when nothing else claims the action.
-void mine_block_tick(Game& game, world::World& world, bool allowed);
+// What a broken block leaves behind outside the hands: the records kept beside a block (the
+// furnace's and the workbench's) go with it. Called once the cell is cleared, before its drops.
+using BlockRecordsGone = std::function<void(world::Block block, const std::array<int32_t, 3>& cell)>;
+
+// One tick of block mining under the aim; `allowed` when nothing else claims the action. `pack` is
+// the pack in use and `selected` its selected bar slot; `ray` is the aim's ray (`aim_ray`) and `eye`
+// the view's bobbing eye, for the plants cut on the way.
+void mine_block_tick(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
+                     uint64_t selected, float clock, const AimRecord& aim, const AimRay& ray, glm::vec3 eye,
+                     world::World& world, bool allowed, const BlockRecordsGone& records_gone);
 // The refusal when the held tool is too weak for the block.
-void refuse_for_pickaxe(Game& game, world::Block block, glm::vec3 point);
+void refuse_for_pickaxe(HandsState& hands, Player& player, Events& events, Slot held, float clock,
+                        world::Block block, glm::vec3 point);
 // Breaks the block the mining reached, when it is still `block` and the mode allows it: the cell
-// becomes Air (or an open floor cell), the fluids around wake, a furnace spills and its record and
-// a workbench's go, Normal mode drops what the block gives (leaves forage a berry), the break
-// sound and debris play, and the hand strokes. False, silently but for the world's core line,
-// when refused. `normal` is the face that was hit.
-bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& cell, world::Block block,
+// becomes Air (or an open floor cell), the fluids around wake, the block's records go
+// (`records_gone`), Normal mode drops what the block gives (leaves forage a berry), the break sound
+// and debris play, and the hand strokes. False, silently but for the world's core line, when
+// refused. `normal` is the face that was hit.
+bool break_block(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
+                 uint64_t selected, float clock, world::World& world, const BlockRecordsGone& records_gone,
+                 const std::array<int32_t, 3>& cell, world::Block block,
                  const std::array<int32_t, 3>& normal = {});
 
 // What a broken cell of this block and shape code drops: nothing for the thin snow codes 218 and
@@ -64,7 +82,7 @@ bool break_block(Game& game, world::World& world, const std::array<int32_t, 3>& 
 inline constexpr Slot kDropBlock = 0xFFFE;
 inline constexpr Slot kNoDrop = 0xFFFF;
 Slot shaped_drop_item(world::Block block, uint8_t shape);
-// Whether a press was spent on a spacecraft hull.
-bool strike_spacecraft(Game& game, world::World& world);
+// Whether a press was spent on a spacecraft hull; `piloted` while the player flies a craft.
+bool strike_spacecraft(const Player& player, bool piloted, world::World& world);
 
 }  // namespace mf::game

@@ -3,9 +3,7 @@
 #include "game/actions/block_items.h"
 #include "game/actions/prop_breaking.h"
 #include "game/actions/props_in_hand.h"
-#include "game/assembly.h"
-#include "game/game.h"
-#include "game/items/pack.h"
+#include "game/core/aim.h"
 #include "world/biomes/block_items.h"
 #include "world/gen/tree_pose.h"
 #include "world/stream/flora_feed.h"
@@ -25,8 +23,9 @@ Slot first_drop(const world::PropYield& y) {
     return y.drops.empty() ? kEmptyCell : y.drops.front().item;
 }
 
-Slot aimed_item(const Game& game, const world::World& world) {
-    const AimRecord& aim = game.aim;
+}  // namespace
+
+Slot aimed_item(const AimRecord& aim, const world::World& world) {
     if (aim.ground_prop.tag == 1) {
         const auto prop = world::ground_prop_at(world, pick_pos_of(aim.ground_prop.cell));
         if (!prop) return kEmptyCell;
@@ -63,21 +62,6 @@ Slot aimed_item(const Game& game, const world::World& world) {
     if (block == world::Block::DiamondOre || block == world::Block::DeepslateDiamondOre) return item::Diamond;
     if (block == world::Block::EmberOre) return item::EmberShard;
     return kEmptyCell;
-}
-
-}  // namespace
-
-void pick_block(Game& game, world::World& world) {
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
-    if (game.player.mode != GameMode::Dreamer || !(game.player.health > 0.0f) || riding) return;
-    update_aim(game, world);
-    const Slot item = aimed_item(game, world);
-    if (item == kEmptyCell || item == kEmptyHand) {
-        push_sound(game.events, "ui_error");
-        return;
-    }
-    set_bar_slot(game.items, game.player, item, game.items.selected);
-    push_sound(game.events, "ui_pick_block");
 }
 
 }  // namespace mf::game

@@ -1,13 +1,19 @@
 #pragma once
-// The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot.
+// The Dreamer pick: the item of whatever the player aims at goes into the selected hotbar slot
+// (`pick_block` in game/assembly.h puts it there).
+#include "game/records/slot.h"
+
 namespace mf::world {
 class World;
 }
 
 namespace mf::game {
 
-struct Game;
+struct AimRecord;
 
-void pick_block(Game& game, world::World& world);
+// The item of what the aim meets: the first loot of a ground prop, the first drop of a cave or
+// flora prop, a tree's log, a shaped block's slab or stairs, a block's item or an ore's gem;
+// kEmptyCell when there is none.
+Slot aimed_item(const AimRecord& aim, const world::World& world);
 
 }  // namespace mf::game

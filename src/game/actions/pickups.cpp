@@ -5,13 +5,16 @@
 #include <limits>
 #include <string>
 
+#include "game/actions/actions_state.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/prop_breaking.h"
 #include "game/actions/props_in_hand.h"
 #include "game/actions/swings.h"
-#include "game/game.h"
-#include "game/items/pack.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/records/pocket_moves.h"
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"
 #include "world/seeds/world_kind.h"
@@ -57,117 +60,108 @@ Slot catch_pickup_item(uint16_t kind) {
 }
 
 // Ships, rockets and spacecraft are not in the game yet: nothing in reach to take or board.
-bool take_ship_helm(Game&, world::World&) {
+bool take_ship_helm(world::World&) {
     return false;
 }
-bool rocket_pilot_hud(Game&, world::World&) {
+bool rocket_pilot_hud(world::World&) {
     return false;
 }
-bool board_spacecraft(Game&, world::World&) {
+bool board_spacecraft(world::World&) {
     return false;
 }
 
 }  // namespace
 
-bool interact_in_reach(Game& game, world::World& world) {
-    if (take_ship_helm(game, world)) return true;
+bool interact_in_reach(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
+                       uint64_t selected, world::World& world) {
+    if (take_ship_helm(world)) return true;
     const bool hell = world.kind() == world::WorldKind::Hell;
-    if (!hell && rocket_pilot_hud(game, world)) return true;
-    if (!hell && board_spacecraft(game, world)) return true;
-    if (pick_ground_prop(game, world)) return true;
-    if (pick_cave_prop(game, world)) return true;
-    return pick_flora_prop(game, world);
+    if (!hell && rocket_pilot_hud(world)) return true;
+    if (!hell && board_spacecraft(world)) return true;
+    if (pick_ground_prop(hands, player, events, aim, pack, selected, world)) return true;
+    if (pick_cave_prop(hands, player, events, aim, pack, selected, world)) return true;
+    return pick_flora_prop(hands, player, events, aim, pack, selected, world);
 }
 
-bool pick_ground_prop(Game& game, world::World& world) {
-    PropTarget& target = game.aim.ground_prop;
+bool pick_ground_prop(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
+                      uint64_t selected, world::World& world) {
+    PropTarget& target = aim.ground_prop;
     if (target.tag != 1) return false;
     const world::BlockPos cell{target.cell[0], target.cell[1], target.cell[2]};
     const auto prop = world::ground_prop_at(world, cell);
     if (!prop) return false;
     const std::vector<Stack> loot = ground_prop_loot(prop->kind);
-    const bool normal = game.player.mode == GameMode::Normal;
+    const bool normal = player.mode == GameMode::Normal;
     if (normal) {
-        Pockets trial = pack_in_use(game.items, game.player.mode);
+        Pockets trial = pack;
         for (const Stack& s : loot) {
             if (add_to_pack(trial, s.item, s.amount, 0, kPackSlots) != 0) {
-                push_chat_line(game.events, translate_key("chat.inventory.full"));
+                push_chat_line(events, translate_key("chat.inventory.full"));
                 return true;
             }
         }
     }
-    game.hands.prop_hit.active = 0;
+    hands.prop_hit.active = 0;
     world::strike_ground_prop(world, {});
     const auto taken = world::take_ground_prop(world, cell);
     if (!taken) return false;
     target.tag = 2;
     if (normal)
         for (const Stack& s : loot)
-            give_all_to_pack(game, s.item, s.amount);
+            give_all_to_pack(pack, s.item, s.amount);
     const float top =
         taken->kind < world::kGroundPropKinds ? world::ground_prop_sizes()[taken->kind].top : 0.0f;
     const float h = std::min(0.5f * taken->scale * (top > 0.0f && top < 1e6f ? top : 0.5f), 0.4f);
-    push_sound_at(game.events, "pickup",
-                  glm::vec3(taken->position[0], taken->position[1] + h, taken->position[2]), 0.62f, 1.05f);
+    push_sound_at(events, "pickup", glm::vec3(taken->position[0], taken->position[1] + h, taken->position[2]),
+                  0.62f, 1.05f);
     std::string list;
     for (const Stack& s : loot) {
         if (!list.empty()) list += ", ";
         list += std::to_string(s.amount) + " " + translated_item_name(s.item);
     }
-    push_chat_line(game.events, tr_arg("chat.pickup.picked_up", "list", list));
-    hand_swing(game);
+    push_chat_line(events, tr_arg("chat.pickup.picked_up", "list", list));
+    hand_swing(hands, player, events, held_item_of(pack, selected));
     return true;
 }
 
-void collect_pickup(Game& game) {
-    const AimRecord& aim = game.aim;
-    if (aim.target_kind != 1 || !aim.hit_slot || *aim.hit_slot > 14) return;
-    const uint16_t kind = *aim.hit_slot;
-    const Slot item = catch_pickup_item(kind);
-    if (item == kEmptyCell) return;
-    const bool normal = game.player.mode == GameMode::Normal;
-    if (normal && !pack_takes_all(game, item, 1)) {
-        push_chat_line(game.events, translate_key("chat.inventory_full"));
-        return;
+std::optional<Slot> catch_to_collect(const AimRecord& aim, const Player& player, const Pockets& pack,
+                                     Events& events) {
+    if (aim.target_kind != 1 || !aim.hit_slot || *aim.hit_slot > 14) return std::nullopt;
+    const Slot item = catch_pickup_item(*aim.hit_slot);
+    if (item == kEmptyCell) return std::nullopt;
+    if (player.mode == GameMode::Normal && !pack_takes_all(pack, item, 1)) {
+        push_chat_line(events, translate_key("chat.inventory_full"));
+        return std::nullopt;
     }
-    const auto it = std::find_if(game.creatures.wilds.begin(), game.creatures.wilds.end(),
-                                 [&](const Wild& w) { return w.id == aim.target_id && w.present; });
-    if (it == game.creatures.wilds.end()) return;
-    const Wild wild = *it;
-    *it = game.creatures.wilds.back();
-    game.creatures.wilds.pop_back();
-    if (!game.creatures.gathered_wilds.insert(wild.id).second) return;
-    const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
-    const glm::vec3 at = wild.previous * (1.0f - a) + wild.current * a;
-    push_sound_at(game.events, kind <= 1 ? "catch_fish" : "pickup", at, 0.65f, 1.0f);
-    if (normal) give_all_to_pack(game, item, 1);
-    push_chat_line(game.events, tr_arg("chat.collected", "item", translated_item_name(item)));
-    hand_swing(game);
+    return item;
 }
 
-void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
-    if (!game.creatures.defeated.insert(beast_id).second) return;
-    if (game.hands.kills < std::numeric_limits<uint32_t>::max()) ++game.hands.kills;
-    game.creatures.ready_pose_timer = 2.55f;
+void collect_catch(HandsState& hands, Player& player, Events& events, Pockets& pack, uint64_t selected,
+                   uint16_t kind, Slot item, glm::vec3 at) {
+    push_sound_at(events, kind <= 1 ? "catch_fish" : "pickup", at, 0.65f, 1.0f);
+    if (player.mode == GameMode::Normal) give_all_to_pack(pack, item, 1);
+    push_chat_line(events, tr_arg("chat.collected", "item", translated_item_name(item)));
+    hand_swing(hands, player, events, held_item_of(pack, selected));
+}
+
+void reward_defeat(HandsState& hands, Events& events, Pockets& pack, GameMode mode, uint64_t beast_id,
+                   CreatureKind kind, std::optional<glm::vec3> beast_at) {
+    if (hands.kills < std::numeric_limits<uint32_t>::max()) ++hands.kills;
     const std::string gain =
-        give_all_to_pack(game, item::Berries, 1)
+        give_all_to_pack(pack, item::Berries, 1)
             ? fill(tr_arg("chat.loot.gain", "n", "1"), "item", translated_item_name(item::Berries))
             : translate_key("chat.inventory_full_short");
     const bool rirarod = kind == CreatureKind::Rirarod;
     std::string name = translate_key(rirarod ? "creatures.rirarod" : "creatures.thornhound");
     if (name == (rirarod ? "creatures.rirarod" : "creatures.thornhound"))
         name = rirarod ? "Rirarod" : "Thornhound";
-    push_chat_line(game.events, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
-    if (game.player.mode != GameMode::Normal) return;
-    for (const HostileCreature& b : game.creatures.hostiles) {
-        if (b.id != beast_id) continue;
-        const glm::vec3 at = b.position + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
-        if (rirarod)
-            spawn_drops(game.hands.loose_blocks, at, kRirarodDrops, beast_id, 1.0f);
-        else
-            spawn_drops(game.hands.loose_blocks, at, kThornhoundDrops, beast_id, 1.0f);
-        break;
-    }
+    push_chat_line(events, tr_arg("chat.kill.defeated", "name", name) + "  \u00b7  " + gain);
+    if (mode != GameMode::Normal || !beast_at) return;
+    const glm::vec3 at = *beast_at + glm::vec3(0.0f, rirarod ? 1.012f : 0.594f, 0.0f);
+    if (rirarod)
+        spawn_drops(hands.loose_blocks, at, kRirarodDrops, beast_id, 1.0f);
+    else
+        spawn_drops(hands.loose_blocks, at, kThornhoundDrops, beast_id, 1.0f);
 }
 
 }  // namespace mf::game

@@ -5,12 +5,15 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
-#include "game/game.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/records/item_names.h"
 #include "game/records/text.h"
 #include "world/stream/floor.h"
@@ -33,12 +36,9 @@ bool box_covers(glm::vec3 feet, float half, float height, const BlockPos& c) {
            overlaps(feet.y + 0.0005f, feet.y + height, c.y);
 }
 
-float facing_player(const Game& game) {
-    return game.player.body_yaw + base::kPi;
-}
-
 // One furnace slot thrown out of the broken block; slot index i picks its direction.
-void spill_slot(Game& game, const std::array<int32_t, 3>& cell, uint64_t i, const Stack& slot) {
+void spill_slot(std::vector<LooseBlock>& loose, const std::array<int32_t, 3>& cell, uint64_t i,
+                const Stack& slot) {
     if (slot.item == kEmptyCell || slot.item == item::Empty || slot.amount == 0) return;
     const uint64_t x = static_cast<uint64_t>(static_cast<int64_t>(cell[0]));
     const uint64_t z = static_cast<uint64_t>(static_cast<int64_t>(cell[2]));
@@ -55,50 +55,25 @@ void spill_slot(Game& game, const std::array<int32_t, 3>& cell, uint64_t i, cons
     piece.block = placed == kNoBlock ? world::block_id(world::Block::Air) : placed;
     piece.item = placed == kNoBlock || is_slab_or_stairs(slot.item) ? slot.item : kNoItem;
     piece.amount = slot.amount;
-    add_loose_block(game.hands.loose_blocks, piece);
+    add_loose_block(loose, piece);
 }
 
 }  // namespace
 
-void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
-    std::erase_if(game.items.furnaces, [&](const Furnace& f) { return f.cell == cell; });
-    Furnace f;
-    f.cell = cell;
-    f.yaw = facing_player(game);
-    game.items.furnaces.push_back(f);
+void spill_furnace(std::vector<LooseBlock>& loose, const std::array<int32_t, 3>& cell, const Stack& input,
+                   const Stack& fuel, const Stack& output) {
+    spill_slot(loose, cell, 0, input);
+    spill_slot(loose, cell, 1, fuel);
+    spill_slot(loose, cell, 2, output);
 }
 
-void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell) {
-    std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
-    game.items.workbenches.push_back({cell, facing_player(game)});
-}
-
-bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
-    ItemsState& items = game.items;
-    if (items.furnace_open && items.furnace_cell == cell) items.furnace_open = 0;
-    const auto it = std::find_if(items.furnaces.begin(), items.furnaces.end(),
-                                 [&](const Furnace& f) { return f.cell == cell; });
-    if (it == items.furnaces.end()) return false;
-    const Furnace gone = *it;
-    *it = items.furnaces.back();
-    items.furnaces.pop_back();
-    spill_slot(game, cell, 0, gone.input);
-    spill_slot(game, cell, 1, gone.fuel);
-    spill_slot(game, cell, 2, gone.output);
-    return true;
-}
-
-void prune_cells_without_block(std::vector<Workbench>& workbenches, const world::World& world) {
-    std::erase_if(workbenches, [&](const Workbench& w) {
-        return world::block_at(world, {w.cell[0], w.cell[1], w.cell[2]}) != world::Block::Workbench;
-    });
-}
-
-void place_block_item(Game& game, world::World& world, Slot item) {
+void place_block_item(HandsState& hands, const Player& player, Events& events, Pockets& pack,
+                      uint64_t selected, const AimRecord& aim, world::World& world,
+                      std::span<const StandingBeast> beasts, const BlockRecordsMade& records_made,
+                      Slot item) {
     const uint8_t placed = item_block(item);
     if (placed == 0xFF) return;
     const Block block = static_cast<Block>(placed);
-    const AimRecord& aim = game.aim;
     if (aim.target_kind != 2 || aim.normal == std::array<int32_t, 3>{}) return;
 
     uint8_t shape = 0;
@@ -106,7 +81,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     if (kind == 0) {
         shape = aim.normal[1] < 0 ? 2 : 1;
     } else if (kind == 1) {
-        const float dx = std::sin(game.player.yaw), dz = -std::cos(game.player.yaw);
+        const float dx = std::sin(player.yaw), dz = -std::cos(player.yaw);
         if (std::fabs(dx) > std::fabs(dz))
             shape = dx > 0.0f ? 4 : 6;
         else
@@ -117,14 +92,13 @@ void place_block_item(Game& game, world::World& world, Slot item) {
     const Block there = world::block_at(world, c);
     const bool thin_snow = there == Block::Snow && shape_byte_at(world, c) >= 218;
 
-    if (box_covers(game.player.position, 0.2795f, game.player.crouched ? 1.2495f : 1.7795f, c)) return;
-    for (const HostileCreature& b : game.creatures.hostiles) {
-        if (b.health == 0) continue;
+    if (box_covers(player.position, 0.2795f, player.crouched ? 1.2495f : 1.7795f, c)) return;
+    for (const StandingBeast& b : beasts) {
         const bool hound = b.kind == CreatureKind::Thornhound;
-        if (box_covers(b.position, hound ? 0.3095f : 0.3195f, hound ? 1.0795f : 1.8395f, c)) return;
+        if (box_covers(b.feet, hound ? 0.3095f : 0.3195f, hound ? 1.0795f : 1.8395f, c)) return;
     }
     if (!(there == Block::Air || there == Block::Water || there == Block::Lava || thin_snow)) return;
-    if (game.player.mode == GameMode::Normal && held_item_of(game) != item) return;
+    if (player.mode == GameMode::Normal && held_item_of(pack, selected) != item) return;
     if (block == Block::Torch) {
         bool supported = false;
         for (const BlockPos n :
@@ -132,7 +106,7 @@ void place_block_item(Game& game, world::World& world, Slot item) {
               BlockPos{c.x, c.y, c.z + 1}, BlockPos{c.x, c.y, c.z - 1}})
             supported = supported || world::supports_torch(world::block_at(world, n));
         if (!supported) {
-            push_chat_line(game.events, translate_key("chat.torch_needs_support"));
+            push_chat_line(events, translate_key("chat.torch_needs_support"));
             return;
         }
     }
@@ -149,13 +123,12 @@ void place_block_item(Game& game, world::World& world, Slot item) {
 
     world::wake_fluids_around(world, c);
     const std::array<int32_t, 3> cell{c.x, c.y, c.z};
-    if (block == Block::Workbench) place_workbench_at(game, cell);
-    if (block == Block::Furnace) place_furnace_at(game, cell);
-    if (game.player.mode == GameMode::Normal) take_one_held(game);
-    game.hands.hand_action = 1;
-    game.hands.hand_action_time = 0.0f;
-    push_sound_at(game.events, block_place_sound(block, true), glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f),
-                  0.7f, 1.0f);
+    records_made(block, cell);
+    if (player.mode == GameMode::Normal) take_one_held(pack, selected);
+    hands.hand_action = 1;
+    hands.hand_action_time = 0.0f;
+    push_sound_at(events, block_place_sound(block, true), glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.7f,
+                  1.0f);
 }
 
 }  // namespace mf::game

@@ -1,13 +1,19 @@
 #pragma once
 // Placing a block item against the aimed face: slabs and stairs, torch support, liquids woken;
-// and the furnace and workbench records kept in step with their blocks: made when the block is
-// placed, removed with the furnace's contents spilled when it is broken, and workbench records
-// whose block is gone dropped each tick.
+// and the furnace's contents spilled when its block is broken. The furnace and workbench records
+// themselves are the items' and are kept in step by the assembly (game/assembly.h).
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <glm/vec3.hpp>
+#include <span>
 #include <vector>
 
+#include "game/actions/hands_state.h"
+#include "game/records/creature_kind.h"
+#include "game/records/pockets.h"
 #include "game/records/slot.h"
+#include "world/core/block.h"
 
 namespace mf::world {
 class World;
@@ -15,20 +21,35 @@ class World;
 
 namespace mf::game {
 
+struct AimRecord;
+struct Events;
 struct Game;
+struct HandsState;
+struct Player;
 
-// Places the item's block in the cell before the aimed face when it can.
-void place_block_item(Game& game, world::World& world, Slot item);
+// A living beast that a block may not be placed into.
+struct StandingBeast {
+    glm::vec3 feet{0.0f};
+    CreatureKind kind = CreatureKind::Rirarod;
+};
+// What a placed block brings outside the hands: the records kept beside a block (the furnace's
+// and the workbench's). Called once the cell holds the block, before the item is spent.
+using BlockRecordsMade = std::function<void(world::Block block, const std::array<int32_t, 3>& cell)>;
 
-struct Workbench;
-// A new empty furnace at the cell, facing the player; any record already there goes first.
-void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// A workbench record at the cell, facing the player; any record already there goes first.
-void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell);
+// Places the item's block in the cell before the aimed face when it can: not into the player's
+// body or a living beast's (`beasts`, in the hostile list's order). `pack` is the pack in use and
+// `selected` its selected bar slot.
+void place_block_item(HandsState& hands, const Player& player, Events& events, Pockets& pack,
+                      uint64_t selected, const AimRecord& aim, world::World& world,
+                      std::span<const StandingBeast> beasts, const BlockRecordsMade& records_made, Slot item);
+
+// Throws a broken furnace's input, fuel and output out of its cell as loose blocks.
+void spill_furnace(std::vector<LooseBlock>& loose, const std::array<int32_t, 3>& cell, const Stack& input,
+                   const Stack& fuel, const Stack& output);
+
 // Takes the furnace record at the cell (the last record moves into its place) and spills its
 // input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
+// For the callers in other systems that still hold a whole game; defined in the assembly.
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-// Keeps, in order, the workbenches whose cell still holds a Workbench block.
-void prune_cells_without_block(std::vector<mf::game::Workbench>& workbenches, const world::World& world);
 
 }  // namespace mf::game

@@ -7,17 +7,22 @@
 #include <limits>
 
 #include "base/num.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
-#include "game/avatar/avatar.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
+#include "game/records/effects_state.h"
+#include "game/records/item_names.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/biomes/ground_props.h"
+#include "world/core/terrain_hash.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/plant_cells.h"
 #include "world/stream/saplings.h"
@@ -30,18 +35,14 @@ namespace {
 using world::Block;
 using world::BlockPos;
 
-uint64_t wide(int32_t v) {
-    return static_cast<uint64_t>(static_cast<int64_t>(v));
-}
-
 // The top 24 bits of the last two finaliser steps of m, as a value in [0, 1).
 float fold_unit(uint64_t m) {
     return static_cast<float>(((m ^ (m >> 31)) * 0x94d049bb133111ebull) >> 40) / 16777216.0f;
 }
 
 uint64_t cell_key(int32_t x, int32_t y, int32_t z) {
-    return wide(x) * 0x9e3779b97f4a7c15ull ^ wide(y) * 0xc4ceb9fe1a85ec53ull ^
-           wide(z) * 0x517cc1b727220a95ull;
+    return world::widen(x) * 0x9e3779b97f4a7c15ull ^ world::widen(y) * 0xc4ceb9fe1a85ec53ull ^
+           world::widen(z) * 0x517cc1b727220a95ull;
 }
 
 float drop_spin(int32_t x, int32_t z) {
@@ -50,7 +51,8 @@ float drop_spin(int32_t x, int32_t z) {
     return a < 0.0f ? a + base::kTwoPi : a;
 }
 
-void drop_item(Game& game, glm::vec3 at, Slot item, uint16_t amount, uint64_t seed, float spin) {
+void drop_item(std::vector<LooseBlock>& loose, glm::vec3 at, Slot item, uint16_t amount, uint64_t seed,
+               float spin) {
     const glm::vec3 v = loose_drop_velocity(seed);
     LooseBlock piece;
     piece.position = at;
@@ -60,29 +62,31 @@ void drop_item(Game& game, glm::vec3 at, Slot item, uint16_t amount, uint64_t se
     piece.amount = amount;
     piece.item = item;
     piece.block = 0;
-    add_loose_block(game.hands.loose_blocks, piece);
+    add_loose_block(loose, piece);
 }
 
-bool cut_wheat(Game& game, world::World& world, const BlockPos& c, Block wheat) {
+bool cut_wheat(std::vector<LooseBlock>& loose, Events& events, EffectsState& effects, float clock,
+               world::World& world, const BlockPos& c, Block wheat) {
     if (!world::set_block_by_game(world, c, Block::Air)) return false;
     const glm::vec3 p(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.4f,
                       static_cast<float>(c.z) + 0.5f);
-    const uint64_t s = std::rotl(wide(c.z), 32) ^ wide(c.x) ^ tick_seed(game.clock, 10.0f);
+    const uint64_t s = std::rotl(world::widen(c.z), 32) ^ world::widen(c.x) ^ tick_seed(clock, 10.0f);
     const float spin = drop_spin(c.x, c.z);
     if (wheat == Block::WheatRipe) {
-        drop_item(game, p, item::Wheat, 1, s, spin);
+        drop_item(loose, p, item::Wheat, 1, s, spin);
         const float r = fold_unit(cell_key(c.x, c.y, c.z) ^ s * 0xbf58476d1ce4e5b9ull);
-        drop_item(game, p, item::WheatSeeds, r < 0.6f ? 2 : 1, s ^ 0x51, spin);
-        spawn_debris_burst(game.effects, p, s, {0.78f, 0.62f, 0.26f, 1.0f}, 8);
+        drop_item(loose, p, item::WheatSeeds, r < 0.6f ? 2 : 1, s ^ 0x51, spin);
+        spawn_debris_burst(effects, p, s, {0.78f, 0.62f, 0.26f, 1.0f}, 8);
     } else {
-        drop_item(game, p, item::WheatSeeds, 1, s, spin);
-        spawn_debris_burst(game.effects, p, s, {0.36f, 0.52f, 0.18f, 1.0f}, 5);
+        drop_item(loose, p, item::WheatSeeds, 1, s, spin);
+        spawn_debris_burst(effects, p, s, {0.36f, 0.52f, 0.18f, 1.0f}, 5);
     }
-    push_sound_at(game.events, "break_foliage", p, 0.5f, 1.1f);
+    push_sound_at(events, "break_foliage", p, 0.5f, 1.1f);
     return true;
 }
 
-bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, float height, glm::vec3 entry) {
+bool cut_plant(std::vector<LooseBlock>& loose, Events& events, EffectsState& effects, world::World& world,
+               const BlockPos& c, bool tall, float height, glm::vec3 entry) {
     const uint8_t patch = world::plant_patch_kind(world, c);
     if (!world::add_plant_cell(world, c)) return false;
     const float chance = patch == 1 ? 1.0f : patch == 2 ? 0.5f : tall ? 0.3f : 0.06f;
@@ -91,22 +95,23 @@ bool cut_plant(Game& game, world::World& world, const BlockPos& c, bool tall, fl
         const uint16_t amount = patch == 1 && fold_unit(k ^ 0x4e4c780ce9277ffeull) < 0.4f ? 2 : 1;
         const glm::vec3 at(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.3f,
                            static_cast<float>(c.z) + 0.5f);
-        drop_item(game, at, item::WheatSeeds, amount, wide(c.x) ^ (wide(c.z) << 24), drop_spin(c.x, c.z));
+        drop_item(loose, at, item::WheatSeeds, amount, world::widen(c.x) ^ (world::widen(c.z) << 24),
+                  drop_spin(c.x, c.z));
     }
-    push_sound_at(game.events, "break_foliage", entry, tall ? 0.6f : 0.42f, 1.15f);
-    const uint64_t q = wide(c.x) ^ wide(c.y) ^ std::rotl(wide(c.z), 32);
+    push_sound_at(events, "break_foliage", entry, tall ? 0.6f : 0.42f, 1.15f);
+    const uint64_t q = world::widen(c.x) ^ world::widen(c.y) ^ std::rotl(world::widen(c.z), 32);
     const glm::vec3 chips(static_cast<float>(c.x) + 0.5f, static_cast<float>(c.y) + 0.25f + 0.3f * height,
                           static_cast<float>(c.z) + 0.5f);
-    spawn_debris_burst(game.effects, chips, q, {0.27f, 0.45f, 0.14f, 1.0f}, tall ? 10 : 5);
+    spawn_debris_burst(effects, chips, q, {0.27f, 0.45f, 0.14f, 1.0f}, tall ? 10 : 5);
     if (tall)
-        spawn_debris_burst(game.effects, chips + glm::vec3(0.0f, 0.6f, 0.0f), q ^ 0x4d,
+        spawn_debris_burst(effects, chips + glm::vec3(0.0f, 0.6f, 0.0f), q ^ 0x4d,
                            {0.36f, 0.52f, 0.18f, 1.0f}, 6);
     return true;
 }
 
-bool in_body(const Game& game, const BlockPos& c) {
-    const glm::vec3 p = game.player.position;
-    const float top = game.player.crouched ? 1.2495f : 1.7795f;
+bool in_body(const Player& player, const BlockPos& c) {
+    const glm::vec3 p = player.position;
+    const float top = player.crouched ? 1.2495f : 1.7795f;
     const auto overlaps = [](float lo, float hi, int32_t cell) {
         return std::floor(lo) <= static_cast<float>(cell) && static_cast<float>(cell) <= std::floor(hi);
     };
@@ -114,8 +119,8 @@ bool in_body(const Game& game, const BlockPos& c) {
            overlaps(p.y + 0.0005f, p.y + top, c.y);
 }
 
-BlockPos aimed_cell(const Game& game) {
-    return {game.aim.cell[0], game.aim.cell[1], game.aim.cell[2]};
+BlockPos aimed_cell(const AimRecord& aim) {
+    return {aim.cell[0], aim.cell[1], aim.cell[2]};
 }
 
 constexpr float kFoliageReach = 5.4f;
@@ -145,13 +150,11 @@ bool in_tall_plants(const world::World& world, glm::vec3 feet) {
 
 }  // namespace
 
-bool cut_plants_along_aim(Game& game, world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game.player);
-    const AimRay ray = game.player.camera_mode == 2 ? AimRay{eye, look_direction(game.player)}
-                                                    : aim_ray(game.player, view_bob_offset(game.player),
-                                                              hand_item_transform(game.player, world));
+bool cut_plants_along_aim(HandsState& hands, Player& player, Events& events, EffectsState& effects, Slot held,
+                          float clock, const AimRecord& aim, const AimRay& ray, glm::vec3 eye,
+                          world::World& world) {
     const glm::vec3 o = ray.origin, d = ray.direction;
-    const float reach = game.aim.distance + 0.02f;
+    const float reach = aim.distance + 0.02f;
     if (!(reach > 0.0f) || glm::dot(d, d) < 0.9f || !std::isfinite(o.x + o.y + o.z)) return false;
     const float t0 = std::max(0.0f, glm::dot(eye - o, d)) + 0.25f;
 
@@ -185,7 +188,7 @@ bool cut_plants_along_aim(Game& game, world::World& world) {
             if (world::is_solid(b)) return false;
             if (world::is_crop(b)) {
                 if (!near) return false;
-                cut = cut_wheat(game, world, c, b);
+                cut = cut_wheat(hands.loose_blocks, events, effects, clock, world, c, b);
                 break;
             }
             const float y_lo = std::min(p_in.y, (o + d * t_out).y),
@@ -203,8 +206,8 @@ bool cut_plants_along_aim(Game& game, world::World& world) {
                 candidate = {below, under};
             if (candidate) {
                 if (!near) return false;
-                cut = cut_plant(game, world, candidate->first, candidate->second.kind == 1,
-                                candidate->second.height, p_in);
+                cut = cut_plant(hands.loose_blocks, events, effects, world, candidate->first,
+                                candidate->second.kind == 1, candidate->second.height, p_in);
                 break;
             }
         }
@@ -213,47 +216,48 @@ bool cut_plants_along_aim(Game& game, world::World& world) {
         next[axis] += delta[axis];
     }
     if (!cut) return false;
-    hand_swing(game);
-    game.hands.mining.item = kEmptyCell;
-    game.hands.mining_cooldown = 0.22f;
+    hand_swing(hands, player, events, held);
+    hands.mining.item = kEmptyCell;
+    hands.mining_cooldown = 0.22f;
     return true;
 }
 
-bool use_sapling(Game& game, world::World& world) {
-    if (held_item_of(game) != item::Sapling || game.aim.target_kind != 2) return false;
-    if (game.aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
-        push_chat_line(game.events, translate_key("chat.sapling.where"));
+bool use_sapling(HandsState& hands, const Player& player, Events& events, Pockets& pack, uint64_t selected,
+                 const AimRecord& aim, world::World& world) {
+    if (held_item_of(pack, selected) != item::Sapling || aim.target_kind != 2) return false;
+    if (aim.normal != std::array<int32_t, 3>{0, 1, 0}) {
+        push_chat_line(events, translate_key("chat.sapling.where"));
         return true;
     }
-    const BlockPos a = aimed_cell(game);
+    const BlockPos a = aimed_cell(aim);
     const BlockPos c{a.x, a.y + 1, a.z};
-    if (in_body(game, c)) return true;
+    if (in_body(player, c)) return true;
     if (!world::plant_sapling_at(world, c)) {
-        push_chat_line(game.events, translate_key("chat.sapling.needs"));
+        push_chat_line(events, translate_key("chat.sapling.needs"));
         return true;
     }
-    if (game.player.mode == GameMode::Normal) take_one_held(game);
-    game.hands.hand_action = 1;
-    game.hands.hand_action_time = 0.0f;
-    push_sound_at(game.events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 0.2f, c.z + 0.5f), 0.7f, 1.05f);
-    push_chat_line(game.events, translate_key("chat.sapling.planted"));
+    if (player.mode == GameMode::Normal) take_one_held(pack, selected);
+    hands.hand_action = 1;
+    hands.hand_action_time = 0.0f;
+    push_sound_at(events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 0.2f, c.z + 0.5f), 0.7f, 1.05f);
+    push_chat_line(events, translate_key("chat.sapling.planted"));
     return true;
 }
 
-bool till_or_sow(Game& game, world::World& world) {
-    if (game.aim.target_kind != 2) return false;
-    const BlockPos c = aimed_cell(game);
+bool till_or_sow(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
+                 uint64_t selected, const AimRecord& aim, world::World& world) {
+    if (aim.target_kind != 2) return false;
+    const BlockPos c = aimed_cell(aim);
     const BlockPos above{c.x, c.y + 1, c.z};
     if (world::block_at(world, above) != Block::Air) return false;
     const Block ground = world::block_at(world, c);
-    const Slot held = held_item_of(game);
+    const Slot held = held_item_of(pack, selected);
     if (held == item::WheatSeeds && ground == Block::Farmland) {
         if (!world::set_block_by_game(world, above, Block::WheatSprout)) return false;
-        if (game.player.mode == GameMode::Normal) take_one_held(game);
-        game.hands.hand_action = 1;
-        game.hands.hand_action_time = 0.0f;
-        push_sound_at(game.events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 1.5f, c.z + 0.5f), 0.45f,
-                      1.2f);
+        if (player.mode == GameMode::Normal) take_one_held(pack, selected);
+        hands.hand_action = 1;
+        hands.hand_action_time = 0.0f;
+        push_sound_at(events, "place_foliage", glm::vec3(c.x + 0.5f, c.y + 1.5f, c.z + 0.5f), 0.45f, 1.2f);
         return true;
     }
     const bool tillable = ground == Block::Grass || ground == Block::Dirt || ground == Block::Mud ||
@@ -261,21 +265,22 @@ bool till_or_sow(Game& game, world::World& world) {
     if (held == item::Shovel && tillable) {
         world::add_plant_cell(world, above);
         if (!world::set_block_by_game(world, c, Block::Farmland)) return false;
-        push_sound_at(game.events, "break_earth", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 0.9f);
-        spawn_debris_burst(game.effects, glm::vec3(c.x + 0.5f, c.y + 1.05f, c.z + 0.5f),
-                           std::rotl(wide(c.z), 32) ^ wide(c.x), {0.30f, 0.21f, 0.13f, 1.0f}, 6);
-        hand_swing(game);
+        push_sound_at(events, "break_earth", glm::vec3(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f), 0.6f, 0.9f);
+        spawn_debris_burst(effects, glm::vec3(c.x + 0.5f, c.y + 1.05f, c.z + 0.5f),
+                           std::rotl(world::widen(c.z), 32) ^ world::widen(c.x), {0.30f, 0.21f, 0.13f, 1.0f},
+                           6);
+        hand_swing(hands, player, events, held_item_of(pack, selected));
         return true;
     }
     return false;
 }
 
-void break_foliage_around(Game& game, world::World& world) {
-    const bool struck = game.hands.strike_flag == 1;
-    game.hands.strike_flag = 0;
-    if (!struck || !(game.player.health > 0.0f)) return;
-    const glm::vec3 eye = view_bob_offset(game.player);  // the eye the aim looks from
-    const glm::vec3 d = look_direction(game.player);
+void break_foliage_around(HandsState& hands, const Player& player, Events& events, EffectsState& effects,
+                          float clock, glm::vec3 eye, glm::vec3 look, world::World& world) {
+    const bool struck = hands.strike_flag == 1;
+    hands.strike_flag = 0;
+    if (!struck || !(player.health > 0.0f)) return;
+    const glm::vec3 d = look;
     float reach = kFoliageReach;
     if (const BlockRayHit block = cast_block_ray(world, eye, d, reach); block.hit)
         reach = std::min(reach, block.distance);
@@ -284,12 +289,12 @@ void break_foliage_around(Game& game, world::World& world) {
     if (!crown || !world::fell_tree_model(world, crown->key)) return;
     const glm::vec3 p = eye + crown->t * d;
     const uint64_t h = foliage_wide(crown->key.first) ^ std::rotl(foliage_wide(crown->key.second), 21) ^
-                       tick_seed(game.clock, 131.0f);
-    push_sound_at(game.events, "break_foliage", p, 0.8f, 0.95f);
-    spawn_debris_burst(game.effects, p, h, {0.26f, 0.42f, 0.14f, 1.0f}, 12);
+                       tick_seed(clock, 131.0f);
+    push_sound_at(events, "break_foliage", p, 0.8f, 0.95f);
+    spawn_debris_burst(effects, p, h, {0.26f, 0.42f, 0.14f, 1.0f}, 12);
     const glm::vec3 tree{crown->position[0], crown->position[1], crown->position[2]};
-    spawn_debris_burst(game.effects, 0.5f * (p + tree), h ^ 0x99, {0.33f, 0.5f, 0.17f, 1.0f}, 10);
-    if (game.player.mode != GameMode::Normal) return;
+    spawn_debris_burst(effects, 0.5f * (p + tree), h ^ 0x99, {0.33f, 0.5f, 0.17f, 1.0f}, 10);
+    if (player.mode != GameMode::Normal) return;
     LooseBlock piece;
     piece.position = p;
     piece.block = static_cast<uint8_t>(world::Block::Leaves);
@@ -298,16 +303,17 @@ void break_foliage_around(Game& game, world::World& world) {
     piece.velocity = 1.2f - 0.6f * d.y;
     const float spin = std::fmod(3.3f * p.z + 7.1f * p.x, base::kTwoPi);
     piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
-    add_loose_block(game.hands.loose_blocks, piece);
+    add_loose_block(hands.loose_blocks, piece);
 }
 
-void rustle_foliage_near(Game& game, world::World& world) {
-    const glm::vec3 feet = game.player.position;
+void rustle_foliage_near(HandsState& hands, const Player& player, Events& events, float clock,
+                         world::World& world) {
+    const glm::vec3 feet = player.position;
     const float o = world::advance_saplings_and_foliage(world, {feet.x, feet.y, feet.z}, kTick);
-    float& cooldown = game.hands.rustle_cooldown;
+    float& cooldown = hands.rustle_cooldown;
     cooldown = std::max(cooldown - kTick, 0.0f);
     if (cooldown > 0.0f) return;
-    const float m = std::hypot(game.player.velocity.x, game.player.velocity.z);
+    const float m = std::hypot(player.velocity.x, player.velocity.z);
     if (!(m >= kRustleSpeed)) return;
     bool props = false;
     for (const world::GroundPropRecord& r :
@@ -323,9 +329,9 @@ void rustle_foliage_near(Game& game, world::World& world) {
     else if (!props && o < 0.15f)
         return;
     const float volume = std::min(std::clamp(0.25f * m, 0.5f, 1.2f) * e, 0.8f);
-    float pitch = std::clamp(0.9f + 0.2f * (0.5f + 0.5f * std::sin(7.3f * game.clock)), 0.45f, 2.4f);
+    float pitch = std::clamp(0.9f + 0.2f * (0.5f + 0.5f * std::sin(7.3f * clock)), 0.45f, 2.4f);
     if (!std::isfinite(pitch)) pitch = 1.0f;
-    push_sound_at(game.events, "rustle_foliage", feet + glm::vec3(0.0f, 0.9f, 0.0f), volume, pitch);
+    push_sound_at(events, "rustle_foliage", feet + glm::vec3(0.0f, 0.9f, 0.0f), volume, pitch);
     cooldown = 0.42f * std::clamp(3.2f / std::max(m, 1.0f), 0.6f, 1.5f);
 }
 

@@ -7,15 +7,20 @@
 
 #include "base/hash.h"
 #include "base/num.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
+#include "game/records/effects_state.h"
 #include "game/records/item_names.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "world/biomes/ground_props.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
@@ -199,45 +204,49 @@ std::vector<Stack> ground_prop_loot(uint16_t kind) {
     return loot;
 }
 
-void tap_ground_prop(Game& game, world::World& world) {
-    if (game.aim.ground_prop.tag != 1) return;
-    const std::array<int32_t, 3> cell = game.aim.ground_prop.cell;
+void tap_ground_prop(HandsState& hands, Player& player, Events& events, EffectsState& effects, AimRecord& aim,
+                     Pockets& pack, uint64_t selected, world::World& world) {
+    if (aim.ground_prop.tag != 1) return;
+    const std::array<int32_t, 3> cell = aim.ground_prop.cell;
     const auto prop = world::ground_prop_at(world, break_pos_of(cell));
     const PropKind* k = prop ? kind_of(prop->kind) : nullptr;
     if (!k || !k->tap) return;
-    const float step = held_item_of(game) != kEmptyHand ? 1.0f : k->forage_count > 0 ? 1.0f : 0.55f;
-    if (game.player.mode == GameMode::Dreamer) {
-        break_ground_prop(game, world, cell);
+    const Slot held = held_item_of(pack, selected);
+    const float step = held != kEmptyHand ? 1.0f : k->forage_count > 0 ? 1.0f : 0.55f;
+    if (player.mode == GameMode::Dreamer) {
+        break_ground_prop(hands, player, events, effects, aim, pack, world, cell);
         return;
     }
-    PropHit& hit = game.hands.prop_hit;
+    PropHit& hit = hands.prop_hit;
     if (hit.active && hit.cell == cell) {
         hit.progress += step;
     } else {
         hit = {1, cell, step, 0.08f};
     }
-    hand_swing(game);
+    hand_swing(hands, player, events, held);
     if (hit.progress >= 0.999f) {
-        break_ground_prop(game, world, cell);
+        break_ground_prop(hands, player, events, effects, aim, pack, world, cell);
         return;
     }
     const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
     const glm::vec3 at(prop->position[0], prop->position[1] + h, prop->position[2]);
-    push_sound_at(game.events, tap_sound(prop->kind, *k), at, 0.5f, 1.1f);
+    push_sound_at(events, tap_sound(prop->kind, *k), at, 0.5f, 1.1f);
     world::strike_ground_prop(world, {true, break_pos_of(cell), 0.12f});
 }
 
-void hold_ground_prop(Game& game, world::World& world, bool allowed) {
-    PropHit& hit = game.hands.prop_hit;
-    const bool aimed = game.aim.ground_prop.tag == 1;
+void hold_ground_prop(HandsState& hands, Player& player, Events& events, EffectsState& effects,
+                      AimRecord& aim, Pockets& pack, uint64_t selected, float clock, world::World& world,
+                      bool allowed) {
+    PropHit& hit = hands.prop_hit;
+    const bool aimed = aim.ground_prop.tag == 1;
     if (!allowed || !aimed) {
         if (hit.active) {
             clear_marker(world);
-            if (!aimed || game.aim.ground_prop.cell != hit.cell) hit.active = 0;
+            if (!aimed || aim.ground_prop.cell != hit.cell) hit.active = 0;
         }
         return;
     }
-    const std::array<int32_t, 3> cell = game.aim.ground_prop.cell;
+    const std::array<int32_t, 3> cell = aim.ground_prop.cell;
     const auto prop = world::ground_prop_at(world, break_pos_of(cell));
     const PropKind* k = prop ? kind_of(prop->kind) : nullptr;
     if (!k) {
@@ -245,17 +254,18 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
         clear_marker(world);
         return;
     }
-    if (game.player.mode == GameMode::Dreamer) {
-        break_ground_prop(game, world, cell);
+    if (player.mode == GameMode::Dreamer) {
+        break_ground_prop(hands, player, events, effects, aim, pack, world, cell);
         return;
     }
-    const float t = std::max(k->hold / tool_factor(held_item_of(game), k->wood), 0.25f);
+    const Slot held = held_item_of(pack, selected);
+    const float t = std::max(k->hold / tool_factor(held, k->wood), 0.25f);
     if (!(hit.active && hit.cell == cell)) hit = {1, cell, 0.0f, 0.08f};
     hit.progress += kTick / t;
     const float work = t * hit.progress;
     const bool due = work >= hit.next;
     if (due) hit.next += 0.3f;
-    hand_swing(game);
+    hand_swing(hands, player, events, held);
     const float since = std::max(work - (hit.next - 0.3f), 0.0f);
     world::strike_ground_prop(
         world, {true, break_pos_of(cell),
@@ -264,21 +274,22 @@ void hold_ground_prop(Game& game, world::World& world, bool allowed) {
         const float h = std::min(prop->scale * top_of(prop->kind) * 0.5f, 0.6f);
         const glm::vec3 at(prop->position[0], prop->position[1] + h, prop->position[2]);
         const std::string_view sound = k->soft ? "forage" : k->wood ? "mine_wood" : "mine_stone";
-        push_sound_at(game.events, sound, at, std::clamp(0.2f * hit.progress + 0.38f, 0.0f, 2.0f),
+        push_sound_at(events, sound, at, std::clamp(0.2f * hit.progress + 0.38f, 0.0f, 2.0f),
                       std::clamp(0.15f * hit.progress + 1.05f, 0.45f, 2.4f));
         const std::array<float, 4> colour = k->soft   ? std::array<float, 4>{0.36f, 0.52f, 0.24f, 1.0f}
                                             : k->wood ? std::array<float, 4>{0.5f, 0.33f, 0.16f, 1.0f}
                                                       : std::array<float, 4>{0.45f, 0.44f, 0.40f, 1.0f};
         const uint64_t seed = std::rotl(static_cast<uint64_t>(static_cast<int64_t>(cell[0])), 11) ^
-                              static_cast<uint64_t>(static_cast<int64_t>(cell[2])) ^
-                              tick_seed(game.clock, 53.0f);
-        spawn_debris_burst(game.effects, at, seed, colour, 3);
+                              static_cast<uint64_t>(static_cast<int64_t>(cell[2])) ^ tick_seed(clock, 53.0f);
+        spawn_debris_burst(effects, at, seed, colour, 3);
     }
-    if (hit.progress >= 1.0f) break_ground_prop(game, world, cell);
+    if (hit.progress >= 1.0f) break_ground_prop(hands, player, events, effects, aim, pack, world, cell);
 }
 
-void break_ground_prop(Game& game, world::World& world, const std::array<int32_t, 3>& cell) {
-    game.hands.prop_hit.active = 0;
+void break_ground_prop(HandsState& hands, const Player& player, Events& events, EffectsState& effects,
+                       AimRecord& aim, Pockets& pack, world::World& world,
+                       const std::array<int32_t, 3>& cell) {
+    hands.prop_hit.active = 0;
     clear_marker(world);
     const auto prop = world::take_ground_prop(world, break_pos_of(cell));
     if (!prop) return;
@@ -287,17 +298,17 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
     const float g = std::clamp(prop->scale * top_of(prop->kind) * 0.4f, 0.15f, 0.5f);
     const glm::vec3 at(prop->position[0], prop->position[1] + g, prop->position[2]);
     if (k->drop_count > 0)
-        push_sound_at(game.events, block_place_sound(k->wood ? B::Log : B::Stone, false), at, 0.7f, 1.1f);
+        push_sound_at(events, block_place_sound(k->wood ? B::Log : B::Stone, false), at, 0.7f, 1.1f);
     else
-        push_sound_at(game.events, "forage", at, 0.6f, 1.05f);
+        push_sound_at(events, "forage", at, 0.6f, 1.05f);
     const uint64_t s =
         (static_cast<uint64_t>(std::bit_cast<uint32_t>(at.z)) << 23) ^ std::bit_cast<uint32_t>(at.x);
     const std::array<float, 4> colour = k->drop_count == 0 ? std::array<float, 4>{0.36f, 0.52f, 0.24f, 1.0f}
                                         : k->wood          ? std::array<float, 4>{0.42f, 0.29f, 0.15f, 1.0f}
                                                            : std::array<float, 4>{0.48f, 0.47f, 0.43f, 1.0f};
-    spawn_debris_burst(game.effects, at, s, colour, 10);
-    if (game.player.mode == GameMode::Dreamer) {
-        game.aim.ground_prop.tag = 2;
+    spawn_debris_burst(effects, at, s, colour, 10);
+    if (player.mode == GameMode::Dreamer) {
+        aim.ground_prop.tag = 2;
         return;
     }
     uint64_t n = 0;
@@ -317,7 +328,7 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
         const float spin = std::fmod(7.1f * start.x + 3.3f * start.z, base::kTwoPi);
         piece.spin = spin < 0.0f ? spin + base::kTwoPi : spin;
         piece.block = world::block_id(block);
-        add_loose_piece(game.hands.loose_blocks, piece);
+        add_loose_piece(hands.loose_blocks, piece);
         ++n;
     };
     for (uint8_t i = 0; i < k->drop_count; ++i)
@@ -330,13 +341,13 @@ void break_ground_prop(Game& game, world::World& world, const std::array<int32_t
                 drop_piece(static_cast<B>(placed));
             continue;
         }
-        if (!give_all_to_pack(game, f.item, f.amount)) {
-            push_chat_line(game.events, translate_key("chat.inventory.full"));
+        if (!give_all_to_pack(pack, f.item, f.amount)) {
+            push_chat_line(events, translate_key("chat.inventory.full"));
             continue;
         }
-        push_chat_line(game.events, "+" + std::to_string(f.amount) + " " + translated_item_name(f.item));
+        push_chat_line(events, "+" + std::to_string(f.amount) + " " + translated_item_name(f.item));
     }
-    game.aim.ground_prop.tag = 2;
+    aim.ground_prop.tag = 2;
 }
 
 }  // namespace mf::game

@@ -6,13 +6,18 @@
 #include <cmath>
 #include <string>
 
+#include "game/actions/actions_state.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
-#include "game/items/pack.h"
+#include "game/records/effects_state.h"
+#include "game/records/pocket_moves.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
@@ -34,14 +39,12 @@ struct PropSide {
     PropHit& mining;
 };
 
-PropSide<world::PropStore> cave_side(Game& game, world::World& world) {
-    return {true, world::PropSet::Cave, world::cave_prop_store(world), game.aim.cave_prop,
-            game.hands.cave_mining};
+PropSide<world::PropStore> cave_side(AimRecord& aim, HandsState& hands, world::World& world) {
+    return {true, world::PropSet::Cave, world::cave_prop_store(world), aim.cave_prop, hands.cave_mining};
 }
 
-PropSide<world::FloraFeed> flora_side(Game& game, world::World& world) {
-    return {false, world::PropSet::Flora, world::flora_feed_of(world), game.aim.flora_prop,
-            game.hands.flora_mining};
+PropSide<world::FloraFeed> flora_side(AimRecord& aim, HandsState& hands, world::World& world) {
+    return {false, world::PropSet::Flora, world::flora_feed_of(world), aim.flora_prop, hands.flora_mining};
 }
 
 world::BlockPos hand_pos_of(const std::array<int32_t, 3>& c) {
@@ -76,17 +79,18 @@ std::array<float, 4> rgba(const std::array<float, 3>& c) {
     return {c[0], c[1], c[2], 1.0f};
 }
 
-bool pick(Game& game, world::World& world, auto side) {
+bool pick(HandsState& hands, Player& player, Events& events, Pockets& pack, uint64_t selected,
+          world::World& world, auto side) {
     if (side.target.tag != 1) return false;
     const world::BlockPos cell = hand_pos_of(side.target.cell);
     const auto prop = world::standing_prop_at(side.store, cell);
     if (!prop) return false;
     const PropYield y = yield_of(side, *prop);
-    if (game.player.mode == GameMode::Normal) {
-        Pockets trial = pack_in_use(game.items, game.player.mode);
+    if (player.mode == GameMode::Normal) {
+        Pockets trial = pack;
         for (const world::PropDrop& d : y.drops) {
             if (add_to_pack(trial, d.item, d.amount, 0, kPackSlots) != 0) {
-                push_chat_line(game.events, translate_key("chat.inventory.full"));
+                push_chat_line(events, translate_key("chat.inventory.full"));
                 return true;
             }
         }
@@ -96,13 +100,14 @@ bool pick(Game& game, world::World& world, auto side) {
     const auto taken = world::take_standing_prop(world, side.set, cell);
     if (!taken) return false;
     side.target.tag = 2;
-    if (game.player.mode == GameMode::Normal) grant_drops(game, y.drops);
-    push_sound_at(game.events, "pickup", effect_point(side, *taken), 0.62f, 1.05f);
-    hand_swing(game);
+    if (player.mode == GameMode::Normal) grant_drops(events, pack, y.drops);
+    push_sound_at(events, "pickup", effect_point(side, *taken), 0.62f, 1.05f);
+    hand_swing(hands, player, events, held_item_of(pack, selected));
     return true;
 }
 
-void mine(Game& game, world::World& world, auto side, bool held) {
+void mine(HandsState& hands, Player& player, Events& events, EffectsState& effects, Pockets& pack,
+          uint64_t selected, float clock, world::World& world, auto side, bool held) {
     PropHit& m = side.mining;
     if (!held || side.target.tag == 2) {
         if (m.active) {
@@ -127,18 +132,18 @@ void mine(Game& game, world::World& world, auto side, bool held) {
         const auto taken = world::take_standing_prop(world, side.set, cell);
         if (!taken) return;
         const glm::vec3 point = effect_point(side, *taken);
-        push_sound_at(game.events, cactus(side, *taken) ? "cactus_break" : look.sound, point, 0.7f, 1.0f);
+        push_sound_at(events, cactus(side, *taken) ? "cactus_break" : look.sound, point, 0.7f, 1.0f);
         const uint64_t seed = (static_cast<uint64_t>(std::bit_cast<uint32_t>(point.z)) << 23) ^
                               std::bit_cast<uint32_t>(point.x);
-        spawn_debris_burst(game.effects, point, seed, rgba(look.colour), 10);
-        if (game.player.mode == GameMode::Normal) grant_drops(game, y.drops);
+        spawn_debris_burst(effects, point, seed, rgba(look.colour), 10);
+        if (player.mode == GameMode::Normal) grant_drops(events, pack, y.drops);
         side.target.tag = 2;
     };
-    if (game.player.mode == GameMode::Dreamer) {
+    if (player.mode == GameMode::Dreamer) {
         break_it();
         return;
     }
-    const uint16_t item = held_item_of(game);
+    const uint16_t item = held_item_of(pack, selected);
     const float factor = side.cave ? world::cave_tool_factor(item, y.material_class)
                                    : world::flora_tool_factor(item, y.material_class);
     const float stage = std::max(y.hardness / factor, side.cave ? 0.2f : 0.15f);
@@ -147,7 +152,7 @@ void mine(Game& game, world::World& world, auto side, bool held) {
     const float t = stage * m.progress;
     const float due = m.next;
     if (t >= due) m.next = due + 0.3f;
-    hand_swing(game);
+    hand_swing(hands, player, events, item);
     const float v = std::max(t - (m.next - 0.3f), 0.0f);
     world::shake_standing_prop(
         world, side.set,
@@ -155,45 +160,50 @@ void mine(Game& game, world::World& world, auto side, bool held) {
     if (t >= due) {
         const float volume = std::clamp(0.2f * m.progress + 0.38f, 0.0f, 2.0f);
         const float pitch = std::clamp(0.15f * m.progress + 1.05f, 0.45f, 2.4f);
-        push_sound_at(game.events, cactus(side, *prop) ? "cactus_hit" : look.sound, at,
+        push_sound_at(events, cactus(side, *prop) ? "cactus_hit" : look.sound, at,
                       std::isfinite(volume) ? volume : 0.0f, std::isfinite(pitch) ? pitch : 1.0f);
         const uint64_t seed = std::rotl(static_cast<uint64_t>(static_cast<int64_t>(cell.x)), 11) ^
-                              static_cast<uint64_t>(static_cast<int64_t>(cell.z)) ^
-                              tick_seed(game.clock, 53.0f);
-        spawn_debris_burst(game.effects, at, seed, rgba(look.colour), 3);
+                              static_cast<uint64_t>(static_cast<int64_t>(cell.z)) ^ tick_seed(clock, 53.0f);
+        spawn_debris_burst(effects, at, seed, rgba(look.colour), 3);
     }
     if (m.progress >= 1.0f) break_it();
 }
 
 }  // namespace
 
-void grant_drops(Game& game, std::span<const world::PropDrop> drops) {
+void grant_drops(Events& events, Pockets& pack, std::span<const world::PropDrop> drops) {
     std::string notes;
     for (const world::PropDrop& d : drops) {
-        if (!give_all_to_pack(game, d.item, d.amount)) {
-            push_chat_line(game.events, translate_key("chat.inventory.full"));
+        if (!give_all_to_pack(pack, d.item, d.amount)) {
+            push_chat_line(events, translate_key("chat.inventory.full"));
             continue;
         }
         if (!notes.empty()) notes += ", ";
         notes += "+" + std::to_string(d.amount) + " " + translated_item_name(d.item);
     }
-    if (!notes.empty()) push_chat_line(game.events, notes);
+    if (!notes.empty()) push_chat_line(events, notes);
 }
 
-bool pick_cave_prop(Game& game, world::World& world) {
-    return pick(game, world, cave_side(game, world));
+bool pick_cave_prop(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
+                    uint64_t selected, world::World& world) {
+    return pick(hands, player, events, pack, selected, world, cave_side(aim, hands, world));
 }
 
-bool pick_flora_prop(Game& game, world::World& world) {
-    return pick(game, world, flora_side(game, world));
+bool pick_flora_prop(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
+                     uint64_t selected, world::World& world) {
+    return pick(hands, player, events, pack, selected, world, flora_side(aim, hands, world));
 }
 
-void mine_cave_prop(Game& game, world::World& world, bool mine_held) {
-    mine(game, world, cave_side(game, world), mine_held);
+void mine_cave_prop(HandsState& hands, Player& player, Events& events, EffectsState& effects, AimRecord& aim,
+                    Pockets& pack, uint64_t selected, float clock, world::World& world, bool mine_held) {
+    mine(hands, player, events, effects, pack, selected, clock, world, cave_side(aim, hands, world),
+         mine_held);
 }
 
-void mine_flora_prop(Game& game, world::World& world, bool mine_held) {
-    mine(game, world, flora_side(game, world), mine_held);
+void mine_flora_prop(HandsState& hands, Player& player, Events& events, EffectsState& effects, AimRecord& aim,
+                     Pockets& pack, uint64_t selected, float clock, world::World& world, bool mine_held) {
+    mine(hands, player, events, effects, pack, selected, clock, world, flora_side(aim, hands, world),
+         mine_held);
 }
 
 uint8_t flora_layer_index(std::string_view layer) {

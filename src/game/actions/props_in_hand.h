@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "game/records/pockets.h"
 #include "world/biomes/prop_yields.h"
 
 namespace mf::world {
@@ -14,16 +15,25 @@ struct StandingProp;
 
 namespace mf::game {
 
-struct Game;
+struct AimRecord;
+struct EffectsState;
+struct Events;
+struct HandsState;
+struct Player;
 
 // Adds each drop to the pack whole or not at all, with one chat line of what was added.
-void grant_drops(Game& game, std::span<const world::PropDrop> drops);
+void grant_drops(Events& events, Pockets& pack, std::span<const world::PropDrop> drops);
 // Takes the aimed prop whole; true when the action was spent (taken, or refused as too much).
-bool pick_cave_prop(Game& game, world::World& world);
-bool pick_flora_prop(Game& game, world::World& world);
+// `pack` is the pack in use and `selected` its selected bar slot.
+bool pick_cave_prop(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
+                    uint64_t selected, world::World& world);
+bool pick_flora_prop(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
+                     uint64_t selected, world::World& world);
 // One tick of the mine action on the aimed prop.
-void mine_cave_prop(Game& game, world::World& world, bool mine_held);
-void mine_flora_prop(Game& game, world::World& world, bool mine_held);
+void mine_cave_prop(HandsState& hands, Player& player, Events& events, EffectsState& effects, AimRecord& aim,
+                    Pockets& pack, uint64_t selected, float clock, world::World& world, bool mine_held);
+void mine_flora_prop(HandsState& hands, Player& player, Events& events, EffectsState& effects, AimRecord& aim,
+                     Pockets& pack, uint64_t selected, float clock, world::World& world, bool mine_held);
 
 // The flora layer index (0..14) of a catalogue layer name.
 uint8_t flora_layer_index(std::string_view layer);

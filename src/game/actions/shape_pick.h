@@ -43,7 +43,8 @@ ShapePick pick_creature_shape(std::span<const models::PosedPart> parts, glm::vec
                               float limit);
 
 // The ray against a hunting beast's body as it is drawn at the game clock (built with the beasts'
-// drawn parts).
+// drawn parts). For the aim, which still holds a whole game; defined in the assembly, which holds
+// the beasts.
 ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
                           float limit);
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actions/aim.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/pack_access.h"
-#include "game/actions/pickups.h"
 #include "game/actions/thrown_items.h"
-#include "game/avatar/avatar.h"
+#include "game/core/events.h"
+#include "game/core/input.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
-#include "game/items/pack.h"
 #include "game/records/item_names.h"
+#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
@@ -41,8 +41,8 @@ SwingFigures figures_of(Slot item) {
     }
 }
 
-bool swing_running(const Game& game) {
-    return game.hands.melee_swing.item != -1;
+bool swing_running(const HandsState& hands) {
+    return hands.melee_swing.item != -1;
 }
 
 bool thrown_point_first(Slot item) {
@@ -50,21 +50,22 @@ bool thrown_point_first(Slot item) {
     return item == item::Spear || (w && w->point_first);
 }
 
-void end_throw(Game& game) {
-    game.hands.throw_item = -1;
-    game.hands.throw_time = 0.0f;
-    game.hands.throw_released = 0;
+void end_throw(HandsState& hands) {
+    hands.throw_item = -1;
+    hands.throw_time = 0.0f;
+    hands.throw_released = 0;
 }
 
 // The release of a throw: the item leaves the hand from beside the eye (the eye itself when a block
 // stands between), faster and flatter for a spear, with the player's own motion.
-void launch_thrown(Game& game, const world::World& world, Slot item) {
-    const float yaw = game.player.yaw, pitch = game.player.pitch;
+void launch_thrown(HandsState& hands, const Player& player, Events& events, float clock, glm::vec3 eye,
+                   const world::World& world, Slot item) {
+    const float yaw = player.yaw, pitch = player.pitch;
     const glm::vec3 d{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
     glm::vec3 r{std::cos(yaw), 0.0f, std::sin(yaw)};
     const float rl = std::sqrt(r.x * r.x + r.z * r.z);
     r = rl > 0.0f && std::isfinite(rl) ? r / rl : glm::vec3(0.0f);
-    const glm::vec3 e = view_bob_offset(game.player);
+    const glm::vec3 e = eye;
     glm::vec3 h = e + 0.22f * r + glm::vec3(0.0f, 0.04f, 0.0f) + 0.3f * d;
     const auto blocked = [&](glm::vec3 from, glm::vec3 to) {
         const glm::vec3 path = to - from;
@@ -81,20 +82,19 @@ void launch_thrown(Game& game, const world::World& world, Slot item) {
         speed = 14.0f;
         lift = 2.0f;
     }
-    const glm::vec3 v = 0.6f * game.player.velocity + speed * d + glm::vec3(0.0f, lift, 0.0f);
+    const glm::vec3 v = 0.6f * player.velocity + speed * d + glm::vec3(0.0f, lift, 0.0f);
     glm::vec3 start = h;
     if (spear) {
         const float vl = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         const glm::vec3 unit = vl > 0.0f && std::isfinite(vl) ? v / vl : d;
         if (!blocked(h, h + 0.9f * unit)) start = h + 0.9f * unit;
     }
-    throw_held_item(game.hands.thrown, game.hands.loose_blocks, game.player.mode, game.clock, item, 1, start,
-                    v);
-    const float b = game.player.body_yaw;
-    const glm::vec3 cue = game.player.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
+    throw_held_item(hands.thrown, hands.loose_blocks, player.mode, clock, item, 1, start, v);
+    const float b = player.body_yaw;
+    const glm::vec3 cue = player.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
                           0.31f * glm::vec3(std::sin(b), 0.0f, -std::cos(b)) + glm::vec3(0.0f, 1.02f, 0.0f);
     // The arsenal stand-in has no spin flag, so every other throw whooshes.
-    push_sound_at(game.events, spear ? "spear_whoosh" : "throw_whoosh", cue, spear ? 0.62f : 0.5f, 1.0f);
+    push_sound_at(events, spear ? "spear_whoosh" : "throw_whoosh", cue, spear ? 0.62f : 0.5f, 1.0f);
 }
 
 }  // namespace
@@ -122,69 +122,71 @@ SwingKind combo_kind(Slot item, uint8_t step) {
     return kind(step % 4);
 }
 
-void start_swing(Game& game, SwingKind kind) {
-    const Slot item = held_item_of(game);
+void start_swing(HandsState& hands, Player& player, Events& events, Slot held, glm::vec3 hand,
+                 SwingKind kind) {
+    const Slot item = held;
     const SwingFigures f = figures_of(item);
     const auto k = static_cast<uint8_t>(kind);
-    if (game.player.mode == GameMode::Normal) {
+    if (player.mode == GameMode::Normal) {
         const float cost = kBaseCost[k] * f.cost_factor * 1.25f;
-        if (cost > game.player.stamina + 0.0001f) return;
-        game.player.stamina = std::max(0.0f, game.player.stamina - cost);
-        game.player.stamina_pause = 0.55f;
+        if (cost > player.stamina + 0.0001f) return;
+        player.stamina = std::max(0.0f, player.stamina - cost);
+        player.stamina_pause = 0.55f;
     }
-    if (kind == combo_kind(item, game.hands.combo_step)) {
-        game.hands.combo_step = static_cast<uint8_t>((game.hands.combo_step + 1) % 4);
-        game.hands.combo_time = 1.02f;
+    if (kind == combo_kind(item, hands.combo_step)) {
+        hands.combo_step = static_cast<uint8_t>((hands.combo_step + 1) % 4);
+        hands.combo_time = 1.02f;
     } else if (kind != SwingKind::HandAction) {
-        game.hands.combo_step = 0;
-        game.hands.combo_time = 0.0f;
+        hands.combo_step = 0;
+        hands.combo_time = 0.0f;
     }
-    if (kind == SwingKind::Riposte) game.hands.riposte_window = 0.0f;
-    game.hands.parry_flag = 0;
+    if (kind == SwingKind::Riposte) hands.riposte_window = 0.0f;
+    hands.parry_flag = 0;
     if (kind != SwingKind::HandAction) {
         // The tick counts the recovery down before the next swing may start.
-        game.hands.swing_cooldown = kind == SwingKind::Overhead ? std::max(f.time, 0.95f) : f.time;
-        push_sound_at(game.events, "weapon_ready", hand_point(game.player),
-                      kind == SwingKind::Overhead ? 0.44f : 0.28f, 1.0f);
+        hands.swing_cooldown = kind == SwingKind::Overhead ? std::max(f.time, 0.95f) : f.time;
+        push_sound_at(events, "weapon_ready", hand, kind == SwingKind::Overhead ? 0.44f : 0.28f, 1.0f);
     }
-    game.hands.melee_swing = MeleeSwing{};
-    game.hands.melee_swing.item = item;
-    game.hands.melee_swing.kind = k;
-    game.hands.melee_swing.yaw = game.player.yaw;
+    hands.melee_swing = MeleeSwing{};
+    hands.melee_swing.item = item;
+    hands.melee_swing.kind = k;
+    hands.melee_swing.yaw = player.yaw;
 }
 
-void hand_swing(Game& game) {
-    if (!swing_running(game)) start_swing(game, SwingKind::HandAction);
+void hand_swing(HandsState& hands, Player& player, Events& events, Slot held) {
+    // The hand action plays no ready sound, so it needs no hand point.
+    if (!swing_running(hands))
+        start_swing(hands, player, events, held, glm::vec3(0.0f), SwingKind::HandAction);
 }
 
-void start_throw(Game& game) {
-    const Slot item = held_item_of(game);
-    if (item == kEmptyHand || game.hands.throw_item != -1 || !(game.player.health > 0.0f) ||
-        game.player.paired_finish || swing_running(game) || game.ships.at_helm ||
-        game.vehicles.vehicle_seat || game.spacecraft.craft_piloted)
+void start_throw(HandsState& hands, const Player& player, Events& events, Slot held, glm::vec3 hand,
+                 bool riding) {
+    const Slot item = held;
+    if (item == kEmptyHand || hands.throw_item != -1 || !(player.health > 0.0f) || player.paired_finish ||
+        swing_running(hands) || riding)
         return;
-    game.hands.throw_item = item;
-    game.hands.throw_time = 0.0f;
-    game.hands.throw_released = 0;
-    push_sound_at(game.events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh",
-                  hand_point(game.player), 0.25f, 1.0f);
+    hands.throw_item = item;
+    hands.throw_time = 0.0f;
+    hands.throw_released = 0;
+    push_sound_at(events, thrown_point_first(item) ? "swing_overhead" : "punch_whoosh", hand, 0.25f, 1.0f);
 }
 
-void advance_throw(Game& game, const world::World& world) {
-    if (game.hands.throw_item == -1) return;
-    if (!(game.player.health > 0.0f) || game.player.paired_finish) return end_throw(game);
-    const auto item = static_cast<Slot>(game.hands.throw_item);
-    const bool released = game.hands.throw_released & 1;
-    if (!released && held_item_of(game) != item) return end_throw(game);
-    game.hands.throw_time += kTick;
-    if (!released && game.hands.throw_time >= (thrown_point_first(item) ? 0.4f : 0.34f)) {
-        game.hands.throw_released |= 1;
-        if (held_item_of(game) == item) {
-            take_one_held(game);
-            launch_thrown(game, world, item);
+void advance_throw(HandsState& hands, const Player& player, Events& events, Pockets& pack, uint64_t selected,
+                   float clock, glm::vec3 eye, const world::World& world) {
+    if (hands.throw_item == -1) return;
+    if (!(player.health > 0.0f) || player.paired_finish) return end_throw(hands);
+    const auto item = static_cast<Slot>(hands.throw_item);
+    const bool released = hands.throw_released & 1;
+    if (!released && held_item_of(pack, selected) != item) return end_throw(hands);
+    hands.throw_time += kTick;
+    if (!released && hands.throw_time >= (thrown_point_first(item) ? 0.4f : 0.34f)) {
+        hands.throw_released |= 1;
+        if (held_item_of(pack, selected) == item) {
+            take_one_held(pack, selected);
+            launch_thrown(hands, player, events, clock, eye, world, item);
         }
     }
-    if (game.hands.throw_time >= 0.74f) end_throw(game);
+    if (hands.throw_time >= 0.74f) end_throw(hands);
 }
 
 bool is_melee_weapon(Slot item) {
@@ -194,21 +196,20 @@ bool is_melee_weapon(Slot item) {
     return w && w->rig != Rig::Bow;
 }
 
-void start_punch(Game& game) {
-    HandsState& h = game.hands;
+void start_punch(HandsState& h, Player& player) {
     if (h.punch_state != 2) {
         h.punch_queued = 1;
         return;
     }
     if (!(h.punch_cooldown > 0.0f)) h.punch_combo = 0;
     const uint8_t c = h.punch_combo & 3;
-    if (game.player.mode == GameMode::Normal) {
+    if (player.mode == GameMode::Normal) {
         constexpr float kStartCost[4] = {0.055f, 0.065f, 0.08f, 0.11f};
-        if (kStartCost[c] > game.player.stamina + 0.0001f) return;
-        game.player.stamina = std::max(0.0f, game.player.stamina - kStartCost[c]);
-        game.player.stamina_pause = 0.55f;
+        if (kStartCost[c] > player.stamina + 0.0001f) return;
+        player.stamina = std::max(0.0f, player.stamina - kStartCost[c]);
+        player.stamina_pause = 0.55f;
     }
-    begin_punch(h, c, game.player.yaw);
+    begin_punch(h, c, player.yaw);
 }
 
 void begin_punch(HandsState& h, uint8_t index, float yaw) {
@@ -222,31 +223,32 @@ void begin_punch(HandsState& h, uint8_t index, float yaw) {
     h.punch_state = 0;
 }
 
-void attack_step(Game& game, const FrameInput& input) {
-    game.hands.riposte_window = std::max(game.hands.riposte_window - kTick, 0.0f);
-    const Slot item = held_item_of(game);
-    if (!(game.player.health > 0.0f) || game.player.paired_finish || !is_melee_weapon(item)) return;
-    uint8_t kind = game.hands.queued_swing;
+void attack_step(HandsState& hands, Player& player, Events& events, Slot held, glm::vec3 hand, float speed,
+                 const FrameInput& input) {
+    hands.riposte_window = std::max(hands.riposte_window - kTick, 0.0f);
+    const Slot item = held;
+    if (!(player.health > 0.0f) || player.paired_finish || !is_melee_weapon(item)) return;
+    uint8_t kind = hands.queued_swing;
     if (input.attack_key || input.special_key) {
         if (input.special_key)
             kind = 4;
-        else if (game.hands.riposte_window > 0.0f)
+        else if (hands.riposte_window > 0.0f)
             kind = 7;
-        else if (!game.player.grounded && !game.player.submerged)
+        else if (!player.grounded && !player.submerged)
             kind = 6;
-        else if (input.sprint_key && game.avatar.speed > 4.3f)
+        else if (input.sprint_key && speed > 4.3f)
             kind = 5;
         else {
-            if (!(game.hands.combo_time > 0.0f)) game.hands.combo_step = 0;
-            kind = static_cast<uint8_t>(combo_kind(item, game.hands.combo_step));
+            if (!(hands.combo_time > 0.0f)) hands.combo_step = 0;
+            kind = static_cast<uint8_t>(combo_kind(item, hands.combo_step));
         }
     }
     if (kind == 255) return;
-    if (!swing_running(game) && (game.hands.swing_cooldown <= 0.0f || kind == 7)) {
-        game.hands.queued_swing = 255;
-        start_swing(game, static_cast<SwingKind>(kind));
+    if (!swing_running(hands) && (hands.swing_cooldown <= 0.0f || kind == 7)) {
+        hands.queued_swing = 255;
+        start_swing(hands, player, events, item, hand, static_cast<SwingKind>(kind));
     } else {
-        game.hands.queued_swing = kind;
+        hands.queued_swing = kind;
     }
 }
 

@@ -4,16 +4,16 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "base/panic.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
-#include "game/actions/pickups.h"
 #include "game/actions/thrown_items.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
-#include "game/game.h"
-#include "game/items/pack.h"
 #include "game/records/item_names.h"
+#include "game/records/pocket_moves.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "world/stream/world.h"
@@ -23,14 +23,6 @@ namespace {
 
 using world::Block;
 using world::BlockPos;
-
-bool is_rirarod(const HostileCreature& beast) {
-    return beast.kind == CreatureKind::Rirarod;
-}
-
-glm::vec3 aim_point(const HostileCreature& beast) {
-    return beast.position + glm::vec3(0.0f, is_rirarod(beast) ? 1.012f : 0.594f, 0.0f);
-}
 
 BlockPos floor_cell(glm::vec3 p) {
     return {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)};
@@ -84,19 +76,19 @@ uint16_t tumbling_damage(Slot item) {
 }
 
 // The pickup by walking over a stuck or lying item: all of it or nothing.
-bool picked_up(Game& game, const ThrownItem& t) {
-    if (!(t.age >= 0.8f) || !(game.player.health > 0.0f)) return false;
+bool picked_up(const Player& player, Events& events, Pockets& pack, const ThrownItem& t) {
+    if (!(t.age >= 0.8f) || !(player.health > 0.0f)) return false;
     const glm::vec3 grip = grip_point(t);
-    if (!(length_of(grip - (game.player.position + glm::vec3(0.0f, 0.7f, 0.0f))) <= 1.35f)) return false;
-    Pockets trial = pack_in_use(game.items, game.player.mode);
+    if (!(length_of(grip - (player.position + glm::vec3(0.0f, 0.7f, 0.0f))) <= 1.35f)) return false;
+    Pockets trial = pack;
     if (add_to_pack(trial, t.item, t.amount, 0, kPackSlots) != 0) return false;
-    pack_in_use(game.items, game.player.mode) = trial;
-    push_sound_at(game.events, "pickup", grip, 0.5f, 1.1f);
-    push_chat_line(game.events, "+" + std::to_string(t.amount) + " " + translated_item_name(t.item));
+    pack = trial;
+    push_sound_at(events, "pickup", grip, 0.5f, 1.1f);
+    push_chat_line(events, "+" + std::to_string(t.amount) + " " + translated_item_name(t.item));
     return true;
 }
 
-bool step_point_first(Game& game, const world::World& world, ThrownItem& t) {
+bool step_point_first(Events& events, const world::World& world, const BeastTargets& beasts, ThrownItem& t) {
     t.velocity.y -= 0.16333334f;
     t.velocity *= 0.9996667f;
     const float speed = length_of(t.velocity);
@@ -112,9 +104,9 @@ bool step_point_first(Game& game, const world::World& world, ThrownItem& t) {
         t.point_first = 0;
     };
     // Beasts (the creatures' own hits wait for their code).
-    const BeastRayHit beast = ray_hits_creature(game, t.position, p1);
+    const BeastRayHit beast = beasts.ray(t.position, p1);
     if (beast.hit && (fb < 0.0f || beast.fraction < fb)) {
-        hurt_creature(game, beast.index, damage);
+        beasts.hurt(beast.index, damage);
         bounce(t.position + beast.fraction * (p1 - t.position) - 0.2f * u);
         return true;
     }
@@ -129,15 +121,16 @@ bool step_point_first(Game& game, const world::World& world, ThrownItem& t) {
         t.position = c;
         t.state = 1;
         t.velocity = glm::vec3(0.0f);
-        push_sound_at(game.events, spear_stick_sound(probe), c, 0.8f, 1.0f);
+        push_sound_at(events, spear_stick_sound(probe), c, 0.8f, 1.0f);
     } else {
         bounce(c - 0.35f * u);
-        push_sound_at(game.events, item_land_sound(probe), c, 0.45f, 0.8f);
+        push_sound_at(events, item_land_sound(probe), c, 0.45f, 0.8f);
     }
     return true;
 }
 
-bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
+bool step_tumbling(HandsState& hands, const Player& player, Events& events, const world::World& world,
+                   const BeastTargets& beasts, ThrownItem& t) {
     const bool tool = is_tool_or_weapon(t.item);
     const float start_speed = length_of(t.velocity);
     const bool wet = point_in_water(world, t.position - glm::vec3(0.0f, 0.12f, 0.0f)).under;
@@ -149,9 +142,9 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
         t.velocity.y = std::max(t.velocity.y - 0.26666668f, -30.0f);
     }
     if (length_of(t.velocity) > 5.0f) {
-        const BeastRayHit beast = ray_hits_creature(game, t.position, t.position + t.velocity / 60.0f);
+        const BeastRayHit beast = beasts.ray(t.position, t.position + t.velocity / 60.0f);
         if (beast.hit) {
-            hurt_creature(game, beast.index, tumbling_damage(t.item));
+            beasts.hurt(beast.index, tumbling_damage(t.item));
             t.velocity = {-0.15f * t.velocity.x, 1.5f - 0.15f * t.velocity.y, -0.15f * t.velocity.z};
         }
     }
@@ -174,14 +167,14 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
         t.velocity[axis] = std::fabs(t.velocity[axis]) > 2.0f ? -0.3f * t.velocity[axis] : 0.0f;
     }
     if (!wet && point_in_water(world, t.position - glm::vec3(0.0f, 0.12f, 0.0f)).under)
-        push_sound_at(game.events, "item_land_splash", t.position,
+        push_sound_at(events, "item_land_splash", t.position,
                       std::min(std::max(start_speed / 10.0f, 0.3f), 1.0f) * 0.75f, tool ? 0.85f : 1.1f);
     if (impact > 2.5f) {
         const glm::vec3 at = t.position - glm::vec3(0.0f, 0.22f, 0.0f);
         Block under = world::block_at(world, floor_cell(at));
         if (under == Block::Air) under = world::block_at(world, floor_cell(at - glm::vec3(0.0f, 0.2f, 0.0f)));
         const float loud = std::min(impact / 10.0f, 1.0f);
-        push_sound_at(game.events, item_land_sound(world::block_id(under)), at, loud * (tool ? 0.7f : 0.5f),
+        push_sound_at(events, item_land_sound(world::block_id(under)), at, loud * (tool ? 0.7f : 0.5f),
                       tool ? 0.85f : 1.05f);
     }
     if (grounded) {
@@ -200,8 +193,9 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
     const float v2 = t.velocity.x * t.velocity.x + t.velocity.y * t.velocity.y + t.velocity.z * t.velocity.z;
     if (cube_hits_solid(world, t.position - glm::vec3(0.0f, 0.03f, 0.0f), 0.12f) && !wet && v2 < 0.04f) {
         t.velocity = glm::vec3(0.0f);
-        if (game.player.mode == GameMode::Normal) {
-            drop_item_in_world(game.hands.loose_blocks, t.item, t.amount, t.position, glm::vec3(0.0f));
+        if (player.mode == GameMode::Normal) {
+            if (LooseBlock piece; loose_item_of(t.item, t.amount, t.position, glm::vec3(0.0f), piece))
+                add_loose_block(hands.loose_blocks, piece);
             return false;
         }
         // A lying item rests on its side: a tool across, a block upright, anything else flat.
@@ -218,52 +212,12 @@ bool step_tumbling(Game& game, const world::World& world, ThrownItem& t) {
 
 }  // namespace
 
-void hurt_creature(Game& game, size_t index, uint16_t damage) {
-    auto& beasts = game.creatures.hostiles;
-    if (index >= beasts.size()) mf::panic("hurt_creature: no beast at that index");
-    HostileCreature& beast = beasts[index];
-    beast.health = beast.health > damage ? static_cast<uint16_t>(beast.health - damage) : 0;
-    beast.hurt_flash = 0.18f;
-    beast.stun = std::max(beast.stun, 0.2f);
-    const glm::vec3 at = aim_point(beast);
-    push_sound_at(game.events, "sword_hit_flesh", at, 0.62f, 1.3f);
-    if (beast.health > 0) {
-        push_sound_at(game.events, is_rirarod(beast) ? "rirarod_hurt" : "hound_hurt", at, 0.7f, 1.0f);
-        return;
-    }
-    start_death_fall(beast);
-    push_sound_at(game.events, is_rirarod(beast) ? "rirarod_death" : "hound_death", at, 0.77f, 1.0f);
-    push_sound_at(game.events, "death_arrow", at, 0.6f, 1.0f);
-    grant_loot(game, beast.id, beast.kind);
-}
-
-BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end) {
-    const auto& beasts = game.creatures.hostiles;
-    const auto meets = [&](glm::vec3 p) -> std::optional<size_t> {
-        for (size_t i = 0; i < beasts.size(); ++i) {
-            const HostileCreature& b = beasts[i];
-            if (b.health == 0) continue;
-            const float radius = is_rirarod(b) ? 0.4f : 0.39f;
-            const float height = is_rirarod(b) ? 1.84f : 1.08f;
-            if (!(p.y >= b.position.y && p.y <= b.position.y + height)) continue;
-            const float dx = p.x - b.position.x, dz = p.z - b.position.z;
-            if (std::sqrt(dx * dx + dz * dz) < radius) return i;
-        }
-        return std::nullopt;
-    };
-    for (int i = 0; i < 8; ++i) {
-        const float f = static_cast<float>(i) / 8.0f;
-        if (const auto hit = meets(start + f * (end - start))) return {true, *hit, f};
-    }
-    if (const auto hit = meets(end)) return {true, *hit, 1.0f};
-    return {};
-}
-
-bool step_thrown_item(Game& game, const world::World& world, ThrownItem& t) {
+bool step_thrown_item(HandsState& hands, const Player& player, Events& events, Pockets& pack,
+                      const world::World& world, const BeastTargets& beasts, ThrownItem& t) {
     t.age += kTick;
     if (t.age > 600.0f || t.position.y < -94.0f) return false;
     if (t.state == 1 || t.state == 2) {
-        if (picked_up(game, t)) return false;
+        if (picked_up(player, events, pack, t)) return false;
         if (t.state == 2) return true;
         const glm::vec3 a = long_axis(t);
         const glm::vec3 ahead = t.position + 0.05f * a;
@@ -277,18 +231,20 @@ bool step_thrown_item(Game& game, const world::World& world, ThrownItem& t) {
         t.spin = tumble_about(a, 2.0f);
         return true;
     }
-    return t.point_first ? step_point_first(game, world, t) : step_tumbling(game, world, t);
+    return t.point_first ? step_point_first(events, world, beasts, t)
+                         : step_tumbling(hands, player, events, world, beasts, t);
 }
 
-void advance_thrown_items(Game& game, const world::World& world) {
-    std::vector<ThrownItem> list = std::move(game.hands.thrown);
-    game.hands.thrown.clear();
+void advance_thrown_items(HandsState& hands, const Player& player, Events& events, Pockets& pack,
+                          const world::World& world, const BeastTargets& beasts) {
+    std::vector<ThrownItem> list = std::move(hands.thrown);
+    hands.thrown.clear();
     std::vector<ThrownItem> kept;
     kept.reserve(list.size());
     for (ThrownItem& t : list)
-        if (step_thrown_item(game, world, t)) kept.push_back(t);
-    kept.insert(kept.end(), game.hands.thrown.begin(), game.hands.thrown.end());
-    game.hands.thrown = std::move(kept);
+        if (step_thrown_item(hands, player, events, pack, world, beasts, t)) kept.push_back(t);
+    kept.insert(kept.end(), hands.thrown.begin(), hands.thrown.end());
+    hands.thrown = std::move(kept);
 }
 
 }  // namespace mf::game

@@ -14,6 +14,7 @@
 #include "game/records/tick_step.h"
 #include "game/surroundings/surroundings_state.h"
 #include "sky/weather.h"
+#include "world/core/terrain_hash.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/world.h"
 
@@ -51,10 +52,6 @@ bool roofed(const world::World& world, const BlockPos& c, int32_t count) {
     return false;
 }
 
-uint64_t wide(int32_t v) {
-    return static_cast<uint64_t>(static_cast<int64_t>(v));
-}
-
 float positive_turn(float a) {
     a = std::fmod(a, base::kTwoPi);
     return a < 0.0f ? a + base::kTwoPi : a;
@@ -66,8 +63,8 @@ bool is_wheat(Block b) {
 
 // The growth roll of a crop cell in the two-second step s: a unit value from the cell and s.
 float growth_roll(uint64_t s, const BlockPos& c) {
-    const uint64_t h = s * 0xbf58476d1ce4e5b9ull ^ wide(c.x) * 0x9e3779b97f4a7c15ull ^
-                       wide(c.y) * 0xc4ceb9fe1a85ec53ull ^ wide(c.z) * 0x517cc1b727220a95ull;
+    const uint64_t h = s * 0xbf58476d1ce4e5b9ull ^ world::widen(c.x) * 0x9e3779b97f4a7c15ull ^
+                       world::widen(c.y) * 0xc4ceb9fe1a85ec53ull ^ world::widen(c.z) * 0x517cc1b727220a95ull;
     const uint64_t m = (h ^ (h >> 31)) * 0x94d049bb133111ebull;
     return static_cast<float>(m >> 40) * 5.9604645e-8f;
 }
@@ -190,8 +187,9 @@ std::vector<KnockedLoose> douse_torches(uint64_t& second_count, float& second_ti
         if (light.kind != 1) continue;
         const glm::vec3 centre(light.x + 0.5f, light.y + 0.5f, light.z + 0.5f);
         if (!(glm::length(centre - feet) <= 48.0f)) continue;
-        const uint64_t s = wide(light.x) * 0x517cc1b727220a95ull ^ second_count * 0x9e3779b9ull ^
-                           wide(light.y) * 0xc4ceb9fe1a85ec53ull ^ wide(light.z) * 0x9e3779b97f4a7c15ull;
+        const uint64_t s = world::widen(light.x) * 0x517cc1b727220a95ull ^ second_count * 0x9e3779b9ull ^
+                           world::widen(light.y) * 0xc4ceb9fe1a85ec53ull ^
+                           world::widen(light.z) * 0x9e3779b97f4a7c15ull;
         const uint64_t roll = base::splitmix64(s ^ 0x7e70c4ull) % 1000;
         if (!(weather.rain * 120.0f > static_cast<float>(roll))) continue;
         const BlockPos cell{light.x, light.y, light.z};
@@ -230,7 +228,7 @@ std::vector<KnockedLoose> grow_crops(float clock, world::World& world) {
             world::set_block_by_game(world, c, Block::Air);
             const glm::vec3 centre(c.x + 0.5f, c.y + 0.5f, c.z + 0.5f);
             out.push_back({centre, positive_turn(3.3f * centre.z + 7.1f * centre.x),
-                           base::hash64(0x5eed5ull ^ wide(c.y), c.x, c.z)});
+                           base::hash64(0x5eed5ull ^ world::widen(c.y), c.x, c.z)});
             continue;
         }
         if (b == Block::WheatRipe || !(growth_roll(step, c) < 0.015277778f)) continue;

@@ -12,6 +12,7 @@
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
 
@@ -21,10 +22,6 @@ namespace {
 constexpr uint64_t kK1 = 0x517cc1b727220a95ull;
 constexpr uint64_t kK2 = 0x9e3779b97f4a7c15ull;
 constexpr uint64_t kK3 = 0xc4ceb9fe1a85ec53ull;
-
-uint64_t wide(int32_t v) {
-    return static_cast<uint64_t>(static_cast<int64_t>(v));
-}
 
 constexpr const char* kCaveHabitats[7] = {"plain",    "dripstone", "lush", "crystal",
                                           "mushroom", "frozen",    "deep"};
@@ -128,7 +125,7 @@ std::vector<CaveProp> cave_props_of_cell(uint64_t seed, int32_t cx, int32_t cz) 
     const std::vector<CavePropEntry>& catalogue = cave_prop_catalogue();
     if (catalogue.empty() || world_kind_of_seed(seed) != WorldKind::Biomes) return {};
     CaveColumnMemo memo(seed);
-    const uint64_t c = base::splitmix64(seed ^ wide(cx) * kK1 ^ wide(cz) * kK2 ^ 0x636176656465636full) ^
+    const uint64_t c = base::splitmix64(seed ^ widen(cx) * kK1 ^ widen(cz) * kK2 ^ 0x636176656465636full) ^
                        0x74e1fdeb23c12791ull;
     std::vector<CaveProp> accepted;
     for (uint32_t s = 0; s < 9; ++s) {
@@ -224,7 +221,7 @@ std::vector<CaveProp> cave_props_of_cell(uint64_t seed, int32_t cx, int32_t cz) 
     std::vector<CaveProp> out;
     for (CaveProp& p : accepted) {
         const uint64_t k =
-            base::splitmix64(wide(cx) * kK1 ^ wide(cz) * kK2 ^ static_cast<uint64_t>(p.slot) * kK3 ^ seed ^
+            base::splitmix64(widen(cx) * kK1 ^ widen(cz) * kK2 ^ static_cast<uint64_t>(p.slot) * kK3 ^ seed ^
                              0x17091f0b00000000ull);
         if ((k & 3u) == 0) out.push_back(std::move(p));
     }
