@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
 #include "game/creatures/hostile.h"

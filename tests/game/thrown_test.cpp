@@ -12,6 +12,7 @@
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/thrown_items.h"
+#include "game/assembly.h"
 #include "game/game.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"

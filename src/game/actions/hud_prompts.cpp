@@ -49,7 +49,7 @@ bool threat_flag(const Game& game) {
 }
 
 std::optional<std::string_view> held_weapon_hint(const Game& game) {
-    if (const GunSpec* gun = held_gun(game))
+    if (const GunSpec* gun = held_gun(game.player, held_item(game.items, game.player.mode)))
         return gun->modes.size() >= 2
                    ? "Right click to fire · Hold left click to aim · R to reload · B to switch fire mode"
                    : "Right click to fire · Hold left click to aim · R to reload";

@@ -17,7 +17,6 @@
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/surroundings/water_cues.h"
-#include "game/weapons/arrows.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/world.h"
 
