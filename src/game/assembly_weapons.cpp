@@ -145,7 +145,7 @@ void update_held_gun(Game& game, const GunTrigger& in) {
     const glm::mat4 body = holds ? game_body_frame(game) : glm::mat4(1.0f);
     step_held_gun(game.weapons, game.player, game.events, pack_in_use(game.items, game.player.mode),
                   game.hands.gun_aim, game.hands.gun_spin, carry,
-                  {game.avatar.on_deck, game.avatar.swim_weight, avatar_climb_dip(game.avatar)}, body,
+                  {game.avatar.on_deck != 0, game.avatar.swim_weight, avatar_climb_dip(game.avatar)}, body,
                   in.present, in.attack_held, in.use_held, in.use_key, in.unflip_key, in.mode_key);
 }
 
