@@ -78,6 +78,8 @@ void tick_creature_hits(Game& game, const world::World& world);
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
 // finish it steps out beside the pair when there is room for it.
 Camera frame_camera(const Game& game, const world::World& world, float base_fov);
+// (The gun and bow steps the avatar's on-foot step calls, `update_held_gun` and `update_bow`, are
+// declared in items/items.h beside the gun trigger record.)
 // How the body carries the weapon in hand: the held item, the hands' aim weight, the avatar's
 // speed and gait, the clock.
 GunCarry gun_carry(const Game& game);

@@ -1,3 +1,8 @@
+// The weapons' glue: the few steps of the weapons that read or move other systems (the hands'
+// aim and swing, the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or
+// a blow strikes, the player an explosion hurts). The weapons' own logic stays in game/weapons and
+// takes narrow parameters; these functions gather them from the Game and call it, in the order the
+// steps always ran.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -156,13 +161,7 @@ bool update_bow(Game& game, bool right_held) {
 
 namespace {
 
-constexpr float kArrowGravity = 0.16333334f;  // 9.8 × 1/60
-
-world::Block arrow_block_under(const world::World& world, glm::vec3 p) {
-    return world::block_at(world,
-                           {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
-                            static_cast<int32_t>(std::floor(p.z))});
-}
+// The gun stage's shots meeting creatures, beasts and the player.
 
 struct CreatureRayHit {
     bool hit = false;
@@ -348,6 +347,16 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
     return shot_meets_block(fx, game.events, shot, flight, blasts, impacts);
 }
 
+// The arrows in flight.
+
+constexpr float kArrowGravity = 0.16333334f;  // 9.8 × 1/60
+
+world::Block arrow_block_under(const world::World& world, glm::vec3 p) {
+    return world::block_at(world,
+                           {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
+                            static_cast<int32_t>(std::floor(p.z))});
+}
+
 // One tick of one arrow; false when it is gone.
 bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
     a.age += kTick;
@@ -426,6 +435,8 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
     return true;
 }
 
+// The energy shots striking creatures and beasts.
+
 constexpr float kChainReach = 6.5f;
 constexpr float kChainFalloff = 0.8f;
 constexpr float kHitScorch = 0.22f;  // the mark of an instant shot on a block
@@ -479,6 +490,8 @@ void energy_strike(Game& game, const ShotTarget& t, glm::vec3 from, float damage
     energy_sparks(game.weapons, game.clock, t.centre, len > 0.0f ? -d / len : glm::vec3(0.0f, 1.0f, 0.0f),
                   weapon.rgb, 4);
 }
+
+// The melee strike on beasts, creatures and remains.
 
 // The swing sound of a weapon: an arsenal weapon's class picks one where it has its own, the
 // built-in weapons have theirs, the rest the kind's.
