@@ -349,74 +349,32 @@ bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlas
 
 // The arrows in flight.
 
-constexpr float kArrowGravity = 0.16333334f;  // 9.8 × 1/60
-
-world::Block arrow_block_under(const world::World& world, glm::vec3 p) {
-    return world::block_at(world,
-                           {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
-                            static_cast<int32_t>(std::floor(p.z))});
-}
-
 // One tick of one arrow; false when it is gone.
 bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
-    a.age += kTick;
-    if (a.stuck) {
-        if (a.age >= 600.0f) return false;
-        const float speed = glm::length(a.velocity);
-        const glm::vec3 probe =
-            speed > 0.0f && std::isfinite(speed) ? a.position + 0.05f * a.velocity / speed : a.position;
-        if (!world::is_solid(arrow_block_under(world, probe)) &&
-            !world::is_solid(arrow_block_under(world, a.position))) {
-            if (game.player.mode == GameMode::Normal) {
-                LooseBlock piece;
-                piece.position = a.position;
-                piece.velocity = 0.6f;
-                piece.item = item::Arrow;
-                piece.amount = 1;
-                float spin = std::fmod(3.3f * a.position.z + 7.1f * a.position.x, base::kTwoPi);
-                if (spin < 0.0f) spin += base::kTwoPi;
-                piece.spin = spin;
-                add_loose_block(game, piece);
-            }
-            return false;
-        }
-        if (game.player.health > 0.0f && a.age > 0.6f && game.player.mode == GameMode::Normal &&
-            glm::length(a.position - (game.player.position + glm::vec3(0.0f, 0.6f, 0.0f))) < 1.55f) {
-            if (add_to_pack(pack_in_use(game.items, game.player.mode), item::Arrow, 1, 0, kPackSlots) != 0)
-                return true;
-            push_sound_at(game.events, "pickup", a.position, 0.5f, 1.15f);
-            return false;
-        }
-        return true;
+    const ArrowStep step =
+        begin_arrow_step(a, world, game.player, pack_in_use(game.items, game.player.mode), game.events);
+    if (step.outcome == ArrowOutcome::Falls) {
+        LooseBlock piece;
+        piece.position = a.position;
+        piece.velocity = 0.6f;
+        piece.item = item::Arrow;
+        piece.amount = 1;
+        piece.spin = fallen_arrow_spin(a.position);
+        add_loose_block(game, piece);
     }
-    if (a.age > 6.0f) return false;
-    a.velocity.y -= kArrowGravity;
-    const glm::vec3 p0 = a.position;
-    const glm::vec3 p1 = p0 + a.velocity / 60.0f;
-    const int n = std::max(1, static_cast<int>(std::ceil(glm::length(a.velocity) / 60.0f / 0.2f)));
-    float fb = 2.0f;
-    for (int i = 1; i <= n; ++i) {
-        const float f = static_cast<float>(i) / n;
-        if (world::is_solid(arrow_block_under(world, p0 + (p1 - p0) * f))) {
-            fb = f;
-            break;
-        }
-    }
-    const CreatureRayHit creature = raycast_creatures(game, p0, p1);
-    const BeastRayHit beast = ray_hits_creature(game, p0, p1);
+    if (step.outcome != ArrowOutcome::Flies) return step.outcome == ArrowOutcome::Stays;
+    const float fb = step.block_at;
+    const CreatureRayHit creature = raycast_creatures(game, step.from, step.to);
+    const BeastRayHit beast = ray_hits_creature(game, step.from, step.to);
     const bool creature_counts = creature.hit && creature.fraction < fb;
     const bool beast_counts = beast.hit && beast.fraction < fb;
-    const glm::vec2 flat{a.velocity.x, a.velocity.z};
-    const float flat_len = glm::length(flat);
-    const glm::vec2 k =
-        flat_len > 0.0f && std::isfinite(1.0f / flat_len) ? flat / flat_len * 1.6f : glm::vec2(0.0f);
     if (creature_counts) {
         if (beast_counts && beast.fraction < creature.fraction) {
             hurt_creature(game, beast.index, a.damage);
             return false;
         }
-        if (hit_creature(game, game.creatures.creatures[creature.index].id, a.damage,
-                         glm::vec3(k.x, 0.0f, k.y), false, kDeathArrow)) {
+        if (hit_creature(game, game.creatures.creatures[creature.index].id, a.damage, step.knock, false,
+                         kDeathArrow)) {
             push_sound_at(game.events, "sword_hit_flesh", creature.point, 0.62f, 1.3f);
             return false;
         }
@@ -424,14 +382,7 @@ bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
         hurt_creature(game, beast.index, a.damage);
         return false;
     }
-    if (fb <= 1.0f) {
-        a.position = p0 + fb * (p1 - p0);
-        a.stuck = 1;
-        a.age = 0.0f;
-        push_sound_at(game.events, "arrow_thunk", a.position, 0.6f, 1.0f);
-        return true;
-    }
-    a.position = p1;
+    end_arrow_flight(a, game.events, step);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include "base/num.h"
 #include "game/core/events.h"
@@ -12,11 +13,19 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_carry.h"
 #include "game/weapons/weapons_state.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
 
 constexpr float kBowStep = kTick;
+constexpr float kArrowGravityStep = 0.16333334f;  // 9.8 × 1/60
+
+world::Block arrow_cell_block(const world::World& world, glm::vec3 p) {
+    return world::block_at(world,
+                           {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
+                            static_cast<int32_t>(std::floor(p.z))});
+}
 
 float bow_pitch(float t) {
     return 0.95f + 0.1f * (0.5f + 0.5f * std::sin(7.3f * t));
@@ -102,6 +111,78 @@ bool update_bow(WeaponsState& w, Events& events, const Player& player, Pockets& 
     const float v = std::min(std::max(t, 0.0f), 1.0f);
     if (v >= 0.12f) loose_arrow(w, events, player, pack, held, eye, v);
     return true;
+}
+
+float fallen_arrow_spin(glm::vec3 tip) {
+    float spin = std::fmod(3.3f * tip.z + 7.1f * tip.x, base::kTwoPi);
+    if (spin < 0.0f) spin += base::kTwoPi;
+    return spin;
+}
+
+ArrowStep begin_arrow_step(ShotArrow& a, const world::World& world, const Player& player, Pockets& pack,
+                           Events& events) {
+    ArrowStep out;
+    a.age += kBowStep;
+    if (a.stuck) {
+        if (a.age >= 600.0f) {
+            out.outcome = ArrowOutcome::Gone;
+            return out;
+        }
+        const float speed = glm::length(a.velocity);
+        const glm::vec3 probe =
+            speed > 0.0f && std::isfinite(speed) ? a.position + 0.05f * a.velocity / speed : a.position;
+        if (!world::is_solid(arrow_cell_block(world, probe)) &&
+            !world::is_solid(arrow_cell_block(world, a.position))) {
+            out.outcome = player.mode == GameMode::Normal ? ArrowOutcome::Falls : ArrowOutcome::Gone;
+            return out;
+        }
+        if (player.health > 0.0f && a.age > 0.6f && player.mode == GameMode::Normal &&
+            glm::length(a.position - (player.position + glm::vec3(0.0f, 0.6f, 0.0f))) < 1.55f) {
+            if (add_to_pack(pack, item::Arrow, 1, 0, kPackSlots) != 0) return out;
+            push_sound_at(events, "pickup", a.position, 0.5f, 1.15f);
+            out.outcome = ArrowOutcome::Gone;
+            return out;
+        }
+        return out;
+    }
+    if (a.age > 6.0f) {
+        out.outcome = ArrowOutcome::Gone;
+        return out;
+    }
+    a.velocity.y -= kArrowGravityStep;
+    const glm::vec3 p0 = a.position;
+    const glm::vec3 p1 = p0 + a.velocity / 60.0f;
+    const int n = std::max(1, static_cast<int>(std::ceil(glm::length(a.velocity) / 60.0f / 0.2f)));
+    float fb = 2.0f;
+    for (int i = 1; i <= n; ++i) {
+        const float f = static_cast<float>(i) / n;
+        if (world::is_solid(arrow_cell_block(world, p0 + (p1 - p0) * f))) {
+            fb = f;
+            break;
+        }
+    }
+    const glm::vec2 flat{a.velocity.x, a.velocity.z};
+    const float flat_len = glm::length(flat);
+    const glm::vec2 k =
+        flat_len > 0.0f && std::isfinite(1.0f / flat_len) ? flat / flat_len * 1.6f : glm::vec2(0.0f);
+    out.outcome = ArrowOutcome::Flies;
+    out.from = p0;
+    out.to = p1;
+    out.block_at = fb;
+    out.knock = glm::vec3(k.x, 0.0f, k.y);
+    return out;
+}
+
+void end_arrow_flight(ShotArrow& a, Events& events, const ArrowStep& step) {
+    const float fb = step.block_at;
+    if (fb <= 1.0f) {
+        a.position = step.from + fb * (step.to - step.from);
+        a.stuck = 1;
+        a.age = 0.0f;
+        push_sound_at(events, "arrow_thunk", a.position, 0.6f, 1.0f);
+        return;
+    }
+    a.position = step.to;
 }
 
 }  // namespace mf::game

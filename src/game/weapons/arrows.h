@@ -1,17 +1,23 @@
 #pragma once
 // The bow and crossbow in hand: drawing the string and loosing an arrow whose speed and damage
-// grow with the draw. (The flight of the loosed arrows to a creature, a beast or a block is the
-// assembly's archery stage.)
+// grow with the draw; and the loosed arrows' own side of their flight: falling, sticking in a
+// block until they are picked up or their block goes. (What they strike of the creatures and
+// beasts is the assembly's archery stage.)
 #include <cstdint>
 #include <glm/vec3.hpp>
 
 #include "game/records/pockets.h"
 #include "game/records/slot.h"
 
+namespace mf::world {
+class World;
+}
+
 namespace mf::game {
 
 struct Events;
 struct Player;
+struct ShotArrow;
 struct WeaponsState;
 
 // The Bow, or an arsenal weapon rigged as a bow.
@@ -21,5 +27,34 @@ bool is_bow(Slot item);
 // before the `eye` and takes one arrow from `pack` (the pack in use) in the Normal mode.
 bool update_bow(WeaponsState& weapons, Events& events, const Player& player, Pockets& pack, Slot held,
                 glm::vec3 eye, bool right_held);
+
+enum class ArrowOutcome : uint8_t {
+    Stays = 0,  // stuck, or held back by a full pack
+    Gone = 1,
+    Falls = 2,  // its block went: it drops as a loose arrow (the Normal mode)
+    Flies = 3,  // the creatures along the step are tested next
+};
+
+// The first part of one arrow's tick, and for a flying one its segment this tick, the share of
+// it where it meets a block (2: none) and the push its hit gives.
+struct ArrowStep {
+    ArrowOutcome outcome = ArrowOutcome::Stays;
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+    float block_at = 2.0f;
+    glm::vec3 knock{0.0f};
+};
+
+// One tick of an arrow up to what it may strike: it ages; a stuck arrow goes after 600 s, falls
+// when its block goes and is picked up into `pack` (the pack in use) when the living player
+// comes near in the Normal mode; a flying one goes after 6 s, else falls under gravity along the
+// step.
+ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Player& player, Pockets& pack,
+                           Events& events);
+// The end of a flight that struck no creature or beast: the arrow sticks where it met a block, or
+// flies on.
+void end_arrow_flight(ShotArrow& arrow, Events& events, const ArrowStep& step);
+// The turn of an arrow fallen from its block as a loose block, from where its tip was.
+float fallen_arrow_spin(glm::vec3 tip);
 
 }  // namespace mf::game
