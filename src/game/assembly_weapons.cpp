@@ -188,11 +188,7 @@ BeastRayHit beast_on_segment(const Game& game, glm::vec3 a, glm::vec3 b) {
 void handle_blast(Game& game, world::World& world, const ShotBlast& blast) {
     const GunSpec& gun = shot_gun(blast.gun);
     const glm::vec3 B = blast.point;
-    const float R = std::max(gun.blast, 0.8f);
-    const world::Block ground = world::block_at(world, shot_cell(B - glm::vec3(0.0f, 0.5f, 0.0f)));
-    blast_burst(game.weapons.gun_effects.list, B, R, block_linear_colour(ground));
-    push_sound_at(game.events, "gun_explosion", B, std::min(0.6f + 0.12f * R, 1.0f),
-                  1.1f - std::min(0.05f * R, 0.3f));
+    const float R = shot_blast_effects(game.weapons.gun_effects.list, game.events, world, blast);
     GunState& g = game.weapons.gun;
     // Creatures: the collected list, so creatures born meanwhile are not struck.
     std::vector<std::pair<uint64_t, glm::vec3>> living;

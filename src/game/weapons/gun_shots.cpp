@@ -18,6 +18,18 @@
 #include "world/stream/world_sim.h"
 
 namespace mf::game {
+namespace {
+
+world::BlockPos shot_cell(glm::vec3 p) {
+    return {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
+            static_cast<int32_t>(std::floor(p.z))};
+}
+
+std::array<float, 4> block_linear_colour(world::Block b) {
+    return srgb_to_linear(world::block_color(b));
+}
+
+}  // namespace
 
 const GunSpec& shot_gun(uint64_t index) {
     const GunCatalog& cat = gun_catalog();
@@ -25,18 +37,20 @@ const GunSpec& shot_gun(uint64_t index) {
     return cat.guns[index];
 }
 
-world::BlockPos shot_cell(glm::vec3 p) {
-    return {static_cast<int32_t>(std::floor(p.x)), static_cast<int32_t>(std::floor(p.y)),
-            static_cast<int32_t>(std::floor(p.z))};
-}
-
 uint16_t clamp_damage(float d) {
     const float r = std::round(d);
     return static_cast<uint16_t>(std::clamp(std::isfinite(r) ? r : 1.0f, 1.0f, 65535.0f));
 }
 
-std::array<float, 4> block_linear_colour(world::Block b) {
-    return srgb_to_linear(world::block_color(b));
+float shot_blast_effects(EffectStore& fx, Events& events, const world::World& world, const ShotBlast& blast) {
+    const GunSpec& gun = shot_gun(blast.gun);
+    const glm::vec3 B = blast.point;
+    const float R = std::max(gun.blast, 0.8f);
+    const world::Block ground = world::block_at(world, shot_cell(B - glm::vec3(0.0f, 0.5f, 0.0f)));
+    blast_burst(fx, B, R, block_linear_colour(ground));
+    push_sound_at(events, "gun_explosion", B, std::min(0.6f + 0.12f * R, 1.0f),
+                  1.1f - std::min(0.05f * R, 0.3f));
+    return R;
 }
 
 bool step_stuck_shot(EffectStore& store, Shot& shot, const GunSpec& gun) {

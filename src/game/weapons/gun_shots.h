@@ -1,8 +1,9 @@
 #pragma once
-// The shots' own side of the gun stage: the records a shot's step leaves for later in the tick
-// (explosions asked for, faces and water met), how long a shot lives and how much a pellet hurts,
-// a stuck shot's step and the wear block hits leave until the block breaks. The flight of the
-// shots through the creatures and beasts, and the explosions, are the assembly's gun stage.
+// The shots' own side of the gun stage: a shot's flight under gravity through the blocks and
+// water along its step, where it sticks, expires or asks for an explosion, the burst and report of
+// that explosion, how long a shot lives and how much a pellet hurts, and the wear block hits leave
+// until the block breaks. The creatures and beasts along a step, and what an explosion hurts, are
+// the assembly's gun stage.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -10,8 +11,6 @@
 #include <vector>
 
 #include "game/weapons/weapons_state.h"
-#include "world/core/block.h"
-#include "world/core/pos.h"
 
 namespace mf::world {
 class World;
@@ -76,12 +75,8 @@ bool shot_meets_block(EffectStore& fx, Events& events, Shot& shot, const ShotFli
 
 // The catalogue row of a shot's gun; panics outside the catalogue.
 const GunSpec& shot_gun(uint64_t index);
-// The cell holding a point.
-world::BlockPos shot_cell(glm::vec3 p);
 // A damage rounded to a whole number of at least 1 (1 when not finite).
 uint16_t clamp_damage(float damage);
-// The linear colour of a block, for the dust it throws.
-std::array<float, 4> block_linear_colour(world::Block block);
 
 // Seconds a shot lives: 8 for flares, rockets, harpoons and smoke trails, else 2.5.
 float shot_lifetime(const Shot& shot);
@@ -90,6 +85,9 @@ uint16_t pellet_damage(const GunSpec& gun, float travelled);
 // Wears `damage` into the cell; breaks it once the worn total reaches its toughness.
 BlockDamage damage_block(DestructionState& destruction, world::World& world, std::array<int32_t, 3> cell,
                          glm::vec3 sound_at, glm::vec3 normal, float damage);
+// The burst of a shot's explosion, coloured by the ground under it, and its report; its radius
+// max(blast, 0.8) is returned for what it hurts and carves.
+float shot_blast_effects(EffectStore& fx, Events& events, const world::World& world, const ShotBlast& blast);
 // One tick of a shot stuck in a block face: a flare burns with embers and smoke for 9 s, the
 // others stay 6 s; false when it is gone.
 bool step_stuck_shot(EffectStore& store, Shot& shot, const GunSpec& gun);
