@@ -243,6 +243,52 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     EXPECT_EQ(pack_count(pack_in_use(t.g.items, t.g.player.mode), ammo), 19);
 }
 
+// A shot leaves from the eye as the step leaves it: the aim raised in the same step already damps
+// the walk bob of the eye the pellets start from.
+TEST(HeldGun, AShotStartsFromTheEyeOfTheAimRaisedInItsStep) {
+    const GunSpec& gun = gun_named("service-pistol");
+    GunGame t(gun);
+    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    t.step(false, true);  // empty: the trigger starts a reload
+    for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
+        t.step(false, false);
+    ASSERT_GT(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun), 0);
+    for (int k = 0; k < 60; ++k)
+        t.step(false, false);  // the cooldown and the aim settle
+    ASSERT_EQ(t.g.hands.gun_aim, 0.0f);
+    t.g.avatar.gait_phase = 0.125f;  // the bob at its height
+    t.g.avatar.gait_weight = 1.0f;
+    const size_t before = t.g.weapons.gun.shots.size();
+    update_held_gun(t.g, {true, 1, 1, 1, 0, 0});  // aim and fire in one step
+    ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
+    ASSERT_GT(t.g.hands.gun_aim, 0.0f);
+    EXPECT_LT(glm::distance(t.g.weapons.gun.shots.back().position, eye_position(t.g)), 1e-5f);
+}
+
+// Behind the player the pellets' tracers start at the muzzle of the gun in the hands, which stand
+// where the body's pose (here a crouch) puts them.
+TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
+    const GunSpec& gun = gun_named("service-pistol");
+    GunGame t(gun);
+    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    t.step(false, true);
+    for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
+        t.step(false, false);
+    for (int k = 0; k < 60; ++k)
+        t.step(false, false);
+    t.g.player.camera_mode = 1;
+    t.g.player.body_yaw = 0.7f;
+    t.g.player.eye_height = 1.2f;  // crouched: the body's pose lowers the hands
+    const glm::mat4 body = game_body_frame(t.g);
+    ASSERT_GT(glm::length(glm::vec3(body[3])), 0.05f);
+    const glm::vec3 muzzle = held_muzzle_point(t.g.weapons.gun, t.g.player, gun_carry(t.g), gun, body);
+    const size_t before = t.g.weapons.gun.shots.size();
+    t.step(false, true);
+    ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
+    const Shot& shot = t.g.weapons.gun.shots.back();
+    EXPECT_LT(glm::distance(shot.position + shot.muzzle_offset, muzzle), 1e-5f);
+}
+
 // Each gun's ammunition is the item of its ammunition's name; the pack's count of it is what the
 // gun may reload from, over the bar and the bag, and unlimited (none) in Dreamer mode.
 TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
