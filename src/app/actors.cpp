@@ -92,13 +92,15 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
     const game::GunSpec* gun = game::gun_spec(game::held_item(game.items, game.player.mode));
     if (gun && !game.player.paired_finish && game.player.health > 0.0f && s.item < 0) {
         // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
-        const glm::mat4 hold = game::held_gun_pose(game, *gun);
+        const glm::mat4 hold = game::held_gun_pose(game.weapons.gun, game.player, game::gun_carry(game), *gun,
+                                                   game::game_body_frame(game));
         models::draw_gun_model(gun_look(*gun), hold, game.hands.gun_spin, parts);
         if (in.reload) {
             const glm::mat4 body = game::game_body_frame(game);
-            const glm::mat4 hand = game::hand_pose(game, *gun, body);
-            const glm::vec3 support =
-                game::support_hand_target(game, *gun, hand, game::gun_aim_frame(game, body), false, body);
+            const glm::mat4 hand =
+                game::hand_pose(game.weapons.gun, game.player, game::gun_carry(game), *gun, body);
+            const glm::vec3 support = game::support_hand_target(
+                game.weapons.gun, *gun, hand, game::gun_aim_frame(game.player, body), false, body);
             const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), game.player.position),
                                                  -game.player.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
             models::draw_reload_piece(in.reload, gun_look(*gun), glm::vec3(placed * glm::vec4(support, 1.0f)),
@@ -167,10 +169,10 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     if (const game::GunSpec* gun = game::gun_spec(in.held)) {
         in.gun = gun_look(*gun);
         in.gun_zoom = gun->zoom;
-        in.gun_hold = game::gun_view_pose(game, *gun, true);
-        in.gun_grip = game::support_hand_target(game, *gun, in.gun_hold, glm::mat4(1.0f), true,
+        in.gun_hold = game::gun_view_pose(game.weapons.gun, game::gun_carry(game), *gun, true);
+        in.gun_grip = game::support_hand_target(game.weapons.gun, *gun, in.gun_hold, glm::mat4(1.0f), true,
                                                 game::game_body_frame(game));
-        if (const auto reload = game::reload_progress(game, *gun)) {
+        if (const auto reload = game::reload_progress(game.weapons.gun, *gun)) {
             models::ReloadProgress r;
             r.progress = reload->progress;
             r.style = static_cast<uint8_t>(reload->plan.style);

@@ -49,33 +49,6 @@ void blaze(world::World& world, glm::vec3 feet, EffectsState& effects, std::vect
     advance_fire_particles(effects, rain);
 }
 
-// --- weapons
-
-Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
-    const PlayerView view = player_view(game.player, game.avatar, world);
-    Camera cam{
-        view.eye, view.target,
-        zoomed_fov(game.weapons, held_item(game.items, game.player.mode), gun_zoom_scale(game), base_fov)};
-    const auto& finish = game.player.paired_finish;
-    if (!finish || game.avatar.fallen || !(game.player.health > 0.0f)) return cam;
-    const FinishCamera wanted = finish_camera(*finish, game.player.position);
-    const glm::vec3 o = game.player.position + glm::vec3(0.0f, 1.26f, 0.0f);
-    const glm::vec3 c = approach_point(world, o, wanted.eye);
-    // Too little room beside the pair: the finish stays in the player's own eyes.
-    if (glm::dot(c - o, c - o) < 0.6889f) return cam;
-    const float b = finish_camera_weight(*finish);
-    const glm::vec3 lead = view.target - view.eye;
-    const float length = glm::length(lead);
-    const glm::vec3 ahead =
-        std::isfinite(length) && length > 0.0f ? view.eye + lead * (5.3f / length) : view.eye;
-    cam.eye = approach_point(world, o, view.eye + (wanted.eye - view.eye) * b);
-    cam.target = (1.0f - b) * ahead + b * wanted.look_at;
-    cam.fov = cam.fov + (0.9250245f - cam.fov) * b;
-    // Once the camera is well out of the head the body is drawn and the first-person arms are not.
-    cam.outside_body = b > 0.3f;
-    return cam;
-}
-
 // --- spacecraft
 
 std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world) {

@@ -3,9 +3,11 @@
 // that read one system and call another. Grouped by the system that gave them up.
 #include <array>
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "game/records/slot.h"
 #include "game/records/sound_cues.h"
 #include "game/spacecraft/rocket_cabin.h"
+#include "game/weapons/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
 
@@ -36,6 +39,9 @@ namespace mf::game {
 struct ArmsPoseInput;
 struct Blow;
 struct BodyHarm;
+struct EnergyWeapon;
+struct GunSpec;
+struct ShotImpact;
 struct CreatureArrow;
 struct FrameInput;
 struct CreatureKill;
@@ -120,6 +126,52 @@ void advance_gadgets(Game& game, const world::World& world, bool use_held);
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
 // finish it steps out beside the pair when there is room for it.
 Camera frame_camera(const Game& game, const world::World& world, float base_fov);
+// (The gun and bow steps the avatar's on-foot step calls, `update_held_gun` and `update_bow`, are
+// declared in items/items.h beside the gun trigger record.)
+// How the body carries the weapon in hand: the held item, the hands' aim weight, the avatar's
+// speed and gait, the clock.
+GunCarry gun_carry(const Game& game);
+// The body frame of the player's current pose (model space).
+glm::mat4 game_body_frame(const Game& game);
+// The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
+// energy weapon), less the dip of a climb.
+glm::vec3 eye_position(const Game& game);
+// The catalogue row of the held item when it is a firearm the player can work (alive, no paired
+// finish).
+const GunSpec* held_gun(const Game& game);
+// The field of view divides by this for the gun in hand (1 without one).
+float gun_zoom_scale(const Game& game);
+// The muzzle of the gun in hand; none without one.
+std::optional<glm::vec3> held_gun_muzzle(const Game& game);
+// Rounds of the gun's ammunition in the pack in use; none in Dreamer mode (unlimited).
+std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun);
+// The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
+// min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
+std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
+// The archery stage: the bow's clocks, then every arrow in order: a stuck arrow falls as a loose
+// block when its block goes or is picked up when the player comes near; a flying one strikes the
+// first creature or beast on its step, or sticks in a block.
+void advance_archery(Game& game, const world::World& world);
+// Resolves one shot of the held energy weapon: it strikes the first creature on the line of fire
+// or the nearest one in a narrow cone round the aim, jumps on to further creatures as the
+// weapon's chain allows, and leaves short-lived beams and sparks.
+void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon);
+// The held energy weapon's trigger for one tick: while aiming it is raised to the sights; the fire
+// button fires at the weapon's rate. True when an energy weapon is in hand (its buttons are then
+// its own). Anything but a gadget in a living hand lets go of the grapple.
+bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held);
+// Everything one impact of the tick does, in order: burst and sound, the block's wear, the marks.
+void handle_impact(Game& game, world::World& world, const ShotImpact& impact);
+// The gun stage of the tick: every live shot flies under gravity and is tested against blocks,
+// water, the creatures and the beasts along its step; it hits, sticks, explodes or expires.
+// Explosions hurt what stands near and carve blocks; block hits wear the struck block down until
+// it breaks.
+void tick_shots(Game& game, world::World& world);
+// One tick of the melee swing under way, or the start of the queued one: its clock at the
+// weapon's speed, the swing sound before the strike, the strike on the beasts, creatures and
+// remains in the arc (with the opening of a paired finish on a killing blow), the hit-stop, and
+// the chaining of the queued swing.
+void melee_step(Game& game, const world::World& world);
 
 // --- spacecraft
 

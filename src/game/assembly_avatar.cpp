@@ -353,7 +353,7 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
     in.stowed = models::arms_occupied(arms);
     WeaponPoseInput& w = in.weapons;
-    w.aim = model_view_direction(game);
+    w.aim = model_view_direction(game.player);
     w.clock = game.clock;
     const WeaponsState& ws = game.weapons;
     const ArsenalWeapon* bow = arsenal_weapon(in.held);
@@ -391,10 +391,14 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     const GunSpec* gun = gun_spec(in.held);
     if (gun && !in.stowed && !game.player.paired_finish && game.player.health > 0.0f && !in.swing) {
         const glm::mat4 body = game_body_frame(game);
-        const glm::mat4 hand = hand_pose(game, *gun, body);
-        in.gun =
-            GunHoldInput{hand, support_hand_target(game, *gun, hand, gun_aim_frame(game, body), false, body),
-                         hold_twist(*gun), game.clock};
+        const GunCarry carry{
+            in.held,   game.hands.gun_aim, game.avatar.speed, game.avatar.gait_phase, game.avatar.gait_weight,
+            game.clock};
+        const glm::mat4 hand = hand_pose(game.weapons.gun, game.player, carry, *gun, body);
+        in.gun = GunHoldInput{
+            hand,
+            support_hand_target(game.weapons.gun, *gun, hand, gun_aim_frame(game.player, body), false, body),
+            hold_twist(*gun), game.clock};
     }
     return in;
 }

@@ -82,7 +82,10 @@ void fly_hook(Game& game, const world::World& world) {
     }
     if (!block.hit) {
         g.hook = end;
-        if (glm::length(g.hook - energy_muzzle_point(game)) > kHookReach) g.retract = 1;
+        if (glm::length(g.hook - energy_muzzle_point(game.weapons, game.player,
+                                                     held_item(game.items, game.player.mode),
+                                                     game.avatar.speed)) > kHookReach)
+            g.retract = 1;
         return;
     }
     g.hook = end - dir * 0.05f;
@@ -169,7 +172,8 @@ bool use_grapple_hook(Game& game) {
     GrappleLine& g = game.avatar.grapple;
     g = GrappleLine{};
     g.state = kHookFlying;
-    g.hook = energy_muzzle_point(game);
+    g.hook = energy_muzzle_point(game.weapons, game.player, held_item(game.items, game.player.mode),
+                                 game.avatar.speed);
     g.hook_velocity = kHookSpeed * look_direction(game.player);
     return true;
 }
@@ -178,7 +182,8 @@ void advance_grapple(Game& game, const world::World& world, bool reel_held) {
     GrappleLine& g = game.avatar.grapple;
     if (g.state == kNoHook) return;
     if (g.retract) {
-        const glm::vec3 m = energy_muzzle_point(game);
+        const glm::vec3 m = energy_muzzle_point(game.weapons, game.player,
+                                                held_item(game.items, game.player.mode), game.avatar.speed);
         const float d = glm::length(m - g.hook);
         if (d < 1.0f) {
             g = GrappleLine{};

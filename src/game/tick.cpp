@@ -182,7 +182,7 @@ Flow throw_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow energy_stage(Game& game, world::World& world, FrameInput&) {
-    advance_energy(game, world);
+    advance_energy(game.weapons, world);
     return Flow::Next;
 }
 

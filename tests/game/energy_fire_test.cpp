@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
@@ -197,7 +198,7 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
         const size_t before = g.weapons.energy_beams.size();
         EXPECT_TRUE(energy_trigger(g, w, false, true, false));
         if (g.weapons.energy_beams.size() > before) shots.push_back(tick);
-        advance_energy(g, w);
+        advance_energy(g.weapons, w);
     }
     ASSERT_GE(shots.size(), 3u);
     EXPECT_TRUE(shots[0] == 15 || shots[0] == 16) << shots[0];
@@ -243,7 +244,7 @@ TEST_F(EnergyShots, ContinuousWeaponsFireWhileHeldAndOnAClick) {
                 EXPECT_EQ(last - health(1), pulse) << c.what << " at tick " << tick;
                 last = health(1);
             }
-            advance_energy(g, w);
+            advance_energy(g.weapons, w);
         }
         // In hand at tick 0: a quarter second to ready, then one pulse every 15 ticks.
         ASSERT_GE(shots.size(), 4u) << c.what;
@@ -255,7 +256,7 @@ TEST_F(EnergyShots, ContinuousWeaponsFireWhileHeldAndOnAClick) {
         g.weapons.energy_beams.clear();
         for (int tick = 0; tick < 40; ++tick) {
             energy_trigger(g, w, tick == 20, tick == 20, false);
-            advance_energy(g, w);
+            advance_energy(g.weapons, w);
         }
         EXPECT_EQ(g.weapons.energy_beams.size(), 0u) << c.what << ": beams live 0.16 s";
         const size_t before = g.weapons.energy_beams.size();
@@ -297,10 +298,10 @@ TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheB
     EXPECT_FLOAT_EQ(first.glow[0], 1.5f * e.rgb[0] + 0.9f);
     EXPECT_FLOAT_EQ(first.life, 24.0f);
     // A burn within 0.4 of the mark's size grows it; one farther off is a mark of its own.
-    energy_scorch(g, first.cell, first.normal, first.position + glm::vec3(0.05f, 0, 0), e, 0.22f);
+    energy_scorch(g.weapons, first.cell, first.normal, first.position + glm::vec3(0.05f, 0, 0), e, 0.22f);
     ASSERT_EQ(g.weapons.energy_scorches.size(), 1u);
     EXPECT_FLOAT_EQ(g.weapons.energy_scorches[0].size, 0.24f);
-    energy_scorch(g, first.cell, first.normal, first.position + glm::vec3(0.1f, 0, 0), e, 0.22f);
+    energy_scorch(g.weapons, first.cell, first.normal, first.position + glm::vec3(0.1f, 0, 0), e, 0.22f);
     EXPECT_EQ(g.weapons.energy_scorches.size(), 2u);
     g.weapons.energy_scorches.pop_back();
     // Shots on the same spot grow the one mark, up to 1.8 times its size.
@@ -312,7 +313,7 @@ TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheB
     EnergyWeapon cold = e;
     cold.effect = EnergyEffect::Freeze;
     for (int i = 0; i < 220; ++i)
-        energy_scorch(g, {kAreaX + 2, kAreaY + 1 + i % 4, kAreaZ - 4}, {0, 0, 1},
+        energy_scorch(g.weapons, {kAreaX + 2, kAreaY + 1 + i % 4, kAreaZ - 4}, {0, 0, 1},
                       glm::vec3(kAreaX + 2.5f, kAreaY + 1.5f, kAreaZ - 3.0f) + glm::vec3(0, 0.001f * i, 0),
                       cold, 0.001f);
     ASSERT_EQ(g.weapons.energy_scorches.size(), 220u);
@@ -322,27 +323,28 @@ TEST_F(EnergyShots, AShotAtAWallBurnsAMarkOnItsFaceThatGrowsCoolsAndGoesWithTheB
     // A mark goes with its block.
     g.weapons.energy_scorches.clear();
     fire_energy_shot(g, w, e);
-    advance_energy(g, w);
+    advance_energy(g.weapons, w);
     EXPECT_EQ(g.weapons.energy_scorches.size(), 1u);
     world::put_block(w, {kAreaX, kAreaY + 2, kAreaZ - 4}, world::Block::Air, 0);
-    advance_energy(g, w);
+    advance_energy(g.weapons, w);
     EXPECT_TRUE(g.weapons.energy_scorches.empty());
 }
 
 TEST_F(EnergyShots, TheStageAgesBeamsAndSparksAndFeedbackCapsTheKick) {
-    energy_sparks(g, feet(), {0, 1, 0}, {1, 0, 0}, 300);
+    energy_sparks(g.weapons, g.clock, feet(), {0, 1, 0}, {1, 0, 0}, 300);
     EXPECT_EQ(g.weapons.energy_sparks.size(), 260u);
     fire_energy_shot(g, w, weapon(20.0f, 0));  // a 0.12 s beam
     for (int i = 0; i < 7; ++i)
-        advance_energy(g, w);
+        advance_energy(g.weapons, w);
     EXPECT_EQ(g.weapons.energy_beams.size(), 1u);
-    advance_energy(g, w);
+    advance_energy(g.weapons, w);
     EXPECT_TRUE(g.weapons.energy_beams.empty());
     for (int i = 0; i < 40; ++i)
-        advance_energy(g, w);
+        advance_energy(g.weapons, w);
     EXPECT_TRUE(g.weapons.energy_sparks.empty());
     for (int i = 0; i < 5; ++i)
-        energy_shot_feedback(g, weapon(100.0f, 0), 0.55f);
+        energy_shot_feedback(g.weapons, g.events, g.player, held_item(g.items, g.player.mode), g.avatar.speed,
+                             g.clock, weapon(100.0f, 0), 0.55f);
     EXPECT_FLOAT_EQ(g.weapons.energy_kick, 1.0f);
 }
 

@@ -9,6 +9,7 @@
 #include "diag/timing.h"
 #include "game/actions/hud_prompts.h"
 #include "game/actions/mining.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/input_steps.h"

@@ -109,7 +109,11 @@ TEST_F(Grapple, AHookThatMissesComesBackAndVanishes) {
     for (int i = 0; i < 400 && line.state != -2; ++i) {
         ticks(1);
         if (line.retract && !turned)
-            EXPECT_NEAR(glm::length(line.hook - energy_muzzle_point(g)), 38.0f, 0.8f) << "turns back at 38";
+            EXPECT_NEAR(glm::length(line.hook - energy_muzzle_point(g.weapons, g.player,
+                                                                    held_item(g.items, g.player.mode),
+                                                                    g.avatar.speed)),
+                        38.0f, 0.8f)
+                << "turns back at 38";
         turned = turned || line.retract;
     }
     EXPECT_TRUE(turned);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/assembly.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/effect_particles.h"

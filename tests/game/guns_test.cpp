@@ -200,7 +200,7 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     const GunSpec& gun = gun_named("service-pistol");  // 7 rounds, 1.5 s
     GunGame t(gun);
     t.step(false, true);  // first drawn in Normal mode: empty, and no ammunition
-    EXPECT_EQ(gun_rounds(t.g, gun), 0);
+    EXPECT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun), 0);
     EXPECT_FALSE(t.g.weapons.gun.reload);
     ASSERT_FALSE(t.g.events.chat.empty());
     EXPECT_EQ(t.g.events.chat.back(), "No pistol cartridges: craft them at a workbench.");
@@ -218,12 +218,12 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
     const int load_step = int(std::ceil(0.64f * gun.reload / kTick));
     int steps = 1;
     while (t.g.weapons.gun.reload && steps < 1000) {
-        if (gun_rounds(t.g, gun) == 0) EXPECT_LT(steps, load_step + 1);
+        if (gun_rounds(t.g.weapons.gun, t.g.player.mode, gun) == 0) EXPECT_LT(steps, load_step + 1);
         t.step(false, false);
         ++steps;
     }
     EXPECT_NEAR(steps, int(std::ceil(gun.reload / kTick)), 1);
-    EXPECT_EQ(gun_rounds(t.g, gun), 7);
+    EXPECT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun), 7);
     EXPECT_EQ(pack_count(pack_in_use(t.g.items, t.g.player.mode), ammo), 23);
 
     // Three shots, then a reload keeps the chambered round: 4 + 4 = 8.
@@ -232,15 +232,61 @@ TEST(HeldGun, EmptyGunReloadsFromThePackOrClicksDry) {
         for (int k = 0; k < 30; ++k)
             t.step(false, false);
     }
-    EXPECT_EQ(gun_rounds(t.g, gun), 4);
+    EXPECT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun), 4);
     EXPECT_EQ(t.g.weapons.gun.shots.size(), 3u);
     t.step(false, false, true);
     ASSERT_TRUE(t.g.weapons.gun.reload);
     EXPECT_FLOAT_EQ(t.g.weapons.gun.reload->duration, gun.reload * 0.78f);
     for (int k = 0; k < 200 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);
-    EXPECT_EQ(gun_rounds(t.g, gun), 8);
+    EXPECT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun), 8);
     EXPECT_EQ(pack_count(pack_in_use(t.g.items, t.g.player.mode), ammo), 19);
+}
+
+// A shot leaves from the eye as the step leaves it: the aim raised in the same step already damps
+// the walk bob of the eye the pellets start from.
+TEST(HeldGun, AShotStartsFromTheEyeOfTheAimRaisedInItsStep) {
+    const GunSpec& gun = gun_named("service-pistol");
+    GunGame t(gun);
+    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    t.step(false, true);  // empty: the trigger starts a reload
+    for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
+        t.step(false, false);
+    ASSERT_GT(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun), 0);
+    for (int k = 0; k < 60; ++k)
+        t.step(false, false);  // the cooldown and the aim settle
+    ASSERT_EQ(t.g.hands.gun_aim, 0.0f);
+    t.g.avatar.gait_phase = 0.125f;  // the bob at its height
+    t.g.avatar.gait_weight = 1.0f;
+    const size_t before = t.g.weapons.gun.shots.size();
+    update_held_gun(t.g, {true, 1, 1, 1, 0, 0});  // aim and fire in one step
+    ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
+    ASSERT_GT(t.g.hands.gun_aim, 0.0f);
+    EXPECT_LT(glm::distance(t.g.weapons.gun.shots.back().position, eye_position(t.g)), 1e-5f);
+}
+
+// Behind the player the pellets' tracers start at the muzzle of the gun in the hands, which stand
+// where the body's pose (here a crouch) puts them.
+TEST(HeldGun, AThirdPersonShotLeavesTheMuzzleOfTheGunInTheHands) {
+    const GunSpec& gun = gun_named("service-pistol");
+    GunGame t(gun);
+    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    t.step(false, true);
+    for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
+        t.step(false, false);
+    for (int k = 0; k < 60; ++k)
+        t.step(false, false);
+    t.g.player.camera_mode = 1;
+    t.g.player.body_yaw = 0.7f;
+    t.g.player.eye_height = 1.2f;  // crouched: the body's pose lowers the hands
+    const glm::mat4 body = game_body_frame(t.g);
+    ASSERT_GT(glm::length(glm::vec3(body[3])), 0.05f);
+    const glm::vec3 muzzle = held_muzzle_point(t.g.weapons.gun, t.g.player, gun_carry(t.g), gun, body);
+    const size_t before = t.g.weapons.gun.shots.size();
+    t.step(false, true);
+    ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
+    const Shot& shot = t.g.weapons.gun.shots.back();
+    EXPECT_LT(glm::distance(shot.position + shot.muzzle_offset, muzzle), 1e-5f);
 }
 
 // Each gun's ammunition is the item of its ammunition's name; the pack's count of it is what the
@@ -276,7 +322,7 @@ TEST(HeldGun, AmmunitionItemsAndThePacksCountOfThem) {
 TEST(HeldGun, TheReloadKeyReachesTheGunThroughTheTick) {
     GunGame t(gun_named("kalash"));
     give_gun_command(t.g, item_of(gun_named("kalash")));
-    ASSERT_EQ(gun_rounds(t.g, gun_named("kalash")), 0);
+    ASSERT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun_named("kalash")), 0);
     FrameInput press;
     press.swing_key = 1;
     game_tick(t.g, t.w, press);
@@ -326,7 +372,7 @@ TEST(HeldGun, RateOfFireAndModes) {
         t.step(true, true);
         for (int i = 1; i < 600; ++i)
             t.step(true, false);
-        const uint32_t fired = 65000 - gun_rounds(t.g, gun);
+        const uint32_t fired = 65000 - gun_rounds(t.g.weapons.gun, t.g.player.mode, gun);
         EXPECT_NEAR(double(fired), 10.0 * gun.rpm / 60.0, 1.0) << id;
     }
     // A burst pistol fires three shots from one press.
@@ -337,7 +383,7 @@ TEST(HeldGun, RateOfFireAndModes) {
     b.step(true, true);
     for (int i = 0; i < 60; ++i)
         b.step(false, false);
-    EXPECT_EQ(gun_rounds(b.g, burst), 15);
+    EXPECT_EQ(gun_rounds(b.g.weapons.gun, b.g.player.mode, burst), 15);
     // The mode key walks the modes and names the new one.
     update_held_gun(b.g, {true, 0, 0, 0, 0, 1});
     EXPECT_EQ(b.g.weapons.gun.rounds[item_of(burst)].mode_index, 1);
@@ -548,14 +594,14 @@ TEST(HeldGun, AmmunitionInThePackAndTheMagazineSurvivesASave) {
     t.step(false, false, true);
     for (int k = 0; k < 300 && t.g.weapons.gun.reload; ++k)
         t.step(false, false);
-    ASSERT_EQ(gun_rounds(t.g, gun), 30);
+    ASSERT_EQ(gun_rounds(t.g.weapons.gun, t.g.player.mode, gun), 30);
     ASSERT_EQ(pack_count(pack_in_use(t.g.items, t.g.player.mode), ammo), 20);
     const auto text = saved::game_save_to_text(snapshot_player(t.g));
     Game fresh;
     restore_game(fresh, saved::game_save_from_text(text).value(), t.w);
     // The magazine's 30 rounds come back in the pack beside the 20, and the gun comes back empty.
     EXPECT_EQ(pack_count(pack_in_use(fresh.items, fresh.player.mode), ammo), 50);
-    EXPECT_EQ(gun_rounds(fresh, gun), 0);
+    EXPECT_EQ(gun_rounds(fresh.weapons.gun, fresh.player.mode, gun), 0);
     EXPECT_EQ(pack_count(pack_in_use(fresh.items, fresh.player.mode), item_of(gun)), 1);
 }
 
@@ -697,11 +743,13 @@ TEST(Camera, AimedGunAndScannerNarrowTheView) {
     EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f);
     set_pack_slot(g, 0, item::Scanner, 1);
     g.weapons.energy_aim = 1.0f;
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 0.3f, 1e-6f);
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 0.3f,
+                1e-6f);
     set_pack_slot(g, 0, item::Drone, 1);
     EXPECT_FLOAT_EQ(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f);
     set_pack_slot(g, 0, 374 + 33, 1);  // a rail rifle, zoom 0.383
-    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f), 1.2f * 0.383f, 1e-6f);
+    EXPECT_NEAR(zoomed_fov(g.weapons, held_item(g.items, g.player.mode), gun_zoom_scale(g), 1.2f),
+                1.2f * 0.383f, 1e-6f);
     g.weapons.energy_aim = 0.0f;
     // Aiming a gun steadies the walk bob; a climb dips the eye.
     set_pack_slot(g, 0, item_of(scoped), 1);
@@ -823,7 +871,9 @@ TEST(Energy, TheMuzzleFollowsTheViewTheAimAndTheKick) {
         g.weapons.energy_aim = c.aim;
         g.weapons.energy_kick = c.kick;
         const glm::vec3 base = c.camera == 0 ? view_bob_offset(g.player) : g.player.position;
-        const glm::vec3 got = energy_muzzle_point(g) - base;
+        const glm::vec3 got =
+            energy_muzzle_point(g.weapons, g.player, held_item(g.items, g.player.mode), g.avatar.speed) -
+            base;
         // The feet stand far from the origin: floats there hold about a thousandth.
         EXPECT_NEAR(glm::length(got - c.from_eye), 0.0f, 1e-3f)
             << c.what << ": " << got.x << ", " << got.y << ", " << got.z;

@@ -10,6 +10,7 @@
 #include "game/actions/finish_open.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/swings.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/creatures/corpses.h"
 #include "game/creatures/creature.h"

@@ -8,6 +8,7 @@
 
 #include "base/num.h"
 #include "game/actions/actions_save.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
 #include "game/creatures/hostile.h"

@@ -1,9 +1,12 @@
 #pragma once
 // The bow and crossbow in hand: drawing the string and loosing an arrow whose speed and damage
-// grow with the draw; and the flight of the loosed arrows to a creature, a beast or a block, where
-// they stick until they are picked up or their block goes.
+// grow with the draw; and the loosed arrows' own side of their flight: falling, sticking in a
+// block until they are picked up or their block goes. (What they strike of the creatures and
+// beasts is the assembly's archery stage.)
 #include <cstdint>
+#include <glm/vec3.hpp>
 
+#include "game/records/pockets.h"
 #include "game/records/slot.h"
 
 namespace mf::world {
@@ -12,17 +15,46 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct Events;
+struct Player;
 struct ShotArrow;
+struct WeaponsState;
 
 // The Bow, or an arsenal weapon rigged as a bow.
 bool is_bow(Slot item);
-// One step of the bow with the right button's state; false when no bow is in hand (the draw is
-// cancelled), true when the bow owns the button this step.
-bool update_bow(Game& game, bool right_held);
-// One tick of one arrow; false when it is gone.
-bool step_arrow(Game& game, const world::World& world, ShotArrow& arrow);
-// The archery stage: the bow's clocks, then every arrow in order.
-void advance_archery(Game& game, const world::World& world);
+// One step of the bow `held` in hand with the right button's state; false when no bow is in hand
+// (the draw is cancelled), true when the bow owns the button this step. A loosed arrow leaves from
+// before the `eye` and takes one arrow from `pack` (the pack in use) in the Normal mode.
+bool update_bow(WeaponsState& weapons, Events& events, const Player& player, Pockets& pack, Slot held,
+                glm::vec3 eye, bool right_held);
+
+enum class ArrowOutcome : uint8_t {
+    Stays = 0,  // stuck, or held back by a full pack
+    Gone = 1,
+    Falls = 2,  // its block went: it drops as a loose arrow (the Normal mode)
+    Flies = 3,  // the creatures along the step are tested next
+};
+
+// The first part of one arrow's tick, and for a flying one its segment this tick, the share of
+// it where it meets a block (2: none) and the push its hit gives.
+struct ArrowStep {
+    ArrowOutcome outcome = ArrowOutcome::Stays;
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+    float block_at = 2.0f;
+    glm::vec3 knock{0.0f};
+};
+
+// One tick of an arrow up to what it may strike: it ages; a stuck arrow goes after 600 s, falls
+// when its block goes and is picked up into `pack` (the pack in use) when the living player
+// comes near in the Normal mode; a flying one goes after 6 s, else falls under gravity along the
+// step.
+ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Player& player, Pockets& pack,
+                           Events& events);
+// The end of a flight that struck no creature or beast: the arrow sticks where it met a block, or
+// flies on.
+void end_arrow_flight(ShotArrow& arrow, Events& events, const ArrowStep& step);
+// The turn of an arrow fallen from its block as a loose block, from where its tip was.
+float fallen_arrow_spin(glm::vec3 tip);
 
 }  // namespace mf::game

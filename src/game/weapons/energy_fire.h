@@ -1,13 +1,16 @@
 #pragma once
-// What a shot of the held energy weapon does: it strikes the first creature on the line of fire
-// or the nearest one in a narrow cone round the aim, jumps on to further creatures as the
-// weapon's chain allows, and leaves short-lived beams and sparks. Also the trigger that turns the
-// fire button into shots and the energy stage that eases the weapon's motion and ages the effects.
+// The held energy weapon's own side of a shot: the aim assist's cone, the short-lived beams,
+// sparks and marks a shot leaves, its firing feedback, the trigger that turns the fire button
+// into shots and the energy stage that eases the weapon's motion and ages the effects. Where a
+// shot strikes creatures is the assembly's (`fire_energy_shot`).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
+
+#include "game/records/energy_catalogue.h"
+#include "game/records/slot.h"
 
 namespace mf::world {
 class World;
@@ -15,8 +18,9 @@ class World;
 
 namespace mf::game {
 
-struct Game;
-struct EnergyWeapon;
+struct Events;
+struct Player;
+struct WeaponsState;
 
 // A creature a shot may strike: kind 0 a creature of the creature list (by id), 1 a beast of the
 // hostile list (by index), with its body centre.
@@ -41,26 +45,35 @@ struct ConeSearch {
 std::optional<ShotTarget> nearest_in_cone(std::optional<ShotTarget> best, const ConeSearch& search,
                                           const ShotTarget& candidate);
 
-// Resolves one shot of the held energy weapon.
-void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon);
+// One leg of a shot from `from` to `to`, drawn for `life` seconds.
+void add_energy_beam(WeaponsState& weapons, glm::vec3 from, glm::vec3 to, const EnergyWeapon& weapon,
+                     float life, uint32_t seed);
 
-// Appends `count` sparks thrown off a hit at `point` along `normal`; the newest 260 are kept.
-void energy_sparks(Game& game, glm::vec3 point, glm::vec3 normal, std::array<float, 3> rgb, uint32_t count);
+// Appends `count` sparks thrown off a hit at `point` along `normal`, scattered by the game clock;
+// the newest 260 are kept.
+void energy_sparks(WeaponsState& weapons, float clock, glm::vec3 point, glm::vec3 normal,
+                   std::array<float, 3> rgb, uint32_t count);
 
 // Burns a mark of radius `size` where `point` lies on the face of `cell` along `normal`, or grows a
 // mark already there; the oldest of more than 220 marks goes.
-void energy_scorch(Game& game, std::array<int32_t, 3> cell, std::array<int32_t, 3> normal, glm::vec3 point,
-                   const EnergyWeapon& weapon, float size);
+void energy_scorch(WeaponsState& weapons, std::array<int32_t, 3> cell, std::array<int32_t, 3> normal,
+                   glm::vec3 point, const EnergyWeapon& weapon, float size);
 
-// The held energy weapon's trigger for one tick: while aiming it is raised to the sights; the fire
-// button fires at the weapon's rate. True when an energy weapon is in hand (its buttons are then its own).
-bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held);
+// No energy weapon in a living hand: none is held or aimed.
+void lower_energy_weapon(WeaponsState& weapons);
+// The trigger of the energy weapon `held` in a living hand for one tick: while aiming it is raised
+// to the sights; the fire button fires at the weapon's rate. The shot to resolve when one is fired
+// (a continuous weapon's quarter-second pulse).
+std::optional<EnergyWeapon> pull_energy_trigger(WeaponsState& weapons, Slot held, bool fire_pressed,
+                                                bool fire_held, bool aim_held);
 
 // The energy stage: the weapon's aim, kick and timers move on; sparks fall; sparks, beams, marks,
 // rings and fields age and go once their life is over, and a mark goes with its block.
-void advance_energy(Game& game, const world::World& world);
+void advance_energy(WeaponsState& weapons, const world::World& world);
 
-// The firing feedback of one energy shot: the recoil, the family's firing sound at the muzzle.
-void energy_shot_feedback(Game& game, const EnergyWeapon& weapon, float volume);
+// The firing feedback of one energy shot: the recoil, the family's firing sound at the muzzle of
+// the weapon `held` (`speed` the avatar's, the clock the game's).
+void energy_shot_feedback(WeaponsState& weapons, Events& events, const Player& player, Slot held, float speed,
+                          float clock, const EnergyWeapon& weapon, float volume);
 
 }  // namespace mf::game

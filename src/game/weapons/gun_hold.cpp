@@ -6,13 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
-#include "game/actions/aim.h"
-#include "game/avatar/avatar.h"
-#include "game/avatar/figure.h"
-#include "game/game.h"
-#include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/weapons_state.h"
 #include "models/player_pose.h"
 #include "models/posing.h"
 
@@ -127,84 +123,80 @@ std::array<glm::vec3, 2> shoulder_points(const GunSpec& gun, const glm::mat4& bo
     return out;
 }
 
-glm::mat4 game_body_frame(const Game& game) {
-    return models::body_frame(player_motion_of(game.player, game.avatar, game.clock),
-                              posture_state_of(game.avatar, game.clock));
+glm::vec3 model_view_direction(const Player& player) {
+    return glm::vec3(rot_y(player.body_yaw) * glm::vec4(view_direction(player), 0.0f));
 }
 
-glm::vec3 model_view_direction(const Game& game) {
-    return glm::vec3(rot_y(game.player.body_yaw) * glm::vec4(look_direction(game.player), 0.0f));
-}
-
-glm::mat4 gun_aim_frame(const Game& game, const glm::mat4& body) {
-    glm::mat4 a = aim_rotation(model_view_direction(game), glm::vec3(0.0f, 1.0f, 0.0f));
+glm::mat4 gun_aim_frame(const Player& player, const glm::mat4& body) {
+    glm::mat4 a = aim_rotation(model_view_direction(player), glm::vec3(0.0f, 1.0f, 0.0f));
     a[3] = glm::vec4(0.0f, 1.61f, -0.06f, 1.0f);
     return body * a;
 }
 
-glm::mat4 gun_view_pose(const Game& game, const GunSpec& gun, bool first_person) {
-    const float s = smoothstep(game.hands.gun_aim);
+glm::mat4 gun_view_pose(const GunState& state, const GunCarry& carry, const GunSpec& gun, bool first_person) {
+    const float s = smoothstep(carry.aim);
     const float h_s = gun_geometry(gun).sight_height;
     const HoldRow row = hold_row(gun.hold, first_person);
     const glm::vec3 aim = row.aim - glm::vec3(0.0f, h_s, 0.0f);
     glm::vec3 p = row.hip * (1.0f - s) + aim * s;
 
     // The kick pushes the gun back and lifts its muzzle; at the hip the muzzle turns in a little.
-    const float c = std::clamp(gun.recoil / 6.0f, 0.3f, 1.5f) * game.weapons.gun.kick * game.weapons.gun.kick;
+    const float c = std::clamp(gun.recoil / 6.0f, 0.3f, 1.5f) * state.kick * state.kick;
     p.z += 0.07f * c;
     glm::mat4 q = rot_y(0.06f * (1.0f - s)) * rot_x(0.16f * c);
 
-    if (const auto reload = reload_progress(game, gun)) {
+    if (const auto reload = reload_progress(state, gun)) {
         q = q * (rot_x(reload->pitch) * rot_z(reload->roll));
         p += glm::vec3(reload->offset[0], reload->offset[1], reload->offset[2]);
     }
-    const float t = game.weapons.gun.action_cycle_time, L = game.weapons.gun.action_cycle_length;
+    const float t = state.action_cycle_time, L = state.action_cycle_length;
     if (t > 0.0f && L > 0.0f) {
         const float w = std::sin(base::kPi * (1.0f - t / L));
         q = q * (rot_z(0.18f * w) * rot_x(0.06f * w));
     }
     // Running lowers the gun, less just after a shot and not at all aimed.
-    const float v = game.avatar.speed;
-    const float f = std::min(game.weapons.gun.time_since_shot / 0.6f, 1.0f) * (1.0f - s) *
-                    smoothstep(clamp01((v - 6.5f) / 3.0f));
+    const float v = carry.speed;
+    const float f =
+        std::min(state.time_since_shot / 0.6f, 1.0f) * (1.0f - s) * smoothstep(clamp01((v - 6.5f) / 3.0f));
     p += glm::vec3(-0.04f * f, -0.08f * f, 0.06f * f);
     if (first_person) {
         const float k2 = 1.0f - 0.8f * s;
-        const float S = std::sin(base::kTwoPi * game.avatar.gait_phase);
-        const float A = game.avatar.gait_weight;
+        const float S = std::sin(base::kTwoPi * carry.gait_phase);
+        const float A = carry.gait_weight;
         p.x += 0.005f * S * A * k2;
-        p.y += -0.007f * S * S * A * k2 + 0.0015f * std::sin(1.3f * game.clock) * k2;
+        p.y += -0.007f * S * S * A * k2 + 0.0015f * std::sin(1.3f * carry.clock) * k2;
     }
     q = rot_x(-0.75f * f) * q;
     q[3] = glm::vec4(p, 1.0f);
     return q;
 }
 
-glm::mat4 held_gun_pose(const Game& game, const GunSpec& gun) {
-    if (game.player.camera_mode != 0) {
-        const glm::mat4 B = rot_y(-game.player.body_yaw) * glm::mat4(1.0f);
-        const glm::mat4 placed = glm::translate(glm::mat4(1.0f), game.player.position) * B;
-        glm::mat4 M = placed * hand_pose(game, gun, game_body_frame(game));
+glm::mat4 held_gun_pose(const GunState& state, const Player& player, const GunCarry& carry,
+                        const GunSpec& gun, const glm::mat4& body) {
+    if (player.camera_mode != 0) {
+        const glm::mat4 B = rot_y(-player.body_yaw) * glm::mat4(1.0f);
+        const glm::mat4 placed = glm::translate(glm::mat4(1.0f), player.position) * B;
+        glm::mat4 M = placed * hand_pose(state, player, carry, gun, body);
         if (gun.hold == GunHold::Pistol)
             for (int i = 0; i < 3; ++i)
                 M[i] *= 1.4f;
         return M;
     }
-    const glm::mat4 R = rot_y(-game.player.yaw) * rot_x(game.player.pitch);
-    const float v = game.avatar.speed;
+    const glm::mat4 R = rot_y(-player.yaw) * rot_x(player.pitch);
+    const float v = carry.speed;
     const float extra = 7.0f * std::min(1.0f, std::max(0.0f, (v - 4.3f) / 8.5f)) +
                         14.0f * std::sqrt(std::min(1.0f, std::max(0.0f, (v - 13.0f) / 187.0f)));
     float fov = extra * base::kPi / 180.0f + 1.1868238f;
-    if (gun_spec(held_item(game.items, game.player.mode)) && game.player.health > 0.0f &&
-        !game.player.paired_finish)
-        fov /= 1.0f + smoothstep(game.hands.gun_aim) * (std::max(gun.zoom, 1.0f) - 1.0f);
+    if (gun_spec(carry.held) && player.health > 0.0f && !player.paired_finish)
+        fov /= 1.0f + smoothstep(carry.aim) * (std::max(gun.zoom, 1.0f) - 1.0f);
     const float k = std::clamp(std::tan(fov / 2.0f) / 0.46630767f, 0.5f, 2.0f);
-    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(view_bob_offset(game.player), 1.0f));
-    return V * gun_view_pose(game, gun, true);
+    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(steady_eye(player), 1.0f));
+    return V * gun_view_pose(state, carry, gun, true);
 }
 
-glm::mat4 hand_pose(const Game& game, const GunSpec& gun, const glm::mat4& body) {
-    glm::mat4 H = gun_aim_frame(game, body) * gun_view_pose(game, gun, false);
+glm::mat4 hand_pose(const GunState& state, const Player& player, const GunCarry& carry, const GunSpec& gun,
+                    const glm::mat4& body) {
+    glm::mat4 H = gun_aim_frame(player, body) * gun_view_pose(state, carry, gun, false);
     const auto [R_sh, L_sh] = shoulder_points(gun, body);
     const float reach = 0.97f * arm_reach();
     // The grip within the right arm's reach, on the same line from the shoulder.
@@ -212,7 +204,7 @@ glm::mat4 hand_pose(const Game& game, const GunSpec& gun, const glm::mat4& body)
     const float dg = glm::length(g - R_sh);
     if (dg > reach) translate_by(H, R_sh + (g - R_sh) * (reach / dg) - g);
     // Two hands: the gun comes back toward the left shoulder until the support hand reaches.
-    if (gun.hold != GunHold::Pistol && !game.weapons.gun.reload) {
+    if (gun.hold != GunHold::Pistol && !state.reload) {
         const glm::vec3 P = glm::vec3(H * glm::vec4(slid_support(support_point(gun), H, L_sh, reach), 1.0f));
         const float over = glm::length(P - L_sh) - reach;
         if (over > 0.0f) {
@@ -226,7 +218,7 @@ glm::mat4 hand_pose(const Game& game, const GunSpec& gun, const glm::mat4& body)
     return H;
 }
 
-glm::vec3 support_hand_target(const Game& game, const GunSpec& gun, const glm::mat4& gun_transform,
+glm::vec3 support_hand_target(const GunState& state, const GunSpec& gun, const glm::mat4& gun_transform,
                               const glm::mat4& rest_frame, bool first_person, const glm::mat4& body) {
     const glm::vec3 rest = glm::vec3(rest_frame * (first_person ? glm::vec4(-0.24f, -0.5f, -0.05f, 1.0f)
                                                                 : glm::vec4(-0.2f, -0.72f, 0.02f, 1.0f)));
@@ -235,7 +227,7 @@ glm::vec3 support_hand_target(const Game& game, const GunSpec& gun, const glm::m
     if (!first_person && gun.hold != GunHold::Pistol)
         p = slid_support(s, gun_transform, shoulder_points(gun, body)[1], 0.97f * arm_reach());
     const glm::vec3 P = glm::vec3(gun_transform * glm::vec4(p, 1.0f));
-    const auto reload = reload_progress(game, gun);
+    const auto reload = reload_progress(state, gun);
     if (!reload) return P;
 
     const models::GunGeometry geo = gun_geometry(gun);

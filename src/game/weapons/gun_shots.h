@@ -1,10 +1,13 @@
 #pragma once
-// The gun stage: every live shot flies under gravity and is tested against blocks, water, the
-// creatures and the beasts along its step; it hits, sticks, explodes or expires. Explosions hurt
-// what stands near and carve blocks; block hits wear the struck block down until it breaks.
+// The shots' own side of the gun stage: a shot's flight under gravity through the blocks and
+// water along its step, where it sticks, expires or asks for an explosion, the burst and report of
+// that explosion, how long a shot lives and how much a pellet hurts, and the wear block hits leave
+// until the block breaks. The creatures and beasts along a step, and what an explosion hurts, are
+// the assembly's gun stage.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <string_view>
 #include <vector>
 
 #include "game/weapons/weapons_state.h"
@@ -15,7 +18,8 @@ class World;
 
 namespace mf::game {
 
-struct Game;
+struct DestructionState;
+struct Events;
 struct GunSpec;
 
 // An explosion a shot asked for during the step.
@@ -42,29 +46,54 @@ struct BlockDamage {
     bool broken = false;
 };
 
-struct CreatureRayHit {
-    bool hit = false;
-    size_t index = 0;  // in the creature list
-    float fraction = 0.0f;
-    glm::vec3 point{0.0f};
+// One step of a flying shot up to what it may meet: the segment of the step, the samples along it
+// (every 0.2 m) and the first solid one (`solid` 0: none; `solid_at` its share of the step, 2
+// without one).
+struct ShotFlight {
+    bool flying = false;  // false: the step ended here, and `keep` tells whether the shot stays
+    bool keep = false;
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+    float length = 0.0f;
+    int samples = 1;
+    int solid = 0;
+    float solid_at = 2.0f;
+    glm::vec3 direction{0.0f, -1.0f, 0.0f};
 };
-// The first living creature of the creature list met along the segment, each an upright
-// cylinder of its species' width and height.
-CreatureRayHit raycast_creatures(const Game& game, glm::vec3 a, glm::vec3 b);
+// The point at share `t` of the step.
+glm::vec3 shot_point(const ShotFlight& flight, float t);
+// The first half of a shot's tick: it ages; a stuck shot takes its step; an old one expires (a
+// blast asked for when it explodes); a flying one falls, leaves its trails and is sampled along
+// the step, ending where it meets water first. The creatures and beasts along the step are tested
+// next by the caller.
+ShotFlight fly_shot(EffectStore& fx, const world::World& world, Shot& shot, std::vector<ShotBlast>& blasts,
+                    std::vector<ShotImpact>& impacts);
+// The last half, when no creature or beast took the shot: it meets the first solid block (asks
+// for a blast, or leaves an impact and sticks or goes), else it flies on; false when it is gone.
+bool shot_meets_block(EffectStore& fx, Events& events, Shot& shot, const ShotFlight& flight,
+                      std::vector<ShotBlast>& blasts, std::vector<ShotImpact>& impacts);
+
+// The catalogue row of a shot's gun; panics outside the catalogue.
+const GunSpec& shot_gun(uint64_t index);
+// A damage rounded to a whole number of at least 1 (1 when not finite).
+uint16_t clamp_damage(float damage);
 
 // Seconds a shot lives: 8 for flares, rockets, harpoons and smoke trails, else 2.5.
 float shot_lifetime(const Shot& shot);
 // The damage of a pellet after its flight: shotgun pellets fall off from 12 m to a quarter at 34.5 m.
 uint16_t pellet_damage(const GunSpec& gun, float travelled);
 // Wears `damage` into the cell; breaks it once the worn total reaches its toughness.
-BlockDamage damage_block(Game& game, world::World& world, std::array<int32_t, 3> cell, glm::vec3 sound_at,
-                         glm::vec3 normal, float damage);
-// One tick of one shot; false when it is gone.
-bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlast>& blasts,
-               std::vector<ShotImpact>& impacts);
-// Everything one impact of the tick does, in order: burst and sound, the block's wear, the marks.
-void handle_impact(Game& game, world::World& world, const ShotImpact& impact);
-// The gun stage of the tick.
-void tick_shots(Game& game, world::World& world);
+BlockDamage damage_block(DestructionState& destruction, world::World& world, std::array<int32_t, 3> cell,
+                         glm::vec3 sound_at, glm::vec3 normal, float damage);
+// The burst of a shot's explosion, coloured by the ground under it, and its report; its radius
+// max(blast, 0.8) is returned for what it hurts and carves.
+float shot_blast_effects(EffectStore& fx, Events& events, const world::World& world, const ShotBlast& blast);
+// One tick of a shot stuck in a block face: a flare burns with embers and smoke for 9 s, the
+// others stay 6 s; false when it is gone.
+bool step_stuck_shot(EffectStore& store, Shot& shot, const GunSpec& gun);
+// The extra burst of flare and steam rounds at the struck face: sparks of the tracer's colour, or
+// a white cloud.
+void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 point, glm::vec3 normal,
+                          std::array<float, 3> tracer);
 
 }  // namespace mf::game

@@ -9,15 +9,14 @@
 
 #include "base/hash.h"
 #include "base/num.h"
-#include "game/avatar/avatar.h"
+#include "game/core/events.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
-#include "game/game.h"
-#include "game/items/items.h"
-#include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/item_names.h"
+#include "game/records/pocket_moves.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/reload.h"
@@ -42,8 +41,8 @@ float gun_cue_pitch(float pitch) {
     return std::isfinite(pitch) ? std::clamp(pitch, 0.45f, 2.4f) : 1.0f;
 }
 
-glm::vec3 view_forward(const Game& game) {
-    const float y = game.player.yaw, p = game.player.pitch;
+glm::vec3 view_forward(const Player& player) {
+    const float y = player.yaw, p = player.pitch;
     return {std::sin(y) * std::cos(p), std::sin(p), -std::cos(y) * std::cos(p)};
 }
 
@@ -70,9 +69,36 @@ float mix16(uint32_t x) {
     return static_cast<float>(x & 0xffffu) / 32767.5f - 1.0f;
 }
 
-void reset_gun(Game& game) {
-    GunState& g = game.weapons.gun;
-    game.hands.gun_aim = 0.0f;
+// One step of the gun in hand and what it reads and moves of the other systems.
+struct GunStep {
+    WeaponsState& weapons;
+    Player& player;
+    Events& events;
+    Pockets& pack;
+    float& gun_aim;
+    float& gun_spin;
+    GunCarry carry;
+    GunFooting footing;
+    const glm::mat4& body;
+};
+
+// The carry as it stands now: the aim weight moves during the step.
+GunCarry carry_now(const GunStep& st) {
+    GunCarry c = st.carry;
+    c.aim = st.gun_aim;
+    return c;
+}
+
+glm::mat4 step_gun_pose(const GunStep& st, const GunSpec& gun) {
+    return held_gun_pose(st.weapons.gun, st.player, carry_now(st), gun, st.body);
+}
+
+glm::vec3 step_muzzle(const GunStep& st, const GunSpec& gun) {
+    return held_muzzle_point(st.weapons.gun, st.player, carry_now(st), gun, st.body);
+}
+
+void reset_gun(GunState& g, float& gun_aim) {
+    gun_aim = 0.0f;
     g.aiming = false;
     g.bloom = g.smoothed_speed = g.move_factor = g.unsupported_time = g.spread = g.spread_rate = 0.0f;
     g.spread_started = false;
@@ -87,10 +113,10 @@ void reset_gun(Game& game) {
     g.eject_pending = false;
 }
 
-GunRounds& rounds_entry(Game& game, const GunSpec& gun) {
+GunRounds& rounds_entry(GunState& state, GameMode mode, const GunSpec& gun) {
     const auto item = static_cast<uint16_t>(142 + gun.index);
-    auto [it, fresh] = game.weapons.gun.rounds.try_emplace(item);
-    if (fresh) it->second.rounds = game.player.mode == GameMode::Dreamer ? gun.magazine : 0;
+    auto [it, fresh] = state.rounds.try_emplace(item);
+    if (fresh) it->second.rounds = mode == GameMode::Dreamer ? gun.magazine : 0;
     return it->second;
 }
 
@@ -108,13 +134,11 @@ float aim_time(const GunSpec& gun) {
     return 0.16f;
 }
 
-void update_spread(Game& game, const GunSpec& gun, float s) {
-    GunState& g = game.weapons.gun;
-    const AvatarState& a = game.avatar;
+void update_spread(GunState& g, const Player& player, bool on_deck, const GunSpec& gun, float s) {
     g.bloom = std::max(0.0f, g.bloom - (3.0f * g.bloom + 2.5f) / 60.0f);
-    g.unsupported_time = game.player.grounded || a.on_deck ? 0.0f : g.unsupported_time + kGunDt;
-    const float target_factor = g.unsupported_time > 0.15f ? 2.0f : game.player.crouched ? 0.7f : 1.0f;
-    const float speed = std::hypot(game.player.velocity.x, game.player.velocity.z);
+    g.unsupported_time = player.grounded || on_deck ? 0.0f : g.unsupported_time + kGunDt;
+    const float target_factor = g.unsupported_time > 0.15f ? 2.0f : player.crouched ? 0.7f : 1.0f;
+    const float speed = std::hypot(player.velocity.x, player.velocity.z);
     if (!g.spread_started) {
         g.smoothed_speed = speed;
         g.move_factor = target_factor;
@@ -137,32 +161,30 @@ void update_spread(Game& game, const GunSpec& gun, float s) {
 }
 
 // Takes up to n rounds of the ammunition from the pack, highest slot first.
-void take_ammo(Game& game, Slot ammo, uint16_t n) {
-    Pockets& pack = pack_in_use(game.items, game.player.mode);
+void take_ammo(Pockets& pack, Slot ammo, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i)
         if (!pack_take_one(pack, ammo)) break;
 }
 
-void play_reload_step(Game& game, const GunSpec& gun, const ReloadEvent& e, uint16_t capacity, bool dreamer,
+void play_reload_step(GunStep& st, const GunSpec& gun, const ReloadEvent& e, uint16_t capacity, bool dreamer,
                       uint16_t available, bool per_round) {
-    GunRounds& r = rounds_entry(game, gun);
+    GunRounds& r = rounds_entry(st.weapons.gun, st.player.mode, gun);
     if (e.action == ReloadAction::Load) {
         const uint16_t need = capacity > r.rounds ? static_cast<uint16_t>(capacity - r.rounds) : 0;
         uint16_t n = per_round ? (need > 0 ? 1 : 0) : need;
         if (!dreamer) {
             n = std::min(n, available);
-            take_ammo(game, gun_ammo_item(gun), n);
+            take_ammo(st.pack, gun_ammo_item(gun), n);
         }
         r.rounds = static_cast<uint16_t>(r.rounds + n);
     } else if (e.action == ReloadAction::Sound) {
-        push_sound_at(game.events, e.name, held_muzzle_point(game, gun), 0.62f, gun_cue_pitch(e.pitch));
+        push_sound_at(st.events, e.name, step_muzzle(st, gun), 0.62f, gun_cue_pitch(e.pitch));
     } else if (e.action == ReloadAction::MagazineOut) {
-        reload_drop(game.weapons.gun_effects.list, gun, r.rounds, held_gun_pose(game, gun),
-                    game.player.velocity);
+        reload_drop(st.weapons.gun_effects.list, gun, r.rounds, step_gun_pose(st, gun), st.player.velocity);
     }
 }
 
-void start_reload(Game& game, const GunSpec& gun, const GunRounds& r, ReloadStyle style) {
+void start_reload(GunState& g, const GunSpec& gun, const GunRounds& r, ReloadStyle style) {
     ReloadState reload;
     const bool chambered = r.rounds > 0 && keeps_chambered_round(style);
     reload.rounds = static_cast<uint16_t>(gun.magazine > r.rounds ? gun.magazine - r.rounds : 0);
@@ -170,19 +192,19 @@ void start_reload(Game& game, const GunSpec& gun, const GunRounds& r, ReloadStyl
     reload.chambered = chambered ? 1 : 0;
     reload.empty = r.rounds == 0 ? 1 : 0;
     reload.duration = reload_sequence(reload, gun).duration;
-    game.weapons.gun.reload = reload;
+    g.reload = reload;
 }
 
 // Returns whether a per-round reload was cut short by this trigger press.
-void advance_reload(Game& game, const GunSpec& gun, const GunTrigger& in, ReloadStyle style, bool dreamer,
+void advance_reload(GunStep& st, const GunSpec& gun, bool use_key, ReloadStyle style, bool dreamer,
                     std::optional<uint16_t> available) {
-    GunState& g = game.weapons.gun;
+    GunState& g = st.weapons.gun;
     ReloadState& reload = *g.reload;
     reload.elapsed += kGunDt;
     const ReloadPlan plan = reload_sequence(reload, gun);
-    GunRounds& r = rounds_entry(game, gun);
+    GunRounds& r = rounds_entry(g, st.player.mode, gun);
     const bool per_round = plan.repeats != 0;
-    if (per_round && r.rounds > 0 && in.use_key) {
+    if (per_round && r.rounds > 0 && use_key) {
         g.reload.reset();
         return;
     }
@@ -192,11 +214,11 @@ void advance_reload(Game& game, const GunSpec& gun, const GunTrigger& in, Reload
     while (reload.next_event < plan.events.size() && plan.events[reload.next_event].at <= p) {
         const ReloadEvent e = plan.events[reload.next_event];
         reload.next_event += 1;
-        play_reload_step(game, gun, e, capacity, dreamer, available.value_or(0), per_round);
+        play_reload_step(st, gun, e, capacity, dreamer, available.value_or(0), per_round);
     }
     if (p < 1.0f) return;
     if (per_round) {
-        const auto left = pack_ammo_count(game, gun);
+        const auto left = pack_ammo_count(st.pack, st.player.mode, gun);
         if (r.rounds < gun.magazine && (dreamer || left.value_or(0) > 0)) {
             reload.elapsed = 0.0f;
             reload.next_event = 0;
@@ -209,14 +231,13 @@ void advance_reload(Game& game, const GunSpec& gun, const GunTrigger& in, Reload
     }
     g.reload.reset();
     if (style == ReloadStyle::MuzzleLoad)
-        push_sound_at(game.events, "gun_ready", hand_point(game.player), 0.45f, 1.0f);
+        push_sound_at(st.events, "gun_ready", right_hand_point(st.player), 0.45f, 1.0f);
 }
 
-void apply_recoil(Game& game) {
-    GunState& g = game.weapons.gun;
+void apply_recoil(GunState& g, Player& player) {
     g.string_time += kGunDt;
     g.kick = std::max(0.0f, g.kick - 0.15f);
-    float* angles[2] = {&game.player.pitch, &game.player.yaw};
+    float* angles[2] = {&player.pitch, &player.yaw};
     for (size_t i = 0; i < 2; ++i) {
         const float d = g.recoil_pending[i] / 3.0f;
         g.recoil_pending[i] -= d;
@@ -229,21 +250,20 @@ void apply_recoil(Game& game) {
             if (std::fabs(g.recoil_applied[i]) < 0.0001f) g.recoil_applied[i] = 0.0f;
         }
     }
-    game.player.pitch = std::clamp(game.player.pitch, -1.43f, 1.4f);
-    game.player.yaw = std::fmod(game.player.yaw, base::kTwoPi);
-    if (game.player.yaw < 0.0f) game.player.yaw += base::kTwoPi;
+    player.pitch = std::clamp(player.pitch, -1.43f, 1.4f);
+    player.yaw = std::fmod(player.yaw, base::kTwoPi);
+    if (player.yaw < 0.0f) player.yaw += base::kTwoPi;
 }
 
 // The echo of the report, by the surroundings, at most every 0.2 s.
-void echo_tail(Game& game, const GunSpec& gun, glm::vec3 eye) {
-    GunState& g = game.weapons.gun;
+void echo_tail(GunState& g, Events& events, const GunSpec& gun, glm::vec3 eye) {
     const float L = gun_loudness(gun);
     if (g.time_since_tail > 0.2f) {
         g.time_since_tail = 0.0f;
         static constexpr std::array<const char*, 4> kTails = {"gun_tail_cave", "gun_tail_forest",
                                                               "gun_tail_town", "gun_tail_field"};
         if (g.tail_class < kTails.size())
-            push_sound_at(game.events, kTails[g.tail_class], eye, std::min(0.45f * L + 0.35f, 1.0f),
+            push_sound_at(events, kTails[g.tail_class], eye, std::min(0.45f * L + 0.35f, 1.0f),
                           std::clamp(1.08f - 0.12f * L, 0.85f, 1.05f));
     }
     g.gunshot_fired |= 1u;
@@ -304,46 +324,46 @@ models::GunGeometry gun_geometry(const GunSpec& gun) {
     return out;
 }
 
-const GunSpec* held_gun(const Game& game) {
-    if (!(game.player.health > 0.0f) || game.player.paired_finish) return nullptr;
-    return gun_spec(held_item(game.items, game.player.mode));
+const GunSpec* held_gun(const Player& player, Slot held) {
+    if (!(player.health > 0.0f) || player.paired_finish) return nullptr;
+    return gun_spec(held);
 }
 
-float gun_zoom_scale(const Game& game) {
-    const GunSpec* gun = held_gun(game);
+float gun_zoom_scale(const Player& player, Slot held, float gun_aim) {
+    const GunSpec* gun = held_gun(player, held);
     if (!gun) return 1.0f;
-    return 1.0f / (1.0f + aim_smoothstep(game.hands.gun_aim) * (std::max(gun->zoom, 1.0f) - 1.0f));
+    return 1.0f / (1.0f + aim_smoothstep(gun_aim) * (std::max(gun->zoom, 1.0f) - 1.0f));
 }
 
-glm::vec3 eye_position(const Game& game) {
-    const AvatarState& a = game.avatar;
-    float bob = std::sin(4.0f * base::kPi * a.gait_phase) * 0.023f * a.gait_weight *
-                (game.player.grounded ? 1.0f : 0.0f);
-    const Slot held = held_item(game.items, game.player.mode);
-    if (gun_spec(held) && game.player.health > 0.0f && !game.player.paired_finish)
-        bob *= 0.3f * (1.0f - aim_smoothstep(game.hands.gun_aim));
+float climb_eye_dip(float rise, uint8_t kind, float time) {
+    const float duration = kind == 0 ? (rise > 1.5f ? 0.49f : 0.24f) : kind == 1 ? 0.72f : 0.86f;
+    const float depth = rise > 1.5f ? 0.19f : 0.07f;
+    return std::sin(std::min(time / duration, 1.0f) * base::kPi) * depth;
+}
+
+glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, const GunCarry& carry,
+                       float climb_dip) {
+    float bob = std::sin(4.0f * base::kPi * carry.gait_phase) * 0.023f * carry.gait_weight *
+                (player.grounded ? 1.0f : 0.0f);
+    const Slot held = carry.held;
+    if (gun_spec(held) && player.health > 0.0f && !player.paired_finish)
+        bob *= 0.3f * (1.0f - aim_smoothstep(carry.aim));
     else if (held >= kFirstEnergy && held < kFirstGadget)
-        bob *= 0.3f * (1.0f - game.weapons.energy_aim);
-    float dip = 0.0f;
-    if (a.climb) {
-        const float h = a.climb->end.y - a.climb->start.y;
-        const float duration = a.climb->kind == 0   ? (h > 1.5f ? 0.49f : 0.24f)
-                               : a.climb->kind == 1 ? 0.72f
-                                                    : 0.86f;
-        const float depth = h > 1.5f ? 0.19f : 0.07f;
-        dip = std::sin(std::min(a.climb->time / duration, 1.0f) * base::kPi) * depth;
-    }
-    return game.player.position + glm::vec3(0.0f, game.player.eye_height + bob - dip, 0.0f);
+        bob *= 0.3f * (1.0f - weapons.energy_aim);
+    return player.position + glm::vec3(0.0f, player.eye_height + bob - climb_dip, 0.0f);
 }
 
-glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun) {
-    return glm::vec3(held_gun_pose(game, gun) * glm::vec4(gun_geometry(gun).muzzle, 1.0f));
+glm::vec3 held_muzzle_point(const GunState& state, const Player& player, const GunCarry& carry,
+                            const GunSpec& gun, const glm::mat4& body) {
+    return glm::vec3(held_gun_pose(state, player, carry, gun, body) *
+                     glm::vec4(gun_geometry(gun).muzzle, 1.0f));
 }
 
-std::optional<glm::vec3> held_gun_muzzle(const Game& game) {
-    const GunSpec* gun = held_gun(game);
+std::optional<glm::vec3> held_gun_muzzle(const GunState& state, const Player& player, const GunCarry& carry,
+                                         const glm::mat4& body) {
+    const GunSpec* gun = held_gun(player, carry.held);
     if (!gun) return std::nullopt;
-    return held_muzzle_point(game, *gun);
+    return held_muzzle_point(state, player, carry, *gun, body);
 }
 
 glm::vec3 energy_muzzle_offset(Slot item) {
@@ -358,20 +378,18 @@ glm::vec3 energy_muzzle_offset(Slot item) {
     return {0.0f, 0.1f, 0.08f - x};
 }
 
-glm::vec3 energy_muzzle_point(const Game& game) {
-    const AvatarState& a = game.avatar;
-    const glm::vec3 m = energy_muzzle_offset(held_item(game.items, game.player.mode));
-    const float yaw = game.player.yaw, pitch = game.player.pitch;
+glm::vec3 energy_muzzle_point(const WeaponsState& w, const Player& player, Slot held, float speed) {
+    const glm::vec3 m = energy_muzzle_offset(held);
+    const float yaw = player.yaw, pitch = player.pitch;
     const glm::vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
-    if (game.player.camera_mode != 0) {
+    if (player.camera_mode != 0) {
         const float flat = std::sqrt(f.z * f.z + f.x * f.x);
         // Looking straight up or down (to within the float rounding of a quarter turn) the right
         // side is +x.
         const glm::vec3 r = flat > 1e-6f ? glm::vec3(-f.z, 0.0f, f.x) / flat : glm::vec3(1.0f, 0.0f, 0.0f);
-        return game.player.position + glm::vec3(0.0f, 1.38f + m.y, 0.0f) + 0.2f * r + (0.62f - m.z) * f;
+        return player.position + glm::vec3(0.0f, 1.38f + m.y, 0.0f) + 0.2f * r + (0.62f - m.z) * f;
     }
-    const WeaponsState& w = game.weapons;
-    const float k = models::view_model_scale(models::view_model_half_fov(a.speed, 1.0f), 0.8f);
+    const float k = models::view_model_scale(models::view_model_half_fov(speed, 1.0f), 0.8f);
     const float s = aim_smoothstep(w.energy_aim);
     const float kick = w.energy_kick;
     const glm::vec3 t{0.2f * (1.0f - s), -0.26f * (1.0f - s) - 0.11f * k * s,
@@ -381,22 +399,22 @@ glm::vec3 energy_muzzle_point(const Game& game) {
                                          k * m.y * std::sin(theta) + m.z * std::cos(theta));
     const glm::quat turn = glm::angleAxis(-yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f));
-    return view_bob_offset(game.player) + turn * view;
+    return steady_eye(player) + turn * view;
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {
     return slot_from_name(gun.ammo).value_or(kEmptyHand);
 }
 
-std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun) {
-    if (game.player.mode == GameMode::Dreamer) return std::nullopt;
+std::optional<uint16_t> pack_ammo_count(const Pockets& pack, GameMode mode, const GunSpec& gun) {
+    if (mode == GameMode::Dreamer) return std::nullopt;
     const Slot ammo = gun_ammo_item(gun);
     if (ammo == kEmptyHand) return 0;
-    return pack_count(pack_in_use(game.items, game.player.mode), ammo);
+    return pack_count(pack, ammo);
 }
 
-uint16_t gun_rounds(Game& game, const GunSpec& gun) {
-    return rounds_entry(game, gun).rounds;
+uint16_t gun_rounds(GunState& state, GameMode mode, const GunSpec& gun) {
+    return rounds_entry(state, mode, gun).rounds;
 }
 
 uint16_t gun_capacity(const GunSpec& gun, uint16_t rounds) {
@@ -404,22 +422,19 @@ uint16_t gun_capacity(const GunSpec& gun, uint16_t rounds) {
                                  (rounds > 0 && keeps_chambered_round(gun_reload_style(gun)) ? 1 : 0));
 }
 
-std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
-    const GunSpec* gun = gun_spec(item);
-    if (!gun) return {translate_key("chat.gun.not_firearm"), true};
-    if (game.player.mode == GameMode::Normal) {
-        Pockets& pack = game.items.pocket_sets.pockets[0];
-        Pockets with_gun = pack;
-        if (add_to_pack(with_gun, item, 1, 0, kPackSlots) != 0)
-            return {translate_key("chat.gun.pack_full"), true};
-        pack = with_gun;
-        Pockets with_ammo = pack;
-        const auto rounds =
-            static_cast<uint16_t>(std::min(std::max(3 * static_cast<int>(gun->magazine), 6), 64));
-        const Slot ammo = gun_ammo_item(*gun);
-        if (ammo != kEmptyHand && add_to_pack(with_ammo, ammo, rounds, 0, kPackSlots) == 0) pack = with_ammo;
-    }
-    set_bar_slot(game.items, game.player, item, game.items.selected);
+bool pack_gun(Pockets& pack, const GunSpec& gun, Slot item) {
+    Pockets with_gun = pack;
+    if (add_to_pack(with_gun, item, 1, 0, kPackSlots) != 0) return false;
+    pack = with_gun;
+    Pockets with_ammo = pack;
+    const auto rounds = static_cast<uint16_t>(std::min(std::max(3 * static_cast<int>(gun.magazine), 6), 64));
+    const Slot ammo = gun_ammo_item(gun);
+    if (ammo != kEmptyHand && add_to_pack(with_ammo, ammo, rounds, 0, kPackSlots) == 0) pack = with_ammo;
+    return true;
+}
+
+std::string gun_given_line(const GunSpec& gun_row, Slot item) {
+    const GunSpec* gun = &gun_row;
     const std::string family_key = "chat.gun.family." + gun->family;
     std::string family = translate_key(family_key);
     if (family == family_key) {
@@ -444,17 +459,20 @@ std::pair<std::string, bool> give_gun_command(Game& game, Slot item) {
     for (const auto& [name, value] : args)
         if (const size_t at = line.find(name); at != std::string::npos)
             line.replace(at, std::strlen(name), value);
-    return {line, false};
+    return line;
 }
 
-std::optional<ReloadPose> reload_progress(const Game& game, const GunSpec& gun) {
-    if (!game.weapons.gun.reload) return std::nullopt;
-    return reload_pose(*game.weapons.gun.reload, gun);
+std::optional<ReloadPose> reload_progress(const GunState& state, const GunSpec& gun) {
+    if (!state.reload) return std::nullopt;
+    return reload_pose(*state.reload, gun);
 }
 
-void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
-    GunState& g = game.weapons.gun;
-    GunRounds& r = rounds_entry(game, gun);
+namespace {
+
+// One shot of the held gun: its pellets join the live shots.
+void fire_shot(GunStep& st, const GunSpec& gun, FireMode mode) {
+    GunState& g = st.weapons.gun;
+    GunRounds& r = rounds_entry(g, st.player.mode, gun);
     if (r.rounds > 0) r.rounds -= 1;
     g.fire_cooldown = 60.0f / std::max(gun.rpm, 1.0f) + std::min(g.fire_cooldown, 0.0f);
     g.time_since_shot = 0.0f;
@@ -463,12 +481,12 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
                                                       : mode == FireMode::Bolt ? 0.85f
                                                                                : 0.42f;
     }
-    const glm::vec3 f = view_forward(game);
+    const glm::vec3 f = view_forward(st.player);
     glm::vec3 right, up;
     aim_axes(f, right, up);
-    const glm::vec3 eye = eye_position(game);
-    const glm::vec3 muzzle = held_muzzle_point(game, gun);
-    const float clock_term = game.clock * 977.0f;
+    const glm::vec3 eye = eye_position(st.player, st.weapons, carry_now(st), st.footing.climb_dip);
+    const glm::vec3 muzzle = step_muzzle(st, gun);
+    const float clock_term = st.carry.clock * 977.0f;
     const uint64_t t = clock_term > 0.0f ? static_cast<uint64_t>(clock_term) : 0;
     const uint64_t seed = (t ^ (gun.index << 20)) + 0x9E3779B97F4A7C15ull;
     const uint32_t pellets = std::max<uint32_t>(gun.pellets, 1);
@@ -487,10 +505,10 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
         g.shots.push_back(shot);
     }
     if (g.shots.size() > kMaxShots) g.shots.erase(g.shots.begin(), g.shots.end() - kMaxShots);
-    const glm::mat4 pose = held_gun_pose(game, gun);
+    const glm::mat4 pose = step_gun_pose(st, gun);
     const glm::vec3 barrel = unit_or(-glm::vec3(pose[2]), f);
-    shot_effects(game.weapons, gun, muzzle, barrel, game.player.velocity);
-    GunEffects& fx = game.weapons.gun_effects;
+    shot_effects(st.weapons, gun, muzzle, barrel, st.player.velocity);
+    GunEffects& fx = st.weapons.gun_effects;
     fx.barrel_heat = std::min(fx.barrel_heat + kBarrelHeatPerShot, kBarrelHeatMax);
     if (mode == FireMode::Pump || mode == FireMode::Bolt || mode == FireMode::Lever) {
         g.eject_pending = true;
@@ -502,12 +520,12 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
                                                                  : 0.126f,
                                         1.0f});
     } else if (gun.magazine > 1 || gun.shell == "cap") {
-        eject_casing(fx.list, gun, pose, game.player.velocity);
+        eject_casing(fx.list, gun, pose, st.player.velocity);
     }
     const uint32_t uk = static_cast<uint32_t>(base::splitmix64((seed ^ 0x55ull) + 0x9E3779B97F4A7C15ull));
     const float u = unit_from_bits(uk >> 20);
-    push_sound_at(game.events, gun.shot, muzzle, 0.95f, gun_cue_pitch(gun.shot_pitch * (0.97f + 0.06f * u)));
-    echo_tail(game, gun, eye);
+    push_sound_at(st.events, gun.shot, muzzle, 0.95f, gun_cue_pitch(gun.shot_pitch * (0.97f + 0.06f * u)));
+    echo_tail(g, st.events, gun, eye);
     // The recoil string: six shots climb, later ones wander; the sway is fixed per gun.
     if (g.string_time > 0.35f) g.string_shots = 0;
     const uint32_t h = static_cast<uint32_t>(gun.index) * 0xf1a299e9u;
@@ -519,7 +537,7 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
                     0.55f * std::sin(static_cast<float>(static_cast<uint32_t>(gun.index) * 0x9e3779b1u) +
                                      0.7f * static_cast<float>(n)) +
                     0.3f * mix16((n * 0x91c35f41u + 0xbd794d6u) ^ h);
-    const float s = aim_smoothstep(game.hands.gun_aim);
+    const float s = aim_smoothstep(st.gun_aim);
     const float scale = 0.5f * (1.0f - 0.3f * s) * base::kPi / 180.0f;
     g.recoil_pending[0] += V * gun.recoil * scale;
     g.recoil_pending[1] += W * gun.recoil_side * scale;
@@ -529,14 +547,20 @@ void fire_shot(Game& game, const GunSpec& gun, FireMode mode) {
     g.bloom = std::min(6.0f, g.bloom + 0.25f + 0.12f * gun.recoil);
 }
 
-void update_held_gun(Game& game, const GunTrigger& in) {
-    GunState& g = game.weapons.gun;
-    const GunSpec* row = in.present ? held_gun(game) : nullptr;
+}  // namespace
+
+void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pockets& pack, float& gun_aim,
+                   float& gun_spin, const GunCarry& carry, const GunFooting& footing, const glm::mat4& body,
+                   bool present, uint8_t attack_held, uint8_t use_held, uint8_t use_key, uint8_t unflip_key,
+                   uint8_t mode_key) {
+    GunStep st{weapons, player, events, pack, gun_aim, gun_spin, carry, footing, body};
+    GunState& g = weapons.gun;
+    const GunSpec* row = present ? held_gun(player, carry.held) : nullptr;
     // 1. Gun in hand?
     if (!row) {
         if (g.gun_item != 0xFFFF) {
             g.gun_item = 0xFFFF;
-            reset_gun(game);
+            reset_gun(g, gun_aim);
         }
         return;
     }
@@ -544,25 +568,21 @@ void update_held_gun(Game& game, const GunTrigger& in) {
     const auto item = static_cast<uint16_t>(142 + gun.index);
     // 2. Equip.
     if (g.gun_item != item) {
-        reset_gun(game);
+        reset_gun(g, gun_aim);
         g.gun_item = item;
-        push_sound_at(game.events, "gun_equip", hand_point(game.player), 0.5f, 1.0f);
+        push_sound_at(events, "gun_equip", right_hand_point(player), 0.5f, 1.0f);
     }
-    const bool dreamer = game.player.mode == GameMode::Dreamer;
-    const bool aim_held = in.attack_held != 0, trigger_held = in.use_held != 0,
-               trigger_pressed = in.use_key != 0;
+    const bool dreamer = player.mode == GameMode::Dreamer;
+    const bool aim_held = attack_held != 0, trigger_held = use_held != 0, trigger_pressed = use_key != 0;
     // 3. Aim.
-    const AvatarState& a = game.avatar;
-    const bool fast =
-        game.player.grounded && std::hypot(game.player.velocity.x, game.player.velocity.z) > 6.5f;
-    const bool allowed = !game.player.submerged && !(a.swim_weight > 0.5f) && !fast && !g.reload;
+    const bool fast = player.grounded && std::hypot(player.velocity.x, player.velocity.z) > 6.5f;
+    const bool allowed = !player.submerged && !(footing.swim_weight > 0.5f) && !fast && !g.reload;
     g.aiming = aim_held && allowed;
     const float T = aim_time(gun);
-    game.hands.gun_aim = g.aiming ? std::min(1.0f, game.hands.gun_aim + kGunDt / T)
-                                  : std::max(0.0f, game.hands.gun_aim - 1.4f * kGunDt / T);
-    const float s = aim_smoothstep(game.hands.gun_aim);
+    gun_aim = g.aiming ? std::min(1.0f, gun_aim + kGunDt / T) : std::max(0.0f, gun_aim - 1.4f * kGunDt / T);
+    const float s = aim_smoothstep(gun_aim);
     // 4. Spread.
-    update_spread(game, gun, s);
+    update_spread(g, player, footing.on_deck, gun, s);
     // 5–8. Clocks.
     g.fire_cooldown = std::max(g.fire_cooldown - kGunDt, trigger_held ? -kGunDt : 0.0f);
     g.time_since_shot += kGunDt;
@@ -571,43 +591,42 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         g.eject_delay -= kGunDt;
         if (g.eject_delay <= 0.0f) {
             g.eject_pending = false;
-            eject_casing(game.weapons.gun_effects.list, gun, held_gun_pose(game, gun), game.player.velocity);
+            eject_casing(weapons.gun_effects.list, gun, step_gun_pose(st, gun), player.velocity);
         }
     }
     // 9. Pending sounds.
-    const glm::vec3 ear = game.player.position + glm::vec3(0.0f, 1.3f, 0.0f);
+    const glm::vec3 ear = player.position + glm::vec3(0.0f, 1.3f, 0.0f);
     std::erase_if(g.pending_sounds, [&](PendingGunSound& p) {
         p.delay -= kGunDt;
         if (p.delay > 0.0f) return false;
-        push_sound_at(game.events, p.name, ear, 0.55f, gun_cue_pitch(p.pitch));
+        push_sound_at(events, p.name, ear, 0.55f, gun_cue_pitch(p.pitch));
         return true;
     });
     // 10. Fire-mode key.
-    GunRounds& r = rounds_entry(game, gun);
-    if (in.mode_key && gun.modes.size() >= 2) {
+    GunRounds& r = rounds_entry(g, player.mode, gun);
+    if (mode_key && gun.modes.size() >= 2) {
         r.mode_index = static_cast<uint8_t>((r.mode_index + 1) % gun.modes.size());
-        push_sound_at(game.events, "gun_mode", hand_point(game.player), 0.45f, 1.0f);
+        push_sound_at(events, "gun_mode", right_hand_point(player), 0.45f, 1.0f);
         static constexpr std::array<const char*, 7> kModeKeys = {
             "hud.gun.mode.semi", "hud.gun.mode.auto",  "hud.gun.mode.burst", "hud.gun.mode.pump",
             "hud.gun.mode.bolt", "hud.gun.mode.lever", "hud.gun.mode.single"};
-        push_chat_line(game.events,
-                       translated_item_name(item) + ": " +
-                           translate_key(kModeKeys[static_cast<size_t>(gun.modes[r.mode_index])]));
+        push_chat_line(events, translated_item_name(item) + ": " +
+                                   translate_key(kModeKeys[static_cast<size_t>(gun.modes[r.mode_index])]));
     }
     // 11. The magazine.
     const FireMode mode =
         gun.modes.empty() ? FireMode::Semi : gun.modes[std::min<size_t>(r.mode_index, gun.modes.size() - 1)];
     const ReloadStyle style = gun_reload_style(gun);
-    const std::optional<uint16_t> available = pack_ammo_count(game, gun);
+    const std::optional<uint16_t> available = pack_ammo_count(pack, player.mode, gun);
     const uint16_t capacity = gun_capacity(gun, r.rounds);
     const bool can_reload = r.rounds < capacity && (dreamer || available.value_or(0) > 0);
     // 12. Reload request.
     const bool from_trigger = trigger_pressed && r.rounds == 0;
-    if (in.unflip_key || from_trigger) {
+    if (unflip_key || from_trigger) {
         if (!g.reload && can_reload && g.action_cycle_time == 0.0f) {
-            start_reload(game, gun, r, style);
+            start_reload(g, gun, r, style);
         } else if (from_trigger && !can_reload && !g.reload) {
-            push_sound_at(game.events, "gun_dry", hand_point(game.player), 0.5f, 1.0f);
+            push_sound_at(events, "gun_dry", right_hand_point(player), 0.5f, 1.0f);
             if (g.time_since_shot > 0.4f) {
                 const Slot ammo = gun_ammo_item(gun);
                 std::string name = translated_item_name(ammo);
@@ -615,24 +634,24 @@ void update_held_gun(Game& game, const GunTrigger& in) {
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 std::string line = translate_key("chat.gun.no_ammo");
                 if (const size_t at = line.find("{ammo}"); at != std::string::npos) line.replace(at, 6, name);
-                push_chat_line(game.events, line);
+                push_chat_line(events, line);
                 g.time_since_shot = 0.0f;
             }
         }
     }
     // 13. Reload progress.
-    if (g.reload) advance_reload(game, gun, in, style, dreamer, available);
+    if (g.reload) advance_reload(st, gun, use_key != 0, style, dreamer, available);
     // 14. Trigger.
     if (gun.spin_up > 0.0f) {
         const float before = g.barrel_spin;
         g.barrel_spin = trigger_held ? std::min(1.0f, g.barrel_spin + kGunDt / gun.spin_up)
                                      : std::max(0.0f, g.barrel_spin - kGunDt / (2.0f * gun.spin_up));
         if (before == 0.0f && g.barrel_spin > 0.0f)
-            push_sound_at(game.events, "gun_spin", hand_point(game.player), 0.5f, 1.0f);
+            push_sound_at(events, "gun_spin", right_hand_point(player), 0.5f, 1.0f);
     } else {
         g.barrel_spin = 0.0f;
     }
-    game.hands.gun_spin += kGunDt * g.barrel_spin * 40.0f;
+    gun_spin += kGunDt * g.barrel_spin * 40.0f;
     const bool may_fire = g.fire_cooldown <= 0.0001f && g.action_cycle_time == 0.0f && !g.reload;
     bool pulled = false;
     if (mode == FireMode::Burst) {
@@ -644,19 +663,19 @@ void update_held_gun(Game& game, const GunTrigger& in) {
         pulled = trigger_pressed;
     }
     if (pulled && may_fire) {
-        if (rounds_entry(game, gun).rounds > 0) {
-            fire_shot(game, gun, mode);
+        if (rounds_entry(g, player.mode, gun).rounds > 0) {
+            fire_shot(st, gun, mode);
             if (g.burst_left > 0) g.burst_left -= 1;
         } else {
             g.burst_left = 0;
             if (mode == FireMode::Auto && g.time_since_shot < 0.3f) {
-                push_sound_at(game.events, "gun_dry", hand_point(game.player), 0.45f, 1.0f);
+                push_sound_at(events, "gun_dry", right_hand_point(player), 0.45f, 1.0f);
                 g.fire_cooldown = 0.3f;
             }
         }
     }
     // 15. Recoil on the view.
-    apply_recoil(game);
+    apply_recoil(g, player);
 }
 
 }  // namespace mf::game

@@ -5,36 +5,45 @@
 // shot starts from and the zoom of an aimed gun.
 #include <array>
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "game/records/pockets.h"
 #include "game/records/slot.h"
+#include "game/weapons/gun_carry.h"
 #include "game/weapons/reload.h"
 #include "models/held_gear.h"
 
 namespace mf::game {
 
-struct Game;
+struct Events;
 struct GunSpec;
+struct WeaponsState;
 enum class FireMode : uint8_t;
 
 // The held gun's points: the drawn gun's, with the catalogue row's support point, or the authored
 // model's own points when it names a model.
 models::GunGeometry gun_geometry(const GunSpec& gun);
 
-// The catalogue row of the held item when it is a firearm the player can work (alive, no paired finish).
-const GunSpec* held_gun(const Game& game);
+// The catalogue row of the `held` item when it is a firearm the player can work (alive, no paired finish).
+const GunSpec* held_gun(const Player& player, Slot held);
 // The field of view divides by this: 1 / (1 + smoothstep(aim) × (max(zoom, 1) − 1)).
-float gun_zoom_scale(const Game& game);
-// The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun),
-// less the dip of a climb.
-glm::vec3 eye_position(const Game& game);
-// Where the held gun's muzzle is in the world.
-glm::vec3 held_muzzle_point(const Game& game, const GunSpec& gun);
+float gun_zoom_scale(const Player& player, Slot held, float gun_aim);
+// How far a climb lowers the eye: `rise` the climb's height, `kind` and `time` the avatar's.
+float climb_eye_dip(float rise, uint8_t kind, float time);
+// The player's eye: the feet plus the eye height and the walk bob (damped by an aimed gun or
+// energy weapon), less the dip of a climb.
+glm::vec3 eye_position(const Player& player, const WeaponsState& weapons, const GunCarry& carry,
+                       float climb_dip);
+// Where the held gun's muzzle is in the world; `body` is the body frame of the current pose.
+glm::vec3 held_muzzle_point(const GunState& state, const Player& player, const GunCarry& carry,
+                            const GunSpec& gun, const glm::mat4& body);
 // The muzzle of the gun in hand; none without one.
-std::optional<glm::vec3> held_gun_muzzle(const Game& game);
+std::optional<glm::vec3> held_gun_muzzle(const GunState& state, const Player& player, const GunCarry& carry,
+                                         const glm::mat4& body);
 
 // The muzzle point of a held energy weapon or gadget in its model's frame (x right, y up, −z
 // forward): 0.1 up and at the front of the weapon's length, a gadget's 0.352 out.
@@ -42,15 +51,17 @@ glm::vec3 energy_muzzle_offset(Slot item);
 // Where the held energy weapon's muzzle is in the world: ahead of the body along the view in the
 // third person; before the eye in the first, raised to the sights as it is aimed, kicked by the
 // last shot and placed for the view widened by speed.
-glm::vec3 energy_muzzle_point(const Game& game);
+// `speed` is the avatar's.
+glm::vec3 energy_muzzle_point(const WeaponsState& weapons, const Player& player, Slot held, float speed);
 
 // The ammunition item of a gun, `kEmptyHand` when it names none.
 Slot gun_ammo_item(const GunSpec& gun);
-// Rounds of the gun's ammunition over the bar and bag; none in Dreamer mode (unlimited).
-std::optional<uint16_t> pack_ammo_count(const Game& game, const GunSpec& gun);
+// Rounds of the gun's ammunition over the bar and bag of the pack in use; none in Dreamer mode
+// (unlimited).
+std::optional<uint16_t> pack_ammo_count(const Pockets& pack, GameMode mode, const GunSpec& gun);
 // The gun's rounds in the magazine (a first draw fills it in Dreamer mode, leaves it empty in
 // Normal mode).
-uint16_t gun_rounds(Game& game, const GunSpec& gun);
+uint16_t gun_rounds(GunState& state, GameMode mode, const GunSpec& gun);
 // Rounds the magazine holds when full: one more with a round chambered for the styles that keep one.
 uint16_t gun_capacity(const GunSpec& gun, uint16_t rounds);
 
@@ -59,13 +70,28 @@ float gun_loudness(const GunSpec& gun);
 
 // The pose of the held gun's reload in progress (the gun's tilt and offset, where the support
 // hand goes), none without one; the arms and the gun pose read it.
-std::optional<ReloadPose> reload_progress(const Game& game, const GunSpec& gun);
+std::optional<ReloadPose> reload_progress(const GunState& state, const GunSpec& gun);
 
-// The "/gun" request: the gun into the selected bar slot (in Normal mode added to the pack with
-// min(max(3 × magazine, 6), 64) rounds when they fit); the reply line and whether it is a refusal.
-std::pair<std::string, bool> give_gun_command(Game& game, Slot item);
+// The Normal mode's side of the "/gun" request: the gun, then min(max(3 × magazine, 6), 64) of its
+// rounds when they fit, into the pack; false (the pack untouched) when the gun does not fit.
+bool pack_gun(Pockets& pack, const GunSpec& gun, Slot item);
+// The reply to a "/gun" request that gave `item`: its name, family, magazine and fire modes.
+std::string gun_given_line(const GunSpec& gun, Slot item);
 
-// One shot of the held gun: its pellets join the live shots.
-void fire_shot(Game& game, const GunSpec& gun, FireMode mode);
+// What a gun step reads of the avatar besides the carry.
+struct GunFooting {
+    bool on_deck = false;      // standing on a ship's deck
+    float swim_weight = 0.0f;  // how far the avatar swims, 0..1
+    float climb_dip = 0.0f;    // how far a climb lowers the eye (`climb_eye_dip`)
+};
+
+// One step of the firearm in hand with the frame's trigger keys (`present` false when the gun does
+// not get them): equip, aim, spread, clocks, fire mode, magazine and reload, the trigger and the
+// recoil on the view. `gun_aim` and `gun_spin` are the hands' aim weight and barrel turn, `pack`
+// the pack in use and `body` the body frame of the current pose.
+void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pockets& pack, float& gun_aim,
+                   float& gun_spin, const GunCarry& carry, const GunFooting& footing, const glm::mat4& body,
+                   bool present, uint8_t attack_held, uint8_t use_held, uint8_t use_key, uint8_t unflip_key,
+                   uint8_t mode_key);
 
 }  // namespace mf::game

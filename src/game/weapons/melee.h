@@ -1,19 +1,17 @@
 #pragma once
-// The melee swing once started: its clock at the weapon's speed, the swing sound before the
-// strike, the strike on the beasts and creatures in the arc (with the opening of a paired finish
-// on a killing blow), the hit-stop, and the chaining of the queued swing.
+// The melee weapons' numbers: the swing table, each weapon's speed, damage, reach and stagger, the
+// numbers of one strike. (The swing under way, with its strike on the
+// beasts, creatures and remains, is the assembly's `melee_step`: the swing is the hands'.)
 #include <cstdint>
 #include <string_view>
 
 #include "game/records/slot.h"
 
-namespace mf::world {
-class World;
-}
-
 namespace mf::game {
 
-struct Game;
+// The overhead swing and the work stroke among the swing kinds.
+inline constexpr uint8_t kOverheadSwing = 4;
+inline constexpr uint8_t kWorkStroke = 8;
 
 // One row of the swing table: durations and times in seconds of swing clock, reach in blocks,
 // the arc as the cosine of its half-angle; sweep side −1, +1 or 0.
@@ -49,7 +47,7 @@ struct Strike {
 // The strike of a swing of `kind` with `item` at the given stamina.
 Strike strike_numbers(Slot item, uint8_t kind, float stamina);
 
-// One tick of the swing under way, or the start of the queued one.
-void melee_step(Game& game, const world::World& world);
+// Whether a swing of `kind` sweeps to a side (its row's sweep), which a death fall follows.
+bool sweeping_swing(uint8_t kind);
 
 }  // namespace mf::game
