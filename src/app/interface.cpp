@@ -27,6 +27,7 @@
 #include "game/commands/ship_commands.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
+#include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"

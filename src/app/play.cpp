@@ -10,6 +10,7 @@
 #include "app/open_world.h"
 #include "app/window.h"
 #include "game/avatar/input_steps.h"
+#include "game/game.h"
 
 namespace mf::app {
 namespace {

@@ -3,7 +3,13 @@
 // mouse look applied before the ticks, and the queues the game hands back after them.
 #include <SDL.h>
 
-#include "game/game.h"
+#include <cstdint>
+
+#include "game/core/input.h"
+
+namespace mf::game {
+struct Game;
+}
 
 namespace mf::app {
 

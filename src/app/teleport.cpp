@@ -5,6 +5,7 @@
 #include "app/open_world.h"
 #include "base/num.h"
 #include "game/avatar/placement.h"
+#include "game/game.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::app {
