@@ -11,6 +11,7 @@
 #include "base/switches.h"
 #include "cosmetics/worn.h"
 #include "game/assembly.h"
+#include "game/avatar/input_steps.h"
 #include "game/avatar/view.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -41,6 +42,14 @@ void log_death_report(const game::Game& game, const world::World& world) {
     report["position"] = Value::Array{double(p.x), double(p.y), double(p.z)};
     report["dimension"] = sky::dimension_report(world, p.x, p.z);
     base::log("[game] death report {}", base::json::to_compact(Value(std::move(report))));
+}
+
+// Turns the view by the frame's mouse movement (while the player lives and no finish runs) and
+// marks the input so the tick does not turn it again.
+void apply_mouse_look(game::Game& game, game::FrameInput& input) {
+    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
+    game::mouse_look(game, input.look[0], input.look[1]);
+    input.look_applied = 1;
 }
 
 }  // namespace

@@ -7,10 +7,6 @@
 
 #include "game/core/input.h"
 
-namespace mf::game {
-struct Game;
-}
-
 namespace mf::app {
 
 struct App;
@@ -56,10 +52,6 @@ HeldState sdl_held_state();
 game::FrameInput frame_input(PlayInput& play, bool control, const HeldState& held);
 // The same with SDL's state now.
 game::FrameInput take_frame_input(PlayInput& play, bool control);
-
-// Turns the view by the frame's mouse movement (while the player lives and no finish runs) and
-// marks the input so the tick does not turn it again.
-void apply_mouse_look(game::Game& game, game::FrameInput& input);
 
 // Keys, mouse and text input the interface did not take: the look of the free camera, the game's
 // keys, Escape and the debug keys.
