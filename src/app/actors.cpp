@@ -50,7 +50,7 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
     } else if (is_bow_item(item) || gear_look(item)) {
         const glm::mat4 turned = glm::rotate(hand, -base::kHalfPi, glm::vec3(1.0f, 0.0f, 0.0f));
         if (is_bow_item(item))
-            held_item_pose(game, turned, left_fist, parts);
+            held_item_pose(game.weapons, game.items, game.player, game.hands, turned, left_fist, parts);
         else
             draw_held_item(turned, item, sway, instances, parts);
     } else {
@@ -197,7 +197,8 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
     if (!drawn.item_frame) return 0;
     const size_t before = parts.size() + instances.size();
     if (is_bow_item(drawn.item))
-        held_item_pose(game, *drawn.item_frame, drawn.left_fist, parts);
+        held_item_pose(game.weapons, game.items, game.player, game.hands, *drawn.item_frame, drawn.left_fist,
+                       parts);
     else
         draw_held_item(*drawn.item_frame, drawn.item, drawn.sway, instances, parts);
     return parts.size() + instances.size() - before;

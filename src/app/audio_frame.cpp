@@ -12,9 +12,14 @@
 #include "audio/frontend.h"
 #include "audio/place_ambience.h"
 #include "base/log.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/view.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/spacecraft/rocket_sounds.h"
+#include "game/spacecraft/spacecraft_state.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/sky_record.h"
 #include "sky/weather.h"
@@ -58,19 +63,21 @@ void frame_audio(App& app) {
         audio::set_loops(out, loops);
         return;
     }
-    game::Game& g = *open->game;
-    const game::PlayerView view = game::player_view(g.player, g.avatar, open->world);
+    const game::Player& player = *open_player(app);
+    const game::AvatarState& avatar = *open_avatar(app);
+    game::Events& events = *open_events(app);
+    const game::PlayerView view = game::player_view(player, avatar, open->world);
     const glm::vec3 look = view.target - view.eye;
     const float position[3] = {view.eye.x, view.eye.y, view.eye.z};
     const float facing[3] = {look.x, look.y, look.z};
     audio::set_listener(out, position, facing);
-    for (game::SoundCue& cue : g.events.sounds)
+    for (game::SoundCue& cue : events.sounds)
         audio::queue_cue(out, std::move(cue));
-    g.events.sounds.clear();
-    const bool under = g.player.head_under != 0;
+    events.sounds.clear();
+    const bool under = player.head_under != 0;
     audio::set_underwater(out, under);
-    const bool dead = g.avatar.fallen.has_value();
-    const float dead_seconds = dead ? g.avatar.fallen->time : 0.0f;
+    const bool dead = avatar.fallen.has_value();
+    const float dead_seconds = dead ? avatar.fallen->time : 0.0f;
     audio::set_death_state(out, dead, dead_seconds);
 
     const bool in_play = app.ui.playing && !app.ui.menu_open;
@@ -84,8 +91,8 @@ void frame_audio(App& app) {
     in.cold = weather.cold;
     in.minute = sky::clock_minutes(open_sky(app).solar);
     in.under_water = under;
-    in.flying = g.player.flying != 0;
-    in.lantern_held = game::held_item(g.items, g.player.mode) == game::item::Lantern;
+    in.flying = player.flying != 0;
+    in.lantern_held = game::held_item(*open_items(app), player.mode) == game::item::Lantern;
     in.gain = gain;
     if (open->world.kind() == world::WorldKind::Hell) {
         open->hell_ambience = sky::hell_ambience(open->world.seed(), view.eye, gain);
@@ -98,8 +105,8 @@ void frame_audio(App& app) {
     if (auto pop = audio::update_place_ambience(open->place_sounds, open->world, view.eye,
                                                 {in.dt, under, in.lantern_held, in_play, gain}, loops))
         audio::queue_cue(out, std::move(*pop));
-    for (const auto& [name, level] :
-         game::rocket_loop_sounds(g.spacecraft, view.eye, open->world.kind() == world::WorldKind::Moon))
+    for (const auto& [name, level] : game::rocket_loop_sounds(*open_spacecraft(app), view.eye,
+                                                              open->world.kind() == world::WorldKind::Moon))
         loops.push_back({std::string(name), level, 0.0f});
     audio::set_loops(out, loops);
 }

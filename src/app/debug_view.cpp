@@ -12,8 +12,13 @@
 #include "diag/memory.h"
 #include "diag/place/place_report.h"
 #include "diag/timing.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/view.h"
-#include "game/game.h"
+#include "game/core/aim.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/creatures/creatures_state.h"
+#include "game/records/effects_state.h"
 #include "platform/memory.h"
 #include "sky/planets.h"
 #include "world/core/block.h"
@@ -94,34 +99,36 @@ void fill_debug_target(diag::DebugInputs& in, const game::AimRecord& aim, const 
     }
 }
 
-diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game) {
+diag::DebugInputs debug_inputs(const world::World& world, const game::Player& player,
+                               const game::AimRecord& aim, const game::AvatarState& avatar,
+                               const game::CreaturesState& creatures, const game::EffectsState& effects) {
     diag::DebugInputs in;
     in.seed = world.seed();
     in.world_kind = static_cast<uint8_t>(world.kind());
-    in.position = {game.player.position.x, game.player.position.y, game.player.position.z};
+    in.position = {player.position.x, player.position.y, player.position.z};
     in.place = diag::place_report(world, in.position);
-    in.velocity = {game.player.velocity.x, game.player.velocity.y, game.player.velocity.z};
-    in.yaw = game.player.yaw;
-    in.pitch = game.player.pitch;
-    in.grounded = game.player.grounded != 0;
-    in.flying = game.player.flying != 0;
-    in.swimming = game.player.submerged != 0;
-    in.underwater = game.player.head_under != 0;
-    in.beasts = alive(game.creatures.hostiles);
-    in.creatures = alive(game.creatures.creatures);
-    in.particles = game.effects.splash.droplets.size();
+    in.velocity = {player.velocity.x, player.velocity.y, player.velocity.z};
+    in.yaw = player.yaw;
+    in.pitch = player.pitch;
+    in.grounded = player.grounded != 0;
+    in.flying = player.flying != 0;
+    in.swimming = player.submerged != 0;
+    in.underwater = player.head_under != 0;
+    in.beasts = alive(creatures.hostiles);
+    in.creatures = alive(creatures.creatures);
+    in.particles = effects.splash.droplets.size();
     in.place_name = std::string(sky::place_display_name(place_of_kind(in.world_kind)));
-    const world::BlockPos block{base::floor_to<int32_t>(game.player.position.x),
-                                base::floor_to<int32_t>(game.player.position.y),
-                                base::floor_to<int32_t>(game.player.position.z)};
+    const world::BlockPos block{base::floor_to<int32_t>(player.position.x),
+                                base::floor_to<int32_t>(player.position.y),
+                                base::floor_to<int32_t>(player.position.z)};
     for (int32_t dy = 1; dy <= 48; ++dy)
         in.solid_above += world::is_solid(world::block_at(world, {block.x, block.y + dy, block.z})) ? 1 : 0;
-    fill_debug_target(in, game.aim, [&](std::array<int32_t, 3> c) {
+    fill_debug_target(in, aim, [&](std::array<int32_t, 3> c) {
         const world::BlockPos cell{c[0], c[1], c[2]};
         return std::pair{std::string(world::block_name(world::block_at(world, cell))),
                          world.aux_byte_at(cell)};
     });
-    const game::PlayerView view = game::player_view(game.player, game.avatar, world);
+    const game::PlayerView view = game::player_view(player, avatar, world);
     in.eye = {view.eye.x, view.eye.y, view.eye.z};
     in.target = {view.target.x, view.target.y, view.target.z};
     in.view_distance = world.view_radius();
@@ -164,13 +171,14 @@ void handle_debug_key(App& app, int scancode) {
     const world::World* world = open_world(app);
     game::Game* game = open_game(app);
     if (!world || !game) return;
-    diag::DebugInputs inputs = debug_inputs(*world, *game);
+    diag::DebugInputs inputs = debug_inputs(*world, *open_player(app), *open_aim(app), *open_avatar(app),
+                                            *open_creatures(app), *open_effects(app));
     inputs.clock = repro_clock(open_sky(app));
     diag::DebugOverlay fresh =
         diag::debug_overlay(inputs, app.debug.samples, diag::TimingStats{}, &translated);
     const std::string line =
         copy_debug_report(app.debug, std::move(fresh), &diag::copy_text_to_clipboard, &translated);
-    game::push_chat_line(game->events, line);
+    game::push_chat_line(*open_events(app), line);
 }
 
 void update_debug_view(App& app, double now) {
@@ -179,7 +187,8 @@ void update_debug_view(App& app, double now) {
     const world::World* world = open_world(app);
     const game::Game* game = open_game(app);
     if (!world || !game) return;
-    diag::DebugInputs inputs = debug_inputs(*world, *game);
+    diag::DebugInputs inputs = debug_inputs(*world, *open_player(app), *open_aim(app), *open_avatar(app),
+                                            *open_creatures(app), *open_effects(app));
     inputs.clock = repro_clock(open_sky(app));
     inputs.render = app.last_render;
     app.debug.model = diag::debug_overlay(inputs, app.debug.samples,

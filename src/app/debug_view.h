@@ -13,8 +13,11 @@
 #include "diag/overlay.h"
 
 namespace mf::game {
-struct Game;
 struct AimRecord;
+struct AvatarState;
+struct CreaturesState;
+struct EffectsState;
+struct Player;
 }  // namespace mf::game
 namespace mf::world {
 class World;
@@ -50,7 +53,9 @@ diag::TimingStats frame_timing(const std::optional<diag::RenderStats>& render,
 using AimedBlockLookup =
     std::function<std::pair<std::string, std::uint8_t>(std::array<std::int32_t, 3> cell)>;
 void fill_debug_target(diag::DebugInputs& in, const game::AimRecord& aim, const AimedBlockLookup& block);
-diag::DebugInputs debug_inputs(const world::World& world, const game::Game& game);
+diag::DebugInputs debug_inputs(const world::World& world, const game::Player& player,
+                               const game::AimRecord& aim, const game::AvatarState& avatar,
+                               const game::CreaturesState& creatures, const game::EffectsState& effects);
 
 using ClipboardCopy = std::function<std::expected<void, std::string>(std::string_view)>;
 // F4: stores the fresh model and copies its report text; returns the announcement for the chat.

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "game/avatar/travel.h"
+#include "game/game.h"
 #include "gpu/geometry.h"
 #include "save/map.h"
 #include "save/places.h"
@@ -55,9 +56,9 @@ bool carry_out_trip(App& app, uint8_t target) {
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    arrival.game.player.position = at;
-    arrival.game.player.prev_position = at;
-    arrival.game.player.velocity = glm::vec3(0.0f);
+    arrival.game->player.position = at;
+    arrival.game->player.prev_position = at;
+    arrival.game->player.velocity = glm::vec3(0.0f);
 
     auto next = std::shared_ptr<OpenWorld>(new OpenWorld{.world = std::move(arrival.world),
                                                          .camera = {},

@@ -3,20 +3,20 @@
 #include "app/app.h"
 #include "app/open_world.h"
 #include "base/log.h"
-#include "game/game.h"
+#include "game/core/player.h"
 #include "world/stream/world.h"
 
 namespace mf::app {
 
-diag::FrameTraceRecords frame_trace_records(const world::World& world, const game::Game* game,
+diag::FrameTraceRecords frame_trace_records(const world::World& world, const game::Player* player,
                                             const diag::RenderStats& render) {
     diag::FrameTraceRecords r;
     const world::StreamCounts counts = world.stream_counts();
     r.world = {counts.loaded, counts.in_flight, counts.workers};
     r.render = render;
-    if (game) {
-        r.mode = game->player.mode == game::GameMode::Dreamer ? diag::Mode::Dreamer : diag::Mode::Normal;
-        r.camera = static_cast<diag::CameraView>(std::min<uint8_t>(game->player.camera_mode, 2));
+    if (player) {
+        r.mode = player->mode == game::GameMode::Dreamer ? diag::Mode::Dreamer : diag::Mode::Normal;
+        r.camera = static_cast<diag::CameraView>(std::min<uint8_t>(player->camera_mode, 2));
     }
     return r;
 }
@@ -37,7 +37,7 @@ void note_rendered_frame(App& app, const diag::RenderStats& stats) {
     }
     diag::Value::Object own{{"frames", app.frames}};
     const auto line =
-        diag::frame_trace_object(frame_trace_records(*world, open_game(app), stats), std::move(own));
+        diag::frame_trace_object(frame_trace_records(*world, open_player(app), stats), std::move(own));
     if (auto written = app.trace->write(line); !written) {
         base::log("[trace] {}", written.error().message());
         app.trace.reset();

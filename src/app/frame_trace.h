@@ -6,7 +6,7 @@
 #include "diag/trace.h"
 
 namespace mf::game {
-struct Game;
+struct Player;
 }
 namespace mf::world {
 class World;
@@ -16,8 +16,8 @@ namespace mf::app {
 
 struct App;
 
-// The trace records of the open world and its game, with the renderer's last frame.
-diag::FrameTraceRecords frame_trace_records(const world::World& world, const game::Game* game,
+// The trace records of the open world and its player, with the renderer's last frame.
+diag::FrameTraceRecords frame_trace_records(const world::World& world, const game::Player* player,
                                             const diag::RenderStats& render);
 
 // Called after each drawn frame with its statistics: keeps them for the debug overlay and, with

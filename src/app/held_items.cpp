@@ -5,12 +5,15 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
-#include "game/game.h"
+#include "game/actions/actions_state.h"
+#include "game/core/player.h"
 #include "game/items/item_sprites.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/weapons_state.h"
 #include "models/animated.h"
 #include "models/energy_models.h"
 #include "models/named_props.h"
@@ -299,14 +302,15 @@ void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transf
     models::push_box(k, {0.0f, 0.0f, 0.12f}, {0.006f, 0.96f * L, 0.006f}, {0.8f, 0.75f, 0.6f}, parts);
 }
 
-void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
-                    std::vector<models::PosedPart>& parts) {
+void held_item_pose(const game::WeaponsState& weapons, const game::ItemsState& items,
+                    const game::Player& player, const game::HandsState& hands, const glm::mat4& frame,
+                    const std::optional<glm::vec3>& left_fist, std::vector<models::PosedPart>& parts) {
     // The bow stands across the hand: its frame's columns are (Y, -Z, -X) of the hand.
     const glm::mat4 bow(frame[1], -frame[2], -frame[0], frame[3]);
-    const game::WeaponsState& w = game.weapons;
-    const auto item = static_cast<uint16_t>(game::held_item(game.items, game.player.mode));
+    const game::WeaponsState& w = weapons;
+    const auto item = static_cast<uint16_t>(game::held_item(items, player.mode));
     const bool bow_like = is_bow_item(item);
-    const bool free = !game.player.paired_finish && game.hands.melee_swing.item < 0;
+    const bool free = !player.paired_finish && hands.melee_swing.item < 0;
     const float scale = glm::length(glm::vec3(bow[0]));
     glm::vec3 dir = -glm::vec3(bow[0]);
     const float inv = 1.0f / glm::length(dir);

@@ -18,7 +18,10 @@ struct ShapeInstance;
 namespace mf::game {
 struct ArsenalWeapon;
 struct GunSpec;
-struct Game;
+struct HandsState;
+struct ItemsState;
+struct Player;
+struct WeaponsState;
 }  // namespace mf::game
 
 namespace mf::app {
@@ -50,7 +53,8 @@ void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart
 void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
                       std::vector<models::PosedPart>& parts);
 // The bow in hand at its item frame, strung to the left fist when it draws one.
-void held_item_pose(const game::Game& game, const glm::mat4& frame, const std::optional<glm::vec3>& left_fist,
-                    std::vector<models::PosedPart>& parts);
+void held_item_pose(const game::WeaponsState& weapons, const game::ItemsState& items,
+                    const game::Player& player, const game::HandsState& hands, const glm::mat4& frame,
+                    const std::optional<glm::vec3>& left_fist, std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::app

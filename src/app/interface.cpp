@@ -22,6 +22,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/travel.h"
 #include "game/commands/spacecraft_commands.h"
+#include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"

@@ -11,7 +11,9 @@
 #include "base/switches.h"
 #include "cosmetics/worn.h"
 #include "game/assembly.h"
+#include "game/avatar/input_steps.h"
 #include "game/avatar/view.h"
+#include "game/game.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/slot.h"
@@ -42,7 +44,17 @@ void log_death_report(const game::Game& game, const world::World& world) {
     base::log("[game] death report {}", base::json::to_compact(Value(std::move(report))));
 }
 
+// Turns the view by the frame's mouse movement (while the player lives and no finish runs) and
+// marks the input so the tick does not turn it again.
+void apply_mouse_look(game::Game& game, game::FrameInput& input) {
+    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
+    game::mouse_look(game.player, input.look[0], input.look[1]);
+    input.look_applied = 1;
+}
+
 }  // namespace
+
+OpenWorld::~OpenWorld() = default;
 
 glm::vec3 focus_point(const OpenWorld& open) {
     return open.game ? open.game->player.position : open.camera.position;
@@ -67,7 +79,7 @@ std::shared_ptr<OpenWorld> open_world_session(App& app, WorldChoice choice, game
     const bool saved = load_saved_world(app, choice);
     auto open = create_open_world(app, choice.seed, choice);
     // The surroundings are populated once the chunks around the player are loaded.
-    open->game = game::new_game(open->world, false);
+    open->game = std::make_unique<game::Game>(game::new_game(open->world, false));
     if (!saved) open->game->player.mode = fresh_mode;
     restore_saved_world(app, open->world, &*open->game);
     if (!saved && world::world_settings_of_seed(choice.seed)->starter_kit)
@@ -205,6 +217,46 @@ const world::World* open_world(const App& app) {
 
 game::Game* open_game(App& app) {
     return app.world && app.world->game ? &*app.world->game : nullptr;
+}
+
+game::Player* open_player(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->player : nullptr;
+}
+
+game::AimRecord* open_aim(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->aim : nullptr;
+}
+
+game::Events* open_events(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->events : nullptr;
+}
+
+game::AvatarState* open_avatar(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->avatar : nullptr;
+}
+
+game::ItemsState* open_items(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->items : nullptr;
+}
+
+game::CreaturesState* open_creatures(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->creatures : nullptr;
+}
+
+game::EffectsState* open_effects(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->effects : nullptr;
+}
+
+game::SpacecraftState* open_spacecraft(App& app) {
+    game::Game* game = open_game(app);
+    return game ? &game->spacecraft : nullptr;
 }
 
 }  // namespace mf::app

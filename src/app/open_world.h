@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "app/free_camera.h"
@@ -12,13 +13,26 @@
 #include "app/saves.h"
 #include "audio/ambience.h"
 #include "audio/place_ambience.h"
-#include "game/game.h"
+#include "game/core/input.h"
+#include "game/records/player_values.h"
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
-#include "sky/sky_record.h"
 #include "sky/hell_atmosphere.h"
+#include "sky/sky_record.h"
 #include "sky/weather.h"
 #include "world/stream/world.h"
+
+namespace mf::game {
+struct AimRecord;
+struct AvatarState;
+struct CreaturesState;
+struct EffectsState;
+struct Events;
+struct Game;
+struct ItemsState;
+struct Player;
+struct SpacecraftState;
+}  // namespace mf::game
 
 namespace mf::app {
 
@@ -34,8 +48,9 @@ struct OpenWorld {
     double clock = 0.0;
     // The world as the renderer reads it, with the curvature eased every frame.
     gpu::SceneWorld scene_world;
-    // The game played in this world; absent under the free camera.
-    std::optional<game::Game> game;
+    // The game played in this world; absent under the free camera. Held by pointer so the
+    // shell's readers need not see every system's state.
+    std::unique_ptr<game::Game> game;
     // The events of the frame so far, and the input record the frame's ticks share.
     PlayInput play;
     game::FrameInput input;
@@ -50,6 +65,8 @@ struct OpenWorld {
     sky::WeatherAmbience weather_sounds;
     // The loops of Hell's air, in place of the base ambience while the world is Hell.
     sky::AmbienceLayers hell_ambience{};
+
+    ~OpenWorld();
 };
 
 // A world streamed at the settings' view radius, not yet holding a game.
@@ -83,5 +100,15 @@ gpu::SkyOverride open_world_sky(App& app);
 // The open world and the game played in it; null when absent.
 const world::World* open_world(const App& app);
 game::Game* open_game(App& app);
+// The open game's states one by one, for the shell's readers that read only a few systems and
+// so include only those systems' states; null when absent.
+game::Player* open_player(App& app);
+game::AimRecord* open_aim(App& app);
+game::Events* open_events(App& app);
+game::AvatarState* open_avatar(App& app);
+game::ItemsState* open_items(App& app);
+game::CreaturesState* open_creatures(App& app);
+game::EffectsState* open_effects(App& app);
+game::SpacecraftState* open_spacecraft(App& app);
 
 }  // namespace mf::app

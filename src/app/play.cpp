@@ -9,7 +9,6 @@
 #include "app/debug_view.h"
 #include "app/open_world.h"
 #include "app/window.h"
-#include "game/avatar/input_steps.h"
 
 namespace mf::app {
 namespace {
@@ -169,12 +168,6 @@ game::FrameInput frame_input(PlayInput& play, bool control, const HeldState& hel
 
 game::FrameInput take_frame_input(PlayInput& play, bool control) {
     return frame_input(play, control, sdl_held_state());
-}
-
-void apply_mouse_look(game::Game& game, game::FrameInput& input) {
-    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
-    game::mouse_look(game.player, input.look[0], input.look[1]);
-    input.look_applied = 1;
 }
 
 void handle_input_event(App& app, const SDL_Event& event) {

@@ -3,7 +3,9 @@
 // mouse look applied before the ticks, and the queues the game hands back after them.
 #include <SDL.h>
 
-#include "game/game.h"
+#include <cstdint>
+
+#include "game/core/input.h"
 
 namespace mf::app {
 
@@ -50,10 +52,6 @@ HeldState sdl_held_state();
 game::FrameInput frame_input(PlayInput& play, bool control, const HeldState& held);
 // The same with SDL's state now.
 game::FrameInput take_frame_input(PlayInput& play, bool control);
-
-// Turns the view by the frame's mouse movement (while the player lives and no finish runs) and
-// marks the input so the tick does not turn it again.
-void apply_mouse_look(game::Game& game, game::FrameInput& input);
 
 // Keys, mouse and text input the interface did not take: the look of the free camera, the game's
 // keys, Escape and the debug keys.

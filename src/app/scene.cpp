@@ -102,8 +102,8 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts,
                            view_camera.outside_body);
         gather_object_parts(*open.game, scene.eye, scene.parts);
-        gather_felled_tree_parts(*open.game, scene.parts);
-        gather_falling_leaf_parts(*open.game, static_cast<float>(open.clock), scene.parts);
+        gather_felled_tree_parts(open.game->hands, scene.parts);
+        gather_falling_leaf_parts(open.game->hands, static_cast<float>(open.clock), scene.parts);
         game::fire_and_water_parts(open.game->effects, scene.eye, scene.parts);
         sky::weather_drip_instances(open.weather, open.game->clock_minutes, scene.parts);
         game::destruction_parts(open.game->destruction, scene.eye, scene.parts);

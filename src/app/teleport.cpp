@@ -6,6 +6,7 @@
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/placement.h"
+#include "game/game.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::app {

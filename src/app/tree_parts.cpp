@@ -6,11 +6,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/block_items.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/tree_felling.h"
-#include "game/game.h"
 #include "game/records/item_names.h"
 #include "gpu/lights.h"
 #include "gpu/tree_parts.h"
@@ -36,9 +36,10 @@ models::PosedPart rod_box(const glm::mat4& frame, const glm::vec3& centre, const
 
 }  // namespace
 
-void gather_falling_leaf_parts(const game::Game& game, float t, std::vector<models::PosedPart>& parts) {
+void gather_falling_leaf_parts(const game::HandsState& hands, float t,
+                               std::vector<models::PosedPart>& parts) {
     constexpr float kDrop = 2.4f;
-    for (const world::LeafEmitter& e : game.hands.leaf_emitters) {
+    for (const world::LeafEmitter& e : hands.leaf_emitters) {
         const float fall = kDrop / std::max(e.pitch, 0.1f);  // seconds of one fall
         const float u = std::fmod(t / fall + e.phase, 1.0f);
         const float sway = std::sin(base::kTwoPi * (1.5f * u + e.phase));
@@ -61,17 +62,17 @@ void hand_tree_crowns(const world::World& world, const glm::vec3& eye, gpu::Ligh
     gpu::light_field_key(occluders, std::move(crowns));
 }
 
-void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedPart>& parts) {
+void gather_felled_tree_parts(const game::HandsState& hands, std::vector<models::PosedPart>& parts) {
     // The notch in the trunk being felled.
-    if (game.hands.felling.active) game::push_chop_marks(game.hands.felling, parts);
-    for (const game::FallingTree& f : game.hands.falling_trees) {
+    if (hands.felling.active) game::push_chop_marks(hands.felling, parts);
+    for (const game::FallingTree& f : hands.falling_trees) {
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), f.pivot) *
                                glm::mat4_cast(glm::angleAxis(f.angle, f.axis)) *
                                glm::translate(glm::mat4(1.0f), -f.pivot);
         gpu::append_falling_tree(f.tree, turn, parts);
     }
     // A toppling block tree: each of its blocks a unit cube turned with the body.
-    for (const game::ToppleBody& body : game.hands.toppling) {
+    for (const game::ToppleBody& body : hands.toppling) {
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *
                                glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
         for (const game::ToppleBlock& b : body.blocks)
@@ -79,7 +80,7 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
     }
     // Thrown items: a block item as a small cube of its block, anything else as a slim rod along
     // its long axis (the items have no models of their own yet).
-    for (const game::ThrownItem& t : game.hands.thrown) {
+    for (const game::ThrownItem& t : hands.thrown) {
         const glm::quat q(t.rotation.w, t.rotation.x, t.rotation.y, t.rotation.z);
         const glm::mat4 frame = glm::translate(glm::mat4(1.0f), t.position) * glm::mat4_cast(q);
         const uint8_t placed = game::item_block(t.item);
@@ -91,7 +92,7 @@ void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedP
                 rod_box(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f}));
     }
     // The pieces it left: small blocks of their own kind.
-    for (const game::LooseBlock& b : game.hands.loose_blocks) {
+    for (const game::LooseBlock& b : hands.loose_blocks) {
         if (b.item != game::kNoItem) continue;
         const glm::mat4 frame =
             glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});

@@ -8,7 +8,7 @@
 #include "models/posed_part.h"
 
 namespace mf::game {
-struct Game;
+struct HandsState;
 }
 namespace mf::gpu {
 struct LightFieldRequest;
@@ -19,12 +19,12 @@ class World;
 
 namespace mf::app {
 
-void gather_felled_tree_parts(const game::Game& game, std::vector<models::PosedPart>& parts);
+void gather_felled_tree_parts(const game::HandsState& hands, std::vector<models::PosedPart>& parts);
 
 // A leaf drifting down under each of the game's leaf emitters at the clock `t` (seconds): it falls
 // from the emitter for 2.4 m at the emitter's pitch in metres a second, swaying and turning, then
 // starts again; its phase staggers the leaves.
-void gather_falling_leaf_parts(const game::Game& game, float t, std::vector<models::PosedPart>& parts);
+void gather_falling_leaf_parts(const game::HandsState& hands, float t, std::vector<models::PosedPart>& parts);
 
 // Hands the light field the foliage of the standing trees within 36 m of the eye (x, crown bottom,
 // z, crown top, radius each), nearest first; a changed set of crowns asks for a new bake.

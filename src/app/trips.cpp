@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/actions/mined_rocks.h"
+#include "game/game.h"
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "save/session.h"
@@ -113,8 +114,10 @@ Arrival travel_to_world(const world::World& left, const game::Game& game, save::
     game::restore_game(next, player, place.world);
     game::install_mined_rocks(next.hands.mined_rocks, game::locked_list_snapshot(game.hands.mined_rocks));
     next.clock = game.clock;
-    return Arrival{std::move(place.world), std::move(next)};
+    return Arrival{std::move(place.world), std::make_unique<game::Game>(std::move(next))};
 }
+
+Arrival::~Arrival() = default;
 
 bool return_crafts_to_overworld(save::Saved& save, bool& done) {
     if (std::exchange(done, true)) return false;

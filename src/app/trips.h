@@ -9,11 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "game/game.h"
 #include "save/places.h"
 #include "save/player_record.h"
 #include "world/stream/world.h"
 
+namespace mf::game {
+struct Game;
+}
 namespace mf::gpu {
 struct UiTexture;
 }
@@ -36,7 +38,9 @@ void restore_place_objects(save::GameSave& player, save::Placed stash);
 // The world and game the player arrives in.
 struct Arrival {
     world::World world;
-    game::Game game;
+    std::unique_ptr<game::Game> game;
+
+    ~Arrival();
 };
 
 // Takes the player from the open world to the world of `target`. The world left becomes a snapshot

@@ -22,7 +22,7 @@
 #include "base/thread.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/game.h"
+#include "game/core/player.h"
 #include "game/items/inventory.h"
 #include "game/records/text.h"
 #include "gpu/renderer.h"
@@ -51,7 +51,7 @@ void on_close_request(App& app) {
 void on_focus_lost(App& app) {
     app.focused = false;
     // Play stops with the focus: the furnace panel shuts, then the in-play panels and the pause menu.
-    if (game::Game* game = open_game(app)) game::close_furnace(game->items, game->player.mode, game->events);
+    if (open_game(app)) game::close_furnace(*open_items(app), open_player(app)->mode, *open_events(app));
     interface_focus_lost(app);
     if (auto saved = save_settings_if_changed(app); !saved) base::log("[settings] {}", saved.error().chain());
     update_cursor_grab(app);
@@ -207,7 +207,7 @@ void app_frame(App& app) {
                        *game, app.world->world, static_cast<float>(app.ticks.held / kTickSeconds)))
                  : std::nullopt;
         auto drawn = render_frame(app);
-        if (game && feet && open_game(app) == game) game->player.position = *feet;
+        if (game && feet && open_game(app) == game) open_player(app)->position = *feet;
         if (!drawn) fail_run(app, std::move(drawn.error()));
     }
     apply_interface_requests(app);

@@ -9,7 +9,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "game/weapons/weapons_state.h"
 #include "probe/context.h"
 
 namespace mf::world {
@@ -17,7 +16,8 @@ class World;
 }
 namespace mf::game {
 struct Game;
-}
+struct GunRounds;
+}  // namespace mf::game
 
 namespace mf::probe {
 

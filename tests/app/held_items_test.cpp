@@ -90,7 +90,9 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
     // A gun is its box gun; a bow is the archive's bow.
     EXPECT_GE(draw(game::kFirstGun).parts.size(), 4u);
     std::vector<models::PosedPart> parts;
-    held_item_pose(game::Game{}, glm::mat4(1.0f), std::nullopt, parts);
+    const game::Game fresh{};
+    held_item_pose(fresh.weapons, fresh.items, fresh.player, fresh.hands, glm::mat4(1.0f), std::nullopt,
+                   parts);
     EXPECT_EQ(parts.size(), bow_parts);
     EXPECT_TRUE(is_bow_item(game::item::Bow));
     EXPECT_TRUE(is_bow_item(game::item::RecurveBow));
@@ -158,7 +160,7 @@ TEST(HeldItem, ADrawnBowCarriesItsArrowFromTheStringHand) {
     for (const Case& c : {Case{0.22f, 0}, Case{0.3f, 1}}) {
         g.weapons.bow_draw = c.draw;
         std::vector<models::PosedPart> parts;
-        held_item_pose(g, hand, left, parts);
+        held_item_pose(g.weapons, g.items, g.player, g.hands, hand, left, parts);
         ASSERT_EQ(arrows(parts), c.arrows) << c.draw;
         if (c.arrows) {
             // The arrow lies along the draw, 0.75 ahead of the string hand.
@@ -169,7 +171,7 @@ TEST(HeldItem, ADrawnBowCarriesItsArrowFromTheStringHand) {
     // With the string hand too close to the grip nothing is nocked, yet the arrow is drawn.
     g.weapons.bow_draw = 0.3f;
     std::vector<models::PosedPart> parts;
-    held_item_pose(g, hand, glm::vec3(0.0f, 0.1f, 0.0f), parts);
+    held_item_pose(g.weapons, g.items, g.player, g.hands, hand, glm::vec3(0.0f, 0.1f, 0.0f), parts);
     EXPECT_EQ(arrows(parts), 1u);
 }
 

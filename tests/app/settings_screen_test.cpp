@@ -18,6 +18,7 @@
 #include "app/saves.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "game/game.h"
 #include "gpu/renderer.h"
 #include "gpu/ui_painter.h"
 #include "save/map.h"
@@ -368,7 +369,9 @@ TEST(SettingsApplied, AViewChipReachesTheWorldTheRendererAndTheFileAlike) {
     EXPECT_EQ(written->view_distance, streamed);
     // The debug overlay reads the world's radius and the detail level in force.
     apply_detail(app, 4);
-    const diag::DebugInputs overlay = debug_inputs(app.world->world, *app.world->game);
+    const game::Game g{};  // the world was opened without a game; the rows read here are the world's
+    const diag::DebugInputs overlay =
+        debug_inputs(app.world->world, g.player, g.aim, g.avatar, g.creatures, g.effects);
     apply_detail(app, world::kDefaultDetailLevel);
     EXPECT_EQ(overlay.view_distance, streamed);
     EXPECT_EQ(overlay.detail, 4);

@@ -67,7 +67,7 @@ TEST(TreeLightField, FallingLeavesDriftDownUnderTheirEmitters) {
     g.hands.leaf_emitters = {{10.0f, 80.0f, 5.0f, 1.2f, 1.0f, 0.0f}, {0.0f, 70.0f, 0.0f, 0.8f, 0.2f, 0.5f}};
     const auto heights = [&](float t) {
         std::vector<models::PosedPart> parts;
-        gather_falling_leaf_parts(g, t, parts);
+        gather_falling_leaf_parts(g.hands, t, parts);
         EXPECT_EQ(parts.size(), 2u);
         for (const auto& p : parts)
             EXPECT_EQ(p.packed_material, world::block_face_tile(world::Block::Leaves, 1, 1));
@@ -83,7 +83,7 @@ TEST(TreeLightField, FallingLeavesDriftDownUnderTheirEmitters) {
     // Each stays within a metre of its emitter sideways.
     for (float t = 0.0f; t < 6.0f; t += 0.37f) {
         std::vector<models::PosedPart> parts;
-        gather_falling_leaf_parts(g, t, parts);
+        gather_falling_leaf_parts(g.hands, t, parts);
         EXPECT_LE(std::abs(parts[0].model[3].x - 10.0f), 0.5f) << t;
         EXPECT_LE(std::abs(parts[0].model[3].z - 5.0f), 0.5f) << t;
     }

@@ -9,6 +9,7 @@
 
 #include "app/dimension_trip.h"
 #include "game/actions/mined_rocks.h"
+#include "game/game.h"
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "gpu/ui_painter.h"
@@ -313,13 +314,13 @@ TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {
     Arrival hell = travel_to_world(home, g, session, save::HellPlace{}, arrival, 1, 1);
     EXPECT_EQ(hell.world.seed(), world::hell_seed(kSeed));
     EXPECT_EQ(hell.world.kind(), world::WorldKind::Hell);
-    EXPECT_EQ(hell.game.player.position, arrival);
+    EXPECT_EQ(hell.game->player.position, arrival);
     // The workbench stays behind; the pack, the worked rocks and the clock go along.
-    EXPECT_TRUE(hell.game.items.workbenches.empty());
-    EXPECT_EQ(game::pack_totals(hell.game.items.pocket_sets).counts, pack);
-    EXPECT_EQ(game::locked_list_snapshot(hell.game.hands.mined_rocks),
+    EXPECT_TRUE(hell.game->items.workbenches.empty());
+    EXPECT_EQ(game::pack_totals(hell.game->items.pocket_sets).counts, pack);
+    EXPECT_EQ(game::locked_list_snapshot(hell.game->hands.mined_rocks),
               (std::vector<game::MinedRock>{{1, 2, 3, 4}}));
-    EXPECT_EQ(hell.game.clock, 55.0f);
+    EXPECT_EQ(hell.game->clock, 55.0f);
     // The overworld is parked with its edit, map and workbench; the Hell's map starts empty.
     EXPECT_EQ(session.dimension.current, save::Dimension(save::HellPlace{}));
     ASSERT_TRUE(session.dimension.parked);
@@ -331,13 +332,13 @@ TEST(Trips, ATripToTheHellAndBackKeepsEachPlace) {
 
     // Back home: the world, its map and its workbench come back; the Hell waits in the register.
     ASSERT_TRUE(world::put_block(hell.world, {4, 40, 4}, world::Block::Stone, 0));
-    Arrival back = travel_to_world(hell.world, hell.game, session, save::Overworld{}, arrival, 1, 1);
+    Arrival back = travel_to_world(hell.world, *hell.game, session, save::Overworld{}, arrival, 1, 1);
     EXPECT_EQ(back.world.seed(), kSeed);
     EXPECT_EQ(back.world.kind(), world::WorldKind::Islands);
     const auto edits = back.world.collect_edits();
     EXPECT_NE(std::find(edits.begin(), edits.end(), world::BlockEdit{brick, world::Block::Brick}),
               edits.end());
-    EXPECT_EQ(back.game.items.workbenches.size(), 1u);
+    EXPECT_EQ(back.game->items.workbenches.size(), 1u);
     EXPECT_EQ(save::map_state_snapshot(*session.map), home_map);
     EXPECT_FALSE(session.dimension.parked);
     ASSERT_EQ(session.dimension.others.size(), 1u);
