@@ -71,11 +71,6 @@ $outside_world               never  $world_inside
 tools                        never  tests bench
 "
 
-# Includes that still reach across or up a layer, one "including-file included-file" a line in
-# scripts/layer-exceptions.txt (# starts a comment). The list only shrinks; an include reaching up
-# that is not on it fails the check.
-known=$'\n'"$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/layer-exceptions.txt)"$'\n'
-
 # Where a quoted include is looked for, after the including file's own folder (as the build's
 # include paths give it). An include found nowhere is generated at build time and not checked.
 roots=(src . tools)
@@ -130,7 +125,6 @@ while IFS= read -r hit; do
     if [ -f "$normalised" ]; then target=$normalised; break; fi
   done
   [ -z "$target" ] && continue
-  case "$known" in *$'\n'"$file $target"$'\n'*) continue ;; esac
   for i in "${!from[@]}"; do
     layer=""
     for dir in ${from[$i]}; do under "$file" "$dir" && layer=$dir; done

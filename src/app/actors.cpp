@@ -12,7 +12,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
-#include "game/avatar/finish_curves.h"
+#include "game/core/finish_curves.h"
 #include "game/creatures/beast_parts.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"

@@ -14,7 +14,7 @@
 #include "game/actions/swings.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen.h"
-#include "game/avatar/finish_curves.h"
+#include "game/core/finish_curves.h"
 #include "game/avatar/view.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"

@@ -12,8 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/actions/shape_pick.h"
+#include "game/actions/swings.h"
+#include "game/actions/thrown.h"
 #include "game/commands/blast_commands.h"
 #include "game/items/inventory.h"
+#include "game/items/items.h"
 #include "game/records/creature_kind.h"
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
@@ -123,11 +127,15 @@ void advance_gadgets(Game& game, const world::World& world, bool use_held);
 
 // --- weapons
 
+// Per-tick step of the firearm in hand.
+void update_held_gun(Game& game, const GunTrigger& trigger);
+// One step of the bow with the right button's state; false when no bow is in hand (the draw is
+// cancelled), true when the bow owns the button this step.
+bool update_bow(Game& game, bool right_held);
+
 // The camera of the frame: the avatar's view with the zoom of the weapon in hand; during a paired
 // finish it steps out beside the pair when there is room for it.
 Camera frame_camera(const Game& game, const world::World& world, float base_fov);
-// (The gun and bow steps the avatar's on-foot step calls, `update_held_gun` and `update_bow`, are
-// declared in items/items.h beside the gun trigger record.)
 // How the body carries the weapon in hand: the held item, the hands' aim weight, the avatar's
 // speed and gait, the clock.
 GunCarry gun_carry(const Game& game);
@@ -326,6 +334,31 @@ bool use_furnace(Game& game, const world::World& world);
 // when the bucket (or the aim) cannot act, so the use goes on to the next action.
 bool use_bucket(Game& game, world::World& world);
 // --- actions
+
+// The held item and the whole-pack gift on the pack in use.
+Slot held_item_of(const Game& game);
+bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount);
+// Using what is in reach: the nearest object the use key works on.
+bool interact_in_reach(Game& game, world::World& world);
+// Rewards the defeat of a beast once: a kill, a berry, a chat line and the beast's drops.
+void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind);
+// The ray against a hunting beast's body as it is drawn at the game clock (built with the beasts'
+// drawn parts).
+ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
+                          float limit);
+// What thrown items and arrows do to the world's beasts.
+// Takes `damage` from the beast at `index` of the hostile list (an index outside it is a broken
+// invariant): its hurt or death cues, and the loot of a kill.
+void hurt_creature(Game& game, size_t index, uint16_t damage);
+// The first living beast met by eight samples along the segment and then its end point; each beast
+// an upright cylinder on its feet.
+BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end);
+
+// Takes the furnace record at the cell (the last record moves into its place) and spills its
+// input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
+bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
+// A swing of the held item from the player's hand.
+void start_swing(Game& game, SwingKind kind);
 // The hands' steps on a whole game: each hands its step the pack in use and its selected slot,
 // the view it reads, and the items' records and the beasts the step reaches.
 

@@ -16,7 +16,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/fallen_body.h"
-#include "game/avatar/finish_curves.h"
+#include "game/core/finish_curves.h"
 #include "game/core/body_box.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beast_parts.h"

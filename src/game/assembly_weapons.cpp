@@ -23,7 +23,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
-#include "game/avatar/finish_curves.h"
+#include "game/core/finish_curves.h"
 #include "game/avatar/view.h"
 #include "game/commands/blast_commands.h"
 #include "game/core/world_probes.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
-#include "game/avatar/finish_curves.h"
+#include "game/core/finish_curves.h"
 #include "game/core/world_probes.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"

@@ -23,9 +23,4 @@ bool give_all_to_pack(Pockets& pack, uint16_t item, uint16_t amount);
 // Takes one item from bar slot `selected` (it empties at 1 or fewer).
 void take_one_held(Pockets& pack, uint64_t selected);
 
-// The same on the pack in use of a whole game, for the callers in other systems that still hold
-// one; defined in the assembly (game/assembly_actions.cpp).
-Slot held_item_of(const Game& game);
-bool give_all_to_pack(Game& game, uint16_t item, uint16_t amount);
-
 }  // namespace mf::game

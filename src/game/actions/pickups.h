@@ -45,10 +45,4 @@ void collect_catch(HandsState& hands, Player& player, Events& events, Pockets& p
 void reward_defeat(HandsState& hands, Events& events, Pockets& pack, GameMode mode, uint64_t beast_id,
                    CreatureKind kind, std::optional<glm::vec3> beast_at);
 
-// The whole-game forms for the callers in other systems that still hold one; defined in the
-// assembly (game/assembly_actions.cpp).
-bool interact_in_reach(Game& game, world::World& world);
-// Rewards the defeat of a beast once: a kill, a berry, a chat line and the beast's drops.
-void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind);
-
 }  // namespace mf::game

@@ -47,9 +47,4 @@ void place_block_item(HandsState& hands, const Player& player, Events& events, P
 void spill_furnace(std::vector<LooseBlock>& loose, const std::array<int32_t, 3>& cell, const Stack& input,
                    const Stack& fuel, const Stack& output);
 
-// Takes the furnace record at the cell (the last record moves into its place) and spills its
-// input, fuel and output as loose blocks; closes its panel when open. False when none stood there.
-// For the callers in other systems that still hold a whole game; defined in the assembly.
-bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
-
 }  // namespace mf::game

@@ -42,12 +42,6 @@ ShapePick pick_creature_shape(std::span<const models::PosedPart> parts, glm::vec
 ShapePick pick_creature_shape(std::span<const models::PosedPart> parts, glm::vec3 origin, glm::vec3 dir,
                               float limit);
 
-// The ray against a hunting beast's body as it is drawn at the game clock (built with the beasts'
-// drawn parts). For the aim, which still holds a whole game; defined in the assembly, which holds
-// the beasts.
-ShapePick pick_beast_body(const Game& game, const HostileCreature& beast, glm::vec3 origin, glm::vec3 dir,
-                          float limit);
-
 // The vertices of a mesh posed by the part's three neighbour matrices: each moves by its weights'
 // share of the way to its place under each matrix. A vertex without weights keeps its place.
 std::vector<glm::vec3> posed_shape_vertices(std::span<const models::ShapeVertex> vertices,

@@ -35,8 +35,6 @@ enum class SwingKind : uint8_t {
 // a melee swing plays at `hand` (where the pack's sounds play).
 void start_swing(HandsState& hands, Player& player, Events& events, Slot held, glm::vec3 hand,
                  SwingKind kind);
-// The same for the callers in other systems that still hold a whole game; defined in the assembly.
-void start_swing(Game& game, SwingKind kind);
 // Starts the hand action unless a swing is running.
 void hand_swing(HandsState& hands, Player& player, Events& events, Slot held);
 // The kind that continues a combo at `step`.

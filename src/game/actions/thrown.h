@@ -43,13 +43,4 @@ bool step_thrown_item(HandsState& hands, const Player& player, Events& events, P
 void advance_thrown_items(HandsState& hands, const Player& player, Events& events, Pockets& pack,
                           const world::World& world, const BeastTargets& beasts);
 
-// What thrown items and arrows do to the world's beasts, for the callers in other systems that
-// still hold a whole game; defined in the assembly (game/assembly_actions.cpp).
-// Takes `damage` from the beast at `index` of the hostile list (an index outside it is a broken
-// invariant): its hurt or death cues, and the loot of a kill.
-void hurt_creature(Game& game, size_t index, uint16_t damage);
-// The first living beast met by eight samples along the segment and then its end point; each beast
-// an upright cylinder on its feet.
-BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end);
-
 }  // namespace mf::game

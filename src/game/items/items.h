@@ -28,10 +28,5 @@ struct GunTrigger {
     uint8_t unflip_key = 0;
     uint8_t mode_key = 0;
 };
-// Per-tick step of the firearm in hand (the weapons' glue in the assembly).
-void update_held_gun(Game& game, const GunTrigger& trigger);
-// One step of the bow with the right button's state; false when no bow is in hand (the draw is
-// cancelled), true when the bow owns the button this step (the weapons' glue in the assembly).
-bool update_bow(Game& game, bool right_held);
 
 }  // namespace mf::game

@@ -1,4 +1,4 @@
-#include "game/avatar/finish_curves.h"
+#include "game/core/finish_curves.h"
 
 #include <algorithm>
 #include <array>
