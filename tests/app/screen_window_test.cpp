@@ -154,7 +154,13 @@ TEST(ScreenWindow, FramesResizeAndLostSurfaceOnARealWindow) {
         draw_frames(screen, *ctx, window, slot, 6);
 
         SDL_SetWindowSize(sdl, 400, 240);
-        SDL_PumpEvents();
+        // The X server takes the new size in its own time: a busy one has not yet when the call
+        // returns.
+        for (int tries = 0; tries < 500 && window.size() != std::pair<uint32_t, uint32_t>(400, 240);
+             ++tries) {
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
         ASSERT_TRUE(rebuild_swapchain(screen, *ctx, window));
         EXPECT_EQ(screen.width, 400u);
         EXPECT_EQ(screen.height, 240u);
