@@ -1,8 +1,9 @@
-// The weapons' glue: the few steps of the weapons that read or move other systems (the hands'
-// aim and swing, the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or
-// a blow strikes, the player an explosion hurts). The weapons' own logic stays in game/weapons and
-// takes narrow parameters; these functions gather them from the Game and call it, in the order the
-// steps always ran.
+// The weapons' glue: the weapons' steps read and move other systems (the hands' aim and swing,
+// the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or a blow strikes,
+// the player an explosion hurts). Their logic is in game/weapons with narrow parameters; these
+// functions gather the arguments from the Game, fill the hooks through which the steps strike,
+// call, and apply what comes back, in the order the steps always ran. The melee strike itself
+// (beasts, creatures, remains) moves the creatures' own records and stays here.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "base/hash.h"
-#include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
@@ -36,22 +36,16 @@
 #include "game/creatures/severing.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/destruction/blast.h"
-#include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/text.h"
-#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy_fire.h"
-#include "game/weapons/gun_effects.h"
 #include "game/weapons/gun_hold.h"
-#include "game/weapons/gun_shots.h"
-#include "game/weapons/gun_tail.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/shot_impacts.h"
@@ -59,7 +53,6 @@
 #include "models/animated.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 
