@@ -16,6 +16,7 @@
 #include "game/actions/swings.h"
 #include "game/actions/thrown.h"
 #include "game/commands/blast_commands.h"
+#include "game/core/input.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/records/creature_kind.h"

@@ -1,8 +1,9 @@
-// The weapons' glue: the few steps of the weapons that read or move other systems (the hands'
-// aim and swing, the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or
-// a blow strikes, the player an explosion hurts). The weapons' own logic stays in game/weapons and
-// takes narrow parameters; these functions gather them from the Game and call it, in the order the
-// steps always ran.
+// The weapons' glue: the weapons' steps read and move other systems (the hands' aim and swing,
+// the avatar's body, the pack in use, the creatures and beasts a shot, an arrow or a blow strikes,
+// the player an explosion hurts). Their logic is in game/weapons with narrow parameters; these
+// functions gather the arguments from the Game, fill the hooks through which the steps strike,
+// call, and apply what comes back, in the order the steps always ran. The melee strike itself
+// (beasts, creatures, remains) moves the creatures' own records and stays here.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "base/hash.h"
-#include "base/num.h"
 #include "game/actions/aim.h"
 #include "game/actions/finish_open.h"
 #include "game/actions/loose_blocks.h"
@@ -23,9 +23,9 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
-#include "game/core/finish_curves.h"
 #include "game/avatar/view.h"
 #include "game/commands/blast_commands.h"
+#include "game/core/finish_curves.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_cuts.h"
@@ -36,29 +36,23 @@
 #include "game/creatures/severing.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/destruction/blast.h"
-#include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/text.h"
-#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy_fire.h"
-#include "game/weapons/gun_effects.h"
 #include "game/weapons/gun_hold.h"
-#include "game/weapons/gun_shots.h"
-#include "game/weapons/gun_tail.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/shot_impacts.h"
+#include "game/weapons/shot_strikes.h"
 #include "models/animated.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 
@@ -160,234 +154,95 @@ bool update_bow(Game& game, bool right_held) {
 
 namespace {
 
-// The gun stage's shots meeting creatures, beasts and the player.
-
-struct CreatureRayHit {
-    bool hit = false;
-    size_t index = 0;  // in the creature list
-    float fraction = 0.0f;
-    glm::vec3 point{0.0f};
-};
-
-// The beast test samples a segment at eighths, which at a rifle's 12 m a step would step over a
-// beast; long segments are tested in pieces of at most 1.6 m, so samples lie 0.2 m apart at most.
-BeastRayHit beast_on_segment(const Game& game, glm::vec3 a, glm::vec3 b) {
-    const int pieces = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / 1.6f)));
-    for (int k = 0; k < pieces; ++k) {
-        const float f0 = static_cast<float>(k) / pieces, f1 = static_cast<float>(k + 1) / pieces;
-        BeastRayHit hit = ray_hits_creature(game, a + (b - a) * f0, a + (b - a) * f1);
-        if (hit.hit) {
-            hit.fraction = f0 + hit.fraction * (f1 - f0);
-            return hit;
+// The hooks of the shots and arrows: what they meet and strike of the creatures and beasts, the
+// player's hurt, the destruction's drain, the startle of a shot's noise and a fallen arrow.
+ShotHooks shot_hooks(Game& game) {
+    ShotHooks h;
+    h.creature_bodies = [&game] {
+        std::vector<CreatureBody> out;
+        for (const Creature& c : game.creatures.creatures) {
+            if (c.health == 0 || c.state == kHeld || c.state == kDying) continue;
+            const SpeciesRecord& sp = species_of(c.kind);
+            out.push_back({c.id, c.position, sp.half * c.size, sp.height * c.size});
         }
-    }
-    return {};
-}
-
-void handle_blast(Game& game, world::World& world, const ShotBlast& blast) {
-    const GunSpec& gun = shot_gun(blast.gun);
-    const glm::vec3 B = blast.point;
-    const float R = shot_blast_effects(game.weapons.gun_effects.list, game.events, world, blast);
-    GunState& g = game.weapons.gun;
-    // Creatures: the collected list, so creatures born meanwhile are not struck.
-    std::vector<std::pair<uint64_t, glm::vec3>> living;
-    for (const Creature& c : game.creatures.creatures)
-        if (c.health != 0) living.emplace_back(c.id, creature_centre(c));
-    for (const auto& [id, centre] : living) {
-        const float dist = glm::length(centre - B);
-        if (!(dist < 1.5f * R)) continue;
-        const float f = 1.0f - dist / (1.5f * R);
-        const glm::vec2 h = glm::vec2(centre.x - B.x, centre.z - B.z);
-        const float hl = glm::length(h);
-        const glm::vec2 hu = hl > 0.0f ? h / hl : glm::vec2(0.0f);
-        const auto index = find_creature(game.creatures.creatures, id);
-        if (index && hit_creature(game, id, clamp_damage((0.3f + 0.7f * f) * gun.damage),
-                                  f * glm::vec3(3.0f * hu.x, 1.5f, 3.0f * hu.y), true, kDeathHeavy))
-            g.hit_marker = 0.22f;
-    }
-    for (size_t i = 0; i < game.creatures.hostiles.size(); ++i) {
-        const HostileCreature& beast = game.creatures.hostiles[i];
-        if (beast.health == 0) continue;
-        const glm::vec3 centre =
-            beast.position + glm::vec3(0.0f, beast.kind == CreatureKind::Thornhound ? 0.594f : 1.012f, 0.0f);
-        const float dist = glm::length(centre - B);
-        if (!(dist < 1.5f * R)) continue;
-        push_sound_at(game.events, "sword_hit_flesh", centre, 0.62f, 1.3f);
-        hurt_creature(game, i, clamp_damage((1.0f - dist / (1.5f * R)) * gun.damage));
-        g.hit_marker = 0.22f;
-    }
-    if (game.player.mode == GameMode::Normal) {
-        const float dist = glm::length(game.player.position + glm::vec3(0.0f, 0.9f, 0.0f) - B);
-        if (dist < R)
-            hurt_player(game, std::min(gun.damage / 40.0f, 1.5f) * (1.0f - dist / R) * 0.45f,
-                        game.player.velocity);
-    }
-    if (gun.blast >= 1.4f) {
-        const float k = 0.62f * R;
-        explode_blocks(game.destruction, world, B, 110000.0f * k * k * k, true);
-        apply_queued_damage(game);
-    }
-}
-
-// The noise of the tick's loudest shot: birds within earshot take off and flee, neutral and
-// passive creatures that have not noticed the player run off for a while; hostile ones and
-// swimmers take no notice.
-void gunshot_noise(Game& game) {
-    GunState& g = game.weapons.gun;
-    const bool fired = (g.gunshot_fired & 1u) != 0;
-    const float L = g.gunshot_loudness;
-    g.gunshot_fired = 0;
-    g.gunshot_loudness = 0.0f;
-    if (!fired || !(L > 0.05f)) return;
-    const glm::vec3 O = g.gunshot_origin;
-    const float R = std::min(L, 1.6f) * 46.0f + 14.0f;
-    uint64_t startled = 0;
-    for (Creature& c : game.creatures.creatures) {
-        if (c.health == 0 || !(glm::length(c.position - O) <= R)) continue;
-        const SpeciesRecord& sp = species_of(c.kind);
-        if (sp.family == 5) {
-            glm::vec2 h(c.position.x - O.x, c.position.z - O.z);
-            h = glm::length(h) > 0.0f ? glm::normalize(h) : glm::vec2(1.0f, 0.0f);
-            c.speed = std::max(c.speed, 8.0f);
-            c.goal = {O.x + 95.0f * h.x, O.y, O.z + 95.0f * h.y};
-            const uint8_t st = c.state;
-            if (st == kIdle || st == kIdleVariant || st == kWalk || st == kHurt || st == kPerched ||
-                st == kLanding) {
-                c.yaw = std::atan2(h.x, -h.y);
-                if (const auto takeoff = rig_of_kind(c.kind).takeoff) cross_fade(c, *takeoff);
-                c.state = kTakeOff;
-                c.state_time = 0.0f;
-                c.stuck_time = 0.0f;
-            }
-            startled += 1;
-        } else if (sp.family != 6 && (sp.temper == 1 || sp.temper == 2) && !c.engaged) {
-            c.state = kFlee;
-            c.state_time = game.clock + 3.0f + 4.0f * L;
-            if (sp.temper == 2) c.speed = std::max(c.speed, 3.0f * L + 4.0f);
-            startled += 1;
+        return out;
+    };
+    h.beast_on_ray = [&game](glm::vec3 a, glm::vec3 b) {
+        const BeastRayHit hit = ray_hits_creature(game, a, b);
+        return BodyRayHit{hit.hit, hit.index, hit.fraction, glm::vec3(0.0f)};
+    };
+    h.shoot_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
+        return hit_creature(game, id, damage, impulse, heavy, kDeathArrow);
+    };
+    h.blast_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse) {
+        return find_creature(game.creatures.creatures, id) &&
+               hit_creature(game, id, damage, impulse, true, kDeathHeavy);
+    };
+    h.hurt_beast = [&game](size_t index, uint16_t damage) { hurt_creature(game, index, damage); };
+    h.living_creatures = [&game] {
+        std::vector<StrikeBody> out;
+        for (const Creature& c : game.creatures.creatures)
+            if (c.health != 0) out.push_back({c.id, creature_centre(c)});
+        return out;
+    };
+    h.living_beasts = [&game] {
+        std::vector<StrikeBody> out;
+        const auto& beasts = game.creatures.hostiles;
+        for (size_t i = 0; i < beasts.size(); ++i) {
+            const HostileCreature& beast = beasts[i];
+            if (beast.health == 0) continue;
+            out.push_back(
+                {i, beast.position +
+                        glm::vec3(0.0f, beast.kind == CreatureKind::Thornhound ? 0.594f : 1.012f, 0.0f)});
         }
-    }
-    g.startled_count = startled;
-    g.raised_count = 0;
-}
-
-// The first living creature of the creature list met along the segment, each an upright
-// cylinder of its species' width and height.
-CreatureRayHit raycast_creatures(const Game& game, glm::vec3 a, glm::vec3 b) {
-    CreatureRayHit best;
-    constexpr int kSamples = 16;
-    for (size_t i = 0; i < game.creatures.creatures.size(); ++i) {
-        const Creature& c = game.creatures.creatures[i];
-        if (c.health == 0 || c.state == kHeld || c.state == kDying) continue;
-        const SpeciesRecord& sp = species_of(c.kind);
-        const float radius = sp.half * c.size, height = sp.height * c.size;
-        for (int k = 1; k <= kSamples; ++k) {
-            const float t = static_cast<float>(k) / kSamples;
-            if (best.hit && t >= best.fraction) break;
-            const glm::vec3 p = a + (b - a) * t;
-            if (std::hypot(p.x - c.position.x, p.z - c.position.z) <= radius && p.y >= c.position.y &&
-                p.y <= c.position.y + height) {
-                best = {true, i, t, p};
-                break;
+        return out;
+    };
+    h.hurt_player = [&game](float damage, glm::vec3 direction) { hurt_player(game, damage, direction); };
+    h.drain_destruction = [&game] { apply_queued_damage(game); };
+    // Birds take off and flee; neutral and passive creatures that have not noticed the player run
+    // off for a while; hostile ones and swimmers take no notice.
+    h.startle = [&game](glm::vec3 O, float R, float L) {
+        uint64_t startled = 0;
+        for (Creature& c : game.creatures.creatures) {
+            if (c.health == 0 || !(glm::length(c.position - O) <= R)) continue;
+            const SpeciesRecord& sp = species_of(c.kind);
+            if (sp.family == 5) {
+                glm::vec2 away(c.position.x - O.x, c.position.z - O.z);
+                away = glm::length(away) > 0.0f ? glm::normalize(away) : glm::vec2(1.0f, 0.0f);
+                c.speed = std::max(c.speed, 8.0f);
+                c.goal = {O.x + 95.0f * away.x, O.y, O.z + 95.0f * away.y};
+                const uint8_t st = c.state;
+                if (st == kIdle || st == kIdleVariant || st == kWalk || st == kHurt || st == kPerched ||
+                    st == kLanding) {
+                    c.yaw = std::atan2(away.x, -away.y);
+                    if (const auto takeoff = rig_of_kind(c.kind).takeoff) cross_fade(c, *takeoff);
+                    c.state = kTakeOff;
+                    c.state_time = 0.0f;
+                    c.stuck_time = 0.0f;
+                }
+                startled += 1;
+            } else if (sp.family != 6 && (sp.temper == 1 || sp.temper == 2) && !c.engaged) {
+                c.state = kFlee;
+                c.state_time = game.clock + 3.0f + 4.0f * L;
+                if (sp.temper == 2) c.speed = std::max(c.speed, 3.0f * L + 4.0f);
+                startled += 1;
             }
         }
-    }
-    return best;
-}
-
-bool step_shot(Game& game, world::World& world, Shot& shot, std::vector<ShotBlast>& blasts,
-               std::vector<ShotImpact>& impacts) {
-    EffectStore& fx = game.weapons.gun_effects.list;
-    const ShotFlight flight = fly_shot(fx, world, shot, blasts, impacts);
-    if (!flight.flying) return flight.keep;
-    const GunSpec& gun = shot_gun(shot.gun);
-    const glm::vec3 P0 = flight.from, P1 = flight.to;
-    const float s = flight.solid_at;
-    const glm::vec3 dir = flight.direction;
-    const auto sample = [&](float t) { return shot_point(flight, t); };
-    const CreatureRayHit legion = raycast_creatures(game, P0, P1);
-    const BeastRayHit beast = beast_on_segment(game, P0, P1);
-    const bool legion_hit = legion.hit && legion.fraction < s;
-    const bool beast_hit = beast.hit && beast.fraction < s;
-    const uint16_t damage = pellet_damage(gun, shot.travelled);
-    GunState& g = game.weapons.gun;
-    bool go_on = true;
-    if (legion_hit && !(beast_hit && beast.fraction < legion.fraction)) {
-        if (gun.blast > 0.0f) {
-            blasts.push_back({sample(legion.fraction), shot.gun});
-            return false;
-        }
-        const glm::vec2 h = glm::vec2(shot.velocity.x, shot.velocity.z);
-        const glm::vec2 hu = glm::length(h) > 0.0f ? glm::normalize(h) : glm::vec2(0.0f);
-        const float push = 0.04f * gun.damage + 0.6f;
-        if (hit_creature(game, game.creatures.creatures[legion.index].id, damage,
-                         push * glm::vec3(hu.x, 0.0f, hu.y), gun.damage >= 30.0f, kDeathArrow)) {
-            spawn_blood_spray(game.weapons.gun_effects.list, legion.point, -dir);
-            g.hit_marker = 0.22f;
-            return false;
-        }
-        go_on = false;  // no hittable creature after all: the block test decides
-    }
-    if (go_on && beast_hit) {
-        const glm::vec3 at = sample(beast.fraction);
-        if (gun.blast > 0.0f) {
-            blasts.push_back({at, shot.gun});
-            return false;
-        }
-        hurt_creature(game, beast.index, damage);
-        spawn_blood_spray(game.weapons.gun_effects.list, at, -dir);
-        g.hit_marker = 0.22f;
-        return false;
-    }
-    return shot_meets_block(fx, game.events, shot, flight, blasts, impacts);
-}
-
-// The arrows in flight.
-
-// One tick of one arrow; false when it is gone.
-bool step_arrow(Game& game, const world::World& world, ShotArrow& a) {
-    const ArrowStep step =
-        begin_arrow_step(a, world, game.player, pack_in_use(game.items, game.player.mode), game.events);
-    if (step.outcome == ArrowOutcome::Falls) {
+        return startled;
+    };
+    h.drop_arrow = [&game](glm::vec3 at, float spin) {
         LooseBlock piece;
-        piece.position = a.position;
+        piece.position = at;
         piece.velocity = 0.6f;
         piece.item = item::Arrow;
         piece.amount = 1;
-        piece.spin = fallen_arrow_spin(a.position);
+        piece.spin = spin;
         add_loose_block(game.hands.loose_blocks, piece);
-    }
-    if (step.outcome != ArrowOutcome::Flies) return step.outcome == ArrowOutcome::Stays;
-    const float fb = step.block_at;
-    const CreatureRayHit creature = raycast_creatures(game, step.from, step.to);
-    const BeastRayHit beast = ray_hits_creature(game, step.from, step.to);
-    const bool creature_counts = creature.hit && creature.fraction < fb;
-    const bool beast_counts = beast.hit && beast.fraction < fb;
-    if (creature_counts) {
-        if (beast_counts && beast.fraction < creature.fraction) {
-            hurt_creature(game, beast.index, a.damage);
-            return false;
-        }
-        if (hit_creature(game, game.creatures.creatures[creature.index].id, a.damage, step.knock, false,
-                         kDeathArrow)) {
-            push_sound_at(game.events, "sword_hit_flesh", creature.point, 0.62f, 1.3f);
-            return false;
-        }
-    } else if (beast_counts) {
-        hurt_creature(game, beast.index, a.damage);
-        return false;
-    }
-    end_arrow_flight(a, game.events, step);
-    return true;
+    };
+    return h;
 }
 
-// The energy shots striking creatures and beasts.
-
-constexpr float kChainReach = 6.5f;
-constexpr float kChainFalloff = 0.8f;
-constexpr float kHitScorch = 0.22f;  // the mark of an instant shot on a block
-
-// The living targets in search order: creatures in list order, then beasts.
+// The living targets of an energy shot in search order: creatures in list order, then beasts.
 std::vector<ShotTarget> energy_targets(const Game& game) {
     std::vector<ShotTarget> out;
     for (const Creature& c : game.creatures.creatures)
@@ -400,24 +255,16 @@ std::vector<ShotTarget> energy_targets(const Game& game) {
     return out;
 }
 
-std::optional<ShotTarget> energy_target_of(const Game& game, const BeamResult& beam) {
-    if (beam.tag == 2) return std::nullopt;
-    for (const ShotTarget& t : energy_targets(game))
-        if (t.kind == beam.tag && t.id == beam.target) return t;
-    return std::nullopt;
-}
-
-// Strikes one target with one leg of the shot.
-void energy_strike(Game& game, const ShotTarget& t, glm::vec3 from, float damage, const EnergyWeapon& weapon,
-                   uint32_t seed) {
-    add_energy_beam(game.weapons, from, t.centre, weapon, 0.16f, seed);
-    const glm::vec3 d = t.centre - from;
-    const float len = glm::length(d);
-    const glm::vec3 u = (len > 0.0f ? d / len : glm::vec3(0.0f)) * 0.8f;
-    const auto n = static_cast<uint16_t>(std::clamp(std::round(damage), 1.0f, 65535.0f));
-    if (t.kind == 0) {
-        hit_creature(game, t.id, n, u, damage >= 30.0f, kDeathBurned);
-        if (const auto i = find_creature(game.creatures.creatures, t.id)) {
+EnergyHooks energy_hooks(Game& game, const world::World& world) {
+    EnergyHooks h;
+    h.trace_beam = [&game, &world](glm::vec3 origin, glm::vec3 direction, float range) {
+        const BeamResult b = trace_beam(game.creatures, world, origin, direction, range);
+        return BeamHit{b.tag, b.target, b.block, b.end};
+    };
+    h.targets = [&game] { return energy_targets(game); };
+    h.zap_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
+        hit_creature(game, id, damage, impulse, heavy, kDeathBurned);
+        if (const auto i = find_creature(game.creatures.creatures, id)) {
             Creature& c = game.creatures.creatures[*i];
             if (c.health > 0 && c.state != kHeld) {
                 c.state = kHurt;
@@ -427,14 +274,14 @@ void energy_strike(Game& game, const ShotTarget& t, glm::vec3 from, float damage
                 c.push *= 0.5f;
             }
         }
-    } else {
-        hurt_creature(game, t.id, n);
-        HostileCreature& b = game.creatures.hostiles[t.id];
+    };
+    h.zap_beast = [&game](size_t index, uint16_t damage, glm::vec3 u) {
+        hurt_creature(game, index, damage);
+        HostileCreature& b = game.creatures.hostiles[index];
         if (b.health > 0) b.position += glm::vec3(0.12f * u.x, 0.0f, 0.12f * u.z);
         b.stun = std::max(b.stun, 0.15f);
-    }
-    energy_sparks(game.weapons, game.clock, t.centre, len > 0.0f ? -d / len : glm::vec3(0.0f, 1.0f, 0.0f),
-                  weapon.rgb, 4);
+    };
+    return h;
 }
 
 // The melee strike on beasts, creatures and remains.
@@ -454,12 +301,6 @@ glm::vec3 melee_strike_origin(const Game& game) {
     glm::vec3 p = game.player.position + glm::vec3(0.0f, 0.88f, 0.0f);
     if (game.avatar.quicksand.state != 2) p.y = std::max(p.y, game.avatar.quicksand.anchor.y + 0.45f);
     return p;
-}
-
-// The unit of a horizontal offset, zero when its inverse length is not a normal number.
-glm::vec2 melee_flat_unit(float dx, float dz) {
-    const float inv = 1.0f / std::sqrt(dx * dx + dz * dz);
-    return std::isnormal(inv) ? glm::vec2(dx * inv, dz * inv) : glm::vec2(0.0f);
 }
 
 constexpr std::array<float, 4> kMeleeHitDust{0.76f, 0.58f, 0.22f, 1.0f};
@@ -614,69 +455,13 @@ void strike_remains(Game& game, const world::World& world, const MeleeSwing& swi
 }  // namespace
 
 void advance_archery(Game& game, const world::World& world) {
-    WeaponsState& w = game.weapons;
-    w.bow_notice_time += kTick;
-    if (w.bow_release) w.bow_release_time += kTick;
-    std::vector<ShotArrow> arrows = std::move(w.arrows);
-    w.arrows.clear();
-    std::vector<ShotArrow> kept;
-    for (ShotArrow& a : arrows)
-        if (step_arrow(game, world, a)) kept.push_back(a);
-    for (ShotArrow& later : w.arrows)
-        kept.push_back(later);
-    w.arrows = std::move(kept);
+    advance_archery(game.weapons, game.events, game.player, pack_in_use(game.items, game.player.mode), world,
+                    shot_hooks(game));
 }
 
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
-    const glm::vec3 eye = view_bob_offset(game.player);
-    const float y = game.player.yaw, p = game.player.pitch;
-    const glm::vec3 aim{std::cos(p) * std::sin(y), std::sin(p), -std::cos(p) * std::cos(y)};
-    const glm::vec3 muzzle = energy_muzzle_point(game.weapons, game.player,
-                                                 held_item(game.items, game.player.mode), game.avatar.speed);
-    const float range = weapon.range;
-    const uint32_t seed = base::saturating_cast<uint32_t>(game.clock * 977.0f);
-
-    const BeamResult beam = trace_beam(game.creatures, world, eye, aim, range);
-    std::optional<ShotTarget> target = energy_target_of(game, beam);
-    if (!target) {
-        const std::vector<ShotTarget> none;
-        const ConeSearch cone{eye, aim, range, &none};
-        // The aim assist does not reach through a wall: the creature must be in plain sight.
-        for (const ShotTarget& t : energy_targets(game))
-            if (line_is_clear(world, eye, t.centre)) target = nearest_in_cone(target, cone, t);
-    }
-    if (!target) {
-        add_energy_beam(game.weapons, muzzle, beam.end, weapon, 0.12f, seed);
-        if (beam.block.hit) {
-            const auto& n = beam.block.normal;
-            energy_sparks(game.weapons, game.clock, beam.end, glm::vec3(n[0], n[1], n[2]), weapon.rgb, 5);
-            energy_scorch(game.weapons, beam.block.cell, n, beam.end, weapon, kHitScorch);
-        }
-        energy_shot_feedback(game.weapons, game.events, game.player, held_item(game.items, game.player.mode),
-                             game.avatar.speed, game.clock, weapon, 0.55f);
-        return;
-    }
-    std::vector<ShotTarget> struck;
-    glm::vec3 from = muzzle;
-    float damage = weapon.damage;
-    for (uint32_t leg = 0; target; ++leg) {
-        energy_strike(game, *target, from, damage, weapon, seed + leg);
-        struck.push_back(*target);
-        from = target->centre;
-        damage *= kChainFalloff;
-        target.reset();
-        if (struck.size() > weapon.chain) break;
-        float best = 0.0f;
-        for (const ShotTarget& t : energy_targets(game)) {
-            if (std::find(struck.begin(), struck.end(), t) != struck.end()) continue;
-            const float d = glm::length(t.centre - from);
-            if (!(d < kChainReach) || (target && !(d < best))) continue;
-            target = t;
-            best = d;
-        }
-    }
-    energy_shot_feedback(game.weapons, game.events, game.player, held_item(game.items, game.player.mode),
-                         game.avatar.speed, game.clock, weapon, 0.55f);
+    fire_energy_shot(game.weapons, game.events, game.player, world, held_item(game.items, game.player.mode),
+                     game.avatar.speed, game.clock, weapon, energy_hooks(game, world));
 }
 
 bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
@@ -696,45 +481,15 @@ bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bo
 }
 
 void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
-    const std::optional<ImpactHit> hit = impact_effects(game.weapons, game.events, world, im);
-    if (!hit) return;
-    const BlockDamage worn =
-        damage_block(game.destruction, world, im.cell, hit->point, hit->normal, hit->energy);
-    apply_queued_damage(game);
-    impact_marks(game.weapons, im, *hit, worn);
+    handle_impact(game.weapons, game.events, game.destruction, world, im,
+                  [&game] { apply_queued_damage(game); });
 }
 
 void tick_shots(Game& game, world::World& world) {
-    GunState& g = game.weapons.gun;
-    g.time_since_tail += kTick;
-    g.tail_recheck -= kTick;
-    if (held_gun(game) && (g.tail_class == 255 || g.tail_recheck <= 0.0f)) {
-        g.tail_class = static_cast<uint8_t>(classify_gun_tail(world, eye_position(game)));
-        g.tail_recheck = 0.6f;
-    }
-    gunshot_noise(game);
-    GunEffects& fx = game.weapons.gun_effects;
-    fx.list.wind = gun_effects_wind(world::world_wave_strength(world), game.clock);
-    barrel_smoke(fx, held_gun_muzzle(game));
-    haze_puffs(game.weapons, game.player);
-    age_decals(g, world);
-    std::vector<Shot> shots = std::move(g.shots);
-    g.shots.clear();
-    std::vector<ShotBlast> blasts;
-    std::vector<ShotImpact> impacts;
-    std::vector<Shot> kept;
-    kept.reserve(shots.size());
-    for (Shot& shot : shots)
-        if (step_shot(game, world, shot, blasts, impacts)) kept.push_back(shot);
-    for (Shot& later : g.shots)
-        kept.push_back(later);
-    g.shots = std::move(kept);
-    for (const ShotBlast& b : blasts)
-        handle_blast(game, world, b);
-    for (const ShotImpact& im : impacts)
-        handle_impact(game, world, im);
-    g.hit_marker = std::max(g.hit_marker - kTick, 0.0f);
-    update_gun_effects(game.weapons, game.events, world);
+    const bool held = held_gun(game) != nullptr;
+    const GunInHand in_hand{held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
+    tick_shots(game.weapons, game.events, game.destruction, world, game.player, game.clock, in_hand,
+               shot_hooks(game));
 }
 
 void melee_step(Game& game, const world::World& world) {
@@ -752,68 +507,44 @@ void melee_step(Game& game, const world::World& world) {
         return;
     }
 
-    const float hs = swing.hold;
-    if (hs > 0.0f) swing.hold -= kTick;
-    const float step = hs > 0.0f ? 0.002f : kTick;
     const auto item = static_cast<Slot>(swing.item);
-    const SwingRow& row = swing_row(swing.kind);
-    bool chained = false;
-    float u;
-    if (swing.kind == kWorkStroke) {
-        u = swing.time + step;
-        if (u >= row.strike && !swing.hit) {
-            swing.hit = 1;
-            hands.strike_flag = 1;
+    SwingClock clock{item, swing.kind, swing.time, swing.hold, swing.hit};
+    const SwingHands around{
+        hands.queued_swing, recovered, melee_held,
+        swing.kind == kWorkStroke ? std::string_view{} : melee_swing_sound(item, swing.kind)};
+    // The strike on the beasts, creatures and remains in the arc; a killing blow may open a
+    // paired finish.
+    const auto strike = [&](const Strike& s) {
+        MeleeStrikeResult r;
+        const StrikeTargets targets = strike_targets(game.creatures, world,
+                                                     {melee_strike_origin(game),
+                                                      {std::sin(swing.yaw), -std::cos(swing.yaw)},
+                                                      s.reach,
+                                                      swing_row(swing.kind).arc});
+        strike_beasts(game, swing, s, targets, r);
+        strike_creatures(game, swing, s, targets, r);
+        strike_remains(game, world, swing, s, r);
+        if (r.opened) {
+            game.player.velocity = glm::vec3(0.0f);
+            hands.use_target = -1;
+            hands.use_progress = 0;
+            hands.prop_hit.active = 0;
+            game.player.paired_finish =
+                choose_finish_side(world, *r.opened, game.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
         }
-    } else {
-        u = swing.time + step * weapon_terms(item).speed;
-        const float ts = row.strike - std::min(0.1f, std::max(0.055f, 0.4f * row.strike));
-        if (swing.time < ts && ts <= u) {
-            const float b = game.player.body_yaw;
-            const glm::vec3 at =
-                game.player.position + glm::vec3(0.31f * std::sin(b) + 0.23f * std::cos(b), 1.02f,
-                                                 -0.31f * std::cos(b) + 0.23f * std::sin(b));
-            push_sound_at(game.events, melee_swing_sound(item, swing.kind), at,
-                          swing.kind == kOverheadSwing ? 0.89f : 0.71f, 1.0f);
-        }
-        if (u >= row.strike) {
-            if (!swing.hit) {
-                hands.strike_flag = 1;
-                swing.hit = 1;
-                if (!game.player.paired_finish) {
-                    const Strike s = strike_numbers(item, swing.kind, game.player.stamina);
-                    MeleeStrikeResult r;
-                    const StrikeTargets targets = strike_targets(game.creatures, world,
-                                                                 {melee_strike_origin(game),
-                                                                  {std::sin(swing.yaw), -std::cos(swing.yaw)},
-                                                                  s.reach,
-                                                                  swing_row(swing.kind).arc});
-                    strike_beasts(game, swing, s, targets, r);
-                    strike_creatures(game, swing, s, targets, r);
-                    strike_remains(game, world, swing, s, r);
-                    if (r.hit) swing.hold = swing.kind == kOverheadSwing ? 0.09f : 0.055f;
-                    if (r.opened) {
-                        game.player.velocity = glm::vec3(0.0f);
-                        hands.use_target = -1;
-                        hands.use_progress = 0;
-                        hands.prop_hit.active = 0;
-                        game.player.paired_finish = choose_finish_side(
-                            world, *r.opened, game.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
-                    }
-                }
-                if (game.player.paired_finish) {
-                    hands.melee_swing = MeleeSwing{};
-                    hands.queued_swing = 255;
-                    return;
-                }
-            }
-            if (u >= row.strike + 0.44f * (row.duration - row.strike) && hands.queued_swing != 255 &&
-                (recovered || hands.queued_swing == 7) && melee_held)
-                chained = true;
-        }
+        return r.hit;
+    };
+    const SwingTick tick =
+        step_swing_clock(clock, game.player, game.events, hands.strike_flag, around, strike);
+    swing.time = clock.time;
+    swing.hold = clock.hold;
+    swing.hit = clock.hit;
+    if (tick.end == SwingEnd::Finish) {
+        hands.melee_swing = MeleeSwing{};
+        hands.queued_swing = 255;
+        return;
     }
-    if (u < row.duration && !chained) {
-        swing.time = u;
+    if (tick.end == SwingEnd::Runs) {
         hands.melee_swing = swing;
         return;
     }
@@ -822,13 +553,13 @@ void melee_step(Game& game, const world::World& world) {
         hands.queued_swing = 255;
         return;
     }
-    if (recovered || chained) {
+    if (recovered || tick.chained) {
         const uint8_t kind = std::exchange(hands.queued_swing, 255);
         if (kind == 255) return;
         start_swing(game, static_cast<SwingKind>(kind));
-        if (chained && hands.melee_swing.item >= 0) {
+        if (tick.chained && hands.melee_swing.item >= 0) {
             hands.melee_swing.prev_kind = swing.kind;
-            hands.melee_swing.prev_time = u;
+            hands.melee_swing.prev_time = tick.time;
             hands.melee_swing.chained = 1;
         }
     }

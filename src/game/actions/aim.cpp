@@ -165,11 +165,6 @@ std::string_view intern_text(std::string text) {
     return *texts.insert(std::move(text)).first;
 }
 
-glm::vec3 look_direction(const Player& player) {
-    const float cp = std::cos(player.pitch);
-    return {std::sin(player.yaw) * cp, std::sin(player.pitch), -std::cos(player.yaw) * cp};
-}
-
 AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand) {
     if (player.camera_mode == 2) return {eye, look_direction(player)};
     const auto [from, to] = hand;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/core/player_pose.h"
 #include "game/records/slot.h"
 #include "world/core/pos.h"
 
@@ -31,8 +32,6 @@ struct AimRay {
     glm::vec3 direction{0.0f};  // unit, or zero
 };
 
-// The look direction of the view's yaw and pitch.
-glm::vec3 look_direction(const Player& player);
 // The ray the aim follows: from the `eye` in the front third-person view, else along the camera's
 // view segment `hand` (the avatar's `hand_item_transform`).
 AimRay aim_ray(const Player& player, glm::vec3 eye, const std::array<glm::vec3, 2>& hand);

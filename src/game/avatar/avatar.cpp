@@ -231,10 +231,6 @@ std::optional<FigureFinish> figure_finish(const Player& player) {
     return FigureFinish{static_cast<uint8_t>(f->sequence), f->time};
 }
 
-glm::vec3 view_bob_offset(const Player& player) {
-    return player.position + glm::vec3(0.0f, player.eye_height, 0.0f);
-}
-
 glm::vec3 camera_point(const Player& player, const world::World& world) {
     const glm::vec3 eye = view_bob_offset(player);
     if (player.camera_mode == 0) return eye;

@@ -7,6 +7,7 @@
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/figure.h"
+#include "game/core/player_pose.h"
 #include "world/core/block.h"
 
 namespace mf::world {
@@ -54,8 +55,6 @@ models::ArmsState body_arms_state(const Player& player, const AvatarState& avata
                                   Slot item);
 // The paired finish under way, as the figure poses it.
 std::optional<FigureFinish> figure_finish(const Player& player);
-// The player's eye point.
-glm::vec3 view_bob_offset(const Player& player);
 // Where the player's camera stands this tick.
 glm::vec3 camera_point(const Player& player, const world::World& world);
 // The camera's view segment for the current camera mode: the camera point and the point it looks

@@ -11,6 +11,16 @@ struct HotbarSelect {
     uint64_t index = 0;
 };
 
+// The keys the firearm in hand reads this tick; `present` false when the tick has no input.
+struct GunTrigger {
+    bool present = false;
+    uint8_t attack_held = 0;
+    uint8_t use_held = 0;
+    uint8_t use_key = 0;
+    uint8_t unflip_key = 0;
+    uint8_t mode_key = 0;
+};
+
 // The frame's input: pressed means pressed since the last frame, held means down now. Within a
 // tick, stages consume keys by clearing them in the tick's own copy (see `game_tick`).
 struct FrameInput {

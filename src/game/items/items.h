@@ -20,13 +20,4 @@ bool is_energy_item(uint16_t item);
 // Sword, Hatchet, Warhammer, Spear (and melee arsenal grips, when they exist).
 bool is_melee_item(uint16_t item);
 
-struct GunTrigger {
-    bool present = false;
-    uint8_t attack_held = 0;
-    uint8_t use_held = 0;
-    uint8_t use_key = 0;
-    uint8_t unflip_key = 0;
-    uint8_t mode_key = 0;
-};
-
 }  // namespace mf::game

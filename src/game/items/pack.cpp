@@ -56,11 +56,6 @@ void set_bar_slot(ItemsState& items, const Player& player, Slot item, uint64_t h
     items.use_hold = 0;
 }
 
-glm::vec3 hand_point(const Player& player) {
-    const float s = std::sin(player.body_yaw), c = std::cos(player.body_yaw);
-    return player.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
-}
-
 void enter_game_mode(ItemsState& items, Player& player, Events& events, GameMode mode) {
     close_furnace(items, player.mode, events);
     player.mode = mode;

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "game/core/player_pose.h"
 #include "game/records/pocket_moves.h"
 #include "game/records/pockets.h"
 
@@ -37,7 +38,5 @@ void set_bar_slot(ItemsState& items, const Player& player, Slot item, uint64_t h
 void enter_game_mode(ItemsState& items, Player& player, Events& events, GameMode mode);
 // The index of the furnace at `cell`.
 std::optional<size_t> find_furnace(const std::vector<Furnace>& furnaces, const std::array<int32_t, 3>& cell);
-// 0.31 ahead of and 0.23 beside the player at height 1.02: where the pack's sounds play.
-glm::vec3 hand_point(const Player& player);
 
 }  // namespace mf::game

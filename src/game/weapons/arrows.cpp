@@ -12,6 +12,7 @@
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_carry.h"
+#include "game/weapons/shot_strikes.h"
 #include "game/weapons/weapons_state.h"
 #include "world/stream/world.h"
 
@@ -48,7 +49,7 @@ void loose_arrow(WeaponsState& w, Events& events, const Player& player, Pockets&
     w.bow_release = 1;
     w.bow_release_time = 0.0f;
     w.bow_release_draw = v;
-    const glm::vec3 hand = right_hand_point(player);
+    const glm::vec3 hand = hand_point(player);
     if (arsenal && arsenal->class_name == "crossbow") {
         push_sound_at(events, "arsenal_crossbow_shot", hand, 0.3f * v + 0.55f, 1.0f);
     } else {
@@ -92,7 +93,7 @@ bool update_bow(WeaponsState& w, Events& events, const Player& player, Pockets& 
         }
         w.bow_drawing = 1;
         w.bow_hold_time = 0.0f;
-        push_sound_at(events, "bow_draw", right_hand_point(player), 0.62f, 1.0f);
+        push_sound_at(events, "bow_draw", hand_point(player), 0.62f, 1.0f);
         return true;
     }
     const float t = w.bow_hold_time;
@@ -102,9 +103,9 @@ bool update_bow(WeaponsState& w, Events& events, const Player& player, Pockets& 
             arsenal && arsenal->draw ? t + kBowStep / std::max(*arsenal->draw, 0.2f) : t + kBowStep;
         w.bow_hold_time = t2;
         if (t < 0.7f && 0.7f <= t2)
-            push_sound_at(events, "bow_creak", right_hand_point(player), 0.45f, bow_pitch(t2));
+            push_sound_at(events, "bow_creak", hand_point(player), 0.45f, bow_pitch(t2));
         else if (t > 1.0f && std::floor((t - 1.0f) / 1.7f) != std::floor((t2 - 1.0f) / 1.7f))
-            push_sound_at(events, "bow_creak", right_hand_point(player), 0.32f, bow_pitch(t2));
+            push_sound_at(events, "bow_creak", hand_point(player), 0.32f, bow_pitch(t2));
         return true;
     }
     w.bow_drawing = 0;
@@ -183,6 +184,53 @@ void end_arrow_flight(ShotArrow& a, Events& events, const ArrowStep& step) {
         return;
     }
     a.position = step.to;
+}
+
+namespace {
+
+// One tick of one arrow; false when it is gone.
+bool step_arrow(ShotArrow& a, Events& events, const Player& player, Pockets& pack, const world::World& world,
+                const ShotHooks& hooks) {
+    const ArrowStep step = begin_arrow_step(a, world, player, pack, events);
+    if (step.outcome == ArrowOutcome::Falls) hooks.drop_arrow(a.position, fallen_arrow_spin(a.position));
+    if (step.outcome != ArrowOutcome::Flies) return step.outcome == ArrowOutcome::Stays;
+    const float fb = step.block_at;
+    const std::vector<CreatureBody> bodies = hooks.creature_bodies();
+    const BodyRayHit creature = first_creature_on_segment(bodies, step.from, step.to);
+    const BodyRayHit beast = hooks.beast_on_ray(step.from, step.to);
+    const bool creature_counts = creature.hit && creature.fraction < fb;
+    const bool beast_counts = beast.hit && beast.fraction < fb;
+    if (creature_counts) {
+        if (beast_counts && beast.fraction < creature.fraction) {
+            hooks.hurt_beast(beast.index, a.damage);
+            return false;
+        }
+        if (hooks.shoot_creature(bodies[creature.index].id, a.damage, step.knock, false)) {
+            push_sound_at(events, "sword_hit_flesh", creature.point, 0.62f, 1.3f);
+            return false;
+        }
+    } else if (beast_counts) {
+        hooks.hurt_beast(beast.index, a.damage);
+        return false;
+    }
+    end_arrow_flight(a, events, step);
+    return true;
+}
+
+}  // namespace
+
+void advance_archery(WeaponsState& w, Events& events, const Player& player, Pockets& pack,
+                     const world::World& world, const ShotHooks& hooks) {
+    w.bow_notice_time += kTick;
+    if (w.bow_release) w.bow_release_time += kTick;
+    std::vector<ShotArrow> arrows = std::move(w.arrows);
+    w.arrows.clear();
+    std::vector<ShotArrow> kept;
+    for (ShotArrow& a : arrows)
+        if (step_arrow(a, events, player, pack, world, hooks)) kept.push_back(a);
+    for (ShotArrow& later : w.arrows)
+        kept.push_back(later);
+    w.arrows = std::move(kept);
 }
 
 }  // namespace mf::game

@@ -1,13 +1,14 @@
 #pragma once
 // The bow and crossbow in hand: drawing the string and loosing an arrow whose speed and damage
 // grow with the draw; and the loosed arrows' own side of their flight: falling, sticking in a
-// block until they are picked up or their block goes. (What they strike of the creatures and
-// beasts is the assembly's archery stage.)
+// block until they are picked up or their block goes, or striking the first creature or beast on
+// their step (reached through the assembly's hooks).
 #include <cstdint>
 #include <glm/vec3.hpp>
 
 #include "game/records/pockets.h"
 #include "game/records/slot.h"
+#include "game/weapons/strike_hooks.h"
 
 namespace mf::world {
 class World;
@@ -56,5 +57,12 @@ ArrowStep begin_arrow_step(ShotArrow& arrow, const world::World& world, const Pl
 void end_arrow_flight(ShotArrow& arrow, Events& events, const ArrowStep& step);
 // The turn of an arrow fallen from its block as a loose block, from where its tip was.
 float fallen_arrow_spin(glm::vec3 tip);
+
+// The archery stage: the bow's clocks, then every arrow in order: a stuck arrow falls as a loose
+// arrow when its block goes or is picked up into `pack` (the pack in use) when the player comes
+// near; a flying one strikes the first creature or beast on its step, or sticks in a block.
+// Arrows loosed meanwhile join after those of the tick.
+void advance_archery(WeaponsState& weapons, Events& events, const Player& player, Pockets& pack,
+                     const world::World& world, const ShotHooks& hooks);
 
 }  // namespace mf::game

@@ -1,16 +1,19 @@
 #pragma once
 // The held energy weapon's own side of a shot: the aim assist's cone, the short-lived beams,
 // sparks and marks a shot leaves, its firing feedback, the trigger that turns the fire button
-// into shots and the energy stage that eases the weapon's motion and ages the effects. Where a
-// shot strikes creatures is the assembly's (`fire_energy_shot`).
+// into shots, the shot itself with its chain from creature to creature, and the energy stage that
+// eases the weapon's motion and ages the effects. What a shot strikes is reached through hooks.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
 
 #include "game/records/energy_catalogue.h"
 #include "game/records/slot.h"
+#include "game/weapons/strike_hooks.h"
 
 namespace mf::world {
 class World;
@@ -29,6 +32,18 @@ struct ShotTarget {
     uint64_t id = 0;
     glm::vec3 centre{0.0f};
     friend bool operator==(const ShotTarget&, const ShotTarget&) = default;
+};
+
+// The hooks of an energy shot, which the assembly fills: what it meets and strikes.
+struct EnergyHooks {
+    // The first creature or beast on the line of fire, never one behind the first solid block.
+    std::function<BeamHit(glm::vec3 origin, glm::vec3 direction, float range)> trace_beam;
+    // The living targets in search order: creatures in list order, then beasts.
+    std::function<std::vector<ShotTarget>()> targets;
+    // One leg on the creature with this id: the hit (its kill rewarded), then a survivor staggers.
+    std::function<void(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy)> zap_creature;
+    // One leg on the beast at this index: the hurt, then a survivor is pushed and stunned.
+    std::function<void(size_t index, uint16_t damage, glm::vec3 impulse)> zap_beast;
 };
 
 // The aim assist's search: candidates within `limit` of `origin` and within the cone round the
@@ -75,5 +90,13 @@ void advance_energy(WeaponsState& weapons, const world::World& world);
 // the weapon `held` (`speed` the avatar's, the clock the game's).
 void energy_shot_feedback(WeaponsState& weapons, Events& events, const Player& player, Slot held, float speed,
                           float clock, const EnergyWeapon& weapon, float volume);
+
+// Resolves one shot of the energy weapon `held` (`speed` the avatar's, the clock the game's): it
+// strikes the first creature on the line of fire from the eye or the nearest one in plain sight
+// in a narrow cone round the aim, jumps on to further creatures as the weapon's chain allows, and
+// leaves short-lived beams and sparks.
+void fire_energy_shot(WeaponsState& weapons, Events& events, const Player& player, const world::World& world,
+                      Slot held, float speed, float clock, const EnergyWeapon& weapon,
+                      const EnergyHooks& hooks);
 
 }  // namespace mf::game

@@ -1,11 +1,10 @@
 #pragma once
 // What the weapons read of the body and the hands that carry them, as plain values the caller
-// gathers from the avatar, the hands and the pack; and the few points of the player's pose that
-// the shots start from.
-#include <cmath>
+// gathers from the avatar, the hands and the pack.
 #include <glm/vec3.hpp>
 
 #include "game/core/player.h"
+#include "game/core/player_pose.h"
 #include "game/records/slot.h"
 
 namespace mf::game {
@@ -18,22 +17,5 @@ struct GunCarry {
     float gait_weight = 0.0f;
     float clock = 0.0f;  // the game clock
 };
-
-// The eye before the walk bob: the feet plus the eye height.
-inline glm::vec3 steady_eye(const Player& player) {
-    return player.position + glm::vec3(0.0f, player.eye_height, 0.0f);
-}
-
-// The right hand's point, ahead and to the right of the body, where the hand's sounds start.
-inline glm::vec3 right_hand_point(const Player& player) {
-    const float s = std::sin(player.body_yaw), c = std::cos(player.body_yaw);
-    return player.position + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s);
-}
-
-// The unit look direction of the player's yaw and pitch.
-inline glm::vec3 view_direction(const Player& player) {
-    const float cp = std::cos(player.pitch);
-    return {std::sin(player.yaw) * cp, std::sin(player.pitch), -std::cos(player.yaw) * cp};
-}
 
 }  // namespace mf::game

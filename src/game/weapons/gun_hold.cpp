@@ -124,7 +124,7 @@ std::array<glm::vec3, 2> shoulder_points(const GunSpec& gun, const glm::mat4& bo
 }
 
 glm::vec3 model_view_direction(const Player& player) {
-    return glm::vec3(rot_y(player.body_yaw) * glm::vec4(view_direction(player), 0.0f));
+    return glm::vec3(rot_y(player.body_yaw) * glm::vec4(look_direction(player), 0.0f));
 }
 
 glm::mat4 gun_aim_frame(const Player& player, const glm::mat4& body) {
@@ -190,7 +190,7 @@ glm::mat4 held_gun_pose(const GunState& state, const Player& player, const GunCa
     if (gun_spec(carry.held) && player.health > 0.0f && !player.paired_finish)
         fov /= 1.0f + smoothstep(carry.aim) * (std::max(gun.zoom, 1.0f) - 1.0f);
     const float k = std::clamp(std::tan(fov / 2.0f) / 0.46630767f, 0.5f, 2.0f);
-    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(steady_eye(player), 1.0f));
+    const glm::mat4 V(k * R[0], k * R[1], R[2], glm::vec4(view_bob_offset(player), 1.0f));
     return V * gun_view_pose(state, carry, gun, true);
 }
 

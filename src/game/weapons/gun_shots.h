@@ -3,7 +3,7 @@
 // water along its step, where it sticks, expires or asks for an explosion, the burst and report of
 // that explosion, how long a shot lives and how much a pellet hurts, and the wear block hits leave
 // until the block breaks. The creatures and beasts along a step, and what an explosion hurts, are
-// the assembly's gun stage.
+// the gun stage's (shot_strikes.h).
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>

@@ -231,7 +231,7 @@ void advance_reload(GunStep& st, const GunSpec& gun, bool use_key, ReloadStyle s
     }
     g.reload.reset();
     if (style == ReloadStyle::MuzzleLoad)
-        push_sound_at(st.events, "gun_ready", right_hand_point(st.player), 0.45f, 1.0f);
+        push_sound_at(st.events, "gun_ready", hand_point(st.player), 0.45f, 1.0f);
 }
 
 void apply_recoil(GunState& g, Player& player) {
@@ -399,7 +399,7 @@ glm::vec3 energy_muzzle_point(const WeaponsState& w, const Player& player, Slot 
                                          k * m.y * std::sin(theta) + m.z * std::cos(theta));
     const glm::quat turn = glm::angleAxis(-yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::angleAxis(pitch, glm::vec3(1.0f, 0.0f, 0.0f));
-    return steady_eye(player) + turn * view;
+    return view_bob_offset(player) + turn * view;
 }
 
 Slot gun_ammo_item(const GunSpec& gun) {
@@ -570,7 +570,7 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
     if (g.gun_item != item) {
         reset_gun(g, gun_aim);
         g.gun_item = item;
-        push_sound_at(events, "gun_equip", right_hand_point(player), 0.5f, 1.0f);
+        push_sound_at(events, "gun_equip", hand_point(player), 0.5f, 1.0f);
     }
     const bool dreamer = player.mode == GameMode::Dreamer;
     const bool aim_held = attack_held != 0, trigger_held = use_held != 0, trigger_pressed = use_key != 0;
@@ -606,7 +606,7 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
     GunRounds& r = rounds_entry(g, player.mode, gun);
     if (mode_key && gun.modes.size() >= 2) {
         r.mode_index = static_cast<uint8_t>((r.mode_index + 1) % gun.modes.size());
-        push_sound_at(events, "gun_mode", right_hand_point(player), 0.45f, 1.0f);
+        push_sound_at(events, "gun_mode", hand_point(player), 0.45f, 1.0f);
         static constexpr std::array<const char*, 7> kModeKeys = {
             "hud.gun.mode.semi", "hud.gun.mode.auto",  "hud.gun.mode.burst", "hud.gun.mode.pump",
             "hud.gun.mode.bolt", "hud.gun.mode.lever", "hud.gun.mode.single"};
@@ -626,7 +626,7 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
         if (!g.reload && can_reload && g.action_cycle_time == 0.0f) {
             start_reload(g, gun, r, style);
         } else if (from_trigger && !can_reload && !g.reload) {
-            push_sound_at(events, "gun_dry", right_hand_point(player), 0.5f, 1.0f);
+            push_sound_at(events, "gun_dry", hand_point(player), 0.5f, 1.0f);
             if (g.time_since_shot > 0.4f) {
                 const Slot ammo = gun_ammo_item(gun);
                 std::string name = translated_item_name(ammo);
@@ -647,7 +647,7 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
         g.barrel_spin = trigger_held ? std::min(1.0f, g.barrel_spin + kGunDt / gun.spin_up)
                                      : std::max(0.0f, g.barrel_spin - kGunDt / (2.0f * gun.spin_up));
         if (before == 0.0f && g.barrel_spin > 0.0f)
-            push_sound_at(events, "gun_spin", right_hand_point(player), 0.5f, 1.0f);
+            push_sound_at(events, "gun_spin", hand_point(player), 0.5f, 1.0f);
     } else {
         g.barrel_spin = 0.0f;
     }
@@ -669,7 +669,7 @@ void step_held_gun(WeaponsState& weapons, Player& player, Events& events, Pocket
         } else {
             g.burst_left = 0;
             if (mode == FireMode::Auto && g.time_since_shot < 0.3f) {
-                push_sound_at(events, "gun_dry", right_hand_point(player), 0.45f, 1.0f);
+                push_sound_at(events, "gun_dry", hand_point(player), 0.45f, 1.0f);
                 g.fire_cooldown = 0.3f;
             }
         }

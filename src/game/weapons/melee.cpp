@@ -6,6 +6,10 @@
 #include <optional>
 
 #include "base/panic.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/core/player_pose.h"
+#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
@@ -67,6 +71,52 @@ Strike strike_numbers(Slot item, uint8_t kind, float stamina) {
     s.volume = std::min(0.52f + 0.009f * float(s.damage), 0.94f);
     s.pitch = item == item::Warhammer ? 0.8f : 1.0f;
     return s;
+}
+
+glm::vec2 melee_flat_unit(float dx, float dz) {
+    const float inv = 1.0f / std::sqrt(dx * dx + dz * dz);
+    return std::isnormal(inv) ? glm::vec2(dx * inv, dz * inv) : glm::vec2(0.0f);
+}
+
+SwingTick step_swing_clock(SwingClock& swing, const Player& player, Events& events, uint8_t& strike_flag,
+                           const SwingHands& hands, const std::function<bool(const Strike&)>& strike) {
+    const float hs = swing.hold;
+    if (hs > 0.0f) swing.hold -= kTick;
+    const float step = hs > 0.0f ? 0.002f : kTick;
+    const Slot item = swing.item;
+    const SwingRow& row = swing_row(swing.kind);
+    bool chained = false;
+    float u;
+    if (swing.kind == kWorkStroke) {
+        u = swing.time + step;
+        if (u >= row.strike && !swing.hit) {
+            swing.hit = 1;
+            strike_flag = 1;
+        }
+    } else {
+        u = swing.time + step * weapon_terms(item).speed;
+        const float ts = row.strike - std::min(0.1f, std::max(0.055f, 0.4f * row.strike));
+        if (swing.time < ts && ts <= u)
+            push_sound_at(events, hands.sound, hand_point(player),
+                          swing.kind == kOverheadSwing ? 0.89f : 0.71f, 1.0f);
+        if (u >= row.strike) {
+            if (!swing.hit) {
+                strike_flag = 1;
+                swing.hit = 1;
+                if (!player.paired_finish && strike(strike_numbers(item, swing.kind, player.stamina)))
+                    swing.hold = swing.kind == kOverheadSwing ? 0.09f : 0.055f;
+                if (player.paired_finish) return {SwingEnd::Finish, false, u};
+            }
+            if (u >= row.strike + 0.44f * (row.duration - row.strike) && hands.queued != 255 &&
+                (hands.recovered || hands.queued == 7) && hands.melee_held)
+                chained = true;
+        }
+    }
+    if (u < row.duration && !chained) {
+        swing.time = u;
+        return {SwingEnd::Runs, false, u};
+    }
+    return {SwingEnd::Over, chained, u};
 }
 
 }  // namespace mf::game

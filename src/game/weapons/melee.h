@@ -1,13 +1,19 @@
 #pragma once
 // The melee weapons' numbers: the swing table, each weapon's speed, damage, reach and stagger, the
-// numbers of one strike. (The swing under way, with its strike on the
-// beasts, creatures and remains, is the assembly's `melee_step`: the swing is the hands'.)
+// numbers of one strike; and the clock of the swing under way, which says when it sounds, when it
+// strikes and when it ends or chains. (The swing's record is the hands', and what the strike meets
+// is the creatures': the assembly's `melee_step` hands them over.)
 #include <cstdint>
+#include <functional>
+#include <glm/vec2.hpp>
 #include <string_view>
 
 #include "game/records/slot.h"
 
 namespace mf::game {
+
+struct Events;
+struct Player;
 
 // The overhead swing and the work stroke among the swing kinds.
 inline constexpr uint8_t kOverheadSwing = 4;
@@ -49,5 +55,44 @@ Strike strike_numbers(Slot item, uint8_t kind, float stamina);
 
 // Whether a swing of `kind` sweeps to a side (its row's sweep), which a death fall follows.
 bool sweeping_swing(uint8_t kind);
+
+// The unit of a horizontal offset, zero when its inverse length is not a normal number.
+glm::vec2 melee_flat_unit(float dx, float dz);
+
+// The clock of a swing under way (of the hands' record): the item swung, its kind, the swing
+// clock, the hit-stop left and whether the strike has been resolved.
+struct SwingClock {
+    Slot item = kEmptyHand;
+    uint8_t kind = 0;
+    float time = 0.0f;
+    float hold = 0.0f;
+    uint8_t hit = 0;
+};
+
+// How a swing's tick ended: it runs on (its clock is at `time`), a paired finish took over, or it
+// is over (`chained` when the queued swing follows at once; `time` where it stopped).
+enum class SwingEnd : uint8_t { Runs = 0, Finish = 1, Over = 2 };
+struct SwingTick {
+    SwingEnd end = SwingEnd::Runs;
+    bool chained = false;
+    float time = 0.0f;
+};
+
+// What the hands hold around the swing: the queued swing (255 none), whether the recovery is
+// over, whether a melee weapon is still in hand and the swing sound of the weapon and kind.
+struct SwingHands {
+    uint8_t queued = 255;
+    bool recovered = false;
+    bool melee_held = false;
+    std::string_view sound;
+};
+
+// One tick of the swing under way: the hit-stop runs down and slows the clock; the clock runs at
+// the weapon's speed; the swing sounds at the hand just before the strike; at the strike the
+// hands' `strike_flag` is raised and, unless a paired finish runs, `strike` resolves it with the
+// strike's numbers at the player's stamina (true when it hit, which brings the hit-stop); past
+// 44 % of what follows the strike a queued swing may chain. A work stroke only raises the flag.
+SwingTick step_swing_clock(SwingClock& swing, const Player& player, Events& events, uint8_t& strike_flag,
+                           const SwingHands& hands, const std::function<bool(const Strike&)>& strike);
 
 }  // namespace mf::game

@@ -1,0 +1,204 @@
+#include "game/weapons/shot_strikes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <utility>
+
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/destruction/blast.h"
+#include "game/destruction/effect_particles.h"
+#include "game/records/tick_step.h"
+#include "game/records/weapon_catalogue.h"
+#include "game/weapons/gun_effects.h"
+#include "game/weapons/gun_shots.h"
+#include "game/weapons/gun_tail.h"
+#include "game/weapons/shot_impacts.h"
+#include "game/weapons/weapons_state.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+
+namespace {
+
+// The beast test samples a segment at eighths, which at a rifle's 12 m a step would step over a
+// beast; long segments are tested in pieces of at most 1.6 m, so samples lie 0.2 m apart at most.
+BodyRayHit beast_on_segment(const ShotHooks& hooks, glm::vec3 a, glm::vec3 b) {
+    const int pieces = std::max(1, static_cast<int>(std::ceil(glm::length(b - a) / 1.6f)));
+    for (int k = 0; k < pieces; ++k) {
+        const float f0 = static_cast<float>(k) / pieces, f1 = static_cast<float>(k + 1) / pieces;
+        BodyRayHit hit = hooks.beast_on_ray(a + (b - a) * f0, a + (b - a) * f1);
+        if (hit.hit) {
+            hit.fraction = f0 + hit.fraction * (f1 - f0);
+            return hit;
+        }
+    }
+    return {};
+}
+
+void handle_blast(WeaponsState& weapons, Events& events, DestructionState& destruction, world::World& world,
+                  const Player& player, const ShotBlast& blast, const ShotHooks& hooks) {
+    const GunSpec& gun = shot_gun(blast.gun);
+    const glm::vec3 B = blast.point;
+    const float R = shot_blast_effects(weapons.gun_effects.list, events, world, blast);
+    GunState& g = weapons.gun;
+    // Creatures: the collected list, so creatures born meanwhile are not struck.
+    for (const StrikeBody& c : hooks.living_creatures()) {
+        const float dist = glm::length(c.centre - B);
+        if (!(dist < 1.5f * R)) continue;
+        const float f = 1.0f - dist / (1.5f * R);
+        const glm::vec2 h = glm::vec2(c.centre.x - B.x, c.centre.z - B.z);
+        const float hl = glm::length(h);
+        const glm::vec2 hu = hl > 0.0f ? h / hl : glm::vec2(0.0f);
+        if (hooks.blast_creature(c.id, clamp_damage((0.3f + 0.7f * f) * gun.damage),
+                                 f * glm::vec3(3.0f * hu.x, 1.5f, 3.0f * hu.y)))
+            g.hit_marker = 0.22f;
+    }
+    for (const StrikeBody& beast : hooks.living_beasts()) {
+        const float dist = glm::length(beast.centre - B);
+        if (!(dist < 1.5f * R)) continue;
+        push_sound_at(events, "sword_hit_flesh", beast.centre, 0.62f, 1.3f);
+        hooks.hurt_beast(static_cast<size_t>(beast.id),
+                         clamp_damage((1.0f - dist / (1.5f * R)) * gun.damage));
+        g.hit_marker = 0.22f;
+    }
+    if (player.mode == GameMode::Normal) {
+        const float dist = glm::length(player.position + glm::vec3(0.0f, 0.9f, 0.0f) - B);
+        if (dist < R)
+            hooks.hurt_player(std::min(gun.damage / 40.0f, 1.5f) * (1.0f - dist / R) * 0.45f,
+                              player.velocity);
+    }
+    if (gun.blast >= 1.4f) {
+        const float k = 0.62f * R;
+        explode_blocks(destruction, world, B, 110000.0f * k * k * k, true);
+        hooks.drain_destruction();
+    }
+}
+
+bool step_shot(WeaponsState& weapons, Events& events, const world::World& world, Shot& shot,
+               std::vector<ShotBlast>& blasts, std::vector<ShotImpact>& impacts, const ShotHooks& hooks) {
+    EffectStore& fx = weapons.gun_effects.list;
+    const ShotFlight flight = fly_shot(fx, world, shot, blasts, impacts);
+    if (!flight.flying) return flight.keep;
+    const GunSpec& gun = shot_gun(shot.gun);
+    const glm::vec3 P0 = flight.from, P1 = flight.to;
+    const float s = flight.solid_at;
+    const glm::vec3 dir = flight.direction;
+    const auto sample = [&](float t) { return shot_point(flight, t); };
+    const std::vector<CreatureBody> bodies = hooks.creature_bodies();
+    const BodyRayHit legion = first_creature_on_segment(bodies, P0, P1);
+    const BodyRayHit beast = beast_on_segment(hooks, P0, P1);
+    const bool legion_hit = legion.hit && legion.fraction < s;
+    const bool beast_hit = beast.hit && beast.fraction < s;
+    const uint16_t damage = pellet_damage(gun, shot.travelled);
+    GunState& g = weapons.gun;
+    bool go_on = true;
+    if (legion_hit && !(beast_hit && beast.fraction < legion.fraction)) {
+        if (gun.blast > 0.0f) {
+            blasts.push_back({sample(legion.fraction), shot.gun});
+            return false;
+        }
+        const glm::vec2 h = glm::vec2(shot.velocity.x, shot.velocity.z);
+        const glm::vec2 hu = glm::length(h) > 0.0f ? glm::normalize(h) : glm::vec2(0.0f);
+        const float push = 0.04f * gun.damage + 0.6f;
+        if (hooks.shoot_creature(bodies[legion.index].id, damage, push * glm::vec3(hu.x, 0.0f, hu.y),
+                                 gun.damage >= 30.0f)) {
+            spawn_blood_spray(weapons.gun_effects.list, legion.point, -dir);
+            g.hit_marker = 0.22f;
+            return false;
+        }
+        go_on = false;  // no hittable creature after all: the block test decides
+    }
+    if (go_on && beast_hit) {
+        const glm::vec3 at = sample(beast.fraction);
+        if (gun.blast > 0.0f) {
+            blasts.push_back({at, shot.gun});
+            return false;
+        }
+        hooks.hurt_beast(beast.index, damage);
+        spawn_blood_spray(weapons.gun_effects.list, at, -dir);
+        g.hit_marker = 0.22f;
+        return false;
+    }
+    return shot_meets_block(fx, events, shot, flight, blasts, impacts);
+}
+
+}  // namespace
+
+BodyRayHit first_creature_on_segment(const std::vector<CreatureBody>& bodies, glm::vec3 a, glm::vec3 b) {
+    BodyRayHit best;
+    constexpr int kSamples = 16;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const CreatureBody& c = bodies[i];
+        for (int k = 1; k <= kSamples; ++k) {
+            const float t = static_cast<float>(k) / kSamples;
+            if (best.hit && t >= best.fraction) break;
+            const glm::vec3 p = a + (b - a) * t;
+            if (std::hypot(p.x - c.feet.x, p.z - c.feet.z) <= c.radius && p.y >= c.feet.y &&
+                p.y <= c.feet.y + c.height) {
+                best = {true, i, t, p};
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+// Birds within earshot take off and flee, neutral and passive creatures that have not noticed
+// the player run off for a while; hostile ones and swimmers take no notice (the creatures' side).
+void gunshot_noise(GunState& g, const ShotHooks& hooks) {
+    const bool fired = (g.gunshot_fired & 1u) != 0;
+    const float L = g.gunshot_loudness;
+    g.gunshot_fired = 0;
+    g.gunshot_loudness = 0.0f;
+    if (!fired || !(L > 0.05f)) return;
+    const float R = std::min(L, 1.6f) * 46.0f + 14.0f;
+    g.startled_count = hooks.startle(g.gunshot_origin, R, L);
+    g.raised_count = 0;
+}
+
+void handle_impact(WeaponsState& weapons, Events& events, DestructionState& destruction, world::World& world,
+                   const ShotImpact& im, const std::function<void()>& drain_destruction) {
+    const std::optional<ImpactHit> hit = impact_effects(weapons, events, world, im);
+    if (!hit) return;
+    const BlockDamage worn = damage_block(destruction, world, im.cell, hit->point, hit->normal, hit->energy);
+    drain_destruction();
+    impact_marks(weapons, im, *hit, worn);
+}
+
+void tick_shots(WeaponsState& weapons, Events& events, DestructionState& destruction, world::World& world,
+                const Player& player, float clock, const GunInHand& in_hand, const ShotHooks& hooks) {
+    GunState& g = weapons.gun;
+    g.time_since_tail += kTick;
+    g.tail_recheck -= kTick;
+    if (in_hand.held && (g.tail_class == 255 || g.tail_recheck <= 0.0f)) {
+        g.tail_class = static_cast<uint8_t>(classify_gun_tail(world, in_hand.eye));
+        g.tail_recheck = 0.6f;
+    }
+    gunshot_noise(g, hooks);
+    GunEffects& fx = weapons.gun_effects;
+    fx.list.wind = gun_effects_wind(world::world_wave_strength(world), clock);
+    barrel_smoke(fx, in_hand.muzzle);
+    haze_puffs(weapons, player);
+    age_decals(g, world);
+    std::vector<Shot> shots = std::move(g.shots);
+    g.shots.clear();
+    std::vector<ShotBlast> blasts;
+    std::vector<ShotImpact> impacts;
+    std::vector<Shot> kept;
+    kept.reserve(shots.size());
+    for (Shot& shot : shots)
+        if (step_shot(weapons, events, world, shot, blasts, impacts, hooks)) kept.push_back(shot);
+    for (Shot& later : g.shots)
+        kept.push_back(later);
+    g.shots = std::move(kept);
+    for (const ShotBlast& b : blasts)
+        handle_blast(weapons, events, destruction, world, player, b, hooks);
+    for (const ShotImpact& im : impacts)
+        handle_impact(weapons, events, destruction, world, im, hooks.drain_destruction);
+    g.hit_marker = std::max(g.hit_marker - kTick, 0.0f);
+    update_gun_effects(weapons, events, world);
+}
+
+}  // namespace mf::game
