@@ -3,7 +3,6 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/fallen.h"
 #include "game/avatar/fallen_body.h"
 #include "game/core/body_box.h"
 #include "game/core/finish_curves.h"
@@ -29,13 +27,11 @@
 #include "game/creatures/player_blows.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/rig.h"
-#include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/item_names.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
-#include "game/records/weapon_catalogue.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -1,11 +1,9 @@
 #include <algorithm>
-#include <cmath>
 #include <glm/geometric.hpp>
 #include <optional>
 
 #include "game/actions/aim.h"
 #include "game/assembly.h"
-#include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/hostile.h"
@@ -16,7 +14,6 @@
 #include "game/records/slot.h"
 #include "game/records/tick_step.h"
 #include "game/weapons/guns.h"
-#include "world/core/block.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
