@@ -15,7 +15,6 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen_body.h"
 #include "game/core/body_box.h"
-#include "game/core/finish_curves.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beast_parts.h"
 #include "game/creatures/corpses.h"
@@ -86,12 +85,7 @@ PlayerDefence player_defence(Game& game) {
 }  // namespace
 
 void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<models::PosedPart>& parts) {
-    BeastLurch lurch;
-    if (const auto& f = game.player.paired_finish; f && !f->beast && f->creature_id == c.id) {
-        const VictimOffsets o = finish_victim_offsets(*f);
-        lurch = {o.forward, o.turn, o.lift};
-    }
-    posed_beast_parts(game.player, game.clock, c, lurch, parts);
+    posed_beast_parts(game.player, game.clock, c, finish_lurch(game.player, c), parts);
 }
 
 // Declared beside the other shape picks of the aim.
