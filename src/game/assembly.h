@@ -16,6 +16,7 @@
 #include "game/actions/swings.h"
 #include "game/actions/thrown.h"
 #include "game/commands/blast_commands.h"
+#include "game/core/grapple_line.h"
 #include "game/core/input.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
@@ -104,9 +105,7 @@ void tick_creature_hits(Game& game, const world::World& world);
 
 // --- gadgets
 
-// Anchor kinds of a hold, as the line's state: a block, a species creature, a beast.
-enum class GrappleAnchor : int32_t { Block = 0, Creature = 1, Beast = 2 };
-
+// The grappling hook (game/gadgets/grapple.h) on the game's line, bodies, muzzle and hand.
 // The hook takes hold of `anchor` (on body `id` for a creature or beast): the rope is the distance
 // from the player's middle (0.9 up), never under 1.4; a body hit makes the flesh sound.
 void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor);

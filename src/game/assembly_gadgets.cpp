@@ -1,199 +1,106 @@
 #include <algorithm>
-#include <cmath>
 #include <glm/geometric.hpp>
 #include <optional>
 
 #include "game/actions/aim.h"
 #include "game/assembly.h"
-#include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/hostile.h"
 #include "game/gadgets/gadgets_stage.h"
+#include "game/gadgets/grapple.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/slot.h"
 #include "game/records/tick_step.h"
 #include "game/weapons/guns.h"
-#include "world/core/block.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
 
 // --- gadgets
 
-// The grappling hook's line is the avatar's record and its holds are on the creatures' bodies:
-// the hook stands here, between them.
+// The hook is the gadgets'; the bodies it holds are the creatures', and the muzzle, the hand and
+// the view it fires from are the weapons' and the items'.
 namespace {
 
-constexpr int32_t kNoHook = -2;
-constexpr int32_t kHookFlying = -1;
-constexpr float kHookSpeed = 45.0f;
-constexpr float kShortestRope = 1.4f;
-constexpr float kHookReach = 38.0f;
-
-glm::vec3 beast_centre(const HostileCreature& beast) {
-    return beast.position + glm::vec3(0.0f, beast.kind == CreatureKind::Thornhound ? 0.594f : 1.012f, 0.0f);
-}
-
-float rope_to(const Game& game, glm::vec3 point) {
-    return std::max(glm::length(point - (game.player.position + glm::vec3(0.0f, 0.9f, 0.0f))), kShortestRope);
-}
-
-HostileCreature* find_beast(Game& game, uint64_t id) {
-    for (HostileCreature& b : game.creatures.hostiles)
-        if (b.id == id) return &b;
-    return nullptr;
-}
-
-Creature* find_species_creature(Game& game, uint64_t id) {
+Creature* hooked_creature(Game& game, uint64_t id) {
     const auto i = find_creature(game.creatures.creatures, id);
     return i ? &game.creatures.creatures[*i] : nullptr;
 }
 
-// The hook in flight: it falls at 4 a second², stops short of a block or sticks in a body.
-void fly_hook(Game& game, const world::World& world) {
-    GrappleLine& g = game.avatar.grapple;
-    g.hook_velocity.y -= 0.06666667f;
-    glm::vec3 step = g.hook_velocity / 60.0f;
-    const float full = glm::length(step);
-    if (!(full > 0.0f)) return;
-    const glm::vec3 dir = step / full;
-    const BlockRayHit block = cast_block_ray(world, g.hook, dir, full);
-    if (block.hit) step = dir * block.distance;
-    const glm::vec3 end = g.hook + step;
-    const std::vector<SegmentHit> bodies = creatures_near(game.creatures, g.hook, end, 0.05f);
-    if (!bodies.empty()) {
-        const SegmentHit& hit = bodies.front();
-        glm::vec3 centre = hit.point;
-        GrappleAnchor kind = GrappleAnchor::Beast;
-        if (hit.kind == 0) {
-            kind = GrappleAnchor::Creature;
-            if (const Creature* c = find_species_creature(game, hit.target); c && c->health > 0)
-                centre = creature_centre(*c);
-        } else if (const HostileCreature* b = find_beast(game, hit.target)) {
-            centre = beast_centre(*b);
-        }
-        g.hook = hit.point;
-        attach_grapple(game, kind, hit.target, centre);
-        game.avatar.grapple.offset = hit.point - centre;
-        game.avatar.grapple.anchor = hit.point;
-        return;
-    }
-    if (!block.hit) {
-        g.hook = end;
-        if (glm::length(g.hook - energy_muzzle_point(game.weapons, game.player,
-                                                     held_item(game.items, game.player.mode),
-                                                     game.avatar.speed)) > kHookReach)
-            g.retract = 1;
-        return;
-    }
-    g.hook = end - dir * 0.05f;
-    push_sound_at(game.events, "gadget_grapple_hit", g.hook, 0.7f, 1.0f);
-    attach_grapple(game, GrappleAnchor::Block, 0, g.hook);
+glm::vec3 grapple_muzzle(const Game& game) {
+    return energy_muzzle_point(game.weapons, game.player, held_item(game.items, game.player.mode),
+                               game.avatar.speed);
 }
 
-// The held line: the anchor follows its body; reeling shortens the rope and drags small bodies.
-void hold_line(Game& game, const world::World& world, bool reel_held) {
-    GrappleLine& g = game.avatar.grapple;
-    g.reel = reel_held ? 1 : 0;
-    glm::vec3 centre{0.0f};
-    HostileCreature* beast = nullptr;
-    Creature* creature = nullptr;
-    if (g.state == static_cast<int32_t>(GrappleAnchor::Beast)) {
-        beast = find_beast(game, g.creature_id);
-        if (!beast || beast->health == 0) return end_grapple(game);
-        centre = beast_centre(*beast);
-    } else if (g.state == static_cast<int32_t>(GrappleAnchor::Creature)) {
-        creature = find_species_creature(game, g.creature_id);
-        if (!creature || creature->health == 0) return end_grapple(game);
-        centre = creature_centre(*creature);
-        g.bears = grapple_drags_creature(*creature) ? 0 : 1;
-    }
-    g.anchor = g.state == 0 ? g.offset : centre + g.offset;
-    g.hook = g.anchor;
-    if (!g.reel) return;
-    g.length = std::max(g.length - 0.15f, kShortestRope);
-    if (game.avatar.gadget_sound_timer == 0.0f) {
-        game.avatar.gadget_sound_timer = 0.3f;
-        push_sound_at(game.events, "gadget_grapple_reel", hand_point(game.player), 0.4f, 1.0f);
-    }
-    if (g.state == 0) return;
-    glm::vec3 n{game.player.position.x - g.anchor.x, 0.0f, game.player.position.z - g.anchor.z};
-    const float len = glm::length(n);
-    n = len > 0.0f ? n / len : glm::vec3(0.0f);
-    if (beast) {
-        const glm::vec3 to = beast->position + 5.0f * n / 60.0f;
-        const world::BlockPos above{static_cast<int32_t>(std::floor(to.x)),
-                                    static_cast<int32_t>(std::floor(to.y + 0.5f)),
-                                    static_cast<int32_t>(std::floor(to.z))};
-        if (!world::is_solid(world::block_at(world, above))) beast->position = to;
-        beast->stun = std::max(beast->stun, 0.2f);
-    } else if (creature && grapple_drags_creature(*creature)) {
-        creature->push += 40.0f * n / 60.0f;
-    }
-    if (glm::length(g.anchor - game.player.position) < 2.0f) end_grapple(game);
+// The hold takes the player's weight unless it is a creature the reel drags.
+bool hold_bears(Game& game, GrappleAnchor kind, uint64_t id) {
+    const Creature* body = kind == GrappleAnchor::Creature ? hooked_creature(game, id) : nullptr;
+    return !(body && grapple_drags_creature(*body));
 }
 
 }  // namespace
 
 void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 anchor) {
-    GrappleLine& g = game.avatar.grapple;
-    g.state = static_cast<int32_t>(kind);
-    g.creature_id = id;
-    g.anchor = anchor;
-    g.offset = kind == GrappleAnchor::Block ? anchor : glm::vec3(0.0f);
-    g.length = rope_to(game, anchor);
-    g.retract = 0;
-    const Creature* body = kind == GrappleAnchor::Creature ? find_species_creature(game, id) : nullptr;
-    g.bears = body && grapple_drags_creature(*body) ? 0 : 1;
-    if (kind != GrappleAnchor::Block) push_sound_at(game.events, "sword_hit_flesh", anchor, 0.5f, 1.2f);
+    attach_grapple(game.avatar.grapple, game.player, game.events, kind, id, anchor,
+                   hold_bears(game, kind, id));
 }
 
 void end_grapple(Game& game) {
-    const bool held = game.avatar.grapple.state >= 0;
-    game.avatar.grapple = GrappleLine{};
-    if (held) push_sound_at(game.events, "gadget_grapple_release", hand_point(game.player), 0.5f, 1.0f);
+    end_grapple(game.avatar.grapple, game.events, hand_point(game.player));
 }
 
 void release_grapple(Game& game) {
-    if (held_item(game.items, game.player.mode) != item::GrappleHook) end_grapple(game);
+    release_grapple(game.avatar.grapple, game.events, held_item(game.items, game.player.mode),
+                    hand_point(game.player));
     game.avatar.jetpack_thrust = 0;
     game.hands.magnet_active = 0;
     game.hands.teleport_target_ok = 0;
 }
 
 bool use_grapple_hook(Game& game) {
-    if (held_item(game.items, game.player.mode) != item::GrappleHook) return false;
-    if (game.avatar.grapple.state != kNoHook) {
-        end_grapple(game);
-        return true;
-    }
-    GrappleLine& g = game.avatar.grapple;
-    g = GrappleLine{};
-    g.state = kHookFlying;
-    g.hook = energy_muzzle_point(game.weapons, game.player, held_item(game.items, game.player.mode),
-                                 game.avatar.speed);
-    g.hook_velocity = kHookSpeed * look_direction(game.player);
-    return true;
+    return use_grapple_hook(game.avatar.grapple, game.events, held_item(game.items, game.player.mode),
+                            grapple_muzzle(game), look_direction(game.player), hand_point(game.player));
 }
 
 void advance_grapple(Game& game, const world::World& world, bool reel_held) {
-    GrappleLine& g = game.avatar.grapple;
-    if (g.state == kNoHook) return;
-    if (g.retract) {
-        const glm::vec3 m = energy_muzzle_point(game.weapons, game.player,
-                                                held_item(game.items, game.player.mode), game.avatar.speed);
-        const float d = glm::length(m - g.hook);
-        if (d < 1.0f) {
-            g = GrappleLine{};
-            return;
-        }
-        g.hook += (m - g.hook) / d * std::min(d, 0.6f);
-        return;
+    const GrappleLine& line = game.avatar.grapple;
+    HostileCreature* beast = nullptr;
+    Creature* creature = nullptr;
+    HeldBody held;
+    if (line.state == static_cast<int32_t>(GrappleAnchor::Beast)) {
+        beast = find_beast(game.creatures.hostiles, line.creature_id);
+        if (beast && beast->health != 0) held = {true, beast_centre(*beast), true};
+    } else if (line.state == static_cast<int32_t>(GrappleAnchor::Creature)) {
+        creature = hooked_creature(game, line.creature_id);
+        if (creature && creature->health != 0)
+            held = {true, creature_centre(*creature), grapple_drags_creature(*creature)};
     }
-    if (g.state == kHookFlying) return fly_hook(game, world);
-    hold_line(game, world, reel_held);
+    const GrappleBodies bodies{
+        [&](glm::vec3 from, glm::vec3 to) -> std::optional<HookedBody> {
+            const std::vector<SegmentHit> hits = creatures_near(game.creatures, from, to, 0.05f);
+            if (hits.empty()) return std::nullopt;
+            const SegmentHit& hit = hits.front();
+            HookedBody body{GrappleAnchor::Beast, hit.target, hit.point, hit.point, true};
+            if (hit.kind == 0) {
+                body.kind = GrappleAnchor::Creature;
+                if (const Creature* c = hooked_creature(game, hit.target); c && c->health > 0)
+                    body.centre = creature_centre(*c);
+            } else if (const HostileCreature* b = find_beast(game.creatures.hostiles, hit.target)) {
+                body.centre = beast_centre(*b);
+            }
+            body.bears = hold_bears(game, body.kind, hit.target);
+            return body;
+        },
+        [&](glm::vec3 by) {
+            if (beast)
+                drag_hooked_beast(*beast, world, by);
+            else if (creature)
+                creature->push += by;
+        }};
+    advance_grapple(game.avatar.grapple, game.player, game.events, world, reel_held, grapple_muzzle(game),
+                    hand_point(game.player), game.avatar.gadget_sound_timer, held, bodies);
 }
 
 void advance_gadgets(Game& game, const world::World& world, bool use_held) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "game/assembly.h"
@@ -146,6 +147,22 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     ticks(1);
     EXPECT_EQ(g.avatar.grapple.state, -2);
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
+}
+
+// The reel walks a beast in only where a block does not stand half a block up at its new place;
+// it is stunned either way.
+TEST_F(Grapple, AReeledBeastIsHeldBackByAWall) {
+    const glm::vec3 feet{kAreaX + 6.02f, g.player.position.y, kAreaZ + 0.5f};
+    const glm::vec3 by{-5.0f / 60.0f, 0.0f, 0.0f};
+    const int32_t y = static_cast<int32_t>(std::floor(feet.y + 0.5f));
+    for (const bool wall : {false, true}) {
+        fill(w, kAreaX + 5, kAreaX + 5, y, y, kAreaZ, kAreaZ, wall ? Block::Stone : Block::Air);
+        HostileCreature b = new_hostile_creature(41, CreatureKind::Thornhound, {}, feet, 0.0f, 1.0f);
+        drag_hooked_beast(b, w, by);
+        EXPECT_EQ(b.position, wall ? feet : feet + by) << wall;
+        EXPECT_FLOAT_EQ(b.stun, 0.2f) << wall;
+    }
+    fill(w, kAreaX + 5, kAreaX + 5, y, y, kAreaZ, kAreaZ, Block::Air);
 }
 
 // A line held by a species creature pulls the player only when the creature is big enough to

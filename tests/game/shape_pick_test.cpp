@@ -7,6 +7,7 @@
 #include "game/actions/aim.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/finish_curves.h"
 #include "game/creatures/beast_parts.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
@@ -176,6 +177,35 @@ TEST(ShapePick, TheAimFindsABeastByItsDrawnBody) {
         update_aim(g, w);
         EXPECT_EQ(g.aim.target_kind == 0, c.aimed);
     }
+}
+
+// Only the partner of the player's paired finish lurches, by the finish's victim offsets over its
+// script; another beast, or a finish on a species creature of the same id, leaves it standing.
+TEST(ShapePick, OnlyTheFinishPartnerLurches) {
+    Player player;
+    const HostileCreature hound = new_hostile_creature(9, CreatureKind::Thornhound, {0, 0}, {}, 0.0f, 1.0f);
+    const HostileCreature other = new_hostile_creature(10, CreatureKind::Thornhound, {0, 0}, {}, 0.0f, 1.0f);
+    Finish f;
+    f.creature_id = 9;
+    f.kind = CreatureKind::Thornhound;
+    bool lifted = false, turned = false;
+    for (int i = 0; i <= 60; ++i) {
+        f.time = 0.05f * static_cast<float>(i);
+        player.paired_finish = f;
+        const VictimOffsets o = finish_victim_offsets(f);
+        const BeastLurch l = finish_lurch(player, hound);
+        EXPECT_EQ(l.forward, o.forward) << f.time;
+        EXPECT_EQ(l.turn, o.turn) << f.time;
+        EXPECT_EQ(l.lift, o.lift) << f.time;
+        lifted = lifted || o.lift != 0.0f;
+        turned = turned || o.turn != 0.0f;
+        const BeastLurch none = finish_lurch(player, other);
+        EXPECT_EQ(none.forward + none.turn + none.lift, 0.0f) << f.time;
+        player.paired_finish->beast = Species{9};
+        const BeastLurch creature = finish_lurch(player, hound);
+        EXPECT_EQ(creature.forward + creature.turn + creature.lift, 0.0f) << f.time;
+    }
+    EXPECT_TRUE(lifted && turned) << "the script lifts and turns its partner";
 }
 
 }  // namespace

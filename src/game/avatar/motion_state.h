@@ -1,10 +1,12 @@
 #pragma once
 // The records the player's movement keeps in the Game between ticks: the ledge hang, a planned
-// climb, the grappling line and the moving decks the player can walk on.
+// climb and the moving decks the player can walk on (the grappling line is the core's).
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
+
+#include "game/core/grapple_line.h"
 
 namespace mf::game {
 
@@ -30,22 +32,6 @@ struct ClimbPlan {
     float time = 0.0f;
     uint8_t kind = 0;
     uint8_t grabbed = 0;  // the grab sound played
-};
-
-// The grappling hook line. State -2 none, -1 the hook flies, 0 hooked to a point, 1 to a
-// species creature, 2 to a beast.
-struct GrappleLine {
-    int32_t state = -2;
-    uint64_t creature_id = 0;
-    glm::vec3 anchor{0.0f};  // where the line holds in the world
-    float length = 0.0f;
-    uint8_t reel = 0;
-    glm::vec3 offset{0.0f};  // from the held body's centre (the anchor itself for a block)
-    glm::vec3 hook{0.0f};
-    glm::vec3 hook_velocity{0.0f};
-    uint8_t retract = 0;
-    // The hold takes the player's weight: not a creature small enough for the reel to drag.
-    uint8_t bears = 1;
 };
 
 // An axis-aligned box in a deck's own frame.

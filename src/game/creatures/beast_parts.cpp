@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/finish_curves.h"
 #include "game/core/player.h"
 #include "game/creatures/hostile.h"
 #include "models/finisher.h"
@@ -61,6 +62,14 @@ void posed_beast_parts(const Player& player, float clock, const HostileCreature&
         beast.yaw += o.turn;
     }
     models::draw_animated_actor(beast, clock, finish_of(player, c), parts);
+}
+
+BeastLurch finish_lurch(const Player& player, const HostileCreature& c) {
+    if (const auto& f = player.paired_finish; f && !f->beast && f->creature_id == c.id) {
+        const VictimOffsets o = finish_victim_offsets(*f);
+        return {o.forward, o.turn, o.lift};
+    }
+    return {};
 }
 
 }  // namespace mf::game

@@ -19,6 +19,8 @@ std::optional<models::BeastFinish> finish_of(const Player& player, const Hostile
 struct BeastLurch {
     float forward = 0.0f, turn = 0.0f, lift = 0.0f;
 };
+// How the player's paired finish moves the beast: its partner lurches, any other stands.
+BeastLurch finish_lurch(const Player& player, const HostileCreature& c);
 // The beast's posed parts at the clock, moved by the finish it plays its part of (by `lurch` when
 // it is the finish's partner); appended.
 void posed_beast_parts(const Player& player, float clock, const HostileCreature& c, BeastLurch lurch,

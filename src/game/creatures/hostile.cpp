@@ -9,6 +9,8 @@
 #include "game/core/world_probes.h"
 #include "game/creatures/herds.h"
 #include "game/records/tick_step.h"
+#include "world/core/block.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -111,6 +113,25 @@ HostileCreature new_hostile_creature(uint64_t id, CreatureKind kind, std::array<
 
 void start_death_fall(HostileCreature& c) {
     c.fall = BeastClip{0.0f, death_side(c.id), 0, {}};
+}
+
+HostileCreature* find_beast(std::vector<HostileCreature>& beasts, uint64_t id) {
+    for (HostileCreature& b : beasts)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+glm::vec3 beast_centre(const HostileCreature& beast) {
+    return beast.position + glm::vec3(0.0f, beast.kind == CreatureKind::Thornhound ? 0.594f : 1.012f, 0.0f);
+}
+
+void drag_hooked_beast(HostileCreature& beast, const world::World& world, glm::vec3 by) {
+    const glm::vec3 to = beast.position + by;
+    const world::BlockPos above{static_cast<int32_t>(std::floor(to.x)),
+                                static_cast<int32_t>(std::floor(to.y + 0.5f)),
+                                static_cast<int32_t>(std::floor(to.z))};
+    if (!world::is_solid(world::block_at(world, above))) beast.position = to;
+    beast.stun = std::max(beast.stun, 0.2f);
 }
 
 BeastPose creature_body_pose(const BeastClip& attack, CreatureKind kind) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "game/creatures/water_state.h"
 #include "game/records/creature_kind.h"
@@ -63,6 +64,14 @@ HostileCreature new_hostile_creature(uint64_t id, CreatureKind kind, std::array<
                                      glm::vec3 at, float yaw, float swing_side);
 // Sets the death fall going: time 0, side by the parity of the id.
 void start_death_fall(HostileCreature& creature);
+
+// The beast with this id in the list; none when it is gone.
+HostileCreature* find_beast(std::vector<HostileCreature>& beasts, uint64_t id);
+// The middle of a beast's body, above its feet.
+glm::vec3 beast_centre(const HostileCreature& beast);
+// A grappling line reeled in drags a hooked beast by `by` unless a solid block stands half a block
+// up at its new place; it stays stunned for 0.2 s at least.
+void drag_hooked_beast(HostileCreature& beast, const world::World& world, glm::vec3 by);
 
 struct CreatureTarget {
     bool present = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The gadgets' state: the placed warp pads and portals, the gadget timers, the teleport rings and
-// the drone. The grappling hook, the jetpack and the boots are the avatar's; the shield is the
-// hands'.
+// the drone. The grappling hook's line is the core's (the hook's steps are in grapple.h); the
+// jetpack and the boots are the avatar's; the shield is the hands'.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
