@@ -14,20 +14,20 @@
 #include "game/avatar/figure.h"
 #include "game/core/finish_curves.h"
 #include "game/creatures/beast_parts.h"
-#include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"
-#include "game/creatures/remains_draw.h"
+#include "game/creatures/scene_draw.h"
 #include "game/game.h"
+#include "game/items/items_draw.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
-#include "game/spacecraft/rocket_pick.h"
+#include "game/ships/ships_draw.h"
+#include "game/spacecraft/spacecraft_draw.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/guns.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
 #include "models/posing.h"
-#include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/flora_feed.h"
 
@@ -212,56 +212,15 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     else if ((game.player.camera_mode != 0 || whole_avatar) && !game.vehicles.vehicle_seat &&
              !game.spacecraft.craft_piloted)
         draw_player_avatar(game, instances, parts);
-    for (const game::HostileCreature& c : game.creatures.hostiles) {
-        const glm::vec3 d = c.position - viewer;
-        if (glm::dot(d, d) > range * range) continue;
-        game::posed_beast_parts(game, c, parts);
-    }
-    // The living world's creatures keep their own draw distances by kind.
-    const game::LookTarget look{game.clock, game.player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
-    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot,
-                         &look);
-    game::draw_remains(game.creatures.remains, viewer, world::detail_factor(), parts);
-    // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
-    // steps; the props of the list (8 and up) are not animated models.
-    for (const game::Wild& w : game.creatures.wilds) {
-        if (!w.present || w.catch_kind >= models::sea_creature_names.size()) continue;
-        const glm::vec3 d = w.current - viewer;
-        if (glm::dot(d, d) > range * range) continue;
-        const glm::vec3 heading = w.current - w.previous;
-        const float yaw = glm::dot(heading, heading) > 1e-8f ? std::atan2(heading.x, -heading.z) : 0.0f;
-        const glm::mat4 m =
-            glm::rotate(glm::translate(glm::mat4(1.0f), w.current), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        // A per-animal phase so a shoal does not beat its fins in step.
-        models::pose_wild_asset(w.catch_kind, m, game.clock + float(w.id % 13) * 0.29f, parts);
-    }
+    game::draw_creature_scene(game.creatures, game.player, game.clock, viewer, range, world::detail_factor(),
+                              parts, models::legion_tile_slot);
 }
 
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
                          std::vector<models::PosedPart>& parts) {
-    const glm::vec3 up{0.0f, 1.0f, 0.0f};
-    for (const game::Workbench& w : game.items.workbenches) {
-        const glm::vec3 at{float(w.cell[0]) + 0.5f, float(w.cell[1]), float(w.cell[2]) + 0.5f};
-        models::draw_workbench(glm::rotate(glm::translate(glm::mat4(1.0f), at), -w.yaw, up), parts);
-    }
-    for (const game::Furnace& f : game.items.furnaces) {
-        const glm::vec3 at{float(f.cell[0]) + 0.5f, float(f.cell[1]), float(f.cell[2]) + 0.5f};
-        const float glow = f.burn > 0.0f ? std::clamp((f.heat - 20.0f) / 780.0f, 0.2f, 1.0f) : 0.0f;
-        models::draw_furnace(glm::rotate(glm::translate(glm::mat4(1.0f), at), -f.yaw, up), f.door, glow,
-                             parts);
-    }
-    // No boat keeps a rowing stroke yet: the oars lie shipped.
-    for (const game::Boat& b : game.ships.boats)
-        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f,
-                             parts);
-    // A rocket is seen out to 2500 blocks from its middle, 22 blocks up its axis; its small parts
-    // within 90.
-    for (const auto& v : game.spacecraft.rockets) {
-        const glm::mat4 frame = game::rocket_frame(v);
-        const float d = glm::length(glm::vec3(frame * glm::vec4(0.0f, 22.0f, 0.0f, 1.0f)) - viewer);
-        if (d > 2500.0f) continue;
-        models::draw_rocket_vessel(frame, d < 90.0f, parts);
-    }
+    game::draw_stations(game.items, parts);
+    game::draw_boats(game.ships, parts);
+    game::draw_rockets(game.spacecraft, viewer, parts);
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {
