@@ -220,6 +220,10 @@ game::Game* open_game(App& app) {
     return app.world && app.world->game ? &*app.world->game : nullptr;
 }
 
+void hold_game(OpenWorld& open, std::unique_ptr<game::Game>&& game) {
+    open.game = std::move(game);
+}
+
 game::Player* open_player(App& app) {
     game::Game* game = open_game(app);
     return game ? &game->player : nullptr;
