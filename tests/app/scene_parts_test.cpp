@@ -122,7 +122,7 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     gather_object_parts(g, viewer, objects);
     gather_felled_tree_parts(g.hands, felled);
     gather_falling_leaf_parts(g.hands, 2.75f, leaves);
-    // Every kind of object is there at all: a digest of nothing would prove nothing.
+    // The counts first: a digest of too few parts would prove little.
     EXPECT_EQ(leaves.size(), 2u);
     EXPECT_EQ(instances.size(), 0u);
     EXPECT_EQ(actors.size(), 44u);
