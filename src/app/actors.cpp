@@ -4,37 +4,45 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/game_states.h"
 #include "app/held_items.h"
 #include "base/num.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
+#include "game/core/aim.h"
 #include "game/core/finish_curves.h"
+#include "game/core/player.h"
 #include "game/creatures/beast_parts.h"
-#include "game/creatures/creature_draw.h"
 #include "game/creatures/hostile.h"
-#include "game/creatures/remains_draw.h"
-#include "game/game.h"
+#include "game/creatures/scene_draw.h"
+#include "game/items/items_draw.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
-#include "game/spacecraft/rocket_pick.h"
+#include "game/ships/ships_draw.h"
+#include "game/spacecraft/spacecraft_draw.h"
+#include "game/spacecraft/spacecraft_state.h"
+#include "game/vehicles/vehicles_state.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/weapons_state.h"
 #include "models/finisher.h"
 #include "models/named_props.h"
 #include "models/posing.h"
-#include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/flora_feed.h"
 
 namespace mf::app {
 
 models::PlayerMotion player_motion_of(const game::Game& game) {
-    return game::player_motion_of(game.player, game.avatar, game.clock);
+    return game::player_motion_of(player_of(game), avatar_of(game), game_clock(game));
 }
 
 namespace {
@@ -46,11 +54,12 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
                        const std::optional<glm::vec3>& left_fist = std::nullopt) {
     if (const game::GunSpec* gun = game::gun_spec(item); gun && !swinging) {
-        models::draw_gun_model(gun_look(*gun), hand, game.hands.gun_spin, parts);
+        models::draw_gun_model(gun_look(*gun), hand, hands_of(game).gun_spin, parts);
     } else if (is_bow_item(item) || gear_look(item)) {
         const glm::mat4 turned = glm::rotate(hand, -base::kHalfPi, glm::vec3(1.0f, 0.0f, 0.0f));
         if (is_bow_item(item))
-            held_item_pose(game.weapons, game.items, game.player, game.hands, turned, left_fist, parts);
+            held_item_pose(weapons_of(game), items_of(game), player_of(game), hands_of(game), turned,
+                           left_fist, parts);
         else
             draw_held_item(turned, item, sway, instances, parts);
     } else {
@@ -62,16 +71,16 @@ void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t i
 
 void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts) {
-    const game::MeleeSwing& s = game.hands.melee_swing;
+    const game::MeleeSwing& s = hands_of(game).melee_swing;
     const game::ArmsPoseInput arms = game::arms_pose_input(game);
     const std::vector<glm::mat4> world =
-        game::pose_figure(game.player, game.avatar, game.clock, arms, game::figure_finish(game.player), parts,
-                          game::helm_grips(game.ships));
+        game::pose_figure(player_of(game), avatar_of(game), game_clock(game), arms,
+                          game::figure_finish(player_of(game)), parts, game::helm_grips(ships_of(game)));
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.
     const auto item = static_cast<uint16_t>(game::shown_item(arms).item);
-    const models::ViewModelInput in = view_model_input(game, game.player.position);
+    const models::ViewModelInput in = view_model_input(game, player_of(game).position);
     if (arms.stowed) {
         if (game::is_tool_or_weapon(item)) {
             // Put away, a tool or weapon hangs across the back.
@@ -85,24 +94,24 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
         }
         // Anything else is put away, but a lantern stays in hand while swimming.
         const bool swimming =
-            !game.avatar.climb &&
-            (1.0f - std::max(in.swing_lift, arms.guard_weight)) * game.avatar.swim_weight > 0.45f;
+            !avatar_of(game).climb &&
+            (1.0f - std::max(in.swing_lift, arms.guard_weight)) * avatar_of(game).swim_weight > 0.45f;
         if (item != game::item::Lantern || !swimming) return;
     }
-    const game::GunSpec* gun = game::gun_spec(game::held_item(game.items, game.player.mode));
-    if (gun && !game.player.paired_finish && game.player.health > 0.0f && s.item < 0) {
+    const game::GunSpec* gun = game::gun_spec(game::held_item(items_of(game), player_of(game).mode));
+    if (gun && !player_of(game).paired_finish && player_of(game).health > 0.0f && s.item < 0) {
         // The gun sits where both hands hold it; a reload's ammunition rides in the support hand.
-        const glm::mat4 hold = game::held_gun_pose(game.weapons.gun, game.player, game::gun_carry(game), *gun,
-                                                   game::game_body_frame(game));
-        models::draw_gun_model(gun_look(*gun), hold, game.hands.gun_spin, parts);
+        const glm::mat4 hold = game::held_gun_pose(weapons_of(game).gun, player_of(game),
+                                                   game::gun_carry(game), *gun, game::game_body_frame(game));
+        models::draw_gun_model(gun_look(*gun), hold, hands_of(game).gun_spin, parts);
         if (in.reload) {
             const glm::mat4 body = game::game_body_frame(game);
             const glm::mat4 hand =
-                game::hand_pose(game.weapons.gun, game.player, game::gun_carry(game), *gun, body);
+                game::hand_pose(weapons_of(game).gun, player_of(game), game::gun_carry(game), *gun, body);
             const glm::vec3 support = game::support_hand_target(
-                game.weapons.gun, *gun, hand, game::gun_aim_frame(game.player, body), false, body);
-            const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), game.player.position),
-                                                 -game.player.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+                weapons_of(game).gun, *gun, hand, game::gun_aim_frame(player_of(game), body), false, body);
+            const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), player_of(game).position),
+                                                 -player_of(game).body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
             models::draw_reload_piece(in.reload, gun_look(*gun), glm::vec3(placed * glm::vec4(support, 1.0f)),
                                       glm::vec3(hold[1]), glm::vec3(hold[2]), parts);
         }
@@ -119,30 +128,30 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
 
 void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts) {
-    const auto item = static_cast<uint16_t>(game::held_item(game.items, game.player.mode));
-    const game::FallenDraw drawn = game::draw_fallen_body(game.player, game.avatar, *game.avatar.fallen,
-                                                          game::is_melee_weapon(item), parts);
+    const auto item = static_cast<uint16_t>(game::held_item(items_of(game), player_of(game).mode));
+    const game::FallenDraw drawn = game::draw_fallen_body(
+        player_of(game), avatar_of(game), *avatar_of(game).fallen, game::is_melee_weapon(item), parts);
     if (!drawn.item || item == game::kEmptyHand) return;
     draw_item_in_hand(game, *drawn.item, item,
-                      models::view_sway(view_model_input(game, game.player.position)), false, instances,
+                      models::view_sway(view_model_input(game, player_of(game).position)), false, instances,
                       parts);
 }
 
 models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3& eye) {
-    const auto& a = game.avatar;
+    const auto& a = avatar_of(game);
     models::ViewModelInput in;
     in.motion = player_motion_of(game);
     in.swim_stroke = a.swim_stroke;
     in.eye = eye;
-    in.yaw = game.player.yaw;
-    in.pitch = game.player.pitch;
-    in.velocity = game.player.velocity;
+    in.yaw = player_of(game).yaw;
+    in.pitch = player_of(game).pitch;
+    in.velocity = player_of(game).velocity;
     in.gait_weight = a.gait_weight;
-    in.health = game.player.health;
+    in.health = player_of(game).health;
     in.submersion = a.water.submersion;
     in.submersion_weight = a.water.submersion_weight;
     in.reach_room = a.reach_room;
-    const game::HandsState& h = game.hands;
+    const game::HandsState& h = hands_of(game);
     const game::MeleeSwing& s = h.melee_swing;
     if (const auto swing = game::figure_swing(s.item, s.kind, s.time, s.chained, s.prev_kind, s.prev_time)) {
         in.swing_lift = models::stroke_curve(*swing).lift;
@@ -158,21 +167,21 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
         in.climb_rise = a.climb->end.y - a.climb->start.y;
         in.climb_time = a.climb->time;
     }
-    in.held = static_cast<uint16_t>(game::held_item(game.items, game.player.mode));
+    in.held = static_cast<uint16_t>(game::held_item(items_of(game), player_of(game).mode));
     in.arms_occupied = models::arms_occupied(game::figure_arms_state(game, in.held));
-    in.held_item = static_cast<uint16_t>(game.items.held_item);
-    in.held_from = static_cast<uint16_t>(game.items.held_from);
-    in.held_swap_time = game.items.held_swap_time;
+    in.held_item = static_cast<uint16_t>(items_of(game).held_item);
+    in.held_from = static_cast<uint16_t>(items_of(game).held_from);
+    in.held_swap_time = items_of(game).held_swap_time;
     const uint16_t shown = models::held_swap(in).item;
     in.tool_or_weapon = game::is_tool_or_weapon(static_cast<game::Slot>(shown));
     in.bow = is_bow_item(shown);
     if (const game::GunSpec* gun = game::gun_spec(in.held)) {
         in.gun = gun_look(*gun);
         in.gun_zoom = gun->zoom;
-        in.gun_hold = game::gun_view_pose(game.weapons.gun, game::gun_carry(game), *gun, true);
-        in.gun_grip = game::support_hand_target(game.weapons.gun, *gun, in.gun_hold, glm::mat4(1.0f), true,
-                                                game::game_body_frame(game));
-        if (const auto reload = game::reload_progress(game.weapons.gun, *gun)) {
+        in.gun_hold = game::gun_view_pose(weapons_of(game).gun, game::gun_carry(game), *gun, true);
+        in.gun_grip = game::support_hand_target(weapons_of(game).gun, *gun, in.gun_hold, glm::mat4(1.0f),
+                                                true, game::game_body_frame(game));
+        if (const auto reload = game::reload_progress(weapons_of(game).gun, *gun)) {
             models::ReloadProgress r;
             r.progress = reload->progress;
             r.style = static_cast<uint8_t>(reload->plan.style);
@@ -197,8 +206,8 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
     if (!drawn.item_frame) return 0;
     const size_t before = parts.size() + instances.size();
     if (is_bow_item(drawn.item))
-        held_item_pose(game.weapons, game.items, game.player, game.hands, *drawn.item_frame, drawn.left_fist,
-                       parts);
+        held_item_pose(weapons_of(game), items_of(game), player_of(game), hands_of(game), *drawn.item_frame,
+                       drawn.left_fist, parts);
     else
         draw_held_item(*drawn.item_frame, drawn.item, drawn.sway, instances, parts);
     return parts.size() + instances.size() - before;
@@ -207,66 +216,25 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
                         bool whole_avatar) {
-    if (game.avatar.fallen)
+    if (avatar_of(game).fallen)
         draw_fallen_avatar(game, instances, parts);
-    else if ((game.player.camera_mode != 0 || whole_avatar) && !game.vehicles.vehicle_seat &&
-             !game.spacecraft.craft_piloted)
+    else if ((player_of(game).camera_mode != 0 || whole_avatar) && !vehicles_of(game).vehicle_seat &&
+             !spacecraft_of(game).craft_piloted)
         draw_player_avatar(game, instances, parts);
-    for (const game::HostileCreature& c : game.creatures.hostiles) {
-        const glm::vec3 d = c.position - viewer;
-        if (glm::dot(d, d) > range * range) continue;
-        game::posed_beast_parts(game, c, parts);
-    }
-    // The living world's creatures keep their own draw distances by kind.
-    const game::LookTarget look{game.clock, game.player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
-    game::draw_creatures(game.creatures, viewer, world::detail_factor(), parts, models::legion_tile_slot,
-                         &look);
-    game::draw_remains(game.creatures.remains, viewer, world::detail_factor(), parts);
-    // Animals of the wild list (kinds below 8) swim with their model, between the last two wild
-    // steps; the props of the list (8 and up) are not animated models.
-    for (const game::Wild& w : game.creatures.wilds) {
-        if (!w.present || w.catch_kind >= models::sea_creature_names.size()) continue;
-        const glm::vec3 d = w.current - viewer;
-        if (glm::dot(d, d) > range * range) continue;
-        const glm::vec3 heading = w.current - w.previous;
-        const float yaw = glm::dot(heading, heading) > 1e-8f ? std::atan2(heading.x, -heading.z) : 0.0f;
-        const glm::mat4 m =
-            glm::rotate(glm::translate(glm::mat4(1.0f), w.current), -yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        // A per-animal phase so a shoal does not beat its fins in step.
-        models::pose_wild_asset(w.catch_kind, m, game.clock + float(w.id % 13) * 0.29f, parts);
-    }
+    game::draw_creature_scene(creatures_of(game), player_of(game), game_clock(game), viewer, range,
+                              world::detail_factor(), parts, models::legion_tile_slot);
 }
 
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
                          std::vector<models::PosedPart>& parts) {
-    const glm::vec3 up{0.0f, 1.0f, 0.0f};
-    for (const game::Workbench& w : game.items.workbenches) {
-        const glm::vec3 at{float(w.cell[0]) + 0.5f, float(w.cell[1]), float(w.cell[2]) + 0.5f};
-        models::draw_workbench(glm::rotate(glm::translate(glm::mat4(1.0f), at), -w.yaw, up), parts);
-    }
-    for (const game::Furnace& f : game.items.furnaces) {
-        const glm::vec3 at{float(f.cell[0]) + 0.5f, float(f.cell[1]), float(f.cell[2]) + 0.5f};
-        const float glow = f.burn > 0.0f ? std::clamp((f.heat - 20.0f) / 780.0f, 0.2f, 1.0f) : 0.0f;
-        models::draw_furnace(glm::rotate(glm::translate(glm::mat4(1.0f), at), -f.yaw, up), f.door, glow,
-                             parts);
-    }
-    // No boat keeps a rowing stroke yet: the oars lie shipped.
-    for (const game::Boat& b : game.ships.boats)
-        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f,
-                             parts);
-    // A rocket is seen out to 2500 blocks from its middle, 22 blocks up its axis; its small parts
-    // within 90.
-    for (const auto& v : game.spacecraft.rockets) {
-        const glm::mat4 frame = game::rocket_frame(v);
-        const float d = glm::length(glm::vec3(frame * glm::vec4(0.0f, 22.0f, 0.0f, 1.0f)) - viewer);
-        if (d > 2500.0f) continue;
-        models::draw_rocket_vessel(frame, d < 90.0f, parts);
-    }
+    game::draw_stations(items_of(game), parts);
+    game::draw_boats(ships_of(game), parts);
+    game::draw_rockets(spacecraft_of(game), viewer, parts);
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {
-    const game::AimRecord& aim = game.aim;
-    if (aim.target_kind != 2 || aim.state == 2 || game.avatar.fallen || game.player.health <= 0.0f)
+    const game::AimRecord& aim = aim_of(game);
+    if (aim.target_kind != 2 || aim.state == 2 || avatar_of(game).fallen || player_of(game).health <= 0.0f)
         return std::nullopt;
     return glm::ivec3(aim.cell[0], aim.cell[1], aim.cell[2]);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The animated bodies of the open world: the player's own avatar, seen when the camera stands
-// outside the head, and the hunting beasts, posed from the game's records each frame; and the
-// world objects drawn from named models (workbenches, boats).
+// outside the head, posed from the game's records each frame, then the creatures' bodies; and the
+// world objects drawn from named models (workbenches, furnaces, boats, rockets). Each system draws
+// its own bodies and objects; the frame calls them in this order.
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -34,8 +35,9 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
 void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,
                         std::vector<models::PosedPart>& parts);
 // The fallen body whatever the camera; else the avatar when the camera is behind or in front of the player,
-// every hunting beast within `range` of `viewer`, the creatures of the living world within their kind's draw
-// distance, and every swimming wild animal within `range`. `whole_avatar` draws the avatar whatever the
+// then the creatures' bodies (game/creatures/scene_draw.h): every hunting beast within `range` of `viewer`,
+// the creatures of the living world within their kind's draw distance, the remains, and every swimming wild
+// animal within `range`. `whole_avatar` draws the avatar whatever the
 // camera mode (a finisher camera standing off the body).
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
@@ -48,7 +50,8 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
 size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float time,
                          std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
-// The placed workbenches, the free boats and the rocket vessels within sight of `viewer`.
+// The placed workbenches and furnaces, the free boats and the rocket vessels within sight of
+// `viewer`, each drawn by its system.
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
                          std::vector<models::PosedPart>& parts);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/game_states.h"
 #include "app/graphics.h"
 #include "app/open_world.h"
 #include "app/saves.h"
@@ -11,7 +12,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "game/avatar/travel.h"
-#include "game/game.h"
+#include "game/core/player.h"
 #include "gpu/geometry.h"
 #include "save/map.h"
 #include "save/places.h"
@@ -42,7 +43,7 @@ bool carry_out_trip(App& app, uint8_t target) {
     save::WorldSession* session = open_session(app);
     if (!app.world || !app.world->game || !session) return false;
     OpenWorld& left = *app.world;
-    const glm::vec3 from = left.game->player.position;
+    const glm::vec3 from = player_of(*left.game).position;
     Arrival arrival = travel_to_world(left.world, *left.game, *session, dimension_of(target), from,
                                       view_range_setting(app).radius, default_worker_count(app.args),
                                       &gpu::pack_built_chunk);
@@ -56,16 +57,16 @@ bool carry_out_trip(App& app, uint8_t target) {
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    arrival.game->player.position = at;
-    arrival.game->player.prev_position = at;
-    arrival.game->player.velocity = glm::vec3(0.0f);
+    player_of(*arrival.game).position = at;
+    player_of(*arrival.game).prev_position = at;
+    player_of(*arrival.game).velocity = glm::vec3(0.0f);
 
     auto next = std::shared_ptr<OpenWorld>(new OpenWorld{.world = std::move(arrival.world),
                                                          .camera = {},
                                                          .pending = std::nullopt,
                                                          .clock = left.clock,
                                                          .scene_world = {}});
-    next->game = std::move(arrival.game);
+    hold_game(*next, std::move(arrival.game));
     next->sky = left.sky;
     // The renderer still holds the weather block of the world left; the next frame clears it there.
     next->weather_uploaded = left.weather_uploaded;
@@ -108,7 +109,7 @@ void advance_trip(App& app, double frame_seconds) {
     switch (tl.phase) {
         case P::None: {
             if (!app.world || !app.world->game || app.ui.menu_open) return;
-            const auto trip = game::take_trip(app.world->game->trip);
+            const auto trip = game::take_trip(trip_of(*app.world->game));
             if (!trip) return;
             const uint8_t here = open_place_code(app);
             if (trip->target == here || trip->target > kMoonPlace) return;

@@ -3,21 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/game_states.h"
 #include "app/i18n.h"
 #include "base/num.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/felling.h"
 #include "game/actions/hud_prompts.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/view.h"
+#include "game/core/aim.h"
+#include "game/core/player.h"
 #include "game/creatures/species.h"
-#include "game/game.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/ships/ships_state.h"
 #include "game/surroundings/player_climate.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
+#include "game/weapons/weapons_state.h"
 #include "gpu/frame.h"
 #include "save/map.h"
 #include "ui/hud_panels.h"
@@ -32,10 +39,10 @@ constexpr float kHeadDepth = 1.61f;
 constexpr float kFullBreath = 10.0f;
 
 std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
-    const game::QuicksandCapture& q = game.avatar.quicksand;
+    const game::QuicksandCapture& q = avatar_of(game).quicksand;
     if (q.state == 2) return std::nullopt;
     ui::QuicksandView v;
-    const bool exhausted = game.player.stamina + 0.0001f < 0.14f;
+    const bool exhausted = player_of(game).stamina + 0.0001f < 0.14f;
     v.state = exhausted ? 1 : 0;
     v.sink = std::min(q.depth / kHeadDepth, 1.0f);
     v.head_under = q.depth >= kHeadDepth;
@@ -43,8 +50,8 @@ std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
     v.grip = std::clamp(q.progress, 0.0f, 1.0f);
     v.head_under_in = std::max((kHeadDepth - q.depth) / 0.0536667f, 0.0f);
     v.sink_rate = q.pull;
-    v.breath = std::clamp(game.avatar.breath / kFullBreath, 0.0f, 1.0f);
-    v.stamina = game.player.stamina;
+    v.breath = std::clamp(avatar_of(game).breath / kFullBreath, 0.0f, 1.0f);
+    v.stamina = player_of(game).stamina;
     v.pull_cost = 0.14f;
     v.key = q.pull > 0.9f && !exhausted ? q.prompt : 255;
     return v;
@@ -54,7 +61,7 @@ std::optional<ui::QuicksandView> quicksand_view(const game::Game& game) {
 std::optional<ui::HudGun> gun_readout(const game::Game& game) {
     const game::GunSpec* gun = game::held_gun(game);
     if (!gun) return std::nullopt;
-    const game::GunState& g = game.weapons.gun;
+    const game::GunState& g = weapons_of(game).gun;
     const auto item = uint16_t(142 + gun->index);
     const auto it = g.rounds.find(item);
     const game::GunRounds r = it != g.rounds.end() ? it->second : game::GunRounds{};
@@ -85,8 +92,8 @@ std::optional<ui::HudGun> gun_readout(const game::Game& game) {
     out.reticle_rgb = gun->reticle_color;
     out.spread = g.spread * base::kRadiansPerDegree;
     // The zoomed view angle: 68 degrees in first person, 63 from behind or in front.
-    out.fov = (game.player.camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(game);
-    out.aim = game.hands.gun_aim;
+    out.fov = (player_of(game).camera_mode == 0 ? 1.1868238f : 1.0995574f) * game::gun_zoom_scale(game);
+    out.aim = hands_of(game).gun_aim;
     out.hit = g.hit_marker;
     out.scoped = gun->scope ? 1 : 0;
     return out;
@@ -95,8 +102,8 @@ std::optional<ui::HudGun> gun_readout(const game::Game& game) {
 }  // namespace
 
 std::string death_cause_text(const game::Game& game) {
-    if (!game.avatar.fallen) return {};
-    const game::Cause cause = game.avatar.fallen->cause;
+    if (!avatar_of(game).fallen) return {};
+    const game::Cause cause = avatar_of(game).fallen->cause;
     switch (cause.kind) {
         case game::FallCause::Impact:
             return translate("hud.death.impact");
@@ -125,11 +132,11 @@ std::string death_cause_text(const game::Game& game) {
 }
 
 void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World&) {
-    const game::AvatarState& a = game.avatar;
-    snapshot.health = game.player.health;
-    snapshot.stamina = game.player.stamina;
-    snapshot.dreamer = game.player.mode == game::GameMode::Dreamer;
-    snapshot.finisher = game.player.paired_finish.has_value();
+    const game::AvatarState& a = avatar_of(game);
+    snapshot.health = player_of(game).health;
+    snapshot.stamina = player_of(game).stamina;
+    snapshot.dreamer = player_of(game).mode == game::GameMode::Dreamer;
+    snapshot.finisher = player_of(game).paired_finish.has_value();
     snapshot.dead = a.fallen.has_value();
     if (a.fallen) {
         snapshot.since_death = a.fallen->elapsed;
@@ -138,35 +145,35 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
 
     ui::HudFrame& h = snapshot.hud;
     h.dreamer = snapshot.dreamer;
-    h.flying = game.player.flying != 0;
-    h.swimming = game.player.submerged != 0;
-    h.rowing = game.ships.riding_boat.has_value();
-    h.murk = game.player.head_under != 0 && a.in_marsh_water != 0;
+    h.flying = player_of(game).flying != 0;
+    h.swimming = player_of(game).submerged != 0;
+    h.rowing = ships_of(game).riding_boat.has_value();
+    h.murk = player_of(game).head_under != 0 && a.in_marsh_water != 0;
     h.danger = !snapshot.dreamer;
-    h.health = game.player.health;
-    h.stamina = game.player.stamina;
+    h.health = player_of(game).health;
+    h.stamina = player_of(game).stamina;
     h.breath = std::clamp(a.breath / kFullBreath, 0.0f, 1.0f);
-    h.breath_shown = game.player.head_under != 0 || a.breath < kFullBreath;
+    h.breath_shown = player_of(game).head_under != 0 || a.breath < kFullBreath;
     h.heat = a.in_lava ? 1.0f : std::clamp(a.burn_flash, 0.0f, 1.0f);
 
-    const game::AimRecord& aim = game.aim;
+    const game::AimRecord& aim = aim_of(game);
     if (aim.target_kind == 2) {
         // The aim names its block in the interface language ("Scorched earth", not the variant).
         h.target = ui::HudTarget{0, 0.0f, std::string(aim.text)};
     } else if (aim.target_kind == 0 || aim.target_kind == 1) {
         h.target = ui::HudTarget{1, aim.state == 1 ? aim.bar : 1.0f, std::string(aim.text)};
     }
-    const game::Mining& m = game.hands.mining;
+    const game::Mining& m = hands_of(game).mining;
     if (m.item != game::kEmptyCell && m.needed > 0.0f)
         h.mining.fraction = std::clamp(m.elapsed / m.needed, 0.0f, 1.0f);
     // A tree under the axe shows its felling on the same bar, through the marker's packed value.
-    if (const auto marker = game::tree_hud_marker(game.hands.felling)) h.mining.value = marker->value;
+    if (const auto marker = game::tree_hud_marker(hands_of(game).felling)) h.mining.value = marker->value;
 
     // The clock keeps the game's time of day; the day count joins with the sky's calendar.
-    const uint16_t minute = uint16_t(game.clock_minutes % 1440);
+    const uint16_t minute = uint16_t(game_clock_minutes(game) % 1440);
     h.clock = ui::HudClock{1, float(minute) / 1440.0f, minute};
 
-    const game::Pockets& pack = game::pack_in_use(game.items, game.player.mode);
+    const game::Pockets& pack = game::pack_in_use(items_of(game), player_of(game).mode);
     for (size_t i = 0; i < 9; ++i) {
         const game::Stack& c = pack.at(i);
         h.bar_items[i] = c.empty() ? game::kEmptyHand : c.item;
@@ -181,7 +188,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
             wood += c.amount;
     }
     h.wood = uint16_t(std::min<uint32_t>(wood, 65535));
-    h.selected = uint32_t(std::min<uint64_t>(game.items.selected, 8));
+    h.selected = uint32_t(std::min<uint64_t>(items_of(game).selected, 8));
     const game::Slot held = h.bar_items[h.selected];
     h.held_name = held == game::kEmptyHand ? std::string() : game::translated_item_name(held);
     h.held_slot = std::string(game::slot_name(held));
@@ -192,9 +199,10 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     h.quicksand = quicksand_view(game);
     h.gun = gun_readout(game);
     // The action prompt comes first; with nothing to prompt, a weapon in hand names its controls.
-    const auto prompt = game::action_prompt(game.aim, game.avatar.plant_cover, game.avatar.cover_crouched);
+    const auto prompt =
+        game::action_prompt(aim_of(game), avatar_of(game).plant_cover, avatar_of(game).cover_crouched);
     const auto weapon =
-        game::held_weapon_hint(game::held_gun(game), game::held_item(game.items, game.player.mode));
+        game::held_weapon_hint(game::held_gun(game), game::held_item(items_of(game), player_of(game).mode));
     if (prompt || weapon) h.hint_override = std::string(prompt ? *prompt : *weapon);
     h.threat = game::threat_flag(game);
 }
@@ -202,14 +210,14 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,
                       const world::World& world, const save::MapState* map) {
     const ui::Rect screen = ui::screen_rect(ctx);
-    const glm::vec3 pos = game.player.position;
+    const glm::vec3 pos = player_of(game).position;
     if (map && map->route) {
         std::array<float, 2> target = *map->route;
         if (world.kind() == world::WorldKind::Biomes && !world::map_limit_enabled(world.seed()))
             target = ui::nearest_copy(target, {pos.x, pos.z});
         const float ground = float(
             world::world_height_at(world, int32_t(std::floor(target[0])), int32_t(std::floor(target[1]))));
-        const game::PlayerView view = game::player_view(game.player, game.avatar, world);
+        const game::PlayerView view = game::player_view(player_of(game), avatar_of(game), world);
         const glm::mat4 vp =
             gpu::camera_projection(1.2f, uint32_t(screen.width()), uint32_t(screen.height())) *
             gpu::camera_view(view.eye, view.target);
@@ -243,7 +251,7 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         space.fuel_shown = climate.piloting;
         space.fuel_seconds = climate.rocket_fuel;
         space.coal = climate.count;
-        space.oxygen = std::clamp(game.avatar.air_supply, 0.0f, 1.0f);
+        space.oxygen = std::clamp(avatar_of(game).air_supply, 0.0f, 1.0f);
         space.visible = climate.show || space.oxygen < 1.0f;
         ui::draw_space_panel(ui, ctx, space);
         // Ships, spacecraft and vehicles are saved records without their own code yet: no card.
@@ -252,13 +260,13 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         ui::draw_vehicle_panel(ui, ctx, {});
     }
     // An energy weapon or gadget in hand: its reticle in its family's style.
-    const game::Slot held = game::held_item(game.items, game.player.mode);
+    const game::Slot held = game::held_item(items_of(game), player_of(game).mode);
     if (held >= game::kFirstEnergy && held <= game::kLastGadget) {
         ui::EnergyReadout e;
         e.visible = true;
         e.style = held >= game::kFirstGadget ? uint8_t(10 + (held - game::kFirstGadget))
                                              : uint8_t((held - game::kFirstEnergy) / 10);
-        e.aim = game.avatar.use_gesture ? 1.0f : 0.0f;
+        e.aim = avatar_of(game).use_gesture ? 1.0f : 0.0f;
         ui::draw_energy_reticle(ui, ctx, e);
     }
 }

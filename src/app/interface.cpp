@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/audio_frame.h"
+#include "app/game_states.h"
 #include "app/graphics.h"
 #include "app/hud_frame.h"
 #include "app/i18n.h"
@@ -20,12 +21,15 @@
 #include "game/actions/axe_help.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
 #include "game/commands/spacecraft_commands.h"
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/tick.h"
@@ -129,28 +133,28 @@ ui::LoadingView loading_view(const WorldLoad& load, double now) {
 
 ui::InventoryView inventory_view(const game::Game& game) {
     ui::InventoryView view;
-    const bool dreamer = game.player.mode == game::GameMode::Dreamer;
+    const bool dreamer = player_of(game).mode == game::GameMode::Dreamer;
     view.dreamer = dreamer;
-    view.pack = game::pack_in_use(game.items, game.player.mode);
+    view.pack = game::pack_in_use(items_of(game), player_of(game).mode);
     view.stations_near = view.pack.stations & 3;
-    view.selected_hotbar = uint8_t(std::min<uint64_t>(game.items.selected, 8));
-    const auto totals = game::tally_pockets(game.items.pocket_sets, dreamer ? 1 : 0);
+    view.selected_hotbar = uint8_t(std::min<uint64_t>(items_of(game).selected, 8));
+    const auto totals = game::tally_pockets(items_of(game).pocket_sets, dreamer ? 1 : 0);
     std::copy(totals.begin(), totals.end(), view.pack_totals.begin());
-    for (const game::Stack& s : game.items.pocket_sets.reserve)
+    for (const game::Stack& s : items_of(game).pocket_sets.reserve)
         if (!s.empty() && s.item < game::kItemKinds)
             view.reserve_totals[s.item] =
                 uint16_t(std::min<uint32_t>(view.reserve_totals[s.item] + s.amount, 65535));
-    std::copy_n(game.items.gain_stamps.begin(), std::min<size_t>(game.items.gain_stamps.size(), 500),
+    std::copy_n(items_of(game).gain_stamps.begin(), std::min<size_t>(items_of(game).gain_stamps.size(), 500),
                 view.gain_stamps.begin());
-    if (game.items.furnace_open)
-        if (const auto at = game::find_furnace(game.items.furnaces, game.items.furnace_cell))
-            view.furnace = game::furnace_view(game.items.furnaces[*at]);
+    if (items_of(game).furnace_open)
+        if (const auto at = game::find_furnace(items_of(game).furnaces, items_of(game).furnace_cell))
+            view.furnace = game::furnace_view(items_of(game).furnaces[*at]);
     return view;
 }
 
 std::optional<ui::AxeHelpView> axe_help_view(const game::Game& game) {
-    if (!game.items.axe_help) return std::nullopt;
-    const game::AxeHelp& help = *game.items.axe_help;
+    if (!items_of(game).axe_help) return std::nullopt;
+    const game::AxeHelp& help = *items_of(game).axe_help;
     ui::AxeHelpView view;
     for (size_t i = 0; i < view.needs.size(); ++i)
         view.needs[i] = {help.needs[i].item, help.needs[i].count, std::string(help.needs[i].hint)};
@@ -184,11 +188,11 @@ ui::DebugPanel debug_panel_of(const diag::DebugOverlay& overlay) {
 void take_game_chat(App& app, double now) {
     game::Game* game = open_game(app);
     if (!game || !app.interface) return;
-    for (const std::string& line : game->events.chat) {
+    for (const std::string& line : events_of(*game).chat) {
         base::log("[chat] {}", line);
         ui::push_chat_log_line(app.interface->state, line, ui::kChatResult, now);
     }
-    game->events.chat.clear();
+    events_of(*game).chat.clear();
 }
 
 // The map screens' title by the kind of the world shown.
@@ -203,8 +207,9 @@ std::string_view map_title_key(world::WorldKind kind) {
 void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     save::WorldSession* session = open_session(app);
     if (!in.state.map_open || !session || !session->map) return;
-    const glm::vec3 at = game.player.position;
-    const ui::MapPlayer player{at.x, at.y, at.z, std::sin(game.player.yaw), -std::cos(game.player.yaw)};
+    const glm::vec3 at = player_of(game).position;
+    const ui::MapPlayer player{at.x, at.y, at.z, std::sin(player_of(game).yaw),
+                               -std::cos(player_of(game).yaw)};
     const world::WorldKind kind = app.world->world.kind();
     in.state.map_title = std::string(map_title_key(kind));
     ui::map_screen(in.state, in.ctx, *session->map, player);
@@ -314,7 +319,7 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
     if (const auto* mode = std::get_if<game::chat::GameMode>(&request)) {
         game::set_game_mode(game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
     } else if (const auto* obtain = std::get_if<game::chat::ObtainItem>(&request)) {
-        game::equip_weapon_command(game.items, game.player, game.events, obtain->item);
+        game::equip_weapon_command(items_of(game), player_of(game), events_of(game), obtain->item);
     } else if (const auto* tw = std::get_if<game::chat::TimeWeather>(&request)) {
         using R = sky::SkyRequest;
         uint32_t word = 0;
@@ -344,7 +349,7 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         } else {
             sky::Stored& sky = open_sky(app);
             const sky::SkyReply reply = sky::weather_status_text(sky, word);
-            game.clock_minutes = sky::clock_minutes(sky.solar);
+            game_clock_minutes(game) = sky::clock_minutes(sky.solar);
             std::vector<TrArg> args;
             std::vector<std::string> values;
             values.reserve(reply.args.size());
@@ -357,7 +362,7 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
     } else if (const auto* gun = std::get_if<game::chat::Gun>(&request)) {
         answer(game::give_gun_command(game, gun->item).first);
     } else if (const auto* trip = std::get_if<game::chat::Trip>(&request)) {
-        game::request_trip(game.trip, trip->target, game::kTripChat);
+        game::request_trip(trip_of(game), trip->target, game::kTripChat);
     } else if (const auto* tp = std::get_if<game::chat::Teleport>(&request)) {
         const auto* code = std::get_if<diag::ReproState>(&tp->target);
         if (code && code->seed != app.world->world.seed()) {
@@ -370,14 +375,14 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
         if (code) {
             arrive_at_repro(app, *code);
         } else if (const auto* place = std::get_if<diag::ReproTeleport>(&tp->target)) {
-            game.player.position =
+            player_of(game).position =
                 glm::vec3(float(place->x) / 16.0f, float(place->y) / 16.0f, float(place->z) / 16.0f);
-            game.player.prev_position = game.player.position;
-            game.player.velocity = glm::vec3(0.0f);
+            player_of(game).prev_position = player_of(game).position;
+            player_of(game).velocity = glm::vec3(0.0f);
         }
-        answer(tr_args("chat.teleported", {{"x", fmt::format("{:.1f}", game.player.position.x)},
-                                           {"y", fmt::format("{:.1f}", game.player.position.y)},
-                                           {"z", fmt::format("{:.1f}", game.player.position.z)}}));
+        answer(tr_args("chat.teleported", {{"x", fmt::format("{:.1f}", player_of(game).position.x)},
+                                           {"y", fmt::format("{:.1f}", player_of(game).position.y)},
+                                           {"z", fmt::format("{:.1f}", player_of(game).position.z)}}));
     } else if (const auto* boom = std::get_if<game::chat::Boom>(&request)) {
         answer(destruction_text(
             game::boom_command(game, app.world->world, static_cast<float>(boom->kilojoules))));
@@ -421,7 +426,7 @@ void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& opt
     const WorldChoice choice{
         .seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
     auto open = open_world_session(app, choice, dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
-    const glm::vec3 p = open->game->player.position;
+    const glm::vec3 p = player_of(*open->game).position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     app.world = std::move(open);
 }
@@ -598,14 +603,15 @@ void interface_escape(App& app) {
     // The open furnace shuts with the inventory screen.
     if (app.interface->state.inventory_open) {
         if (game::Game* game = open_game(app))
-            game::close_furnace(game->items, game->player.mode, game->events);
+            game::close_furnace(items_of(*game), player_of(*game).mode, events_of(*game));
     }
     // In play with nothing else open, Escape closes the axe help before it would pause.
     const ui::UiState& st = app.interface->state;
     game::Game* game = open_game(app);
-    if (game && game->items.axe_help && st.mode == ui::UiMode::Playing && !st.inventory_open &&
+    if (game && items_of(*game).axe_help && st.mode == ui::UiMode::Playing && !st.inventory_open &&
         !st.chat_open && !st.map_open && !st.dead) {
-        game::close_panel(game->items.axe_help, game->items.axe_help_reopen, game->events, game->clock);
+        game::close_panel(items_of(*game).axe_help, items_of(*game).axe_help_reopen, events_of(*game),
+                          game_clock(*game));
         sync_ui_flags(app);
         return;
     }
@@ -639,7 +645,8 @@ void interface_inventory_key(App& app) {
     const bool was_open = app.interface->state.inventory_open;
     ui::toggle_inventory(app.interface->state);
     if (was_open)
-        game::close_furnace(open_game(app)->items, open_game(app)->player.mode, open_game(app)->events);
+        game::close_furnace(items_of(*open_game(app)), player_of(*open_game(app)).mode,
+                            events_of(*open_game(app)));
     sync_ui_flags(app);
 }
 
@@ -721,7 +728,7 @@ void apply_interface_requests(App& app) {
     in.actions.clear();
     // A workbench used this tick opens the inventory screen.
     if (game::Game* game = open_game(app);
-        game && std::exchange(game->items.open_inventory, 0) && !st.inventory_open)
+        game && std::exchange(items_of(*game).open_inventory, 0) && !st.inventory_open)
         ui::toggle_inventory(st);
     // A frame that clicked writes the settings it changed, before its actions apply.
     if (std::any_of(actions.begin(), actions.end(),
@@ -741,18 +748,18 @@ void apply_interface_requests(App& app) {
             if (const auto* inv = std::get_if<ui::action::Inventory>(&action)) {
                 game::apply_inventory_action(*game, inv->action);
             } else if (std::holds_alternative<ui::action::CloseInventory>(action)) {
-                game::close_furnace(game->items, game->player.mode, game->events);
+                game::close_furnace(items_of(*game), player_of(*game).mode, events_of(*game));
                 st.inventory_open = false;
             } else if (const auto* mode = std::get_if<ui::action::SetGameMode>(&action)) {
                 game::set_game_mode(*game, mode->dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
             } else if (std::holds_alternative<ui::action::DismissAxeHelp>(action)) {
-                game::close_panel(game->items.axe_help, game->items.axe_help_reopen, game->events,
-                                  game->clock);
+                game::close_panel(items_of(*game).axe_help, items_of(*game).axe_help_reopen, events_of(*game),
+                                  game_clock(*game));
             } else if (std::holds_alternative<ui::action::CraftHatchet>(action)) {
-                game::craft_tutorial_hatchet(game->items, game->player, game->events);
+                game::craft_tutorial_hatchet(items_of(*game), player_of(*game), events_of(*game));
             } else if (const auto* chat = std::get_if<ui::action::Chat>(&action)) {
                 carry_out_chat(app, *game, chat->request);
-            } else if (std::holds_alternative<ui::action::Respawn>(action) && game->avatar.fallen) {
+            } else if (std::holds_alternative<ui::action::Respawn>(action) && avatar_of(*game).fallen) {
                 // Back at the spawn, then one tick with no input so the first frame shows the player
                 // standing.
                 game::respawn_player(*game, app.world->world);

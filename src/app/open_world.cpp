@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/frame_clock.h"
+#include "app/game_states.h"
 #include "app/saves.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -219,6 +220,10 @@ game::Game* open_game(App& app) {
     return app.world && app.world->game ? &*app.world->game : nullptr;
 }
 
+void hold_game(OpenWorld& open, std::unique_ptr<game::Game>&& game) {
+    open.game = std::move(game);
+}
+
 game::Player* open_player(App& app) {
     game::Game* game = open_game(app);
     return game ? &game->player : nullptr;
@@ -257,6 +262,44 @@ game::EffectsState* open_effects(App& app) {
 game::SpacecraftState* open_spacecraft(App& app) {
     game::Game* game = open_game(app);
     return game ? &game->spacecraft : nullptr;
+}
+
+#define MF_GAME_STATE(Type, name, field)             \
+    const game::Type& name(const game::Game& game) { \
+        return game.field;                           \
+    }                                                \
+    game::Type& name(game::Game& game) {             \
+        return game.field;                           \
+    }
+MF_GAME_STATE(Player, player_of, player)
+MF_GAME_STATE(AimRecord, aim_of, aim)
+MF_GAME_STATE(Events, events_of, events)
+MF_GAME_STATE(AvatarState, avatar_of, avatar)
+MF_GAME_STATE(HandsState, hands_of, hands)
+MF_GAME_STATE(ItemsState, items_of, items)
+MF_GAME_STATE(CreaturesState, creatures_of, creatures)
+MF_GAME_STATE(EffectsState, effects_of, effects)
+MF_GAME_STATE(ShipsState, ships_of, ships)
+MF_GAME_STATE(VehiclesState, vehicles_of, vehicles)
+MF_GAME_STATE(SpacecraftState, spacecraft_of, spacecraft)
+MF_GAME_STATE(WeaponsState, weapons_of, weapons)
+MF_GAME_STATE(GadgetsState, gadgets_of, gadgets)
+MF_GAME_STATE(DestructionState, destruction_of, destruction)
+MF_GAME_STATE(SurroundingsState, surroundings_of, surroundings)
+MF_GAME_STATE(PendingTrip, trip_of, trip)
+#undef MF_GAME_STATE
+
+float game_clock(const game::Game& game) {
+    return game.clock;
+}
+float& game_clock(game::Game& game) {
+    return game.clock;
+}
+uint16_t game_clock_minutes(const game::Game& game) {
+    return game.clock_minutes;
+}
+uint16_t& game_clock_minutes(game::Game& game) {
+    return game.clock_minutes;
 }
 
 }  // namespace mf::app

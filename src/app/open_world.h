@@ -100,6 +100,8 @@ gpu::SkyOverride open_world_sky(App& app);
 // The open world and the game played in it; null when absent.
 const world::World* open_world(const App& app);
 game::Game* open_game(App& app);
+// Gives the open world the game played in it; a game it held before ends.
+void hold_game(OpenWorld& open, std::unique_ptr<game::Game>&& game);
 // The open game's states one by one, for the shell's readers that read only a few systems and
 // so include only those systems' states; null when absent.
 game::Player* open_player(App& app);

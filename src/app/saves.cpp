@@ -1,12 +1,15 @@
 #include "app/saves.h"
 
+#include "app/game_states.h"
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/trips.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/mined_rocks.h"
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"
@@ -37,7 +40,7 @@ constexpr double kAutosaveSeconds = 30.0;
 // A failure the player should see: logged, and a line in the game's chat when a game is open.
 void notice(App& app, const Error& error) {
     base::log("[save] {}", error.chain());
-    if (game::Game* game = open_game(app)) game::push_chat_line(game->events, error.chain());
+    if (game::Game* game = open_game(app)) game::push_chat_line(events_of(*game), error.chain());
 }
 
 // A landmark's name in the interface language, else in English.
@@ -149,10 +152,10 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     if (!st) return;
     st->session = std::make_unique<save::WorldSession>(world.seed());
     st->play_seconds = 0.0;
-    if (game) game::install_mined_rocks(game->hands.mined_rocks, {});  // no save, no worked rocks
+    if (game) game::install_mined_rocks(hands_of(*game).mined_rocks, {});  // no save, no worked rocks
     if (st->set_aside && game) {
         st->notice = *st->set_aside;
-        game::push_chat_line(game->events, std::move(*st->set_aside));
+        game::push_chat_line(events_of(*game), std::move(*st->set_aside));
     }
     st->set_aside.reset();
     if (st->loaded && game) {
@@ -214,12 +217,12 @@ void track_open_world(App& app) {
     SaveState* st = app.saves.get();
     game::Game* game = open_game(app);
     if (!st || !st->session || !game || !app.ui.playing || app.ui.menu_open) return;
-    const glm::vec3 p = game->player.position;
-    const float radius = save::reveal_radius(p.y, game->player.flying != 0);
+    const glm::vec3 p = player_of(*game).position;
+    const float radius = save::reveal_radius(p.y, player_of(*game).flying != 0);
     save::update_map_survey(*st->session->map, p.x, p.y, p.z, radius);
     for (const std::string& name :
          save::discover_landmarks(*st->session->map, p.x, p.y, p.z, radius, &landmark_name))
-        game::push_chat_line(game->events, tr_args("chat.landmark.sighted", {{"name", name}}));
+        game::push_chat_line(events_of(*game), tr_args("chat.landmark.sighted", {{"name", name}}));
     st->play_seconds += app.frame_seconds;
     if (st->play_seconds < kAutosaveSeconds) return;
     // Success or not, the next attempt comes a full period later.

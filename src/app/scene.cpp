@@ -1,15 +1,18 @@
 #include "app/scene.h"
 
 #include "app/actors.h"
+#include "app/game_states.h"
 #include "app/open_world.h"
 #include "app/tree_parts.h"
 #include "game/actions/actions_state.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/view.h"
+#include "game/core/player.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/effect_draw.h"
-#include "game/game.h"
 #include "game/items/inventory.h"
+#include "game/spacecraft/spacecraft_state.h"
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/weapons_camera.h"
 #include "gpu/world_parts.h"
@@ -49,12 +52,12 @@ gpu::SceneInput player_scene(const OpenWorld& open, game::Camera& view) {
     scene.eye = view.eye;
     scene.target = view.target;
     scene.fov_y = view.fov;
-    scene.camera_w = open.game->player.head_under ? 1.0f : 0.0f;
+    scene.camera_w = player_of(*open.game).head_under ? 1.0f : 0.0f;
     scene.selection = selected_block(*open.game);
     // The camera's state byte: whether the eye is inside lava.
     scene.state_byte = world::point_in_lava(open.world, {view.eye.x, view.eye.y, view.eye.z}) ? 1 : 0;
     // In first person the arms and the item in hand are drawn; a torch or lantern lights the frame.
-    if (open.game->player.camera_mode == 0 && !open.game->avatar.fallen && !view.outside_body)
+    if (player_of(*open.game).camera_mode == 0 && !avatar_of(*open.game).fallen && !view.outside_body)
         draw_first_person(*open.game, view.eye, static_cast<float>(open.clock), scene.instances, scene.parts);
     return scene;
 }
@@ -63,11 +66,11 @@ gpu::SceneInput player_scene(const OpenWorld& open, game::Camera& view) {
 
 probe::PlayerActors probe_player_actors(const game::Game& game, const world::World& world) {
     probe::PlayerActors out;
-    const game::PlayerView view = game::player_view(game.player, game.avatar, world);
+    const game::PlayerView view = game::player_view(player_of(game), avatar_of(game), world);
     out.camera.eye = {view.eye.x, view.eye.y, view.eye.z};
     out.camera.target = {view.target.x, view.target.y, view.target.z};
     out.camera.fov = gpu::SceneInput{}.fov_y;
-    if (game.player.camera_mode == 0 && !game.avatar.fallen)
+    if (player_of(game).camera_mode == 0 && !avatar_of(game).fallen)
         out.held_item_parts = draw_first_person(game, view.eye, 0.0f, out.instances, out.parts);
     gather_actor_parts(game, view.eye, 64.0f, out.instances, out.parts);
     gather_object_parts(game, view.eye, out.parts);
@@ -84,8 +87,8 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
     // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
     std::optional<gpu::TreeShake> shake;
-    if (open.game && open.game->hands.tree_strike.active) {
-        const game::TreeStrike& s = open.game->hands.tree_strike;
+    if (open.game && hands_of(*open.game).tree_strike.active) {
+        const game::TreeStrike& s = hands_of(*open.game).tree_strike;
         shake = gpu::TreeShake{s.cell_x, s.cell_z, s.axis, s.angle, s.weight};
     }
     gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y, 1440, 720,
@@ -102,13 +105,13 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts,
                            view_camera.outside_body);
         gather_object_parts(*open.game, scene.eye, scene.parts);
-        gather_felled_tree_parts(open.game->hands, scene.parts);
-        gather_falling_leaf_parts(open.game->hands, static_cast<float>(open.clock), scene.parts);
-        game::fire_and_water_parts(open.game->effects, scene.eye, scene.parts);
-        sky::weather_drip_instances(open.weather, open.game->clock_minutes, scene.parts);
-        game::destruction_parts(open.game->destruction, scene.eye, scene.parts);
-        game::smoke_column_parts(open.game->spacecraft.wreckage.smoke, scene.parts);
-        game::gun_parts(open.game->weapons, scene.parts);
+        gather_felled_tree_parts(hands_of(*open.game), scene.parts);
+        gather_falling_leaf_parts(hands_of(*open.game), static_cast<float>(open.clock), scene.parts);
+        game::fire_and_water_parts(effects_of(*open.game), scene.eye, scene.parts);
+        sky::weather_drip_instances(open.weather, game_clock_minutes(*open.game), scene.parts);
+        game::destruction_parts(destruction_of(*open.game), scene.eye, scene.parts);
+        game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
+        game::gun_parts(weapons_of(*open.game), scene.parts);
     }
     return scene;
 }

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "app/game_states.h"
 #include "app/open_world.h"
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/placement.h"
-#include "game/game.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::app {
@@ -47,7 +47,7 @@ void arrive_at_repro(App& app, const diag::ReproState& code) {
     sky::Stored& sky = open_sky(app);
     const auto settings = world::world_settings_of_seed(world->seed());
     set_sky_from_repro(sky, code, !settings || settings->weather);
-    game->clock_minutes = sky::clock_minutes(sky.solar);
+    game_clock_minutes(*game) = sky::clock_minutes(sky.solar);
 }
 
 }  // namespace mf::app

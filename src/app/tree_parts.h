@@ -1,7 +1,7 @@
 #pragma once
-// The notch cut into the tree being felled, felled trees from their models, turning about their pivots as
-// they fall, and their loose pieces on the ground as small blocks. Standing trees and stumps are drawn by the
-// renderer's tree stage.
+// What the hands leave moving among the trees, drawn by the actions (game/actions/hands_draw.h) with the
+// renderer's models of the falling trees, and the crowns the light field bakes around. Standing trees and
+// stumps are drawn by the renderer's tree stage.
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -19,6 +19,8 @@ class World;
 
 namespace mf::app {
 
+// The actions' felled trees, block trees, thrown items and loose pieces, the falling trees from the
+// renderer's tree models.
 void gather_felled_tree_parts(const game::HandsState& hands, std::vector<models::PosedPart>& parts);
 
 // A leaf drifting down under each of the game's leaf emitters at the clock `t` (seconds): it falls

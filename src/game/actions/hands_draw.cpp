@@ -1,0 +1,93 @@
+#include "game/actions/hands_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/num.h"
+#include "game/actions/actions_state.h"
+#include "game/actions/block_items.h"
+#include "game/actions/tree_felling.h"
+#include "game/records/item_names.h"
+#include "models/instances.h"
+#include "world/core/block.h"
+#include "world/gen/tree_layout.h"
+
+namespace mf::game {
+namespace {
+
+// Plain bark colour for thrown items that have no model of their own.
+constexpr glm::vec4 kThrownBark{0.42f, 0.29f, 0.17f, 1.0f};
+
+// A thrown item's rod of `size` at `centre` in `frame`, bark coloured (its tile has no model page).
+models::PosedPart thrown_rod(const glm::mat4& frame, const glm::vec3& centre, const glm::vec3& size) {
+    models::PosedPart p;
+    p.model = glm::scale(glm::translate(frame, centre), size);
+    p.tint = kThrownBark;
+    p.packed_material = world::block_face_tile(world::Block::Planks, 1, 1);
+    p.shape = 0;
+    return p;
+}
+
+}  // namespace
+
+void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
+                       std::vector<models::PosedPart>& parts) {
+    // The notch in the trunk being felled.
+    if (hands.felling.active) push_chop_marks(hands.felling, parts);
+    for (const FallingTree& f : hands.falling_trees) {
+        const glm::mat4 turn = glm::translate(glm::mat4(1.0f), f.pivot) *
+                               glm::mat4_cast(glm::angleAxis(f.angle, f.axis)) *
+                               glm::translate(glm::mat4(1.0f), -f.pivot);
+        falling_tree(f.tree, turn, parts);
+    }
+    // A toppling block tree: each of its blocks a unit cube turned with the body.
+    for (const ToppleBody& body : hands.toppling) {
+        const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *
+                               glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
+        for (const ToppleBlock& b : body.blocks)
+            parts.push_back(models::block_cube_part(glm::translate(turn, b.offset), world::Block(b.block)));
+    }
+    // Thrown items: a block item as a small cube of its block, anything else as a slim rod along
+    // its long axis (the items have no models of their own yet).
+    for (const ThrownItem& t : hands.thrown) {
+        const glm::quat q(t.rotation.w, t.rotation.x, t.rotation.y, t.rotation.z);
+        const glm::mat4 frame = glm::translate(glm::mat4(1.0f), t.position) * glm::mat4_cast(q);
+        const uint8_t placed = item_block(t.item);
+        if (placed != kNoBlock)
+            parts.push_back(
+                models::block_cube_part(glm::scale(frame, glm::vec3(0.25f)), world::Block(placed)));
+        else
+            parts.push_back(
+                thrown_rod(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f}));
+    }
+    // The pieces it left: small blocks of their own kind.
+    for (const LooseBlock& b : hands.loose_blocks) {
+        if (b.item != kNoItem) continue;
+        const glm::mat4 frame =
+            glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});
+        parts.push_back(models::block_cube_part(glm::scale(frame, glm::vec3(0.25f)), world::Block(b.block)));
+    }
+}
+
+void draw_falling_leaves(std::span<const world::LeafEmitter> emitters, float t,
+                         std::vector<models::PosedPart>& parts) {
+    constexpr float kDrop = 2.4f;
+    for (const world::LeafEmitter& e : emitters) {
+        const float fall = kDrop / std::max(e.pitch, 0.1f);  // seconds of one fall
+        const float u = std::fmod(t / fall + e.phase, 1.0f);
+        const float sway = std::sin(base::kTwoPi * (1.5f * u + e.phase));
+        const glm::vec3 at{e.x + 0.45f * sway, e.y - kDrop * u,
+                           e.z + 0.3f * std::cos(base::kTwoPi * (u + e.phase))};
+        glm::mat4 frame = glm::translate(glm::mat4(1.0f), at);
+        frame = glm::rotate(frame, base::kTwoPi * (u + e.phase), glm::vec3(0.0f, 1.0f, 0.0f));
+        frame = glm::rotate(frame, 0.6f * sway, glm::vec3(1.0f, 0.0f, 0.0f));
+        // Sparse foliage drops smaller leaves.
+        const float size = 0.08f + 0.1f * std::clamp(e.leafiness, 0.0f, 1.0f);
+        parts.push_back(models::block_cube_part(glm::scale(frame, glm::vec3(size, 0.012f, 0.7f * size)),
+                                                world::Block::Leaves));
+    }
+}
+
+}  // namespace mf::game

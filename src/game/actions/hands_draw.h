@@ -1,0 +1,39 @@
+#pragma once
+// What the hands leave moving in the world, for the frame's objects: the notch cut into the tree
+// being felled, the felled trees turning about their pivots as they fall, the toppling block trees,
+// the thrown items and the loose pieces on the ground; and the leaves falling under the trees.
+// Standing trees and stumps are drawn by the renderer's tree stage.
+#include <glm/mat4x4.hpp>
+#include <span>
+#include <vector>
+
+#include "models/posed_part.h"
+
+namespace mf::world {
+struct LeafEmitter;
+struct PlacedTree;
+}  // namespace mf::world
+
+namespace mf::game {
+
+struct HandsState;
+
+// Appends a felled tree's parts at rest, but its root, turned by `turn` about its fall's pivot
+// (the renderer's tree models draw it).
+using FallingTreeParts = void (*)(const world::PlacedTree& tree, const glm::mat4& turn,
+                                  std::vector<models::PosedPart>& parts);
+
+// In order: the notch, the falling trees (through `falling_tree`), each block of a toppling block
+// tree as a unit cube turned with its body, the thrown items (a block item as a small cube of its
+// block, anything else as a slim bark rod along its long axis) and the loose blocks that are no
+// dropped item, as small cubes of their block.
+void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
+                       std::vector<models::PosedPart>& parts);
+
+// A leaf drifting down under each emitter at the clock `t` (seconds): it falls from the emitter for
+// 2.4 m at the emitter's pitch in metres a second, swaying and turning, then starts again; its
+// phase staggers the leaves.
+void draw_falling_leaves(std::span<const world::LeafEmitter> emitters, float t,
+                         std::vector<models::PosedPart>& parts);
+
+}  // namespace mf::game
