@@ -22,12 +22,7 @@ void draw_creature_scene(const CreaturesState& creatures, const Player& player, 
         const glm::vec3 d = c.position - viewer;
         if (glm::dot(d, d) > range * range) continue;
         // The partner of the player's paired finish is moved off its place by the script.
-        BeastLurch lurch;
-        if (const auto& f = player.paired_finish; f && !f->beast && f->creature_id == c.id) {
-            const VictimOffsets o = finish_victim_offsets(*f);
-            lurch = {o.forward, o.turn, o.lift};
-        }
-        posed_beast_parts(player, clock, c, lurch, parts);
+        posed_beast_parts(player, clock, c, finish_lurch(player, c), parts);
     }
     // The living world's creatures keep their own draw distances by kind.
     const LookTarget look{clock, player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
