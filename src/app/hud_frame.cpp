@@ -11,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/avatar/fallen.h"
 #include "game/avatar/view.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -196,7 +197,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     const auto weapon =
         game::held_weapon_hint(game::held_gun(game), game::held_item(game.items, game.player.mode));
     if (prompt || weapon) h.hint_override = std::string(prompt ? *prompt : *weapon);
-    h.threat = game::threat_flag(game);
+    h.threat = game::threat_flag(game.creatures, game.player);
 }
 
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,
