@@ -20,6 +20,7 @@
 #include "game/avatar/locomotion.h"
 #include "game/avatar/on_foot.h"
 #include "game/avatar/placement.h"
+#include "game/avatar/weapon_poses.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beast_fates.h"
 #include "game/creatures/beast_regions.h"
@@ -180,7 +181,7 @@ void advance_orbit(Game& game, const world::World& world) {
 }
 
 void hotbar_look_and_flight(Game& game, FrameInput& input) {
-    if (input.select.kind != 0 && input.select.index < 9) game.items.selected = input.select.index;
+    select_bar_slot(game.items, input.select);
     look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
 }
 
@@ -223,8 +224,6 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     w.aim = model_view_direction(game.player);
     w.clock = game.clock;
     const WeaponsState& ws = game.weapons;
-    const ArsenalWeapon* bow = arsenal_weapon(in.held);
-    w.bow_held = in.held == item::Bow || (bow && bow->rig == Rig::Bow);
     w.bow_drawing = ws.bow_drawing != 0;
     w.bow_hold_time = ws.bow_hold_time;
     w.bow_released = ws.bow_release != 0;
@@ -232,28 +231,14 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     w.bow_release_draw = ws.bow_release_draw;
     w.bow_up = ws.bow_up;
     w.bow_draw = ws.bow_draw;
-    const Slot e = in.held;
-    w.energy_served =
-        is_tool_or_weapon(e) &&
-        ((e >= kFirstEnergy && e <= kLastEnergy) || e == item::GrappleHook || e == item::Teleporter ||
-         e == item::Scanner || e == item::MagnetGun || e == item::PortalGun);
     w.energy_hold = ws.energy_raise;
     w.energy_kick = ws.energy_kick;
-    const auto spear_like = [](Slot item) {
-        if (item == item::Spear) return true;
-        const ArsenalWeapon* a = arsenal_weapon(item);
-        return a && a->rig == Rig::Spear;
-    };
-    w.spear_held = spear_like(in.held);
-    w.swing_spear = in.swing && spear_like(static_cast<Slot>(in.swing->item));
     w.throw_item = h.throw_item;
     w.throw_time = h.throw_time;
     w.throw_released = h.throw_released != 0;
-    if (h.throw_item >= 0) {
-        const auto thrown = static_cast<Slot>(h.throw_item);
-        const ArsenalWeapon* a = arsenal_weapon(thrown);
-        w.throw_spear = thrown == item::Spear || (a && a->point_first);
-    }
+    classify_posed_items(w, in.held,
+                         in.swing ? std::optional<Slot>(static_cast<Slot>(in.swing->item)) : std::nullopt,
+                         h.throw_item);
     in.two_hand_weight = two_hand_hold_weight(in);
     const GunSpec* gun = gun_spec(in.held);
     if (gun && !in.stowed && !game.player.paired_finish && game.player.health > 0.0f && !in.swing) {

@@ -25,6 +25,7 @@
 #include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/locomotion.h"
 #include "game/core/body_box.h"
 #include "game/creatures/beast_fates.h"
 #include "game/creatures/creature_queries.h"
@@ -62,16 +63,12 @@ BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& p
 
 void paired_finish_step(Game& game, const world::World& world) {
     const Finish f = *game.player.paired_finish;
-    auto& av = game.avatar;
     finish_turn(game.hands, game.player, f);
-    av.gait_weight *= 0.82f;
-    av.speed *= 0.82f;
+    ease_body_in_finish(game.avatar);
     const glm::vec3 to = finish_lunge_goal(game.player, f);
     finish_lunge(game.player, to,
                  path_is_free(world, 0.28f, finish_body_height(game.player), game.player.position, to),
                  world);
-    av.flight_weight *= 0.87f;
-    av.swim_weight *= 0.87f;
 
     HostileCreature* partner = f.beast ? nullptr : beast_with_id(game.creatures, f.creature_id);
     if (partner) partner->yaw += finish_partner_turn(f, partner->yaw);
