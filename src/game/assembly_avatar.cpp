@@ -80,9 +80,7 @@ void respawn_player(Game& game, const world::World& world) {
     respawn_body(game.player, game.avatar, world);
     idle_hands(game.hands);
     game.aim = AimRecord{};
-    game.creatures.hostiles.clear();
-    game.creatures.creatures.clear();
-    game.creatures.populated_cell_set = false;
+    forget_beasts(game.creatures);
     populate_beasts_around(game, world);
     update_aim(game, world);
     respawn_cues(game.player, game.events);

@@ -40,6 +40,12 @@ bool has_beast(const CreaturesState& creatures, uint64_t id) {
 
 }  // namespace
 
+void forget_beasts(CreaturesState& creatures) {
+    creatures.hostiles.clear();
+    creatures.creatures.clear();
+    creatures.populated_cell_set = false;
+}
+
 void put_back_beast(CreaturesState& creatures, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw,
                     uint16_t health) {
     const int32_t cx = beast_floor_div(beast_cell(at.x), 48);

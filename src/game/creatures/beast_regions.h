@@ -19,6 +19,8 @@ struct CreaturesState;
 // go. With `wait_for_chunks` on a world that has beasts, waits until the player's chunk is loaded.
 void populate_beasts_around(CreaturesState& creatures, const world::World& world, glm::vec3 player_position,
                             bool wait_for_chunks);
+// A respawn leaves every beast and creature behind; the regions are placed anew.
+void forget_beasts(CreaturesState& creatures);
 // A beast of a paired finish standing again: made as a placed wild beast with this id, at this
 // place and heading, with the health it had.
 void put_back_beast(CreaturesState& creatures, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw,
