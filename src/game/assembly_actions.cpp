@@ -1,7 +1,6 @@
 // The actions' glue: the few lines that hand the hands' steps the pack in use, the items' furnace
 // and workbench records, the beasts and the view they read, and the whole-game forms the callers in
 // other systems still use.
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>

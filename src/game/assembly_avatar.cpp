@@ -1,10 +1,9 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
 // respawn that also reset the hands, the aim and the rides, and the player stage's steps that
 // read the hands, the items and the rides around the avatar's own.
-#include <algorithm>
-#include <cmath>
-#include <glm/geometric.hpp>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/actions/aim.h"

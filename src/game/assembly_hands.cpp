@@ -1,11 +1,8 @@
 // The glue of the hands (src/game/actions) with the other systems: the few lines that read one
 // system and call another, kept at the top so the actions reach no other system.
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
-#include <string_view>
 
 #include "game/actions/aim.h"
 #include "game/actions/axe_help.h"
@@ -35,7 +32,6 @@
 #include "game/items/furnaces.h"
 #include "game/items/pack.h"
 #include "game/records/item_names.h"
-#include "game/records/text.h"
 #include "game/ships/boat_wear.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
