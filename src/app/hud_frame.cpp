@@ -16,6 +16,7 @@
 #include "game/avatar/view.h"
 #include "game/core/aim.h"
 #include "game/core/player.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/species.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
@@ -204,7 +205,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     const auto weapon =
         game::held_weapon_hint(game::held_gun(game), game::held_item(items_of(game), player_of(game).mode));
     if (prompt || weapon) h.hint_override = std::string(prompt ? *prompt : *weapon);
-    h.threat = game::threat_flag(game);
+    h.threat = game::threat_flag(creatures_of(game), player_of(game));
 }
 
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,

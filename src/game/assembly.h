@@ -242,9 +242,6 @@ void hotbar_look_and_flight(Game& game, FrameInput& input);
 // view: the hands stop, the furnace panel shuts, a rowed boat is left; renews the water state
 // and the aim. Returns where the player was put.
 glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 position, float yaw, float pitch);
-// A beast of a paired finish standing again: made as a placed wild beast with this id, at this
-// place and heading, with the health it had.
-void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw, uint16_t health);
 // Places the wild beasts of the 3 × 3 cells of 48 blocks around the player (and the two near
 // the spawn) when the player has entered another cell.
 void populate_beasts_around(Game& game, const world::World& world);
@@ -298,10 +295,6 @@ void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);
-
-// A beast on the alert, or a creature that has noticed the player within 30 blocks; never during
-// a paired finish.
-bool threat_flag(const Game& game);
 
 // The tree step of one tick, as far as felling without a tool goes: while `acting` on an aimed,
 // standing tree with no felling tool in hand (Normal mode), a hand swing with a dull knock, then
@@ -379,8 +372,6 @@ void place_block_item(Game& game, world::World& world, Slot item);
 void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell);
 // A workbench record at the cell, facing the player; any record already there goes first.
 void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell);
-// Keeps, in order, the workbenches whose cell still holds a Workbench block.
-void prune_cells_without_block(std::vector<Workbench>& workbenches, const world::World& world);
 // The plants: cut along the aim, a sapling planted, soil tilled or sown, the crown ahead of a
 // strike stripped, foliage rustling (game/actions/plants.h).
 bool cut_plants_along_aim(Game& game, world::World& world);

@@ -1,13 +1,10 @@
 // The actions' glue: the few lines that hand the hands' steps the pack in use, the items' furnace
 // and workbench records, the beasts and the view they read, and the whole-game forms the callers in
 // other systems still use.
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
-#include "base/num.h"
-#include "base/panic.h"
 #include "game/actions/aim.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
@@ -21,9 +18,12 @@
 #include "game/actions/thrown.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/creatures/beast_fates.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/hostile.h"
-#include "game/creatures/wild.h"
 #include "game/game.h"
+#include "game/items/furnaces.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "world/stream/world.h"
 
@@ -35,15 +35,10 @@ Pockets& glue_pack_of(Game& game) {
     return pack_in_use(game.items, game.player.mode);
 }
 
-bool glue_is_rirarod(const HostileCreature& beast) {
-    return beast.kind == CreatureKind::Rirarod;
-}
-
 // The furnace's and the workbench's records go with their blocks.
 void glue_block_records_gone(Game& game, world::Block block, const std::array<int32_t, 3>& cell) {
     if (block == world::Block::Furnace) remove_furnace_at(game, cell);
-    if (block == world::Block::Workbench)
-        std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+    if (block == world::Block::Workbench) remove_workbench_at(game.items, cell);
 }
 
 BlockRecordsGone glue_records_gone_of(Game& game) {
@@ -79,69 +74,27 @@ bool interact_in_reach(Game& game, world::World& world) {
 }
 
 void grant_loot(Game& game, uint64_t beast_id, CreatureKind kind) {
-    if (!game.creatures.defeated.insert(beast_id).second) return;
-    game.creatures.ready_pose_timer = 2.55f;
-    std::optional<glm::vec3> at;
-    for (const HostileCreature& b : game.creatures.hostiles) {
-        if (b.id != beast_id) continue;
-        at = b.position;
-        break;
-    }
-    reward_defeat(game.hands, game.events, glue_pack_of(game), game.player.mode, beast_id, kind, at);
+    const DefeatClaim claim = claim_defeat(game.creatures, beast_id);
+    if (!claim.first) return;
+    reward_defeat(game.hands, game.events, glue_pack_of(game), game.player.mode, beast_id, kind, claim.at);
 }
 
 bool remove_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
-    ItemsState& items = game.items;
-    if (items.furnace_open && items.furnace_cell == cell) items.furnace_open = 0;
-    const auto it = std::find_if(items.furnaces.begin(), items.furnaces.end(),
-                                 [&](const Furnace& f) { return f.cell == cell; });
-    if (it == items.furnaces.end()) return false;
-    const Furnace gone = *it;
-    *it = items.furnaces.back();
-    items.furnaces.pop_back();
-    spill_furnace(game.hands.loose_blocks, cell, gone.input, gone.fuel, gone.output);
+    const std::optional<Furnace> gone = take_furnace_at(game.items, cell);
+    if (!gone) return false;
+    spill_furnace(game.hands.loose_blocks, cell, gone->input, gone->fuel, gone->output);
     return true;
 }
 
 void hurt_creature(Game& game, size_t index, uint16_t damage) {
-    auto& beasts = game.creatures.hostiles;
-    if (index >= beasts.size()) mf::panic("hurt_creature: no beast at that index");
-    HostileCreature& beast = beasts[index];
-    beast.health = beast.health > damage ? static_cast<uint16_t>(beast.health - damage) : 0;
-    beast.hurt_flash = 0.18f;
-    beast.stun = std::max(beast.stun, 0.2f);
-    const glm::vec3 at = beast.position + glm::vec3(0.0f, glue_is_rirarod(beast) ? 1.012f : 0.594f, 0.0f);
-    push_sound_at(game.events, "sword_hit_flesh", at, 0.62f, 1.3f);
-    if (beast.health > 0) {
-        push_sound_at(game.events, glue_is_rirarod(beast) ? "rirarod_hurt" : "hound_hurt", at, 0.7f, 1.0f);
-        return;
-    }
-    start_death_fall(beast);
-    push_sound_at(game.events, glue_is_rirarod(beast) ? "rirarod_death" : "hound_death", at, 0.77f, 1.0f);
-    push_sound_at(game.events, "death_arrow", at, 0.6f, 1.0f);
+    if (!wound_beast(game.creatures, game.events, index, damage)) return;
+    const HostileCreature& beast = game.creatures.hostiles[index];
     grant_loot(game, beast.id, beast.kind);
 }
 
 BeastRayHit ray_hits_creature(const Game& game, glm::vec3 start, glm::vec3 end) {
-    const auto& beasts = game.creatures.hostiles;
-    const auto meets = [&](glm::vec3 p) -> std::optional<size_t> {
-        for (size_t i = 0; i < beasts.size(); ++i) {
-            const HostileCreature& b = beasts[i];
-            if (b.health == 0) continue;
-            const float radius = glue_is_rirarod(b) ? 0.4f : 0.39f;
-            const float height = glue_is_rirarod(b) ? 1.84f : 1.08f;
-            if (!(p.y >= b.position.y && p.y <= b.position.y + height)) continue;
-            const float dx = p.x - b.position.x, dz = p.z - b.position.z;
-            if (std::sqrt(dx * dx + dz * dz) < radius) return i;
-        }
-        return std::nullopt;
-    };
-    for (int i = 0; i < 8; ++i) {
-        const float f = static_cast<float>(i) / 8.0f;
-        if (const auto hit = meets(start + f * (end - start))) return {true, *hit, f};
-    }
-    if (const auto hit = meets(end)) return {true, *hit, 1.0f};
-    return {};
+    const BeastOnSegment hit = first_beast_on_segment(game.creatures, start, end);
+    return {hit.hit, hit.index, hit.fraction};
 }
 
 // --- actions
@@ -176,18 +129,10 @@ void collect_pickup(Game& game) {
     Pockets& pack = glue_pack_of(game);
     const std::optional<Slot> item = catch_to_collect(game.aim, game.player, pack, game.events);
     if (!item) return;
-    auto& wilds = game.creatures.wilds;
-    const auto it = std::find_if(wilds.begin(), wilds.end(),
-                                 [&](const Wild& w) { return w.id == game.aim.target_id && w.present; });
-    if (it == wilds.end()) return;
-    const Wild wild = *it;
-    *it = wilds.back();
-    wilds.pop_back();
-    if (!game.creatures.gathered_wilds.insert(wild.id).second) return;
-    const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
-    const glm::vec3 at = wild.previous * (1.0f - a) + wild.current * a;
+    const std::optional<glm::vec3> at = take_wild(game.creatures, game.aim.target_id, game.clock);
+    if (!at) return;
     collect_catch(game.hands, game.player, game.events, pack, game.items.selected, *game.aim.hit_slot, *item,
-                  at);
+                  *at);
 }
 
 void place_block_item(Game& game, world::World& world, Slot item) {
@@ -203,22 +148,11 @@ void place_block_item(Game& game, world::World& world, Slot item) {
 }
 
 void place_furnace_at(Game& game, const std::array<int32_t, 3>& cell) {
-    std::erase_if(game.items.furnaces, [&](const Furnace& f) { return f.cell == cell; });
-    Furnace f;
-    f.cell = cell;
-    f.yaw = game.player.body_yaw + base::kPi;  // the door faces the player
-    game.items.furnaces.push_back(f);
+    place_furnace_record(game.items, game.player, cell);
 }
 
 void place_workbench_at(Game& game, const std::array<int32_t, 3>& cell) {
-    std::erase_if(game.items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
-    game.items.workbenches.push_back({cell, game.player.body_yaw + base::kPi});
-}
-
-void prune_cells_without_block(std::vector<Workbench>& workbenches, const world::World& world) {
-    std::erase_if(workbenches, [&](const Workbench& w) {
-        return world::block_at(world, {w.cell[0], w.cell[1], w.cell[2]}) != world::Block::Workbench;
-    });
+    place_workbench_record(game.items, game.player, cell);
 }
 
 bool cut_plants_along_aim(Game& game, world::World& world) {

@@ -1,15 +1,13 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
 // respawn that also reset the hands, the aim and the rides, and the player stage's steps that
 // read the hands, the items and the rides around the avatar's own.
-#include <algorithm>
-#include <cmath>
-#include <glm/geometric.hpp>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "base/hash.h"
-#include "base/num.h"
 #include "game/actions/aim.h"
+#include "game/actions/hands.h"
 #include "game/actions/pickups.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -21,7 +19,10 @@
 #include "game/avatar/locomotion.h"
 #include "game/avatar/on_foot.h"
 #include "game/avatar/placement.h"
+#include "game/avatar/weapon_poses.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/beast_fates.h"
+#include "game/creatures/beast_regions.h"
 #include "game/creatures/dying_beasts.h"
 #include "game/creatures/hostile.h"
 #include "game/effects/water_drops.h"
@@ -29,75 +30,21 @@
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
-#include "game/records/text.h"
-#include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/ships/boat_wear.h"
 #include "game/ships/boats.h"
 #include "game/spacecraft/rocket_cabin.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/gun_hold.h"
 #include "world/relief/finite_map.h"
-#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
-namespace {
-
-// The hands' transient actions back to idle beside the body's (the fall and the respawn).
-void idle_hands(HandsState& hands) {
-    hands.use_target = -1;
-    hands.use_progress = 0;
-    hands.melee_swing = MeleeSwing{};
-    hands.queued_swing = 255;
-    hands.swing_cooldown = 0.0f;
-    hands.throw_item = -1;
-    hands.throw_time = 0.0f;
-    hands.guarding = 0;
-    hands.guard_time = 0.0f;
-}
-
-int32_t beast_cell(float v) {
-    return base::floor_to<int32_t>(v);
-}
-
-int32_t beast_floor_div(int32_t a, int32_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-bool beast_home_world(world::WorldKind kind) {
-    return kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes ||
-           kind == world::WorldKind::Hell;
-}
-
-void add_beast(Game& game, uint64_t id, CreatureKind kind, int32_t region_x, int32_t region_z, glm::vec3 at,
-               float heading, float swing_side) {
-    game.creatures.hostiles.push_back(
-        new_hostile_creature(id, kind, {region_x, region_z}, at, heading, swing_side));
-}
-
-bool has_beast(const Game& game, uint64_t id) {
-    return std::any_of(game.creatures.hostiles.begin(), game.creatures.hostiles.end(),
-                       [&](const HostileCreature& c) { return c.id == id; });
-}
-
-}  // namespace
-
 // --- avatar
 
 void hurt_player(Game& game, float damage, glm::vec3 direction) {
     if (!can_take_hit(game.player, game.avatar)) return;
-    if (damage > 0.0f && game.hands.shield_up) {
-        game.hands.shield_charge -= 1.6f * damage;
-        game.hands.shield_hit_flash = 0.35f;
-        const glm::vec3 at = game.player.position + glm::vec3(0.0f, 1.1f, 0.0f);
-        if (game.hands.shield_charge <= 0.0f) {
-            game.hands.shield_charge = 0.0f;
-            game.hands.shield_up = 0;
-            push_sound_at(game.events, "gadget_shield_break", at, 0.8f, 1.0f);
-            push_chat_line(game.events, translate_key("chat.gadget.shield_down"));
-        } else {
-            push_sound_at(game.events, "gadget_shield_hit", at, 0.7f, 1.0f);
-        }
+    if (shield_takes_hit(game.hands, game.events, game.player.position, damage)) {
         game.avatar.hurt_cooldown = 0.3f;
         return;
     }
@@ -105,13 +52,7 @@ void hurt_player(Game& game, float damage, glm::vec3 direction) {
     // A rowed boat takes half the blow; its hull effects play even when it took nothing.
     if (game.ships.riding_boat && *game.ships.riding_boat < game.ships.boats.size()) {
         Boat& boat = game.ships.boats[*game.ships.riding_boat];
-        const float half = taken * 0.5f;
-        bool broke = false;
-        if (half > 0.0f && boat.health > 0.0f) {
-            boat.health = std::max(0.0f, boat.health - half);
-            boat.damage_flash = 1.0f;
-            broke = boat.health == 0.0f;
-        }
+        const bool broke = boat_takes_blow(boat, taken * 0.5f);
         const HullChips chips =
             boat_hull_knock(game.ships, game.events, game.clock, *game.ships.riding_boat, broke);
         spawn_debris_burst(game.effects, chips.at, chips.seed, chips.colour, chips.count);
@@ -138,9 +79,7 @@ void respawn_player(Game& game, const world::World& world) {
     respawn_body(game.player, game.avatar, world);
     idle_hands(game.hands);
     game.aim = AimRecord{};
-    game.creatures.hostiles.clear();
-    game.creatures.creatures.clear();
-    game.creatures.populated_cell_set = false;
+    forget_beasts(game.creatures);
     populate_beasts_around(game, world);
     update_aim(game, world);
     respawn_cues(game.player, game.events);
@@ -184,15 +123,8 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     }
     // The bow takes the right button while it is in hand.
     if (update_bow(game, input.use_held != 0)) input.use_held = input.place_key = 0;
-    // 3. Guard.
-    const bool was_guarding = game.hands.guarding != 0;
-    game.hands.guarding = input.use_held && is_melee_item(held) && game.hands.melee_swing.item == -1 &&
-                          game.player.stamina > 0.015f;
-    game.hands.guard_time = game.hands.guarding && was_guarding ? game.hands.guard_time + kTick : 0.0f;
-    game.hands.guard_weight += ((game.hands.guarding ? 1.0f : 0.0f) - game.hands.guard_weight) * 0.29527f;
-    // 4. Timers.
-    for (float* timer : {&game.hands.swing_cooldown, &game.hands.parry_flash, &game.hands.combo_time})
-        count_down(*timer);
+    // 3-4. Guard and the hands' timers.
+    guard_step(game.hands, input.use_held != 0, is_melee_item(held), game.player.stamina);
     on_foot_timers(game.player, game.avatar, game.hands.guarding != 0, world);
     // 6-7. Quicksand may catch the player; otherwise the body moves.
     const glm::vec3 before = game.player.position;
@@ -228,8 +160,8 @@ void fallen_player(Game& game, world::World& world, FrameInput& input) {
     plan_fall_shot(game, world);
     // 10. The creatures wait by the body.
     const float height = game.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    for (HostileCreature& creature : game.creatures.hostiles)
-        step_beast(creature, world, game.player.position.x, game.player.position.z, height);
+    step_beasts_beside(game.creatures, nullptr, world, game.player.position.x, game.player.position.z,
+                       height);
 }
 
 void plan_fall_shot(Game& game, const world::World& world) {
@@ -246,7 +178,7 @@ void advance_orbit(Game& game, const world::World& world) {
 }
 
 void hotbar_look_and_flight(Game& game, FrameInput& input) {
-    if (input.select.kind != 0 && input.select.index < 9) game.items.selected = input.select.index;
+    select_bar_slot(game.items, input.select);
     look_and_flight(game.player, game.avatar, game.events, input, hand_point(game.player));
 }
 
@@ -263,75 +195,8 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     return found;
 }
 
-void put_back_beast(Game& game, uint64_t id, CreatureKind kind, glm::vec3 at, float yaw, uint16_t health) {
-    const int32_t cx = beast_floor_div(beast_cell(at.x), 48);
-    const int32_t cz = beast_floor_div(beast_cell(at.z), 48);
-    add_beast(game, id, kind, cx, cz, at, yaw, 1.0f);
-    game.creatures.hostiles.back().health = health;
-}
-
 void populate_beasts_around(Game& game, const world::World& world) {
-    const int32_t cx = beast_floor_div(beast_cell(game.player.position.x), 48);
-    const int32_t cz = beast_floor_div(beast_cell(game.player.position.z), 48);
-    if (game.creatures.populated_cell_set && game.creatures.populated_cell_x == cx &&
-        game.creatures.populated_cell_z == cz)
-        return;
-    const bool home = beast_home_world(world.kind());
-    if (game.wait_for_chunks && home) {
-        if (!world.is_chunk_loaded(beast_cell(game.player.position.x), beast_cell(game.player.position.z)))
-            return;
-    }
-    game.creatures.populated_cell_set = true;
-    game.creatures.populated_cell_x = cx;
-    game.creatures.populated_cell_z = cz;
-    std::erase_if(game.creatures.hostiles, [&](const HostileCreature& c) {
-        return std::max(std::abs(c.region[0] - cx), std::abs(c.region[1] - cz)) > 1;
-    });
-    if (!home) {
-        game.creatures.hostiles.clear();
-        return;
-    }
-    const glm::vec3 spawn{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
-    const int32_t scx = beast_floor_div(beast_cell(spawn.x), 48);
-    const int32_t scz = beast_floor_div(beast_cell(spawn.z), 48);
-    if (std::max(std::abs(cx - scx), std::abs(cz - scz)) <= 1) {
-        struct SpawnBeast {
-            uint64_t id;
-            CreatureKind kind;
-            int32_t dx, dz;
-            float heading;
-        };
-        for (const SpawnBeast& s : {SpawnBeast{1, CreatureKind::Rirarod, 6, -8, -1.2f},
-                                    SpawnBeast{2, CreatureKind::Thornhound, 11, 9, -2.2f}}) {
-            if (game.creatures.defeated.contains(s.id) || has_beast(game, s.id)) continue;
-            const auto at = find_free_cell_near(world, creature_half_width(s.kind), creature_height(s.kind),
-                                                beast_cell(spawn.x) + s.dx, beast_cell(spawn.z) + s.dz);
-            if (at) add_beast(game, s.id, s.kind, scx, scz, *at, s.heading, 1.0f);
-        }
-    }
-    for (int32_t dz = -1; dz <= 1; ++dz)
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t i = cx + dx;
-            const int32_t j = cz + dz;
-            if (i == scx && j == scz) continue;
-            if (std::any_of(game.creatures.hostiles.begin(), game.creatures.hostiles.end(),
-                            [&](const HostileCreature& c) { return c.region[0] == i && c.region[1] == j; }))
-                continue;
-            const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(j)) << 32) |
-                                 static_cast<uint64_t>(static_cast<uint32_t>(i));
-            const uint64_t h = base::splitmix64(key ^ world.seed());
-            const uint64_t id = h | (1ull << 63);
-            const CreatureKind kind = (h & 3) == 0 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
-            const int32_t x = 48 * i + 6 + static_cast<int32_t>((id >> 8) % 36);
-            const int32_t z = 48 * j + 6 + static_cast<int32_t>((id >> 24) % 36);
-            const auto at =
-                find_free_cell_near(world, creature_half_width(kind), creature_height(kind), x, z);
-            if (!at) continue;
-            const glm::vec3 d = *at - spawn;
-            if (glm::dot(d, d) < 196.0f || game.creatures.defeated.contains(id)) continue;
-            add_beast(game, id, kind, i, j, *at, static_cast<float>(h & 63) * 0.098f,
-                      (h & 1) == 0 ? 1.0f : -1.0f);
-        }
+    populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
 }
 
 ArmsPoseInput arms_pose_input(const Game& game) {
@@ -356,8 +221,6 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     w.aim = model_view_direction(game.player);
     w.clock = game.clock;
     const WeaponsState& ws = game.weapons;
-    const ArsenalWeapon* bow = arsenal_weapon(in.held);
-    w.bow_held = in.held == item::Bow || (bow && bow->rig == Rig::Bow);
     w.bow_drawing = ws.bow_drawing != 0;
     w.bow_hold_time = ws.bow_hold_time;
     w.bow_released = ws.bow_release != 0;
@@ -365,28 +228,14 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     w.bow_release_draw = ws.bow_release_draw;
     w.bow_up = ws.bow_up;
     w.bow_draw = ws.bow_draw;
-    const Slot e = in.held;
-    w.energy_served =
-        is_tool_or_weapon(e) &&
-        ((e >= kFirstEnergy && e <= kLastEnergy) || e == item::GrappleHook || e == item::Teleporter ||
-         e == item::Scanner || e == item::MagnetGun || e == item::PortalGun);
     w.energy_hold = ws.energy_raise;
     w.energy_kick = ws.energy_kick;
-    const auto spear_like = [](Slot item) {
-        if (item == item::Spear) return true;
-        const ArsenalWeapon* a = arsenal_weapon(item);
-        return a && a->rig == Rig::Spear;
-    };
-    w.spear_held = spear_like(in.held);
-    w.swing_spear = in.swing && spear_like(static_cast<Slot>(in.swing->item));
     w.throw_item = h.throw_item;
     w.throw_time = h.throw_time;
     w.throw_released = h.throw_released != 0;
-    if (h.throw_item >= 0) {
-        const auto thrown = static_cast<Slot>(h.throw_item);
-        const ArsenalWeapon* a = arsenal_weapon(thrown);
-        w.throw_spear = thrown == item::Spear || (a && a->point_first);
-    }
+    classify_posed_items(w, in.held,
+                         in.swing ? std::optional<Slot>(static_cast<Slot>(in.swing->item)) : std::nullopt,
+                         h.throw_item);
     in.two_hand_weight = two_hand_hold_weight(in);
     const GunSpec* gun = gun_spec(in.held);
     if (gun && !in.stowed && !game.player.paired_finish && game.player.health > 0.0f && !in.swing) {

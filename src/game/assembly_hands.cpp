@@ -1,11 +1,8 @@
 // The glue of the hands (src/game/actions) with the other systems: the few lines that read one
 // system and call another, kept at the top so the actions reach no other system.
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
-#include <string_view>
 
 #include "game/actions/aim.h"
 #include "game/actions/axe_help.h"
@@ -25,16 +22,17 @@
 #include "game/actions/swings.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
-#include "game/avatar/locomotion_parts.h"
-#include "game/creatures/dying_beasts.h"
-#include "game/creatures/species.h"
+#include "game/avatar/locomotion.h"
+#include "game/core/body_box.h"
+#include "game/creatures/beast_fates.h"
+#include "game/creatures/creature_queries.h"
 #include "game/game.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/furnaces.h"
 #include "game/items/pack.h"
 #include "game/records/item_names.h"
-#include "game/records/text.h"
+#include "game/ships/boat_wear.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "world/stream/world.h"
@@ -42,149 +40,38 @@
 namespace mf::game {
 namespace {
 
-constexpr std::array<std::string_view, 15> kCatchNames = {
-    "Atlantic mackerel", "Rainbow wrasse", "Ocean sunfish",    "Manta ray",     "Hawksbill turtle",
-    "Reef shark",        "Bell jellyfish", "Shore crab",       "Trail hatchet", "Forge hammer",
-    "Boar spear",        "Basalt cobble",  "Mountain boulder", "Split marble",  "Pumice stone"};
-
-struct WildHit {
-    uint16_t kind = 0;  // the catch kind 0–14
-    uint64_t id = 0;
-    float distance = 0.0f;
-};
-
-// The nearest present wild the ray meets within `max_t` whose hit point lies within reach of `eye`.
-// Each wild is a ball of radius 0.35 at its position interpolated over the 0.16 s wild step, until
-// the wildlife have shapes of their own.
-std::optional<WildHit> wild_ray_hit(const Game& game, glm::vec3 o, glm::vec3 d, glm::vec3 eye, float max_t) {
-    const float a = std::clamp((game.clock - game.creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
-    std::optional<WildHit> best;
-    for (const Wild& w : game.creatures.wilds) {
-        if (!w.present || w.catch_kind >= kCatchNames.size()) continue;
-        const glm::vec3 c = w.previous * (1.0f - a) + w.current * a;
-        const float tc = glm::dot(c - o, d);
-        const glm::vec3 q = o + d * tc - c;
-        const float m2 = glm::dot(q, q);
-        constexpr float r = 0.35f;
-        if (m2 > r * r) continue;
-        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
-        const glm::vec3 p = o + d * t;
-        if (t > max_t || glm::dot(p - eye, p - eye) > kReachSquared || (best && best->distance <= t))
-            continue;
-        best = WildHit{w.catch_kind, w.id, t};
-    }
-    return best;
-}
-
-// The creatures' share of the look: the beasts, the creatures of the species list and the wilds
-// along the ray, each bounded by what lies nearer.
+// The creatures' share of the look, handed the drawn beasts' shapes and the eye's sight, labelled
+// for the aim.
 BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& pass) {
-    const glm::vec3 eye = pass.eye, o = pass.origin, d = pass.direction;
-    float best = pass.best;
-
-    // Beasts: cheap culls first, then the triangles of the body as it is drawn.
-    const HostileCreature* beast = nullptr;
-    for (const HostileCreature& b : game.creatures.hostiles) {
-        if (b.health == 0) continue;
-        const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
-        const glm::vec3 c = b.position + glm::vec3(0.0f, h, 0.0f);
-        if (glm::dot(c - eye, c - eye) > 67.24f) continue;
-        const float tc = std::clamp(glm::dot(c - o, d), 0.0f, best);
-        const glm::vec3 near = o + d * tc - c;
-        if (glm::dot(near, near) > 7.84f) continue;
-        const ShapePick pick = pick_beast_body(game, b, o, d, best);
-        if (!pick.hit) continue;
-        const glm::vec3 p = o + d * pick.distance;
-        if (glm::dot(p - eye, p - eye) > kReachSquared || !visible_from(world, eye, p)) continue;
-        best = pick.distance;
-        beast = &b;
-    }
-
-    // Creatures of the species list: a ball around the species' body.
-    const Creature* creature = nullptr;
-    float nearest_creature = best;
-    for (const Creature& cr : game.creatures.creatures) {
-        if (cr.health == 0) continue;
-        const SpeciesBody body = species_body(cr.kind);
-        const float r = std::max(body.radius, body.height * 0.5f) * cr.size + 0.08f;
-        // Birds and fish are centred on their position; the others stand on it.
-        const bool centred = body.posture == 5 || body.posture == 6;
-        const glm::vec3 c =
-            cr.position + glm::vec3(0.0f, centred ? 0.0f : body.height * 0.55f * cr.size, 0.0f);
-        const float tc = glm::dot(c - o, d);
-        if (tc < 0.0f || tc > best + r) continue;
-        const glm::vec3 q = o + d * tc - c;
-        const float m2 = glm::dot(q, q);
-        if (m2 > r * r) continue;
-        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
-        if (t > nearest_creature) continue;
-        const glm::vec3 p = o + d * t;
-        if (glm::dot(p - eye, p - eye) > kReachSquared || !visible_from(world, eye, p)) continue;
-        nearest_creature = t;
-        creature = &cr;
-    }
-    if (creature) best = nearest_creature;
-
-    auto wild = wild_ray_hit(game, o, d, eye, best);
-    if (wild && !visible_from(world, eye, o + d * wild->distance)) wild.reset();
-    if (wild) best = wild->distance;
-
-    BodyAim out;
-    out.best = best;
-    if (wild) {
-        out.target_kind = 1;
-        out.state = 0;
-        out.hit_slot = wild->kind;
-        out.target_id = wild->id;
-        out.text = world_thing_text(kCatchNames[wild->kind]);
-    } else if (creature) {
-        out.target_kind = 0;
-        out.state = 1;
-        out.bar = static_cast<float>(creature->health) /
-                  static_cast<float>(std::max<uint16_t>(species_body(creature->kind).health, 1));
-        out.text = species_name(creature->kind);
-    } else if (beast) {
-        const bool rirarod = beast->kind == CreatureKind::Rirarod;
-        out.target_kind = 0;
-        out.state = 1;
-        out.bar = static_cast<float>(beast->health) / (rirarod ? 54.0f : 36.0f);
-        out.text = rirarod ? creature_text("rirarod", "Rirarod") : creature_text("thornhound", "Thornhound");
-    }
-    return out;
-}
-
-HostileCreature* finish_partner(CreaturesState& creatures, uint64_t id) {
-    for (HostileCreature& c : creatures.hostiles)
-        if (c.id == id) return &c;
-    return nullptr;
+    const LookedAtBody seen = bodies_along_look(
+        game.creatures, game.clock, pass.eye, pass.origin, pass.direction, pass.best, kReachSquared,
+        [&](const HostileCreature& beast, float limit) -> std::optional<float> {
+            const ShapePick pick = pick_beast_body(game, beast, pass.origin, pass.direction, limit);
+            if (!pick.hit) return std::nullopt;
+            return pick.distance;
+        },
+        [&](glm::vec3 point) { return visible_from(world, pass.eye, point); });
+    return BodyAim{seen.target_kind, seen.state, seen.hit_slot, seen.target_id,
+                   seen.bar,         seen.text,  seen.best};
 }
 
 }  // namespace
 
 void paired_finish_step(Game& game, const world::World& world) {
     const Finish f = *game.player.paired_finish;
-    auto& av = game.avatar;
     finish_turn(game.hands, game.player, f);
-    av.gait_weight *= 0.82f;
-    av.speed *= 0.82f;
+    ease_body_in_finish(game.avatar);
     const glm::vec3 to = finish_lunge_goal(game.player, f);
     finish_lunge(game.player, to,
                  path_is_free(world, 0.28f, finish_body_height(game.player), game.player.position, to),
                  world);
-    av.flight_weight *= 0.87f;
-    av.swim_weight *= 0.87f;
 
-    HostileCreature* partner = f.beast ? nullptr : finish_partner(game.creatures, f.creature_id);
+    HostileCreature* partner = f.beast ? nullptr : beast_with_id(game.creatures, f.creature_id);
     if (partner) partner->yaw += finish_partner_turn(f, partner->yaw);
-    for (HostileCreature& c : game.creatures.hostiles)
-        if (&c != partner && c.health != 0)
-            step_beast(c, world, game.player.position.x, game.player.position.z, 1.78f);
+    step_beasts_beside(game.creatures, partner, world, game.player.position.x, game.player.position.z, 1.78f);
 
     FinishBlows blows = finish_blows(f, partner != nullptr, game.player, game.events, game.effects);
-    if (blows.kill && partner) {
-        partner->finish_mark = 1;
-        partner->fall = BeastClip{0.0f, f.side, 0, {}};
-    }
+    if (blows.kill && partner) mark_finish_kill(*partner, f.side);
     finish_kill(blows, partner != nullptr, game.events, game.effects);
     if (blows.ended) {
         if (partner) partner->health = 0;
@@ -199,18 +86,12 @@ void end_paired_finish(Game& game) {
     if (!game.player.paired_finish && !game.hands.finish_pending) return;
     const std::optional<Finish> f = stop_paired_finish(game.hands, game.player);
     if (f) {
-        if (HostileCreature* c = finish_partner(game.creatures, f->creature_id)) {
-            c->health = 0;
-            if (c->finish_mark == 2 || c->fall.state == 2) c->fall.time = 0.0f;
-            c->fall.side = f->side;
-            c->fall.state = 0;
-            c->finish_mark = 0;
-        }
+        if (HostileCreature* c = beast_with_id(game.creatures, f->creature_id))
+            end_finish_partner(*c, f->side);
         if (!f->beast) grant_loot(game, f->creature_id, f->kind);
     }
     drop_finish_debris(game.effects);
-    for (HostileCreature& c : game.creatures.hostiles)
-        if (c.finish_mark != 2) c.finish_mark = 0;
+    clear_finish_marks(game.creatures);
 }
 
 void update_aim(Game& game, const world::World& world) {
@@ -220,19 +101,6 @@ void update_aim(Game& game, const world::World& world) {
     if (!pass.open) return;
     const BodyAim body = aim_bodies(game, world, pass);
     finish_aim(game.aim, pass, body, world);
-}
-
-bool threat_flag(const Game& game) {
-    if (game.player.paired_finish) return false;
-    for (const HostileCreature& b : game.creatures.hostiles)
-        if (b.engaged == 1 && b.health > 0) return true;
-    const glm::vec3 at = game.player.position;
-    for (const Creature& c : game.creatures.creatures) {
-        if (c.health == 0 || !c.engaged) continue;
-        const glm::vec3 d = c.position - at;
-        if (glm::dot(d, d) < 900.0f) return true;
-    }
-    return false;
 }
 
 void strike_tree_without_tool(Game& game, const world::World& world, bool acting) {
@@ -275,21 +143,14 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
     game.hands.mining.item = kEmptyCell;
     game.hands.mining_cooldown = 0.0f;
     const glm::vec3 centre(cell[0] + 0.5f, cell[1] + 0.5f, cell[2] + 0.5f);
-    Boat* chosen = nullptr;
-    for (Boat& b : game.ships.boats) {
-        if (!(b.health < 0.999f) || !(b.sinking < 1.0f)) continue;
-        const glm::vec3 d = b.position - centre;
-        if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 9.0f) continue;
-        if (!chosen || b.health < chosen->health) chosen = &b;
-    }
+    Boat* chosen = boat_to_mend(game.ships.boats, centre);
     if (!chosen) {
         workbench_without_boat(game.items, game.player.mode, game.events, cell);
         return true;
     }
     const uint16_t cost = pay_boat_repair(game.items, game.player.mode, game.events, chosen->health);
     if (cost == 0) return true;
-    chosen->health = 1.0f;
-    chosen->sinking = 0.0f;
+    mend_boat(*chosen);
     announce_boat_repair(game.player, game.events, chosen->position, cost);
     return true;
 }

@@ -20,6 +20,7 @@
 #include "game/avatar/placement.h"
 #include "game/core/body_box.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/beast_regions.h"
 #include "game/creatures/creatures_save.h"
 #include "game/creatures/remains.h"
 #include "game/gadgets/gadgets_save.h"
@@ -323,7 +324,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         std::erase_if(game.creatures.hostiles,
                       [&](const HostileCreature& c) { return c.id == f.creature_id; });
         const glm::vec3 at = f.center - glm::vec3(0.0f, f.beast ? 0.594f : 1.012f, 0.0f);
-        put_back_beast(game, f.creature_id, f.kind, at, f.creature_yaw, f.creature_health);
+        put_back_beast(game.creatures, f.creature_id, f.kind, at, f.creature_yaw, f.creature_health);
         game.player.body_yaw = f.yaw;
         if (!game.hands.finish_hold) end_paired_finish(game);
     }

@@ -8,6 +8,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/creatures/creature.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
@@ -101,7 +102,7 @@ TEST(ThreatFlag, AlertBeastsAndNoticingCreaturesNearby) {
             g.creatures.creatures.push_back(w);
         }
         if (c.finish) g.player.paired_finish.emplace();
-        EXPECT_EQ(threat_flag(g), c.threat) << c.what;
+        EXPECT_EQ(threat_flag(g.creatures, g.player), c.threat) << c.what;
     }
 }
 

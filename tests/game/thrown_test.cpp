@@ -287,6 +287,34 @@ TEST_F(Thrown, BeastsAreCylindersOfTheirKind) {
     EXPECT_GT(g.hands.loose_blocks.size() + g.events.chat.size(), loot_before) << "the loot comes anyway";
 }
 
+// A wound's cues name the beast's kind: a survivor gives its hurt cry after the flesh sound, a
+// kill its death cry and the arrow's, with the death fall under way.
+TEST_F(Thrown, WoundCuesFollowTheKind) {
+    struct Row {
+        CreatureKind kind;
+        const char* hurt;
+        const char* death;
+    };
+    for (const Row& r : {Row{CreatureKind::Rirarod, "rirarod_hurt", "rirarod_death"},
+                         Row{CreatureKind::Thornhound, "hound_hurt", "hound_death"}}) {
+        g.creatures.hostiles.clear();
+        beast(r.kind, {X + 2.0f, Y + 1.0f, Z});
+        g.events.sounds.clear();
+        hurt_creature(g, 0, 1);
+        ASSERT_EQ(g.events.sounds.size(), 2u);
+        EXPECT_EQ(g.events.sounds[0].name, "sword_hit_flesh");
+        EXPECT_EQ(g.events.sounds[1].name, r.hurt);
+        EXPECT_EQ(g.creatures.hostiles[0].fall.state, 2) << "no fall while it lives";
+        g.events.sounds.clear();
+        hurt_creature(g, 0, 500);
+        ASSERT_GE(g.events.sounds.size(), 3u);
+        EXPECT_EQ(g.events.sounds[0].name, "sword_hit_flesh");
+        EXPECT_EQ(g.events.sounds[1].name, r.death);
+        EXPECT_EQ(g.events.sounds[2].name, "death_arrow");
+        EXPECT_EQ(g.creatures.hostiles[0].fall.state, 0) << "the death fall runs";
+    }
+}
+
 }  // namespace thrown_cases
 }  // namespace
 }  // namespace mf::game

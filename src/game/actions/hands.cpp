@@ -13,6 +13,7 @@
 #include "game/records/item_names.h"
 #include "game/records/pocket_moves.h"
 #include "game/records/text.h"
+#include "game/records/tick_step.h"
 
 namespace mf::game {
 
@@ -75,6 +76,43 @@ bool pick_up_aimed_thrown_item(HandsState& hands, const Player& player, Pockets&
     hands.hand_action_time = 0.0f;
     hands.hand_action = 1;
     return true;
+}
+
+void idle_hands(HandsState& hands) {
+    hands.use_target = -1;
+    hands.use_progress = 0;
+    hands.melee_swing = MeleeSwing{};
+    hands.queued_swing = 255;
+    hands.swing_cooldown = 0.0f;
+    hands.throw_item = -1;
+    hands.throw_time = 0.0f;
+    hands.guarding = 0;
+    hands.guard_time = 0.0f;
+}
+
+bool shield_takes_hit(HandsState& hands, Events& events, glm::vec3 feet, float damage) {
+    if (!(damage > 0.0f && hands.shield_up)) return false;
+    hands.shield_charge -= 1.6f * damage;
+    hands.shield_hit_flash = 0.35f;
+    const glm::vec3 at = feet + glm::vec3(0.0f, 1.1f, 0.0f);
+    if (hands.shield_charge <= 0.0f) {
+        hands.shield_charge = 0.0f;
+        hands.shield_up = 0;
+        push_sound_at(events, "gadget_shield_break", at, 0.8f, 1.0f);
+        push_chat_line(events, translate_key("chat.gadget.shield_down"));
+    } else {
+        push_sound_at(events, "gadget_shield_hit", at, 0.7f, 1.0f);
+    }
+    return true;
+}
+
+void guard_step(HandsState& hands, bool use_held, bool melee_in_hand, float stamina) {
+    const bool was_guarding = hands.guarding != 0;
+    hands.guarding = use_held && melee_in_hand && hands.melee_swing.item == -1 && stamina > 0.015f;
+    hands.guard_time = hands.guarding && was_guarding ? hands.guard_time + kTick : 0.0f;
+    hands.guard_weight += ((hands.guarding ? 1.0f : 0.0f) - hands.guard_weight) * 0.29527f;
+    for (float* timer : {&hands.swing_cooldown, &hands.parry_flash, &hands.combo_time})
+        count_down(*timer);
 }
 
 }  // namespace mf::game

@@ -66,16 +66,6 @@ bool pay_stamina(Mover& mv, float cost) {
     return true;
 }
 
-bool path_is_free(const world::World& world, float half_width, float height, glm::vec3 a, glm::vec3 b) {
-    const float len = glm::length(b - a);
-    const int n = std::max(1, static_cast<int>(std::lround(len / 0.16f)));
-    for (int i = 1; i <= n; ++i)
-        if (box_hits_solid(half_width, height, world,
-                           a + (b - a) * (static_cast<float>(i) / static_cast<float>(n))))
-            return false;
-    return true;
-}
-
 bool point_under_water(const world::World& world, glm::vec3 p) {
     const world::BlockPos c{ledge_cell(p.x), ledge_cell(p.y), ledge_cell(p.z)};
     if (world::block_at(world, c) != world::Block::Water) return false;

@@ -1050,4 +1050,11 @@ void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& tr
     hazards(mv, world, true);
 }
 
+void ease_body_in_finish(AvatarState& avatar) {
+    avatar.gait_weight *= 0.82f;
+    avatar.speed *= 0.82f;
+    avatar.flight_weight *= 0.87f;
+    avatar.swim_weight *= 0.87f;
+}
+
 }  // namespace mf::game

@@ -30,4 +30,8 @@ void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& tr
                             Events& events, float clock, const HandsReading& hands, Slot held,
                             const BodyHarm& harm, const world::World& world, const FrameInput& input);
 
+// One tick of a paired finish, which holds the body in place of its locomotion: the gait and the
+// speed fade by 0.82, the flight and the swim poses by 0.87.
+void ease_body_in_finish(AvatarState& avatar);
+
 }  // namespace mf::game

@@ -57,8 +57,6 @@ struct LedgeSpot {
 
 // Pays a stamina cost in Normal mode when stamina covers it; true when paid or in Dreamer mode.
 bool pay_stamina(Mover& mv, float cost);
-// Whether the body can travel from a to b (tested every 0.16 of the way and at the end).
-bool path_is_free(const world::World& world, float half_width, float height, glm::vec3 a, glm::vec3 b);
 
 LedgeSpot find_ledge_edge(float half_width, float height, const world::World& world, glm::vec3 feet,
                           glm::vec3 axis, float lowest, float highest);

@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/avatar/arms_pose.h"
+#include "game/records/weapon_catalogue.h"
 #include "models/player_pose.h"
 #include "models/posing.h"
 
@@ -464,6 +465,27 @@ void hang_pose(const HangPoseInput& h, float clock, models::Pose& pose) {
         const glm::vec3 g(s * (0.21f + spread * f), 1.73f + k * std::sin(31.0f * T + q) + 0.06f * lift * f,
                           -0.33f + 0.5f * k * std::cos(23.0f * T + q));
         models::reach_fist(pose, hand, (1.0f - reach) * c + reach * g, {0.9f * s, -0.3f, 0.6f});
+    }
+}
+
+void classify_posed_items(WeaponPoseInput& w, Slot held, std::optional<Slot> swing_item, int32_t throw_item) {
+    const ArsenalWeapon* bow = arsenal_weapon(held);
+    w.bow_held = held == item::Bow || (bow && bow->rig == Rig::Bow);
+    w.energy_served = is_tool_or_weapon(held) &&
+                      ((held >= kFirstEnergy && held <= kLastEnergy) || held == item::GrappleHook ||
+                       held == item::Teleporter || held == item::Scanner || held == item::MagnetGun ||
+                       held == item::PortalGun);
+    const auto spear_like = [](Slot item) {
+        if (item == item::Spear) return true;
+        const ArsenalWeapon* a = arsenal_weapon(item);
+        return a && a->rig == Rig::Spear;
+    };
+    w.spear_held = spear_like(held);
+    w.swing_spear = swing_item && spear_like(*swing_item);
+    if (throw_item >= 0) {
+        const auto thrown = static_cast<Slot>(throw_item);
+        const ArsenalWeapon* a = arsenal_weapon(thrown);
+        w.throw_spear = thrown == item::Spear || (a && a->point_first);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
 
+#include "game/records/slot.h"
 #include "models/animated.h"
 
 namespace mf::game {
@@ -38,6 +40,11 @@ struct WeaponPoseInput {
     bool throw_released = false;
     bool throw_spear = false;  // the thrown item flies point first
 };
+
+// What the catalogue says of the items the weapon layers pose: the hotbar item `held` bow-like,
+// an energy weapon or a hand gadget with a raising layer, spear-like; the swing's item (none
+// without a swing) spear-like; the thrown item (-1: none) flying point first.
+void classify_posed_items(WeaponPoseInput& w, Slot held, std::optional<Slot> swing_item, int32_t throw_item);
 
 // Turns `bone` toward the model-space rotation by `weight` (shorter arc); its angles become zero.
 void turn_bone_to(const models::Model& model, models::Pose& pose, size_t bone, const glm::quat& rotation,

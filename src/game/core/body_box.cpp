@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <glm/geometric.hpp>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -125,6 +126,16 @@ bool box_hits_solid(float half_width, float height, const world::World& world, g
     const std::array<float, 3> box_lo{feet.x - half_width, feet.y, feet.z - half_width};
     const std::array<float, 3> box_hi{feet.x + half_width, feet.y + height, feet.z + half_width};
     return box_hits_props_or_trees(world, box_lo, box_hi);
+}
+
+bool path_is_free(const world::World& world, float half_width, float height, glm::vec3 a, glm::vec3 b) {
+    const float len = glm::length(b - a);
+    const int n = std::max(1, static_cast<int>(std::lround(len / 0.16f)));
+    for (int i = 1; i <= n; ++i)
+        if (box_hits_solid(half_width, height, world,
+                           a + (b - a) * (static_cast<float>(i) / static_cast<float>(n))))
+            return false;
+    return true;
 }
 
 bool box_hits_unloaded_terrain(const world::World& world, glm::vec3 feet, float half_width, float height) {

@@ -23,6 +23,9 @@ bool box_hits_props_or_trees(const world::World& world, std::array<float, 3> lo,
 // Whether an upright box (shrunk by 0.0005 on every face) overlaps a block, then whether the
 // whole box meets a solid prop or trunk.
 bool box_hits_solid(float half_width, float height, const world::World& world, glm::vec3 feet);
+// Whether an upright box can travel from a to b: `box_hits_solid` every 0.16 of the way and at
+// the end.
+bool path_is_free(const world::World& world, float half_width, float height, glm::vec3 a, glm::vec3 b);
 // Whether a corner column of the body lies in a chunk not loaded yet whose generated terrain is
 // solid from 4 below the feet up to the body's top (on Islands and Biomes worlds a column whose
 // ground lies more than 64 below the feet is skipped): the locomotion holds such a body in place

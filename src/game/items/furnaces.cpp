@@ -1,6 +1,7 @@
 // The furnaces in play: opening an aimed furnace's panel and the furnace stage of the tick.
 #include "game/items/furnaces.h"
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
@@ -57,6 +58,40 @@ void advance_furnaces(ItemsState& items, const Player& player, Events& events, c
         const glm::vec3 d = cue.position - player.position;
         if (glm::dot(d, d) < 576.0f) push_sound_at(events, cue.name, cue.position, cue.volume, cue.pitch);
     }
+}
+
+void place_furnace_record(ItemsState& items, const Player& player, const std::array<int32_t, 3>& cell) {
+    std::erase_if(items.furnaces, [&](const Furnace& f) { return f.cell == cell; });
+    Furnace f;
+    f.cell = cell;
+    f.yaw = player.body_yaw + base::kPi;  // the door faces the player
+    items.furnaces.push_back(f);
+}
+
+void place_workbench_record(ItemsState& items, const Player& player, const std::array<int32_t, 3>& cell) {
+    std::erase_if(items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+    items.workbenches.push_back({cell, player.body_yaw + base::kPi});
+}
+
+std::optional<Furnace> take_furnace_at(ItemsState& items, const std::array<int32_t, 3>& cell) {
+    if (items.furnace_open && items.furnace_cell == cell) items.furnace_open = 0;
+    const auto it = std::find_if(items.furnaces.begin(), items.furnaces.end(),
+                                 [&](const Furnace& f) { return f.cell == cell; });
+    if (it == items.furnaces.end()) return std::nullopt;
+    const Furnace gone = *it;
+    *it = items.furnaces.back();
+    items.furnaces.pop_back();
+    return gone;
+}
+
+void remove_workbench_at(ItemsState& items, const std::array<int32_t, 3>& cell) {
+    std::erase_if(items.workbenches, [&](const Workbench& w) { return w.cell == cell; });
+}
+
+void prune_cells_without_block(std::vector<Workbench>& workbenches, const world::World& world) {
+    std::erase_if(workbenches, [&](const Workbench& w) {
+        return world::block_at(world, {w.cell[0], w.cell[1], w.cell[2]}) != world::Block::Workbench;
+    });
 }
 
 }  // namespace mf::game

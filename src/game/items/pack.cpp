@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/core/events.h"
+#include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/items/inventory.h"
 #include "game/items/items_state.h"
@@ -75,6 +76,10 @@ std::optional<size_t> find_furnace(const std::vector<Furnace>& furnaces, const s
         if (furnaces[i].cell == cell) return i;
     }
     return std::nullopt;
+}
+
+void select_bar_slot(ItemsState& items, const HotbarSelect& select) {
+    if (select.kind != 0 && select.index < 9) items.selected = select.index;
 }
 
 }  // namespace mf::game

@@ -17,6 +17,7 @@ namespace mf::game {
 
 struct Events;
 struct Furnace;
+struct HotbarSelect;
 struct ItemsState;
 struct Player;
 enum class GameMode : uint8_t;
@@ -29,6 +30,8 @@ Slot held_item(const ItemsState& items, GameMode mode);
 // Once a tick: the item in hand follows the selected bar slot, with the item it replaced and the
 // time since the change (to 1 s) for the switch drawing.
 void track_held_item(ItemsState& items, GameMode mode);
+// A hotbar selection of the frame (a key or the wheel) picks one of the nine bar slots.
+void select_bar_slot(ItemsState& items, const HotbarSelect& select);
 // Puts `item` into bar slot h and selects it: Dreamer conjures one, Normal swaps it in from the
 // pack (nothing when the pack has none).
 void set_bar_slot(ItemsState& items, const Player& player, Slot item, uint64_t h);

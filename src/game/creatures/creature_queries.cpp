@@ -1,0 +1,175 @@
+#include "game/creatures/creature_queries.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <string_view>
+
+#include "game/core/player.h"
+#include "game/creatures/creatures_state.h"
+#include "game/creatures/species.h"
+#include "game/records/text.h"
+
+namespace mf::game {
+namespace {
+
+constexpr std::array<std::string_view, 15> kCatchNames = {
+    "Atlantic mackerel", "Rainbow wrasse", "Ocean sunfish",    "Manta ray",     "Hawksbill turtle",
+    "Reef shark",        "Bell jellyfish", "Shore crab",       "Trail hatchet", "Forge hammer",
+    "Boar spear",        "Basalt cobble",  "Mountain boulder", "Split marble",  "Pumice stone"};
+
+struct WildHit {
+    uint16_t kind = 0;  // the catch kind 0–14
+    uint64_t id = 0;
+    float distance = 0.0f;
+};
+
+// The nearest present wild the ray meets within `max_t` whose hit point lies within reach of `eye`.
+// Each wild is a ball of radius 0.35 at its position interpolated over the 0.16 s wild step, until
+// the wildlife have shapes of their own.
+std::optional<WildHit> wild_ray_hit(const CreaturesState& creatures, float clock, glm::vec3 o, glm::vec3 d,
+                                    glm::vec3 eye, float max_t, float reach_squared) {
+    const float a = std::clamp((clock - creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
+    std::optional<WildHit> best;
+    for (const Wild& w : creatures.wilds) {
+        if (!w.present || w.catch_kind >= kCatchNames.size()) continue;
+        const glm::vec3 c = w.previous * (1.0f - a) + w.current * a;
+        const float tc = glm::dot(c - o, d);
+        const glm::vec3 q = o + d * tc - c;
+        const float m2 = glm::dot(q, q);
+        constexpr float r = 0.35f;
+        if (m2 > r * r) continue;
+        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
+        const glm::vec3 p = o + d * t;
+        if (t > max_t || glm::dot(p - eye, p - eye) > reach_squared || (best && best->distance <= t))
+            continue;
+        best = WildHit{w.catch_kind, w.id, t};
+    }
+    return best;
+}
+
+bool query_is_rirarod(const HostileCreature& beast) {
+    return beast.kind == CreatureKind::Rirarod;
+}
+
+}  // namespace
+
+bool threat_flag(const CreaturesState& creatures, const Player& player) {
+    if (player.paired_finish) return false;
+    for (const HostileCreature& b : creatures.hostiles)
+        if (b.engaged == 1 && b.health > 0) return true;
+    const glm::vec3 at = player.position;
+    for (const Creature& c : creatures.creatures) {
+        if (c.health == 0 || !c.engaged) continue;
+        const glm::vec3 d = c.position - at;
+        if (glm::dot(d, d) < 900.0f) return true;
+    }
+    return false;
+}
+
+LookedAtBody bodies_along_look(const CreaturesState& creatures, float clock, glm::vec3 eye, glm::vec3 origin,
+                               glm::vec3 direction, float best, float reach_squared,
+                               const BeastBodyPick& pick_beast, const SeenFromEye& seen) {
+    const glm::vec3 o = origin, d = direction;
+
+    // Beasts: cheap culls first, then the triangles of the body as it is drawn.
+    const HostileCreature* beast = nullptr;
+    for (const HostileCreature& b : creatures.hostiles) {
+        if (b.health == 0) continue;
+        const float h = b.kind == CreatureKind::Thornhound ? 0.594f : 1.012f;
+        const glm::vec3 c = b.position + glm::vec3(0.0f, h, 0.0f);
+        if (glm::dot(c - eye, c - eye) > 67.24f) continue;
+        const float tc = std::clamp(glm::dot(c - o, d), 0.0f, best);
+        const glm::vec3 near = o + d * tc - c;
+        if (glm::dot(near, near) > 7.84f) continue;
+        const std::optional<float> pick = pick_beast(b, best);
+        if (!pick) continue;
+        const glm::vec3 p = o + d * *pick;
+        if (glm::dot(p - eye, p - eye) > reach_squared || !seen(p)) continue;
+        best = *pick;
+        beast = &b;
+    }
+
+    // Creatures of the species list: a ball around the species' body.
+    const Creature* creature = nullptr;
+    float nearest_creature = best;
+    for (const Creature& cr : creatures.creatures) {
+        if (cr.health == 0) continue;
+        const SpeciesBody body = species_body(cr.kind);
+        const float r = std::max(body.radius, body.height * 0.5f) * cr.size + 0.08f;
+        // Birds and fish are centred on their position; the others stand on it.
+        const bool centred = body.posture == 5 || body.posture == 6;
+        const glm::vec3 c =
+            cr.position + glm::vec3(0.0f, centred ? 0.0f : body.height * 0.55f * cr.size, 0.0f);
+        const float tc = glm::dot(c - o, d);
+        if (tc < 0.0f || tc > best + r) continue;
+        const glm::vec3 q = o + d * tc - c;
+        const float m2 = glm::dot(q, q);
+        if (m2 > r * r) continue;
+        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
+        if (t > nearest_creature) continue;
+        const glm::vec3 p = o + d * t;
+        if (glm::dot(p - eye, p - eye) > reach_squared || !seen(p)) continue;
+        nearest_creature = t;
+        creature = &cr;
+    }
+    if (creature) best = nearest_creature;
+
+    auto wild = wild_ray_hit(creatures, clock, o, d, eye, best, reach_squared);
+    if (wild && !seen(o + d * wild->distance)) wild.reset();
+    if (wild) best = wild->distance;
+
+    LookedAtBody out;
+    out.best = best;
+    if (wild) {
+        out.target_kind = 1;
+        out.state = 0;
+        out.hit_slot = wild->kind;
+        out.target_id = wild->id;
+        out.text = world_thing_text(kCatchNames[wild->kind]);
+    } else if (creature) {
+        out.target_kind = 0;
+        out.state = 1;
+        out.bar = static_cast<float>(creature->health) /
+                  static_cast<float>(std::max<uint16_t>(species_body(creature->kind).health, 1));
+        out.text = species_name(creature->kind);
+    } else if (beast) {
+        const bool rirarod = beast->kind == CreatureKind::Rirarod;
+        out.target_kind = 0;
+        out.state = 1;
+        out.bar = static_cast<float>(beast->health) / (rirarod ? 54.0f : 36.0f);
+        out.text = rirarod ? creature_text("rirarod", "Rirarod") : creature_text("thornhound", "Thornhound");
+    }
+    return out;
+}
+
+BeastOnSegment first_beast_on_segment(const CreaturesState& creatures, glm::vec3 start, glm::vec3 end) {
+    const auto& beasts = creatures.hostiles;
+    const auto meets = [&](glm::vec3 p) -> std::optional<size_t> {
+        for (size_t i = 0; i < beasts.size(); ++i) {
+            const HostileCreature& b = beasts[i];
+            if (b.health == 0) continue;
+            const float radius = query_is_rirarod(b) ? 0.4f : 0.39f;
+            const float height = query_is_rirarod(b) ? 1.84f : 1.08f;
+            if (!(p.y >= b.position.y && p.y <= b.position.y + height)) continue;
+            const float dx = p.x - b.position.x, dz = p.z - b.position.z;
+            if (std::sqrt(dx * dx + dz * dz) < radius) return i;
+        }
+        return std::nullopt;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const float f = static_cast<float>(i) / 8.0f;
+        if (const auto hit = meets(start + f * (end - start))) return {true, *hit, f};
+    }
+    if (const auto hit = meets(end)) return {true, *hit, 1.0f};
+    return {};
+}
+
+HostileCreature* beast_with_id(CreaturesState& creatures, uint64_t id) {
+    for (HostileCreature& c : creatures.hostiles)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+}  // namespace mf::game
