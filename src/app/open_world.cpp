@@ -224,46 +224,6 @@ void hold_game(OpenWorld& open, std::unique_ptr<game::Game>&& game) {
     open.game = std::move(game);
 }
 
-game::Player* open_player(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->player : nullptr;
-}
-
-game::AimRecord* open_aim(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->aim : nullptr;
-}
-
-game::Events* open_events(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->events : nullptr;
-}
-
-game::AvatarState* open_avatar(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->avatar : nullptr;
-}
-
-game::ItemsState* open_items(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->items : nullptr;
-}
-
-game::CreaturesState* open_creatures(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->creatures : nullptr;
-}
-
-game::EffectsState* open_effects(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->effects : nullptr;
-}
-
-game::SpacecraftState* open_spacecraft(App& app) {
-    game::Game* game = open_game(app);
-    return game ? &game->spacecraft : nullptr;
-}
-
 #define MF_GAME_STATE(Type, name, field)             \
     const game::Type& name(const game::Game& game) { \
         return game.field;                           \
@@ -288,6 +248,42 @@ MF_GAME_STATE(DestructionState, destruction_of, destruction)
 MF_GAME_STATE(SurroundingsState, surroundings_of, surroundings)
 MF_GAME_STATE(PendingTrip, trip_of, trip)
 #undef MF_GAME_STATE
+
+namespace {
+
+// The state `of` reads from the open game, or null without one.
+template <class State>
+State* open_state(App& app, State& (*of)(game::Game&)) {
+    game::Game* game = open_game(app);
+    return game ? &of(*game) : nullptr;
+}
+
+}  // namespace
+
+game::Player* open_player(App& app) {
+    return open_state(app, player_of);
+}
+game::AimRecord* open_aim(App& app) {
+    return open_state(app, aim_of);
+}
+game::Events* open_events(App& app) {
+    return open_state(app, events_of);
+}
+game::AvatarState* open_avatar(App& app) {
+    return open_state(app, avatar_of);
+}
+game::ItemsState* open_items(App& app) {
+    return open_state(app, items_of);
+}
+game::CreaturesState* open_creatures(App& app) {
+    return open_state(app, creatures_of);
+}
+game::EffectsState* open_effects(App& app) {
+    return open_state(app, effects_of);
+}
+game::SpacecraftState* open_spacecraft(App& app) {
+    return open_state(app, spacecraft_of);
+}
 
 float game_clock(const game::Game& game) {
     return game.clock;

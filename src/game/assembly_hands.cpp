@@ -43,7 +43,7 @@ namespace {
 // The creatures' share of the look, handed the drawn beasts' shapes and the eye's sight, labelled
 // for the aim.
 BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& pass) {
-    const LookedAtBody seen = bodies_along_look(
+    return bodies_along_look(
         game.creatures, game.clock, pass.eye, pass.origin, pass.direction, pass.best, kReachSquared,
         [&](const HostileCreature& beast, float limit) -> std::optional<float> {
             const ShapePick pick = pick_beast_body(game, beast, pass.origin, pass.direction, limit);
@@ -51,8 +51,6 @@ BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& p
             return pick.distance;
         },
         [&](glm::vec3 point) { return visible_from(world, pass.eye, point); });
-    return BodyAim{seen.target_kind, seen.state, seen.hit_slot, seen.target_id,
-                   seen.bar,         seen.text,  seen.best};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/core/aim.h"
 #include "game/core/player_pose.h"
 #include "game/records/slot.h"
 #include "world/core/pos.h"
@@ -49,17 +50,6 @@ struct AimPass {
     glm::vec3 origin{0.0f};
     glm::vec3 direction{0.0f};
     std::optional<AimBlockHit> block;
-    float best = 0.0f;
-};
-// The body the look rests on, as the creatures' share of the look found it: kind -1 none, 0 a
-// creature or beast, 1 a wild catch; `best` the bound for the trunks and props behind it.
-struct BodyAim {
-    int32_t target_kind = -1;
-    uint32_t state = 0;
-    std::optional<uint16_t> hit_slot;
-    uint64_t target_id = 0;
-    float bar = 0.0f;
-    std::string text;
     float best = 0.0f;
 };
 // The first step of the look: eases the near-wall factor `near_wall` (the avatar's) from the

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace mf::game {
@@ -39,6 +40,19 @@ struct AimRecord {
     PropTarget ground_prop;
     PropTarget cave_prop;
     PropTarget flora_prop;
+};
+
+// The body the look rests on, as the creatures' share of the look finds it: `target_kind` -1
+// nothing, 0 a body with a health bar (a creature or beast), 1 a wild catch (`hit_slot` its kind);
+// `best` the nearest distance so far, the bound for the trunks and props behind it.
+struct BodyAim {
+    int32_t target_kind = -1;
+    uint32_t state = 0;
+    std::optional<uint16_t> hit_slot;
+    uint64_t target_id = 0;
+    float bar = 0.0f;
+    std::string text;
+    float best = 0.0f;
 };
 
 }  // namespace mf::game

@@ -68,9 +68,9 @@ bool threat_flag(const CreaturesState& creatures, const Player& player) {
     return false;
 }
 
-LookedAtBody bodies_along_look(const CreaturesState& creatures, float clock, glm::vec3 eye, glm::vec3 origin,
-                               glm::vec3 direction, float best, float reach_squared,
-                               const BeastBodyPick& pick_beast, const SeenFromEye& seen) {
+BodyAim bodies_along_look(const CreaturesState& creatures, float clock, glm::vec3 eye, glm::vec3 origin,
+                          glm::vec3 direction, float best, float reach_squared,
+                          const BeastBodyPick& pick_beast, const SeenFromEye& seen) {
     const glm::vec3 o = origin, d = direction;
 
     // Beasts: cheap culls first, then the triangles of the body as it is drawn.
@@ -120,7 +120,7 @@ LookedAtBody bodies_along_look(const CreaturesState& creatures, float clock, glm
     if (wild && !seen(o + d * wild->distance)) wild.reset();
     if (wild) best = wild->distance;
 
-    LookedAtBody out;
+    BodyAim out;
     out.best = best;
     if (wild) {
         out.target_kind = 1;

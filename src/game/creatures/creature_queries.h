@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "game/core/aim.h"
+
 namespace mf::game {
 
 struct CreaturesState;
@@ -18,18 +20,6 @@ struct Player;
 // a paired finish.
 bool threat_flag(const CreaturesState& creatures, const Player& player);
 
-// The creatures' share of the look: what the ray meets among the beasts, the creatures of the
-// species list and the wilds, as the aim labels it. `target_kind` -1 is nothing, 0 a body with a
-// health bar, 1 a wild catch (`hit_slot` its kind); `best` the nearest distance so far.
-struct LookedAtBody {
-    int32_t target_kind = -1;
-    uint32_t state = 0;
-    std::optional<uint16_t> hit_slot;
-    uint64_t target_id = 0;
-    float bar = 0.0f;
-    std::string text;
-    float best = 0.0f;
-};
 // The ray against a beast's body as it is drawn, up to the limit; none when it misses.
 using BeastBodyPick = std::function<std::optional<float>(const HostileCreature& beast, float limit)>;
 // Whether the eye sees the point.
@@ -38,9 +28,9 @@ using SeenFromEye = std::function<bool(glm::vec3 point)>;
 // point within `reach_squared` of the eye and seen from it: the beasts (cheap culls, then the
 // drawn body), the creatures (a ball round the species' body), then the wilds (a ball of 0.35
 // at their position interpolated over the 0.16 s wild step from `clock`); the nearest is named.
-LookedAtBody bodies_along_look(const CreaturesState& creatures, float clock, glm::vec3 eye, glm::vec3 origin,
-                               glm::vec3 direction, float best, float reach_squared,
-                               const BeastBodyPick& pick_beast, const SeenFromEye& seen);
+BodyAim bodies_along_look(const CreaturesState& creatures, float clock, glm::vec3 eye, glm::vec3 origin,
+                          glm::vec3 direction, float best, float reach_squared,
+                          const BeastBodyPick& pick_beast, const SeenFromEye& seen);
 
 // The first living beast met by eight samples along the segment and then its end point; each beast
 // an upright cylinder on its feet. `fraction` is along the segment, 0..1.
