@@ -4,7 +4,6 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/game_states.h"
 #include "app/held_items.h"
 #include "base/num.h"
 #include "game/actions/actions_state.h"
@@ -21,6 +20,7 @@
 #include "game/creatures/beast_parts.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/scene_draw.h"
+#include "game/game_states.h"
 #include "game/items/items_draw.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"

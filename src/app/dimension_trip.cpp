@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/game_states.h"
 #include "app/graphics.h"
 #include "app/open_world.h"
 #include "app/saves.h"
@@ -13,6 +12,7 @@
 #include "base/num.h"
 #include "game/avatar/travel.h"
 #include "game/core/player.h"
+#include "game/game_states.h"
 #include "gpu/geometry.h"
 #include "save/map.h"
 #include "save/places.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/game_states.h"
 #include "app/i18n.h"
 #include "base/num.h"
 #include "game/actions/actions_state.h"
@@ -18,6 +17,7 @@
 #include "game/core/player.h"
 #include "game/creatures/creature_queries.h"
 #include "game/creatures/species.h"
+#include "game/game_states.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"

@@ -8,7 +8,6 @@
 
 #include "app/app.h"
 #include "app/audio_frame.h"
-#include "app/game_states.h"
 #include "app/graphics.h"
 #include "app/hud_frame.h"
 #include "app/i18n.h"
@@ -26,6 +25,7 @@
 #include "game/commands/spacecraft_commands.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/game_states.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/inventory.h"

@@ -4,7 +4,6 @@
 
 #include "app/app.h"
 #include "app/frame_clock.h"
-#include "app/game_states.h"
 #include "app/saves.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -15,6 +14,7 @@
 #include "game/avatar/input_steps.h"
 #include "game/avatar/view.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/slot.h"
@@ -224,31 +224,6 @@ void hold_game(OpenWorld& open, std::unique_ptr<game::Game>&& game) {
     open.game = std::move(game);
 }
 
-#define MF_GAME_STATE(Type, name, field)             \
-    const game::Type& name(const game::Game& game) { \
-        return game.field;                           \
-    }                                                \
-    game::Type& name(game::Game& game) {             \
-        return game.field;                           \
-    }
-MF_GAME_STATE(Player, player_of, player)
-MF_GAME_STATE(AimRecord, aim_of, aim)
-MF_GAME_STATE(Events, events_of, events)
-MF_GAME_STATE(AvatarState, avatar_of, avatar)
-MF_GAME_STATE(HandsState, hands_of, hands)
-MF_GAME_STATE(ItemsState, items_of, items)
-MF_GAME_STATE(CreaturesState, creatures_of, creatures)
-MF_GAME_STATE(EffectsState, effects_of, effects)
-MF_GAME_STATE(ShipsState, ships_of, ships)
-MF_GAME_STATE(VehiclesState, vehicles_of, vehicles)
-MF_GAME_STATE(SpacecraftState, spacecraft_of, spacecraft)
-MF_GAME_STATE(WeaponsState, weapons_of, weapons)
-MF_GAME_STATE(GadgetsState, gadgets_of, gadgets)
-MF_GAME_STATE(DestructionState, destruction_of, destruction)
-MF_GAME_STATE(SurroundingsState, surroundings_of, surroundings)
-MF_GAME_STATE(PendingTrip, trip_of, trip)
-#undef MF_GAME_STATE
-
 namespace {
 
 // The state `of` reads from the open game, or null without one.
@@ -261,41 +236,28 @@ State* open_state(App& app, State& (*of)(game::Game&)) {
 }  // namespace
 
 game::Player* open_player(App& app) {
-    return open_state(app, player_of);
+    return open_state(app, game::player_of);
 }
 game::AimRecord* open_aim(App& app) {
-    return open_state(app, aim_of);
+    return open_state(app, game::aim_of);
 }
 game::Events* open_events(App& app) {
-    return open_state(app, events_of);
+    return open_state(app, game::events_of);
 }
 game::AvatarState* open_avatar(App& app) {
-    return open_state(app, avatar_of);
+    return open_state(app, game::avatar_of);
 }
 game::ItemsState* open_items(App& app) {
-    return open_state(app, items_of);
+    return open_state(app, game::items_of);
 }
 game::CreaturesState* open_creatures(App& app) {
-    return open_state(app, creatures_of);
+    return open_state(app, game::creatures_of);
 }
 game::EffectsState* open_effects(App& app) {
-    return open_state(app, effects_of);
+    return open_state(app, game::effects_of);
 }
 game::SpacecraftState* open_spacecraft(App& app) {
-    return open_state(app, spacecraft_of);
-}
-
-float game_clock(const game::Game& game) {
-    return game.clock;
-}
-float& game_clock(game::Game& game) {
-    return game.clock;
-}
-uint16_t game_clock_minutes(const game::Game& game) {
-    return game.clock_minutes;
-}
-uint16_t& game_clock_minutes(game::Game& game) {
-    return game.clock_minutes;
+    return open_state(app, game::spacecraft_of);
 }
 
 }  // namespace mf::app

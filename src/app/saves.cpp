@@ -1,6 +1,5 @@
 #include "app/saves.h"
 
-#include "app/game_states.h"
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/trips.h"
@@ -10,6 +9,7 @@
 #include "game/actions/mined_rocks.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/game_states.h"
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"

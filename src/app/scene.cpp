@@ -1,7 +1,6 @@
 #include "app/scene.h"
 
 #include "app/actors.h"
-#include "app/game_states.h"
 #include "app/open_world.h"
 #include "app/tree_parts.h"
 #include "game/actions/actions_state.h"
@@ -11,6 +10,7 @@
 #include "game/core/player.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/effects/effect_draw.h"
+#include "game/game_states.h"
 #include "game/items/inventory.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/weapons/gun_draw.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/game_states.h"
 #include "app/open_world.h"
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/placement.h"
+#include "game/game_states.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::app {

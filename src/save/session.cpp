@@ -1,8 +1,10 @@
 #include "save/session.h"
 
 #include "base/log.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/mined_rocks.h"
-#include "game/game.h"
+#include "game/core/player.h"
+#include "game/game_states.h"
 #include "game/snapshot.h"
 #include "save/worlds.h"
 #include "world/stream/game_edits.h"
@@ -129,7 +131,7 @@ PlaceWorld world_from_snapshot(const WorldSnapshot& snapshot, int32_t view_radiu
 Saved build_saved(const world::World& world, const game::Game& game, const WorldSession& session) {
     Saved s;
     s.seed = world.seed();
-    s.time = game.clock;
+    s.time = game::game_clock(game);
     s.environment = session.environment;
     s.player = game::snapshot_player(game);
     WorldLists l = collect_world_lists(world);
@@ -153,10 +155,10 @@ Saved build_saved(const world::World& world, const game::Game& game, const World
 void apply_saved(const Saved& saved, world::World& world, game::Game& game, WorldSession& session) {
     restore_world_lists(world, saved.edits, saved.forms, saved.plants, saved.felled_trees, saved.broken_props,
                         saved.broken_cave_props, saved.broken_flora, saved.saplings);
-    game::install_mined_rocks(game.hands.mined_rocks, saved.player.mined_rocks);
+    game::install_mined_rocks(game::hands_of(game).mined_rocks, saved.player.mined_rocks);
 
     game::restore_game(game, saved.player, world);
-    game.clock = saved.time;
+    game::game_clock(game) = saved.time;
 
     map_state_restore(*session.map, saved.map);
     session.environment = saved.environment ? *saved.environment : stored_from_time(saved.time);
@@ -174,7 +176,7 @@ Result<void> save_open_world(SaveStore& store, const world::World& world, const 
     WorldMeta meta =
         found ? std::move(*found) : WorldMeta{.name = default_world_name(world.seed()), .created = now};
     meta.last_played = now;
-    meta.mode = mode_text(game.player.mode);
+    meta.mode = mode_text(game::player_of(game).mode);
     meta.options = saved.generator;
     if (auto r = write_world_meta(store.folder, key, meta); !r)
         base::log("World metadata: {}", r.error().chain());

@@ -1,7 +1,7 @@
 #pragma once
-// A game's states one by one, for the shell's readers that read only a few systems: they include
-// those systems' states and not the whole game, so a change to another system's state leaves them
-// be. Defined beside the open world, which holds the game.
+// A game's states one by one, for the readers above the game that read only a few systems: they
+// include those systems' states and not the whole game, so a change to another system's state
+// leaves them be.
 #include <cstdint>
 
 namespace mf::game {
@@ -22,13 +22,10 @@ struct SpacecraftState;
 struct SurroundingsState;
 struct VehiclesState;
 struct WeaponsState;
-}  // namespace mf::game
 
-namespace mf::app {
-
-#define MF_GAME_STATE(Type, name)                   \
-    const game::Type& name(const game::Game& game); \
-    game::Type& name(game::Game& game);
+#define MF_GAME_STATE(Type, name)       \
+    const Type& name(const Game& game); \
+    Type& name(Game& game);
 MF_GAME_STATE(Player, player_of)
 MF_GAME_STATE(AimRecord, aim_of)
 MF_GAME_STATE(Events, events_of)
@@ -45,11 +42,11 @@ MF_GAME_STATE(GadgetsState, gadgets_of)
 MF_GAME_STATE(DestructionState, destruction_of)
 MF_GAME_STATE(SurroundingsState, surroundings_of)
 MF_GAME_STATE(PendingTrip, trip_of)
-// The clocks: seconds of play, and the time of day in minutes the shell writes before each tick.
 #undef MF_GAME_STATE
-float game_clock(const game::Game& game);
-float& game_clock(game::Game& game);
-uint16_t game_clock_minutes(const game::Game& game);
-uint16_t& game_clock_minutes(game::Game& game);
+// The clocks: seconds of play, and the time of day in minutes the shell writes before each tick.
+float game_clock(const Game& game);
+float& game_clock(Game& game);
+uint16_t game_clock_minutes(const Game& game);
+uint16_t& game_clock_minutes(Game& game);
 
-}  // namespace mf::app
+}  // namespace mf::game
