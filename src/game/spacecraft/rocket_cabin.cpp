@@ -4,8 +4,10 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/core/player.h"
 #include "game/records/world_objects.h"
 #include "game/spacecraft/rocket_pick.h"
+#include "game/spacecraft/spacecraft_state.h"
 
 namespace mf::game {
 

@@ -4,10 +4,10 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "game/core/player.h"
-#include "game/spacecraft/spacecraft_state.h"
-
 namespace mf::game {
+
+struct Player;
+struct SpacecraftState;
 
 // The rocket the look ray points at and the point on it in its frame; the earlier of two at the
 // same distance. The ray leaves `origin` (the camera) along the unit `direction` and reaches

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/weapons_state.h"
 
 namespace mf::game {
 namespace {

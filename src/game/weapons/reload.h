@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "game/weapons/weapons_state.h"
-
 namespace mf::game {
 
 struct GunSpec;
+struct ReloadState;
 
 enum class ReloadStyle : uint8_t {
     PistolMagazine = 0,
