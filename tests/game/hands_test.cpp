@@ -1443,5 +1443,32 @@ TEST_F(Hands, BriskWalksPastBushesRustle) {
     }
 }
 
+// The guard is up only while the use key is held with a melee weapon, no swing runs and stamina
+// is left; its time runs on while it stays up and starts again when it drops.
+TEST(Guard, RisesOnlyWithAWeaponAtRestAndStamina) {
+    struct Case {
+        bool use_held, melee_in_hand, swinging;
+        float stamina;
+        bool guards;
+    };
+    for (const Case& c : {Case{true, true, false, 0.5f, true}, Case{true, true, false, 0.016f, true},
+                          Case{true, true, false, 0.015f, false}, Case{false, true, false, 0.5f, false},
+                          Case{true, false, false, 0.5f, false}, Case{true, true, true, 0.5f, false}}) {
+        HandsState hands;
+        hands.melee_swing.item = c.swinging ? 0 : -1;
+        guard_step(hands, c.use_held, c.melee_in_hand, c.stamina);
+        EXPECT_EQ(hands.guarding != 0, c.guards) << c.use_held << c.melee_in_hand << c.swinging << c.stamina;
+        EXPECT_EQ(hands.guard_time, 0.0f);
+        EXPECT_NEAR(hands.guard_weight, c.guards ? 0.29527f : 0.0f, 1e-6f);
+    }
+    HandsState hands;
+    hands.melee_swing.item = -1;
+    for (int i = 0; i < 3; ++i)
+        guard_step(hands, true, true, 0.5f);
+    EXPECT_NEAR(hands.guard_time, 2.0f * kTick, 1e-6f);
+    guard_step(hands, false, true, 0.5f);
+    EXPECT_EQ(hands.guard_time, 0.0f);
+}
+
 }  // namespace
 }  // namespace mf::game
