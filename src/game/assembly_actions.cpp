@@ -264,3 +264,80 @@ void advance_thrown_items(Game& game, const world::World& world) {
 }
 
 }  // namespace mf::game
+
+// --- the actions' rows of the tick
+
+#include "game/actions/axe_help.h"
+#include "game/actions/block_trees.h"
+#include "game/actions/felling.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/assembly.h"
+#include "game/creatures/herds.h"
+#include "game/game.h"
+#include "game/spacecraft/rocket_cabin.h"
+#include "game/tick_rows.h"
+
+namespace mf::game {
+namespace {
+
+// How much of a living Normal-mode player the plants hide, for the prompt and the hunters' sight.
+void track_plant_cover(Game& game, const world::World& world) {
+    AvatarState& av = game.avatar;
+    const bool hidden = game.player.mode == GameMode::Normal && game.player.health > 0.0f;
+    av.plant_cover = hidden ? concealment_at(world, game.player.position) : 0.0f;
+    av.cover_crouched = hidden ? game.player.crouched : 0;
+}
+
+Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
+    track_axe_help(game.items.axe_help, pack_in_use(game.items, game.player.mode), game.player.mode,
+                   game.player.position, game.events, world);
+    track_plant_cover(game, world);
+    advance_falling_trees(game.hands.falling_trees, game.hands.loose_blocks, world);
+    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.events.sounds,
+                     game.clock, world);
+    advance_loose_blocks(game.hands.loose_blocks, game.player, pack_in_use(game.items, GameMode::Normal),
+                         game.events, game.clock, world);
+    return Flow::Next;
+}
+
+Flow throw_stage(Game& game, world::World& world, FrameInput&) {
+    advance_throw(game, world);
+    advance_thrown_items(game, world);
+    return Flow::Next;
+}
+
+Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
+    // Throwing and eating arrive with their subsystems.
+    if (!game.player.paired_finish && game.player.health > 0.0f) step_hostile_creatures(game, world);
+    // A held energy weapon takes both buttons, as a gun does: the left aims, the right fires.
+    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
+    if (!riding &&
+        energy_trigger(game, world, input.use_key != 0, input.use_held != 0, input.attack_held != 0))
+        input.use_key = input.use_held = input.place_key = input.attack_key = input.attack_held =
+            input.mine_held = 0;
+    hands_actions(game, world, input);
+    tick_creature_hits(game, world);
+    return Flow::Next;
+}
+
+Flow aim_stage(Game& game, world::World& world, FrameInput&) {
+    game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
+    update_aim(game, world);
+    return Flow::End;
+}
+
+constexpr TickRow kActionsRows[] = {
+    {"advance_loose_blocks", loose_blocks_stage},
+    {"advance_throw", throw_stage},
+    {"actions", actions_stage},
+    {"update_aim", aim_stage},
+};
+
+}  // namespace
+
+std::span<const TickRow> actions_rows() {
+    return kActionsRows;
+}
+
+}  // namespace mf::game

@@ -293,3 +293,68 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
 }
 
 }  // namespace mf::game
+
+// --- the avatar's rows of the tick
+
+#include <utility>
+
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/avatar/input_steps.h"
+#include "game/game.h"
+#include "game/items/crafting.h"
+#include "game/items/pack.h"
+#include "game/tick_rows.h"
+
+namespace mf::game {
+namespace {
+
+Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
+    advance_orbit(game, world);
+    return Flow::Next;
+}
+
+Flow helm_stage(Game& game, world::World&, FrameInput& input) {
+    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
+    return Flow::Next;
+}
+
+// The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
+// of the held item.
+Flow craft_stage(Game& game, world::World&, FrameInput& input) {
+    craft_input(game.avatar, input, game.spacecraft.craft_piloted.has_value(), game.items.selected);
+    if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
+        quick_craft(game.items, game.player, game.events, held_item(game.items, game.player.mode));
+    return Flow::Next;
+}
+
+Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
+    vehicle_wheel(game.avatar, input, game.vehicles.vehicle_seat.has_value() || game.vehicles.ride_state != 2,
+                  game.items.selected);
+    return Flow::Next;
+}
+
+// A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
+Flow player_stage(Game& game, world::World& world, FrameInput& input) {
+    hotbar_look_and_flight(game, input);
+    const bool hanging = game.avatar.hang.has_value();
+    const bool ended = player_on_foot(game, world, input);
+    set_frost_intensity(game.avatar.chill);
+    if (ended) return Flow::End;
+    if (!hanging) return Flow::Next;
+    step_hostile_creatures(game, world);
+    return Flow::SkipToAim;
+}
+
+constexpr TickRow kAvatarRows[] = {
+    {"advance_orbit", orbit_stage},         {"helm_input", helm_stage}, {"craft_input", craft_stage},
+    {"vehicle_wheel", vehicle_wheel_stage}, {"player", player_stage},
+};
+
+}  // namespace
+
+std::span<const TickRow> avatar_rows() {
+    return kAvatarRows;
+}
+
+}  // namespace mf::game

@@ -264,3 +264,50 @@ void tick_creature_hits(Game& game, const world::World& world) {
 }
 
 }  // namespace mf::game
+
+// --- the creatures' rows of the tick
+
+#include "game/assembly.h"
+#include "game/creatures/dying_beasts.h"
+#include "game/creatures/sinking.h"
+#include "game/game.h"
+#include "game/tick_rows.h"
+
+namespace mf::game {
+namespace {
+
+Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
+    tick_creatures(game, world);
+    age_dying_beasts(game.creatures.hostiles, world, game.player.paired_finish);
+    return Flow::Next;
+}
+
+Flow sink_beasts_stage(Game& game, world::World& world, FrameInput&) {
+    sink_beasts(game.creatures, game.events, world);
+    return Flow::Next;
+}
+
+Flow corpses_stage(Game& game, world::World& world, FrameInput&) {
+    advance_remains(game, world);
+    return Flow::Next;
+}
+
+Flow populate_stage(Game& game, world::World& world, FrameInput&) {
+    populate_beasts_around(game, world);
+    return Flow::Next;
+}
+
+constexpr TickRow kCreaturesRows[] = {
+    {"advance_bestiary", bestiary_stage},
+    {"sink_beasts", sink_beasts_stage},
+    {"advance_corpses", corpses_stage},
+    {"populate", populate_stage},
+};
+
+}  // namespace
+
+std::span<const TickRow> creatures_rows() {
+    return kCreaturesRows;
+}
+
+}  // namespace mf::game

@@ -129,3 +129,29 @@ void advance_gadgets(Game& game, const world::World& world, bool use_held) {
 }
 
 }  // namespace mf::game
+
+// --- the gadgets' rows of the tick
+
+#include "game/assembly.h"
+#include "game/game.h"
+#include "game/tick_rows.h"
+
+namespace mf::game {
+namespace {
+
+Flow gadgets_stage(Game& game, world::World& world, FrameInput& input) {
+    advance_gadgets(game, world, input.use_held != 0);
+    return Flow::Next;
+}
+
+constexpr TickRow kGadgetsRows[] = {
+    {"advance_gadgets", gadgets_stage},
+};
+
+}  // namespace
+
+std::span<const TickRow> gadgets_rows() {
+    return kGadgetsRows;
+}
+
+}  // namespace mf::game

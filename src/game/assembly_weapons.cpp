@@ -566,3 +566,42 @@ void melee_step(Game& game, const world::World& world) {
 }
 
 }  // namespace mf::game
+
+// --- the weapons' rows of the tick
+
+#include "game/assembly.h"
+#include "game/game.h"
+#include "game/tick_rows.h"
+#include "game/weapons/energy_fire.h"
+
+namespace mf::game {
+namespace {
+
+Flow archery_stage(Game& game, world::World& world, FrameInput&) {
+    advance_archery(game, world);
+    return Flow::Next;
+}
+
+Flow guns_stage(Game& game, world::World& world, FrameInput&) {
+    tick_shots(game, world);
+    return Flow::Next;
+}
+
+Flow energy_stage(Game& game, world::World& world, FrameInput&) {
+    advance_energy(game.weapons, world);
+    return Flow::Next;
+}
+
+constexpr TickRow kWeaponsRows[] = {
+    {"advance_archery", archery_stage},
+    {"advance_guns", guns_stage},
+    {"advance_energy", energy_stage},
+};
+
+}  // namespace
+
+std::span<const TickRow> weapons_rows() {
+    return kWeaponsRows;
+}
+
+}  // namespace mf::game

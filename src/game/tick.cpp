@@ -3,54 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <utility>
 
+#include "base/panic.h"
 #include "diag/timing.h"
-#include "game/actions/aim.h"
-#include "game/actions/axe_help.h"
-#include "game/actions/block_trees.h"
-#include "game/actions/felling.h"
-#include "game/actions/finish.h"
-#include "game/actions/hands.h"
-#include "game/actions/loose_blocks.h"
-#include "game/actions/pack_access.h"
-#include "game/actions/placing.h"
-#include "game/actions/swings.h"
-#include "game/actions/thrown.h"
 #include "game/assembly.h"
-#include "game/avatar/avatar.h"
-#include "game/avatar/decks.h"
-#include "game/avatar/fallen.h"
-#include "game/avatar/input_steps.h"
-#include "game/avatar/on_foot.h"
-#include "game/avatar/placement.h"
-#include "game/core/world_probes.h"
-#include "game/creatures/creature.h"
-#include "game/creatures/creature_hits.h"
-#include "game/creatures/dying_beasts.h"
-#include "game/creatures/herds.h"
-#include "game/creatures/hostile.h"
-#include "game/creatures/sinking.h"
-#include "game/effects/effects.h"
-#include "game/effects/water_drops.h"
-#include "game/fluids/fluids_stage.h"
 #include "game/game.h"
-#include "game/items/crafting.h"
-#include "game/items/furnace.h"
-#include "game/items/furnaces.h"
-#include "game/items/items.h"
-#include "game/items/pack.h"
-#include "game/items/pack_sort.h"
-#include "game/spacecraft/craft_edits.h"
-#include "game/spacecraft/craft_wreckage.h"
-#include "game/spacecraft/rocket_cabin.h"
-#include "game/surroundings/asteroids.h"
-#include "game/surroundings/falling_leaves.h"
-#include "game/surroundings/outdoors.h"
-#include "game/surroundings/water_cues.h"
-#include "game/weapons/arrows.h"
-#include "game/weapons/energy_fire.h"
-#include "game/weapons/gun_shots.h"
+#include "game/tick_rows.h"
 
 namespace mf::game {
 namespace {
@@ -65,298 +25,76 @@ void mark_section(Instant& instant, std::string_view label) {
     if (mark_listener) mark_listener->on_mark(label);
 }
 
-// What the tick does after a stage's mark.
-enum class Flow : uint8_t {
-    Next,       // the next stage
-    End,        // the tick ends
-    SkipToAim,  // straight to `update_aim`, past `populate` and `actions`
+// Every stage of a full tick in its order across the systems; each is closed by its mark.
+constexpr std::array<std::string_view, 39> kOrder{
+    "move_effects",
+    "advance_space",
+    "advance_orbit",
+    "advance_rockets",
+    "advance_loose_blocks",
+    "note_recent",
+    "advance_furnaces",
+    "advance_lamp_sounds",
+    "advance_weather",
+    "advance_crops",
+    "advance_boats",
+    "advance_ships",
+    "apply_ship_edits",
+    "advance_crafts",
+    "apply_craft_edits",
+    "advance_vehicles",
+    "apply_vehicle_impacts",
+    "advance_workbenches",
+    "advance_fluids",
+    "blaze",
+    "water_fx",
+    "advance_bestiary",
+    "sink_beasts",
+    "advance_corpses",
+    "advance_archery",
+    "advance_throw",
+    "advance_guns",
+    "advance_destruction",
+    "advance_energy",
+    "advance_gadgets",
+    "water_cues",
+    "helm_input",
+    "craft_input",
+    "vehicle_wheel",
+    "vehicle_input",
+    "player",
+    "populate",
+    "actions",
+    "update_aim",
 };
 
-using StageStep = Flow (*)(Game&, world::World&, FrameInput&);
-
-struct Stage {
-    std::string_view mark;
-    StageStep step;
-    std::string_view owner = {};  // who builds a stage, or the part of it, still to come
+// The systems whose rows make the table; a new system adds its list here.
+constexpr std::array kSystems{
+    &actions_rows,      &avatar_rows,   &creatures_rows, &destruction_rows, &effects_rows,
+    &fluids_rows,       &gadgets_rows,  &items_rows,     &ships_rows,       &spacecraft_rows,
+    &surroundings_rows, &vehicles_rows, &weapons_rows,
 };
-
-// A stage whose subsystem is not built yet keeps its place and its mark, and names its owner.
-constexpr StageStep kNotBuilt = nullptr;
-
-// The tick head: the clock, the position at the start of the tick, the item in hand, and the debris.
-Flow move_effects(Game& game, world::World&, FrameInput&) {
-    game.clock += kTick;
-    game.player.prev_position = game.player.position;
-    track_held_item(game.items, game.player.mode);
-    advance_debris(game.effects);
-    return Flow::Next;
-}
-
-// How much of a living Normal-mode player the plants hide, for the prompt and the hunters' sight.
-void track_plant_cover(Game& game, const world::World& world) {
-    AvatarState& av = game.avatar;
-    const bool hidden = game.player.mode == GameMode::Normal && game.player.health > 0.0f;
-    av.plant_cover = hidden ? concealment_at(world, game.player.position) : 0.0f;
-    av.cover_crouched = hidden ? game.player.crouched : 0;
-}
-
-Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
-    track_axe_help(game.items.axe_help, pack_in_use(game.items, game.player.mode), game.player.mode,
-                   game.player.position, game.events, world);
-    track_plant_cover(game, world);
-    advance_falling_trees(game.hands.falling_trees, game.hands.loose_blocks, world);
-    advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.events.sounds,
-                     game.clock, world);
-    advance_loose_blocks(game.hands.loose_blocks, game.player, pack_in_use(game.items, GameMode::Normal),
-                         game.events, game.clock, world);
-    return Flow::Next;
-}
-
-Flow note_recent_stage(Game& game, world::World&, FrameInput&) {
-    note_pack_gains(game.items, game.player.mode);
-    return Flow::Next;
-}
-
-Flow furnaces_stage(Game& game, world::World& world, FrameInput&) {
-    advance_furnaces(game.items, game.player, game.events, world);
-    return Flow::Next;
-}
-
-Flow lamp_sounds_stage(Game& game, world::World& world, FrameInput&) {
-    advance_lamp_sounds(game.surroundings, game.player.position, game.clock,
-                        held_item_of(game) == item::Torch, game.events, world);
-    return Flow::Next;
-}
-
-Flow weather_stage(Game& game, world::World& world, FrameInput&) {
-    advance_weather(game, world);
-    return Flow::Next;
-}
-
-Flow crops_stage(Game& game, world::World& world, FrameInput&) {
-    advance_crops(game, world);
-    return Flow::Next;
-}
-
-// Workbench records whose block is gone are dropped, then the stations within reach are found.
-Flow workbenches_stage(Game& game, world::World& world, FrameInput&) {
-    prune_cells_without_block(game.items.workbenches, world);
-    update_stations(game.items, game.player, world);
-    return Flow::Next;
-}
-
-Flow ships_stage(Game& game, world::World&, FrameInput&) {
-    advance_decks(game.player, game.avatar);
-    return Flow::Next;
-}
-
-Flow fluids_stage(Game& game, world::World& world, FrameInput&) {
-    advance_fluids_stage(world, game.player.position, game.events.sounds);
-    return Flow::Next;
-}
-
-Flow blaze_stage(Game& game, world::World& world, FrameInput&) {
-    blaze(world, game.player.position, game.effects, game.events.sounds);
-    game.hands.leaf_emitters = gather_leaf_emitters(game.player.position, world);
-    return Flow::Next;
-}
-
-// The splash droplets fly and the drops on the body run down it and fall.
-Flow water_fx_stage(Game& game, world::World& world, FrameInput&) {
-    advance_splashes(game.effects.splash, world);
-    step_water_drops(game.effects, game.player.position, game.player.body_yaw, game.avatar.gait_phase,
-                     game.player.velocity, world);
-    return Flow::Next;
-}
-
-Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
-    tick_creatures(game, world);
-    age_dying_beasts(game.creatures.hostiles, world, game.player.paired_finish);
-    return Flow::Next;
-}
-
-Flow throw_stage(Game& game, world::World& world, FrameInput&) {
-    advance_throw(game, world);
-    advance_thrown_items(game, world);
-    return Flow::Next;
-}
-
-Flow energy_stage(Game& game, world::World& world, FrameInput&) {
-    advance_energy(game.weapons, world);
-    return Flow::Next;
-}
-
-Flow gadgets_stage(Game& game, world::World& world, FrameInput& input) {
-    advance_gadgets(game, world, input.use_held != 0);
-    return Flow::Next;
-}
-
-Flow water_cues_stage(Game& game, world::World& world, FrameInput&) {
-    water_cues(game, world);
-    return Flow::Next;
-}
-
-Flow helm_stage(Game& game, world::World&, FrameInput& input) {
-    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
-    return Flow::Next;
-}
-
-// The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
-// of the held item.
-Flow craft_stage(Game& game, world::World&, FrameInput& input) {
-    craft_input(game.avatar, input, game.spacecraft.craft_piloted.has_value(), game.items.selected);
-    if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
-        quick_craft(game.items, game.player, game.events, held_item(game.items, game.player.mode));
-    return Flow::Next;
-}
-
-Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
-    vehicle_wheel(game.avatar, input, game.vehicles.vehicle_seat.has_value() || game.vehicles.ride_state != 2,
-                  game.items.selected);
-    return Flow::Next;
-}
-
-// A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
-Flow player_stage(Game& game, world::World& world, FrameInput& input) {
-    hotbar_look_and_flight(game, input);
-    const bool hanging = game.avatar.hang.has_value();
-    const bool ended = player_on_foot(game, world, input);
-    set_frost_intensity(game.avatar.chill);
-    if (ended) return Flow::End;
-    if (!hanging) return Flow::Next;
-    step_hostile_creatures(game, world);
-    return Flow::SkipToAim;
-}
-
-Flow populate_stage(Game& game, world::World& world, FrameInput&) {
-    populate_beasts_around(game, world);
-    return Flow::Next;
-}
-
-Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
-    // Throwing and eating arrive with their subsystems.
-    if (!game.player.paired_finish && game.player.health > 0.0f) step_hostile_creatures(game, world);
-    // A held energy weapon takes both buttons, as a gun does: the left aims, the right fires.
-    const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
-    if (!riding &&
-        energy_trigger(game, world, input.use_key != 0, input.use_held != 0, input.attack_held != 0))
-        input.use_key = input.use_held = input.place_key = input.attack_key = input.attack_held =
-            input.mine_held = 0;
-    hands_actions(game, world, input);
-    tick_creature_hits(game, world);
-    return Flow::Next;
-}
-
-Flow aim_stage(Game& game, world::World& world, FrameInput&) {
-    game.spacecraft.rocket_cabin = rocket_cabin_of(game.spacecraft, game.player);
-    update_aim(game, world);
-    return Flow::End;
-}
-
-// The sky's bodies: the belt and the planets' pull. Air, re-entry heat and the gas giants come
-// with space flight.
-Flow space_stage(Game& game, world::World&, FrameInput&) {
-    belt_and_near_bodies(game.player, game.avatar.space_notices, game.events);
-    return Flow::Next;
-}
-
-// Every stage of a full tick in its order; each is closed by its mark.
-constexpr std::array<Stage, 39> kStages{{
-    {"move_effects", move_effects},
-    {"advance_space", space_stage},
-    {"advance_orbit",
-     [](Game& g, world::World& w, FrameInput&) {
-         advance_orbit(g, w);
-         return Flow::Next;
-     }},
-    {"advance_rockets", kNotBuilt, "rockets"},
-    {"advance_loose_blocks", loose_blocks_stage},
-    {"note_recent", note_recent_stage},
-    {"advance_furnaces", furnaces_stage},
-    {"advance_lamp_sounds", lamp_sounds_stage},
-    {"advance_weather", weather_stage},
-    {"advance_crops", crops_stage},
-    {"advance_boats", kNotBuilt, "ships"},
-    {"advance_ships", ships_stage},
-    {"apply_ship_edits", kNotBuilt, "ships"},
-    {"advance_crafts",
-     [](Game& g, world::World& w, FrameInput&) {
-         // The wreckage keeps a timer of its own inside the stage's.
-         Instant wrecks = std::chrono::steady_clock::now();
-         advance_craft_wreckage(g.spacecraft.wreckage, w, g.player.position);
-         diag::mark_section(wrecks, "crafts_wrecks");
-         return Flow::Next;
-     },
-     "spacecraft (the crafts near the player)"},
-    {"apply_craft_edits",
-     [](Game& g, world::World& w, FrameInput&) {
-         apply_craft_edits(g.spacecraft.edits, w);
-         return Flow::Next;
-     }},
-    {"advance_vehicles", kNotBuilt, "vehicles"},
-    {"apply_vehicle_impacts", kNotBuilt, "vehicles"},
-    {"advance_workbenches", workbenches_stage},
-    {"advance_fluids", fluids_stage},
-    {"blaze", blaze_stage},
-    {"water_fx", water_fx_stage},
-    {"advance_bestiary", bestiary_stage},
-    {"sink_beasts",
-     [](Game& g, world::World& w, FrameInput&) {
-         sink_beasts(g.creatures, g.events, w);
-         return Flow::Next;
-     }},
-    {"advance_corpses",
-     [](Game& g, world::World& w, FrameInput&) {
-         advance_remains(g, w);
-         return Flow::Next;
-     }},
-    {"advance_archery",
-     [](Game& g, world::World& w, FrameInput&) {
-         advance_archery(g, w);
-         return Flow::Next;
-     }},
-    {"advance_throw", throw_stage},
-    {"advance_guns",
-     [](Game& g, world::World& w, FrameInput&) {
-         tick_shots(g, w);
-         return Flow::Next;
-     }},
-    {"advance_destruction",
-     [](Game& g, world::World& w, FrameInput&) {
-         destruction_tick(g, w);
-         return Flow::Next;
-     }},
-    {"advance_energy", energy_stage},
-    {"advance_gadgets", gadgets_stage},
-    {"water_cues", water_cues_stage},
-    {"helm_input", helm_stage},
-    {"craft_input", craft_stage},
-    {"vehicle_wheel", vehicle_wheel_stage},
-    {"vehicle_input", kNotBuilt, "vehicles"},  // refuel, repair, board, leave
-    {"player", player_stage},
-    {"populate", populate_stage},
-    {"actions", actions_stage},
-    {"update_aim", aim_stage},
-}};
-
-// Every stage that keeps only its mark says who builds it.
-constexpr bool owners_named() {
-    for (const Stage& stage : kStages)
-        if (!stage.step && stage.owner.empty()) return false;
-    return true;
-}
-static_assert(owners_named());
 
 constexpr size_t index_of(std::string_view mark) {
-    for (size_t i = 0; i < kStages.size(); ++i)
-        if (kStages[i].mark == mark) return i;
-    return kStages.size();
+    for (size_t i = 0; i < kOrder.size(); ++i)
+        if (kOrder[i] == mark) return i;
+    return kOrder.size();
 }
 
 // The player's stages start here; before them the fallen and the finish branches may end the tick.
 constexpr size_t kFirstPlayerStage = index_of("helm_input");
 constexpr size_t kAimStage = index_of("update_aim");
-static_assert(kFirstPlayerStage < kStages.size() && kAimStage < kStages.size());
+static_assert(kFirstPlayerStage < kOrder.size() && kAimStage < kOrder.size());
+
+// Built once from the systems' rows; a row that does not fit the order is a broken invariant.
+const std::vector<TickRow>& stages() {
+    static const std::vector<TickRow> table = [] {
+        Result<std::vector<TickRow>> built = tick_table(kOrder, system_rows());
+        if (!built) panic("the tick table: " + built.error().message());
+        return std::move(*built);
+    }();
+    return table;
+}
 
 // Ends the tick before the player's stages: the fallen player's branch (health exactly 0; anything
 // above, or a stray negative, lives on) or a paired finish under way, whose step belongs to the
@@ -386,16 +124,54 @@ void spend_presses(FrameInput& caller, const FrameInput& worked) {
 
 }  // namespace
 
+std::span<const std::string_view> tick_order() {
+    return kOrder;
+}
+
+std::vector<std::span<const TickRow>> system_rows() {
+    std::vector<std::span<const TickRow>> lists;
+    for (auto rows : kSystems)
+        lists.push_back(rows());
+    return lists;
+}
+
+Result<std::vector<TickRow>> tick_table(std::span<const std::string_view> order,
+                                        std::span<const std::span<const TickRow>> systems) {
+    std::vector<TickRow> table;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string_view mark = order[i];
+        if (std::find(order.begin(), order.begin() + i, mark) != order.begin() + i)
+            return fail("the order lists \"" + std::string(mark) + "\" twice");
+        const TickRow* found = nullptr;
+        for (std::span<const TickRow> rows : systems)
+            for (const TickRow& row : rows) {
+                if (row.mark != mark) continue;
+                if (found) return fail("two rows carry \"" + std::string(mark) + "\"");
+                found = &row;
+            }
+        if (!found) return fail("no row carries \"" + std::string(mark) + "\"");
+        if (!found->step && found->owner.empty())
+            return fail("\"" + std::string(mark) + "\" has no step and names no owner");
+        table.push_back(*found);
+    }
+    for (std::span<const TickRow> rows : systems)
+        for (const TickRow& row : rows)
+            if (std::find(order.begin(), order.end(), row.mark) == order.end())
+                return fail("the order does not list \"" + std::string(row.mark) + "\"");
+    return table;
+}
+
 void set_mark_listener(MarkListener* listener) {
     mark_listener = listener;
 }
 
 void game_tick(Game& game, world::World& world, FrameInput& input) {
+    const std::vector<TickRow>& table = stages();
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < kStages.size(); ++i) {
+    for (size_t i = 0; i < table.size(); ++i) {
         if (i == kFirstPlayerStage && player_branch_ends(game, world, worked)) break;
-        const Stage& stage = kStages[i];
+        const TickRow& stage = table[i];
         const Flow flow = stage.step ? stage.step(game, world, worked) : Flow::Next;
         mark_section(instant, stage.mark);
         if (flow == Flow::End) break;

@@ -21,6 +21,7 @@
 #include "game/records/text.h"
 #include "game/surroundings/outdoors.h"
 #include "game/tick.h"
+#include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
 #include "world/stream/world_sim.h"
@@ -119,6 +120,49 @@ TEST(GameTick, StageMarksComeInTheTableOrderAndStopAtTheFallenBranch) {
     game_tick(g, w, input);
     const std::vector<std::string> up_to_water(kTable.begin(), kTable.begin() + 31);
     EXPECT_EQ(rec.labels, up_to_water);
+}
+
+// The table takes each mark of the order from exactly one system's rows, and refuses a mark no
+// row carries, a mark carried twice, a row the order leaves out and a stage left unowned.
+TEST(GameTick, TableTakesEachMarkFromExactlyOneSystem) {
+    const std::vector<std::span<const TickRow>> systems = system_rows();
+    const auto built = tick_table(tick_order(), systems);
+    ASSERT_TRUE(built.has_value()) << built.error().message();
+    std::vector<std::string> marks;
+    for (const TickRow& row : *built)
+        marks.emplace_back(row.mark);
+    EXPECT_EQ(marks, kTable);
+
+    const StageStep step = [](Game&, world::World&, FrameInput&) { return Flow::Next; };
+    struct Broken {
+        std::vector<std::string_view> more_marks;  // after the order's own
+        std::vector<TickRow> more_rows;            // one more system
+        std::string_view dropped;                  // the system carrying this mark leaves
+        std::string error;
+    };
+    const Broken cases[] = {
+        {{"advance_nowhere"}, {}, {}, "no row carries \"advance_nowhere\""},
+        {{}, {}, "move_effects", "no row carries \"move_effects\""},
+        {{}, {{"blaze", step}}, {}, "two rows carry \"blaze\""},
+        {{"water_fx"}, {}, {}, "the order lists \"water_fx\" twice"},
+        {{}, {{"advance_elsewhere", step}}, {}, "the order does not list \"advance_elsewhere\""},
+        {{"advance_later"},
+         {{"advance_later", kNotBuilt}},
+         {},
+         "\"advance_later\" has no step and names no owner"},
+    };
+    for (const Broken& c : cases) {
+        std::vector<std::string_view> order(tick_order().begin(), tick_order().end());
+        order.insert(order.end(), c.more_marks.begin(), c.more_marks.end());
+        std::vector<std::span<const TickRow>> lists;
+        for (std::span<const TickRow> rows : systems)
+            if (std::none_of(rows.begin(), rows.end(), [&](const TickRow& r) { return r.mark == c.dropped; }))
+                lists.push_back(rows);
+        if (!c.more_rows.empty()) lists.push_back(c.more_rows);
+        const auto table = tick_table(order, lists);
+        ASSERT_FALSE(table.has_value()) << c.error;
+        EXPECT_EQ(table.error().message(), c.error);
+    }
 }
 
 TEST(GameTick, FluidsStepTwentyTimesASecondAndSpread) {
