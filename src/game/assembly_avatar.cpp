@@ -346,10 +346,15 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     return Flow::SkipToAim;
 }
 
+// clang-format off
 constexpr TickRow kAvatarRows[] = {
-    {"advance_orbit", orbit_stage},         {"helm_input", helm_stage}, {"craft_input", craft_stage},
-    {"vehicle_wheel", vehicle_wheel_stage}, {"player", player_stage},
+    {"advance_orbit", orbit_stage},
+    {"helm_input", helm_stage},
+    {"craft_input", craft_stage},
+    {"vehicle_wheel", vehicle_wheel_stage},
+    {"player", player_stage},
 };
+// clang-format on
 
 }  // namespace
 

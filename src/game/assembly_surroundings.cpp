@@ -37,11 +37,15 @@ Flow water_cues_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+// clang-format off
 constexpr TickRow kSurroundingsRows[] = {
-    {"advance_space", space_stage},     {"advance_lamp_sounds", lamp_sounds_stage},
-    {"advance_weather", weather_stage}, {"advance_crops", crops_stage},
+    {"advance_space", space_stage},
+    {"advance_lamp_sounds", lamp_sounds_stage},
+    {"advance_weather", weather_stage},
+    {"advance_crops", crops_stage},
     {"water_cues", water_cues_stage},
 };
+// clang-format on
 
 }  // namespace
 

@@ -69,11 +69,23 @@ constexpr std::array<std::string_view, 39> kOrder{
 };
 
 // The systems whose rows make the table; a new system adds its list here.
+// clang-format off
 constexpr std::array kSystems{
-    &actions_rows,      &avatar_rows,   &creatures_rows, &destruction_rows, &effects_rows,
-    &fluids_rows,       &gadgets_rows,  &items_rows,     &ships_rows,       &spacecraft_rows,
-    &surroundings_rows, &vehicles_rows, &weapons_rows,
+    &actions_rows,
+    &avatar_rows,
+    &creatures_rows,
+    &destruction_rows,
+    &effects_rows,
+    &fluids_rows,
+    &gadgets_rows,
+    &items_rows,
+    &ships_rows,
+    &spacecraft_rows,
+    &surroundings_rows,
+    &vehicles_rows,
+    &weapons_rows,
 };
+// clang-format on
 
 constexpr size_t index_of(std::string_view mark) {
     for (size_t i = 0; i < kOrder.size(); ++i)
