@@ -149,6 +149,49 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
 }
 
+// A flying hook that meets a beast holds that beast by its id, wherever it stands in the list:
+// the line follows it and the reel drags it, not a beast whose id happens to be its place in the
+// list.
+TEST_F(Grapple, AStruckBeastIsHeldByItsIdNotItsPlaceInTheList) {
+    struct Case {
+        const char* what;
+        uint64_t aside_id;  // a beast off the hook's path, first in the list
+        uint64_t struck_id;
+    };
+    const Case cases[] = {
+        {"the other beast's id is the struck one's place", 1, 9},
+        {"no beast has the struck one's place as id", 70, 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.creatures.hostiles.clear();
+        g.events.sounds.clear();
+        const glm::vec3 aside = g.player.position + glm::vec3(20.0f, -0.001f, 0.0f);
+        const glm::vec3 ahead = g.player.position + glm::vec3(0.0f, -0.001f, -6.0f);
+        g.creatures.hostiles.push_back(
+            new_hostile_creature(c.aside_id, CreatureKind::Thornhound, {}, aside, 0.0f, 1.0f));
+        g.creatures.hostiles.push_back(
+            new_hostile_creature(c.struck_id, CreatureKind::Thornhound, {}, ahead, 0.0f, 1.0f));
+        GrappleLine& line = g.avatar.grapple;
+        line = GrappleLine{};
+        line.state = -1;
+        line.hook = middle();
+        line.hook_velocity = {0.0f, 0.0f, -45.0f};
+        for (int i = 0; i < 30 && line.state == -1; ++i)
+            ticks(1);
+        ASSERT_EQ(line.state, static_cast<int32_t>(GrappleAnchor::Beast));
+        EXPECT_EQ(line.creature_id, c.struck_id);
+        const HostileCreature& struck = g.creatures.hostiles[1];
+        EXPECT_NEAR(glm::length(line.hook - line.offset - beast_centre(struck)), 0.0f, 1e-4f)
+            << "the hold is offset from the struck beast's centre";
+        ticks(1, true);
+        EXPECT_EQ(line.state, static_cast<int32_t>(GrappleAnchor::Beast)) << "the line still holds";
+        EXPECT_GT(g.creatures.hostiles[1].position.z, ahead.z) << "the struck beast is reeled in";
+        EXPECT_EQ(g.creatures.hostiles[0].position, aside) << "the beast aside stays";
+        end_grapple(g);
+    }
+}
+
 // The reel walks a beast in only where a block does not stand half a block up at its new place;
 // it is stunned either way.
 TEST_F(Grapple, AReeledBeastIsHeldBackByAWall) {
