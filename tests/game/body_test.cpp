@@ -821,6 +821,21 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
     set_difficulty(w.seed(), world::Difficulty::Normal);
 }
 
+// Stamina comes back at 0.05 a second standing or barely moving, falls off linearly to 0.025 at
+// a walk of 1.9 and to 0.0133 at 3.5, and stays there; a guard keeps 0.6 of it.
+TEST(BodyGround, StaminaComesBackSlowerTheFasterTheBodyMoves) {
+    struct Case {
+        float speed;
+        float rate;
+    };
+    const Case cases[] = {{0.35f, 0.05f},       {1.125f, 0.0375f},    {1.9f, 0.025f},
+                          {2.7f, 0.019166667f}, {3.5f, 0.013333333f}, {9.0f, 0.013333333f}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(stamina_regen_rate(c.speed, false), c.rate, 1e-6f) << c.speed;
+        EXPECT_NEAR(stamina_regen_rate(c.speed, true), 0.6f * c.rate, 1e-6f) << c.speed;
+    }
+}
+
 TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {
     world::World w = make_test_world();
     floor_at(w, 30);

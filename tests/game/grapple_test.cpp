@@ -237,6 +237,33 @@ TEST_F(Grapple, OnlyABigEnoughCreatureOnTheLinePullsThePlayer) {
     }
 }
 
+// Reeling a creature small enough to drag pushes it toward the player at 40 a second, across the
+// ground only; a creature big enough to bear the player is not moved by the reel.
+TEST_F(Grapple, TheReelPushesASmallCreatureTowardThePlayer) {
+    const uint16_t kind = *builtin_kind_of_key("zombie");
+    struct Case {
+        float height_by_size;
+        float push;  // toward the player, per reeled tick
+    };
+    for (const Case c : {Case{1.0f, 40.0f / 60.0f}, Case{1.35f, 0.0f}}) {
+        SCOPED_TRACE(c.height_by_size);
+        g.creatures.creatures.clear();
+        Creature body = new_creature(52, kind, g.player.position + glm::vec3(6.0f, 0.5f, -8.0f), 0.0f);
+        body.size = c.height_by_size / species_height(kind);
+        body.push = glm::vec3(0.0f);
+        g.creatures.creatures.push_back(body);
+        attach_grapple(g, GrappleAnchor::Creature, 52, creature_centre(body));
+        ticks(1, true);
+        ASSERT_EQ(g.avatar.grapple.state, static_cast<int32_t>(GrappleAnchor::Creature));
+        const glm::vec3 toward = glm::normalize(glm::vec3(-6.0f, 0.0f, 8.0f));
+        const glm::vec3 push = g.creatures.creatures[0].push;
+        EXPECT_NEAR(push.x, c.push * toward.x, 1e-4f);
+        EXPECT_EQ(push.y, 0.0f);
+        EXPECT_NEAR(push.z, c.push * toward.z, 1e-4f);
+        end_grapple(g);
+    }
+}
+
 // The trigger of the held item lets go of a held hook for anything but a gadget (an energy weapon
 // too), and ends the jetpack's thrust; a gadget in hand keeps the line.
 TEST_F(Grapple, AnyItemButAGadgetInHandLetsGoOfTheHook) {

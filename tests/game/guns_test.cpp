@@ -31,6 +31,7 @@
 #include "game/weapons/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "world/core/block_impact.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -603,6 +604,43 @@ TEST(Shots, ABlastHurtsCreaturesByTheirDistance) {
         EXPECT_NEAR(200 - body.health, cases[i].hurt, 1.0f);
         if (cases[i].hurt == 0) continue;
         EXPECT_GT(body.push.x, std::abs(body.push.z)) << "away from the blast";
+    }
+}
+
+// A blast within its radius of the player's middle hurts the player in the Normal mode by
+// min(damage / 40, 1.5) × 0.45, falling to nothing at the radius; the Dreamer takes nothing.
+TEST(Shots, ABlastHurtsThePlayerNearItInTheNormalMode) {
+    const GunSpec& gun = gun_named("anti-materiel");  // blast 0.8, damage 80: 1.5 × 0.45 at the centre
+    struct Case {
+        float distance;  // of the player's middle, beside the shot's line
+        GameMode mode;
+        float hurt;  // before the difficulty's scale
+    };
+    const Case cases[] = {
+        {0.2f, GameMode::Normal, 1.5f * 0.75f * 0.45f},
+        {0.6f, GameMode::Normal, 1.5f * 0.25f * 0.45f},
+        {0.9f, GameMode::Normal, 0.0f},
+        {0.2f, GameMode::Dreamer, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.distance << (c.mode == GameMode::Dreamer ? " Dreamer" : ""));
+        world::World w = testing::make_test_world();
+        Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 8, kAreaZ + 4);
+        world::put_block(w, {kAreaX, kAreaY + 2, kAreaZ - 5}, Block::Glass, 0);
+        // Where the shot below bursts (see SmallBlastsLeaveBlocksWhole).
+        const glm::vec3 B{kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f - 4.6f + 0.3f};
+        g.player.mode = c.mode;
+        g.player.position = B + glm::vec3(c.distance, -0.9f, 0.0f);
+        g.player.velocity = glm::vec3(0.0f);
+        const float before = g.player.health;
+        Shot s;
+        s.gun = gun.index;
+        s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
+        s.velocity = {0.0f, 0.0f, -gun.velocity};
+        g.weapons.gun.shots = {s};
+        tick_shots(g, w);
+        ASSERT_TRUE(g.weapons.gun.shots.empty());
+        EXPECT_NEAR(before - g.player.health, c.hurt * world::player_damage_scale(), 0.01f);
     }
 }
 
