@@ -69,8 +69,10 @@ void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t sele
                     p.respawn_key = 1;
                     p.enter_key = 1;
                     break;
+                // Q places the held block; with a melee weapon in hand it is the heavy strike.
                 case SDL_SCANCODE_Q:
                     p.place_key = 1;
+                    p.special_key = 1;
                     break;
                 case SDL_SCANCODE_C:
                     p.craft_key = 1;

@@ -87,10 +87,13 @@ void advance_grapple(Game& game, const world::World& world, bool reel_held) {
                 body.kind = GrappleAnchor::Creature;
                 if (const Creature* c = hooked_creature(game, hit.target); c && c->health > 0)
                     body.centre = creature_centre(*c);
-            } else if (const HostileCreature* b = find_beast(game.creatures.hostiles, hit.target)) {
-                body.centre = beast_centre(*b);
+            } else {
+                // A beast comes as its place in the list; the line holds it by its id.
+                const HostileCreature& b = game.creatures.hostiles[hit.target];
+                body.id = b.id;
+                body.centre = beast_centre(b);
             }
-            body.bears = hold_bears(game, body.kind, hit.target);
+            body.bears = hold_bears(game, body.kind, body.id);
             return body;
         },
         [&](glm::vec3 by) {

@@ -239,6 +239,16 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     touch_asteroid(game, alive && !riding && wish && !input.use_held && game.aim.target_kind == -1);
     rustle_foliage_near(game, world);
     break_foliage_around(game, world);
+    // The place key puts the held block before the aimed face; a melee weapon places nothing (Q
+    // brings it the heavy strike through the special key).
+    if (input.place_key && alive && !riding) {
+        const Slot held = held_item(game.items, game.player.mode);
+        if (!is_melee_weapon(held)) {
+            update_aim(game, world);
+            place_block_item(game, world, held);
+        }
+    }
+    input.place_key = 0;
     if (alive) attack_step(game, input);
     if (alive) melee_step(game, world);
     // Bare fists punch what stands in front; a press at a block is left to the mining.

@@ -86,10 +86,12 @@ TEST(PlayInput, HeldKeysOneShotKeysAndMenus) {
     game::FrameInput in = frame_input(play, true, frame.held());
     EXPECT_EQ(in.move[1], 1.0f);
     EXPECT_EQ(in.place_key, 1);
+    EXPECT_EQ(in.special_key, 1) << "Q is the heavy strike too";
     EXPECT_EQ(in.select.kind, 1u);
     EXPECT_EQ(in.select.index, 2u);
     in = frame_input(play, true, frame.held());
     EXPECT_EQ(in.place_key, 0) << "a one-shot key acts in one frame";
+    EXPECT_EQ(in.special_key, 0);
     // Under a menu nothing reaches the game, and a tap made meanwhile does not wait for the return.
     note_play_event(play, key(SDL_KEYDOWN, SDL_SCANCODE_D), 0);
     in = frame_input(play, false, frame.held());

@@ -398,6 +398,51 @@ TEST(BodyCollision, BlockRayCasesAsATable) {
     }
 }
 
+// A path is tested along its whole length and at its end, never at its start: a thin post that
+// a narrow body overlaps over a stretch of 0.174 is met wherever the path starts, whatever its
+// length; the same body passing beside it goes free.
+TEST(BodyCollision, APathMeetsAThinPostFromAnyStart) {
+    world::World w = make_test_world();
+    const world::BlockPos post{kAreaX + 3, kAreaY + 1, kAreaZ};
+    world::put_block(w, post, world::Block::Stone, 15);  // a bare post two sixteenths thick
+    fill(w, kAreaX + 8, kAreaX + 8, kAreaY + 1, kAreaY + 2, kAreaZ, kAreaZ, world::Block::Stone);
+    // Half width 0.025: the box (shrunk by 0.0005 a face) overlaps the post while its feet lie
+    // within 0.0245 + 0.0625 of the post's middle line.
+    constexpr float kHalf = 0.025f, kHeight = 0.5f;
+    const float y = kY + 1.25f;
+    for (const float length : {1.0f, 3.0f})
+        for (int k = 0; k < 50; ++k) {
+            const glm::vec3 a{kAreaX + 2.6f + 0.004f * k, y, kZ};
+            SCOPED_TRACE(::testing::Message() << "length " << length << ", start " << a.x - kAreaX);
+            EXPECT_FALSE(path_is_free(w, kHalf, kHeight, a, a + glm::vec3(length, 0.0f, 0.0f)));
+            EXPECT_TRUE(path_is_free(w, kHalf, kHeight, a + glm::vec3(0.0f, 0.0f, 0.12f),
+                                     a + glm::vec3(length, 0.0f, 0.12f)))
+                << "beside the post";
+        }
+    struct Case {
+        const char* what;
+        float half;
+        glm::vec3 from, to;
+        bool free;
+    };
+    // The wall cell spans x + 8 to x + 9.
+    const glm::vec3 in_wall{kAreaX + 8.1f, y, kZ}, leaving_wall{kAreaX + 8.95f, y, kZ};
+    const glm::vec3 run{3.0f, 0.0f, 0.0f};
+    const glm::vec3 before_post{kAreaX + 2.0f, y, kZ};
+    const Case cases[] = {
+        {"ending just inside a wall", kHalf, in_wall - glm::vec3(2.0f, 0.0f, 0.0f), in_wall, false},
+        {"starting inside a wall and leaving it", kHalf, leaving_wall,
+         leaving_wall + glm::vec3(2.0f, 0.0f, 0.0f), true},
+        // The player's box reaches 0.2795 + 0.0625 to the side of the post's middle line.
+        {"a player's body brushing the post", kPlayerHalfWidth, before_post + glm::vec3(0.0f, 0.0f, 0.3f),
+         before_post + run + glm::vec3(0.0f, 0.0f, 0.3f), false},
+        {"a player's body clear of the post", kPlayerHalfWidth, before_post + glm::vec3(0.0f, 0.0f, 0.4f),
+         before_post + run + glm::vec3(0.0f, 0.0f, 0.4f), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(path_is_free(w, c.half, kHeight, c.from, c.to), c.free) << c.what;
+}
+
 TEST(BodyCollision, ApproachPointAndClearLinesAsATable) {
     world::World w = make_test_world();
     fill(w, kAreaX + 1, kAreaX + 1, kAreaY - 2, kAreaY + 3, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
@@ -774,6 +819,21 @@ TEST(BodyGround, JumpOnceAndLandingDamageScaledByDifficulty) {
         }
     }
     set_difficulty(w.seed(), world::Difficulty::Normal);
+}
+
+// Stamina comes back at 0.05 a second standing or barely moving, falls off linearly to 0.025 at
+// a walk of 1.9 and to 0.0133 at 3.5, and stays there; a guard keeps 0.6 of it.
+TEST(BodyGround, StaminaComesBackSlowerTheFasterTheBodyMoves) {
+    struct Case {
+        float speed;
+        float rate;
+    };
+    const Case cases[] = {{0.35f, 0.05f},       {1.125f, 0.0375f},    {1.9f, 0.025f},
+                          {2.7f, 0.019166667f}, {3.5f, 0.013333333f}, {9.0f, 0.013333333f}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(stamina_regen_rate(c.speed, false), c.rate, 1e-6f) << c.speed;
+        EXPECT_NEAR(stamina_regen_rate(c.speed, true), 0.6f * c.rate, 1e-6f) << c.speed;
+    }
 }
 
 TEST(BodyGround, StaminaExhaustionAndCrouchUnderACeiling) {

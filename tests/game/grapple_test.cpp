@@ -149,6 +149,49 @@ TEST_F(Grapple, AHookedBeastIsDraggedInAndLetGo) {
     EXPECT_EQ(cues_named(g, "gadget_grapple_release"), 1u);
 }
 
+// A flying hook that meets a beast holds that beast by its id, wherever it stands in the list:
+// the line follows it and the reel drags it, not a beast whose id happens to be its place in the
+// list.
+TEST_F(Grapple, AStruckBeastIsHeldByItsIdNotItsPlaceInTheList) {
+    struct Case {
+        const char* what;
+        uint64_t aside_id;  // a beast off the hook's path, first in the list
+        uint64_t struck_id;
+    };
+    const Case cases[] = {
+        {"the other beast's id is the struck one's place", 1, 9},
+        {"no beast has the struck one's place as id", 70, 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.creatures.hostiles.clear();
+        g.events.sounds.clear();
+        const glm::vec3 aside = g.player.position + glm::vec3(20.0f, -0.001f, 0.0f);
+        const glm::vec3 ahead = g.player.position + glm::vec3(0.0f, -0.001f, -6.0f);
+        g.creatures.hostiles.push_back(
+            new_hostile_creature(c.aside_id, CreatureKind::Thornhound, {}, aside, 0.0f, 1.0f));
+        g.creatures.hostiles.push_back(
+            new_hostile_creature(c.struck_id, CreatureKind::Thornhound, {}, ahead, 0.0f, 1.0f));
+        GrappleLine& line = g.avatar.grapple;
+        line = GrappleLine{};
+        line.state = -1;
+        line.hook = middle();
+        line.hook_velocity = {0.0f, 0.0f, -45.0f};
+        for (int i = 0; i < 30 && line.state == -1; ++i)
+            ticks(1);
+        ASSERT_EQ(line.state, static_cast<int32_t>(GrappleAnchor::Beast));
+        EXPECT_EQ(line.creature_id, c.struck_id);
+        const HostileCreature& struck = g.creatures.hostiles[1];
+        EXPECT_NEAR(glm::length(line.hook - line.offset - beast_centre(struck)), 0.0f, 1e-4f)
+            << "the hold is offset from the struck beast's centre";
+        ticks(1, true);
+        EXPECT_EQ(line.state, static_cast<int32_t>(GrappleAnchor::Beast)) << "the line still holds";
+        EXPECT_GT(g.creatures.hostiles[1].position.z, ahead.z) << "the struck beast is reeled in";
+        EXPECT_EQ(g.creatures.hostiles[0].position, aside) << "the beast aside stays";
+        end_grapple(g);
+    }
+}
+
 // The reel walks a beast in only where a block does not stand half a block up at its new place;
 // it is stunned either way.
 TEST_F(Grapple, AReeledBeastIsHeldBackByAWall) {
@@ -191,6 +234,33 @@ TEST_F(Grapple, OnlyABigEnoughCreatureOnTheLinePullsThePlayer) {
         game_tick(t, w, in);
         EXPECT_EQ(t.avatar.grapple.state, 1) << c.height_by_size;
         EXPECT_EQ(t.player.velocity.z < -0.1f, c.pulls) << c.height_by_size << " " << t.player.velocity.z;
+    }
+}
+
+// Reeling a creature small enough to drag pushes it toward the player at 40 a second, across the
+// ground only; a creature big enough to bear the player is not moved by the reel.
+TEST_F(Grapple, TheReelPushesASmallCreatureTowardThePlayer) {
+    const uint16_t kind = *builtin_kind_of_key("zombie");
+    struct Case {
+        float height_by_size;
+        float push;  // toward the player, per reeled tick
+    };
+    for (const Case c : {Case{1.0f, 40.0f / 60.0f}, Case{1.35f, 0.0f}}) {
+        SCOPED_TRACE(c.height_by_size);
+        g.creatures.creatures.clear();
+        Creature body = new_creature(52, kind, g.player.position + glm::vec3(6.0f, 0.5f, -8.0f), 0.0f);
+        body.size = c.height_by_size / species_height(kind);
+        body.push = glm::vec3(0.0f);
+        g.creatures.creatures.push_back(body);
+        attach_grapple(g, GrappleAnchor::Creature, 52, creature_centre(body));
+        ticks(1, true);
+        ASSERT_EQ(g.avatar.grapple.state, static_cast<int32_t>(GrappleAnchor::Creature));
+        const glm::vec3 toward = glm::normalize(glm::vec3(-6.0f, 0.0f, 8.0f));
+        const glm::vec3 push = g.creatures.creatures[0].push;
+        EXPECT_NEAR(push.x, c.push * toward.x, 1e-4f);
+        EXPECT_EQ(push.y, 0.0f);
+        EXPECT_NEAR(push.z, c.push * toward.z, 1e-4f);
+        end_grapple(g);
     }
 }
 

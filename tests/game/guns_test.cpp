@@ -11,6 +11,9 @@
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/species.h"
+#include "game/creatures/species_traits.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/items.h"
@@ -28,6 +31,7 @@
 #include "game/weapons/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "world/core/block_impact.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -560,6 +564,86 @@ TEST(Shots, SmallBlastsLeaveBlocksWhole) {
     EXPECT_LT(g.creatures.hostiles[1].health, 200);
 }
 
+// A blast hurts the species creatures within 1.5 × its radius by 0.3 to 1 of the gun's damage,
+// falling with the distance of their centres, and none beyond; each is pushed away from the blast.
+TEST(Shots, ABlastHurtsCreaturesByTheirDistance) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 8, kAreaZ + 4);
+    const world::BlockPos wall{kAreaX, kAreaY + 2, kAreaZ - 5};
+    world::put_block(w, wall, Block::Glass, 0);
+    const GunSpec& gun = gun_named("anti-materiel");  // blast 0.8, damage 80: reach 1.2
+    // Where the shot below bursts (see SmallBlastsLeaveBlocksWhole).
+    const glm::vec3 B{kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f - 4.6f + 0.3f};
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    struct Case {
+        float distance;  // of the centre, beside the shot's line
+        uint16_t hurt;   // round((0.3 + 0.7 (1 - d / 1.2)) × 80)
+    };
+    const Case cases[] = {{0.5f, 57}, {0.8f, 43}, {1.1f, 29}, {1.25f, 0}};
+    uint64_t id = 300;
+    for (const Case& c : cases) {
+        Creature body = new_creature(id++, zombie, glm::vec3(0.0f), 0.0f);
+        body.size = 1.0f;
+        body.health = 200;
+        ASSERT_LT(species_of(zombie).half, c.distance - 0.05f) << "the shot's line must pass by the body";
+        const glm::vec3 centre_above_feet = creature_centre(body) - body.position;
+        body.position = B + glm::vec3(c.distance, 0.0f, 0.0f) - centre_above_feet;
+        body.home = body.goal = body.position;
+        g.creatures.creatures.push_back(body);
+    }
+    Shot s;
+    s.gun = gun.index;
+    s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
+    s.velocity = {0.0f, 0.0f, -gun.velocity};
+    g.weapons.gun.shots = {s};
+    tick_shots(g, w);
+    ASSERT_TRUE(g.weapons.gun.shots.empty());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Creature& body = g.creatures.creatures[i];
+        SCOPED_TRACE(cases[i].distance);
+        EXPECT_NEAR(200 - body.health, cases[i].hurt, 1.0f);
+        if (cases[i].hurt == 0) continue;
+        EXPECT_GT(body.push.x, std::abs(body.push.z)) << "away from the blast";
+    }
+}
+
+// A blast within its radius of the player's middle hurts the player in the Normal mode by
+// min(damage / 40, 1.5) × 0.45, falling to nothing at the radius; the Dreamer takes nothing.
+TEST(Shots, ABlastHurtsThePlayerNearItInTheNormalMode) {
+    const GunSpec& gun = gun_named("anti-materiel");  // blast 0.8, damage 80: 1.5 × 0.45 at the centre
+    struct Case {
+        float distance;  // of the player's middle, beside the shot's line
+        GameMode mode;
+        float hurt;  // before the difficulty's scale
+    };
+    const Case cases[] = {
+        {0.2f, GameMode::Normal, 1.5f * 0.75f * 0.45f},
+        {0.6f, GameMode::Normal, 1.5f * 0.25f * 0.45f},
+        {0.9f, GameMode::Normal, 0.0f},
+        {0.2f, GameMode::Dreamer, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.distance << (c.mode == GameMode::Dreamer ? " Dreamer" : ""));
+        world::World w = testing::make_test_world();
+        Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 8, kAreaZ + 4);
+        world::put_block(w, {kAreaX, kAreaY + 2, kAreaZ - 5}, Block::Glass, 0);
+        // Where the shot below bursts (see SmallBlastsLeaveBlocksWhole).
+        const glm::vec3 B{kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f - 4.6f + 0.3f};
+        g.player.mode = c.mode;
+        g.player.position = B + glm::vec3(c.distance, -0.9f, 0.0f);
+        g.player.velocity = glm::vec3(0.0f);
+        const float before = g.player.health;
+        Shot s;
+        s.gun = gun.index;
+        s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
+        s.velocity = {0.0f, 0.0f, -gun.velocity};
+        g.weapons.gun.shots = {s};
+        tick_shots(g, w);
+        ASSERT_TRUE(g.weapons.gun.shots.empty());
+        EXPECT_NEAR(before - g.player.health, c.hurt * world::player_damage_scale(), 0.01f);
+    }
+}
+
 TEST(Shots, WaterStopsBulletsButNotRockets) {
     for (std::string_view id : {"kalash", "rocket-launcher"}) {
         world::World w = testing::make_test_world();
@@ -729,6 +813,45 @@ TEST(Bow, ArrowsHitBeastsAndStickInWalls) {
     EXPECT_TRUE(g.weapons.arrows.empty());
     ASSERT_FALSE(g.hands.loose_blocks.empty());
     EXPECT_EQ(g.hands.loose_blocks.back().item, item::Arrow);
+}
+
+// An arrow whose one step passes a beast and a species creature strikes the one it meets first,
+// and only that one, whichever of the two lists it comes from.
+TEST(Bow, AnArrowStrikesTheNearerOfABeastAndACreatureOnItsStep) {
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    struct Case {
+        const char* what;
+        float beast_at, creature_at;  // along the step's 2 m, from where the arrow starts
+        bool beast_struck;
+    };
+    const Case cases[] = {
+        {"the beast first", 0.6f, 1.4f, true},
+        {"the creature first", 1.4f, 0.6f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world::World w = testing::make_test_world();
+        Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 30, kAreaZ + 4);
+        const float x = kAreaX + 0.5f, z0 = kAreaZ - 6.0f;
+        HostileCreature beast;
+        beast.kind = CreatureKind::Thornhound;
+        beast.position = {x, kAreaY + 1.0f, z0 - c.beast_at};
+        beast.health = 50;
+        g.creatures.hostiles.push_back(beast);
+        Creature body = new_creature(61, zombie, {x, kAreaY + 1.0f, z0 - c.creature_at}, 0.0f);
+        body.size = 1.0f;
+        body.health = 50;
+        g.creatures.creatures.push_back(body);
+        ShotArrow a;
+        a.position = {x, kAreaY + 1.5f, z0};
+        a.velocity = {0.0f, 0.0f, -120.0f};  // 2 m a step: both bodies lie on the first one
+        a.damage = 12;
+        g.weapons.arrows.push_back(a);
+        advance_archery(g, w);
+        EXPECT_TRUE(g.weapons.arrows.empty());
+        EXPECT_EQ(g.creatures.hostiles[0].health, c.beast_struck ? 50 - 12 : 50);
+        EXPECT_EQ(g.creatures.creatures[0].health, c.beast_struck ? 50 : 50 - 12);
+    }
 }
 
 TEST(Camera, AimedGunAndScannerNarrowTheView) {

@@ -590,6 +590,47 @@ TEST_F(Hands, PlacingRules) {
     EXPECT_EQ(pack_stock(g, item::Planks), before);
 }
 
+// The place key (Q, which is also the heavy strike) puts the held block before the face the view
+// meets, in one tick, and once however long the frame; a melee weapon places nothing and takes the
+// heavy key as an overhead swing.
+TEST_F(Hands, ThePlaceKeyPlacesTheHeldBlockAndAMeleeWeaponStrikesInstead) {
+    struct Case {
+        const char* what;
+        Slot item;
+        bool special;  // Q sets the heavy key with the place key
+        bool placed;
+        bool overhead;
+    };
+    const Case cases[] = {
+        {"planks, Q", item::Planks, true, true, false},
+        {"planks, the place key alone", item::Planks, false, true, false},
+        {"a sword, Q", item::Sword, true, false, true},
+        {"a sword, the place key alone", item::Sword, false, false, false},
+    };
+    // A wall cell ahead at eye height: the view meets its near face, and the block goes before it.
+    const BlockPos wall{X, Y + 2, Z - 2}, before{X, Y + 2, Z - 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        world::put_block(w, wall, Block::Stone, 0);
+        world::put_block(w, before, Block::Air, 0);
+        hold(c.item, 5);
+        FrameInput in;
+        in.place_key = 1;
+        in.special_key = c.special ? 1 : 0;
+        game_tick(g, w, in);
+        EXPECT_EQ(in.place_key, 0) << "the press is spent";
+        EXPECT_EQ(world::block_at(w, before), c.placed ? Block::Planks : Block::Air);
+        if (c.item == item::Planks) EXPECT_EQ(pack_stock(g, item::Planks), c.placed ? 4u : 5u);
+        EXPECT_EQ(g.hands.melee_swing.item != -1, c.overhead);
+        if (c.overhead) EXPECT_EQ(g.hands.melee_swing.kind, static_cast<uint8_t>(SwingKind::Overhead));
+        // The next tick of the same frame does not place again.
+        world::put_block(w, before, Block::Air, 0);
+        game_tick(g, w, in);
+        EXPECT_EQ(world::block_at(w, before), Block::Air);
+    }
+}
+
 // A block is not placed into a living beast's body; a fallen beast or one beside the cell does
 // not stand in the way.
 TEST_F(Hands, PlacingKeepsOutOfLivingBeasts) {

@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 #include <optional>
 
+#include "base/hash.h"
 #include "game/avatar/placement.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
@@ -55,6 +56,57 @@ TEST(SpawnBeasts, FixedPairAtItsColumnsAndTheSeededOnesKeepClearOfSpawn) {
             EXPECT_GE(glm::dot(d, d), 196.0f) << c.id;
         }
     }
+}
+
+// Each region round the spawn's but the spawn's own takes its beast from the seed and the region
+// alone: the hash of the region's key and the seed gives the id, the kind (a Thornhound in one
+// region of four, by the hash's two low bits), the column searched, the heading and the turn; a
+// region without a beast has no free place or only one too near the spawn.
+TEST(SpawnBeasts, ARegionsBeastFollowsTheHashOfItsKeyAndTheSeed) {
+    int hounds = 0, rirarods = 0;
+    for (const uint64_t seed : {4242ull, 7ull, 91ull, 1234567ull}) {
+        SCOPED_TRACE(seed);
+        world::World w =
+            world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+        Game g = new_game(w, false);
+        g.creatures.hostiles.clear();
+        g.creatures.populated_cell_set = false;
+        g.wait_for_chunks = 0;
+        const glm::vec3 spawn{w.spawn_point()[0], w.spawn_point()[1], w.spawn_point()[2]};
+        g.player.position = spawn;
+        populate_beasts_around(g, w);
+        const int32_t scx = static_cast<int32_t>(std::floor(std::floor(spawn.x) / 48.0f));
+        const int32_t scz = static_cast<int32_t>(std::floor(std::floor(spawn.z) / 48.0f));
+        for (int32_t j = scz - 1; j <= scz + 1; ++j)
+            for (int32_t i = scx - 1; i <= scx + 1; ++i) {
+                if (i == scx && j == scz) continue;
+                SCOPED_TRACE(::testing::Message() << "region " << i << ", " << j);
+                const uint64_t key = (uint64_t(uint32_t(j)) << 32) | uint64_t(uint32_t(i));
+                const uint64_t h = base::splitmix64(key ^ seed);
+                const uint64_t id = h | (1ull << 63);
+                const CreatureKind kind = (h & 3) == 0 ? CreatureKind::Thornhound : CreatureKind::Rirarod;
+                const auto at = find_free_cell_near(w, creature_half_width(kind), creature_height(kind),
+                                                    48 * i + 6 + int32_t((id >> 8) % 36),
+                                                    48 * j + 6 + int32_t((id >> 24) % 36));
+                const HostileCreature* found = nullptr;
+                for (const HostileCreature& c : g.creatures.hostiles)
+                    if (c.region[0] == i && c.region[1] == j) found = &c;
+                if (!at || glm::dot(*at - spawn, *at - spawn) < 196.0f) {
+                    EXPECT_EQ(found, nullptr);
+                    continue;
+                }
+                ASSERT_NE(found, nullptr);
+                EXPECT_EQ(found->id, id);
+                EXPECT_EQ(found->kind, kind);
+                EXPECT_EQ(found->position, *at);
+                EXPECT_EQ(found->yaw, static_cast<float>(h & 63) * 0.098f);
+                EXPECT_EQ(found->swing_side, (h & 1) == 0 ? 1.0f : -1.0f);
+                (kind == CreatureKind::Thornhound ? hounds : rirarods) += 1;
+            }
+    }
+    // Both kinds are met, so the kind's rule is tested both ways.
+    EXPECT_GT(hounds, 0);
+    EXPECT_GT(rirarods, 0);
 }
 
 }  // namespace
