@@ -17,6 +17,7 @@
 #include "diag/alloc.h"
 #include "diag/codes.h"
 #include "diag/start.h"
+#include "diag/watchdog.h"
 #include "world/gen/planet_bake.h"
 #include "world/planets/body_relief.h"
 #include "world/water/rivers.h"
@@ -35,10 +36,15 @@ int run_entry(int argc, char** argv) {
         return exit->code;
     }
     const Args& args = std::get<Args>(parsed);
+    // Said once, by the process the player started, not again by the watchdog's child.
+    if (const auto note = workers_note(args); note && !mf::diag::is_watched_child())
+        std::fprintf(stderr, "Tovalin: %s\n", note->c_str());
 
-    // A start the game refuses (a window size out of range, no display) is told and kept in
-    // last-error.txt, but is no run: nothing for the watchdog to call a crash.
-    if (auto refused = check_start(args, display_named()); !refused) {
+    // A start the game refuses (a window size out of range, no display, a folder it cannot use)
+    // is told and kept in last-error.txt, but is no run: nothing for the watchdog to call a crash.
+    auto refused = check_start(args, display_named());
+    if (refused) refused = check_start_folders(args);
+    if (!refused) {
         report_refusal(args, refused.error());
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "app/args.h"
 
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -27,14 +29,17 @@ struct RawOptions {
 
 void describe(CLI::App& cli, Args& args, RawOptions& raw) {
     cli.add_option("--seed,--graine", raw.seed, "World seed");
-    cli.add_option("--save-dir", raw.save_dir, "Folder for settings and worlds");
+    cli.add_option("--save-dir", raw.save_dir, "Folder for settings and worlds (made when missing)");
     cli.add_flag("--software,--logiciel", args.software, "Prefer the software Vulkan adapter");
     cli.add_flag("--skip-menu", args.skip_menu, "Go straight into the game");
-    cli.add_option("--width", raw.width, "Window width (default 1280)");
-    cli.add_option("--height", raw.height, "Window height (default 720)");
-    cli.add_option("--workers", raw.workers, "World worker threads");
-    cli.add_option("--trace", raw.trace, "Write a JSON-lines diagnostics file");
-    cli.add_option("--probe", raw.probe, "Run the probe scenes offscreen, writing into this folder");
+    cli.add_option("--width", raw.width, "Window width, 320 to 3840 (default 1280)");
+    cli.add_option("--height", raw.height, "Window height, 200 to 2160 (default 720)");
+    cli.add_option(
+        "--workers", raw.workers,
+        "World worker threads, 1 to 12 (a value outside takes the nearest, said on standard error)");
+    cli.add_option("--trace", raw.trace, "Write a JSON-lines diagnostics file (its folder must exist)");
+    cli.add_option("--probe", raw.probe,
+                   "Run the probe scenes offscreen, writing into this folder (made when missing)");
     cli.set_version_flag("-V,--version", "Tovalin " + std::string(diag::program_version));
 }
 
@@ -62,8 +67,11 @@ std::string usage_line(CLI::App& cli) {
     return "Usage: " + cli.get_name() + " [OPTIONS]";
 }
 
-std::optional<std::filesystem::path> as_path(const std::optional<std::string>& text) {
+// An empty path names nothing: refused like a missing value rather than left for the folder
+// code to fail on later.
+std::optional<std::filesystem::path> as_path(const std::optional<std::string>& text, const char* option) {
     if (!text) return std::nullopt;
+    if (text->empty()) throw CLI::ValidationError(option, "the path is empty");
     return std::filesystem::path(*text);
 }
 
@@ -86,6 +94,9 @@ ParsedArgs parse_args(std::span<const char* const> argv) {
         args.width = decimal<std::uint32_t>(raw.width, "--width").value_or(args.width);
         args.height = decimal<std::uint32_t>(raw.height, "--height").value_or(args.height);
         args.workers = decimal<std::uint64_t>(raw.workers, "--workers");
+        args.save_dir = as_path(raw.save_dir, "--save-dir");
+        args.trace = as_path(raw.trace, "--trace");
+        args.probe = as_path(raw.probe, "--probe");
     } catch (const CLI::ParseError& e) {
         std::ostringstream out;
         std::ostringstream err;
@@ -93,16 +104,19 @@ ParsedArgs parse_args(std::span<const char* const> argv) {
         if (code == 0) return ArgsExit{0, out.str()};
         return ArgsExit{kUsageExitCode, err.str() + usage_line(cli) + "\n"};
     }
-    args.save_dir = as_path(raw.save_dir);
-    args.trace = as_path(raw.trace);
-    args.probe = as_path(raw.probe);
     return args;
 }
 
 std::uint64_t default_worker_count(const Args& args, unsigned logical_cpus) {
-    if (args.workers) return std::clamp<std::uint64_t>(*args.workers, 1, 12);
+    if (args.workers) return std::clamp<std::uint64_t>(*args.workers, kMinWorkers, kMaxWorkers);
     const std::int64_t spare = static_cast<std::int64_t>(logical_cpus) - 4;
     return static_cast<std::uint64_t>(std::max<std::int64_t>(2, std::min<std::int64_t>(spare, 10)));
+}
+
+std::optional<std::string> workers_note(const Args& args) {
+    if (!args.workers || (*args.workers >= kMinWorkers && *args.workers <= kMaxWorkers)) return std::nullopt;
+    return fmt::format("--workers {} is outside {}..{}: using {}", *args.workers, kMinWorkers, kMaxWorkers,
+                       default_worker_count(args, 1));
 }
 
 std::uint64_t default_worker_count(const Args& args) {

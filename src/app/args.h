@@ -37,8 +37,15 @@ inline constexpr int kUsageExitCode = 2;
 // argv[0] is the program path, as main receives it.
 ParsedArgs parse_args(std::span<const char* const> argv);
 
+// The range of --workers. A value outside is clamped rather than refused, so that a script
+// passing its machine's core count keeps running on a larger machine.
+inline constexpr std::uint64_t kMinWorkers = 1;
+inline constexpr std::uint64_t kMaxWorkers = 12;
+
 // World worker count: the option clamped to 1..12, else max(2, min(cpus - 4, 10)).
 std::uint64_t default_worker_count(const Args& args, unsigned logical_cpus);
 std::uint64_t default_worker_count(const Args& args);
+// The line for standard error when --workers was clamped: the value given and the one used.
+std::optional<std::string> workers_note(const Args& args);
 
 }  // namespace mf::app

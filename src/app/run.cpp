@@ -1,8 +1,11 @@
 #include "app/run.h"
 
+#include <filesystem>
+
 #include "app/scene.h"
 #include "app/window.h"
 #include "base/env.h"
+#include "platform/folders.h"
 #include "probe/entry.h"
 
 namespace mf::app {
@@ -17,6 +20,23 @@ Result<void> check_window_size(std::uint32_t width, std::uint32_t height) {
 Result<void> check_start(const Args& args, bool display) {
     if (auto size = check_window_size(args.width, args.height); !size) return size;
     if (!args.probe && !display) return fail(no_display_text());
+    return {};
+}
+
+Result<void> check_start_folders(const Args& args) {
+    if (args.probe) {
+        std::error_code ec;
+        std::filesystem::create_directories(*args.probe, ec);
+        if (ec)
+            return fail(Error::from_errno(ec.value(), "creating the probe folder " + args.probe->string()));
+    } else if (auto folder = platform::settings_dir(args.save_dir); !folder) {
+        return fail(std::move(folder.error()));
+    }
+    if (args.trace) {
+        if (auto place = platform::check_file_place(*args.trace); !place)
+            return fail(
+                std::move(place.error()).context("cannot write the trace file " + args.trace->string()));
+    }
     return {};
 }
 

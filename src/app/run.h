@@ -15,6 +15,10 @@ Result<void> check_window_size(std::uint32_t width, std::uint32_t height);
 // a refusal is never taken for a crash: a window size out of range, or (outside probe mode) no
 // display to open the window on.
 Result<void> check_start(const Args& args, bool display);
+// The folders the start needs, checked before the watchdog and the log as check_start is: the
+// settings folder (made when missing; not used in probe mode), the probe folder (made when
+// missing) and the trace file's folder (which must exist).
+Result<void> check_start_folders(const Args& args);
 // Whether the environment names a display (DISPLAY, WAYLAND_DISPLAY) or picks SDL's video driver
 // itself (SDL_VIDEODRIVER).
 bool display_named();

@@ -142,7 +142,12 @@ void prune_old_files(const std::filesystem::path& folder, std::string_view prefi
 }
 
 Result<void> open_log(const std::filesystem::path& path) {
-    if (path.empty()) return fail("no service data folder");
+    if (path.empty()) {
+        // No file name means no data folder: say which folder and why.
+        auto dir = platform::service_data_dir();
+        if (!dir) return fail(std::move(dir.error()));
+        return fail("no log file name");
+    }
     // Appended in place, never through a link planted at the name.
     const int fd = base::open_log_file(path.c_str(), true);
     if (fd < 0) return fail(Error::from_errno(errno));

@@ -204,7 +204,8 @@ void init_diagnostics() {
         path = log_file_path();
     }
     if (auto opened = open_log(path); !opened) {
-        std::fprintf(stderr, "Tovalin: cannot open the log %s: %s\n", path.string().c_str(),
+        const std::string named = path.empty() ? std::string() : " " + path.string();
+        std::fprintf(stderr, "Tovalin: cannot open the log%s: %s\n", named.c_str(),
                      opened.error().chain().c_str());
         // Lines go to standard error from now on.
         install_log_sink();

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -54,24 +55,43 @@ Result<fs::path> base_data_dir() {
     return *home / ".local" / "share";
 }
 
-Result<fs::path> user_folder(const std::optional<fs::path>& override_dir, const char* app_name) {
+Result<fs::path> user_folder(const std::optional<fs::path>& override_dir, const char* app_name,
+                             const char* need) {
     Result<fs::path> dir = override_dir ? Result<fs::path>(*override_dir) : base_data_dir();
     if (dir && !override_dir) *dir /= app_name;
     if (dir) {
         if (auto made = create_private_dir(*dir); !made) dir = std::unexpected(std::move(made.error()));
     }
-    if (!dir) return fail(std::move(dir.error()).context("Tovalin needs a local settings folder"));
+    if (!dir) return fail(std::move(dir.error()).context(need));
     return dir;
 }
 
 }  // namespace
 
 Result<fs::path> settings_dir(const std::optional<fs::path>& save_dir_option) {
-    return user_folder(save_dir_option, "Morrowfen");
+    return user_folder(save_dir_option, "Morrowfen", "Tovalin needs a local settings folder");
+}
+
+Result<void> check_file_place(const fs::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail("'" + file.string() + "' is a folder");
+    } else if (errno != ENOENT && errno != ENOTDIR) {  // a folder on the way that is none: said below
+        return fail(Error::from_errno(errno, "cannot inspect '" + file.string() + "'"));
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT) return fail("the folder '" + folder.string() + "' does not exist");
+        return fail(Error::from_errno(errno, "cannot inspect '" + folder.string() + "'"));
+    }
+    if (!S_ISDIR(st.st_mode)) return fail("'" + folder.string() + "' is not a folder");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return fail(Error::from_errno(errno, "cannot write in '" + folder.string() + "'"));
+    return {};
 }
 
 Result<fs::path> service_data_dir() {
-    return user_folder(std::nullopt, "Tovalin");
+    return user_folder(std::nullopt, "Tovalin", "Tovalin needs a local data folder");
 }
 
 std::optional<fs::path> cache_dir(base::Switch folder_switch, std::string_view folder) {

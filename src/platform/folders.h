@@ -15,8 +15,13 @@ namespace mf::platform {
 // with the cause attached. The environment is read at each call.
 Result<std::filesystem::path> settings_dir(const std::optional<std::filesystem::path>& save_dir_option);
 
+// Whether a file can be written at `file`: its folder exists, is a folder and takes new files,
+// and `file` is no folder. Nothing is made. Errors name the path at fault.
+Result<void> check_file_place(const std::filesystem::path& file);
+
 // The service's data folder: the same rule with "Tovalin" and no override. Private to the user
-// (0700 when created), never a shared temporary folder.
+// (0700 when created), never a shared temporary folder. Failure: "Tovalin needs a local data
+// folder" with the cause, which names the path.
 Result<std::filesystem::path> service_data_dir();
 
 // A disk cache's folder: the switch's value when set and not empty; none when set and empty

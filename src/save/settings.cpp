@@ -1,18 +1,85 @@
 #include "save/settings.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/files.h"
+#include "base/log.h"
 #include "save/read_json.h"
 #include "save/store.h"
 
 namespace mf::save {
 namespace {
 
+namespace json = base::json;
+
 constexpr const char* kSettingsFile = "settings.json";
 
 bool is_language(std::string_view code) {
     return canonical_language_code(code).has_value();
+}
+
+// The file read one field at a time, each field that is missing or unreadable left at its
+// default, so that one bad value does not cost the player every other setting.
+struct FieldByField {
+    Settings settings;
+    int read = 0;                                          // fields present and read
+    std::vector<std::pair<std::string, std::string>> bad;  // key and why: present but unreadable
+    std::vector<std::string> missing;                      // keys absent
+};
+
+template <std::size_t I>
+void read_settings_field(const json::Value& tree, FieldByField& out) {
+    using Codec = json::Codec<Settings>;
+    using F = typename Codec::template F<I>;
+    const std::string_view key = Codec::keys[I];
+    const json::Value* found = tree.find(key);
+    if (const json::Value::Array* array = tree.as_array()) found = I < array->size() ? &(*array)[I] : nullptr;
+    if (!found) {
+        out.missing.emplace_back(key);
+        return;
+    }
+    json::Value value = *found;
+    json::TreeReader reader;
+    typename F::Type field{};
+    if (!json::Codec<typename F::Type>::from_value(reader, value, field)) {
+        out.bad.emplace_back(key, std::move(reader.message));
+        return;
+    }
+    out.settings.*F::member = std::move(field);
+    ++out.read;
+}
+
+FieldByField read_field_by_field(const json::Value& tree) {
+    FieldByField out;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (read_settings_field<I>(tree, out), ...);
+    }
+    (std::make_index_sequence<json::Codec<Settings>::N>{});
+    return out;
+}
+
+// The file's settings, field by field. Read strictly, the whole record gives the error with its
+// place in the file; a file with nothing usable in it, or whose fault is its shape (a key twice,
+// not JSON) rather than a value, is broken as a whole and gets that error.
+Result<FieldByField> settings_of_text(std::string_view text) {
+    auto strict = json::from_text<Settings>(text);
+    auto tree = json::parse(text);
+    if (!tree) {
+        if (strict) return FieldByField{.settings = std::move(*strict), .read = json::Codec<Settings>::N};
+        return fail(std::move(strict.error()));
+    }
+    FieldByField fields = read_field_by_field(*tree);
+    if (!strict && (fields.bad.empty() || fields.read == 0)) return fail(std::move(strict.error()));
+    return fields;
+}
+
+// A field's default as the file would hold it.
+std::string default_text(std::string_view key, std::string_view detected_language) {
+    const json::Value defaults = json::to_value(default_settings(detected_language));
+    const json::Value* value = defaults.find(key);
+    return value ? json::to_compact(*value) : std::string("?");
 }
 
 }  // namespace
@@ -25,15 +92,25 @@ Settings default_settings(std::string_view detected_language) {
 
 Result<Settings> load_settings(const SaveStore& store, std::string_view detected_language) {
     const std::filesystem::path path = store.folder / kSettingsFile;
-    FileRead<Settings> read = read_json_file<Settings>(path, true, base::kMaxSmallFileBytes);
-    if (read.error) {
+    auto text = base::read_file_text(path, base::kMaxSmallFileBytes);
+    if (!text) return fail(std::move(text.error()));
+    if (!*text) return default_settings(detected_language);
+    auto fields = settings_of_text(**text);
+    if (!fields) {
+        Error error = std::move(fields.error()).context("Read " + path.string());
         // The player's file is not lost to the next write of the defaults.
-        if (read.broken) keep_aside(path, *read.error);
-        return fail(std::move(*read.error));
+        keep_aside(path, error);
+        return fail(std::move(error));
     }
-    if (!read.value) return default_settings(detected_language);
-    if (!is_language(read.value->language)) read.value->language = std::string(detected_language);
-    return std::move(*read.value);
+    for (const auto& [key, why] : fields->bad)
+        base::log("[save] {}: {}: {}; it takes its default {}, the other settings are kept", path.string(),
+                  key, why, default_text(key, detected_language));
+    for (const std::string& key : fields->missing)
+        base::log("[save] {}: no {}; it takes its default {}", path.string(), key,
+                  default_text(key, detected_language));
+    Settings settings = std::move(fields->settings);
+    if (!is_language(settings.language)) settings.language = std::string(detected_language);
+    return settings;
 }
 
 Result<void> save_settings(const SaveStore& store, const Settings& settings) {
@@ -55,9 +132,9 @@ world::ViewRange view_range(const Settings& settings) {
 std::optional<std::string> read_settings_language(const std::filesystem::path& folder) {
     auto text = base::read_file_text(folder / kSettingsFile, base::kMaxSmallFileBytes);
     if (!text || !*text) return std::nullopt;
-    auto settings = base::json::from_text<Settings>(**text);
-    if (!settings || !is_language(settings->language)) return std::nullopt;
-    return settings->language;
+    auto fields = settings_of_text(**text);
+    if (!fields || !is_language(fields->settings.language)) return std::nullopt;
+    return fields->settings.language;
 }
 
 }  // namespace mf::save

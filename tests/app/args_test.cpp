@@ -81,6 +81,10 @@ TEST(Args, RefusalsGiveANonZeroCodeAndTheParsersMessage) {
         {{"--workers", ""}, "workers"},
         {{"--workers"}, "workers"},  // value missing
         {{"stray"}, "stray"},
+        // An empty path names no folder: refused here, not left to fail once the game runs.
+        {{"--save-dir", ""}, "--save-dir: the path is empty"},
+        {{"--trace", ""}, "--trace: the path is empty"},
+        {{"--probe", ""}, "--probe: the path is empty"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"morrowfen"};
@@ -106,6 +110,41 @@ TEST(Args, HelpAndVersionEndWithCodeZero) {
     ASSERT_TRUE(std::holds_alternative<ArgsExit>(version));
     EXPECT_EQ(std::get<ArgsExit>(version).code, 0);
     EXPECT_NE(std::get<ArgsExit>(version).text.find("0.1.14"), std::string::npos);
+}
+
+TEST(Args, HelpGivesTheRanges) {
+    const ParsedArgs parsed = parse({"--help"});
+    ASSERT_TRUE(std::holds_alternative<ArgsExit>(parsed));
+    const std::string& help = std::get<ArgsExit>(parsed).text;
+    for (const char* range : {"1 to 12", "320 to 3840", "200 to 2160", "folder must exist"})
+        EXPECT_NE(help.find(range), std::string::npos) << range << " in\n" << help;
+}
+
+// A --workers value outside 1..12 is clamped, not refused (a script passing its machine's core
+// count keeps working), and the clamp is said.
+TEST(Args, WorkersOutsideTheRangeAreClampedAndSaid) {
+    struct Case {
+        const char* value;
+        std::uint64_t used;
+        const char* note;  // none when inside the range
+    };
+    const Case cases[] = {
+        {"0", 1, "--workers 0 is outside 1..12: using 1"},
+        {"1000000", 12, "--workers 1000000 is outside 1..12: using 12"},
+        {"13", 12, "--workers 13 is outside 1..12: using 12"},
+        {"18446744073709551615", 12, "--workers 18446744073709551615 is outside 1..12: using 12"},
+        {"1", 1, nullptr},
+        {"12", 12, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Args args = parse_ok({"--workers", c.value});
+        EXPECT_EQ(default_worker_count(args, 64), c.used);
+        const auto note = workers_note(args);
+        ASSERT_EQ(note.has_value(), c.note != nullptr) << note.value_or("");
+        if (c.note) EXPECT_EQ(*note, c.note);
+    }
+    EXPECT_FALSE(workers_note(parse_ok({})));
 }
 
 TEST(Args, DefaultWorkerCount) {

@@ -119,8 +119,8 @@ protected:
 struct Case {
     std::vector<std::string> args;
     int code;
-    std::string message;  // on the terminal (standard error)
-    bool usage;           // the usage line follows the message
+    std::string message;   // on the terminal (standard error)
+    bool usage;            // the usage line follows the message
     bool refusal = false;  // refused before any run: kept in last-error.txt, not in a log
     std::map<std::string, std::string> env = {};
 };
@@ -161,7 +161,8 @@ TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
                 EXPECT_TRUE(traces().empty()) << "a refused start is no crash";
                 EXPECT_FALSE(fs::exists(home_ / "Tovalin" / "logs")) << "nor a run with a log";
                 std::ifstream kept(home_ / "Morrowfen" / "last-error.txt");
-                const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+                const std::string text((std::istreambuf_iterator<char>(kept)),
+                                       std::istreambuf_iterator<char>());
                 EXPECT_NE(text.find(c.message), std::string::npos) << "last-error.txt keeps the reason";
             } else {
                 // The reason is in the log too.
@@ -172,6 +173,82 @@ TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
                 EXPECT_TRUE(logged);
             }
         }
+    }
+}
+
+// Folders the game cannot use are plain input errors, whatever the watchdog: the reason and exit
+// code 1 (2 for an empty path, a bad command line), never a crash report, a run marker or a log.
+TEST_F(BadInput, UnusableFoldersAreRefusedBeforeAnyRun) {
+    const fs::path file = home_ / "plain-file";
+    const std::string long_dir = (home_ / std::string(5000, 'a')).string();
+    struct FolderCase {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> told;  // on standard error
+        bool settings_folder_is_a_file = false;
+    };
+    const std::vector<FolderCase> cases = {
+        {"empty save folder", {"--save-dir", ""}, 2, {"--save-dir: the path is empty", "Usage: "}},
+        {"save folder is a file", {"--save-dir", file.string()}, 1, {file.string(), "is not a folder"}},
+        {"save folder name too long", {"--save-dir", long_dir}, 1, {"File name too long"}},
+        {"settings folder is a file", {}, 1, {(home_ / "Morrowfen").string(), "is not a folder"}, true},
+        {"probe at a file", {"--probe", file.string()}, 1, {"creating the probe folder " + file.string()}},
+        {"trace into a missing folder",
+         {"--trace", (home_ / "no-such" / "t.jsonl").string()},
+         1,
+         {"cannot write the trace file", "'" + (home_ / "no-such").string() + "' does not exist"}},
+        // The clamp is said before the refusal of the size.
+        {"workers clamped",
+         {"--workers", "1000000", "--width", "100"},
+         1,
+         {"--workers 1000000 is outside 1..12: using 12", "Window dimensions"}},
+    };
+    for (const char* watchdog : {"1", "0"}) {
+        for (const FolderCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << " (watchdog " << watchdog << ")");
+            fs::remove_all(home_ / "Tovalin");
+            fs::remove_all(home_ / "Morrowfen");
+            std::ofstream(file) << "x";
+            if (c.settings_folder_is_a_file) std::ofstream(home_ / "Morrowfen") << "x";
+            // A display is named so that the folders, not the display, are what is refused.
+            const Ended ended =
+                run(game(), c.args,
+                    {{"TOVALIN_WATCHDOG", watchdog}, {"DISPLAY", ":99"}, {"MORROWFEN_NO_MESSAGE_BOX", "1"}});
+            EXPECT_EQ(ended.code, c.code) << ended.err;
+            std::size_t at = 0;
+            for (const std::string& part : c.told) {
+                const std::size_t found = ended.err.find(part, at);
+                EXPECT_NE(found, std::string::npos) << "'" << part << "' in\n" << ended.err;
+                if (found != std::string::npos) at = found + part.size();
+            }
+            EXPECT_EQ(ended.err.find("UNEXPECTEDLY"), std::string::npos) << ended.err;
+            EXPECT_EQ(ended.err.find("closed unexpectedly"), std::string::npos) << ended.err;
+            EXPECT_EQ(ended.err.find("Tovalin: cannot open the log"), std::string::npos) << ended.err;
+            EXPECT_TRUE(traces().empty()) << "a refused start is no crash";
+            EXPECT_FALSE(fs::exists(home_ / "Tovalin" / "logs")) << "nor a run with a log";
+            if (c.code == 2) {
+                EXPECT_FALSE(fs::exists(home_ / "Morrowfen" / "last-error.txt"))
+                    << "a usage error writes nothing";
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(home_ / "no-such")) << "--trace makes no folder";
+}
+
+// Without a data folder for the log the run goes on with its lines on standard error, and the
+// message says which folder and why.
+TEST_F(BadInput, AnUnusableDataFolderIsNamedInTheLogError) {
+    std::ofstream(home_ / "Tovalin") << "x";
+    for (const char* watchdog : {"1", "0"}) {
+        SCOPED_TRACE(watchdog);
+        const Ended ended =
+            run(game(), {"--skip-menu"}, {{"TOVALIN_WATCHDOG", watchdog}, {"SDL_VIDEODRIVER", "offscreen"}});
+        EXPECT_EQ(ended.code, 1) << ended.err;
+        const std::string told = "Tovalin: cannot open the log: Tovalin needs a local data folder: '" +
+                                 (home_ / "Tovalin").string() + "' exists and is not a folder";
+        EXPECT_NE(ended.err.find(told), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find("No display"), std::string::npos) << ended.err;
     }
 }
 

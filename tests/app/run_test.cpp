@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 
@@ -80,6 +84,71 @@ TEST(Run, AProbeFolderThatCannotBeMadeEndsTheRunBeforeTheWorld) {
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().chain().find("creating the probe folder"), std::string::npos)
         << result.error().chain();
+}
+
+// The folders a start needs are checked before the run, each refusal naming the path at fault.
+TEST(Run, StartFoldersAreCheckedBeforeTheRun) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/morrowfen-start-folders-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const fs::path file = root / "plain-file";
+    std::ofstream(file) << "x";
+    const std::string long_name = (root / std::string(5000, 'a')).string();
+    struct Case {
+        const char* name;
+        std::optional<fs::path> save_dir, probe, trace;
+        std::vector<std::string> refusal;  // parts of the message, none when accepted
+        std::optional<fs::path> made;      // a folder the check made
+    };
+    const Case cases[] = {
+        {"new save folder", root / "saves" / "deep", {}, {}, {}, root / "saves" / "deep"},
+        {"save folder is a file",
+         file,
+         {},
+         {},
+         {"needs a local settings folder", file.string(), "not a folder"}},
+        {"save folder under a file",
+         file / "saves",
+         {},
+         {},
+         {"needs a local settings folder", file.string()}},
+        {"save folder name too long",
+         fs::path(long_name),
+         {},
+         {},
+         {"needs a local settings folder", "too long"}},
+        {"new probe folder", {}, root / "probe" / "out", {}, {}, root / "probe" / "out"},
+        {"probe at a file", {}, file, {}, {"creating the probe folder " + file.string()}},
+        {"probe mode ignores the save folder", file, root / "probe2", {}, {}, root / "probe2"},
+        {"trace in a folder", root / "s", {}, root / "t.jsonl", {}},
+        {"trace over an old file", root / "s", {}, file, {}},
+        {"trace in a missing folder",
+         root / "s",
+         {},
+         root / "no-such" / "t.jsonl",
+         {"trace file " + (root / "no-such" / "t.jsonl").string(),
+          "'" + (root / "no-such").string() + "' does not exist"}},
+        {"trace under a file", root / "s", {}, file / "t.jsonl", {"'" + file.string() + "' is not a folder"}},
+        {"trace at a folder", root / "s", {}, root, {"'" + root.string() + "' is a folder"}},
+        {"trace checked in probe mode", {}, root / "p", root / "gone" / "t.jsonl", {"does not exist"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args;
+        args.save_dir = c.save_dir;
+        args.probe = c.probe;
+        args.trace = c.trace;
+        const auto result = check_start_folders(args);
+        EXPECT_EQ(result.has_value(), c.refusal.empty()) << (result ? "" : result.error().chain());
+        if (result.has_value() != c.refusal.empty()) continue;
+        for (const std::string& part : c.refusal)
+            EXPECT_NE(result.error().chain().find(part), std::string::npos) << result.error().chain();
+        if (c.made) EXPECT_TRUE(fs::is_directory(*c.made));
+    }
+    EXPECT_FALSE(fs::exists(root / "no-such")) << "nothing is made for the trace";
+    EXPECT_FALSE(fs::exists(root / "t.jsonl")) << "nor the trace file itself";
+    fs::remove_all(root);
 }
 
 TEST(AppState, CursorIsGrabbedOnlyWhilePlayingWithNothingOpen) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/json.h"
+#include "base/log.h"
 #include "save/store.h"
 #include "support.h"
 
@@ -92,6 +96,91 @@ TEST(Settings, BrokenFileIsAnErrorAndKeptAside) {
         EXPECT_EQ(read_text(dir.path() / "settings.json.broken"), text);
         fs::remove(dir.path() / "settings.json.broken");  // the next copy takes the same name again
     }
+}
+
+std::vector<std::string> g_settings_log;
+void capture_settings_log(std::string_view, std::string_view message) {
+    g_settings_log.emplace_back(message);
+}
+
+// One bad or missing field takes its default alone: the file's other values are kept, the file
+// stays where it is, and the log names each field that fell back.
+TEST(Settings, ABadFieldFallsBackAloneAndIsLogged) {
+    TempFolder dir;
+    SaveStore store(dir.path(), std::nullopt);
+    const Settings d = default_settings("de");
+    struct Case {
+        std::string text;
+        Settings want;
+        std::vector<std::string> logged;  // each in one line of the log, in order
+    };
+    auto with = [&](auto change) {
+        Settings s = d;
+        change(s);
+        return s;
+    };
+    const std::string all_but_music =
+        R"("finishers": false, "view_distance": 12, "detail_distance": 3, "master_volume": 40, )"
+        R"("effects_volume": 50, "ambience_volume": 60, "language": "fr")";
+    const Settings kept = with([](Settings& s) {
+        s.finishers = false;
+        s.view_distance = 12;
+        s.detail_distance = 3;
+        s.master_volume = 40;
+        s.effects_volume = 50;
+        s.ambience_volume = 60;
+        s.language = "fr";
+    });
+    const std::vector<Case> cases = {
+        // The tester's case: one value of a wrong type no longer resets the seven others.
+        {R"({"music_volume": "loud", )" + all_but_music + "}",
+         kept,
+         {"music_volume", "\"loud\"", "default 72"}},
+        {R"({"music_volume": 300, )" + all_but_music + "}", kept, {"music_volume", "300", "default 72"}},
+        {R"({"music_volume": -1, )" + all_but_music + "}", kept, {"music_volume", "default 72"}},
+        {R"({"music_volume": null, )" + all_but_music + "}", kept, {"music_volume", "default 72"}},
+        {R"({"music_volume": [1], )" + all_but_music + "}", kept, {"music_volume", "default 72"}},
+        {"{" + all_but_music + "}", kept, {"no music_volume", "default 72"}},
+        // Several at once, each alone.
+        {R"({"finishers": "yes", "view_distance": 1e3, "master_volume": 10})",
+         with([](Settings& s) { s.master_volume = 10; }),
+         {"finishers", "default true", "view_distance", "default 6", "no detail_distance"}},
+        // A language of the wrong type falls back to the detected one, like an unknown code.
+        {R"({"language": 7, "effects_volume": 5})",
+         with([](Settings& s) { s.effects_volume = 5; }),
+         {"language", "default \"de\""}},
+        // The array form, read by position.
+        {R"([false, "far", 2])",
+         with([](Settings& s) {
+             s.finishers = false;
+             s.detail_distance = 2;
+         }),
+         {"view_distance", "default 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write_text(dir.path() / "settings.json", c.text);
+        g_settings_log.clear();
+        base::set_log_sink(capture_settings_log);
+        auto r = load_settings(store, "de");
+        base::set_log_sink(nullptr);
+        ASSERT_TRUE(r) << r.error().chain();
+        EXPECT_EQ(*r, c.want);
+        EXPECT_EQ(read_text(dir.path() / "settings.json"), c.text) << "the file stays as it was";
+        EXPECT_FALSE(fs::exists(dir.path() / "settings.json.broken"));
+        std::string log;
+        for (const std::string& line : g_settings_log)
+            log += line + "\n";
+        std::size_t at = 0;
+        for (const std::string& part : c.logged) {
+            const std::size_t found = log.find(part, at);
+            ASSERT_NE(found, std::string::npos) << "'" << part << "' in\n" << log;
+            at = found + part.size();
+        }
+    }
+    // The watchdog's crash box reads the language past a bad value too.
+    write_text(dir.path() / "settings.json", R"({"master_volume": "max", "language": "it"})");
+    EXPECT_EQ(read_settings_language(dir.path()), "it");
 }
 
 TEST(Settings, WrittenPrettyWithOneNewline) {
