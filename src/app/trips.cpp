@@ -108,6 +108,7 @@ Arrival travel_to_world(const world::World& left, const game::Game& game, save::
     session.map = std::move(place.map);
     restore_place_objects(player, std::move(entered.placed));
     player.position = arrival;
+    // Made before the world moves into the arrival.
     game::GameHandle next = game::arriving_game(place.world, player, game);
     return Arrival{std::move(place.world), std::move(next)};
 }
