@@ -1,6 +1,7 @@
 #include "game/game_states.h"
 
 #include "game/game.h"
+#include "game/new_game.h"
 
 namespace mf::game {
 
@@ -40,6 +41,27 @@ uint16_t game_clock_minutes(const Game& game) {
 }
 uint16_t& game_clock_minutes(Game& game) {
     return game.clock_minutes;
+}
+
+void GameDeleter::operator()(Game* game) const {
+    delete game;
+}
+
+GameHandle make_game(const world::World& world, bool populate_now) {
+    return GameHandle(new Game(new_game(world, populate_now)));
+}
+
+uint64_t selected_slot(const Game& game) {
+    return game.items.selected;
+}
+bool player_fallen(const Game& game) {
+    return game.avatar.fallen.has_value();
+}
+bool player_rowing(const Game& game) {
+    return game.ships.riding_boat.has_value();
+}
+void set_finish_hold(Game& game, bool hold) {
+    game.hands.finish_hold = hold ? 1 : 0;
 }
 
 }  // namespace mf::game
