@@ -232,23 +232,12 @@ EnergyHooks energy_hooks(Game& game, const world::World& world) {
     };
     h.targets = [&game] { return energy_targets(game); };
     h.zap_creature = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy) {
-        hit_creature(game, id, damage, impulse, heavy, kDeathBurned);
-        if (const auto i = find_creature(game.creatures.creatures, id)) {
-            Creature& c = game.creatures.creatures[*i];
-            if (c.health > 0 && c.state != kHeld) {
-                c.state = kHurt;
-                c.state_time = 0.0f;
-                c.state_length = 0.15f;
-                c.velocity = glm::vec3(0.0f);
-                c.push *= 0.5f;
-            }
-        }
+        zap_creature(game.creatures, game.events, game.effects, game.player, id, damage, impulse, heavy,
+                     [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
     };
     h.zap_beast = [&game](size_t index, uint16_t damage, glm::vec3 u) {
-        hurt_creature(game, index, damage);
-        HostileCreature& b = game.creatures.hostiles[index];
-        if (b.health > 0) b.position += glm::vec3(0.12f * u.x, 0.0f, 0.12f * u.z);
-        b.stun = std::max(b.stun, 0.15f);
+        const HostileCreature& b = game.creatures.hostiles[index];
+        if (zap_beast(game.creatures, game.events, index, damage, u)) grant_loot(game, b.id, b.kind);
     };
     return h;
 }
