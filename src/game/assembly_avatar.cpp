@@ -215,8 +215,6 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     in.hurt_flinch = game.avatar.hurt_timer;
     in.fists_raised = h.fist_raise;
     if (h.punch_state != 2) in.punch = Punch{h.punch_index, h.punch_time};
-    const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
-    in.stowed = models::arms_occupied(arms);
     WeaponPoseInput& w = in.weapons;
     w.aim = model_view_direction(game.player);
     w.clock = game.clock;
@@ -233,12 +231,8 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     w.throw_item = h.throw_item;
     w.throw_time = h.throw_time;
     w.throw_released = h.throw_released != 0;
-    classify_posed_items(w, in.held,
-                         in.swing ? std::optional<Slot>(static_cast<Slot>(in.swing->item)) : std::nullopt,
-                         h.throw_item);
-    in.two_hand_weight = two_hand_hold_weight(in);
     const GunSpec* gun = gun_spec(in.held);
-    if (gun && !in.stowed && !game.player.paired_finish && game.player.health > 0.0f && !in.swing) {
+    if (settle_arms_input(in, figure_arms_state(game, shown_item(in).item), game.player, gun != nullptr)) {
         const glm::mat4 body = game_body_frame(game);
         const GunCarry carry{
             in.held,   game.hands.gun_aim, game.avatar.speed, game.avatar.gait_phase, game.avatar.gait_weight,
