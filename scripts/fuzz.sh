@@ -47,7 +47,8 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "$(dict_of "$t")" ] && dict=(-dict="$(dict_of "$t")")
   echo "== fuzz_$t for $seconds s"
-  if ! "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 "${dict[@]}" \
+  # A run of more than 10 s on one input counts as a hang.
+  if ! "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${dict[@]}" \
     -artifact_prefix="build-fuzz/artifacts/$t/" "build-fuzz/corpus/$t" "fuzz/corpus/$t"; then
     failed+=("$t")
   fi
