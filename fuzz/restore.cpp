@@ -4,8 +4,9 @@
 // as the game does when it opens a world (apply_saved: the world's lists, the player, the map,
 // the sky and the places). Restoring never fails, so it must never crash or hang either.
 //
-// The world is made once per process (its spawn search is far slower than a restore); each
-// input gets a new game, and the restore replaces the lists an earlier input left in the world.
+// The world is made once per process, before the first input (its spawn search is far slower
+// than a restore); each input gets a new game, and the restore replaces the lists an earlier
+// input left in the world.
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,13 @@ mf::world::World& fuzz_world() {
 }
 
 }  // namespace
+
+// Made before the first input: under the sanitizers it takes longer than a run may.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    mf::fuzz::quiet_log();
+    (void)fuzz_world();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mf::fuzz::quiet_log();
