@@ -15,18 +15,27 @@ using mf::fuzz::broken;
 
 constexpr const char* kName = "chunk_cache";
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    mf::fuzz::quiet_log();
+void decode_as_read(std::string_view bytes) {
     const mf::world::ChunkKey key{mf::fuzz::kCorpusChunkX, mf::fuzz::kCorpusChunkZ};
-    const auto chunk = mf::world::decode_chunk_file(std::span(data, size), key);
-    if (!chunk) return 0;
+    const auto chunk = mf::world::decode_chunk_file(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), key);
+    if (!chunk) return;
     if (chunk->key() != key) broken(kName, "a file decodes to another chunk");
     const std::string once = mf::world::encode_chunk_file(*chunk);
     const auto again = mf::world::decode_chunk_file(
         std::span(reinterpret_cast<const uint8_t*>(once.data()), once.size()), key);
     if (!again) broken(kName, "a decoded chunk encodes to a file that does not decode");
     if (mf::world::encode_chunk_file(*again) != once) broken(kName, "a chunk reads back different");
+}
+
+}  // namespace
+
+// Each input is read as it is and with its seal made good, so the parser behind the seal is
+// fuzzed too.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    mf::fuzz::quiet_log();
+    const std::string_view bytes = mf::fuzz::text_of(data, size);
+    decode_as_read(bytes);
+    decode_as_read(mf::fuzz::resealed(bytes));
     return 0;
 }

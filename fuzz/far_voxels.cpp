@@ -34,7 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mf::fuzz::quiet_log();
     static const mf::fuzz::Scratch scratch(kName);
     const std::string_view bytes = mf::fuzz::text_of(data, size);
-    read_as(scratch, bytes, {0, mf::fuzz::kCorpusChunkX, mf::fuzz::kCorpusChunkZ});
-    read_as(scratch, bytes, {3, mf::fuzz::kCorpusChunkX, mf::fuzz::kCorpusChunkZ});
+    // Each input is read as it is and with its seal (which starts from the tile's file name) made
+    // good, so the parser behind the seal is fuzzed too.
+    for (const uint8_t level : {0, 3}) {
+        const mf::world::FarVoxelKey key{level, mf::fuzz::kCorpusChunkX, mf::fuzz::kCorpusChunkZ};
+        read_as(scratch, bytes, key);
+        read_as(scratch, mf::fuzz::resealed(bytes, mf::base::fnv1a64(mf::world::far_tile_file_name(key))),
+                key);
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/hash.h"
 #include "base/log.h"
 
 namespace mf::fuzz {
@@ -41,6 +42,19 @@ inline std::string_view text_of(const uint8_t* data, size_t size) {
 
 inline std::span<const std::byte> bytes_of(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const std::byte*>(data), size};
+}
+
+// The bytes with their last eight replaced by the little-endian FNV-1a 64 of the rest, hashed
+// from `basis`: the seal of the cache files. Without it almost every mutation stops at the seal
+// and the decoder behind it is never reached. Inputs shorter than the seal come back as they are.
+inline std::string resealed(std::string_view bytes, uint64_t basis = base::kFnvOffset) {
+    std::string out(bytes);
+    if (out.size() < 8) return out;
+    const size_t body = out.size() - 8;
+    uint64_t sum = base::fnv1a64(std::string_view(out.data(), body), basis);
+    for (size_t i = 0; i < 8; ++i, sum >>= 8)
+        out[body + i] = static_cast<char>(sum & 0xFF);
+    return out;
 }
 
 // One folder per process under the system's temporary folder, emptied before each input so no
