@@ -1,7 +1,6 @@
 #include "game/game_states.h"
 
 #include "game/game.h"
-#include "game/new_game.h"
 
 namespace mf::game {
 
@@ -45,10 +44,6 @@ uint16_t& game_clock_minutes(Game& game) {
 
 void GameDeleter::operator()(Game* game) const {
     delete game;
-}
-
-GameHandle make_game(const world::World& world, bool populate_now) {
-    return GameHandle(new Game(new_game(world, populate_now)));
 }
 
 uint64_t selected_slot(const Game& game) {

@@ -83,4 +83,8 @@ GameHandle arriving_game(const world::World& world, const saved::GameSave& playe
     return next;
 }
 
+GameHandle make_game(const world::World& world, bool populate_now) {
+    return GameHandle(new Game(new_game(world, populate_now)));
+}
+
 }  // namespace mf::game
