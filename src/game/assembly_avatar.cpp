@@ -27,6 +27,7 @@
 #include "game/creatures/hostile.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
+#include "game/items/crafting.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
@@ -34,6 +35,7 @@
 #include "game/ships/boat_wear.h"
 #include "game/ships/boats.h"
 #include "game/spacecraft/rocket_cabin.h"
+#include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/gun_hold.h"
 #include "world/relief/finite_map.h"
@@ -286,21 +288,8 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
     return shift;
 }
 
-}  // namespace mf::game
+// The avatar's rows of the tick.
 
-// --- the avatar's rows of the tick
-
-#include <utility>
-
-#include "game/assembly.h"
-#include "game/avatar/avatar.h"
-#include "game/avatar/input_steps.h"
-#include "game/game.h"
-#include "game/items/crafting.h"
-#include "game/items/pack.h"
-#include "game/tick_rows.h"
-
-namespace mf::game {
 namespace {
 
 Flow orbit_stage(Game& game, world::World& world, FrameInput&) {

@@ -17,16 +17,19 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/creature_tick.h"
+#include "game/creatures/dying_beasts.h"
 #include "game/creatures/hand_strikes.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/hunt.h"
 #include "game/creatures/player_blows.h"
 #include "game/creatures/remains.h"
+#include "game/creatures/sinking.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/item_names.h"
 #include "game/records/melee_strikes.h"
 #include "game/records/text.h"
+#include "game/tick_rows.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -170,17 +173,8 @@ void tick_creature_hits(Game& game, const world::World& world) {
                [&](const FistBlow& blow) { resolve_punch(game, world, blow); });
 }
 
-}  // namespace mf::game
+// The creatures' rows of the tick.
 
-// --- the creatures' rows of the tick
-
-#include "game/assembly.h"
-#include "game/creatures/dying_beasts.h"
-#include "game/creatures/sinking.h"
-#include "game/game.h"
-#include "game/tick_rows.h"
-
-namespace mf::game {
 namespace {
 
 Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {

@@ -41,6 +41,7 @@
 #include "game/records/melee_strikes.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy_fire.h"
 #include "game/weapons/gun_hold.h"
@@ -334,16 +335,8 @@ void melee_step(Game& game, const world::World& world) {
     if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
 }
 
-}  // namespace mf::game
+// The weapons' rows of the tick.
 
-// --- the weapons' rows of the tick
-
-#include "game/assembly.h"
-#include "game/game.h"
-#include "game/tick_rows.h"
-#include "game/weapons/energy_fire.h"
-
-namespace mf::game {
 namespace {
 
 Flow archery_stage(Game& game, world::World& world, FrameInput&) {
