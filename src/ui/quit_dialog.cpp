@@ -16,16 +16,16 @@ std::optional<QuitChoice> quit_failure_dialog(UiContext& ctx, const QuitFailure&
     const Painter p = Painter::root(ctx);
     p.fill_rect(screen, {}, scaled(kNavy, 0.7f));
     const float width = std::min(screen.width() - 40 * s, 720 * s);
-    const float height = std::min(screen.height() - 40 * s, 420 * s);
+    const float height = std::min(screen.height() - 40 * s, 300 * s);
     const Rect panel = Rect::centered(screen.center(), width, height);
     menu_panel(p, panel, s);
     outlined_text(p, {panel.center().x, panel.y0 + 40 * s}, {1, 1}, translate("menu.quit_failed.title"),
                   display(26, s), kCream, s);
     const float wrap = panel.width() - 56 * s;
     float y = panel.y0 + 76 * s;
-    y += wrapped_text(p, {panel.x0 + 28 * s, y}, failure.reason, body(15, s), kCream, wrap) + 12 * s;
+    y += wrapped_text(p, {panel.x0 + 28 * s, y}, failure.reason, body(16, s), kCream, wrap) + 12 * s;
     const std::string where = tr_args("menu.quit_failed.elsewhere", {{"folder", failure.elsewhere}});
-    y += wrapped_text(p, {panel.x0 + 28 * s, y}, where, body(14, s), kCream, wrap) + 8 * s;
+    y += wrapped_text(p, {panel.x0 + 28 * s, y}, where, body(15, s), kCream, wrap) + 8 * s;
     if (failure.elsewhere_failed)
         wrapped_text(p, {panel.x0 + 28 * s, y}, *failure.elsewhere_failed, strong(14, s),
                      opaque(255, 150, 140), wrap);
