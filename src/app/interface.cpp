@@ -784,6 +784,7 @@ void apply_interface_requests(App& app) {
             if (auto saved = save_on_exit(app); !saved) {
                 base::log("[save] {}", saved.error().chain());
                 ui::resume(st);
+                ui::push_chat_log_line(st, saved.error().chain(), ui::kChatResult, monotonic_seconds());
                 continue;
             }
             app.world.reset();
@@ -809,7 +810,14 @@ void apply_interface_requests(App& app) {
         ui::WorldRequest request = std::move(*st.pending_world);
         st.pending_world.reset();
         if (app.world) {
-            if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
+            // A world whose save failed stays open rather than be lost; the player sees why.
+            if (auto saved = save_on_exit(app); !saved) {
+                base::log("[save] {}", saved.error().chain());
+                ui::push_chat_log_line(st, saved.error().chain(), ui::kChatResult, monotonic_seconds());
+                in.arrival.reset();
+                sync_ui_flags(app);
+                return;
+            }
             app.world.reset();
         }
         if (app.graphics && app.graphics->renderer) {

@@ -206,6 +206,8 @@ struct UiState {
     std::optional<std::string> rename_target;
     std::string rename_text;
     std::optional<std::string> world_status;
+    // Lines about worlds whose files were set aside as the list was read, kept for the run.
+    std::vector<std::string> world_notices;
     bool confirm_delete = false;
     float worlds_scroll = 0.0f;
     std::map<std::string, std::pair<int64_t, Texture>> world_thumbnails;
