@@ -41,11 +41,14 @@ Error sdl_error(std::string_view what) {
     return Error(std::string(what) + ": " + SDL_GetError());
 }
 
-// The close request saves what changed, then leaves the loop; a failed save is logged, since the
-// player asked to leave.
+// The close request saves what changed, then leaves the loop; when the world's save fails the game
+// stays open, paused, and asks what to do.
 void on_close_request(App& app) {
-    if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
-    app.quit = true;
+    if (save_for_close(app)) {
+        app.quit = true;
+        return;
+    }
+    interface_close_refused(app);
 }
 
 void on_focus_lost(App& app) {
