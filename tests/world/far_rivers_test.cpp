@@ -146,5 +146,40 @@ TEST(FarMapRivers, TheFarPassWaitsForItsPlansAndBuildsTheLinksOfAWaitingCaller) 
     EXPECT_TRUE(same_links(**from_far, waited));
 }
 
+// River water's current is baked into the water meshes. A chunk read back from the chunk cache is
+// meshed without its ground being generated, so the first ask for a current may come before
+// anything built the plan: it must still give the plan's current, not a still river.
+TEST(FarMapRivers, TheFirstAskForACurrentGivesThePlansCurrent) {
+    const uint64_t seed = 0xFA12E6;
+    clear_seed_caches();
+    register_world_kind(seed, WorldKind::Biomes);
+    const auto [sx, sz] = world_spawn_point(seed);
+    const auto region = river_region_at(seed, static_cast<float>(sx), static_cast<float>(sz));
+    ASSERT_TRUE(region.has_value());
+    const RiverNetwork plan = plan_river_network(seed, *region);
+    std::optional<std::pair<float, float>> spot;
+    for (const RiverSegment& s : plan.segments) {
+        const float x = 0.5f * (s.a_x + s.b_x), z = 0.5f * (s.a_z + s.b_z);
+        const auto here = river_region_of_hit(island_at(seed, x, z));
+        if (s.half_width_a < 2.0f || !here || here->key != region->key) continue;
+        spot = {x, z};
+        break;
+    }
+    ASSERT_TRUE(spot.has_value());
+    const auto expected = river_current_in(plan, spot->first, spot->second);
+    ASSERT_NE(expected, (std::pair{0.0f, 0.0f}));
+
+    clear_seed_caches();  // no plan of this seed is built now
+    register_world_kind(seed, WorldKind::Biomes);
+    auto first = spawn_named("current-first", [&] {
+        return river_current_at(seed, spot->first, spot->second, island_at(seed, spot->first, spot->second));
+    });
+    ASSERT_TRUE(first.has_value());
+    const auto got = first->join();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, expected);
+    wait_for_river_builds();
+}
+
 }  // namespace
 }  // namespace mf::world
