@@ -167,17 +167,24 @@ TEST(Sameness, FarTilesOnOneWorkerOrEight) {
 }
 
 // The far map of the Biomes spawn with the far pool on one worker and on eight: every cell, both
-// images of every level, the painted trees and the forest's expected trees.
+// images of every level, the painted trees and the forest's expected trees. In a game the chunk
+// workers and the far pass start together and either may read the ground first (and so build the
+// seed's island links and settlements): a last bake follows a chunk made first.
 TEST(Sameness, FarMapOnOneWorkerOrEight) {
     start_afresh(kReferenceBiomesSeed, WorldKind::Biomes);
     const auto [sx, sz] = world_spawn_point(kReferenceBiomesSeed);
     set_far_worker_idle(std::chrono::milliseconds(20));
-    expect_same_four_times("far map", [&](size_t workers) {
+    const auto bake_digest = [&](size_t workers, bool chunk_first) {
         // The pool's workers end once idle: the next bake starts just as many as it is given.
         while (far_pool_running() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         set_far_worker_count(workers);
         start_afresh(kReferenceBiomesSeed, WorldKind::Biomes);
+        if (chunk_first)
+            std::thread([&] {
+                (void)generate_chunk(kReferenceBiomesSeed, ForestGenerator::Models,
+                                     base::floor_div(sx, kChunkSize), base::floor_div(sz, kChunkSize));
+            }).join();
         FarMap map;
         const FarBake bake = build_far_map(map, kReferenceBiomesSeed, sx, sz, 140.0f, 0.0f, 0.0f);
         Digest d;
@@ -193,7 +200,10 @@ TEST(Sameness, FarMapOnOneWorkerOrEight) {
         d.value(std::bit_cast<uint32_t>(bake.forest_trees));
         EXPECT_GT(bake.trees_painted, 0u);
         return d.h;
-    });
+    };
+    uint64_t first = 0;
+    expect_same_four_times("far map", [&](size_t workers) { return first = bake_digest(workers, false); });
+    EXPECT_EQ(bake_digest(8, true), first) << "far map after a chunk";
     set_far_worker_count(0);
     set_far_worker_idle(std::chrono::milliseconds(2000));
 }
