@@ -149,8 +149,7 @@ TEST(WorldFaults, WaterWallBesideTheRiverIsTheBankLoweredByASitePad) {
 
 // The pieces hanging in the air at chunk (30, 20) of seed 12345 are the bones of a giant
 // skeleton: the shape is stamped relative to the ground of its centre column and does not follow
-// the terrain, so on a slope its ribs and spine stand above the falling ground, and the
-// floor-rounded points of a slanting rib touch only at their edges.
+// the terrain, so on a slope parts of its ribs and spine stand above the ground falling away.
 TEST(WorldFaults, BonesHangingInTheAirAreASkeletonOverFallingGround) {
     constexpr uint64_t seed = 12345;
     register_world_kind(seed, WorldKind::Biomes);
