@@ -33,6 +33,8 @@ CPU_ROWS = [
     ("render_record", lambda f: f["render"]["cpu_ms"][2]),
     ("wait", lambda f: f["shell_ms"]["wait"]),
     ("present", lambda f: f["shell_ms"]["present"]),
+    # The fence wait and the present together: on a software device the present waits for the frame.
+    ("submit_wait", lambda f: f["shell_ms"]["wait"] + f["shell_ms"]["present"]),
     ("frame", lambda f: f["frame_ms"]),
 ]
 GPU_ROWS = [("gpu_" + name, (lambda k: lambda f: f["render"]["gpu_passes"][k])(k))
@@ -44,6 +46,8 @@ COUNT_ROWS = [
     ("visible_actor_instances", lambda f: f["render"]["visible_actor_instances"]),
     ("actor_triangles", lambda f: f["render"]["actor_triangles"]),
 ]
+# Shares of frames: a mean, not a percentile.
+SHARE_ROWS = [("shadow_updated", lambda f: 1.0 if f["render"]["shadow_updated"] else 0.0)]
 
 
 def percentile(values, q):
@@ -120,6 +124,13 @@ def main():
                 ratio = f"{med / b:.2f}" if med is not None and b else "-"
                 line += f"{fmt(b, count):>9}{fmt(b90, count):>9}{ratio:>11}"
             print(line)
+    for name, reader in SHARE_ROWS:
+        values = column(frames, reader)
+        share = sum(values) / len(values) if values else None
+        line = f"\n{name + ' (share)':<26}{fmt(share):>9}"
+        if bench:
+            line += f"{'':>9}{fmt(bench.get(name)):>9}"
+        print(line)
 
 
 if __name__ == "__main__":
