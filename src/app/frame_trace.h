@@ -25,4 +25,9 @@ diag::FrameTraceRecords frame_trace_records(const world::World& world, const gam
 // that cannot be written is logged once and closed).
 void note_rendered_frame(App& app, const diag::RenderStats& stats);
 
+// Sets the memory gauges from the open world and the renderer (chunks and their sections, chunk
+// meshes, the horizon, staging buffers, malloc's free memory), at most once a second, and every
+// ten seconds logs the memory summary and the largest holders of device memory.
+void publish_memory_figures(App& app);
+
 }  // namespace mf::app
