@@ -35,4 +35,9 @@ diag::Value::Object frame_trace_members(uint64_t frames, double frame_seconds,
 // once and closed).
 void note_rendered_frame(App& app, const diag::RenderStats& stats, const SceneTimes& scene);
 
+// Sets the memory gauges from the open world and the renderer (chunks and their sections, chunk
+// meshes, the horizon, staging buffers, malloc's free memory), at most once a second, and every
+// ten seconds logs the memory summary and the largest holders of device memory.
+void publish_memory_figures(App& app);
+
 }  // namespace mf::app

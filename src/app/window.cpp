@@ -244,9 +244,9 @@ struct ReliefPrep {
 }  // namespace
 
 Result<void> app_run_loop(const Args& args) {
-    // What start-up and streaming free goes back to the system within half a second: the peak
+    // What start-up and streaming free goes back to the system within a tenth of a second: the peak
     // resident size is set by what streaming frees and has not yet returned.
-    const base::HeapTrimmer heap_trimmer(std::chrono::milliseconds(500));
+    const base::HeapTrimmer heap_trimmer(std::chrono::milliseconds(100));
     App app;
     app.args = args;
     auto folder = platform::settings_dir(args.save_dir);
