@@ -15,21 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/game_binary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path quit_game_path() {
-    if (const char* bin = std::getenv("MORROWFEN_BIN")) return bin;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "morrowfen";
-}
-
-std::string quit_slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using mf::test::game_binary;
+using mf::test::whole_file;
 
 std::string quit_game_log(const fs::path& home) {
     std::string all;
@@ -37,7 +29,7 @@ std::string quit_game_log(const fs::path& home) {
     std::error_code ec;
     if (!fs::is_directory(logs, ec)) return all;
     for (const auto& entry : fs::directory_iterator(logs, ec))
-        all += quit_slurp(entry.path());
+        all += whole_file(entry.path());
     return all;
 }
 
@@ -52,7 +44,7 @@ TEST(QuitSave, AFailedSaveAtCloseKeepsTheGameRunningAndEndsInAnError) {
     const fs::path save = home / "Morrowfen" / "wilderness-4646.json";
     fs::create_directories(save / "inside");
 
-    const std::string bin = quit_game_path().string();
+    const std::string bin = game_binary().string();
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("LOCALAPPDATA", home.c_str(), 1);
@@ -86,7 +78,7 @@ TEST(QuitSave, AFailedSaveAtCloseKeepsTheGameRunningAndEndsInAnError) {
         return ended || quit_game_log(home).find(asking) != std::string::npos;
     });
     EXPECT_TRUE(asked && !ended) << (ended ? "the game ended at the failed save" : "no close came")
-                                 << quit_game_log(home) << quit_slurp(home / "stderr.txt");
+                                 << quit_game_log(home) << whole_file(home / "stderr.txt");
     // Still running a while later: nothing closes it but the player.
     wait_until(std::chrono::seconds(1), [] { return false; });
     EXPECT_FALSE(ended) << quit_game_log(home);
@@ -104,7 +96,7 @@ TEST(QuitSave, AFailedSaveAtCloseKeepsTheGameRunningAndEndsInAnError) {
         << log;
     EXPECT_NE(log.find("ERROR: "), std::string::npos) << log;
     EXPECT_EQ(log.find("closed normally"), std::string::npos) << log;
-    EXPECT_NE(quit_slurp(home / "Morrowfen" / "last-error.txt").find("without saving its world"),
+    EXPECT_NE(whole_file(home / "Morrowfen" / "last-error.txt").find("without saving its world"),
               std::string::npos);
     EXPECT_TRUE(fs::is_directory(save / "inside"));  // never replaced
     std::error_code ec;
