@@ -35,6 +35,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
@@ -136,6 +137,33 @@ std::filesystem::path game_log(const std::filesystem::path& data, pid_t pid) {
 constexpr double kSettleSeconds = 15.0;
 constexpr double kGiveUpSeconds = 300.0;
 
+// Starts the game in a child with its output dropped, no sound device, no watchdog and `folder` as
+// its data folder; `cold` also turns the chunk and far caches off. `args` follow the program path.
+pid_t start_game(const std::filesystem::path& game, const char* folder, std::vector<std::string> args,
+                 bool cold) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TOVALIN_WATCHDOG", "0", 1);
+    setenv("XDG_DATA_HOME", folder, 1);
+    if (cold) {
+        // Nothing streamed comes from an earlier run's caches.
+        setenv("MORROWFEN_CHUNK_CACHE", "", 1);
+        setenv("MORROWFEN_FAR_CACHE", "", 1);
+    }
+    std::vector<char*> argv{const_cast<char*>(game.c_str())};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(game.c_str(), argv.data());
+    _exit(127);
+}
+
 void BM_game(benchmark::State& state) {
     const auto game = game_binary();
     if (!std::filesystem::exists(game)) {
@@ -149,21 +177,8 @@ void BM_game(benchmark::State& state) {
             return;
         }
         const auto start = Clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-            }
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("TOVALIN_WATCHDOG", "0", 1);
-            setenv("XDG_DATA_HOME", folder, 1);
-            const std::string save_dir = std::string(folder) + "/saves";
-            execl(game.c_str(), game.c_str(), "--skip-menu", "--software", "--save-dir", save_dir.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = start_game(
+            game, folder, {"--skip-menu", "--software", "--save-dir", std::string(folder) + "/saves"}, false);
         double opened = -1.0, first_frame = -1.0;
         long first_frame_kib = 0;
         std::string text;
@@ -237,24 +252,10 @@ void BM_game_peak(benchmark::State& state) {
         double load_start[3] = {};
         getloadavg(load_start, 3);
         const auto start = Clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-            }
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("TOVALIN_WATCHDOG", "0", 1);
-            setenv("XDG_DATA_HOME", folder, 1);
-            // Cold: nothing streamed comes from an earlier run's caches.
-            setenv("MORROWFEN_CHUNK_CACHE", "", 1);
-            setenv("MORROWFEN_FAR_CACHE", "", 1);
-            execl(game.c_str(), game.c_str(), "--skip-menu", "--software", "--seed", "12345", "--workers",
-                  "4", "--width", "1280", "--height", "720", "--save-dir", save_dir.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = start_game(game, folder,
+                                       {"--skip-menu", "--software", "--seed", "12345", "--workers", "4",
+                                        "--width", "1280", "--height", "720", "--save-dir", save_dir},
+                                       true);
         bool ran = true;
         while (seconds_since(start) < kPeakSeconds) {
             if (waitpid(child, nullptr, WNOHANG) != 0) {

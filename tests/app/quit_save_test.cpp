@@ -23,16 +23,6 @@ namespace fs = std::filesystem;
 using mf::test::game_binary;
 using mf::test::whole_file;
 
-std::string quit_game_log(const fs::path& home) {
-    std::string all;
-    const fs::path logs = home / "Tovalin" / "logs";
-    std::error_code ec;
-    if (!fs::is_directory(logs, ec)) return all;
-    for (const auto& entry : fs::directory_iterator(logs, ec))
-        all += whole_file(entry.path());
-    return all;
-}
-
 // The close at the end of the smoke frames finds the world's save path taken by a folder: the
 // game keeps running with its dialog until closed again (a signal, as a desktop's logout sends),
 // then exits with code 1, the log and last-error.txt saying the world was not saved.
@@ -75,13 +65,13 @@ TEST(QuitSave, AFailedSaveAtCloseKeepsTheGameRunningAndEndsInAnError) {
     const std::string asking = "the world could not be saved at close; the game stays open";
     // Generous: on a two-core machine the software adapter builds the renderer slowly.
     const bool asked = wait_until(std::chrono::seconds(300), [&] {
-        return ended || quit_game_log(home).find(asking) != std::string::npos;
+        return ended || mf::test::game_logs(home).find(asking) != std::string::npos;
     });
     EXPECT_TRUE(asked && !ended) << (ended ? "the game ended at the failed save" : "no close came")
-                                 << quit_game_log(home) << whole_file(home / "stderr.txt");
+                                 << mf::test::game_logs(home) << whole_file(home / "stderr.txt");
     // Still running a while later: nothing closes it but the player.
     wait_until(std::chrono::seconds(1), [] { return false; });
-    EXPECT_FALSE(ended) << quit_game_log(home);
+    EXPECT_FALSE(ended) << mf::test::game_logs(home);
     if (!ended) kill(pid, SIGTERM);
     if (!wait_until(std::chrono::seconds(60), [&] { return ended; })) {
         kill(pid, SIGKILL);
@@ -89,7 +79,7 @@ TEST(QuitSave, AFailedSaveAtCloseKeepsTheGameRunningAndEndsInAnError) {
         ADD_FAILURE() << "the game did not end after the second close";
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    const std::string log = quit_game_log(home);
+    const std::string log = mf::test::game_logs(home);
     EXPECT_NE(
         log.find("[save] the game closes after a failed save: The game closed without saving its world"),
         std::string::npos)

@@ -57,22 +57,13 @@ int run_in(const fs::path& home, const std::vector<std::string>& args, const std
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string game_log(const fs::path& home) {
-    std::string all;
-    const fs::path logs = home / "Tovalin" / "logs";
-    if (!fs::is_directory(logs)) return all;
-    for (const auto& entry : fs::directory_iterator(logs))
-        all += whole_file(entry.path());
-    return all;
-}
-
 TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
     char pattern[] = "/tmp/morrowfen-world-window-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path home = pattern;
     const int code = run_in(home, {"--skip-menu", "--width", "640", "--height", "360", "--software"}, "8");
-    const std::string log = game_log(home);
+    const std::string log = mf::test::game_logs(home);
     EXPECT_EQ(code, 0) << whole_file(home / "stderr.txt") << log;
     // The swapchain follows the window (whose height the minimum size may raise).
     EXPECT_NE(log.find("[screen] 640x"), std::string::npos) << log;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace mf::test {
 
@@ -26,6 +27,17 @@ inline std::string whole_file(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Every log the game wrote under the data folder `home`, one after another; empty when none.
+inline std::string game_logs(const std::filesystem::path& home) {
+    std::string all;
+    const std::filesystem::path logs = home / "Tovalin" / "logs";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(logs, ec)) return all;
+    for (const auto& entry : std::filesystem::directory_iterator(logs, ec))
+        all += whole_file(entry.path());
+    return all;
 }
 
 }  // namespace mf::test
