@@ -53,6 +53,7 @@
 #include "ui/text.h"
 #include "world/gen/planet_bake.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/altitude_stream.h"
 #include "world/stream/pregen.h"
 #include "world/stream/scene_view.h"
 
@@ -374,6 +375,8 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
             take_game_chat(app, now);
             return;
         }
+        // A teleport streams from the ground up wherever it lands.
+        world::reset_altitude_streaming();
         if (code) {
             arrive_at_repro(app, *code);
         } else if (const auto* place = std::get_if<diag::ReproTeleport>(&tp->target)) {
@@ -431,6 +434,7 @@ void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& opt
     const glm::vec3 p = player_of(*open->game).position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     app.world = std::move(open);
+    world::reset_altitude_streaming();
 }
 
 // The heavy step of a load; an error ends the load and returns to the menus.
@@ -465,6 +469,11 @@ Result<void> open_requested_world(App& app, WorldLoad& load) {
 // The chunks within kReadyRadius of the player that are loaded, and how many there are.
 std::pair<uint64_t, uint64_t> ready_chunks(const OpenWorld& open) {
     const glm::vec3 p = focus_point(open);
+    // High up no chunk streams (the far terrain alone, or parked): nothing to wait for.
+    if (!world::near_streaming_flag()) {
+        const auto side = static_cast<uint64_t>(2 * kReadyRadius + 1);
+        return {side * side, side * side};
+    }
     const int32_t cx = int32_t(std::floor(p.x / float(world::kChunkSize)));
     const int32_t cz = int32_t(std::floor(p.z / float(world::kChunkSize)));
     uint64_t done = 0, total = 0;

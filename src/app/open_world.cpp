@@ -23,6 +23,7 @@
 #include "sky/dimension_report.h"
 #include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/altitude_stream.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
@@ -109,6 +110,7 @@ void open_free_camera_world(App& app) {
     }
     open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
     app.world = std::move(open);
+    world::reset_altitude_streaming();
     app.ui.playing = true;
     app.ui.menu_open = false;
 }
@@ -122,8 +124,10 @@ void update_free_camera_world(App& app, double frame_seconds) {
     const glm::vec3 p = focus_point(open);
     gpu::ease_curvature(open.scene_world.curvature, static_cast<float>(frame_seconds), p);
     if (open.pending) return;
-    // The far-voxel batches wait in the hand-off slot for the renderer, which takes them each frame.
-    open.pending = gpu::streaming_update_from(world::stream_world(open.world, p.x, p.y, p.z));
+    // High above the overworld the chunks are dropped and only the far terrain streams; the
+    // far-voxel batches wait in the hand-off slot for the renderer, which takes them each frame.
+    const float vy = open.game ? player_of(*open.game).velocity.y : 0.0f;
+    open.pending = gpu::streaming_update_from(world::altitude_stream(open.world, p.x, p.y, p.z, vy));
 }
 
 void turn_free_camera(App& app, float dx, float dy) {
