@@ -6,10 +6,12 @@
 #include "app/app.h"
 #include "app/graphics.h"
 #include "app/open_world.h"
+#include "app/planet_points.h"
 #include "app/saves.h"
 #include "app/trips.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -17,8 +19,10 @@
 #include "save/map.h"
 #include "save/places.h"
 #include "save/session.h"
+#include "sky/sky_bodies.h"
 #include "ui/dimension_veil.h"
 #include "world/hell/hell.h"
+#include "world/stream/altitude_stream.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
@@ -47,8 +51,23 @@ bool carry_out_trip(App& app, uint8_t target) {
     Arrival arrival = travel_to_world(left.world, *left.game, *session, dimension_of(target), from,
                                       view_range_setting(app).radius, default_worker_count(app.args),
                                       &gpu::pack_built_chunk);
+    const uint8_t here = open_place_code(app);
+    // Out into space over a body only where space does not kill: a Dreamer flies there.
+    const bool to_space = target == kHome && player_of(*left.game).mode == game::GameMode::Dreamer;
     glm::vec3 at;
-    if (target == kDepths) {
+    if (target < 8 && here == kHome) {
+        // Down onto the planet under the point of the sky the player left from, slowed to the ground.
+        const Landing landing = planet_landing_point(target, arrival.world, from);
+        at = landing.arrival;
+        avatar_of(*arrival.game).descent_time = landing.drop / 3.5f + 4.0f;
+        avatar_of(*arrival.game).descent_floor = at.y - landing.drop;
+    } else if (here < 8 && to_space) {
+        at = planet_leaving_point(here, from, false);
+    } else if (here == kMoonPlace && to_space) {
+        // Over the same place of the sky Moon's sphere.
+        const sky::ZoneBody& moon = sky::kSkyBodies[0];
+        at = sky::surface_to_sphere(moon.centre, moon.radius, from).position;
+    } else if (target == kDepths) {
         const world::BlockPos p = world::find_hell_arrival(
             arrival.world.seed(), base::floor_to<int32_t>(from.x), base::floor_to<int32_t>(from.z));
         at = glm::vec3(float(p.x) + 0.5f, float(p.y), float(p.z) + 0.5f);
@@ -88,6 +107,7 @@ bool carry_out_trip(App& app, uint8_t target) {
     base::log("[app] trip to {} · seed {} · arrival ({:.1f}, {:.1f}, {:.1f})", target, next->world.seed(),
               at.x, at.y, at.z);
     app.world = std::move(next);
+    world::reset_altitude_streaming();
     return true;
 }
 

@@ -20,8 +20,10 @@
 #include "gpu/world_parts.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/orbit_band.h"
+#include "sky/sky_moon.h"
 #include "sky/weather_drips.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/stream/altitude_stream.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world_sim.h"
 
@@ -96,7 +98,9 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
     for (const world::BlockPos& c : world::extra_lights(open.world))
         scene.extra_lights.emplace_back(c.x, c.y, c.z);
     stage(t.camera);
-    const world::SceneView view = world::scene_view_of(open.world);
+    world::SceneView view = world::scene_view_of(open.world);
+    // Parked high above the overworld no chunk is held, and no ground prop is wanted either.
+    if (world::residency_is_parked()) view.ground_decor = nullptr;
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
     stage(t.world_parts);
     // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
@@ -111,8 +115,11 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
     // Beasts are drawn out to the range at which they hunt.
     // The belt's rocks hang in the home world's sky.
     const world::WorldKind kind = open.world.kind();
-    if ((kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes) && scene.eye.y > 10000.0f)
+    const bool overworld = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
+    if (overworld && scene.eye.y > 10000.0f)
         sky::asteroid_instances(scene.eye, static_cast<float>(open.clock), scene.parts);
+    // The sky Moon's ground near the eye, far above what chunks hold.
+    if (overworld) sky::moon_surface_patch(scene.eye, scene.parts);
     // Embers rise and ash falls around the eye in Hell.
     if (open.world.kind() == world::WorldKind::Hell)
         sky::hell_motes(scene.eye, static_cast<float>(open.clock), scene.parts);

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "sky/sky_bodies.h"
 
 namespace mf::gpu {
 
@@ -61,41 +62,18 @@ glm::quat slerp_short(glm::quat a, glm::quat b, float s) {
     return glm::normalize(a * wa + b * wb);
 }
 
-struct Bent {
-    float d;
-    float theta;
-};
-
-// The globe normal of a flat offset (x, z) from the pole of a globe of radius r.
+// The globe's mappings are the sky's own.
 glm::vec3 globe_normal(float x, float z, float r) {
-    const float d = std::sqrt(x * x + z * z);
-    if (d < 0.0001f) return {0.0f, 1.0f, 0.0f};
-    const float theta = std::min(d / r, base::kPi);
-    const float s = std::sin(theta);
-    return {s * x / d, std::cos(theta), s * z / d};
+    return sky::globe_normal(x, z, r);
 }
 
-// The shortest-arc rotation turning +Y into the unit vector n.
 glm::quat arc(const glm::vec3& n) {
-    if (n.y > 0.99999976f) return identity;
-    if (n.y < -0.99999976f) return glm::quat(0.0f, 0.0f, 0.0f, 1.0f);  // half turn about z
-    return glm::normalize(glm::quat(1.0f + n.y, n.z, 0.0f, -n.x));
-}
-
-Bent bend(const glm::vec3& p, float radius) {
-    const float d = std::sqrt(p.x * p.x + p.z * p.z);
-    return {d, std::min(d / radius, base::kPi)};
+    return sky::arc_from_up(n);
 }
 
 SpacePlacement place(const RoundWorld& w, const glm::vec3& p) {
-    const float r = radius_of(w);
-    const Bent b = bend(p, r);
-    glm::vec3 offset(0.0f, r + p.y, 0.0f);
-    if (b.d >= 0.0001f) {
-        const float s = std::sin(b.theta);
-        offset = (r + p.y) * glm::vec3(s * p.x / b.d, std::cos(b.theta), s * p.z / b.d);
-    }
-    return {glm::vec4(w.centre + offset, 1.0f), curvature_local_rotation(p, r, false)};
+    const sky::SpherePlacement s = sky::surface_to_sphere(w.centre, radius_of(w), p);
+    return {glm::vec4(s.position, 1.0f), s.rotation};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
 #include "game/records/tick_step.h"
+#include "sky/sky_moon.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_prop.h"
 #include "world/biomes/ground_props.h"
@@ -250,8 +251,8 @@ std::optional<glm::vec3> prickly_plant_in_box(const world::World& world, glm::ve
     return std::nullopt;
 }
 
-std::optional<float> space_cell_at(glm::vec3) {
-    return std::nullopt;
+std::optional<float> space_cell_at(glm::vec3 position) {
+    return sky::site_surface_at(position.x, position.z);
 }
 
 std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anchor) {
