@@ -1204,6 +1204,16 @@ float nearest_box_distance(const LodBoxCells& cells, std::span<const LodBox> box
     return m;
 }
 
+float nearest_point_step(const LodPointCells& cells, const glm::vec3& q, float m, const LodCell& cell) {
+    const auto it = cells.find(cell);
+    if (it == cells.end()) return m;
+    for (const glm::vec3& p : it->second) {
+        const float d = glm::length(q - p);
+        if (std::isnan(m) || d < m) m = d;
+    }
+    return m;
+}
+
 float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>& refs, float V) {
     if (refs.empty() || level.indices.empty()) return kInf;
     std::vector<LodBox> boxes;
@@ -1225,7 +1235,7 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
         boxes.push_back(b);
     }
     std::vector<float> distances;
-    absl::flat_hash_map<LodCell, std::vector<glm::vec3>> buckets;
+    LodPointCells buckets;
     // The running minimum over the 27 cells around the point's cell. A cell whose box lies no
     // nearer than the minimum so far cannot lower it and is skipped: the result is the same.
     auto fold = [&](const glm::vec3& p, auto&& near) {
@@ -1261,12 +1271,7 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
             lattice_count(std::max({glm::length(e1), glm::length(e2), glm::length(p2 - p1)}), 0.5f * V);
         lattice_samples(p0, e1, e2, n, [&](const glm::vec3& p, float, float) {
             distances.push_back(fold(p, [&](const glm::vec3& q, const LodCell& c) {
-                const auto it = buckets.find(c);
-                float best = kInf;
-                if (it == buckets.end()) return best;
-                for (const glm::vec3& r : it->second)
-                    best = std::min(best, glm::length(q - r));
-                return best;
+                return nearest_point_step(buckets, q, kInf, c);
             }));
         });
     }

@@ -156,6 +156,12 @@ using LodBoxCells = absl::flat_hash_map<LodCell, std::vector<uint32_t>>;
 // box); `m` when the cell holds none. A listed box past `boxes` panics.
 float nearest_box_distance(const LodBoxCells& cells, std::span<const LodBox> boxes, const glm::vec3& p,
                            const LodCell& cell, float m);
+// The level error's other index: reference points filed under their grid cells.
+using LodPointCells = absl::flat_hash_map<LodCell, std::vector<glm::vec3>>;
+// One step of the nearest-point fold over neighbouring cells: the smaller of `m` and the distance
+// from `q` to the nearest point filed under `cell`; `m` when the cell holds none. A NaN on either
+// side yields the other value.
+float nearest_point_step(const LodPointCells& cells, const glm::vec3& q, float m, const LodCell& cell);
 
 // The 99th percentile of the two-way distances between a level mesh and the reference samples,
 // within 0.5·V..2·V; +∞ without samples or indices.

@@ -185,6 +185,17 @@ TEST_F(BlockTrees, OnlyFarBlocksMeetTheGround) {
     EXPECT_FALSE(body_point_block(body, still, w, {{2.0f, 0.5f, 0.0f}, 1}));
 }
 
+TEST(CellsAtLevel, KeepsTheCellsOfOneLayerInOrder) {
+    const std::vector<world::BlockPos> cells = {{1, 5, 1}, {2, 4, 2}, {3, 5, 3}, {4, 6, 4}, {5, 5, 5}};
+    const std::vector<const world::BlockPos*> five = cells_at_level(cells, 5);
+    ASSERT_EQ(five.size(), 3u);
+    EXPECT_EQ(five[0], &cells[0]);
+    EXPECT_EQ(five[1], &cells[2]);
+    EXPECT_EQ(five[2], &cells[4]);
+    EXPECT_TRUE(cells_at_level(cells, 7).empty());
+    EXPECT_TRUE(cells_at_level({}, 5).empty());
+}
+
 }  // namespace block_tree_cases
 }  // namespace
 }  // namespace mf::game

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 #include "base/panic.h"
 #include "models/animated.h"
@@ -652,6 +653,32 @@ TEST(TreeLevels, NearestBoxDistanceOverOneCell) {
     for (const Case& c : cases)
         EXPECT_NEAR(nearest_box_distance(cells, boxes, c.p, c.cell, c.m), c.expected, 1e-6f) << c.what;
     EXPECT_THROW(nearest_box_distance(cells, boxes, {0.0f, 0.0f, 0.0f}, {9, 9, 9}, 1.0f), Panic);
+}
+
+TEST(TreeLevels, NearestPointStepOverOneCell) {
+    LodPointCells cells;
+    cells[{0, 0, 0}] = {{3.0f, 0.0f, 0.0f}};
+    cells[{1, 0, 0}] = {{7.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 0.0f}, {std::nanf(""), 0.0f, 0.0f}};
+    cells[{2, 0, 0}] = {};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        LodCell cell;
+        float m;
+        float expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 5.0f, 3.0f, "a nearer point lowers the minimum"},
+        {{0, 0, 0}, 2.0f, 2.0f, "a farther point leaves it"},
+        {{1, 0, 0}, inf, 4.0f, "the nearest of the cell's points, a NaN distance skipped"},
+        {{1, 0, 0}, nan, 4.0f, "a number replaces a NaN minimum"},
+        {{9, 9, 9}, inf, inf, "a key not in the map"},
+        {{2, 0, 0}, 5.0f, 5.0f, "an empty list"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nearest_point_step(cells, {0.0f, 0.0f, 0.0f}, c.m, c.cell), c.expected) << c.what;
+    EXPECT_EQ(nearest_point_step(LodPointCells{}, {0.0f, 0.0f, 0.0f}, inf, {0, 0, 0}), inf);
 }
 
 TEST(TreeShading, OpenAndBuriedPoints) {

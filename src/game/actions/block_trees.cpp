@@ -121,11 +121,12 @@ void fell_piece(std::vector<ToppleBody>& toppling, const Player& player, std::ve
     int32_t min_y = piece.front().y;
     for (const BlockPos& c : piece)
         min_y = std::min(min_y, c.y);
+    // The piece stands on its bottom layer.
+    const std::vector<const BlockPos*> bottom = cells_at_level(piece, min_y);
     float cx = 0.0f, cz = 0.0f, n = 0.0f;
-    for (const BlockPos& c : piece) {
-        if (c.y != min_y) continue;
-        cx += static_cast<float>(c.x) + 0.5f;
-        cz += static_cast<float>(c.z) + 0.5f;
+    for (const BlockPos* c : bottom) {
+        cx += static_cast<float>(c->x) + 0.5f;
+        cz += static_cast<float>(c->z) + 0.5f;
         n += 1.0f;
     }
     cx /= n;
@@ -143,10 +144,9 @@ void fell_piece(std::vector<ToppleBody>& toppling, const Player& player, std::ve
             d = {1.0f, 0.0f};
     }
     float reach = 0.0f;
-    for (const BlockPos& c : piece)
-        if (c.y == min_y)
-            reach = std::max(reach, (static_cast<float>(c.x) + 0.5f - cx) * d.x +
-                                        (static_cast<float>(c.z) + 0.5f - cz) * d.y);
+    for (const BlockPos* c : bottom)
+        reach = std::max(reach, (static_cast<float>(c->x) + 0.5f - cx) * d.x +
+                                    (static_cast<float>(c->z) + 0.5f - cz) * d.y);
     reach += 0.5f;
 
     ToppleBody body;
@@ -232,6 +232,13 @@ void break_up(BreakUp& out, const world::World& world, const ToppleBody& body) {
 }
 
 }  // namespace
+
+std::vector<const BlockPos*> cells_at_level(std::span<const BlockPos> cells, int32_t level) {
+    std::vector<const BlockPos*> out;
+    for (const BlockPos& c : cells)
+        if (c.y == level) out.push_back(&c);
+    return out;
+}
 
 glm::vec4 turn_about(glm::vec3 axis, float angle) {
     const float s = std::sin(angle * 0.5f);

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "audio/sound_cue.h"
+#include "world/core/pos.h"
 
 namespace mf::world {
 class World;
@@ -39,6 +41,9 @@ struct ToppleBody {
     uint8_t drops = 0;  // leaves its blocks behind (Normal mode)
     uint8_t bounces = 0;
 };
+
+// The cells of the list whose y is `level`, in list order (the bottom layer for its lowest y).
+std::vector<const world::BlockPos*> cells_at_level(std::span<const world::BlockPos> cells, int32_t level);
 
 // The unit quaternion (x, y, z, w) of a turn by `angle` about `axis`.
 glm::vec4 turn_about(glm::vec3 axis, float angle);
