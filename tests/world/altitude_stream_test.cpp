@@ -211,6 +211,18 @@ TEST_F(AltitudeWorld, OffTheOverworldNothingParks) {
     reset_altitude_streaming();
 }
 
+// High in Hell the chunks stay and no far terrain starts: Hell draws none.
+TEST_F(AltitudeWorld, HighInHellNoFarTerrain) {
+    World world = World::create(3123, ForestGenerator::Models, WorldKind::Hell, 1, 1);
+    reset_altitude_streaming();
+    const StreamResult r = altitude_stream(world, 12.0f, 2000.0f, 12.0f, 0.0f);
+    EXPECT_TRUE(r.removed.empty() && r.built.empty());
+    EXPECT_EQ(state_of(world).horizon.wanted_present, 0);
+    EXPECT_EQ(state_of(world).horizon.bakes_started, 0u);
+    EXPECT_EQ(current_residency(), kGround);
+    reset_altitude_streaming();
+}
+
 // Parking drops what is loaded whatever the residency says, listing every key in order.
 TEST_F(AltitudeWorld, ParkWorldEmptiesTheChunkMap) {
     World world = World::create(3122, ForestGenerator::Models, WorldKind::Moon, 1, 1);

@@ -121,6 +121,8 @@ StreamResult park_world(World& world) {
 }
 
 StreamResult stream_far_only(World& world, float x, float y, float z) {
+    // Hell has no far terrain, as its near streaming has none.
+    if (world.kind() == WorldKind::Hell) return {};
     return start_far_workers(world, x, y, z);
 }
 

@@ -68,7 +68,7 @@ bool space_park_enabled();
 // chunks; the wanted set is emptied so that the next stream_world chooses it from nothing.
 StreamResult park_world(World& world);
 
-// The far terrain alone around the focus: no chunk is built or removed.
+// The far terrain alone around the focus: no chunk is built or removed. Nothing in Hell.
 StreamResult stream_far_only(World& world, float x, float y, float z);
 
 // Streams the world for the focus (x, y, z) moving at vertical speed `vy`, as the residency and
