@@ -3,6 +3,7 @@
 #include <absl/hash/hash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -26,6 +27,11 @@ Box3 far_dropped_box(Box3 box, const std::array<float, 3>& eye, float curvature)
 }
 
 namespace {
+
+uint64_t next_far_tile_serial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
 
 template <class T>
 void append_far_bytes(std::vector<uint8_t>& out, const T* data, size_t count) {
@@ -184,6 +190,7 @@ rendu::Result<void> upload_far_tiles(const rendu::Contexte& ctx, VkCommandBuffer
             return rendu::fail(buffer.error());
         }
         laid.tile.buffer = *buffer;
+        laid.tile.serial = next_far_tile_serial();
         uploads.push_back({std::move(laid.tile), used, mesh.key, laid.bytes.size()});
         used += laid.bytes.size();
     }
@@ -656,6 +663,63 @@ FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, 
     plan.fading.insert(plan.fading.end(), leaving.begin(), leaving.end());
     swap.stats.occluded = swap.occluded.size();
     return plan;
+}
+
+namespace {
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+bool FarPlanInputs::operator==(const FarPlanInputs& o) const {
+    // Bit for bit: a value that merely compares equal (−0 and 0) may still plan otherwise.
+    return same_bits(eye, o.eye) && same_bits(curvature, o.curvature) &&
+           same_bits(near_radius, o.near_radius) && same_bits(frustum, o.frustum) &&
+           same_bits(ground, o.ground) && tiles == o.tiles;
+}
+
+FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                              float near_radius, const std::array<glm::vec4, 6>& frustum,
+                              std::span<const FarGroundSquare> ground) {
+    FarPlanInputs in{eye, curvature, near_radius, frustum, {ground.begin(), ground.end()}, {}};
+    auto serial = [&](const world::FarVoxelKey& key) {
+        const auto it = swap.resident.find(key);
+        return it == swap.resident.end() ? uint64_t{0} : it->second.serial;
+    };
+    in.tiles.reserve(swap.front.size() + swap.fading.size());
+    for (const world::FarVoxelKey& key : swap.front)
+        if (!swap.fading.contains(key)) in.tiles.emplace_back(key, serial(key), 0u, false);
+    for (const auto& [key, fade] : swap.fading)
+        in.tiles.emplace_back(key, serial(key), 1u + fade.frames_left, fade.fade_out);
+    std::sort(in.tiles.begin(), in.tiles.end());
+    return in;
+}
+
+FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const std::array<float, 3>& eye,
+                                       float curvature, float near_radius,
+                                       const std::array<glm::vec4, 6>& frustum,
+                                       std::span<const FarGroundSquare> ground) {
+    FarPlanInputs in = far_plan_inputs(swap, eye, curvature, near_radius, frustum, ground);
+    if (cache.inputs && *cache.inputs == in) {
+        ++cache.reuses;
+        swap.occluded = cache.occluded;
+        swap.stats.occluded = swap.occluded.size();
+        return cache.plan;
+    }
+    ++cache.walks;
+    cache.plan = plan_far_voxel_pass(swap, eye, curvature, near_radius, frustum, ground);
+    cache.occluded = swap.occluded;
+    cache.inputs = std::move(in);
+    return cache.plan;
 }
 
 std::vector<FarWaterfallDraw> far_waterfall_draws(const FarSwap& swap, const std::array<float, 3>& eye,

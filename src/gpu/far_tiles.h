@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <glm/vec4.hpp>
 #include <map>
+#include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,9 @@ struct FarTileGpu {
     uint32_t index_type = 0;  // VK_INDEX_TYPE_UINT16 or VK_INDEX_TYPE_UINT32
     std::array<uint32_t, 7> face_starts{};
     float lowest_top = -3.4028235e38f;
+    // Stamped at upload, different for every buffer filled: a tile rebuilt under the same key
+    // is told from the one it replaces.
+    uint64_t serial = 0;
 };
 
 inline uint64_t far_resident_bytes(const FarTileGpu& t) {
@@ -236,6 +241,41 @@ std::array<FarBlockMask, 7> far_hidden_blocks(const FarTileBlocks& blocks, const
 FarPassPlan plan_far_voxel_pass(FarSwap& swap, const std::array<float, 3>& eye, float curvature,
                                 float near_radius, const std::array<glm::vec4, 6>& frustum,
                                 std::span<const FarGroundSquare> ground = {});
+
+// What a far-voxel plan was made from: the camera, the near ground and the tiles it walked (each
+// front or fading tile by its key, upload serial and fade). Two equal inputs give the same plan.
+struct FarPlanInputs {
+    std::array<float, 3> eye{};
+    float curvature = 0.0f;
+    float near_radius = 0.0f;
+    std::array<glm::vec4, 6> frustum{};
+    std::vector<FarGroundSquare> ground;
+    // (key, serial, 0) for a front tile; (key, serial, 1 + frames_left, fade_out) for a fading one.
+    std::vector<std::tuple<world::FarVoxelKey, uint64_t, uint32_t, bool>> tiles;
+
+    bool operator==(const FarPlanInputs&) const;
+};
+
+FarPlanInputs far_plan_inputs(const FarSwap& swap, const std::array<float, 3>& eye, float curvature,
+                              float near_radius, const std::array<glm::vec4, 6>& frustum,
+                              std::span<const FarGroundSquare> ground);
+
+// The last plan with its inputs. A still eye over unchanged tiles takes it again instead of
+// walking the horizon anew every frame.
+struct FarPlanCache {
+    std::optional<FarPlanInputs> inputs;
+    FarPassPlan plan;
+    absl::flat_hash_set<world::FarVoxelKey> occluded;
+    uint64_t walks = 0;   // plans made anew
+    uint64_t reuses = 0;  // plans taken from the cache
+};
+
+// plan_far_voxel_pass through the cache: the same plan and `occluded` set, made only when an
+// input changed.
+FarPassPlan plan_far_voxel_pass_cached(FarPlanCache& cache, FarSwap& swap, const std::array<float, 3>& eye,
+                                       float curvature, float near_radius,
+                                       const std::array<glm::vec4, 6>& frustum,
+                                       std::span<const FarGroundSquare> ground);
 
 // One waterfall piece to draw: the tile and the piece's index range in its waterfall indices.
 struct FarWaterfallDraw {

@@ -485,8 +485,8 @@ void record_shadow_passes(PassFrame& f) {
         const FarBlockView view = far_block_view(f, d.camera.view_projection);
         const std::vector<FarGroundSquare> ground =
             near_ground_squares(r.meshes.chunks, view.focus_cx, view.focus_cz, r.near_cover);
-        f.far_plan = plan_far_voxel_pass(r.far_swap, {e.x, e.y, e.z}, d.k, near_cover_distance(r.near_cover),
-                                         view.frustum, ground);
+        f.far_plan = plan_far_voxel_pass_cached(r.far_plan_cache, r.far_swap, {e.x, e.y, e.z}, d.k,
+                                                near_cover_distance(r.near_cover), view.frustum, ground);
     }
     if (r.statistics_pool) vkCmdResetQueryPool(f.cmd, r.statistics_pool, 0, kTimestampsPerSlot - 1);
     shadow_map_transitions(f, false);
@@ -787,8 +787,9 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_WRITE_BIT)};
     // The slot's timestamp copy, recorded at the top of the frame, for the host once it is done.
-    const VkMemoryBarrier2 to_host = global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
-                                                    VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
+    const VkMemoryBarrier2 to_host =
+        global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
     barriers(cmd, to_copy, f.slot.timings_copied ? &to_host : nullptr);
     VkImageCopy region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};

@@ -205,13 +205,11 @@ using enum DepthMode;
 using enum VertexKind;
 
 // name, slot, vertex, fragment, display target, colour count, two-sided, blend, depth, vertex kind
-const std::array<GraphicsPipelineRow, 19> graphics_rows{{
+const std::array<GraphicsPipelineRow, 18> graphics_rows{{
     {"horizon", &PipelineSet::horizon, SM::WorldVertex, SM::HorizonFragment, false, 1, true, false, TestWrite,
      Terrain},
     {"terrain", &PipelineSet::terrain, SM::WorldVertex, SM::WorldFragment, false, 1, false, false, TestWrite,
      Terrain},
-    {"terrain_fading", &PipelineSet::terrain_fading, SM::WorldVertex, SM::WorldFadingFragment, false, 1,
-     false, false, TestWrite, Terrain},
     // Model parts cut their alpha: the module without forced early tests.
     {"models", &PipelineSet::models, SM::ModelVertex, SM::ModelFragment, false, 1, true, false, TestWrite,
      Model},

@@ -186,7 +186,6 @@ struct PipelineVariantBuilds;
 struct PipelineSet {
     VkPipeline horizon = VK_NULL_HANDLE;
     VkPipeline terrain = VK_NULL_HANDLE;
-    VkPipeline terrain_fading = VK_NULL_HANDLE;
     VkPipeline models = VK_NULL_HANDLE;
     VkPipeline models_fading = VK_NULL_HANDLE;
     VkPipeline glass = VK_NULL_HANDLE;

@@ -210,6 +210,8 @@ struct Renderer {
     uint64_t horizon_vertices = 0;
     // The far-voxel tiles on the GPU and which of them are shown.
     FarSwap far_swap;
+    // The far-voxel plan of the last frame, taken again while nothing it was made from changed.
+    FarPlanCache far_plan_cache;
     // vkCmdDrawMultiIndexedEXT where the device has it: a far tile's runs in one draw.
     PFN_vkCmdDrawMultiIndexedEXT draw_multi_indexed = nullptr;
     // The radius in chunks of the resident disc the far terrain gives way to (near_cover_radius).

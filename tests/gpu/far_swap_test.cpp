@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <glm/vec4.hpp>
 #include <map>
 #include <memory>
@@ -703,3 +704,93 @@ TEST(NearCover, LargestFullyResidentDisc) {
 
 }  // namespace
 }  // namespace mf::gpu
+
+// A still eye over unchanged tiles takes the last plan again; any input that can change the plan
+// (the eye, the view, the near ground, a tile rebuilt under its key, a fade's progress) makes it
+// anew. At every step the plan and the occluded set are those of a fresh walk.
+TEST(FarVoxelPass, CachedPlanIsMadeAnewWhenAnInputChanges) {
+    mf::gpu::FarSwap s;
+    const FarVoxelKey low{0, 4, 0}, tall{0, 4, 1}, aside{0, -3, 0}, under{0, 1, 0};
+    uint64_t serial = 0;
+    auto put = [&](FarVoxelKey k, mf::gpu::FarTileGpu t) {
+        t.serial = ++serial;
+        s.resident[k] = std::move(t);
+    };
+    put(low, gpu_tile(low, 30.0f));
+    put(tall, gpu_tile(tall, 400.0f));
+    put(aside, gpu_tile(aside, 30.0f));
+    put(under, gpu_tile(under, 30.0f));
+    s.front = {low, tall, aside, under};
+    const std::vector<mf::gpu::FarGroundSquare> ridge{{120.0f, -40.0f, 144.0f, 140.0f, 80.0f}};
+    std::vector<mf::gpu::FarGroundSquare> ground = ridge;
+    std::array<float, 3> eye{100.0f, 50.0f, 50.0f};
+    auto frustum = kEverywhere;
+    // Tiles wholly within 90 blocks of the eye lie under the loaded chunks (`under`).
+    const float near_radius = 100.0f;
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool walks;
+        std::set<FarVoxelKey> plain;
+        size_t fading;
+    };
+    const std::vector<Step> steps{
+        {"first frame", [] {}, true, {tall, aside}, 0},
+        {"still eye", [] {}, false, {tall, aside}, 0},
+        {"near ground gone", [&] { ground.clear(); }, true, {low, tall, aside}, 0},
+        {"ground back, eye high above it",
+         [&] { ground = ridge, eye[1] = 2000.0f; },
+         true,
+         {low, tall, aside},
+         0},
+        {"still again", [] {}, false, {low, tall, aside}, 0},
+        {"a tile rebuilt with nothing to draw",
+         [&] {
+             auto t = gpu_tile(low, 30.0f);
+             t.face_starts = {};
+             put(low, t);
+         },
+         true,
+         {tall, aside},
+         0},
+        {"view turned away from +x", [&] { frustum[0] = glm::vec4(-1, 0, 0, 200); }, true, {aside}, 0},
+        {"a tile starts fading in",
+         [&] {
+             s.fading[aside] = {24, false};
+         },
+         true,
+         {},
+         1},
+        {"its fade goes on",
+         [&] {
+             s.fading[aside] = {23, false};
+         },
+         true,
+         {},
+         1},
+        {"the fade holds", [] {}, false, {}, 1},
+    };
+    mf::gpu::FarPlanCache cache;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const uint64_t walks = cache.walks;
+        // What other passes leave in the occluded set does not matter: the plan's is restored.
+        s.occluded = {low, tall};
+        const auto plan =
+            mf::gpu::plan_far_voxel_pass_cached(cache, s, eye, 0.0f, near_radius, frustum, ground);
+        EXPECT_EQ(cache.walks - walks, step.walks ? 1u : 0u);
+        EXPECT_EQ(std::set<FarVoxelKey>(plan.plain.begin(), plan.plain.end()), step.plain);
+        EXPECT_EQ(plan.fading.size(), step.fading);
+        const auto cached_occluded = s.occluded;
+        mf::gpu::FarSwap fresh_swap = s;
+        const auto fresh = mf::gpu::plan_far_voxel_pass(fresh_swap, eye, 0.0f, near_radius, frustum, ground);
+        EXPECT_EQ(plan.plain, fresh.plain);
+        EXPECT_EQ(plan.fading, fresh.fading);
+        EXPECT_EQ(plan.hidden_blocks, fresh.hidden_blocks);
+        EXPECT_EQ(cached_occluded, fresh_swap.occluded);
+        EXPECT_EQ(s.stats.occluded, fresh_swap.stats.occluded);
+    }
+    EXPECT_EQ(cache.reuses, 3u);
+}
