@@ -23,7 +23,7 @@ uint64_t mix(uint64_t h, const T& v) {
     return base::fnv1a64(std::as_bytes(std::span(&v, 1)), h);
 }
 
-// Every part in order, and the points the interior and the gear leave.
+// Every part in order, and everything the build derives from them.
 uint64_t layout_hash(const CraftLayout& l) {
     uint64_t h = base::kFnvOffset;
     for (const LayoutPart& p : l.parts) {
@@ -45,7 +45,18 @@ uint64_t layout_hash(const CraftLayout& l) {
         h = mix(h, p);
     for (const LayoutBox& b : l.walk_boxes)
         h = mix(mix(h, b.min), b.max);
+    for (const glm::vec3 p : l.corners)
+        h = mix(h, p);
+    for (const LayoutBox& b : l.rooms)
+        h = mix(mix(h, b.min), b.max);
+    for (const uint32_t i : l.large_parts)
+        h = mix(h, i);
+    for (const auto& [cell, list] : l.grid)
+        for (const uint32_t i : list)
+            h = mix(mix(h, cell), i);
+    if (l.ramp) h = mix(mix(mix(h, l.ramp->open_min), l.ramp->open_max), l.ramp->foot);
     h = mix(mix(mix(mix(h, l.seat), l.eye), l.console), l.exit);
+    h = mix(mix(mix(h, l.bounds_min), l.bounds_max), l.radius);
     return mix(h, l.gear_height);
 }
 
@@ -76,34 +87,34 @@ size_t count_kind(const CraftLayout& l, PartKind kind) {
 // Golden hashes of the 112 types, recorded from our own build: a change in any part of any type
 // shows here.
 constexpr std::array<uint64_t, 112> kGolden = {
-    0xed7c101b3b4081b6ull, 0x4f68c465bdc757bfull, 0x7bfee0ec76ac9531ull, 0x1ab80ee621c1cee0ull,
-    0xb713572e0ae7c439ull, 0x70dc340f3435a573ull, 0x0a728278d5ff36acull, 0x29cc53376f0956a3ull,
-    0x2579499d3902d70full, 0xdd502f911fd44d65ull, 0xf5fa5230704fa0c9ull, 0x001bfec1cf514a56ull,
-    0x080e125f6fdeb002ull, 0x3e4cb78231a1bcd9ull, 0xa8ba4390c66aa116ull, 0xbc84b2c3323b3794ull,
-    0x0676ff470760a0bbull, 0x6f4595f341812940ull, 0x01ee5afe9ca219d8ull, 0x6a4eb820113ba5e8ull,
-    0x40f348228cc1eb34ull, 0x8eaee6acf26a2549ull, 0x4c2f708276791a73ull, 0x8ea2d143d0a0ea65ull,
-    0x813f88ec7e758703ull, 0xa7eb48b02a538d5bull, 0xd9bd4813d2840111ull, 0xdd38f41b170c74e0ull,
-    0x82d19753aee2ec9full, 0x9b5e70c59e1ae1b2ull, 0x969a05d22613b549ull, 0xe5c06ca608d82b59ull,
-    0x81d970ce7bf822c8ull, 0x760fcd9ac68828f1ull, 0xc79f13f63ea92f9aull, 0x902e41a7d8531677ull,
-    0x318c6a39faf908baull, 0xb4a306464363e2cdull, 0x0a62f5b390bfc616ull, 0x1bf9deef8814eacdull,
-    0x622b8da2a3473ac3ull, 0x43e17055ccae45fdull, 0xcaa8ac5e83e91a65ull, 0x26e7b016bc641502ull,
-    0x252e94c6d058b4ecull, 0x80d0543eeceed17cull, 0xb9dde88105d40794ull, 0xa5d0d281819adb38ull,
-    0x9d4507a13ae5a4c4ull, 0x3a57a9613bc2f63dull, 0x92fd21fe094e1ab9ull, 0x7dd7d0a9afd12d3full,
-    0xa67a6f8909d7bcb9ull, 0xf10b8aa1531298b7ull, 0xc8c6af11619f36acull, 0x8c015ef39fa71589ull,
-    0x33295c2b55c99e03ull, 0xe7b89990606d1877ull, 0xb7c648373501dde9ull, 0xdf86b5d1f5b1ee13ull,
-    0x9a26c46d080068f3ull, 0xf9f24df57d59e59cull, 0xcfa88bd7dbceda22ull, 0x6269db893bbcfaa2ull,
-    0x45e28c027f7a80eaull, 0xb708d04a123c626full, 0x6b97b27f0e711613ull, 0x0cd646c5ef30e36full,
-    0x0a2a1b8a744bce8cull, 0xf0efde5e5b57bffdull, 0xe29d1dd031274c85ull, 0xb4f7f8fe488e3a4bull,
-    0x4e7801359eb47d85ull, 0x0ba0c9cdcbbd2f25ull, 0x8d903dee71185c5full, 0x8b5f07cc8dc2d037ull,
-    0x745c3366f157e46eull, 0xd737bdf4454f7cb8ull, 0x974ca4fe96d49126ull, 0x4084f1ea429e4786ull,
-    0x0d3df96d459c72d8ull, 0xb7acb81ecdea6123ull, 0xf98287f7d3afc772ull, 0x34dee23b28db300aull,
-    0xe1a139c4d66b8af5ull, 0xc8081a038c0125c3ull, 0xdc42d19e0ea67fc9ull, 0x3c0538587fbb7358ull,
-    0x0f7db7209f93800cull, 0xa3391b0766379331ull, 0x170001ff2d63c83bull, 0xc0f12f92b1724324ull,
-    0x8c84b6b4fc6baf99ull, 0x2ca53cd5f7f00c64ull, 0x07fda410b5659e16ull, 0x99abdf0c18ed6a54ull,
-    0xae70fd36bae1c95eull, 0x84098365831ac3fdull, 0x4942b27e96a2cefaull, 0xef5b1e732c2282d9ull,
-    0xaf19a4c3f3142d6full, 0x90234060daf264aaull, 0x3f0ad69837ceb64cull, 0x4b434f6752e5226cull,
-    0x8a5ebd6ce2d9c127ull, 0x1e8292be49bf721eull, 0x5197eb5e3c9a003dull, 0x6cc91eea89cecfe3ull,
-    0x5d0299893fb0bed5ull, 0xa35215b82e95acc0ull, 0x2872a7b7ec8a3b0bull, 0x3eb6c97dba1f13d4ull,
+    0x0ed0d9798f73c6e9ull, 0xd3f66d4148eecddbull, 0xc6e2c195d3fad0fdull, 0xf4a4262a407842ddull,
+    0xdd905a70c5320f1full, 0x81f0276f02208e12ull, 0xa9e61674bf47c52aull, 0x91574c5392dc2c95ull,
+    0xb74873a7fa19c22eull, 0x3242ce432dde897aull, 0xac716417c6c0fda3ull, 0x073cff4fccc8a45bull,
+    0x785facb266ebf629ull, 0x3c2a849f5152bc39ull, 0xc03d3f22118043d4ull, 0x4cfa25cd25ee5dd0ull,
+    0x37c29872d801812full, 0xcd4b7d66f70a1508ull, 0xb09433e2287b2e60ull, 0x313dee0039abfc2dull,
+    0x07213986d89483b6ull, 0x253232bc22a41012ull, 0x5c9839452008955cull, 0xe29e62a5594a85feull,
+    0xa32f850d7e247f1bull, 0xf26a649e4cedb35bull, 0x43ac42ab5f19fb87ull, 0x8294ea1cd0313d85ull,
+    0x5ae4d51e8077c52bull, 0x34d152717dcea385ull, 0xa936ccc777fe572cull, 0x9630ce03cf6c9785ull,
+    0x5069e128846eb4d5ull, 0xb67096bd54c61cbbull, 0x1021eb13521d3b8full, 0xe6f95db653f7d346ull,
+    0x140198863de56738ull, 0xd54ba420cbe09e39ull, 0x3d1140b11e2f188dull, 0xd649152af757b7daull,
+    0xf31e84ab2bcb7c97ull, 0xc41627b90b6f3ae9ull, 0x7b9ba5c392a7277cull, 0x925a0a8c59621610ull,
+    0x2fd39d3138b84c75ull, 0x558cb0329f0b8ca4ull, 0xb8216ad4152941c7ull, 0xa60d24f99e45670full,
+    0xaaa37039b8d1d2e6ull, 0xae3a3c542b78f42bull, 0x06fe38b8855beef7ull, 0x87228fd0419667a0ull,
+    0x9e24ab908687fb26ull, 0x692efded8dfb9519ull, 0x60a9ff22122b6315ull, 0x7618e442c211879aull,
+    0x9dca623f768c75b8ull, 0x3787c4d2842a9e91ull, 0x64cb5140b483fe0bull, 0x292db051491a6ecaull,
+    0x476c50e817cda54full, 0xd96ce772611d4cadull, 0x86cedf1f9098e13bull, 0xf9bc20e610901889ull,
+    0x0554b3d4a8896005ull, 0x97e3801b5e54103dull, 0x32afedb42628345eull, 0x2f92054ea0f0a48dull,
+    0xd6ecbf7dd499bd1dull, 0x064285bc17c72903ull, 0xf43e94fc4b5c2888ull, 0xf1b9725ab7fd0704ull,
+    0xf824064157a879eaull, 0x149ce2f973762c77ull, 0xc8637feb12a41b45ull, 0xfcfc953052ac3fe6ull,
+    0xf820a280b7e65ee3ull, 0xa5491b9dbfdd9b91ull, 0xf05c7ff119596d77ull, 0x82010acfaf707010ull,
+    0xd4ed7e29f79e94e9ull, 0x33194984fcb583baull, 0x7c4a7f420c544404ull, 0xe733c60fc3fa563aull,
+    0x9386fb284005251bull, 0xfa032dcc1ff2cd69ull, 0x871530c84e22f81eull, 0x58a3d6994604c7a6ull,
+    0x177a8bd0b5d26f2dull, 0x9968f1bedfca114bull, 0x76c80d5fb0f78928ull, 0xb898e3fe325114fdull,
+    0xc553de92d992bef5ull, 0x3bc7bde76b86b72full, 0x901c23c0f7302f59ull, 0xf92e6023e0f110faull,
+    0xa7030b1e6eb5007eull, 0x4857ab5ed3215c34ull, 0x56b10e60ec79f2dbull, 0xc727b6a9f4cc1704ull,
+    0x26f984e00a00584eull, 0xafebea2f6bee0503ull, 0x7f98844fab29229bull, 0xc65bf3d7654f7919ull,
+    0xb3bf3fcd5ffe5747ull, 0xe72091ccddfea054ull, 0xe0a927eefe37a760ull, 0xa499a1036d182c2full,
+    0xa8ea34382517c94eull, 0x5cd2843ee5c9b29aull, 0x90bdc392a7eba640ull, 0xff00ebabe459c369ull,
 };
 
 TEST(CraftLayout, EveryTypeBuildsTheSamePartsInTheSameOrder) {

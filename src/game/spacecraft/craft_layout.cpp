@@ -384,8 +384,9 @@ CraftLayout timed_craft_layout(uint64_t kind) {
         spent.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(spent).count();
     const bool survey = base::thread_label() == "morrowfen-port-survey";
     diag::add_frame_timing(survey ? "ms_layout_build_survey" : "ms_layout_build", static_cast<uint64_t>(ms));
-    base::log("[spacecraft] layout of {} built in {} ms: {} parts", spacecraft_entry(kind).id, ms,
-              layout.parts.size());
+    // The log keeps the fraction too: most types build in well under a millisecond.
+    base::log("[spacecraft] layout of {} built in {} ms ({:.3f} ms): {} parts", spacecraft_entry(kind).id, ms,
+              std::chrono::duration<double, std::milli>(spent).count(), layout.parts.size());
     return layout;
 }
 
