@@ -97,8 +97,8 @@ constexpr std::array<uint64_t, 112> kGolden = {
     0x5ae4d51e8077c52bull, 0x34d152717dcea385ull, 0xa936ccc777fe572cull, 0x9630ce03cf6c9785ull,
     0x5069e128846eb4d5ull, 0xb67096bd54c61cbbull, 0x1021eb13521d3b8full, 0xe6f95db653f7d346ull,
     0x140198863de56738ull, 0xd54ba420cbe09e39ull, 0x3d1140b11e2f188dull, 0xd649152af757b7daull,
-    0xf31e84ab2bcb7c97ull, 0xc41627b90b6f3ae9ull, 0x7b9ba5c392a7277cull, 0x925a0a8c59621610ull,
-    0x2fd39d3138b84c75ull, 0x558cb0329f0b8ca4ull, 0xb8216ad4152941c7ull, 0xa60d24f99e45670full,
+    0xf31e84ab2bcb7c97ull, 0xc41627b90b6f3ae9ull, 0xb4184d03d7375561ull, 0x925a0a8c59621610ull,
+    0x2fd39d3138b84c75ull, 0x558cb0329f0b8ca4ull, 0x662a81277a930f86ull, 0xa60d24f99e45670full,
     0xaaa37039b8d1d2e6ull, 0xae3a3c542b78f42bull, 0x06fe38b8855beef7ull, 0x87228fd0419667a0ull,
     0x9e24ab908687fb26ull, 0x692efded8dfb9519ull, 0x60a9ff22122b6315ull, 0x7618e442c211879aull,
     0x9dca623f768c75b8ull, 0x3787c4d2842a9e91ull, 0x64cb5140b483fe0bull, 0x292db051491a6ecaull,
@@ -330,6 +330,16 @@ TEST(CraftInterior, DeckCountsAndTheDeckBlock) {
         EXPECT_NEAR(l.exit.z, l.ramp->open_min.z - 1.2f, 1e-4f);
         EXPECT_NEAR(l.seat.y, l.rooms[0].min.y + 3.4f * static_cast<float>(c.decks - 1), 1e-4f)
             << "bridge on top";
+    }
+    // The catalogue's own types at the edges: ironback (9.69 m once loaded) one deck, longhaul
+    // (12.76 m) two.
+    for (const auto& [id, decks] : {std::pair{"ironback", 1}, std::pair{"longhaul", 2}}) {
+        const auto kind = spacecraft_index_by_word(id);
+        ASSERT_TRUE(kind) << id;
+        const CraftLayout& l = layout_of(*kind);
+        ASSERT_FALSE(l.rooms.empty());
+        EXPECT_NEAR((l.rooms[0].max.y - l.rooms[0].min.y + 0.3f) / 3.4f, static_cast<float>(decks), 1e-4f)
+            << id;
     }
     // Narrower than 5 m in half width: no corridor, so the bulkhead's is the only door; wider
     // blocks get a door for every room along the corridor.

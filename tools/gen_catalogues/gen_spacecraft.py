@@ -95,6 +95,13 @@ EXTREMES = {
     "ark-of-dawn": dict(name="Ark of Dawn"),
 }
 SEED_ENDS = {"wasp": 805333, "old-mother": 1061418662}
+# Deck types whose height after the load's shrinking sits at the deck counts' edges (1 and 2 decks).
+LOADED_HEIGHT = {"ironback": 9.69, "longhaul": 12.76}
+
+
+def shrink(length):
+    """The load's ratio for a type of this document length."""
+    return 1.0 if length <= 16 else 16 * (length / 16) ** 0.4 / length
 
 
 def unit(key, *salt):
@@ -137,6 +144,8 @@ def row(id_, klass, k):
         extra = EXTREMES.get(id_, {})
         name, form = extra.get("name", name), extra.get("form", form)
         length, beam, height = extra.get("length", length), extra.get("beam", beam), extra.get("height", height)
+        if id_ in LOADED_HEIGHT:
+            height = r2(LOADED_HEIGHT[id_] / shrink(length))
     seed = SEED_ENDS.get(id_, 805333 + 1 + int(unit(id_, "seed") * (1061418662 - 805333 - 2)))
     return {
         "id": id_, "name": name, "class": klass, "form": form, "interior": INTERIOR.get(klass, "decks"),
@@ -165,6 +174,9 @@ def check(rows):
     assert {r["engines"] for r in rows} == set(range(1, 7))
     assert all(0.31 <= r["greeble"] <= 0.99 for r in rows)
     assert len({r["form"] for r in rows}) == 16
+    for r in rows:
+        if r["id"] in LOADED_HEIGHT:
+            assert abs(r["height"] * shrink(r["length"]) - LOADED_HEIGHT[r["id"]]) < 0.005, r["id"]
 
 
 def main():
