@@ -3,9 +3,11 @@
 // shared per-type cache.
 #include "game/spacecraft/craft_build.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 

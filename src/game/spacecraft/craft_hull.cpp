@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
+#include <glm/vec2.hpp>
 
 #include "base/num.h"
 #include "game/spacecraft/craft_build.h"
