@@ -401,6 +401,49 @@ TEST(CraftInterior, CabinCockpitAndHangar) {
     EXPECT_LT(hangar.seat.z, hangar.hangar_bay->min.z) << "the bridge is in the crew block ahead";
 }
 
+// A type with a collider model takes its boxes scaled to the catalogue length, its engines on the
+// model's rear, and no walk boxes on its hull tops.
+TEST(CraftLayout, AColliderModelGivesTheHull) {
+    CraftModel m;
+    m.ship = "test";
+    m.model = "craft-test";
+    m.min = {-2.0f, 0.5f, -3.0f};
+    m.max = {2.0f, 2.5f, 3.0f};
+    m.boxes = {{-2, 0.5f, -3, 2, 1.5f, 3}, {-1, 1.5f, -2, 1, 2.5f, 1}, {0, 1, 0, 0.001f, 2, 1}};
+    CraftEntry e = entry(HullForm::Dart, InteriorKind::Cockpit, 12.0f, 99.0f, 99.0f);
+    struct Case {
+        uint32_t engines;
+        std::vector<float> xs;
+    };
+    for (const Case& c : {Case{0, {0.0f}}, Case{1, {0.0f}}, Case{3, {-1.44f, 0.0f, 1.44f}}}) {
+        e.engines = c.engines;
+        const CraftLayout l = build_craft_layout(e, &m);
+        EXPECT_EQ(l.model, &m);
+        EXPECT_FLOAT_EQ(l.model_scale, 2.0f);
+        EXPECT_EQ(l.model_offset, glm::vec3(0.0f, -1.0f, 0.0f));
+        ASSERT_GE(l.parts.size(), 2u);
+        EXPECT_EQ(l.parts[0].min, glm::vec3(-4.0f, 0.0f, -6.0f));
+        EXPECT_EQ(l.parts[0].max, glm::vec3(4.0f, 2.0f, 6.0f));
+        EXPECT_EQ(l.parts[0].finish, kFinishModel);
+        EXPECT_EQ(l.parts[0].colour, e.hull) << "model boxes are not shaded";
+        for (const LayoutPart& p : l.parts)
+            if (p.finish == kFinishModel)
+                EXPECT_GT(p.max.x - p.min.x, 0.01f) << "too thin once scaled: skipped";
+        ASSERT_EQ(l.engines.size(), c.xs.size());
+        for (size_t i = 0; i < c.xs.size(); ++i) {
+            EXPECT_NEAR(l.engines[i].face.x, c.xs[i], 1e-5f);
+            EXPECT_FLOAT_EQ(l.engines[i].face.y, 0.45f * 4.0f);
+            EXPECT_FLOAT_EQ(l.engines[i].face.z, 6.0f);
+            EXPECT_FLOAT_EQ(l.engines[i].radius, 0.32f);
+        }
+        EXPECT_FLOAT_EQ(l.gear_height, 0.6f) << "from the model's 4 m, not the catalogue's 99";
+        EXPECT_TRUE(l.walk_boxes.empty());
+    }
+    // A flat model still scales (its z extent taken as 0.01).
+    m.max.z = m.min.z;
+    EXPECT_FLOAT_EQ(build_craft_layout(e, &m).model_scale, 1200.0f);
+}
+
 TEST(CraftLayout, TheGridFilesSolidPartsBy8mCells) {
     CraftLayout l;
     auto part = [&](glm::vec3 lo, glm::vec3 hi, uint8_t solid) {
