@@ -7,6 +7,7 @@
 //   worldtool relief --seed S --x0 X --z0 Z --size N --out relief.png [--step 2]
 //   worldtool model (--id N | --creature NAME [--clip C] [--time T] | --block NAME) --out model.obj
 //                   [--png view.png] [--at X Y Z --yaw A] [--rig]   (a posed model placed; rig measures)
+//   worldtool model --craft TYPE [--cutaway] [--at X Y Z --yaw A] --out craft.obj [--png view.png]
 //   worldtool model --creature NAME --clip C --frames N --out strip.png   (a pose strip)
 //   worldtool model --creature NAME --clip death --time T --dead [--arrow BONE] --out body.obj
 //                   (a dead body settled onto the ground, an arrow stuck in it)
@@ -321,6 +322,11 @@ int run_tool(int argc, char** argv) {
     model->add_option("--block", model_request.block, "A block as it is drawn as an item (its name)")
         ->excludes(model_id)
         ->excludes(model_creature);
+    model->add_option("--craft", model_request.craft, "A spacecraft type's layout (its id, name or class)")
+        ->excludes(model_id)
+        ->excludes(model_creature);
+    model->add_flag("--cutaway", model_request.cutaway,
+                    "With --craft: leave out the hull and the ceilings to show the inside");
     model->add_option("--clip", model_request.clip, "Clip to pose the model in");
     model->add_option("--time", model_request.time, "Seconds into the clip")
         ->check(CLI::Range(0.0f, 1000.0f));

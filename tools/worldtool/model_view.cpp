@@ -1,13 +1,17 @@
 #include "model_view.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vector_relational.hpp>
 #include <optional>
 #include <sstream>
 #include <tuple>
@@ -15,6 +19,10 @@
 #include <vector>
 
 #include "base/files.h"
+#include "diag/timing.h"
+#include "game/spacecraft/craft_catalog.h"
+#include "game/spacecraft/craft_frame.h"
+#include "game/spacecraft/craft_layout.h"
 #include "gpu/model_geometry.h"
 #include "models/animated.h"
 #include "models/beasts.h"
@@ -358,7 +366,124 @@ int run_tree_bake_view(const models::Model& model, const ModelViewRequest& reque
     return write_groups(groups, request, out);
 }
 
+// One layout part as a box of six flat faces in its own colour, its corners placed in the world.
+Group craft_box(const std::string& name, const game::LayoutPart& part, glm::vec3 at, glm::quat turn) {
+    Group g{name, {}, {}};
+    const glm::vec3 lo = part.min, hi = part.max;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            glm::vec3 n(0.0f);
+            n[axis] = side == 0 ? -1.0f : 1.0f;
+            const uint32_t first = static_cast<uint32_t>(g.vertices.size());
+            for (int k = 0; k < 4; ++k) {
+                glm::vec3 c;
+                c[axis] = side == 0 ? lo[axis] : hi[axis];
+                c[u] = (k == 1 || k == 2) ? hi[u] : lo[u];
+                c[v] = (k >= 2) ? hi[v] : lo[v];
+                g.vertices.push_back({game::craft_point_to_world(at, turn, c), turn * n, part.colour});
+            }
+            for (const uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+                g.indices.push_back(first + i);
+        }
+    return g;
+}
+
+const char* part_kind_name(game::PartKind kind) {
+    constexpr const char* kNames[] = {"hull",      "fixture", "door",       "ramp step",
+                                      "ramp door", "gear",    "engine glow"};
+    return kNames[static_cast<size_t>(kind)];
+}
+
+// A spacecraft type's layout: its parts as boxes, placed at --at turned by --yaw, and its figures.
+int run_craft_view(const ModelViewRequest& request, const std::string& out) {
+    const auto index = game::spacecraft_index_by_word(request.craft);
+    if (!index) {
+        std::fprintf(stderr, "worldtool: no spacecraft type '%s' (an id, a name or a class)\n",
+                     request.craft.c_str());
+        return 2;
+    }
+    const game::CraftEntry& e = game::spacecraft_entry(*index);
+    diag::start_frame_timing();
+    const game::CraftLayout& layout = game::layout_of(*index);
+    const auto timings = diag::frame_timings();
+    diag::stop_frame_timing();
+    // The placement as a hull instance gives the turn and the offset every corner is carried by.
+    const glm::mat4 placed = glm::rotate(glm::translate(glm::mat4(1.0f), request.at),
+                                         glm::radians(request.yaw_degrees), glm::vec3(0.0f, 1.0f, 0.0f));
+    const game::HullInstance instance = game::instance_from_matrix(placed, game::kBoatHullShape);
+    const glm::quat turn = game::instance_rotation(instance);
+    const glm::vec3 at = game::instance_translation(instance);
+    std::vector<Group> groups;
+    std::array<size_t, 7> kinds{};
+    for (size_t i = 0; i < layout.parts.size(); ++i) {
+        const game::LayoutPart& p = layout.parts[i];
+        ++kinds[static_cast<size_t>(p.kind)];
+        // The cutaway leaves out the hull and the ceilings to show the inside.
+        if (request.cutaway && (p.kind == game::PartKind::Hull || p.colour == glm::vec3(0.7f, 0.72f, 0.75f)))
+            continue;
+        groups.push_back(craft_box(fmt::format("{}_{}", part_kind_name(p.kind), i), p, at, turn));
+    }
+    std::printf("%s \"%s\" (%s): %s, %s hull, %s inside, %.2f x %.2f x %.2f m (document length %.1f)\n",
+                e.id.c_str(), e.name.c_str(), game::craft_display_name(e).c_str(),
+                std::string(game::craft_class_word(e.craft_class)).c_str(),
+                std::string(game::hull_form_word(e.form)).c_str(),
+                std::string(game::interior_word(e.interior)).c_str(), double(e.length), double(e.beam),
+                double(e.height), double(e.catalogue_length));
+    std::printf("parts %zu:", layout.parts.size());
+    for (size_t k = 0; k < kinds.size(); ++k)
+        std::printf(" %s %zu%s", part_kind_name(game::PartKind(k)), kinds[k],
+                    k + 1 < kinds.size() ? "," : "\n");
+    std::printf(
+        "doors %zu, rooms %zu, lights %zu, walk boxes %zu, engines %zu, feet %zu, corners %zu, "
+        "large parts %zu, grid cells %zu\n",
+        layout.doors.size(), layout.rooms.size(), layout.lights.size(), layout.walk_boxes.size(),
+        layout.engines.size(), layout.feet.size(), layout.corners.size(), layout.large_parts.size(),
+        layout.grid.size());
+    std::printf(
+        "gear %.2f m, radius %.2f m, bounds (%.2f %.2f %.2f)..(%.2f %.2f %.2f), ramp %s, hangar bay %s\n",
+        double(layout.gear_height), double(layout.radius), double(layout.bounds_min.x),
+        double(layout.bounds_min.y), double(layout.bounds_min.z), double(layout.bounds_max.x),
+        double(layout.bounds_max.y), double(layout.bounds_max.z), layout.ramp ? "yes" : "no",
+        layout.hangar_bay ? "yes" : "no");
+    std::printf("seat (%.2f %.2f %.2f), eye (%.2f %.2f %.2f), exit (%.2f %.2f %.2f)\n", double(layout.seat.x),
+                double(layout.seat.y), double(layout.seat.z), double(layout.eye.x), double(layout.eye.y),
+                double(layout.eye.z), double(layout.exit.x), double(layout.exit.y), double(layout.exit.z));
+    if (timings)
+        for (const auto& [name, ms] : *timings)
+            std::printf("%s: %.0f\n", name.c_str(), double(ms));
+    const game::CraftParameters fly = game::craft_parameters(e.craft_class, e.length, e.beam);
+    std::printf("flight: top speed %.0f, thrust %.0f, turn %.1f at %.3f, chase %.1f up %.1f back, %s\n",
+                double(fly.top_speed), double(fly.thrust), double(fly.turn), double(fly.turn_rate),
+                double(fly.chase_height), double(fly.chase_back),
+                fly.lands ? "lands on gear" : "never lands");
+    // Where a person stepping out stands: the first offset (exit, ramp foot, beside the hull) clear of
+    // every solid part and not below the gear's feet.
+    std::vector<glm::vec3> offsets = {layout.exit};
+    if (layout.ramp) offsets.push_back(layout.ramp->foot + glm::vec3(0.0f, 0.0f, 1.0f));
+    offsets.push_back({layout.bounds_max.x + 2.0f, -layout.gear_height, 0.0f});
+    const glm::quat back = glm::inverse(turn);
+    const auto spot = game::first_clear_spot(offsets, at, turn, [&](glm::vec3 world) {
+        const glm::vec3 local = back * (world - at);
+        if (local.y < -layout.gear_height - 0.01f) return false;
+        for (const game::LayoutPart& p : layout.parts)
+            if (p.solid == 1 && glm::all(glm::greaterThan(local, p.min)) &&
+                glm::all(glm::lessThan(local, p.max)))
+                return false;
+        return true;
+    });
+    if (spot)
+        std::printf("placed at (%.1f %.1f %.1f), heading %.3f; steps out at (%.2f %.2f %.2f)\n", double(at.x),
+                    double(at.y), double(at.z), double(game::craft_heading(turn)), double(spot->second.x),
+                    double(spot->second.y), double(spot->second.z));
+    else
+        std::printf("placed at (%.1f %.1f %.1f), heading %.3f; no clear spot to step out\n", double(at.x),
+                    double(at.y), double(at.z), double(game::craft_heading(turn)));
+    return write_groups(groups, request, out);
+}
+
 int run_model_view(const ModelViewRequest& request, const std::string& out) {
+    if (!request.craft.empty()) return run_craft_view(request, out);
     const models::ShapeAtlas& atlas = models::shape_atlas();
     std::vector<Group> groups;
     if (!request.block.empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 // worldtool model: one atlas shape, a model of the animated or creature archive posed in one of
-// its clips, or a block as it is drawn as an item, written as OBJ (with vertex colours) and
-// optionally drawn into a preview PNG. A posed model can be placed in the world and its rig
+// its clips, a block as it is drawn as an item, or a spacecraft type's layout, written as OBJ (with vertex
+// colours) and optionally drawn into a preview PNG. A posed model can be placed in the world and its rig
 // measures printed, or a strip of poses across a clip drawn into one PNG.
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -13,6 +13,8 @@ struct ModelViewRequest {
     uint32_t id = 0;       // a shape id, when no creature is named
     std::string creature;  // a model name
     std::string block;     // a block shown as an item (its `Block` name)
+    std::string craft;     // a spacecraft type's layout (its id, name or class)
+    bool cutaway = false;  // the craft's hull and ceilings left out to show the inside
     std::string clip = "walk";
     float time = 0.25f;  // seconds into the clip
     std::string png;     // preview file, or empty

@@ -1,0 +1,205 @@
+// The spacecraft catalogue as the game reads it: the embedded types, the load-time shrinking of
+// large types, the document's errors, the collider models, the lookup by a typed word and the
+// display names.
+#include "game/spacecraft/craft_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "base/panic.h"
+#include "game/records/text.h"
+
+namespace mf::game {
+namespace {
+namespace craft_catalog_cases {
+
+// One catalogue element with a key replaced or dropped.
+std::string element(const std::map<std::string, std::string>& change = {}) {
+    std::map<std::string, std::string> keys = {
+        {"id", "\"wasp\""},
+        {"name", "\"Wasp fighter\""},
+        {"class", "\"fighter\""},
+        {"form", "\"dart\""},
+        {"interior", "\"cockpit\""},
+        {"length", "5.6"},
+        {"beam", "4.09"},
+        {"height", "2.2"},
+        {"hull", "[0.5, 0.5, 0.5]"},
+        {"accent", "[1, 0, 0]"},
+        {"glow", "[0, 1, 1]"},
+        {"seed", "805333"},
+        {"engines", "3"},
+        {"greeble", "0.61"},
+        {"palette", "\"rust\""},
+    };
+    for (const auto& [k, v] : change) {
+        if (v.empty())
+            keys.erase(k);
+        else
+            keys[k] = v;
+    }
+    std::string out = "{";
+    for (const auto& [k, v] : keys)
+        out += (out.size() > 1 ? ", \"" : "\"") + k + "\": " + v;
+    return out + "}";
+}
+
+std::string panic_of(const std::string& text) {
+    try {
+        parse_spacecraft_catalog(text);
+    } catch (const Panic& p) {
+        return p.what();
+    }
+    return "";
+}
+
+TEST(SpacecraftCatalog, TheEmbeddedTypesInTheirClassesAndTellingRows) {
+    const auto& catalog = load_spacecraft_catalog();
+    ASSERT_EQ(catalog.size(), 112u);
+    const std::array<int, 16> per_class = {20, 2, 2, 8, 5, 2, 12, 4, 12, 12, 6, 5, 4, 6, 8, 4};
+    std::array<int, 16> seen{};
+    std::array<int, 4> interiors{};
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        ++seen[static_cast<size_t>(catalog[i].craft_class)];
+        ++interiors[static_cast<size_t>(catalog[i].interior)];
+        if (i > 0) EXPECT_GE(catalog[i].craft_class, catalog[i - 1].craft_class) << "grouped by class";
+        EXPECT_LE(catalog[i].length, 165.15f) << catalog[i].id;
+        EXPECT_GE(catalog[i].greeble, 0.31f);
+        EXPECT_LE(catalog[i].greeble, 0.99f);
+    }
+    EXPECT_EQ(seen, per_class);
+    EXPECT_EQ(interiors, (std::array<int, 4>{24, 15, 55, 18}));
+    struct Row {
+        std::string_view id;
+        HullForm form;
+        glm::vec3 loaded;
+        float document_length;
+        uint32_t engines;
+    };
+    for (const Row r : {Row{"wasp", HullForm::Dart, {5.6f, 4.09f, 2.2f}, 5.6f, 3},
+                        Row{"ferry", HullForm::Brick, {12.6f, 5.19f, 4.6f}, 12.6f, 4},
+                        Row{"pathfinder", HullForm::Saucer, {37.25f, 34.19f, 9.97f}, 132.3f, 6},
+                        Row{"dreadnought", HullForm::Claw, {89.69f, 38.31f, 17.72f}, 1190.2f, 3},
+                        Row{"cathedral", HullForm::Orb, {127.83f, 96.34f, 104.59f}, 2886.6f, 3},
+                        Row{"old-mother", HullForm::Wedge, {165.14f, 98.42f, 28.62f}, 5475.8f, 2}}) {
+        const auto i = spacecraft_index_by_word(r.id);
+        ASSERT_TRUE(i) << r.id;
+        const CraftEntry& e = catalog[*i];
+        EXPECT_EQ(e.form, r.form) << r.id;
+        EXPECT_NEAR(e.length, r.loaded.x, 0.006f) << r.id;
+        EXPECT_NEAR(e.beam, r.loaded.y, 0.006f) << r.id;
+        EXPECT_NEAR(e.height, r.loaded.z, 0.006f) << r.id;
+        EXPECT_FLOAT_EQ(e.catalogue_length, r.document_length) << r.id;
+        EXPECT_EQ(e.engines, r.engines) << r.id;
+    }
+    EXPECT_EQ(catalog[*spacecraft_index_by_word("cathedral")].name, "Cathedral");
+}
+
+// Up to 16 m a type keeps its size; beyond it shrinks by a power of 0.4, beam and height alike.
+TEST(SpacecraftCatalog, LongTypesShrinkAtLoad) {
+    struct Case {
+        const char* length;
+        float loaded;
+    };
+    for (const Case c :
+         {Case{"16", 16.0f}, Case{"16.1", 16.0401f}, Case{"5475.8", 165.14f}, Case{"3", 3.0f}}) {
+        const auto got = parse_spacecraft_catalog("[" + element({{"length", c.length}, {"beam", "8"}}) + "]");
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_NEAR(got[0].length, c.loaded, 0.006f) << c.length;
+        EXPECT_NEAR(got[0].beam, 8.0f * c.loaded / std::stof(c.length), 1e-4f) << c.length;
+        EXPECT_FLOAT_EQ(got[0].catalogue_length, std::stof(c.length));
+    }
+}
+
+// What the reader takes, and what stops the program with "spacecraft catalog".
+TEST(SpacecraftCatalog, DocumentErrorsStopTheProgram) {
+    EXPECT_EQ(panic_of("[" + element({{"catalogue_length", ""}}) + "]"), "");
+    EXPECT_EQ(panic_of("[" + element({{"colour_scheme", "{\"any\": [1, 2]}"}}) + "]"), "");
+    EXPECT_EQ(panic_of("[" + element({{"class", "{\"bomber\": null}"}}) + "]"), "");
+    EXPECT_EQ(panic_of("[[\"wasp\", \"Wasp fighter\", \"fighter\", \"dart\", \"cockpit\", 5.6, 4.09, 2.2, "
+                       "[1, 1, 1], [1, 0, 0], [0, 1, 1], 7, 3, 0.61]]"),
+              "");
+    for (const std::string& bad :
+         {"[" + element({{"greeble", ""}}) + "]", "[" + element({{"class", "\"Fighter\""}}) + "]",
+          "[" + element({{"form", "\"sphere\""}}) + "]", "[" + element({{"seed", "2.5"}}) + "]",
+          "[" + element({{"engines", "-1"}}) + "]", "[" + element({{"seed", "4294967296"}}) + "]",
+          "[" + element({{"hull", "[1, 1]"}}) + "]", "[" + element() + "] x",
+          "[{\"id\": \"a\", " + element().substr(1) + "]", std::string("{}")}) {
+        const std::string message = panic_of(bad);
+        EXPECT_EQ(message.rfind("spacecraft catalog: ", 0), 0u) << bad << " gave '" << message << "'";
+    }
+    EXPECT_NE(panic_of("[" + element({{"class", "\"Fighter\""}}) + "]").find("unknown variant"),
+              std::string::npos);
+    const auto one = parse_spacecraft_catalog("[" + element({{"catalogue_length", "99"}}) + "]");
+    EXPECT_FLOAT_EQ(one[0].catalogue_length, 5.6f) << "the loader overwrites the document's length";
+}
+
+TEST(SpacecraftCatalog, ColliderModelsMatchByIdAndAnimatedModel) {
+    const auto models = parse_craft_colliders(
+        R"([{"ship": "wasp", "model": "craft-wasp", "min": [-1, 0, -3], "max": [1, 2, 3]},
+            {"ship": "wasp", "model": "craft-wasp-2", "min": [0, 0, 0], "max": [1, 1, 1], "boxes": [[0, 0, 0, 1, 1, 1]]},
+            {"ship": "ferry", "model": "craft-ferry", "min": [0, 0, 0], "max": [1, 1, 1], "boxes": [[0, 0, 0, 1, 1, 1]]}])");
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_TRUE(models[0].boxes.empty()) << "boxes may be left out";
+    EXPECT_TRUE(parse_craft_colliders(R"([{"ship": "a", "model": "m", "min": [0, 0, 0], "max": [1, 1, 1],
+                                           "boxes": [[0, 0, 0, 1, 1]]}])")
+                    .empty());
+    EXPECT_TRUE(parse_craft_colliders("[{\"ship\": \"a\", \"min\": [0, 0, 0], \"max\": [1, 1, 1]}]").empty());
+    std::vector<CraftEntry> catalog(3);
+    catalog[0].id = "wasp";
+    catalog[1].id = "ferry";
+    catalog[2].id = "gnat";
+    // The first model of an id decides, even when its animated model is missing.
+    const auto all = match_craft_colliders(catalog, models, [](std::string_view) { return true; });
+    EXPECT_EQ(all, (std::vector<const CraftModel*>{&models[0], &models[2], nullptr}));
+    const auto some =
+        match_craft_colliders(catalog, models, [](std::string_view m) { return m != "craft-wasp"; });
+    EXPECT_EQ(some, (std::vector<const CraftModel*>{nullptr, &models[2], nullptr}));
+    // No "craft-" model is in the archive: every embedded type takes its hull form.
+    const auto& embedded = load_craft_colliders();
+    ASSERT_EQ(embedded.size(), 112u);
+    for (const CraftModel* m : embedded)
+        EXPECT_EQ(m, nullptr);
+}
+
+TEST(SpacecraftCatalog, TypedWordsFindATypeByIdNameOrClass) {
+    const auto& catalog = load_spacecraft_catalog();
+    struct Case {
+        std::string_view word;
+        std::optional<std::string_view> id;
+    };
+    for (const Case c : {Case{"  WASP ", "wasp"}, Case{"Wasp Fighter", "wasp"},
+                         Case{"mothership", "leviathan"}, Case{"carrier", "hydra"},
+                         Case{"ark of dawn", "ark-of-dawn"}, Case{"wasp-fighter", {}}, Case{"", {}}}) {
+        const auto i = spacecraft_index_by_word(c.word);
+        ASSERT_EQ(i.has_value(), c.id.has_value()) << c.word;
+        if (i) EXPECT_EQ(catalog[*i].id, *c.id) << c.word;
+    }
+}
+
+TEST(SpacecraftCatalog, DisplayNamesFromTheLanguageTables) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "hud.craft.named.fighter") return "Chasseur {name}";
+        if (key == "hud.craft.proper.ark_of_dawn") return "Arche de l'aube";
+        return std::string(key);
+    });
+    const auto& catalog = load_spacecraft_catalog();
+    auto name_of = [&](std::string_view word) {
+        return craft_display_name(catalog[*spacecraft_index_by_word(word)]);
+    };
+    EXPECT_EQ(name_of("wasp"), "Chasseur Wasp");
+    EXPECT_EQ(name_of("ark-of-dawn"), "Arche de l'aube");
+    EXPECT_EQ(name_of("cathedral"), "Cathedral") << "one word and no proper key: the name itself";
+    EXPECT_EQ(name_of("ferry"), "Ferry shuttle") << "no named key for shuttles";
+    CraftEntry odd = catalog[0];
+    odd.name = "Fighter";
+    EXPECT_EQ(craft_display_name(odd), "Fighter") << "the class word alone leaves nothing for the name";
+    set_translator(nullptr);
+    EXPECT_EQ(name_of("wasp"), "Wasp fighter");
+}
+
+}  // namespace craft_catalog_cases
+}  // namespace
+}  // namespace mf::game
