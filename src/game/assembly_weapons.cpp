@@ -48,13 +48,13 @@
 #include "game/weapons/energy_shots.h"
 #include "game/weapons/energy_trigger.h"
 #include "game/weapons/energy_vfx.h"
-#include "world/mesh/fixture_instances.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/shot_strikes.h"
 #include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -301,12 +301,11 @@ void act_energy_fields(Game& game, const world::World& world) {
             const float r = glm::length(d);
             if (!(r >= 0.2f) || !(r <= f.radius)) return;
             const glm::vec3 in = d / r;
-            glm::vec3 dv = kind == EnergyEffect::Push ? -in * (30.0f * s / 60.0f)
+            glm::vec3 dv = kind == EnergyEffect::Push   ? -in * (30.0f * s / 60.0f)
                            : kind == EnergyEffect::Lift ? in * (6.0f * s / 60.0f)
                                                         : in * (24.0f * s / 60.0f);
             float rise = 0.0f;
-            if (kind == EnergyEffect::Lift &&
-                !world::solid_at_point(world, feet.x, feet.y + 2.2f, feet.z))
+            if (kind == EnergyEffect::Lift && !world::solid_at_point(world, feet.x, feet.y + 2.2f, feet.z))
                 rise = 2.4f * s / 60.0f;
             apply(dv, rise);
         };
@@ -328,8 +327,6 @@ void act_energy_fields(Game& game, const world::World& world) {
         }
     }
 }
-
-
 
 // Where the melee strike comes from: the chest, no lower than a quicksand's hold lets it.
 glm::vec3 melee_strike_origin(const Game& game) {
@@ -424,9 +421,9 @@ EnergyHudState gadget_hint_text(const Game& game) {
     g.both_portals = game.gadgets.portals.size() >= 2;
     g.next_portal = static_cast<uint8_t>(game.gadgets.portals.size() % 2);
     g.drone_out = (game.gadgets.drone.active & 0xFF) != 0;
-    return gadget_hint_text(game.weapons,
-                            {held_item(game.items, game.player.mode), game.player.health, game.player.camera_mode},
-                            g);
+    return gadget_hint_text(
+        game.weapons, {held_item(game.items, game.player.mode), game.player.health, game.player.camera_mode},
+        g);
 }
 
 void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
@@ -457,7 +454,8 @@ void advance_energy_stage(Game& game, world::World& world) {
     ensure_heat_lists(w);
     advance_energy_motion(w);
     const Slot held = held_item(game.items, game.player.mode);
-    const int64_t held_index = held >= kFirstEnergy && held <= kLastEnergy ? int64_t{held - kFirstEnergy} : -1;
+    const int64_t held_index =
+        held >= kFirstEnergy && held <= kLastEnergy ? int64_t{held - kFirstEnergy} : -1;
     cool_energy_weapons(w, game.events, held_index);
     if (!w.energy_bolts.empty()) {
         const EnergyHooks hooks = energy_hooks(game, world);

@@ -91,7 +91,9 @@ struct EnergyWeapons : ::testing::Test {
     Block at(int32_t dx, int32_t dy, int32_t dz) const {
         return world::block_at(w, {kAreaX + dx, kAreaY + dy, kAreaZ + dz});
     }
-    void put(int32_t dx, int32_t dy, int32_t dz, Block b) { world::put_block(w, {kAreaX + dx, kAreaY + dy, kAreaZ + dz}, b, 0); }
+    void put(int32_t dx, int32_t dy, int32_t dz, Block b) {
+        world::put_block(w, {kAreaX + dx, kAreaY + dy, kAreaZ + dz}, b, 0);
+    }
     BlockRayHit top_of(int32_t dx, int32_t dy, int32_t dz) const {
         return {1, {kAreaX + dx, kAreaY + dy, kAreaZ + dz}, {0, 1, 0}, 1.0f};
     }
@@ -214,7 +216,8 @@ TEST_F(EnergyWeapons, ARailPiercesEveryBodyLosingAQuarterEachAndNeverChangesBloc
     ASSERT_EQ(bodies.blows.size(), 3u);
     const float d = rail.damage;
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(bodies.blows[i].damage, static_cast<uint16_t>(std::round(d * std::pow(0.75f, float(i))))) << i;
+        EXPECT_EQ(bodies.blows[i].damage, static_cast<uint16_t>(std::round(d * std::pow(0.75f, float(i)))))
+            << i;
     EXPECT_EQ(bodies.blows[0].style, 2);
     ASSERT_EQ(weapons.energy_beams.size(), 1u);
     EXPECT_FLOAT_EQ(weapons.energy_beams[0].life, 0.55f);
@@ -518,9 +521,9 @@ TEST_F(EnergyPieces, LampKindsByColour) {
         float r, g, b;
         uint8_t kind;
     };
-    const Case cases[] = {{1, 1, 1, 11},     {1, 0.6f, 0.1f, 10}, {1, 0.2f, 0.8f, 9}, {1, 0.1f, 0.1f, 6},
-                          {0.5f, 0.2f, 1, 9}, {0.2f, 1, 0.3f, 7},  {0.2f, 1, 1, 8},    {0.1f, 0.3f, 1, 8},
-                          {0, 0, 0, 8}};
+    const Case cases[] = {{1, 1, 1, 11},      {1, 0.6f, 0.1f, 10}, {1, 0.2f, 0.8f, 9},
+                          {1, 0.1f, 0.1f, 6}, {0.5f, 0.2f, 1, 9},  {0.2f, 1, 0.3f, 7},
+                          {0.2f, 1, 1, 8},    {0.1f, 0.3f, 1, 8},  {0, 0, 0, 8}};
     for (const Case& c : cases)
         EXPECT_EQ(lamp_kind_for_colour(c.r, c.g, c.b), c.kind) << c.r << " " << c.g << " " << c.b;
 }
@@ -547,7 +550,8 @@ TEST_F(EnergyPieces, TheBeamLightsWhereItEndsAndTheBudgetIsTwo) {
     const float expect = (0.85f + 0.15f * std::sin(47.0f)) * nth(70).width * 1.3f;
     EXPECT_NEAR(cryo, expect, 1e-5f);
     // With a beam and a bolt, no trace, field or muzzle flash lights.
-    w.energy_bolts = {{10, {0, 1, 0}, {0, 0, -70}, 0.1f, 4, 1.4f}, {10, {0, 2, 0}, {0, 0, -70}, 0.1f, 4, 1.4f}};
+    w.energy_bolts = {{10, {0, 1, 0}, {0, 0, -70}, 0.1f, 4, 1.4f},
+                      {10, {0, 2, 0}, {0, 0, -70}, 0.1f, 4, 1.4f}};
     w.energy_beams = {{{0, 0, 0}, {0, 0, -5}, {1, 1, 1}, 0.05f, 0.0f, 0.5f, 0, 0}};
     w.energy_fields = {{{0, 0, 0}, 3.0f, {1, 0, 1}, 0.0f, 1.6f, 8}};
     w.energy_timer_a = 0.05f;
@@ -580,7 +584,7 @@ TEST_F(EnergyPieces, TracesArcsMarksAndFieldsHaveTheirShapes) {
         EXPECT_EQ(out.size(), c.pieces) << c.what;
     }
     // Arcs: 3 segments for 1 m, 14 for 20 m, each from `from` to `to`, forks aside.
-    for (const auto [length, segments] : {std::pair{1.0f, 3}, std::pair{20.0f, 14}}) {
+    for (const auto [length, segments] : {std::pair{1.0f, 3}, std::pair{5.0f, 7}, std::pair{20.0f, 14}}) {
         w.energy_beams = {{{0, 0, 0}, {0, 0, -length}, {0, 0, 1}, 0.1f, 0.2f, 0.5f, 77, 1}};
         build();
         const float main_width = 0.1f * (0.6f + 0.6f * 0.6f);
@@ -593,12 +597,15 @@ TEST_F(EnergyPieces, TracesArcsMarksAndFieldsHaveTheirShapes) {
         EXPECT_EQ(std::memcmp(first.data(), out.data(), out.size() * sizeof(models::PosedPart)), 0)
             << "the same clock draws the same arc";
         build({1.05f, kEmptyHand, 1.0f, {}});
-        EXPECT_NE(std::memcmp(first.data(), out.data(), std::min(first.size(), out.size()) * sizeof(models::PosedPart)), 0)
+        EXPECT_NE(std::memcmp(first.data(), out.data(),
+                              std::min(first.size(), out.size()) * sizeof(models::PosedPart)),
+                  0)
             << "the next 30th of a second reshapes it";
     }
     // A fresh mark glows at 1.6 × its glow; from 1.6 s it is its plain base; it shrinks at the end.
     w.energy_beams.clear();
-    w.energy_scorches = {{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0.1f, 0.1f, 0.1f}, {2, 1, 0.5f}, 0.5f, 0.0f, 10.0f}};
+    w.energy_scorches = {
+        {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0.1f, 0.1f, 0.1f}, {2, 1, 0.5f}, 0.5f, 0.0f, 10.0f}};
     struct Mark {
         float age;
         uint32_t material;
@@ -606,7 +613,7 @@ TEST_F(EnergyPieces, TracesArcsMarksAndFieldsHaveTheirShapes) {
         float side;
     };
     for (const Mark m : {Mark{0.0f, 41, 3.2f, 0.5f}, Mark{1.6f, 0, 0.1f, 0.5f}, Mark{7.0f, 0, 0.1f, 0.5f},
-                         Mark{10.0f, 0, 0.1f, 0.2f}}) {
+                         Mark{8.5f, 0, 0.1f, 0.35f}, Mark{10.0f, 0, 0.1f, 0.2f}}) {
         w.energy_scorches[0].age = m.age;
         build();
         ASSERT_EQ(out.size(), 1u);

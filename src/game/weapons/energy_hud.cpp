@@ -102,7 +102,8 @@ uint8_t srgb_byte(float c) {
     return static_cast<uint8_t>(std::clamp(std::round(s * 255.0f), 0.0f, 255.0f));
 }
 
-EnergyHudState gadget_hint_text(const WeaponsState& w, const EnergyHudInput& in, const GadgetPanelInput& gadgets) {
+EnergyHudState gadget_hint_text(const WeaponsState& w, const EnergyHudInput& in,
+                                const GadgetPanelInput& gadgets) {
     EnergyHudState h;
     if (!(in.health > 0.0f) || in.view_mode == 2) return h;
     if (in.held >= kFirstEnergy && in.held <= kLastEnergy) {

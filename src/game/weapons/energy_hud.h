@@ -60,6 +60,7 @@ struct EnergyHudInput {
 uint8_t srgb_byte(float linear);
 
 // The panel of the held item.
-EnergyHudState gadget_hint_text(const WeaponsState& weapons, const EnergyHudInput& in, const GadgetPanelInput& gadgets);
+EnergyHudState gadget_hint_text(const WeaponsState& weapons, const EnergyHudInput& in,
+                                const GadgetPanelInput& gadgets);
 
 }  // namespace mf::game

@@ -29,7 +29,8 @@ constexpr uint64_t kShotPhi = 0x9e3779b97f4a7c15ull;
 // Three offsets in −1..1 from one SplitMix64 step of `state`.
 glm::vec3 shot_jitter(uint64_t state) {
     const auto w = static_cast<uint32_t>(base::splitmix64(state + kShotPhi));
-    return {static_cast<float>(w & 0x3FF) / 511.5f - 1.0f, static_cast<float>((w >> 10) & 0x3FF) / 511.5f - 1.0f,
+    return {static_cast<float>(w & 0x3FF) / 511.5f - 1.0f,
+            static_cast<float>((w >> 10) & 0x3FF) / 511.5f - 1.0f,
             static_cast<float>((w >> 20) & 0x3FF) / 511.5f - 1.0f};
 }
 
@@ -51,7 +52,7 @@ Block block_of(const world::World& world, const std::array<int32_t, 3>& c) {
 
 // One hit on a body of the segment or area queries; a beast's push moves its feet.
 void energy_strike_body(EnergyScene& s, const ShotTarget& t, float damage, glm::vec3 impulse, uint8_t style,
-            glm::vec3 beast_push) {
+                        glm::vec3 beast_push) {
     const uint16_t n = damage_amount(damage);
     if (t.kind == 0) {
         s.hooks.hit(t.id, n, impulse, damage >= 30.0f, style);
@@ -162,8 +163,8 @@ void cool_energy_weapons(WeaponsState& w, Events& events, int64_t held) {
 
 void add_graviton_field(EnergyScene& s, glm::vec3 centre, const EnergyWeapon& weapon) {
     auto& fields = s.weapons.energy_fields;
-    fields.push_back({centre, std::max(weapon.splash, 3.0f), weapon.rgb, 0.0f, 1.6f,
-                      static_cast<uint8_t>(weapon.effect)});
+    fields.push_back(
+        {centre, std::max(weapon.splash, 3.0f), weapon.rgb, 0.0f, 1.6f, static_cast<uint8_t>(weapon.effect)});
     if (fields.size() > kMaxEnergyFields) fields.erase(fields.begin());
     cue(s, "energy_graviton", centre, 0.7f, weapon.pitch);
 }
@@ -331,7 +332,8 @@ bool energy_block_hit(EnergyScene& s, const BlockRayHit& B, EnergyEffect e, cons
         return true;
     }
     world::wake_fluids_around(s.world, {C[0], C[1], C[2]});
-    const uint64_t base_state = static_cast<uint64_t>(static_cast<int64_t>(C[0]) * 73 ^ static_cast<int64_t>(C[2]) * 31);
+    const uint64_t base_state =
+        static_cast<uint64_t>(static_cast<int64_t>(C[0]) * 73 ^ static_cast<int64_t>(C[2]) * 31);
     for (uint64_t j = 0; j < 8; ++j) {
         const glm::vec3 r = shot_jitter(base_state ^ j);
         s.weapons.energy_sparks.push_back(

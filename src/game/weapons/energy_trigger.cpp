@@ -68,7 +68,8 @@ void continuous_beam(const Shooter& sh, bool use_held) {
     }
     if (!sh.heat(W.heat / 60.0f)) return;
     const BeamHit ray = s.hooks.trace_beam(sh.o.eye, sh.o.aim, W.range);
-    w.beam = {W.index, sh.o.muzzle, ray.end, static_cast<uint8_t>(ray.tag != 2 ? 1 : (ray.block.hit ? 1 : 0))};
+    w.beam = {W.index, sh.o.muzzle, ray.end,
+              static_cast<uint8_t>(ray.tag != 2 ? 1 : (ray.block.hit ? 1 : 0))};
     w.beam_idle = 0.0f;
     if (w.beam_sound_timer == 0.0f) {
         w.beam_sound_timer = 0.42f;
@@ -153,9 +154,10 @@ void charge_cycle(const Shooter& sh, const TriggerButtons& in) {
 
 }  // namespace
 
-ShotOrigin energy_shot_origin(const EnergyScene& s, const Player& player, Slot held, float speed, glm::vec3 eye) {
-    return {eye, look_direction(player), energy_muzzle_point(s.weapons, player, held, speed), hand_point(player),
-            player.grounded != 0};
+ShotOrigin energy_shot_origin(const EnergyScene& s, const Player& player, Slot held, float speed,
+                              glm::vec3 eye) {
+    return {eye, look_direction(player), energy_muzzle_point(s.weapons, player, held, speed),
+            hand_point(player), player.grounded != 0};
 }
 
 void energy_trigger(EnergyScene& s, const Player& player, Slot held, float speed, glm::vec3 eye,
@@ -237,7 +239,8 @@ void fire_energy_projectile(EnergyScene& s, const ShotOrigin& o, const EnergyWea
         bolts.push_back({W.index, o.muzzle, dir * W.speed * e, 0.0f, damage, size});
     }
     if (bolts.size() > kMaxEnergyBolts)
-        bolts.erase(bolts.begin(), bolts.begin() + static_cast<std::ptrdiff_t>(bolts.size() - kMaxEnergyBolts));
+        bolts.erase(bolts.begin(),
+                    bolts.begin() + static_cast<std::ptrdiff_t>(bolts.size() - kMaxEnergyBolts));
 }
 
 }  // namespace mf::game

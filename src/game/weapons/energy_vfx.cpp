@@ -29,7 +29,8 @@ glm::vec4 tint(glm::vec3 c) {
 }
 
 glm::vec3 hash_jitter(uint32_t h) {
-    return {static_cast<float>(h & 0x3FF) / 511.5f - 1.0f, static_cast<float>((h >> 10) & 0x3FF) / 511.5f - 1.0f,
+    return {static_cast<float>(h & 0x3FF) / 511.5f - 1.0f,
+            static_cast<float>((h >> 10) & 0x3FF) / 511.5f - 1.0f,
             static_cast<float>((h >> 20) & 0x3FF) / 511.5f - 1.0f};
 }
 
@@ -66,7 +67,8 @@ struct Pieces {
     }
     void lamp(glm::vec3 at, const Rgb& c) {
         piece(at, glm::quat(1, 0, 0, 0), glm::vec3(0.02f),
-              {2.0f * c[0], 2.0f * c[1], 2.0f * c[2], static_cast<float>(lamp_kind_for_colour(c[0], c[1], c[2]))});
+              {2.0f * c[0], 2.0f * c[1], 2.0f * c[2],
+               static_cast<float>(lamp_kind_for_colour(c[0], c[1], c[2]))});
         ++lamps;
     }
 };
@@ -96,7 +98,8 @@ void live_beam(Pieces& p, const LiveBeam& beam, float t) {
     for (uint32_t i = 0; i < 6; ++i) {
         const float at = std::abs(std::fmod(static_cast<float>(i) / 6.0f + 1.7f * t, 1.0f));
         const glm::vec3 j = hash_jitter(effect_hash(s + 13ull * i));
-        p.spin(beam.from + (beam.to - beam.from) * at + 0.08f * j, 0.035f, 1, 6.0f * at, {2.0f, 2.375f, 2.5f, 1.0f});
+        p.spin(beam.from + (beam.to - beam.from) * at + 0.08f * j, 0.035f, 1, 6.0f * at,
+               {2.0f, 2.375f, 2.5f, 1.0f});
     }
 }
 
@@ -112,7 +115,8 @@ void bolts(Pieces& p, const std::vector<EnergyBolt>& list) {
         const float s = W->width * b.scale;
         const float len = glm::length(b.velocity);
         const float inv = 1.0f / len;
-        const glm::vec3 d = std::isfinite(inv) && inv > 0.0f ? b.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f);
+        const glm::vec3 d =
+            std::isfinite(inv) && inv > 0.0f ? b.velocity * inv : glm::vec3(0.0f, 0.0f, -1.0f);
         const float a = b.age;
         const glm::vec3 P = b.position;
         switch (W->family) {
@@ -162,8 +166,8 @@ void traces(Pieces& p, const std::vector<EnergyBeam>& list, float t) {
                 const float jf = static_cast<float>(j);
                 const float th = 1.1f * jf + 4.0f * tr.age;
                 const float r = 0.05f + 0.12f * (1.0f - f);
-                p.piece(tr.start + d * (0.5f * jf) + r * (std::cos(th) * u + std::sin(th) * v), glm::quat(1, 0, 0, 0),
-                        glm::vec3(0.008f + 0.03f * f), tint(rgb * (0.3f + 1.5f * f)));
+                p.piece(tr.start + d * (0.5f * jf) + r * (std::cos(th) * u + std::sin(th) * v),
+                        glm::quat(1, 0, 0, 0), glm::vec3(0.008f + 0.03f * f), tint(rgb * (0.3f + 1.5f * f)));
             }
             continue;
         }
@@ -221,10 +225,12 @@ void fields(Pieces& p, const std::vector<EnergyField>& list) {
         const auto effect = static_cast<EnergyEffect>(fl.kind);
         const float omega = effect == EnergyEffect::Push ? -6.0f : 6.0f;
         for (int i = 0; i < 14; ++i) {
-            const float th = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / 14.0f + omega * fl.age;
+            const float th =
+                2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / 14.0f + omega * fl.age;
             const float rise = effect == EnergyEffect::Lift ? fract_trunc(0.1f * i + 2.0f * fl.age) : 0.0f;
             const float r = std::sqrt(f) * R;
-            const glm::vec3 at = fl.centre + glm::vec3(r * std::cos(th), rise + 0.2f * std::sin(3.0f * th), r * std::sin(th));
+            const glm::vec3 at =
+                fl.centre + glm::vec3(r * std::cos(th), rise + 0.2f * std::sin(3.0f * th), r * std::sin(th));
             p.spin(at, 0.02f + 0.07f * f, 1, th, tint(v3(fl.rgb) * (0.5f + 2.5f * f)));
         }
     }
@@ -256,8 +262,9 @@ void held_weapon(Pieces& p, const WeaponsState& w, const EnergyVfxView& view) {
         for (uint32_t k = 0; k < 3; ++k) {
             const float ph = fract_trunc(1.3f * t + static_cast<float>(k) / 3.0f);
             const glm::vec3 j = hash_jitter(effect_hash(s + kVfxPhi + 7ull * k));
-            p.piece(M + glm::vec3(0.04f * j.x, 0.05f + 0.35f * ph + 0.04f * j.y, 0.04f * j.z), glm::quat(1, 0, 0, 0),
-                    glm::vec3(0.005f + 0.02f * (1.0f - ph)), {2.5f, 0.875f, 0.2f, 1.0f});
+            p.piece(M + glm::vec3(0.04f * j.x, 0.05f + 0.35f * ph + 0.04f * j.y, 0.04f * j.z),
+                    glm::quat(1, 0, 0, 0), glm::vec3(0.005f + 0.02f * (1.0f - ph)),
+                    {2.5f, 0.875f, 0.2f, 1.0f});
         }
     }
 }
@@ -320,7 +327,8 @@ void energy_vfx_draw(const std::vector<models::PosedPart>& pieces, std::vector<m
             continue;
         }
         models::PosedPart drawn = piece;
-        drawn.packed_material = piece.packed_material == kEnergyGlowMaterial ? world::kShineSurface : kPlainSurface;
+        drawn.packed_material =
+            piece.packed_material == kEnergyGlowMaterial ? world::kShineSurface : kPlainSurface;
         parts.push_back(drawn);
     }
 }

@@ -40,7 +40,8 @@ uint8_t lamp_kind_for_colour(float r, float g, float b);
 uint32_t effect_hash(uint64_t x);
 
 // Appends this frame's pieces to `out` (never touching what is there).
-void build_energy_vfx(const WeaponsState& weapons, const EnergyVfxView& view, std::vector<models::PosedPart>& out);
+void build_energy_vfx(const WeaponsState& weapons, const EnergyVfxView& view,
+                      std::vector<models::PosedPart>& out);
 
 // Whether a piece is a lamp marker.
 bool is_lamp_marker(const models::PosedPart& piece);

@@ -276,7 +276,7 @@ struct WeaponsState {
     std::vector<EnergyBolt> energy_bolts;  // the newest 160, in firing order
     std::vector<EnergyField> energy_fields;
     std::vector<EnergySpark> energy_sparks;
-    std::vector<EnergyBeam> energy_beams;  // the traces of rail and arc shots
+    std::vector<EnergyBeam> energy_beams;     // the traces of rail and arc shots
     std::vector<ScorchMark> energy_scorches;  // at most 220, oldest first
     std::vector<EnergyRing> energy_rings;
     GunState gun;
