@@ -457,6 +457,9 @@ void advance_energy_stage(Game& game, world::World& world) {
     const int64_t held_index =
         held >= kFirstEnergy && held <= kLastEnergy ? int64_t{held - kFirstEnergy} : -1;
     cool_energy_weapons(w, game.events, held_index);
+    // The beam is drawn only on ticks it fires: one that stopped with the hand (a death, a seat)
+    // goes now.
+    w.beam.hit = 2;
     if (!w.energy_bolts.empty()) {
         const EnergyHooks hooks = energy_hooks(game, world);
         EnergyScene scene{w, game.events, world, game.clock, hooks};

@@ -352,9 +352,10 @@ struct EnergyTrigger : ::testing::Test {
         g.player.pitch = 0.0f;
     }
     void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
+    // The energy stage runs before the actions, as in the game's tick.
     void tick(bool pressed, bool held, bool aim = false) {
-        energy_trigger(g, w, pressed, held, aim);
         advance_energy_stage(g, w);
+        energy_trigger(g, w, pressed, held, aim);
     }
     void rest(int ticks) {
         for (int i = 0; i < ticks; ++i)
