@@ -505,6 +505,51 @@ TEST_F(EnergyTrigger, SwitchingWeaponsWaitsAQuarterSecondAndEndsACharge) {
     EXPECT_GE(first, 13);
 }
 
+TEST_F(EnergyTrigger, GravitonFieldsPullPushAndLiftTheBodiesWithinThem) {
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    struct Case {
+        EnergyEffect effect;
+        float toward;  // the push gained toward the centre in one tick, at full strength
+        bool rises;
+        bool roof = false;  // a block 2.2 m over the feet: no headroom to rise into
+    };
+    // The roof stays in the world: its case comes last.
+    const Case cases[] = {{EnergyEffect::Pull, 24.0f / 60.0f, false},
+                          {EnergyEffect::Push, -30.0f / 60.0f, false},
+                          {EnergyEffect::Lift, 6.0f / 60.0f, true},
+                          {EnergyEffect::Lift, 6.0f / 60.0f, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.effect));
+        SetUp();
+        const glm::vec3 feet{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 5.5f};
+        if (c.roof) world::put_block(w, {kAreaX, kAreaY + 3, kAreaZ - 6}, Block::Stone, 0);
+        g.creatures.creatures.push_back(new_creature(3, zombie, feet, 0.0f));
+        Creature& z = g.creatures.creatures.back();
+        z.push = glm::vec3(0.0f);
+        const glm::vec3 centre = creature_centre(z) + glm::vec3(2.0f, 0.0f, 0.0f);
+        g.weapons.energy_fields = {{centre, 3.0f, {1, 1, 1}, 0.0f, 1.6f, static_cast<uint8_t>(c.effect)}};
+        const glm::vec3 before = g.creatures.creatures.back().position;
+        advance_energy_stage(g, w);
+        const Creature& after = g.creatures.creatures.back();
+        EXPECT_NEAR(after.push.x, c.toward, 1e-4f);
+        EXPECT_NEAR(after.push.y, 0.0f, 1e-4f);
+        EXPECT_EQ(after.position.y > before.y, c.rises);
+    }
+    // Out of its radius a field does nothing.
+    SetUp();
+    g.creatures.creatures.push_back(
+        new_creature(4, zombie, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 5.5f}, 0.0f));
+    g.creatures.creatures.back().push = glm::vec3(0.0f);
+    g.weapons.energy_fields = {{creature_centre(g.creatures.creatures.back()) + glm::vec3(4.0f, 0, 0),
+                                3.0f,
+                                {1, 1, 1},
+                                0.0f,
+                                1.6f,
+                                static_cast<uint8_t>(EnergyEffect::Pull)}};
+    advance_energy_stage(g, w);
+    EXPECT_EQ(g.creatures.creatures.back().push, glm::vec3(0.0f));
+}
+
 // The effect pieces are a function of the state: the same state draws the same pieces.
 struct EnergyPieces : ::testing::Test {
     WeaponsState w;
