@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "game/assembly.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
 #include "world/stream/world.h"
 
@@ -63,6 +65,17 @@ TEST(EnergyFrames, ChangesBrighteningAndColourMatchesHaveTheirThresholds) {
     // Less than one pixel: nothing is measured (the report writes null).
     EXPECT_FALSE(
         compare_effect_frames(std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{1, 2, 3}, {}).measured);
+}
+
+TEST(EnergyProbe, AReadiedGameHoldsTheWeaponInTheViewAskedFor) {
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    for (const bool rear : {false, true}) {
+        const game::GameHandle g = step_energy_probe(w, game::kFirstEnergy + 30, rear);
+        EXPECT_EQ(game::held_item(items_of(*g), player_of(*g).mode), game::kFirstEnergy + 30);
+        EXPECT_EQ(player_of(*g).camera_mode, rear ? 1 : 0);
+        EXPECT_FLOAT_EQ(player_of(*g).pitch, -0.18f);
+    }
 }
 
 TEST(EnergyProbe, TenWeaponsRunToTheirOverheatAndFourViewsAreStaged) {
