@@ -22,6 +22,7 @@
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/surroundings/player_climate.h"
+#include "game/weapons/energy_hud.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
 #include "game/weapons/weapons_state.h"
@@ -259,14 +260,21 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         ui::draw_craft_panel(ui, ctx, {});
         ui::draw_vehicle_panel(ui, ctx, {});
     }
-    // An energy weapon or gadget in hand: its reticle in its family's style.
-    const game::Slot held = game::held_item(items_of(game), player_of(game).mode);
-    if (held >= game::kFirstEnergy && held <= game::kLastGadget) {
+    // An energy weapon or gadget in hand: its reticle in its family's style, its heat and charge.
+    const game::EnergyHudState panel = game::gadget_hint_text(game);
+    if (panel.shown) {
         ui::EnergyReadout e;
         e.visible = true;
-        e.style = held >= game::kFirstGadget ? uint8_t(10 + (held - game::kFirstGadget))
-                                             : uint8_t((held - game::kFirstEnergy) / 10);
-        e.aim = avatar_of(game).use_gesture ? 1.0f : 0.0f;
+        e.style = panel.icon;
+        e.colour = panel.colour;
+        e.venting = panel.weapon_overheated != 0;
+        e.active = panel.active != 0;
+        e.heat = panel.heat;
+        if (panel.has_meter) e.gauge = panel.meter;
+        if (panel.charging) e.charge = panel.charge_fraction;
+        e.aim = panel.aim;
+        e.spread = panel.spread;
+        e.hint = panel.hint;
         ui::draw_energy_reticle(ui, ctx, e);
     }
 }

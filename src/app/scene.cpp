@@ -135,6 +135,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
         game::destruction_parts(destruction_of(*open.game), scene.eye, scene.parts);
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
+        game::energy_parts(*open.game, scene.parts, scene.instances);
     }
     stage(t.objects);
     return scene;

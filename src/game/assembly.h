@@ -33,6 +33,7 @@ namespace mf::world {
 class World;
 enum class Block : uint8_t;
 enum class WorldKind : uint8_t;
+struct ShapeInstance;
 }  // namespace mf::world
 
 namespace mf::models {
@@ -45,6 +46,8 @@ struct ArmsPoseInput;
 struct Blow;
 struct BodyHarm;
 struct EnergyWeapon;
+struct EnergyVfxView;
+struct EnergyHudState;
 struct GunSpec;
 struct ShotImpact;
 struct CreatureArrow;
@@ -164,10 +167,21 @@ void advance_archery(Game& game, const world::World& world);
 // or the nearest one in a narrow cone round the aim, jumps on to further creatures as the
 // weapon's chain allows, and leaves short-lived beams and sparks.
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon);
-// The held energy weapon's trigger for one tick: while aiming it is raised to the sights; the fire
-// button fires at the weapon's rate. True when an energy weapon is in hand (its buttons are then
-// its own). Anything but a gadget in a living hand lets go of the grapple.
-bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held);
+// The held energy weapon's trigger for one tick, by its family (beams burn while held, a charge
+// fires on release, rail, arc and bolts at the weapon's rate, heat permitting). True when an
+// energy weapon is in hand (its buttons are then its own). Anything but a gadget in a living hand
+// lets go of the grapple.
+bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held);
+// The energy stage: timers, cooling, the bolts' flight and hits, the fields' pull, the effects'
+// ageing.
+void advance_energy_stage(Game& game, world::World& world);
+// The panel of the held energy weapon or gadget for the HUD.
+EnergyHudState gadget_hint_text(const Game& game);
+// What the energy effects builder reads of the game besides the weapons' state.
+EnergyVfxView energy_vfx_view(const Game& game);
+// The energy weapons' pieces of this frame, drawn: glowing parts and the lamps among them.
+void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
+                  std::vector<world::ShapeInstance>& instances);
 // Everything one impact of the tick does, in order: burst and sound, the block's wear, the marks.
 void handle_impact(Game& game, world::World& world, const ShotImpact& impact);
 // The gun stage of the tick: every live shot flies under gravity and is tested against blocks,

@@ -44,12 +44,17 @@
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/energy_fire.h"
+#include "game/weapons/energy_hud.h"
+#include "game/weapons/energy_shots.h"
+#include "game/weapons/energy_trigger.h"
+#include "game/weapons/energy_vfx.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/shot_impacts.h"
 #include "game/weapons/shot_strikes.h"
 #include "models/posing.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -240,7 +245,87 @@ EnergyHooks energy_hooks(Game& game, const world::World& world) {
         const HostileCreature& b = game.creatures.hostiles[index];
         if (zap_beast(game.creatures, game.events, index, damage, u)) grant_loot(game, b.id, b.kind);
     };
+    h.on_segment = [&game](glm::vec3 start, glm::vec3 end, float margin) {
+        std::vector<ShotTarget> out;
+        for (const SegmentHit& hit : creatures_near(game.creatures, start, end, margin))
+            out.push_back({hit.kind, hit.target, hit.point});
+        return out;
+    };
+    h.in_radius = [&game](glm::vec3 point, float radius) {
+        std::vector<ShotTarget> out;
+        for (const ShotTarget& t : energy_targets(game)) {
+            const glm::vec3 d = t.centre - point;
+            if (glm::dot(d, d) < radius * radius) out.push_back(t);
+        }
+        return out;
+    };
+    h.hit = [&game](uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style) {
+        hit_creature(game, id, damage, impulse, heavy, style);
+    };
+    h.hurt_beast = [&game](size_t index, uint16_t damage) {
+        auto& beasts = game.creatures.hostiles;
+        if (index >= beasts.size()) return false;
+        hurt_creature(game, index, damage);
+        return index < beasts.size() && beasts[index].health != 0;
+    };
+    h.nudge_beast = [&game](size_t index, glm::vec3 offset) {
+        auto& beasts = game.creatures.hostiles;
+        if (index < beasts.size()) beasts[index].position += offset;
+    };
+    h.chill = [&game](uint64_t kind, uint64_t id) {
+        if (kind == 1) {
+            auto& beasts = game.creatures.hostiles;
+            if (id < beasts.size()) beasts[id].stun = std::max(beasts[id].stun, 0.7f);
+            return;
+        }
+        for (Creature& c : game.creatures.creatures) {
+            if (c.id != id || c.health == 0 || c.state == kHeld) continue;
+            c.state = kHurt;
+            c.state_time = 0.0f;
+            c.state_length = 0.7f;
+            c.push = glm::vec3(0.0f);
+            c.velocity *= 0.5f;
+        }
+    };
     return h;
+}
+
+// Graviton fields act on the bodies between 0.2 m and their radius: a pull or lift draws them
+// in, a push throws them out, a lift also raises them where there is headroom.
+void act_energy_fields(Game& game, const world::World& world) {
+    for (const EnergyField& f : game.weapons.energy_fields) {
+        const float s = 1.0f - f.age / f.life;
+        const auto kind = static_cast<EnergyEffect>(f.kind);
+        auto move = [&](glm::vec3 centre, glm::vec3 feet, auto&& apply) {
+            const glm::vec3 d = f.centre - centre;
+            const float r = glm::length(d);
+            if (!(r >= 0.2f) || !(r <= f.radius)) return;
+            const glm::vec3 in = d / r;
+            glm::vec3 dv = kind == EnergyEffect::Push   ? -in * (30.0f * s / 60.0f)
+                           : kind == EnergyEffect::Lift ? in * (6.0f * s / 60.0f)
+                                                        : in * (24.0f * s / 60.0f);
+            float rise = 0.0f;
+            if (kind == EnergyEffect::Lift && !world::solid_at_point(world, feet.x, feet.y + 2.2f, feet.z))
+                rise = 2.4f * s / 60.0f;
+            apply(dv, rise);
+        };
+        for (Creature& c : game.creatures.creatures) {
+            if (c.health == 0 || c.state == kHeld || c.state == kDying) continue;
+            move(creature_centre(c), c.position, [&](glm::vec3 dv, float rise) {
+                c.push += dv;
+                c.position.y += rise;
+            });
+        }
+        for (HostileCreature& b : game.creatures.hostiles) {
+            if (b.health == 0) continue;
+            const glm::vec3 centre = b.position + glm::vec3(0.0f, creature_chest_height(b.kind), 0.0f);
+            // A beast keeps no knockback of its own: the field moves its feet by a tick of it.
+            move(centre, b.position, [&](glm::vec3 dv, float rise) {
+                b.position += glm::vec3(dv.x, 0.0f, dv.z) / 60.0f;
+                b.position.y += rise;
+            });
+        }
+    }
 }
 
 // Where the melee strike comes from: the chest, no lower than a quicksand's hold lets it.
@@ -296,20 +381,49 @@ void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon&
                      game.avatar.speed, game.clock, weapon, energy_hooks(game, world));
 }
 
-bool energy_trigger(Game& game, const world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
+bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
     const Slot held = held_item(game.items, game.player.mode);
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         lower_energy_weapon(game.weapons);
+        // No beam burns and no charge goes on without the weapon in a living hand.
+        game.weapons.beam.hit = 2;
+        game.weapons.charging = 0;
         // Anything but a gadget in a living hand lets go of the hook and ends the gadget effects.
         if (!alive || held < kFirstGadget || held > kLastGadget) release_grapple(game);
         return false;
     }
     release_grapple(game);
-    if (const std::optional<EnergyWeapon> shot =
-            pull_energy_trigger(game.weapons, held, fire_pressed, fire_held, aim_held))
-        fire_energy_shot(game, world, *shot);
+    const EnergyHooks hooks = energy_hooks(game, world);
+    EnergyScene scene{game.weapons, game.events, world, game.clock, hooks};
+    energy_trigger(scene, game.player, held, game.avatar.speed, eye_position(game),
+                   {fire_pressed, fire_held, aim_held});
     return true;
+}
+
+EnergyVfxView energy_vfx_view(const Game& game) {
+    const Slot held = held_item(game.items, game.player.mode);
+    return {game.clock, held, game.player.health,
+            energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
+}
+
+void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
+                  std::vector<world::ShapeInstance>& instances) {
+    std::vector<models::PosedPart> pieces;
+    build_energy_vfx(game.weapons, energy_vfx_view(game), pieces);
+    energy_vfx_draw(pieces, parts, instances);
+}
+
+EnergyHudState gadget_hint_text(const Game& game) {
+    GadgetPanelInput g;
+    g.hook_state = game.avatar.grapple.state;
+    g.pads = game.gadgets.pads.size();
+    g.both_portals = game.gadgets.portals.size() >= 2;
+    g.next_portal = static_cast<uint8_t>(game.gadgets.portals.size() % 2);
+    g.drone_out = (game.gadgets.drone.active & 0xFF) != 0;
+    return gadget_hint_text(
+        game.weapons, {held_item(game.items, game.player.mode), game.player.health, game.player.camera_mode},
+        g);
 }
 
 void handle_impact(Game& game, world::World& world, const ShotImpact& im) {
@@ -335,6 +449,34 @@ void melee_step(Game& game, const world::World& world) {
     if (next.chained && hands.melee_swing.item >= 0) chain_swing(hands.melee_swing, next);
 }
 
+void advance_energy_stage(Game& game, world::World& world) {
+    WeaponsState& w = game.weapons;
+    ensure_heat_lists(w);
+    advance_energy_motion(w);
+    const Slot held = held_item(game.items, game.player.mode);
+    const int64_t held_index =
+        held >= kFirstEnergy && held <= kLastEnergy ? int64_t{held - kFirstEnergy} : -1;
+    cool_energy_weapons(w, game.events, held_index);
+    // The beam is drawn only on ticks it fires: one that stopped with the hand (a death, a seat)
+    // goes now.
+    w.beam.hit = 2;
+    if (!w.energy_bolts.empty()) {
+        const EnergyHooks hooks = energy_hooks(game, world);
+        EnergyScene scene{w, game.events, world, game.clock, hooks};
+        std::vector<EnergyBolt> flying = std::move(w.energy_bolts);
+        w.energy_bolts.clear();
+        std::vector<EnergyBolt> kept;
+        kept.reserve(flying.size());
+        for (EnergyBolt& bolt : flying)
+            if (energy_impact_effects(scene, bolt)) kept.push_back(bolt);
+        // Bolts launched during the pass follow the survivors.
+        kept.insert(kept.end(), w.energy_bolts.begin(), w.energy_bolts.end());
+        w.energy_bolts = std::move(kept);
+    }
+    act_energy_fields(game, world);
+    age_energy_effects(w, world);
+}
+
 // The weapons' rows of the tick.
 
 namespace {
@@ -350,7 +492,7 @@ Flow guns_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow energy_stage(Game& game, world::World& world, FrameInput&) {
-    advance_energy(game.weapons, world);
+    advance_energy_stage(game, world);
     return Flow::Next;
 }
 

@@ -5,6 +5,7 @@
 #include "probe/context.h"
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
+#include "probe/energy_probe.h"
 #include "probe/fixture_world.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
@@ -79,7 +80,7 @@ Result<Value> energy_scene(ProbeContext& ctx) {
         if (auto warm = drain_uploads(ctx, overview_camera(*ctx.world), 0.0f, harvest); !warm)
             return fail(std::move(warm.error()));
     }
-    return skipped("not built yet: the energy weapon scene (energy weapons fire nothing yet)");
+    return run_energy_probe(ctx);
 }
 
 Result<Value> tovalin_scene(ProbeContext& ctx) {

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
+#include "game/weapons/energy_vfx.h"
 #include "game/weapons/gun_draw.h"
 #include "game_test_world.h"
 #include "world/mesh/fixture_instances.h"
@@ -192,13 +193,13 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
     set_pack_slot(g, 0, pulse, 1);
     const EnergyWeapon& e = energy_weapon(pulse);
     ASSERT_GT(e.rate, 1.0f);
-    // Taking it in hand holds fire a quarter second; then one shot every ceil(60 / rate) ticks.
+    // Taking it in hand holds fire a quarter second; then one bolt every ceil(60 / rate) ticks.
     std::vector<int> shots;
     for (int tick = 0; tick < 60; ++tick) {
-        const size_t before = g.weapons.energy_beams.size();
+        const size_t before = g.weapons.energy_bolts.size();
         EXPECT_TRUE(energy_trigger(g, w, false, true, false));
-        if (g.weapons.energy_beams.size() > before) shots.push_back(tick);
-        advance_energy(g.weapons, w);
+        if (g.weapons.energy_bolts.size() > before) shots.push_back(tick);
+        advance_energy_stage(g, w);
     }
     ASSERT_GE(shots.size(), 3u);
     EXPECT_TRUE(shots[0] == 15 || shots[0] == 16) << shots[0];
@@ -211,76 +212,26 @@ TEST_F(EnergyShots, TheTriggerFiresAtTheWeaponsRate) {
     EXPECT_FALSE(energy_trigger(g, w, true, true, false));
 }
 
-// Continuous weapons (numbers per second) fire a quarter second's worth four times a second while
-// the button is held, and a single click fires once.
-TEST_F(EnergyShots, ContinuousWeaponsFireWhileHeldAndOnAClick) {
-    struct Case {
-        const char* what;
-        Slot item;
-    };
-    const Case cases[] = {
-        {"the first beam pistol", kFirstEnergy + 0},
-        {"a beam rifle", kFirstEnergy + 3},
-        {"a disintegrator", kFirstEnergy + 60},
-        {"a cryo weapon", kFirstEnergy + 70},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        g.creatures.creatures.clear();
-        g.weapons = {};
-        put(1, {0, 0, -6});
-        g.creatures.creatures.back().health = 400;
-        set_pack_slot(g, 0, c.item, 1);
-        const EnergyWeapon& e = energy_weapon(c.item);
-        ASSERT_EQ(e.rate, 0.0f) << c.what;
-        std::vector<int> shots;
-        uint16_t last = 400;
-        for (int tick = 0; tick < 75; ++tick) {
-            const size_t before = g.weapons.energy_beams.size();
-            EXPECT_TRUE(energy_trigger(g, w, tick == 0, true, false)) << c.what;
-            if (g.weapons.energy_beams.size() > before) {
-                shots.push_back(tick);
-                const auto pulse = static_cast<uint16_t>(std::max(1.0f, std::round(0.25f * e.damage)));
-                EXPECT_EQ(last - health(1), pulse) << c.what << " at tick " << tick;
-                last = health(1);
-            }
-            advance_energy(g.weapons, w);
-        }
-        // In hand at tick 0: a quarter second to ready, then one pulse every 15 ticks.
-        ASSERT_GE(shots.size(), 4u) << c.what;
-        EXPECT_TRUE(shots[0] == 15 || shots[0] == 16) << c.what << ": " << shots[0];
-        for (size_t i = 1; i < shots.size(); ++i)
-            EXPECT_EQ(shots[i] - shots[i - 1], 15) << c.what;
-
-        // A click: the button down for one tick only.
-        g.weapons.energy_beams.clear();
-        for (int tick = 0; tick < 40; ++tick) {
-            energy_trigger(g, w, tick == 20, tick == 20, false);
-            advance_energy(g.weapons, w);
-        }
-        EXPECT_EQ(g.weapons.energy_beams.size(), 0u) << c.what << ": beams live 0.16 s";
-        const size_t before = g.weapons.energy_beams.size();
-        energy_trigger(g, w, true, true, false);
-        EXPECT_EQ(g.weapons.energy_beams.size(), before + 1) << c.what;
-    }
-}
-
-// A beam is drawn as one glowing rod from the muzzle to where it ends, and its sparks as glowing
+// A trace is drawn as one glowing rod from the muzzle to where it ends, and its sparks as glowing
 // boxes; neither takes the flame surface, which would cut them into tongues.
 TEST_F(EnergyShots, BeamsAndSparksShineWholeRatherThanAsFlames) {
     put(1, {0, 0, -8});
     fire_energy_shot(g, w, weapon(5.0f, 0));
     ASSERT_EQ(g.weapons.energy_beams.size(), 1u);
     ASSERT_FALSE(g.weapons.energy_sparks.empty());
-    std::vector<models::PosedPart> parts;
-    energy_shot_parts(g.weapons, parts);
-    ASSERT_EQ(parts.size(), 1u + g.weapons.energy_sparks.size());
+    g.weapons.energy_beams[0].live = 0;  // a straight trace: its core first
+    std::vector<models::PosedPart> pieces, parts;
+    std::vector<world::ShapeInstance> lamps;
+    build_energy_vfx(g.weapons, {g.clock, kEmptyHand, 1.0f, {}}, pieces);
+    energy_vfx_draw(pieces, parts, lamps);
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(lamps.size(), 1u) << "a fresh trace lights";
     for (const models::PosedPart& p : parts) {
         EXPECT_EQ(p.packed_material, world::kShineSurface);
         EXPECT_NE(p.packed_material, world::kFlameSurface);
     }
     const EnergyBeam& b = g.weapons.energy_beams[0];
-    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[2])), glm::length(b.end - b.start), 1e-4f);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[1])), glm::length(b.end - b.start), 1e-4f);
     EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[3]) - 0.5f * (b.start + b.end)), 0.0f, 1e-4f);
 }
 

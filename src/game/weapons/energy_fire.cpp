@@ -27,11 +27,6 @@ float squared(glm::vec3 v) {
     return glm::dot(v, v);
 }
 
-bool continuous(const EnergyWeapon& w) {
-    return w.family == EnergyFamily::Beam || w.family == EnergyFamily::Disintegrator ||
-           w.family == EnergyFamily::Cryo;
-}
-
 template <class T>
 void age_records(std::vector<T>& list) {
     for (T& r : list)
@@ -202,41 +197,22 @@ void lower_energy_weapon(WeaponsState& w) {
     w.energy_aiming = 0;
 }
 
-std::optional<EnergyWeapon> pull_energy_trigger(WeaponsState& w, Slot held, bool fire_pressed, bool fire_held,
-                                                bool aim_held) {
-    const EnergyWeapon& weapon = energy_weapon(held);
-    if (!w.energy_weapon.tag || w.energy_weapon.index != weapon.index) {
-        w.energy_cooldown = std::max(w.energy_cooldown, 0.25f);
-        w.energy_equip_time = 0.0f;
-        w.energy_weapon = {1, static_cast<uint32_t>(weapon.index)};
-    }
-    w.energy_aiming = aim_held ? 1 : 0;
-    // A slow rail waits for a fresh press; every other weapon fires while the button is held.
-    const bool wants = weapon.family == EnergyFamily::Rail && weapon.rate <= 1.0f ? fire_pressed : fire_held;
-    if (!wants || w.energy_cooldown != 0.0f) return std::nullopt;
-    if (continuous(weapon)) {
-        // A continuous weapon's numbers are per second: it fires a quarter second's worth four
-        // times a second. Fifteen float steps of 1/60 leave a sliver of 0.25 that costs a
-        // sixteenth tick, so the wait stops half a tick short.
-        EnergyWeapon pulse = weapon;
-        pulse.damage = weapon.damage * 0.25f;
-        w.energy_cooldown = 0.25f - 0.5f * kTick;
-        return pulse;
-    }
-    w.energy_cooldown = 1.0f / std::max(weapon.rate, 0.1f);
-    return weapon;
-}
-
-void advance_energy(WeaponsState& w, const world::World& world) {
+void advance_energy_motion(WeaponsState& w) {
+    w.energy_kick *= 0.82f;
+    w.energy_kick_smooth += (w.energy_kick - w.energy_kick_smooth) *
+                            (w.energy_kick > w.energy_kick_smooth ? 0.27777779f : 0.083333336f);
     w.energy_aim += ((w.energy_aiming ? 1.0f : 0.0f) - w.energy_aim) * 0.22f;
     count_down(w.energy_timer_a);
     count_down(w.energy_timer_b);
     count_down(w.energy_cooldown);
-    w.energy_kick *= 0.82f;
-    w.energy_kick_smooth += (w.energy_kick - w.energy_kick_smooth) *
-                            (w.energy_kick > w.energy_kick_smooth ? 0.27777779f : 0.083333336f);
+    count_down(w.beam_sound_timer);
+    w.empty_click_timer += kTick;
+    w.beam_idle += kTick;
     w.energy_time += kTick;
     w.energy_equip_time += kTick;
+}
+
+void age_energy_effects(WeaponsState& w, const world::World& world) {
     for (EnergySpark& s : w.energy_sparks) {
         s.age += kTick;
         s.velocity.y -= 0.16333334f;
@@ -254,6 +230,11 @@ void advance_energy(WeaponsState& w, const world::World& world) {
     age_records(w.energy_fields);
 }
 
+void advance_energy(WeaponsState& w, const world::World& world) {
+    advance_energy_motion(w);
+    age_energy_effects(w, world);
+}
+
 void energy_shot_feedback(WeaponsState& w, Events& events, const Player& player, Slot held, float speed,
                           float clock, const EnergyWeapon& weapon, float volume) {
     using namespace std::string_view_literals;
@@ -261,8 +242,9 @@ void energy_shot_feedback(WeaponsState& w, Events& events, const Player& player,
         "energy_beam"sv,          "energy_pulse"sv,       "energy_plasma"sv,        "energy_rail"sv,
         "energy_arc"sv,           "energy_charge_shot"sv, "energy_disintegrator"sv, "energy_cryo"sv,
         "energy_graviton_shot"sv, "energy_scatter"sv};
-    w.energy_timer_a = 0.06f;  // the recoil timer
+    w.energy_timer_a = 0.06f;  // the muzzle flash
     w.energy_timer_b = 0.0f;   // the recoil phase
+    w.beam_idle = 0.0f;
     w.energy_kick = std::min(w.energy_kick + 0.35f + std::min(weapon.damage, 60.0f) * 0.1f / 20.0f, 1.0f);
     const glm::vec3 muzzle = energy_muzzle_point(w, player, held, speed);
     // The tick count stands for the game's step counter: the clock grows by one tick each step.

@@ -44,6 +44,19 @@ struct EnergyHooks {
     std::function<void(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy)> zap_creature;
     // One leg on the beast at this index: the hurt, then a survivor is pushed and stunned.
     std::function<void(size_t index, uint16_t damage, glm::vec3 impulse)> zap_beast;
+    // The bodies a segment passes through within `margin`, nearest its start first (kind and id
+    // as a target's, `centre` the point met).
+    std::function<std::vector<ShotTarget>(glm::vec3 start, glm::vec3 end, float margin)> on_segment;
+    // The living bodies whose centre lies strictly within `radius` of `point`: creatures first.
+    std::function<std::vector<ShotTarget>(glm::vec3 point, float radius)> in_radius;
+    // A hit on the creature with this id, dying in `style` if it kills (its kill rewarded).
+    std::function<void(uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy, uint8_t style)> hit;
+    // The hurt of the beast at this index (the loot of a kill); true while it lives on.
+    std::function<bool(size_t index, uint16_t damage)> hurt_beast;
+    // Moves the beast at this index by `offset` (its feet).
+    std::function<void(size_t index, glm::vec3 offset)> nudge_beast;
+    // A cryo beam's touch: a beast staggers 0.7 s, a creature is held frozen as long.
+    std::function<void(uint64_t kind, uint64_t id)> chill;
 };
 
 // The aim assist's search: candidates within `limit` of `origin` and within the cone round the
@@ -76,14 +89,13 @@ void energy_scorch(WeaponsState& weapons, std::array<int32_t, 3> cell, std::arra
 
 // No energy weapon in a living hand: none is held or aimed.
 void lower_energy_weapon(WeaponsState& weapons);
-// The trigger of the energy weapon `held` in a living hand for one tick: while aiming it is raised
-// to the sights; the fire button fires at the weapon's rate. The shot to resolve when one is fired
-// (a continuous weapon's quarter-second pulse).
-std::optional<EnergyWeapon> pull_energy_trigger(WeaponsState& weapons, Slot held, bool fire_pressed,
-                                                bool fire_held, bool aim_held);
 
-// The energy stage: the weapon's aim, kick and timers move on; sparks fall; sparks, beams, marks,
-// rings and fields age and go once their life is over, and a mark goes with its block.
+// The energy stage's first steps: the shot kick decays, the aim eases, the timers run.
+void advance_energy_motion(WeaponsState& weapons);
+// The energy stage's last steps: sparks fall; sparks, traces, marks, rings and fields age and go
+// once their life is over, and a mark goes with its block.
+void age_energy_effects(WeaponsState& weapons, const world::World& world);
+// Both, with nothing between them.
 void advance_energy(WeaponsState& weapons, const world::World& world);
 
 // The firing feedback of one energy shot: the recoil, the family's firing sound at the muzzle of

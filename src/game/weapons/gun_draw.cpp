@@ -83,41 +83,8 @@ void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models:
     }
 }
 
-void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts) {
-    for (const EnergyBeam& b : weapons.energy_beams) {
-        if (!b.live || !(b.life > 0.0f)) continue;
-        const glm::vec3 d = b.end - b.start;
-        const float fade = std::clamp(1.0f - b.age / b.life, 0.0f, 1.0f);
-        const glm::vec3 rgb(b.colour[0], b.colour[1], b.colour[2]);
-        push_streak_instance(parts, 0.5f * (b.start + b.end), d, glm::length(d),
-                             b.width * (0.5f + 0.5f * fade), glow_tint(rgb * fade, 4.0f), kGlowParticle);
-        // A flame's tongue would leave only a pointed stub of the rod near the muzzle.
-        parts.back().packed_material = world::kShineSurface;
-    }
-    for (const ScorchMark& m : weapons.energy_scorches) {
-        // A flat square on the face, bright at first and cooling to its base colour over 1.2 s.
-        const glm::vec3 n(m.normal[0], m.normal[1], m.normal[2]);
-        const glm::vec3 helper =
-            std::fabs(n.y) > 0.9f ? glm::vec3(1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-        const glm::vec3 u = glm::normalize(glm::cross(helper, n)), v = glm::cross(n, u);
-        const float t = std::clamp(m.age / 1.2f, 0.0f, 1.0f);
-        const glm::vec3 glow(m.glow[0], m.glow[1], m.glow[2]), base(m.base[0], m.base[1], m.base[2]);
-        const glm::mat4 model(glm::vec4(u * (2.0f * m.size), 0.0f), glm::vec4(v * (2.0f * m.size), 0.0f),
-                              glm::vec4(n * 0.002f, 0.0f), glm::vec4(m.position + 0.005f * n, 1.0f));
-        // A flat mark takes the plain surface: the glowing one shapes its boxes into flames.
-        parts.push_back(effect_box_part(model, glm::vec4(glow * (1.0f - t) + base * t, 1.0f), kPlainSurface));
-    }
-    for (const EnergySpark& s : weapons.energy_sparks) {
-        const float fade = s.life > 0.0f ? std::clamp(1.0f - s.age / s.life, 0.0f, 1.0f) : 0.0f;
-        parts.push_back(effect_box_part(upright_cube(s.position, 0.0f, 2.0f * s.size * (0.4f + 0.6f * fade)),
-                                        glow_tint(glm::vec3(s.rgb[0], s.rgb[1], s.rgb[2]), 2.0f),
-                                        world::kShineSurface));
-    }
-}
-
 void gun_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts) {
     trail_vertices(weapons.gun_effects.list.particles, parts);
-    energy_shot_parts(weapons, parts);
     const GunCatalog& catalogue = gun_catalog();
     for (const Shot& shot : weapons.gun.shots)
         if (shot.gun < catalogue.guns.size())

@@ -16,11 +16,8 @@ struct GunSpec;
 void ballistics_draw_instances(const Shot& shot, const GunSpec& gun, std::vector<models::PosedPart>& parts);
 // Every mark shots left on block faces.
 void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models::PosedPart>& parts);
-// The energy shots' beams, as glowing rods fading with their age, their marks on blocks and their
-// sparks.
-void energy_shot_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts);
-// What gunfire shows: the gun effects list, the energy beams and sparks, the live shots and the
-// marks.
+// What gunfire shows: the gun effects list, the live shots and the marks (the energy weapons
+// draw their own, energy_vfx.h).
 void gun_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game

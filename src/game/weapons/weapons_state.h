@@ -14,13 +14,52 @@
 
 namespace mf::game {
 
-// A force field a shot left behind; kind 9 lifts, 10 repels, the others pull.
+// A force field a graviton shot left behind; kind (the weapon's effect) 9 lifts, 10 repels, the
+// others pull. At most 12, oldest first.
 struct EnergyField {
     glm::vec3 centre{0.0f};
     float radius = 0.0f;
+    std::array<float, 3> rgb{};
     float age = 0.0f;
     float life = 0.0f;
     uint8_t kind = 0;
+};
+
+inline constexpr size_t kMaxEnergyFields = 12;
+
+// A travelling shot of a projectile family; `scale` multiplies the weapon's width.
+struct EnergyBolt {
+    uint64_t weapon = 0;  // catalogue index
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float age = 0.0f;
+    float damage = 0.0f;
+    float scale = 1.0f;
+};
+
+inline constexpr size_t kMaxEnergyBolts = 160;
+
+// The continuous beam of this tick: hit 2 no beam, 1 it ends on a body or a block, 0 in the air.
+struct LiveBeam {
+    uint64_t weapon = 0;
+    glm::vec3 from{0.0f};
+    glm::vec3 to{0.0f};
+    uint8_t hit = 2;
+};
+
+// The body the beam has been burning (kind 0 creature, 1 beast, 2 none) and the damage it has not
+// yet dealt.
+struct BeamTarget {
+    uint64_t kind = 2;
+    uint64_t id = 0;
+    float damage = 0.0f;
+};
+
+// The block under the beam and how long it has burned.
+struct BeamBurn {
+    uint32_t active = 0;
+    std::array<int32_t, 3> cell{};
+    float time = 0.0f;
 };
 
 struct EnergySpark {
@@ -223,11 +262,21 @@ struct WeaponsState {
     float energy_time = 0.0f;
     float energy_equip_time = 0.0f;
     float energy_raise = 0.0f;               // 0..1, eased
-    std::vector<float> energy_charge;        // per catalogue weapon, cooled toward 0
+    std::vector<float> energy_charge;        // the heat of each catalogue weapon, 0..1
     std::vector<uint8_t> energy_overheated;  // per catalogue weapon
+    // The trigger: a charge in progress, the live beam and what it burns, the timers.
+    uint32_t charging = 0;
+    float charge_time = 0.0f;
+    LiveBeam beam;
+    BeamTarget beam_target;
+    BeamBurn burn;
+    float beam_sound_timer = 0.0f;
+    float empty_click_timer = 0.0f;
+    float beam_idle = 0.0f;
+    std::vector<EnergyBolt> energy_bolts;  // the newest 160, in firing order
     std::vector<EnergyField> energy_fields;
     std::vector<EnergySpark> energy_sparks;
-    std::vector<EnergyBeam> energy_beams;
+    std::vector<EnergyBeam> energy_beams;     // the traces of rail and arc shots
     std::vector<ScorchMark> energy_scorches;  // at most 220, oldest first
     std::vector<EnergyRing> energy_rings;
     GunState gun;

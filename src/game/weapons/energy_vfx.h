@@ -1,0 +1,54 @@
+#pragma once
+// The energy weapons' glowing draw pieces, rebuilt every frame from the game state alone: the live
+// beam, the bolts in flight, the traces and lightning arcs, the scorch marks, the sparks, the
+// graviton fields and the held weapon's flash, charge and vent embers. Every piece is the unit
+// cube; a few are lamp markers (tint alpha 6–11) that the renderer turns into coloured lights.
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <vector>
+
+#include "game/records/slot.h"
+#include "models/posed_part.h"
+
+namespace mf::world {
+struct ShapeInstance;
+}
+
+namespace mf::game {
+
+struct WeaponsState;
+
+// Material of every glowing piece; cooled scorch marks take the plain material 0.
+inline constexpr uint32_t kEnergyGlowMaterial = 41;
+
+// What the builder reads beside the weapons' state: the game clock, the held item, the player's
+// health and the world position of the held weapon's muzzle.
+struct EnergyVfxView {
+    float clock = 0.0f;
+    Slot held = kEmptyHand;
+    float health = 0.0f;
+    glm::vec3 muzzle{0.0f};
+};
+
+// The shortest-arc rotation taking +Y onto the unit `d`.
+glm::quat rotation_arc_from_y(glm::vec3 d);
+// The lamp kind (6–11) of a colour.
+uint8_t lamp_kind_for_colour(float r, float g, float b);
+// The SplitMix64 finaliser of `x`, low 32 bits.
+uint32_t effect_hash(uint64_t x);
+
+// Appends this frame's pieces to `out` (never touching what is there).
+void build_energy_vfx(const WeaponsState& weapons, const EnergyVfxView& view,
+                      std::vector<models::PosedPart>& out);
+
+// Whether a piece is a lamp marker.
+bool is_lamp_marker(const models::PosedPart& piece);
+
+// The drawn form of the pieces: glowing pieces shine whole (never cut into flame tongues), cooled
+// marks are plain boxes, and each lamp marker becomes a light-giving instance.
+void energy_vfx_draw(const std::vector<models::PosedPart>& pieces, std::vector<models::PosedPart>& parts,
+                     std::vector<world::ShapeInstance>& instances);
+
+}  // namespace mf::game
