@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/frame_clock.h"
 #include "app/saves.h"
+#include "base/heap_trim.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/num.h"
@@ -127,7 +128,11 @@ void update_free_camera_world(App& app, double frame_seconds) {
     // High above the overworld the chunks are dropped and only the far terrain streams; the
     // far-voxel batches wait in the hand-off slot for the renderer, which takes them each frame.
     const float vy = open.game ? player_of(*open.game).velocity.y : 0.0f;
-    open.pending = gpu::streaming_update_from(world::altitude_stream(open.world, p.x, p.y, p.z, vy));
+    world::StreamResult streamed = world::altitude_stream(open.world, p.x, p.y, p.z, vy);
+    // While chunks come and go, what streaming frees is handed back to the system soon.
+    if (!streamed.built.empty() || !streamed.removed.empty() || streamed.horizon || streamed.horizon_bake)
+        base::note_heap_work();
+    open.pending = gpu::streaming_update_from(std::move(streamed));
 }
 
 void turn_free_camera(App& app, float dx, float dy) {

@@ -245,8 +245,9 @@ struct ReliefPrep {
 
 Result<void> app_run_loop(const Args& args) {
     // What start-up and streaming free goes back to the system within a tenth of a second: the peak
-    // resident size is set by what streaming frees and has not yet returned.
-    const base::HeapTrimmer heap_trimmer(std::chrono::milliseconds(100));
+    // resident size is set by what streaming frees and has not yet returned. A still world is
+    // trimmed rarely (see `TrimCadence`).
+    const base::HeapTrimmer heap_trimmer(base::TrimCadence{});
     App app;
     app.args = args;
     auto folder = platform::settings_dir(args.save_dir);

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,29 @@ void limit_heap_arenas(int count) {
     if (mallopt(M_ARENA_MAX, count) == 0) log("[app] the malloc arenas cannot be limited to {}", count);
 }
 
+namespace {
+
+using TrimClock = std::chrono::steady_clock;
+
+// When work was last noted, as steady-clock ticks; the start of the process counts as work.
+std::atomic<TrimClock::rep> g_last_work{TrimClock::now().time_since_epoch().count()};
+
+std::chrono::milliseconds since(TrimClock::time_point then, TrimClock::time_point now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - then);
+}
+
+}  // namespace
+
+void note_heap_work() {
+    g_last_work.store(TrimClock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+bool trim_due(const TrimCadence& cadence, std::chrono::milliseconds since_work,
+              std::chrono::milliseconds since_trim) {
+    if (since_work < cadence.busy_window) return since_trim >= cadence.busy_period;
+    return since_trim >= cadence.idle_period;
+}
+
 struct HeapTrimmer::State {
     std::mutex mutex;
     std::condition_variable wake;
@@ -27,15 +51,21 @@ struct HeapTrimmer::State {
     JoinHandle<void> thread;
 };
 
-HeapTrimmer::HeapTrimmer(std::chrono::milliseconds period) : state_(std::make_shared<State>()) {
+HeapTrimmer::HeapTrimmer(TrimCadence cadence) : state_(std::make_shared<State>()) {
     auto started = spawn_named(
         "heap-trim",
-        [state = state_, period] {
+        [state = state_, cadence] {
+            TrimClock::time_point last_trim = TrimClock::now();
             std::unique_lock lock(state->mutex);
-            while (!state->wake.wait_for(lock, period, [&] { return state->stop; })) {
+            while (!state->wake.wait_for(lock, cadence.busy_period, [&] { return state->stop; })) {
+                const TrimClock::time_point now = TrimClock::now();
+                const TrimClock::time_point work{
+                    TrimClock::duration{g_last_work.load(std::memory_order_relaxed)}};
+                if (!trim_due(cadence, since(work, now), since(last_trim, now))) continue;
                 lock.unlock();
                 trim_heap();
                 lock.lock();
+                last_trim = TrimClock::now();
                 ++state->trims;
             }
         },

@@ -19,10 +19,29 @@ bool trim_heap();
 // Call before other threads start.
 void limit_heap_arenas(int count);
 
-// Trims the heap every `period` on a low-priority thread of its own, until destroyed.
+// Says that the process is freeing bursts worth returning soon (chunks streamed in or dropped).
+// Safe from any thread.
+void note_heap_work();
+
+// When the trimmer trims. While work was noted within `busy_window` it trims every `busy_period`;
+// otherwise once every `idle_period`. A still world frees and takes back the same pages frame after
+// frame (the device's per-frame scratch), so trimming them often only makes every frame fault them
+// in again, at a cost of tens of milliseconds; returning them never lowers the peak.
+struct TrimCadence {
+    std::chrono::milliseconds busy_period{100};
+    std::chrono::milliseconds busy_window{2000};
+    std::chrono::milliseconds idle_period{10000};
+};
+
+// Whether a trim is due: `since_work` is the time since work was last noted, `since_trim` the time
+// since the last trim.
+bool trim_due(const TrimCadence& cadence, std::chrono::milliseconds since_work,
+              std::chrono::milliseconds since_trim);
+
+// Trims the heap by `cadence` on a low-priority thread of its own, until destroyed.
 class HeapTrimmer {
 public:
-    explicit HeapTrimmer(std::chrono::milliseconds period);
+    explicit HeapTrimmer(TrimCadence cadence);
     ~HeapTrimmer();
     HeapTrimmer(const HeapTrimmer&) = delete;
     HeapTrimmer& operator=(const HeapTrimmer&) = delete;
