@@ -1,6 +1,7 @@
 #include "app/frame_trace.h"
 
 #include "app/app.h"
+#include "app/graphics.h"
 #include "app/open_world.h"
 #include "base/log.h"
 #include "game/core/player.h"
@@ -36,6 +37,11 @@ void note_rendered_frame(App& app, const diag::RenderStats& stats) {
         app.trace = std::move(*opened);
     }
     diag::Value::Object own{{"frames", app.frames}};
+    // The shadow maps (far, near) the frame redrew.
+    if (app.graphics && app.graphics->renderer) {
+        const gpu::ShadowRedraws& redraws = app.graphics->renderer->shadow_redraws;
+        own.insert_or_assign("shadow_redraw", diag::Value::Array{redraws.far, redraws.near});
+    }
     const auto line =
         diag::frame_trace_object(frame_trace_records(*world, open_player(app), stats), std::move(own));
     if (auto written = app.trace->write(line); !written) {

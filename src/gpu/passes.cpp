@@ -506,6 +506,11 @@ void record_shadow_passes(PassFrame& f) {
     f.stats.far_shadow_chunks = uint32_t(d.draws.far_shadow.size());
     f.stats.shadow_chunks = uint32_t(d.draws.near_shadow.size());
     f.stats.shadow_updated = d.far_shadow_rebuilt || d.near_shadow_rebuilt;
+    ShadowRedraws& redraws = r.shadow_redraws;
+    redraws.far = d.far_shadow_rebuilt;
+    redraws.near = d.near_shadow_rebuilt;
+    redraws.far_count += d.far_shadow_rebuilt ? 1 : 0;
+    redraws.near_count += d.near_shadow_rebuilt ? 1 : 0;
 }
 
 void record_scene_pass(PassFrame& f) {
@@ -787,8 +792,9 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
                          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, tests, depth_rw, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_WRITE_BIT)};
     // The slot's timestamp copy, recorded at the top of the frame, for the host once it is done.
-    const VkMemoryBarrier2 to_host = global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
-                                                    VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
+    const VkMemoryBarrier2 to_host =
+        global_barrier(VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                       VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
     barriers(cmd, to_copy, f.slot.timings_copied ? &to_host : nullptr);
     VkImageCopy region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};

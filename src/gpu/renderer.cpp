@@ -103,7 +103,8 @@ rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx,
          VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
         {&FrameResources::sky_cells, kSkyCellBytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
         {&FrameResources::weather, sizeof(WeatherBlock), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
-        {&FrameResources::timings, kTimestampsPerSlot * kCopiedTimestampBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT},
+        {&FrameResources::timings, kTimestampsPerSlot * kCopiedTimestampBytes,
+         VK_BUFFER_USAGE_TRANSFER_DST_BIT},
     };
     for (const BufferRow& row : buffers) {
         auto b = rendu::create_buffer(ctx, row.size, row.usage, kHostVisible);
@@ -246,6 +247,40 @@ rendu::Result<T> take_prepared(JoinHandle<rendu::Result<T>>* handle, F make) {
     if (handle && handle->joinable())
         if (auto joined = handle->join()) return std::move(*joined);
     return make();
+}
+
+// Counts the chunks changed this frame into the shadow maps whose volume (in some frame slot)
+// they cast into, before or after the change: the near map's change redraws both maps, the far
+// map's alone redraws the far one. Chunks beyond both leave the maps as they are.
+void count_shadow_changes(Renderer& r, std::span<const world::ChunkKey> changed,
+                          const std::map<world::ChunkKey, Box3>& boxes_before) {
+    std::vector<Frustum> near, far;
+    for (const FrameResources& slot : r.frames) {
+        if (slot.near_cache.valid) near.push_back(frustum_planes(slot.near_cache.matrix));
+        if (slot.far_cache.valid) far.push_back(frustum_planes(slot.far_cache.matrix));
+    }
+    const auto meets = [](const std::vector<Frustum>& volumes, const Box3& box) {
+        return std::any_of(volumes.begin(), volumes.end(),
+                           [&](const Frustum& f) { return frustum_has_box(f, box); });
+    };
+    bool near_change = false, far_change = false;
+    for (const world::ChunkKey& key : changed) {
+        Box3 box = empty_box();
+        const auto take = [&](const Box3& b) {
+            if (!(b.min[0] <= b.max[0])) return;
+            widen(box, b.min[0], b.min[1], b.min[2]);
+            widen(box, b.max[0], b.max[1], b.max[2]);
+        };
+        if (const auto it = boxes_before.find(key); it != boxes_before.end()) take(it->second);
+        if (const auto it = r.meshes.chunks.find(key); it != r.meshes.chunks.end())
+            take(it->second.packed.box);
+        near_change = near_change || meets(near, box);
+        far_change = far_change || meets(far, box);
+    }
+    if (near_change)
+        ++r.near_uploads;
+    else if (far_change)
+        ++r.far_uploads;
 }
 
 double ms_since(std::chrono::steady_clock::time_point t) {
@@ -694,6 +729,7 @@ void reset_render_scratch(Renderer& r) {
     r.camera_sample = {};
     r.footprints = {};
     r.near_uploads = 0;
+    r.far_uploads = 0;
     r.far_casters = 0;
     r.close_uploads = 0;
     // The counters start again from 0, so a shadow kept from before could match a later key.
@@ -724,6 +760,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.near_shadow_texels = slot.near_shadow.width;
     s.far_shadow_texels = slot.far_shadow.width;
     s.near_uploads = r.near_uploads;
+    s.far_uploads = r.far_uploads;
     s.known_lanterns = r.known_lanterns.all;
     s.far_light_clusters = r.far_light_clusters;
     s.sky = r.sky_override;
@@ -744,10 +781,20 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     release_list(ctx, slot.release_list);
 
     std::vector<world::ChunkKey> changed = update.evicted;
+    // The boxes of the changed chunks before the change: what they cast until now.
+    std::map<world::ChunkKey, Box3> boxes_before;
+    const auto note_box_before = [&](const world::ChunkKey& key) {
+        if (const auto it = r.meshes.chunks.find(key); it != r.meshes.chunks.end())
+            boxes_before.emplace(key, it->second.packed.box);
+    };
+    for (const world::ChunkKey& key : update.evicted)
+        note_box_before(key);
     apply_view_update(r, slot, update);
     std::vector<world::ChunkKey> queued_before;
-    for (const QueuedChunkMesh& q : r.meshes.queue)
+    for (const QueuedChunkMesh& q : r.meshes.queue) {
         queued_before.push_back(q.key);
+        note_box_before(q.key);
+    }
     auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging, slot.release_list);
     if (!step) return rendu::fail(step.error());
     if (step->uploaded > 0) {
@@ -763,8 +810,8 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         float nearest = std::numeric_limits<float>::max();
         for (const world::ChunkKey& key : changed)
             nearest = std::min(nearest, chunk_distance2(eye, key));
-        if (nearest < 209'764.0f) ++r.near_uploads;
         if (nearest < 4'096.0f) ++r.close_uploads;
+        count_shadow_changes(r, changed, boxes_before);
     }
     stats.upload.meshes = step->uploaded;
     stats.upload.bytes = r.meshes.staged;
@@ -784,7 +831,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     const uint64_t casters = far_casters_near(r.far_swap, eye.x, eye.z, 1.5f * far_shadow_extent);
     if (casters != r.far_casters) {
         r.far_casters = casters;
-        ++r.near_uploads;
+        ++r.far_uploads;
     }
     // The shown tiles' lava glows in the far lights.
     r.far_light_clusters = far_light_clusters(r.far_swap);

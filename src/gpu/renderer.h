@@ -92,6 +92,14 @@ SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arriva
 using UploadStats = diag::UploadStats;
 using RenderStats = diag::RenderStats;
 
+// Which shadow maps the latest frame redrew, and how many times each was redrawn so far.
+struct ShadowRedraws {
+    bool far = false;
+    bool near = false;
+    uint64_t far_count = 0;
+    uint64_t near_count = 0;
+};
+
 // Per-slot resources: each frame slot's targets and buffers, released only when the slot comes
 // round again.
 struct FrameResources {
@@ -247,7 +255,10 @@ struct Renderer {
     // Frame-recording state.
     CameraSample camera_sample;
     FootprintHistory footprints;
+    ShadowRedraws shadow_redraws;
+    // Terrain changes in the near shadow map's volume, and in the far one's alone (FrameSettings).
     uint64_t near_uploads = 0;
+    uint64_t far_uploads = 0;
     uint64_t far_casters = 0;  // far_casters_near at the last frame
     uint64_t close_uploads = 0;
     // How far the frame shows: handed by the owner from the player's setting (or the tool's
