@@ -64,14 +64,24 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
+#include "app/drawing.h"
+#include "app/frame_clock.h"
+#include "app/open_world.h"
+#include "app/saves.h"
+#include "app/scene.h"
+#include "app/tree_parts.h"
 #include "gpu/frame.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
@@ -344,6 +354,10 @@ struct FrameCase {
 struct FramePeriods {
     std::vector<double> periods;
     std::vector<double> scene_gpu;
+    // Per frame after the warm ones: its statistics (GPU times from its slot's timestamp copy, as
+    // the window's frames read them) and its fence wait and submission.
+    std::vector<gpu::RenderStats> stats;
+    std::vector<double> submit_wait;
 };
 
 // Draws `frames` frames as the game's window does, each in the other of the renderer's two slots,
@@ -390,8 +404,10 @@ FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
     for (int f = 0; f < frames; ++f) {
         const uint32_t k = uint32_t(f) % gpu::kFrameSlots;
         Slot& slot = slots[k];
+        const auto wait_start = std::chrono::steady_clock::now();
         if (vkWaitForFences(ctx.device, 1, &slot.done, VK_TRUE, UINT64_MAX) != VK_SUCCESS) break;
         const auto now = std::chrono::steady_clock::now();
+        const bool kept = last && f > warm;
         if (last && f > warm) {
             out.periods.push_back(std::chrono::duration<double, std::milli>(now - *last).count());
             // The slot's copy holds the timestamps of a frame drawn in this same pace.
@@ -404,14 +420,23 @@ FramePeriods frame_periods(const rendu::Contexte& ctx, gpu::Renderer& renderer,
         if (vkResetCommandBuffer(slot.cmd, 0) != VK_SUCCESS ||
             gpu::begin_frame_commands(ctx, slot.cmd) != VK_SUCCESS)
             break;
-        if (!gpu::render_frame(renderer, ctx, k, slot.cmd, target.image, target.view, input, none)) break;
+        auto stats = gpu::render_frame(renderer, ctx, k, slot.cmd, target.image, target.view, input, none);
+        if (!stats) break;
         VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
         submit.commandBufferCount = 1;
         submit.pCommandBuffers = &slot.cmd;
+        const auto submit_start = std::chrono::steady_clock::now();
         if (vkEndCommandBuffer(slot.cmd) != VK_SUCCESS ||
             vkResetFences(ctx.device, 1, &slot.done) != VK_SUCCESS ||
             vkQueueSubmit(ctx.queue, 1, &submit, slot.done) != VK_SUCCESS)
             break;
+        if (kept) {
+            out.stats.push_back(*stats);
+            out.submit_wait.push_back(
+                std::chrono::duration<double, std::milli>(now - wait_start).count() +
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - submit_start)
+                    .count());
+        }
     }
     release();
     return out;
@@ -613,7 +638,8 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     }
     {
         // The game's own pace: two frames in flight, each staged as the timed ones.
-        const FramePeriods paced = frame_periods(ctx, *renderer, *target, input, 34, 3, [&] { stage(false); });
+        const FramePeriods paced =
+            frame_periods(ctx, *renderer, *target, input, 34, 3, [&] { stage(false); });
         const std::vector<double>& periods = paced.periods;
         state.counters["period_ms"] = median(periods);
         state.counters["period_min_ms"] =
@@ -666,6 +692,217 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
     rendu::free_device_memory(ctx, target->memory);
     gpu::destroy_renderer(*renderer, ctx);
 }
+
+// The player's frame at spawn: a fresh game on the default settings (a settings folder of its
+// own), opened, ticked, streamed and drawn through the frame routine's own calls, with the
+// creatures, trees, meadow and far terrain the window shows there. The counters carry the rows of
+// scripts/trace_table.py, each "<row>" a median and "<row>_p90" the 90th percentile over the
+// timed frames: the shell's stages ("sim", "stream", "prepare" and the scene assembly's
+// "scene_<stage>"), the renderer's CPU ("render_uploads", "render_front", "render_record"), the
+// fence wait and submission ("submit_wait"), the GPU passes ("gpu_<pass>"), the frame-to-frame
+// time ("frame") and the triangles and draws, from frames drawn as the window draws them, two in
+// flight in alternate slots; "shadow_updated" is the share of them that redrew a shadow map.
+// The interface (HUD) is not painted: it needs the window's painter.
+struct PlayerWorld {
+    std::unique_ptr<rendu::Contexte> ctx;
+    std::unique_ptr<app::App> app;
+    // One renderer for every case, rebuilt at each case's size as the window's is on a resize:
+    // it keeps the chunks the stream has handed over.
+    std::optional<gpu::Renderer> renderer;
+
+    ~PlayerWorld() {
+        if (!renderer) return;
+        vkDeviceWaitIdle(ctx->device);
+        gpu::destroy_renderer(*renderer, *ctx);
+    }
+};
+
+// The settings folder of the bench's own game, removed at exit.
+std::filesystem::path& player_folder() {
+    static std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("mf-bench-player-" + std::to_string(::getpid()));
+    return folder;
+}
+
+PlayerWorld& player_world() {
+    static PlayerWorld w;
+    if (w.app) return w;
+    ::setenv("MORROWFEN_CHUNK_CACHE", "", 1);
+    auto ctx = rendu::create_vulkan_context(true, {}, {});
+    if (!ctx) std::abort();
+    w.ctx = std::move(*ctx);
+    std::filesystem::remove_all(player_folder());
+    std::filesystem::create_directories(player_folder());
+    std::atexit([] { std::filesystem::remove_all(player_folder()); });
+    w.app = std::make_unique<app::App>();
+    w.app->args.seed = kSeed;
+    w.app->settings_dir = player_folder();
+    app::load_settings_at_start(*w.app);
+    app::open_free_camera_world(*w.app);
+    return w;
+}
+
+struct PlayerStages {
+    double sim = 0.0, stream = 0.0, prepare = 0.0;
+    app::SceneTimes scene;
+};
+
+double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// One frame of the shell before recording, as app_frame and draw_world_frame run it: the game's
+// input and the ticks due, the stream, the renderer's view, weather and sky, the scene and the crowns.
+PlayerStages player_stage(app::App& a, gpu::Renderer& renderer, gpu::SceneInput& input) {
+    PlayerStages t;
+    // The frame's time is the wall time since the last frame's start, as the window's: the ticks
+    // due, the clock of the animations and the shadow maps' redraws follow it.
+    const auto t0 = std::chrono::steady_clock::now();
+    a.frame_seconds = a.clock.frame_seconds(app::monotonic_seconds());
+    app::begin_game_frame(a);
+    app::run_due_ticks(a.ticks, a.frame_seconds, [&] { app::tick_game(a); });
+    const auto t1 = std::chrono::steady_clock::now();
+    app::update_free_camera_world(a, a.frame_seconds);
+    const auto t2 = std::chrono::steady_clock::now();
+    app::hand_view_setting(a, renderer);
+    app::update_open_weather(a, renderer);
+    const gpu::SkyOverride sky = app::open_world_sky(a);
+    gpu::set_sky_override(renderer, sky.clock, sky.weather);
+    input = app::build_scene(*a.world, &t.scene);
+    app::hand_tree_crowns(a.world->world, input.eye, renderer.light_field.occluders);
+    const auto t3 = std::chrono::steady_clock::now();
+    t.sim = ms_between(t0, t1);
+    t.stream = ms_between(t1, t2);
+    t.prepare = ms_between(t2, t3);
+    return t;
+}
+
+double p90(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 9 / 10)];
+}
+
+void BM_player_frame(benchmark::State& state) {
+    const uint32_t width = uint32_t(state.range(0));
+    const uint32_t height = uint32_t(state.range(1));
+    PlayerWorld& w = player_world();
+    const rendu::Contexte& ctx = *w.ctx;
+    app::App& a = *w.app;
+    if (!w.renderer) {
+        auto made = gpu::create_renderer(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
+        if (!made) {
+            state.SkipWithError(made.error().chain().c_str());
+            return;
+        }
+        w.renderer.emplace(std::move(*made));
+    } else if (w.renderer->width != width || w.renderer->height != height) {
+        vkDeviceWaitIdle(ctx.device);
+        if (auto rebuilt = gpu::rebuild_world_gpu(*w.renderer, ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM);
+            !rebuilt) {
+            state.SkipWithError(rebuilt.error().chain().c_str());
+            return;
+        }
+    }
+    gpu::Renderer* const renderer = &*w.renderer;
+    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!target) {
+        state.SkipWithError(target.error().chain().c_str());
+        return;
+    }
+    gpu::SceneInput input;
+    gpu::StreamingUpdate none;
+    // Frames until the spawn's chunks are loaded and uploaded and the far terrain stands whole,
+    // as a player waits for it: 120 quiet frames in a row, at most 4000.
+    auto draw = [&](PlayerStages& t) -> std::optional<gpu::RenderStats> {
+        t = player_stage(a, *renderer, input);
+        gpu::StreamingUpdate& update = a.world->pending ? *a.world->pending : none;
+        auto stats = gpu::render_offscreen(*renderer, ctx, *target, nullptr, update, input);
+        a.world->pending.reset();
+        if (!stats) {
+            state.SkipWithError(stats.error().chain().c_str());
+            return std::nullopt;
+        }
+        return *stats;
+    };
+    PlayerStages t;
+    for (int f = 0, quiet = 0; f < 4000 && quiet < 120; ++f) {
+        auto stats = draw(t);
+        if (!stats) return;
+        const glm::vec3 p = app::focus_point(*a.world);
+        const auto [ready, total] = world::chunks_ready_around(a.world->world, p.x, p.y, p.z, kViewRadius);
+        const world::StreamCounts counts = a.world->world.stream_counts();
+        const bool whole = ready >= total && counts.in_flight == 0 && stats->upload.queued == 0 &&
+                           stats->upload.meshes == 0 && stats->far_voxels.complete &&
+                           stats->far_voxels.queued == 0 && stats->far_voxels.fading == 0;
+        quiet = whole ? quiet + 1 : 0;
+    }
+    // The benchmark's own time: single frames in slot 0, each submitted and waited for.
+    for (auto _ : state)
+        if (!draw(t)) return;
+    // The table's rows: frames as the window draws them, two in flight in alternate slots, each
+    // with its own shadow maps, staged by the shell as above.
+    std::vector<PlayerStages> stages;
+    const FramePeriods paced = frame_periods(ctx, *renderer, *target, input, 63, 3, [&] {
+        stages.push_back(player_stage(a, *renderer, input));
+        // The spawn is settled: what the stream hands over meanwhile is left out.
+        a.world->pending.reset();
+    });
+    // frame_periods keeps the frames after the warm ones and the first period; the stages align
+    // with the kept statistics from the end.
+    std::map<std::string, std::vector<double>> rows;
+    const size_t kept = paced.stats.size();
+    for (size_t i = 0; i < kept; ++i) {
+        const PlayerStages& st = stages[stages.size() - kept + i];
+        const gpu::RenderStats& stats = paced.stats[i];
+        rows["sim"].push_back(st.sim);
+        rows["stream"].push_back(st.stream);
+        rows["prepare"].push_back(st.prepare);
+        rows["scene_camera"].push_back(st.scene.camera);
+        rows["scene_world_parts"].push_back(st.scene.world_parts);
+        rows["scene_trees"].push_back(st.scene.trees);
+        rows["scene_actors"].push_back(st.scene.actors);
+        rows["scene_objects"].push_back(st.scene.objects);
+        rows["render_uploads"].push_back(stats.cpu_ms[0]);
+        rows["render_front"].push_back(stats.cpu_ms[1]);
+        rows["render_record"].push_back(stats.cpu_ms[2]);
+        rows["submit_wait"].push_back(paced.submit_wait[i]);
+        if (stats.gpu_passes) {
+            for (size_t k = 0; k < gpu::pass_names().size(); ++k)
+                rows["gpu_" + std::string(gpu::pass_names()[k])].push_back((*stats.gpu_passes)[k]);
+            rows["gpu_ms"].push_back(*stats.gpu_ms);
+        }
+        rows["triangles"].push_back(double(stats.triangles));
+        rows["draws"].push_back(double(stats.draw_calls));
+        rows["actor_instances"].push_back(double(stats.actor_instances));
+        rows["visible_actor_instances"].push_back(double(stats.visible_actor_instances));
+        rows["actor_triangles"].push_back(double(stats.actor_triangles));
+        rows["shadow_updated"].push_back(stats.shadow_updated ? 1.0 : 0.0);
+    }
+    rows["frame"] = paced.periods;
+    for (const auto& [name, values] : rows) {
+        state.counters[name] = median(values);
+        state.counters[name + "_p90"] = p90(values);
+    }
+    // The share of frames that redrew a shadow map.
+    if (!rows["shadow_updated"].empty())
+        state.counters["shadow_updated"] =
+            std::accumulate(rows["shadow_updated"].begin(), rows["shadow_updated"].end(), 0.0) /
+            double(rows["shadow_updated"].size());
+
+    vkDeviceWaitIdle(ctx.device);
+    vkDestroyImageView(ctx.device, target->view, nullptr);
+    vkDestroyImage(ctx.device, target->image, nullptr);
+    rendu::free_device_memory(ctx, target->memory);
+}
+
+BENCHMARK(BM_player_frame)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 360})
+    ->Args({1280, 720})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_frame(benchmark::State& state) {
     time_frames(state, scene(),

@@ -14,6 +14,12 @@
 // presented, the peak resident size at that frame, and the peak after the default view has
 // streamed for a further 15 s. It needs a display (run the bench under `xvfb-run -a`) and the game
 // binary, found beside this build (MORROWFEN_GAME names another).
+//
+// "game_peak/<view>" runs the game cold (no chunk or far caches) at 1280x720 for the first 90 s,
+// at the default view (0) or the given view distance in chunks, and reports the peak resident size
+// then, the machine's load beside it, and the game's last memory breakdown (its "[memory]" lines:
+// chunks, meshes, staging, free heap, the largest holders of device memory) on stderr. Run the
+// view cases one at a time: the peaks are the process's own, but a loaded machine streams slower.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -28,6 +34,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
@@ -129,6 +137,33 @@ std::filesystem::path game_log(const std::filesystem::path& data, pid_t pid) {
 constexpr double kSettleSeconds = 15.0;
 constexpr double kGiveUpSeconds = 300.0;
 
+// Starts the game in a child with its output dropped, no sound device, no watchdog and `folder` as
+// its data folder; `cold` also turns the chunk and far caches off. `args` follow the program path.
+pid_t start_game(const std::filesystem::path& game, const char* folder, std::vector<std::string> args,
+                 bool cold) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TOVALIN_WATCHDOG", "0", 1);
+    setenv("XDG_DATA_HOME", folder, 1);
+    if (cold) {
+        // Nothing streamed comes from an earlier run's caches.
+        setenv("MORROWFEN_CHUNK_CACHE", "", 1);
+        setenv("MORROWFEN_FAR_CACHE", "", 1);
+    }
+    std::vector<char*> argv{const_cast<char*>(game.c_str())};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(game.c_str(), argv.data());
+    _exit(127);
+}
+
 void BM_game(benchmark::State& state) {
     const auto game = game_binary();
     if (!std::filesystem::exists(game)) {
@@ -142,21 +177,8 @@ void BM_game(benchmark::State& state) {
             return;
         }
         const auto start = Clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, STDOUT_FILENO);
-                dup2(null, STDERR_FILENO);
-            }
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("TOVALIN_WATCHDOG", "0", 1);
-            setenv("XDG_DATA_HOME", folder, 1);
-            const std::string save_dir = std::string(folder) + "/saves";
-            execl(game.c_str(), game.c_str(), "--skip-menu", "--software", "--save-dir", save_dir.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t child = start_game(
+            game, folder, {"--skip-menu", "--software", "--save-dir", std::string(folder) + "/saves"}, false);
         double opened = -1.0, first_frame = -1.0;
         long first_frame_kib = 0;
         std::string text;
@@ -198,6 +220,77 @@ void BM_game(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_game)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The last line of `text` holding `tag`, empty when none.
+std::string last_line_with(const std::string& text, std::string_view tag) {
+    const size_t at = text.rfind(tag);
+    if (at == std::string::npos) return {};
+    const size_t begin = text.rfind('\n', at);
+    const size_t end = text.find('\n', at);
+    return text.substr(begin == std::string::npos ? 0 : begin + 1,
+                       end == std::string::npos ? std::string::npos : end - begin - 1);
+}
+
+constexpr double kPeakSeconds = 90.0;
+
+void BM_game_peak(benchmark::State& state) {
+    const auto game = game_binary();
+    if (!std::filesystem::exists(game)) {
+        state.SkipWithError(("no game binary at " + game.string()).c_str());
+        return;
+    }
+    const auto view = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        char folder[] = "/tmp/bench-peak-XXXXXX";
+        if (!mkdtemp(folder)) {
+            state.SkipWithError("mkdtemp");
+            return;
+        }
+        const std::string save_dir = std::string(folder) + "/saves";
+        std::filesystem::create_directories(save_dir);
+        if (view > 0) std::ofstream(save_dir + "/settings.json") << "{\"view_distance\": " << view << "}\n";
+        double load_start[3] = {};
+        getloadavg(load_start, 3);
+        const auto start = Clock::now();
+        const pid_t child = start_game(game, folder,
+                                       {"--skip-menu", "--software", "--seed", "12345", "--workers", "4",
+                                        "--width", "1280", "--height", "720", "--save-dir", save_dir},
+                                       true);
+        bool ran = true;
+        while (seconds_since(start) < kPeakSeconds) {
+            if (waitpid(child, nullptr, WNOHANG) != 0) {
+                ran = false;
+                break;
+            }
+            usleep(200'000);
+        }
+        const long peak_kib = ran ? vmhwm_kib(child) : 0;
+        double load_end[3] = {};
+        getloadavg(load_end, 3);
+        std::string text;
+        if (const auto log = game_log(folder, child); !log.empty()) {
+            std::ifstream in(log);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (!ran || peak_kib == 0) {
+            state.SkipWithError("the game stopped before the end of the run");
+            return;
+        }
+        state.SetIterationTime(kPeakSeconds);
+        state.counters["vmhwm_mib"] = mib(peak_kib);
+        state.counters["load_start"] = load_start[0];
+        state.counters["load_end"] = load_end[0];
+        std::fprintf(stderr, "view %d: peak %.0f MiB, load %.1f -> %.1f\n%s\n%s\n", view, mib(peak_kib),
+                     load_start[0], load_end[0], last_line_with(text, "[memory] working set").c_str(),
+                     last_line_with(text, "[memory] device memory").c_str());
+    }
+}
+BENCHMARK(BM_game_peak)->Arg(0)->Arg(12)->Arg(24)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

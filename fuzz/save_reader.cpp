@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "save/read_json.h"
 #include "save/world_save.h"
 
 namespace {
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The repair logs each null it mends; thousands of runs a second need no log.
     static const bool quiet = (mf::base::set_log_sink([](std::string_view, std::string_view) {}), true);
     (void)quiet;
+    // The loader refuses a larger file before reading it.
+    if (size > mf::save::kMaxSaveBytes) return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     if (auto saved = read_world(std::string(bytes))) check_text_round_trip(*saved);

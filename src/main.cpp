@@ -77,8 +77,10 @@ int run_entry(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     mf::base::mark_main_thread();
-    // Four arenas serve the builders without contention worth measuring and hold tens of MiB less.
-    mf::base::limit_heap_arenas(4);
+    // One arena: what the renderer's driver threads and the world builders free is reused by the
+    // others instead of staying resident in an arena of its own (some 35 MiB less at the peak and
+    // in the steady state than with four, at the default view).
+    mf::base::limit_heap_arenas(1);
     try {
         return run_entry(argc, argv);
     } catch (...) {

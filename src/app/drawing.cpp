@@ -108,6 +108,8 @@ Result<void> draw_world_frame(App& app) {
     note_shell_time(app, diag::CpuSystem::Ui, ui_start);
     // The scene is drawn under the loading screen too: its uploads keep the stream going.
     const bool scene_drawn = app.world && g.renderer;
+    std::optional<diag::RenderStats> drawn_stats;
+    SceneTimes scene_times;
     if (scene_drawn) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
@@ -117,14 +119,14 @@ Result<void> draw_world_frame(App& app) {
         const gpu::SkyOverride sky = open_world_sky(app);
         gpu::set_sky_override(*g.renderer, sky.clock, sky.weather);
         const double scene_start = monotonic_seconds();
-        const gpu::SceneInput scene = build_scene(*app.world);
+        const gpu::SceneInput scene = build_scene(*app.world, &scene_times);
         hand_moon_relief(app, *g.renderer, scene.eye);
         hand_tree_crowns(app.world->world, scene.eye, g.renderer->light_field.occluders);
         note_shell_time(app, diag::CpuSystem::Prepare, scene_start);
         auto stats = gpu::render_frame(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
                                        frame.command_buffer, frame.image, frame.view, scene, update);
         if (!stats) return fail(from_rendu(stats.error()).context("recording the frame"));
-        note_rendered_frame(app, *stats);
+        drawn_stats = std::move(*stats);
         app.world->pending.reset();
     }
     if (g.ui_painter) {
@@ -163,6 +165,8 @@ Result<void> draw_world_frame(App& app) {
     const double present_start = monotonic_seconds();
     auto rebuild = gpu::submit_and_present(g.screen, ctx, frame);
     note_shell_time(app, diag::CpuSystem::Render, present_start);
+    // Noted once submitted, so that the trace line holds this frame's submission and present.
+    if (drawn_stats) note_rendered_frame(app, *drawn_stats, scene_times);
     note_world_frame_shown(g);
     if (still) {
         vkQueueWaitIdle(ctx.queue);

@@ -1,13 +1,58 @@
 #include "app/frame_trace.h"
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
 #include "app/app.h"
 #include "app/graphics.h"
 #include "app/open_world.h"
+#include "app/scene.h"
 #include "base/log.h"
+#include "diag/alloc.h"
+#include "diag/memory.h"
 #include "game/core/player.h"
+#include "rendu/memoire.h"
 #include "world/stream/world.h"
 
 namespace mf::app {
+namespace {
+
+using TraceClock = std::chrono::steady_clock;
+
+void publish_renderer_gauges(const gpu::Renderer& renderer) {
+    uint64_t mesh_bytes = 0;
+    for (const auto& [key, chunk] : renderer.meshes.chunks)
+        if (chunk.buffer) mesh_bytes += chunk.buffer->size;
+    for (const gpu::QueuedChunkMesh& queued : renderer.meshes.queue)
+        mesh_bytes += gpu::chunk_image_size(queued);
+    diag::set_gauge(diag::Gauge::Meshes, renderer.meshes.chunks.size());
+    diag::set_gauge(diag::Gauge::MeshMib, mesh_bytes);
+    diag::set_gauge(diag::Gauge::HorizonMib, renderer.horizon_buffer ? renderer.horizon_buffer->size : 0);
+    uint64_t staging = 0;
+    for (const gpu::FrameResources& slot : renderer.frames) {
+        staging += slot.staging.size;
+        if (slot.far_map_staging) staging += slot.far_map_staging->size;
+        if (slot.extra_staging) staging += slot.extra_staging->size;
+    }
+    diag::set_gauge(diag::Gauge::StagingMib, staging);
+}
+
+// The origins holding the most device memory, largest first, as "origin n MiB" separated by commas.
+std::string largest_device_holders(std::size_t count) {
+    auto list = rendu::live_allocations_by_origin();
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+    std::string text;
+    for (std::size_t i = 0; i < list.size() && i < count; ++i) {
+        if (!text.empty()) text += ", ";
+        text += fmt::format("{} {} MiB", list[i].origin, list[i].bytes >> 20);
+    }
+    return text;
+}
+
+}  // namespace
 
 diag::FrameTraceRecords frame_trace_records(const world::World& world, const game::Player* player,
                                             const diag::RenderStats& render) {
@@ -22,8 +67,28 @@ diag::FrameTraceRecords frame_trace_records(const world::World& world, const gam
     return r;
 }
 
-void note_rendered_frame(App& app, const diag::RenderStats& stats) {
+diag::Value::Object frame_trace_members(uint64_t frames, double frame_seconds,
+                                        const std::array<float, 13>& shell, const SceneTimes& scene) {
+    auto ms = [&](diag::CpuSystem s) { return diag::float_value(shell[static_cast<size_t>(s)]); };
+    // The systems the frame routine times itself; the others are the renderer's or never timed.
+    diag::Value::Object shell_ms{
+        {"sim", ms(diag::CpuSystem::Sim)},   {"stream", ms(diag::CpuSystem::Stream)},
+        {"ui", ms(diag::CpuSystem::Ui)},     {"prepare", ms(diag::CpuSystem::Prepare)},
+        {"wait", ms(diag::CpuSystem::Wait)}, {"present", ms(diag::CpuSystem::Render)}};
+    diag::Value::Object scene_ms{{"camera", diag::float_value(scene.camera)},
+                                 {"world_parts", diag::float_value(scene.world_parts)},
+                                 {"trees", diag::float_value(scene.trees)},
+                                 {"actors", diag::float_value(scene.actors)},
+                                 {"objects", diag::float_value(scene.objects)}};
+    return {{"frames", frames},
+            {"frame_ms", diag::float_value(frame_seconds * 1000.0)},
+            {"shell_ms", std::move(shell_ms)},
+            {"scene_ms", std::move(scene_ms)}};
+}
+
+void note_rendered_frame(App& app, const diag::RenderStats& stats, const SceneTimes& scene) {
     app.last_render = stats;
+    publish_memory_figures(app);
     if (!app.args.trace || app.trace_failed) return;
     const world::World* world = open_world(app);
     if (!world) return;
@@ -36,7 +101,7 @@ void note_rendered_frame(App& app, const diag::RenderStats& stats) {
         }
         app.trace = std::move(*opened);
     }
-    diag::Value::Object own{{"frames", app.frames}};
+    diag::Value::Object own = frame_trace_members(app.frames, app.frame_seconds, app.shell_cpu_ms, scene);
     // The shadow maps (far, near) the frame redrew.
     if (app.graphics && app.graphics->renderer) {
         const gpu::ShadowRedraws& redraws = app.graphics->renderer->shadow_redraws;
@@ -49,6 +114,29 @@ void note_rendered_frame(App& app, const diag::RenderStats& stats) {
         app.trace.reset();
         app.trace_failed = true;
     }
+}
+
+}  // namespace mf::app
+
+namespace mf::app {
+
+void publish_memory_figures(App& app) {
+    static TraceClock::time_point last_gauges{}, last_log{};
+    const auto now = TraceClock::now();
+    if (now - last_gauges < std::chrono::seconds(1)) return;
+    last_gauges = now;
+    if (const world::World* world = open_world(app)) {
+        const world::ChunkStorage c = world->chunk_storage();
+        diag::set_gauge(diag::Gauge::Chunks, c.chunks);
+        diag::set_gauge(diag::Gauge::ChunkBlocksMib, c.block_bytes);
+        diag::set_gauge(diag::Gauge::ChunkAuxMib, c.aux_bytes);
+    }
+    if (app.graphics && app.graphics->renderer) publish_renderer_gauges(*app.graphics->renderer);
+    diag::set_gauge(diag::Gauge::HeapFreeMib, mallinfo2().fordblks);
+    if (now - last_log < std::chrono::seconds(10)) return;
+    last_log = now;
+    base::log("{}", diag::memory_summary_text(diag::memory_snapshot()));
+    base::log("[memory] device memory by holder: {}", largest_device_holders(8));
 }
 
 }  // namespace mf::app

@@ -21,7 +21,6 @@
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
-#include "game/ships/ships_state.h"
 #include "game/surroundings/player_climate.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
@@ -148,7 +147,7 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     h.dreamer = snapshot.dreamer;
     h.flying = player_of(game).flying != 0;
     h.swimming = player_of(game).submerged != 0;
-    h.rowing = ships_of(game).riding_boat.has_value();
+    h.rowing = game::player_rowing(game);
     h.murk = player_of(game).head_under != 0 && a.in_marsh_water != 0;
     h.danger = !snapshot.dreamer;
     h.health = player_of(game).health;

@@ -248,6 +248,8 @@ void interface_pass(App& app) {
             in.notice_until = now + kNoticeSeconds;
         }
     }
+    const ui::QuitFailure* failure = quit_failure(app);
+    in.state.quit_failure = failure ? std::optional<ui::QuitFailure>(*failure) : std::nullopt;
     ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
     ui::begin_ui_frame(in.ctx, float(app.graphics->screen.width), float(app.graphics->screen.height), now);
     bool covered = false;
@@ -570,6 +572,12 @@ void open_interface(App& app) {
     sync_ui_flags(app);
 }
 
+void interface_close_refused(App& app) {
+    if (!app.interface) return;
+    ui::pause_on_focus_loss(app.interface->state);
+    sync_ui_flags(app);
+}
+
 void interface_enter_play(App& app) {
     if (!app.interface || !app.world) return;
     ui::resume(app.interface->state);
@@ -740,6 +748,8 @@ void apply_interface_requests(App& app) {
     }
     for (const ui::UiAction& action : actions) {
         if (std::holds_alternative<ui::action::Click>(action)) play_interface_sound(app, "ui_click");
+        if (const auto* answer = std::get_if<ui::action::AnswerQuitFailure>(&action))
+            answer_quit_failure(app, answer->choice);
         if (const auto* view = std::get_if<ui::action::SetViewDistance>(&action))
             apply_view_distance(app, view->radius);
         if (const auto* detail = std::get_if<ui::action::SetDetail>(&action))
@@ -774,6 +784,7 @@ void apply_interface_requests(App& app) {
             if (auto saved = save_on_exit(app); !saved) {
                 base::log("[save] {}", saved.error().chain());
                 ui::resume(st);
+                ui::push_chat_log_line(st, saved.error().chain(), ui::kChatResult, monotonic_seconds());
                 continue;
             }
             app.world.reset();
@@ -799,7 +810,14 @@ void apply_interface_requests(App& app) {
         ui::WorldRequest request = std::move(*st.pending_world);
         st.pending_world.reset();
         if (app.world) {
-            if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
+            // A world whose save failed stays open rather than be lost; the player sees why.
+            if (auto saved = save_on_exit(app); !saved) {
+                base::log("[save] {}", saved.error().chain());
+                ui::push_chat_log_line(st, saved.error().chain(), ui::kChatResult, monotonic_seconds());
+                in.arrival.reset();
+                sync_ui_flags(app);
+                return;
+            }
             app.world.reset();
         }
         if (app.graphics && app.graphics->renderer) {

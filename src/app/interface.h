@@ -16,6 +16,8 @@ struct App;
 void open_interface(App& app);
 // A world opened at start (without the menus): the interface leaves the title for play.
 void interface_enter_play(App& app);
+// A close whose save failed: play pauses and the cursor comes free for the failure dialog.
+void interface_close_refused(App& app);
 // A window event for the interface (pointer and keys while the cursor is free); true when taken.
 bool interface_event(App& app, const SDL_Event& event);
 // The Escape key: closes what is open, pauses, resumes or goes back a page.

@@ -13,9 +13,9 @@
 #include "game/assembly.h"
 #include "game/avatar/input_steps.h"
 #include "game/avatar/view.h"
-#include "game/game.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
 #include "game/game_states.h"
-#include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game/records/slot.h"
 #include "game/records/sound_cues.h"
@@ -38,7 +38,7 @@ bool free_camera_wanted() {
 // The player went down: where, and what the place is like there, as one log line.
 void log_death_report(const game::Game& game, const world::World& world) {
     using base::json::Value;
-    const glm::vec3 p = game.player.position;
+    const glm::vec3 p = player_of(game).position;
     Value::Object report;
     report["position"] = Value::Array{double(p.x), double(p.y), double(p.z)};
     report["dimension"] = sky::dimension_report(world, p.x, p.z);
@@ -48,8 +48,9 @@ void log_death_report(const game::Game& game, const world::World& world) {
 // Turns the view by the frame's mouse movement (while the player lives and no finish runs) and
 // marks the input so the tick does not turn it again.
 void apply_mouse_look(game::Game& game, game::FrameInput& input) {
-    if (!(game.player.health > 0.0f) || game.player.paired_finish) return;
-    game::mouse_look(game.player, input.look[0], input.look[1]);
+    game::Player& player = player_of(game);
+    if (!(player.health > 0.0f) || player.paired_finish) return;
+    game::mouse_look(player, input.look[0], input.look[1]);
     input.look_applied = 1;
 }
 
@@ -58,7 +59,7 @@ void apply_mouse_look(game::Game& game, game::FrameInput& input) {
 OpenWorld::~OpenWorld() = default;
 
 glm::vec3 focus_point(const OpenWorld& open) {
-    return open.game ? open.game->player.position : open.camera.position;
+    return open.game ? player_of(*open.game).position : open.camera.position;
 }
 
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
@@ -80,8 +81,8 @@ std::shared_ptr<OpenWorld> open_world_session(App& app, WorldChoice choice, game
     const bool saved = load_saved_world(app, choice);
     auto open = create_open_world(app, choice.seed, choice);
     // The surroundings are populated once the chunks around the player are loaded.
-    open->game = std::make_unique<game::Game>(game::new_game(open->world, false));
-    if (!saved) open->game->player.mode = fresh_mode;
+    open->game = game::make_game(open->world, false);
+    if (!saved) player_of(*open->game).mode = fresh_mode;
     restore_saved_world(app, open->world, &*open->game);
     if (!saved && world::world_settings_of_seed(choice.seed)->starter_kit)
         game::give_starter_kit(*open->game);
@@ -103,7 +104,7 @@ void open_free_camera_world(App& app) {
                   open->camera.position.x, open->camera.position.y, open->camera.position.z);
     } else {
         open = open_world_session(app, choice, game::GameMode::Normal);
-        const glm::vec3 p = open->game->player.position;
+        const glm::vec3 p = player_of(*open->game).position;
         base::log("[app] world seed {} · new game at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);
     }
     open->scene_world = gpu::scene_world_of(world::scene_view_of(open->world), focus_point(*open));
@@ -131,7 +132,7 @@ void turn_free_camera(App& app, float dx, float dy) {
 
 void note_game_event(App& app, const SDL_Event& event) {
     if (!app.world || !app.world->game || !app.cursor_grabbed) return;
-    note_play_event(app.world->play, event, app.world->game->items.selected);
+    note_play_event(app.world->play, event, game::selected_slot(*app.world->game));
 }
 
 void begin_game_frame(App& app) {
@@ -148,9 +149,9 @@ void begin_game_frame(App& app) {
                                   base::saturating_cast<int32_t>(std::round(shift->second)));
     // A torch or lantern in the hand lights the cell of the eye like a placed torch.
     std::vector<world::BlockPos> carried;
-    const game::Slot held = game::held_item(open.game->items, open.game->player.mode);
+    const game::Slot held = game::held_item_of(*open.game);
     if (held == game::item::Torch || held == game::item::Lantern) {
-        const glm::vec3 eye = game::player_view(open.game->player, open.game->avatar, open.world).eye;
+        const glm::vec3 eye = game::player_view(player_of(*open.game), avatar_of(*open.game), open.world).eye;
         carried.push_back(
             {base::floor_to<int32_t>(eye.x), base::floor_to<int32_t>(eye.y), base::floor_to<int32_t>(eye.z)});
     }
@@ -162,11 +163,11 @@ void tick_game(App& app) {
     OpenWorld& open = *app.world;
     sky::Stored& sky = open_sky(app);
     const bool hell = open.world.kind() == world::WorldKind::Hell;
-    open.game->clock_minutes = hell ? 0 : sky::clock_minutes(sky.solar);
-    open.game->hands.finish_hold = finishers_shown(app) ? 1 : 0;
-    const bool was_down = open.game->avatar.fallen.has_value();
+    game_clock_minutes(*open.game) = hell ? 0 : sky::clock_minutes(sky.solar);
+    game::set_finish_hold(*open.game, finishers_shown(app));
+    const bool was_down = game::player_fallen(*open.game);
     game::game_tick(*open.game, open.world, open.input);
-    if (!was_down && open.game->avatar.fallen) log_death_report(*open.game, open.world);
+    if (!was_down && game::player_fallen(*open.game)) log_death_report(*open.game, open.world);
     sky::advance_sky(sky, kTickSeconds);
 }
 
@@ -181,10 +182,11 @@ void update_open_weather(App& app, gpu::Renderer& renderer) {
     const bool overworld = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
     sky::WeatherUpdateInput in;
     if (open.game) {
-        const game::PlayerView view = game::player_view(open.game->player, open.game->avatar, open.world);
+        const game::PlayerView view =
+            game::player_view(player_of(*open.game), avatar_of(*open.game), open.world);
         in.eye = view.eye;
         in.listener = view.eye;
-        in.underwater = open.game->player.head_under != 0;
+        in.underwater = player_of(*open.game).head_under != 0;
     } else {
         in.eye = in.listener = open.camera.position;
     }
@@ -196,7 +198,7 @@ void update_open_weather(App& app, gpu::Renderer& renderer) {
     // Thunder goes through the game's cue queue like every other positioned sound.
     if (open.game)
         for (const sky::WeatherCue& cue : open.weather_sounds.cues)
-            game::queue_sound_at(open.game->events.sounds, cue.name, cue.position, cue.volume, cue.pitch);
+            game::queue_sound_at(events_of(*open.game).sounds, cue.name, cue.position, cue.volume, cue.pitch);
     if (in.applies_here) {
         gpu::set_renderer_block(renderer, std::as_bytes(std::span(open.weather.gpu_bytes)));
         open.weather_uploaded = true;
@@ -220,7 +222,7 @@ game::Game* open_game(App& app) {
     return app.world && app.world->game ? &*app.world->game : nullptr;
 }
 
-void hold_game(OpenWorld& open, std::unique_ptr<game::Game>&& game) {
+void hold_game(OpenWorld& open, game::GameHandle&& game) {
     open.game = std::move(game);
 }
 

@@ -14,6 +14,7 @@
 #include "audio/ambience.h"
 #include "audio/place_ambience.h"
 #include "game/core/input.h"
+#include "game/game_states.h"
 #include "game/records/player_values.h"
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
@@ -21,18 +22,6 @@
 #include "sky/sky_record.h"
 #include "sky/weather.h"
 #include "world/stream/world.h"
-
-namespace mf::game {
-struct AimRecord;
-struct AvatarState;
-struct CreaturesState;
-struct EffectsState;
-struct Events;
-struct Game;
-struct ItemsState;
-struct Player;
-struct SpacecraftState;
-}  // namespace mf::game
 
 namespace mf::app {
 
@@ -50,7 +39,7 @@ struct OpenWorld {
     gpu::SceneWorld scene_world;
     // The game played in this world; absent under the free camera. Held by pointer so the
     // shell's readers need not see every system's state.
-    std::unique_ptr<game::Game> game;
+    game::GameHandle game;
     // The events of the frame so far, and the input record the frame's ticks share.
     PlayInput play;
     game::FrameInput input;
@@ -101,7 +90,7 @@ gpu::SkyOverride open_world_sky(App& app);
 const world::World* open_world(const App& app);
 game::Game* open_game(App& app);
 // Gives the open world the game played in it; a game it held before ends.
-void hold_game(OpenWorld& open, std::unique_ptr<game::Game>&& game);
+void hold_game(OpenWorld& open, game::GameHandle&& game);
 // The open game's states one by one, for the shell's readers that read only a few systems and
 // so include only those systems' states; null when absent.
 game::Player* open_player(App& app);

@@ -1,5 +1,8 @@
 #include "app/saves.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/trips.h"
@@ -13,6 +16,7 @@
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"
+#include "ui/quit_dialog.h"
 #include "world/core/detail_level.h"
 #include "world/relief/extreme_relief.h"
 #include "world/stream/flora_feed.h"
@@ -23,14 +27,15 @@ namespace mf::app {
 // The save folder and the settings of the run, and the save side of the open world.
 struct SaveState {
     save::SaveStore store;
-    save::Settings settings;               // in use
-    save::Settings written;                // as last written (or read at start): saves compare with it
-    world::ViewRange view;                 // as applied: the world and the renderer follow it
-    std::optional<save::Saved> loaded;     // the save of the world being opened
-    std::optional<std::string> set_aside;  // the player's line about a broken save kept aside
-    std::optional<std::string> notice;     // the same line, for the HUD's status line
+    save::Settings settings;             // in use
+    save::Settings written;              // as last written (or read at start): saves compare with it
+    world::ViewRange view;               // as applied: the world and the renderer follow it
+    std::optional<save::Saved> loaded;   // the save of the world being opened
+    std::vector<std::string> set_aside;  // the player's lines about files kept aside, and the like
+    std::optional<std::string> notice;   // the same lines, for the HUD's status line
     std::unique_ptr<save::WorldSession> session;
-    double play_seconds = 0.0;  // since the last save
+    double play_seconds = 0.0;                    // since the last save
+    std::optional<ui::QuitFailure> quit_failure;  // a close whose save failed, until answered
 };
 
 namespace {
@@ -100,10 +105,19 @@ WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
     WorldChoice choice{.seed = app.args.seed.value_or(fallback_seed)};
     SaveState* st = app.saves.get();
     if (!st) return choice;
-    if (auto seed = save::read_current_world(st->store); seed) {
-        choice.seed = *seed;
+    if (auto found = save::find_current_world(st->store); found) {
+        choice.seed = found->seed;
+        if (found->newest_key) {
+            const auto meta = save::read_world_meta(st->store.folder, *found->newest_key);
+            const std::string line = fmt::format(
+                "No record of the world played last could be read: \"{}\", the world saved most "
+                "recently, opened",
+                meta ? meta->name : save::default_world_name(found->seed));
+            base::log("[save] {} (key {})", line, *found->newest_key);
+            st->set_aside.push_back(line);
+        }
     } else {
-        base::log("[save] {}", seed.error().chain());
+        base::log("[save] {}", found.error().chain());
     }
     return choice;
 }
@@ -117,16 +131,20 @@ bool load_saved_world(App& app, WorldChoice& choice) {
     SaveState* st = app.saves.get();
     if (!st) return false;
     st->loaded.reset();  // never another world's save
+    const std::string key = st->store.seed_text(choice.seed);
+    // A metadata file that cannot be read goes aside now, before any save could write a new one.
+    const save::MetaRead meta_read = save::read_world_meta_checked(st->store.folder, key);
+    if (meta_read.set_aside)
+        st->set_aside.push_back(save::meta_set_aside_notice(key, *meta_read.set_aside, *meta_read.error));
     std::optional<std::filesystem::path> aside;
     auto loaded = save::load_world_save(st->store, choice.seed, &aside);
     if (!loaded) {
-        // The broken save was set aside; a fresh world of the seed opens in its place.
+        // The unreadable save was set aside (or, when it could not move, is kept from being written
+        // over); a fresh world of the seed opens in its place.
         base::log("[save] {}", loaded.error().chain());
-        if (aside) {
-            const std::string key = st->store.seed_text(choice.seed);
-            const auto meta = save::read_world_meta(st->store.folder, key);
-            st->set_aside = save::set_aside_notice(meta ? meta->name : key, *aside, loaded.error());
-        }
+        const std::string name = meta_read.meta ? meta_read.meta->name : key;
+        st->set_aside.push_back(aside ? save::set_aside_notice(name, *aside, loaded.error())
+                                      : save::held_notice(name, loaded.error()));
     } else if (*loaded) {
         if (migrate_belt_save(**loaded)) {
             base::log("Belt save migrated to the Overworld (seed {})", (*loaded)->seed);
@@ -141,8 +159,8 @@ bool load_saved_world(App& app, WorldChoice& choice) {
         if (return_crafts_to_overworld(*st->loaded, crafts_returned))
             base::log("Spacecraft of a save made on a body given back to Tovaland (seed {})",
                       st->loaded->seed);
-    } else if (auto meta = save::read_world_meta(st->store.folder, st->store.seed_text(choice.seed))) {
-        world::register_world_settings(choice.seed, meta->options);
+    } else if (meta_read.meta) {
+        world::register_world_settings(choice.seed, meta_read.meta->options);
     }
     return st->loaded.has_value();
 }
@@ -153,11 +171,12 @@ void restore_saved_world(App& app, world::World& world, game::Game* game) {
     st->session = std::make_unique<save::WorldSession>(world.seed());
     st->play_seconds = 0.0;
     if (game) game::install_mined_rocks(hands_of(*game).mined_rocks, {});  // no save, no worked rocks
-    if (st->set_aside && game) {
-        st->notice = *st->set_aside;
-        game::push_chat_line(events_of(*game), std::move(*st->set_aside));
+    if (!st->set_aside.empty() && game) {
+        st->notice = fmt::format("{}", fmt::join(st->set_aside, "  ·  "));
+        for (std::string& line : st->set_aside)
+            game::push_chat_line(events_of(*game), std::move(line));
     }
-    st->set_aside.reset();
+    st->set_aside.clear();
     if (st->loaded && game) {
         save::apply_saved(*st->loaded, world, *game, *st->session);
         base::log("[save] world {} restored", st->store.seed_text(world.seed()));
@@ -189,19 +208,112 @@ sky::Stored* saved_sky(App& app) {
     return &*st->session->environment;
 }
 
+namespace {
+
+// The open world's save into `store`'s folder; nothing to do without an open world.
+Result<void> save_world_into(App& app, save::SaveStore& store) {
+    SaveState* st = app.saves.get();
+    const world::World* world = open_world(app);
+    const game::Game* game = open_game(app);
+    if (!st || !world || !game || !st->session) return {};
+    if (auto saved = save::save_open_world(store, *world, *game, *st->session); !saved) return saved;
+    st->play_seconds = 0.0;
+    return {};
+}
+
+// Ends the run after a failed save: the error is what the log, last-error.txt and the exit status
+// tell.
+void close_after_failed_save(App& app, Error error) {
+    base::log("[save] the game closes after a failed save: {}", error.chain());
+    if (SaveState* st = app.saves.get()) st->quit_failure.reset();
+    app.error = std::move(error);
+    app.quit = true;
+}
+
+}  // namespace
+
 // A failed settings write does not keep the world from being saved; its error is returned
 // after the world's.
 Result<void> save_on_exit(App& app) {
     SaveState* st = app.saves.get();
     if (!st) return {};
     auto settings = save_settings_if_changed(app);
-    const world::World* world = open_world(app);
-    const game::Game* game = open_game(app);
-    if (world && game && st->session) {
-        if (auto saved = save::save_open_world(st->store, *world, *game, *st->session); !saved) return saved;
-        st->play_seconds = 0.0;
-    }
+    if (auto saved = save_world_into(app, st->store); !saved) return saved;
     return settings;
+}
+
+bool save_for_close(App& app) {
+    SaveState* st = app.saves.get();
+    if (!st) return true;
+    if (st->quit_failure) {
+        // Asked to close again while the failure shows (a second close, a signal): the player or
+        // the system insists.
+        close_after_failed_save(
+            app, Error("The game closed without saving its world: " + st->quit_failure->reason));
+        return true;
+    }
+    if (auto settings = save_settings_if_changed(app); !settings)
+        base::log("[settings] {}", settings.error().chain());
+    auto saved = save_world_into(app, st->store);
+    if (saved) return true;
+    base::log("[save] the world could not be saved at close; the game stays open: {}", saved.error().chain());
+    st->quit_failure =
+        ui::QuitFailure{.reason = saved.error().chain(), .elsewhere = fallback_save_folder(app).string()};
+    return false;
+}
+
+const ui::QuitFailure* quit_failure(const App& app) {
+    const SaveState* st = app.saves.get();
+    return st && st->quit_failure ? &*st->quit_failure : nullptr;
+}
+
+void answer_quit_failure(App& app, ui::QuitChoice choice) {
+    SaveState* st = app.saves.get();
+    if (!st || !st->quit_failure) return;
+    ui::QuitFailure& failure = *st->quit_failure;
+    switch (choice) {
+        case ui::QuitChoice::Retry:
+            if (auto saved = save_world_into(app, st->store); !saved) {
+                base::log("[save] the retried save failed: {}", saved.error().chain());
+                failure.reason = saved.error().chain();
+                return;
+            }
+            base::log("[save] the retried save succeeded");
+            st->quit_failure.reset();
+            app.quit = true;
+            return;
+        case ui::QuitChoice::SaveElsewhere: {
+            const std::filesystem::path folder = fallback_save_folder(app);
+            save::SaveStore elsewhere(folder, std::nullopt);
+            const world::World* world = open_world(app);
+            if (world) {
+                // The same key and the world's name, so that the folder reads as the world's own.
+                const std::string key = st->store.seed_text(world->seed());
+                elsewhere.set_shared_bytes(key);
+                if (auto meta = save::read_world_meta(st->store.folder, key))
+                    (void)save::write_world_meta(folder, key, *meta);
+            }
+            if (auto saved = save_world_into(app, elsewhere); !saved) {
+                base::log("[save] saving in {} failed too: {}", folder.string(), saved.error().chain());
+                failure.elsewhere_failed = "Saving there failed too: " + saved.error().chain();
+                return;
+            }
+            close_after_failed_save(app, Error(fmt::format("The world could not be saved in its folder ({}); "
+                                                           "it was saved in {} instead",
+                                                           failure.reason, folder.string())));
+            return;
+        }
+        case ui::QuitChoice::QuitUnsaved:
+            close_after_failed_save(
+                app, Error("The game closed without saving its world, as asked: " + failure.reason));
+            return;
+    }
+}
+
+std::filesystem::path fallback_save_folder(const App& app) {
+    std::filesystem::path dir = app.settings_dir;
+    if (!dir.has_filename()) dir = dir.parent_path();
+    return dir.parent_path() / (dir.filename().string() + "-rescue");
 }
 
 Result<void> save_settings_if_changed(App& app) {

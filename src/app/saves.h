@@ -3,6 +3,7 @@
 // The shell's save side: the save folder and the player's settings, the world to open and its
 // saved game, and the saves of the open world (on leaving, on focus loss and every 30 s of play).
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ struct WorldSession;
 namespace mf::sky {
 struct Stored;
 }
+namespace mf::ui {
+struct QuitFailure;
+enum class QuitChoice : uint8_t;
+}  // namespace mf::ui
 
 namespace mf::app {
 
@@ -68,6 +73,20 @@ bool load_saved_world(App& app, WorldChoice& choice);
 void restore_saved_world(App& app, world::World& world, game::Game* game);
 // Saves the settings when they changed since the last write, then the open world's game and save.
 Result<void> save_on_exit(App& app);
+// The close request (the window's, the menus' quit, a signal): saves the settings (a failure is
+// logged) and the open world; true when the game may close. A failed world save keeps the game
+// open with the failure kept for the dialog (`quit_failure`); a close request while it waits
+// ends the run without saving.
+bool save_for_close(App& app);
+// The failed close waiting for the player's choice; null otherwise.
+const ui::QuitFailure* quit_failure(const App& app);
+// Carries out the player's choice: a retry that saves, or a save in the fallback folder, closes
+// the game; so does quitting without saving. Every close after a failed save ends the run with an
+// error (`app.error`) that says where the world went, if anywhere.
+void answer_quit_failure(App& app, ui::QuitChoice choice);
+// Where "save elsewhere" writes: a folder beside the settings folder, named after it with
+// "-rescue"; it holds a settings folder's files, to be opened with --save-dir.
+std::filesystem::path fallback_save_folder(const App& app);
 // On focus loss: writes the settings when they differ from the last written copy.
 Result<void> save_settings_if_changed(App& app);
 // The reveal of the map around the player and the periodic save, once per frame of play.

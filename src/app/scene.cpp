@@ -1,5 +1,7 @@
 #include "app/scene.h"
 
+#include <chrono>
+
 #include "app/actors.h"
 #include "app/open_world.h"
 #include "app/tree_parts.h"
@@ -77,14 +79,26 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
     return out;
 }
 
-gpu::SceneInput build_scene(const OpenWorld& open) {
+gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
+    // Each stage closes with its milliseconds since the last one closed.
+    auto at = std::chrono::steady_clock::now();
+    SceneTimes none;
+    SceneTimes& t = times ? *times : none;
+    auto stage = [&](float& into) {
+        if (!times) return;
+        const auto now = std::chrono::steady_clock::now();
+        into = std::chrono::duration<float, std::milli>(now - at).count();
+        at = now;
+    };
     game::Camera view_camera;
     gpu::SceneInput scene =
         open.game ? player_scene(open, view_camera) : camera_scene(open.camera, open.clock, open.scene_world);
     for (const world::BlockPos& c : world::extra_lights(open.world))
         scene.extra_lights.emplace_back(c.x, c.y, c.z);
+    stage(t.camera);
     const world::SceneView view = world::scene_view_of(open.world);
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);
+    stage(t.world_parts);
     // The trees are culled for a picture as wide as 2:1, so no window shape cuts one off.
     std::optional<gpu::TreeShake> shake;
     if (open.game && hands_of(*open.game).tree_strike.active) {
@@ -93,6 +107,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     }
     gpu::gather_tree_parts(view, scene.eye, scene.target, scene.fov_y, 1440, 720,
                            static_cast<float>(open.clock), scene.parts, shake);
+    stage(t.trees);
     // Beasts are drawn out to the range at which they hunt.
     // The belt's rocks hang in the home world's sky.
     const world::WorldKind kind = open.world.kind();
@@ -104,6 +119,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
     if (open.game) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts,
                            view_camera.outside_body);
+        stage(t.actors);
         gather_object_parts(*open.game, scene.eye, scene.parts);
         gather_felled_tree_parts(hands_of(*open.game), scene.parts);
         gather_falling_leaf_parts(hands_of(*open.game), static_cast<float>(open.clock), scene.parts);
@@ -113,6 +129,7 @@ gpu::SceneInput build_scene(const OpenWorld& open) {
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
     }
+    stage(t.objects);
     return scene;
 }
 

@@ -6,8 +6,6 @@
 #include <mutex>
 #include <utility>
 
-#include "game/actions/mined_rocks.h"
-#include "game/game.h"
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "save/session.h"
@@ -110,11 +108,9 @@ Arrival travel_to_world(const world::World& left, const game::Game& game, save::
     session.map = std::move(place.map);
     restore_place_objects(player, std::move(entered.placed));
     player.position = arrival;
-    game::Game next = game::new_game(place.world, false);
-    game::restore_game(next, player, place.world);
-    game::install_mined_rocks(next.hands.mined_rocks, game::locked_list_snapshot(game.hands.mined_rocks));
-    next.clock = game.clock;
-    return Arrival{std::move(place.world), std::make_unique<game::Game>(std::move(next))};
+    // Made before the world moves into the arrival.
+    game::GameHandle next = game::arriving_game(place.world, player, game);
+    return Arrival{std::move(place.world), std::move(next)};
 }
 
 Arrival::~Arrival() = default;

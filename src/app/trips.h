@@ -9,13 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "game/game_states.h"
 #include "save/places.h"
 #include "save/player_record.h"
 #include "world/stream/world.h"
 
-namespace mf::game {
-struct Game;
-}
 namespace mf::gpu {
 struct UiTexture;
 }
@@ -38,7 +36,7 @@ void restore_place_objects(save::GameSave& player, save::Placed stash);
 // The world and game the player arrives in.
 struct Arrival {
     world::World world;
-    std::unique_ptr<game::Game> game;
+    game::GameHandle game;
 
     ~Arrival();
 };

@@ -41,11 +41,14 @@ Error sdl_error(std::string_view what) {
     return Error(std::string(what) + ": " + SDL_GetError());
 }
 
-// The close request saves what changed, then leaves the loop; a failed save is logged, since the
-// player asked to leave.
+// The close request saves what changed, then leaves the loop; when the world's save fails the game
+// stays open, paused, and asks what to do.
 void on_close_request(App& app) {
-    if (auto saved = save_on_exit(app); !saved) base::log("[save] {}", saved.error().chain());
-    app.quit = true;
+    if (save_for_close(app)) {
+        app.quit = true;
+        return;
+    }
+    interface_close_refused(app);
 }
 
 void on_focus_lost(App& app) {
@@ -241,9 +244,9 @@ struct ReliefPrep {
 }  // namespace
 
 Result<void> app_run_loop(const Args& args) {
-    // What start-up and streaming free goes back to the system within half a second: the peak
+    // What start-up and streaming free goes back to the system within a tenth of a second: the peak
     // resident size is set by what streaming frees and has not yet returned.
-    const base::HeapTrimmer heap_trimmer(std::chrono::milliseconds(500));
+    const base::HeapTrimmer heap_trimmer(std::chrono::milliseconds(100));
     App app;
     app.args = args;
     auto folder = platform::settings_dir(args.save_dir);

@@ -20,13 +20,15 @@ std::atomic<int> g_fail_next{0};
 
 constexpr uint64_t gauge_unset = ~uint64_t{0};
 std::atomic<uint64_t> g_gauges[gauge_count] = {
-    gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset,
     gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset,
+    gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset,
+    gauge_unset, gauge_unset, gauge_unset, gauge_unset, gauge_unset,
 };
 
 constexpr std::string_view gauge_names[gauge_count] = {
-    "chunks",   "chunks_pending", "meshes", "mesh_mib", "far_map_mib", "horizon_mib", "animated_models",
-    "textures", "audio_buffers",  "debris", "vehicles", "creatures",   "particles",
+    "chunks",          "chunks_pending",   "meshes",        "mesh_mib",    "far_map_mib",   "horizon_mib",
+    "animated_models", "textures",         "audio_buffers", "debris",      "vehicles",      "creatures",
+    "particles",       "chunk_blocks_mib", "chunk_aux_mib", "staging_mib", "heap_free_mib",
 };
 
 void count_growth(uint64_t size) {

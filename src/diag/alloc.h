@@ -49,8 +49,14 @@ enum class Gauge : uint8_t {
     Vehicles,
     Creatures,
     Particles,
+    // Where the resident bytes go: the held chunks' block and auxiliary sections, the renderer's
+    // host-visible staging buffers, and the free memory malloc keeps in its arenas.
+    ChunkBlocksMib,
+    ChunkAuxMib,
+    StagingMib,
+    HeapFreeMib,
 };
-inline constexpr std::size_t gauge_count = 13;
+inline constexpr std::size_t gauge_count = 17;
 
 std::string_view gauge_name(std::size_t slot);
 // "_mib" gauges take bytes.

@@ -196,6 +196,10 @@ std::string english_memory_text(std::string_view key) {
         {"debug.gauge.particles", "particles"},
         {"debug.gauge.chunks", "chunks"},
         {"debug.gauge.chunks_pending", "pending"},
+        {"debug.gauge.chunk_blocks_mib", "chunk blocks MiB"},
+        {"debug.gauge.chunk_aux_mib", "chunk forms MiB"},
+        {"debug.gauge.staging_mib", "staging MiB"},
+        {"debug.gauge.heap_free_mib", "free heap MiB"},
     };
     for (const auto& [k, text] : texts) {
         if (k == key) return std::string(text);

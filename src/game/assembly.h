@@ -21,7 +21,6 @@
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/records/creature_kind.h"
-#include "game/records/effects_state.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
 #include "game/records/sound_cues.h"
@@ -51,6 +50,7 @@ struct ShotImpact;
 struct CreatureArrow;
 struct FrameInput;
 struct CreatureKill;
+struct EffectsState;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "game/actions/aim.h"
+#include "game/actions/axe_help.h"
+#include "game/actions/block_trees.h"
+#include "game/actions/felling.h"
+#include "game/actions/loose_blocks.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/picking.h"
@@ -20,11 +24,14 @@
 #include "game/avatar/avatar.h"
 #include "game/creatures/beast_fates.h"
 #include "game/creatures/creature_queries.h"
+#include "game/creatures/herds.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/furnaces.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
+#include "game/spacecraft/rocket_cabin.h"
+#include "game/tick_rows.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -263,22 +270,8 @@ void advance_thrown_items(Game& game, const world::World& world) {
                          glue_beast_targets_of(game));
 }
 
-}  // namespace mf::game
+// The actions' rows of the tick.
 
-// --- the actions' rows of the tick
-
-#include "game/actions/axe_help.h"
-#include "game/actions/block_trees.h"
-#include "game/actions/felling.h"
-#include "game/actions/loose_blocks.h"
-#include "game/actions/pack_access.h"
-#include "game/assembly.h"
-#include "game/creatures/herds.h"
-#include "game/game.h"
-#include "game/spacecraft/rocket_cabin.h"
-#include "game/tick_rows.h"
-
-namespace mf::game {
 namespace {
 
 // How much of a living Normal-mode player the plants hide, for the prompt and the hunters' sight.

@@ -27,6 +27,7 @@
 #include "game/creatures/hostile.h"
 #include "game/effects/water_drops.h"
 #include "game/game.h"
+#include "game/items/crafting.h"
 #include "game/items/inventory.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
@@ -34,6 +35,7 @@
 #include "game/ships/boat_wear.h"
 #include "game/ships/boats.h"
 #include "game/spacecraft/rocket_cabin.h"
+#include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/gun_hold.h"
 #include "world/relief/finite_map.h"
@@ -215,8 +217,6 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     in.hurt_flinch = game.avatar.hurt_timer;
     in.fists_raised = h.fist_raise;
     if (h.punch_state != 2) in.punch = Punch{h.punch_index, h.punch_time};
-    const models::ArmsState arms = figure_arms_state(game, shown_item(in).item);
-    in.stowed = models::arms_occupied(arms);
     WeaponPoseInput& w = in.weapons;
     w.aim = model_view_direction(game.player);
     w.clock = game.clock;
@@ -233,12 +233,8 @@ ArmsPoseInput arms_pose_input(const Game& game) {
     w.throw_item = h.throw_item;
     w.throw_time = h.throw_time;
     w.throw_released = h.throw_released != 0;
-    classify_posed_items(w, in.held,
-                         in.swing ? std::optional<Slot>(static_cast<Slot>(in.swing->item)) : std::nullopt,
-                         h.throw_item);
-    in.two_hand_weight = two_hand_hold_weight(in);
     const GunSpec* gun = gun_spec(in.held);
-    if (gun && !in.stowed && !game.player.paired_finish && game.player.health > 0.0f && !in.swing) {
+    if (settle_arms_input(in, figure_arms_state(game, shown_item(in).item), game.player, gun != nullptr)) {
         const glm::mat4 body = game_body_frame(game);
         const GunCarry carry{
             in.held,   game.hands.gun_aim, game.avatar.speed, game.avatar.gait_phase, game.avatar.gait_weight,
@@ -292,21 +288,8 @@ std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::
     return shift;
 }
 
-}  // namespace mf::game
+// The avatar's rows of the tick.
 
-// --- the avatar's rows of the tick
-
-#include <utility>
-
-#include "game/assembly.h"
-#include "game/avatar/avatar.h"
-#include "game/avatar/input_steps.h"
-#include "game/game.h"
-#include "game/items/crafting.h"
-#include "game/items/pack.h"
-#include "game/tick_rows.h"
-
-namespace mf::game {
 namespace {
 
 Flow orbit_stage(Game& game, world::World& world, FrameInput&) {

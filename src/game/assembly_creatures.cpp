@@ -1,7 +1,3 @@
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <glm/geometric.hpp>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,16 +17,19 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
 #include "game/creatures/creature_tick.h"
+#include "game/creatures/dying_beasts.h"
+#include "game/creatures/hand_strikes.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/hunt.h"
 #include "game/creatures/player_blows.h"
 #include "game/creatures/remains.h"
-#include "game/creatures/rig.h"
+#include "game/creatures/sinking.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/item_names.h"
+#include "game/records/melee_strikes.h"
 #include "game/records/text.h"
-#include "game/records/tick_step.h"
+#include "game/tick_rows.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -154,126 +153,28 @@ void tick_creatures(Game& game, const world::World& world) {
 
 namespace {
 
-// One punch of the chain, by its index (3 the heavy punch).
-struct FistPunchRow {
-    float whoosh_at, whoosh_pitch;
-    float strike_at;
-    uint16_t damage;
-    float reach, facing, knockback;
-    float follow_at, end_at;
-    float chain_cost;
-};
-
-constexpr FistPunchRow kFistPunchRows[4] = {
-    {0.03f, 1.12f, 0.1f, 2, 2.05f, 0.55f, 0.8f, 0.18f, 0.3f, 0.055f},
-    {0.05f, 1.0f, 0.12f, 3, 2.15f, 0.55f, 1.0f, 0.2f, 0.34f, 0.065f},
-    {0.09f, 0.92f, 0.16f, 3, 1.95f, 0.3f, 1.3f, 0.24f, 0.4f, 0.08f},
-    {0.14f, 0.84f, 0.21f, 5, 2.0f, 0.45f, 4.6f, 0.29f, 0.5f, 0.11f},
-};
-constexpr std::array<float, 4> kFistPunchDust{0.7f, 0.62f, 0.5f, 1.0f};
-
-glm::vec2 punch_flat_unit(glm::vec3 from, glm::vec3 to, glm::vec2 otherwise) {
-    const glm::vec2 d{to.x - from.x, to.z - from.z};
-    const float len = std::hypot(d.x, d.y);
-    return len > 0.0f ? d / len : otherwise;
-}
-
-void punch_impact(Game& game, bool heavy, uint64_t id, glm::vec3 at) {
-    if (heavy)
-        push_sound_at(game.events, "punch_hit_heavy", at, 0.86f, 1.0f);
-    else
-        push_sound_at(game.events, "punch_hit", at, 0.74f, 0.94f + static_cast<float>(id % 5) * 0.03f);
-    spawn_debris_burst(game.effects, at, id ^ 0x70, kFistPunchDust, heavy ? 6 : 3);
-}
-
-void resolve_punch(Game& game, const world::World& world) {
-    HandsState& h = game.hands;
-    const FistPunchRow& row = kFistPunchRows[h.punch_index & 3];
-    const bool heavy = h.punch_index == 3;
-    h.strike_flag = 1;
-    const float share = std::clamp(game.player.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
-    const float raw = std::round(share * static_cast<float>(row.damage));
-    uint16_t damage = static_cast<uint16_t>(std::clamp(raw, 0.0f, 65535.0f));
-    if (damage == 0) damage = 1;
-    const glm::vec3 origin = game.player.position + glm::vec3(0.0f, 0.95f, 0.0f);
-    const glm::vec2 f{std::sin(h.punch_yaw), -std::cos(h.punch_yaw)};
-
-    const StrikeTargets struck = strike_targets(game.creatures, world, {origin, f, row.reach, row.facing});
-
-    // The beasts.
-    for (const StruckBeast& hit : struck.beasts) {
-        HostileCreature& c = game.creatures.hostiles[hit.index];
-        if (punch_beast(c, game.events, damage, heavy, (h.punch_index & 1) == 0 ? 1.0f : -1.0f, hit.at))
-            grant_loot(game, c.id, c.kind);
-        punch_impact(game, heavy, c.id, hit.at);
-    }
-
-    // The creatures of the living world: all in reach first, then each hit by its id.
-    for (const uint64_t id : struck.creatures) {
-        const auto i = find_creature(game.creatures.creatures, id);
-        if (!i) continue;
-        const glm::vec3 centre = creature_centre(game.creatures.creatures[*i]);
-        const glm::vec2 d = punch_flat_unit(origin, centre, f);
-        const glm::vec3 impulse{d.x * row.knockback, 0.0f, d.y * row.knockback};
-        if (hit_creature(game, id, damage, impulse, heavy, heavy ? kDeathHeavy : kDeathFall))
-            punch_impact(game, heavy, id, centre);
-    }
-
-    // The remains: shoved, then each sounds by how dry it is.
-    shove_bodies_by_blow(game.creatures, game.events, world, origin, f, row.reach, row.facing, row.knockback,
-                         game.clock);
+// The strike of a bare-fist punch on the beasts, creatures and remains in front of the player,
+// with the rewards of what it kills.
+void resolve_punch(Game& game, const world::World& world, const FistBlow& blow) {
+    const StrikeTargets struck =
+        strike_targets(game.creatures, world, {blow.origin, blow.facing, blow.reach, blow.arc});
+    for (const BeastDefeat& d : punch_beasts(game.creatures, game.events, game.effects, blow, struck.beasts))
+        grant_loot(game, d.id, d.kind);
+    punch_creatures(game.creatures, game.events, game.effects, game.player, blow, struck.creatures,
+                    [&game](const CreatureKill& kill) { apply_creature_kill(game, kill); });
+    shove_bodies_by_blow(game.creatures, game.events, world, blow.origin, blow.facing, blow.reach, blow.arc,
+                         blow.knockback, game.clock);
 }
 
 }  // namespace
 
 void tick_creature_hits(Game& game, const world::World& world) {
-    HandsState& h = game.hands;
-    if (h.punch_state == 2) {
-        h.fist_raise += ((h.punch_cooldown > 0.0f ? 1.0f : 0.0f) - h.fist_raise) * 0.2f;
-        if (h.fist_raise < 0.02f) h.fist_raise = 0.0f;
-        h.punch_cooldown = std::max(0.0f, h.punch_cooldown - kTick);
-        return;
-    }
-    h.fist_raise += (1.0f - h.fist_raise) * 0.2f;
-    h.punch_time += kTick;
-    const float t = h.punch_time;
-    const FistPunchRow& row = kFistPunchRows[h.punch_index & 3];
-    if (h.punch_state == 0 && t >= row.whoosh_at) {
-        const float b = game.player.body_yaw;
-        const glm::vec3 at = game.player.position + glm::vec3(0.4f * std::sin(b), 1.3f, -0.4f * std::cos(b));
-        push_sound_at(game.events, "punch_whoosh", at, 0.5f, row.whoosh_pitch);
-        h.punch_state = 1;
-    }
-    if (!h.punch_struck && t >= row.strike_at) {
-        resolve_punch(game, world);
-        h.punch_struck = 1;
-    }
-    const bool chained = h.punch_struck && h.punch_queued && t >= row.follow_at;
-    if (!chained && t < row.end_at) return;
-    h.punch_state = 2;
-    h.punch_cooldown = 0.5f;
-    if (!h.punch_queued) return;
-    const uint8_t next = h.punch_combo & 3;
-    if (game.player.mode == GameMode::Normal) {
-        const float cost = kFistPunchRows[next].chain_cost;
-        if (!(game.player.stamina + 0.0001f >= cost)) return;
-        game.player.stamina = std::max(0.0f, game.player.stamina - cost);
-        game.player.stamina_pause = 0.55f;
-    }
-    begin_punch(h, next, game.player.yaw);
+    step_punch(game.hands, game.player, game.events,
+               [&](const FistBlow& blow) { resolve_punch(game, world, blow); });
 }
 
-}  // namespace mf::game
+// The creatures' rows of the tick.
 
-// --- the creatures' rows of the tick
-
-#include "game/assembly.h"
-#include "game/creatures/dying_beasts.h"
-#include "game/creatures/sinking.h"
-#include "game/game.h"
-#include "game/tick_rows.h"
-
-namespace mf::game {
 namespace {
 
 Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {

@@ -13,6 +13,7 @@
 #include "game/items/pack.h"
 #include "game/records/slot.h"
 #include "game/records/tick_step.h"
+#include "game/tick_rows.h"
 #include "game/weapons/guns.h"
 #include "world/stream/world.h"
 
@@ -131,15 +132,8 @@ void advance_gadgets(Game& game, const world::World& world, bool use_held) {
     g.input_flag = 0;
 }
 
-}  // namespace mf::game
+// The gadgets' rows of the tick.
 
-// --- the gadgets' rows of the tick
-
-#include "game/assembly.h"
-#include "game/game.h"
-#include "game/tick_rows.h"
-
-namespace mf::game {
 namespace {
 
 Flow gadgets_stage(Game& game, world::World& world, FrameInput& input) {

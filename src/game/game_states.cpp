@@ -42,4 +42,21 @@ uint16_t& game_clock_minutes(Game& game) {
     return game.clock_minutes;
 }
 
+void GameDeleter::operator()(Game* game) const {
+    delete game;
+}
+
+uint64_t selected_slot(const Game& game) {
+    return game.items.selected;
+}
+bool player_fallen(const Game& game) {
+    return game.avatar.fallen.has_value();
+}
+bool player_rowing(const Game& game) {
+    return game.ships.riding_boat.has_value();
+}
+void set_finish_hold(Game& game, bool hold) {
+    game.hands.finish_hold = hold ? 1 : 0;
+}
+
 }  // namespace mf::game

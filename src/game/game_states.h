@@ -3,6 +3,11 @@
 // include those systems' states and not the whole game, so a change to another system's state
 // leaves them be.
 #include <cstdint>
+#include <memory>
+
+namespace mf::world {
+class World;
+}
 
 namespace mf::game {
 struct AimRecord;
@@ -48,5 +53,25 @@ float game_clock(const Game& game);
 float& game_clock(Game& game);
 uint16_t game_clock_minutes(const Game& game);
 uint16_t& game_clock_minutes(Game& game);
+
+// A game on the heap, for the files above the game that create or hold one: they need not see
+// its states to own it.
+struct GameDeleter {
+    void operator()(Game* game) const;
+};
+using GameHandle = std::unique_ptr<Game, GameDeleter>;
+// A fresh game for the world (as `new_game`), on the heap.
+GameHandle make_game(const world::World& world, bool populate_now);
+
+// Single values the shell reads or sets around the ticks, so it need not include the state that
+// holds them.
+// The selected hotbar slot.
+uint64_t selected_slot(const Game& game);
+// The player lies fallen (from the fall until the respawn).
+bool player_fallen(const Game& game);
+// The player rows a boat.
+bool player_rowing(const Game& game);
+// Whether a killing blow on a beast opens a paired finish.
+void set_finish_hold(Game& game, bool hold);
 
 }  // namespace mf::game

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
+#include "game/actions/mined_rocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
@@ -11,6 +12,7 @@
 #include "game/game.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
+#include "game/snapshot.h"
 #include "world/stream/world.h"
 #include "world/water/spawn_heading.h"
 
@@ -71,6 +73,18 @@ void give_starter_kit(Game& game) {
         Pockets trial = pack;
         if (add_to_pack(trial, row.item, row.amount, 0, 36) == 0) pack = std::move(trial);
     }
+}
+
+GameHandle arriving_game(const world::World& world, const saved::GameSave& player, const Game& left) {
+    GameHandle next = make_game(world, false);
+    restore_game(*next, player, world);
+    install_mined_rocks(next->hands.mined_rocks, locked_list_snapshot(left.hands.mined_rocks));
+    next->clock = left.clock;
+    return next;
+}
+
+GameHandle make_game(const world::World& world, bool populate_now) {
+    return GameHandle(new Game(new_game(world, populate_now)));
 }
 
 }  // namespace mf::game

@@ -1,6 +1,8 @@
 #include "gpu/far_map_image.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "gpu/geometry.h"
 #include "gpu/passes.h"
@@ -24,7 +26,64 @@ void destroy_image(const rendu::Contexte& ctx, FarMapGpu& far) {
 constexpr VkPipelineStageFlags2 kReaders =
     VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT;
 
+// Writes the whole far layer through one small staging buffer, a run at a time, each run
+// submitted and waited for before the buffer is written again: at the farthest views the layer is
+// over a hundred megabytes, and a staging copy of it all beside the layer and the image would be a
+// third copy. Leaves the image in the transfer layout; nothing may read it meanwhile.
+rendu::Result<void> write_far_layer_in_runs(const rendu::Contexte& ctx, VkImage image,
+                                            std::span<const uint8_t> bytes, uint32_t edge, uint32_t mips,
+                                            uint32_t layers) {
+    const std::vector<FarUploadRun> runs = far_upload_runs(edge, mips, layers, kFarUploadRunBytes);
+    uint64_t largest = 0;
+    for (const FarUploadRun& run : runs)
+        largest = std::max(largest, run.end - run.first);
+    if (runs.empty() || runs.back().end != bytes.size())
+        return rendu::fail("far layer of " + std::to_string(bytes.size()) + " bytes for its image");
+    auto staging =
+        rendu::create_buffer(ctx, largest, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (!staging) return rendu::fail(staging.error());
+    const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, mips, 0, layers};
+    rendu::Result<void> done;
+    for (size_t i = 0; i < runs.size() && done; ++i) {
+        const FarUploadRun& run = runs[i];
+        done = rendu::write_buffer_bytes(*staging, ctx, bytes.subspan(run.first, run.end - run.first));
+        if (!done) break;
+        done = rendu::run_one_time_commands(ctx, [&](VkCommandBuffer cmd) {
+            if (i == 0)
+                image_barrier(cmd, image, all, VK_IMAGE_LAYOUT_UNDEFINED,
+                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, 0,
+                              VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+            vkCmdCopyBufferToImage(cmd, staging->buffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                   static_cast<uint32_t>(run.copies.size()), run.copies.data());
+        });
+    }
+    rendu::destroy_buffer(*staging, ctx);
+    return done;
+}
+
 }  // namespace
+
+std::vector<FarUploadRun> far_upload_runs(uint32_t edge, uint32_t mips, uint32_t layers, uint64_t run_bytes) {
+    std::vector<FarUploadRun> runs;
+    uint64_t offset = 0;
+    for (uint32_t layer = 0; layer < layers; ++layer)
+        for (uint32_t m = 0, s = edge; m < mips; ++m, s /= 2) {
+            const uint64_t size = uint64_t{s} * s * 8;
+            if (runs.empty() ||
+                (offset + size - runs.back().first > run_bytes && !runs.back().copies.empty()))
+                runs.push_back({offset, offset, {}});
+            FarUploadRun& run = runs.back();
+            VkBufferImageCopy c{};
+            c.bufferOffset = offset - run.first;
+            c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, m, layer, 1};
+            c.imageExtent = {s, s, 1};
+            run.copies.push_back(c);
+            offset += size;
+            run.end = offset;
+        }
+    return runs;
+}
 
 float far_map_anisotropy(bool sampler_anisotropy, bool cpu_device) {
     return sampler_anisotropy && !cpu_device ? 8.0f : 1.0f;
@@ -97,27 +156,12 @@ rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, Vk
     const bool everything = fresh || whole || !bake.uploads;
     const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, mips, 0, layers};
     if (everything) {
-        auto staging = staging_buffer_with_bytes(ctx, *bake.far_layer, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
-        if (!staging) return rendu::fail(staging.error());
-        release.push_back(*staging);
-        // The whole image is rewritten: earlier contents need not survive, but earlier frames'
-        // reads must end first.
-        image_barrier(cmd, far.image.image, all, VK_IMAGE_LAYOUT_UNDEFINED,
-                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kReaders, 0, VK_PIPELINE_STAGE_2_COPY_BIT,
-                      VK_ACCESS_2_TRANSFER_WRITE_BIT);
-        std::vector<VkBufferImageCopy> regions;
-        uint64_t offset = 0;
-        for (uint32_t layer = 0; layer < layers; ++layer)
-            for (uint32_t m = 0, s = edge; m < mips; ++m, s /= 2) {
-                VkBufferImageCopy c{};
-                c.bufferOffset = offset;
-                c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, m, layer, 1};
-                c.imageExtent = {s, s, 1};
-                regions.push_back(c);
-                offset += uint64_t{s} * s * 8;
-            }
-        vkCmdCopyBufferToImage(cmd, staging->buffer, far.image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                               static_cast<uint32_t>(regions.size()), regions.data());
+        // The whole image is rewritten: earlier frames' reads must end first (a fresh image has
+        // none).
+        if (!fresh) vkDeviceWaitIdle(ctx.device);
+        if (auto written = write_far_layer_in_runs(ctx, far.image.image, *bake.far_layer, edge, mips, layers);
+            !written)
+            return written;
         far.bytes_uploaded += bake.far_layer->size();
     } else {
         if (bake.uploads->regions.empty()) return {};

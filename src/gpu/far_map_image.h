@@ -56,9 +56,24 @@ float far_map_anisotropy(bool sampler_anisotropy, bool cpu_device);
 // far-map sampler, bound to no frame slot yet. Waits for its one upload.
 rendu::Result<FarMapGpu> create_far_map_gpu(const rendu::Contexte& ctx);
 
+// The most staging memory a whole far-map upload takes at once (one level if that is larger).
+inline constexpr uint64_t kFarUploadRunBytes = uint64_t{8} << 20;
+
+// One run of a whole far-map upload: bytes [first, end) of the far layer (every layer's mip
+// chain in order, 8 bytes a texel) and their copies, buffer offsets counted from `first`.
+struct FarUploadRun {
+    uint64_t first = 0;
+    uint64_t end = 0;
+    std::vector<VkBufferImageCopy> copies;
+};
+// The runs of whole levels, in order, each of at most `run_bytes` unless one level alone is larger.
+std::vector<FarUploadRun> far_upload_runs(uint32_t edge, uint32_t mips, uint32_t layers, uint64_t run_bytes);
+
 // Takes in a finished bake: recreates the image when its shape changed (waiting for the device),
-// then records the copy of either everything or the bake's changed regions. `whole` forces a
-// full copy (a bake in between was never taken in). The staging buffer joins `release`.
+// then copies everything or records the copy of the bake's changed regions. `whole` forces a
+// full copy (a bake in between was never taken in). A full copy waits for the device and goes
+// up at once in runs of at most kFarUploadRunBytes; the changed regions' staging buffer joins
+// `release`.
 rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, VkCommandBuffer cmd,
                                   const world::FarBake& bake, bool whole,
                                   std::vector<rendu::Tampon>& release);
@@ -67,8 +82,9 @@ rendu::Result<void> take_far_bake(FarMapGpu& far, const rendu::Contexte& ctx, Vk
 void bind_far_map(FarMapGpu& far, const rendu::Contexte& ctx, uint32_t slot, VkDescriptorSet set);
 
 // The frame uniforms the horizon and far geometry read: far_map = (near distance, 0 (the renderer
-// puts the near chunks' cover there), 1 / grid, levels), far_height = (255 · height scale, height offset, centre x, centre z); zero without a
-// bake. The near distance is where loaded chunks end (the horizon gives way inside it).
+// puts the near chunks' cover there), 1 / grid, levels), far_height = (255 · height scale, height offset,
+// centre x, centre z); zero without a bake. The near distance is where loaded chunks end (the horizon gives
+// way inside it).
 std::array<float, 8> far_map_uniforms(const FarMapGpu& far, float near_distance);
 
 void destroy_far_map_gpu(const rendu::Contexte& ctx, FarMapGpu& far);

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "diag/stats_records.h"
-#include "game/game.h"
-#include "game/new_game.h"
+#include "game/core/input.h"
+#include "game/core/player.h"
+#include "game/game_states.h"
 #include "game/tick.h"
 #include "models/tool_models.h"
 #include "probe/figures.h"
@@ -71,7 +72,7 @@ Result<Value::Object> character_views(ProbeContext& ctx, const ProbeCamera& over
         if (!frame) return fail(std::move(frame.error()));
         auto shot = save_probe_shot(ctx, t.shot);
         if (!shot) return fail(std::move(shot.error()));
-        if (auto c = check_view_toggle(step, ctx.game->player.camera_mode, actors.parts.size(),
+        if (auto c = check_view_toggle(step, player_of(*ctx.game).camera_mode, actors.parts.size(),
                                        actors.held_item_parts);
             !c)
             return fail(std::move(c.error()));
@@ -111,11 +112,11 @@ Result<Value::Object> held_item_views(ProbeContext& ctx, std::optional<Value>& e
     }
     {
         // The sword in hand on a fresh game: its full mesh must be among the drawn parts.
-        game::Game game = game::new_game(*ctx.world, true);
+        const game::GameHandle game = game::make_game(*ctx.world, true);
         game::FrameInput input;
         input.select = {1, 0};
-        game::game_tick(game, *ctx.world, input);
-        const PlayerActors actors = ctx.options.player_actors(game, *ctx.world);
+        game::game_tick(*game, *ctx.world, input);
+        const PlayerActors actors = ctx.options.player_actors(*game, *ctx.world);
         const bool drawn = std::any_of(actors.parts.begin(), actors.parts.end(), models::is_sword_instance);
         if (drawn) {
             auto report = models::sword_mesh_report(actors.parts);
@@ -126,11 +127,11 @@ Result<Value::Object> held_item_views(ProbeContext& ctx, std::optional<Value>& e
         }
     }
     for (const HeldItemRow& row : kHeldItemRows) {
-        game::Game game = game::new_game(*ctx.world, true);
+        const game::GameHandle game = game::make_game(*ctx.world, true);
         game::FrameInput input;
         input.select = {1, row.slot};
-        game::game_tick(game, *ctx.world, input);
-        const PlayerActors actors = ctx.options.player_actors(game, *ctx.world);
+        game::game_tick(*game, *ctx.world, input);
+        const PlayerActors actors = ctx.options.player_actors(*game, *ctx.world);
         auto report = held_figure_report(actors, row.surface, row.minimum);
         if (!report) return fail(std::move(report.error()));
         tripo.emplace(row.name, std::move(*report));

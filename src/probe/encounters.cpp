@@ -7,13 +7,15 @@
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/view.h"
 #include "game/core/body_box.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/water_state.h"
-#include "game/game.h"
-#include "game/new_game.h"
+#include "game/game_states.h"
 #include "models/player_pose.h"
 #include "probe/figure_library.h"
 #include "probe/shots.h"
@@ -80,17 +82,19 @@ Value tip_value(const glm::vec3& p) {
 }
 
 // The game an encounter group plays in: nothing living near, the player drawn from outside.
-game::Game encounter_game(const world::World& world, const glm::vec3& feet, const glm::vec3& facing) {
-    game::Game g = game::new_game(world, true);
-    g.creatures.creatures.clear();
-    g.creatures.hostiles.clear();
-    g.creatures.wilds.clear();
-    g.player.position = feet;
-    g.player.prev_position = feet;
+game::GameHandle encounter_game(const world::World& world, const glm::vec3& feet, const glm::vec3& facing) {
+    game::GameHandle g = game::make_game(world, true);
+    game::CreaturesState& creatures = creatures_of(*g);
+    creatures.creatures.clear();
+    creatures.hostiles.clear();
+    creatures.wilds.clear();
+    game::Player& player = player_of(*g);
+    player.position = feet;
+    player.prev_position = feet;
     // Forward is (sin yaw, −cos yaw).
-    g.player.yaw = std::atan2(facing.x, -facing.z);
-    g.player.body_yaw = g.player.yaw;
-    g.player.camera_mode = 2;
+    player.yaw = std::atan2(facing.x, -facing.z);
+    player.body_yaw = player.yaw;
+    player.camera_mode = 2;
     return g;
 }
 
@@ -166,7 +170,8 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
 
     for (const game::CreatureKind kind : {game::CreatureKind::Rirarod, game::CreatureKind::Thornhound}) {
         const bool rirarod = kind == game::CreatureKind::Rirarod;
-        game::Game g = encounter_game(world, A + 0.64f * dir, -dir);
+        const game::GameHandle handle = encounter_game(world, A + 0.64f * dir, -dir);
+        game::Game& g = *handle;
         const glm::vec3 home = A - 0.72f * dir;
         game::HostileCreature beast =
             game::new_hostile_creature(11, kind, {0, 0}, home, std::atan2(dir.x, -dir.z), -1.0f);
@@ -187,7 +192,7 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
             beast.attack = {phase.p, 1.0f, 0, {}};
             const game::BeastPose pose = game::creature_body_pose(beast.attack, kind);
             beast.position = home + pose.lunge * dir;
-            g.creatures.hostiles = {beast};
+            creatures_of(g).hostiles = {beast};
             EncounterShot shot;
             shot.name = phase.name;
             if (draw) shot.actors = draw(g, world);
@@ -203,24 +208,25 @@ std::vector<EncounterShot> encounter_clips_probe(const world::World& world, Play
         }
     }
 
-    game::Game g = encounter_game(world, A, dir);
+    const game::GameHandle handle = encounter_game(world, A, dir);
+    game::Game& g = *handle;
     game::hurt_player(g, 1.0f, -dir);
     // A hurt that leaves a fresh player standing (its health outlasts it) still shows the fall.
-    if (!g.avatar.fallen) game::begin_player_fall(g, -dir.x, -dir.z);
-    game::PlayerFall fall = g.avatar.fallen.value_or(game::PlayerFall{});
+    if (!avatar_of(g).fallen) game::begin_player_fall(g, -dir.x, -dir.z);
+    game::PlayerFall fall = avatar_of(g).fallen.value_or(game::PlayerFall{});
     game::sweep_fall_room(fall, world, A);
     const glm::vec3 T = A - 0.3f * dir + glm::vec3(0.0f, 0.8f, 0.0f);
     const glm::vec3 eye = game::approach_point(world, T, B);
     const uint16_t head = models::named_bone_shape("head"), body = models::named_bone_shape("body");
     for (const Phase& phase : kFallPhases) {
         fall.time = phase.p * kFallSeconds;
-        g.avatar.fallen = fall;
+        avatar_of(g).fallen = fall;
         EncounterShot shot;
         shot.name = phase.name;
         if (draw) shot.actors = draw(g, world);
         shot.camera = {{eye.x, eye.y, eye.z}, {T.x, T.y, T.z}, kFallFov};
         shot.actors.camera = shot.camera;
-        const glm::vec3 view = game::player_view(g.player, g.avatar, world).eye;
+        const glm::vec3 view = game::player_view(player_of(g), avatar_of(g), world).eye;
         const world::BlockPos at{base::floor_to<int32_t>(view.x), base::floor_to<int32_t>(view.y),
                                  base::floor_to<int32_t>(view.z)};
         const auto head_y = part_height(shot.actors, head), body_y = part_height(shot.actors, body);

@@ -8,8 +8,7 @@
 #include "base/env.h"
 #include "base/json.h"
 #include "base/log.h"
-#include "game/game.h"
-#include "game/new_game.h"
+#include "game/game_states.h"
 #include "gpu/geometry.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -117,7 +116,7 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
     base::log("[probe] world {} generated in {:.0f} ms, {} chunks", seed, ctx.generate_ms,
               world.stream_counts().loaded);
 
-    game::Game game = game::new_game(world, true);
+    const game::GameHandle game = game::make_game(world, true);
 
     GpuObjects g;
     auto context = rendu::create_vulkan_context(options.software, {}, {});
@@ -143,7 +142,7 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
     ctx.target = &*g.target;
     ctx.readback = &*g.readback;
     ctx.world = &world;
-    ctx.game = &game;
+    ctx.game = game.get();
     return run_probe_scenes(ctx);
 }
 

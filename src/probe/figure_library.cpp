@@ -9,15 +9,18 @@
 #include "game/actions/actions_state.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
 #include "game/avatar/view.h"
 #include "game/core/body_box.h"
+#include "game/core/player.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/beast_parts.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/water_state.h"
-#include "game/game.h"
+#include "game/game_states.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/new_game.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
 #include "models/animated.h"
@@ -30,37 +33,38 @@ namespace {
 
 // A fresh Dreamer game (which conjures what it puts in the bar) with `item` in the first bar slot,
 // in hand, drawn from the front.
-game::Game figure_game(world::World& world, game::Slot item) {
-    game::Game game = game::new_game(world, true);
+game::GameHandle figure_game(world::World& world, game::Slot item) {
+    game::GameHandle handle = game::make_game(world, true);
+    game::Game& game = *handle;
     // On the found stage, the body turned a little from the camera and the head less.
     const FigureStage stage = find_figure_stage(world, 0.91f, 3.65f);
-    game.player.position = stage.feet;
-    game.player.prev_position = stage.feet;
-    game.player.body_yaw = stage.yaw - 0.32f;
-    game.player.yaw = stage.yaw - 0.14f;
-    game.player.pitch = 0.0f;
-    game.clock = 1.2f;
+    player_of(game).position = stage.feet;
+    player_of(game).prev_position = stage.feet;
+    player_of(game).body_yaw = stage.yaw - 0.32f;
+    player_of(game).yaw = stage.yaw - 0.14f;
+    player_of(game).pitch = 0.0f;
+    game_clock(game) = 1.2f;
     game::set_game_mode(game, game::GameMode::Dreamer);
-    game::set_bar_slot(game.items, game.player, item, 0);
-    game::track_held_item(game.items, game.player.mode);
+    game::set_bar_slot(items_of(game), player_of(game), item, 0);
+    game::track_held_item(items_of(game), player_of(game).mode);
     // Past the switch: the hand shows the new item, not the one it replaced.
-    game.items.held_swap_time = 1.0f;
-    game.player.camera_mode = 2;
-    return game;
+    items_of(game).held_swap_time = 1.0f;
+    player_of(game).camera_mode = 2;
+    return handle;
 }
 
 // The horizontal direction the figure faces: toward the front view's eye.
 std::array<float, 2> facing_of(const game::Game& game, const world::World& world) {
-    const game::PlayerView view = game::player_view(game.player, game.avatar, world);
-    const float dx = view.eye.x - game.player.position.x;
-    const float dz = view.eye.z - game.player.position.z;
+    const game::PlayerView view = game::player_view(player_of(game), avatar_of(game), world);
+    const float dx = view.eye.x - player_of(game).position.x;
+    const float dz = view.eye.z - player_of(game).position.z;
     const float l = std::sqrt(dx * dx + dz * dz);
     if (!(l > 1e-4f)) return {0.0f, 1.0f};
     return {dx / l, dz / l};
 }
 
 std::array<float, 3> feet_of(const game::Game& game) {
-    return {game.player.position.x, game.player.position.y, game.player.position.z};
+    return {player_of(game).position.x, player_of(game).position.y, player_of(game).position.z};
 }
 
 Figure draw_figure(const game::Game& game, const world::World& world, PlayerActorsFn draw, std::string name,
@@ -107,9 +111,9 @@ constexpr SwingPhase kSwingPhases[] = {
     {"wind", 0.1098f}, {"contact", 0.18f}, {"follow", 0.2976f}, {"recover", 0.4232f}};
 
 void clear_creatures(game::Game& game) {
-    game.creatures.creatures.clear();
-    game.creatures.hostiles.clear();
-    game.creatures.wilds.clear();
+    creatures_of(game).creatures.clear();
+    creatures_of(game).hostiles.clear();
+    creatures_of(game).wilds.clear();
 }
 
 ProbeCamera camera_of(const glm::vec3& eye, const glm::vec3& target, float fov) {
@@ -187,26 +191,29 @@ ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing
 }
 
 Figure ranger_figure(world::World& world, PlayerActorsFn draw) {
-    const game::Game game = figure_game(world, game::item::Sword);
+    const game::GameHandle handle = figure_game(world, game::item::Sword);
+    const game::Game& game = *handle;
     return draw_figure(game, world, draw, "ranger", figure_camera(feet_of(game), facing_of(game, world)));
 }
 
 std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
                                        std::span<const ExpressionRow> rows) {
-    game::Game game = figure_game(world, game::item::Sword);
+    const game::GameHandle handle = figure_game(world, game::item::Sword);
+    game::Game& game = *handle;
     const ProbeCamera camera = figure_camera(feet_of(game), facing_of(game, world));
     std::vector<Figure> out;
     for (const ExpressionRow& row : rows) {
-        game.avatar.expression = row.weights;
-        game.avatar.expression_state = {};
+        avatar_of(game).expression = row.weights;
+        avatar_of(game).expression_state = {};
         out.push_back(draw_figure(game, world, draw, row.name, camera));
     }
     return out;
 }
 
 Figure flight_figure(world::World& world, PlayerActorsFn draw) {
-    game::Game game = figure_game(world, game::kEmptyHand);
-    glm::vec3& p = game.player.position;
+    const game::GameHandle handle = figure_game(world, game::kEmptyHand);
+    game::Game& game = *handle;
+    glm::vec3& p = player_of(game).position;
     // Lifted well clear of the highest ground around, at least 8 above the stage.
     int32_t highest = std::numeric_limits<int32_t>::min();
     const int32_t x = base::floor_to<int32_t>(p.x), z = base::floor_to<int32_t>(p.z);
@@ -214,13 +221,13 @@ Figure flight_figure(world::World& world, PlayerActorsFn draw) {
         for (const int32_t dz : {-4, 0, 4})
             highest = std::max(highest, world::world_height_at(world, x + dx, z + dz));
     p.y = std::max(float(std::max(3, highest)) + 10.0f, p.y + 8.0f);
-    game.player.prev_position = p;
-    game.player.flying = 1;
-    game.player.grounded = 0;
-    game.avatar.flight_weight = 1.0f;
-    game.avatar.speed = 8.1f;
+    player_of(game).prev_position = p;
+    player_of(game).flying = 1;
+    player_of(game).grounded = 0;
+    avatar_of(game).flight_weight = 1.0f;
+    avatar_of(game).speed = 8.1f;
     // From the side and a little ahead.
-    const float yaw = game.player.body_yaw;
+    const float yaw = player_of(game).body_yaw;
     const float c = std::cos(yaw), s = std::sin(yaw);
     const glm::vec3 eye = p + glm::vec3(3.38f * c + 0.92f * s, 1.46f, 3.38f * s - 0.92f * c);
     return draw_figure(game, world, draw, "dreamer-flight",
@@ -230,7 +237,8 @@ Figure flight_figure(world::World& world, PlayerActorsFn draw) {
 std::vector<Figure> gear_figures(world::World& world, PlayerActorsFn draw) {
     std::vector<Figure> out;
     for (const GearRow& row : kGear) {
-        const game::Game game = figure_game(world, row.item);
+        const game::GameHandle handle = figure_game(world, row.item);
+        const game::Game& game = *handle;
         Figure f =
             draw_figure(game, world, draw, row.name, figure_camera(feet_of(game), facing_of(game, world)));
         f.surface = models::animated_model(row.model).material;
@@ -243,12 +251,13 @@ std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw) {
     std::vector<Figure> out;
     for (const char* camera : {"front", "side"}) {
         for (const bool swing : {false, true}) {
-            game::Game game = figure_game(world, game::item::Sword);
+            const game::GameHandle handle = figure_game(world, game::item::Sword);
+            game::Game& game = *handle;
             if (swing) {
-                game.hands.melee_swing.item = game::item::Sword;
-                game.hands.melee_swing.kind = 0;
-                game.hands.melee_swing.time = 0.22f;
-                game.hands.melee_swing.yaw = game.player.yaw;
+                hands_of(game).melee_swing.item = game::item::Sword;
+                hands_of(game).melee_swing.kind = 0;
+                hands_of(game).melee_swing.time = 0.22f;
+                hands_of(game).melee_swing.yaw = player_of(game).yaw;
             }
             std::array<float, 2> facing = facing_of(game, world);
             if (std::string_view(camera) == "side") facing = side_of(facing);
@@ -263,16 +272,17 @@ std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw) {
 std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
     std::vector<Figure> out;
     for (const GripRow& row : kGrips) {
-        game::Game game = figure_game(world, row.item);
+        const game::GameHandle handle = figure_game(world, row.item);
+        game::Game& game = *handle;
         clear_creatures(game);
-        game.player.yaw = game.player.body_yaw;
-        game.hands.guard_weight = row.guard;
-        game.hands.guarding = row.guard > 0.0f ? 1 : 0;
+        player_of(game).yaw = player_of(game).body_yaw;
+        hands_of(game).guard_weight = row.guard;
+        hands_of(game).guarding = row.guard > 0.0f ? 1 : 0;
         Figure f = draw_figure(game, world, draw, std::string("grip-") + row.name, {});
         const std::optional<glm::mat4> fist = game::right_hand_anchor(f.actors.parts);
         if (!fist) panic("visible right fist");
         const glm::vec3 F((*fist)[3]);
-        const float phi = game.player.body_yaw;
+        const float phi = player_of(game).body_yaw;
         const glm::vec3 fwd(std::sin(phi), 0.0f, -std::cos(phi)), side(std::cos(phi), 0.0f, std::sin(phi));
         const std::string_view name(row.name);
         glm::vec3 focus = F + 0.07f * fwd + glm::vec3(0.0f, 0.05f, 0.0f);
@@ -296,18 +306,19 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
     }
     for (const SwingPhase& phase : kSwingPhases) {
         for (const auto& [view, mode] : {std::pair{"first", uint8_t{0}}, std::pair{"front", uint8_t{2}}}) {
-            game::Game game = figure_game(world, game::item::Sword);
+            const game::GameHandle handle = figure_game(world, game::item::Sword);
+            game::Game& game = *handle;
             clear_creatures(game);
-            game.player.yaw = game.player.body_yaw;
-            game.player.camera_mode = mode;
-            game::MeleeSwing& s = game.hands.melee_swing;
+            player_of(game).yaw = player_of(game).body_yaw;
+            player_of(game).camera_mode = mode;
+            game::MeleeSwing& s = hands_of(game).melee_swing;
             s.item = game::item::Sword;
             s.kind = 0;
             s.time = phase.time;
-            s.yaw = game.player.body_yaw;
+            s.yaw = player_of(game).body_yaw;
             s.hit = phase.time >= 0.18f ? 1 : 0;
             s.chained = 0;
-            game.hands.combo_step = 0;
+            hands_of(game).combo_step = 0;
             Figure f;
             f.name = std::string("cut-") + phase.name + "-" + view;
             if (draw) f.actors = draw(game, world);

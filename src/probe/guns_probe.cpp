@@ -9,16 +9,18 @@
 #include "diag/stats_records.h"
 #include "game/assembly.h"
 #include "game/avatar/view.h"
+#include "game/core/player.h"
 #include "game/destruction/destruction_draw.h"
 #include "game/destruction/effect_particles.h"
-#include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/items.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/new_game.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/gun_shots.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/weapons_state.h"
 #include "models/animated.h"
 #include "probe/shots.h"
 #include "probe/view.h"
@@ -49,18 +51,18 @@ uint16_t item_of(const game::GunSpec& gun) {
 // Clears what the gun in hand keeps between ticks: the next tick with the trigger record sees a
 // newly drawn gun and resets its handling.
 void reset_handling(game::Game& game, float pitch) {
-    game.weapons.gun.gun_item = 0xFFFF;
+    weapons_of(game).gun.gun_item = 0xFFFF;
     game::update_held_gun(game, {});
-    game.weapons.gun.shots.clear();
-    game.weapons.gun_effects.list.particles.clear();
-    game.player.pitch = pitch;
+    weapons_of(game).gun.shots.clear();
+    weapons_of(game).gun_effects.list.particles.clear();
+    player_of(game).pitch = pitch;
 }
 
 void give(game::Game& game, const game::GunSpec& gun) {
     (void)game::give_gun_command(game, item_of(gun));
-    game::track_held_item(game.items, game.player.mode);
+    game::track_held_item(items_of(game), player_of(game).mode);
     // Past the switch: the view shows the gun given, not the item it replaced.
-    game.items.held_swap_time = 1.0f;
+    items_of(game).held_swap_time = 1.0f;
 }
 
 void hold(game::Game& game, const game::GunTrigger& trigger, uint64_t ticks) {
@@ -74,8 +76,8 @@ GunShot capture(const game::Game& game, const world::World& world, PlayerActorsF
     shot.name = name;
     if (draw) shot.actors = draw(game, world);
     const auto& e = shot.actors.camera.eye;
-    game::destruction_parts(game.destruction, {e[0], e[1], e[2]}, shot.actors.parts);
-    game::gun_parts(game.weapons, shot.actors.parts);
+    game::destruction_parts(destruction_of(game), {e[0], e[1], e[2]}, shot.actors.parts);
+    game::gun_parts(weapons_of(game), shot.actors.parts);
     return shot;
 }
 
@@ -94,7 +96,7 @@ bool forget_gun_fire_mode(std::unordered_map<uint16_t, game::GunRounds>& rounds,
 void equip_probe_gun(game::Game& game, std::string_view id) {
     reset_handling(game, -0.05f);
     const game::GunSpec& gun = gun_of(id);
-    forget_gun_fire_mode(game.weapons.gun.rounds, item_of(gun));
+    forget_gun_fire_mode(weapons_of(game).gun.rounds, item_of(gun));
     give(game, gun);
     game::update_held_gun(game, kTriggerNone);
 }
@@ -114,32 +116,33 @@ std::vector<std::array<float, 3>> smoke_fan(std::array<float, 3> eye, std::array
 }
 
 GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
-    game::Game game = game::new_game(world, true);
+    const game::GameHandle handle = game::make_game(world, true);
+    game::Game& game = *handle;
     game::set_game_mode(game, game::GameMode::Dreamer);
-    game.player.camera_mode = 0;
+    player_of(game).camera_mode = 0;
 
     Value::Array per_gun;
     Value::Array silent;
     uint64_t baked = 0;
     for (const game::GunSpec& gun : game::gun_catalog().guns) {
-        game.weapons.gun.shots.clear();
-        game.weapons.gun_effects.list.particles.clear();
+        weapons_of(game).gun.shots.clear();
+        weapons_of(game).gun_effects.list.particles.clear();
         give(game, gun);
-        const float p0 = game.player.pitch;
+        const float p0 = player_of(game).pitch;
         hold(game, kTriggerHold, gun_hold_ticks(gun.spin_up));
         hold(game, kTriggerFire, 1);
         hold(game, kTriggerNone, 3);
-        const auto& fx = game.weapons.gun_effects.list.particles;
-        const uint64_t rounds = game.weapons.gun.shots.size();
+        const auto& fx = weapons_of(game).gun_effects.list.particles;
+        const uint64_t rounds = weapons_of(game).gun.shots.size();
         const uint64_t glow = uint64_t(std::count_if(fx.begin(), fx.end(), [](const game::EffectParticle& p) {
             return p.material == game::kGlowParticle;
         }));
-        per_gun.push_back(Value(
-            Value::Object{{"id", Value(gun.id)},
-                          {"rounds", Value(rounds)},
-                          {"fx", Value(uint64_t(fx.size()))},
-                          {"glow_fx", Value(glow)},
-                          {"kick_deg", number_or_null((game.player.pitch - p0) * base::kDegreesPerRadian)}}));
+        per_gun.push_back(Value(Value::Object{
+            {"id", Value(gun.id)},
+            {"rounds", Value(rounds)},
+            {"fx", Value(uint64_t(fx.size()))},
+            {"glow_fx", Value(glow)},
+            {"kick_deg", number_or_null((player_of(game).pitch - p0) * base::kDegreesPerRadian)}}));
         if (rounds == 0) silent.push_back(Value(gun.id));
         reset_handling(game, 0.0f);
         if (gun.model) {
@@ -156,13 +159,13 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     out.shots.push_back(capture(game, world, draw, "guns-hip-pistol"));
 
     {
-        const game::PlayerView view = game::player_view(game.player, game.avatar, world);
+        const game::PlayerView view = game::player_view(player_of(game), avatar_of(game), world);
         const auto puffs =
             smoke_fan({view.eye.x, view.eye.y, view.eye.z}, {view.target.x, view.target.y, view.target.z});
         for (const auto& p : puffs)
-            game::emit_shot_effect(game.weapons.gun_effects.list, {p[0], p[1], p[2]}, glm::vec3(0.0f), 0.22f,
-                                   {0.78f, 0.77f, 0.74f}, 0.7f, 4.0f);
-        for (game::EffectParticle& p : game.weapons.gun_effects.list.particles)
+            game::emit_shot_effect(weapons_of(game).gun_effects.list, {p[0], p[1], p[2]}, glm::vec3(0.0f),
+                                   0.22f, {0.78f, 0.77f, 0.74f}, 0.7f, 4.0f);
+        for (game::EffectParticle& p : weapons_of(game).gun_effects.list.particles)
             p.age = 0.35f;
         out.shots.push_back(capture(game, world, draw, "guns-smoke"));
     }
@@ -178,27 +181,27 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     equip_probe_gun(game, "blunderbuss");
     out.shots.push_back(capture(game, world, draw, "guns-flash-before"));
     hold(game, kTriggerFire, 1);
-    for (int i = 0; i < 30 && game.weapons.gun.shots.empty(); ++i)
+    for (int i = 0; i < 30 && weapons_of(game).gun.shots.empty(); ++i)
         hold(game, kTriggerNone, 1);
     out.shots.push_back(capture(game, world, draw, "guns-flash"));
 
     equip_probe_gun(game, "belt-lmg");
-    game.player.camera_mode = 1;
+    player_of(game).camera_mode = 1;
     for (int i = 0; i < 12; ++i) {
         hold(game, kTriggerFire, 1);
         game::tick_shots(game, world);
     }
     out.shots.push_back(capture(game, world, draw, "guns-third-person-lmg"));
-    game.player.camera_mode = 0;
+    player_of(game).camera_mode = 0;
 
     equip_probe_gun(game, "rocket-launcher");
-    game.player.pitch = -0.6f;
+    player_of(game).pitch = -0.6f;
     const uint64_t edits_before = world.collect_edits().size();
     hold(game, kTriggerFire, 1);
     uint64_t blast_tick = 300;
-    for (uint64_t m = 1; m <= 300 && !game.weapons.gun.shots.empty(); ++m) {
+    for (uint64_t m = 1; m <= 300 && !weapons_of(game).gun.shots.empty(); ++m) {
         game::tick_shots(game, world);
-        if (game.weapons.gun.shots.empty()) blast_tick = m - 1;
+        if (weapons_of(game).gun.shots.empty()) blast_tick = m - 1;
     }
     for (int i = 0; i < 4; ++i)
         game::tick_shots(game, world);

@@ -12,10 +12,10 @@
 #include "base/panic.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
-#include "game/game.h"
-#include "game/new_game.h"
+#include "game/game_states.h"
 #include "game/records/player_values.h"
 #include "game/records/pocket_moves.h"
 #include "game/tick.h"
@@ -174,15 +174,16 @@ Value run_bestiary_probe(world::World& world) {
     const auto& species = models::legion_species();
     const std::pair<const char*, uint16_t> table[] = {{"night", 0}, {"noon", 720}};
     for (const auto& [name, minute] : table) {
-        game::Game game = game::new_game(world, true);
-        game.clock_minutes = minute % 1440;
-        game.creatures.bestiary = 1;
+        const game::GameHandle handle = game::make_game(world, true);
+        game::Game& game = *handle;
+        game_clock_minutes(game) = minute % 1440;
+        creatures_of(game).bestiary = 1;
         game::set_game_mode(game, game::GameMode::Dreamer);
         std::set<std::string> met;
         for (int tick = 0; tick < 10800; ++tick) {
             game::FrameInput input;
             game::game_tick(game, world, input);
-            for (const game::Creature& c : game.creatures.creatures) {
+            for (const game::Creature& c : creatures_of(game).creatures) {
                 if (c.kind < game::kBuiltinSpecies) continue;
                 const size_t i = c.kind - game::kBuiltinSpecies;
                 if (i >= species.size())
@@ -191,9 +192,9 @@ Value run_bestiary_probe(world::World& world) {
             }
         }
         CensusRun run;
-        run.alive = game.creatures.creatures.size();
+        run.alive = creatures_of(game).creatures.size();
         run.legion_alive =
-            uint64_t(std::count_if(game.creatures.creatures.begin(), game.creatures.creatures.end(),
+            uint64_t(std::count_if(creatures_of(game).creatures.begin(), creatures_of(game).creatures.end(),
                                    [](const game::Creature& c) { return c.kind >= game::kBuiltinSpecies; }));
         run.met.assign(met.begin(), met.end());
         runs.emplace(name, census_run_record(run));

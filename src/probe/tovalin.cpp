@@ -10,14 +10,16 @@
 
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/player.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/creature_life.h"
+#include "game/creatures/creatures_state.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/spawn_table.h"
 #include "game/creatures/species.h"
-#include "game/game.h"
+#include "game/game_states.h"
+#include "game/items/items_state.h"
 #include "game/items/pack.h"
-#include "game/new_game.h"
 #include "game/records/player_values.h"
 #include "game/tick.h"
 #include "models/legion_tiles.h"
@@ -48,20 +50,20 @@ struct PetRuns {
 };
 
 const game::Creature* find_pet(const game::Game& game, uint64_t id) {
-    const auto at = game::find_creature(game.creatures.creatures, id);
-    return at ? &game.creatures.creatures[*at] : nullptr;
+    const auto at = game::find_creature(creatures_of(game).creatures, id);
+    return at ? &creatures_of(game).creatures[*at] : nullptr;
 }
 
 // Horizontal distance between the pet and the player; NaN (written null) once the pet is gone.
 double pet_gap(const game::Game& game, uint64_t id) {
     const game::Creature* c = find_pet(game, id);
     if (!c) return std::numeric_limits<double>::quiet_NaN();
-    const glm::vec3 d = c->position - game.player.position;
+    const glm::vec3 d = c->position - player_of(game).position;
     return std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
 }
 
 void hold_lure(game::Game& game, bool berries) {
-    game::pack_in_use(game.items, game.player.mode).bar[game.items.selected] = {
+    game::pack_in_use(items_of(game), player_of(game).mode).bar[items_of(game).selected] = {
         berries ? game::Slot(game::item::Berries) : game::kEmptyHand, 4};
 }
 
@@ -99,19 +101,20 @@ models::TileAnswer every_tile_in(uint32_t tile) {
 }
 
 Value natural_spawning(world::World& world) {
-    game::Game g = game::new_game(world, true);
-    g.clock_minutes = 660;
-    g.creatures.bestiary = 1;
+    const game::GameHandle handle = game::make_game(world, true);
+    game::Game& g = *handle;
+    game_clock_minutes(g) = 660;
+    creatures_of(g).bestiary = 1;
     game::set_game_mode(g, game::GameMode::Dreamer);
     for (int tick = 0; tick < 3600; ++tick) {
         game::FrameInput input{};
         game::game_tick(g, world, input);
     }
-    const glm::vec3 p = g.player.position;
+    const glm::vec3 p = player_of(g).position;
     const world::Column column =
         world::sample_column_cached(world.seed(), int32_t(std::floor(p.x)), int32_t(std::floor(p.z)));
     uint64_t animals = 0, pets = 0;
-    for (const game::Creature& c : g.creatures.creatures) {
+    for (const game::Creature& c : creatures_of(g).creatures) {
         const game::SpeciesRecord& s = game::species_of(c.kind);
         if (s.family != kBirdFamily && s.family != kFishFamily && s.temper != kHostileTemper) ++animals;
         if (c.kind == kPetKind) ++pets;
@@ -137,37 +140,38 @@ std::string pet_spawn_weight(const game::SpawnList* list) {
 }
 
 Value biome_creature_probe(world::World& world) {
-    game::Game g = game::new_game(world, true);
-    g.clock_minutes = 720;
-    g.creatures.bestiary = 1;
+    const game::GameHandle handle = game::make_game(world, true);
+    game::Game& g = *handle;
+    game_clock_minutes(g) = 720;
+    creatures_of(g).bestiary = 1;
     // Nothing else lives or comes: the pet is alone with the player.
-    g.creatures.hostiles.clear();
-    g.creatures.creatures.clear();
-    g.creatures.next_spawn_time = std::numeric_limits<float>::max();
+    creatures_of(g).hostiles.clear();
+    creatures_of(g).creatures.clear();
+    creatures_of(g).next_spawn_time = std::numeric_limits<float>::max();
     game::summon_creature(g, world, kPetKind);
-    if (g.creatures.creatures.empty()) return Value(Value::Object{{"summoned", Value(false)}});
+    if (creatures_of(g).creatures.empty()) return Value(Value::Object{{"summoned", Value(false)}});
 
     PetRuns runs;
-    runs.id = g.creatures.creatures.back().id;
+    runs.id = creatures_of(g).creatures.back().id;
     hold_lure(g, true);
-    const double health_start = g.player.health;
+    const double health_start = player_of(g).health;
     const double gap_summoned = pet_gap(g, runs.id);
     run_tovalin(runs, g, world, 2, false);
     const double gap_no_lure = pet_gap(g, runs.id);
     run_tovalin(runs, g, world, 8, true);
     const double gap_berries = pet_gap(g, runs.id);
     // A strike without damage: the pet is alarmed.
-    if (const auto at = game::find_creature(g.creatures.creatures, runs.id))
-        g.creatures.creatures[*at].alarm = 8.0f;
+    if (const auto at = game::find_creature(creatures_of(g).creatures, runs.id))
+        creatures_of(g).creatures[*at].alarm = 8.0f;
     run_tovalin(runs, g, world, 3, true);
     const double gap_struck = pet_gap(g, runs.id);
     const game::Creature* pet = find_pet(g, runs.id);
     const bool fleeing = pet && pet->state == kFleeing;
 
-    const glm::vec3 view = game::view_bob_offset(g.player);
-    const game::LookTarget look{g.clock, g.player.position + glm::vec3(0.0f, 1.6f, 0.0f)};
+    const glm::vec3 view = game::view_bob_offset(player_of(g));
+    const game::LookTarget look{game_clock(g), player_of(g).position + glm::vec3(0.0f, 1.6f, 0.0f)};
     std::vector<models::PosedPart> parts;
-    game::draw_creatures(g.creatures, view, world::detail_factor(), parts, every_tile_in, &look);
+    game::draw_creatures(creatures_of(g), view, world::detail_factor(), parts, every_tile_in, &look);
 
     const game::CreatureRig& rig = game::rig_of_kind(kPetKind);
     Value::Array clips;
@@ -192,7 +196,7 @@ Value biome_creature_probe(world::World& world) {
     o.emplace("gap_after_struck_3s", number_or_null(gap_struck));
     o.emplace("fleeing_after_struck", Value(fleeing));
     o.emplace("ranger_health_start", number_or_null(health_start));
-    o.emplace("ranger_health_end", number_or_null(g.player.health));
+    o.emplace("ranger_health_end", number_or_null(player_of(g).health));
     o.emplace("attack_clips", Value(uint64_t(rig.attacks.size())));
     o.emplace("attack_cry", Value(nullptr));
     o.emplace("parts_drawn", Value(uint64_t(parts.size())));

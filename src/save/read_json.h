@@ -19,8 +19,9 @@ struct FileRead {
     bool broken = false;         // the content failed, not the file system
 };
 
-// The largest world save read: a long-played world with every object list is a few MB.
-inline constexpr uint64_t kMaxSaveBytes = uint64_t{64} << 20;
+// The largest world save read, far above a long-played world (about 82 bytes a block edit: some
+// 13 million edits). The writer stops short of it, so no save it finishes is refused here.
+inline constexpr uint64_t kMaxSaveBytes = uint64_t{1} << 30;
 
 // Reads the file as T; `repair` turns nulls standing for floats into 0 (at most 256 times). A
 // file larger than `max_bytes` fails as "Read …" without being read.

@@ -172,9 +172,14 @@ Result<void> save_open_world(SaveStore& store, const world::World& world, const 
 
     const std::string key = store.seed_text(world.seed());
     const uint64_t now = unix_now();
-    std::optional<WorldMeta> found = read_world_meta(store.folder, key);
-    WorldMeta meta =
-        found ? std::move(*found) : WorldMeta{.name = default_world_name(world.seed()), .created = now};
+    MetaRead found = read_world_meta_checked(store.folder, key);
+    if (found.error && !found.set_aside) {
+        // Neither readable nor moved aside: it is not written over.
+        base::log("World metadata: {}", found.error->chain());
+        return {};
+    }
+    WorldMeta meta = found.meta ? std::move(*found.meta)
+                                : WorldMeta{.name = default_world_name(world.seed()), .created = now};
     meta.last_played = now;
     meta.mode = mode_text(game::player_of(game).mode);
     meta.options = saved.generator;

@@ -1,5 +1,6 @@
 #include "save/store.h"
 
+#include <algorithm>
 #include <random>
 #include <system_error>
 
@@ -20,6 +21,17 @@ std::string SaveStore::seed_text(uint64_t seed) const {
     // A key that could leave the folder never names a file, whoever set it.
     if (key && is_world_key(*key) && parse_decimal_u64(*key) == seed) return *key;
     return std::to_string(seed);
+}
+
+void SaveStore::hold_unreadable(const std::filesystem::path& path) const {
+    std::vector<std::filesystem::path> held = unreadable_->snapshot();
+    if (std::find(held.begin(), held.end(), path) == held.end()) held.push_back(path);
+    unreadable_->publish(std::move(held));
+}
+
+bool SaveStore::holds_unreadable(const std::filesystem::path& path) const {
+    const std::vector<std::filesystem::path> held = unreadable_->snapshot();
+    return std::find(held.begin(), held.end(), path) != held.end();
 }
 
 Result<uint64_t> new_world_seed(const SaveStore& store) {

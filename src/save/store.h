@@ -4,9 +4,11 @@
 // copy under a lock).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/published.h"
@@ -28,9 +30,16 @@ public:
     // The key of `seed`'s world: the current key when it parses to this seed, else its digits.
     std::string seed_text(uint64_t seed) const;
 
+    // A world save that could not be read and could not be moved aside either: no save of this
+    // run writes over it while it is there. Shared by every copy of the store.
+    void hold_unreadable(const std::filesystem::path& path) const;
+    bool holds_unreadable(const std::filesystem::path& path) const;
+
 private:
     // Copied with the store for the loader thread.
     base::Published<std::optional<std::string>> current_key_;
+    std::shared_ptr<base::Published<std::vector<std::filesystem::path>>> unreadable_ =
+        std::make_shared<base::Published<std::vector<std::filesystem::path>>>();
 };
 
 // A random seed whose save file does not exist yet.

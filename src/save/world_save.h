@@ -15,6 +15,7 @@
 #include "save/map.h"
 #include "save/places.h"
 #include "save/player_record.h"
+#include "save/read_json.h"
 #include "save/sky_records.h"
 #include "save/store.h"
 
@@ -68,19 +69,34 @@ constexpr auto json_record(base::json::Tag<Saved>) {
         j::field<&S::floor>("floor").or_default());
 }
 
-// Writes the world's file, then the pointer files (unless the seed is fixed).
+// Writes one world save through the atomic writer; a document that would pass `max_bytes` (the
+// reader's cap) fails before it replaces anything.
+Result<void> write_world_file(const std::filesystem::path& path, const Saved& saved,
+                              uint64_t max_bytes = kMaxSaveBytes);
+// Writes the world's file, then the pointer files (unless the seed is fixed). A save the store
+// holds as unreadable (see load_world_save) is not written over.
 Result<void> save_current_world(SaveStore& store, const Saved& saved);
 // The save of `seed`'s world; none when it has no file. A save of another format or seed fails
-// with "Unsupported saved world format: <path>". A save that cannot be read is set aside (see
-// keep_aside) and fails; `set_aside` then receives where it went. Temporaries that stopped
-// processes left in the folder are removed first.
+// with "Unsupported saved world format: <path>". A save that cannot be read (its content, its size
+// or the disk) is set aside (see keep_aside) and fails; `set_aside` then receives where it went.
+// One that is no plain file or cannot be moved stays, and the store holds it against saves. Temporaries that
+// stopped processes left in the folder are removed first.
 Result<std::optional<Saved>> load_world_save(const SaveStore& store, uint64_t seed,
                                              std::optional<std::filesystem::path>* set_aside = nullptr);
 // The line telling the player that world `name`'s save could not be read, why (the reader's
 // message, without the file's path) and where it was kept.
 std::string set_aside_notice(std::string_view name, const std::filesystem::path& aside, const Error& why);
-// The world to open at start: the fixed seed, else the world the pointer files name, else a new
-// random seed.
+// The line telling the player that world `name`'s save could not be read and, since it could not
+// be moved aside, stays where it is and is not saved over.
+std::string held_notice(std::string_view name, const Error& why);
+// The world to open at start: the fixed seed, else the world the pointer files name, else the
+// world save of the folder written last (its key becomes current), else a new random seed.
+struct CurrentWorld {
+    uint64_t seed = 0;
+    std::optional<std::string> newest_key;  // set when no pointer named it and the newest save did
+};
+Result<CurrentWorld> find_current_world(SaveStore& store);
+// find_current_world's seed.
 Result<uint64_t> read_current_world(SaveStore& store);
 
 }  // namespace mf::save

@@ -1,5 +1,6 @@
 #include "save/worlds.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -166,6 +167,29 @@ std::optional<WorldMeta> read_world_meta(const fs::path& folder, std::string_vie
     return read_json_file<WorldMeta>(meta_path(folder, key), false, base::kMaxSmallFileBytes).value;
 }
 
+MetaRead read_world_meta_checked(const fs::path& folder, std::string_view key) {
+    MetaRead out;
+    if (!is_world_key(key)) return out;
+    const fs::path path = meta_path(folder, key);
+    FileRead<WorldMeta> read = read_json_file<WorldMeta>(path, false, base::kMaxSmallFileBytes);
+    out.meta = std::move(read.value);
+    if (read.error) {
+        out.set_aside = keep_aside(path, *read.error);
+        out.error = std::move(read.error);
+    }
+    return out;
+}
+
+std::string meta_set_aside_notice(std::string_view key, const fs::path& aside, const Error& why) {
+    const Error* reason = &why;
+    while (reason->cause())
+        reason = reason->cause();
+    return fmt::format(
+        "The name and dates of world {} could not be read ({}): the file was kept as {} and the world "
+        "goes on under a default name",
+        key, reason->message(), aside.string());
+}
+
 WorldMeta read_save_head(const fs::path& folder, std::string_view key, uint64_t seed) {
     WorldMeta meta;
     meta.name = default_world_name(seed);
@@ -205,8 +229,13 @@ std::vector<WorldEntry> list_saved_worlds(const fs::path& folder) {
         WorldEntry entry;
         entry.key = key;
         entry.seed = *parse_decimal_u64(key);
-        if (auto meta = read_world_meta(folder, key)) {
-            entry.meta = std::move(*meta);
+        MetaRead read = read_world_meta_checked(folder, key);
+        if (read.set_aside) entry.notice = meta_set_aside_notice(key, *read.set_aside, *read.error);
+        if (read.meta) {
+            entry.meta = std::move(*read.meta);
+        } else if (read.error && !read.set_aside) {
+            // Neither readable nor moved: it stays as it is, and the list shows what the save says.
+            entry.meta = read_save_head(folder, key, entry.seed);
         } else {
             entry.meta = read_save_head(folder, key, entry.seed);
             (void)write_world_meta(folder, key, entry.meta);
@@ -226,7 +255,9 @@ std::vector<WorldEntry> list_saved_worlds(const fs::path& folder) {
 Result<void> rename_world(const fs::path& folder, std::string_view key, std::string_view name) {
     if (!is_world_key(key)) return fail(invalid_key(key));
     const uint64_t seed = parse_decimal_u64(key).value_or(0);
-    WorldMeta meta = read_world_meta(folder, key).value_or(read_save_head(folder, key, seed));
+    MetaRead read = read_world_meta_checked(folder, key);
+    if (read.error && !read.set_aside) return fail(std::move(*read.error));
+    WorldMeta meta = read.meta ? std::move(*read.meta) : read_save_head(folder, key, seed);
     meta.name = clean_name(name);
     if (meta.name.empty()) meta.name = default_world_name(seed);
     return write_world_meta(folder, key, meta);

@@ -40,6 +40,8 @@ struct WorldEntry {
     std::optional<Thumbnail> thumbnail;
     uint64_t seed = 0;
     uint64_t bytes = 0;  // save + metadata + thumbnail
+    // The line for the player when its metadata could not be read and was set aside.
+    std::optional<std::string> notice;
 };
 
 // The seed of a world key: the digits before the first "~" (an optional leading "+").
@@ -65,11 +67,23 @@ Result<void> write_world_meta(const std::filesystem::path& folder, std::string_v
                               const WorldMeta& meta);
 // None when the file is missing, unreadable or broken.
 std::optional<WorldMeta> read_world_meta(const std::filesystem::path& folder, std::string_view key);
+// The metadata file as read before a fresh one may be written: a file there that cannot be read
+// is set aside first (see keep_aside) and logged; `set_aside` then names where it went.
+struct MetaRead {
+    std::optional<WorldMeta> meta;
+    std::optional<Error> error;
+    std::optional<std::filesystem::path> set_aside;
+};
+MetaRead read_world_meta_checked(const std::filesystem::path& folder, std::string_view key);
+// The line telling the player that the name and dates of world `key` could not be read, why and
+// where the file was kept.
+std::string meta_set_aside_notice(std::string_view key, const std::filesystem::path& aside, const Error& why);
 // Metadata rebuilt from the save file itself (never fails).
 WorldMeta read_save_head(const std::filesystem::path& folder, std::string_view key, uint64_t seed);
 
 // Every world of the folder in `world_list_before` order; missing metadata is rebuilt and
-// written. An unreadable folder gives an empty list.
+// written, an unreadable one set aside first (the entry's notice says so). An unreadable folder
+// gives an empty list.
 std::vector<WorldEntry> list_saved_worlds(const std::filesystem::path& folder);
 // The world list's order: most recently played first, then by name byte by byte (a prefix
 // first), then by key.

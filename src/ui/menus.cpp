@@ -229,6 +229,9 @@ void solo_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float p
             tr_args("menu.worlds.last_played", {{"date", format_last_played(w.meta.last_played)}});
         anchored_text(p, {picture.x0, picture.y1 + 46 * s}, {0, 0}, detail, strong(13, s), kMenuSky,
                       picture.width());
+        if (!ui.world_notices.empty())
+            wrapped_text(p, {picture.x0, picture.y1 + 66 * s}, ui.world_notices.back(), strong(11, s),
+                         opaque(255, 150, 140), picture.width());
         const bool go = brand_button(ctx, button, "solo.continue", translate("menu.solo.continue"),
                                      BrandStyle::Primary, s)
                             .clicked ||
@@ -361,6 +364,8 @@ void reload_worlds_list(UiState& ui) {
     ui.reload_worlds = false;
     ui.worlds =
         ui.saves_dir && ui.world_files.list ? ui.world_files.list(*ui.saves_dir) : std::vector<WorldEntry>{};
+    for (const WorldEntry& w : ui.worlds)
+        if (w.notice) ui.world_notices.push_back(*w.notice);
     const bool kept =
         ui.selected_world && std::any_of(ui.worlds.begin(), ui.worlds.end(),
                                          [&](const WorldEntry& w) { return w.key == *ui.selected_world; });

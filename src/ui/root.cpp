@@ -118,6 +118,8 @@ void go_back(UiState& ui) {
 }
 
 void escape(UiState& ui) {
+    // A failed save is answered only by the dialog's buttons.
+    if (ui.quit_failure) return;
     if (ui.confirm_quit) {
         ui.confirm_quit = false;
     } else if (ui.inventory_open) {
@@ -156,6 +158,13 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     std::vector<UiAction> actions;
     const Rect screen = screen_rect(ctx);
     if (screen.width() < 2.0f || screen.height() < 2.0f) return actions;
+    if (ui.quit_failure) {
+        if (const auto choice = quit_failure_dialog(ctx, *ui.quit_failure)) {
+            actions.push_back(action::Click{});
+            actions.push_back(action::AnswerQuitFailure{*choice});
+        }
+        return actions;
+    }
     ui.dead = snapshot.dead;
     ui.craft_prompt = false;
     if (ui.dead) {

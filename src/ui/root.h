@@ -20,6 +20,7 @@
 #include "ui/hud.h"
 #include "ui/inventory_view.h"
 #include "ui/map_view.h"
+#include "ui/quit_dialog.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::save {
@@ -86,12 +87,17 @@ struct Chat {
     game::ChatRequest request;
     friend bool operator==(const Chat&, const Chat&) = default;
 };
+// The player's answer to the dialog of a close whose save failed.
+struct AnswerQuitFailure {
+    QuitChoice choice = QuitChoice::Retry;
+    friend bool operator==(const AnswerQuitFailure&, const AnswerQuitFailure&) = default;
+};
 }  // namespace action
 using UiAction =
     std::variant<action::Resume, action::LeaveWorld, action::Click, action::Respawn, action::SetViewDistance,
                  action::SetDetail, action::Inventory, action::SpawnVehicle, action::SpawnCraft,
                  action::CloseInventory, action::SetGameMode, action::Chat, action::DismissAxeHelp,
-                 action::CraftHatchet>;
+                 action::CraftHatchet, action::AnswerQuitFailure>;
 bool ui_action_eq(const UiAction& a, const UiAction& b);
 
 // A new world as the creation dialog leaves it.
@@ -156,6 +162,8 @@ struct UiState {
     // The title's "quit?" question is open; the player asked to quit (the app saves and closes).
     bool confirm_quit = false;
     bool quit_requested = false;
+    // A close whose save failed waits for the player's choice; its dialog covers every screen.
+    std::optional<QuitFailure> quit_failure;
     bool reload_worlds = false;
     MenuPage settings_return_page = MenuPage::Play;
     bool settings_from_launcher = false;
@@ -198,6 +206,8 @@ struct UiState {
     std::optional<std::string> rename_target;
     std::string rename_text;
     std::optional<std::string> world_status;
+    // Lines about worlds whose files were set aside as the list was read, kept for the run.
+    std::vector<std::string> world_notices;
     bool confirm_delete = false;
     float worlds_scroll = 0.0f;
     std::map<std::string, std::pair<int64_t, Texture>> world_thumbnails;
@@ -233,8 +243,8 @@ void go_back(UiState& ui);
 void resume(UiState& ui);
 // On losing the window's focus in play: the in-play panels close and the pause menu opens.
 void pause_on_focus_loss(UiState& ui);
-// The Escape key: closes the first open of the quit question, inventory, chat input, marker
-// editor, map; else go_back.
+// The Escape key: nothing while a failed save's dialog asks; closes the first open of the quit
+// question, inventory, chat input, marker editor, map; else go_back.
 void escape(UiState& ui);
 
 void update_bar_trails(BarTrails& trails, float first, float second, double now);

@@ -164,7 +164,9 @@ void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
         const Response resp =
             brand_chip(ctx, r, key_id("view", int64_t(i)),
                        translate("settings.preset." + std::string(preset.key)), i == view, s);
-        hover_text(resp, view_metres_text(preset.radius));
+        const std::string note = view_memory_note(preset.radius);
+        hover_text(resp, note.empty() ? view_metres_text(preset.radius)
+                                      : view_metres_text(preset.radius) + " · " + note);
         if (resp.clicked && i != view) {
             settings.view_distance = preset.radius;
             push_settings_click(actions);
@@ -173,6 +175,8 @@ void graphics_tab(UiContext& ctx, const TabArea& a, save::Settings& settings,
     }
     anchored_text(p, {left, top + 114 * s}, {0, 0}, view_line(settings.view_distance), strong(13, s),
                   kSettingsSky, column);
+    if (const std::string note = view_memory_note(settings.view_distance); !note.empty())
+        anchored_text(p, {left, top + 136 * s}, {0, 0}, note, body(12, s), kSettingsLavender, column);
 
     title(170, "settings.graphics.detail");
     const size_t detail = world::clamp_detail_level(settings.detail_distance);
@@ -362,6 +366,17 @@ std::string view_line(int32_t view_distance) {
     const std::string chunks = std::to_string(view_distance);
     const std::string km = fmt::format("{:.1f}", world::far_distance_of(view_distance) / 1000.0f);
     return tr_args("settings.graphics.view_line", {{"chunks", chunks}, {"km", km}});
+}
+
+std::string view_memory_note(int32_t view_distance) {
+    const int32_t radius = world::view_preset_at_or_above(view_distance);
+    for (size_t i = 0; i < world::kViewPresets.size(); ++i) {
+        if (world::kViewPresets[i].radius != radius) continue;
+        if (kViewPeakMib[i] <= 1024) return {};
+        return tr_args("settings.graphics.view_memory",
+                       {{"gb", fmt::format("{:.1f}", kViewPeakMib[i] / 1024.0)}});
+    }
+    return {};
 }
 
 std::string detail_line(uint8_t detail_distance) {

@@ -45,6 +45,15 @@ Rgba view_preview_color(int32_t dx, int32_t dz, int32_t radius);
 std::string view_line(int32_t view_distance);
 std::string detail_line(uint8_t detail_distance);
 
+// The peak resident size in MiB over the first 90 s of a new world at each view preset
+// (world::kViewPresets order), as measured like bench_startup's game_peak: software renderer,
+// 1280 x 720, seed 12345, cold caches, on a loaded machine (which streams the far views slower:
+// the figures for 16 and 20 are low by some tens of MiB).
+inline constexpr std::array<uint32_t, 8> kViewPeakMib = {790, 890, 1005, 1070, 1176, 1254, 1231, 1358};
+// What the view distance costs where its preset's peak passes 1 GiB ("about 1.2 GB of memory",
+// the preset at or above the stored value); empty below.
+std::string view_memory_note(int32_t view_distance);
+
 // The controls tab's tables: each row's action label is "settings.controls." + action; a key text
 // of only a–z and "_" is translated as "settings.key." + key, any other is shown as written.
 struct KeyHelpRow {

@@ -130,8 +130,7 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
                      : mix(opaque(28, 38, 104), opaque(40, 54, 136), std::clamp(0.6f * h.hot, 0.0f, 1.0f));
         const Rect F =
             raised_button_body(lp, R, face, selected ? opaque(212, 57, 2) : kNavy, h.hot, false, s);
-        if (selected)
-            lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kOrange, StrokeSide::Outside);
+        if (selected) lp.stroke_rect(F, Radii::all(std::round(14 * s)), 3 * s, kOrange, StrokeSide::Outside);
         const float th = F.height() - 16 * s;
         const Rect thumb = Rect::from_size(F.x0 + 8 * s, F.y0 + 8 * s, th * 16 / 9, th);
         world_thumbnail(ui, ctx, lp, w, thumb, s);
@@ -183,6 +182,9 @@ void worlds_list_menu(UiState& ui, UiContext& ctx, const Rect& P, float s, doubl
     if (ui.world_status)
         anchored_text(p, {I.x0, I.y1 - 122 * s}, {0, 2}, *ui.world_status, font(Family::TovalinStrong, 12, s),
                       kListRed, I.width());
+    else if (!ui.world_notices.empty())
+        anchored_text(p, {I.x0, I.y1 - 122 * s}, {0, 2}, ui.world_notices.back(),
+                      font(Family::TovalinStrong, 12, s), kListRed, I.width());
     const Rect upper{I.x0, I.y1 - 106 * s, I.x1, I.y1 - 60 * s};
     const Rect lower{I.x0, I.y1 - 46 * s, I.x1, I.y1};
     const float half = (I.width() - 10 * s) / 2;

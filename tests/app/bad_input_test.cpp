@@ -16,29 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/game_binary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path build_dir() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
-fs::path game() {
-    if (const char* bin = std::getenv("MORROWFEN_BIN")) return bin;
-    return build_dir() / "src" / "morrowfen";
-}
+using mf::test::build_folder;
+using mf::test::game_binary;
+using mf::test::whole_file;
 
 fs::path worldtool() {
     if (const char* bin = std::getenv("MORROWFEN_WORLDTOOL")) return bin;
-    return build_dir() / "tools" / "worldtool";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return build_folder() / "tools" / "worldtool";
 }
 
 struct Ended {
@@ -97,8 +86,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (WIFEXITED(status)) ended.code = WEXITSTATUS(status);
-        ended.out = slurp(out);
-        ended.err = slurp(err);
+        ended.out = whole_file(out);
+        ended.err = whole_file(err);
         return ended;
     }
 
@@ -149,7 +138,7 @@ TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
             fs::remove_all(home_ / "Tovalin");
             auto env = c.env;
             env["TOVALIN_WATCHDOG"] = watchdog;
-            const Ended ended = run(game(), c.args, env);
+            const Ended ended = run(game_binary(), c.args, env);
             EXPECT_EQ(ended.code, c.code) << ended.err;
             EXPECT_NE(ended.err.find(c.message), std::string::npos) << ended.err;
             EXPECT_EQ(ended.err.find("closed unexpectedly"), std::string::npos) << ended.err;
@@ -169,7 +158,7 @@ TEST_F(BadInput, GameCommandLinesGiveTheirMessageAndExitCode) {
                 bool logged = false;
                 std::error_code ec;
                 for (const auto& e : fs::directory_iterator(home_ / "Tovalin" / "logs", ec))
-                    logged = logged || slurp(e.path()).find(c.message) != std::string::npos;
+                    logged = logged || whole_file(e.path()).find(c.message) != std::string::npos;
                 EXPECT_TRUE(logged);
             }
         }
@@ -213,7 +202,7 @@ TEST_F(BadInput, UnusableFoldersAreRefusedBeforeAnyRun) {
             if (c.settings_folder_is_a_file) std::ofstream(home_ / "Morrowfen") << "x";
             // A display is named so that the folders, not the display, are what is refused.
             const Ended ended =
-                run(game(), c.args,
+                run(game_binary(), c.args,
                     {{"TOVALIN_WATCHDOG", watchdog}, {"DISPLAY", ":99"}, {"MORROWFEN_NO_MESSAGE_BOX", "1"}});
             EXPECT_EQ(ended.code, c.code) << ended.err;
             std::size_t at = 0;
@@ -242,8 +231,8 @@ TEST_F(BadInput, AnUnusableDataFolderIsNamedInTheLogError) {
     std::ofstream(home_ / "Tovalin") << "x";
     for (const char* watchdog : {"1", "0"}) {
         SCOPED_TRACE(watchdog);
-        const Ended ended =
-            run(game(), {"--skip-menu"}, {{"TOVALIN_WATCHDOG", watchdog}, {"SDL_VIDEODRIVER", "offscreen"}});
+        const Ended ended = run(game_binary(), {"--skip-menu"},
+                                {{"TOVALIN_WATCHDOG", watchdog}, {"SDL_VIDEODRIVER", "offscreen"}});
         EXPECT_EQ(ended.code, 1) << ended.err;
         const std::string told = "Tovalin: cannot open the log: Tovalin needs a local data folder: '" +
                                  (home_ / "Tovalin").string() + "' exists and is not a folder";

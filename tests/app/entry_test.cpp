@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "support/game_binary.h"
 #include "world/stream/streaming.h"
 
 extern char** environ;
@@ -23,19 +24,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The game binary: MORROWFEN_BIN when set, else where the build puts it beside the tests.
-fs::path game_binary() {
-    if (const char* bin = std::getenv("MORROWFEN_BIN")) return bin;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "morrowfen";
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using mf::test::game_binary;
+using mf::test::whole_file;
 
 struct Outcome {
     int code = -1;  // exit code, or -1 when it did not exit normally
@@ -121,8 +111,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
-        outcome.out = read_file(out_path);
-        outcome.err = read_file(err_path);
+        outcome.out = whole_file(out_path);
+        outcome.err = whole_file(err_path);
         return outcome;
     }
 
@@ -144,7 +134,7 @@ TEST_F(GameProcess, AnErrorIsKeptInLastErrorAndEndsWithCodeOne) {
     EXPECT_EQ(outcome.code, 1);
     const std::string message = "Window dimensions must be between 320×200 and 3840×2160";
     EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
-    const std::string kept = read_file(dir_ / "Morrowfen" / "last-error.txt");
+    const std::string kept = whole_file(dir_ / "Morrowfen" / "last-error.txt");
     EXPECT_NE(kept.find(message), std::string::npos) << kept;
 }
 
@@ -166,7 +156,7 @@ TEST_F(GameProcess, ARefusedStartIsNoCrash) {
         EXPECT_EQ(outcome.code, 1);
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.err.find("UNEXPECTEDLY"), std::string::npos) << outcome.err;
-        EXPECT_NE(read_file(dir_ / "Morrowfen" / "last-error.txt").find(c.message), std::string::npos);
+        EXPECT_NE(whole_file(dir_ / "Morrowfen" / "last-error.txt").find(c.message), std::string::npos);
         EXPECT_FALSE(fs::exists(dir_ / "Tovalin" / "crashes")) << "no crash report for a refusal";
         EXPECT_FALSE(fs::exists(dir_ / "Tovalin" / "logs")) << "no run, no log";
     }
@@ -190,7 +180,7 @@ std::string validation_faults(const fs::path& dir) {
     const fs::path logs = dir / "Tovalin" / "logs";
     if (!fs::is_directory(logs)) return faults;
     for (const auto& entry : fs::directory_iterator(logs)) {
-        std::istringstream lines(read_file(entry.path()));
+        std::istringstream lines(whole_file(entry.path()));
         for (std::string line; std::getline(lines, line);)
             if (line.find("\"sujet\":\"validation\"") != std::string::npos &&
                 line.find("\"niveau\":\"faute\"") != std::string::npos)
@@ -282,7 +272,7 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
                      // takes minutes for the default run.
                      std::chrono::seconds(600));
         ASSERT_EQ(outcome.code, 0) << outcome.err;
-        const std::string report = read_file(out / "report.json");
+        const std::string report = whole_file(out / "report.json");
         size_t at = 0;
         for (const std::string& k : c.keys) {
             const size_t found = report.find("\n  \"" + k + "\": ", at);

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "app/open_world.h"
+#include "game/game.h"
+#include "save/read_json.h"
 #include "save/store.h"
 #include "save/world_save.h"
+#include "save/worlds.h"
+#include "ui/quit_dialog.h"
 
 namespace mf::app {
 namespace {
@@ -40,6 +48,149 @@ TEST(Saves, AWorldChosenInTheMenusReadsItsOwnSave) {
     EXPECT_FALSE(load_saved_world(app, fresh));
     EXPECT_EQ(fresh.kind, world::WorldKind::Islands);
     std::filesystem::remove_all(folder);
+}
+
+// A settings folder of its own, with the fallback folder beside it cleared too.
+struct SaveFolder {
+    std::filesystem::path path;
+    explicit SaveFolder(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()))) {
+        clear();
+        std::filesystem::create_directories(path);
+    }
+    ~SaveFolder() { clear(); }
+    void clear() {
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(path.string() + "-rescue");
+    }
+};
+
+void write_file(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A world whose save cannot be written at close: the game stays open with the reason and waits
+// for the player. A retry that saves closes normally; saving in the fallback folder, quitting
+// without saving or a second close end the run with an error that says so.
+TEST(Saves, AFailedSaveAtCloseKeepsTheGameOpenUntilThePlayerChooses) {
+    SaveFolder folder("mf-quit-save-");
+    const std::filesystem::path blocked = save::save_path(folder.path, "4343");
+    std::filesystem::create_directories(blocked / "inside");  // the save path is a folder
+    App app;
+    app.settings_dir = folder.path;
+    app.args.seed = 4343;
+    load_settings_at_start(app);
+    app.world = open_world_session(
+        app, {.seed = 4343, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
+        game::GameMode::Normal);
+    // The player is told at once that this world's save is in the way.
+    const auto told = take_save_notice(app);
+    ASSERT_TRUE(told);
+    EXPECT_NE(told->find("could not be moved aside"), std::string::npos) << *told;
+    app.world->game->player.health = 0.25f;  // something to keep
+
+    // Closing: refused, and nothing is decided yet.
+    auto refuse = [&] {
+        app.quit = false;
+        app.error.reset();
+        EXPECT_FALSE(save_for_close(app));
+        EXPECT_FALSE(app.quit);
+        EXPECT_FALSE(app.error);
+        ASSERT_NE(quit_failure(app), nullptr);
+        EXPECT_NE(quit_failure(app)->reason.find(blocked.string()), std::string::npos)
+            << quit_failure(app)->reason;
+        EXPECT_EQ(quit_failure(app)->elsewhere, folder.path.string() + "-rescue");
+    };
+    refuse();
+    // A retry that fails again keeps asking.
+    answer_quit_failure(app, ui::QuitChoice::Retry);
+    EXPECT_FALSE(app.quit);
+    ASSERT_NE(quit_failure(app), nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        const char* error;  // null: a normal close
+    };
+    const Case cases[] = {
+        {"save elsewhere", [&] { answer_quit_failure(app, ui::QuitChoice::SaveElsewhere); },
+         "it was saved in "},
+        {"quit without saving", [&] { answer_quit_failure(app, ui::QuitChoice::QuitUnsaved); },
+         "without saving its world, as asked"},
+        {"a second close", [&] { EXPECT_TRUE(save_for_close(app)); }, "closed without saving its world: "},
+        {"retry once the way is clear",
+         [&] {
+             std::filesystem::remove_all(blocked);
+             answer_quit_failure(app, ui::QuitChoice::Retry);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) refuse();  // the first answers the failure still asking
+        c.choose();
+        EXPECT_TRUE(app.quit);
+        EXPECT_EQ(quit_failure(app), nullptr);
+        if (c.error) {
+            ASSERT_TRUE(app.error);
+            EXPECT_NE(app.error->chain().find(c.error), std::string::npos) << app.error->chain();
+            EXPECT_NE(app.error->chain().find(blocked.string()), std::string::npos) << app.error->chain();
+        } else {
+            EXPECT_FALSE(app.error) << app.error->chain();
+        }
+    }
+    // The world saved elsewhere, and then in its own folder, with what was played.
+    for (const std::filesystem::path& where :
+         {std::filesystem::path(folder.path.string() + "-rescue"), folder.path}) {
+        save::SaveStore store(where, std::nullopt);
+        auto kept = save::load_world_save(store, 4343);
+        ASSERT_TRUE(kept && *kept) << where;
+        EXPECT_EQ((*kept)->player.health, 0.25f) << where;
+        EXPECT_EQ(save::read_current_world(store).value_or(0), 4343u) << where;
+    }
+    app.world.reset();
+}
+
+// What the player is told on screen as a world opens: a metadata file set aside, and the world
+// opened in place of the one no pointer file names any more.
+TEST(Saves, TheWorldThatOpensSaysWhatWasSetAsideOrFoundInstead) {
+    SaveFolder folder("mf-open-notice-");
+    save::SaveStore store(folder.path, std::nullopt);
+    for (uint64_t seed : {4444u, 4445u}) {
+        save::Saved saved;
+        saved.seed = seed;
+        ASSERT_TRUE(save::save_current_world(store, saved));
+    }
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(save::save_path(folder.path, "4444"), now - std::chrono::seconds(100));
+    ASSERT_TRUE(save::write_world_meta(folder.path, "4445", save::WorldMeta{.name = "Castle of Anna"}));
+    write_file(folder.path / "current-world.json", "\"4445");
+    write_file(folder.path / "current-wilderness.json", "x");
+    write_file(save::meta_path(folder.path, "4444"), "{\"name\": \"Isle\"");
+
+    App app;
+    app.settings_dir = folder.path;
+    load_settings_at_start(app);
+    WorldChoice choice = choose_world_at_start(app, 1);
+    EXPECT_EQ(choice.seed, 4445u);  // written last
+    choice.kind = world::WorldKind::Moon;
+    app.world = open_world_session(app, choice, game::GameMode::Normal);
+    auto told = take_save_notice(app);
+    ASSERT_TRUE(told);
+    EXPECT_NE(told->find("\"Castle of Anna\", the world saved most recently, opened"), std::string::npos)
+        << *told;
+    EXPECT_NE(app.world->game->events.chat.size(), 0u);
+    app.world.reset();
+
+    // The other world: its metadata goes aside as it opens, and the player hears of it.
+    choice.seed = 4444;
+    app.world = open_world_session(app, choice, game::GameMode::Normal);
+    told = take_save_notice(app);
+    ASSERT_TRUE(told);
+    EXPECT_NE(told->find(save::meta_path(folder.path, "4444").string() + ".broken"), std::string::npos)
+        << *told;
+    EXPECT_TRUE(std::filesystem::exists(save::meta_path(folder.path, "4444").string() + ".broken"));
+    app.world.reset();
 }
 
 }  // namespace

@@ -15,25 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/game_binary.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path game_path() {
-    if (const char* bin = std::getenv("MORROWFEN_BIN")) return bin;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "morrowfen";
-}
-
-std::string window_slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using mf::test::game_binary;
+using mf::test::whole_file;
 
 // Starts the game in a fresh settings folder and waits for it; -1 when it had to be stopped.
 int run_in(const fs::path& home, const std::vector<std::string>& args, const std::string& frames) {
-    const std::string bin = game_path().string();
+    const std::string bin = game_binary().string();
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("LOCALAPPDATA", home.c_str(), 1);
@@ -65,23 +57,14 @@ int run_in(const fs::path& home, const std::vector<std::string>& args, const std
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string game_log(const fs::path& home) {
-    std::string all;
-    const fs::path logs = home / "Tovalin" / "logs";
-    if (!fs::is_directory(logs)) return all;
-    for (const auto& entry : fs::directory_iterator(logs))
-        all += window_slurp(entry.path());
-    return all;
-}
-
 TEST(WorldWindow, SkipMenuShowsTheWorldForSomeFramesAndClosesCleanly) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
     char pattern[] = "/tmp/morrowfen-world-window-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path home = pattern;
     const int code = run_in(home, {"--skip-menu", "--width", "640", "--height", "360", "--software"}, "8");
-    const std::string log = game_log(home);
-    EXPECT_EQ(code, 0) << window_slurp(home / "stderr.txt") << log;
+    const std::string log = mf::test::game_logs(home);
+    EXPECT_EQ(code, 0) << whole_file(home / "stderr.txt") << log;
     // The swapchain follows the window (whose height the minimum size may raise).
     EXPECT_NE(log.find("[screen] 640x"), std::string::npos) << log;
     EXPECT_NE(log.find("[app] world seed "), std::string::npos) << log;

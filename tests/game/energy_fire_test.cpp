@@ -348,5 +348,57 @@ TEST_F(EnergyShots, TheStageAgesBeamsAndSparksAndFeedbackCapsTheKick) {
     EXPECT_FLOAT_EQ(g.weapons.energy_kick, 1.0f);
 }
 
+// A zap on a creature is its hit, then a living one is held hurt for 0.15 s, stopped, with half the
+// push the hit left; a kill is handed on once and the dead body is not held. A zap on a beast
+// wounds it, nudges a living one 0.12 along the shot's horizontal and leaves a dead one in place.
+TEST(EnergyZaps, StaggerTheLivingAndHandOnTheirKills) {
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    const glm::vec3 at{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 4.0f};
+    const glm::vec3 impulse{0.0f, 0.0f, -3.0f};
+    for (const uint16_t health : {uint16_t{500}, uint16_t{5}}) {
+        SCOPED_TRACE(health);
+        Game g;
+        Creature c = new_creature(7, zombie, at, 0.0f);
+        c.health = health;
+        c.velocity = {1.0f, 0.0f, 0.0f};
+        g.creatures.creatures = {c};
+        Game alone = g;
+        hit_creature(alone.creatures, alone.events, alone.effects, alone.player, 7, 20, impulse, false,
+                     kDeathBurned);
+        int kills = 0;
+        zap_creature(g.creatures, g.events, g.effects, g.player, 7, 20, impulse, false,
+                     [&](const CreatureKill& kill) {
+                         ++kills;
+                         EXPECT_EQ(kill.id, 7u);
+                     });
+        const Creature& z = g.creatures.creatures[0];
+        const Creature& hit = alone.creatures.creatures[0];
+        EXPECT_EQ(kills, health > 20 ? 0 : 1);
+        if (health > 20) {
+            EXPECT_EQ(z.state, kHurt);
+            EXPECT_FLOAT_EQ(z.state_length, 0.15f);
+            EXPECT_EQ(z.velocity, glm::vec3(0.0f));
+            EXPECT_EQ(z.push, hit.push * 0.5f);
+        } else {
+            EXPECT_EQ(z.state, hit.state);
+            EXPECT_EQ(z.push, hit.push);
+        }
+    }
+    for (const uint16_t health : {uint16_t{54}, uint16_t{5}}) {
+        SCOPED_TRACE(health);
+        CreaturesState cs;
+        Events events;
+        cs.hostiles.push_back(new_hostile_creature(9, CreatureKind::Rirarod, {0, 0}, at, 0.0f, 1.0f));
+        cs.hostiles[0].health = health;
+        const bool killed = zap_beast(cs, events, 0, 20, glm::vec3(0.6f, -0.64f, 0.48f));
+        EXPECT_EQ(killed, health <= 20);
+        const glm::vec3 moved = cs.hostiles[0].position - at;
+        EXPECT_NEAR(moved.x, killed ? 0.0f : 0.072f, 1e-3f);
+        EXPECT_EQ(moved.y, 0.0f);
+        EXPECT_NEAR(moved.z, killed ? 0.0f : 0.0576f, 1e-3f);
+        EXPECT_GE(cs.hostiles[0].stun, 0.15f);
+    }
+}
+
 }  // namespace
 }  // namespace mf::game

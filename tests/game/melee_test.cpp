@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -517,6 +518,203 @@ TEST_F(Melee, RemainsOutOfReachOrAboveAreNotHitAndNearOnesNeedNoArc) {
     EXPECT_GT(bodies[1].velocity.y, 0.0f) << "within its size + 0.3: hit from any side";
     EXPECT_EQ(bodies[2].velocity, glm::vec3(0.0f));
     EXPECT_EQ(cues("corpse_thud"), 1u);
+}
+
+// A struck beast sounds the weapon's hit; wounded it cries and sheds five specks of dust, killed
+// it cries its death with the death slash (duller for a crushing blow) and sheds nine; a killing
+// blow that opens a finish only cries, softer. Every cry rises 0.2 over the point struck.
+TEST_F(Melee, AStruckBeastsCuesAndDustFollowItsFateAndTheBlow) {
+    struct Case {
+        const char* what;
+        Slot item;
+        SwingKind kind;
+        uint16_t health;
+        uint8_t finish_hold;
+        const char* cry;
+        float cry_volume;
+        float slash_volume, slash_pitch;  // 0: no death slash
+        size_t dust;
+    };
+    const Case cases[] = {
+        {"wounded", item::Sword, SwingKind::Crosscut, 100, 0, "hound_hurt", 0.77f, 0.0f, 0.0f, 5},
+        {"killed by the sword", item::Sword, SwingKind::Crosscut, 5, 0, "hound_death", 0.77f, 0.62f, 1.0f, 9},
+        {"killed by the warhammer", item::Warhammer, SwingKind::Crosscut, 5, 0, "hound_death", 0.77f, 0.5f,
+         0.82f, 9},
+        {"killed overhead", item::Sword, SwingKind::Overhead, 5, 0, "hound_death", 0.77f, 0.5f, 0.82f, 9},
+        {"killed into a finish", item::Sword, SwingKind::Crosscut, 5, 1, "hound_hurt", 0.69f, 0.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        g.events.sounds.clear();
+        g.effects.debris.clear();
+        hold(c.item);
+        g.hands.finish_hold = c.finish_hold;
+        beast(3, CreatureKind::Thornhound, {PX, PY, PZ - 1.5f}, c.health);
+        run(c.kind);
+        EXPECT_EQ(cues("weapon_hit"), 1u);
+        ASSERT_EQ(cues(c.cry), 1u);
+        const auto cue = [&](std::string_view name) {
+            return *std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                 [&](const SoundCue& s) { return s.name == name; });
+        };
+        EXPECT_FLOAT_EQ(cue("weapon_hit").pitch, c.item == item::Warhammer ? 0.8f : 1.0f);
+        EXPECT_FLOAT_EQ(cue(c.cry).volume, c.cry_volume);
+        EXPECT_NEAR(cue(c.cry).position.y, PY + creature_chest_height(CreatureKind::Thornhound) + 0.2f,
+                    1e-4f);
+        EXPECT_EQ(cues("death_slash"), c.slash_volume > 0.0f ? 1u : 0u);
+        if (c.slash_volume > 0.0f) {
+            EXPECT_FLOAT_EQ(cue("death_slash").volume, c.slash_volume);
+            EXPECT_FLOAT_EQ(cue("death_slash").pitch, c.slash_pitch);
+        }
+        EXPECT_EQ(g.effects.debris.size(), c.dust);
+    }
+}
+
+// The finish a killing blow opens is the one its beast's numbers give: the horizontal distance
+// and yaw from the strike's origin to the point struck, the beast's yaw and health before the
+// blow, the kind's body radius, and the finish count of the kind; then turned to the roomier side.
+TEST_F(Melee, AKillingBlowOpensTheFinishOfItsBeastsNumbers) {
+    const struct {
+        CreatureKind kind;
+        float radius;
+    } cases[] = {{CreatureKind::Rirarod, 0.32f}, {CreatureKind::Thornhound, 0.31f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        SetUp();
+        hold(item::Sword);
+        g.hands.finish_hold = 1;
+        g.hands.finish_counts = {4, 7};
+        HostileCreature& b = beast(12, c.kind, {PX + 0.6f, PY, PZ - 1.4f}, 5);
+        b.yaw = 0.7f;
+        const glm::vec3 aim = b.position + glm::vec3(0.0f, creature_chest_height(c.kind), 0.0f);
+        const glm::vec3 d = aim - (g.player.position + glm::vec3(0.0f, 0.88f, 0.0f));
+        const uint8_t kind = c.kind == CreatureKind::Rirarod ? 0 : 1;
+        const Finish opened =
+            open_paired_finish(12, kind, g.hands.finish_counts[kind], item::Sword, aim, std::atan2(d.x, -d.z),
+                               0.7f, 5, std::hypot(d.x, d.z), c.radius, std::nullopt);
+        const Finish want = choose_finish_side(w, opened, g.player.position + glm::vec3(0.0f, 1.26f, 0.0f));
+        run(SwingKind::Crosscut);
+        ASSERT_TRUE(g.player.paired_finish);
+        EXPECT_EQ(*g.player.paired_finish, want);
+        EXPECT_EQ(g.hands.finish_counts[kind], kind == 0 ? 5u : 8u);
+        EXPECT_EQ(g.hands.finish_counts[1 - kind], kind == 0 ? 7u : 4u);
+    }
+}
+
+// The strike comes from 0.88 over the feet, or no lower than 0.45 over a quicksand's hold, and
+// reaches beasts whose point struck rises within 1.22 over it.
+TEST_F(Melee, TheStrikeRisesFromTheChestOrAboveTheQuicksand) {
+    struct Case {
+        const char* what;
+        bool sunk;
+        float rise;  // of the point struck over the strike's origin
+        bool hit;
+    };
+    const Case cases[] = {
+        {"standing, just within above", false, 1.21f, true},
+        {"standing, just beyond above", false, 1.23f, false},
+        {"sunk, just within above", true, 1.21f, true},
+        {"sunk, just beyond above", true, 1.23f, false},
+    };
+    const float chest = creature_chest_height(CreatureKind::Thornhound);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        hold(item::Sword);
+        g.hands.finish_hold = 0;
+        float origin = PY + 0.88f;
+        if (c.sunk) {
+            // Held 0.6 under the sand's anchor: the strike rises from 0.45 over the anchor.
+            g.avatar.quicksand.state = 0;
+            g.avatar.quicksand.anchor = g.player.position + glm::vec3(0.0f, 0.6f, 0.0f);
+            origin = g.avatar.quicksand.anchor.y + 0.45f;
+        }
+        beast(1, CreatureKind::Thornhound, {PX, origin + c.rise - chest, PZ - 1.5f}, 100);
+        run(SwingKind::Crosscut);
+        EXPECT_EQ(g.creatures.hostiles[0].health < 100, c.hit);
+    }
+}
+
+// The swing sounds of the built-in weapons, the arsenal's classes and the swing table's own.
+TEST(MeleeSwingSound, FollowsTheWeaponThenItsClassThenTheSwing) {
+    const ArsenalWeapon* axe = nullptr;
+    const ArsenalWeapon* plain = nullptr;
+    for (const ArsenalWeapon& w : arsenal_weapons()) {
+        if (!axe && w.class_name == "axe") axe = &w;
+        if (!plain && w.rig != Rig::Bow && !swing_sound_name(w, 0) && !swing_sound_name(w, 2)) plain = &w;
+    }
+    ASSERT_NE(axe, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const struct {
+        Slot item;
+        uint8_t kind;
+        std::string_view sound;
+    } cases[] = {
+        {item::Sword, 0, "swing_crosscut"},   {item::Sword, 2, "swing_thrust"},
+        {item::Sword, 4, "swing_overhead"},   {item::Hatchet, 0, "hatchet_swing"},
+        {item::Warhammer, 4, "hammer_swing"}, {item::Spear, 2, "spear_thrust"},
+        {axe->slot, 1, "hatchet_swing"},      {plain->slot, 7, "swing_riposte"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(melee_swing_sound(c.item, c.kind), c.sound) << c.item << " " << int(c.kind);
+}
+
+// A body is struck from 0.88 over the feet while its middle is within 1.6 of that in height, and
+// is shoved by the weapon's stagger: 3 × stagger + 1.6 away, 1.6 × stagger + 0.6 up.
+TEST_F(Melee, RemainsAreShovedByTheStaggerWithinTheirHeight) {
+    struct Case {
+        const char* what;
+        Slot item;
+        SwingKind kind;
+        float rise;  // of the body's middle over the strike's height
+        bool hit;
+    };
+    const Case cases[] = {
+        {"hammer, level", item::Warhammer, SwingKind::Crosscut, 0.0f, true},
+        {"spear, level", item::Spear, SwingKind::Thrust, 0.0f, true},
+        {"hammer, just within above", item::Warhammer, SwingKind::Crosscut, 1.59f, true},
+        {"hammer, just beyond above", item::Warhammer, SwingKind::Crosscut, 1.61f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        hold(c.item);
+        Body body = melee_zombie_body({PX, PY, PZ - 1.3f}, 10.0f, 4);
+        body.position.y += c.rise + 0.88f - (body_centre(body).y - PY);
+        g.creatures.remains.bodies = {body};
+        run(c.kind);
+        const Body& after = g.creatures.remains.bodies[0];
+        if (!c.hit) {
+            EXPECT_EQ(after.velocity, body.velocity);
+            continue;
+        }
+        const float s = weapon_terms(c.item).stagger;
+        const glm::vec3 centre = body_centre(body);
+        const glm::vec2 away = glm::normalize(glm::vec2(centre.x - PX, centre.z - PZ));
+        Body want = body;
+        push_body(want, {away.x * (3.0f * s + 1.6f), 1.6f * s + 0.6f, away.y * (3.0f * s + 1.6f)}, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(after.velocity[i], want.velocity[i], 1e-4f) << i;
+    }
+}
+
+// A swing that chains from the one before is marked so for the pose's blend; one started after
+// the recovery is not.
+TEST_F(Melee, OnlyAChainedSwingIsMarkedChained) {
+    hold(item::Sword);
+    start_swing(g, SwingKind::Crosscut);
+    g.hands.queued_swing = 7;
+    for (int i = 0; i < 30 && g.hands.melee_swing.kind != 7; ++i)
+        melee_step(g, w);
+    ASSERT_EQ(g.hands.melee_swing.kind, 7);
+    EXPECT_EQ(g.hands.melee_swing.chained, 1);
+    g.hands.melee_swing = MeleeSwing{};
+    g.hands.swing_cooldown = 0.0f;
+    g.hands.queued_swing = 1;
+    melee_step(g, w);
+    ASSERT_EQ(g.hands.melee_swing.kind, 1);
+    EXPECT_EQ(g.hands.melee_swing.chained, 0);
 }
 
 }  // namespace

@@ -278,6 +278,63 @@ TEST_F(Punches, APunchThatKillsABeastFellsItToThePunchesSide) {
     }
 }
 
+// Each punch of the chain knocks a creature back by its own weight (0.8, 1.0, 1.3, the heavy 4.6)
+// and lands on a beast with its own cue and dust: three specks, six for the heavy punch.
+TEST_F(Punches, EachPunchKnocksBackAndLandsByItsPlaceInTheChain) {
+    const struct {
+        uint8_t index;
+        float knockback;
+        const char* cue;
+        float volume;
+        size_t dust;
+    } cases[] = {{0, 0.8f, "punch_hit", 0.74f, 3},
+                 {1, 1.0f, "punch_hit", 0.74f, 3},
+                 {2, 1.3f, "punch_hit", 0.74f, 3},
+                 {3, 4.6f, "punch_hit_heavy", 0.86f, 6}};
+    const SpeciesRecord& sp = species_of(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.index));
+        SetUp();
+        Creature walker = new_creature(5, 0, feet() + glm::vec3(0.0f, -0.001f, -1.2f), 0.0f);
+        walker.health = 500;
+        g.creatures.creatures.push_back(walker);
+        g.hands.punch_state = 0;
+        g.hands.punch_index = c.index;
+        run_punch();
+        const float push = c.knockback / std::sqrt(std::clamp(4.0f * sp.height * sp.half, 0.3f, 3.0f));
+        EXPECT_NEAR(g.creatures.creatures[0].push.z, -push, 1e-4f) << "away from the player";
+
+        SetUp();
+        beast({0.0f, 0.0f, -1.2f}, 40, 54);
+        g.effects.debris.clear();
+        g.hands.punch_state = 0;
+        g.hands.punch_index = c.index;
+        run_punch();
+        const auto hit = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                      [&](const SoundCue& s) { return s.name == c.cue; });
+        ASSERT_NE(hit, g.events.sounds.end());
+        EXPECT_FLOAT_EQ(hit->volume, c.volume);
+        EXPECT_EQ(g.effects.debris.size(), c.dust);
+    }
+}
+
+// A punch comes from 0.95 over the feet and reaches a beast whose chest rises within 1.22 of it.
+TEST_F(Punches, APunchReachesChestsWithinItsHeight) {
+    const struct {
+        float rise;
+        bool hit;
+    } cases[] = {{1.21f, true}, {1.23f, false}};
+    const float chest = creature_chest_height(CreatureKind::Rirarod);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rise);
+        SetUp();
+        beast({0.0f, 0.95f + c.rise - chest + 0.001f, -1.2f});
+        g.hands.punch_state = 0;
+        run_punch();
+        EXPECT_EQ(g.creatures.hostiles[0].health < 54, c.hit);
+    }
+}
+
 }  // namespace punch_cases
 }  // namespace
 }  // namespace mf::game

@@ -795,7 +795,8 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
 
 // Frames drawn as the window draws them, each slot waiting only for its own last frame, take
 // their pass timings from the copy their slot's last frame made of the frame before it: the first
-// two frames of a slot report none, the third reports the first one's timestamps exactly. Each
+// two frames of a slot report none, the third reports the first one's timestamps exactly, also
+// when the frames after the first draw the sky in the other order. Each
 // frame readies the other slot's scene targets, so a slot's later frames record no barrier of
 // their own for them, also after a new size replaced the targets: the validation layer, which
 // follows every image's layout from submission to submission, sees them right each time.
@@ -858,6 +859,10 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
             ASSERT_EQ(vkQueueWaitIdle(ctx().queue), VK_SUCCESS);
             read_gpu_timings(r, ctx(), 0, first);
             ASSERT_TRUE(first.gpu_passes.has_value());
+            // The later frames draw the sky last, so the slot's next frame records in the other
+            // order: the copy it makes must still be read in the order of the frame it holds.
+            ASSERT_TRUE(sky_goes_first(r)) << "a small software frame draws the sky first";
+            r.sky_first_pixels = 0;
         }
     }
     ASSERT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);

@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "world/mesh/frame_lanterns.h"
+
 namespace mf::gpu {
 namespace {
 
@@ -138,6 +140,40 @@ TEST(FrameLights, LanternsOfUnloadedChunksAndFarClusters) {
     EXPECT_EQ(records[2].weight, 0.25f);
     EXPECT_NEAR(records[2].colour.r, 11.197757f * std::pow(8.0f, 0.75f), 1e-4f);
     EXPECT_NEAR(records[3].colour.g, 3.5832822f, 1e-6f);  // a count of 0 counts as 1
+}
+
+// The lava of a held chunk lights the frame from afar: near the surface its glow becomes a far
+// pool of the lava's colour with the glow's weight, buried it adds nothing.
+TEST(FrameLights, LavaOfAHeldChunkGlowsAsAFarPool) {
+    struct Case {
+        const char* what;
+        int32_t lava_y;  // the column tops at 20
+        bool glows;
+    };
+    const Case cases[] = {{"six below the top", 14, true}, {"seven below the top", 13, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world::ChunkLight light;
+        light.ceilings.fill(20);
+        light.lava_glow = {{3, c.lava_y, 3}, {4, c.lava_y, 3}};
+        world::ResidentLights resident;
+        resident.chunks.push_back({{0, 0}, &light});
+        FrameLightInput in;
+        in.resident = &resident;
+        in.camera = {40.0f, 30.0f, 40.0f};
+        const FrameLights lights = frame_lights(in);
+        if (!c.glows) {
+            EXPECT_EQ(lights.far.count, 0u);
+            continue;
+        }
+        ASSERT_EQ(lights.far.count, 1u);
+        const float n = std::pow(2.0f, 0.75f);
+        EXPECT_NEAR(lights.far.slots[1].r, 11.197757f * n, 1e-4f);
+        EXPECT_NEAR(lights.far.slots[1].b, 0.783843f * n, 1e-5f);
+        EXPECT_EQ(lights.far.slots[1].w, 0.25f);
+        EXPECT_NEAR(glm::distance(glm::vec3(lights.far.slots[0]), glm::vec3(4.0f, c.lava_y + 1.5f, 3.5f)),
+                    0.0f, 1e-4f);
+    }
 }
 
 TEST(FarLightPools, LevelsAndCells) {

@@ -454,5 +454,62 @@ TEST_F(MeadowPicture, PetalsTakeTheirSpeciesColour) {
     }
 }
 
+// Swaying plants bend their upper half with the wind as the day goes on while the foot stays put; a
+// stiff stem does not move at all. Each blade is found as the pixels it changes over the bare
+// ground drawn at the same moment.
+TEST_F(MeadowPicture, SwayingPlantsBendTheirTopsWithTimeAndKeepTheirFoot) {
+    upload({});
+    SceneInput later = close_up();
+    later.day_clock += 0.9f;  // the wind runs on the day clock
+    const std::vector<uint8_t> bare[2] = {draw(close_up()).colour, draw(later).colour};
+    struct Case {
+        const char* what;
+        uint32_t material;
+        bool sways;
+    };
+    const Case cases[] = {
+        {"a tuft", 22, true},
+        {"poppy petals", world::kFlowerSpecies[2].material, true},
+        {"a flower's stem", 45, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world::MeshBuffers blade;
+        world::add_plant_blade(blade, {kMeadowRoot.x, 11.0f, kMeadowRoot.z}, {1.0f, 0.0f, 0.0f}, 0.6f, 0.5f,
+                               0.1f, c.material);
+        upload({}, std::move(blade));
+        const std::vector<uint8_t> shown[2] = {draw(close_up()).colour, draw(later).colour};
+        ASSERT_EQ(shown[1].size(), kMeadowBytes);
+        // Per pixel: which of the two moments the blade covers; and the blade's rows on screen.
+        uint64_t covered = 0, moved = 0, moved_low = 0;
+        uint32_t top = kMeadowH, foot = 0;
+        std::vector<uint8_t> mask(kMeadowW * kMeadowH);
+        for (uint32_t i = 0; i < kMeadowW * kMeadowH; ++i) {
+            for (int t = 0; t < 2; ++t)
+                if (std::memcmp(&shown[t][4 * i], &bare[t][4 * i], 4) != 0) mask[i] |= uint8_t(1 << t);
+            if (mask[i] == 0) continue;
+            ++covered;
+            top = std::min(top, i / kMeadowW);
+            foot = std::max(foot, i / kMeadowW);
+        }
+        ASSERT_GT(covered, 400u) << "the blade is in view";
+        // The lower part of the blade holds its place: only the rows of its upper half sway.
+        const uint32_t low = foot - (foot - top) / 3;
+        for (uint32_t i = 0; i < kMeadowW * kMeadowH; ++i) {
+            if (mask[i] != 1 && mask[i] != 2) continue;
+            ++moved;
+            if (i / kMeadowW >= low) ++moved_low;
+        }
+        EXPECT_EQ(moved_low, 0u) << "the foot stays";
+        if (c.sways) {
+            // A bend of a few centimetres: the top shifts by some pixels, the blade does not fly off.
+            EXPECT_GT(moved, covered / 60) << "of " << covered;
+            EXPECT_LT(moved, covered / 8) << "of " << covered;
+        } else {
+            EXPECT_EQ(moved, 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

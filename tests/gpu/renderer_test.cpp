@@ -23,8 +23,11 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "sky/sky_record.h"
+#include "world/far/far_pool.h"
 #include "world/gen/planet_bake.h"
+#include "world/lod/far_voxel_tiles.h"
 #include "world/planets/body_relief.h"
+#include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
@@ -212,14 +215,14 @@ protected:
     // `hand_over_triangles` the renderer hands work over at that many triangles, and with
     // `sky_first_pixels` draws the sky first up to that many pixels, instead of its own choices.
     void shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles = {},
-                                std::optional<uint64_t> sky_first_pixels = {});
+                                std::optional<uint64_t> sky_first_pixels = {}, uint64_t workers = 2);
 };
 
 void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles,
-                                          std::optional<uint64_t> sky_first_pixels) {
+                                          std::optional<uint64_t> sky_first_pixels, uint64_t workers) {
     constexpr uint32_t kW = kIslandsW, kH = kIslandsH;
     world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands,
-                                          3, 2, &pack_built_chunk);
+                                          3, workers, &pack_built_chunk);
     const auto spawn = w.spawn_point();
     StreamingUpdate update;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
@@ -420,6 +423,26 @@ TEST_F(RendererTest, AStreamedIslandsWorldGivesThePictureOfEveryRun) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(differing_pixels(first, second), 0u);
     EXPECT_EQ(first.depth, second.depth);
+}
+
+// One picture however many workers stream the world and bake its far terrain: twice on one worker
+// and twice on eight, each from empty caches, so that the seed's tables and the far tiles are made
+// anew by whichever job comes first.
+TEST_F(RendererTest, AStreamedIslandsWorldGivesOnePictureOnOneWorkerOrEight) {
+    std::vector<IslandsShot> shots;
+    for (const uint64_t workers : {1, 1, 8, 8}) {
+        world::clear_seed_caches();
+        world::clear_far_tile_table();
+        world::register_world_kind(424242, world::WorldKind::Islands);
+        world::set_far_worker_count(workers);
+        shoot_streamed_islands(shots.emplace_back(), {}, {}, workers);
+        world::set_far_worker_count(0);
+        if (HasFatalFailure()) return;
+    }
+    for (size_t k = 1; k < shots.size(); ++k) {
+        EXPECT_EQ(differing_pixels(shots[0], shots[k]), 0u) << "shot " << k;
+        EXPECT_EQ(shots[0].depth, shots[k].depth) << "shot " << k;
+    }
 }
 
 // A new size replaces only the scene targets of both slots; frames at the new size still record

@@ -211,13 +211,15 @@ TEST(WorldSave, LoadingSweepsDeadTemporariesAndCapsTheSize) {
     EXPECT_FALSE(fs::exists(dir.path() / (".wilderness-8.json." + gone + ".tmp")));
     EXPECT_FALSE(fs::exists(dir.path() / (".wilderness-8.meta.json." + gone + "-0.tmp")));
 
-    // A save larger than any real one is refused before it is read, and kept on disk as it is.
+    // A save larger than any real one is refused before it is read, and kept on disk as it is
+    // (set aside, out of the way of the next save).
     const fs::path path = dir.path() / "wilderness-8.json";
     fs::resize_file(path, kMaxSaveBytes + 1);
     auto r = load_world_save(store, 8);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().chain(), "Read " + path.string() + ": larger than 67108864 bytes");
-    EXPECT_EQ(fs::file_size(path), kMaxSaveBytes + 1);
+    EXPECT_EQ(r.error().chain(),
+              "Read " + path.string() + ": larger than " + std::to_string(kMaxSaveBytes) + " bytes");
+    EXPECT_EQ(fs::file_size(path.string() + ".broken"), kMaxSaveBytes + 1);
 }
 
 TEST(WorldSave, PointerFilesAreWrittenOnlyWhenTheyChange) {
@@ -290,7 +292,7 @@ TEST(WorldSave, ReadCurrentWorldFallbacks) {
         EXPECT_EQ(*seed, 7u) << pointer;
         EXPECT_FALSE(s.current_key()) << pointer;
     }
-    // A broken seed pointer is kept aside; the start goes on with a new world.
+    // A broken seed pointer is kept aside; the start goes on.
     fs::remove(dir.path() / "current-world.json");
     write_text(dir.path() / "current-wilderness.json", "-3\n");
     SaveStore s(dir.path(), std::nullopt);

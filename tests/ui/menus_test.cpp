@@ -116,6 +116,52 @@ TEST(Quit, TheTitleQuitsAndItsQuestionHoldsThePageBack) {
     EXPECT_FALSE(q.ui.confirm_quit);
 }
 
+// A close whose save failed: its dialog covers any screen, takes the clicks meant for what lies
+// under it, ignores Escape, and each button answers with its choice.
+TEST(QuitFailure, TheDialogCoversTheScreenAndAnswersWithItsButtons) {
+    struct Case {
+        ImVec2 at;
+        QuitChoice choice;
+    };
+    const Case cases[] = {{{415, 459}, QuitChoice::Retry},
+                          {{640, 459}, QuitChoice::SaveElsewhere},
+                          {{865, 459}, QuitChoice::QuitUnsaved}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.choice));
+        Headless h;
+        h.ui.quit_failure = QuitFailure{.reason = "Save /x: No space left on device", .elsewhere = "/y"};
+        const std::vector<UiAction> actions = h.click(c.at, 1.0);
+        ASSERT_EQ(actions.size(), 2u);
+        EXPECT_TRUE(std::holds_alternative<action::Click>(actions[0]));
+        EXPECT_TRUE(ui_action_eq(actions[1], action::AnswerQuitFailure{c.choice}));
+    }
+    Headless under;
+    under.ui.quit_failure = QuitFailure{.reason = "r", .elsewhere = "e"};
+    EXPECT_TRUE(under.click(kSoloCard, 1.0).empty());
+    EXPECT_EQ(under.ui.page, MenuPage::Play);
+    escape(under.ui);
+    EXPECT_TRUE(under.ui.quit_failure);
+    EXPECT_FALSE(under.ui.confirm_quit);
+}
+
+// A world whose metadata was set aside as the list was read says so until the run ends, through
+// the later readings of the list that have nothing more to say.
+TEST(WorldsList, NoticesOfSetAsideFilesOutliveTheReading) {
+    Headless h;
+    h.ui.saves_dir = "/nowhere";
+    int reads = 0;
+    h.ui.world_files.list = [&](const std::filesystem::path&) {
+        WorldEntry w = world("42", "Wilderness 42");
+        if (reads++ == 0) w.notice = "kept aside";
+        return std::vector<WorldEntry>{w};
+    };
+    reload_worlds_list(h.ui);
+    open_worlds_list(h.ui, h.time);
+    reload_worlds_list(h.ui);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(h.ui.world_notices, std::vector<std::string>{"kept aside"});
+}
+
 TEST(SeedText, NumbersAreTakenAsTheyAreAndEverythingElseIsHashed) {
     const auto fnv = [](std::string_view t) {
         uint64_t h = 0xcbf29ce484222325ull;

@@ -3,6 +3,7 @@
 // nearest view preset, the preview disc, the heading's upper case, the key help texts).
 #include "ui/settings.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "gpu/ui_painter.h"
@@ -235,6 +236,33 @@ TEST(SettingsGraphics, ChipsWriteTheSettingAndAskTheShellToApplyIt) {
     EXPECT_TRUE(s.click(settings_detail_chip(5)).empty());
     EXPECT_EQ(s.click(settings_detail_chip(0)).size(), 2u);
     EXPECT_EQ(s.settings.detail_distance, 0);
+}
+
+// The memory note names the cost of a distance only where the measured peak passes 1 GiB, and a
+// stored value between presets is priced as the preset it snaps up to.
+TEST(SettingsGraphics, MemoryNoteOnlyPastOneGigabyte) {
+    set_text_source({{}, [](std::string_view k, std::span<const TextArg> args) {
+                         std::string out(k);
+                         for (const auto& [name, value] : args)
+                             out += " " + std::string(name) + "=" + std::string(value);
+                         return out;
+                     }});
+    for (size_t i = 0; i < world::kViewPresets.size(); ++i) {
+        const int32_t radius = world::kViewPresets[i].radius;
+        const std::string note = view_memory_note(radius);
+        EXPECT_EQ(note.empty(), kViewPeakMib[i] <= 1024) << radius;
+        if (!note.empty())
+            EXPECT_EQ(note, fmt::format("settings.graphics.view_memory gb={:.1f}", kViewPeakMib[i] / 1024.0));
+    }
+    struct Between {
+        int32_t stored, preset;
+    };
+    for (const Between b : {Between{9, 10}, Between{13, 16}, Between{17, 20}, Between{21, 24}})
+        EXPECT_EQ(view_memory_note(b.stored), view_memory_note(b.preset)) << b.stored;
+    // The default view fits in 1 GiB; the farthest does not.
+    EXPECT_TRUE(view_memory_note(world::kDefaultViewRadius).empty());
+    EXPECT_FALSE(view_memory_note(world::kMaxViewRadius).empty());
+    set_text_source({});
 }
 
 TEST(SettingsGraphics, NearestPresetLinesAndPreviewDisc) {

@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/switches.h"
+#include "damaged_files.h"
 #include "same_chunk.h"
 #include "support/gone_process.h"
 #include "world/gen/chunk_gen.h"
@@ -78,13 +81,21 @@ void put_u32(std::string& out, uint32_t v) {
 
 struct FileParts {
     std::string magic = "TVG1";
-    uint32_t version = 1;
+    uint32_t version = 2;
     int32_t x0 = -1, y0 = -60, z0 = -1, top_y = -60;
     uint8_t has_branches = 0;
     std::vector<std::string> palette;
     std::string body;
     std::string after;  // bytes after the zstd frame
 };
+
+// The bytes followed by their checksum, as the writer ends a file.
+std::string sealed(std::string bytes) {
+    const uint64_t sum = base::fnv1a64(bytes);
+    put_u32(bytes, static_cast<uint32_t>(sum));
+    put_u32(bytes, static_cast<uint32_t>(sum >> 32));
+    return bytes;
+}
 
 std::string compress(const std::string& body) {
     std::string out(ZSTD_compressBound(body.size()), '\0');
@@ -105,7 +116,7 @@ std::string assemble(const FileParts& p) {
         out.push_back(static_cast<char>(e.size()));
         out += e;
     }
-    return out + compress(p.body) + p.after;
+    return sealed(out + compress(p.body) + p.after);
 }
 
 // A valid body for key (0, 0): one block section (all palette index `fill`), no aux, heights.
@@ -149,7 +160,7 @@ TEST(ChunkCacheFile, AllAirChunkHasNoPaletteNoSections) {
     c.heights.fill(-12);
     const std::string file = encode_chunk_file(c);
     EXPECT_EQ(static_cast<uint8_t>(file[25]), 0);  // P
-    const std::string frame = file.substr(26);
+    const std::string frame = file.substr(26, file.size() - 26 - 8);
     std::string body(kMaxChunkBody, '\0');
     body.resize(ZSTD_decompress(body.data(), body.size(), frame.data(), frame.size()));
     ASSERT_EQ(body.size(), 4u + 68u + 1352u);
@@ -178,7 +189,8 @@ TEST(ChunkCacheFile, InvalidFilesAreRejected) {
     std::string bomb_body = body_with_section(1);
     bomb_body += std::string(kMaxChunkBody, '\0');
     const Case cases[] = {
-        {"version 2", [](FileParts& p) { p.version = 2; }},
+        {"version 1, of files without a checksum", [](FileParts& p) { p.version = 1; }},
+        {"version 3", [](FileParts& p) { p.version = 3; }},
         {"foreign magic", [](FileParts& p) { p.magic = "TVG2"; }},
         {"origin of another key", [](FileParts&) {}, {1, 0}},
         {"y0 not -60", [](FileParts& p) { p.y0 = -59; }},
@@ -208,16 +220,16 @@ TEST(ChunkCacheFile, InvalidFilesAreRejected) {
     const std::string good = assemble(valid_parts());
     for (std::size_t n = 0; n < good.size(); n += (n < 64 ? 1 : 97))
         EXPECT_FALSE(decode_chunk_file(bytes_of(good.substr(0, n)), {0, 0}).has_value()) << "cut at " << n;
-    std::string garbled = good;
+    std::string garbled = good.substr(0, good.size() - 8);
     garbled.back() ^= 0x5A;
     garbled[garbled.size() - 3] ^= 0x33;
-    EXPECT_FALSE(decode_chunk_file(bytes_of(garbled), {0, 0}).has_value());
+    EXPECT_FALSE(decode_chunk_file(bytes_of(sealed(garbled)), {0, 0}).has_value());
     // A palette length that runs past the end of the file.
     std::string long_entry = good.substr(0, 26);
     long_entry[25] = 1;
     long_entry.push_back(static_cast<char>(200));
     long_entry += "\"Stone\"";
-    EXPECT_FALSE(decode_chunk_file(bytes_of(long_entry), {0, 0}).has_value());
+    EXPECT_FALSE(decode_chunk_file(bytes_of(sealed(long_entry)), {0, 0}).has_value());
 }
 
 TEST(ChunkCacheKey, FolderDependsOnEveryField) {
@@ -225,7 +237,7 @@ TEST(ChunkCacheKey, FolderDependsOnEveryField) {
     register_world_kind(seed, WorldKind::Islands);
     const std::string text = chunk_cache_key_text(seed, ForestGenerator::Models);
     EXPECT_TRUE(text.starts_with("777001|Islands|Models|{\"world_type\":\"Default\",")) << text;
-    EXPECT_TRUE(text.ends_with("}|1|tovalin-0.1.14")) << text;
+    EXPECT_TRUE(text.ends_with("}|2|tovalin-0.1.14")) << text;
     register_world_kind(seed + 1, planet_world_kind(5));
     EXPECT_TRUE(
         chunk_cache_key_text(seed + 1, ForestGenerator::Legacy).starts_with("777002|Planet(Belt)|Legacy|"));
@@ -534,6 +546,51 @@ TEST(ChunkCacheGeneration, OtherGenerationsGoWhenTheCacheOpens) {
     EXPECT_TRUE(fs::exists(root / (hex16(0xa4) + "_" + key) / "0_0.tvg"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::exists(elsewhere / "9_9.tvg"));
+}
+
+// ---- damaged files ----------------------------------------------------------------------------
+
+std::string read_whole_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A damaged file is never read as a chunk: the decoder refuses it, and the loader generates the
+// chunk again and writes the file anew, in a world of each terrain kind.
+TEST(ChunkCacheDamage, DamagedFilesAreRefusedAndTheChunkIsGeneratedAgain) {
+    for (const auto& [seed, kind] :
+         {std::pair{424'251ull, WorldKind::Islands}, {424'252ull, WorldKind::Biomes}}) {
+        register_world_kind(seed, kind);
+        const ChunkKey key{1, -2};
+        const Chunk generated = generate_chunk(seed, ForestGenerator::Models, key.cx, key.cz);
+        ASSERT_GT(generated.blocks.present_sections(), 0u);
+        const std::string good = encode_chunk_file(generated);
+        ASSERT_TRUE(decode_chunk_file(bytes_of(good), key).has_value());
+        const std::string foreign =
+            encode_chunk_file(generate_chunk(seed, ForestGenerator::Models, key.cx + 1, key.cz));
+        // Magic, version, the origin, the top, the branch flag and the palette size.
+        auto damages = test::damaged_files(good, 26, {0, 4, 8, 16, 20, 24, 25}, foreign);
+        // The same chunk as the format before checksums wrote it.
+        std::string older = good.substr(0, good.size() - 8);
+        older[4] = 1;
+        damages.push_back({"the file of the older format", older, true});
+        for (const auto& d : damages)
+            EXPECT_FALSE(decode_chunk_file(bytes_of(d.bytes), key).has_value()) << d.what;
+
+        TempDir dir;
+        ScopedSwitch env(Switch::ChunkCache, dir.path.c_str());
+        const auto folder = chunk_cache_entry(seed, ForestGenerator::Models);
+        ASSERT_TRUE(folder);
+        fs::create_directories(*folder);
+        const fs::path file = *folder / chunk_file_name(key.cx, key.cz);
+        for (const auto& d : damages) {
+            if (!d.through_loader) continue;
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << d.bytes;
+            expect_same_chunk(generated,
+                              load_or_store_cached_chunk(seed, ForestGenerator::Models, key.cx, key.cz));
+            EXPECT_EQ(read_whole_file(file), good) << d.what << ": rewritten";
+        }
+    }
 }
 
 }  // namespace

@@ -12,12 +12,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/switches.h"
+#include "damaged_files.h"
 #include "support/scoped_env.h"
 #include "world/core/block.h"
 #include "world/gen/settlements.h"
@@ -510,15 +514,15 @@ TEST(FarVoxelFiles, RoundTripAndLayout) {
             const FarVoxelTile tile = sample_tile(lod, boxes);
             const std::string bytes = encode_far_tile(tile);
             ASSERT_EQ(bytes.substr(0, 4), "MFFV");
-            EXPECT_EQ(u32_at(bytes, 4), 3u);
+            EXPECT_EQ(u32_at(bytes, 4), 4u);
             EXPECT_EQ(u32_at(bytes, 8), 1156u);
             EXPECT_EQ(u32_at(bytes, 12), boxes);
             const std::size_t boxes_end = 17356 + 17 * boxes;
             if (lod <= 2) {
                 ASSERT_GE(bytes.size(), boxes_end + 4);
-                EXPECT_EQ(bytes.size(), boxes_end + 4 + u32_at(bytes, boxes_end));
+                EXPECT_EQ(bytes.size(), boxes_end + 4 + u32_at(bytes, boxes_end) + 8);
             } else {
-                EXPECT_EQ(bytes.size(), boxes_end);
+                EXPECT_EQ(bytes.size(), boxes_end + 8);
             }
             const auto back = decode_far_tile(bytes_of(bytes), tile.key);
             ASSERT_TRUE(back) << int(lod);
@@ -543,6 +547,18 @@ TEST(FarVoxelFiles, RoundTripAndLayout) {
         ASSERT_EQ(c.face_detail, (std::array<uint8_t, 5>{}));
 }
 
+// A tile file's bytes before its checksum, followed by the checksum for `key`, as the writer
+// ends a file: for files that only their structure makes wrong.
+std::string far_sealed(std::string bytes, const FarVoxelKey& key) {
+    const uint64_t sum = base::fnv1a64(bytes, base::fnv1a64(far_tile_file_name(key)));
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+    return bytes;
+}
+std::string far_unsealed(const std::string& file) {
+    return file.substr(0, file.size() - 8);
+}
+
 TEST(FarVoxelFiles, DamagedFilesAreRejected) {
     const FarVoxelTile fine = sample_tile(1, 2);
     const std::string good = encode_far_tile(fine);
@@ -552,21 +568,23 @@ TEST(FarVoxelFiles, DamagedFilesAreRejected) {
         ASSERT_FALSE(decode_far_tile(bytes_of(good.substr(0, n)), fine.key)) << n;
     std::string extra = good + '\0';
     EXPECT_FALSE(decode_far_tile(bytes_of(extra), fine.key));
+    EXPECT_FALSE(decode_far_tile(bytes_of(far_sealed(far_unsealed(good) + '\0', fine.key)), fine.key));
     // A detail length one larger than the bytes that follow.
-    std::string longer = good;
+    std::string longer = far_unsealed(good);
     const std::size_t at = 17356 + 17 * 2;
     set_u32(longer, at, u32_at(longer, at) + 1);
-    EXPECT_FALSE(decode_far_tile(bytes_of(longer), fine.key));
+    EXPECT_FALSE(decode_far_tile(bytes_of(far_sealed(longer, fine.key)), fine.key));
     // Header fields.
     for (const std::size_t field : {0u, 4u, 8u}) {
-        std::string bad = good;
+        std::string bad = far_unsealed(good);
         bad[field] ^= 1;
-        EXPECT_FALSE(decode_far_tile(bytes_of(bad), fine.key)) << field;
+        EXPECT_FALSE(decode_far_tile(bytes_of(far_sealed(bad, fine.key)), fine.key)) << field;
     }
     // A level-4 file with one byte too many.
     const FarVoxelTile coarse = sample_tile(4, 1);
     EXPECT_TRUE(decode_far_tile(bytes_of(encode_far_tile(coarse)), coarse.key));
-    EXPECT_FALSE(decode_far_tile(bytes_of(encode_far_tile(coarse) + 'x'), coarse.key));
+    EXPECT_FALSE(decode_far_tile(
+        bytes_of(far_sealed(far_unsealed(encode_far_tile(coarse)) + 'x', coarse.key)), coarse.key));
     // A level-2 file whose frame decodes to 5779 bytes, or to 5781.
     for (const std::size_t size : {5779u, 5781u}) {
         const FarVoxelTile mid = sample_tile(2, 0);
@@ -577,7 +595,7 @@ TEST(FarVoxelFiles, DamagedFilesAreRejected) {
         bytes.append(4, '\0');
         set_u32(bytes, 17356, static_cast<uint32_t>(frame.size()));
         bytes += frame;
-        EXPECT_FALSE(decode_far_tile(bytes_of(bytes), mid.key)) << size;
+        EXPECT_FALSE(decode_far_tile(bytes_of(far_sealed(bytes, mid.key)), mid.key)) << size;
     }
 }
 
@@ -588,7 +606,7 @@ TEST(FarVoxelFiles, TilesGoThroughTheCacheFolder) {
     ASSERT_EQ(far_cache_dir(), dir.path);
     const std::string text = far_settings_text(seed);
     EXPECT_TRUE(text.starts_with(std::to_string(seed) + "|Biomes|{\"world_type\":")) << text;
-    EXPECT_TRUE(text.ends_with("}|3")) << text;
+    EXPECT_TRUE(text.ends_with("}|4")) << text;
     EXPECT_NE(text.find("\"map_limit\":128"), std::string::npos) << text;
     EXPECT_EQ(text.find("single_biome"), std::string::npos) << "left out when unset";
     const fs::path folder = far_settings_folder(dir.path, seed);
@@ -762,6 +780,58 @@ TEST(FarVoxelStructures, TheTownRaisesColouredColumns) {
     for (const FarVoxelColumn& c : plain.columns)
         if (c.face_detail == std::array<uint8_t, 5>{1, 1, 1, 1, 1} && !(c.flags & kFarCanopy)) ++plain_raised;
     EXPECT_LT(plain_raised, raised);
+}
+
+// ---- damaged files ----
+
+std::string far_file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A damaged tile file is never read as a tile, with or without face detail: the decoder refuses
+// it, and the cache builds the tile again and writes its file anew.
+TEST(FarVoxelFiles, DamagedFilesAreRefusedAndTheTileIsBuiltAgain) {
+    for (const uint8_t lod : {1, 4}) {
+        const FarVoxelTile tile = sample_tile(lod, 3);
+        const std::string good = encode_far_tile(tile);
+        ASSERT_TRUE(decode_far_tile(bytes_of(good), tile.key));
+        FarVoxelTile neighbour = tile;
+        neighbour.key.x += 1;
+        // Magic, version, column count and box count.
+        for (const auto& d : test::damaged_files(good, 16, {0, 4, 8, 12}, encode_far_tile(neighbour)))
+            EXPECT_FALSE(decode_far_tile(bytes_of(d.bytes), tile.key)) << int{lod} << ": " << d.what;
+    }
+
+    TempDir dir;
+    const ScopedSwitch cache(Switch::FarCache, dir.path.string());
+    const uint64_t seed = finite_seed();
+    const FarVoxelKey key{1, 0, 0};
+    clear_far_tile_table();
+    const SharedFarTile built = far_voxel_tile(seed, key);
+    ASSERT_FALSE(built->from_cache);
+    const fs::path file = far_settings_folder(dir.path, seed) / far_tile_file_name(built->key);
+    const std::string good = far_file_text(file);
+    ASSERT_TRUE(decode_far_tile(bytes_of(good), built->key));
+    FarVoxelTile neighbour = *built;
+    neighbour.key.z += 1;
+    auto damages = test::damaged_files(good, 16, {0, 4, 8, 12}, encode_far_tile(neighbour));
+    // The same tile as the format before checksums wrote it.
+    std::string older = far_unsealed(good);
+    older[4] = 3;
+    damages.push_back({"the file of the older format", older, true});
+    for (const auto& d : damages) {
+        EXPECT_FALSE(decode_far_tile(bytes_of(d.bytes), built->key)) << d.what;
+        if (!d.through_loader) continue;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << d.bytes;
+        clear_far_tile_table();
+        const SharedFarTile again = far_voxel_tile(seed, key);
+        EXPECT_FALSE(again->from_cache) << d.what;
+        EXPECT_EQ(again->columns, built->columns) << d.what;
+        EXPECT_EQ(again->boxes, built->boxes) << d.what;
+        EXPECT_EQ(far_file_text(file), good) << d.what << ": rewritten";
+    }
+    clear_far_tile_table();
 }
 
 // ---- a writer killed at any instant ----

@@ -15,26 +15,12 @@
 #include "game/actions/thrown_items.h"
 #include "game/actions/tree_felling.h"
 #include "game/core/aim.h"
+#include "game/records/melee_strikes.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
 #include "sky/orbit_band.h"
 
 namespace mf::game {
-
-// The melee swing under way; `item` is -1 while none is. `time` is the swing clock (it runs at
-// the weapon's speed), `hold` the hit-stop left, `hit` whether the strike has been resolved. A
-// swing chained from another keeps that one's kind and clock for the blend of the pose.
-struct MeleeSwing {
-    int32_t item = -1;
-    uint8_t kind = 0;
-    float time = 0.0f;
-    float yaw = 0.0f;  // the view's yaw at the start: the strike's facing
-    float hold = 0.0f;
-    uint8_t hit = 0;
-    uint8_t chained = 0;
-    uint8_t prev_kind = 255;  // 255: not chained
-    float prev_time = 0.0f;
-};
 
 // Block mining in progress; `item` 0xFFFF when idle.
 struct Mining {

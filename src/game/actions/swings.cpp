@@ -13,11 +13,49 @@
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
 #include "game/records/item_names.h"
+#include "game/records/melee_strikes.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 
 namespace mf::game {
 namespace {
+
+// One punch of the chain, by its index (3 the heavy punch).
+struct FistPunchRow {
+    float whoosh_at, whoosh_pitch;
+    float strike_at;
+    uint16_t damage;
+    float reach, facing, knockback;
+    float follow_at, end_at;
+    float chain_cost;
+};
+
+constexpr FistPunchRow kFistPunchRows[4] = {
+    {0.03f, 1.12f, 0.1f, 2, 2.05f, 0.55f, 0.8f, 0.18f, 0.3f, 0.055f},
+    {0.05f, 1.0f, 0.12f, 3, 2.15f, 0.55f, 1.0f, 0.2f, 0.34f, 0.065f},
+    {0.09f, 0.92f, 0.16f, 3, 1.95f, 0.3f, 1.3f, 0.24f, 0.4f, 0.08f},
+    {0.14f, 0.84f, 0.21f, 5, 2.0f, 0.45f, 4.6f, 0.29f, 0.5f, 0.11f},
+};
+
+// The blow of the running punch at its strike; the hands' strike flag goes up.
+FistBlow punch_blow(HandsState& h, const Player& player) {
+    const FistPunchRow& row = kFistPunchRows[h.punch_index & 3];
+    h.strike_flag = 1;
+    const float share = std::clamp(player.stamina / 0.35f, 0.0f, 1.0f) * 0.45f + 0.55f;
+    const float raw = std::round(share * static_cast<float>(row.damage));
+    uint16_t damage = static_cast<uint16_t>(std::clamp(raw, 0.0f, 65535.0f));
+    if (damage == 0) damage = 1;
+    FistBlow blow;
+    blow.origin = player.position + glm::vec3(0.0f, 0.95f, 0.0f);
+    blow.facing = {std::sin(h.punch_yaw), -std::cos(h.punch_yaw)};
+    blow.damage = damage;
+    blow.heavy = h.punch_index == 3;
+    blow.reach = row.reach;
+    blow.arc = row.facing;
+    blow.knockback = row.knockback;
+    blow.side = (h.punch_index & 1) == 0 ? 1.0f : -1.0f;
+    return blow;
+}
 
 constexpr float kBaseCost[9] = {0.085f, 0.085f, 0.115f, 0.16f, 0.25f, 0.15f, 0.18f, 0.075f, 0.0f};
 
@@ -221,6 +259,43 @@ void begin_punch(HandsState& h, uint8_t index, float yaw) {
     h.punch_index = index;
     h.punch_struck = 0;
     h.punch_state = 0;
+}
+
+void step_punch(HandsState& h, Player& player, Events& events,
+                const std::function<void(const FistBlow&)>& strike) {
+    if (h.punch_state == 2) {
+        h.fist_raise += ((h.punch_cooldown > 0.0f ? 1.0f : 0.0f) - h.fist_raise) * 0.2f;
+        if (h.fist_raise < 0.02f) h.fist_raise = 0.0f;
+        h.punch_cooldown = std::max(0.0f, h.punch_cooldown - kTick);
+        return;
+    }
+    h.fist_raise += (1.0f - h.fist_raise) * 0.2f;
+    h.punch_time += kTick;
+    const float t = h.punch_time;
+    const FistPunchRow& row = kFistPunchRows[h.punch_index & 3];
+    if (h.punch_state == 0 && t >= row.whoosh_at) {
+        const float b = player.body_yaw;
+        const glm::vec3 at = player.position + glm::vec3(0.4f * std::sin(b), 1.3f, -0.4f * std::cos(b));
+        push_sound_at(events, "punch_whoosh", at, 0.5f, row.whoosh_pitch);
+        h.punch_state = 1;
+    }
+    if (!h.punch_struck && t >= row.strike_at) {
+        strike(punch_blow(h, player));
+        h.punch_struck = 1;
+    }
+    const bool chained = h.punch_struck && h.punch_queued && t >= row.follow_at;
+    if (!chained && t < row.end_at) return;
+    h.punch_state = 2;
+    h.punch_cooldown = 0.5f;
+    if (!h.punch_queued) return;
+    const uint8_t next = h.punch_combo & 3;
+    if (player.mode == GameMode::Normal) {
+        const float cost = kFistPunchRows[next].chain_cost;
+        if (!(player.stamina + 0.0001f >= cost)) return;
+        player.stamina = std::max(0.0f, player.stamina - cost);
+        player.stamina_pause = 0.55f;
+    }
+    begin_punch(h, next, player.yaw);
 }
 
 void attack_step(HandsState& hands, Player& player, Events& events, Slot held, glm::vec3 hand, float speed,

@@ -2,6 +2,7 @@
 // Starting melee swings (every swing begins here, the hand action of gathering too), the kind
 // that continues a combo, and the wind-up of a throw.
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 
 #include "game/records/pockets.h"
@@ -14,6 +15,7 @@ class World;
 namespace mf::game {
 
 struct Events;
+struct FistBlow;
 struct Game;
 struct FrameInput;
 struct HandsState;
@@ -60,5 +62,11 @@ void start_punch(HandsState& hands, Player& player);
 // Sets the hands going on punch `index` of a chain (0–3) facing `yaw`: its clock and strike
 // restart and the next press takes the punch after it.
 void begin_punch(HandsState& hands, uint8_t index, float yaw);
+// One tick of the running punch: its whoosh at the hand, its one strike (the hands' strike flag
+// raised, the blow dealt through `strike` at a share of its damage by the player's stamina, from
+// the chest along the punch's yaw), its end and the chaining of a queued punch (its stamina paid
+// in the Normal mode). With no punch the fists ease down as the cooldown runs out.
+void step_punch(HandsState& hands, Player& player, Events& events,
+                const std::function<void(const FistBlow&)>& strike);
 
 }  // namespace mf::game

@@ -6,6 +6,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/avatar/arm_clearance.h"
+#include "game/core/player.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/posing.h"
 
@@ -96,6 +97,17 @@ bool guards_with(Slot item) {
 }
 
 }  // namespace
+
+bool settle_arms_input(ArmsPoseInput& in, const models::ArmsState& arms, const Player& player,
+                       bool gun_in_hand) {
+    in.stowed = models::arms_occupied(arms);
+    WeaponPoseInput& w = in.weapons;
+    classify_posed_items(w, in.held,
+                         in.swing ? std::optional<Slot>(static_cast<Slot>(in.swing->item)) : std::nullopt,
+                         w.throw_item);
+    in.two_hand_weight = two_hand_hold_weight(in);
+    return gun_in_hand && !in.stowed && !player.paired_finish && player.health > 0.0f && !in.swing;
+}
 
 ShownItem shown_item(const ArmsPoseInput& in) {
     if (in.finish_weapon) return {*in.finish_weapon, 0.0f};

@@ -45,6 +45,14 @@ struct ShownItem {
 };
 ShownItem shown_item(const ArmsPoseInput& in);
 
+struct Player;
+// Completes what was gathered for the arms once the arms' state for the item shown is known: the
+// item is stowed while the arms are busy, the posed items are told apart and the two-hand weight
+// follows. True when a firearm in hand (`gun_in_hand`) is held ready in both hands: not stowed, no
+// swing, the player alive and outside a paired finish.
+bool settle_arms_input(ArmsPoseInput& in, const models::ArmsState& arms, const Player& player,
+                       bool gun_in_hand);
+
 // Edits `pose` in place; `weight` scales the whole-body part of a melee swing.
 void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight);
 

@@ -53,23 +53,6 @@ bool can_sever_with(Slot item, uint8_t swing_kind) {
     return w && w->can_sever && w->damage_type == DamageType::Slash;
 }
 
-std::optional<std::string_view> swing_sound_name(const ArsenalWeapon& weapon, uint8_t swing_kind) {
-    const std::string_view c = weapon.class_name;
-    const bool thrust = swing_kind == 2;
-    if (c == "axe") return "hatchet_swing";
-    if (c == "mace" || c == "club" || c == "maul" || c == "hammer") return "arsenal_swing_blunt";
-    if (c == "flail") return "arsenal_swing_chain";
-    if (c == "spear") return "spear_thrust";
-    if (c == "dagger" || c == "throwing") return "arsenal_swing_light";
-    if (c == "rapier") return thrust ? std::optional<std::string_view>("arsenal_swing_rapier") : std::nullopt;
-    if (c == "scythe")
-        return thrust ? std::nullopt : std::optional<std::string_view>("arsenal_swing_polearm");
-    if (c == "polearm") return thrust ? "spear_thrust" : "arsenal_swing_polearm";
-    if (c == "shield") return "arsenal_shield_bash";
-    if (c == "greataxe" || c == "greatsword") return "arsenal_swing_heavy";
-    return std::nullopt;
-}
-
 std::string_view hit_sound_name(Slot item) {
     const ArsenalWeapon* w = arsenal_weapon(item);
     if (!w) return "weapon_hit";

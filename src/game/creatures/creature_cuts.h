@@ -27,10 +27,6 @@ struct Player;
 // Only slashing swings (not thrusts or work strokes) of the Sword, the Hatchet or a cutting
 // arsenal blade cut.
 bool can_sever_with(Slot item, uint8_t swing_kind);
-struct ArsenalWeapon;
-// The swing sound of an arsenal weapon's class for a swing kind (2 a thrust); none leaves the
-// choice to the swing's own sounds.
-std::optional<std::string_view> swing_sound_name(const ArsenalWeapon& weapon, uint8_t swing_kind);
 // The sound of a blow landing on flesh, by the arsenal weapon's damage type; "weapon_hit" for any
 // other item.
 std::string_view hit_sound_name(Slot item);

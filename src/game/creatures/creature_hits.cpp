@@ -11,6 +11,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
+#include "game/creatures/beast_fates.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_loot.h"
 #include "game/creatures/creatures_state.h"
@@ -101,6 +102,29 @@ BeamResult trace_beam(const CreaturesState& creatures, const world::World& world
     const std::vector<SegmentHit> hits = creatures_near(creatures, origin, end, 0.0f);
     if (!hits.empty()) return {hits.front().kind, hits.front().target, {}, hits.front().point};
     return {2, 0, ray, end};
+}
+
+void zap_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
+                  uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
+                  const std::function<void(const CreatureKill&)>& on_kill) {
+    const CreatureHit hit =
+        hit_creature(creatures, events, effects, player, id, damage, impulse, heavy, kDeathBurned);
+    if (hit.kill) on_kill(*hit.kill);
+    Creature* c = creature_with_id(creatures, id);
+    if (!c || !(c->health > 0) || c->state == kHeld) return;
+    c->state = kHurt;
+    c->state_time = 0.0f;
+    c->state_length = 0.15f;
+    c->velocity = glm::vec3(0.0f);
+    c->push *= 0.5f;
+}
+
+bool zap_beast(CreaturesState& creatures, Events& events, size_t index, uint16_t damage, glm::vec3 u) {
+    const bool killed = wound_beast(creatures, events, index, damage);
+    HostileCreature& b = creatures.hostiles[index];
+    if (b.health > 0) b.position += glm::vec3(0.12f * u.x, 0.0f, 0.12f * u.z);
+    b.stun = std::max(b.stun, 0.15f);
+    return killed;
 }
 
 std::optional<CreatureKill> kill_creature(CreaturesState& creatures, Events& events, EffectsState& effects,

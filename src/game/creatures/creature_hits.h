@@ -3,6 +3,7 @@
 // that empties its health kills it through `kill_creature`, which plays its death and answers the
 // kill, for the caller to hand to the reward step (the counter, the loot, the chat line).
 #include <cstdint>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -60,6 +61,15 @@ struct CreatureHit {
 CreatureHit hit_creature(CreaturesState& creatures, Events& events, EffectsState& effects,
                          const Player& player, uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
                          uint8_t style);
+// An energy weapon's zap on the creature with this id: the hit (a kill it makes handed to
+// `on_kill` at once), then a living, unheld one is held hurt for 0.15 s, stopped, with half its push.
+void zap_creature(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
+                  uint64_t id, uint16_t damage, glm::vec3 impulse, bool heavy,
+                  const std::function<void(const CreatureKill&)>& on_kill);
+// An energy weapon's zap on the beast at `index` of the hostile list: its wound, then a living one
+// is nudged 0.12 along the horizontal of `u`, and every one stunned for at least 0.15 s. True when
+// it killed the beast.
+bool zap_beast(CreaturesState& creatures, Events& events, size_t index, uint16_t damage, glm::vec3 u);
 // Kills the creature with this id unless it is dying or held.
 std::optional<CreatureKill> kill_creature(CreaturesState& creatures, Events& events, EffectsState& effects,
                                           const Player& player, uint64_t id, uint8_t style,

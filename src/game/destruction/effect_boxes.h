@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "game/destruction/destruction_state.h"
+#include "game/destruction/effect_store.h"
 #include "models/posed_part.h"
 
 namespace mf::game {

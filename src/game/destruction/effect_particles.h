@@ -6,7 +6,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
-#include "game/destruction/destruction_state.h"
+#include "game/destruction/effect_store.h"
 
 namespace mf::world {
 class World;

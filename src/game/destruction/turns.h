@@ -3,7 +3,7 @@
 #include <cmath>
 #include <glm/vec3.hpp>
 
-#include "game/destruction/destruction_state.h"
+#include "game/destruction/effect_store.h"
 
 namespace mf::game {
 

@@ -21,6 +21,8 @@ namespace mf::game {
 
 struct Events;
 struct GunSpec;
+struct GunState;
+struct Player;
 struct WeaponsState;
 enum class FireMode : uint8_t;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "base/panic.h"
 #include "game/core/events.h"
@@ -117,6 +118,98 @@ SwingTick step_swing_clock(SwingClock& swing, const Player& player, Events& even
         return {SwingEnd::Runs, false, u};
     }
     return {SwingEnd::Over, chained, u};
+}
+
+std::optional<std::string_view> swing_sound_name(const ArsenalWeapon& weapon, uint8_t swing_kind) {
+    const std::string_view c = weapon.class_name;
+    const bool thrust = swing_kind == 2;
+    if (c == "axe") return "hatchet_swing";
+    if (c == "mace" || c == "club" || c == "maul" || c == "hammer") return "arsenal_swing_blunt";
+    if (c == "flail") return "arsenal_swing_chain";
+    if (c == "spear") return "spear_thrust";
+    if (c == "dagger" || c == "throwing") return "arsenal_swing_light";
+    if (c == "rapier") return thrust ? std::optional<std::string_view>("arsenal_swing_rapier") : std::nullopt;
+    if (c == "scythe")
+        return thrust ? std::nullopt : std::optional<std::string_view>("arsenal_swing_polearm");
+    if (c == "polearm") return thrust ? "spear_thrust" : "arsenal_swing_polearm";
+    if (c == "shield") return "arsenal_shield_bash";
+    if (c == "greataxe" || c == "greatsword") return "arsenal_swing_heavy";
+    return std::nullopt;
+}
+
+std::string_view melee_swing_sound(Slot item, uint8_t kind) {
+    if (const ArsenalWeapon* w = arsenal_weapon(item))
+        if (const auto name = swing_sound_name(*w, kind)) return *name;
+    if (item == item::Hatchet) return "hatchet_swing";
+    if (item == item::Warhammer) return "hammer_swing";
+    if (item == item::Spear) return "spear_thrust";
+    return swing_row(kind).sound;
+}
+
+MeleeBlow melee_blow(const MeleeSwing& swing, const Strike& strike) {
+    const auto item = static_cast<Slot>(swing.item);
+    const SwingRow& row = swing_row(swing.kind);
+    MeleeBlow b;
+    b.item = item;
+    b.kind = swing.kind;
+    b.yaw = swing.yaw;
+    b.damage = strike.damage;
+    b.reach = strike.reach;
+    b.arc = row.arc;
+    b.heavy = strike.heavy;
+    b.volume = strike.volume;
+    b.pitch = strike.pitch;
+    b.stagger = weapon_terms(item).stagger;
+    b.sweeping = sweeping_swing(swing.kind);
+    b.sweep = row.sweep;
+    b.crushing = item == item::Warhammer || swing.kind == kOverheadSwing;
+    return b;
+}
+
+SwingFollow step_melee_swing(MeleeSwing& record, uint8_t& queued, float cooldown, bool melee_held,
+                             const Player& player, Events& events, uint8_t& strike_flag,
+                             const std::function<bool(const MeleeBlow&)>& strike) {
+    // A recovery that is not a number counts as running.
+    const bool recovered = cooldown == 0.0f;
+    if (record.item < 0) {
+        if (!recovered || !melee_held) return {};
+        return {std::exchange(queued, 255)};
+    }
+
+    // The record is written back once the tick is over.
+    MeleeSwing swing = record;
+    const auto item = static_cast<Slot>(swing.item);
+    SwingClock clock{item, swing.kind, swing.time, swing.hold, swing.hit};
+    const SwingHands around{
+        queued, recovered, melee_held,
+        swing.kind == kWorkStroke ? std::string_view{} : melee_swing_sound(item, swing.kind)};
+    const SwingTick tick = step_swing_clock(clock, player, events, strike_flag, around,
+                                            [&](const Strike& s) { return strike(melee_blow(swing, s)); });
+    swing.time = clock.time;
+    swing.hold = clock.hold;
+    swing.hit = clock.hit;
+    if (tick.end == SwingEnd::Finish) {
+        record = MeleeSwing{};
+        queued = 255;
+        return {};
+    }
+    if (tick.end == SwingEnd::Runs) {
+        record = swing;
+        return {};
+    }
+    record = MeleeSwing{};
+    if (!melee_held) {
+        queued = 255;
+        return {};
+    }
+    if (!recovered && !tick.chained) return {};
+    return {std::exchange(queued, 255), tick.chained, swing.kind, tick.time};
+}
+
+void chain_swing(MeleeSwing& swing, const SwingFollow& follow) {
+    swing.prev_kind = follow.from_kind;
+    swing.prev_time = follow.from_time;
+    swing.chained = 1;
 }
 
 }  // namespace mf::game

@@ -1,17 +1,21 @@
 #pragma once
 // The melee weapons' numbers: the swing table, each weapon's speed, damage, reach and stagger, the
-// numbers of one strike; and the clock of the swing under way, which says when it sounds, when it
-// strikes and when it ends or chains. (The swing's record is the hands', and what the strike meets
-// is the creatures': the assembly's `melee_step` hands them over.)
+// numbers of one strike; the clock of the swing under way, which says when it sounds, when it
+// strikes and when it ends or chains; and the swing's tick on its record. (The hands keep the
+// record and start swings, and what the strike meets is the creatures': the assembly's
+// `melee_step` hands them over.)
 #include <cstdint>
 #include <functional>
 #include <glm/vec2.hpp>
+#include <optional>
 #include <string_view>
 
+#include "game/records/melee_strikes.h"
 #include "game/records/slot.h"
 
 namespace mf::game {
 
+struct ArsenalWeapon;
 struct Events;
 struct Player;
 
@@ -94,5 +98,35 @@ struct SwingHands {
 // 44 % of what follows the strike a queued swing may chain. A work stroke only raises the flag.
 SwingTick step_swing_clock(SwingClock& swing, const Player& player, Events& events, uint8_t& strike_flag,
                            const SwingHands& hands, const std::function<bool(const Strike&)>& strike);
+
+// The swing sound of an arsenal weapon's class for a swing kind (2 a thrust); none leaves the
+// choice to the swing's own sounds.
+std::optional<std::string_view> swing_sound_name(const ArsenalWeapon& weapon, uint8_t swing_kind);
+// The swing sound of a weapon: an arsenal weapon's class picks one where it has its own, the
+// built-in weapons have theirs, the rest the kind's.
+std::string_view melee_swing_sound(Slot item, uint8_t kind);
+
+// The blow a strike of this swing deals: its weapon, kind and facing, the strike's numbers, the
+// swing's arc and sweep, the weapon's stagger and whether it crushes.
+MeleeBlow melee_blow(const MeleeSwing& swing, const Strike& strike);
+
+// What follows a swing's tick: the queued swing of kind `start` begins (255 none), chained from
+// the swing of kind `from_kind` stopped at `from_time` when `chained`.
+struct SwingFollow {
+    uint8_t start = 255;
+    bool chained = false;
+    uint8_t from_kind = 255;
+    float from_time = 0.0f;
+};
+// One tick of the swing record under way, or the start of the queued one (`queued`, 255 none)
+// once the recovery (`cooldown`) is over and a melee weapon is held: its clock (see
+// step_swing_clock) with the weapon's swing sound, the strike dealt through `strike` as a blow
+// (true when it hit), and its end: a finish taking over or a weapon no longer held drops the queue,
+// else the queued swing follows when the recovery is over or it chains.
+SwingFollow step_melee_swing(MeleeSwing& swing, uint8_t& queued, float cooldown, bool melee_held,
+                             const Player& player, Events& events, uint8_t& strike_flag,
+                             const std::function<bool(const MeleeBlow&)>& strike);
+// Marks the swing just started as the chain of the one `follow` names.
+void chain_swing(MeleeSwing& swing, const SwingFollow& follow);
 
 }  // namespace mf::game

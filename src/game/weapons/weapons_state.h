@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/destruction/destruction_state.h"
+#include "game/destruction/effect_store.h"
 
 namespace mf::game {
 

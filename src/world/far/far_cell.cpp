@@ -7,7 +7,6 @@
 #include "world/biomes/terrain_block.h"
 #include "world/core/block.h"
 #include "world/core/noise.h"
-#include "world/core/thread_modes.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
 #include "world/relief/finite_map.h"
@@ -196,11 +195,10 @@ size_t await_far_rivers(uint64_t seed, int32_t x0, int32_t z0, int32_t x1, int32
 
 FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z) {
     if (wraps(seed)) x = wrap_int(x), z = wrap_int(z);
-    Column col;
-    {
-        ScopedThreadMode no_wait(ThreadMode::NoWaitRivers);
-        col = sample_column_cached(seed, x, z);
-    }
+    // Waits for the river plan the column needs: a column taken without it would lack its carve,
+    // and so would every seed-wide table it happened to build first (island links, settlements).
+    // await_far_rivers builds the plans ahead, so the workers seldom wait here.
+    const Column col = sample_column_cached(seed, x, z);
     const int32_t h = col.height;
     const int32_t w = col.water_level;
     Block surface = col.surface;

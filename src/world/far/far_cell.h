@@ -68,12 +68,12 @@ bool far_tree_ground(uint8_t biome_id, uint8_t surface);
 // Far-atlas tile of a top-face material tile; 255 = none.
 uint8_t far_atlas_tile(uint32_t tile);
 
-// Waits until every river plan a far cell sample inside the block rectangle [x0, x1] × [z0, z1]
-// can read is built. The cell samplers never wait for a plan themselves; without this the picture
-// would depend on which plans happened to be ready. Returns the number of regions asked for.
+// Builds every river plan a far cell sample inside the block rectangle [x0, x1] × [z0, z1] can
+// read, on the calling thread, so that the cell samplers on the far workers find them ready.
+// Returns the number of regions asked for.
 size_t await_far_rivers(uint64_t seed, int32_t x0, int32_t z0, int32_t x1, int32_t z1);
 
-// One column condensed; never waits for a river plan (see await_far_rivers).
+// One column condensed; waits for the river plan it needs, like every generation result.
 FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z);
 FarCell far_cell_job(const FarCellContext& context, std::pair<int32_t, int32_t> item);
 FarCell merge_far_cells(const FarCell& c0, const FarCell& c1, const FarCell& c2, const FarCell& c3);

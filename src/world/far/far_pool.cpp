@@ -15,6 +15,8 @@ thread_local std::shared_ptr<FarBakeCancel> far_cancel_slot;
 // (column, tree, crevasse and landmark tables: tens of MiB a worker) and the next bake may be
 // minutes away; an ended worker takes its caches with it, and the next job starts a new one.
 std::atomic<int64_t> far_worker_idle_ms{2000};
+// The worker count a test asked for; 0 for the machine's.
+std::atomic<size_t> far_worker_setting{0};
 
 struct FarPoolQueue {
     std::mutex send_lock;
@@ -85,7 +87,12 @@ void set_current_far_cancel(std::shared_ptr<FarBakeCancel> token) {
 }
 
 size_t far_worker_count() {
+    if (const size_t set = far_worker_setting.load()) return set;
     return far_worker_count(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void set_far_worker_count(size_t workers) {
+    far_worker_setting.store(workers);
 }
 
 size_t far_pool_running() {

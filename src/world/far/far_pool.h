@@ -42,6 +42,9 @@ constexpr size_t far_worker_count(size_t processors) {
     return std::min<size_t>(processors > 5 ? processors / 2 : 2, 8);
 }
 size_t far_worker_count();
+// Sets the count far_worker_count() gives, so that a test can run the far pass on one worker or
+// many; 0 gives back the machine's count. Workers beyond it end once idle.
+void set_far_worker_count(size_t workers);
 
 // Workers of the process-wide queue running now: none until the first job, and none again once
 // they have been idle for the idle period (2 s unless set).

@@ -25,8 +25,10 @@ namespace mf::world {
 namespace {
 
 constexpr std::string_view kMagic = "MFFV";
-constexpr uint32_t kVersion = 3;
+// 4: the file ends with a checksum. Also in the folder name, so older folders are never read.
+constexpr uint32_t kVersion = 4;
 constexpr std::size_t kHeaderBytes = 16;
+constexpr std::size_t kChecksumBytes = 8;
 constexpr std::size_t kStoredColumn = 15;
 constexpr std::size_t kStoredBox = 17;
 constexpr std::size_t kColumnsEnd = kHeaderBytes + kStoredColumn * kFarColumnCount;  // 17,356
@@ -53,6 +55,11 @@ uint16_t get_u16(const uint8_t* p) {
 uint32_t get_u32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The file holds no key: starting from its name makes the file of another tile fail the sum.
+uint64_t far_tile_checksum(std::span<const uint8_t> bytes, const FarVoxelKey& key) {
+    return base::fnv1a64(std::as_bytes(bytes), base::fnv1a64(far_tile_file_name(key)));
 }
 
 // Consumes an optionally negative decimal integer at the front of `s`.
@@ -99,8 +106,8 @@ std::optional<std::filesystem::path> far_cache_dir() {
 
 std::string far_settings_text(uint64_t seed) {
     const SharedOptions options = world_settings_of_seed(seed);
-    return fmt::format("{}|{}|{}|3", seed, world_kind_text(world_kind_of_seed(seed)),
-                       base::json::to_compact(*options));
+    return fmt::format("{}|{}|{}|{}", seed, world_kind_text(world_kind_of_seed(seed)),
+                       base::json::to_compact(*options), kVersion);
 }
 
 std::filesystem::path far_settings_folder(const std::filesystem::path& root, uint64_t seed) {
@@ -151,13 +158,22 @@ std::string encode_far_tile(const FarVoxelTile& tile) {
         put_u32(out, static_cast<uint32_t>(n));
         out.append(frame.data(), n);
     }
+    const uint64_t sum =
+        far_tile_checksum({reinterpret_cast<const uint8_t*>(out.data()), out.size()}, tile.key);
+    put_u32(out, static_cast<uint32_t>(sum));
+    put_u32(out, static_cast<uint32_t>(sum >> 32));
     return out;
 }
 
-std::optional<FarVoxelTile> decode_far_tile(std::span<const uint8_t> bytes, const FarVoxelKey& key) {
-    if (bytes.size() < kHeaderBytes) return std::nullopt;
-    if (std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != kMagic) return std::nullopt;
-    if (get_u32(bytes.data() + 4) != kVersion || get_u32(bytes.data() + 8) != kFarColumnCount)
+std::optional<FarVoxelTile> decode_far_tile(std::span<const uint8_t> file, const FarVoxelKey& key) {
+    if (file.size() < kHeaderBytes + kChecksumBytes) return std::nullopt;
+    if (std::string_view(reinterpret_cast<const char*>(file.data()), 4) != kMagic) return std::nullopt;
+    if (get_u32(file.data() + 4) != kVersion || get_u32(file.data() + 8) != kFarColumnCount)
+        return std::nullopt;
+    // Most columns accept any value, so a flipped bit shows only in the checksum.
+    const auto bytes = file.first(file.size() - kChecksumBytes);
+    const uint8_t* sum = bytes.data() + bytes.size();
+    if (far_tile_checksum(bytes, key) != (get_u32(sum) | uint64_t{get_u32(sum + 4)} << 32))
         return std::nullopt;
     const uint64_t boxes = get_u32(bytes.data() + 12);
     const uint64_t boxes_end = kColumnsEnd + kStoredBox * boxes;

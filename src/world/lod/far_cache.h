@@ -1,8 +1,8 @@
 #pragma once
 // The far-voxel cache on disk: one "MFFV" file per fully built tile, in a subfolder per world
 // named after the seed's generator settings, so that worlds of other settings never share tiles.
-// A file that fails any check is ignored and the tile built anew; the cache folder is trimmed back
-// to 192 MiB once it passes 256 MiB.
+// A file that fails any check, its checksum included, is ignored and the tile built anew and
+// written again; the cache folder is trimmed back to 192 MiB once it passes 256 MiB.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,7 +20,8 @@ inline constexpr uint64_t kFarCacheLowMark = 201'326'592;   // 192 MiB
 // settings folder (none without one).
 std::optional<std::filesystem::path> far_cache_dir();
 
-// "seed|kind|{options}|3": the text whose FNV-1a 64 names the seed's subfolder.
+// "seed|kind|{options}|4", the last field the file format: the text whose FNV-1a 64 names the
+// seed's subfolder.
 std::string far_settings_text(uint64_t seed);
 // The seed's subfolder under `root`: the hash of its settings text as 16 lower-case hex digits.
 std::filesystem::path far_settings_folder(const std::filesystem::path& root, uint64_t seed);
@@ -28,10 +29,13 @@ std::filesystem::path far_settings_folder(const std::filesystem::path& root, uin
 // "lod_x_z.bin" of a wrapped key.
 std::string far_tile_file_name(const FarVoxelKey& key);
 
-// The bytes of a tile's file.
+// The bytes of a tile's file: "MFFV", the format version (4), the column and box counts, the
+// columns, the boxes, at levels 0 to 2 the face detail as a sized zstd frame, then the checksum:
+// the FNV-1a 64 of the tile's file name (`far_tile_file_name`) followed by all the bytes before
+// it (8 bytes; all numbers little-endian).
 std::string encode_far_tile(const FarVoxelTile& tile);
 // The tile a file holds (from_cache set, build_ms 0, not quick); none unless the bytes are a
-// complete, valid file of level `key.lod`.
+// complete, valid file of the tile `key` whose checksum matches.
 std::optional<FarVoxelTile> decode_far_tile(std::span<const uint8_t> bytes, const FarVoxelKey& key);
 
 // Reads and checks the tile's file in `folder`; none when it is missing or fails a check.

@@ -33,11 +33,14 @@ namespace mf::world {
 namespace {
 
 constexpr std::string_view kMagic = "TVG1";
-constexpr uint32_t kFormatVersion = 1;
+// 2: the file ends with a checksum. Also in the folder key, so older folders are never read.
+constexpr uint32_t kFormatVersion = 2;
 constexpr std::size_t kHeaderBytes = 26;
+constexpr std::size_t kChecksumBytes = 8;
 constexpr std::string_view kProgramVersion = "0.1.14";
 // A file larger than the largest palette plus the largest compressed body is not ours.
-const std::size_t kMaxFileBytes = kHeaderBytes + 256 * 256 + ZSTD_compressBound(kMaxChunkBody);
+const std::size_t kMaxFileBytes =
+    kHeaderBytes + 256 * 256 + ZSTD_compressBound(kMaxChunkBody) + kChecksumBytes;
 
 // ---- little-endian bytes ----------------------------------------------------------------------
 
@@ -55,6 +58,9 @@ uint32_t get_u32(const uint8_t* p) {
 }
 int32_t get_i32(const uint8_t* p) {
     return static_cast<int32_t>(get_u32(p));
+}
+uint64_t get_u64(const uint8_t* p) {
+    return static_cast<uint64_t>(get_u32(p)) | static_cast<uint64_t>(get_u32(p + 4)) << 32;
 }
 
 bool valid_utf8(std::span<const uint8_t> s) {
@@ -257,8 +263,9 @@ uint64_t world_generation_fingerprint() {
 
 std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {
     const SharedOptions options = world_settings_of_seed(seed);
-    return fmt::format("{}|{}|{}|{}|1|tovalin-{}", seed, world_kind_text(world_kind_of_seed(seed)),
-                       forest_text(forest), generator_options_json(*options), kProgramVersion);
+    return fmt::format("{}|{}|{}|{}|{}|tovalin-{}", seed, world_kind_text(world_kind_of_seed(seed)),
+                       forest_text(forest), generator_options_json(*options), kFormatVersion,
+                       kProgramVersion);
 }
 
 std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGenerator forest,
@@ -336,13 +343,20 @@ std::string encode_chunk_file(const Chunk& chunk) {
     const std::size_t n = ZSTD_compress(out.data() + at, out.size() - at, body.data(), body.size(), 1);
     if (ZSTD_isError(n)) return {};
     out.resize(at + n);
+    const uint64_t sum = base::fnv1a64(out);
+    put_u32(out, static_cast<uint32_t>(sum));
+    put_u32(out, static_cast<uint32_t>(sum >> 32));
     return out;
 }
 
-std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> bytes, ChunkKey key) {
-    if (bytes.size() < kHeaderBytes || bytes.size() > kMaxFileBytes) return std::nullopt;
-    if (std::memcmp(bytes.data(), kMagic.data(), 4) != 0 || get_u32(bytes.data() + 4) != kFormatVersion)
+std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> file, ChunkKey key) {
+    if (file.size() < kHeaderBytes + kChecksumBytes || file.size() > kMaxFileBytes) return std::nullopt;
+    if (std::memcmp(file.data(), kMagic.data(), 4) != 0 || get_u32(file.data() + 4) != kFormatVersion)
         return std::nullopt;
+    // A flipped bit can leave every field plausible and the zstd frame whole: only the checksum
+    // tells such a file from the one we wrote.
+    const auto bytes = file.first(file.size() - kChecksumBytes);
+    if (base::fnv1a64(std::as_bytes(bytes)) != get_u64(bytes.data() + bytes.size())) return std::nullopt;
     const int32_t x0 = get_i32(bytes.data() + 8);
     const int32_t y0 = get_i32(bytes.data() + 12);
     const int32_t z0 = get_i32(bytes.data() + 16);

@@ -3,7 +3,8 @@
 // world configuration and world generation, so that a chunk is generated once per seed and
 // generator build, and a changed generator never reads the chunks of an older one. Only
 // generated chunks are stored; block edits never reach the cache. A file that does not read
-// back exactly is never trusted: the chunk is generated again and the file rewritten.
+// back exactly, its checksum included, is never trusted: the chunk is generated again and the
+// file rewritten.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,7 +31,8 @@ inline constexpr uint64_t kChunkCacheLowMark = 1'610'612'736ull;   // 1.5 GiB
 std::optional<std::filesystem::path> read_chunk_cache_dir();
 
 // The fingerprint of the world generation this program was built with: a hash of the contents of
-// the generator's sources and data, the same on every machine for the same sources. Never 0.
+// the generator's sources and data and of this cache's file code, the same on every machine for
+// the same sources. Never 0.
 uint64_t world_generation_fingerprint();
 
 // The text whose FNV-1a hash names the world folder: seed, world kind, forest option, generator
@@ -47,10 +49,13 @@ std::optional<std::filesystem::path> chunk_cache_entry(uint64_t seed, ForestGene
 // and written (write errors are ignored). Safe to call from many threads at once.
 Chunk load_or_store_cached_chunk(uint64_t seed, ForestGenerator forest, int32_t cx, int32_t cz);
 
-// The bytes of a chunk file.
+// The bytes of a chunk file: "TVG1", the format version (2), the chunk's origin and top, its
+// branch flag, the palette of block names, one zstd frame of the body, then the FNV-1a 64 of all
+// the bytes before it (8 bytes, little-endian; all numbers are little-endian).
 std::string encode_chunk_file(const Chunk& chunk);
 
-// The chunk a file holds, none when the file is anything but a complete, valid file for `key`.
+// The chunk a file holds, none when the file is anything but a complete, valid file for `key`
+// whose checksum matches.
 std::optional<Chunk> decode_chunk_file(std::span<const uint8_t> bytes, ChunkKey key);
 
 // The file name of a chunk in its world folder: "cx_cz.tvg".

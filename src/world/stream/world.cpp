@@ -580,6 +580,17 @@ StreamCounts World::stream_counts() const {
     return {s.loaded.size(), s.in_flight.size(), s.world_workers.size(), !s.built_rx.is_empty(), queued};
 }
 
+ChunkStorage World::chunk_storage() const {
+    ChunkStorage c;
+    for (const auto& [key, chunk] : state_->loaded) {
+        ++c.chunks;
+        c.block_bytes += chunk.blocks.present_sections() * kSectionBytes;
+        c.aux_bytes += chunk.aux.present_sections() * kSectionBytes;
+        c.other_bytes += sizeof(Chunk) + chunk.no_decoration.capacity() * sizeof(BlockPos);
+    }
+    return c;
+}
+
 bool streaming_at_rest(const StreamCounts& c) {
     return c.queued == 0 && c.in_flight == 0 && !c.built_waiting;
 }

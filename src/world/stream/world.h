@@ -33,6 +33,14 @@ struct StreamCounts {
     bool built_waiting = false;
     uint64_t queued = 0;
 };
+// The bytes the held chunks keep, for the memory figures: their block and auxiliary sections and
+// the rest of each chunk (heights, positions without decoration).
+struct ChunkStorage {
+    uint64_t chunks = 0;
+    uint64_t block_bytes = 0;
+    uint64_t aux_bytes = 0;
+    uint64_t other_bytes = 0;
+};
 // No chunk work outstanding: nothing queued, being built, or built and not taken in.
 bool streaming_at_rest(const StreamCounts& c);
 
@@ -73,6 +81,7 @@ public:
     // Stops the far work of a world being left (unless MORROWFEN_KEEP_FAR_BAKE is "1").
     void cancel_far_bake();
     StreamCounts stream_counts() const;
+    ChunkStorage chunk_storage() const;
 
     // Takes the block events raised since the last drain (fires, quenched and burnt cells),
     // oldest first, leaving none.

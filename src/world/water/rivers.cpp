@@ -494,9 +494,9 @@ std::pair<float, float> river_current_in(const RiverNetwork& net, float x, float
 std::pair<float, float> river_current_at(uint64_t seed, float x, float z, const IslandHit& hit) {
     const auto region = river_region_of_hit(hit);
     if (!region) return {0.0f, 0.0f};
-    const SharedRiverNetwork net = try_river_network(seed, *region);
-    if (!net) return {0.0f, 0.0f};
-    return river_current_in(*net, x, z);
+    // Waits like the carver: the current is baked into water meshes, which must not depend on
+    // whether the plan happened to be ready (a chunk read back from its cache never asked for it).
+    return river_current_in(*river_network(seed, *region), x, z);
 }
 
 std::vector<Waterfall> waterfalls_in_rect(uint64_t seed, float x0, float z0, float x1, float z1) {

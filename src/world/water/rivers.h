@@ -154,7 +154,7 @@ RiverColumn carve_river_column(uint64_t seed, float x, float z, const IslandHit&
 // The same against a network already at hand.
 RiverColumn carve_with_network(uint64_t seed, const RiverNetwork& net, float x, float z, float h, float s);
 
-// The flow vector of river water at a point; (0, 0) away from rivers or before the plan exists.
+// The flow vector of river water at a point; (0, 0) away from rivers. Waits for the plan.
 std::pair<float, float> river_current_at(uint64_t seed, float x, float z, const IslandHit& hit);
 std::pair<float, float> river_current_in(const RiverNetwork& net, float x, float z);
 

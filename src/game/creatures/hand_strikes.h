@@ -1,0 +1,88 @@
+#pragma once
+// What the player's blows do to the creatures: a melee weapon's strike and a bare-fist punch on
+// the beasts, the creatures and the remains they meet. A population at a time, so the caller
+// grants a beast's reward between the beasts and the creatures, as the blow always did.
+#include <cstdint>
+#include <functional>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "game/records/creature_kind.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct CreatureKill;
+struct CreaturesState;
+struct EffectsState;
+struct Events;
+struct FistBlow;
+struct MeleeBlow;
+struct Player;
+struct StruckBeast;
+
+// A beast a blow has defeated: its reward is the caller's.
+struct BeastDefeat {
+    uint64_t id = 0;
+    CreatureKind kind = CreatureKind::Rirarod;
+};
+
+// A killing blow on a beast that opens a paired finish instead of the death: the partner, the
+// finish kind (0 Rirarod, 1 Thornhound), the point struck, the player's yaw to it and the beast's,
+// its health before the blow (it lives on with it), the horizontal distance and its body radius.
+struct FinishChance {
+    uint64_t beast_id = 0;
+    uint8_t kind = 0;
+    glm::vec3 aim{0.0f};
+    float yaw = 0.0f;
+    float beast_yaw = 0.0f;
+    uint16_t health = 0;
+    float distance = 0.0f;
+    float radius = 0.0f;
+};
+
+// What a melee strike did to the beasts: whether any was struck, those it defeated in order, and
+// the finish its first killing blow opens when `finish_on_kill`.
+struct BeastStrikes {
+    bool hit = false;
+    std::vector<BeastDefeat> defeated;
+    std::optional<FinishChance> finish;
+};
+
+// A kill as it happens, for the caller's reward (a fish's catch sounds between the blows).
+using KillSink = std::function<void(const CreatureKill&)>;
+
+// The melee strike on the beasts it meets, struck from `from`: each takes the damage and the
+// weapon's stagger with its hit sound; a wounded one cries and bleeds dust, a killed one falls
+// (along a sweeping swing) with its death cues, unless its killing blow opens the finish.
+BeastStrikes melee_strike_beasts(CreaturesState& creatures, Events& events, EffectsState& effects,
+                                 const MeleeBlow& blow, std::span<const StruckBeast> beasts, glm::vec3 from,
+                                 bool finish_on_kill);
+// The melee strike on the creatures with these ids (gone ones are skipped): each takes the blow,
+// staggers and is pushed back from `from`, or dies; a killing blow of a cutting swing takes off the
+// limb the view from `eye` along `look` meets. True when one was hit.
+bool melee_strike_creatures(CreaturesState& creatures, Events& events, EffectsState& effects,
+                            const Player& player, const MeleeBlow& blow, std::span<const uint64_t> ids,
+                            glm::vec3 from, glm::vec3 eye, glm::vec3 look, const KillSink& on_kill);
+// The melee strike on the remains in the swing's arc in front of the player: they are shoved and
+// thud or crack; a blade may cut a limb off a fresh body, a blade or the warhammer may break one
+// off a dried body, where the view ray meets it. True when a body was struck.
+bool melee_strike_remains(CreaturesState& creatures, Events& events, EffectsState& effects,
+                          const Player& player, const world::World& world, const MeleeBlow& blow,
+                          float clock);
+
+// A punch on the beasts it meets: each takes it (hurt or death cues) and the fist's impact;
+// answers those it defeated, in order.
+std::vector<BeastDefeat> punch_beasts(CreaturesState& creatures, Events& events, EffectsState& effects,
+                                      const FistBlow& blow, std::span<const StruckBeast> beasts);
+// A punch on the creatures with these ids: each is hit by its id, knocked back along the fist's
+// line, and a landed hit sounds and bleeds dust at its centre.
+void punch_creatures(CreaturesState& creatures, Events& events, EffectsState& effects, const Player& player,
+                     const FistBlow& blow, std::span<const uint64_t> ids, const KillSink& on_kill);
+
+}  // namespace mf::game
