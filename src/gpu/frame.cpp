@@ -744,6 +744,46 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
     return out;
 }
 
+// Splits the frame's near-shadow casters between the still map and the slot's live map, decides
+// which of the two are drawn and keeps of the casters only what is drawn: the still ones when the
+// still map is redrawn, then the moving ones when the live map is made again. `moved` tells that
+// the still map took a new matrix (from `before`, none the first time).
+void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before, double clock, float texel,
+                              const std::vector<models::ShapeBox>& bounds) {
+    ShadowCache& near = d.history.near_shadow;
+    std::vector<ActorPose>& list = d.models.list;
+    const std::vector<ActorPose> casters(list.begin() + d.models.d, list.begin() + d.models.e);
+    const std::vector<ShadowCasterMark> marks = shadow_caster_marks(casters, texel, bounds);
+    // Casters new to a moved map that lay outside its old volume are still ones coming into view.
+    std::vector<uint8_t> arrived;
+    if (moved) {
+        arrived.assign(casters.size(), 1);
+        if (before) {
+            const Frustum planes = frustum_planes(*before);
+            for (size_t i = 0; i < casters.size(); ++i)
+                arrived[i] = !casts_near_shadow(casters[i], planes, bounds);
+        }
+    }
+    const CasterSorting sorting =
+        sort_shadow_casters(near.casters, near.moving_kinds, marks, clock, moved, arrived);
+    if (sorting.redraw && !moved) ++near.generation;
+    if (sorting.movers_moved) ++near.movers_generation;
+    d.near_shadow_rebuilt = sorting.redraw;
+    LiveShadow& live = d.history.near_live;
+    d.near_shadow_live = !live.valid || live.still_generation != near.generation ||
+                         live.movers_generation != near.movers_generation;
+    if (d.near_shadow_live) live = {true, near.generation, near.movers_generation};
+    list.resize(d.models.d);
+    if (d.near_shadow_rebuilt)
+        for (size_t i = 0; i < casters.size(); ++i)
+            if (sorting.still[i]) list.push_back(casters[i]);
+    d.near_movers_first = uint32_t(list.size());
+    if (d.near_shadow_live)
+        for (size_t i = 0; i < casters.size(); ++i)
+            if (!sorting.still[i]) list.push_back(casters[i]);
+    d.models.e = uint32_t(list.size());
+}
+
 }  // namespace
 
 FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
@@ -767,8 +807,13 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
                                world_bending(world_curvature_rotation(world.curvature)));
     d.sun = planet_curvature(world.curvature.world, raw_sun_direction(day_clock), eye);
     d.light = shadow_light_direction(d.sun);
-    ShadowInputs shadow_in{eye, d.light,           float(scene.now),           settings.near_uploads,
-                           0,   settings.software, settings.far_shadow_texels, settings.far_uploads};
+    ShadowInputs shadow_in{eye,
+                           d.light,
+                           scene.now,
+                           settings.near_uploads,
+                           settings.software,
+                           settings.far_shadow_texels,
+                           settings.far_uploads};
     d.far_shadow_rebuilt = update_far_shadow(d.history.far_shadow, shadow_in);
     glm::vec3 direction = scene.target - eye;
     if (glm::dot(direction, direction) > 0.0f) direction = glm::normalize(direction);
@@ -870,24 +915,22 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     static const std::vector<models::ShapeBox> no_bounds;
     const bool any_parts = !parts.empty();
     const std::vector<models::ShapeBox>& bounds = any_parts ? models::shape_bounds() : no_bounds;
-    // The near map keeps its contents while its model casters stay within a texel (a tree its
-    // sway) of where it drew them.
+    // The still near map keeps its contents while its model casters stay within a texel (a tree
+    // its sway) of where it drew them; the moving casters go to the live map over it.
     ShadowCache& near = d.history.near_shadow;
-    const uint32_t near_texels = settings.near_shadow_texels;
-    if (near.valid && !d.in_space)
-        shadow_in.moving_actors =
-            moved_shadow_casters(near.casters, shadow_caster_marks(parts, near.matrix, near_texels, bounds));
-    shadow_in.texels = near_texels;
-    d.near_shadow_rebuilt = update_near_shadow(near, shadow_in);
-    if (d.near_shadow_rebuilt) near.casters = shadow_caster_marks(parts, near.matrix, near_texels, bounds);
+    const bool near_was_valid = near.valid;
+    const glm::mat4 near_before = near.matrix;
+    shadow_in.texels = settings.near_shadow_texels;
+    const bool near_moved = update_near_shadow(near, shadow_in);
     frame.sun_projection = near.matrix;
     frame.far_sun_projection = d.history.far_shadow.matrix;
+    d.models = prepare_model_instances(
+        parts, scene.selection, eye, any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt, bounds,
+        near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks);
+    sort_near_shadow_casters(d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
+                             2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds);
     if (!d.in_space && d.near_shadow_rebuilt)
         draws.near_shadow = shadow_casters(chunks, near.matrix, d.light);
-    d.models = prepare_model_instances(
-        parts, scene.selection, eye,
-        d.near_shadow_rebuilt && any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt, bounds,
-        near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks);
 
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;

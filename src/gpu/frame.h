@@ -429,13 +429,15 @@ struct FrameSettings {
     bool moon_relief = false;
 };
 
-// What a frame hands on to the next: the camera sample and footprints of the renderer, and the
-// shadow caches of the frame slot.
+// What a frame hands on to the next: the camera sample and footprints of the renderer, its shadow
+// caches (the still near map and the far map, which the frame slots share) and what the frame
+// slot's live near map was made from.
 struct FrameHistory {
     CameraSample camera_sample;
     FootprintHistory footprints;
     ShadowCache near_shadow;
     ShadowCache far_shadow;
+    LiveShadow near_live;
 };
 
 // Six planes (a, b, c, d) of a clip matrix, inside where a·x + b·y + c·z + d ≥ 0.
@@ -542,9 +544,14 @@ struct FrameData {
     float k = 0.0f;  // curvature coefficient of the culling
     bool in_space = false;
     glm::vec3 sun{0.0f};
-    glm::vec3 light{0.0f};  // the shadow maps' light direction
-    bool near_shadow_rebuilt = false;
+    glm::vec3 light{0.0f};             // the shadow maps' light direction
+    bool near_shadow_rebuilt = false;  // the still near map
     bool far_shadow_rebuilt = false;
+    // The slot's live near map is made again: the still map copied, the moving casters drawn over.
+    bool near_shadow_live = false;
+    // The near-shadow casters [models.d, models.e) hold the still map's casters first (drawn only
+    // when it is redrawn), then from here the moving ones (drawn only into a new live map).
+    uint32_t near_movers_first = 0;
     DrawLists draws;
     ModelInstances models;  // the instance list in the model passes' order
     uint32_t active_lanterns = 0;

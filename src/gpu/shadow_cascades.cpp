@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <limits>
+#include <utility>
 
-#include "gpu/frame.h"
 #include "gpu/model_instances.h"
 
 namespace mf::gpu {
@@ -36,13 +37,19 @@ bool light_turned(const glm::vec3& drawn, const glm::vec3& now, float angle) {
     return glm::dot(drawn, now) / (a * b) < std::cos(angle);
 }
 
-void redraw_cascade(ShadowCache& cache, const ShadowKey& key, const glm::mat4& matrix, const ShadowInputs& in,
-                    int64_t actor_step) {
+void redraw_cascade(ShadowCache& cache, const ShadowKey& key, const glm::mat4& matrix,
+                    const ShadowInputs& in) {
     cache.valid = true;
     cache.key = key;
     cache.matrix = matrix;
     cache.light = in.light;
-    cache.actor_step = actor_step;
+    ++cache.generation;
+}
+
+bool same_caster(const ShadowCasterMark& a, const ShadowCasterMark& b) {
+    if (a.id != b.id) return false;
+    const glm::vec3 d = glm::max(glm::abs(a.min - b.min), glm::abs(a.max - b.max));
+    return std::max(d.x, std::max(d.y, d.z)) < std::min(a.allowance, b.allowance);
 }
 
 }  // namespace
@@ -69,21 +76,22 @@ float sun_step_angle(float extent, uint32_t texels) {
     return 2.0f * extent / static_cast<float>(std::max<uint32_t>(texels, 1)) / kSunStepHeight;
 }
 
+float near_shadow_extent(bool software_device) {
+    return software_device ? near_shadow_extent_cpu : near_shadow_extent_gpu;
+}
+
 bool update_near_shadow(ShadowCache& cache, const ShadowInputs& in) {
-    const float extent = in.software_device ? near_shadow_extent_cpu : near_shadow_extent_gpu;
+    const float extent = near_shadow_extent(in.software_device);
     ShadowKey key;
     key.cx = held_cascade_cell(1.6f * in.camera.x, cache.key.cx, cache.valid);
     key.cy = held_cascade_cell(1.6f * in.camera.y, cache.key.cy, cache.valid);
     key.cz = held_cascade_cell(1.6f * in.camera.z, cache.key.cz, cache.valid);
     key.uploads = in.near_uploads;
-    const auto actor_step = static_cast<int64_t>(std::floor(6.0f * in.clock));
-    bool redraw = !cache.valid || cache.key != key ||
-                  light_turned(cache.light, in.light, sun_step_angle(extent, in.texels));
-    // A CPU device draws moving casters at six steps a second: the map costs it a frame's share.
-    if (!redraw && in.moving_actors > 0) redraw = !in.software_device || actor_step != cache.actor_step;
-    if (!redraw) return false;
+    if (cache.valid && cache.key == key &&
+        !light_turned(cache.light, in.light, sun_step_angle(extent, in.texels)))
+        return false;
     const glm::vec3 centre(key.cx / 1.6f, key.cy / 1.6f, key.cz / 1.6f);
-    redraw_cascade(cache, key, shadow_matrix(centre, in.light, extent, in.texels), in, actor_step);
+    redraw_cascade(cache, key, shadow_matrix(centre, in.light, extent, in.texels), in);
     return true;
 }
 
@@ -97,50 +105,121 @@ bool update_far_shadow(ShadowCache& cache, const ShadowInputs& in) {
         !light_turned(cache.light, in.light, sun_step_angle(far_shadow_extent, in.texels)))
         return false;
     const glm::vec3 centre(key.cx * 6.0f, key.cy * 6.0f, key.cz * 6.0f);
-    redraw_cascade(cache, key, shadow_matrix(centre, in.light, far_shadow_extent, in.texels), in, 0);
+    redraw_cascade(cache, key, shadow_matrix(centre, in.light, far_shadow_extent, in.texels), in);
     return true;
 }
 
-std::vector<ShadowCasterMark> shadow_caster_marks(std::span<const PosedPart> parts, const glm::mat4& matrix,
-                                                  uint32_t texels,
+std::vector<ShadowCasterMark> shadow_caster_marks(std::span<const ActorPose> casters, float texel,
                                                   const std::vector<models::ShapeBox>& bounds) {
     std::vector<ShadowCasterMark> out;
-    if (parts.empty()) return out;
-    const Frustum planes = frustum_planes(matrix);
-    const float half = 0.5f * static_cast<float>(texels);
-    // Blocks a texel spans: the map spans 2 / |row y| blocks over its height.
-    const float row_y = glm::length(glm::vec3(matrix[0][1], matrix[1][1], matrix[2][1]));
-    const float texel = row_y > 0.0f ? 2.0f / (row_y * static_cast<float>(texels)) : 1.0f;
-    const float sway = std::max(1.0f, kTreeSwayBlocks / texel);
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    for (const PosedPart& part : parts) {
-        const ActorPose pose = actor_pose_of(part);
-        if (!casts_near_shadow(pose, planes, bounds)) continue;
+    out.reserve(casters.size());
+    const float sway = std::max(texel, kTreeSwayBlocks);
+    for (const ActorPose& pose : casters) {
         const models::WorldBox b = models::actor_pose_bounds(pose_view_of(pose), bounds);
-        glm::vec4 box(inf, inf, -inf, -inf);
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec4 p = matrix * glm::vec4(i & 1 ? b.max[0] : b.min[0], i & 2 ? b.max[1] : b.min[1],
-                                                   i & 4 ? b.max[2] : b.min[2], 1.0f);
-            const float x = (p.x + 1.0f) * half, y = (p.y + 1.0f) * half;
-            box = {std::min(box.x, x), std::min(box.y, y), std::max(box.z, x), std::max(box.w, y)};
-        }
-        const uint32_t surface = part.packed_material & 0xFFFFu;
-        out.push_back({box, surface >= 168 && surface <= 199 ? sway : 1.0f});
+        const uint32_t surface = pose.tags.x & 0xFFFFu;
+        out.push_back({(pose.tags.y & 0xFFFFu) << 16 | surface,
+                       {b.min[0], b.min[1], b.min[2]},
+                       {b.max[0], b.max[1], b.max[2]},
+                       surface >= 168 && surface <= 199 ? sway : texel});
     }
     return out;
 }
 
-uint32_t moved_shadow_casters(std::span<const ShadowCasterMark> drawn,
-                              std::span<const ShadowCasterMark> now) {
-    const size_t both = std::min(drawn.size(), now.size());
-    auto moved = static_cast<uint32_t>(std::max(drawn.size(), now.size()) - both);
-    for (size_t i = 0; i < both; ++i) {
-        const glm::vec4 d = glm::abs(now[i].box - drawn[i].box);
-        if (std::max(std::max(d.x, d.y), std::max(d.z, d.w)) >=
-            std::min(drawn[i].allowance, now[i].allowance))
-            ++moved;
+CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vector<uint32_t>& moving_kinds,
+                                  std::span<const ShadowCasterMark> now, double clock, bool redraw,
+                                  std::span<const uint8_t> arrived) {
+    CasterSorting out;
+    // Each tracked caster answers for one of the frame's at most: first the one at its own place
+    // in the list (the scene hands its parts in a steady order), else the first free one alike.
+    std::vector<int32_t> match(now.size(), -1);
+    std::vector<uint8_t> taken(tracked.size(), 0);
+    std::vector<size_t> missed;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (i < tracked.size() && same_caster(tracked[i].mark, now[i])) {
+            match[i] = int32_t(i);
+            taken[i] = 1;
+        } else {
+            missed.push_back(i);
+        }
     }
-    return moved;
+    if (!missed.empty()) {
+        std::vector<std::pair<uint32_t, uint32_t>> by_id;  // (id, tracked index), free ones only
+        for (size_t j = 0; j < tracked.size(); ++j)
+            if (!taken[j]) by_id.emplace_back(tracked[j].mark.id, uint32_t(j));
+        std::sort(by_id.begin(), by_id.end());
+        for (const size_t i : missed) {
+            auto it = std::lower_bound(by_id.begin(), by_id.end(), std::pair{now[i].id, 0u});
+            for (; it != by_id.end() && it->first == now[i].id; ++it) {
+                const uint32_t j = it->second;
+                if (taken[j] || !same_caster(tracked[j].mark, now[i])) continue;
+                match[i] = int32_t(j);
+                taken[j] = 1;
+                break;
+            }
+        }
+    }
+    // The tracked casters left unmatched moved or went: a still one redraws the still map. A
+    // caster of the frame unmatched but of the kind of one of them is taken for it, moved: it
+    // never joins the still map by standing (a beast that stops walks again, an idle one sways),
+    // nor do the others of its kind (the herd it belongs to), tree parts aside, which only sway.
+    std::vector<uint32_t> lost;
+    for (size_t j = 0; j < tracked.size(); ++j) {
+        if (taken[j]) continue;
+        if (tracked[j].still)
+            out.redraw = true;
+        else
+            out.movers_moved = true;
+        lost.push_back(tracked[j].mark.id);
+    }
+    std::sort(lost.begin(), lost.end());
+    const auto moving_kind = [&](uint32_t id) {
+        return std::binary_search(moving_kinds.begin(), moving_kinds.end(), id);
+    };
+    std::vector<uint8_t> moved(now.size(), 0);
+    const size_t kinds_before = moving_kinds.size();
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (match[i] >= 0) continue;
+        out.movers_moved = true;
+        const uint32_t id = now[i].id;
+        if (const auto it = std::lower_bound(lost.begin(), lost.end(), id); it != lost.end() && *it == id) {
+            moved[i] = 1;
+            lost.erase(it);
+            const uint32_t surface = id & 0xFFFFu;
+            if (!(surface >= 168 && surface <= 199) && !moving_kind(id)) moving_kinds.push_back(id);
+        }
+    }
+    std::sort(moving_kinds.begin() + std::ptrdiff_t(kinds_before), moving_kinds.end());
+    std::inplace_merge(moving_kinds.begin(), moving_kinds.begin() + std::ptrdiff_t(kinds_before),
+                       moving_kinds.end());
+    const auto settled = [&](const TrackedCaster& t) {
+        return !t.still && !t.moved && !moving_kind(t.mark.id) && clock - t.since >= kCasterSettleSeconds;
+    };
+    for (size_t i = 0; i < now.size(); ++i)
+        if (match[i] >= 0 && settled(tracked[size_t(match[i])])) out.redraw = true;
+    out.redraw = out.redraw || redraw;
+    std::vector<TrackedCaster> next;
+    next.reserve(now.size());
+    out.still.resize(now.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+        TrackedCaster t;
+        if (match[i] >= 0)
+            t = tracked[size_t(match[i])];
+        else
+            t = {now[i], clock, false, moved[i] || moving_kind(now[i].id)};
+        if (out.redraw) {
+            if (moving_kind(t.mark.id)) t.moved = true;
+            t.still = match[i] >= 0 ? !t.moved && (t.still || settled(t))
+                                    : !t.moved && i < arrived.size() && arrived[i];
+            // The still map draws it where it stands now.
+            if (t.still) t.mark = now[i];
+        }
+        out.still[i] = t.still;
+        next.push_back(t);
+    }
+    // A redraw may move casters between the maps: the live maps are made again.
+    out.movers_moved = out.movers_moved || out.redraw;
+    tracked = std::move(next);
+    return out;
 }
 
 }  // namespace mf::gpu

@@ -119,13 +119,25 @@ protected:
 
     float near_extent() { return ctx().logiciel ? near_shadow_extent_cpu : near_shadow_extent_gpu; }
 
+    // The pixels of two pictures whose colour differs by more than 12 in some channel.
+    static uint64_t off_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        uint64_t off = 0;
+        for (size_t p = 0; p + 3 < std::min(a.size(), b.size()); p += 4) {
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(a[p + c]) - int(b[p + c])));
+            off += most > 12;
+        }
+        return off;
+    }
+
     SceneInput scene_;
     RenderStats last_;
 };
 
 TEST_F(ShadowCachePicture, OnlyWhatAMapShowsRedrawsIt) {
     ASSERT_TRUE(ready_);
-    const uint32_t near_texels = r_->frames[0].near_shadow.width, far_texels = r_->frames[0].far_shadow.width;
+    const uint32_t near_texels = r_->near_still_shadow.width, far_texels = r_->far_shadow.width;
     const float near_step = sun_step_angle(near_extent(), near_texels);
     const float far_step = sun_step_angle(far_shadow_extent, far_texels);
     ASSERT_LT(1.5f * near_step, far_step);
@@ -162,15 +174,14 @@ TEST_F(ShadowCachePicture, OnlyWhatAMapShowsRedrawsIt) {
 
 TEST_F(ShadowCachePicture, KeptMapsDrawTheFreshPicture) {
     ASSERT_TRUE(ready_);
-    const float near_step = sun_step_angle(near_extent(), r_->frames[0].near_shadow.width);
+    const float near_step = sun_step_angle(near_extent(), r_->near_still_shadow.width);
     // The sun turned by most of a step and the post nudged: both maps are kept as drawn before.
     scene_.day_clock = clock_turned_by(0.9f * near_step);
     scene_.parts[0].model[3].z += 0.02f;
     ASSERT_EQ(redraws_over(2), (std::pair<uint64_t, uint64_t>(0, 0)));
     const std::vector<uint8_t> kept = read_picture();
     // The same frame with both maps drawn afresh.
-    for (FrameResources& slot : r_->frames)
-        slot.near_cache.valid = slot.far_cache.valid = false;
+    r_->near_cache.valid = r_->far_cache.valid = false;
     ASSERT_EQ(redraws_over(2), (std::pair<uint64_t, uint64_t>(1, 1)));
     const std::vector<uint8_t> fresh = read_picture();
     ASSERT_EQ(kept.size(), kCacheBytes);
@@ -184,6 +195,43 @@ TEST_F(ShadowCachePicture, KeptMapsDrawTheFreshPicture) {
     }
     // Only shadow edges may shift, by under a texel: a few pixels at most.
     EXPECT_LT(off, kCacheBytes / 4 / 100) << off;
+}
+
+// A caster that walks leaves the still map once; from then on its shadow follows it in the live
+// map, the frame it moves, with the still map kept: the picture is the one fresh maps give, and
+// its shadow is not where it was.
+TEST_F(ShadowCachePicture, AMovingCastersShadowFollowsIt) {
+    ASSERT_TRUE(ready_);
+    const std::vector<uint8_t> standing = read_picture();
+    scene_.parts[0].model[3].x += 1.0f;
+    frame();
+    const ShadowRedraws walked = r_->shadow_redraws;
+    EXPECT_TRUE(walked.near && walked.live);
+    std::vector<uint8_t> walking = read_picture();
+    for (int step = 0; step < 3; ++step) {
+        const std::vector<uint8_t> before = walking;
+        scene_.parts[0].model[3].x += 1.0f;
+        frame();
+        EXPECT_FALSE(r_->shadow_redraws.near || r_->shadow_redraws.far) << step;
+        EXPECT_TRUE(r_->shadow_redraws.live) << step;
+        walking = read_picture();
+        // The post and its shadow moved on.
+        EXPECT_GT(off_pixels(before, walking), 40u) << step;
+    }
+    EXPECT_EQ(r_->shadow_redraws.near_count, walked.near_count);
+    EXPECT_EQ(r_->shadow_redraws.live_count, walked.live_count + 3);
+    // Standing, it costs nothing more.
+    frame();
+    EXPECT_FALSE(r_->shadow_redraws.near || r_->shadow_redraws.live);
+    // The same frame with every map drawn afresh.
+    r_->near_cache.valid = r_->far_cache.valid = false;
+    frame();
+    EXPECT_TRUE(r_->shadow_redraws.near && r_->shadow_redraws.live);
+    const std::vector<uint8_t> fresh = read_picture();
+    ASSERT_EQ(walking.size(), kCacheBytes);
+    ASSERT_EQ(fresh.size(), kCacheBytes);
+    EXPECT_LT(off_pixels(walking, fresh), kCacheBytes / 4 / 100);
+    EXPECT_GT(off_pixels(standing, walking), 40u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpu/frame.h"
+#include "gpu/geometry.h"
 
 namespace mf::gpu {
 namespace {
@@ -46,8 +47,8 @@ TEST(ShadowCascades, MatricesKeepTheirTexelGridWhenRecentred) {
 }
 
 // What redraws each map of a CPU device once both are drawn: the camera leaving its cell (not a
-// bob at the cell's border), the light turning by its map's step, terrain changes in its volume
-// and, for the near map, moving casters at most six times a second.
+// bob at the cell's border), the light turning by its map's step and terrain changes in its
+// volume; the clock going on alone redraws neither.
 TEST(ShadowCascades, EachMapRedrawsOnlyForWhatItShows) {
     const float near_step = sun_step_angle(near_shadow_extent_cpu, 640);
     const float far_step = sun_step_angle(far_shadow_extent, 640);
@@ -60,26 +61,26 @@ TEST(ShadowCascades, EachMapRedrawsOnlyForWhatItShows) {
         glm::vec3 moved{0.0f};
         float turn = 0.0f;  // radians
         uint64_t near_uploads = 0, far_uploads = 0;
-        uint32_t moving = 0;
-        float later = 0.0f;  // seconds after the maps were drawn
+        double later = 0.0;  // seconds after the maps were drawn
         bool near, far;
     };
     const Case cases[] = {
-        {"nothing changed", {}, 0.0f, 0, 0, 0, 0.05f, false, false},
-        {"a bob over the cell border", {0.05f, -0.03f, 0.02f}, 0.0f, 0, 0, 0, 0.05f, false, false},
-        {"a walk to the next near cell", {0.6f, 0.0f, 0.0f}, 0.0f, 0, 0, 0, 0.05f, true, false},
-        {"a walk to the next far cell", {7.0f, 0.0f, 0.0f}, 0.0f, 0, 0, 0, 0.05f, true, true},
-        {"the sun within a near step", {}, 0.6f * near_step, 0, 0, 0, 0.05f, false, false},
-        {"the sun past a near step", {}, 1.5f * near_step, 0, 0, 0, 0.05f, true, false},
-        {"the sun past a far step", {}, 1.5f * far_step, 0, 0, 0, 0.05f, true, true},
-        {"the moon taking over", {}, 2.0f, 0, 0, 0, 0.05f, true, true},
-        {"terrain changed in the near volume", {}, 0.0f, 1, 0, 0, 0.05f, true, true},
-        {"terrain changed in the far volume", {}, 0.0f, 0, 1, 0, 0.05f, false, true},
-        {"casters moved within the sixth", {}, 0.0f, 0, 0, 2, 0.05f, false, false},
-        {"casters moved in the next sixth", {}, 0.0f, 0, 0, 2, 0.2f, true, false},
+        {"nothing changed", {}, 0.0f, 0, 0, 0.05, false, false},
+        {"a minute later", {}, 0.0f, 0, 0, 60.0, false, false},
+        {"a bob over the cell border", {0.05f, -0.03f, 0.02f}, 0.0f, 0, 0, 0.05, false, false},
+        {"a bob to the edge of the margin", {0.15f, 0.0f, 0.0f}, 0.0f, 0, 0, 0.05, false, false},
+        {"a step past the margin", {0.2f, 0.0f, 0.0f}, 0.0f, 0, 0, 0.05, true, false},
+        {"a walk to the next near cell", {0.6f, 0.0f, 0.0f}, 0.0f, 0, 0, 0.05, true, false},
+        {"a walk to the next far cell", {7.0f, 0.0f, 0.0f}, 0.0f, 0, 0, 0.05, true, true},
+        {"the sun within a near step", {}, 0.6f * near_step, 0, 0, 0.05, false, false},
+        {"the sun past a near step", {}, 1.5f * near_step, 0, 0, 0.05, true, false},
+        {"the sun past a far step", {}, 1.5f * far_step, 0, 0, 0.05, true, true},
+        {"the moon taking over", {}, 2.0f, 0, 0, 0.05, true, true},
+        {"terrain changed in the near volume", {}, 0.0f, 1, 0, 0.05, true, true},
+        {"terrain changed in the far volume", {}, 0.0f, 0, 1, 0.05, false, true},
     };
     for (const Case& c : cases) {
-        ShadowInputs in{camera, light, 100.0f, 0, 0, true, 640};
+        ShadowInputs in{camera, light, 100.0, 0, true, 640};
         ShadowCache near, far;
         ASSERT_TRUE(update_near_shadow(near, in));
         ASSERT_TRUE(update_far_shadow(far, in));
@@ -89,12 +90,13 @@ TEST(ShadowCascades, EachMapRedrawsOnlyForWhatItShows) {
         in.clock += c.later;
         in.near_uploads = c.near_uploads;
         in.far_uploads = c.far_uploads;
-        in.moving_actors = c.moving;
         EXPECT_EQ(update_near_shadow(near, in), c.near) << c.what;
         EXPECT_EQ(update_far_shadow(far, in), c.far) << c.what;
-        // A kept map keeps its matrix; a redrawn one takes the light it was drawn with.
+        // A kept map keeps its matrix and generation; a redrawn one takes the light it was drawn
+        // with and counts the redraw.
         if (!c.near) EXPECT_EQ(near.matrix, near_drawn.matrix) << c.what;
         if (c.near) EXPECT_EQ(near.light, in.light) << c.what;
+        EXPECT_EQ(near.generation, near_drawn.generation + (c.near ? 1 : 0)) << c.what;
         if (!c.far) EXPECT_EQ(far.matrix, far_drawn.matrix) << c.what;
     }
 }
@@ -103,7 +105,7 @@ TEST(ShadowCascades, EachMapRedrawsOnlyForWhatItShows) {
 // past it does, once.
 TEST(ShadowCascades, ABobbingCameraKeepsTheMap) {
     const glm::vec3 light = glm::normalize(glm::vec3(0.3f, 0.8f, 0.5f));
-    ShadowInputs in{{10.0f + 0.5f / 1.6f, 64.0f, 10.0f}, light, 100.0f, 0, 0, false, 1536};
+    ShadowInputs in{{10.0f + 0.5f / 1.6f, 64.0f, 10.0f}, light, 100.0, 0, false, 1536};
     ShadowCache near;
     ASSERT_TRUE(update_near_shadow(near, in));
     int redraws = 0;
@@ -121,46 +123,185 @@ TEST(ShadowCascades, ABobbingCameraKeepsTheMap) {
     EXPECT_EQ(redraws, 1);
 }
 
-PosedPart caster_at(glm::vec3 at, float yaw = 0.0f, uint32_t material = 120) {
-    PosedPart p;
+ActorPose caster_at(glm::vec3 at, float yaw = 0.0f, uint32_t material = 120, uint32_t shape = 1) {
+    ActorPose p{};
     p.model = glm::rotate(glm::translate(glm::mat4(1.0f), at), yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-    p.shape = 1;
-    p.packed_material = material;
     p.tint = {1.0f, 1.0f, 1.0f, 1.0f};
+    p.tags = {material, shape, 0, 0};
+    for (glm::mat4& n : p.neighbours)
+        n = glm::mat4(1.0f);
     return p;
 }
 
-// Casters count as moved when an edge of their footprint in the map moved by a texel (a tree part
-// by more than its sway in the wind): not for a nudge or a turn within it, and each one gained or
-// lost counts.
-TEST(ShadowCascades, CastersMoveWhenTheirFootprintMovesATexel) {
-    const std::vector<models::ShapeBox> bounds(4, models::ShapeBox{{-0.6f, 0.0f, -0.1f}, {0.6f, 1.8f, 0.1f}});
-    const glm::vec3 light = glm::normalize(glm::vec3(0.3f, 0.8f, 0.5f));
-    const glm::mat4 m = shadow_matrix({0.0f, 64.0f, 0.0f}, light, 24.0f, 640);  // 0.075 blocks a texel
-    const std::vector<PosedPart> drawn{caster_at({1.0f, 64.0f, 0.0f}), caster_at({-3.0f, 64.0f, 4.0f}),
+const std::vector<models::ShapeBox>& test_bounds() {
+    static const std::vector<models::ShapeBox> bounds(
+        4, models::ShapeBox{{-0.6f, 0.0f, -0.1f}, {0.6f, 1.8f, 0.1f}});
+    return bounds;
+}
+
+constexpr float kTexel = 2.0f * near_shadow_extent_cpu / 640.0f;  // 0.075 blocks
+
+std::vector<ShadowCasterMark> marks_of(const std::vector<ActorPose>& casters) {
+    return shadow_caster_marks(casters, kTexel, test_bounds());
+}
+
+// Tracked casters as the still map's first drawing leaves them: every one in it.
+struct Tracks {
+    std::vector<TrackedCaster> casters;
+    std::vector<uint32_t> moving_kinds;
+    CasterSorting sort(const std::vector<ActorPose>& now, double clock, bool redraw = false,
+                       std::span<const uint8_t> arrived = {}) {
+        return sort_shadow_casters(casters, moving_kinds, marks_of(now), clock, redraw, arrived);
+    }
+};
+Tracks first_drawn(const std::vector<ActorPose>& casters, double clock) {
+    Tracks tracks;
+    const std::vector<uint8_t> all(casters.size(), 1);
+    const CasterSorting s = tracks.sort(casters, clock, true, all);
+    EXPECT_TRUE(s.redraw);
+    EXPECT_EQ(s.still, all);
+    return tracks;
+}
+
+// A still caster moving redraws the still map once its footprint moved by a texel (a tree part
+// by more than its sway in the wind): not for a nudge or a turn within it, nor for the same
+// casters handed in another order. One gone redraws it; one come goes to the live maps.
+TEST(ShadowCascades, StillCastersRedrawTheStillMapWhenTheyMoveATexel) {
+    const std::vector<ActorPose> drawn{caster_at({1.0f, 64.0f, 0.0f}), caster_at({-3.0f, 64.0f, 4.0f}),
                                        caster_at({6.0f, 64.0f, -2.0f}, 0.0f, 176)};
-    const std::vector<ShadowCasterMark> marks = shadow_caster_marks(drawn, m, 640, bounds);
-    ASSERT_EQ(marks.size(), 3u);
     struct Case {
         const char* what;
-        std::vector<PosedPart> now;
-        uint32_t moved;
+        std::vector<ActorPose> now;
+        bool redraw, movers_moved;
     };
     const Case cases[] = {
-        {"unchanged", drawn, 0},
-        {"nudged a centimetre", {caster_at({1.01f, 64.0f, 0.0f}), drawn[1], drawn[2]}, 0},
-        {"turned a degree", {caster_at({1.0f, 64.0f, 0.0f}, 0.017f), drawn[1], drawn[2]}, 0},
-        {"stepped half a block", {caster_at({1.5f, 64.0f, 0.0f}), drawn[1], drawn[2]}, 1},
-        {"turned a quarter", {drawn[0], caster_at({-3.0f, 64.0f, 4.0f}, 1.57f), drawn[2]}, 1},
-        {"both moved", {caster_at({1.0f, 64.5f, 0.0f}), caster_at({-3.0f, 64.0f, 3.0f}), drawn[2]}, 2},
-        {"a tree swayed", {drawn[0], drawn[1], caster_at({6.3f, 64.1f, -2.1f}, 0.05f, 176)}, 0},
-        {"a tree fell over", {drawn[0], drawn[1], caster_at({7.5f, 64.0f, -2.0f}, 1.57f, 176)}, 1},
-        {"one gone", {drawn[0], drawn[2]}, 2},
-        {"one come", {drawn[0], drawn[1], drawn[2], caster_at({5.0f, 64.0f, 5.0f})}, 1},
-        {"one gone out of the map", {drawn[0], caster_at({-3.0f, 64.0f, 400.0f}), drawn[2]}, 2},
+        {"unchanged", drawn, false, false},
+        {"handed in another order", {drawn[2], drawn[0], drawn[1]}, false, false},
+        {"nudged a centimetre", {caster_at({1.01f, 64.0f, 0.0f}), drawn[1], drawn[2]}, false, false},
+        {"turned a degree", {caster_at({1.0f, 64.0f, 0.0f}, 0.017f), drawn[1], drawn[2]}, false, false},
+        {"stepped a texel and a half",
+         {caster_at({1.0f + 1.5f * kTexel, 64.0f, 0.0f}), drawn[1], drawn[2]},
+         true,
+         true},
+        {"stepped half a block", {caster_at({1.5f, 64.0f, 0.0f}), drawn[1], drawn[2]}, true, true},
+        {"turned a quarter", {drawn[0], caster_at({-3.0f, 64.0f, 4.0f}, 1.57f), drawn[2]}, true, true},
+        {"another shape in its place",
+         {caster_at({1.0f, 64.0f, 0.0f}, 0.0f, 120, 2), drawn[1], drawn[2]},
+         true,
+         true},
+        {"a tree swayed", {drawn[0], drawn[1], caster_at({6.3f, 64.1f, -2.1f}, 0.05f, 176)}, false, false},
+        {"a tree fell over", {drawn[0], drawn[1], caster_at({7.5f, 64.0f, -2.0f}, 1.57f, 176)}, true, true},
+        {"one gone", {drawn[0], drawn[2]}, true, true},
+        {"one come", {drawn[0], drawn[1], drawn[2], caster_at({5.0f, 64.0f, 5.0f})}, false, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(moved_shadow_casters(marks, shadow_caster_marks(c.now, m, 640, bounds)), c.moved) << c.what;
+    for (const Case& c : cases) {
+        Tracks tracks = first_drawn(drawn, 10.0);
+        const CasterSorting s = tracks.sort(c.now, 10.1);
+        EXPECT_EQ(s.redraw, c.redraw) << c.what;
+        EXPECT_EQ(s.movers_moved, c.movers_moved) << c.what;
+        ASSERT_EQ(s.still.size(), c.now.size()) << c.what;
+        EXPECT_EQ(tracks.casters.size(), c.now.size()) << c.what;
+    }
+}
+
+// A caster's life between the maps: in the still map from its first drawing; once it walks, the
+// still map is redrawn without it, nor with the others of its kind (its herd), and from then on
+// they are drawn into the live maps only, each time one moved a texel, however long they stand.
+// A tree part moving takes no other with it (a felled one stays moving). A caster of another
+// kind that comes while the map stays is a moving one until it settles; on a moved map the casters
+// that entered its volume join the still map at once, and the moving ones stay moving.
+TEST(ShadowCascades, CastersMoveBetweenTheStillAndTheLiveMap) {
+    const ActorPose tree = caster_at({1.0f, 64.0f, 0.0f}, 0.0f, 176);
+    const ActorPose other_tree = caster_at({8.0f, 64.0f, 0.0f}, 0.0f, 176);
+    const ActorPose beast = caster_at({-3.0f, 64.0f, 4.0f});
+    const ActorPose herd = caster_at({-6.0f, 64.0f, 7.0f});
+    Tracks tracks = first_drawn({tree, other_tree, beast, herd}, 10.0);
+    const ActorPose walked = caster_at({-2.5f, 64.0f, 4.0f});
+    const ActorPose walked_on = caster_at({-2.0f, 64.0f, 4.0f});
+    const ActorPose nudged = caster_at({-2.0f + 0.5f * kTexel, 64.0f, 4.0f});
+    const ActorPose felled = caster_at({2.5f, 64.0f, 0.0f}, 1.57f, 176);
+    const ActorPose stray = caster_at({9.0f, 64.0f, 9.0f});  // of the herd's kind
+    const ActorPose thrown = caster_at({3.0f, 66.0f, 1.0f}, 0.0f, 122);
+    const ActorPose entered = caster_at({12.0f, 64.0f, 9.0f}, 0.0f, 124);
+    const double settle = kCasterSettleSeconds;
+    struct Step {
+        const char* what;
+        double clock;
+        std::vector<ActorPose> now;
+        bool redraw, movers_moved;
+        std::vector<uint8_t> still;
+        bool map_moved = false;
+        std::vector<uint8_t> arrived = {};
+    };
+    const Step steps[] = {
+        {"standing", 10.1, {tree, other_tree, beast, herd}, false, false, {1, 1, 1, 1}},
+        {"the beast walks: the still map lets its herd go",
+         10.2,
+         {tree, other_tree, walked, herd},
+         true,
+         true,
+         {1, 1, 0, 0}},
+        {"it walks on: the live maps alone",
+         10.3,
+         {tree, other_tree, walked_on, herd},
+         false,
+         true,
+         {1, 1, 0, 0}},
+        {"a nudge within a texel", 10.4, {tree, other_tree, nudged, herd}, false, false, {1, 1, 0, 0}},
+        {"standing long stays moving",
+         11.0 + 2.0 * settle,
+         {tree, other_tree, nudged, herd},
+         false,
+         false,
+         {1, 1, 0, 0}},
+        {"one of its kind comes",
+         30.0,
+         {tree, other_tree, nudged, herd, stray},
+         false,
+         true,
+         {1, 1, 0, 0, 0}},
+        {"and stands", 31.0 + settle, {tree, other_tree, nudged, herd, stray}, false, false, {1, 1, 0, 0, 0}},
+        {"a tree falls alone", 40.0, {felled, other_tree, nudged, herd, stray}, true, true, {0, 1, 0, 0, 0}},
+        {"a stone thrown in",
+         50.0,
+         {felled, other_tree, nudged, herd, stray, thrown},
+         false,
+         true,
+         {0, 1, 0, 0, 0, 0}},
+        {"not yet settled",
+         50.0 + 0.9 * settle,
+         {felled, other_tree, nudged, herd, stray, thrown},
+         false,
+         false,
+         {0, 1, 0, 0, 0, 0}},
+        {"settled: the still map takes it",
+         50.01 + settle,
+         {felled, other_tree, nudged, herd, stray, thrown},
+         true,
+         true,
+         {0, 1, 0, 0, 0, 1}},
+        {"the map moves: movers stay",
+         60.0,
+         {felled, other_tree, nudged, herd, stray, thrown},
+         true,
+         true,
+         {0, 1, 0, 0, 0, 1},
+         true},
+        {"the map moves: what entered it is still",
+         60.1,
+         {felled, other_tree, nudged, herd, stray, thrown, entered, caster_at({14.0f, 64.0f, 2.0f})},
+         true,
+         true,
+         {0, 1, 0, 0, 0, 1, 1, 0},
+         true,
+         {0, 0, 0, 0, 0, 0, 1, 1}},
+    };
+    for (const Step& s : steps) {
+        const CasterSorting sorted = tracks.sort(s.now, s.clock, s.map_moved, s.arrived);
+        EXPECT_EQ(sorted.redraw, s.redraw) << s.what;
+        EXPECT_EQ(sorted.movers_moved, s.movers_moved) << s.what;
+        EXPECT_EQ(sorted.still, s.still) << s.what;
+    }
 }
 
 }  // namespace
