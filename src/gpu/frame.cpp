@@ -920,6 +920,11 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     ShadowCache& near = d.history.near_shadow;
     const bool near_was_valid = near.valid;
     const glm::mat4 near_before = near.matrix;
+    // A map drawn afresh (the first time, or after a reset for another scene) forgets its casters.
+    if (!near_was_valid) {
+        near.casters.clear();
+        near.moving_kinds.clear();
+    }
     shadow_in.texels = settings.near_shadow_texels;
     const bool near_moved = update_near_shadow(near, shadow_in);
     frame.sun_projection = near.matrix;

@@ -202,15 +202,20 @@ TEST_F(ShadowCachePicture, KeptMapsDrawTheFreshPicture) {
 // its shadow is not where it was.
 TEST_F(ShadowCachePicture, AMovingCastersShadowFollowsIt) {
     ASSERT_TRUE(ready_);
+    // The post on open grass, out of the pillar's shadow, in maps drawn afresh.
+    scene_.parts[0] = post_at({17.0f, 11.0f, 7.0f});
+    r_->near_cache.valid = r_->far_cache.valid = false;
+    frame();
+    frame();
     const std::vector<uint8_t> standing = read_picture();
-    scene_.parts[0].model[3].x += 1.0f;
+    scene_.parts[0].model[3].z += 1.0f;
     frame();
     const ShadowRedraws walked = r_->shadow_redraws;
     EXPECT_TRUE(walked.near && walked.live);
     std::vector<uint8_t> walking = read_picture();
     for (int step = 0; step < 3; ++step) {
         const std::vector<uint8_t> before = walking;
-        scene_.parts[0].model[3].x += 1.0f;
+        scene_.parts[0].model[3].z += 1.0f;
         frame();
         EXPECT_FALSE(r_->shadow_redraws.near || r_->shadow_redraws.far) << step;
         EXPECT_TRUE(r_->shadow_redraws.live) << step;
@@ -220,6 +225,15 @@ TEST_F(ShadowCachePicture, AMovingCastersShadowFollowsIt) {
     }
     EXPECT_EQ(r_->shadow_redraws.near_count, walked.near_count);
     EXPECT_EQ(r_->shadow_redraws.live_count, walked.live_count + 3);
+    // Back where it stood, it draws the picture it had standing: its shadow there, none left on
+    // its way.
+    const glm::vec4 walked_to = scene_.parts[0].model[3];
+    scene_.parts[0].model[3].z -= 4.0f;
+    frame();
+    EXPECT_FALSE(r_->shadow_redraws.near);
+    EXPECT_LT(off_pixels(standing, read_picture()), 8u);
+    scene_.parts[0].model[3] = walked_to;
+    frame();
     // Standing, it costs nothing more.
     frame();
     EXPECT_FALSE(r_->shadow_redraws.near || r_->shadow_redraws.live);

@@ -52,6 +52,8 @@ TEST(ShadowCascades, MatricesKeepTheirTexelGridWhenRecentred) {
 TEST(ShadowCascades, EachMapRedrawsOnlyForWhatItShows) {
     const float near_step = sun_step_angle(near_shadow_extent_cpu, 640);
     const float far_step = sun_step_angle(far_shadow_extent, 640);
+    // The near map's step turns a shadow cast from 4 blocks up by one of its 0.075-block texels.
+    EXPECT_NEAR(near_step, 0.075f / 4.0f, 1e-6f);
     ASSERT_LT(near_step, far_step);
     // The camera sits 0.49 of a near cell (0.31 blocks) from the cell's centre on x.
     const glm::vec3 camera{10.0f + 0.49f / 1.6f, 64.0f, 10.0f};
@@ -223,7 +225,7 @@ TEST(ShadowCascades, CastersMoveBetweenTheStillAndTheLiveMap) {
     const ActorPose stray = caster_at({9.0f, 64.0f, 9.0f});  // of the herd's kind
     const ActorPose thrown = caster_at({3.0f, 66.0f, 1.0f}, 0.0f, 122);
     const ActorPose entered = caster_at({12.0f, 64.0f, 9.0f}, 0.0f, 124);
-    const double settle = kCasterSettleSeconds;
+    const double settle = 4.0;  // seconds a new caster stands before it joins the still map
     struct Step {
         const char* what;
         double clock;
