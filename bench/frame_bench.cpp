@@ -215,7 +215,7 @@ void report_pass_counts(benchmark::State& state, gpu::Renderer& renderer, PassCo
         state.counters["prims_" + name] = median(counts.frames[k][2]);
         const double fs = median(counts.frames[k][3]);
         state.counters["fs_" + name] = fs;
-        const double target = k == 1   ? pixels_of(slot.far_shadow.width, slot.far_shadow.height)
+        const double target = k == 1   ? pixels_of(renderer.far_shadow.width, renderer.far_shadow.height)
                               : k == 2 ? pixels_of(slot.near_shadow.width, slot.near_shadow.height)
                                        : pixels;
         if (fs > 0.0) state.counters["overdraw_" + name] = fs / target;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
@@ -27,30 +29,6 @@ namespace mf::gpu {
 namespace {
 
 constexpr float day_length = 1100.0f;
-
-// t mod 1100 with the remainder wrapped into [0, 1100).
-float day_phase(float t) {
-    float m = std::fmod(t, day_length);
-    if (m < 0.0f) m += day_length;
-    if (m >= day_length) m = 0.0f;
-    return m;
-}
-
-// lookAt degenerates when the light is straight up or down; fall back to +Z as up then.
-glm::mat4 light_view(const glm::vec3& eye, const glm::vec3& centre) {
-    glm::vec3 dir = centre - eye;
-    glm::vec3 up(0.0f, 1.0f, 0.0f);
-    if (glm::length(glm::cross(dir, up)) < 1e-6f * glm::length(dir)) up = glm::vec3(0.0f, 0.0f, 1.0f);
-    return glm::lookAtRH(eye, centre, up);
-}
-
-int32_t round_i32(float v) {
-    return static_cast<int32_t>(std::lround(v));
-}
-
-int64_t floor_i64(float v) {
-    return static_cast<int64_t>(std::floor(v));
-}
 
 }  // namespace
 
@@ -108,51 +86,6 @@ float moon_relief_id(const glm::vec3& moon, const glm::vec3& eye) {
 
 glm::vec3 shadow_light_direction(const glm::vec3& sun) {
     return sun.y < -0.05f ? moon_direction(sun) : sun;
-}
-
-glm::mat4 shadow_matrix(const glm::vec3& centre, const glm::vec3& light, float extent, uint32_t texels) {
-    const glm::mat4 view = light_view(centre + 160.0f * light, centre);
-    const glm::vec4 lc = view * glm::vec4(centre, 1.0f);
-    // Snapping the centre to whole texels keeps shadow edges still while the camera moves.
-    const float texel = 2.0f * extent / static_cast<float>(texels);
-    const float sx = std::round(lc.x / texel) * texel;
-    const float sy = std::round(lc.y / texel) * texel;
-    const glm::mat4 proj = glm::orthoRH_ZO(sx - extent, sx + extent, sy - extent, sy + extent, 0.0f, 320.0f);
-    // Y flipped as in the camera's projection, so a face turned to the light keeps the winding a
-    // face turned to the camera has: the back-face cull of the shadow pass then keeps the faces the
-    // light falls on, the ones its face-direction cull chose.
-    const glm::mat4 flip = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f));
-    return flip * proj * view;
-}
-
-bool update_near_shadow(ShadowCache& cache, const ShadowInputs& in) {
-    ShadowKey key;
-    key.cx = round_i32(1.6f * in.camera.x);
-    key.cy = round_i32(1.6f * in.camera.y);
-    key.cz = round_i32(1.6f * in.camera.z);
-    key.clock_step = floor_i64(2.0f * day_phase(in.clock));
-    key.near_uploads = in.near_uploads;
-    key.moving_actors = in.moving_actors;
-    key.actor_step = in.moving_actors > 0 ? floor_i64(6.0f * in.clock) : 0;
-    const bool every_frame = !in.software_device && in.moving_actors > 0;
-    if (cache.valid && cache.key == key && !every_frame) return false;
-    const glm::vec3 centre(key.cx / 1.6f, key.cy / 1.6f, key.cz / 1.6f);
-    const float extent = in.software_device ? near_shadow_extent_cpu : near_shadow_extent_gpu;
-    cache = {true, key, shadow_matrix(centre, in.light, extent, in.texels)};
-    return true;
-}
-
-bool update_far_shadow(ShadowCache& cache, const ShadowInputs& in) {
-    ShadowKey key;
-    key.cx = round_i32(in.camera.x / 6.0f);
-    key.cy = round_i32(in.camera.y / 6.0f);
-    key.cz = round_i32(in.camera.z / 6.0f);
-    key.clock_step = floor_i64(1.5f * day_phase(in.clock));
-    key.near_uploads = in.near_uploads;
-    if (cache.valid && cache.key == key) return false;
-    const glm::vec3 centre(key.cx * 6.0f, key.cy * 6.0f, key.cz * 6.0f);
-    cache = {true, key, shadow_matrix(centre, in.light, far_shadow_extent, in.texels)};
-    return true;
 }
 
 float exposure_step(CameraSample& previous, const glm::vec3& position, const glm::vec3& direction,
@@ -811,6 +744,46 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
     return out;
 }
 
+// Splits the frame's near-shadow casters between the still map and the slot's live map, decides
+// which of the two are drawn and keeps of the casters only what is drawn: the still ones when the
+// still map is redrawn, then the moving ones when the live map is made again. `moved` tells that
+// the still map took a new matrix (from `before`, none the first time).
+void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before, double clock, float texel,
+                              const std::vector<models::ShapeBox>& bounds) {
+    ShadowCache& near = d.history.near_shadow;
+    std::vector<ActorPose>& list = d.models.list;
+    const std::vector<ActorPose> casters(list.begin() + d.models.d, list.begin() + d.models.e);
+    const std::vector<ShadowCasterMark> marks = shadow_caster_marks(casters, texel, bounds);
+    // Casters new to a moved map that lay outside its old volume are still ones coming into view.
+    std::vector<uint8_t> arrived;
+    if (moved) {
+        arrived.assign(casters.size(), 1);
+        if (before) {
+            const Frustum planes = frustum_planes(*before);
+            for (size_t i = 0; i < casters.size(); ++i)
+                arrived[i] = !casts_near_shadow(casters[i], planes, bounds);
+        }
+    }
+    const CasterSorting sorting =
+        sort_shadow_casters(near.casters, near.moving_kinds, marks, clock, moved, arrived);
+    if (sorting.redraw && !moved) ++near.generation;
+    if (sorting.movers_moved) ++near.movers_generation;
+    d.near_shadow_rebuilt = sorting.redraw;
+    LiveShadow& live = d.history.near_live;
+    d.near_shadow_live = !live.valid || live.still_generation != near.generation ||
+                         live.movers_generation != near.movers_generation;
+    if (d.near_shadow_live) live = {true, near.generation, near.movers_generation};
+    list.resize(d.models.d);
+    if (d.near_shadow_rebuilt)
+        for (size_t i = 0; i < casters.size(); ++i)
+            if (sorting.still[i]) list.push_back(casters[i]);
+    d.near_movers_first = uint32_t(list.size());
+    if (d.near_shadow_live)
+        for (size_t i = 0; i < casters.size(); ++i)
+            if (!sorting.still[i]) list.push_back(casters[i]);
+    d.models.e = uint32_t(list.size());
+}
+
 }  // namespace
 
 FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
@@ -834,25 +807,19 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
                                world_bending(world_curvature_rotation(world.curvature)));
     d.sun = planet_curvature(world.curvature.world, raw_sun_direction(day_clock), eye);
     d.light = shadow_light_direction(d.sun);
-    const auto moving = static_cast<uint32_t>(std::count_if(
-        scene.parts.begin(), scene.parts.end(), [](const PosedPart& p) { return p.packed_material != 63; }));
     ShadowInputs shadow_in{eye,
                            d.light,
-                           day_clock,
+                           scene.now,
                            settings.near_uploads,
-                           moving,
                            settings.software,
-                           settings.far_shadow_texels};
+                           settings.far_shadow_texels,
+                           settings.far_uploads};
     d.far_shadow_rebuilt = update_far_shadow(d.history.far_shadow, shadow_in);
-    shadow_in.texels = settings.near_shadow_texels;
-    d.near_shadow_rebuilt = update_near_shadow(d.history.near_shadow, shadow_in);
     glm::vec3 direction = scene.target - eye;
     if (glm::dot(direction, direction) > 0.0f) direction = glm::normalize(direction);
 
     frame.view_projection = d.camera.view_projection;
     frame.inverse_view_projection = d.camera.inverse_view_projection;
-    frame.sun_projection = d.history.near_shadow.matrix;
-    frame.far_sun_projection = d.history.far_shadow.matrix;
     frame.eye_time = glm::vec4(eye, day_clock);
     frame.sun = glm::vec4(d.sun, settings.sun_w);
     frame.scene =
@@ -933,8 +900,6 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     if (!d.in_space) {
         if (d.far_shadow_rebuilt)
             draws.far_shadow = shadow_casters(chunks, d.history.far_shadow.matrix, d.light);
-        if (d.near_shadow_rebuilt)
-            draws.near_shadow = shadow_casters(chunks, d.history.near_shadow.matrix, d.light);
     }
     // The drawn parts: the scene's, its light carriers and the held chunks' torches and lanterns.
     std::vector<PosedPart> parts = scene.parts;
@@ -949,12 +914,28 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     // Only frames with parts need the shape boxes (and so the atlas).
     static const std::vector<models::ShapeBox> no_bounds;
     const bool any_parts = !parts.empty();
+    const std::vector<models::ShapeBox>& bounds = any_parts ? models::shape_bounds() : no_bounds;
+    // The still near map keeps its contents while its model casters stay within a texel (a tree
+    // its sway) of where it drew them; the moving casters go to the live map over it.
+    ShadowCache& near = d.history.near_shadow;
+    const bool near_was_valid = near.valid;
+    const glm::mat4 near_before = near.matrix;
+    // A map drawn afresh (the first time, or after a reset for another scene) forgets its casters.
+    if (!near_was_valid) {
+        near.casters.clear();
+        near.moving_kinds.clear();
+    }
+    shadow_in.texels = settings.near_shadow_texels;
+    const bool near_moved = update_near_shadow(near, shadow_in);
+    frame.sun_projection = near.matrix;
+    frame.far_sun_projection = d.history.far_shadow.matrix;
     d.models = prepare_model_instances(
-        parts, scene.selection, eye,
-        d.near_shadow_rebuilt && any_parts ? std::optional<glm::mat4>(d.history.near_shadow.matrix)
-                                           : std::nullopt,
-        any_parts ? models::shape_bounds() : no_bounds, near_shadow_size(settings.software),
-        d.camera.view_projection, d.k, ground, &chunks);
+        parts, scene.selection, eye, any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt, bounds,
+        near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks);
+    sort_near_shadow_casters(d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
+                             2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds);
+    if (!d.in_space && d.near_shadow_rebuilt)
+        draws.near_shadow = shadow_casters(chunks, near.matrix, d.light);
 
     // Plants are drawn up to the plant distance of the default detail setting.
     const float detail = 1.0f;

@@ -21,6 +21,7 @@
 #include "gpu/geometry.h"
 #include "gpu/lights.h"
 #include "gpu/model_instances.h"
+#include "gpu/shadow_cascades.h"
 #include "world/core/view_range.h"
 
 namespace mf::gpu {
@@ -185,45 +186,6 @@ float moon_relief_id(const glm::vec3& moon, const glm::vec3& eye);
 bool eye_in_space(const glm::vec3& eye);
 // The direction the shadow maps are lit from: the moon's while the sun is below −0.05.
 glm::vec3 shadow_light_direction(const glm::vec3& sun);
-
-// ---- Shadow matrices -----------------------------------------------------------------------
-
-inline constexpr float near_shadow_extent_cpu = 24.0f;
-inline constexpr float near_shadow_extent_gpu = 33.0f;
-inline constexpr float far_shadow_extent = 118.0f;
-
-// Orthographic light matrix around centre c, lit along l, half extent e, n texels per side.
-glm::mat4 shadow_matrix(const glm::vec3& centre, const glm::vec3& light, float extent, uint32_t texels);
-
-struct ShadowKey {
-    int32_t cx = 0, cy = 0, cz = 0;
-    int64_t clock_step = 0;
-    uint64_t near_uploads = 0;
-    uint32_t moving_actors = 0;
-    int64_t actor_step = 0;
-    bool operator==(const ShadowKey&) const = default;
-};
-
-// The cached matrix of one shadow map with the key it was built for.
-struct ShadowCache {
-    bool valid = false;
-    ShadowKey key;
-    glm::mat4 matrix{1.0f};
-};
-
-struct ShadowInputs {
-    glm::vec3 camera;
-    glm::vec3 light;  // shadow_light_direction
-    float clock;      // day clock t
-    uint64_t near_uploads;
-    uint32_t moving_actors;
-    bool software_device;
-    uint32_t texels;  // shadow map side
-};
-
-// Rebuild the cached matrix when the key changed; answers whether it was rebuilt this frame.
-bool update_near_shadow(ShadowCache& cache, const ShadowInputs& in);
-bool update_far_shadow(ShadowCache& cache, const ShadowInputs& in);
 
 // ---- Exposure adaptation step --------------------------------------------------------------
 
@@ -451,7 +413,10 @@ struct FrameSettings {
     uint32_t light_diag = 0;
     uint32_t near_shadow_texels = 1;
     uint32_t far_shadow_texels = 1;
-    uint64_t near_uploads = 0;                // near chunk uploads so far: a new one redraws the shadows
+    // Terrain changes so far in the near map's volume (a new one redraws both maps) and in the far
+    // map's alone.
+    uint64_t near_uploads = 0;
+    uint64_t far_uploads = 0;
     std::span<const Lantern> known_lanterns;  // every lantern seen, in chunks held or not
     // The far terrain's light clusters.
     std::span<const FarLightCluster> far_light_clusters;
@@ -464,13 +429,15 @@ struct FrameSettings {
     bool moon_relief = false;
 };
 
-// What a frame hands on to the next: the camera sample and footprints of the renderer, and the
-// shadow caches of the frame slot.
+// What a frame hands on to the next: the camera sample and footprints of the renderer, its shadow
+// caches (the still near map and the far map, which the frame slots share) and what the frame
+// slot's live near map was made from.
 struct FrameHistory {
     CameraSample camera_sample;
     FootprintHistory footprints;
     ShadowCache near_shadow;
     ShadowCache far_shadow;
+    LiveShadow near_live;
 };
 
 // Six planes (a, b, c, d) of a clip matrix, inside where a·x + b·y + c·z + d ≥ 0.
@@ -577,9 +544,14 @@ struct FrameData {
     float k = 0.0f;  // curvature coefficient of the culling
     bool in_space = false;
     glm::vec3 sun{0.0f};
-    glm::vec3 light{0.0f};  // the shadow maps' light direction
-    bool near_shadow_rebuilt = false;
+    glm::vec3 light{0.0f};             // the shadow maps' light direction
+    bool near_shadow_rebuilt = false;  // the still near map
     bool far_shadow_rebuilt = false;
+    // The slot's live near map is made again: the still map copied, the moving casters drawn over.
+    bool near_shadow_live = false;
+    // The near-shadow casters [models.d, models.e) hold the still map's casters first (drawn only
+    // when it is redrawn), then from here the moving ones (drawn only into a new live map).
+    uint32_t near_movers_first = 0;
     DrawLists draws;
     ModelInstances models;  // the instance list in the model passes' order
     uint32_t active_lanterns = 0;

@@ -285,6 +285,14 @@ bool keep_visible_lit(ActorPose& pose, const std::array<glm::vec4, 6>& planes, c
     return true;
 }
 
+bool casts_near_shadow(const ActorPose& pose, const std::array<glm::vec4, 6>& planes,
+                       const std::vector<models::ShapeBox>& bounds) {
+    const uint32_t s = surface_of(pose);
+    if (s == 14 || s == 37 || s == 38 || s == 41 || s == 63 || s == 500) return false;
+    if (on_animated_pages(s) && pose.tint.w < -1.5f) return false;
+    return box_meets(planes, models::actor_pose_bounds(pose_view_of(pose), bounds));
+}
+
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
@@ -308,11 +316,8 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         const float texel = shadow_height > 0 && row_y > 0.0f ? 2.0f / (row_y * float(shadow_height)) : 0.0f;
         for (size_t i = 0; i < parts.size(); ++i) {
             ActorPose p = list[i];
-            const uint32_t s = surface_of(p);
-            if (s == 14 || s == 37 || s == 38 || s == 41 || s == 63 || s == 500) continue;
-            if (!box_meets(planes, models::actor_pose_bounds(pose_view_of(p), bounds))) continue;
-            if (on_animated_pages(s)) {
-                if (p.tint.w < -1.5f) continue;
+            if (!casts_near_shadow(p, planes, bounds)) continue;
+            if (on_animated_pages(surface_of(p))) {
                 if (p.tint.w > 1.5f) p.tint.w = 1.0f;
                 if (texel > 0.0f) {
                     const float scale =

@@ -53,6 +53,11 @@ uint32_t model_page_steps(ModelPages pages);
 // Whether a packed material's surface lies on the animated model pages.
 bool on_animated_pages(uint32_t packed_material);
 
+// Whether a part record casts into the near shadow map whose frustum is `planes`: on a surface
+// that casts, not faded out, its box meeting the frustum.
+bool casts_near_shadow(const ActorPose& pose, const std::array<glm::vec4, 6>& planes,
+                       const std::vector<models::ShapeBox>& bounds);
+
 // The frame's instance list, in the ranges the passes draw: [0, a) plain models, [a, b) models on
 // animated pages whose tint asks for the fading pass, [b, c) glass models, [c, d) lanterns,
 // [d, e) near-shadow casters.

@@ -244,11 +244,16 @@ FarBlockView far_block_view(const PassFrame& f, const glm::mat4& view_projection
             int32_t(std::floor(focus.z / 24.0f)), f.renderer.near_cover};
 }
 
-void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
-                       std::span<const FaceDraw> casters) {
+// One pass into a shadow map: cleared and drawn with the chunks' `casters` (the far map also
+// with the shown far-voxel tiles) and the model casters [first, last); with `keep`, the model
+// casters alone drawn over what the map holds. `count` is the pass's statistics query (0: none).
+void record_shadow_map(PassFrame& f, const rendu::CibleRendu& map, uint32_t view,
+                       std::span<const FaceDraw> casters, uint32_t first, uint32_t last, bool keep,
+                       uint32_t count) {
     const VkCommandBuffer cmd = f.cmd;
     const VkRenderingAttachmentInfo depth =
-        attachment(map.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
+        attachment(map.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                   keep ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR,
                    VK_ATTACHMENT_STORE_OP_STORE, clear_depth(1.0f));
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
     info.renderArea = {{0, 0}, {map.width, map.height}};
@@ -258,7 +263,7 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
     set_viewport(cmd, map.width, map.height);
     push_draw(f, view);
     bind(f, f.renderer.pipelines.shadow_terrain);
-    count_first_pass(f, view == draw_view_far_shadow ? 2 : 3);
+    if (count > 0) count_first_pass(f, count);
     for (const FaceDraw& d : casters)
         record_face_ranges(cmd, d.chunk->buffer->buffer, d.chunk->packed.caster, d.ranges);
     // The shown far-voxel tiles cast into the far map beyond the near chunks.
@@ -275,36 +280,58 @@ void record_shadow_map(PassFrame& f, rendu::CibleRendu& map, uint32_t view,
         f.stats.triangles += triangles;
         push_draw(f, view);
     }
-    if (view == draw_view_near_shadow)
-        draw_model_range(f, f.renderer.pipelines.shadow_models, view, f.data.models.d, f.data.models.e);
-    count_pass(f, 0);
+    draw_model_range(f, f.renderer.pipelines.shadow_models, view, first, last);
+    if (count > 0) count_pass(f, 0);
     vkCmdEndRendering(cmd);
 }
 
-// The shadow maps drawn this frame to attachments before the first of them, and to sampling after
-// the last: the far map's tiles are then rasterised while the near map is binned.
-void shadow_map_transitions(PassFrame& f, bool to_sampling) {
-    constexpr auto tests =
-        VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
-    std::array<VkImageMemoryBarrier2, 2> maps{};
-    uint32_t n = 0;
-    for (const auto& [map, drawn] : {std::pair{&f.slot.far_shadow, f.data.far_shadow_rebuilt},
-                                     std::pair{&f.slot.near_shadow, f.data.near_shadow_rebuilt}}) {
-        if (!drawn) continue;
-        maps[n++] =
-            to_sampling
-                ? image_transition(
-                      map->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                      VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, tests,
-                      VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                      VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests |
-                          VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                      VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT)
-                : image_transition(map->image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                                   VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_NONE,
-                                   VK_ACCESS_2_NONE, tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
-    }
-    if (n > 0) barriers(f.cmd, {maps.data(), n});
+constexpr VkPipelineStageFlags2 kDepthTests =
+    VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+// Where earlier frames read a sampled shadow map.
+constexpr VkPipelineStageFlags2 kShadowReaders =
+    VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | kDepthTests | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
+
+VkImageMemoryBarrier2 depth_transition(const rendu::CibleRendu& map, VkImageLayout from, VkImageLayout to,
+                                       VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
+                                       VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access) {
+    return image_transition(map.image, VK_IMAGE_ASPECT_DEPTH_BIT, from, to, src_stage, src_access, dst_stage,
+                            dst_access);
+}
+
+// A map drawn this frame: its old contents dropped once earlier frames are done with them (they
+// sampled it, or copied it, after the `readers`).
+VkImageMemoryBarrier2 to_drawing(const rendu::CibleRendu& map, VkPipelineStageFlags2 readers) {
+    return depth_transition(map, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, readers,
+                            VK_ACCESS_2_NONE, kDepthTests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+}
+
+VkImageMemoryBarrier2 to_sampling(const rendu::CibleRendu& map) {
+    return depth_transition(
+        map, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, kDepthTests,
+        VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, kShadowReaders,
+        VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT);
+}
+
+// The slot's live near map made again: the still map copied into it, the moving casters drawn
+// over. The still map stays in the copy's source layout between its redraws.
+void record_live_near_shadow(PassFrame& f, uint32_t count) {
+    const rendu::CibleRendu& still = f.renderer.near_still_shadow;
+    const rendu::CibleRendu& live = f.slot.near_shadow;
+    VkImageCopy region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+    region.dstSubresource = region.srcSubresource;
+    region.extent = {std::min(still.width, live.width), std::min(still.height, live.height), 1};
+    vkCmdCopyImage(f.cmd, still.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, live.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    const VkImageMemoryBarrier2 to_draw = depth_transition(
+        live, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+        VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, kDepthTests,
+        VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
+    barriers(f.cmd, {&to_draw, 1});
+    record_shadow_map(f, live, draw_view_near_shadow, {}, f.data.near_movers_first, f.data.models.e, true,
+                      count);
+    const VkImageMemoryBarrier2 sampled = to_sampling(live);
+    barriers(f.cmd, {&sampled, 1});
 }
 
 }  // namespace
@@ -489,23 +516,51 @@ void record_shadow_passes(PassFrame& f) {
                                                 near_cover_distance(r.near_cover), view.frustum, ground);
     }
     if (r.statistics_pool) vkCmdResetQueryPool(f.cmd, r.statistics_pool, 0, kTimestampsPerSlot - 1);
-    shadow_map_transitions(f, false);
+    // The maps drawn this frame become attachments together, so the far map's tiles are
+    // rasterised while the near map is binned. The far map was sampled by earlier frames, the
+    // still near map copied by them.
+    std::array<VkImageMemoryBarrier2, 3> maps{};
+    uint32_t n = 0;
+    if (d.far_shadow_rebuilt) maps[n++] = to_drawing(r.far_shadow, kShadowReaders);
+    if (d.near_shadow_rebuilt) maps[n++] = to_drawing(r.near_still_shadow, VK_PIPELINE_STAGE_2_COPY_BIT);
+    if (n > 0) barriers(f.cmd, {maps.data(), n});
     if (d.far_shadow_rebuilt) {
-        record_shadow_map(f, f.slot.far_shadow, draw_view_far_shadow, d.draws.far_shadow);
+        record_shadow_map(f, r.far_shadow, draw_view_far_shadow, d.draws.far_shadow, 0, 0, false, 2);
         write_timestamp(f, 2);
     } else {
         write_timestamp_at_top(f, 2);
     }
-    if (d.near_shadow_rebuilt) {
-        record_shadow_map(f, f.slot.near_shadow, draw_view_near_shadow, d.draws.near_shadow);
+    if (d.near_shadow_rebuilt)
+        record_shadow_map(f, r.near_still_shadow, draw_view_near_shadow, d.draws.near_shadow, d.models.d,
+                          d.near_movers_first, false, 3);
+    n = 0;
+    if (d.far_shadow_rebuilt) maps[n++] = to_sampling(r.far_shadow);
+    if (d.near_shadow_rebuilt)
+        maps[n++] = depth_transition(r.near_still_shadow, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthTests,
+                                     VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                     VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
+    // The slot's own live map was last sampled by the slot's frame before.
+    if (d.near_shadow_live)
+        maps[n++] = depth_transition(f.slot.near_shadow, VK_IMAGE_LAYOUT_UNDEFINED,
+                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShadowReaders, VK_ACCESS_2_NONE,
+                                     VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    if (n > 0) barriers(f.cmd, {maps.data(), n});
+    if (d.near_shadow_live) record_live_near_shadow(f, d.near_shadow_rebuilt ? 0 : 3);
+    if (d.near_shadow_rebuilt || d.near_shadow_live)
         write_timestamp(f, 3);
-    } else {
+    else
         write_timestamp_at_top(f, 3);
-    }
-    shadow_map_transitions(f, true);
     f.stats.far_shadow_chunks = uint32_t(d.draws.far_shadow.size());
     f.stats.shadow_chunks = uint32_t(d.draws.near_shadow.size());
     f.stats.shadow_updated = d.far_shadow_rebuilt || d.near_shadow_rebuilt;
+    ShadowRedraws& redraws = r.shadow_redraws;
+    redraws.far = d.far_shadow_rebuilt;
+    redraws.near = d.near_shadow_rebuilt;
+    redraws.live = d.near_shadow_live;
+    redraws.far_count += d.far_shadow_rebuilt ? 1 : 0;
+    redraws.near_count += d.near_shadow_rebuilt ? 1 : 0;
+    redraws.live_count += d.near_shadow_live ? 1 : 0;
 }
 
 void record_scene_pass(PassFrame& f) {

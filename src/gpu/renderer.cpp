@@ -103,7 +103,8 @@ rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx,
          VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT},
         {&FrameResources::sky_cells, kSkyCellBytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
         {&FrameResources::weather, sizeof(WeatherBlock), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT},
-        {&FrameResources::timings, kTimestampsPerSlot * kCopiedTimestampBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT},
+        {&FrameResources::timings, kTimestampsPerSlot * kCopiedTimestampBytes,
+         VK_BUFFER_USAGE_TRANSFER_DST_BIT},
     };
     for (const BufferRow& row : buffers) {
         auto b = rendu::create_buffer(ctx, row.size, row.usage, kHostVisible);
@@ -116,13 +117,12 @@ rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx,
         VkFormat format;
         bool depth;
     };
-    const uint32_t near = near_shadow_size(ctx.logiciel), far = far_shadow_size(ctx.logiciel);
+    const uint32_t near = near_shadow_size(ctx.logiciel);
     const TargetRow targets[] = {
         {&FrameResources::scene_color, width, height, hdr_format, false},
         {&FrameResources::scene_depth, width, height, depth_format, true},
         {&FrameResources::depth_copy, width, height, depth_format, true},
         {&FrameResources::near_shadow, near, near, depth_format, true},
-        {&FrameResources::far_shadow, far, far, depth_format, true},
     };
     for (const TargetRow& row : targets) {
         auto t = rendu::create_render_target(ctx, row.w, row.h, row.format, row.depth);
@@ -246,6 +246,38 @@ rendu::Result<T> take_prepared(JoinHandle<rendu::Result<T>>* handle, F make) {
     if (handle && handle->joinable())
         if (auto joined = handle->join()) return std::move(*joined);
     return make();
+}
+
+// Counts the chunks changed this frame into the shadow maps whose volume they cast into, before or after the
+// change: the near map's change redraws both maps, the far map's alone redraws the far one. Chunks beyond
+// both leave the maps as they are.
+void count_shadow_changes(Renderer& r, std::span<const world::ChunkKey> changed,
+                          const std::map<world::ChunkKey, Box3>& boxes_before) {
+    std::vector<Frustum> near, far;
+    if (r.near_cache.valid) near.push_back(frustum_planes(r.near_cache.matrix));
+    if (r.far_cache.valid) far.push_back(frustum_planes(r.far_cache.matrix));
+    const auto meets = [](const std::vector<Frustum>& volumes, const Box3& box) {
+        return std::any_of(volumes.begin(), volumes.end(),
+                           [&](const Frustum& f) { return frustum_has_box(f, box); });
+    };
+    bool near_change = false, far_change = false;
+    for (const world::ChunkKey& key : changed) {
+        Box3 box = empty_box();
+        const auto take = [&](const Box3& b) {
+            if (!(b.min[0] <= b.max[0])) return;
+            widen(box, b.min[0], b.min[1], b.min[2]);
+            widen(box, b.max[0], b.max[1], b.max[2]);
+        };
+        if (const auto it = boxes_before.find(key); it != boxes_before.end()) take(it->second);
+        if (const auto it = r.meshes.chunks.find(key); it != r.meshes.chunks.end())
+            take(it->second.packed.box);
+        near_change = near_change || meets(near, box);
+        far_change = far_change || meets(far, box);
+    }
+    if (near_change)
+        ++r.near_uploads;
+    else if (far_change)
+        ++r.far_uploads;
 }
 
 double ms_since(std::chrono::steady_clock::time_point t) {
@@ -489,6 +521,12 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (!f) return rendu::fail(f.error());
         r.frames[i] = std::move(*f);
     }
+    for (const auto& [map, side] : {std::pair{&r.near_still_shadow, near_shadow_size(ctx.logiciel)},
+                                    std::pair{&r.far_shadow, far_shadow_size(ctx.logiciel)}}) {
+        auto t = rendu::create_render_target(ctx, side, side, depth_format, true);
+        if (!t) return rendu::fail(t.error());
+        *map = *t;
+    }
 
     r.draw_multi_indexed = ctx.draw_multi_indexed;
     // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
@@ -561,7 +599,7 @@ void write_frame_descriptors(Renderer& r, const rendu::Contexte& ctx) {
             {r.linear_sampler, f.scene_color.view, ro},
             {r.nearest_sampler, f.scene_depth.view, depth_ro},
             {r.figure_color.sampler, r.figure_color.view, ro},
-            {r.shadow_sampler, f.far_shadow.view, depth_ro},
+            {r.shadow_sampler, r.far_shadow.view, depth_ro},
             {r.figure_detail.sampler, r.figure_detail.view, ro},
             {r.tree_pages.sampler, r.tree_pages.view, ro},
         };
@@ -660,8 +698,9 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
         destroy_target(ctx, f.scene_depth);
         destroy_target(ctx, f.depth_copy);
         destroy_target(ctx, f.near_shadow);
-        destroy_target(ctx, f.far_shadow);
     }
+    destroy_target(ctx, r.near_still_shadow);
+    destroy_target(ctx, r.far_shadow);
     for (auto& [key, chunk] : r.meshes.chunks)
         if (chunk.buffer) rendu::destroy_buffer(*chunk.buffer, ctx);
     r.meshes.chunks.clear();
@@ -694,13 +733,14 @@ void reset_render_scratch(Renderer& r) {
     r.camera_sample = {};
     r.footprints = {};
     r.near_uploads = 0;
+    r.far_uploads = 0;
     r.far_casters = 0;
     r.close_uploads = 0;
     // The counters start again from 0, so a shadow kept from before could match a later key.
-    for (FrameResources& slot : r.frames) {
-        slot.near_cache.valid = false;
-        slot.far_cache.valid = false;
-    }
+    r.near_cache.valid = false;
+    r.far_cache.valid = false;
+    for (FrameResources& slot : r.frames)
+        slot.near_live.valid = false;
 }
 
 void set_renderer_block(Renderer& r, std::span<const std::byte> bytes) {
@@ -722,8 +762,9 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.view = r.view;
     s.light_diag = r.light_diag;
     s.near_shadow_texels = slot.near_shadow.width;
-    s.far_shadow_texels = slot.far_shadow.width;
+    s.far_shadow_texels = r.far_shadow.width;
     s.near_uploads = r.near_uploads;
+    s.far_uploads = r.far_uploads;
     s.known_lanterns = r.known_lanterns.all;
     s.far_light_clusters = r.far_light_clusters;
     s.sky = r.sky_override;
@@ -744,10 +785,20 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     release_list(ctx, slot.release_list);
 
     std::vector<world::ChunkKey> changed = update.evicted;
+    // The boxes of the changed chunks before the change: what they cast until now.
+    std::map<world::ChunkKey, Box3> boxes_before;
+    const auto note_box_before = [&](const world::ChunkKey& key) {
+        if (const auto it = r.meshes.chunks.find(key); it != r.meshes.chunks.end())
+            boxes_before.emplace(key, it->second.packed.box);
+    };
+    for (const world::ChunkKey& key : update.evicted)
+        note_box_before(key);
     apply_view_update(r, slot, update);
     std::vector<world::ChunkKey> queued_before;
-    for (const QueuedChunkMesh& q : r.meshes.queue)
+    for (const QueuedChunkMesh& q : r.meshes.queue) {
         queued_before.push_back(q.key);
+        note_box_before(q.key);
+    }
     auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging, slot.release_list);
     if (!step) return rendu::fail(step.error());
     if (step->uploaded > 0) {
@@ -763,8 +814,8 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
         float nearest = std::numeric_limits<float>::max();
         for (const world::ChunkKey& key : changed)
             nearest = std::min(nearest, chunk_distance2(eye, key));
-        if (nearest < 209'764.0f) ++r.near_uploads;
         if (nearest < 4'096.0f) ++r.close_uploads;
+        count_shadow_changes(r, changed, boxes_before);
     }
     stats.upload.meshes = step->uploaded;
     stats.upload.bytes = r.meshes.staged;
@@ -784,7 +835,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     const uint64_t casters = far_casters_near(r.far_swap, eye.x, eye.z, 1.5f * far_shadow_extent);
     if (casters != r.far_casters) {
         r.far_casters = casters;
-        ++r.near_uploads;
+        ++r.far_uploads;
     }
     // The shown tiles' lava glows in the far lights.
     r.far_light_clusters = far_light_clusters(r.far_swap);
@@ -918,7 +969,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
         return rendu::fail(up.error());
     const double prepared_ms = ms_since(start);
 
-    FrameHistory history{r.camera_sample, r.footprints, slot.near_cache, slot.far_cache};
+    FrameHistory history{r.camera_sample, r.footprints, r.near_cache, r.far_cache, slot.near_live};
     const FrameSettings settings = frame_settings(r, slot_index, ctx.logiciel);
     // The size of a pixel in this view, for the detail levels of the trees staged next.
     world::set_view_pixel_scale(pixel_angle(scene.fov_y, settings.height));
@@ -935,8 +986,9 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     data.block->globe.w = r.light_field.blend;
     r.camera_sample = data.history.camera_sample;
     r.footprints = data.history.footprints;
-    slot.near_cache = data.history.near_shadow;
-    slot.far_cache = data.history.far_shadow;
+    r.near_cache = std::move(data.history.near_shadow);
+    r.far_cache = data.history.far_shadow;
+    slot.near_live = data.history.near_live;
 
     if (auto rec = record_frame(r, ctx, slot_index, cmd, target, target_view, data, stats); !rec)
         return rendu::fail(rec.error());

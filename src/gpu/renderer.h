@@ -92,16 +92,27 @@ SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arriva
 using UploadStats = diag::UploadStats;
 using RenderStats = diag::RenderStats;
 
+// Which shadow maps the latest frame redrew (the far map, the still near map) or made again
+// (the live near map: moving casters over the still one), and how many times each so far.
+struct ShadowRedraws {
+    bool far = false;
+    bool near = false;
+    bool live = false;
+    uint64_t far_count = 0;
+    uint64_t near_count = 0;
+    uint64_t live_count = 0;
+};
+
 // Per-slot resources: each frame slot's targets and buffers, released only when the slot comes
 // round again.
 struct FrameResources {
-    ShadowCache near_cache;
-    ShadowCache far_cache;
+    // What the slot's live near map (`near_shadow`) was made from.
+    LiveShadow near_live;
     rendu::CibleRendu scene_color;
     rendu::CibleRendu scene_depth;
     rendu::CibleRendu depth_copy;
+    // The live near map the slot's passes sample: a copy of the still one with the moving casters.
     rendu::CibleRendu near_shadow;
-    rendu::CibleRendu far_shadow;
     std::optional<rendu::Tampon> far_map_staging;
     std::optional<rendu::Tampon> extra_staging;
     VkDescriptorSet descriptor_set = VK_NULL_HANDLE;
@@ -186,6 +197,13 @@ struct Renderer {
     ChunkMeshes meshes = make_chunk_meshes();
     std::vector<world::ChunkKey> eviction_set;
     std::array<FrameResources, kFrameSlots> frames;
+    // The shadow maps the frame slots share, each drawn only when what it shows changed, with
+    // what they were drawn from: the still near map (only ever copied into a slot's live map)
+    // and the far map. Every use is ordered by barriers on the one queue.
+    rendu::CibleRendu near_still_shadow;
+    rendu::CibleRendu far_shadow;
+    ShadowCache near_cache;
+    ShadowCache far_cache;
     std::vector<ActorPose> instances;
     // Every model shape (the unit cube first) in one device buffer.
     ModelGeometry model_geometry;
@@ -249,7 +267,10 @@ struct Renderer {
     // Frame-recording state.
     CameraSample camera_sample;
     FootprintHistory footprints;
+    ShadowRedraws shadow_redraws;
+    // Terrain changes in the near shadow map's volume, and in the far one's alone (FrameSettings).
     uint64_t near_uploads = 0;
+    uint64_t far_uploads = 0;
     uint64_t far_casters = 0;  // far_casters_near at the last frame
     uint64_t close_uploads = 0;
     // How far the frame shows: handed by the owner from the player's setting (or the tool's
@@ -288,7 +309,7 @@ void set_sky_override(Renderer& renderer, float clock, const std::array<float, 4
 // Turns it off: frames use their own clock and the default weather.
 void clear_sky_override(Renderer& renderer);
 // Forgets what earlier frames left for the next one: the camera and footprint history and the
-// upload counters, and asks every frame slot to draw its shadows afresh. The chunks, the
+// upload counters, and asks for every shadow map to be drawn afresh. The chunks, the
 // lanterns noted from them, the sky override and every GPU object stay.
 void reset_render_scratch(Renderer& renderer);
 // Replaces the sky-effects block (empty clears it). Frames upload it when it is exactly 65,648

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <tuple>
 
@@ -154,8 +155,8 @@ TEST(FrameFront, ShadowMatricesAreCachedAcrossFrames) {
     const glm::vec3 light = shadow_light_direction(raw_sun_direction(120.0f));
     EXPECT_EQ(first.light, light);
     ShadowCache near, far;
-    update_near_shadow(near, {scene().eye, light, 120.0f, 0, 0, false, 1536});
-    update_far_shadow(far, {scene().eye, light, 120.0f, 0, 0, false, 1024});
+    update_near_shadow(near, {scene().eye, light, 120.0, 0, false, 1536});
+    update_far_shadow(far, {scene().eye, light, 120.0, 0, false, 1024});
     EXPECT_EQ(first.history.near_shadow.matrix, near.matrix);
     EXPECT_EQ(first.history.far_shadow.matrix, far.matrix);
     EXPECT_EQ(first.block->sun_projection, near.matrix);
@@ -180,6 +181,76 @@ TEST(FrameFront, ShadowMatricesAreCachedAcrossFrames) {
     const FrameData third = build_frame(scene(), uploaded, chunks, second.history);
     EXPECT_TRUE(third.near_shadow_rebuilt && third.far_shadow_rebuilt);
     EXPECT_EQ(keys_of(third.draws.near_shadow, chunks), near_keys);
+}
+
+// A cube of a figure page (80..85) at `at`, as a creature or a placed model hands it in.
+PosedPart cube_at(glm::vec3 at, uint32_t material) {
+    PosedPart p;
+    p.model = glm::translate(glm::mat4(1.0f), at);
+    p.packed_material = material;
+    return p;
+}
+
+// Two frame slots sharing the still near map: a slot's frame remakes its live map from it when
+// the still map was redrawn since, or a moving caster moved; the still map is redrawn for a caster
+// it holds moving, for a new one settling, and for the light, view and terrain rules. What a frame
+// draws: the still casters when the still map is redrawn, then the moving ones into a new live map.
+TEST(FrameFront, TheSlotsShareTheStillNearMapAndRemakeTheirLiveMapsForMovers) {
+    const Chunks chunks = row_of_chunks();
+    const FrameSettings set = settings();
+    SceneInput s = scene();
+    s.parts = {cube_at({14.0f, 70.0f, 12.0f}, 81), cube_at({10.0f, 70.0f, 14.0f}, 80)};
+    ShadowCache near, far;
+    std::array<LiveShadow, 2> live;
+    struct Step {
+        const char* what;
+        int slot;
+        double later;           // seconds on from the step before
+        glm::vec3 beast{0.0f};  // the second cube moved by
+        float clock = 0.0f;     // the day clock moved by
+        bool crate = false;     // a third cube placed
+        bool still, live;       // the still map redrawn, the slot's live map made again
+        uint32_t still_casters, movers;
+    };
+    const double settle = kCasterSettleSeconds;
+    const glm::vec3 walk{0.5f, 0.0f, 0.0f};
+    const Step steps[] = {
+        {"first frame", 0, 0.0, {}, 0.0f, false, true, true, 2, 0},
+        {"the other slot's first frame", 1, 0.02, {}, 0.0f, false, false, true, 0, 0},
+        {"nothing moved", 0, 0.02, {}, 0.0f, false, false, false, 0, 0},
+        {"nothing moved, other slot", 1, 0.02, {}, 0.0f, false, false, false, 0, 0},
+        {"the beast walks off", 0, 0.02, walk, 0.0f, false, true, true, 1, 1},
+        {"the other slot takes the new still map", 1, 0.02, {}, 0.0f, false, false, true, 0, 1},
+        {"it walks on", 0, 0.02, walk, 0.0f, false, false, true, 0, 1},
+        {"the other slot sees it too", 1, 0.02, {}, 0.0f, false, false, true, 0, 1},
+        {"it stands", 0, 0.02, {}, 0.0f, false, false, false, 0, 0},
+        {"it stands long", 1, 2.0 * settle, {}, 0.0f, false, false, false, 0, 0},
+        {"a crate is placed", 0, 0.02, {}, 0.0f, true, false, true, 0, 2},
+        {"the other slot sees it", 1, 0.02, {}, 0.0f, false, false, true, 0, 2},
+        {"the crate settled", 0, settle, {}, 0.0f, false, true, true, 2, 1},
+        {"the settled map in the other slot", 1, 0.02, {}, 0.0f, false, false, true, 0, 1},
+        {"the sun steps", 0, 0.02, {}, 30.0f, false, true, true, 2, 1},
+    };
+    for (const Step& step : steps) {
+        s.now += step.later;
+        s.parts[1].model[3] += glm::vec4(step.beast, 0.0f);
+        s.day_clock += step.clock;
+        if (step.crate) s.parts.push_back(cube_at({12.0f, 70.0f, 9.0f}, 82));
+        FrameHistory h;
+        h.near_shadow = near;
+        h.far_shadow = far;
+        h.near_live = live[size_t(step.slot)];
+        const FrameData d = build_frame(s, set, chunks, h);
+        near = d.history.near_shadow;
+        far = d.history.far_shadow;
+        live[size_t(step.slot)] = d.history.near_live;
+        EXPECT_EQ(d.near_shadow_rebuilt, step.still) << step.what;
+        EXPECT_EQ(d.near_shadow_live, step.live) << step.what;
+        EXPECT_EQ(d.near_movers_first - d.models.d, step.still_casters) << step.what;
+        EXPECT_EQ(d.models.e - d.near_movers_first, step.movers) << step.what;
+        // The terrain casts into the still map alone.
+        EXPECT_EQ(d.draws.near_shadow.empty(), !step.still) << step.what;
+    }
 }
 
 TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {

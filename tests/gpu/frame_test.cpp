@@ -139,7 +139,7 @@ TEST(FrameShadow, AFaceTheLightFallsOnWindsAsTheCameraSeesIt) {
 }
 
 TEST(FrameShadow, CachesRebuildOnlyWhenAKeyChanges) {
-    ShadowInputs in{{10.0f, 64.0f, 10.0f}, {0.0f, 0.8f, 0.6f}, 100.0f, 0, 0, false, 2048};
+    ShadowInputs in{{10.0f, 64.0f, 10.0f}, {0.0f, 0.8f, 0.6f}, 100.0, 0, false, 2048};
     ShadowCache near, far;
     EXPECT_TRUE(update_near_shadow(near, in));
     EXPECT_TRUE(update_far_shadow(far, in));
@@ -147,7 +147,7 @@ TEST(FrameShadow, CachesRebuildOnlyWhenAKeyChanges) {
     EXPECT_FALSE(update_far_shadow(far, in));
 
     in.camera.x += 0.2f;  // same 1/1.6 cell and 6-block cell
-    in.clock += 0.1f;     // same half second
+    in.clock += 0.1;      // time going on
     EXPECT_FALSE(update_near_shadow(near, in));
     EXPECT_FALSE(update_far_shadow(far, in));
 
@@ -159,14 +159,11 @@ TEST(FrameShadow, CachesRebuildOnlyWhenAKeyChanges) {
     EXPECT_TRUE(update_near_shadow(near, in));
     EXPECT_TRUE(update_far_shadow(far, in));
 
-    // Moving actors: every frame on a GPU device, every sixth of a second on a CPU device.
-    in.moving_actors = 2;
-    EXPECT_TRUE(update_near_shadow(near, in));
-    EXPECT_TRUE(update_near_shadow(near, in));
-    in.software_device = true;
-    EXPECT_FALSE(update_near_shadow(near, in));
-    in.clock += 0.2f;  // next sixth of a second
-    EXPECT_TRUE(update_near_shadow(near, in));
+    // Moving casters go to the live maps: time going on never redraws the still map.
+    for (int sixth = 0; sixth < 4; ++sixth) {
+        in.clock += 0.2;
+        EXPECT_FALSE(update_near_shadow(near, in));
+    }
 }
 
 TEST(FrameExposure, StepFollowsTheCameraSample) {

@@ -456,7 +456,8 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     // Lavapipe is a CPU device: both shadow maps are 640 x 640.
     EXPECT_TRUE(ctx().logiciel);
     EXPECT_EQ(r.frames[0].near_shadow.width, 640u);
-    EXPECT_EQ(r.frames[1].far_shadow.height, 640u);
+    EXPECT_EQ(r.far_shadow.height, 640u);
+    EXPECT_EQ(r.near_still_shadow.width, 640u);
     // Its rasterisers get the first terrain chunks while the rest of the frame is recorded, and a
     // target this small draws the sky first.
     EXPECT_GT(r.hand_over_triangles, 0u);

@@ -55,8 +55,9 @@ TEST(GameScratch, ResetForgetsTheFramesHistoryAndKeepsTheChunks) {
     r.footprints.count = 3;
     r.near_uploads = 7;
     r.close_uploads = 5;
+    r.near_cache.valid = r.far_cache.valid = true;
     for (gpu::FrameResources& slot : r.frames)
-        slot.near_cache.valid = slot.far_cache.valid = true;
+        slot.near_live.valid = true;
     r.known_lanterns.all.push_back({1, 2, 3, 1, 0});
     gpu::set_sky_override(r, 106.0f, {0.19f, 0.0f, 0.0f, 0.0f});
     gpu::reset_render_scratch(r);
@@ -64,10 +65,10 @@ TEST(GameScratch, ResetForgetsTheFramesHistoryAndKeepsTheChunks) {
     EXPECT_EQ(r.footprints.count, 0u);
     EXPECT_EQ(r.near_uploads, 0u);
     EXPECT_EQ(r.close_uploads, 0u);
-    for (const gpu::FrameResources& slot : r.frames) {
-        EXPECT_FALSE(slot.near_cache.valid);
-        EXPECT_FALSE(slot.far_cache.valid);
-    }
+    EXPECT_FALSE(r.near_cache.valid);
+    EXPECT_FALSE(r.far_cache.valid);
+    for (const gpu::FrameResources& slot : r.frames)
+        EXPECT_FALSE(slot.near_live.valid);
     EXPECT_EQ(r.known_lanterns.all.size(), 1u);
     EXPECT_EQ(r.sky_override.enabled, 1u);
     EXPECT_EQ(r.meshes.chunks.size(), 1u);

@@ -1,0 +1,225 @@
+#include "gpu/shadow_cascades.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/common.hpp>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+#include <limits>
+#include <utility>
+
+#include "gpu/model_instances.h"
+
+namespace mf::gpu {
+
+namespace {
+
+// lookAt degenerates when the light is straight up or down; fall back to +Z as up then.
+glm::mat4 cascade_light_view(const glm::vec3& eye, const glm::vec3& centre) {
+    const glm::vec3 dir = centre - eye;
+    glm::vec3 up(0.0f, 1.0f, 0.0f);
+    if (glm::length(glm::cross(dir, up)) < 1e-6f * glm::length(dir)) up = glm::vec3(0.0f, 0.0f, 1.0f);
+    return glm::lookAtRH(eye, centre, up);
+}
+
+// The cell of a coordinate (in cell units) the map is centred on: a camera that wanders a quarter
+// cell past the border of the held cell, as a bobbing or swaying view does, keeps it.
+int32_t held_cascade_cell(float v, int32_t held, bool holding) {
+    if (holding && std::abs(v - float(held)) <= 0.75f) return held;
+    return static_cast<int32_t>(std::lround(v));
+}
+
+bool light_turned(const glm::vec3& drawn, const glm::vec3& now, float angle) {
+    const float a = glm::length(drawn), b = glm::length(now);
+    if (!(a > 0.0f && b > 0.0f)) return true;
+    return glm::dot(drawn, now) / (a * b) < std::cos(angle);
+}
+
+void redraw_cascade(ShadowCache& cache, const ShadowKey& key, const glm::mat4& matrix,
+                    const ShadowInputs& in) {
+    cache.valid = true;
+    cache.key = key;
+    cache.matrix = matrix;
+    cache.light = in.light;
+    ++cache.generation;
+}
+
+bool same_caster(const ShadowCasterMark& a, const ShadowCasterMark& b) {
+    if (a.id != b.id) return false;
+    const glm::vec3 d = glm::max(glm::abs(a.min - b.min), glm::abs(a.max - b.max));
+    return std::max(d.x, std::max(d.y, d.z)) < std::min(a.allowance, b.allowance);
+}
+
+}  // namespace
+
+glm::mat4 shadow_matrix(const glm::vec3& centre, const glm::vec3& light, float extent, uint32_t texels) {
+    // The light's axes seen from the world origin: snapping the centre's light-space position to
+    // whole texels there keeps shadow edges still while the map follows the camera.
+    const glm::mat3 axes(cascade_light_view(light, glm::vec3(0.0f)));
+    const glm::vec3 lc = axes * centre;
+    const float texel = 2.0f * extent / static_cast<float>(texels);
+    const glm::vec3 shift(std::round(lc.x / texel) * texel - lc.x, std::round(lc.y / texel) * texel - lc.y,
+                          0.0f);
+    const glm::vec3 snapped = centre + glm::transpose(axes) * shift;
+    const glm::mat4 view = cascade_light_view(snapped + 160.0f * light, snapped);
+    const glm::mat4 proj = glm::orthoRH_ZO(-extent, extent, -extent, extent, 0.0f, 320.0f);
+    // Y flipped as in the camera's projection, so a face turned to the light keeps the winding a
+    // face turned to the camera has: the back-face cull of the shadow pass then keeps the faces the
+    // light falls on, the ones its face-direction cull chose.
+    const glm::mat4 flip = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f));
+    return flip * proj * view;
+}
+
+float sun_step_angle(float extent, uint32_t texels) {
+    return 2.0f * extent / static_cast<float>(std::max<uint32_t>(texels, 1)) / kSunStepHeight;
+}
+
+float near_shadow_extent(bool software_device) {
+    return software_device ? near_shadow_extent_cpu : near_shadow_extent_gpu;
+}
+
+bool update_near_shadow(ShadowCache& cache, const ShadowInputs& in) {
+    const float extent = near_shadow_extent(in.software_device);
+    ShadowKey key;
+    key.cx = held_cascade_cell(1.6f * in.camera.x, cache.key.cx, cache.valid);
+    key.cy = held_cascade_cell(1.6f * in.camera.y, cache.key.cy, cache.valid);
+    key.cz = held_cascade_cell(1.6f * in.camera.z, cache.key.cz, cache.valid);
+    key.uploads = in.near_uploads;
+    if (cache.valid && cache.key == key &&
+        !light_turned(cache.light, in.light, sun_step_angle(extent, in.texels)))
+        return false;
+    const glm::vec3 centre(key.cx / 1.6f, key.cy / 1.6f, key.cz / 1.6f);
+    redraw_cascade(cache, key, shadow_matrix(centre, in.light, extent, in.texels), in);
+    return true;
+}
+
+bool update_far_shadow(ShadowCache& cache, const ShadowInputs& in) {
+    ShadowKey key;
+    key.cx = held_cascade_cell(in.camera.x / 6.0f, cache.key.cx, cache.valid);
+    key.cy = held_cascade_cell(in.camera.y / 6.0f, cache.key.cy, cache.valid);
+    key.cz = held_cascade_cell(in.camera.z / 6.0f, cache.key.cz, cache.valid);
+    key.uploads = in.near_uploads + in.far_uploads;
+    if (cache.valid && cache.key == key &&
+        !light_turned(cache.light, in.light, sun_step_angle(far_shadow_extent, in.texels)))
+        return false;
+    const glm::vec3 centre(key.cx * 6.0f, key.cy * 6.0f, key.cz * 6.0f);
+    redraw_cascade(cache, key, shadow_matrix(centre, in.light, far_shadow_extent, in.texels), in);
+    return true;
+}
+
+std::vector<ShadowCasterMark> shadow_caster_marks(std::span<const ActorPose> casters, float texel,
+                                                  const std::vector<models::ShapeBox>& bounds) {
+    std::vector<ShadowCasterMark> out;
+    out.reserve(casters.size());
+    const float sway = std::max(texel, kTreeSwayBlocks);
+    for (const ActorPose& pose : casters) {
+        const models::WorldBox b = models::actor_pose_bounds(pose_view_of(pose), bounds);
+        const uint32_t surface = pose.tags.x & 0xFFFFu;
+        out.push_back({(pose.tags.y & 0xFFFFu) << 16 | surface,
+                       {b.min[0], b.min[1], b.min[2]},
+                       {b.max[0], b.max[1], b.max[2]},
+                       surface >= 168 && surface <= 199 ? sway : texel});
+    }
+    return out;
+}
+
+CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vector<uint32_t>& moving_kinds,
+                                  std::span<const ShadowCasterMark> now, double clock, bool redraw,
+                                  std::span<const uint8_t> arrived) {
+    CasterSorting out;
+    // Each tracked caster answers for one of the frame's at most: first the one at its own place
+    // in the list (the scene hands its parts in a steady order), else the first free one alike.
+    std::vector<int32_t> match(now.size(), -1);
+    std::vector<uint8_t> taken(tracked.size(), 0);
+    std::vector<size_t> missed;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (i < tracked.size() && same_caster(tracked[i].mark, now[i])) {
+            match[i] = int32_t(i);
+            taken[i] = 1;
+        } else {
+            missed.push_back(i);
+        }
+    }
+    if (!missed.empty()) {
+        std::vector<std::pair<uint32_t, uint32_t>> by_id;  // (id, tracked index), free ones only
+        for (size_t j = 0; j < tracked.size(); ++j)
+            if (!taken[j]) by_id.emplace_back(tracked[j].mark.id, uint32_t(j));
+        std::sort(by_id.begin(), by_id.end());
+        for (const size_t i : missed) {
+            auto it = std::lower_bound(by_id.begin(), by_id.end(), std::pair{now[i].id, 0u});
+            for (; it != by_id.end() && it->first == now[i].id; ++it) {
+                const uint32_t j = it->second;
+                if (taken[j] || !same_caster(tracked[j].mark, now[i])) continue;
+                match[i] = int32_t(j);
+                taken[j] = 1;
+                break;
+            }
+        }
+    }
+    // The tracked casters left unmatched moved or went: a still one redraws the still map. A
+    // caster of the frame unmatched but of the kind of one of them is taken for it, moved: it
+    // never joins the still map by standing (a beast that stops walks again, an idle one sways),
+    // nor do the others of its kind (the herd it belongs to), tree parts aside, which only sway.
+    std::vector<uint32_t> lost;
+    for (size_t j = 0; j < tracked.size(); ++j) {
+        if (taken[j]) continue;
+        if (tracked[j].still)
+            out.redraw = true;
+        else
+            out.movers_moved = true;
+        lost.push_back(tracked[j].mark.id);
+    }
+    std::sort(lost.begin(), lost.end());
+    const auto moving_kind = [&](uint32_t id) {
+        return std::binary_search(moving_kinds.begin(), moving_kinds.end(), id);
+    };
+    std::vector<uint8_t> moved(now.size(), 0);
+    const size_t kinds_before = moving_kinds.size();
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (match[i] >= 0) continue;
+        out.movers_moved = true;
+        const uint32_t id = now[i].id;
+        if (const auto it = std::lower_bound(lost.begin(), lost.end(), id); it != lost.end() && *it == id) {
+            moved[i] = 1;
+            lost.erase(it);
+            const uint32_t surface = id & 0xFFFFu;
+            if (!(surface >= 168 && surface <= 199) && !moving_kind(id)) moving_kinds.push_back(id);
+        }
+    }
+    std::sort(moving_kinds.begin() + std::ptrdiff_t(kinds_before), moving_kinds.end());
+    std::inplace_merge(moving_kinds.begin(), moving_kinds.begin() + std::ptrdiff_t(kinds_before),
+                       moving_kinds.end());
+    const auto settled = [&](const TrackedCaster& t) {
+        return !t.still && !t.moved && !moving_kind(t.mark.id) && clock - t.since >= kCasterSettleSeconds;
+    };
+    for (size_t i = 0; i < now.size(); ++i)
+        if (match[i] >= 0 && settled(tracked[size_t(match[i])])) out.redraw = true;
+    out.redraw = out.redraw || redraw;
+    std::vector<TrackedCaster> next;
+    next.reserve(now.size());
+    out.still.resize(now.size());
+    for (size_t i = 0; i < now.size(); ++i) {
+        TrackedCaster t;
+        if (match[i] >= 0)
+            t = tracked[size_t(match[i])];
+        else
+            t = {now[i], clock, false, moved[i] || moving_kind(now[i].id)};
+        if (out.redraw) {
+            if (moving_kind(t.mark.id)) t.moved = true;
+            t.still = match[i] >= 0 ? !t.moved && (t.still || settled(t))
+                                    : !t.moved && i < arrived.size() && arrived[i];
+            // The still map draws it where it stands now.
+            if (t.still) t.mark = now[i];
+        }
+        out.still[i] = t.still;
+        next.push_back(t);
+    }
+    // A redraw may move casters between the maps: the live maps are made again.
+    out.movers_moved = out.movers_moved || out.redraw;
+    tracked = std::move(next);
+    return out;
+}
+
+}  // namespace mf::gpu
