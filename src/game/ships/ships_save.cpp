@@ -1,13 +1,16 @@
 #include "game/ships/ships_save.h"
 
 #include <cmath>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 
 #include "game/records/player_record.h"
+#include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 
 namespace mf::game {
 
-void save_ships(const ShipsState& ships, saved::GameSave& out) {
+void save_ships(const ShipsState& ships, glm::vec3 player_position, saved::GameSave& out) {
     for (const Boat& b : ships.boats) {
         saved::Boat boat;
         boat.position = b.position;
@@ -20,8 +23,17 @@ void save_ships(const ShipsState& ships, saved::GameSave& out) {
         out.boats.push_back(boat);
     }
     out.riding = ships.riding_boat;
-    out.ships = ships.ships;
+    out.ships.assign(ships.ships.begin(), ships.ships.end());
+    // The player's place aboard, in the hull's frame.
     out.ship_berth = ships.ship_berth;
+    if (ships.aboard && *ships.aboard < ships.ships.size()) {
+        const Ship& ship = ships.ships[*ships.aboard];
+        saved::Berth berth;
+        berth.ship = *ships.aboard;
+        berth.local = glm::vec3(glm::inverse(ship_model_matrix(ship)) * glm::vec4(player_position, 1.0f));
+        berth.helm = ships.at_helm && ships.helm == ships.aboard;
+        out.ship_berth = berth;
+    }
     for (const auto& [x, z] : ships.fleet_cells_done)
         out.fleet.push_back({x, z});
 }
@@ -39,7 +51,11 @@ KeptIndex restore_ships(ShipsState& ships, const saved::GameSave& save) {
     }
     ships.riding_boat.reset();
     KeptIndex index;
-    ships.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, index);
+    const std::vector<saved::Ship> kept = keep_usable(save.ships, placed_and_headed<saved::Ship>, index);
+    ships.ships.assign(kept.begin(), kept.end());
+    ships.aboard.reset();
+    ships.helm.reset();
+    ships.at_helm = 0;
     ships.fleet_cells_done.clear();
     for (const auto& [x, z] : save.fleet)
         ships.fleet_cells_done.insert({x, z});
