@@ -176,4 +176,42 @@ std::optional<std::array<glm::vec3, 2>> helm_grips(const ShipsState& s) {
     return std::array<glm::vec3, 2>{at(0.22f), at(-0.22f)};
 }
 
+ShipPanelModel ship_panel_model(const ShipsState& s) {
+    ShipPanelModel m;
+    if (s.riding_boat && *s.riding_boat < s.boats.size()) {
+        const Boat& b = s.boats[*s.riding_boat];
+        m.shown = true;
+        m.hull = b.health;
+        m.sections = {b.health, b.health, b.health};
+        m.flash = b.damage_flash;
+        m.flooding = b.sinking > 0.0f ? std::min(b.sinking / 4.5f, 1.0f) : (1.0f - b.health) * 0.3f;
+        m.speed = b.speed;
+        m.at_helm = true;
+        return m;
+    }
+    const std::optional<uint32_t> on = s.helm ? s.helm : s.aboard;
+    if (!on || *on >= s.ships.size()) return m;
+    const Ship& ship = s.ships[*on];
+    m.shown = true;
+    m.vessel = static_cast<uint8_t>(static_cast<uint8_t>(ship.kind) + 1);
+    m.sections = ship.sections;
+    m.hull = (ship.sections[0] + ship.sections[1] + ship.sections[2]) / 3.0f;
+    m.flash = ship.hit_flash;
+    m.fire = std::holds_alternative<float>(ship.state) ? 1.0f : 0.0f;
+    if (std::holds_alternative<saved::Wreck>(ship.state)) {
+        m.flooding = 1.0f;
+    } else if (!ship.flood.empty()) {
+        float sum = 0.0f;
+        for (const float f : ship.flood)
+            sum += f;
+        m.flooding = sum / static_cast<float>(ship.flood.size());
+    }
+    const glm::vec2 fwd = ship_forward(ship.yaw);
+    m.speed = ship.velocity.x * fwd.x + ship.velocity.z * fwd.y;
+    m.notch = ship.orders.notch;
+    m.anchored = ship.orders.anchored;
+    m.at_helm = s.at_helm && s.helm == on;
+    return m;
+}
+
 }  // namespace mf::game

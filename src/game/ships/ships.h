@@ -81,4 +81,20 @@ glm::vec3 ship_wheel_point(const saved::Ship& ship);
 // none when the player is not at a helm.
 std::optional<std::array<glm::vec3, 2>> helm_grips(const ShipsState& ships);
 
+// What the ship panel shows of the vessel the player rows, stands aboard or steers.
+struct ShipPanelModel {
+    bool shown = false;
+    uint8_t vessel = 0;  // 0 rowboat, 1 sloop, 2 cog, 3 galleon
+    float hull = 0.0f;
+    std::array<float, 3> sections{};
+    float flash = 0.0f;
+    float fire = 0.0f;
+    float flooding = 0.0f;
+    float speed = 0.0f;  // forward, m/s
+    int8_t notch = 0;
+    bool anchored = false;
+    bool at_helm = false;
+};
+ShipPanelModel ship_panel_model(const ShipsState& ships);
+
 }  // namespace mf::game

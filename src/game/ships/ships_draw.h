@@ -1,5 +1,9 @@
 #pragma once
-// The free boats drawn from their named model for the frame's objects.
+// The boats and ships drawn for the frame's objects, and the boxes of water-free space their hulls
+// hand to the water drawing.
+#include <array>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <vector>
 
 #include "models/posed_part.h"
@@ -7,8 +11,22 @@
 namespace mf::game {
 
 struct ShipsState;
+struct Ship;
 
 // Every boat at its place and heading, its oars shipped.
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts);
+// Every ship within sight of `eye` (farther for longer hulls): its hull model posed with its sail
+// set and its helm, tinted by fire and hits; without the model, one planks box per hull collider.
+void draw_ships(const ShipsState& ships, glm::vec3 eye, std::vector<models::PosedPart>& parts);
+// The colour a ship is drawn with: grey when staved, pale when derelict, darkened as it burns,
+// reddened by a fresh hit.
+glm::vec4 ship_tint(const Ship& ship);
+
+// The hull masks of the water: pairs of world boxes (low corner, high corner with w 1) in which no
+// water is drawn; unused pairs are zero.
+using HullBoxes = std::array<glm::vec4, 32>;
+// The four nearest hulls afloat within 400 of `eye`, each as four slices from bow to stern bounded
+// by the hull's sides from its keel up to its deck.
+HullBoxes hull_water_masks(const ShipsState& ships, glm::vec3 eye);
 
 }  // namespace mf::game
