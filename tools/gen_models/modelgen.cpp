@@ -24,6 +24,7 @@
 #include "models/animated.h"
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
+#include "ship_models.h"
 
 namespace mf::modelgen {
 
@@ -4081,6 +4082,7 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         models.push_back(pick_model("diamond-pickaxe", glm::vec3{0.42f, 0.86f, 0.9f}));
         models.push_back(sword_model());
         models.push_back(arrow_model());
+        append_ship_models<Rig, Mesh>(models);
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)
