@@ -17,8 +17,9 @@ namespace mf::game {
 namespace {
 
 constexpr std::string_view kHullModels[3] = {"ship-sloop", "ship-cog", "ship-galleon"};
-constexpr size_t kMaskedHulls = 4;
 constexpr size_t kSlices = 4;
+constexpr size_t kNearSlices = 8;
+constexpr float kMaskInset = 0.75f;
 
 float burn_share(const Ship& s) {
     if (std::holds_alternative<saved::Wreck>(s.state)) return 1.0f;
@@ -120,25 +121,34 @@ HullBoxes hull_water_masks(const ShipsState& ships, glm::vec3 eye) {
     std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.d2 < b.d2; });
     HullBoxes out{};
     size_t pair = 0;
-    for (size_t k = 0; k < near.size() && k < kMaskedHulls; ++k) {
+    for (size_t k = 0; k < near.size() && pair < out.size() / 2; ++k) {
         const Ship& s = ships.ships[near[k].index];
         const HullSpec& h = hull_spec(s);
         const glm::mat4 m = ship_model_matrix(s);
-        const float step = h.length / static_cast<float>(kSlices);
-        for (size_t j = 0; j < kSlices; ++j) {
+        // The nearest hull in finer slices, so the upright boxes of a hull lying across the axes
+        // stay close to its sides.
+        const size_t slices = std::min(k == 0 ? kNearSlices : kSlices, out.size() / 2 - pair);
+        const float step = h.length / static_cast<float>(slices);
+        const HullFootprint& f = h.footprint;
+        for (size_t j = 0; j < slices; ++j) {
             const float z0 = h.bounds_min.z + step * static_cast<float>(j);
             const float z1 = z0 + step;
-            // The slice's half breadth: the widest deck-plan cell in it, inset from the planking.
-            float half = 0.0f;
-            const HullFootprint& f = h.footprint;
+            // The slice's half breadth: the narrowest row of the deck plan in it, so the box stays
+            // inside the planking.
+            float half = std::numeric_limits<float>::max();
             for (uint32_t cz = 0; cz < f.nz; ++cz) {
                 const float z = f.z0 + (static_cast<float>(cz) + 0.5f) * f.cell;
                 if (z < z0 || z > z1) continue;
+                float row = 0.0f;
                 for (uint32_t cx = 0; cx < f.nx; ++cx)
                     if (f.bottom[cz * f.nx + cx] >= 0.0f)
-                        half = std::max(half, std::fabs(f.x0 + (static_cast<float>(cx) + 0.5f) * f.cell));
+                        row = std::max(row, std::fabs(f.x0 + (static_cast<float>(cx) + 0.5f) * f.cell));
+                half = std::min(half, row);
             }
-            if (half <= 0.0f) continue;
+            if (!(half > 0.0f) || half == std::numeric_limits<float>::max()) continue;
+            // Inset, so a box turned across the axes keeps its corners out of the open sea; the
+            // deck and sides hide the water left inside.
+            half *= kMaskInset;
             glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
             for (int c = 0; c < 8; ++c) {
                 const glm::vec3 local{(c & 1) ? half : -half, (c & 2) ? h.deck : 0.0f, (c & 4) ? z1 : z0};

@@ -25,8 +25,9 @@ glm::vec4 ship_tint(const Ship& ship);
 // The hull masks of the water: pairs of world boxes (low corner, high corner with w 1) in which no
 // water is drawn; unused pairs are zero.
 using HullBoxes = std::array<glm::vec4, 32>;
-// The four nearest hulls afloat within 400 of `eye`, each as four slices from bow to stern bounded
-// by the hull's sides from its keel up to its deck.
+// The hulls afloat within 400 of `eye`, nearest first, as slices from bow to stern (eight for the
+// nearest, four for the others, sixteen boxes in all) each bounded by the hull's narrowest breadth
+// in it, from its keel up to its deck.
 HullBoxes hull_water_masks(const ShipsState& ships, glm::vec3 eye);
 
 }  // namespace mf::game
