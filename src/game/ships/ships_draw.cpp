@@ -38,11 +38,13 @@ void plank_box(const glm::mat4& frame, const HullBox& b, const glm::vec4& tint,
     out.push_back(p);
 }
 
-void draw_ship(const Ship& ship, float d2, std::vector<models::PosedPart>& out) {
+}  // namespace
+
+void draw_ship(const Ship& ship, const models::Model* hull, const models::Model* helm,
+               std::vector<models::PosedPart>& out) {
     const HullSpec& h = hull_spec(ship);
     const glm::mat4 m = ship_model_matrix(ship);
     const glm::vec4 tint = ship_tint(ship);
-    const models::Model* hull = models::find_archive_model(kHullModels[static_cast<size_t>(ship.kind)]);
     if (!hull) {
         for (const HullBox& b : h.colliders)
             plank_box(m, b, tint, out);
@@ -63,9 +65,7 @@ void draw_ship(const Ship& ship, float d2, std::vector<models::PosedPart>& out) 
         }
     }
     models::draw_posed_model(*hull, pose, s, out, tint);
-    (void)d2;
     // The helm: the wheel turns about the fore-and-aft axis, a tiller about the vertical.
-    const models::Model* helm = models::find_archive_model(h.tiller ? "ship-tiller" : "ship-wheel");
     if (!helm) return;
     glm::mat4 at = glm::translate(m, h.wheel);
     if (h.tiller)
@@ -74,8 +74,6 @@ void draw_ship(const Ship& ship, float d2, std::vector<models::PosedPart>& out) 
         at = glm::scale(glm::rotate(at, ship.wheel_angle, glm::vec3(0.0f, 0.0f, 1.0f)), glm::vec3(1.25f));
     models::draw_posed_model(*helm, models::rest_pose(*helm), at, out, tint);
 }
-
-}  // namespace
 
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts) {
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
@@ -99,7 +97,9 @@ void draw_ships(const ShipsState& ships, glm::vec3 eye, std::vector<models::Pose
         const glm::vec3 d = ship.position - eye;
         const float d2 = glm::dot(d, d);
         if (d2 > range * range) continue;
-        draw_ship(ship, d2, parts);
+        const HullSpec& h = hull_spec(ship);
+        draw_ship(ship, models::find_archive_model(kHullModels[static_cast<size_t>(ship.kind)]),
+                  models::find_archive_model(h.tiller ? "ship-tiller" : "ship-wheel"), parts);
     }
 }
 

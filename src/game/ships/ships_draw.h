@@ -8,6 +8,10 @@
 
 #include "models/posed_part.h"
 
+namespace mf::models {
+struct Model;
+}
+
 namespace mf::game {
 
 struct ShipsState;
@@ -18,6 +22,10 @@ void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts);
 // Every ship within sight of `eye` (farther for longer hulls): its hull model posed with its sail
 // set and its helm, tinted by fire and hits; without the model, one planks box per hull collider.
 void draw_ships(const ShipsState& ships, glm::vec3 eye, std::vector<models::PosedPart>& parts);
+// One ship drawn from its hull model (none: one planks box per hull collider) and its helm's model
+// (none: no helm).
+void draw_ship(const Ship& ship, const models::Model* hull, const models::Model* helm,
+               std::vector<models::PosedPart>& parts);
 // The colour a ship is drawn with: grey when staved, pale when derelict, darkened as it burns,
 // reddened by a fresh hit.
 glm::vec4 ship_tint(const Ship& ship);
