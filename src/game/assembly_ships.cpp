@@ -2,6 +2,7 @@
 // the ships' decks handed to the avatar's footing.
 #include <algorithm>
 #include <cmath>
+#include <glm/matrix.hpp>
 #include <limits>
 
 #include "game/actions/aim.h"
@@ -126,12 +127,19 @@ Flow ships_stage(Game& game, world::World& world, FrameInput&) {
         const bool ship_deck = deck && *deck < s.ships.size() && *deck < game.avatar.decks.size() &&
                                game.avatar.decks[*deck].footprint;
         s.aboard = ship_deck ? deck : std::nullopt;
-        if (!s.aboard) s.ship_berth.reset();
     }
     tick_ships(s, game.player, game.events, game.effects.splash, game.avatar.ship_zoom, game.clock, world);
     publish_ship_decks(s, game.avatar, game.player.position);
     advance_decks(game.player, game.avatar);
     if (s.aboard) game.avatar.deck_aboard = s.aboard;
+    // The player's place aboard, in the hull's frame, as a save keeps it.
+    if (s.aboard && *s.aboard < s.ships.size()) {
+        const Ship& ship = s.ships[*s.aboard];
+        const glm::vec3 local(glm::inverse(ship_model_matrix(ship)) * glm::vec4(game.player.position, 1.0f));
+        s.ship_berth = saved::Berth{*s.aboard, local, s.at_helm && s.helm == s.aboard};
+    } else {
+        s.ship_berth.reset();
+    }
     return Flow::Next;
 }
 

@@ -140,7 +140,7 @@ saved::GameSave snapshot_player(const Game& game) {
     out.flying = game.player.flying != 0;
     save_loose_blocks(game.hands, out);
     save_item_objects(game.items, out);
-    save_ships(game.ships, game.player.position, out);
+    save_ships(game.ships, out);
     save_spacecraft(game.spacecraft, out);
     save_vehicles(game.vehicles, out);
     save_gadgets(game.gadgets, out);

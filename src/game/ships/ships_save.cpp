@@ -1,16 +1,13 @@
 #include "game/ships/ships_save.h"
 
 #include <cmath>
-#include <glm/mat4x4.hpp>
-#include <glm/matrix.hpp>
 
 #include "game/records/player_record.h"
-#include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 
 namespace mf::game {
 
-void save_ships(const ShipsState& ships, glm::vec3 player_position, saved::GameSave& out) {
+void save_ships(const ShipsState& ships, saved::GameSave& out) {
     for (const Boat& b : ships.boats) {
         saved::Boat boat;
         boat.position = b.position;
@@ -24,16 +21,7 @@ void save_ships(const ShipsState& ships, glm::vec3 player_position, saved::GameS
     }
     out.riding = ships.riding_boat;
     out.ships.assign(ships.ships.begin(), ships.ships.end());
-    // The player's place aboard, in the hull's frame.
     out.ship_berth = ships.ship_berth;
-    if (ships.aboard && *ships.aboard < ships.ships.size()) {
-        const Ship& ship = ships.ships[*ships.aboard];
-        saved::Berth berth;
-        berth.ship = *ships.aboard;
-        berth.local = glm::vec3(glm::inverse(ship_model_matrix(ship)) * glm::vec4(player_position, 1.0f));
-        berth.helm = ships.at_helm && ships.helm == ships.aboard;
-        out.ship_berth = berth;
-    }
     for (const auto& [x, z] : ships.fleet_cells_done)
         out.fleet.push_back({x, z});
 }
