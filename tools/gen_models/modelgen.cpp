@@ -4082,7 +4082,6 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         models.push_back(pick_model("diamond-pickaxe", glm::vec3{0.42f, 0.86f, 0.9f}));
         models.push_back(sword_model());
         models.push_back(arrow_model());
-        append_ship_models<Rig, Mesh>(models);
         for (int k = 0; k < 8; ++k)
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)
@@ -4090,6 +4089,7 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         // Every built-in creature kind but the seagull, which has its own model above.
         for (size_t k = 0; k < models::builtin_species_count; ++k)
             if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
+        append_ship_models<Rig, Mesh>(models);
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);
