@@ -18,6 +18,7 @@
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "game/tick.h"
 #include "game_test_world.h"
 #include "world/stream/world_state.h"
 
@@ -384,6 +385,40 @@ TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     EXPECT_FALSE(steer_ship_at_helm(game, idle));
 }
 
+TEST_F(ShipPlay, TheTickSailsTheShipFromItsHelmAndKeepsTheBerth) {
+    ship_chat_command(game, world, 0);
+    ASSERT_EQ(game.ships.ships.size(), 1u);
+    ship_helm_notice(game, 0);
+    const glm::vec3 start = game.ships.ships[0].position;
+    FrameInput forward;
+    forward.move = {0.0f, 1.0f};
+    game_tick(game, world, forward);
+    EXPECT_EQ(game.ships.ships[0].orders.notch, 1);
+    for (int t = 0; t < 60 * 8; ++t) {
+        FrameInput idle;
+        game_tick(game, world, idle);
+    }
+    const Ship& ship = game.ships.ships[0];
+    EXPECT_NEAR(ship.sail, 1.0f / 3.0f, 1e-4f);
+    EXPECT_GT(glm::distance(ship.position, start), 1.0f) << "under sail";
+    // The helmsman rides at the helm, and a save keeps the berth there.
+    EXPECT_NEAR(glm::distance(game.player.position, ship_local_to_world(ship, hull_spec(ship).helm)), 0.0f, 0.05f);
+    ASSERT_TRUE(game.ships.ship_berth);
+    EXPECT_TRUE(game.ships.ship_berth->helm);
+    EXPECT_EQ(game.ships.ship_berth->ship, 0u);
+    EXPECT_EQ(game.ships.aboard, 0u);
+    EXPECT_TRUE(ship_panel_model(game.ships).at_helm);
+    // Letting go leaves the player aboard, off the helm.
+    FrameInput sprint;
+    sprint.sprint_key = 1;
+    game_tick(game, world, sprint);
+    FrameInput idle;
+    game_tick(game, world, idle);
+    EXPECT_FALSE(game.ships.helm);
+    ASSERT_TRUE(game.ships.ship_berth);
+    EXPECT_FALSE(game.ships.ship_berth->helm);
+}
+
 TEST_F(ShipPlay, NoRoomOnDryLandAndNoHelmOfABurningShip) {
     game.player.position.z += 2.0f;
     game.player.pitch = -1.4f;  // looking down at the floor
@@ -432,6 +467,34 @@ TEST(ShipPick, RaysIntoBoxesAndTheBlockThatHidesAHull) {
     EXPECT_NEAR(pick.distance, 3.0f, 0.05f);
     EXPECT_TRUE(pick_aimed_ship(ships, ray, pick.distance - 0.04f).found);
     EXPECT_FALSE(pick_aimed_ship(ships, ray, pick.distance - 0.06f).found);
+}
+
+TEST(ShipBoard, StepsAboardOnTheDeckInFromTheSideLookedAtOrFindsNoFooting) {
+    KeysOnly keys;
+    ShipsState ships;
+    ships.ships.push_back(new_ship(saved::ShipKind::Sloop, {0.0f, 3.0f, 0.0f}, 0.9f));
+    const Ship& s = ships.ships[0];
+    const HullSpec& h = hull_spec(s);
+    Player player;
+    Events events;
+    board_ship(ships, player, events, 0, h.bounds_max.x, 0.0f);
+    EXPECT_EQ(ships.aboard, 0u);
+    EXPECT_TRUE(said(events, "chat.ship.aboard_wheel"));
+    const glm::vec3 local = ship_world_to_local(s, player.position);
+    EXPECT_NEAR(local.y, h.deck + 0.02f, 0.06f) << "on the deck";
+    EXPECT_LT(local.x, h.bounds_max.x - 0.6f) << "in from the side";
+    EXPECT_NEAR(local.z, 0.0f, 1e-3f);
+    EXPECT_EQ(player.velocity, glm::vec3(0.0f));
+    // Far outside the hull's plan there is nowhere to stand.
+    ShipsState other;
+    other.ships.push_back(s);
+    Events told;
+    Player away;
+    away.position = {50.0f, 3.0f, 50.0f};
+    board_ship(other, away, told, 0, 40.0f, 0.0f);
+    EXPECT_FALSE(other.aboard);
+    EXPECT_TRUE(said(told, "chat.ship.no_footing"));
+    EXPECT_EQ(away.position, glm::vec3(50.0f, 3.0f, 50.0f));
 }
 
 TEST(ShipHelm, ZoomStepsElevationClampsAndTheHullsInside) {
