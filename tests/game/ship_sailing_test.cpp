@@ -308,6 +308,35 @@ TEST(ShipTick, TheShipUnderfootCarriesThePlayerAcrossTheHeadingSeamAndFarShipsRe
         << "the first creak comes on the first tick";
 }
 
+TEST(ShipTick, TheBellOfABiggerShipRingsEveryTwoAndAHalfMinutesAboard) {
+    world::World w = testing::make_test_world();
+    pool(w);
+    for (const auto kind : {saved::ShipKind::Sloop, saved::ShipKind::Cog}) {
+        ShipsState ships;
+        ships.ships.push_back(new_ship(kind, pool_centre(), 0.0f));
+        ships.aboard = 0;
+        Player p;
+        p.position = ship_local_to_world(ships.ships[0], {0.0f, hull_spec(ships.ships[0]).deck, 0.0f});
+        Events events;
+        SplashState splash;
+        float zoom = 1.0f;
+        std::vector<int> rung;
+        for (int t = 0; t < 60 * 151; ++t) {
+            events.sounds.clear();
+            tick_ships(ships, p, events, splash, zoom, float(t) / 60.0f, w);
+            for (const auto& c : events.sounds)
+                if (c.name == "boat_bell") rung.push_back(t);
+        }
+        if (kind == saved::ShipKind::Sloop) {
+            EXPECT_TRUE(rung.empty()) << "a sloop has no bell";
+        } else {
+            ASSERT_EQ(rung.size(), 2u);
+            EXPECT_EQ(rung[0], 0);
+            EXPECT_NEAR(rung[1], 150 * 60, 2);
+        }
+    }
+}
+
 // ---- Launching, boarding, the helm ----
 
 struct ShipPlay : ::testing::Test {
@@ -402,7 +431,8 @@ TEST_F(ShipPlay, TheTickSailsTheShipFromItsHelmAndKeepsTheBerth) {
     EXPECT_NEAR(ship.sail, 1.0f / 3.0f, 1e-4f);
     EXPECT_GT(glm::distance(ship.position, start), 1.0f) << "under sail";
     // The helmsman rides at the helm, and a save keeps the berth there.
-    EXPECT_NEAR(glm::distance(game.player.position, ship_local_to_world(ship, hull_spec(ship).helm)), 0.0f, 0.05f);
+    EXPECT_NEAR(glm::distance(game.player.position, ship_local_to_world(ship, hull_spec(ship).helm)), 0.0f,
+                0.05f);
     ASSERT_TRUE(game.ships.ship_berth);
     EXPECT_TRUE(game.ships.ship_berth->helm);
     EXPECT_EQ(game.ships.ship_berth->ship, 0u);

@@ -37,10 +37,21 @@ void carry_player(Player& player, const Ship& before, const Ship& after) {
     player.body_yaw = tick_wrap(player.body_yaw + delta);
 }
 
-// The creak and the bow wave of the ship the player is on.
+// The creak and the bow wave of the ship the player is on, and the bell of a ship bigger than a
+// sloop the player stands aboard.
 void ship_underfoot_effects(ShipsState& ships, const Ship& ship, Events& events, SplashState& splash,
                             float clock, const world::World& world) {
     const HullSpec& h = hull_spec(ship);
+    if (ship.kind != saved::ShipKind::Sloop && ships.aboard &&
+        std::holds_alternative<saved::Afloat>(ship.state)) {
+        ships.bell_timer -= kTickStep;
+        if (ships.bell_timer <= 0.0f) {
+            ships.bell_timer = 150.0f;
+            push_sound_at(events, "boat_bell",
+                          ship_local_to_world(ship, {0.0f, h.deck + 2.0f, h.bounds_min.z + 0.3f * h.length}),
+                          0.55f, 1.0f);
+        }
+    }
     ships.creak_timer -= kTickStep;
     if (ships.creak_timer <= 0.0f) {
         const uint64_t r = base::splitmix64(static_cast<uint64_t>(base::floor_to<int64_t>(clock * 977.0f)) +
