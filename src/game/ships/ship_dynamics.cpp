@@ -61,7 +61,7 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
     ImpactReport report;
     if (std::holds_alternative<saved::Wreck>(ship.state)) return report;
     const HullSpec& h = hull_spec(ship.kind);
-    const ShipSpec& spec = ship_spec(ship.kind);
+    const ShipSpec& handling = ship_spec(ship.kind);
     if (ship.flood.size() != h.samples.size()) ship.flood.assign(h.samples.size(), 0.0f);
     ship.impact_cooldown = std::max(ship.impact_cooldown - kDynStep, 0.0f);
     ship.hit_flash = std::max(ship.hit_flash - 0.0233333f, 0.0f);
@@ -145,17 +145,17 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
     ship.sail = dyn_approach(ship.sail, sail_target, 0.005f, 0.0036667f);
     ship.rudder = dyn_approach(ship.rudder, rudder_target, 0.0266667f, 0.0266667f);
 
-    const float a = 2.2f * spec.top_speed / spec.accel_time;
+    const float a = 2.2f * handling.top_speed / handling.accel_time;
     float thrust = 0.0f;
     if (steers) {
         if (ship.orders.notch < 0) {
             thrust = -0.3f * a;
         } else {
             const float angle = std::acos(std::clamp(glm::dot(fwd, wind), -1.0f, 1.0f)) * 57.29578f;
-            thrust = ship.sail * a * wf * sail_polar(angle, spec.upwind);
+            thrust = ship.sail * a * wf * sail_polar(angle, handling.upwind);
         }
     }
-    const float b = a / (spec.top_speed * spec.top_speed);
+    const float b = a / (handling.top_speed * handling.top_speed);
     float f = thrust - b * std::fabs(u) * u - 0.02f * u;
     float g = -18.0f * b * std::fabs(side) * side - 0.9f * side;
     float& yaw_rate = ship.spin.x;
@@ -175,9 +175,9 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
     ship.velocity.x += (f * fwd.x + g * stb.x) / 60.0f;
     ship.velocity.z += (f * fwd.y + g * stb.y) / 60.0f;
 
-    const float target = wetness * std::clamp(u / spec.top_speed, -1.0f, 1.0f) * ship.rudder *
-                         spec.top_speed / spec.turn_radius;
-    yaw_rate += std::min(1.0f / (60.0f * spec.turn_time), 1.0f) * (target - yaw_rate);
+    const float target = wetness * std::clamp(u / handling.top_speed, -1.0f, 1.0f) * ship.rudder *
+                         handling.top_speed / handling.turn_radius;
+    yaw_rate += std::min(1.0f / (60.0f * handling.turn_time), 1.0f) * (target - yaw_rate);
     if (3 * grounded > h.samples.size()) yaw_rate *= 0.9f;
 
     const glm::vec3 before = ship.position;

@@ -349,15 +349,16 @@ std::optional<HelmOrbit> helm_orbit(const ShipsState& ships, float yaw, float pi
     if (!ships.helm || *ships.helm >= ships.ships.size()) return std::nullopt;
     const Ship& ship = ships.ships[*ships.helm];
     const HullSpec& h = hull_spec(ship);
-    const ShipSpec& spec = ship_spec(ship.kind);
+    const ShipSpec& handling = ship_spec(ship.kind);
     HelmOrbit o;
     o.anchor = ship.position + glm::vec3(0.0f, h.deck - h.waterline + 1.6f, 0.0f);
     if (ships.helm_camera_free) {
         o.wanted = o.anchor + ships.helm_camera_offset;
         return o;
     }
-    const float e = std::clamp(std::atan2(spec.camera_up, spec.camera_back) - 0.8f * pitch, 0.04f, 1.25f);
-    const float r = std::hypot(spec.camera_back, spec.camera_up) * zoom;
+    const float e =
+        std::clamp(std::atan2(handling.camera_up, handling.camera_back) - 0.8f * pitch, 0.04f, 1.25f);
+    const float r = std::hypot(handling.camera_back, handling.camera_up) * zoom;
     o.wanted =
         o.anchor + r * glm::vec3(-std::cos(e) * std::sin(yaw), std::sin(e), std::cos(e) * std::cos(yaw));
     return o;
