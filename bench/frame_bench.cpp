@@ -82,6 +82,10 @@
 #include "app/saves.h"
 #include "app/scene.h"
 #include "app/tree_parts.h"
+#include "game/core/player.h"
+#include "game/game_states.h"
+#include "game/ships/ships.h"
+#include "game/ships/ships_state.h"
 #include "gpu/frame.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
@@ -825,6 +829,14 @@ void BM_player_frame(benchmark::State& state) {
         }
         return *stats;
     };
+    // The ship scene: a sloop in full view a hull's length ahead of the player.
+    if (state.range(2) != 0 && a.world->game) {
+        game::Game& g = *a.world->game;
+        const game::Player& me = game::player_of(g);
+        const glm::vec3 ahead{std::sin(me.yaw), 0.0f, -std::cos(me.yaw)};
+        game::ships_of(g).ships.push_back(
+            game::new_ship(game::saved::ShipKind::Sloop, me.position + ahead * 30.0f, me.yaw + 1.2f));
+    }
     PlayerStages t;
     for (int f = 0, quiet = 0; f < 4000 && quiet < 120; ++f) {
         auto stats = draw(t);
@@ -897,9 +909,10 @@ void BM_player_frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_player_frame)
-    ->ArgNames({"w", "h"})
-    ->Args({640, 360})
-    ->Args({1280, 720})
+    ->ArgNames({"w", "h", "ship"})
+    ->Args({640, 360, 0})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

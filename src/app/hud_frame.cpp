@@ -20,7 +20,9 @@
 #include "game/game_states.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
+#include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/ships/ships.h"
 #include "game/surroundings/player_climate.h"
 #include "game/weapons/energy_hud.h"
 #include "game/weapons/guns.h"
@@ -34,6 +36,31 @@
 #include "world/stream/world.h"
 
 namespace mf::app {
+namespace {
+
+// The vessel the player is on, for the ship panel.
+ui::ShipReadout ship_readout(const game::Game& game) {
+    const game::ShipPanelModel m = game::ship_panel_model(ships_of(game));
+    ui::ShipReadout r;
+    r.visible = m.shown;
+    static constexpr game::Slot kItems[4] = {game::item::Rowboat, game::item::Sloop, game::item::Cog,
+                                             game::item::Galleon};
+    r.panel = {game::translated_item_name(kItems[std::min<uint8_t>(m.vessel, 3)]),
+               m.hull,
+               m.sections,
+               m.flash,
+               m.fire,
+               m.flooding,
+               m.speed,
+               m.vessel,
+               m.notch,
+               m.anchored,
+               m.at_helm};
+    return r;
+}
+
+}  // namespace
+
 namespace {
 
 constexpr float kHeadDepth = 1.61f;
@@ -255,8 +282,8 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         space.oxygen = std::clamp(avatar_of(game).air_supply, 0.0f, 1.0f);
         space.visible = climate.show || space.oxygen < 1.0f;
         ui::draw_space_panel(ui, ctx, space);
-        // Ships, spacecraft and vehicles are saved records without their own code yet: no card.
-        ui::draw_ship_panel(ui, ctx, {});
+        ui::draw_ship_panel(ui, ctx, ship_readout(game));
+        // Spacecraft and vehicles are saved records without their own code yet: no card.
         ui::draw_craft_panel(ui, ctx, {});
         ui::draw_vehicle_panel(ui, ctx, {});
     }

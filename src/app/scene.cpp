@@ -14,6 +14,7 @@
 #include "game/effects/effect_draw.h"
 #include "game/game_states.h"
 #include "game/items/inventory.h"
+#include "game/ships/ships_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/weapons_camera.h"
@@ -128,6 +129,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
                            view_camera.outside_body);
         stage(t.actors);
         gather_object_parts(*open.game, scene.eye, scene.parts);
+        scene.hulls = game::hull_water_masks(ships_of(*open.game), scene.eye);
         gather_felled_tree_parts(hands_of(*open.game), scene.parts);
         gather_falling_leaf_parts(hands_of(*open.game), static_cast<float>(open.clock), scene.parts);
         game::fire_and_water_parts(effects_of(*open.game), scene.eye, scene.parts);

@@ -24,6 +24,7 @@
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
 #include "game/records/sound_cues.h"
+#include "game/records/world_objects.h"
 #include "game/spacecraft/rocket_cabin.h"
 #include "game/weapons/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
@@ -273,6 +274,21 @@ glm::vec3 interpolate_player_position(Game& game, const world::World& world, flo
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
+
+// --- ships
+
+// Puts a ship of the kind on the water ahead of the player's view ("/ship" and the ship items); in
+// Normal mode a launch from the hand uses up one of the held items. True when one was placed.
+bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind, bool consume);
+// Takes the helm of the afloat ship whose wheel the player looks at; true when it did.
+bool take_helm(Game& game, const world::World& world);
+// The ships' share of the held-item use: the helm looked at, a ship item launched, a hull looked at
+// boarded. False lets the use try its next handler.
+bool use_held_item_on_ship(Game& game, const world::World& world);
+// The helm step of the tick: the player at a ship's helm steers it; true when the tick ends here.
+bool steer_ship_at_helm(Game& game, const FrameInput& input);
+// The chase view of the ship whose helm the player holds.
+std::optional<Camera> helm_view(const Game& game, const world::World& world);
 
 // --- commands
 

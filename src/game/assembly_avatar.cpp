@@ -299,6 +299,8 @@ Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
 
 Flow helm_stage(Game& game, world::World&, FrameInput& input) {
     helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
+    // At a ship's helm the keys steer the ship and the tick goes on to the aim.
+    if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
     return Flow::Next;
 }
 

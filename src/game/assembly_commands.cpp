@@ -21,7 +21,9 @@
 #include "game/destruction/destruction.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/records/text.h"
 #include "game/records/tick_step.h"
+#include "game/ships/ship_helm.h"
 #include "game/ships/ships.h"
 #include "game/weapons/gun_effects.h"
 #include "world/stream/world.h"
@@ -126,18 +128,18 @@ void give_energy_arsenal(Game& game, uint8_t choice) {
     give_energy_arsenal(pack_in_use(game.items, game.player.mode), game.events, choice);
 }
 
-void ship_chat_command(Game& game, const world::World&, uint8_t word) {
-    ship_chat_command(game.ships.ships, game.player.position, game.events, word, &ship_display_name);
-}
-
-void ship_helm_notice(Game& game, uint64_t index) {
-    const saved::Ship& ship = game.ships.ships.at(index);
-    if (!ship_helm_open(ship, game.events)) return;
-    game.ships.helm = static_cast<uint32_t>(index);
-    game.ships.at_helm = 1;
-    take_ship_helm(ship, game.player, game.events,
-                   glm::vec3(ship_model_matrix(ship) * glm::vec4(ship_wheel_point(ship), 1.0f)),
-                   ship_display_name(static_cast<uint8_t>(ship.kind)));
+void ship_chat_command(Game& game, const world::World& world, uint8_t word) {
+    switch (ship_command_of(word)) {
+        case ShipCommand::Launch:
+            launch_ship(game, world, static_cast<saved::ShipKind>(word), false);
+            return;
+        case ShipCommand::Burn:
+            ignite_nearest_ship(game.ships, game.events, game.player.position);
+            return;
+        case ShipCommand::Usage:
+            push_chat_line(game.events, translate_key("chat.ship.usage"));
+            return;
+    }
 }
 
 void revive_craft_reactor(Game& game, uint64_t index, glm::vec3 local) {

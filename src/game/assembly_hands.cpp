@@ -184,6 +184,7 @@ void use_held_item(Game& game, world::World& world) {
     if (till_or_sow(game, world)) return;
     if (use_sapling(game, world)) return;
     if (use_bucket(game, world)) return;
+    if (use_held_item_on_ship(game, world)) return;
     if (use_grapple_hook(game)) return;
     const Slot held = held_item(game.items, game.player.mode);
     // Melee weapons swing on use instead.

@@ -1,26 +1,234 @@
-// The ships' rows of the tick.
+// The ships' rows of the tick and their glue: the view ray and the hand's item handed to the ships,
+// the ships' decks handed to the avatar's footing.
+#include <algorithm>
+#include <cmath>
+#include <glm/matrix.hpp>
+#include <limits>
+
+#include "game/actions/aim.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
+#include "game/core/player_pose.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
+#include "game/items/pack.h"
+#include "game/ships/hull.h"
+#include "game/ships/ship_helm.h"
+#include "game/ships/ship_tick.h"
+#include "game/ships/ships.h"
 #include "game/tick_rows.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
 
-Flow ships_stage(Game& game, world::World&, FrameInput&) {
+constexpr uint16_t kOnFoot = 2;
+
+ViewRay view_ray(const Game& game, const world::World& world) {
+    const glm::vec3 head = view_bob_offset(game.player);
+    const AimRay ray = aim_ray(game.player, head, hand_item_transform(game.player, world));
+    return {ray.origin, ray.direction, head};
+}
+
+bool hell(const world::World& world) {
+    return world.kind() == world::WorldKind::Hell;
+}
+
+// Every action of the ships needs a living player on foot and no helm in hand.
+bool may_act_on_ships(const Game& game, const world::World& world) {
+    return !hell(world) && game.player.health > 0.0f && !game.ships.riding_boat &&
+           !game.vehicles.vehicle_seat && !game.spacecraft.craft_piloted && !game.ships.helm;
+}
+
+// The ships' hulls as decks the avatar walks on, first in the deck list and in ship order (the
+// other frames follow): near ones with their boxes and deck plan in the deck frame, whose origin is
+// the ship's place on the waterline; far ones with an empty plan.
+void publish_ship_decks(const ShipsState& ships, AvatarState& avatar, glm::vec3 player) {
+    std::vector<MovingDeck> decks;
+    std::vector<MovingDeck> others;
+    std::optional<uint32_t> aboard_other;
+    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
+        MovingDeck& d = avatar.decks[i];
+        if (d.footprint) {
+            decks.push_back(std::move(d));
+            continue;
+        }
+        if (avatar.deck_aboard == i) aboard_other = static_cast<uint32_t>(others.size());
+        others.push_back(std::move(d));
+    }
+    decks.resize(ships.ships.size());
+    for (size_t i = 0; i < ships.ships.size(); ++i) {
+        const Ship& ship = ships.ships[i];
+        MovingDeck& deck = decks[i];
+        deck.kind = DeckKind::Ship;
+        deck.position = ship.position;
+        deck.yaw = ship.yaw;
+        deck.velocity = ship.velocity;
+        deck.yaw_rate = ship.spin.x;
+        const HullSpec& h = hull_spec(ship);
+        const glm::vec3 d = ship.position - player;
+        const bool near = glm::dot(d, d) < 200.0f * 200.0f;
+        if (!near) {
+            deck.boxes.clear();
+            deck.footprint = DeckFootprint{};
+            continue;
+        }
+        if (deck.footprint && deck.boxes.size() == h.colliders.size() &&
+            deck.footprint->bottom.size() == h.footprint.bottom.size() &&
+            deck.footprint->top == h.top - h.waterline)
+            continue;
+        deck.boxes.clear();
+        const glm::vec3 lift{0.0f, h.waterline, 0.0f};
+        for (const HullBox& b : h.colliders)
+            deck.boxes.push_back({glm::vec3(b[0], b[1], b[2]) - lift, glm::vec3(b[3], b[4], b[5]) - lift});
+        DeckFootprint f;
+        f.cell = h.footprint.cell;
+        f.x0 = h.footprint.x0;
+        f.z0 = h.footprint.z0;
+        f.nx = h.footprint.nx;
+        f.nz = h.footprint.nz;
+        for (const float b : h.footprint.bottom)
+            f.bottom.push_back(b >= 0.0f ? b - h.waterline : -std::numeric_limits<float>::infinity());
+        f.top = h.top - h.waterline;
+        f.reach = h.length + h.top;
+        deck.footprint = std::move(f);
+    }
+    const uint32_t ship_decks = static_cast<uint32_t>(decks.size());
+    for (MovingDeck& d : others)
+        decks.push_back(std::move(d));
+    avatar.decks = std::move(decks);
+    if (aboard_other)
+        avatar.deck_aboard = ship_decks + *aboard_other;
+    else if (avatar.deck_aboard && *avatar.deck_aboard >= ship_decks)
+        avatar.deck_aboard.reset();
+}
+
+Flow boats_stage(Game& game, world::World&, FrameInput&) {
+    // Sunk boats leave the list; the boat rowed keeps its place.
+    ShipsState& s = game.ships;
+    for (size_t i = s.boats.size(); i-- > 0;) {
+        if (!(s.boats[i].health <= 0.0f && s.boats[i].sinking > 5.5f)) continue;
+        s.boats.erase(s.boats.begin() + static_cast<std::ptrdiff_t>(i));
+        if (s.riding_boat == i)
+            s.riding_boat.reset();
+        else if (s.riding_boat && *s.riding_boat > i)
+            *s.riding_boat -= 1;
+    }
+    return Flow::Next;
+}
+
+Flow ships_stage(Game& game, world::World& world, FrameInput&) {
+    ShipsState& s = game.ships;
+    // The avatar's footing says which deck carries the player; the helm keeps its own.
+    if (!s.helm) {
+        const std::optional<uint32_t> deck = game.avatar.deck_aboard;
+        const bool ship_deck = deck && *deck < s.ships.size() && *deck < game.avatar.decks.size() &&
+                               game.avatar.decks[*deck].footprint;
+        s.aboard = ship_deck ? deck : std::nullopt;
+    }
+    tick_ships(s, game.player, game.events, game.effects.splash, game.avatar.ship_zoom, game.clock, world);
+    publish_ship_decks(s, game.avatar, game.player.position);
     advance_decks(game.player, game.avatar);
+    if (s.aboard) game.avatar.deck_aboard = s.aboard;
+    // The player's place aboard, in the hull's frame, as a save keeps it.
+    if (s.aboard && *s.aboard < s.ships.size()) {
+        const Ship& ship = s.ships[*s.aboard];
+        const glm::vec3 local(glm::inverse(ship_model_matrix(ship)) * glm::vec4(game.player.position, 1.0f));
+        s.ship_berth = saved::Berth{*s.aboard, local, s.at_helm && s.helm == s.aboard};
+    } else {
+        s.ship_berth.reset();
+    }
+    return Flow::Next;
+}
+
+Flow ship_edits_stage(Game& game, world::World& world, FrameInput&) {
+    for (const auto& [cell, block] : std::exchange(game.ships.ship_edits, {}))
+        world::set_block_by_game(world, {cell.x, cell.y, cell.z}, block);
     return Flow::Next;
 }
 
 constexpr TickRow kShipsRows[] = {
-    {"advance_boats", kNotBuilt, "ships"},
+    {"advance_boats", boats_stage, "ships (the free boats' own step)"},
     {"advance_ships", ships_stage},
-    {"apply_ship_edits", kNotBuilt, "ships"},
+    {"apply_ship_edits", ship_edits_stage},
 };
 
 }  // namespace
 
 std::span<const TickRow> ships_rows() {
     return kShipsRows;
+}
+
+bool launch_ship(Game& game, const world::World& world, saved::ShipKind kind, bool consume) {
+    const ViewRay ray = view_ray(game, world);
+    if (!launch_ship(game.ships, game.events, game.effects.splash, ray, game.player.yaw, game.player.position,
+                     kind, world))
+        return false;
+    if (consume && game.player.mode == GameMode::Normal) {
+        Stack& bar = pack_in_use(game.items, game.player.mode)
+                         .bar[game.items.selected < kBarSlots ? game.items.selected : kBarSlots - 1];
+        if (bar.amount <= 1)
+            bar = Stack{};
+        else
+            bar.amount -= 1;
+    }
+    game.avatar.use_gesture = 1;
+    game.avatar.use_gesture_time = 0.0f;
+    return true;
+}
+
+bool take_helm(Game& game, const world::World& world) {
+    if (!may_act_on_ships(game, world)) return false;
+    return take_helm(game.ships, game.player, game.events, view_ray(game, world));
+}
+
+bool use_held_item_on_ship(Game& game, const world::World& world) {
+    if (!may_act_on_ships(game, world)) return false;
+    if (take_helm(game, world)) return true;
+    const Slot held = held_item(game.items, game.player.mode);
+    if (held == item::Sloop || held == item::Cog || held == item::Galleon) {
+        launch_ship(game, world, static_cast<saved::ShipKind>(held - item::Sloop), true);
+        return true;
+    }
+    const std::optional<float> block =
+        game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
+    const ShipPick pick = pick_aimed_ship(game.ships, view_ray(game, world), block);
+    if (!use_aimed_ship(game.ships, game.player, game.events, pick)) return false;
+    if (game.ships.aboard == pick.index) game.avatar.deck_aboard = pick.index;
+    return true;
+}
+
+bool steer_ship_at_helm(Game& game, const FrameInput& input) {
+    HelmKeys keys;
+    keys.forward = input.move[1];
+    keys.strafe = input.move[0];
+    keys.leave = input.sprint_key || input.use_key;
+    keys.thrust = input.thrust_key != 0;
+    keys.look = {input.look[0], input.look[1]};
+    const HelmOutcome out = steer_at_helm(game.ships, game.player, game.events, keys, game.clock);
+    if (out == HelmOutcome::NotAtHelm) return false;
+    if (out == HelmOutcome::Steered) {
+        game.avatar.gait_weight = 0.0f;
+        game.avatar.speed = 0.0f;
+        game.avatar.deck_aboard = game.ships.helm;
+    }
+    return true;
+}
+
+std::optional<Camera> helm_view(const Game& game, const world::World& world) {
+    if (game.ships.riding_boat || !game.ships.at_helm) return std::nullopt;
+    const auto view = helm_camera(game.ships, game.player.yaw, game.player.pitch, game.avatar.ship_zoom,
+                                  [&](glm::vec3 a, glm::vec3 w) { return approach_point(world, a, w); });
+    if (!view) return std::nullopt;
+    Camera cam{view->eye, view->target, view->fov};
+    cam.outside_body = true;
+    return cam;
+}
+
+void ship_helm_notice(Game& game, uint64_t index) {
+    ship_helm_notice(game.ships, game.player, game.events, static_cast<uint32_t>(index));
 }
 
 }  // namespace mf::game

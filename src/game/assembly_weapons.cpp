@@ -62,6 +62,7 @@ namespace mf::game {
 // --- weapons
 
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
+    if (const auto helm = helm_view(game, world)) return *helm;
     const PlayerView view = player_view(game.player, game.avatar, world);
     Camera cam{
         view.eye, view.target,

@@ -356,6 +356,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
         if (const auto at = berth_at(save.ship_berth->ship, ship_index, save.ship_berth->local)) {
             game.ships.ship_berth = save.ship_berth;
             game.ships.ship_berth->ship = *at;
+            game.ships.aboard = static_cast<uint32_t>(*at);
             const saved::Ship& ship = game.ships.ships[*at];
             game.player.position = game.player.prev_position =
                 glm::vec3(ship_model_matrix(ship) * glm::vec4(save.ship_berth->local, 1.0f));

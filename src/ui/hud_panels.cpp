@@ -141,7 +141,9 @@ CardLayout layout_hud_card(const HudCard& card, const Rect& area, float s, CardA
     }
     const float H = y + 7 * s;
     const ImVec2 origin = anchor == CardAnchor::BottomLeft ? ImVec2{area.x0 + 18 * s, area.y1 - 18 * s - H}
-                                                           : ImVec2{area.x1 - 18 * s - W, area.y0 + 18 * s};
+                          : anchor == CardAnchor::TopRight
+                              ? ImVec2{area.x1 - 18 * s - W, area.y0 + 18 * s}
+                              : ImVec2{area.x1 - 22 * s - W, area.y1 - 78 * s - H};
     out.rect = Rect::from_size(origin.x, origin.y, W, H);
     for (CardText& t : out.texts)
         t.pos = {t.pos.x + origin.x, t.pos.y + origin.y};
@@ -251,11 +253,134 @@ void draw_vehicle_panel(const UiState& ui, UiContext& ctx, const VehicleReadout&
     if (r.card_shown) paint_hud_card(p, r.card, screen, s, CardAnchor::BottomLeft, 250 * s, 380 * s);
 }
 
+namespace {
+
+Rgba mix_rgba(Rgba a, Rgba b, float t) {
+    const auto ch = [t](uint8_t x, uint8_t y) {
+        return static_cast<uint8_t>(std::clamp(std::lround(x + (y - x) * t), 0l, 255l));
+    };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
+}
+
+constexpr Rgba kShipGreen = opaque(132, 214, 118);
+constexpr Rgba kShipAmber = opaque(240, 185, 112);
+constexpr Rgba kShipRed = opaque(246, 127, 106);
+
+// The vessel's silhouette in a box left of the card: hull, masts and sails, or oars; the water
+// line; flames while it burns; it shakes while hit.
+void paint_vessel_icon(const Painter& p, const Rect& box, float s, double time, const ShipPanel& v) {
+    const float flash = std::clamp(v.flash, 0.0f, 1.0f);
+    const float t = static_cast<float>(time);
+    const auto red =
+        static_cast<uint8_t>(std::lround(std::clamp(120.0f * flash + 12.0f, 0.0f, 255.0f) * 180.0f / 255.0f));
+    const Radii r = Radii::all(std::round(4 * s));
+    p.fill_rect(box, r, {red, 10, 14, 180});
+    if (flash > 0.05f)
+        p.stroke_rect(box, r, (2.5f * flash + 1.5f) * s,
+                      {246, 127, 106, static_cast<uint8_t>(std::lround(255.0f * (0.5f + 0.5f * flash)))},
+                      StrokeSide::Inside);
+    else
+        p.stroke_rect(box, r, 1.5f * s, {162, 136, 87, 179}, StrokeSide::Inside);
+    const float h = std::min(52.0f * s, box.height() - 12.0f * s);
+    const float inner_top = box.y0 + (box.height() - h) * 0.5f, inner_bottom = inner_top + h;
+    const float water = inner_bottom - 6 * s, deck = water - 0.28f * h;
+    const float w = 62 * s;
+    const float x0 = box.x0 + (box.width() - w) * 0.5f + std::sin(55.0f * t) * 3.0f * flash * s, x1 = x0 + w;
+    const ImVec2 hull[4] = {{x0, deck}, {x1, deck - 2 * s}, {x1 - 0.16f * w, water}, {x0 + 0.12f * w, water}};
+    p.convex(hull, ship_hull_color(v.hull));
+    p.polyline(hull, true, 1.2f * s, opaque(40, 28, 18));
+    const bool burning = v.fire > 0.05f;
+    if (v.vessel > 0) {
+        std::vector<float> masts;
+        if (v.vessel == 1) masts = {0.45f};
+        if (v.vessel == 2) masts = {0.5f};
+        if (v.vessel >= 3) masts = {0.25f, 0.5f, 0.75f};
+        for (size_t i = 0; i < masts.size(); ++i) {
+            const float mx = x0 + masts[i] * w;
+            const float reach = v.vessel >= 3 && i != 1 ? 0.8f : 1.0f;
+            const float top = deck - (deck - inner_top) * reach;
+            p.segment({mx, deck}, {mx, top}, 1.6f * s, opaque(70, 50, 30));
+            const float span = (v.vessel >= 3 ? 0.2f : 0.34f) * w;
+            const ImVec2 sail[3] = {
+                {mx + 2 * s, top + 2 * s}, {mx + 2 * s, deck - 4 * s}, {mx + span, deck - 4 * s}};
+            p.convex(sail, burning ? opaque(60, 50, 45) : Rgba{225, 217, 197, 230});
+        }
+    } else {
+        p.segment({x0 + 0.3f * w, deck - 6 * s}, {x0 + 0.05f * w, water + 3 * s}, 1.5f * s,
+                  opaque(150, 110, 70));
+        p.segment({x0 + 0.7f * w, deck - 6 * s}, {x0 + 0.95f * w, water + 3 * s}, 1.5f * s,
+                  opaque(150, 110, 70));
+    }
+    p.segment({x0 - 3 * s, water}, {x1 + 3 * s, water}, 1.5f * s, {62, 157, 164, 179});
+    if (burning) {
+        const float k = std::fabs(std::sin(13.0f * t)) * 0.4f + 0.6f;
+        const auto g = static_cast<uint8_t>(std::clamp(100.0f * k + 120.0f, 0.0f, 255.0f));
+        for (const float at : {0.25f, 0.5f, 0.75f}) {
+            const float fx = x0 + at * w, base = inner_bottom - 0.38f * h;
+            const ImVec2 flame[3] = {
+                {fx - 4 * s, base}, {fx + 4 * s, base}, {fx, base - (7 * k * v.fire + 8) * s}};
+            p.convex(flame, {255, static_cast<uint8_t>(g - 1), 40, 255});
+        }
+    }
+}
+
+}  // namespace
+
+Rgba ship_section_color(float v, float flash) {
+    const Rgba base = v > 0.6f ? kShipGreen : v > 0.3f ? kShipAmber : kShipRed;
+    Rgba c = mix_rgba(base, kShipRed, 0.6f * std::clamp(flash, 0.0f, 1.0f));
+    c.a = 255;
+    return c;
+}
+
+Rgba ship_hull_color(float hull) {
+    return hull > 0.6f ? opaque(127, 155, 86) : hull > 0.3f ? opaque(186, 139, 82) : opaque(189, 107, 79);
+}
+
+float ship_panel_scale(const Rect& screen) {
+    return std::clamp(std::min(screen.width() / 1080.0f, screen.height() / 650.0f), 0.44f, 1.36f);
+}
+
+HudCard ship_card(const ShipPanel& v, double time) {
+    HudCard c;
+    c.rows.push_back(card::Header{v.title, v.at_helm && v.vessel != 0 ? translate("hud.ship.at_helm") : ""});
+    c.rows.push_back(card::BigReadout{pct(v.hull), "%", std::nullopt});
+    const char* labels[3] = {"hud.ship.bow", "hud.ship.mid", "hud.ship.stern"};
+    for (size_t k = 0; k < 3; ++k)
+        c.rows.push_back(
+            card::Gauge{translate(labels[k]), v.sections[k], ship_section_color(v.sections[k], v.flash)});
+    const float p = std::fabs(std::sin(5.0f * static_cast<float>(time))) * 0.45f + 0.55f;
+    if (v.fire > 0.05f) {
+        c.rows.push_back(card::Text{translate("hud.ship.on_fire"), mix_rgba(kShipAmber, kShipRed, p)});
+    } else if (v.flooding > 0.08f) {
+        const float k = 0.6f + 0.4f * p;
+        const Rgba blue{static_cast<uint8_t>(std::lround(89 * k)), static_cast<uint8_t>(std::lround(224 * k)),
+                        static_cast<uint8_t>(std::lround(234 * k)),
+                        static_cast<uint8_t>(std::lround(255 * k))};
+        c.rows.push_back(card::Text{tr_args("hud.ship.flooding", {{"pct", pct(v.flooding)}}), blue});
+    } else {
+        std::string line;
+        if (v.vessel == 0) {
+            line = translate(v.speed < -0.2f ? "hud.ship.backing" : "hud.ship.rowing");
+        } else {
+            static const char* notches[5] = {"hud.ship.astern", "hud.ship.furled", "hud.ship.sail_third",
+                                             "hud.ship.sail_two_thirds", "hud.ship.full_sail"};
+            line = translate(notches[std::clamp(v.notch + 1, 0, 4)]);
+        }
+        if (v.anchored) line += " · " + translate("hud.ship.anchored");
+        c.rows.push_back(card::KeyValue{line, fmt::format("{:.1f} kn", v.speed * 1.944f), kHudText});
+    }
+    return c;
+}
+
 void draw_ship_panel(const UiState& ui, UiContext& ctx, const ShipReadout& r) {
     if (!r.visible || !panel_guard(ui)) return;
     const Rect screen = screen_rect(ctx);
-    const float s = hud_scale(screen);
-    paint_hud_card(Painter::root(ctx), r.card, screen, s, CardAnchor::BottomLeft, 250 * s, 380 * s);
+    const float s = ship_panel_scale(screen);
+    const Painter p = Painter::root(ctx);
+    const Rect card =
+        paint_hud_card(p, ship_card(r.panel, ctx.time), screen, s, CardAnchor::BottomRight, 210 * s, 330 * s);
+    paint_vessel_icon(p, {card.x0 - 6 * s - 76 * s, card.y0, card.x0 - 6 * s, card.y1}, s, ctx.time, r.panel);
 }
 
 HudCard space_card(const SpaceReadout& r) {

@@ -53,7 +53,7 @@ struct HudCard {
     std::vector<CardRow> rows;
     float glow = 0.0f;
 };
-enum class CardAnchor : uint8_t { BottomLeft, TopRight };
+enum class CardAnchor : uint8_t { BottomLeft, TopRight, BottomRight };
 
 // The laid-out card: its rectangle and what goes where (positions relative to the screen).
 struct CardText {
@@ -107,10 +107,33 @@ struct VehicleReadout {
 };
 void draw_vehicle_panel(const UiState& ui, UiContext& ctx, const VehicleReadout& r);
 
+// The vessel the player rows, stands aboard or steers, as the ship panel shows it.
+struct ShipPanel {
+    std::string title;                // the translated name of the vessel's item
+    float hull = 0.0f;                // 0..1
+    std::array<float, 3> sections{};  // bow, midships, stern
+    float flash = 0.0f;               // damage flash 0..1
+    float fire = 0.0f;
+    float flooding = 0.0f;
+    float speed = 0.0f;  // forward, m/s, signed
+    uint8_t vessel = 0;  // 0 rowboat, 1 sloop, 2 cog, 3 galleon
+    int8_t notch = 0;    // −1 astern … 3 full
+    bool anchored = false;
+    bool at_helm = false;
+};
 struct ShipReadout {
     bool visible = false;
-    HudCard card;
+    ShipPanel panel;
 };
+// The card's rows: title, hull, the three sections, and one status line (fire, flooding, else the
+// sail or oars with the speed in knots); `time` pulses the warnings.
+HudCard ship_card(const ShipPanel& panel, double time);
+// The bars' colour by health, reddened by the flash.
+Rgba ship_section_color(float health, float flash);
+// The silhouette's hull colour by overall health.
+Rgba ship_hull_color(float hull);
+// The card's width bounds and its scale on a screen.
+float ship_panel_scale(const Rect& screen);
 void draw_ship_panel(const UiState& ui, UiContext& ctx, const ShipReadout& r);
 
 struct RocketReadout {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/hash.h"
+#include "game/assembly.h"
 #include "game/avatar/placement.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"

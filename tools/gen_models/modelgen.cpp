@@ -24,6 +24,7 @@
 #include "models/animated.h"
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
+#include "ship_models.h"
 
 namespace mf::modelgen {
 
@@ -4088,6 +4089,7 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         // Every built-in creature kind but the seagull, which has its own model above.
         for (size_t k = 0; k < models::builtin_species_count; ++k)
             if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
+        append_ship_models<Rig, Mesh>(models);
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ship_sounds.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -86,6 +88,7 @@ struct Recipe {
 Recipe recipe_for(std::string_view name, Rng& rng) {
     Recipe r;
     const double v = rng.uni();  // a family-internal variation
+    if (mf::gensounds::ship_sound_recipe(name, v, r)) return r;
     auto creature = [&](double base) {
         r.harmonics = 5;
         r.freq = base * (0.75 + 0.5 * v);

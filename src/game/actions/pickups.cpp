@@ -59,10 +59,8 @@ Slot catch_pickup_item(uint16_t kind) {
     }
 }
 
-// Ships, rockets and spacecraft are not in the game yet: nothing in reach to take or board.
-bool take_ship_helm(world::World&) {
-    return false;
-}
+// Rockets and spacecraft are not in the game yet: nothing in reach to board (a ship's helm is
+// taken before these, by the ships).
 bool rocket_pilot_hud(world::World&) {
     return false;
 }
@@ -74,7 +72,6 @@ bool board_spacecraft(world::World&) {
 
 bool interact_in_reach(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
                        uint64_t selected, world::World& world) {
-    if (take_ship_helm(world)) return true;
     const bool hell = world.kind() == world::WorldKind::Hell;
     if (!hell && rocket_pilot_hud(world)) return true;
     if (!hell && board_spacecraft(world)) return true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <limits>
 
 #include "game/avatar/avatar_state.h"
@@ -93,11 +94,32 @@ glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 p) {
     return turn(p, deck.yaw) + deck.position;
 }
 
+namespace {
+
+// A ship's deck plan under a point of its frame: the cell must belong to the hull and the point
+// stand between just under the hull's underside and a little over its top.
+bool on_deck_plan(const DeckFootprint& f, glm::vec3 l) {
+    const int64_t cx = static_cast<int64_t>(std::floor((l.x - f.x0) / f.cell));
+    const int64_t cz = static_cast<int64_t>(std::floor((l.z - f.z0) / f.cell));
+    if (!(l.x - f.x0 >= 0.0f) || !(l.z - f.z0 >= 0.0f) || cx >= f.nx || cz >= f.nz) return false;
+    const float bottom = f.bottom.at(static_cast<size_t>(cz) * f.nx + static_cast<size_t>(cx));
+    return std::isfinite(bottom) && l.y >= bottom - 0.3f && l.y <= f.top + 1.0f;
+}
+
+}  // namespace
+
 std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& avatar, glm::vec3 position) {
     if (player.flying) return std::nullopt;
     for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
-        const glm::vec3 l = deck_local(avatar.decks[i], position);
-        for (const DeckBox& b : avatar.decks[i].boxes)
+        const MovingDeck& deck = avatar.decks[i];
+        if (deck.footprint) {
+            const glm::vec3 d = position - deck.position;
+            if (glm::dot(d, d) > deck.footprint->reach * deck.footprint->reach) continue;
+            if (on_deck_plan(*deck.footprint, deck_local(deck, position))) return i;
+            continue;
+        }
+        const glm::vec3 l = deck_local(deck, position);
+        for (const DeckBox& b : deck.boxes)
             if (l.x >= b.min.x - kDeckHalfWidth && l.x <= b.max.x + kDeckHalfWidth &&
                 l.z >= b.min.z - kDeckHalfWidth && l.z <= b.max.z + kDeckHalfWidth && l.y >= b.min.y - 0.5f &&
                 l.y <= b.max.y + 1.0f)
@@ -109,6 +131,8 @@ std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& av
 void advance_decks(Player& player, AvatarState& avatar) {
     for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
         MovingDeck& deck = avatar.decks[i];
+        // A ship's deck is moved, and its passenger carried, by the ship's own step.
+        if (deck.footprint) continue;
         const MovingDeck before = deck;
         deck.position += deck.velocity / 60.0f;
         deck.yaw += deck.yaw_rate / 60.0f;

@@ -1,6 +1,6 @@
 #pragma once
-// Walking on moving decks: the deck under the player, moves against a deck's own box list, and
-// the stand-in step that moves scripted decks with the player aboard.
+// Walking on moving decks: the deck under the player and moves against a deck's own box list (the
+// decks themselves are moved by their owners, who carry the player aboard).
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -33,12 +33,14 @@ bool craft_move_axis(const std::vector<DeckBox>& layout, int axis, float delta, 
 glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point);
 // Whether the body overlaps a box.
 bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float height, glm::vec3 position);
-// The deck whose footprint lies under the position; none while flying.
+// The deck under the position, none while flying: a ship's deck where its plan lies under the
+// point within its reach, else a deck whose boxes' outline does.
 std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& avatar, glm::vec3 position);
 // A point of the world in the deck's frame, and back.
 glm::vec3 deck_local(const MovingDeck& deck, glm::vec3 world_point);
 glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 local_point);
-// Stand-in for the ships' step: every deck moves by its velocity, carrying the player aboard.
+// Every deck without a deck plan (the scripted frames) moves by its velocity, carrying the player
+// aboard; ships move their own.
 void advance_decks(Player& player, AvatarState& avatar);
 
 }  // namespace mf::game

@@ -1,32 +1,13 @@
 #pragma once
-// The "/ship" command (a ship launched ahead of the player, or the nearest afloat ship set on
-// fire) and the words of taking a ship's helm. The ships' names and their geometry are the ships'
-// own: the caller hands them over.
+// The "/ship" command's words: a ship kind to launch ahead of the player, or "burn" to set the
+// nearest afloat ship on fire; anything else answers with the usage line.
 #include <cstdint>
-#include <glm/vec3.hpp>
-#include <string_view>
-#include <vector>
 
 namespace mf::game {
 
-struct Events;
-struct Player;
-namespace saved {
-struct Ship;
-}
+enum class ShipCommand : uint8_t { Launch, Burn, Usage };
 
-// A ship kind's display name.
-using ShipName = std::string_view (*)(uint8_t kind);
-
-// Whether the player may take the helm of `ship`; a burning ship is refused with a line.
-bool ship_helm_open(const saved::Ship& ship, Events& events);
-// The player at the helm of `ship`: facing its heading, standing, with the wheel's sound at
-// `wheel` (in the world) and a line naming the ship.
-void take_ship_helm(const saved::Ship& ship, Player& player, Events& events, glm::vec3 wheel,
-                    std::string_view name);
-// `word`: 0 sloop, 1 cog, 2 galleon launch that ship; 3 burn sets the nearest afloat ship to `me`
-// on fire.
-void ship_chat_command(std::vector<saved::Ship>& ships, glm::vec3 me, Events& events, uint8_t word,
-                       ShipName name);
+// `word`: 0 sloop, 1 cog, 2 galleon launch that kind; 3 burns; any other code is the usage.
+ShipCommand ship_command_of(uint8_t word);
 
 }  // namespace mf::game

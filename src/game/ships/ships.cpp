@@ -1,31 +1,163 @@
 #include "game/ships/ships.h"
 
 #include <array>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/records/world_objects.h"
+#include "base/num.h"
+#include "game/core/water_probe.h"
 #include "game/ships/hull.h"
 #include "game/ships/ships_state.h"
+#include "world/core/block.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
 
-constexpr std::array<std::string_view, 3> kShipNames = {"sloop", "fishing cog", "galleon"};
+constexpr std::array<ShipSpec, 3> kSpecs = {{
+    {"sloop", 34.0f, 12.0f, 12.0f, 10.0f, 48.0f, 1.8f, 0.75f, 1.0f, 40.0f, 12},
+    {"fishing cog", 48.0f, 17.0f, 9.0f, 18.0f, 80.0f, 3.2f, 0.5f, 1.8f, 55.0f, 24},
+    {"galleon", 74.0f, 26.0f, 8.0f, 32.0f, 130.0f, 5.5f, 0.4f, 3.5f, 80.0f, 48},
+}};
+
+glm::ivec3 frame_cell(glm::vec3 p) {
+    return {base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y), base::floor_to<int32_t>(p.z)};
+}
+
+bool frame_solid(const world::World& world, glm::ivec3 c) {
+    return world::is_solid(world::block_at(world, {c.x, c.y, c.z}));
+}
 
 }  // namespace
 
+const ShipSpec& ship_spec(saved::ShipKind kind) {
+    return kSpecs.at(static_cast<size_t>(kind));
+}
+
+const HullSpec& hull_spec(const saved::Ship& ship) {
+    return hull_spec(ship.kind);
+}
+
+Ship new_ship(saved::ShipKind kind, glm::vec3 position, float yaw) {
+    Ship s;
+    s.kind = kind;
+    s.position = position;
+    s.yaw = yaw;
+    s.sections = {1.0f, 1.0f, 1.0f};
+    s.flood.assign(hull_spec(kind).samples.size(), 0.0f);
+    s.state = saved::Afloat{};
+    return s;
+}
+
 std::string_view ship_display_name(uint8_t kind) {
-    return kind < kShipNames.size() ? kShipNames[kind] : std::string_view{};
+    return kind < kSpecs.size() ? kSpecs[kind].name : std::string_view{};
+}
+
+std::string_view ship_kind_word(saved::ShipKind kind) {
+    const std::string_view name = ship_spec(kind).name;
+    return name.substr(name.rfind(' ') + 1);
+}
+
+glm::quat ship_rotation(const saved::Ship& ship) {
+    return glm::angleAxis(-ship.yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
+           glm::angleAxis(ship.roll, glm::vec3(0.0f, 0.0f, 1.0f)) *
+           glm::angleAxis(ship.pitch, glm::vec3(1.0f, 0.0f, 0.0f));
 }
 
 glm::mat4 ship_model_matrix(const saved::Ship& ship) {
-    const glm::vec3 x{1.0f, 0.0f, 0.0f}, y{0.0f, 1.0f, 0.0f}, z{0.0f, 0.0f, 1.0f};
-    const glm::mat4 q =
-        glm::rotate(glm::rotate(glm::rotate(glm::mat4(1.0f), -ship.yaw, y), ship.roll, z), ship.pitch, x);
+    const glm::quat q = ship_rotation(ship);
+    glm::mat4 m = glm::mat4_cast(q);
     const float waterline = hull_spec(ship.kind).waterline;
-    glm::mat4 m = q;
-    m[3] = glm::vec4(ship.position - glm::vec3(q * glm::vec4(0.0f, waterline, 0.0f, 0.0f)), 1.0f);
+    m[3] = glm::vec4(ship.position - q * glm::vec3(0.0f, waterline, 0.0f), 1.0f);
     return m;
+}
+
+glm::vec3 ship_local_to_world(const saved::Ship& ship, glm::vec3 local) {
+    return ship.position +
+           ship_rotation(ship) * (local - glm::vec3(0.0f, hull_spec(ship.kind).waterline, 0.0f));
+}
+
+glm::vec3 ship_world_to_local(const saved::Ship& ship, glm::vec3 p) {
+    return glm::inverse(ship_rotation(ship)) * (p - ship.position) +
+           glm::vec3(0.0f, hull_spec(ship.kind).waterline, 0.0f);
+}
+
+glm::vec2 ship_forward(float yaw) {
+    return {std::sin(yaw), -std::cos(yaw)};
+}
+
+glm::vec2 ship_starboard(float yaw) {
+    return {std::cos(yaw), std::sin(yaw)};
+}
+
+RimContact hull_contact_ahead(const saved::Ship& ship, const world::World& world) {
+    const HullSpec& h = hull_spec(ship.kind);
+    const float low = std::min(h.waterline, h.deck) * 0.5f + 0.3f;
+    const float high = (h.waterline + h.deck) * 0.5f + 0.2f;
+    const float zmid = (h.bounds_min.z + h.bounds_max.z) * 0.5f;
+    const glm::mat4 m = ship_model_matrix(ship);
+    for (const HullSample& s : h.samples) {
+        const bool rim =
+            std::fabs(s.x) / (h.beam * 0.5f) > 0.55f || std::fabs(s.z - zmid) / (h.length * 0.5f) > 0.7f;
+        if (!rim) continue;
+        for (const float y : {std::max(s.bottom + 0.35f, low), std::max(s.bottom + 0.35f, high)}) {
+            const glm::vec3 local{s.x * 1.1f, y, s.z * 1.04f};
+            const glm::ivec3 c = frame_cell(glm::vec3(m * glm::vec4(local, 1.0f)));
+            if (frame_solid(world, c)) return {true, local, c};
+        }
+    }
+    return {};
+}
+
+bool ship_fits_at(const saved::Ship& ship, const world::World& world) {
+    const HullSpec& h = hull_spec(ship.kind);
+    const glm::mat4 m = ship_model_matrix(ship);
+    for (const HullSample& s : h.samples) {
+        const glm::vec3 p(m * glm::vec4(s.x, std::max(s.bottom, h.waterline * 0.5f), s.z, 1.0f));
+        const glm::ivec3 c = frame_cell(p);
+        if (frame_solid(world, c) || frame_solid(world, c + glm::ivec3(0, 1, 0))) return false;
+        if (!water_height_near(world, p)) return false;
+    }
+    return !hull_contact_ahead(ship, world).hit;
+}
+
+bool is_soft_ground(world::Block b) {
+    using world::Block;
+    switch (b) {
+        case Block::Grass:
+        case Block::Dirt:
+        case Block::Sand:
+        case Block::Moss:
+        case Block::Gravel:
+        case Block::Snow:
+        case Block::Clay:
+        case Block::Salt:
+        case Block::RedSand:
+        case Block::Mud:
+        case Block::CoarseDirt:
+        case Block::Podzol:
+        case Block::Farmland:
+        case Block::Quicksand:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void forget_ship_index(std::optional<uint32_t>& index, uint32_t removed) {
+    if (!index) return;
+    if (*index == removed)
+        index.reset();
+    else if (*index > removed)
+        *index -= 1;
+}
+
+void remove_ship(ShipsState& ships, uint32_t index) {
+    ships.ships.erase(ships.ships.begin() + index);
+    forget_ship_index(ships.aboard, index);
+    const bool held = ships.helm == index;
+    forget_ship_index(ships.helm, index);
+    if (held) ships.at_helm = 0;
 }
 
 glm::vec3 ship_wheel_point(const saved::Ship& ship) {
@@ -34,7 +166,7 @@ glm::vec3 ship_wheel_point(const saved::Ship& ship) {
 
 std::optional<std::array<glm::vec3, 2>> helm_grips(const ShipsState& s) {
     if (!s.helm || !s.at_helm || *s.helm >= s.ships.size()) return std::nullopt;
-    // The stand-in wheel: its spokes held a hand's width either side of the hub, facing the bow.
+    // The spokes are held a hand's width either side of the hub, facing the bow.
     const saved::Ship& ship = s.ships[*s.helm];
     const glm::mat4 hull = ship_model_matrix(ship);
     const glm::vec3 hub = ship_wheel_point(ship);
@@ -42,6 +174,44 @@ std::optional<std::array<glm::vec3, 2>> helm_grips(const ShipsState& s) {
         return glm::vec3(hull * glm::vec4(hub + glm::vec3(side, 0.0f, 0.0f), 1.0f));
     };
     return std::array<glm::vec3, 2>{at(0.22f), at(-0.22f)};
+}
+
+ShipPanelModel ship_panel_model(const ShipsState& s) {
+    ShipPanelModel m;
+    if (s.riding_boat && *s.riding_boat < s.boats.size()) {
+        const Boat& b = s.boats[*s.riding_boat];
+        m.shown = true;
+        m.hull = b.health;
+        m.sections = {b.health, b.health, b.health};
+        m.flash = b.damage_flash;
+        m.flooding = b.sinking > 0.0f ? std::min(b.sinking / 4.5f, 1.0f) : (1.0f - b.health) * 0.3f;
+        m.speed = b.speed;
+        m.at_helm = true;
+        return m;
+    }
+    const std::optional<uint32_t> on = s.helm ? s.helm : s.aboard;
+    if (!on || *on >= s.ships.size()) return m;
+    const Ship& ship = s.ships[*on];
+    m.shown = true;
+    m.vessel = static_cast<uint8_t>(static_cast<uint8_t>(ship.kind) + 1);
+    m.sections = ship.sections;
+    m.hull = (ship.sections[0] + ship.sections[1] + ship.sections[2]) / 3.0f;
+    m.flash = ship.hit_flash;
+    m.fire = std::holds_alternative<float>(ship.state) ? 1.0f : 0.0f;
+    if (std::holds_alternative<saved::Wreck>(ship.state)) {
+        m.flooding = 1.0f;
+    } else if (!ship.flood.empty()) {
+        float sum = 0.0f;
+        for (const float f : ship.flood)
+            sum += f;
+        m.flooding = sum / static_cast<float>(ship.flood.size());
+    }
+    const glm::vec2 fwd = ship_forward(ship.yaw);
+    m.speed = ship.velocity.x * fwd.x + ship.velocity.z * fwd.y;
+    m.notch = ship.orders.notch;
+    m.anchored = ship.orders.anchored;
+    m.at_helm = s.at_helm && s.helm == on;
+    return m;
 }
 
 }  // namespace mf::game

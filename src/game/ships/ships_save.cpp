@@ -20,7 +20,7 @@ void save_ships(const ShipsState& ships, saved::GameSave& out) {
         out.boats.push_back(boat);
     }
     out.riding = ships.riding_boat;
-    out.ships = ships.ships;
+    out.ships.assign(ships.ships.begin(), ships.ships.end());
     out.ship_berth = ships.ship_berth;
     for (const auto& [x, z] : ships.fleet_cells_done)
         out.fleet.push_back({x, z});
@@ -39,7 +39,11 @@ KeptIndex restore_ships(ShipsState& ships, const saved::GameSave& save) {
     }
     ships.riding_boat.reset();
     KeptIndex index;
-    ships.ships = keep_usable(save.ships, placed_and_headed<saved::Ship>, index);
+    const std::vector<saved::Ship> kept = keep_usable(save.ships, placed_and_headed<saved::Ship>, index);
+    ships.ships.assign(kept.begin(), kept.end());
+    ships.aboard.reset();
+    ships.helm.reset();
+    ships.at_helm = 0;
     ships.fleet_cells_done.clear();
     for (const auto& [x, z] : save.fleet)
         ships.fleet_cells_done.insert({x, z});

@@ -1,6 +1,6 @@
 #pragma once
-// The ships' state: the rowboats, and the sailing ships as their saved records until their own
-// code lands.
+// The ships' state: the rowboats, the sailing ships with the player's place aboard and at the helm,
+// and the timers of the ship the player is on.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "world/core/block.h"
 
 namespace mf::game {
 
@@ -22,6 +23,18 @@ struct Boat {
     float speed = 0.0f;
     float turn = 0.0f;
     float rise = 0.0f;  // vertical speed
+};
+
+// A sailing ship: its saved record and the values that only matter from tick to tick (they read
+// back as zero).
+struct Ship : saved::Ship {
+    Ship() = default;
+    Ship(const saved::Ship& record) : saved::Ship(record) {}  // NOLINT: a record is a resting ship
+    float settle_time = 0.0f;                                 // a burning hull lying still
+    float impact_cooldown = 0.0f;                             // seconds before the next impact may do damage
+    float wheel_angle = 0.0f;                                 // the helm wheel's turn, for drawing
+    float effect_timer = 0.0f;
+    float hit_flash = 0.0f;  // 1 after a section is damaged, fading at 1.4 per second
 };
 
 // The chase camera of a steered thing: placed once, then its offset eases after the thing.
@@ -43,8 +56,17 @@ struct ShipsState {
     float notch_hold = 0.0f;
     uint8_t helm_latches = 0;
     ChaseCamera helm_camera;
-    // Still to come with the ships: `ship_edits`, the block edits the ships queue.
-    std::vector<saved::Ship> ships;
+    std::vector<Ship> ships;
+    // The block edits the ships queued this tick, written into the world after the ships' step.
+    std::vector<std::pair<glm::ivec3, world::Block>> ship_edits;
+    std::optional<uint32_t> aboard;  // the ship whose deck carries the player
+    // The helm camera's own offset from its anchor, used unchanged while `helm_camera_free` is set.
+    uint8_t helm_camera_free = 0;
+    glm::vec3 helm_camera_offset{0.0f};
+    // The ship the player is on: its creak, bow wave and bell timers (seconds).
+    float creak_timer = 0.0f;
+    float bow_wave_timer = 0.0f;
+    float bell_timer = 0.0f;
     std::optional<saved::Berth> ship_berth;
     std::set<std::pair<int32_t, int32_t>> fleet_cells_done;  // 192-block cells the fleet handled
 };

@@ -1,0 +1,104 @@
+#include "game/ships/ship_tick.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "base/hash.h"
+#include "base/num.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/core/world_probes.h"
+#include "game/ships/hull.h"
+#include "game/ships/ship_dynamics.h"
+#include "game/ships/ships.h"
+#include "game/ships/ships_state.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kTickStep = 1.0f / 60.0f;
+
+// A 10-bit field of a hash as a number in [−1, 1).
+float tick_unit(uint64_t h, int shift) {
+    return static_cast<float>((h >> shift) & 1023u) / 511.5f - 1.0f;
+}
+
+float tick_wrap(float a) {
+    a = std::fmod(a, base::kTwoPi);
+    if (a < 0.0f) a += base::kTwoPi;
+    return a < base::kTwoPi ? a : 0.0f;
+}
+
+void carry_player(Player& player, const Ship& before, const Ship& after) {
+    player.position = ship_local_to_world(after, ship_world_to_local(before, player.position));
+    const float delta = tick_wrap(after.yaw - before.yaw + base::kPi) - base::kPi;
+    player.yaw = tick_wrap(player.yaw + delta);
+    player.body_yaw = tick_wrap(player.body_yaw + delta);
+}
+
+// The creak and the bow wave of the ship the player is on, and the bell of a ship bigger than a
+// sloop the player stands aboard.
+void ship_underfoot_effects(ShipsState& ships, const Ship& ship, Events& events, SplashState& splash,
+                            float clock, const world::World& world) {
+    const HullSpec& h = hull_spec(ship);
+    if (ship.kind != saved::ShipKind::Sloop && ships.aboard &&
+        std::holds_alternative<saved::Afloat>(ship.state)) {
+        ships.bell_timer -= kTickStep;
+        if (ships.bell_timer <= 0.0f) {
+            ships.bell_timer = 150.0f;
+            push_sound_at(events, "boat_bell",
+                          ship_local_to_world(ship, {0.0f, h.deck + 2.0f, h.bounds_min.z + 0.3f * h.length}),
+                          0.55f, 1.0f);
+        }
+    }
+    ships.creak_timer -= kTickStep;
+    if (ships.creak_timer <= 0.0f) {
+        const uint64_t r = base::splitmix64(static_cast<uint64_t>(base::floor_to<int64_t>(clock * 977.0f)) +
+                                            0x9E3779B97F4A7C15ull);
+        ships.creak_timer = std::fabs(tick_unit(r, 0)) * 4.0f + 5.0f;
+        const float pitch = std::clamp(0.9f + 0.15f * tick_unit(r, 10), 0.45f, 2.4f);
+        const float sway = std::min(std::fabs(ship.spin.y) + std::fabs(ship.spin.z), 1.0f);
+        push_sound_at(events, "ship_creak", ship_local_to_world(ship, {0.0f, h.deck, 0.0f}),
+                      std::min(sway * 0.4f + 0.25f, 2.0f), pitch);
+    }
+    ships.bow_wave_timer -= kTickStep;
+    const glm::vec2 fwd = ship_forward(ship.yaw);
+    const float speed = std::fabs(ship.velocity.x * fwd.x + ship.velocity.z * fwd.y);
+    if (std::holds_alternative<saved::Afloat>(ship.state) && speed > 3.0f && ships.bow_wave_timer <= 0.0f) {
+        ships.bow_wave_timer = std::max(0.5f - 0.03f * speed, 0.18f);
+        const float a = 0.07f * speed + 0.3f;
+        const glm::vec2 stb = ship_starboard(ship.yaw);
+        for (const float side : {-1.0f, 1.0f}) {
+            const glm::vec3 at = ship_local_to_world(
+                ship, {side * h.beam * 0.25f, h.waterline, h.bounds_min.z + 0.12f * h.length});
+            spawn_splash(splash, world, at, 2.0f * side * stb.x + 0.3f * ship.velocity.x,
+                         2.0f * side * stb.y + 0.3f * ship.velocity.z, a,
+                         static_cast<uint64_t>(std::floor(7.0f * a)) + 8);
+        }
+    }
+}
+
+}  // namespace
+
+void tick_ships(ShipsState& ships, Player& player, Events& events, SplashState& splash, float& zoom,
+                float clock, const world::World& world) {
+    if (zoom == 0.0f) zoom = 1.0f;
+    const size_t count = ships.ships.size();
+    for (size_t i = 0; i < count; ++i) {
+        Ship& ship = ships.ships[i];
+        const bool on_board = ships.aboard == i || ships.helm == i;
+        const glm::vec3 d = ship.position - player.position;
+        const float d2 = glm::dot(d, d);
+        if (!on_board && (d2 > 102400.0f || (ship.moored && ship.orders.anchored && d2 > 25600.0f))) continue;
+        const Ship before = ship;
+        ship_dynamics(ship, world);
+        ship.wheel_angle += (ship.rudder * 4.7f - ship.wheel_angle) * 0.09516257f;
+        if (on_board && player.health > 0.0f) carry_player(player, before, ship);
+    }
+    const std::optional<uint32_t> on = ships.aboard ? ships.aboard : ships.helm;
+    if (on && *on < ships.ships.size())
+        ship_underfoot_effects(ships, ships.ships[*on], events, splash, clock, world);
+}
+
+}  // namespace mf::game
