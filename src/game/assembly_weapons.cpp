@@ -57,6 +57,10 @@ namespace mf::game {
 // --- weapons
 
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
+    // A ride's camera takes the frame while it is active.
+    const VehicleView ride =
+        vehicle_camera(game.vehicles.camera, game.vehicles.vehicles, vehicle_camera_ride(game), world);
+    if (ride.active) return {ride.eye, ride.look_at, ride.fov, true};
     const PlayerView view = player_view(game.player, game.avatar, world);
     Camera cam{
         view.eye, view.target,

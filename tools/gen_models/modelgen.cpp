@@ -21,6 +21,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/num.h"
+#include "embedded/vehicle_shapes.h"
 #include "models/animated.h"
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
@@ -2698,6 +2699,8 @@ Rig tree_model(const TreeSpec& s, int species) {
     return m;
 }
 
+#include "vehicle_models.inc"
+
 // ------------------------------------------------------------------------------------------
 // The animated archive's named models
 
@@ -4085,6 +4088,8 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)
             models.push_back(loose_stone(k));
+        for (Rig& v : vehicle_models())
+            models.push_back(std::move(v));
         // Every built-in creature kind but the seagull, which has its own model above.
         for (size_t k = 0; k < models::builtin_species_count; ++k)
             if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
