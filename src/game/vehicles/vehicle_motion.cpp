@@ -159,7 +159,10 @@ void ground_model(Step& s) {
     const float L = e.length(), W = e.width(), H = e.height(), m = e.mass, g = s.g;
     const float t = std::clamp(0.12f * H, 0.15f, 0.5f);
     const float r = drive == DriveKind::Tracks ? 1.1f : drive == DriveKind::Legs ? 2.05f : 1.05f;
-    const std::vector<glm::vec3> contacts_at = vehicle_wheel_points(e);
+    // The wheels touch the ground under their centres, at the vehicle's own ground level.
+    std::vector<glm::vec3> contacts_at = vehicle_wheel_points(e);
+    for (glm::vec3& c : contacts_at)
+        c.y = 0.0f;
     const float n = float(std::max<size_t>(contacts_at.size(), 1));
     const float k = m * g / (t * n);
     const float c = 1.6f * std::sqrt(m * k / n);
