@@ -8,6 +8,7 @@
 #include "game/assembly.h"
 #include "game/commands/vehicle_commands.h"
 #include "game/game.h"
+#include "game/records/species_sounds.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicle_collision.h"
@@ -610,6 +611,20 @@ TEST(VehicleCommand, DreamerListsAndPutsAHatchbackAhead) {
         game_tick(g, w, input);
     EXPECT_NEAR(g.vehicles.vehicles[0].position.y, kAreaY + 1.0f, 0.05f);
     EXPECT_TRUE(g.vehicles.vehicles[0].at_rest);
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+TEST(SpeciesSounds, EveryBuiltInKindHasItsFourNames) {
+    const auto names = species_sound_names();
+    ASSERT_EQ(names.size(), 77u);
+    EXPECT_EQ(names[0].call, "zombie_call");
+    EXPECT_EQ(names[4].death, "skeleton_archer_death");
+    EXPECT_EQ(species_sound_names().data(), names.data());  // built once
 }
 
 }  // namespace

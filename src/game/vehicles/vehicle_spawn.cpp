@@ -176,8 +176,10 @@ std::vector<RoadSegment> find_settlement_roads(const world::World& world, int32_
             };
             for (int32_t s = from; s <= to; s += 3) {
                 const int32_t x = orientation == 0 ? s : line, z = orientation == 0 ? line : s;
-                const float start = strip.empty() ? float(world::world_height_at(world, x, z)) + 8.0f + 2.5f
-                                                  : strip.back().y + 2.5f;
+                const float start =
+                    strip.empty() ? float(world::world_height_at(world, x, z)) + 2.5f : strip.back().y + 2.5f;
+                // The scan starts just above the column's own ground (our ground height is the
+                // street's, give or take a block): from higher up it met roofs and crowns first.
                 // The neighbours across the walking direction.
                 const int32_t nx = orientation == 0 ? 0 : 1, nz = orientation == 0 ? 1 : 0;
                 const auto F = street_ground(world, x, z, start);
