@@ -4088,11 +4088,12 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             models.push_back(sea_creature(k));
         for (int k = 0; k < 12; ++k)
             models.push_back(loose_stone(k));
-        for (Rig& v : vehicle_models())
-            models.push_back(std::move(v));
         // Every built-in creature kind but the seagull, which has its own model above.
         for (size_t k = 0; k < models::builtin_species_count; ++k)
             if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
+        // The vehicles after every creature, so that the creatures keep their shapes and pages.
+        for (Rig& v : vehicle_models())
+            models.push_back(std::move(v));
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);
