@@ -629,3 +629,33 @@ TEST(SpeciesSounds, EveryBuiltInKindHasItsFourNames) {
 
 }  // namespace
 }  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// A paved street under a roof: the finder takes the street, not the roof over it.
+TEST(VehicleSpawn, StreetsAreFoundOnTheGroundNotOnRoofs) {
+    world::World w = testing::make_test_world();
+    const int32_t x0 = testing::kAreaX - 30, z = testing::kAreaZ;
+    // The street follows the columns' own ground height (the empty test chunks hold nothing
+    // else); a roof 9 above the highest of it covers part of it.
+    int32_t high = world::world_height_at(w, x0, z);
+    for (int32_t x = x0; x <= x0 + 40; ++x) {
+        const int32_t h = world::world_height_at(w, x, z);
+        high = std::max(high, h);
+        testing::fill(w, x, x, h - 1, h - 1, z - 3, z + 3, world::Block::Stone);
+    }
+    testing::fill(w, x0 + 5, x0 + 30, high + 8, high + 8, z - 3, z + 3, world::Block::Stone);
+    // One line of the rectangle (z0 + trunc(5 · h / 10)) runs down the street.
+    const auto roads = find_settlement_roads(w, x0, z - 20, 40, 40);
+    ASSERT_FALSE(roads.empty());
+    EXPECT_EQ(roads[0].start.z, float(z) + 0.5f);
+    EXPECT_GE(roads[0].length, 30.0f);
+    for (const RoadSegment& r : roads) {
+        EXPECT_LE(r.start.y, float(high)) << "a roof taken for a street";
+        EXPECT_LE(r.end.y, float(high)) << "a roof taken for a street";
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
