@@ -84,8 +84,11 @@
 #include "app/tree_parts.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/records/vehicle_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/vehicles_draw.h"
 #include "gpu/frame.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
@@ -352,6 +355,7 @@ struct FrameCase {
     int weather = 0;
     int flames = 0;
     float eye_height = kEyeHeight;
+    int vehicles = 0;  // catalogue vehicles parked and rolling ahead, drawn from their models
 };
 
 // What `frame_periods` measured, milliseconds a frame.
@@ -485,6 +489,14 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
         input.parts.clear();
         gpu::gather_world_parts(s.view, input.eye, 1.25f, input.parts);
     }
+    // The case's vehicles: every fifth catalogue entry in turn, in rows ahead of the eye.
+    std::vector<game::Vehicle> vehicles;
+    for (int i = 0; i < c.vehicles && !game::vehicle_catalogue().empty(); ++i) {
+        const auto index = uint16_t((i * 5) % int(game::vehicle_catalogue().size()));
+        const glm::vec3 at =
+            input.eye + glm::vec3(float(i % 6 - 3) * 7.0f, -kEyeHeight, -12.0f - float(i / 6) * 9.0f);
+        vehicles.push_back(game::new_vehicle(index, game::vehicle_entry(index), at, 0.4f * float(i)));
+    }
     // Campfires on the ground ahead: each lights the ground about it through the frame's lanterns.
     for (int i = 0; i < flames; ++i) {
         world::ShapeInstance flame;
@@ -592,6 +604,18 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
             if (timed)
                 pose.push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count());
+        }
+        if (!vehicles.empty()) {
+            // Their wheels and rotors turn a frame further each time, as the tick leaves them.
+            const auto v0 = std::chrono::steady_clock::now();
+            for (game::Vehicle& v : vehicles) {
+                v.wheel_spin = std::fmod(v.wheel_spin + 0.2f, 6.2831855f);
+                v.rotor_phase = std::fmod(v.rotor_phase + 0.05f, 1.0f);
+                game::draw_vehicle(v, game::vehicle_entry(v.entry), false, input.parts);
+            }
+            if (timed)
+                pose.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - v0).count());
         }
         if (weather) {
             const auto w0 = std::chrono::steady_clock::now();
@@ -933,6 +957,21 @@ BENCHMARK(BM_frame)
     ->Args({1280, 720, 1, 0, 0, 0})
     ->Args({1280, 720, 0, 50, 0, 0})
     ->Args({1280, 720, 0, 0, 1, 0})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Vehicles in view: 24 catalogue vehicles drawn from their generated models every frame, their
+// wheels and rotors turning; their posing is counted with the beasts' ("pose").
+void BM_vehicle_frame(benchmark::State& state) {
+    FrameCase c{uint32_t(state.range(0)), uint32_t(state.range(1))};
+    c.vehicles = int(state.range(2));
+    time_frames(state, scene(), c);
+}
+
+BENCHMARK(BM_vehicle_frame)
+    ->ArgNames({"w", "h", "vehicles"})
+    ->Args({1280, 720, 24})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -29,6 +29,7 @@
 #include "game/ships/ships_draw.h"
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "game/vehicles/vehicles_draw.h"
 #include "game/vehicles/vehicles_state.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/guns.h"
@@ -231,6 +232,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     game::draw_boats(ships_of(game), parts);
     game::draw_ships(ships_of(game), viewer, parts);
     game::draw_rockets(spacecraft_of(game), viewer, parts);
+    game::draw_vehicles(vehicles_of(game), viewer, parts);
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {

@@ -26,6 +26,7 @@
 #include "game/records/sound_cues.h"
 #include "game/records/world_objects.h"
 #include "game/spacecraft/rocket_cabin.h"
+#include "game/vehicles/vehicle_frame.h"
 #include "game/weapons/gun_carry.h"
 #include "game/weapons/weapons_camera.h"
 #include "models/posed_part.h"
@@ -320,6 +321,11 @@ void revive_craft_reactor(Game& game, uint64_t index, glm::vec3 local);
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view word);
 // "/vehicle" and "/vehicles" in the game's mode.
 void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
+// --- vehicles
+
+// Which vehicle the ride cameras follow, with the rider's seat and the zoom.
+CameraRide vehicle_camera_ride(const Game& game);
+
 // --- actions (hands)
 
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the

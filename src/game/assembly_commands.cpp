@@ -25,6 +25,7 @@
 #include "game/records/tick_step.h"
 #include "game/ships/ship_helm.h"
 #include "game/ships/ships.h"
+#include "game/vehicles/vehicle_spawn.h"
 #include "game/weapons/gun_effects.h"
 #include "world/stream/world.h"
 
@@ -150,8 +151,11 @@ void spacecraft_chat_command(Game& game, const world::World&, std::string_view w
     spacecraft_chat_command(game.spacecraft.crafts, game.player.position, game.events, word);
 }
 
-void vehicle_chat_command(Game& game, const world::World&, uint16_t code) {
-    vehicle_chat_command(game.player.mode == GameMode::Dreamer, game.events, code);
+void vehicle_chat_command(Game& game, const world::World& world, uint16_t code) {
+    const auto entry =
+        vehicle_chat_command(game.player.mode == GameMode::Dreamer, game.events, code, game.clock);
+    if (entry)
+        spawn_vehicle_ahead(game.vehicles, world, game.player.position, game.player.yaw, *entry, game.events);
 }
 
 }  // namespace mf::game

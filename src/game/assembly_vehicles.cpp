@@ -1,16 +1,140 @@
-// The vehicles' rows of the tick, all still to come.
+// The vehicles' rows of the tick: moving every vehicle (traffic, the player's controls, sleep,
+// despawning, doors) and then the block impacts and blasts they left.
+#include <cmath>
+
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/destruction/blast.h"
+#include "game/game.h"
+#include "game/records/vehicle_catalogue.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/vehicle_collision.h"
+#include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/vehicle_spawn.h"
+#include "game/vehicles/vehicle_tick.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
 
+void deal(Game& game, std::span<const PlayerHarm> harms) {
+    for (const PlayerHarm& h : harms)
+        hurt_player(game, h.damage, h.direction);
+}
+
+void vehicle_consequences(Game& game, size_t index, const VehicleEvents& events) {
+    deal(game, apply_vehicle_events(game.vehicles, index, events, game.events, game.effects, game.player,
+                                    game.clock));
+}
+
+Flow advance_vehicles_stage(Game& game, world::World& world, FrameInput& input) {
+    VehiclesState& s = game.vehicles;
+    if (game.avatar.vehicle_zoom == 0.0f) game.avatar.vehicle_zoom = 1.0f;
+    check_vehicle_world(s, world.seed());
+    spawn_traffic(s, world, game.player.position);
+
+    if (s.vehicle_seat && s.vehicle_seat->second == 0 && game.player.health > 0.0f)
+        s.drive_input =
+            DriveInput{std::clamp(input.move[1], -1.0f, 1.0f), std::clamp(input.move[0], -1.0f, 1.0f),
+                       input.thrust_key, input.chute_key, input.sprint_key};
+    else
+        s.drive_input.reset();
+
+    for (const auto& [index, events] :
+         step_vehicles(s, world, game.player, place_gravity(world), game.clock, game.events))
+        vehicle_consequences(game, index, events);
+
+    for (const auto& [i, j] : vehicle_pairs(s, game.player.position)) {
+        const VehicleCrash crash = resolve_vehicle_pair(s, i, j);
+        for (const CrashSide& side : crash.sides) {
+            if (s.vehicle_seat && s.vehicle_seat->first == side.index && side.impact.speed > 9.0f)
+                hurt_player(game, std::min((side.impact.speed - 9.0f) * 0.035f, 0.9f), game.player.velocity);
+            Vehicle& v = s.vehicles[side.index];
+            vehicle_consequences(game, side.index,
+                                 impact_damage_events(v, vehicle_entry(v.entry), side.impact));
+        }
+        if (!crash.sides.empty()) push_sound_at(game.events, "veh_crash", crash.point, crash.volume, 1.0f);
+    }
+
+    if (player_on_foot(s) && game.player.health > 0.0f)
+        if (const auto harm = strike_pedestrian(s, game.player, game.events))
+            hurt_player(game, harm->damage, harm->direction);
+    step_fleeing_drivers(s, world, game.player.position);
+    emit_vehicle_smoke(s, world, game.player.position, game.clock, game.events);
+    step_vehicle_debris(s, world);
+    despawn_vehicles(s, game.player.position);
+    ease_vehicle_doors(s);
+    s.horn_cooldown = std::max(0.0f, s.horn_cooldown - 1.0f / 60.0f);
+    const CameraRide ride = vehicle_camera_ride(game);
+    update_vehicle_chase_camera(s.camera, s.vehicles, ride, {input.look[0], input.look[1]});
+    return Flow::Next;
+}
+
+Flow apply_vehicle_impacts_stage(Game& game, world::World& world, FrameInput&) {
+    VehiclesState& s = game.vehicles;
+    const std::vector<VehicleHit> hits = std::exchange(s.vehicle_impacts, {});
+    for (const VehicleHit& hit : hits) {
+        if (!(hit.speed >= 2.0f) || !(hit.speed >= 18.0f || hit.normal.y < 0.7f)) continue;
+        const RamResult ram = ram_blocks(game.destruction, world, hit.point, hit.normal, hit.energy,
+                                         hit.radius, RamKind::Impact);
+        apply_queued_damage(game);
+        if (hit.vehicle >= s.vehicles.size()) continue;
+        Vehicle& v = s.vehicles[hit.vehicle];
+        const float mass = vehicle_entry(v.entry).mass;
+        const float E = ram.spent, f = ram.resisting;
+        if (ram.broken == 0 || f >= 0.5f) {
+            if (E > 0.0f) {
+                const float K = 0.5f * mass * glm::dot(v.velocity, v.velocity);
+                if (K > 1.0f) v.velocity *= std::sqrt(std::clamp(1.0f - E / K, 0.0f, 1.0f));
+            }
+        } else {
+            // The vehicle ploughs on through what broke, losing speed along its travel.
+            const float len = glm::length(hit.normal);
+            const glm::vec3 n = len > 0.0f && std::isfinite(len) ? -hit.normal / len : glm::vec3(0.0f);
+            const float sp = hit.speed;
+            const float lost =
+                mass <= 0.0f
+                    ? 0.25f * sp
+                    : std::min(
+                          (1.0f - f) * std::sqrt(2.0f * std::max(0.5f * mass * sp * sp - E, 0.0f) / mass),
+                          sp) +
+                          0.25f * sp;
+            v.velocity -= n * lost;
+            v.at_rest = false;
+        }
+    }
+    for (const VehicleBlast& blast : std::exchange(s.blast_requests, {})) {
+        explode_blocks(game.destruction, world, blast.centre, blast.strength, false);
+        apply_queued_damage(game);
+    }
+    for (const MovingSphere& m : moving_vehicle_spheres(s.vehicles, game.player.position))
+        push_rubble_from_sphere(game.destruction.rubble, m.centre, m.radius, m.velocity);
+    return Flow::Next;
+}
+
 constexpr TickRow kVehiclesRows[] = {
-    {"advance_vehicles", kNotBuilt, "vehicles"},
-    {"apply_vehicle_impacts", kNotBuilt, "vehicles"},
-    {"vehicle_input", kNotBuilt, "vehicles"},  // refuel, repair, board, leave
+    {"advance_vehicles", advance_vehicles_stage},
+    {"apply_vehicle_impacts", apply_vehicle_impacts_stage},
+    // Refuelling, repairing, boarding and leaving come with the riding.
+    {"vehicle_input", kNotBuilt, "vehicles (riding)"},
 };
 
 }  // namespace
+
+CameraRide vehicle_camera_ride(const Game& game) {
+    const VehiclesState& s = game.vehicles;
+    CameraRide ride;
+    ride.zoom = game.avatar.vehicle_zoom;
+    if (s.vehicle_seat) {
+        ride.vehicle = s.vehicle_seat->first;
+        ride.riding = true;
+        ride.seat = s.vehicle_seat->second;
+    } else if (s.ride_state != 2) {
+        ride.vehicle = s.ride_vehicle;
+    }
+    return ride;
+}
 
 std::span<const TickRow> vehicles_rows() {
     return kVehiclesRows;

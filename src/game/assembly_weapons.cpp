@@ -63,6 +63,10 @@ namespace mf::game {
 
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
     if (const auto helm = helm_view(game, world)) return *helm;
+    // A ride's camera takes the frame while it is active.
+    const VehicleView ride =
+        vehicle_camera(game.vehicles.camera, game.vehicles.vehicles, vehicle_camera_ride(game), world);
+    if (ride.active) return {ride.eye, ride.look_at, ride.fov, true};
     const PlayerView view = player_view(game.player, game.avatar, world);
     Camera cam{
         view.eye, view.target,

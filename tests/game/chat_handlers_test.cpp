@@ -55,7 +55,7 @@ bool queued(const Game& g, std::string_view cue) {
                        [&](const SoundCue& c) { return c.name == cue; });
 }
 
-TEST_F(ChatHandlers, UnbuiltVehiclesAndSpacecraftAnswerWithTheirRefusals) {
+TEST_F(ChatHandlers, VehiclesInNormalModeAndUnbuiltSpacecraftAnswerWithTheirRefusals) {
     struct Case {
         const char* what;
         GameMode mode;
@@ -69,12 +69,6 @@ TEST_F(ChatHandlers, UnbuiltVehiclesAndSpacecraftAnswerWithTheirRefusals) {
         {"vehicle random, Normal", GameMode::Normal,
          [](Game& g, const world::World& w) { vehicle_chat_command(g, w, 1); },
          "chat.vehicle.dreamer_only[]"},
-        {"vehicle list, Dreamer", GameMode::Dreamer,
-         [](Game& g, const world::World& w) { vehicle_chat_command(g, w, 0); },
-         "chat.vehicle.no_catalogue[]"},
-        {"vehicle random, Dreamer", GameMode::Dreamer,
-         [](Game& g, const world::World& w) { vehicle_chat_command(g, w, 1); },
-         "chat.vehicle.no_catalogue[]"},
         {"spaceship list", GameMode::Normal,
          [](Game& g, const world::World& w) { spacecraft_chat_command(g, w, spacecraft_word(0)); },
          "chat.spacecraft.list_header[0]"},

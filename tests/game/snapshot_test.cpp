@@ -442,7 +442,8 @@ TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
     g.spacecraft.crafts = {craft};
     g.spacecraft.craft_cells = {{1, 2, 3}};
     saved::Vehicle vehicle;
-    vehicle.id = "buggy";
+    vehicle.id = "dune_buggy";
+    vehicle.parts.list = {saved::Part{saved::PartKind::Body, 0, {0.0f, 0.8f, 0.0f}, 1.9f, 0.7f}};
     vehicle.position = {-10.0f, 200.0f, -10.0f};
     g.vehicles.vehicles = {vehicle};
     g.gadgets.pads = {{7, 200, 7}};
@@ -720,6 +721,7 @@ TEST(Snapshot, VesselsAtNonFinitePlacesAreDropped) {
     save.ships[1].yaw = INFINITY;
     save.crafts[0].position.y = -INFINITY;
     save.crafts[1].rotation.w = NAN;
+    save.vehicles[0].id = save.vehicles[1].id = "city_hatch";  // kinds of the vehicle catalogue
     save.vehicles[0].position.z = NAN;
     save.rockets[1].yaw = NAN;
     save.health = 1.0f;

@@ -59,7 +59,7 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     g.spacecraft.craft_berth = CraftBerth{0, {0.0f, 1.0f, 0.0f}, true};  // stands the player where it was
     g.spacecraft.craft_cells = {{4, 5, 0}, {-1, 2, 3}};
     Vehicle car;
-    car.id = "jeep";
+    car.id = "military_jeep";
     car.parts.list = {Part{PartKind::Engine, 1, {0.0f, 0.5f, 1.0f}, 0.3f, 0.8f}};
     car.life = Wreck{};
     g.vehicles.vehicles = {car};

@@ -21,6 +21,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/num.h"
+#include "embedded/vehicle_shapes.h"
 #include "models/animated.h"
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
@@ -2699,6 +2700,8 @@ Rig tree_model(const TreeSpec& s, int species) {
     return m;
 }
 
+#include "vehicle_models.inc"
+
 // ------------------------------------------------------------------------------------------
 // The animated archive's named models
 
@@ -4090,6 +4093,9 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         for (size_t k = 0; k < models::builtin_species_count; ++k)
             if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
         append_ship_models<Rig, Mesh>(models);
+        // The vehicles after every creature and ship, so that the creatures keep their shapes and pages.
+        for (Rig& v : vehicle_models())
+            models.push_back(std::move(v));
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);

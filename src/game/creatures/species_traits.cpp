@@ -7,6 +7,7 @@
 
 #include "base/panic.h"
 #include "game/creatures/species.h"
+#include "game/records/species_sounds.h"
 #include "models/legion.h"
 
 namespace mf::game {
@@ -103,7 +104,8 @@ constexpr std::array<std::array<ClassSound, 5>, 9> kClassSounds{{
 std::optional<std::string> attack_sound_name(uint16_t kind) {
     if (kind >= kBuiltinSpecies) return std::nullopt;
     const SpeciesRecord& s = species_of(kind);
-    if (kind <= 15 || (kind >= 31 && s.temper != 2)) return s.key + "_attack";
+    if (kind <= 15) return s.key + "_attack";
+    if (kind >= 31 && s.temper != 2) return species_sound_names()[kind].attack;
     return std::nullopt;
 }
 
@@ -198,9 +200,10 @@ std::optional<VoiceSound> species_sound(uint16_t kind, uint8_t event) {
     if ((kind == 4 || kind == 6) && event == 7)
         return VoiceSound{"goblin_bow_release", 0.74f, kind == 4 ? 0.92f : 1.1f};
     if (kind >= 31 && kind < kBuiltinSpecies) {
-        if (event == 0 || event == 8) return VoiceSound{s.key + "_call", 0.7f, 1.0f};
-        if (event == 3) return VoiceSound{s.key + "_hurt", 0.74f, 1.0f};
-        if (event == 4) return VoiceSound{s.key + "_death", 0.8f, 1.0f};
+        const SpeciesSounds& names = species_sound_names()[kind];
+        if (event == 0 || event == 8) return VoiceSound{names.call, 0.7f, 1.0f};
+        if (event == 3) return VoiceSound{names.hurt, 0.74f, 1.0f};
+        if (event == 4) return VoiceSound{names.death, 0.8f, 1.0f};
     }
     if (event > 4 || s.sound_class >= kClassSounds.size()) return std::nullopt;
     const ClassSound& c = kClassSounds[s.sound_class][event];
@@ -217,10 +220,14 @@ const RosterSpawnIndex& roster_spawn_index() {
             const uint16_t kind = uint16_t(kBuiltinSpecies + i);
             const uint8_t cls = spawn_class_of(kind);
             std::vector<std::string> keys;
-            for (const auto& z : r.zones) keys.push_back("zone:" + z);
-            for (const auto& z : r.seas) keys.push_back("sea:" + z);
-            for (const auto& z : r.worlds) keys.push_back("world:" + z);
-            for (const auto& z : r.caves) keys.push_back("cave:" + z);
+            for (const auto& z : r.zones)
+                keys.push_back("zone:" + z);
+            for (const auto& z : r.seas)
+                keys.push_back("sea:" + z);
+            for (const auto& z : r.worlds)
+                keys.push_back("world:" + z);
+            for (const auto& z : r.caves)
+                keys.push_back("cave:" + z);
             if (r.hell) keys.push_back("zone:hell");
             for (const std::string& key : keys)
                 for (const bool night : {false, true}) {

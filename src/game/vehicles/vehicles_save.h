@@ -8,7 +8,7 @@ struct GameSave;
 }
 
 void save_vehicles(const VehiclesState& vehicles, saved::GameSave& out);
-// Takes back the vehicles at a finite place with a finite heading.
+// Takes back the vehicles of the catalogue at a finite place, heading and velocity.
 void restore_vehicles(VehiclesState& vehicles, const saved::GameSave& save);
 
 }  // namespace mf::game

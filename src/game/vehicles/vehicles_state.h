@@ -1,24 +1,31 @@
 #pragma once
-// The vehicles' state: the land vehicles as their saved records until their own code lands.
+// The vehicles' state: the live vehicles in creation order (addressed by index), the riding
+// state, traffic spawning, and the lists the tick's vehicle stages fill and drain.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
-#include "game/records/world_objects.h"
+#include "game/vehicles/vehicle.h"
 
 namespace mf::game {
 
-// The chase camera of the driven vehicle: placed once, then its offset eases after it.
+// The chase camera of the ridden vehicle: its orbit, the smoothed offset (valid once placed)
+// and the cockpit toggle.
 struct VehicleCamera {
     uint8_t placed = 0;
     glm::vec3 offset{0.0f};
+    float orbit_yaw = 0.0f;
+    float orbit_pitch = 0.0f;
+    float idle = 0.0f;
+    uint8_t cockpit = 0;
 };
 
 struct VehiclesState {
-    std::vector<saved::Vehicle> vehicles;
-    uint64_t vehicles_seed = 0;
+    std::vector<Vehicle> vehicles;
+    std::optional<uint64_t> vehicles_seed;                      // the world the list belongs to
     std::optional<std::pair<uint32_t, uint32_t>> vehicle_seat;  // (vehicle, seat); seat 0 drives
     // Getting in and out: the ride's state (2 none) and where it stands.
     uint8_t ride_state = 2;
@@ -29,15 +36,23 @@ struct VehiclesState {
     float ride_time = 0.0f;
     glm::vec3 ride_start{0.0f};
     uint8_t ride_leaving = 0;
+    int32_t boarding_kind = -1;  // the boarding animation under way; -1 none
     float horn_cooldown = 0.0f;
     uint8_t vehicle_free_look = 0;
     float smoke_timer = 0.0f;
     float spawn_timer = 0.0f;
     uint8_t spawn_paused = 0;
     uint8_t town_spawned = 0;
+    uint32_t townsperson_counter = 0;
+    std::set<std::pair<int32_t, int32_t>> spawn_cells;  // traffic cells already visited
     VehicleCamera camera;
-    // Still to come with the vehicles: the boarding animation record, `drive_input`,
-    // `fleeing_drivers`, `vehicle_smoke`, `vehicle_impacts`, `blast_requests` and `spawn_cells`.
+    std::optional<DriveInput> drive_input;
+    std::vector<FleeingDriver> fleeing_drivers;
+    std::vector<ThrownRider> thrown_riders;
+    std::optional<VehicleSmoke> vehicle_smoke;
+    std::vector<VehicleHit> vehicle_impacts;
+    std::vector<VehicleBlast> blast_requests;
+    PiecePool pieces;
 };
 
 }  // namespace mf::game

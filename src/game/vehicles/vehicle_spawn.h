@@ -1,0 +1,55 @@
+#pragma once
+// Where vehicles appear without the player asking: the settlement's streets (driven and parked),
+// and out in the country a 192-block traffic cell at a time (shores, airfields, military, farms,
+// roads, snow, mountains, deserts). Deterministic per world seed and place.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Events;
+struct VehicleEntry;
+struct VehiclesState;
+
+uint64_t spawn_mix(uint64_t x);
+// Whether entry `index` may be placed for the place word.
+bool vehicle_spawn_allowed(std::string_view word, size_t index, const VehicleEntry& entry);
+// The weighted pick of an entry for the place word by the hash.
+std::optional<uint16_t> pick_spawn_entry(uint64_t hash, std::string_view word);
+
+// The ground top scanning column (⌊x⌋, ⌊z⌋) from ⌊y⌋ down to ⌊y − depth⌋.
+std::optional<float> ground_below(const world::World& world, float x, float z, float y, float depth);
+// Places entry `index` at (x, z) facing `yaw` when the ground, water, body and footing allow;
+// the new vehicle's index.
+std::optional<size_t> spawn_vehicle_at(VehiclesState& state, const world::World& world, uint16_t index,
+                                       float x, float z, float yaw);
+
+struct RoadSegment {
+    glm::vec3 start{0.0f};
+    glm::vec3 end{0.0f};
+    float length = 0.0f;
+};
+// The street strips crossing the rectangle, longest first.
+std::vector<RoadSegment> find_settlement_roads(const world::World& world, int32_t x0, int32_t z0, int32_t w,
+                                               int32_t h);
+// At most two driven and eight vehicles in all along the settlement's streets.
+void spawn_vehicles_on_roads(VehiclesState& state, const world::World& world, int32_t x0, int32_t z0,
+                             int32_t w, int32_t h);
+// Puts entry `index` ahead of feet `position` looking along `yaw` (the player's), owned and
+// fuelled, with its door sound and chat line; nothing for an index beyond the catalogue.
+void spawn_vehicle_ahead(VehiclesState& state, const world::World& world, glm::vec3 position, float yaw,
+                         uint16_t index, Events& events);
+// (vehicles allowed, settlement present): Islands and Biomes worlds with cities only.
+std::pair<bool, bool> world_has_settlement(const world::World& world);
+// The traffic pass of one tick around the player's feet.
+void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 player);
+
+}  // namespace mf::game

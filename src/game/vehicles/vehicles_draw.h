@@ -1,0 +1,22 @@
+#pragma once
+// The vehicles drawn for the frame's objects: each from the animated model its entry names (wheels
+// turning and steering, doors, rotors, propellers, legs, broken glass and torn doors), or a box
+// model shaped by its size and drive when the model is missing; then its lamps, and the pieces
+// and puffs the vehicles threw off.
+#include <glm/vec3.hpp>
+#include <vector>
+
+#include "models/posed_part.h"
+
+namespace mf::game {
+
+struct Vehicle;
+struct VehicleEntry;
+struct VehiclesState;
+
+void draw_vehicle(const Vehicle& v, const VehicleEntry& entry, bool hide_glass,
+                  std::vector<models::PosedPart>& parts);
+// Every vehicle within 320 of the viewer, in list order, then the loose pieces and puffs.
+void draw_vehicles(const VehiclesState& state, glm::vec3 viewer, std::vector<models::PosedPart>& parts);
+
+}  // namespace mf::game

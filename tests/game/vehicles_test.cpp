@@ -1,0 +1,661 @@
+// The vehicles: their catalogue, frame, collisions, damage, events, spawning and tick stages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "base/num.h"
+#include "game/assembly.h"
+#include "game/commands/vehicle_commands.h"
+#include "game/game.h"
+#include "game/records/species_sounds.h"
+#include "game/records/vehicle_catalogue.h"
+#include "game/tick.h"
+#include "game/vehicles/vehicle_collision.h"
+#include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/vehicle_motion.h"
+#include "game/vehicles/vehicle_spawn.h"
+#include "game/vehicles/vehicle_tick.h"
+#include "game/vehicles/vehicles_draw.h"
+#include "game/vehicles/vehicles_save.h"
+#include "game_test_world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+// One entry read through the catalogue's own reader and normalisation.
+VehicleEntry entry_of(const std::string& json) {
+    auto read = load_vehicle_catalogue("[" + json + "]");
+    EXPECT_EQ(read.size(), 1u) << json;
+    return read.empty() ? VehicleEntry{} : read[0];
+}
+
+uint16_t index_of(std::string_view id) {
+    const auto i = find_vehicle_entry(id);
+    EXPECT_TRUE(i) << id;
+    return i.value_or(0);
+}
+
+TEST(VehicleCatalogue, TheShippedCatalogueHoldsItsEntriesAndEveryModel) {
+    const auto cat = vehicle_catalogue();
+    ASSERT_EQ(cat.size(), 123u);
+    const VehicleEntry& hatch = cat[0];
+    EXPECT_EQ(hatch.id, "city_hatch");
+    EXPECT_EQ(hatch.model, "veh-city_hatch");
+    EXPECT_EQ(hatch.size, glm::vec3(3.9f, 1.7f, 1.5f));
+    EXPECT_EQ(hatch.mass, 1050.0f);
+    ASSERT_EQ(hatch.seats.size(), 4u);
+    ASSERT_EQ(hatch.doors.size(), 4u);
+    EXPECT_EQ(hatch.doors[0].hinge, glm::vec3(0.778f, 0.949f, -0.855f));
+    EXPECT_EQ(hatch.stats.top_speed, 45.0f);
+    EXPECT_EQ(hatch.stats.health, 783.0f);
+    EXPECT_EQ(cat.back().id, "solar_rover");
+    const auto tank = cat[index_of("tank_main")];
+    EXPECT_EQ(tank.drive_kind, DriveKind::Tracks);
+    EXPECT_EQ(tank.stats.armor, 0.9f);
+    // Every entry's generated model is in the archive, so the availability gate lets them all by.
+    const auto flags = vehicle_model_flags();
+    ASSERT_EQ(flags.size(), 123u);
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 123);
+    EXPECT_EQ(vehicle_entry(500).id, "solar_rover");  // an index beyond reads the last entry
+}
+
+TEST(VehicleCatalogue, EntriesAreNormalisedAtLoad) {
+    const VehicleEntry bare = entry_of(R"({"id": "a", "size": [4, 2, 1.5]})");
+    ASSERT_EQ(bare.seats.size(), 1u);
+    EXPECT_NEAR(bare.seats[0].pos.y, 0.45f, 1e-6f);
+    EXPECT_EQ(bare.seats[0].pos.x, 0.0f);
+    EXPECT_EQ(bare.seats[0].door, 0);
+    EXPECT_EQ(bare.mass, 1200.0f);
+    const EntryStats& s = bare.stats;
+    EXPECT_EQ(std::vector<float>({s.top_speed, s.accel, s.brake, s.handling, s.grip, s.health, s.armor,
+                                  s.fuel, s.consumption, s.offroad, s.boost, s.cargo}),
+              std::vector<float>({30, 4, 8, 0.5f, 0.7f, 800, 0.1f, 50, 0.1f, 0.3f, 0, 2}));
+    EXPECT_EQ(entry_of(R"({"id": "a", "size": [4, 2, 1.5], "seats": []})").seats.size(), 1u);
+
+    const VehicleEntry odd = entry_of(
+        R"({"id": "b", "size": [0.1, 300, 1e39], "mass": 5, "medium": " Air ", "drive": "Helicopter",
+            "stats": {"armor": 2, "grip": 0, "health": 1, "top_speed": 0, "cargo": -3},
+            "doors": [{"pos": [1, 0, 0]}], "class_key": "x", "also": ["water"],
+            "parts": {"bones": [{"name": "wheel_0", "front": true, "radius": 0.3}], "expected": 1,
+                      "size_m": [1, 2, 3], "problems": [], "source": "s"}})");
+    EXPECT_EQ(odd.size, glm::vec3(0.4f, 200.0f, 2.0f));
+    EXPECT_EQ(odd.mass, 20.0f);
+    EXPECT_EQ(odd.medium_kind, MediumKind::Air);
+    EXPECT_EQ(odd.drive_kind, DriveKind::Rotor);
+    EXPECT_EQ(odd.stats.armor, 0.95f);
+    EXPECT_EQ(odd.stats.grip, 0.05f);
+    EXPECT_EQ(odd.stats.health, 10.0f);
+    EXPECT_EQ(odd.stats.top_speed, 0.5f);
+    EXPECT_EQ(odd.stats.cargo, -3.0f);
+    ASSERT_EQ(odd.doors.size(), 1u);
+    EXPECT_TRUE(odd.doors[0].side.empty() && odd.doors[0].kind.empty() && !odd.doors[0].hinge &&
+                !odd.doors[0].bone);
+    EXPECT_EQ(odd.doors[0].open_deg, 70.0f);
+
+    struct Word {
+        const char* medium;
+        const char* drive;
+        MediumKind m;
+        DriveKind d;
+    };
+    for (const Word& w : {Word{"rail", "jet", MediumKind::Ground, DriveKind::Wheels},
+                          Word{"ground", "Walker", MediumKind::Ground, DriveKind::Legs},
+                          Word{"UNDERWATER", "screw", MediumKind::Underwater, DriveKind::Propeller},
+                          Word{"snow", "drawn", MediumKind::Snow, DriveKind::Animal}}) {
+        const VehicleEntry e = entry_of(std::string(R"({"id": "c", "size": [1, 1, 1], "medium": ")") +
+                                        w.medium + R"(", "drive": ")" + w.drive + "\"}");
+        EXPECT_EQ(e.medium_kind, w.m) << w.medium;
+        EXPECT_EQ(e.drive_kind, w.d) << w.drive;
+    }
+}
+
+TEST(VehicleCatalogue, AnUnreadableDocumentGivesAnEmptyCatalogue) {
+    for (const char* doc : {R"([{"size": [1, 1, 1]}])", R"([{"id": "a"}])",
+                            R"([{"id": "a", "size": [1, 1, 1], "mass": 3, "mass": 4}])",
+                            R"([{"id": "a", "size": [1, 1, 1], "seats": [{"door": 1}]}])",
+                            R"([{"id": "a", "size": [1, 1, 1]}] x)"})
+        EXPECT_TRUE(load_vehicle_catalogue(doc).empty()) << doc;
+    EXPECT_EQ(load_vehicle_catalogue("[{\"id\": \"a\", \"size\": [1, 1, 1]}] \n\t\r ").size(), 1u);
+}
+
+TEST(VehicleCatalogue, BoardingClassesByTheirRules) {
+    struct Case {
+        const char* cls;
+        const char* drive;
+        const char* medium;
+        std::optional<std::string_view> side;
+        float height;
+        BoardingClass want;
+    };
+    const Case cases[] = {
+        {"car_city", "animal", "ground", "left", 0.5f, BoardingClass::Saddle},
+        {"moto", "wheels", "ground", "left", 0.5f, BoardingClass::Saddle},
+        {"Bicycle", "wheels", "ground", std::nullopt, 0.5f, BoardingClass::Saddle},
+        {"aircraft", "balloon", "air", "left", 0.2f, BoardingClass::Cockpit},
+        {"hot_balloon", "balloon", "air", std::nullopt, 0.2f, BoardingClass::Open},
+        {"military", "tracks", "ground", "top", 1.0f, BoardingClass::Hatch},
+        {"armoured_car", "wheels", "ground", "left", 0.5f, BoardingClass::Hatch},
+        {"truck", "wheels", "ground", "left", 1.75f, BoardingClass::Cab},
+        {"car_city", "wheels", "ground", "left", 0.48f, BoardingClass::Car},
+        {"car_city", "wheels", "ground", "rear", 0.48f, BoardingClass::Open},
+        {"car_city", "wheels", "ground", std::nullopt, 0.48f, BoardingClass::Open},
+        {"car_city", "wheels", "ground", "Top", 0.48f, BoardingClass::Car},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(boarding_class_of(c.cls, c.drive, c.medium, c.side, c.height), c.want)
+            << c.cls << " " << c.drive;
+}
+
+TEST(VehicleCatalogue, NamesAreFoundByIdThenClass) {
+    EXPECT_EQ(find_vehicle_entry("  City_Hatch\t"), 0);
+    const auto moto = find_vehicle_entry("moto");
+    ASSERT_TRUE(moto);
+    EXPECT_EQ(vehicle_catalogue()[*moto].id, "scooter");  // the first of its class
+    EXPECT_EQ(find_vehicle_entry("   "), std::nullopt);
+    EXPECT_EQ(parse_vehicle_word("MOTO"), uint16_t(2 + *moto));
+    EXPECT_EQ(door_seats(vehicle_catalogue()[0], 2), std::vector<uint32_t>{2});
+    VehicleEntry e = entry_of(R"({"id": "a", "size": [1, 1, 1], "seats": [{"pos": [0, 0, 0], "door": -1}]})");
+    EXPECT_EQ(door_seats(e, 0), std::vector<uint32_t>{0});
+}
+
+TEST(VehicleFrame, OrientationAndModelMatrix) {
+    Vehicle v;
+    v.yaw = base::kHalfPi;
+    const glm::quat q = vehicle_orientation(v);
+    EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+    EXPECT_NEAR(q.y, 0.0f, 1e-6f);
+    v.yaw = 0.0f;
+    EXPECT_NEAR(vehicle_orientation(v).y, std::sin(base::kQuarterPi), 1e-6f);
+    EXPECT_NEAR(glm::length(vehicle_forward(v) - glm::vec3(0.0f, 0.0f, -1.0f)), 0.0f, 1e-6f);
+    v.yaw = 0.3f;
+    v.pitch = 0.2f;
+    v.roll = 0.1f;
+    v.position = {10.0f, 20.0f, 30.0f};
+    const glm::mat4 m = vehicle_model_matrix(v);
+    const float want[4][3] = {{0.28963f, 0.19867f, -0.93629f},
+                              {0.03696f, 0.97517f, 0.21835f},
+                              {0.95643f, -0.09784f, 0.27510f},
+                              {10, 20, 30}};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR(m[c][r], want[c][r], 1e-5f) << c << r;
+    const glm::vec3 p{1.0f, 2.0f, 3.0f};
+    EXPECT_NEAR(glm::length(vehicle_world_to_local(v, vehicle_point_to_world(v, p)) - p), 0.0f, 1e-5f);
+}
+
+TEST(VehicleFrame, WheelPointsByDrive) {
+    const VehicleEntry& hatch = vehicle_catalogue()[0];
+    const auto w = vehicle_wheel_points(hatch);
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_NEAR(w[0].x, 0.33f * 3.9f, 1e-6f);
+    EXPECT_NEAR(w[0].z, -0.42f * 1.7f, 1e-6f);
+    EXPECT_NEAR(w[0].y, 0.27f, 1e-6f);
+    EXPECT_EQ(vehicle_wheel_points(vehicle_catalogue()[index_of("bus_city")]).size(), 6u);  // longer than 7
+    EXPECT_EQ(vehicle_wheel_points(vehicle_catalogue()[index_of("mtb")]).size(), 2u);
+}
+
+// A car standing on a stone floor in the test area, its long axis along x.
+struct Yard {
+    world::World w = testing::make_test_world();
+    Yard() {
+        testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY, kAreaY, kAreaZ - 20, kAreaZ + 20,
+                      world::Block::Stone);
+    }
+};
+
+TEST(VehicleCollision, AWallStraightAheadBouncesTheCarWithOneImpact) {
+    Yard yard;
+    const VehicleEntry& e = vehicle_catalogue()[0];
+    // A wall across x at kAreaX + 4, and the car's nose 0.1 short of it, heading +x (yaw π/2).
+    testing::fill(yard.w, kAreaX + 4, kAreaX + 4, kAreaY + 1, kAreaY + 4, kAreaZ - 5, kAreaZ + 5,
+                  world::Block::Stone);
+    Vehicle v =
+        new_vehicle(0, e, {kAreaX + 4.0f - 0.46f * 3.9f - 0.1f, kAreaY + 1.0f, kAreaZ + 0.5f}, base::kHalfPi);
+    v.velocity = {10.0f, 0.0f, 0.0f};
+    v.at_rest = true;
+    std::vector<VehicleImpact> impacts;
+    const float y = v.position.y;
+    EXPECT_TRUE(move_vehicle_with_collision(v, yard.w, e, 10.0f / 60.0f, 0.0f, 0.3f, impacts));
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_FLOAT_EQ(impacts[0].speed, 10.0f);
+    EXPECT_EQ(impacts[0].normal, glm::vec3(-1.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(v.velocity.x, -2.5f);  // a quarter of the speed, away from the wall
+    EXPECT_FALSE(v.at_rest);
+    EXPECT_EQ(v.position.y, y);
+
+    // Sliding along the wall while pushed into it: x stays, z moves, no impact.
+    Vehicle s = new_vehicle(0, e, v.position, base::kHalfPi);
+    s.velocity = {0.0f, 0.0f, 5.0f};
+    impacts.clear();
+    const float x = s.position.x;
+    move_vehicle_with_collision(s, yard.w, e, 0.5f, 0.2f, 0.3f, impacts);
+    EXPECT_TRUE(impacts.empty());
+    EXPECT_EQ(s.position.x, x);
+    EXPECT_FLOAT_EQ(s.position.z, kAreaZ + 0.7f);
+    // A free move of 0.00001 on the blocked-free axis leaves it exactly.
+    Vehicle t = new_vehicle(0, e, {kAreaX - 5.0f, kAreaY + 1.0f, kAreaZ + 0.5f}, base::kHalfPi);
+    const glm::vec3 before = t.position;
+    EXPECT_FALSE(move_vehicle_with_collision(t, yard.w, e, 0.0f, 0.0f, 0.3f, impacts));
+    EXPECT_EQ(t.position, before);
+}
+
+TEST(VehicleCollision, ClearanceSamplesEvenATinyBody) {
+    Yard yard;
+    const VehicleEntry tiny = entry_of(R"({"id": "t", "size": [0.5, 0.5, 1]})");
+    const glm::vec3 at{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    EXPECT_FALSE(vehicle_clearance_hit(yard.w, tiny, at, 0.0f, 0.1f));
+    world::put_block(yard.w, {kAreaX, kAreaY + 1, kAreaZ}, world::Block::Stone, 0);
+    EXPECT_TRUE(vehicle_clearance_hit(yard.w, tiny, at, 0.0f, 0.1f));
+}
+
+TEST(VehicleDamage, ImpactsBelowFourChangeNothingAndPartsRaiseTheirEvents) {
+    const VehicleEntry& e = vehicle_catalogue()[0];
+    Vehicle v = new_vehicle(0, e, {0.0f, 0.0f, 0.0f}, base::kHalfPi);
+    const Vehicle before = v;
+    VehicleEvents ev;
+    apply_impact_damage(v, e, {{2.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f}, 4.0f}, ev);
+    EXPECT_EQ(v.health, before.health);
+    EXPECT_EQ(v.flash, 0.0f);
+    EXPECT_EQ(v.parts.list, before.parts.list);
+    EXPECT_TRUE(ev.part_events.empty());
+
+    // An engine at 0.5 struck hard enough to go to 0 raises EngineDead alone.
+    for (Part& p : v.parts.list)
+        if (p.kind == PartKind::Engine) p.health = 0.5f;
+    apply_impact_damage(v, e, {vehicle_point_to_world(v, {1.4f, 0.7f, 0.0f}), {1.0f, 0.0f, 0.0f}, 40.0f}, ev);
+    EXPECT_LT(v.health, e.stats.health);
+    EXPECT_EQ(v.flash, 1.0f);
+    const auto count = [&](PartEventKind k) {
+        return std::count_if(ev.part_events.begin(), ev.part_events.end(),
+                             [&](const PartEvent& p) { return p.kind == k; });
+    };
+    EXPECT_EQ(count(PartEventKind::EngineDead), 1);
+    EXPECT_EQ(count(PartEventKind::EngineDamaged), 0);
+    // Parts at 0 are skipped: a second blow raises no second EngineDead.
+    const size_t n = ev.part_events.size();
+    apply_impact_damage(v, e, {vehicle_point_to_world(v, {1.4f, 0.7f, 0.0f}), {1.0f, 0.0f, 0.0f}, 40.0f}, ev);
+    EXPECT_EQ(count(PartEventKind::EngineDead), 1);
+    EXPECT_GE(ev.part_events.size(), n);
+
+    // A bike falls over above 7, not at 7.
+    const VehicleEntry& bike = vehicle_catalogue()[index_of("mtb")];
+    for (const float speed : {7.0f, 7.1f}) {
+        Vehicle b = new_vehicle(index_of("mtb"), bike, {0.0f, 0.0f, 0.0f}, 0.0f);
+        VehicleEvents be;
+        apply_impact_damage(b, bike, {{0.0f, 0.5f, -1.0f}, {0.0f, 0.0f, 1.0f}, speed}, be);
+        EXPECT_EQ(b.flipped, speed > 7.0f);
+        EXPECT_EQ(be.thrown, speed > 7.0f);
+        EXPECT_EQ(std::fabs(b.roll), speed > 7.0f ? 1.35f : 0.0f);
+    }
+}
+
+TEST(VehicleDamage, AirframeLiftFromRotorAndWings) {
+    const auto part = [](PartKind k, uint8_t i, float h) { return Part{k, i, {}, 1.0f, h}; };
+    EXPECT_EQ(airframe_lift({}), std::pair(1.0f, 0.0f));
+    const std::vector<Part> dead_rotor = {part(PartKind::Rotor, 0, 0.0f), part(PartKind::Wing, 0, 1.0f),
+                                          part(PartKind::Wing, 1, 1.0f)};
+    EXPECT_EQ(airframe_lift(dead_rotor).first, 0.0f);
+    const std::vector<Part> wings = {part(PartKind::Wing, 0, 0.0f), part(PartKind::Wing, 1, 1.0f)};
+    EXPECT_EQ(airframe_lift(wings), std::pair(0.6f, -1.0f));
+    const std::vector<Part> three = {part(PartKind::Wing, 0, 0.0f), part(PartKind::Wing, 1, 1.0f),
+                                     part(PartKind::Wing, 2, 1.0f), part(PartKind::Rotor, 1, 0.0f)};
+    EXPECT_EQ(airframe_lift(three), std::pair(1.0f, 0.0f));
+    EXPECT_EQ(wing_healths(three).size(), 3u);
+}
+
+TEST(VehicleDamage, RubbleIsPushedOutOfAMovingSphere) {
+    std::vector<RubblePiece> pieces(2);
+    pieces[0].position = {0.0f, 0.0f, 0.0f};  // at the centre: straight up
+    pieces[1].position = {0.5f, 0.0f, 0.0f};
+    pieces[1].velocity = {9.0f, 0.0f, 0.0f};  // already leaving faster than the push
+    pieces[1].resting = 1;
+    EXPECT_EQ(push_rubble_from_sphere(pieces, glm::vec3(0.0f), 1.0f, {2.0f, 0.0f, 0.0f}), 2u);
+    EXPECT_NEAR(pieces[0].position.y, 1.0f + pieces[0].half_size, 1e-3f);
+    EXPECT_EQ(pieces[0].position.x, 0.0f);
+    EXPECT_EQ(pieces[1].velocity, glm::vec3(9.0f, 0.0f, 0.0f));
+    EXPECT_EQ(pieces[1].resting, 0);
+}
+
+TEST(VehicleEvents, ExplosionsClampTheirRadiusAndHurtNearby) {
+    struct Case {
+        const char* id;
+        float radius;
+    };
+    for (const Case c : {Case{"bmx", 2.0f}, Case{"airship", 20.0f}, Case{"city_hatch", 3.9f}}) {
+        VehiclesState s;
+        Events out;
+        EffectsState fx;
+        Player player;
+        player.position = {100.0f, 0.0f, 0.0f};
+        const uint16_t i = index_of(c.id);
+        s.vehicles.push_back(new_vehicle(i, vehicle_entry(i), glm::vec3(0.0f), 0.0f));
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {2.0f, 0.0f, 0.0f}, 0.0f));
+        s.vehicles[1].life = 1.0f;  // burning: no splash damage
+        VehicleEvents ev;
+        ev.exploded = true;
+        apply_vehicle_events(s, 0, ev, out, fx, player, 10.0f);
+        ASSERT_EQ(s.blast_requests.size(), 1u) << c.id;
+        const float f = 0.75f;  // a new vehicle's fuel share
+        const float k = std::clamp((1.0f + 0.35f * c.radius) * (0.8f + 0.2f * f), 1.5f, 5.0f) / 1.15f;
+        EXPECT_NEAR(s.blast_requests[0].strength, k * k * k * 110000.0f, 1.0f) << c.id;
+        ASSERT_FALSE(out.sounds.empty());
+        EXPECT_NEAR(out.sounds[0].pitch, std::max(0.7f, 1.2f - 0.02f * c.radius), 1e-5f) << c.id;
+        EXPECT_EQ(s.vehicles[1].health, vehicle_entry(0).stats.health);
+        EXPECT_EQ(s.pieces.pieces.size(), 14u);
+        EXPECT_EQ(s.vehicle_smoke->puffs.size(), 3u);
+    }
+}
+
+TEST(VehicleEvents, ImpactsQueueHitsAndSoundsByTheirSpeed) {
+    VehiclesState s;
+    Events out;
+    EffectsState fx;
+    Player player;
+    s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), glm::vec3(0.0f), 0.0f));
+    VehicleEvents ev;
+    ev.impacts = {{glm::vec3(1.0f), {1.0f, 0.0f, 0.0f}, 1.5f},
+                  {glm::vec3(1.0f), {1.0f, 0.0f, 0.0f}, 4.0f},
+                  {glm::vec3(1.0f), {1.0f, 0.0f, 0.0f}, 10.0f}};
+    ev.part_events = {{PartEventKind::GlassBroken, 0, {0.7f, 1.2f, 0.0f}}};
+    out.sounds.resize(128);  // a full cue queue still gets the debris and the glass
+    apply_vehicle_events(s, 0, ev, out, fx, player, 1.0f);
+    ASSERT_EQ(s.vehicle_impacts.size(), 3u);
+    EXPECT_FLOAT_EQ(s.vehicle_impacts[2].energy, 0.5f * 1050.0f * 100.0f);
+    EXPECT_EQ(fx.debris.size(), 6u);
+    EXPECT_EQ(s.pieces.pieces.size(), 8u);
+    out.sounds.clear();
+    apply_vehicle_events(s, 0,
+                         VehicleEvents{{ev.impacts[0], ev.impacts[1]}, {}, false, false, false, false, false},
+                         out, fx, player, 1.0f);
+    ASSERT_EQ(out.sounds.size(), 1u);  // 1.5 plays nothing, 4 the light knock
+    EXPECT_EQ(out.sounds[0].name, "craft_impact");
+
+    // The 401st loose piece pushes out the oldest.
+    PiecePool pool;
+    for (int i = 0; i < 401; ++i)
+        push_loose_piece(pool, {float(i), 0.0f, 0.0f}, {}, glm::vec3(0.1f), glm::vec3(1.0f));
+    ASSERT_EQ(pool.pieces.size(), 400u);
+    EXPECT_EQ(pool.pieces.front().position.x, 1.0f);
+}
+
+TEST(VehicleParts, PartsFollowTheEntry) {
+    const auto kinds = [](const std::vector<Part>& parts, PartKind k) {
+        return std::count_if(parts.begin(), parts.end(), [&](const Part& p) { return p.kind == k; });
+    };
+    const auto hatch = vehicle_parts_from_entry(vehicle_catalogue()[0]);
+    EXPECT_EQ(kinds(hatch, PartKind::Glass), 6);
+    EXPECT_EQ(kinds(hatch, PartKind::Tyre), 4);
+    EXPECT_EQ(kinds(hatch, PartKind::Door), 4);
+    EXPECT_EQ(kinds(hatch, PartKind::Light), 2);
+    const auto tank = vehicle_parts_from_entry(vehicle_catalogue()[index_of("tank_main")]);
+    EXPECT_EQ(kinds(tank, PartKind::Glass), 0);  // top hatches only
+    EXPECT_EQ(kinds(tank, PartKind::Track), 2);
+    const auto sleigh = vehicle_parts_from_entry(vehicle_catalogue()[index_of("horse_sleigh")]);
+    EXPECT_EQ(kinds(sleigh, PartKind::FuelTank), 0);
+    EXPECT_EQ(kinds(sleigh, PartKind::Door), 0);  // openings have no panels
+}
+
+TEST(VehicleSave, RestoreKeepsSoundVehiclesOfTheCatalogue) {
+    saved::Vehicle good;
+    good.id = "city_hatch";
+    good.position = {1.0f, 2.0f, 3.0f};
+    saved::Vehicle unknown = good, broken = good, partless = good;
+    unknown.id = "flying_carpet";
+    broken.velocity.y = NAN;
+    good.parts.list = {Part{PartKind::Body, 0, {}, 2.0f, 0.5f}};
+    const std::vector<saved::Vehicle> saved = {good, unknown, broken, partless};
+    const std::vector<Vehicle> back = restore_vehicles(saved);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].parts.list.size(), 1u);
+    EXPECT_EQ(back[1].parts.list.size(), vehicle_parts_from_entry(vehicle_catalogue()[0]).size());
+    EXPECT_EQ(back[1].door_open.size(), 4u);
+    EXPECT_EQ(back[1].drive_mode, 2);
+}
+
+TEST(VehicleMotion, AParkedCarSettlesAndItsEngineStops) {
+    Yard yard;
+    const VehicleEntry& e = vehicle_catalogue()[0];
+    Vehicle v = new_vehicle(0, e, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 0.3f);
+    v.engine_on = true;
+    for (int i = 0; i < 120; ++i)
+        step_vehicle(v, yard.w, e, std::nullopt, 18.4f, 0.0f);
+    EXPECT_NEAR(v.position.y, kAreaY + 1.0f, 0.05f);  // the wheels stand on the floor
+    EXPECT_EQ(v.grounded, 1.0f);
+    EXPECT_FALSE(v.engine_on);  // 1.5 s without a driver
+    EXPECT_LT(glm::length(v.velocity), 0.05f);
+
+    // Rolling forward with the throttle released never creeps backward.
+    v.velocity = 3.0f * vehicle_forward(v);
+    float u = 3.0f;
+    for (int i = 0; i < 900 && u >= 0.0f; ++i) {
+        step_vehicle(v, yard.w, e, DriveInput{}, 18.4f, 0.0f);
+        u = std::sin(v.yaw) * v.velocity.x - std::cos(v.yaw) * v.velocity.z;
+    }
+    EXPECT_GE(u, 0.0f);
+    EXPECT_LT(u, 0.05f);
+    // With the throttle it drives off and its wheels turn.
+    const float spin = v.wheel_spin;
+    for (int i = 0; i < 60; ++i)
+        step_vehicle(v, yard.w, e, DriveInput{1.0f, 0.0f, 0, 0, 0}, 18.4f, 0.0f);
+    EXPECT_GT(glm::length(v.velocity), 1.0f);
+    EXPECT_NE(v.wheel_spin, spin);
+}
+
+TEST(VehicleMotion, ABurningVehicleBecomesAWreckAfterNineSeconds) {
+    Yard yard;
+    const VehicleEntry& e = vehicle_catalogue()[0];
+    Vehicle v = new_vehicle(0, e, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 0.0f);
+    v.health = 0.0f;
+    VehicleEvents first = step_vehicle(v, yard.w, e, std::nullopt, 18.4f, 0.0f);
+    EXPECT_TRUE(first.on_fire);
+    bool exploded = false;
+    int steps = 1;
+    while (!exploded && steps < 1000) {
+        exploded = step_vehicle(v, yard.w, e, std::nullopt, 18.4f, 0.0f).exploded;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 541);  // 9 s of burning after the step that lit it
+    EXPECT_TRUE(is_wreck(v));
+    EXPECT_EQ(v.health, 0.0f);
+}
+
+TEST(VehicleSpawn, OnlyMedievalEntriesWithTheWordSpawn) {
+    const auto cat = vehicle_catalogue();
+    EXPECT_FALSE(vehicle_spawn_allowed("town", 0, cat[0]));  // modern
+    EXPECT_TRUE(vehicle_spawn_allowed("farm", index_of("farm_cart"), cat[index_of("farm_cart")]));
+    EXPECT_FALSE(vehicle_spawn_allowed("airfield", index_of("farm_cart"), cat[index_of("farm_cart")]));
+    for (uint64_t h = 0; h < 64; ++h)
+        for (const char* word : {"town", "road", "farm", "beach", "airfield"}) {
+            const auto pick = pick_spawn_entry(spawn_mix(h), word);
+            ASSERT_TRUE(pick) << word;
+            EXPECT_EQ(cat[*pick].era, "medieval");
+        }
+    EXPECT_EQ(pick_spawn_entry(1, "lava_lake"), std::nullopt);
+    EXPECT_EQ(vehicle_catalogue()[*pick_spawn_entry(0, "airfield")].id, "hot_air_balloon");
+}
+
+TEST(VehicleSpawn, PlacementNeedsGroundRoomAndFooting) {
+    // The test world's columns have no generated ground, so the spawn's scan (24 above the ground
+    // height, 60 down) reaches a floor at level kFloor.
+    constexpr int32_t kFloor = -40;
+    struct {
+        world::World w = testing::make_test_world();
+    } yard;
+    testing::fill(yard.w, kAreaX - 20, kAreaX + 20, kFloor, kFloor, kAreaZ - 20, kAreaZ + 20,
+                  world::Block::Stone);
+    VehiclesState s;
+    const uint16_t cart = index_of("farm_cart");
+    const auto placed = spawn_vehicle_at(s, yard.w, cart, kAreaX + 0.5f, kAreaZ + 0.5f, 0.0f);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(s.vehicles[*placed].position.y, kFloor + 1.0f);
+    // A pillar in the way, then a cliff under one corner, refuse.
+    testing::fill(yard.w, kAreaX + 10, kAreaX + 10, kFloor + 1, kFloor + 3, kAreaZ + 10, kAreaZ + 10,
+                  world::Block::Stone);
+    EXPECT_FALSE(spawn_vehicle_at(s, yard.w, cart, kAreaX + 10.5f, kAreaZ + 10.5f, 0.0f));
+    testing::fill(yard.w, kAreaX - 20, kAreaX - 12, kFloor, kFloor, kAreaZ - 20, kAreaZ - 10,
+                  world::Block::Air);
+    EXPECT_FALSE(spawn_vehicle_at(s, yard.w, cart, kAreaX - 11.0f, kAreaZ - 9.5f, 0.0f));
+    // A boat needs water deeper than 0.6 of its height.
+    EXPECT_FALSE(spawn_vehicle_at(s, yard.w, index_of("rowboat"), kAreaX + 5.5f, kAreaZ + 5.5f, 0.0f));
+    EXPECT_EQ(s.vehicles.size(), 1u);
+}
+
+TEST(VehicleTick, TrafficWaitsAtItsEndsAndHonksOnce) {
+    Events events;
+    Vehicle v = new_vehicle(0, vehicle_entry(0), {0.0f, 0.0f, 0.0f}, 0.0f);
+    v.route = {{0.0f, 0.0f, 40.0f}, {0.0f, 0.0f, -1.0f}, 0.0f, 0.0f};
+    v.drive_mode = 1;
+    const DriveInput arrived = traffic_driver_input(v, std::nullopt, events);
+    EXPECT_EQ(arrived.throttle, -1.0f);
+    EXPECT_EQ(v.route.wait, 2.2f);
+    EXPECT_EQ(v.drive_mode, 0);
+    int waited = 0;
+    while (v.route.wait > 0.0f) {
+        traffic_driver_input(v, std::nullopt, events);
+        ++waited;
+    }
+    EXPECT_TRUE(waited == 132 || waited == 133) << waited;  // 2.2 s, less the float steps' rounding
+    EXPECT_NEAR(v.yaw, float(waited) * 0.023799945f, 1e-4f);
+    // A walker 8 ahead: brake, and one honk after 1.5 s.
+    v.yaw = base::kPi;  // facing +z, toward the start at z 40
+    for (int i = 0; i < 120; ++i)
+        traffic_driver_input(v, glm::vec3(0.0f, 0.0f, 8.0f), events);
+    EXPECT_EQ(std::count_if(events.sounds.begin(), events.sounds.end(),
+                            [](const SoundCue& c) { return c.name == "veh_horn"; }),
+              1);
+    const DriveInput free = traffic_driver_input(v, glm::vec3(20.0f, 0.0f, 0.0f), events);
+    EXPECT_GT(free.throttle, 0.0f);
+    EXPECT_EQ(v.route.honk, 0.0f);
+}
+
+TEST(VehicleTick, DespawningKeepsOwnedAndTheRiddenVehicle) {
+    VehiclesState s;
+    for (const float x : {1000.0f, 10.0f, 1000.0f, 1000.0f})
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {x, 0.0f, 0.0f}, 0.0f));
+    s.vehicles[2].owned = true;
+    s.vehicle_seat = std::pair<uint32_t, uint32_t>{3, 1};
+    despawn_vehicles(s, glm::vec3(0.0f));
+    ASSERT_EQ(s.vehicles.size(), 3u);
+    EXPECT_TRUE(s.vehicles[1].owned);
+    EXPECT_EQ(s.vehicle_seat->first, 2u);
+    // A world of another seed drops everything and frees the seat.
+    s.vehicles_seed = 5;
+    check_vehicle_world(s, 6);
+    EXPECT_TRUE(s.vehicles.empty());
+    EXPECT_FALSE(s.vehicle_seat);
+    EXPECT_EQ(s.vehicles_seed, 6u);
+}
+
+TEST(VehicleTick, TwoCarsMeetingSlowlyBounceWithoutACrash) {
+    VehiclesState s;
+    s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {0.0f, 0.0f, 0.0f}, 0.0f));
+    s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {3.0f, 0.0f, 0.0f}, 0.0f));
+    s.vehicles[0].velocity = {4.0f, 0.0f, 0.0f};
+    const VehicleCrash slow = resolve_vehicle_pair(s, 0, 1);
+    EXPECT_TRUE(slow.sides.empty());
+    EXPECT_LT(s.vehicles[0].velocity.x, 4.0f);
+    s.vehicles[0].position = {0.0f, 0.0f, 0.0f};
+    s.vehicles[1].position = {3.0f, 0.0f, 0.0f};
+    s.vehicles[0].velocity = {10.0f, 0.0f, 0.0f};
+    s.vehicles[1].velocity = {};
+    const VehicleCrash fast = resolve_vehicle_pair(s, 0, 1);
+    ASSERT_EQ(fast.sides.size(), 2u);
+    EXPECT_FLOAT_EQ(fast.sides[0].impact.speed, 10.0f);  // 2 · c · m / (2m)
+    // A truck stacked higher than the taller one's height does not touch.
+    s.vehicles[1].position = {1.0f, 5.0f, 0.0f};
+    EXPECT_TRUE(resolve_vehicle_pair(s, 0, 1).sides.empty());
+}
+
+TEST(VehicleCommand, DreamerListsAndPutsAHatchbackAhead) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
+    g.player.mode = GameMode::Dreamer;
+    g.player.yaw = 0.0f;  // looking toward −z
+    vehicle_chat_command(g, w, 0);
+    // The header and one line a class; the chat keeps the last 16.
+    ASSERT_EQ(g.events.chat.size(), 16u);
+    EXPECT_TRUE(g.events.chat.back().starts_with("aircraft (10): gyrocopter tourer_plane"))
+        << g.events.chat.back();
+    g.events.chat.clear();
+    vehicle_chat_command(g, w, *parse_vehicle_word(" CITY_HATCH"));
+    ASSERT_EQ(g.vehicles.vehicles.size(), 1u);
+    const Vehicle& car = g.vehicles.vehicles[0];
+    EXPECT_EQ(car.id, "city_hatch");
+    EXPECT_TRUE(car.owned);
+    EXPECT_EQ(car.fuel, 40.0f);
+    const float d = 0.6f * 3.9f + 3.0f;
+    EXPECT_NEAR(car.position.x, g.player.position.x, 1e-4f);
+    EXPECT_NEAR(car.position.z, g.player.position.z - d, 1e-4f);
+    EXPECT_EQ(car.position.y, kAreaY + 1.0f);
+    EXPECT_NEAR(car.yaw, base::kHalfPi, 1e-6f);
+    ASSERT_EQ(g.events.chat.size(), 1u);
+    // Two random requests in one tick pick the same entry.
+    vehicle_chat_command(g, w, 1);
+    vehicle_chat_command(g, w, 1);
+    ASSERT_EQ(g.vehicles.vehicles.size(), 3u);
+    EXPECT_EQ(g.vehicles.vehicles[1].id, g.vehicles.vehicles[2].id);
+    // Drawn from its model: a piece per shaped bone, the wheels among them.
+    std::vector<models::PosedPart> parts;
+    draw_vehicle(car, vehicle_entry(car.entry), false, parts);
+    EXPECT_GE(parts.size(), 10u);
+
+    // The tick lets it settle on the floor and sleep.
+    FrameInput input;
+    for (int i = 0; i < 150; ++i)
+        game_tick(g, w, input);
+    EXPECT_NEAR(g.vehicles.vehicles[0].position.y, kAreaY + 1.0f, 0.05f);
+    EXPECT_TRUE(g.vehicles.vehicles[0].at_rest);
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+TEST(SpeciesSounds, EveryBuiltInKindHasItsFourNames) {
+    const auto names = species_sound_names();
+    ASSERT_EQ(names.size(), 77u);
+    EXPECT_EQ(names[0].call, "zombie_call");
+    EXPECT_EQ(names[4].death, "skeleton_archer_death");
+    EXPECT_EQ(species_sound_names().data(), names.data());  // built once
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// A paved street under a roof: the finder takes the street, not the roof over it.
+TEST(VehicleSpawn, StreetsAreFoundOnTheGroundNotOnRoofs) {
+    world::World w = testing::make_test_world();
+    const int32_t x0 = testing::kAreaX - 30, z = testing::kAreaZ;
+    // The street follows the columns' own ground height (the empty test chunks hold nothing
+    // else); a roof 9 above the highest of it covers part of it.
+    int32_t high = world::world_height_at(w, x0, z);
+    for (int32_t x = x0; x <= x0 + 40; ++x) {
+        const int32_t h = world::world_height_at(w, x, z);
+        high = std::max(high, h);
+        testing::fill(w, x, x, h - 1, h - 1, z - 3, z + 3, world::Block::Stone);
+    }
+    testing::fill(w, x0 + 5, x0 + 30, high + 8, high + 8, z - 3, z + 3, world::Block::Stone);
+    // One line of the rectangle (z0 + trunc(5 · h / 10)) runs down the street.
+    const auto roads = find_settlement_roads(w, x0, z - 20, 40, 40);
+    ASSERT_FALSE(roads.empty());
+    EXPECT_EQ(roads[0].start.z, float(z) + 0.5f);
+    EXPECT_GE(roads[0].length, 30.0f);
+    for (const RoadSegment& r : roads) {
+        EXPECT_LE(r.start.y, float(high)) << "a roof taken for a street";
+        EXPECT_LE(r.end.y, float(high)) << "a roof taken for a street";
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
