@@ -267,7 +267,7 @@ TEST(VehicleDamage, ImpactsBelowFourChangeNothingAndPartsRaiseTheirEvents) {
 
     // An engine at 0.5 struck hard enough to go to 0 raises EngineDead alone.
     for (Part& p : v.parts.list)
-        if (p.kind == PartKind::Engine) p.health = 0.5f;
+        if (p.kind == VehiclePartKind::Engine) p.health = 0.5f;
     apply_impact_damage(v, e, {vehicle_point_to_world(v, {1.4f, 0.7f, 0.0f}), {1.0f, 0.0f, 0.0f}, 40.0f}, ev);
     EXPECT_LT(v.health, e.stats.health);
     EXPECT_EQ(v.flash, 1.0f);
@@ -296,15 +296,18 @@ TEST(VehicleDamage, ImpactsBelowFourChangeNothingAndPartsRaiseTheirEvents) {
 }
 
 TEST(VehicleDamage, AirframeLiftFromRotorAndWings) {
-    const auto part = [](PartKind k, uint8_t i, float h) { return Part{k, i, {}, 1.0f, h}; };
+    const auto part = [](VehiclePartKind k, uint8_t i, float h) { return Part{k, i, {}, 1.0f, h}; };
     EXPECT_EQ(airframe_lift({}), std::pair(1.0f, 0.0f));
-    const std::vector<Part> dead_rotor = {part(PartKind::Rotor, 0, 0.0f), part(PartKind::Wing, 0, 1.0f),
-                                          part(PartKind::Wing, 1, 1.0f)};
+    const std::vector<Part> dead_rotor = {part(VehiclePartKind::Rotor, 0, 0.0f),
+                                          part(VehiclePartKind::Wing, 0, 1.0f),
+                                          part(VehiclePartKind::Wing, 1, 1.0f)};
     EXPECT_EQ(airframe_lift(dead_rotor).first, 0.0f);
-    const std::vector<Part> wings = {part(PartKind::Wing, 0, 0.0f), part(PartKind::Wing, 1, 1.0f)};
+    const std::vector<Part> wings = {part(VehiclePartKind::Wing, 0, 0.0f),
+                                     part(VehiclePartKind::Wing, 1, 1.0f)};
     EXPECT_EQ(airframe_lift(wings), std::pair(0.6f, -1.0f));
-    const std::vector<Part> three = {part(PartKind::Wing, 0, 0.0f), part(PartKind::Wing, 1, 1.0f),
-                                     part(PartKind::Wing, 2, 1.0f), part(PartKind::Rotor, 1, 0.0f)};
+    const std::vector<Part> three = {
+        part(VehiclePartKind::Wing, 0, 0.0f), part(VehiclePartKind::Wing, 1, 1.0f),
+        part(VehiclePartKind::Wing, 2, 1.0f), part(VehiclePartKind::Rotor, 1, 0.0f)};
     EXPECT_EQ(airframe_lift(three), std::pair(1.0f, 0.0f));
     EXPECT_EQ(wing_healths(three).size(), 3u);
 }
@@ -385,20 +388,20 @@ TEST(VehicleEvents, ImpactsQueueHitsAndSoundsByTheirSpeed) {
 }
 
 TEST(VehicleParts, PartsFollowTheEntry) {
-    const auto kinds = [](const std::vector<Part>& parts, PartKind k) {
+    const auto kinds = [](const std::vector<Part>& parts, VehiclePartKind k) {
         return std::count_if(parts.begin(), parts.end(), [&](const Part& p) { return p.kind == k; });
     };
     const auto hatch = vehicle_parts_from_entry(vehicle_catalogue()[0]);
-    EXPECT_EQ(kinds(hatch, PartKind::Glass), 6);
-    EXPECT_EQ(kinds(hatch, PartKind::Tyre), 4);
-    EXPECT_EQ(kinds(hatch, PartKind::Door), 4);
-    EXPECT_EQ(kinds(hatch, PartKind::Light), 2);
+    EXPECT_EQ(kinds(hatch, VehiclePartKind::Glass), 6);
+    EXPECT_EQ(kinds(hatch, VehiclePartKind::Tyre), 4);
+    EXPECT_EQ(kinds(hatch, VehiclePartKind::Door), 4);
+    EXPECT_EQ(kinds(hatch, VehiclePartKind::Light), 2);
     const auto tank = vehicle_parts_from_entry(vehicle_catalogue()[index_of("tank_main")]);
-    EXPECT_EQ(kinds(tank, PartKind::Glass), 0);  // top hatches only
-    EXPECT_EQ(kinds(tank, PartKind::Track), 2);
+    EXPECT_EQ(kinds(tank, VehiclePartKind::Glass), 0);  // top hatches only
+    EXPECT_EQ(kinds(tank, VehiclePartKind::Track), 2);
     const auto sleigh = vehicle_parts_from_entry(vehicle_catalogue()[index_of("horse_sleigh")]);
-    EXPECT_EQ(kinds(sleigh, PartKind::FuelTank), 0);
-    EXPECT_EQ(kinds(sleigh, PartKind::Door), 0);  // openings have no panels
+    EXPECT_EQ(kinds(sleigh, VehiclePartKind::FuelTank), 0);
+    EXPECT_EQ(kinds(sleigh, VehiclePartKind::Door), 0);  // openings have no panels
 }
 
 TEST(VehicleSave, RestoreKeepsSoundVehiclesOfTheCatalogue) {
@@ -408,7 +411,7 @@ TEST(VehicleSave, RestoreKeepsSoundVehiclesOfTheCatalogue) {
     saved::Vehicle unknown = good, broken = good, partless = good;
     unknown.id = "flying_carpet";
     broken.velocity.y = NAN;
-    good.parts.list = {Part{PartKind::Body, 0, {}, 2.0f, 0.5f}};
+    good.parts.list = {Part{VehiclePartKind::Body, 0, {}, 2.0f, 0.5f}};
     const std::vector<saved::Vehicle> saved = {good, unknown, broken, partless};
     const std::vector<Vehicle> back = restore_vehicles(saved);
     ASSERT_EQ(back.size(), 2u);

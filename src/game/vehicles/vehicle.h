@@ -14,7 +14,7 @@
 namespace mf::game {
 
 using saved::Part;
-using saved::PartKind;
+using VehiclePartKind = saved::PartKind;
 
 // Who sits in a seat: 0 nobody, 1 the player, 2 a townsperson (with their number).
 struct SeatOccupant {

@@ -107,7 +107,7 @@ void apply_impact_damage(Vehicle& v, const VehicleEntry& e, const VehicleImpact&
         const float d = glm::length(off);
         const float q = d / (part.radius + 1.1f);
         float f = std::exp(-q * q);
-        if (part.kind != PartKind::Body && glm::dot(off, ln) > 1.5f) f *= 0.35f;
+        if (part.kind != VehiclePartKind::Body && glm::dot(off, ln) > 1.5f) f *= 0.35f;
         const float damage = f * (k / 14.0f) * (1.0f - 0.6f * armor);
         static constexpr float fragility[] = {0.5f, 0.7f, 0.6f, 2.2f, 2.6f, 1.1f,
                                               0.8f, 0.4f, 1.6f, 1.6f, 0.9f};
@@ -118,35 +118,35 @@ void apply_impact_damage(Vehicle& v, const VehicleEntry& e, const VehicleImpact&
             raised.push_back({kind, index, at});
         };
         switch (part.kind) {
-            case PartKind::Engine:
+            case VehiclePartKind::Engine:
                 if (h2 == 0.0f)
                     raise(PartEventKind::EngineDead, part.index, part.local);
                 else if (h >= 0.4f && 0.4f > h2)
                     raise(PartEventKind::EngineDamaged, part.index, part.local);
                 break;
-            case PartKind::FuelTank:
+            case VehiclePartKind::FuelTank:
                 if (h >= 0.5f && 0.5f > h2) raise(PartEventKind::TankLeak, part.index, part.local);
                 break;
-            case PartKind::Glass:
+            case VehiclePartKind::Glass:
                 if (h2 == 0.0f) raise(PartEventKind::GlassBroken, part.index, part.local);
                 break;
-            case PartKind::Light:
+            case VehiclePartKind::Light:
                 if (h2 == 0.0f) raise(PartEventKind::LightBroken, part.index, part.local);
                 break;
-            case PartKind::Door:
+            case VehiclePartKind::Door:
                 if (h2 == 0.0f)
                     raise(PartEventKind::DoorTornOff, part.index, part.local);
                 else if (h >= 0.6f && 0.6f > h2)
                     raise(PartEventKind::BodyDent, part.index, part.local);
                 break;
-            case PartKind::Tyre:
+            case VehiclePartKind::Tyre:
                 if (h2 == 0.0f) raise(PartEventKind::TyreBurst, part.index, part.local);
                 break;
-            case PartKind::Rotor:
-            case PartKind::Propeller:
+            case VehiclePartKind::Rotor:
+            case VehiclePartKind::Propeller:
                 if (h2 == 0.0f) raise(PartEventKind::RotorBroken, part.index, part.local);
                 break;
-            case PartKind::Wing:
+            case VehiclePartKind::Wing:
                 if (h2 == 0.0f) raise(PartEventKind::WingBroken, part.index, part.local);
                 break;
             default:
@@ -189,8 +189,9 @@ size_t push_rubble_from_sphere(std::vector<RubblePiece>& pieces, glm::vec3 c, fl
 
 std::pair<float, float> airframe_lift(std::span<const Part> parts) {
     float factor = 1.0f, roll = 0.0f;
-    const auto rotor = std::find_if(parts.begin(), parts.end(),
-                                    [](const Part& p) { return p.kind == PartKind::Rotor && p.index == 0; });
+    const auto rotor = std::find_if(parts.begin(), parts.end(), [](const Part& p) {
+        return p.kind == VehiclePartKind::Rotor && p.index == 0;
+    });
     if (rotor != parts.end()) factor = rotor->health <= 0.0f ? 0.0f : 0.5f + 0.5f * rotor->health;
     const std::vector<float> wings = wing_healths(parts);
     if (wings.size() == 2) {
@@ -204,7 +205,7 @@ std::pair<float, float> airframe_lift(std::span<const Part> parts) {
 std::vector<float> wing_healths(std::span<const Part> parts) {
     std::vector<float> out;
     for (const Part& p : parts)
-        if (p.kind == PartKind::Wing) out.push_back(p.health);
+        if (p.kind == VehiclePartKind::Wing) out.push_back(p.health);
     return out;
 }
 

@@ -89,10 +89,10 @@ std::vector<Part> vehicle_parts_from_entry(const VehicleEntry& e) {
     const float L = e.length(), W = e.width(), H = e.height();
     const DriveKind drive = e.drive_kind;
     std::vector<Part> out;
-    const auto add = [&](PartKind kind, uint8_t index, glm::vec3 local, float radius) {
+    const auto add = [&](VehiclePartKind kind, uint8_t index, glm::vec3 local, float radius) {
         out.push_back(Part{kind, index, local, radius, 1.0f});
     };
-    add(PartKind::Body, 0, {0.0f, 0.5f * H, 0.0f}, 0.5f * std::max(L, W));
+    add(VehiclePartKind::Body, 0, {0.0f, 0.5f * H, 0.0f}, 0.5f * std::max(L, W));
     glm::vec3 engine{0.36f * L, 0.45f * H, 0.0f};
     switch (drive) {
         case DriveKind::Bike:
@@ -119,53 +119,53 @@ std::vector<Part> vehicle_parts_from_entry(const VehicleEntry& e) {
         default:
             break;
     }
-    add(PartKind::Engine, 0, engine, std::clamp(0.18f * L, 0.3f, 2.5f));
+    add(VehiclePartKind::Engine, 0, engine, std::clamp(0.18f * L, 0.3f, 2.5f));
     if (e.stats.fuel > 0.0f && e.stats.consumption > 0.0f)
-        add(PartKind::FuelTank, 0, {-0.36f * L, 0.3f * H, 0.0f}, std::clamp(0.12f * L, 0.25f, 1.5f));
+        add(VehiclePartKind::FuelTank, 0, {-0.36f * L, 0.3f * H, 0.0f}, std::clamp(0.12f * L, 0.25f, 1.5f));
     const bool side_door = std::any_of(e.doors.begin(), e.doors.end(), [](const VehicleDoor& d) {
         return d.side == "left" || d.side == "right";
     });
     if (side_door && (drive == DriveKind::Wheels || drive == DriveKind::Hover || drive == DriveKind::Rotor ||
                       drive == DriveKind::Wing)) {
-        add(PartKind::Glass, 0, {0.18f * L, 0.8f * H, 0.0f}, 0.4f * W);
-        add(PartKind::Glass, 1, {-0.32f * L, 0.8f * H, 0.0f}, 0.4f * W);
+        add(VehiclePartKind::Glass, 0, {0.18f * L, 0.8f * H, 0.0f}, 0.4f * W);
+        add(VehiclePartKind::Glass, 1, {-0.32f * L, 0.8f * H, 0.0f}, 0.4f * W);
         for (size_t j = 0; j < e.doors.size(); ++j) {
             const VehicleDoor& d = e.doors[j];
             if (d.side == "left" || d.side == "right")
-                add(PartKind::Glass, uint8_t(2 + j), {d.pos.x, std::min(d.pos.y + 0.4f, 0.85f * H), d.pos.z},
-                    0.45f);
+                add(VehiclePartKind::Glass, uint8_t(2 + j),
+                    {d.pos.x, std::min(d.pos.y + 0.4f, 0.85f * H), d.pos.z}, 0.45f);
         }
     }
     if ((drive == DriveKind::Wheels || drive == DriveKind::Bike || drive == DriveKind::Tracks ||
          drive == DriveKind::Hover) &&
         e.medium_kind != MediumKind::Snow) {
         if (drive == DriveKind::Bike) {
-            add(PartKind::Light, 0, {0.48f * L, 0.6f * H, 0.0f}, 0.25f);
+            add(VehiclePartKind::Light, 0, {0.48f * L, 0.6f * H, 0.0f}, 0.25f);
         } else {
-            add(PartKind::Light, 0, {0.5f * L, 0.4f * H, -0.35f * W}, 0.25f);
-            add(PartKind::Light, 1, {0.5f * L, 0.4f * H, 0.35f * W}, 0.25f);
+            add(VehiclePartKind::Light, 0, {0.5f * L, 0.4f * H, -0.35f * W}, 0.25f);
+            add(VehiclePartKind::Light, 1, {0.5f * L, 0.4f * H, 0.35f * W}, 0.25f);
         }
     }
     for (size_t j = 0; j < e.doors.size(); ++j)
-        if (door_has_panel(e.doors[j])) add(PartKind::Door, uint8_t(j), e.doors[j].pos, 0.6f);
+        if (door_has_panel(e.doors[j])) add(VehiclePartKind::Door, uint8_t(j), e.doors[j].pos, 0.6f);
     if (drive == DriveKind::Wheels || drive == DriveKind::Bike || drive == DriveKind::Animal) {
         const auto wheels = vehicle_wheel_points(e);
         for (size_t k = 0; k < wheels.size(); ++k)
-            add(PartKind::Tyre, uint8_t(k), wheels[k], std::clamp(0.2f * H, 0.3f, 0.8f));
+            add(VehiclePartKind::Tyre, uint8_t(k), wheels[k], std::clamp(0.2f * H, 0.3f, 0.8f));
     }
     if (drive == DriveKind::Tracks) {
-        add(PartKind::Track, 0, {0.0f, 0.2f * H, -0.4f * W}, 0.4f * L);
-        add(PartKind::Track, 1, {0.0f, 0.2f * H, 0.4f * W}, 0.4f * L);
+        add(VehiclePartKind::Track, 0, {0.0f, 0.2f * H, -0.4f * W}, 0.4f * L);
+        add(VehiclePartKind::Track, 1, {0.0f, 0.2f * H, 0.4f * W}, 0.4f * L);
     }
-    if (drive == DriveKind::Propeller) add(PartKind::Propeller, 0, {-0.5f * L, 0.15f * H, 0.0f}, 0.5f);
+    if (drive == DriveKind::Propeller) add(VehiclePartKind::Propeller, 0, {-0.5f * L, 0.15f * H, 0.0f}, 0.5f);
     if (drive == DriveKind::Rotor) {
-        add(PartKind::Rotor, 0, {0.0f, H, 0.0f}, 0.3f * L);
-        add(PartKind::Rotor, 1, {-0.48f * L, 0.6f * H, 0.0f}, 0.6f);
+        add(VehiclePartKind::Rotor, 0, {0.0f, H, 0.0f}, 0.3f * L);
+        add(VehiclePartKind::Rotor, 1, {-0.48f * L, 0.6f * H, 0.0f}, 0.6f);
     }
     if (drive == DriveKind::Wing) {
-        add(PartKind::Wing, 0, {0.0f, 0.4f * H, -0.32f * W}, 0.18f * W);
-        add(PartKind::Wing, 1, {0.0f, 0.4f * H, 0.32f * W}, 0.18f * W);
-        if (e.stats.accel > 0.0f) add(PartKind::Propeller, 0, {0.5f * L, 0.5f * H, 0.0f}, 0.8f);
+        add(VehiclePartKind::Wing, 0, {0.0f, 0.4f * H, -0.32f * W}, 0.18f * W);
+        add(VehiclePartKind::Wing, 1, {0.0f, 0.4f * H, 0.32f * W}, 0.18f * W);
+        if (e.stats.accel > 0.0f) add(VehiclePartKind::Propeller, 0, {0.5f * L, 0.5f * H, 0.0f}, 0.8f);
     }
     return out;
 }

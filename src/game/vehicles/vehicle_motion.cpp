@@ -52,7 +52,7 @@ float toward_zero(float x, float step) {
     return std::min(x + step, 0.0f);
 }
 
-float lowest_health(const Vehicle& v, PartKind kind, float none = 1.0f) {
+float lowest_health(const Vehicle& v, VehiclePartKind kind, float none = 1.0f) {
     float h = none;
     bool any = false;
     for (const Part& p : v.parts.list)
@@ -63,7 +63,7 @@ float lowest_health(const Vehicle& v, PartKind kind, float none = 1.0f) {
     return h;
 }
 
-bool any_dead(const Vehicle& v, PartKind kind) {
+bool any_dead(const Vehicle& v, VehiclePartKind kind) {
     return std::any_of(v.parts.list.begin(), v.parts.list.end(),
                        [&](const Part& p) { return p.kind == kind && p.health <= 0.0f; });
 }
@@ -71,7 +71,7 @@ bool any_dead(const Vehicle& v, PartKind kind) {
 // The first Propeller part: 0.5·health + 0.5, 0 when broken, 1 without one.
 float propeller_factor(const Vehicle& v) {
     for (const Part& p : v.parts.list)
-        if (p.kind == PartKind::Propeller) return p.health <= 0.0f ? 0.0f : 0.5f * p.health + 0.5f;
+        if (p.kind == VehiclePartKind::Propeller) return p.health <= 0.0f ? 0.0f : 0.5f * p.health + 0.5f;
     return 1.0f;
 }
 
@@ -222,7 +222,7 @@ void ground_model(Step& s) {
     const float sf = surface_factor(e, ground);
     int burst_pos = 0, burst_neg = 0, tyres = 0;
     for (const Part& part : v.parts.list) {
-        if (part.kind != PartKind::Tyre) continue;
+        if (part.kind != VehiclePartKind::Tyre) continue;
         ++tyres;
         if (part.health <= 0.0f) {
             if (part.local.z >= -0.01f) ++burst_pos;
@@ -526,7 +526,7 @@ void rotor_model(Step& s) {
         v.velocity.z *= 0.935507f;
     }
     const bool tail_broken = std::any_of(v.parts.list.begin(), v.parts.list.end(), [](const Part& q) {
-        return q.kind == PartKind::Rotor && q.index == 1 && q.health <= 0.0f;
+        return q.kind == VehiclePartKind::Rotor && q.index == 1 && q.health <= 0.0f;
     });
     if (tail_broken && v.rotor_power > 0.2f) {
         v.angular_velocity.y = std::min(v.angular_velocity.y + 3.0f * v.rotor_power * kDt, 4.5f);
@@ -698,7 +698,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
         has_input = false;
     } else if (is_running(v)) {
         bool fire = v.health <= 0.0f;
-        if (!fire && lowest_health(v, PartKind::FuelTank) < 0.2f && v.health < 0.5f * e.stats.health)
+        if (!fire && lowest_health(v, VehiclePartKind::FuelTank) < 0.2f && v.health < 0.5f * e.stats.health)
             fire = vehicle_draw(v) < 1.0f / 240.0f;
         if (fire) {
             v.life = 0.0f;
@@ -717,7 +717,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
         if (v.idle_time > 1.5f) v.engine_on = false;
     } else {
         v.idle_time = 0.0f;
-        if (!v.engine_on && (v.fuel > 0.0f || !fuel_system) && !any_dead(v, PartKind::Engine) &&
+        if (!v.engine_on && (v.fuel > 0.0f || !fuel_system) && !any_dead(v, VehiclePartKind::Engine) &&
             v.stall_time <= 0.0f)
             v.engine_on = true;
     }
@@ -727,14 +727,14 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
         v.engine_on = false;
     } else if (v.engine_on) {
         running = true;
-        if (lowest_health(v, PartKind::Engine) < 0.15f && vehicle_draw(v) < 0.003f) {
+        if (lowest_health(v, VehiclePartKind::Engine) < 0.15f && vehicle_draw(v) < 0.003f) {
             v.stall_time = 2.0f;
             v.engine_on = false;
             result.stalled = true;
             running = false;
         }
     }
-    if (any_dead(v, PartKind::Engine)) {
+    if (any_dead(v, VehiclePartKind::Engine)) {
         v.engine_on = false;
         running = false;
     }
@@ -746,7 +746,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
         if (running)
             v.fuel -= e.stats.consumption * ((effort + 1.0f) / 15000.0f +
                                              (0.8f * effort + 0.5f) * glm::length(v.velocity) / 60000.0f);
-        const float tank = lowest_health(v, PartKind::FuelTank);
+        const float tank = lowest_health(v, VehiclePartKind::FuelTank);
         if (tank < 0.5f) v.fuel -= (1.0f - tank) * 0.4f * kDt;
         if (v.fuel <= 0.0f) {
             v.fuel = 0.0f;
@@ -757,7 +757,7 @@ VehicleEvents step_vehicle(Vehicle& v, const world::World& world, const VehicleE
     }
     float p = 0.0f;
     if (running && (had_fuel || !fuel_system) && !dry) {
-        const float h = lowest_health(v, PartKind::Engine);
+        const float h = lowest_health(v, VehiclePartKind::Engine);
         p = h <= 0.0f ? 0.0f : 0.7f * h + 0.3f;
     }
     if (in.boost_key == 1 && e.stats.boost > 0.0f) {

@@ -256,7 +256,7 @@ void emit_vehicle_smoke(VehiclesState& s, const world::World& world, glm::vec3 p
             float engine_health = 1.0f;
             bool found = false;
             for (const Part& p : v.parts.list)
-                if (p.kind == PartKind::Engine) {
+                if (p.kind == VehiclePartKind::Engine) {
                     if (!found) engine = p.local;
                     engine_health = found ? std::min(engine_health, p.health) : p.health;
                     found = true;

@@ -24,12 +24,12 @@ constexpr uint32_t kEmitterMaterial = 26;
 constexpr uint32_t kSmokeMaterial = 500;
 
 // Whether a part of that kind and index is destroyed; a missing part is whole.
-bool broken(const Vehicle& v, PartKind kind, uint32_t index) {
+bool broken(const Vehicle& v, VehiclePartKind kind, uint32_t index) {
     return std::any_of(v.parts.list.begin(), v.parts.list.end(),
                        [&](const Part& p) { return p.kind == kind && p.index == index && p.health <= 0.0f; });
 }
 
-const Part* first_part(const Vehicle& v, PartKind kind, uint32_t index) {
+const Part* first_part(const Vehicle& v, VehiclePartKind kind, uint32_t index) {
     for (const Part& p : v.parts.list)
         if (p.kind == kind && p.index == index) return &p;
     return nullptr;
@@ -140,12 +140,12 @@ void box_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, float r
         const float ch = H - c - b;
         if (ch > 0.15f)
             pc.box({-0.05f * L, c + b + ch / 2, 0.0f}, {0.5f * L, ch, 0.9f * w},
-                   broken(v, PartKind::Glass, 0) ? dark : glass);
+                   broken(v, VehiclePartKind::Glass, 0) ? dark : glass);
     }
     for (size_t k = 0; k < e.doors.size(); ++k) {
         const VehicleDoor& d = e.doors[k];
-        if (!side_panel(d) || broken(v, PartKind::Door, uint32_t(k))) continue;
-        const Part* part = first_part(v, PartKind::Door, uint32_t(k));
+        if (!side_panel(d) || broken(v, VehiclePartKind::Door, uint32_t(k))) continue;
+        const Part* part = first_part(v, VehiclePartKind::Door, uint32_t(k));
         const float open = k < v.door_open.size() ? v.door_open[k] : 0.0f;
         float angle = open * d.open_deg * base::kPi / 180.0f +
                       (part ? std::max(0.6f - part->health, 0.0f) * 0.3f : 0.0f);
@@ -158,7 +158,7 @@ void box_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, float r
         const std::vector<glm::vec3> wheels = vehicle_wheel_points(e);
         for (size_t k = 0; k < wheels.size(); ++k) {
             const glm::vec3 p = wheels[k];
-            const float rho = rw * (broken(v, PartKind::Tyre, uint32_t(k)) ? 0.8f : 1.0f);
+            const float rho = rw * (broken(v, VehiclePartKind::Tyre, uint32_t(k)) ? 0.8f : 1.0f);
             const float t = drive == "bike" ? 0.12f : std::clamp(0.14f * W, 0.2f, 0.45f);
             glm::mat4 m = glm::translate(pc.frame, p);
             if (p.x > 0.0f) m = glm::rotate(m, v.steer, up);
@@ -187,7 +187,7 @@ void box_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, float r
         pc.box({0.0f, rw, -0.4f * W}, {0.95f * L, 2 * rw, 0.2f * W}, dark);
         pc.box({0.0f, rw, 0.4f * W}, {0.95f * L, 2 * rw, 0.2f * W}, dark);
     } else if (drive == "rotor") {
-        if (!broken(v, PartKind::Rotor, 0))
+        if (!broken(v, VehiclePartKind::Rotor, 0))
             for (const float extra : {0.0f, base::kHalfPi})
                 pc.box(turned(pc.frame, {0.0f, H + 0.1f, 0.0f}, rotor + extra, up), glm::vec3(0.0f),
                        {1.1f * L, 0.05f, 0.25f}, dark);
@@ -195,8 +195,8 @@ void box_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, float r
         pc.box({0.0f, 0.05f, -0.38f * W}, {0.45f * L, 0.08f, 0.1f}, dark);
         pc.box({0.0f, 0.05f, 0.38f * W}, {0.45f * L, 0.08f, 0.1f}, dark);
     } else if (drive == "wing") {
-        const float sl = broken(v, PartKind::Wing, 0) ? 0.15f * W : 0.5f * W;
-        const float sr = broken(v, PartKind::Wing, 1) ? 0.15f * W : 0.5f * W;
+        const float sl = broken(v, VehiclePartKind::Wing, 0) ? 0.15f * W : 0.5f * W;
+        const float sr = broken(v, VehiclePartKind::Wing, 1) ? 0.15f * W : 0.5f * W;
         pc.box({0.05f * L, 0.55f * H, -sl / 2}, {0.2f * L, 0.12f, sl}, body);
         pc.box({0.05f * L, 0.55f * H, sr / 2}, {0.2f * L, 0.12f, sr}, body);
         pc.box({-0.45f * L, 0.6f * H, 0.0f}, {0.12f * L, 0.08f, 0.3f * W}, body);
@@ -227,7 +227,7 @@ void pose_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, const 
         if (name.starts_with("wheel")) {
             bp.rotation.x -= v.wheel_spin;
             if (pivot_z < -0.2f && e.drive != "tracks") bp.rotation.y -= v.steer;
-            if (broken(v, PartKind::Tyre, uint32_t(num))) bp.scale = {1.0f, 0.85f, 0.85f};
+            if (broken(v, VehiclePartKind::Tyre, uint32_t(num))) bp.scale = {1.0f, 0.85f, 0.85f};
         } else if (name == "steer") {
             bp.rotation.y -= v.steer;
         } else if (name.starts_with("door") || name.find("hatch") != std::string::npos) {
@@ -239,7 +239,7 @@ void pose_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, const 
                 door = size_t(*number);
             }
             if (!door) continue;
-            const Part* part = first_part(v, PartKind::Door, uint32_t(*door));
+            const Part* part = first_part(v, VehiclePartKind::Door, uint32_t(*door));
             if (part && part->health <= 0.0f) {
                 hidden[i] = 1;
                 continue;
@@ -262,7 +262,7 @@ void pose_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, const 
                     bp.rotation.x += angle;
             }
         } else if (name.starts_with("rotor")) {
-            if (broken(v, PartKind::Rotor, uint32_t(num)))
+            if (broken(v, VehiclePartKind::Rotor, uint32_t(num)))
                 hidden[i] = 1;
             else if (pivot_z > 0.0f && e.drive == "rotor" && num != 0)
                 bp.rotation.x += 1.7f * rotor;
@@ -274,7 +274,7 @@ void pose_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, const 
             const float a = name.starts_with("leg") ? 0.45f : 0.08f;
             bp.rotation.x += std::sin(base::kTwoPi * (0.5f * float(num) + v.gait_phase)) * a;
         } else if (name.find("glass") != std::string::npos || name.find("window") != std::string::npos) {
-            if (hide_glass || broken(v, PartKind::Glass, uint32_t(num & 0xFF))) hidden[i] = 1;
+            if (hide_glass || broken(v, VehiclePartKind::Glass, uint32_t(num & 0xFF))) hidden[i] = 1;
         }
     }
 }
@@ -285,7 +285,7 @@ void lamps(const Vehicle& v, const VehicleEntry& e, std::vector<models::PosedPar
     Pieces pc{frame, out};
     bool any = false;
     for (const Part& p : v.parts.list) {
-        if (p.kind != PartKind::Light || !(p.health > 0.0f)) continue;
+        if (p.kind != VehiclePartKind::Light || !(p.health > 0.0f)) continue;
         pc.box(p.local + glm::vec3(0.03f, 0.0f, 0.0f), {0.06f, 0.16f, 0.26f}, {3.0f, 2.8f, 2.2f, 1.0f},
                kLampMaterial);
         any = true;
