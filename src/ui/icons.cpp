@@ -93,6 +93,9 @@ Texture upload_half_size_item_icons(UiContext& ctx) {
     const auto [first, second] = sheet_pieces();
     std::memcpy(image.data(), first.data(), first.size());
     std::memcpy(image.data() + first.size(), second.data(), second.size());
+    // The embedded pages are read again only when a band goes up.
+    base::release_embedded_pages(first);
+    base::release_embedded_pages(second);
     fill_half_size(image);
     const size_t split = size_t(kIconSheetWidth) * kIconSheetHeight * 4;
     const std::span<uint8_t> half = std::span<uint8_t>(image).subspan(split);
@@ -113,6 +116,7 @@ std::vector<uint8_t> item_icon_band_pixels(uint32_t band) {
         const size_t offset = in_first ? at : at - first.size();
         const size_t n = std::min(end - at, piece.size() - offset);
         std::memcpy(out.data() + (at - begin), piece.data() + offset, n);
+        base::release_embedded_pages(piece.subspan(offset, n));
         at += n;
     }
     premultiply(out);
