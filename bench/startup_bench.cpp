@@ -20,7 +20,7 @@
 // then, the machine's load beside it, and the game's last memory breakdown (its "[memory]" lines:
 // chunks, meshes, staging, free heap, the largest holders of device memory) on stderr. Run the
 // view cases one at a time: the peaks are the process's own, but a loaded machine streams slower.
-// The view arguments 4, 6 (the default), 8, 12, 16 and 24 give the curve of peak against view.
+// The view arguments, every view preset (0 the default, 6), give the curve of peak against view.
 //
 // "game_soak" runs only when asked for (`--soak_minutes=N`, at least 6): the game at 640x360 for N
 // minutes, its resident size read every 10 s, and reports the growth per minute after the first
@@ -299,8 +299,10 @@ BENCHMARK(BM_game_peak)
     ->Arg(0)
     ->Arg(4)
     ->Arg(8)
+    ->Arg(10)
     ->Arg(12)
     ->Arg(16)
+    ->Arg(20)
     ->Arg(24)
     ->UseManualTime()
     ->Iterations(1)
