@@ -20,6 +20,11 @@
 // then, the machine's load beside it, and the game's last memory breakdown (its "[memory]" lines:
 // chunks, meshes, staging, free heap, the largest holders of device memory) on stderr. Run the
 // view cases one at a time: the peaks are the process's own, but a loaded machine streams slower.
+// The view arguments, every view preset (0 the default, 6), give the curve of peak against view.
+//
+// "game_soak" runs only when asked for (`--soak_minutes=N`, at least 6): the game at 640x360 for N
+// minutes, its resident size read every 10 s, and reports the growth per minute after the first
+// 5 minutes (the least-squares slope of those readings) with the peak and the load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -290,8 +295,140 @@ void BM_game_peak(benchmark::State& state) {
                      last_line_with(text, "[memory] device memory").c_str());
     }
 }
-BENCHMARK(BM_game_peak)->Arg(0)->Arg(12)->Arg(24)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_game_peak)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(10)
+    ->Arg(12)
+    ->Arg(16)
+    ->Arg(20)
+    ->Arg(24)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// VmRSS of a running process in KiB, 0 when it cannot be read.
+long vmrss_kib(pid_t pid) {
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return 0;
+    long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+}
+
+// Least-squares slope of (minutes, MiB) readings, in MiB per minute.
+double slope_per_minute(const std::vector<std::pair<double, double>>& readings) {
+    const double n = double(readings.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : readings) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double d = n * sxx - sx * sx;
+    return d > 0.0 ? (n * sxy - sx * sy) / d : 0.0;
+}
+
+constexpr double kSoakSettleMinutes = 5.0;
+constexpr int kSoakReadingSeconds = 10;
+
+void BM_game_soak(benchmark::State& state, int minutes) {
+    const auto game = game_binary();
+    if (!std::filesystem::exists(game)) {
+        state.SkipWithError(("no game binary at " + game.string()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        char folder[] = "/tmp/bench-soak-XXXXXX";
+        if (!mkdtemp(folder)) {
+            state.SkipWithError("mkdtemp");
+            return;
+        }
+        const std::string save_dir = std::string(folder) + "/saves";
+        std::filesystem::create_directories(save_dir);
+        double load_start[3] = {};
+        getloadavg(load_start, 3);
+        const auto start = Clock::now();
+        const pid_t child = start_game(game, folder,
+                                       {"--skip-menu", "--software", "--seed", "12345", "--workers", "4",
+                                        "--width", "640", "--height", "360", "--save-dir", save_dir},
+                                       true);
+        std::vector<std::pair<double, double>> settled;  // (minutes, MiB) after the first 5 minutes
+        double first_mib = 0.0, last_mib = 0.0;
+        bool ran = true;
+        while (seconds_since(start) < minutes * 60.0) {
+            if (waitpid(child, nullptr, WNOHANG) != 0) {
+                ran = false;
+                break;
+            }
+            const double at = seconds_since(start) / 60.0;
+            const double now_mib = mib(vmrss_kib(child));
+            if (at >= kSoakSettleMinutes && now_mib > 0.0) {
+                if (settled.empty()) first_mib = now_mib;
+                settled.emplace_back(at, now_mib);
+                last_mib = now_mib;
+            }
+            sleep(kSoakReadingSeconds);
+        }
+        const long peak_kib = ran ? vmhwm_kib(child) : 0;
+        double load_end[3] = {};
+        getloadavg(load_end, 3);
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (!ran || settled.size() < 2) {
+            state.SkipWithError("the game stopped before the end of the soak");
+            return;
+        }
+        const double slope = slope_per_minute(settled);
+        state.SetIterationTime(seconds_since(start));
+        state.counters["growth_mib_per_min"] = slope;
+        state.counters["vmhwm_mib"] = mib(peak_kib);
+        state.counters["rss_after_5_min_mib"] = first_mib;
+        state.counters["rss_end_mib"] = last_mib;
+        state.counters["load_start"] = load_start[0];
+        state.counters["load_end"] = load_end[0];
+        std::fprintf(stderr,
+                     "soak %d min at 640x360: %.3f MiB/min after minute 5 (%.0f -> %.0f MiB resident, "
+                     "peak %.0f MiB), load %.1f -> %.1f\n",
+                     minutes, slope, first_mib, last_mib, mib(peak_kib), load_start[0], load_end[0]);
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The soak is never part of a plain run: `--soak_minutes=N` registers it.
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    int soak_minutes = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view a(argv[i]);
+        if (a.starts_with("--soak_minutes=")) {
+            soak_minutes = std::atoi(argv[i] + a.find('=') + 1);
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    if (soak_minutes > 0) {
+        if (soak_minutes <= int(kSoakSettleMinutes)) {
+            std::fprintf(stderr, "--soak_minutes must be above %d\n", int(kSoakSettleMinutes));
+            return 2;
+        }
+        benchmark::RegisterBenchmark("BM_game_soak", BM_game_soak, soak_minutes)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    }
+    int count = int(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

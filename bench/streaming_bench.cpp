@@ -8,6 +8,7 @@
 // thread of the process per chunk made ready, "pump_cpu_ms_per_chunk" the share of the thread
 // that calls stream_world: on a shared machine the wall clock tells little, these move far less.
 // "pump_bound_share" is the share of pump calls that left finished builds waiting.
+// BM_StreamWithHeapTrims streams as BM_StreamToReady with the game's heap trimmer running.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <thread>
 
+#include "base/heap_trim.h"
 #include "gpu/geometry.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
@@ -94,6 +96,15 @@ void BM_ReadyFromCold(benchmark::State& state) {
     stream_to_ready(state, 8, static_cast<int32_t>(state.range(0)));
 }
 
+// As the game streams: its heap trimmer runs every tenth of a second beside the workers. Run it
+// with MALLOC_ARENA_MAX=1 (the game's one arena) and without, to see whether the one arena and its
+// trims slow the builds.
+void BM_StreamWithHeapTrims(benchmark::State& state) {
+    const mf::base::HeapTrimmer trimmer(std::chrono::milliseconds(100));
+    stream_to_ready(state, static_cast<uint64_t>(state.range(0)), kRadius);
+    state.counters["trims"] = static_cast<double>(trimmer.trims());
+}
+
 BENCHMARK(BM_StreamToReady)
     ->Arg(1)
     ->Arg(2)
@@ -106,6 +117,13 @@ BENCHMARK(BM_StreamToReady)
 BENCHMARK(BM_WorkerScaling)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+BENCHMARK(BM_StreamWithHeapTrims)
     ->Arg(4)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)

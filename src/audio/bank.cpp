@@ -14,7 +14,8 @@ namespace mf::audio {
 namespace {
 
 uint16_t le16(std::span<const std::byte> b, size_t at) {
-    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) | (std::to_integer<uint16_t>(b[at + 1]) << 8));
+    return static_cast<uint16_t>(std::to_integer<uint16_t>(b[at]) |
+                                 (std::to_integer<uint16_t>(b[at + 1]) << 8));
 }
 uint32_t le32(std::span<const std::byte> b, size_t at) {
     return static_cast<uint32_t>(le16(b, at)) | (static_cast<uint32_t>(le16(b, at + 2)) << 16);
@@ -88,9 +89,19 @@ std::vector<float> pcm16_to_float(std::span<const std::byte> bytes) {
     return out;
 }
 
-std::expected<BankRow, std::string> read_wav(std::string_view name, std::span<const std::byte> b) {
+namespace {
+
+// A checked WAV's format and where its samples lie.
+struct WavLayout {
+    size_t start = 0, size = 0;
+    uint16_t channels = 0, align = 0;
+    uint32_t rate = 0;
+};
+
+std::expected<WavLayout, std::string> wav_layout(std::span<const std::byte> b) {
     const size_t n = b.size();
-    if (n < 12 || !tag_is(b, 0, "RIFF") || !tag_is(b, 8, "WAVE")) return std::unexpected("Expected a WAV container");
+    if (n < 12 || !tag_is(b, 0, "RIFF") || !tag_is(b, 8, "WAVE"))
+        return std::unexpected("Expected a WAV container");
     if (n < 20) return std::unexpected("Missing audio format");
     bool have_fmt = false;
     std::optional<std::pair<size_t, size_t>> data;
@@ -117,15 +128,39 @@ std::expected<BankRow, std::string> read_wav(std::string_view name, std::span<co
     if (!have_fmt) return std::unexpected("Missing audio format");
     if (!data) return std::unexpected("Missing audio data");
     const auto [start, size] = *data;
-    const bool ok = tag == 1 && (channels == 1 || channels == 2) && rate >= 8000 && rate <= 192000 && bits == 16 &&
-                    align == 2 * channels && size % align == 0 && size / align >= 2;
+    const bool ok = tag == 1 && (channels == 1 || channels == 2) && rate >= 8000 && rate <= 192000 &&
+                    bits == 16 && align == 2 * channels && size % align == 0 && size / align >= 2;
     if (!ok) return std::unexpected("Expected mono/stereo PCM16 audio");
+    return WavLayout{start, size, channels, align, rate};
+}
+
+BankRow row_of(std::string_view name, const WavLayout& w) {
     BankRow row;
     row.name = std::string(name);
-    row.samples = pcm16_to_float(b.subspan(start, size));
-    row.frames = size / align;
-    row.channels = channels;
-    row.sample_rate = rate;
+    row.frames = w.size / w.align;
+    row.channels = w.channels;
+    row.sample_rate = w.rate;
+    return row;
+}
+
+// The game's form of read_wav: the samples kept as their 16-bit values.
+std::expected<BankRow, std::string> read_wav_pcm16(std::string_view name, std::span<const std::byte> b) {
+    const auto w = wav_layout(b);
+    if (!w) return std::unexpected(w.error());
+    BankRow row = row_of(name, *w);
+    row.pcm.resize(w->size / 2);
+    for (size_t i = 0; i < row.pcm.size(); ++i)
+        row.pcm[i] = static_cast<int16_t>(le16(b, w->start + i * 2));
+    return row;
+}
+
+}  // namespace
+
+std::expected<BankRow, std::string> read_wav(std::string_view name, std::span<const std::byte> b) {
+    const auto w = wav_layout(b);
+    if (!w) return std::unexpected(w.error());
+    BankRow row = row_of(name, *w);
+    row.samples = pcm16_to_float(b.subspan(w->start, w->size));
     return row;
 }
 
@@ -157,7 +192,7 @@ Result<SoundBank> load_sound_bank(std::span<const SoundEntry> table) {
     SoundBank bank;
     bank.rows.reserve(table.size());
     for (const SoundEntry& e : table) {
-        auto row = read_wav(e.name, e.bytes);
+        auto row = read_wav_pcm16(e.name, e.bytes);
         if (!row) return fail(Error(row.error()).context("Morrowfen sound " + std::string(e.name)));
         bank.rows.push_back(std::move(*row));
     }

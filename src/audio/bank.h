@@ -19,6 +19,9 @@ struct BankRow {
     uint64_t frames = 0;         // at least 2
     uint32_t channels = 1;       // 1 or 2
     uint32_t sample_rate = 0;    // 8000..192000
+    // The game's bank keeps the WAV's own 16-bit values instead (half the bytes; sample k is
+    // pcm[k] / 32768, exactly what `samples` would hold) and leaves `samples` empty.
+    std::vector<int16_t> pcm;
 };
 
 struct SoundBank {
@@ -45,8 +48,8 @@ std::optional<size_t> find_row(const SoundBank& bank, std::string_view name);
 // when they follow it. A row past the end is a broken invariant.
 uint32_t variant_count(const SoundBank& bank, size_t row);
 
-// Decodes the entries in order; the first failure is the error, with the context
-// "Morrowfen sound <name>".
+// Decodes the entries in order into 16-bit rows (`pcm`); the first failure is the error, with the
+// context "Morrowfen sound <name>".
 Result<SoundBank> load_sound_bank(std::span<const SoundEntry> table);
 // The same over the embedded sound table.
 Result<SharedBank> load_sound_bank();

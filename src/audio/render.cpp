@@ -21,6 +21,11 @@ struct Frame {
     float l, r;
 };
 
+// Sample `k` of the row, from whichever form it holds; a 16-bit value reads as pcm16_to_float's.
+float sample(const BankRow& row, uint64_t k) {
+    return row.pcm.empty() ? row.samples[k] : static_cast<float>(row.pcm[k]) * 0x1p-15f;
+}
+
 // Linear interpolation at source position `pos` (0 <= pos).
 Frame read_at(const BankRow& row, double pos) {
     const uint64_t last = row.frames - 1;
@@ -28,11 +33,11 @@ Frame read_at(const BankRow& row, double pos) {
     const uint64_t i1 = std::min(i0 + 1, last);
     const float f = static_cast<float>(pos - static_cast<double>(i0));
     if (row.channels == 2) {
-        const float l0 = row.samples[i0 * 2], l1 = row.samples[i1 * 2];
-        const float r0 = row.samples[i0 * 2 + 1], r1 = row.samples[i1 * 2 + 1];
+        const float l0 = sample(row, i0 * 2), l1 = sample(row, i1 * 2);
+        const float r0 = sample(row, i0 * 2 + 1), r1 = sample(row, i1 * 2 + 1);
         return {l0 + (l1 - l0) * f, r0 + (r1 - r0) * f};
     }
-    const float s0 = row.samples[i0], s1 = row.samples[i1];
+    const float s0 = sample(row, i0), s1 = sample(row, i1);
     const float s = s0 + (s1 - s0) * f;
     return {s, s};
 }

@@ -204,6 +204,10 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         }
     });
     image.ranges.reserve(shapes.size() + 1);
+    // 16-bit indices halve their share of the buffer; every game shape keeps far fewer vertices.
+    const bool narrow =
+        std::all_of(welded.begin(), welded.end(), [](const Welded& w) { return w.count <= 65'536; });
+    image.index_bytes = narrow ? 2 : 4;
     size_t vertex_total = 0, index_total = 0;
     for (size_t n = 0; n <= shapes.size(); ++n) {
         const models::OrganicShape& s = shape_at(n);
@@ -217,7 +221,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
         index_total += s.indices.size();
     }
     image.index_offset = uint64_t(vertex_total) * sizeof(ModelVertex);
-    image.bytes.resize(image.index_offset + index_total * sizeof(uint32_t));
+    image.bytes.resize(image.index_offset + index_total * image.index_bytes);
     uint8_t* const out = image.bytes.data();
     base::parallel_for("model-pack", tasks, [&](size_t task) {
         const size_t last = std::min(shapes.size() + 1, (task + 1) * kShapesPerTask);
@@ -233,10 +237,15 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
                 const ModelVertex packed = pack_shape_vertex(v.position, v.normal, v.uv, v.shade);
                 std::memcpy(vertex_at + size_t(kept++) * sizeof packed, &packed, sizeof packed);
             }
-            uint8_t* index_at = out + image.index_offset + size_t(range.first_index) * sizeof(uint32_t);
+            uint8_t* index_at = out + image.index_offset + size_t(range.first_index) * image.index_bytes;
             for (const uint32_t k : s.indices) {
-                std::memcpy(index_at, &w.slot[k], sizeof(uint32_t));
-                index_at += sizeof(uint32_t);
+                if (narrow) {
+                    const auto slot = static_cast<uint16_t>(w.slot[k]);
+                    std::memcpy(index_at, &slot, sizeof slot);
+                } else {
+                    std::memcpy(index_at, &w.slot[k], sizeof(uint32_t));
+                }
+                index_at += image.index_bytes;
             }
             w = {};
         }
@@ -292,6 +301,7 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
         return ModelGeometry{drawn,
                              std::move(packed.ranges),
                              packed.index_offset,
+                             packed.index_bytes,
                              std::move(packed.marks),
                              std::move(packed.weights),
                              std::move(packed.cuts)};

@@ -48,18 +48,22 @@ inline constexpr uint8_t shape_weighs_brush = 1, shape_weighs_leaves = 2, shape_
 uint8_t vertex_weights(const ModelVertex& v);
 
 // The buffer's image on the CPU: the vertex bytes then the index bytes, and the range table.
+// Indices are 16-bit when no shape keeps more than 65,536 vertices (a shape's indices count from
+// its own first vertex), else 32-bit.
 struct ModelGeometryImage {
     std::vector<uint8_t> bytes;
     std::vector<ShapeRange> ranges;  // entry n is shape n (0 the unit cube)
     uint64_t index_offset = 0;       // where the indices begin: the kept vertex count × 32
+    uint32_t index_bytes = 4;        // 2 or 4
     std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
     std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices
     std::vector<ShapeCut> cuts;      // entry n: what shape n's vertices tell of its cut
 };
 
 // Packs the unit cube and then `shapes` in order, each shape's equal packed vertices kept once (in
-// the order they first appear) and its indices renumbered to match; a shape whose triangle list is
-// empty, not a multiple of three or names a vertex it lacks fails with its number (1 for the first).
+// the order they first appear) and its indices renumbered to match, as narrow as they fit; a shape whose
+// triangle list is empty, not a multiple of three or names a vertex it lacks fails with its number (1 for the
+// first).
 rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::OrganicShape> shapes);
 
 // The renderer's model geometry: one device-local buffer and its range table.
@@ -67,6 +71,7 @@ struct ModelGeometry {
     rendu::Tampon buffer;
     std::vector<ShapeRange> ranges;
     uint64_t index_offset = 0;
+    uint32_t index_bytes = 4;  // 2 or 4
     std::vector<ShapeMarks> marks;
     std::vector<uint8_t> weights;
     std::vector<ShapeCut> cuts;

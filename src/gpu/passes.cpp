@@ -151,7 +151,8 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     const std::array<VkBuffer, 2> buffers{g.buffer.buffer, f.slot.poses.buffer};
     const std::array<VkDeviceSize, 2> offsets{0, 0};
     vkCmdBindVertexBuffers(f.cmd, 0, 2, buffers.data(), offsets.data());
-    vkCmdBindIndexBuffer(f.cmd, g.buffer.buffer, g.index_offset, VK_INDEX_TYPE_UINT32);
+    vkCmdBindIndexBuffer(f.cmd, g.buffer.buffer, g.index_offset,
+                         g.index_bytes == 2 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
     auto is_still = [&](uint32_t k) {
         return still && (quiet.empty() || (k < quiet.size() && quiet[k] != 0));
     };

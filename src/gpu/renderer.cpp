@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/log.h"
 #include "base/panic.h"
 #include "base/switches.h"
 #include "gpu/far_cull.h"
@@ -467,6 +468,20 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         r.model_geometry = std::move(*geometry);
         r.model_geometry.uncut =
             uncut_shapes(r.model_geometry.marks, r.model_geometry.cuts, opaque_tree_pages);
+        const ModelGeometry& g = r.model_geometry;
+        uint64_t indices = 0;
+        int64_t widest = 0;
+        for (size_t n = 0; n < g.ranges.size(); ++n) {
+            indices += g.ranges[n].index_count;
+            const int64_t end = n + 1 < g.ranges.size() ? g.ranges[n + 1].vertex_offset
+                                                        : int64_t(g.index_offset / sizeof(ModelVertex));
+            widest = std::max(widest, end - g.ranges[n].vertex_offset);
+        }
+        base::log(
+            "[gpu] model shapes: {} shapes, {} vertices ({:.1f} MiB), {} indices ({:.1f} MiB), at most {} "
+            "vertices a shape",
+            g.ranges.size(), g.index_offset / sizeof(ModelVertex), double(g.index_offset) / (1 << 20),
+            indices, double(g.buffer.size - g.index_offset) / (1 << 20), widest);
     }
 
     auto linear = create_clamp_sampler(ctx, VK_FILTER_LINEAR, false);

@@ -11,6 +11,7 @@
 #include "game/game_states.h"
 #include "gpu/geometry.h"
 #include "probe/scenes.h"
+#include "probe/settle.h"
 #include "probe/shots.h"
 #include "probe/view.h"
 #include "rendu/contexte.h"
@@ -25,6 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kViewRadius = 5;
+// The longest the generation may go without a chunk arriving, starting or being queued: a loaded
+// machine is slow, never that still.
 constexpr auto kGenerationLimit = std::chrono::seconds(30);
 
 // The world's streaming is at rest with chunks held.
@@ -91,11 +94,13 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
     ctx.height = options.height;
 
     const auto start = Clock::now();
+    ProgressGuard progress(kGenerationLimit);
     for (;;) {
         gpu::merge_streaming_update(ctx.harvest, gpu::streaming_update_from(world::stream_world(
                                                      world, ctx.spawn[0], ctx.spawn[1], ctx.spawn[2])));
         if (streaming_idle(world)) break;
-        if (Clock::now() - start >= kGenerationLimit) return fail("World generation timed out");
+        if (progress.stalled(streaming_mark(world.stream_counts())))
+            return fail("World generation timed out");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 

@@ -28,6 +28,7 @@ using base::json::Value;
 
 constexpr float kHallTime = 2.0f;
 constexpr float kSoilTime = 106.0f;
+// The longest a fixture wait may go without a chunk or an upload moving.
 constexpr int kFixtureWaitSeconds = 35;
 constexpr int kWarmFrames = 4;
 
@@ -73,7 +74,7 @@ Result<gpu::RenderStats> render_with_control(ProbeContext& fx, const ProbeCamera
 // idle and nothing waits for upload. The first frame drops the chunks of the world drawn before.
 Result<void> wait_for_fixture(ProbeContext& fx, const ProbeCamera& camera, float time,
                               const std::array<float, 3>& focus, std::string_view timeout) {
-    const auto start = std::chrono::steady_clock::now();
+    ProgressGuard progress{std::chrono::seconds(kFixtureWaitSeconds)};
     gpu::StreamingUpdate update = drop_all_chunks(*fx.renderer);
     for (;;) {
         gpu::merge_streaming_update(
@@ -83,8 +84,7 @@ Result<void> wait_for_fixture(ProbeContext& fx, const ProbeCamera& camera, float
         update = {};
         const world::StreamCounts c = fx.world->stream_counts();
         if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) return {};
-        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(kFixtureWaitSeconds))
-            return fail(std::string(timeout));
+        if (progress.stalled(streaming_mark(c, stats->upload.queued))) return fail(std::string(timeout));
     }
 }
 

@@ -31,6 +31,19 @@ std::string eye_text(const std::array<float, 3>& eye) {
 
 }  // namespace
 
+bool ProgressGuard::stalled(const std::array<uint64_t, 4>& mark, Clock::time_point now) {
+    if (!mark_ || *mark_ != mark) {
+        mark_ = mark;
+        since_ = now;
+        return false;
+    }
+    return now - since_ >= limit_;
+}
+
+std::array<uint64_t, 4> streaming_mark(const world::StreamCounts& counts, uint64_t upload_queued) {
+    return {counts.loaded, counts.in_flight, counts.queued, upload_queued};
+}
+
 bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera) {
     auto status = base::json::parse(
         gpu::renderer_light_report(*ctx.renderer, {camera.eye[0], camera.eye[1], camera.eye[2]}));

@@ -1,14 +1,36 @@
 #pragma once
 // Bringing the world and the renderer to rest around one camera before a scene measures it.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
 #include "probe/context.h"
+#include "world/stream/world.h"
 
 namespace mf::probe {
+
+// Tells a wait whose world stopped moving from one that is only slow on a loaded machine: it is
+// stalled once `limit` has passed with the same mark (the world's counts), counted from the first
+// call and from every change.
+class ProgressGuard {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit ProgressGuard(Clock::duration limit) : limit_(limit) {}
+    bool stalled(const std::array<uint64_t, 4>& mark, Clock::time_point now = Clock::now());
+
+private:
+    Clock::duration limit_;
+    std::optional<std::array<uint64_t, 4>> mark_;
+    Clock::time_point since_{};
+};
+
+// The mark of a world's streaming and of the uploads still queued after a frame: a chunk loaded,
+// started, queued or uploaded is progress.
+std::array<uint64_t, 4> streaming_mark(const world::StreamCounts& counts, uint64_t upload_queued = 0);
 
 // Whether the renderer's light field is current and its grid holds the camera's eye.
 bool light_field_ready(const ProbeContext& ctx, const ProbeCamera& camera);

@@ -13,6 +13,7 @@
 #include "base/num.h"
 #include "gpu/renderer.h"
 #include "probe/fixture_world.h"
+#include "probe/settle.h"
 #include "probe/shots.h"
 #include "probe/view.h"
 #include "world/seeds/world_kind.h"
@@ -25,6 +26,7 @@ using base::json::Value;
 
 constexpr float kTunnelTime = 2.0f;
 constexpr float kTunnelFov = 0.8726646f;
+// The longest a tunnel view may wait without a chunk or an upload moving.
 constexpr int kStreamSeconds = 60;
 constexpr float kDistances[] = {1.0f, 3.0f, 6.0f, 10.0f};
 
@@ -76,7 +78,7 @@ Result<TunnelShot> shoot_tunnel_view(Tunnel& t, const std::vector<world::BlockEd
                                      std::optional<std::string_view> name) {
     world::World& world = *t.fx.world;
     world.replace_edits(edits);
-    const auto start = std::chrono::steady_clock::now();
+    ProgressGuard progress{std::chrono::seconds(kStreamSeconds)};
     const auto& eye = t.camera.eye;
     for (;;) {
         gpu::StreamingUpdate update = std::exchange(t.pending, {});
@@ -86,7 +88,7 @@ Result<TunnelShot> shoot_tunnel_view(Tunnel& t, const std::vector<world::BlockEd
         if (!stats) return fail(std::move(stats.error()));
         const world::StreamCounts c = world.stream_counts();
         if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) break;
-        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(kStreamSeconds))
+        if (progress.stalled(streaming_mark(c, stats->upload.queued)))
             return fail("Torch tunnel streaming timed out");
     }
     gpu::RenderStats last;

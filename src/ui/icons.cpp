@@ -72,6 +72,76 @@ std::vector<uint8_t> build_item_icon_image(std::span<const uint8_t> sheet) {
     return out;
 }
 
+namespace {
+
+// Straight alpha to the premultiplied pixels the interface samples.
+void premultiply(std::span<uint8_t> pixels) {
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const uint32_t a = pixels[i + 3];
+        for (int c = 0; c < 3; ++c)
+            pixels[i + c] = uint8_t((pixels[i + c] * a + 127) / 255);
+    }
+}
+
+constexpr size_t kBandBytes = size_t(kIconSheetWidth) * kIconBandCellRows * kIconCell * 4;
+static_assert(kIconBandCount * kIconBandCellRows * kIconCell == kIconSheetHeight);
+
+}  // namespace
+
+Texture upload_half_size_item_icons(UiContext& ctx) {
+    std::vector<uint8_t> image(size_t(kIconSheetWidth) * kIconImageHeight * 4, 0);
+    const auto [first, second] = sheet_pieces();
+    std::memcpy(image.data(), first.data(), first.size());
+    std::memcpy(image.data() + first.size(), second.data(), second.size());
+    // The embedded pages are read again only when a band goes up.
+    base::release_embedded_pages(first);
+    base::release_embedded_pages(second);
+    fill_half_size(image);
+    const size_t split = size_t(kIconSheetWidth) * kIconSheetHeight * 4;
+    const std::span<uint8_t> half = std::span<uint8_t>(image).subspan(split);
+    premultiply(half);
+    return ctx.upload("Survival inventory (half size)", kIconSheetWidth, kIconImageHeight - kIconSheetHeight,
+                      half);
+}
+
+std::vector<uint8_t> item_icon_band_pixels(uint32_t band) {
+    if (band >= kIconBandCount) panic("item icon band " + std::to_string(band) + " past the sheet");
+    const auto [first, second] = sheet_pieces();
+    std::vector<uint8_t> out(kBandBytes);
+    // The band's bytes of the sheet, which its two pieces split somewhere.
+    const size_t begin = size_t(band) * kBandBytes, end = begin + kBandBytes;
+    for (size_t at = begin; at < end;) {
+        const bool in_first = at < first.size();
+        const std::span<const std::byte> piece = in_first ? first : second;
+        const size_t offset = in_first ? at : at - first.size();
+        const size_t n = std::min(end - at, piece.size() - offset);
+        std::memcpy(out.data() + (at - begin), piece.data() + offset, n);
+        base::release_embedded_pages(piece.subspan(offset, n));
+        at += n;
+    }
+    premultiply(out);
+    return out;
+}
+
+Texture large_icon_band(UiContext& ctx, LargeIconBands& bands, uint32_t band, double now) {
+    if (band >= kIconBandCount) return {};
+    bands.used[band] = now;
+    if (!bands.bands[band]) {
+        const std::vector<uint8_t> pixels = item_icon_band_pixels(band);
+        bands.bands[band] = ctx.upload("Survival inventory band " + std::to_string(band), kIconSheetWidth,
+                                       kIconBandCellRows * kIconCell, pixels);
+    }
+    return bands.bands[band];
+}
+
+void release_idle_icon_bands(UiContext& ctx, LargeIconBands& bands, double now) {
+    for (uint32_t b = 0; b < kIconBandCount; ++b)
+        if (bands.bands[b] && now - bands.used[b] >= kIconBandIdleSeconds) {
+            ctx.release(bands.bands[b]);
+            bands.bands[b] = {};
+        }
+}
+
 ItemIconTextures upload_item_icons(UiContext& ctx) {
     // The embedded pieces go straight into the image's first rows: no second copy of the sheet.
     std::vector<uint8_t> image(size_t(kIconSheetWidth) * kIconImageHeight * 4, 0);

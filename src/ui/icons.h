@@ -5,6 +5,7 @@
 // at half size. The whole image is
 // 576 × 17,856, taller than a GPU image may be (16,384), so it is uploaded as two textures: the
 // sheet itself and the half-size rows.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,5 +31,24 @@ struct ItemIconTextures {
     Texture small;  // rows 11,904 … 17,855
 };
 ItemIconTextures upload_item_icons(UiContext& ctx);
+
+// The game keeps only the half-size rows for good (the HUD draws from them) and the large sheet
+// in four bands of 31 cell rows (2,976 pixels), each uploaded the first time an icon of it is
+// drawn large and released once none has been for kIconBandIdleSeconds.
+inline constexpr uint32_t kIconBandCount = 4;
+inline constexpr uint32_t kIconBandCellRows = 31;
+inline constexpr double kIconBandIdleSeconds = 10.0;
+struct LargeIconBands {
+    std::array<Texture, kIconBandCount> bands{};
+    std::array<double, kIconBandCount> used{};
+};
+// The half-size rows alone, as upload_item_icons's `small`.
+Texture upload_half_size_item_icons(UiContext& ctx);
+// The premultiplied pixels of band `band` of the large sheet, as upload_item_icons uploads them.
+std::vector<uint8_t> item_icon_band_pixels(uint32_t band);
+// Band `band`, uploaded when missing, marked used at `now`.
+Texture large_icon_band(UiContext& ctx, LargeIconBands& bands, uint32_t band, double now);
+// Releases the bands not used for kIconBandIdleSeconds before `now`.
+void release_idle_icon_bands(UiContext& ctx, LargeIconBands& bands, double now);
 
 }  // namespace mf::ui

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "embedded/model_icons.h"
 #include "ui/fonts.h"
+#include "ui/icons.h"
 
 namespace mf::ui {
 namespace {
@@ -25,9 +26,19 @@ float pixels_per_point() {
 
 void paint_icon_square(const Painter& p, const ItemIconAtlas& atlas, ImVec2 centre, float side,
                        uint16_t index, uint8_t alpha) {
-    const IconCell cell = item_icon_cell(index, side, pixels_per_point());
+    IconCell cell = item_icon_cell(index, side, pixels_per_point());
     const Rect r = Rect::centered(centre, side, side);
-    p.image(cell.small ? atlas.small : atlas.large, r, {}, cell.uv0, cell.uv1, {alpha, alpha, alpha, alpha});
+    Texture texture = cell.small ? atlas.small : atlas.large;
+    if (!cell.small && atlas.bands) {
+        // The cell's band, and its rows within the band.
+        const uint32_t band = std::min<uint32_t>(uint32_t(index / 6) / kIconBandCellRows, kIconBandCount - 1);
+        texture = large_icon_band(p.ctx(), *atlas.bands, band, p.ctx().time);
+        const float first = float(band * kIconBandCellRows) / kLargeRows,
+                    scale = kLargeRows / kIconBandCellRows;
+        cell.uv0.y = (cell.uv0.y - first) * scale;
+        cell.uv1.y = (cell.uv1.y - first) * scale;
+    }
+    p.image(texture, r, {}, cell.uv0, cell.uv1, {alpha, alpha, alpha, alpha});
 }
 
 ImVec2 text_extent(const UiContext& ctx, Font font, std::string_view text) {

@@ -16,9 +16,12 @@ namespace mf::ui {
 // The atlas as uploaded: 6 × 124 large cells of 96 pixels (icon i at column i mod 6, row i div 6)
 // and the half-size copies below them, twelve across (their own texture: a GPU image is at most
 // 16,384 pixels high). Icons 0–499 are the item kinds, the model icons follow from 504.
+struct LargeIconBands;
 struct ItemIconAtlas {
     Texture large;
     Texture small;
+    // When given, the large icons come from these bands, uploaded as they are first drawn.
+    LargeIconBands* bands = nullptr;
 };
 
 inline constexpr uint16_t kFirstModelIcon = 504;

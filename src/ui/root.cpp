@@ -156,6 +156,7 @@ void update_bar_trails(BarTrails& t, float first, float second, double now) {
 std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& snapshot,
                               save::Settings* settings) {
     std::vector<UiAction> actions;
+    release_idle_icon_bands(ctx, ui.item_icon_bands, ctx.time);
     const Rect screen = screen_rect(ctx);
     if (screen.width() < 2.0f || screen.height() < 2.0f) return actions;
     if (ui.quit_failure) {
@@ -173,7 +174,7 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     }
     if (ui.inventory_open && ui.mode == UiMode::Playing) {
         inventory_screen(ui.inventory, ctx, screen, snapshot.inventory,
-                         {ui.item_icons_large, ui.item_icons_small}, actions);
+                         {ui.item_icons_large, ui.item_icons_small, &ui.item_icon_bands}, actions);
         return actions;
     }
     if (ui.map_open && ui.mode == UiMode::Playing && !ui.dead) return actions;
@@ -207,10 +208,11 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     update_bar_trails(ui.bar_trails, snapshot.health, snapshot.stamina, ctx.time);
     HudPictures pictures = snapshot.pictures;
     if (!pictures.item_icon) {
-        pictures.item_icon = [atlas = ItemIconAtlas{ui.item_icons_large, ui.item_icons_small}](
-                                 const Painter& ip, ImVec2 c, float size, uint16_t item, float opacity) {
-            if (item < 500) paint_item_icon(ip, atlas, c, size, item, opacity);
-        };
+        pictures.item_icon =
+            [atlas = ItemIconAtlas{ui.item_icons_large, ui.item_icons_small, &ui.item_icon_bands}](
+                const Painter& ip, ImVec2 c, float size, uint16_t item, float opacity) {
+                if (item < 500) paint_item_icon(ip, atlas, c, size, item, opacity);
+            };
     }
     if (!pictures.heart) {
         if (const auto heart = heart_icon_texture(ui.map.icons)) pictures.heart = *heart;
@@ -221,7 +223,8 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     if (snapshot.axe_help && !ui.chat_open) {
         ui.craft_prompt = snapshot.axe_help->can_craft;
         const AxeHelpChoice choice =
-            axe_help(ctx, screen, s, *snapshot.axe_help, {ui.item_icons_large, ui.item_icons_small});
+            axe_help(ctx, screen, s, *snapshot.axe_help,
+                     {ui.item_icons_large, ui.item_icons_small, &ui.item_icon_bands});
         if (choice != AxeHelpChoice::None) actions.push_back(action::Click{});
         if (choice == AxeHelpChoice::Dismiss) actions.push_back(action::DismissAxeHelp{});
         if (choice == AxeHelpChoice::Craft) actions.push_back(action::CraftHatchet{});

@@ -18,6 +18,7 @@
 #include "ui/chat_line.h"
 #include "ui/context.h"
 #include "ui/hud.h"
+#include "ui/icons.h"
 #include "ui/inventory_view.h"
 #include "ui/map_view.h"
 #include "ui/quit_dialog.h"
@@ -196,9 +197,9 @@ struct UiState {
 
     // Pictures kept for the run: the item icon sheet (its full-size and half-size parts), the
     // menu illustration and the map's marker icons by name.
-    Texture item_icons_large;
+    Texture item_icons_large;  // empty in the game: the large icons come from item_icon_bands
     Texture item_icons_small;
-    Texture frontispiece_art;
+    LargeIconBands item_icon_bands;
     std::map<std::string, Texture, std::less<>> map_icons;
 
     // Worlds list.

@@ -44,10 +44,8 @@ UiState install_fonts(UiContext& ctx) {
     ImGui::GetIO().MouseDrawCursor = false;
 
     UiState ui;
-    const ItemIconTextures icons = upload_item_icons(ctx);
-    ui.item_icons_large = icons.large;
-    ui.item_icons_small = icons.small;
-    ui.frontispiece_art = load_frontispiece_art(ctx);
+    // The large icons go up band by band as they are drawn (item_icon_bands).
+    ui.item_icons_small = upload_half_size_item_icons(ctx);
     ui.map_icons = load_map_icons(ctx);
     ui.map.icons = marker_icon_set(ui.map_icons);
     ui.map.icons_ready = true;

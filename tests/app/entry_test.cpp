@@ -189,8 +189,31 @@ std::string validation_faults(const fs::path& dir) {
     return faults;
 }
 
+// What a failed game run left to read: its exit code, standard error, last-error.txt and the end
+// of its newest log (where the run's own error chain and the probe's steps are).
+std::string run_notes(const fs::path& dir, const Outcome& outcome) {
+    std::string notes = "exit code " + std::to_string(outcome.code) + "\nstandard error:\n" + outcome.err;
+    notes += "\nlast-error.txt:\n" + whole_file(dir / "Morrowfen" / "last-error.txt");
+    fs::path newest;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir / "Tovalin" / "logs", ec))
+        if (newest.empty() || entry.last_write_time() > fs::last_write_time(newest)) newest = entry.path();
+    if (!newest.empty()) {
+        std::vector<std::string> lines;
+        std::istringstream in(whole_file(newest));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(std::move(line));
+        constexpr size_t kTail = 40;
+        notes += "\nend of " + newest.filename().string() + ":\n";
+        for (size_t i = lines.size() > kTail ? lines.size() - kTail : 0; i < lines.size(); ++i)
+            notes += lines[i] + "\n";
+    }
+    return notes;
+}
+
 // The short probe of CI: a few scenes at the smallest size on lavapipe, with validation on. A
-// failed check, a missing shot or a validation error fails it.
+// failed check, a missing shot or a validation error fails it. A failed run ends at once with its
+// reason on standard error (no message box waits for a click) and the test shows that reason.
 TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
     struct Case {
         const char* only;
@@ -266,12 +289,13 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
                      {{"MORROWFEN_PROBE_ONLY", c.only},
                       {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
                       {"SELVANE_VALIDATION", "1"},
+                      {"MORROWFEN_NO_MESSAGE_BOX", "1"},
                       {"MORROWFEN_CHUNK_CACHE", ""},
                       {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
                      // A guard against a hang, not a speed limit: a loaded two-core machine
                      // takes minutes for the default run.
                      std::chrono::seconds(600));
-        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        ASSERT_EQ(outcome.code, 0) << run_notes(dir_, outcome);
         const std::string report = whole_file(out / "report.json");
         size_t at = 0;
         for (const std::string& k : c.keys) {

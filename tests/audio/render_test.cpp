@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/bank.h"
 #include "audio/device.h"
 #include "audio/mixer.h"
 #include "base/num.h"
@@ -29,6 +30,53 @@ std::vector<float> render(Mixer& m, size_t frames) {
     std::vector<float> out(frames * 2);
     render_block(m, out, frames, 48000);
     return out;
+}
+
+// The game's bank keeps 16-bit values: a voice over such a row renders the same bits as over the
+// float row read_wav gives for the same WAV, mono and stereo, pitched between source frames.
+TEST(RenderBlock, SixteenBitRowsRenderAsTheirFloatRows) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(channels);
+        std::vector<int16_t> values;
+        for (int i = 0; i < 4000; ++i)
+            values.push_back(int16_t((i * 7919) % 65536 - 32768));
+        values.push_back(-32768);
+        values.push_back(32767);
+        std::vector<std::byte> wav;
+        auto put = [&](uint32_t v, int bytes) {
+            for (int b = 0; b < bytes; ++b)
+                wav.push_back(std::byte((v >> (8 * b)) & 0xFF));
+        };
+        auto tag = [&](const char* t) {
+            for (int b = 0; b < 4; ++b)
+                wav.push_back(std::byte(t[b]));
+        };
+        const uint32_t data = uint32_t(values.size() * 2);
+        tag("RIFF"), put(36 + data, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(channels, 2);
+        put(32000, 4), put(32000 * 2 * channels, 4), put(2 * channels, 2), put(16, 2), tag("data"),
+            put(data, 4);
+        for (const int16_t v : values)
+            put(uint16_t(v), 2);
+        const SoundEntry table[] = {{"tone", wav}};
+        auto game = load_sound_bank(table);
+        ASSERT_TRUE(game) << game.error().chain();
+        const BankRow& kept = game->rows.at(0);
+        EXPECT_TRUE(kept.samples.empty());
+        EXPECT_EQ(kept.pcm, values);
+        auto plain = read_wav("tone", wav);
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(kept.frames, plain->frames);
+        EXPECT_EQ(kept.channels, channels);
+
+        Voice v;
+        v.target = 1.0f;
+        v.pitch = 1.37f;
+        Mixer a = mixer_with(std::make_shared<SoundBank>(SoundBank{{kept}}), v);
+        Mixer b = mixer_with(std::make_shared<SoundBank>(SoundBank{{*plain}}), v);
+        const std::vector<float> from_pcm = render(a, 2048), from_float = render(b, 2048);
+        EXPECT_NE(from_pcm[2 * 100], 0.0f);
+        EXPECT_EQ(from_pcm, from_float);
+    }
 }
 
 TEST(RenderBlock, PitchResamplesAndTheOneShotEndsFadedAndRetires) {

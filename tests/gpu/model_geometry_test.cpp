@@ -23,8 +23,17 @@ std::vector<ModelVertex> vertices_of(const ModelGeometryImage& image) {
 }
 
 std::vector<uint32_t> indices_of(const ModelGeometryImage& image) {
-    std::vector<uint32_t> i((image.bytes.size() - image.index_offset) / 4);
-    std::memcpy(i.data(), image.bytes.data() + image.index_offset, i.size() * 4);
+    std::vector<uint32_t> i((image.bytes.size() - image.index_offset) / image.index_bytes);
+    for (size_t k = 0; k < i.size(); ++k) {
+        const uint8_t* at = image.bytes.data() + image.index_offset + k * image.index_bytes;
+        if (image.index_bytes == 2) {
+            uint16_t narrow = 0;
+            std::memcpy(&narrow, at, 2);
+            i[k] = narrow;
+        } else {
+            std::memcpy(&i[k], at, 4);
+        }
+    }
     return i;
 }
 
@@ -193,7 +202,8 @@ TEST(PackShapeVertex, FoliageDetailSwitchOffClearsOnlyTheDetailByte) {
 TEST(ModelGeometry, EmptyAtlasHoldsTheUnitCube) {
     auto image = pack_model_geometry({});
     ASSERT_TRUE(image.has_value()) << image.error().chain();
-    EXPECT_EQ(image->bytes.size(), 912u);
+    EXPECT_EQ(image->index_bytes, 2u);
+    EXPECT_EQ(image->bytes.size(), 768u + 36u * 2u);
     EXPECT_EQ(image->index_offset, 768u);
     ASSERT_EQ(image->ranges.size(), 1u);
     EXPECT_EQ(image->ranges[0], (ShapeRange{0, 0, 36}));
@@ -313,6 +323,42 @@ TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
     EXPECT_EQ(v[30].position, a.position);
 }
 
+// Indices are 16-bit while every shape keeps at most 65,536 vertices (each counts from its own
+// first vertex), else all 32-bit; either way every index reads back as packed.
+TEST(ModelGeometry, IndicesAreNarrowWhileEveryShapeFitsSixteenBits) {
+    struct Case {
+        uint32_t vertices;
+        uint32_t index_bytes;
+    };
+    for (const Case c : {Case{65'535, 2}, Case{65'536, 2}, Case{65'537, 4}}) {
+        SCOPED_TRACE(c.vertices);
+        models::OrganicShape wide;
+        for (uint32_t k = 0; k < c.vertices; ++k) {
+            models::ShapeVertex v;
+            v.position = {float(k), 0.0f, 0.0f};
+            v.normal = {0.0f, 1.0f, 0.0f};
+            v.shade = {1.0f, 1.0f, 1.0f};
+            wide.vertices.push_back(v);
+        }
+        // The last vertex first, so the highest slot is written where a cut-off would show.
+        for (uint32_t k = 0; k + 2 < c.vertices; k += 3)
+            wide.indices.insert(wide.indices.end(), {c.vertices - 1 - k, k + 1, k});
+        const std::vector<models::OrganicShape> shapes{triangle(), wide, triangle(0.25f)};
+        auto image = pack_model_geometry(shapes);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->index_bytes, c.index_bytes);
+        EXPECT_EQ(image->bytes.size() - image->index_offset,
+                  (36u + 3u + wide.indices.size() + 3u) * c.index_bytes);
+        const auto i = indices_of(*image);
+        const ShapeRange& r = image->ranges[2];
+        ASSERT_EQ(r.index_count, wide.indices.size());
+        EXPECT_EQ(
+            (std::vector<uint32_t>(i.begin() + r.first_index, i.begin() + r.first_index + r.index_count)),
+            wide.indices);
+        EXPECT_EQ((std::vector<uint32_t>(i.end() - 3, i.end())), (std::vector<uint32_t>{0, 1, 2}));
+    }
+}
+
 TEST(ModelGeometry, BrokenTriangleListsNameTheShape) {
     models::OrganicShape none = triangle();
     none.indices.clear();
@@ -363,6 +409,7 @@ TEST_F(ModelGeometryGpuTest, UploadedBufferHoldsThePackedImage) {
     auto large_image = pack_model_geometry(large_shapes);
     ASSERT_TRUE(large_image.has_value());
     ASSERT_GT(large_image->bytes.size(), size_t(10) << 20);
+    EXPECT_EQ(large_image->index_bytes, 4u) << "one shape of 330,000 vertices";
     auto large_built = upload_model_geometry(ctx(), *large_image);
     ASSERT_TRUE(large_built.has_value()) << large_built.error().chain();
     auto large_bytes = rendu::read_buffer_bytes(large_built->buffer, ctx(), large_image->bytes.size());

@@ -62,6 +62,43 @@ TEST(SettleStreaming, GathersEveryPumpUntilIdleAndTimesOutAfter64WholeSeconds) {
     EXPECT_TRUE(settle(last).has_value());
 }
 
+// A wait fails only once its world has held still for the whole limit: a slow world that keeps
+// moving never does, however long it takes.
+TEST(ProgressGuard, StallsOnlyAfterTheLimitWithoutAChange) {
+    using namespace std::chrono_literals;
+    struct Step {
+        int at_s;
+        uint64_t loaded;
+        bool stalled;
+    };
+    const ProgressGuard::Clock::time_point t0{};
+    const Step steps[] = {
+        {0, 0, false},    // the first call starts the clock
+        {29, 0, false},   // still within the limit
+        {30, 0, true},    // the limit reached without a change
+        {31, 1, false},   // a chunk arrives: the clock starts again
+        {60, 1, false},   // 29 s since the change
+        {61, 1, true},    // 30 s since the change
+        {200, 2, false},  // far past any total limit, but moving
+    };
+    ProgressGuard guard(30s);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at_s);
+        world::StreamCounts counts;
+        counts.loaded = s.loaded;
+        EXPECT_EQ(guard.stalled(streaming_mark(counts), t0 + std::chrono::seconds(s.at_s)), s.stalled);
+    }
+    // Each count is progress on its own: a chunk started, queued, or an upload leaving the queue.
+    world::StreamCounts counts;
+    const std::array<uint64_t, 4> base = streaming_mark(counts, 5);
+    counts.in_flight = 1;
+    EXPECT_NE(streaming_mark(counts, 5), base);
+    counts = {};
+    counts.queued = 1;
+    EXPECT_NE(streaming_mark(counts, 5), base);
+    EXPECT_NE(streaming_mark({}, 4), base);
+}
+
 // The light-field settle over a scripted world and renderer: streaming comes to rest after
 // `rest_after` frames (never when 0), the field is ready on light attempt `ready_on` (never when
 // 0), every frame moves the clock by `seconds_per_frame`, and frame `fails_on` cannot be rendered.

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "game/records/slot.h"
+#include "gpu/ui_painter.h"
+#include "ui/fonts.h"
+#include "ui/item_icons.h"
 
 namespace mf::ui {
 namespace {
@@ -157,6 +161,77 @@ TEST(ItemIconImage, UploadsTwoTexturesWithinTheImageLimit) {
         EXPECT_LE(u.second.second, 16'384u);
     EXPECT_EQ(t.large.id, 1u);
     EXPECT_EQ(t.small.height, 5'952u);
+}
+
+// The game uploads the large sheet band by band: each band is exactly its rows of the whole
+// large texture, the half-size picture the same as before, and a band goes up the first time an
+// icon of it is drawn large and away once none has been for ten seconds.
+TEST(ItemIconBands, BandsAreTheLargeSheetsRowsUploadedWhenDrawnAndReleasedWhenIdle) {
+    UiContext ctx;
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    std::vector<uint32_t> released;
+    ctx.textures.upload = [&](std::string_view, uint32_t w, uint32_t h, std::span<const uint8_t> rgba) {
+        pixels.emplace_back(rgba.begin(), rgba.end());
+        sizes.push_back({w, h});
+        return uint32_t(pixels.size());
+    };
+    ctx.textures.release = [&](uint32_t id) { released.push_back(id); };
+    const ItemIconTextures whole = upload_item_icons(ctx);
+    const std::vector<uint8_t> large = pixels[whole.large.id - 1], small = pixels[whole.small.id - 1];
+    const Texture half = upload_half_size_item_icons(ctx);
+    EXPECT_EQ(pixels[half.id - 1], small);
+    EXPECT_EQ(half.height, whole.small.height);
+    const size_t band_bytes = size_t(kIconSheetWidth) * kIconBandCellRows * kIconCell * 4;
+    for (uint32_t b = 0; b < kIconBandCount; ++b) {
+        SCOPED_TRACE(b);
+        const std::vector<uint8_t> band = item_icon_band_pixels(b);
+        ASSERT_EQ(band.size(), band_bytes);
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), large.begin() + std::ptrdiff_t(b * band_bytes)));
+    }
+
+    ASSERT_TRUE(build_font_atlas(ctx, font_definitions()));
+    LargeIconBands bands;
+    const ItemIconAtlas atlas{{}, half, &bands};
+    // Icon i sits on cell row i / 6: 186 is the first of band 1, 185 the last of band 0.
+    struct Draw {
+        double at;
+        uint16_t icon;
+        float scale;  // 36 points × scale: large from 64 pixels
+        size_t uploads_after;
+        float v0;  // the quad's top texture row within its picture
+    };
+    const size_t before = pixels.size();
+    const Draw draws[] = {
+        {0.0, 185, 2.0f, 1, 30.0f / 31.0f},  // band 0 goes up
+        {1.0, 186, 2.0f, 2, 0.0f},           // band 1 goes up
+        {2.0, 7, 2.0f, 2, 1.0f / 31.0f},     // band 0 again: no upload
+        {3.0, 7, 1.0f, 2, 0.0f},             // a small icon needs no band
+    };
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.icon);
+        begin_ui_frame(ctx, 800, 600, d.at);
+        paint_item_icon(Painter::root(ctx), atlas, {400, 300}, d.scale, d.icon, 1.0f);
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        EXPECT_EQ(pixels.size() - before, d.uploads_after);
+        ASSERT_FALSE(list.vertices.empty());
+        float v0 = 1.0f;
+        for (const gpu::UiVertex& v : list.vertices)
+            v0 = std::min(v0, v.v);
+        if (d.scale > 1.0f) EXPECT_NEAR(v0, d.v0, 1e-5f);
+    }
+    EXPECT_EQ(sizes.back(), (std::pair<uint32_t, uint32_t>{576, 2976}));
+    const uint32_t band0 = bands.bands[0].id, band1 = bands.bands[1].id;
+    // Band 0 was last drawn at 2 s, band 1 at 1 s: ten idle seconds each.
+    release_idle_icon_bands(ctx, bands, 10.9);
+    EXPECT_TRUE(released.empty());
+    release_idle_icon_bands(ctx, bands, 11.0);
+    EXPECT_EQ(released, (std::vector<uint32_t>{band1}));
+    release_idle_icon_bands(ctx, bands, 12.0);
+    EXPECT_EQ(released, (std::vector<uint32_t>{band1, band0}));
+    EXPECT_FALSE(bands.bands[0]);
+    EXPECT_FALSE(bands.bands[1]);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "world/lod/far_voxel_tiles.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -637,6 +638,35 @@ TEST(FarVoxelFiles, TilesGoThroughTheCacheFolder) {
     EXPECT_FALSE(full->quick);
     EXPECT_TRUE(fs::exists(folder / "4_1_0.bin"));
     EXPECT_EQ(far_voxel_tile(seed, other, true), full) << "a quick ask takes the full tile";
+    clear_far_tile_table();
+}
+
+// A tile file is read only from the folder of the generator that made it: the folder an older
+// build named after the settings alone, and another generation's, hold valid files never trusted.
+TEST(FarVoxelFiles, TilesOfAnotherGeneratorAreNeverRead) {
+    TempDir dir;
+    const ScopedSwitch cache(Switch::FarCache, dir.path.string());
+    const uint64_t seed = finite_seed();
+    const uint64_t own = world_generation_fingerprint();
+    ASSERT_NE(own, 0u);
+    EXPECT_EQ(far_settings_folder(dir.path, seed), far_settings_folder(dir.path, seed, own));
+
+    const FarVoxelKey key{3, 0, 0};
+    clear_far_tile_table();
+    const SharedFarTile built = far_voxel_tile(seed, key);
+    ASSERT_FALSE(built->from_cache);
+    // The same valid file where an older build, and a generator one change away, would keep it.
+    const fs::path older = dir.path / fmt::format("{:016x}", base::fnv1a64(far_settings_text(seed)));
+    const fs::path other = far_settings_folder(dir.path, seed, own ^ 1);
+    for (const fs::path& folder : {older, other}) {
+        ASSERT_NE(folder, far_settings_folder(dir.path, seed));
+        write_far_tile_file(folder, *built);
+        ASSERT_TRUE(read_far_tile_file(folder, key)) << "the planted file is itself valid";
+    }
+    fs::remove_all(far_settings_folder(dir.path, seed));
+    clear_far_tile_table();
+    EXPECT_FALSE(far_voxel_tile(seed, key)->from_cache) << "built anew, not read from another generation";
+    EXPECT_TRUE(fs::exists(far_settings_folder(dir.path, seed) / far_tile_file_name(key)));
     clear_far_tile_table();
 }
 

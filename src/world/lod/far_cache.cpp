@@ -110,8 +110,10 @@ std::string far_settings_text(uint64_t seed) {
                        base::json::to_compact(*options), kVersion);
 }
 
-std::filesystem::path far_settings_folder(const std::filesystem::path& root, uint64_t seed) {
-    return root / fmt::format("{:016x}", base::fnv1a64(far_settings_text(seed)));
+std::filesystem::path far_settings_folder(const std::filesystem::path& root, uint64_t seed,
+                                          uint64_t generation) {
+    const std::string named = fmt::format("{}|{:016x}", far_settings_text(seed), generation);
+    return root / fmt::format("{:016x}", base::fnv1a64(named));
 }
 
 std::string far_tile_file_name(const FarVoxelKey& key) {

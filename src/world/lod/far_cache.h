@@ -1,6 +1,7 @@
 #pragma once
 // The far-voxel cache on disk: one "MFFV" file per fully built tile, in a subfolder per world
-// named after the seed's generator settings, so that worlds of other settings never share tiles.
+// named after the seed's generator settings and the world generation, so that worlds of other
+// settings or generators never share tiles.
 // A file that fails any check, its checksum included, is ignored and the tile built anew and
 // written again; the cache folder is trimmed back to 192 MiB once it passes 256 MiB.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "world/lod/far_voxel_tiles.h"
+#include "world/lod/generation.h"
 
 namespace mf::world {
 
@@ -20,11 +22,13 @@ inline constexpr uint64_t kFarCacheLowMark = 201'326'592;   // 192 MiB
 // settings folder (none without one).
 std::optional<std::filesystem::path> far_cache_dir();
 
-// "seed|kind|{options}|4", the last field the file format: the text whose FNV-1a 64 names the
-// seed's subfolder.
+// "seed|kind|{options}|4", the last field the file format: the seed's part of its subfolder's name.
 std::string far_settings_text(uint64_t seed);
-// The seed's subfolder under `root`: the hash of its settings text as 16 lower-case hex digits.
-std::filesystem::path far_settings_folder(const std::filesystem::path& root, uint64_t seed);
+// The seed's subfolder under `root` for tiles of world generation `generation`: the FNV-1a 64 of
+// its settings text, "|" and the generation as 16 lower-case hex digits, written as 16 lower-case
+// hex digits. Tiles of another generator, an older build's included, are never read.
+std::filesystem::path far_settings_folder(const std::filesystem::path& root, uint64_t seed,
+                                          uint64_t generation = world_generation_fingerprint());
 
 // "lod_x_z.bin" of a wrapped key.
 std::string far_tile_file_name(const FarVoxelKey& key);

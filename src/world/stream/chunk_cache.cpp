@@ -27,7 +27,6 @@
 #include "world/gen/chunk_gen.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
-#include "world_generation.h"
 
 namespace mf::world {
 namespace {
@@ -255,10 +254,6 @@ void start_trim_thread(const std::filesystem::path& root) {
 
 std::optional<std::filesystem::path> read_chunk_cache_dir() {
     return platform::cache_dir(base::Switch::ChunkCache, "chunk-cache");
-}
-
-uint64_t world_generation_fingerprint() {
-    return kWorldGenerationFingerprint;
 }
 
 std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {

@@ -13,6 +13,7 @@
 
 #include "world/core/pos.h"
 #include "world/core/sections.h"
+#include "world/lod/generation.h"
 
 namespace mf::world {
 
@@ -29,11 +30,6 @@ inline constexpr uint64_t kChunkCacheLowMark = 1'610'612'736ull;   // 1.5 GiB
 // The cache root: MORROWFEN_CHUNK_CACHE when set and not empty (empty disables the cache), else
 // "chunk-cache" in the settings folder; none when disabled or when there is no settings folder.
 std::optional<std::filesystem::path> read_chunk_cache_dir();
-
-// The fingerprint of the world generation this program was built with: a hash of the contents of
-// the generator's sources and data and of this cache's file code, the same on every machine for
-// the same sources. Never 0.
-uint64_t world_generation_fingerprint();
 
 // The text whose FNV-1a hash names the world folder: seed, world kind, forest option, generator
 // options, cache format and program version, joined by "|".
