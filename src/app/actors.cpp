@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/cosmetic_parts.h"
 #include "app/held_items.h"
 #include "base/num.h"
 #include "game/actions/actions_state.h"
@@ -76,6 +77,10 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
     const std::vector<glm::mat4> world =
         game::pose_figure(player_of(game), avatar_of(game), game_clock(game), arms,
                           game::figure_finish(player_of(game)), parts, game::helm_grips(ships_of(game)));
+    const game::Player& player = player_of(game);
+    build_cosmetic_parts(
+        {game_clock(game), player.position, player.velocity, player.body_yaw, player.grounded},
+        *models::player_rig().model, world, parts);
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.
