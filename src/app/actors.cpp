@@ -7,6 +7,7 @@
 #include "app/cosmetic_parts.h"
 #include "app/held_items.h"
 #include "base/num.h"
+#include "cosmetics/aura.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/swings.h"
 #include "game/assembly.h"
@@ -221,6 +222,10 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
                         bool whole_avatar) {
+    cosmetics::set_cosmetics_camera(viewer);
+    const game::Player& player = player_of(game);
+    draw_worn_trail({game_clock(game), player.position, player.velocity, player.body_yaw, player.grounded},
+                    viewer, parts);
     if (avatar_of(game).fallen)
         draw_fallen_avatar(game, instances, parts);
     else if ((player_of(game).camera_mode != 0 || whole_avatar) && !vehicles_of(game).vehicle_seat &&
