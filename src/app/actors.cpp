@@ -4,8 +4,10 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/cosmetic_parts.h"
 #include "app/held_items.h"
 #include "base/num.h"
+#include "cosmetics/aura.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/swings.h"
 #include "game/assembly.h"
@@ -77,6 +79,10 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
     const std::vector<glm::mat4> world =
         game::pose_figure(player_of(game), avatar_of(game), game_clock(game), arms,
                           game::figure_finish(player_of(game)), parts, game::helm_grips(ships_of(game)));
+    const game::Player& player = player_of(game);
+    build_cosmetic_parts(
+        {game_clock(game), player.position, player.velocity, player.body_yaw, player.grounded},
+        *models::player_rig().model, world, parts);
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.
@@ -217,6 +223,10 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
                         bool whole_avatar) {
+    cosmetics::set_cosmetics_camera(viewer);
+    const game::Player& player = player_of(game);
+    draw_worn_trail({game_clock(game), player.position, player.velocity, player.body_yaw, player.grounded},
+                    viewer, parts);
     if (avatar_of(game).fallen)
         draw_fallen_avatar(game, instances, parts);
     else if ((player_of(game).camera_mode != 0 || whole_avatar) && !vehicles_of(game).vehicle_seat &&

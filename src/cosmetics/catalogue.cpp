@@ -1,130 +1,92 @@
 #include "cosmetics/catalogue.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <array>
 #include <utility>
-#include <vector>
+
+#include "base/panic.h"
+#include "embedded/cosmetics.h"
 
 namespace mf::cosmetics {
+
+namespace j = base::json;
+
+constexpr auto json_record(j::Tag<Cube>) {
+    return j::tuple_record<Cube>("Cube", j::field<&Cube::x0>("x0"), j::field<&Cube::y0>("y0"),
+                                 j::field<&Cube::z0>("z0"), j::field<&Cube::x1>("x1"),
+                                 j::field<&Cube::y1>("y1"), j::field<&Cube::z1>("z1"),
+                                 j::field<&Cube::colour>("colour"), j::field<&Cube::glow>("glow"));
+}
+
+constexpr auto json_record(j::Tag<VoxelPart>) {
+    return j::record<VoxelPart>("VoxelPart", j::field<&VoxelPart::anim>("anim"),
+                                j::field<&VoxelPart::pivot>("pivot"), j::field<&VoxelPart::cubes>("cubes"));
+}
+
+constexpr auto json_record(j::Tag<Attached>) {
+    return j::record<Attached>("Attached", j::field<&Attached::os>("os"),
+                               j::field<&Attached::parties>("parties"));
+}
+
+constexpr auto json_record(j::Tag<SkinLook>) {
+    return j::record<SkinLook>("SkinLook", j::field<&SkinLook::modele>("modele"),
+                               j::field<&SkinLook::masquer>("masquer").or_default());
+}
+
+constexpr auto json_record(j::Tag<Fx>) {
+    return j::record<Fx>(
+        "Fx", j::field<&Fx::type>("type").or_default(), j::field<&Fx::motif>("motif").or_default(),
+        j::field<&Fx::couleurs>("couleurs").or_default(), j::field<&Fx::taille>("taille").or_default(),
+        j::field<&Fx::duree>("duree").or_default(), j::field<&Fx::lueur>("lueur").or_default(),
+        j::field<&Fx::monte>("monte").or_default(), j::field<&Fx::densite>("densite").or_default(),
+        j::field<&Fx::largeur>("largeur").or_default(), j::field<&Fx::rayures>("rayures").or_default(),
+        j::field<&Fx::nombre>("nombre").or_default(), j::field<&Fx::rayon>("rayon").or_default(),
+        j::field<&Fx::vitesse>("vitesse").or_default(), j::field<&Fx::clignote>("clignote").or_default());
+}
+
+constexpr auto json_record(j::Tag<PetGlow>) {
+    return j::record<PetGlow>("PetGlow", j::field<&PetGlow::couleur>("couleur"),
+                              j::field<&PetGlow::nombre>("nombre"));
+}
+
+constexpr auto json_record(j::Tag<PetLook>) {
+    return j::record<PetLook>("PetLook", j::field<&PetLook::modele>("modele"),
+                              j::field<&PetLook::echelle>("echelle"), j::field<&PetLook::vol>("vol"),
+                              j::field<&PetLook::repos>("repos"), j::field<&PetLook::marche>("marche"),
+                              j::field<&PetLook::course>("course"),
+                              j::field<&PetLook::lueur>("lueur").or_default());
+}
+
+constexpr auto json_record(j::Tag<EmoteLook>) {
+    return j::record<EmoteLook>("EmoteLook", j::field<&EmoteLook::clip>("clip"),
+                                j::field<&EmoteLook::boucles>("boucles"));
+}
+
+constexpr auto json_record(j::Tag<RawItem>) {
+    return j::record<RawItem>("RawItem", j::field<&RawItem::id>("id"),
+                              j::field<&RawItem::emplacement>("emplacement"), j::field<&RawItem::jeu>("jeu"));
+}
+
 namespace {
 
-struct Entry {
-    std::string_view id;
-    std::string_view emplacement;
+// The document: only "objets" is read, every other key is skipped.
+struct Document {
+    std::vector<RawItem> objets;
 };
 
-// The hundred items in catalogue order: 25 skins, 20 hats, 15 trails, 12 back items, 8 pets,
-// 8 auras, 4 emotes, then the profile's 4 frames and 4 titles.
-constexpr std::array<Entry, 100> kItems = {{
-    {"skin_sunny_scout", "skin"},
-    {"skin_ocean_ranger", "skin"},
-    {"skin_berry_ranger", "skin"},
-    {"skin_snow_ranger", "skin"},
-    {"skin_ember_ranger", "skin"},
-    {"skin_neon_ranger", "skin"},
-    {"skin_shadow_ranger", "skin"},
-    {"skin_golden_ranger", "skin"},
-    {"skin_cosmic_ranger", "skin"},
-    {"skin_robot_chef", "skin"},
-    {"skin_mushroom_buddy", "skin"},
-    {"skin_gingerbread_hero", "skin"},
-    {"skin_captain_quack", "skin"},
-    {"skin_frog_wizard", "skin"},
-    {"skin_penguin_patrol", "skin"},
-    {"skin_dj_beatblock", "skin"},
-    {"skin_star_cadet", "skin"},
-    {"skin_fox_knight", "skin"},
-    {"skin_bunny_knight", "skin"},
-    {"skin_midnight_ninja", "skin"},
-    {"skin_mech_pilot", "skin"},
-    {"skin_frost_wizard", "skin"},
-    {"skin_monkey_king", "skin"},
-    {"skin_halo_knight", "skin"},
-    {"skin_inferno_knight", "skin"},
-    {"hat_red_cap", "chapeau"},
-    {"hat_beanie", "chapeau"},
-    {"hat_straw", "chapeau"},
-    {"hat_bucket", "chapeau"},
-    {"hat_flower_crown", "chapeau"},
-    {"hat_headphones", "chapeau"},
-    {"hat_propeller", "chapeau"},
-    {"hat_pirate", "chapeau"},
-    {"hat_cowboy", "chapeau"},
-    {"hat_bunny_ears", "chapeau"},
-    {"hat_cat_ears", "chapeau"},
-    {"hat_chef", "chapeau"},
-    {"hat_pumpkin_lantern", "chapeau"},
-    {"hat_viking", "chapeau"},
-    {"hat_wizard", "chapeau"},
-    {"hat_top_hat", "chapeau"},
-    {"hat_dino_hood", "chapeau"},
-    {"hat_crown", "chapeau"},
-    {"hat_halo", "chapeau"},
-    {"hat_flame_crown", "chapeau"},
-    {"trail_cloud_puffs", "trainee"},
-    {"trail_mint_ribbon", "trainee"},
-    {"trail_bubbles", "trainee"},
-    {"trail_autumn_leaves", "trainee"},
-    {"trail_gold_sparkles", "trainee"},
-    {"trail_heartbeat", "trainee"},
-    {"trail_music_notes", "trainee"},
-    {"trail_candy_stripe", "trainee"},
-    {"trail_retro_pixels", "trainee"},
-    {"trail_fire_dash", "trainee"},
-    {"trail_frost_crystals", "trainee"},
-    {"trail_lightning", "trainee"},
-    {"trail_rainbow", "trainee"},
-    {"trail_comet", "trainee"},
-    {"trail_galaxy", "trainee"},
-    {"back_backpack_explorer", "dos"},
-    {"back_red_cape", "dos"},
-    {"back_turtle_shell", "dos"},
-    {"back_butterfly_wings", "dos"},
-    {"back_jetpack", "dos"},
-    {"back_party_balloon", "dos"},
-    {"back_dragon_wings", "dos"},
-    {"back_royal_cape", "dos"},
-    {"back_fairy_wings", "dos"},
-    {"back_angel_wings", "dos"},
-    {"back_mech_wings", "dos"},
-    {"back_phoenix_wings", "dos"},
-    {"pet_fox_kit", "familier"},
-    {"pet_bunny", "familier"},
-    {"pet_penguin", "familier"},
-    {"pet_snowy_owl", "familier"},
-    {"pet_rainbow_slime", "familier"},
-    {"pet_griffon_chick", "familier"},
-    {"pet_baby_dragon", "familier"},
-    {"pet_fairy_dragon", "familier"},
-    {"aura_fireflies", "aura"},
-    {"aura_snowfall", "aura"},
-    {"aura_hearts", "aura"},
-    {"aura_cherry_petals", "aura"},
-    {"aura_embers", "aura"},
-    {"aura_static_spark", "aura"},
-    {"aura_starlight", "aura"},
-    {"aura_void_rift", "aura"},
-    {"emote_wave", "emote"},
-    {"emote_facepalm", "emote"},
-    {"emote_dab", "emote"},
-    {"emote_floss", "emote"},
-    {"frame_oak", "cadre"},
-    {"frame_gold", "cadre"},
-    {"frame_crystal", "cadre"},
-    {"frame_dragon", "cadre"},
-    {"title_explorer", "titre"},
-    {"title_master_builder", "titre"},
-    {"title_dragon_tamer", "titre"},
-    {"title_living_legend", "titre"},
-}};
+constexpr auto json_record(j::Tag<Document>) {
+    return j::record<Document>("Catalogue", j::field<&Document::objets>("objets"));
+}
 
-// The emotes' looks, each the avatar clip of its own name.
-constexpr std::array<std::pair<std::string_view, uint32_t>, 4> kEmoteLoops = {{
-    {"emote_wave", 2},
-    {"emote_facepalm", 1},
-    {"emote_dab", 1},
-    {"emote_floss", 3},
-}};
+// Reads the look into its record, the fault prefixed with the item's id.
+template <class T>
+Result<void> read_look(const RawItem& raw, base::json::Value jeu, T& out) {
+    auto look = j::from_value<T>(std::move(jeu));
+    if (!look) return fail(fmt::format("cosmetic {}: {}", raw.id, look.error().message()));
+    out = std::move(*look);
+    return {};
+}
 
 }  // namespace
 
@@ -138,29 +100,68 @@ LookKind look_kind_of_slot(std::string_view emplacement) {
     return LookKind::None;
 }
 
+Result<CatalogueItem> catalogue_item_from_raw(RawItem raw) {
+    CatalogueItem item;
+    item.look = look_kind_of_slot(raw.emplacement);
+    base::json::Value jeu = std::move(raw.jeu);
+    Result<void> read;
+    switch (item.look) {
+        case LookKind::Skin:
+            read = read_look(raw, std::move(jeu), item.skin);
+            break;
+        case LookKind::Attached:
+            read = read_look(raw, std::move(jeu), item.attached);
+            break;
+        case LookKind::Trail:
+        case LookKind::Aura:
+            read = read_look(raw, std::move(jeu), item.fx);
+            break;
+        case LookKind::Pet:
+            read = read_look(raw, std::move(jeu), item.pet);
+            break;
+        case LookKind::Emote:
+            read = read_look(raw, std::move(jeu), item.emote);
+            break;
+        case LookKind::None:
+            break;  // profile decorations: the look is never read
+    }
+    if (!read) return std::unexpected(read.error());
+    item.id = std::move(raw.id);
+    item.emplacement = std::move(raw.emplacement);
+    return item;
+}
+
+Result<std::vector<CatalogueItem>> catalogue_from_text(std::string_view text) {
+    auto doc = j::from_text<Document>(text);
+    if (!doc) return fail(fmt::format("cosmetics catalogue: {}", doc.error().message()));
+    std::vector<CatalogueItem> items;
+    items.reserve(doc->objets.size());
+    for (RawItem& raw : doc->objets) {
+        auto item = catalogue_item_from_raw(std::move(raw));
+        if (!item) return std::unexpected(item.error());
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
 std::span<const CatalogueItem> cosmetics_catalogue() {
-    // Built once, under the static-local guard; read without a lock afterwards.
+    // Built once, under the static-local guard; read without a lock afterwards. The document is
+    // part of the program, so a fault in it is fatal.
     static const std::vector<CatalogueItem> list = [] {
-        std::vector<CatalogueItem> items;
-        items.reserve(kItems.size());
-        for (const Entry& e : kItems) {
-            CatalogueItem item{e.id, e.emplacement, look_kind_of_slot(e.emplacement), {}};
-            for (const auto& [clip, loops] : kEmoteLoops)
-                if (clip == e.id) item.emote = {clip, loops};
-            items.push_back(item);
-        }
-        return items;
+        const auto bytes = embedded::cosmetics();
+        auto items = catalogue_from_text({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!items) panic(items.error().message());
+        return std::move(*items);
     }();
     return list;
 }
 
-std::optional<CatalogueItem> find_cosmetic(std::string_view id) {
+const CatalogueItem* find_cosmetic(std::string_view id) {
     const auto list = cosmetics_catalogue();
     const auto it = std::find_if(list.begin(), list.end(), [&](const CatalogueItem& item) {
         return item.id.size() == id.size() && item.id == id;
     });
-    if (it == list.end()) return std::nullopt;
-    return *it;
+    return it == list.end() ? nullptr : &*it;
 }
 
 }  // namespace mf::cosmetics

@@ -68,11 +68,11 @@ Equipped current_equipped() {
     return c.set;
 }
 
-std::optional<CatalogueItem> worn_look(std::string_view slot) {
+const CatalogueItem* worn_look(std::string_view slot) {
     Current& c = current();
     const std::shared_lock hold(c.lock);
     const auto* s = slot_field(std::as_const(c.set), slot);
-    if (!s || !*s) return std::nullopt;
+    if (!s || !*s) return nullptr;
     return find_cosmetic(**s);
 }
 

@@ -32,8 +32,9 @@ std::optional<std::string> equipped_id(const Equipped& set, std::string_view slo
 void cosmetic_slot_list(Equipped set);
 // A copy of the current worn set.
 Equipped current_equipped();
-// The catalogue item worn in that slot, or none (an unknown slot name, an empty slot).
-std::optional<CatalogueItem> worn_look(std::string_view slot);
+// The catalogue item worn in that slot, or null (an unknown slot name, an empty slot). The item
+// belongs to the catalogue and lives as long as the process.
+const CatalogueItem* worn_look(std::string_view slot);
 // A set from (slot, id) pairs, a later pair for a slot winning and unknown slots skipped, stored
 // through the checking setter.
 void equipped_from_pairs(const std::vector<std::pair<std::string, std::string>>& pairs);
