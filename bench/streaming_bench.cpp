@@ -96,11 +96,11 @@ void BM_ReadyFromCold(benchmark::State& state) {
     stream_to_ready(state, 8, static_cast<int32_t>(state.range(0)));
 }
 
-// As the game streams: its heap trimmer runs every tenth of a second beside the workers. Run it
-// with MALLOC_ARENA_MAX=1 (the game's one arena) and without, to see whether the one arena and its
-// trims slow the builds.
+// As the game streams: its heap trimmer runs every tenth of a second beside the workers (the
+// game's cadence while chunks come and go). Run it with MALLOC_ARENA_MAX=1 (the game's one arena)
+// and without, to see whether the one arena and its trims slow the builds.
 void BM_StreamWithHeapTrims(benchmark::State& state) {
-    const mf::base::HeapTrimmer trimmer(std::chrono::milliseconds(100));
+    const mf::base::HeapTrimmer trimmer(mf::base::TrimCadence{.idle_period = std::chrono::milliseconds(100)});
     stream_to_ready(state, static_cast<uint64_t>(state.range(0)), kRadius);
     state.counters["trims"] = static_cast<double>(trimmer.trims());
 }
