@@ -419,9 +419,9 @@ Mesh energy_shape(const EnergyRecord& e) {
     const float h = e.class_name == "heavy" ? 0.11f : 0.075f;
     const float top = mz.y + 0.025f, bottom = std::max(mz.y - h, 0.03f);
     const float front = std::min(mz.z * 0.55f, -0.04f);
-    // The back end: a short overhang on a pistol or gadget, a stock on the others; the whole
-    // weapon stays within 0.9 m as held.
-    const float back = std::max(std::min(mz.z + 0.9f, gadget || pistol ? 0.12f : 0.22f), 0.08f);
+    // The back end: flush with the grip on a pistol or gadget, a short stock on the others (held
+    // before the eye, a longer one would fill the view); within 0.9 m as held.
+    const float back = std::max(std::min(mz.z + 0.9f, gadget || pistol ? 0.08f : 0.12f), 0.08f);
     const float run = mz.z - front;  // negative: from the body's front to the muzzle
     box(m, {-0.0175f, -0.055f, -0.0025f}, {0.0175f, bottom + 0.01f, 0.0425f}, grip);
     box(m, {-0.0275f, bottom, front}, {0.0275f, top, std::min(back, 0.1f)}, e.tier == 2 ? steel : dark);
