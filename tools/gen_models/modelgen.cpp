@@ -416,18 +416,18 @@ Mesh energy_shape(const EnergyRecord& e) {
     const glm::vec3 glow{e.rgb[0], e.rgb[1], e.rgb[2]};
     const glm::vec3 grip{0.025f, 0.027f, 0.03f}, dark{0.09f, 0.095f, 0.11f}, steel{0.55f, 0.57f, 0.6f};
     const bool gadget = e.family.empty(), pistol = e.class_name == "pistol";
-    const float h = e.class_name == "heavy" ? 0.11f : 0.075f;
-    const float top = mz.y + 0.025f, bottom = std::max(mz.y - h, 0.03f);
+    const float h = e.class_name == "heavy" ? 0.07f : 0.045f;  // slim: it is seen from a hand-width away
+    const float top = mz.y + 0.015f, bottom = std::max(mz.y - h, 0.03f);
     const float front = std::min(mz.z * 0.55f, -0.04f);
     // The back end: flush with the grip on a pistol or gadget, a short stock on the others (held
     // before the eye, a longer one would fill the view); within 0.9 m as held.
     const float back = std::max(std::min(mz.z + 0.9f, gadget || pistol ? 0.08f : 0.12f), 0.08f);
     const float run = mz.z - front;  // negative: from the body's front to the muzzle
     box(m, {-0.0175f, -0.055f, -0.0025f}, {0.0175f, bottom + 0.01f, 0.0425f}, grip);
-    box(m, {-0.0275f, bottom, front}, {0.0275f, top, std::min(back, 0.1f)}, e.tier == 2 ? steel : dark);
+    box(m, {-0.018f, bottom, front}, {0.018f, top, std::min(back, 0.1f)}, e.tier == 2 ? steel : dark);
     limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.02f}, 0.016f, 0.014f, 8, dark);
-    box(m, {0.0275f, bottom + 0.25f * (top - bottom), front * 0.8f},
-        {0.034f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
+    box(m, {0.018f, bottom + 0.25f * (top - bottom), front * 0.8f},
+        {0.024f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
     box(m, {-0.02f, mz.y - 0.02f, mz.z}, {0.02f, mz.y + 0.02f, mz.z + 0.02f}, glow);
     if (!gadget && !pistol) box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, back}, grip);
     const auto along = [&](float t) { return front + t * run; };  // 0 at the body, 1 at the muzzle
