@@ -200,8 +200,12 @@ models::ViewModelInput view_model_input(const game::Game& game, const glm::vec3&
     }
     in.gun_aim = h.gun_aim;
     in.gun_spin = h.gun_spin;
-    if (shown >= game::kFirstEnergy && shown <= game::kLastGadget && in.tool_or_weapon && !in.swinging)
+    if (shown >= game::kFirstEnergy && shown <= game::kLastGadget && in.tool_or_weapon && !in.swinging) {
         in.energy = energy_look(shown);
+        // The weapon rises and kicks as the shots' muzzle does.
+        in.energy_aim = weapons_of(game).energy_aim;
+        in.energy_kick = weapons_of(game).energy_kick;
+    }
     return in;
 }
 

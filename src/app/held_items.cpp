@@ -189,7 +189,7 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         return;
     }
     if (item >= game::kFirstEnergy && item <= game::kLastGadget) {
-        models::draw_energy_weapon(energy_look(item), hand, parts);
+        models::held_energy_model(energy_look(item), hand, parts);
         return;
     }
     // Tool models run up their y axis with the working edge toward -x: the edge goes down the

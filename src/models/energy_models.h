@@ -19,7 +19,7 @@ struct BakedEnergyModel {
     std::string id;
     uint16_t shape = 0;                          // among the energy shapes
     uint32_t material = 0;                       // the mesh's material
-    std::optional<std::array<float, 3>> muzzle;  // in the model's own frame, metres (it points along −z)
+    std::optional<std::array<float, 3>> muzzle;  // as held, metres (pointing along −z)
 };
 
 constexpr auto json_record(base::json::Tag<BakedEnergyModel>) {

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "models/held_energy_pose.h"
 #include "models/named_props.h"
 #include "models/posing.h"
 #include "models/shapes.h"
@@ -548,6 +549,15 @@ void draw_energy_weapon(const EnergyLook& look, const glm::mat4& m, std::vector<
         energy_gadget_boxes(*look.gadget, m, out);
     else
         energy_weapon_boxes(look, m, out);
+}
+
+glm::mat4 held_energy_frame(const EnergyLook& look, const glm::mat4& hand) {
+    if (!look.baked_shape) return hand;
+    return hand * held_energy_pose(held_energy_span(look.units, look.gadget.has_value()));
+}
+
+void held_energy_model(const EnergyLook& look, const glm::mat4& hand, std::vector<PosedPart>& out) {
+    draw_energy_weapon(look, held_energy_frame(look, hand), out);
 }
 
 void draw_block_in_hand(const glm::mat4& hand, uint32_t rgb, uint32_t material, std::vector<PosedPart>& out) {

@@ -118,6 +118,11 @@ struct EnergyLook {
 glm::vec3 energy_box_muzzle(const EnergyLook& look);
 // Appends the energy weapon or gadget at `m`: one instance of its baked shape, or its boxes.
 void draw_energy_weapon(const EnergyLook& look, const glm::mat4& m, std::vector<PosedPart>& out);
+// The frame the energy weapon's drawing takes in the hand frame `hand`: a baked mesh (built along
+// +x within its span) through the hand's pose; the box recipe, built as held, at the hand itself.
+glm::mat4 held_energy_frame(const EnergyLook& look, const glm::mat4& hand);
+// Appends the energy weapon or gadget held at `hand` (pointing down its -z).
+void held_energy_model(const EnergyLook& look, const glm::mat4& hand, std::vector<PosedPart>& out);
 
 // A block held in the hand: a cube of 0.22 a little ahead of the fist, in the block's colour
 // (`rgb` with red in the low byte).

@@ -227,7 +227,10 @@ ViewModelDraw draw_view_model(const ViewModelInput& in, std::vector<PosedPart>& 
                 camera * glm::translate(glm::mat4(1.0f), at) *
                 glm::rotate(glm::mat4(1.0f), 0.14f * in.energy_kick, glm::vec3(1, 0, 0)) *
                 glm::scale(glm::mat4(1.0f), glm::vec3(k));
-            draw_energy_weapon(*in.energy, weapon, parts);
+            // Drawn at the view's size across, at its own length along the view: the muzzle the
+            // shots leave from (`energy_muzzle_point`) is scaled the same way.
+            held_energy_model(*in.energy,
+                              weapon * glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, 1.0f / k)), parts);
             // The right forearm at rest, its item point on the weapon's origin.
             const std::vector<glm::mat4> rest = pose_world_matrices(model, rest_pose(model), glm::mat4(1.0f));
             if (const auto shape = bone_shape_id(model, forearm)) {

@@ -6,19 +6,24 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/held_items.h"
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/figure.h"
+#include "game/core/player_pose.h"
 #include "game/creatures/beast_parts.h"
 #include "game/creatures/hostile.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/spacecraft/rocket_pick.h"
+#include "game/weapons/guns.h"
 #include "models/finisher.h"
+#include "models/held_energy_pose.h"
 #include "models/named_props.h"
 #include "models/player_pose.h"
 #include "models/posing.h"
+#include "models/shapes.h"
 #include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -168,6 +173,51 @@ TEST(Actors, FirstPersonShowsTheHeldItemAndASpriteFacesTheEye) {
         EXPECT_GT(low.x, -1.0f) << c.item;
         EXPECT_LT(high.x, 1.0f) << c.item;
         EXPECT_LT(high.y, 1.0f) << c.item;
+    }
+}
+
+// In first person the drawn energy weapon's muzzle is where its shots and effects start, lowered
+// or raised, kicked, turned and widened by running.
+TEST(Actors, FirstPersonEnergyMuzzleIsWhereTheShotsLeave) {
+    struct Case {
+        const char* what;
+        game::Slot item;
+        float yaw, pitch, aim, kick, speed;
+    };
+    const Case cases[] = {
+        {"a pistol, lowered", game::kFirstEnergy, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"a pistol, raised and kicked", game::kFirstEnergy, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f},
+        {"the rail pistol, turned and looking up", game::kFirstEnergy + 30, 2.1f, 0.7f, 0.5f, 0.3f, 0.0f},
+        {"a heavy weapon, running", game::kFirstEnergy + 9, -1.0f, -0.4f, 0.0f, 0.0f, 12.8f},
+        {"the drone", game::item::Drone, 0.4f, 0.2f, 1.0f, 0.0f, 0.0f},
+    };
+    const uint32_t first = models::first_shape_ids().first_energy_shape;
+    for (const Case& c : cases) {
+        game::Game g;
+        g.player.position = {4, 70, -9};
+        g.player.yaw = c.yaw;
+        g.player.pitch = c.pitch;
+        g.avatar.speed = c.speed;
+        g.weapons.energy_aim = c.aim;
+        g.weapons.energy_kick = c.kick;
+        g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
+        g.items.selected = 0;
+        g.items.held_item = c.item;
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        draw_first_person(g, game::view_bob_offset(g.player), 0.0f, instances, parts);
+        const auto weapon = std::find_if(parts.begin(), parts.end(),
+                                         [&](const models::PosedPart& p) { return p.shape >= first; });
+        ASSERT_NE(weapon, parts.end()) << c.what;
+        // The mesh's muzzle in its own frame, carried by the drawn matrix.
+        const models::EnergyLook look = energy_look(c.item);
+        const glm::mat4 pose =
+            models::held_energy_pose(models::held_energy_span(look.units, look.gadget.has_value()));
+        const glm::vec3 mesh =
+            glm::vec3(glm::inverse(pose) * glm::vec4(game::energy_muzzle_offset(c.item), 1.0f));
+        const glm::vec3 drawn = glm::vec3(weapon->model * glm::vec4(mesh, 1.0f));
+        const glm::vec3 shots = game::energy_muzzle_point(g.weapons, g.player, c.item, g.avatar.speed);
+        EXPECT_LT(glm::distance(drawn, shots), 2e-3f) << c.what;
     }
 }
 

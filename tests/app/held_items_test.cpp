@@ -11,9 +11,12 @@
 #include "game/game.h"
 #include "game/items/item_sprites.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/guns.h"
 #include "models/animated.h"
+#include "models/held_energy_pose.h"
 #include "models/named_props.h"
 #include "models/posing.h"
+#include "models/shapes.h"
 #include "models/tool_models.h"
 #include "models/wildlife.h"
 #include "probe/character_views.h"
@@ -271,6 +274,38 @@ TEST(HeldItem, SpritesStandSideOnInTheFistARowOfPixelsAtATime) {
         EXPECT_NEAR(m[3].z, -across - 0.16f, 1e-5f);
         EXPECT_NEAR(m[3].y, (0.5f - (runs[i].y + 0.5f) / 16.0f) * 0.3f + 0.08f, 1e-5f);
         EXPECT_NEAR(d.parts[i].tint.r, runs[i].colour.r, 1e-6f);
+    }
+}
+
+// Every energy weapon and gadget in hand: its one baked mesh, no longer than 0.9 m as held and
+// built along its own x within its span, ends at the muzzle the shots leave from, the muzzle
+// point inside the drawn box.
+TEST(HeldItem, EnergyModelsEndAtTheMuzzleTheirShotsLeaveFrom) {
+    const glm::mat4 hand = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, -1.0f, 2.0f));
+    const uint32_t first = models::first_shape_ids().first_energy_shape;
+    for (uint16_t item = game::kFirstEnergy; item <= game::kLastGadget; ++item) {
+        const Drawn d = draw(item, hand);
+        ASSERT_EQ(d.parts.size(), 1u) << item;
+        const models::PosedPart& p = d.parts[0];
+        ASSERT_GE(p.shape, first) << item;
+        const models::ShapeBox& b = models::shape_bounds().at(p.shape);
+        const glm::vec3 c(b.centre[0], b.centre[1], b.centre[2]), h(b.half[0], b.half[1], b.half[2]);
+        const models::EnergyLook look = energy_look(item);
+        EXPECT_LE(2.0f * h.x, models::held_energy_span(look.units, look.gadget.has_value()) + 1e-5f) << item;
+        glm::vec3 low(1e9f), high(-1e9f);
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 corner =
+                c + glm::vec3(k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z);
+            // In the hand's own frame.
+            const glm::vec3 at = glm::vec3(glm::inverse(hand) * p.model * glm::vec4(corner, 1.0f));
+            low = glm::min(low, at);
+            high = glm::max(high, at);
+        }
+        const glm::vec3 muzzle = game::energy_muzzle_offset(item);
+        EXPECT_NEAR(low.z, muzzle.z, 1e-4f) << item << ": the front is the muzzle plane";
+        EXPECT_LE(high.z - low.z, 0.9f + 1e-4f) << item;
+        EXPECT_TRUE(muzzle.x >= low.x && muzzle.x <= high.x && muzzle.y >= low.y && muzzle.y <= high.y)
+            << item;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include "base/num.h"
+#include "models/held_energy_pose.h"
 #include "models/held_gear.h"
 #include "models/posed_part.h"
 #include "models/shapes.h"
@@ -56,19 +58,55 @@ TEST(EnergyModels, TheEmbeddedTableHasOneModelARow) {
     EXPECT_EQ(baked_energy_model("ew-101-nothing"), nullptr);
 }
 
-// Each shape is built to its row's muzzle: the front of the shape is the muzzle plane, and the
-// muzzle point lies inside the shape's box.
-TEST(EnergyModels, EachShapeEndsAtItsMuzzle) {
-    const uint32_t first = first_shape_ids().first_energy_shape;
-    const std::vector<ShapeBox>& bounds = shape_bounds();
-    for (const auto& [id, row] : load_energy_models()) {
-        ASSERT_LT(first + row.shape, bounds.size());
-        const ShapeBox& b = bounds[first + row.shape];
-        const auto [x, y, z] = *row.muzzle;
-        EXPECT_NEAR(b.centre[2] - b.half[2], z, 1e-5f) << id;
-        EXPECT_LE(std::fabs(y - b.centre[1]), b.half[1]) << id;
-        EXPECT_LE(std::fabs(x - b.centre[0]), b.half[0]) << id;
+// The hand's pose of an energy mesh: the span it is built to, the quarter turn that points its +x
+// down the hand's -z, the scale to 0.9 m and the tenth it sits below the fist.
+TEST(EnergyModels, TheHandTurnsScalesAndLowersTheMesh) {
+    struct Case {
+        const char* what;
+        float units;
+        bool gadget;
+        float span;
+    };
+    const Case cases[] = {
+        {"a pistol of 6 sixteenths", 6.0f, false, 0.375f},
+        {"a heavy of 17 sixteenths", 17.0f, false, 1.0625f},
+        {"a stub is never under 0.3 m", 3.0f, false, 0.3f},
+        {"a gadget, whatever its length", 17.0f, true, 0.45f},
+    };
+    for (const Case& c : cases) {
+        const float b = held_energy_span(c.units, c.gadget);
+        EXPECT_FLOAT_EQ(b, c.span) << c.what;
+        const glm::mat4 pose = held_energy_pose(b);
+        const auto at = [&](glm::vec3 p) { return glm::vec3(pose * glm::vec4(p, 1.0f)); };
+        const struct {
+            glm::vec3 mesh, hand;
+        } points[] = {
+            {{0.0f, 0.0f, 0.0f}, {0.0f, -0.1f, 0.0f}},
+            {{b, 0.0f, 0.0f}, {0.0f, -0.1f, -0.9f}},
+            {{0.0f, b, 0.0f}, {0.0f, 0.8f, 0.0f}},
+            {{0.0f, 0.0f, b}, {0.9f, -0.1f, 0.0f}},
+        };
+        for (const auto& p : points)
+            EXPECT_LT(glm::length(at(p.mesh) - p.hand), 1e-6f)
+                << c.what << " at " << p.mesh.x << " " << p.mesh.y << " " << p.mesh.z;
     }
+    // The turn's cosine is the float value of cos(pi/2), not an exact 0.
+    EXPECT_EQ(energy_quarter_turn()[0][0], std::cos(float(base::kHalfPi)));
+
+    // A baked mesh is drawn through the pose; the box recipe is built as held.
+    const glm::mat4 hand = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
+    EnergyLook look;
+    look.units = 8.0f;
+    look.baked_shape = 3;
+    EXPECT_EQ(held_energy_frame(look, hand), hand * held_energy_pose(0.5f));
+    std::vector<PosedPart> parts;
+    held_energy_model(look, hand, parts);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].model, hand * held_energy_pose(0.5f));
+    look.gadget = EnergyGadget::Drone;
+    EXPECT_EQ(held_energy_frame(look, hand), hand * held_energy_pose(0.45f));
+    look.baked_shape.reset();
+    EXPECT_EQ(held_energy_frame(look, hand), hand);
 }
 
 TEST(EnergyModels, ReadingRules) {

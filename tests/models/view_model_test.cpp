@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 #include "base/num.h"
 #include "models/animated.h"
+#include "models/held_energy_pose.h"
 #include "models/posing.h"
 
 namespace mf::models {
@@ -293,7 +295,11 @@ TEST(ViewModel, EnergyWeaponsRiseToTheEyeLineWithTheForearmBehind) {
     EXPECT_FALSE(d.item_frame);
     ASSERT_EQ(parts.size(), 2u);  // the weapon, then the right forearm
     EXPECT_EQ(parts[1].shape, named_bone_shape("right_forearm"));
-    const glm::vec3 hip(parts[0].model[3]);
+    // The hand's point: the weapon's mesh hangs from it through its held pose.
+    const auto hand_of = [](const PosedPart& p) {
+        return glm::vec3((p.model * glm::inverse(held_energy_pose(held_energy_span(0.0f, false))))[3]);
+    };
+    const glm::vec3 hip = hand_of(parts[0]);
     EXPECT_NEAR(hip.x, 0.2f, 1e-5f);
     EXPECT_NEAR(hip.y, -0.26f, 1e-5f);
     EXPECT_NEAR(hip.z, -0.34f, 1e-5f);
@@ -301,7 +307,7 @@ TEST(ViewModel, EnergyWeaponsRiseToTheEyeLineWithTheForearmBehind) {
     parts.clear();
     draw_view_model(in, parts);
     const float k = view_model_scale(view_model_half_fov(0.0f, 1.0f), 0.8f);
-    const glm::vec3 aimed(parts[0].model[3]);
+    const glm::vec3 aimed = hand_of(parts[0]);
     EXPECT_NEAR(aimed.x, 0.0f, 1e-5f);
     EXPECT_NEAR(aimed.y, -0.11f * k, 1e-5f);
     EXPECT_NEAR(aimed.z, -0.3f, 1e-5f);

@@ -10,7 +10,9 @@
 #include <glm/exponential.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "models/animated.h"
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
+#include "models/held_energy_pose.h"
 #include "ship_models.h"
 
 namespace mf::modelgen {
@@ -404,27 +407,76 @@ Mesh shell(Rng& r) {
     return m;
 }
 
-// An energy weapon or gadget built to its muzzle: the grip from the origin up to the body, the
-// body and barrel along −z at the muzzle's height, a glowing strip and emitter in the weapon's
-// colour. Sizes are those it is held at; colours are linear, as the catalogue gives them.
+// An energy weapon or gadget, laid out as it is held (the grip at the origin, pointing along -z,
+// the muzzle where its table row puts it): the grip, the body, the barrel to a glowing emitter, a
+// stock on the long classes and the family's own fittings (coils, tanks, vents, prongs). The
+// mesh is then turned into the frame the hand draws it from: along +x, within its span.
 Mesh energy_shape(const EnergyRecord& e) {
     Mesh m;
     const std::array<float, 3> muzzle = energy_muzzle(e);
     const glm::vec3 mz{muzzle[0], muzzle[1], muzzle[2]};
     const glm::vec3 glow{e.rgb[0], e.rgb[1], e.rgb[2]};
     const glm::vec3 grip{0.025f, 0.027f, 0.03f}, dark{0.09f, 0.095f, 0.11f}, steel{0.55f, 0.57f, 0.6f};
-    const float h = e.class_name == "heavy" ? 0.11f : 0.075f;
-    const float top = mz.y + 0.025f, bottom = std::max(mz.y - h, 0.03f);
+    const bool gadget = e.family.empty(), pistol = e.class_name == "pistol";
+    const float h = e.class_name == "heavy" ? 0.07f : 0.045f;  // slim: it is seen from a hand-width away
+    const float top = mz.y + 0.015f, bottom = std::max(mz.y - h, 0.03f);
     const float front = std::min(mz.z * 0.55f, -0.04f);
+    // The back end: flush with the grip on a pistol or gadget, a short stock on the others (held
+    // before the eye, a longer one would fill the view); within 0.9 m as held.
+    const float back = std::max(std::min(mz.z + 0.9f, gadget || pistol ? 0.08f : 0.12f), 0.08f);
+    const float run = mz.z - front;  // negative: from the body's front to the muzzle
     box(m, {-0.0175f, -0.055f, -0.0025f}, {0.0175f, bottom + 0.01f, 0.0425f}, grip);
-    box(m, {-0.0275f, bottom, front}, {0.0275f, top, 0.08f}, e.tier == 2 ? steel : dark);
+    box(m, {-0.018f, bottom, front}, {0.018f, top, std::min(back, 0.1f)}, e.tier == 2 ? steel : dark);
     limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.02f}, 0.016f, 0.014f, 8, dark);
-    box(m, {0.0275f, bottom + 0.25f * (top - bottom), front * 0.8f},
-        {0.034f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
+    box(m, {0.018f, bottom + 0.25f * (top - bottom), front * 0.8f},
+        {0.024f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
     box(m, {-0.02f, mz.y - 0.02f, mz.z}, {0.02f, mz.y + 0.02f, mz.z + 0.02f}, glow);
-    // A short stock on the long classes: held at the hip it must stay clear of the eye.
-    if (!e.family.empty() && e.class_name != "pistol")
-        box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, 0.15f}, grip);
+    if (!gadget && !pistol) box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, back}, grip);
+    const auto along = [&](float t) { return front + t * run; };  // 0 at the body, 1 at the muzzle
+    const std::string& f = e.family;
+    if (f == "rail" || f == "arc") {
+        // Coils round the barrel, glowing on the arc guns.
+        const int coils = f == "rail" ? 4 : 2;
+        for (int k = 0; k < coils; ++k) {
+            const float z = along(0.2f + 0.55f * float(k) / float(std::max(coils - 1, 1)));
+            limb(m, {0.0f, mz.y, z + 0.012f}, {0.0f, mz.y, z - 0.012f}, 0.026f, 0.026f, 10,
+                 f == "arc" ? glow : steel);
+        }
+        if (f == "rail")
+            for (const float x : {-0.022f, 0.022f})
+                box(m, {x - 0.005f, mz.y - 0.012f, mz.z + 0.025f}, {x + 0.005f, mz.y + 0.03f, front}, steel);
+    } else if (f == "plasma" || f == "cryo") {
+        // A fuel tank along the top of the body.
+        limb(m, {0.0f, top + 0.022f, std::min(back, 0.1f) - 0.02f}, {0.0f, top + 0.022f, front + 0.02f},
+             0.02f, 0.02f, 10, f == "cryo" ? glow : steel);
+    } else if (f == "charge") {
+        // The capacitor: a glowing block under the barrel.
+        box(m, {-0.018f, mz.y - 0.045f, along(0.6f)}, {0.018f, mz.y - 0.016f, front}, glow);
+    } else if (f == "disintegrator") {
+        // Two prongs beside the emitter.
+        for (const float x : {-0.03f, 0.03f})
+            box(m, {x - 0.006f, mz.y - 0.01f, mz.z}, {x + 0.006f, mz.y + 0.01f, along(0.3f)}, steel);
+    } else if (f == "graviton") {
+        // A wide ring short of the muzzle.
+        limb(m, {0.0f, mz.y, along(0.6f) + 0.01f}, {0.0f, mz.y, along(0.6f) - 0.01f}, 0.04f, 0.04f, 12, glow);
+    } else if (f == "scatter") {
+        // The emitter flares open.
+        cone(m, {0.0f, mz.y, along(0.5f)}, {0.0f, mz.y, mz.z + 0.02f}, 0.035f, 10, dark);
+    } else if (f == "pulse" || f == "beam") {
+        // Cooling fins along the top of the body.
+        for (int k = 0; k < 3; ++k) {
+            const float z = front * (0.25f + 0.25f * float(k));
+            box(m, {-0.02f, top, z - 0.006f}, {0.02f, top + 0.015f, z + 0.006f}, f == "beam" ? steel : glow);
+        }
+    }
+    // Into the mesh frame: undo the hand's pose, so the hand's pose brings it back exactly.
+    const glm::mat4 to_mesh =
+        glm::inverse(models::held_energy_pose(models::held_energy_span(e.units, gadget)));
+    const glm::mat3 turn(to_mesh);
+    for (Vert& v : m.v) {
+        v.p = glm::vec3(to_mesh * glm::vec4(v.p, 1.0f));
+        v.n = glm::normalize(turn * v.n);
+    }
     return m;
 }
 

@@ -41,7 +41,7 @@ struct EnergyRecord {
     float units = 0.0f;  // length in sixteenths of a metre
 };
 
-// Where the muzzle of record `row`'s baked model lies, in its own frame (pointing along −z,
+// Where the muzzle of record `row`'s baked model lies as held (pointing along −z,
 // the grip at the origin): the shape is built to it and the table gives it.
 std::array<float, 3> energy_muzzle(const EnergyRecord& record);
 // The baked model table: one row a record, in order, with its shape, material and muzzle.
