@@ -1,6 +1,7 @@
 #include "base/switches.h"
 
 #include <array>
+#include <limits>
 #include <mutex>
 
 #include "base/env.h"
@@ -13,6 +14,7 @@ struct SwitchInfo {
     bool each_use;
 };
 
+// clang-format off
 constexpr std::array<SwitchInfo, kSwitchCount> kSwitches = {{
     {"MORROWFEN_FLUIDE_OFF", false},
     {"MORROWFEN_FAR_VOXELS", false},
@@ -32,7 +34,10 @@ constexpr std::array<SwitchInfo, kSwitchCount> kSwitches = {{
     {"MORROWFEN_NO_MESSAGE_BOX", true},
     {"MORROWFEN_TREE_CUT", false},
     {"MORROWFEN_FAR_CACHE", false},
+    {"MORROWFEN_SPACE_PARK", false},
+    {"FAR_POOL_COLD", false},
 }};
+// clang-format on
 
 struct Slot {
     std::optional<std::string> value;  // as read from the environment
@@ -106,6 +111,63 @@ ScopedSwitch::~ScopedSwitch() {
     Slot& slot = r.slots[index_of(switch_)];
     slot.overridden = had_override_;
     slot.override_value = std::move(previous_);
+}
+
+namespace {
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& v) {
+    return v ? std::optional<std::string_view>(*v) : std::nullopt;
+}
+
+}  // namespace
+
+bool space_park_from(std::optional<std::string_view> value) {
+    return !(value && *value == "0");
+}
+
+bool fluids_on_from(std::optional<std::string_view> value) {
+    return !(value && *value == "1");
+}
+
+bool far_pool_cold_from(std::optional<std::string_view> value) {
+    return value && *value == "1";
+}
+
+std::optional<uint32_t> parse_unsigned_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    uint64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<uint64_t>(c - '0');
+        if (n > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<uint32_t>(n);
+}
+
+uint32_t light_diag_from(std::optional<std::string_view> value) {
+    return value ? parse_unsigned_decimal(*value).value_or(0) : 0;
+}
+
+// Function-local statics: built once under the language's once-only initialisation.
+bool space_park_on() {
+    static const bool on = space_park_from(view_of(switch_value(Switch::SpacePark)));
+    return on;
+}
+
+bool fluids_on() {
+    static const bool on = fluids_on_from(view_of(switch_value(Switch::FluideOff)));
+    return on;
+}
+
+bool far_pool_cold() {
+    static const bool cold = far_pool_cold_from(view_of(switch_value(Switch::FarPoolCold)));
+    return cold;
+}
+
+uint32_t light_diag() {
+    static const uint32_t mode = light_diag_from(view_of(switch_value(Switch::LightDiag)));
+    return mode;
 }
 
 }  // namespace mf::base

@@ -29,8 +29,10 @@ enum class Switch : uint8_t {
     NoMessageBox,  // "MORROWFEN_NO_MESSAGE_BOX": "1" counts a screen as none; at each use
     TreeCut,       // "MORROWFEN_TREE_CUT": "0" (trimmed) keeps every tree whole
     FarCache,      // "MORROWFEN_FAR_CACHE": the far-voxel cache folder; empty turns the cache off
+    SpacePark,     // "MORROWFEN_SPACE_PARK": "0" keeps the world streaming high above it
+    FarPoolCold,   // "FAR_POOL_COLD": "1" runs the far pool without long-lived workers
 };
-inline constexpr std::size_t kSwitchCount = 18;
+inline constexpr std::size_t kSwitchCount = 20;
 
 // The environment variable of a switch.
 std::string_view switch_name(Switch s);
@@ -59,5 +61,23 @@ private:
     bool had_override_;
     std::optional<std::string> previous_;
 };
+
+// The four switches kept as values: each reads the record once, at its first ask, and keeps the
+// value for the life of the process (from any thread). The *_from rules map one value of the
+// variable (none when unset) to the kept value.
+bool space_park_from(std::optional<std::string_view> value);     // off only for exactly "0"
+bool fluids_on_from(std::optional<std::string_view> value);      // off only for exactly "1"
+bool far_pool_cold_from(std::optional<std::string_view> value);  // on only for exactly "1"
+// An unsigned 32-bit decimal number, optionally led by "+"; 0 for anything else.
+uint32_t light_diag_from(std::optional<std::string_view> value);
+
+// An unsigned 32-bit decimal number, optionally led by "+"; none for empty text, a lone sign,
+// any other character or a value beyond the 32-bit range.
+std::optional<uint32_t> parse_unsigned_decimal(std::string_view text);
+
+bool space_park_on();   // MORROWFEN_SPACE_PARK: parking world streaming high above the world
+bool fluids_on();       // MORROWFEN_FLUIDE_OFF: smooth mode (fluids and their caches)
+bool far_pool_cold();   // FAR_POOL_COLD: the far pool starts threads per call
+uint32_t light_diag();  // MORROWFEN_LIGHT_DIAG: the lighting diagnostics mode of the frame
 
 }  // namespace mf::base

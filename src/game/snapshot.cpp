@@ -81,12 +81,8 @@ PackTotals pack_totals(const Storage& storage) {
     for (Slot item = 6; item < kItemKinds; ++item) {
         if (item != item::Log && totals[item] != 0) out.pack.push_back({item, totals[item]});
     }
-    for (size_t mode = 0; mode < 2; ++mode) {
-        for (size_t k = 0; k < kBarSlots; ++k) {
-            const Stack& s = storage.pockets[mode].bar[k];
-            out.bars[mode][k] = s.empty() ? kEmptyHand : s.item;
-        }
-    }
+    for (size_t mode = 0; mode < 2; ++mode)
+        out.bars[mode] = hotbar_item_ids(storage.pockets[mode].bar);
     return out;
 }
 

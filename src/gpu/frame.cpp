@@ -426,11 +426,7 @@ glm::vec4 frame_space(float value, uint32_t bits, bool active, bool moon, uint8_
 }
 
 uint32_t light_diag_mode() {
-    static const uint32_t mode = [] {
-        const auto v = base::switch_value(base::Switch::LightDiag);
-        return v ? world::parse_unsigned_switch(*v).value_or(0) : 0u;
-    }();
-    return mode;
+    return base::light_diag();
 }
 
 void fill_airless_daylight(Frame& frame, const glm::vec3& sun) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -13,6 +14,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/effect_particles.h"
+#include "game/destruction/turns.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/records/weapon_catalogue.h"
@@ -102,6 +104,76 @@ TEST(GunEffectList, BloodSprayThrowsSixDropletsAlongTheDirection) {
             EXPECT_EQ(p.collides, 0);
         }
         EXPECT_GT(widest, 1.0f) << "the scatter reaches past 1";
+    }
+}
+
+// The chips thrown off a struck face: nine draws each in a fixed order (direction, speed, size,
+// life, tumble), the state carried from chip to chip and from burst to burst.
+TEST(GunEffectList, ImpactChipsDrawNineNumbersEachInOrder) {
+    const glm::vec3 at{4.0f, 5.0f, 6.0f}, up{0.0f, 1.0f, 0.0f};
+    const std::array<float, 4> colour{0.5f, 0.4f, 0.3f, 1.0f};
+    {
+        EffectStore s;
+        const uint64_t before = s.rng;
+        spawn_impact_chips(s, at, up, colour, 0, 0.06f, 1.2f);
+        EXPECT_TRUE(s.particles.empty());
+        EXPECT_EQ(s.rng, before) << "no chips, no draws";
+    }
+    // The first chip from the stream's own rule, drawn here by hand.
+    {
+        EffectStore s;
+        uint64_t x = s.rng;
+        float r[9];
+        for (float& v : r) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            v = static_cast<float>(x >> 33) / 2147483648.0f;
+        }
+        auto sgn = [](float v) { return 2.0f * v - 1.0f; };
+        const glm::vec3 n{0.6f, 0.0f, -0.8f};
+        spawn_impact_chips(s, at, n, colour, 1, 0.08f, 1.6f);
+        ASSERT_EQ(s.particles.size(), 1u);
+        EXPECT_EQ(s.rng, x) << "nine draws";
+        const EffectParticle& c = s.particles[0];
+        const float f = 0.8f + 0.8f * std::fabs(sgn(r[3]));
+        EXPECT_NEAR(c.velocity.x, f * (0.7f * sgn(r[0]) + 1.1f * n.x), 1e-5f);
+        EXPECT_NEAR(c.velocity.y, f * (0.7f * sgn(r[1]) + 1.1f * n.y), 1e-5f);
+        EXPECT_NEAR(c.velocity.z, f * (0.7f * sgn(r[2]) + 1.1f * n.z), 1e-5f);
+        EXPECT_NEAR(c.size.x, 0.08f * (0.7f + 0.5f * std::fabs(sgn(r[4]))), 1e-6f);
+        EXPECT_NEAR(c.life, (0.8f + 0.4f * std::fabs(sgn(r[5]))) * 1.6f, 1e-5f);
+        EXPECT_EQ(c.rotation, quat_from_euler(3.0f * glm::vec3(sgn(r[6]), sgn(r[7]), sgn(r[8]))));
+    }
+    // Bounds over many chips straight up, and the record's fixed fields.
+    EffectStore s;
+    spawn_impact_chips(s, at, up, colour, 14, 0.05f, 1.0f);
+    ASSERT_EQ(s.particles.size(), 14u);
+    for (const EffectParticle& c : s.particles) {
+        EXPECT_GE(c.velocity.y, 0.8f * (1.1f - 0.7f) - 1e-5f);
+        EXPECT_LE(c.velocity.y, 1.6f * (1.1f + 0.7f) + 1e-5f);
+        EXPECT_EQ(c.position, at + 0.03f * up);
+        EXPECT_EQ(c.size.x, c.size.y);
+        EXPECT_EQ(c.size.x, c.size.z);
+        EXPECT_GE(c.size.x, 0.05f * 0.7f - 1e-7f);
+        EXPECT_LE(c.size.x, 0.05f * 1.2f + 1e-7f);
+        EXPECT_GE(c.life, 0.8f - 1e-6f);
+        EXPECT_LE(c.life, 1.2f + 1e-6f);
+        EXPECT_EQ(c.color, colour);
+        EXPECT_EQ(c.growth, 1.4f);
+        EXPECT_EQ(c.material, kSmokeParticle);
+        EXPECT_EQ(c.gravity, 0.6f);
+        EXPECT_EQ(c.drag, 3.0f);
+        EXPECT_EQ(c.opacity, 0.75f);
+        EXPECT_EQ(c.age, 0.0f);
+        EXPECT_EQ(c.spin, glm::vec3(0.0f));
+    }
+    // The same state gives the same chips; one burst of 14 is a burst of 9 then one of 5.
+    EffectStore split;
+    spawn_impact_chips(split, at, up, colour, 9, 0.05f, 1.0f);
+    spawn_impact_chips(split, at, up, colour, 5, 0.05f, 1.0f);
+    EXPECT_EQ(split.rng, s.rng);
+    ASSERT_EQ(split.particles.size(), s.particles.size());
+    for (size_t i = 0; i < s.particles.size(); ++i) {
+        EXPECT_EQ(split.particles[i].velocity, s.particles[i].velocity) << i;
+        EXPECT_EQ(split.particles[i].rotation, s.particles[i].rotation) << i;
     }
 }
 

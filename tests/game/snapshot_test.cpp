@@ -47,6 +47,19 @@ TEST(Snapshot, PackTotals) {
     EXPECT_EQ(t.bars[1][2], Galleon);
 }
 
+// A hotbar as nine item kinds: each slot in order, the empty ones as the empty hand, whatever
+// the amounts.
+TEST(Snapshot, HotbarItemIdsKeepOrderAndGiveTheHandForEmptySlots) {
+    std::array<Stack, kBarSlots> bar{};
+    EXPECT_EQ(hotbar_item_ids(bar), (std::array<Slot, 9>{500, 500, 500, 500, 500, 500, 500, 500, 500}));
+    bar[0] = {Sword, 1};
+    bar[3] = {StoneSlab, 64};
+    bar[7] = {Planks, 0};
+    bar[8] = {Torch, 9};
+    EXPECT_EQ(hotbar_item_ids(bar),
+              (std::array<Slot, 9>{Sword, 500, 500, StoneSlab, 500, 500, 500, Planks, Torch}));
+}
+
 TEST(Snapshot, SaveAndRestoreKeepThePack) {
     world::World w = testing::make_test_world();
     Game g;

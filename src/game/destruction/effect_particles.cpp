@@ -115,19 +115,25 @@ void spawn_dropped_piece(EffectStore& store, glm::vec3 position, glm::vec3 size,
     add_tracer(store, p);
 }
 
-void spawn_dust_puffs(EffectStore& store, glm::vec3 point, glm::vec3 normal, std::array<float, 4> colour,
-                      int count, float size, float life_scale) {
+void spawn_impact_chips(EffectStore& store, glm::vec3 point, glm::vec3 normal, std::array<float, 4> colour,
+                        int count, float size, float scale) {
     for (int i = 0; i < count; ++i) {
+        // Nine draws per chip, in this order: direction, speed, size, life, then the tumble.
+        const float r1 = effect_uniform(store), r2 = effect_uniform(store), r3 = effect_signed(store);
+        const glm::vec3 d{0.7f * (2.0f * r1 - 1.0f) + 1.1f * normal.x,
+                          0.7f * (2.0f * r2 - 1.0f) + 1.1f * normal.y, 0.7f * r3 + 1.1f * normal.z};
+        const float speed = 0.8f + 0.8f * std::fabs(effect_signed(store));
+        const float extent = size * (0.7f + 0.5f * std::fabs(effect_signed(store)));
+        const float life = (0.8f + 0.4f * std::fabs(effect_signed(store))) * scale;
         EffectParticle p;
         p.rotation = quat_from_euler(3.0f * signed3(store));
         p.color = colour;
         p.position = point + 0.03f * normal;
-        const float speed = 0.8f + 0.8f * std::fabs(effect_signed(store));
-        p.velocity = speed * (1.1f * normal + 0.7f * signed3(store));
-        p.size = glm::vec3(size * (0.7f + 0.5f * std::fabs(effect_signed(store))));
+        p.velocity = speed * d;
+        p.size = glm::vec3(extent);
         p.growth = 1.4f;
         p.material = kSmokeParticle;
-        p.life = (0.8f + 0.4f * std::fabs(effect_signed(store))) * life_scale;
+        p.life = life;
         p.gravity = 0.6f;
         p.drag = 3.0f;
         p.opacity = 0.75f;

@@ -34,9 +34,10 @@ void emit_streak(EffectStore& store, glm::vec3 origin, glm::vec3 direction, floa
 // One tumbling solid piece (a dropped magazine or clip) that bounces and clinks when it lands.
 void spawn_dropped_piece(EffectStore& store, glm::vec3 position, glm::vec3 size, std::array<float, 4> colour,
                          glm::vec3 up, glm::vec3 back, glm::vec3 velocity);
-// `count` dust puffs thrown off a struck face.
-void spawn_dust_puffs(EffectStore& store, glm::vec3 point, glm::vec3 normal, std::array<float, 4> colour,
-                      int count, float size, float life_scale);
+// `count` chips of dust thrown off a struck face, a short-lived smoke particle each; the scale
+// stretches their life. Nine draws of the list's stream per chip, none for a count of 0.
+void spawn_impact_chips(EffectStore& store, glm::vec3 point, glm::vec3 normal, std::array<float, 4> colour,
+                        int count, float size, float scale);
 // One drifting smoke puff, lightened.
 void spawn_smoke_puff(EffectStore& store, glm::vec3 position, glm::vec3 colour, float size, float life);
 // Six dark-red droplets thrown along the direction (straight up when it has none), scattered and

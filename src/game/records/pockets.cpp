@@ -7,6 +7,13 @@
 
 namespace mf::game {
 
+std::array<Slot, kBarSlots> hotbar_item_ids(const std::array<Stack, kBarSlots>& bar) {
+    std::array<Slot, kBarSlots> out{};
+    for (size_t k = 0; k < kBarSlots; ++k)
+        out[k] = bar[k].empty() ? kEmptyHand : bar[k].item;
+    return out;
+}
+
 uint16_t stack_limit(Slot item) {
     switch (item) {
         case item::GoblinDagger:

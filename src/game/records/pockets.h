@@ -55,6 +55,9 @@ struct Storage {
     friend bool operator==(const Storage&, const Storage&) = default;
 };
 
+// The item kinds of a hotbar's nine slots, in order; an empty slot is the empty hand (500).
+std::array<Slot, kBarSlots> hotbar_item_ids(const std::array<Stack, kBarSlots>& bar);
+
 // The largest amount the pack's operations put into one stack: 1 for tools, weapons, guns,
 // boats and filled buckets, 16 for a few small things, else 64.
 uint16_t stack_limit(Slot item);

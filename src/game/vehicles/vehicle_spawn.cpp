@@ -288,7 +288,7 @@ void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 pl
     if (!(state.spawn_timer >= 0.5f) || state.spawn_paused || state.vehicles.size() >= kMaxVehicles) return;
     if (vehicle_catalogue().empty()) return;
     state.spawn_timer = 0.0f;
-    if (!base::switch_is(base::Switch::FluideOff, "1")) {
+    if (base::fluids_on()) {
         const auto [ready, total] = world::chunks_ready_around(world, player.x, player.y, player.z, 2);
         if (ready < total) return;
     }

@@ -87,7 +87,7 @@ void impact_burst(EffectStore& store, uint8_t code, glm::vec3 H, glm::vec3 n, gl
                 p.collides = 1;
                 add_tracer(store, p);
             }
-            spawn_dust_puffs(store, H, n, scaled(colour, 1.15f), 3, 0.06f, 1.2f);
+            spawn_impact_chips(store, H, n, scaled(colour, 1.15f), 3, 0.06f, 1.2f);
             break;
         case 1:  // splinters
             for (int i = 0, pieces = count(6.0f); i < pieces; ++i) {
@@ -104,11 +104,11 @@ void impact_burst(EffectStore& store, uint8_t code, glm::vec3 H, glm::vec3 n, gl
                 p.collides = 1;
                 add_tracer(store, p);
             }
-            spawn_dust_puffs(store, H, n, scaled(colour, 1.3f), 2, 0.05f, 1.0f);
+            spawn_impact_chips(store, H, n, scaled(colour, 1.3f), 2, 0.05f, 1.0f);
             break;
         case 2:  // dust, then clods
-            spawn_dust_puffs(store, H, n, scaled(colour, 1.05f), static_cast<int>(std::lround(5.0f * Q)),
-                             0.08f, 1.6f);
+            spawn_impact_chips(store, H, n, scaled(colour, 1.05f), static_cast<int>(std::lround(5.0f * Q)),
+                               0.08f, 1.6f);
             for (int i = 0, clods = count(3.0f); i < clods; ++i) {
                 EffectParticle p;
                 p.color = scaled(colour, 0.8f);
@@ -283,7 +283,7 @@ void impact_marks(WeaponsState& weapons, const ShotImpact& im, const ImpactHit& 
         p.marks = 1;
         p.mark_kind = 1;
         add_tracer(store, p);
-        spawn_dust_puffs(store, H, n, colour, 4, 0.08f, 1.6f);
+        spawn_impact_chips(store, H, n, colour, 4, 0.08f, 1.6f);
     }
 }
 

@@ -5,8 +5,7 @@
 namespace mf::world {
 
 bool fluids_enabled() {
-    static const bool enabled = !base::switch_is(base::Switch::FluideOff, "1");
-    return enabled;
+    return base::fluids_on();
 }
 
 }  // namespace mf::world

@@ -30,15 +30,7 @@ std::atomic<uint8_t>& lod_slot() {
 }  // namespace
 
 std::optional<uint32_t> parse_unsigned_switch(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    uint64_t n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<uint64_t>(c - '0');
-        if (n > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-    }
-    return static_cast<uint32_t>(n);
+    return base::parse_unsigned_decimal(text);
 }
 
 uint8_t tree_lod_from(std::optional<std::string_view> value) {

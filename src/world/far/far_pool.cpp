@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "base/env.h"
+#include "base/switches.h"
 
 namespace mf::world {
 
@@ -106,8 +106,7 @@ void set_far_worker_idle(std::chrono::milliseconds idle) {
 }
 
 bool far_pool_cold() {
-    static const bool cold = base::env_is("FAR_POOL_COLD", "1");
-    return cold;
+    return base::far_pool_cold();
 }
 
 namespace detail {

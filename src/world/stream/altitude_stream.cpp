@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 
+#include "base/switches.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -92,15 +93,11 @@ void note_parked_far_pass(Residency& r, bool came) {
 }
 
 bool space_park_from(std::optional<std::string_view> value) {
-    return !(value && *value == "0");
+    return base::space_park_from(value);
 }
 
 bool space_park_enabled() {
-    static const bool on = [] {
-        const char* v = std::getenv("MORROWFEN_SPACE_PARK");
-        return space_park_from(v ? std::optional<std::string_view>(v) : std::nullopt);
-    }();
-    return on;
+    return base::space_park_on();
 }
 
 StreamResult park_world(World& world) {

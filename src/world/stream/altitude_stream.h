@@ -61,7 +61,7 @@ void note_parked_far_pass(Residency& residency, bool horizon_came);
 
 // The park switch MORROWFEN_SPACE_PARK as text: off only for exactly "0".
 bool space_park_from(std::optional<std::string_view> value);
-// The park switch of the process, read from the environment at the first call.
+// The park switch of the process (base::space_park_on).
 bool space_park_enabled();
 
 // Drops every loaded chunk of the world at once, listing their keys (sorted) among the removed
