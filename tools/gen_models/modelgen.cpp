@@ -28,6 +28,7 @@
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
 #include "models/held_energy_pose.h"
+#include "rig.h"
 #include "ship_models.h"
 
 namespace mf::modelgen {
@@ -50,17 +51,6 @@ struct Rng {
 
 // ------------------------------------------------------------------------------------------
 // Meshes
-
-struct Vert {
-    glm::vec3 p{0.0f};
-    glm::vec3 n{0.0f, 1.0f, 0.0f};
-    glm::vec2 uv{0.0f};
-    glm::vec3 s{1.0f};
-};
-struct Mesh {
-    std::vector<Vert> v;
-    std::vector<uint32_t> i;
-};
 
 struct UvRect {
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
@@ -1773,17 +1763,6 @@ std::vector<uint8_t> write_quad_table(std::span<const std::string> layers) {
 
 // A model under construction: the archive record and, per bone, the mesh of its shape (relative
 // to the pivot; the meshes go to a shape archive, the record to a JSON archive).
-struct Rig {
-    models::Model model;
-    std::vector<std::optional<Mesh>> meshes;
-    int shaped() const {
-        int n = 0;
-        for (const auto& b : meshes)
-            n += b ? 1 : 0;
-        return n;
-    }
-};
-
 glm::vec3 pivot_of(const Rig& m, int bone) {
     const auto& p = m.model.bones[size_t(bone)].pivot;
     return {p[0], p[1], p[2]};
@@ -4144,7 +4123,8 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         // Every built-in creature kind but the seagull, which has its own model above.
         for (size_t k = 0; k < models::builtin_species_count; ++k)
             if (models::builtin_species_rows[k].key != "seagull") models.push_back(builtin_creature(k));
-        append_ship_models<Rig, Mesh>(models);
+        for (Rig& ship : ship_rigs())
+            models.push_back(std::move(ship));
         // The vehicles after every creature and ship, so that the creatures keep their shapes and pages.
         for (Rig& v : vehicle_models())
             models.push_back(std::move(v));

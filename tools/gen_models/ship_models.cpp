@@ -71,7 +71,7 @@ float keel_height(const HullShape& h, float z) {
     return (0.55f * h.waterline + 0.1f) * u * u * u;
 }
 
-void quad(ShipMesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 shade, bool two_sided) {
+void quad(Mesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 shade, bool two_sided) {
     glm::vec3 n = glm::cross(b - a, c - a);
     const float l = glm::length(n);
     n = l > 0.0f ? n / l : glm::vec3(0.0f, 1.0f, 0.0f);
@@ -88,7 +88,7 @@ void quad(ShipMesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::
     }
 }
 
-void box(ShipMesh& m, glm::vec3 lo, glm::vec3 hi, glm::vec3 shade) {
+void box(Mesh& m, glm::vec3 lo, glm::vec3 hi, glm::vec3 shade) {
     const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                             {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
     quad(m, c[0], c[3], c[2], c[1], shade, false);  // −z
@@ -101,8 +101,8 @@ void box(ShipMesh& m, glm::vec3 lo, glm::vec3 hi, glm::vec3 shade) {
 
 // The hull: planked sides from the keel up past the deck to the rail, a bottom, the deck, rails,
 // the bow's stem and the stern's transom, bands of paint at the waterline and under the rail.
-ShipMesh hull_mesh(const HullShape& h) {
-    ShipMesh m;
+Mesh hull_mesh(const HullShape& h) {
+    Mesh m;
     const glm::vec3 planks{0.36f, 0.23f, 0.13f}, dark{0.22f, 0.14f, 0.08f}, deck{0.66f, 0.52f, 0.33f};
     const glm::vec3 band{0.62f, 0.16f, 0.1f}, rail{0.45f, 0.3f, 0.17f}, bottom{0.3f, 0.25f, 0.2f};
     constexpr int kStations = 28;
@@ -190,8 +190,8 @@ ShipMesh hull_mesh(const HullShape& h) {
 }
 
 // A mast with its yard, in the mast bone's frame (its foot on the deck at the origin).
-ShipMesh mast_mesh(const HullShape& h, float height) {
-    ShipMesh m;
+Mesh mast_mesh(const HullShape& h, float height) {
+    Mesh m;
     const glm::vec3 wood{0.5f, 0.36f, 0.22f}, dark{0.3f, 0.2f, 0.12f};
     const float r = 0.05f + 0.004f * height;
     box(m, {-r, 0.0f, -r}, {r, height, r}, wood);
@@ -207,8 +207,8 @@ ShipMesh mast_mesh(const HullShape& h, float height) {
 
 // A sail hanging from a yard, in the sail bone's frame (the yard at the origin): a square sail of
 // `width` down by `drop`, bellied toward the bow.
-ShipMesh sail_mesh(float width, float drop) {
-    ShipMesh m;
+Mesh sail_mesh(float width, float drop) {
+    Mesh m;
     const glm::vec3 cloth{0.93f, 0.9f, 0.8f};
     constexpr int kRows = 4, kCols = 4;
     const auto at = [&](int c, int r) {
@@ -222,11 +222,11 @@ ShipMesh sail_mesh(float width, float drop) {
     return m;
 }
 
-ShipRig hull_rig(const HullShape& h) {
-    ShipRig r;
+Rig hull_rig(const HullShape& h) {
+    Rig r;
     r.model.id = h.id;
     r.model.height = h.top;
-    const auto bone = [&r](std::string name, int parent, glm::vec3 pivot, std::optional<ShipMesh> mesh) {
+    const auto bone = [&r](std::string name, int parent, glm::vec3 pivot, std::optional<Mesh> mesh) {
         models::Bone b;
         b.name = std::move(name);
         b.parent = parent;
@@ -259,10 +259,10 @@ ShipRig hull_rig(const HullShape& h) {
 
 // The helm's wheel in metres: a rim of twelve pieces, eight spokes and handles, and the hub, in
 // the x–y plane facing the bow.
-ShipRig wheel_rig() {
-    ShipRig r;
+Rig wheel_rig() {
+    Rig r;
     r.model.id = "ship-wheel";
-    ShipMesh m;
+    Mesh m;
     const glm::vec3 wood{0.48f, 0.31f, 0.16f}, brass{0.78f, 0.62f, 0.28f};
     constexpr float kRim = 0.42f;
     for (int k = 0; k < 12; ++k) {
@@ -295,8 +295,8 @@ ShipRig wheel_rig() {
 
 }  // namespace
 
-std::vector<ShipRig> ship_rigs() {
-    std::vector<ShipRig> out;
+std::vector<Rig> ship_rigs() {
+    std::vector<Rig> out;
     for (const HullShape& h : shapes())
         out.push_back(hull_rig(h));
     out.push_back(wheel_rig());
