@@ -109,12 +109,35 @@ vec3 underwater_haze(vec3 color, float thickness) {
 // World depth of a reversed-depth sample along this pixel.
 float linear_depth(float d) { return d > 0.0 ? 0.043 / d : 1e9; }
 
-// Points inside a ship's hull carry no water.
+// The half-width of a hull's profile at station position t (0 at z_start, 7 at z_end), from the
+// eight values of two vectors, straight between stations.
+float hull_half_width(vec4 a, vec4 b, float t) {
+    int i = clamp(int(floor(t)), 0, 6);
+    float f = clamp(t - float(i), 0.0, 1.0);
+    float w0 = i < 4 ? a[i] : b[i - 4];
+    float w1 = i + 1 < 4 ? a[i + 1] : b[i - 3];
+    return mix(w0, w1, f);
+}
+
+// Points inside one of the four nearest ships' hulls carry no water. Each slot: (position,
+// waterline), the world-to-hull rows with z_start, z_end and deck_top, the low then the high
+// half-widths; an empty slot is all zeros.
 bool in_hull(vec3 p) {
-    for (int i = 0; i < 16; ++i) {
-        vec4 lo = frame.hulls[2 * i];
-        vec4 hi = frame.hulls[2 * i + 1];
-        if (hi.w > 0.0 && all(greaterThanEqual(p, lo.xyz)) && all(lessThanEqual(p, hi.xyz))) return true;
+    for (int k = 0; k < 4; ++k) {
+        vec4 origin = frame.hulls[8 * k];
+        vec4 r0 = frame.hulls[8 * k + 1];
+        vec4 r1 = frame.hulls[8 * k + 2];
+        vec4 r2 = frame.hulls[8 * k + 3];
+        if (dot(r0.xyz, r0.xyz) == 0.0) continue;
+        vec3 d = p - origin.xyz;
+        vec3 l = vec3(dot(r0.xyz, d), dot(r1.xyz, d), dot(r2.xyz, d));
+        if (l.y < 0.0 || l.y > r2.w || l.z < r0.w || l.z > r1.w || r1.w <= r0.w) continue;
+        float t = (l.z - r0.w) / (r1.w - r0.w) * 7.0;
+        // Up to a little above the waterline the hull is as wide as it floats; higher, its sides.
+        bool low = l.y < origin.w + 0.3;
+        vec4 a = low ? frame.hulls[8 * k + 4] : frame.hulls[8 * k + 6];
+        vec4 b = low ? frame.hulls[8 * k + 5] : frame.hulls[8 * k + 7];
+        if (abs(l.x) <= hull_half_width(a, b, t)) return true;
     }
     return false;
 }

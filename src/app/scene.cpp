@@ -19,6 +19,7 @@
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/weapons_camera.h"
 #include "gpu/world_parts.h"
+#include "models/hull_water_masks.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/orbit_band.h"
 #include "sky/sky_moon.h"
@@ -129,7 +130,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
                            view_camera.outside_body);
         stage(t.actors);
         gather_object_parts(*open.game, scene.eye, scene.parts);
-        scene.hulls = game::hull_water_masks(ships_of(*open.game), scene.eye);
+        game::publish_hull_masks(scene.eye, game::ship_hull_masks(ships_of(*open.game), scene.eye));
         gather_felled_tree_parts(hands_of(*open.game), scene.parts);
         gather_falling_leaf_parts(hands_of(*open.game), static_cast<float>(open.clock), scene.parts);
         game::fire_and_water_parts(effects_of(*open.game), scene.eye, scene.parts);
@@ -139,6 +140,9 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
         game::gun_parts(weapons_of(*open.game), scene.parts);
         game::energy_parts(*open.game, scene.parts, scene.instances);
     }
+    // Without a game no hull keeps the sea out; the frame takes the block the ships published.
+    if (!open.game) game::publish_hull_masks(scene.eye, {});
+    scene.hulls = models::read_hull_masks();
     stage(t.objects);
     return scene;
 }

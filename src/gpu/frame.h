@@ -316,7 +316,8 @@ glm::vec4 frame_tone(const ToneInputs& in);
 // with x > 0, w the Moon's body byte (0 counted as 1) while the Moon flag is set.
 glm::vec4 frame_space(float value, uint32_t bits, bool active, bool moon, uint8_t body);
 
-// The hull list of the ships code, read by the water shader.
+// The hulls' water masks as the ships publish them (four oriented slots of eight vectors), read by
+// the water shader.
 using HullList = std::array<glm::vec4, 32>;
 
 // Lighting diagnostics mode from `MORROWFEN_LIGHT_DIAG`, read once.

@@ -32,7 +32,7 @@ TEST(ShipDraw, WithoutItsModelAShipIsOnePlanksBoxPerCollider) {
     // Its hull masks do not need the model.
     ShipsState ships;
     ships.ships.push_back(s);
-    EXPECT_EQ(hull_water_masks(ships, s.position)[1].w, 1.0f);
+    EXPECT_EQ(ship_hull_masks(ships, s.position).size(), 1u);
 }
 
 TEST(ShipDraw, TheHullModelShowsItsSailsByHowFarTheyAreSet) {
@@ -81,18 +81,14 @@ TEST(ShipDraw, TintsByStateAndTheMasksOfTheNearestHulls) {
     for (int i = 0; i < 5; ++i)
         ships.ships.push_back(new_ship(saved::ShipKind::Sloop, {100.0f * float(4 - i), 3.0f, 0.0f}, 0.8f));
     ships.ships[4].state = saved::Wreck{};  // the nearest: a wreck keeps the sea
-    const HullBoxes masks = hull_water_masks(ships, {0.0f, 3.0f, 0.0f});
-    size_t used = 0;
-    for (size_t p = 0; p < masks.size() / 2; ++p)
-        used += masks[2 * p + 1].w > 0.0f ? 1 : 0;
-    EXPECT_EQ(used, 16u) << "eight slices of the nearest hull, four of the next two";
-    // The first boxes belong to ship 3 (100 m away), inside its hull at the waterline.
-    const glm::vec3 lo(masks[0]), hi(masks[1]);
-    EXPECT_GT(lo.x, 50.0f);
-    EXPECT_LT(hi.x, 150.0f);
-    EXPECT_LT(lo.y, 3.0f);
-    EXPECT_GT(hi.y, 3.0f);
-    EXPECT_EQ(hull_water_masks(ShipsState{}, {})[1].w, 0.0f);
+    std::vector<PlacedHullMask> masks = ship_hull_masks(ships, {0.0f, 3.0f, 0.0f});
+    EXPECT_EQ(masks.size(), 3u) << "every hull but the wreck and the one 400 away";
+    // The first slot belongs to ship 3 (100 m away), its keel under the waterline.
+    const models::HullMaskBlock block = hull_mask_block({0.0f, 3.0f, 0.0f}, masks);
+    EXPECT_NEAR(block[0].x, 100.0f, 1e-3f);
+    EXPECT_LT(block[0].y, 3.0f);
+    EXPECT_EQ(block[0].w, hull_spec(saved::ShipKind::Sloop).waterline);
+    EXPECT_TRUE(ship_hull_masks(ShipsState{}, {}).empty());
 }
 
 TEST(ShipDraw, ThePanelShowsTheShipUnderfoot) {

@@ -132,4 +132,44 @@ const HullSpec& hull_spec(ShipKind kind) {
     return table[i];
 }
 
+namespace {
+
+// The widest collider at station z below the deck whose height reaches into [y0, y1].
+float widest_at(const HullSpec& hull, float z, float y0, float y1) {
+    float h = 0.0f;
+    for (const HullBox& b : hull.colliders) {
+        if (z < b[2] || z > b[5]) continue;
+        if (b[1] > y1 || b[4] < y0 || !(b[1] < hull.deck)) continue;
+        h = std::max(h, std::max(std::fabs(b[0]), std::fabs(b[3])));
+    }
+    return h;
+}
+
+}  // namespace
+
+HullMask hull_mask_of(const HullSpec& hull) {
+    HullMask m;
+    m.waterline = hull.waterline;
+    m.deck_top = hull.deck + 0.6f;
+    m.z_start = hull.bounds_min.z + 0.3f;
+    m.z_end = hull.bounds_max.z - 0.3f;
+    for (size_t i = 0; i < 8; ++i) {
+        const float z = m.z_start + static_cast<float>(i) * (m.z_end - m.z_start) / 7.0f;
+        const float w = hull.waterline;
+        m.low[i] = std::max(widest_at(hull, z, w - 0.4f, w + 0.4f) - 0.12f, 0.0f);
+        m.high[i] = std::max(widest_at(hull, z, w + 0.3f, w + 2.5f) - 0.12f, m.low[i]);
+    }
+    return m;
+}
+
+const std::vector<HullMask>& hull_masks() {
+    static const std::vector<HullMask> table = [] {
+        std::vector<HullMask> out;
+        for (const HullSpec& h : load_ship_hulls())
+            out.push_back(hull_mask_of(h));
+        return out;
+    }();
+    return table;
+}
+
 }  // namespace mf::game

@@ -102,6 +102,22 @@ const std::vector<HullSpec>& load_ship_hulls();
 // The hull of one kind.
 const HullSpec& hull_spec(ShipKind kind);
 
+// The hull's width profile the sea is cut away by: half-widths at eight stations from `z_start`
+// to `z_end`, `low` about the waterline and `high` above it, up to `deck_top`.
+struct HullMask {
+    std::array<float, 8> low{};
+    std::array<float, 8> high{};
+    float waterline = 0.0f;
+    float deck_top = 0.0f;
+    float z_start = 0.0f;
+    float z_end = 0.0f;
+};
+// The profile of one hull: at each station the widest collider below the deck reaching into the
+// band, less 0.12 of planking.
+HullMask hull_mask_of(const HullSpec& hull);
+// The profiles of the hull table, in kind order, built on first use.
+const std::vector<HullMask>& hull_masks();
+
 constexpr auto json_record(base::json::Tag<HullSample>) {
     namespace j = base::json;
     using S = HullSample;

@@ -1,9 +1,12 @@
 #include "game/ships/ships_draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <string_view>
 
@@ -17,9 +20,6 @@ namespace mf::game {
 namespace {
 
 constexpr std::string_view kHullModels[3] = {"ship-sloop", "ship-cog", "ship-galleon"};
-constexpr size_t kSlices = 4;
-constexpr size_t kNearSlices = 8;
-constexpr float kMaskInset = 0.75f;
 
 float burn_share(const Ship& s) {
     if (std::holds_alternative<saved::Wreck>(s.state)) return 1.0f;
@@ -103,65 +103,77 @@ void draw_ships(const ShipsState& ships, glm::vec3 eye, std::vector<models::Pose
     }
 }
 
-HullBoxes hull_water_masks(const ShipsState& ships, glm::vec3 eye) {
-    struct Near {
-        float d2;
-        size_t index;
-    };
-    std::vector<Near> near;
-    for (size_t i = 0; i < ships.ships.size(); ++i) {
-        const Ship& s = ships.ships[i];
+PlacedHullMask place_hull_mask(const glm::mat4& m, const HullMask& mask) {
+    PlacedHullMask p;
+    p.low = mask.low;
+    p.high = mask.high;
+    p.waterline = mask.waterline;
+    p.deck_top = mask.deck_top;
+    p.z_start = mask.z_start;
+    p.z_end = mask.z_end;
+    glm::vec3 x = glm::normalize(glm::vec3(m[0]));
+    glm::vec3 y = glm::normalize(glm::vec3(m[1]));
+    glm::vec3 z = glm::normalize(glm::vec3(m[2]));
+    if (glm::dot(glm::cross(x, y), z) < 0.0f) z = -z;
+    p.rotation = glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
+    p.position = glm::vec3(m[3]);
+    return p;
+}
+
+std::vector<PlacedHullMask> ship_hull_masks(const ShipsState& ships, glm::vec3 eye) {
+    std::vector<PlacedHullMask> out;
+    for (const Ship& s : ships.ships) {
         if (std::holds_alternative<saved::Wreck>(s.state) ||
             (std::holds_alternative<float>(s.state) && s.plunged))
             continue;
         const glm::vec3 d = s.position - eye;
-        const float d2 = glm::dot(d, d);
-        if (d2 < 160000.0f) near.push_back({d2, i});
-    }
-    std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.d2 < b.d2; });
-    HullBoxes out{};
-    size_t pair = 0;
-    for (size_t k = 0; k < near.size() && pair < out.size() / 2; ++k) {
-        const Ship& s = ships.ships[near[k].index];
-        const HullSpec& h = hull_spec(s);
-        const glm::mat4 m = ship_model_matrix(s);
-        // The nearest hull in finer slices, so the upright boxes of a hull lying across the axes
-        // stay close to its sides.
-        const size_t slices = std::min(k == 0 ? kNearSlices : kSlices, out.size() / 2 - pair);
-        const float step = h.length / static_cast<float>(slices);
-        const HullFootprint& f = h.footprint;
-        for (size_t j = 0; j < slices; ++j) {
-            const float z0 = h.bounds_min.z + step * static_cast<float>(j);
-            const float z1 = z0 + step;
-            // The slice's half breadth: the narrowest row of the deck plan in it, so the box stays
-            // inside the planking.
-            float half = std::numeric_limits<float>::max();
-            for (uint32_t cz = 0; cz < f.nz; ++cz) {
-                const float z = f.z0 + (static_cast<float>(cz) + 0.5f) * f.cell;
-                if (z < z0 || z > z1) continue;
-                float row = 0.0f;
-                for (uint32_t cx = 0; cx < f.nx; ++cx)
-                    if (f.bottom[cz * f.nx + cx] >= 0.0f)
-                        row = std::max(row, std::fabs(f.x0 + (static_cast<float>(cx) + 0.5f) * f.cell));
-                half = std::min(half, row);
-            }
-            if (!(half > 0.0f) || half == std::numeric_limits<float>::max()) continue;
-            // Inset, so a box turned across the axes keeps its corners out of the open sea; the
-            // deck and sides hide the water left inside.
-            half *= kMaskInset;
-            glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-            for (int c = 0; c < 8; ++c) {
-                const glm::vec3 local{(c & 1) ? half : -half, (c & 2) ? h.deck : 0.0f, (c & 4) ? z1 : z0};
-                const glm::vec3 w(m * glm::vec4(local, 1.0f));
-                lo = glm::min(lo, w);
-                hi = glm::max(hi, w);
-            }
-            out[2 * pair] = glm::vec4(lo, 0.0f);
-            out[2 * pair + 1] = glm::vec4(hi, 1.0f);
-            ++pair;
-        }
+        if (glm::dot(d, d) >= 160000.0f) continue;
+        out.push_back(place_hull_mask(ship_model_matrix(s), hull_masks().at(static_cast<size_t>(s.kind))));
     }
     return out;
+}
+
+namespace {
+
+// The IEEE total order of floats as a signed integer order.
+int32_t total_order_key(float f) {
+    const auto i = std::bit_cast<int32_t>(f);
+    return i ^ static_cast<int32_t>(static_cast<uint32_t>(i >> 31) >> 1);
+}
+
+}  // namespace
+
+models::HullMaskBlock hull_mask_block(glm::vec3 eye, std::vector<PlacedHullMask>& masks) {
+    const auto d2 = [&](const PlacedHullMask& m) {
+        const glm::vec3 d = m.position - eye;
+        return total_order_key(glm::dot(d, d));
+    };
+    if (masks.size() >= 2)
+        std::stable_sort(masks.begin(), masks.end(),
+                         [&](const PlacedHullMask& a, const PlacedHullMask& b) { return d2(a) < d2(b); });
+    models::HullMaskBlock block{};
+    for (size_t k = 0; k < std::min(masks.size(), models::kHullMaskSlots); ++k) {
+        const PlacedHullMask& m = masks[k];
+        glm::vec4* slot = &block[8 * k];
+        // Row i of the world-to-hull rotation is the hull's axis i in the world.
+        const glm::mat3 r = glm::mat3_cast(glm::conjugate(m.rotation));
+        const auto row = [&](int i) { return glm::vec3(r[0][i], r[1][i], r[2][i]); };
+        slot[0] = glm::vec4(m.position, m.waterline);
+        slot[1] = glm::vec4(row(0), m.z_start);
+        slot[2] = glm::vec4(row(1), m.z_end);
+        slot[3] = glm::vec4(row(2), m.deck_top);
+        for (size_t i = 0; i < 4; ++i) {
+            slot[4][i] = m.low[i];
+            slot[5][i] = m.low[4 + i];
+            slot[6][i] = m.high[i];
+            slot[7][i] = m.high[4 + i];
+        }
+    }
+    return block;
+}
+
+void publish_hull_masks(glm::vec3 eye, std::vector<PlacedHullMask> masks) {
+    models::write_hull_masks(hull_mask_block(eye, masks));
 }
 
 }  // namespace mf::game

@@ -1,11 +1,15 @@
 #pragma once
-// The boats and ships drawn for the frame's objects, and the boxes of water-free space their hulls
-// hand to the water drawing.
+// The boats and ships drawn for the frame's objects, and the water masks their hulls hand to the
+// water drawing.
 #include <array>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <vector>
 
+#include "game/ships/hull.h"
+#include "models/hull_water_masks.h"
 #include "models/posed_part.h"
 
 namespace mf::models {
@@ -30,12 +34,28 @@ void draw_ship(const Ship& ship, const models::Model* hull, const models::Model*
 // reddened by a fresh hit.
 glm::vec4 ship_tint(const Ship& ship);
 
-// The hull masks of the water: pairs of world boxes (low corner, high corner with w 1) in which no
-// water is drawn; unused pairs are zero.
-using HullBoxes = std::array<glm::vec4, 32>;
-// The hulls afloat within 400 of `eye`, nearest first, as slices from bow to stern (eight for the
-// nearest, four for the others, sixteen boxes in all) each bounded by the hull's narrowest breadth
-// in it, from its keel up to its deck.
-HullBoxes hull_water_masks(const ShipsState& ships, glm::vec3 eye);
+// One hull's water mask placed in the world: its profile, its orientation and the translation of
+// its model matrix (the keel point below the hull's origin).
+struct PlacedHullMask {
+    std::array<float, 8> low{};
+    std::array<float, 8> high{};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 position{0.0f};
+    float waterline = 0.0f;
+    float deck_top = 0.0f;
+    float z_start = 0.0f;
+    float z_end = 0.0f;
+};
+// The mask of `mask` under model matrix `m`: the rotation of its normalised axis columns (a scaled
+// frame gives the same rotation; a mirrored one is turned proper), its translation as position.
+PlacedHullMask place_hull_mask(const glm::mat4& m, const HullMask& mask);
+// The masks of the ships afloat within 400 of `eye` (not wrecks, not a burnt hull gone under), in
+// ship order.
+std::vector<PlacedHullMask> ship_hull_masks(const ShipsState& ships, glm::vec3 eye);
+// The four masks nearest `eye` laid out as the water drawing reads them, nearest first (equal
+// distances keep list order); `masks` is sorted in place.
+models::HullMaskBlock hull_mask_block(glm::vec3 eye, std::vector<PlacedHullMask>& masks);
+// `hull_mask_block` written over the process-wide block; no mask clears it.
+void publish_hull_masks(glm::vec3 eye, std::vector<PlacedHullMask> masks);
 
 }  // namespace mf::game
