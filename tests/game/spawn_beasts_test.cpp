@@ -16,6 +16,18 @@
 namespace mf::game {
 namespace {
 
+// A new game with no beasts yet whose player stands at the spawn point, after the beasts of the
+// cells round it are placed.
+Game beasts_round_spawn(world::World& w) {
+    Game g = new_game(w, false);
+    g.creatures.hostiles.clear();
+    g.creatures.populated_cell_set = false;
+    g.wait_for_chunks = 0;
+    g.player.position = {w.spawn_point()[0], w.spawn_point()[1], w.spawn_point()[2]};
+    populate_beasts_around(g, w);
+    return g;
+}
+
 // The two fixed beasts wait a short walk from the spawn point, each at its own column, and the
 // seeded beasts of the cells round it keep 14 blocks clear of that point.
 TEST(SpawnBeasts, FixedPairAtItsColumnsAndTheSeededOnesKeepClearOfSpawn) {
@@ -31,13 +43,8 @@ TEST(SpawnBeasts, FixedPairAtItsColumnsAndTheSeededOnesKeepClearOfSpawn) {
         SCOPED_TRACE(seed);
         world::World w =
             world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
-        Game g = new_game(w, false);
-        g.creatures.hostiles.clear();
-        g.creatures.populated_cell_set = false;
-        g.wait_for_chunks = 0;
         const glm::vec3 spawn{w.spawn_point()[0], w.spawn_point()[1], w.spawn_point()[2]};
-        g.player.position = spawn;
-        populate_beasts_around(g, w);
+        const Game g = beasts_round_spawn(w);
         for (const FixedBeast& b : kPair) {
             const HostileCreature* found = nullptr;
             for (const HostileCreature& c : g.creatures.hostiles)
@@ -69,13 +76,8 @@ TEST(SpawnBeasts, ARegionsBeastFollowsTheHashOfItsKeyAndTheSeed) {
         SCOPED_TRACE(seed);
         world::World w =
             world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
-        Game g = new_game(w, false);
-        g.creatures.hostiles.clear();
-        g.creatures.populated_cell_set = false;
-        g.wait_for_chunks = 0;
         const glm::vec3 spawn{w.spawn_point()[0], w.spawn_point()[1], w.spawn_point()[2]};
-        g.player.position = spawn;
-        populate_beasts_around(g, w);
+        const Game g = beasts_round_spawn(w);
         const int32_t scx = static_cast<int32_t>(std::floor(std::floor(spawn.x) / 48.0f));
         const int32_t scz = static_cast<int32_t>(std::floor(std::floor(spawn.z) / 48.0f));
         for (int32_t j = scz - 1; j <= scz + 1; ++j)
