@@ -50,6 +50,15 @@ const GunSpec& gun_named(std::string_view id) {
     return gun_catalog().guns.front();
 }
 
+// A shot of `gun` flying north from the middle of the test area's column, `height` above its floor.
+Shot northward_shot(const GunSpec& gun, float height) {
+    Shot s;
+    s.gun = gun.index;
+    s.position = {kAreaX + 0.5f, kAreaY + height, kAreaZ + 0.5f};
+    s.velocity = {0.0f, 0.0f, -gun.velocity};
+    return s;
+}
+
 Slot item_of(const GunSpec& g) {
     return static_cast<Slot>(142 + g.index);
 }
@@ -430,10 +439,7 @@ TEST(Shots, FlightDropsUnderGravityAndExpires) {
     Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
     for (std::string_view id : {"kalash", "hunting-rifle", "rocket-launcher"}) {
         const GunSpec& gun = gun_named(id);
-        Shot s;
-        s.gun = gun.index;
-        s.position = {kAreaX + 0.5f, kAreaY + 40.0f, kAreaZ + 0.5f};
-        s.velocity = {0.0f, 0.0f, -gun.velocity};
+        Shot s = northward_shot(gun, 40.0f);
         s.damage = gun.damage;
         g.weapons.gun.shots = {s};
         for (int n = 1; n <= 60; ++n)
@@ -483,10 +489,7 @@ TEST(Shots, HitsABeastAndMarksIt) {
     beast.health = 100;
     g.creatures.hostiles.push_back(beast);
     const GunSpec& gun = gun_named("dmr");  // 22 damage
-    Shot s;
-    s.gun = gun.index;
-    s.position = {kAreaX + 0.5f, kAreaY + 2.0f, kAreaZ + 0.5f};
-    s.velocity = {0.0f, 0.0f, -gun.velocity};
+    Shot s = northward_shot(gun, 2.0f);
     g.weapons.gun.shots = {s};
     tick_shots(g, w);
     EXPECT_TRUE(g.weapons.gun.shots.empty());
@@ -514,10 +517,7 @@ TEST(Shots, BlocksWearDownByToughness) {
         const int expected = int(std::ceil(toughness / energy));
         int shots = 0;
         while (world::block_at(w, wall) == c.block && shots < 500) {
-            Shot s;
-            s.gun = gun.index;
-            s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
-            s.velocity = {0.0f, 0.0f, -gun.velocity};
+            Shot s = northward_shot(gun, 2.5f);
             g.weapons.gun.shots = {s};
             for (int k = 0; k < 3; ++k)
                 tick_shots(g, w);
@@ -547,10 +547,7 @@ TEST(Shots, SmallBlastsLeaveBlocksWhole) {
     beast.position.z = kAreaZ - 3.18f;  // a second hound 1.1 from the blast, still inside 1.5 × 0.8
     g.creatures.hostiles.push_back(beast);
     const GunSpec& gun = gun_named("anti-materiel");  // blast 0.8, damage 80
-    Shot s;
-    s.gun = gun.index;
-    s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
-    s.velocity = {0.0f, 0.0f, -gun.velocity};
+    Shot s = northward_shot(gun, 2.5f);
     g.weapons.gun.shots = {s};
     tick_shots(g, w);
     EXPECT_EQ(world::block_at(w, wall), Block::Glass);
@@ -591,10 +588,7 @@ TEST(Shots, ABlastHurtsCreaturesByTheirDistance) {
         body.home = body.goal = body.position;
         g.creatures.creatures.push_back(body);
     }
-    Shot s;
-    s.gun = gun.index;
-    s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
-    s.velocity = {0.0f, 0.0f, -gun.velocity};
+    Shot s = northward_shot(gun, 2.5f);
     g.weapons.gun.shots = {s};
     tick_shots(g, w);
     ASSERT_TRUE(g.weapons.gun.shots.empty());
@@ -633,10 +627,7 @@ TEST(Shots, ABlastHurtsThePlayerNearItInTheNormalMode) {
         g.player.position = B + glm::vec3(c.distance, -0.9f, 0.0f);
         g.player.velocity = glm::vec3(0.0f);
         const float before = g.player.health;
-        Shot s;
-        s.gun = gun.index;
-        s.position = {kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f};
-        s.velocity = {0.0f, 0.0f, -gun.velocity};
+        Shot s = northward_shot(gun, 2.5f);
         g.weapons.gun.shots = {s};
         tick_shots(g, w);
         ASSERT_TRUE(g.weapons.gun.shots.empty());
