@@ -35,9 +35,6 @@ constexpr uint32_t fullscreen_vert_spv[] =
 constexpr uint32_t world_frag_spv[] =
 #include "shaders/world.frag.inc"
     ;
-constexpr uint32_t world_fading_frag_spv[] =
-#include "shaders/world_fading.frag.inc"
-    ;
 constexpr uint32_t horizon_frag_spv[] =
 #include "shaders/horizon.frag.inc"
     ;
@@ -101,7 +98,6 @@ constexpr std::array<EmbeddedModule, shader_module_count> embedded_modules{{
     {"grass.vert", grass_vert_spv},
     {"fullscreen.vert", fullscreen_vert_spv},
     {"world.frag", world_frag_spv},
-    {"world_fading.frag", world_fading_frag_spv},
     {"horizon.frag", horizon_frag_spv},
     {"sky.frag", sky_frag_spv},
     {"glass.frag", glass_frag_spv},

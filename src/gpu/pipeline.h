@@ -157,7 +157,6 @@ enum class ShaderModule : uint8_t {
     GrassVertex,
     FullScreenVertex,
     WorldFragment,
-    WorldFadingFragment,
     HorizonFragment,
     SkyFragment,
     GlassFragment,
@@ -176,7 +175,7 @@ enum class ShaderModule : uint8_t {
     ModelFrontGlassFragment,
     ModelOpenFragment,
 };
-inline constexpr size_t shader_module_count = 23;
+inline constexpr size_t shader_module_count = 22;
 // The SPIR-V of a module, as compiled into the program.
 std::span<const std::byte> shader_code(ShaderModule module);
 std::string_view shader_module_name(ShaderModule module);

@@ -87,7 +87,6 @@ constexpr ModuleExpectation module_expectations[] = {
     {ShaderModule::GrassVertex, 0, false, true},
     {ShaderModule::FullScreenVertex, 0, false, false},
     {ShaderModule::WorldFragment, 4, true, true},
-    {ShaderModule::WorldFadingFragment, 4, false, true},
     {ShaderModule::HorizonFragment, 4, false, true},
     {ShaderModule::SkyFragment, 4, false, true},
     {ShaderModule::GlassFragment, 4, false, true},
