@@ -13,20 +13,24 @@ layout(push_constant) uniform Draw {
 // frame block and the draw word picks among the products: a matrix picked first would be read
 // from a place the draw word chooses, which a software rasteriser gathers lane by lane for every
 // vertex.
+// A depth-only pipeline draws the shadow views alone and the others the camera views alone, so
+// each shades only its own products: a software rasteriser computes every one it is given.
+layout(constant_id = 6) const bool shadow_views = false;
+
 vec4 draw_clip(vec3 p) {
     vec4 v = vec4(p, 1.0);
-    vec4 camera = frame.view_projection * v;
-    vec4 near_sun = frame.sun_projection * v;
-    vec4 far_sun = frame.far_sun_projection * v;
     uint view = draw.shadow & 3u;
+    if (shadow_views) {
+        vec4 near_sun = frame.sun_projection * v;
+        vec4 far_sun = frame.far_sun_projection * v;
+        return view == 2u ? far_sun : near_sun;
+    }
+    vec4 camera = frame.view_projection * v;
     vec4 guarded = vec4(camera.xy * 0.25, camera.zw);
-    return view == 1u ? near_sun : (view == 2u ? far_sun : (view == 3u ? guarded : camera));
+    return view == 3u ? guarded : camera;
 }
 
-bool draw_is_shadow() {
-    uint view = draw.shadow & 3u;
-    return view == 1u || view == 2u;
-}
+bool draw_is_shadow() { return shadow_views; }
 
 // The eye's place and the time, read once at the top of the module: a software rasteriser runs a
 // branch as a mask over its lanes and reads a uniform inside one lane by lane, outside it once.

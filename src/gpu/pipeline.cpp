@@ -448,10 +448,13 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
     if (desc.fragment_code) stages[stage_count - 1].pSpecializationInfo = &specialization;
     // Constant 1 of the world vertices: the water sub-mesh. Constant 2: far geometry. Constant 3
     // of the model vertices: the steps kept. Constants 4 and 5 of the world vertices: horizon tree
-    // cards, swaying stalks.
-    const std::array<uint32_t, 5> vertex_constants{
-        desc.water_mesh ? VK_TRUE : VK_FALSE, desc.far_geometry ? VK_TRUE : VK_FALSE, desc.model_steps_kept,
-        desc.horizon_cards ? VK_TRUE : VK_FALSE, desc.stalk_sway ? VK_TRUE : VK_FALSE};
+    // cards, swaying stalks. Constant 6: the shadow views (a depth-only pipeline draws nothing else).
+    const std::array<uint32_t, 6> vertex_constants{desc.water_mesh ? VK_TRUE : VK_FALSE,
+                                                   desc.far_geometry ? VK_TRUE : VK_FALSE,
+                                                   desc.model_steps_kept,
+                                                   desc.horizon_cards ? VK_TRUE : VK_FALSE,
+                                                   desc.stalk_sway ? VK_TRUE : VK_FALSE,
+                                                   desc.color_count == 0 ? VK_TRUE : VK_FALSE};
     // Constant i + 1 is the i-th word.
     std::array<VkSpecializationMapEntry, vertex_constants.size()> vertex_entries{};
     for (uint32_t k = 0; k < vertex_entries.size(); ++k)
