@@ -882,8 +882,11 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
             return chunks.contains(world::ChunkKey{cx, cz});
         },
         eye_cx, eye_cz, settings.view.radius);
-    const std::vector<FarGroundSquare> ground =
-        d.in_space ? std::vector<FarGroundSquare>{} : near_ground_squares(chunks, eye_cx, eye_cz, cover);
+    if (!d.in_space) draws.ground = near_ground_squares(chunks, eye_cx, eye_cz, cover);
+    draws.ground_cx = eye_cx;
+    draws.ground_cz = eye_cz;
+    draws.ground_cover = d.in_space ? -1 : cover;
+    const std::vector<FarGroundSquare>& ground = draws.ground;
     draws.visible = chunks_in_sight(std::move(draws.visible), ground, eye, d.k);
     for (const VisibleChunk& v : draws.visible) {
         const ChunkGpu& c = *v.chunk;

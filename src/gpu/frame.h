@@ -536,6 +536,12 @@ struct DrawLists {
     uint32_t plant_chunks = 0;      // the first visible chunks, within the plant distance
     std::vector<PlantDraw> plants;  // their plant cells in view, near to far
     std::vector<GrassDraw> grass;
+    // The near ground squares of the resident disc of `ground_cover` chunks around chunk
+    // (ground_cx, ground_cz), for the far pass to take when its focus and cover are the same.
+    std::vector<FarGroundSquare> ground;
+    int32_t ground_cx = 0;
+    int32_t ground_cz = 0;
+    int32_t ground_cover = -1;
 };
 
 struct FrameData {
