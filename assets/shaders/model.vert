@@ -105,6 +105,11 @@ void main() {
     if (draw_takes(FOOTING_STEP) && holds_footing())
         p.y += footing_drop(p);
     p = planet_bend(p);
+    // A shadow map keeps depth alone: the other outputs would be worked out for no fragment.
+    if (shadow_views) {
+        gl_Position = draw_clip(p);
+        return;
+    }
 
     wpos = p;
     wnormal = normalize(mat3(model) * normal.xyz + vec3(0.0, 1e-6, 0.0));
