@@ -782,6 +782,15 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
 
 }  // namespace
 
+const std::vector<FarGroundSquare>& near_ground_for(const DrawLists& draws,
+                                                    const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                                    int32_t cx, int32_t cz, int32_t cover,
+                                                    std::vector<FarGroundSquare>& own) {
+    if (draws.ground_cover == cover && draws.ground_cx == cx && draws.ground_cz == cz) return draws.ground;
+    own = near_ground_squares(chunks, cx, cz, cover);
+    return own;
+}
+
 FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
                       const std::map<world::ChunkKey, ChunkGpu>& chunks, const FrameHistory& history) {
     FrameData d;

@@ -544,6 +544,13 @@ struct DrawLists {
     int32_t ground_cover = -1;
 };
 
+// The near ground squares around chunk (cx, cz) with the cover: the front end's own when it took
+// them there, else made into `own`.
+const std::vector<FarGroundSquare>& near_ground_for(const DrawLists& draws,
+                                                    const std::map<world::ChunkKey, ChunkGpu>& chunks,
+                                                    int32_t cx, int32_t cz, int32_t cover,
+                                                    std::vector<FarGroundSquare>& own);
+
 struct FrameData {
     std::unique_ptr<Frame> block;  // the uniform block of binding 0
     CameraMatrices camera;

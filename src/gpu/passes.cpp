@@ -511,13 +511,9 @@ void record_shadow_passes(PassFrame& f) {
     if (!d.in_space && !r.far_swap.resident.empty()) {
         const glm::vec4 e = d.block->eye_time;
         const FarBlockView view = far_block_view(f, d.camera.view_projection);
-        // The front end's squares when it took them around the same chunk and cover.
-        const DrawLists& draws = d.draws;
-        const bool same = draws.ground_cover == r.near_cover && draws.ground_cx == view.focus_cx &&
-                          draws.ground_cz == view.focus_cz;
         std::vector<FarGroundSquare> own;
-        if (!same) own = near_ground_squares(r.meshes.chunks, view.focus_cx, view.focus_cz, r.near_cover);
-        const std::vector<FarGroundSquare>& ground = same ? draws.ground : own;
+        const std::vector<FarGroundSquare>& ground =
+            near_ground_for(d.draws, r.meshes.chunks, view.focus_cx, view.focus_cz, r.near_cover, own);
         f.far_plan = plan_far_voxel_pass_cached(r.far_plan_cache, r.far_swap, {e.x, e.y, e.z}, d.k,
                                                 near_cover_distance(r.near_cover), view.frustum, ground);
     }

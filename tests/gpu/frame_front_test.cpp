@@ -113,6 +113,48 @@ TEST(FrameFront, ChunksBehindTheNearGroundAreNotDrawn) {
     EXPECT_EQ(keys_of(open.draws.visible, chunks).size(), 8u);
 }
 
+// The far pass looks from the player's footprint, the front end from the eye: it takes the front
+// end's ground squares only when both stand in the same chunk with the same cover, else makes its own.
+TEST(FrameFront, TheFarPassTakesTheFrontEndsGroundOnlyFromTheSameChunkAndCover) {
+    Chunks chunks;
+    for (int32_t cz = -2; cz <= 2; ++cz)
+        for (int32_t cx = -2; cx <= 2; ++cx) {
+            chunks[{cx, cz}] = resident(cx, cz, 60, 70);
+            chunks[{cx, cz}].opaque_tops.fill(float(66 + cx + 2 * cz));
+        }
+    const FrameData d = build_frame(scene(), settings(), chunks, {});
+    const int32_t cover = d.draws.ground_cover;
+    ASSERT_GE(cover, 1);
+    ASSERT_EQ(d.draws.ground_cx, 0);
+    ASSERT_EQ(d.draws.ground_cz, 0);
+    auto same = [](const std::vector<FarGroundSquare>& a, const std::vector<FarGroundSquare>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
+            return p.x0 == q.x0 && p.z0 == q.z0 && p.x1 == q.x1 && p.z1 == q.z1 && p.top == q.top;
+        });
+    };
+    EXPECT_FALSE(d.draws.ground.empty());
+    EXPECT_TRUE(same(d.draws.ground, near_ground_squares(chunks, 0, 0, cover)));
+    struct Case {
+        const char* what;
+        int32_t cx, cz, cover;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the eye's chunk and cover", 0, 0, cover, true},
+        {"a chunk east", 1, 0, cover, false},
+        {"a chunk south", 0, 1, cover, false},
+        {"a smaller cover", 0, 0, cover - 1, false},
+        {"no cover", 0, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<FarGroundSquare> own;
+        const std::vector<FarGroundSquare>& ground =
+            near_ground_for(d.draws, chunks, c.cx, c.cz, c.cover, own);
+        EXPECT_EQ(&ground == &d.draws.ground, c.taken) << c.what;
+        EXPECT_TRUE(same(ground, near_ground_squares(chunks, c.cx, c.cz, c.cover))) << c.what;
+    }
+}
+
 TEST(FrameFront, CullingSortsVisibleChunksAndBuildsDrawLists) {
     const Chunks chunks = row_of_chunks();
     const FrameData d = build_frame(scene(), settings(), chunks, {});
