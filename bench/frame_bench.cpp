@@ -876,6 +876,13 @@ void BM_player_frame(benchmark::State& state) {
     // The benchmark's own time: single frames in slot 0, each submitted and waited for.
     for (auto _ : state)
         if (!draw(t)) return;
+    {
+        // One more frame, counted pass by pass: the queries' own cost stays out of the timed frames.
+        PassCounts pass_counts;
+        create_pass_counts(ctx, *renderer, pass_counts);
+        if (draw(t)) read_pass_counts(pass_counts);
+        report_pass_counts(state, *renderer, pass_counts);
+    }
     // The table's rows: frames as the window draws them, two in flight in alternate slots, each
     // with its own shadow maps, staged by the shell as above.
     std::vector<PlayerStages> stages;

@@ -133,6 +133,28 @@ def main():
         if bench:
             line += f"{'':>9}{fmt(bench.get(name)):>9}"
         print(line)
+    if bench:
+        print_pass_counts(bench)
+
+
+# The bench's counted frame, pass by pass (pipeline statistics; the game's trace has none):
+# primitives in, vertices shaded, primitives out of clipping, fragments and fragments a pixel.
+PASS_COUNTS = ["drawn", "vs", "prims", "fs", "overdraw"]
+
+
+def print_pass_counts(bench):
+    passes = [p for p in GPU_PASSES if f"vs_{p}" in bench]
+    if not passes:
+        return
+    print(f"\nbench pass counts\n{'pass':<26}" + "".join(f"{c:>11}" for c in PASS_COUNTS))
+    for p in passes:
+        cells = []
+        for c in PASS_COUNTS:
+            v = bench.get(f"{c}_{p}")
+            cells.append(f"{'-' if v is None else (f'{v:.2f}' if c == 'overdraw' else f'{v:.0f}'):>11}")
+        print(f"{p:<26}" + "".join(cells))
+    if "overdraw" in bench:
+        print(f"{'camera passes overdraw':<26}{bench['overdraw']:>11.2f}")
 
 
 if __name__ == "__main__":
