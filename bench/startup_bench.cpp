@@ -438,7 +438,11 @@ void BM_game_soak(benchmark::State& state, int minutes) {
                      "peak %.0f MiB), minute floors %.3f MiB/min (%.0f -> %.0f MiB), load %.1f -> %.1f\n",
                      minutes, slope, first_mib, last_mib, mib(peak_kib), floor_slope, floors.front().second,
                      floors.back().second, load_start[0], load_end[0]);
-        std::fprintf(stderr, "at minute 5:\n%s\nat the end:\n%s\n", settled_lines.c_str(), end_lines.c_str());
+        std::string floor_text;
+        for (const auto& [minute, low] : floors)
+            floor_text += " " + std::to_string(int(minute)) + ":" + std::to_string(int(low));
+        std::fprintf(stderr, "minute floors (minute:MiB):%s\nat minute 5:\n%s\nat the end:\n%s\n",
+                     floor_text.c_str(), settled_lines.c_str(), end_lines.c_str());
     }
 }
 
