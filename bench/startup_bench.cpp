@@ -24,7 +24,9 @@
 //
 // "game_soak" runs only when asked for (`--soak_minutes=N`, at least 6): the game at 640x360 for N
 // minutes, its resident size read every 10 s, and reports the growth per minute after the first
-// 5 minutes (the least-squares slope of those readings) with the peak and the load.
+// 5 minutes (the least-squares slope of those readings), the same slope through each minute's
+// lowest reading (half-second samples), the peak, the load, and the game's memory lines at
+// minute 5 and at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -336,6 +339,21 @@ double slope_per_minute(const std::vector<std::pair<double, double>>& readings) 
 
 constexpr double kSoakSettleMinutes = 5.0;
 constexpr int kSoakReadingSeconds = 10;
+// The driver's per-frame memory saws the resident size by 60-90 MiB every few tenths of a second,
+// so a reading every 10 s lands anywhere on the saw. Each minute's lowest of readings every half
+// second is the saw's floor, which moves only when memory is kept.
+constexpr int kSoakSampleMs = 500;
+
+// The game's last "[memory]" lines in its log, for the holders' figures at a point of the soak.
+std::string memory_lines(const std::filesystem::path& data, pid_t pid) {
+    std::string text;
+    if (const auto log = game_log(data, pid); !log.empty()) {
+        std::ifstream in(log);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return last_line_with(text, "[memory] working set") + "\n" +
+           last_line_with(text, "[memory] device memory");
+}
 
 void BM_game_soak(benchmark::State& state, int minutes) {
     const auto game = game_binary();
@@ -358,24 +376,42 @@ void BM_game_soak(benchmark::State& state, int minutes) {
                                        {"--skip-menu", "--software", "--seed", "12345", "--workers", "4",
                                         "--width", "640", "--height", "360", "--save-dir", save_dir},
                                        true);
-        std::vector<std::pair<double, double>> settled;  // (minutes, MiB) after the first 5 minutes
+        std::vector<std::pair<double, double>> settled;  // (minutes, MiB) every 10 s after minute 5
+        std::vector<std::pair<double, double>> floors;   // (minute's middle, its lowest MiB)
         double first_mib = 0.0, last_mib = 0.0;
+        double floor_mib = 0.0;
+        int floor_minute = -1;
+        double next_reading = 0.0;
+        std::string settled_lines;
         bool ran = true;
         while (seconds_since(start) < minutes * 60.0) {
             if (waitpid(child, nullptr, WNOHANG) != 0) {
                 ran = false;
                 break;
             }
-            const double at = seconds_since(start) / 60.0;
+            const double seconds = seconds_since(start);
+            const double at = seconds / 60.0;
             const double now_mib = mib(vmrss_kib(child));
             if (at >= kSoakSettleMinutes && now_mib > 0.0) {
-                if (settled.empty()) first_mib = now_mib;
-                settled.emplace_back(at, now_mib);
-                last_mib = now_mib;
+                if (settled.empty()) settled_lines = memory_lines(folder, child);
+                if (seconds >= next_reading) {
+                    if (settled.empty()) first_mib = now_mib;
+                    settled.emplace_back(at, now_mib);
+                    last_mib = now_mib;
+                    next_reading = seconds + kSoakReadingSeconds;
+                }
+                const int minute = int(at);
+                if (minute != floor_minute) {
+                    if (floor_minute >= 0) floors.emplace_back(floor_minute + 0.5, floor_mib);
+                    floor_minute = minute;
+                    floor_mib = now_mib;
+                }
+                floor_mib = std::min(floor_mib, now_mib);
             }
-            sleep(kSoakReadingSeconds);
+            usleep(kSoakSampleMs * 1000);
         }
         const long peak_kib = ran ? vmhwm_kib(child) : 0;
+        const std::string end_lines = ran ? memory_lines(folder, child) : std::string();
         double load_end[3] = {};
         getloadavg(load_end, 3);
         kill(child, SIGTERM);
@@ -383,13 +419,15 @@ void BM_game_soak(benchmark::State& state, int minutes) {
         waitpid(child, &status, 0);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
-        if (!ran || settled.size() < 2) {
+        if (!ran || settled.size() < 2 || floors.size() < 2) {
             state.SkipWithError("the game stopped before the end of the soak");
             return;
         }
         const double slope = slope_per_minute(settled);
+        const double floor_slope = slope_per_minute(floors);
         state.SetIterationTime(seconds_since(start));
         state.counters["growth_mib_per_min"] = slope;
+        state.counters["floor_growth_mib_per_min"] = floor_slope;
         state.counters["vmhwm_mib"] = mib(peak_kib);
         state.counters["rss_after_5_min_mib"] = first_mib;
         state.counters["rss_end_mib"] = last_mib;
@@ -397,8 +435,14 @@ void BM_game_soak(benchmark::State& state, int minutes) {
         state.counters["load_end"] = load_end[0];
         std::fprintf(stderr,
                      "soak %d min at 640x360: %.3f MiB/min after minute 5 (%.0f -> %.0f MiB resident, "
-                     "peak %.0f MiB), load %.1f -> %.1f\n",
-                     minutes, slope, first_mib, last_mib, mib(peak_kib), load_start[0], load_end[0]);
+                     "peak %.0f MiB), minute floors %.3f MiB/min (%.0f -> %.0f MiB), load %.1f -> %.1f\n",
+                     minutes, slope, first_mib, last_mib, mib(peak_kib), floor_slope, floors.front().second,
+                     floors.back().second, load_start[0], load_end[0]);
+        std::string floor_text;
+        for (const auto& [minute, low] : floors)
+            floor_text += " " + std::to_string(int(minute)) + ":" + std::to_string(int(low));
+        std::fprintf(stderr, "minute floors (minute:MiB):%s\nat minute 5:\n%s\nat the end:\n%s\n",
+                     floor_text.c_str(), settled_lines.c_str(), end_lines.c_str());
     }
 }
 

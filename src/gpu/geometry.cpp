@@ -157,14 +157,6 @@ std::optional<CasterRect> caster_rect(const world::MeshBuffers& m, const uint32_
     return CasterRect{int32_t(plane), int32_t(u0), int32_t(v0), int32_t(u1), int32_t(v1)};
 }
 
-// Bytes of the caster mesh of a chunk the render thread packs itself (worker-packed chunks carry
-// their image's length).
-uint64_t caster_image_size(const world::BuiltChunk& m) {
-    world::FaceStarts starts{};
-    const world::MeshBuffers caster = merge_caster_faces(m.terrain, m.face_starts, starts);
-    return sub_mesh_image_size(caster.vertices.size(), caster.indices.size());
-}
-
 DrawRange relative_to(DrawRange range, uint64_t base) {
     range.vertex_offset -= base;
     range.index_offset -= base;
@@ -198,11 +190,28 @@ TerrainVertex pack_terrain_vertex(const world::MeshVertex& v) {
     return t;
 }
 
-world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
-                                      world::FaceStarts& caster_starts) {
+namespace {
+
+// The caster merge's working buffers, kept by each thread from one chunk to the next: the workers
+// pack every chunk they build, and fresh vectors cost them dozens of allocations a chunk, all on
+// the process's one malloc arena.
+struct CasterScratch {
     world::MeshBuffers out;
+    std::vector<uint32_t> moved;
+    std::vector<CasterRect> rects;
+    std::vector<uint8_t> cells;
+};
+thread_local CasterScratch t_caster;
+
+// merge_caster_faces into `s.out`.
+void merge_caster_faces_into(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                             world::FaceStarts& caster_starts, CasterScratch& s) {
+    world::MeshBuffers& out = s.out;
+    out.vertices.clear();
+    out.indices.clear();
     const auto total = static_cast<uint32_t>(terrain.indices.size());
-    std::vector<uint32_t> moved(terrain.vertices.size(), UINT32_MAX);
+    std::vector<uint32_t>& moved = s.moved;
+    moved.assign(terrain.vertices.size(), UINT32_MAX);
     auto copy = [&](uint32_t first, uint32_t end) {
         for (uint32_t i = first; i < end; ++i) {
             const uint32_t v = terrain.indices[i];
@@ -219,7 +228,8 @@ world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const w
         const uint32_t first = std::min(starts[std::size_t(j)], total);
         const uint32_t end = std::max(first, std::min(starts[std::size_t(j) + 1], total));
         const int axis = j / 2;
-        std::vector<CasterRect> rects;
+        std::vector<CasterRect>& rects = s.rects;
+        rects.clear();
         bool whole = (end - first) % 6 == 0;
         for (uint32_t q = first; whole && q < end; q += 6) {
             const auto r = caster_rect(terrain, &terrain.indices[q], axis);
@@ -240,7 +250,7 @@ world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const w
         std::sort(rects.begin(), rects.end(), [](const CasterRect& a, const CasterRect& b) {
             return std::tie(a.plane, a.v0, a.u0) < std::tie(b.plane, b.v0, b.u0);
         });
-        std::vector<uint8_t> cells;
+        std::vector<uint8_t>& cells = s.cells;
         for (std::size_t a = 0; a < rects.size();) {
             std::size_t b = a;
             int32_t u0 = rects[a].u0, v0 = rects[a].v0, u1 = rects[a].u1, v1 = rects[a].v1;
@@ -295,6 +305,16 @@ world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const w
     }
     caster_starts[world::kFaceDirections] = static_cast<uint32_t>(out.indices.size());
     copy(std::min(starts[world::kFaceDirections], total), total);
+}
+
+}  // namespace
+
+world::MeshBuffers merge_caster_faces(const world::MeshBuffers& terrain, const world::FaceStarts& starts,
+                                      world::FaceStarts& caster_starts) {
+    merge_caster_faces_into(terrain, starts, caster_starts, t_caster);
+    world::MeshBuffers out;
+    out.vertices.assign(t_caster.out.vertices.begin(), t_caster.out.vertices.end());
+    out.indices.assign(t_caster.out.indices.begin(), t_caster.out.indices.end());
     return out;
 }
 
@@ -304,14 +324,30 @@ uint64_t sub_mesh_image_size(std::size_t vertices, std::size_t indices) {
     return 24 * uint64_t{vertices} + index_bytes;
 }
 
-uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
-    if (const auto pre = prepacked_chunk(mesh.mesh)) return pre->image.size();
-    const world::BuiltChunk& m = mesh.mesh;
+namespace {
+
+// The image's bytes but the caster mesh's.
+uint64_t image_size_without_caster(const world::BuiltChunk& m) {
     return sub_mesh_image_size(m.terrain.vertices.size(), m.terrain.indices.size()) +
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
            sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
            sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
-           caster_image_size(m) + 16 * uint64_t{mesh.mesh.meadow.size()};
+           16 * uint64_t{m.meadow.size()};
+}
+
+// Bytes of the caster mesh of a chunk the render thread packs itself (worker-packed chunks carry
+// their image's length).
+uint64_t caster_image_size(const world::BuiltChunk& m) {
+    world::FaceStarts starts{};
+    merge_caster_faces_into(m.terrain, m.face_starts, starts, t_caster);
+    return sub_mesh_image_size(t_caster.out.vertices.size(), t_caster.out.indices.size());
+}
+
+}  // namespace
+
+uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
+    if (const auto pre = prepacked_chunk(mesh.mesh)) return pre->image.size();
+    return image_size_without_caster(mesh.mesh) + caster_image_size(mesh.mesh);
 }
 
 DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
@@ -430,8 +466,13 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
         return pre->packed;
     }
     const uint64_t base = bytes.size();
-    bytes.reserve(bytes.size() + chunk_image_size(mesh));
     const world::BuiltChunk& m = mesh.mesh;
+    // The caster mesh is merged once, into this thread's scratch, for both the size and the image.
+    world::FaceStarts caster_starts{};
+    merge_caster_faces_into(m.terrain, m.face_starts, caster_starts, t_caster);
+    const world::MeshBuffers& caster = t_caster.out;
+    bytes.reserve(bytes.size() + image_size_without_caster(m) +
+                  sub_mesh_image_size(caster.vertices.size(), caster.indices.size()));
     // Zeroed whole, padding too, so records compare byte for byte.
     PackedChunkMesh packed;
     std::memset(static_cast<void*>(&packed), 0, sizeof(packed));
@@ -451,8 +492,6 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     const std::vector<uint32_t> plants = group_plants_by_cell(m.decoration, packed.plant_cells);
     packed.ranges[3] =
         relative_to(pack_vertex_range(m.decoration.vertices, plants, 0, bytes, packed.box), base);
-    world::FaceStarts caster_starts{};
-    const world::MeshBuffers caster = merge_caster_faces(m.terrain, m.face_starts, caster_starts);
     Box3 same = packed.box;
     const DrawRange c = relative_to(pack_vertex_range(caster.vertices, caster.indices, 0, bytes, same), base);
     // Field by field, so the record's padding stays zero.

@@ -40,8 +40,12 @@ uint32_t legion_dropped_levels(bool software) {
     return software ? 1 : 0;
 }
 
+bool legion_cleared_whole(bool software) {
+    return !software;
+}
+
 rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& contexte, bool readable,
-                                                        uint32_t dropped_levels) {
+                                                        uint32_t dropped_levels, bool cleared) {
     if (dropped_levels >= kLegionTileMips) panic("every level of the creature tiles dropped");
     LegionTileImage t;
     t.dropped_levels = dropped_levels;
@@ -51,7 +55,8 @@ rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& c
         return rendu::fail(std::move(e));
     };
     auto made = make_array_image(
-        contexte, kTileEdge >> dropped_levels, t.mip_count, kLegionTileLayers, kTileFormat, "Morrowfen legion tiles",
+        contexte, kTileEdge >> dropped_levels, t.mip_count, kLegionTileLayers, kTileFormat,
+        "Morrowfen legion tiles",
         readable ? VkImageUsageFlags{VK_IMAGE_USAGE_TRANSFER_SRC_BIT} : VkImageUsageFlags{0});
     if (!made) return fail(made.error());
     t.image = made->image;
@@ -59,7 +64,13 @@ rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& c
     t.memory = made->memory;
 
     const VkImageSubresourceRange all{VK_IMAGE_ASPECT_COLOR_BIT, 0, t.mip_count, 0, kLegionTileLayers};
-    auto cleared = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
+    auto readied = rendu::run_one_time_commands(contexte, [&](VkCommandBuffer cmd) {
+        if (!cleared) {
+            image_barrier(cmd, t.image, all, VK_IMAGE_LAYOUT_UNDEFINED,
+                          VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_NONE, 0,
+                          kShaderStages, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+            return;
+        }
         image_barrier(cmd, t.image, all, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                       VK_PIPELINE_STAGE_2_NONE, 0, VK_PIPELINE_STAGE_2_CLEAR_BIT,
                       VK_ACCESS_2_TRANSFER_WRITE_BIT);
@@ -69,7 +80,7 @@ rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& c
                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_CLEAR_BIT,
                       VK_ACCESS_2_TRANSFER_WRITE_BIT, kShaderStages, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
     });
-    if (!cleared) return fail(cleared.error());
+    if (!readied) return fail(readied.error());
 
     auto sampler = make_array_sampler(contexte, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, t.mip_count, 1.0f);
     if (!sampler) return fail(sampler.error());

@@ -44,12 +44,19 @@ struct LegionTileSource {
 
 // Every layer and level cleared to (0.4, 0.4, 0.4, 1), in shader-read-only layout. `readable` adds
 // transfer-source use so that a test can copy layers back. With `dropped_levels` n the image holds
-// each tile from its level n down (edge 512 >> n), the uploads skipping the levels above.
+// each tile from its level n down (edge 512 >> n), the uploads skipping the levels above. Without
+// `cleared` the layers are only made shader-readable, their contents left as the memory holds them.
 rendu::Result<LegionTileImage> create_legion_tile_image(const rendu::Contexte& contexte,
-                                                        bool readable = false, uint32_t dropped_levels = 0);
+                                                        bool readable = false, uint32_t dropped_levels = 0,
+                                                        bool cleared = true);
 // Levels a device leaves out: a CPU device keeps the tiles at half size, since the full image
 // costs 134 MB of host memory (it is cleared whole) and a creature never covers 512 pixels there.
 uint32_t legion_dropped_levels(bool software);
+// Whether a device clears the whole image at its creation. A CPU device's image memory is the
+// process's own, and the clear makes all of it resident (32 MiB at half size) while a layer is
+// sampled only once its slot's tile is uploaded, which writes every level the image keeps: its
+// layers are left uncleared and become resident slot by slot, as tiles arrive.
+bool legion_cleared_whole(bool software);
 // Writes the image into binding 15 of each set (frame slots in order) and marks them bound.
 void bind_legion_tiles(LegionTileImage& tiles, const rendu::Contexte& contexte,
                        std::span<const VkDescriptorSet> sets);

@@ -578,7 +578,8 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     r.format = format;
     r.sun_w = 0.32f;
     bind_stand_in_images(r, ctx);
-    auto tiles = create_legion_tile_image(ctx, false, legion_dropped_levels(ctx.logiciel));
+    auto tiles = create_legion_tile_image(ctx, false, legion_dropped_levels(ctx.logiciel),
+                                          legion_cleared_whole(ctx.logiciel));
     if (!tiles) return rendu::fail(tiles.error());
     r.legion_tiles = *tiles;
     const std::array<VkDescriptorSet, kFrameSlots> tile_sets{r.frames[0].descriptor_set,

@@ -2,11 +2,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,7 +30,9 @@ using mf::test::game_binary;
 using mf::test::whole_file;
 
 struct Outcome {
-    int code = -1;  // exit code, or -1 when it did not exit normally
+    int code = -1;      // exit code, or -1 when it did not exit normally
+    int signal = 0;     // the signal that ended it, 0 when it exited
+    long peak_kib = 0;  // its peak resident size
     std::string out;
     std::string err;
 };
@@ -101,16 +105,19 @@ protected:
         }
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
+        rusage usage{};
+        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
+                wait4(pid, &status, 0, &usage);
                 ADD_FAILURE() << "the game did not end within " << limit.count() << " s";
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+        outcome.peak_kib = usage.ru_maxrss;
         outcome.out = whole_file(out_path);
         outcome.err = whole_file(err_path);
         return outcome;
@@ -192,7 +199,17 @@ std::string validation_faults(const fs::path& dir) {
 // What a failed game run left to read: its exit code, standard error, last-error.txt and the end
 // of its newest log (where the run's own error chain and the probe's steps are).
 std::string run_notes(const fs::path& dir, const Outcome& outcome) {
-    std::string notes = "exit code " + std::to_string(outcome.code) + "\nstandard error:\n" + outcome.err;
+    std::string notes = "exit code " + std::to_string(outcome.code);
+    if (outcome.signal != 0) {
+        notes +=
+            ", ended by signal " + std::to_string(outcome.signal) + " (" + strsignal(outcome.signal) + ")";
+        // A kill leaves no crash report or log line: on a machine short of memory it is the
+        // kernel's out-of-memory killer, which picks the largest process.
+        if (outcome.signal == SIGKILL)
+            notes += ", killed from outside: see the kernel log for the OOM killer";
+    }
+    notes += ", peak resident " + std::to_string(outcome.peak_kib / 1024) + " MiB";
+    notes += "\nstandard error:\n" + outcome.err;
     notes += "\nlast-error.txt:\n" + whole_file(dir / "Morrowfen" / "last-error.txt");
     fs::path newest;
     std::error_code ec;

@@ -181,5 +181,48 @@ TEST_F(LegionTileImageTest, DroppedLevelsStartTheImageLower) {
     EXPECT_EQ(pixel(6, 0), (std::array<uint8_t, 4>{170, 170, 170, 255}));
 }
 
+// A CPU device leaves the layers uncleared (their memory becomes resident as tiles arrive): a
+// layer is sampled only once its tile is in, so the upload must write every level the image keeps,
+// at both level counts, or a creature would show whatever the memory held at the level skipped.
+TEST_F(LegionTileImageTest, UnclearedLayersHoldEveryLevelOfTheirTile) {
+    EXPECT_FALSE(legion_cleared_whole(true));
+    EXPECT_TRUE(legion_cleared_whole(false));
+    for (const uint32_t dropped : {0u, 1u}) {
+        SCOPED_TRACE(dropped);
+        auto made = create_legion_tile_image(ctx(), true, dropped, false);
+        ASSERT_TRUE(made) << made.error().chain();
+        tiles_ = *made;
+        ASSERT_EQ(tiles_.mip_count, 10u - dropped);
+        std::vector<models::ReadyTile> ready;
+        for (const uint32_t slot : {0u, 95u}) {
+            models::ReadyTile t{std::vector<uint8_t>(models::legion_tile_chain_bytes), slot, slot};
+            size_t offset = 0;
+            for (uint32_t k = 0, e = 512; k < 10; ++k, e /= 2) {
+                std::fill_n(t.chain.begin() + long(offset), size_t(e) * e * 4, uint8_t(slot + 20 + k));
+                offset += size_t(e) * e * 4;
+            }
+            ready.push_back(std::move(t));
+        }
+        LegionTileSource source;
+        source.take = [&](size_t) { return std::move(ready); };
+        source.commit = [](uint32_t, uint32_t) {};
+        rendu::Result<void> result;
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            result = upload_legion_tiles(tiles_, ctx(), cmd, 0, sets_[0], release_, source);
+        });
+        ASSERT_TRUE(ran);
+        ASSERT_TRUE(result) << result.error().chain();
+        for (const uint32_t slot : {0u, 95u})
+            for (uint32_t level = 0; level < tiles_.mip_count; ++level) {
+                const auto expected = uint8_t(slot + 20 + level + dropped);
+                EXPECT_EQ(pixel(slot, level),
+                          (std::array<uint8_t, 4>{expected, expected, expected, expected}))
+                    << "slot " << slot << " level " << level;
+            }
+        vkDeviceWaitIdle(ctx().device);
+        destroy_legion_tile_image(tiles_, ctx());
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu

@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -102,23 +101,29 @@ void paint_trees(FarMap& map, size_t level, const FarLevelWindow& win, const std
     const int32_t c = far_cell_size(level);
     const float cf = static_cast<float>(c);
     const auto g = static_cast<int64_t>(grid);
-    std::set<std::pair<int32_t, int32_t>> blocks;
+    // Sorted, distinct lists (as ordered sets give them) in two allocations instead of one a cell.
+    auto sorted_distinct = [](std::vector<std::pair<int32_t, int32_t>>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    std::vector<std::pair<int32_t, int32_t>> blocks;
     for (size_t r = 0; r < written.size(); ++r) {
         if (!written[r]) continue;
         const int32_t x = wrap_cell(win.origin_x, static_cast<int64_t>(r % grid), g);
         const int32_t z = wrap_cell(win.origin_z, static_cast<int64_t>(r / grid), g);
-        blocks.insert({z >> 5, x >> 5});
+        if (blocks.empty() || blocks.back() != std::pair{z >> 5, x >> 5}) blocks.push_back({z >> 5, x >> 5});
     }
-    std::set<std::pair<int32_t, int32_t>> tree_cells;
+    sorted_distinct(blocks);
+    std::vector<std::pair<int32_t, int32_t>> items;
     for (const auto& [bz, bx] : blocks) {
         const int32_t x0 = bx * 32 * c + 48 - 12, x1 = x0 + 32 * c + 24;
         const int32_t z0 = bz * 32 * c + 48 - 12, z1 = z0 + 32 * c + 24;
         for (int32_t row = base::floor_div(z0, kFarTreeCell); row <= base::floor_div(z1, kFarTreeCell); ++row)
             for (int32_t col = base::floor_div(x0, kFarTreeCell); col <= base::floor_div(x1, kFarTreeCell);
                  ++col)
-                tree_cells.insert({row, col});
+                items.push_back({row, col});
     }
-    std::vector<std::pair<int32_t, int32_t>> items(tree_cells.begin(), tree_cells.end());
+    sorted_distinct(items);
     auto lists = far_pool_run(std::move(items), std::make_shared<const uint64_t>(seed), far_tree_spots_job);
     auto& cells = map.level_cells[level];
     for (const auto& list : lists)

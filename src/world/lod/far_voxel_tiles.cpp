@@ -459,8 +459,11 @@ FarVoxelColumn far_land_column(std::span<const FarColumnSample> samples, bool qu
         if (s.state != kSampleOutside) usable[n++] = s;
     median = FarColumnSample{};
     if (n == 0 || (!quick && n < 2)) return empty_far_column();
-    std::stable_sort(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(n),
-                     [](const FarColumnSample& l, const FarColumnSample& r) { return l.height < r.height; });
+    // By height, equal heights in their order: a stable insertion sort of at most four, where
+    // std::stable_sort would allocate a buffer on every column.
+    for (std::size_t i = 1; i < n; ++i)
+        for (std::size_t k = i; k > 0 && usable[k].height < usable[k - 1].height; --k)
+            std::swap(usable[k], usable[k - 1]);
     median = usable[n / 2];
 
     // The most common surface block; between equal counts the median's, else the earliest.
