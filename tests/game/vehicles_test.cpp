@@ -616,6 +616,83 @@ TEST(VehicleCommand, DreamerListsAndPutsAHatchbackAhead) {
     EXPECT_TRUE(g.vehicles.vehicles[0].at_rest);
 }
 
+TEST(VehicleCommand, AHatchbackPutDownByHandStepsAsideFromATrunkOrFindsNoRoom) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
+    g.player.mode = GameMode::Dreamer;
+    g.player.yaw = 0.0f;
+    const uint16_t hatch = index_of("city_hatch");
+    const VehicleEntry& e = vehicle_entry(hatch);
+    const float d = 0.6f * 3.9f + 3.0f;
+    const glm::vec2 ahead{g.player.position.x, g.player.position.z - d};
+    // A trunk beside the spot ahead, where the body would stand (its centre column is free).
+    testing::fill(w, kAreaX + 1, kAreaX + 1, kAreaY + 1, kAreaY + 6, int32_t(std::floor(ahead.y)),
+                  int32_t(std::floor(ahead.y)), world::Block::Log);
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position, g.player.yaw, hatch, g.events);
+    ASSERT_EQ(g.vehicles.vehicles.size(), 1u);
+    const Vehicle& car = g.vehicles.vehicles[0];
+    EXPECT_FALSE(vehicle_clearance_hit(w, e, car.position, car.yaw, 0.35f));
+    EXPECT_EQ(car.position.y, kAreaY + 1.0f);
+    const glm::vec2 moved = glm::vec2(car.position.x, car.position.z) - ahead;
+    EXPECT_GT(glm::length(moved), 0.5f) << "not on the trunk";
+    // No nearer whole-metre spot fits.
+    for (int dz = -8; dz <= 8; ++dz)
+        for (int dx = -8; dx <= 8; ++dx)
+            if (float(dx * dx + dz * dz) < glm::dot(moved, moved) - 1e-3f)
+                EXPECT_FALSE(hand_placed_spot(w, e, ahead.x + float(dx), ahead.y + float(dz), car.yaw,
+                                              g.player.position.y))
+                    << dx << " " << dz;
+    // Walled in by rock over the whole yard nothing fits: refused, with the error sound.
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY + 1, kAreaY + 20, kAreaZ - 20, kAreaZ + 20,
+                  world::Block::Stone);
+    testing::fill(w, kAreaX, kAreaX, kAreaY + 1, kAreaY + 2, kAreaZ, kAreaZ, world::Block::Air);
+    g.events.sounds.clear();
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position, g.player.yaw, hatch, g.events);
+    EXPECT_EQ(g.vehicles.vehicles.size(), 1u);
+    EXPECT_NE(std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                           [](const SoundCue& c) { return c.name == "ui_error"; }),
+              g.events.sounds.end());
+}
+
+TEST(VehicleDraw, DriversRunningOffStandAndThrownRidersLieDown) {
+    VehiclesState s;
+    const glm::vec3 at{10.0f, 5.0f, -3.0f};
+    s.fleeing_drivers.push_back({1, at, {}, 0.0f, 0.0f, 1.0f});
+    std::vector<models::PosedPart> standing;
+    draw_vehicle_people(s, at, standing);
+    ASSERT_FALSE(standing.empty());
+    const auto top = [](const std::vector<models::PosedPart>& parts) {
+        float y = -1e9f;
+        for (const auto& p : parts)
+            y = std::max(y, p.model[3][1]);
+        return y;
+    };
+    EXPECT_GT(top(standing), at.y + 1.2f) << "a stunned driver stands";
+    s.fleeing_drivers.clear();
+    s.thrown_riders.push_back({1, at, {}, 0.7f, 0.0f, 1.2f});
+    std::vector<models::PosedPart> lying;
+    draw_vehicle_people(s, at, lying);
+    EXPECT_EQ(lying.size(), standing.size()) << "the same figure";
+    EXPECT_LT(top(lying), at.y + 0.8f) << "a thrown rider lies down";
+    std::vector<models::PosedPart> far;
+    draw_vehicle_people(s, at + glm::vec3(kPeopleRange + 1.0f, 0, 0), far);
+    EXPECT_TRUE(far.empty());
+}
+
+TEST(VehicleCommand, APutDownBoatFloatsOnTheWaterAhead) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY - 4, kAreaY - 4, kAreaZ - 30, kAreaZ - 3,
+                  world::Block::Stone);
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY - 3, kAreaY, kAreaZ - 30, kAreaZ - 3,
+                  world::Block::Water);
+    const uint16_t boat = index_of("rowboat");
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position, 0.0f, boat, g.events);
+    ASSERT_EQ(g.vehicles.vehicles.size(), 1u);
+    EXPECT_NEAR(g.vehicles.vehicles[0].position.y, kAreaY + 1.0f - 0.3f * vehicle_entry(boat).height(),
+                1e-4f);
+}
+
 }  // namespace
 }  // namespace mf::game
 
