@@ -11,6 +11,7 @@
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicle_spawn.h"
 #include "game/vehicles/vehicle_tick.h"
 #include "world/stream/world.h"
@@ -113,14 +114,47 @@ Flow apply_vehicle_impacts_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+// Getting in and out, and the keys of the seat; the phases that move the player run in the
+// player stage.
+Flow vehicle_input_stage(Game& game, world::World&, FrameInput& input) {
+    if (!(game.player.health > 0.0f)) return Flow::Next;
+    VehiclesState& s = game.vehicles;
+    const VehicleKeys keys{input.enter_key,  input.drive_key,  input.craft_key, input.horn_key,
+                           input.lights_key, input.toggle_key, input.unflip_key};
+    const VehicleKeysOutcome out = vehicle_keys(s, game.player, keys, game.events);
+    if (out.boarding) {
+        // Getting in lets go of everything held.
+        game.avatar.hang.reset();
+        game.avatar.climb.reset();
+        input.use_key = 0;
+        input.use_held = 0;
+    }
+    if (out.harm) hurt_player(game, out.harm->damage, out.harm->direction);
+    if (s.vehicle_seat || s.ride_state != 2) {
+        input.fly_key = 0;
+        input.craft_key = 0;
+        input.unflip_key = 0;
+    }
+    input.enter_key = 0;
+    input.drive_key = 0;
+    return Flow::Next;
+}
+
 constexpr TickRow kVehiclesRows[] = {
     {"advance_vehicles", advance_vehicles_stage},
     {"apply_vehicle_impacts", apply_vehicle_impacts_stage},
-    // Refuelling, repairing, boarding and leaving come with the riding.
-    {"vehicle_input", kNotBuilt, "vehicles (riding)"},
+    {"vehicle_input", vehicle_input_stage},
 };
 
 }  // namespace
+
+bool ride_vehicle(Game& game, const world::World& world) {
+    const RideStep step = ride_step(game.vehicles, game.player, world, game.events);
+    deal(game, step.harms);
+    if (!step.riding) return false;
+    step_hostile_creatures(game, world);
+    return true;
+}
 
 CameraRide vehicle_camera_ride(const Game& game) {
     const VehiclesState& s = game.vehicles;

@@ -7,14 +7,17 @@
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/commands/vehicle_commands.h"
+#include "game/core/body_box.h"
 #include "game/game.h"
 #include "game/records/species_sounds.h"
+#include "game/records/text.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicle_motion.h"
+#include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicle_spawn.h"
 #include "game/vehicles/vehicle_tick.h"
 #include "game/vehicles/vehicles_draw.h"
@@ -677,6 +680,218 @@ TEST(VehicleDraw, DriversRunningOffStandAndThrownRidersLieDown) {
     std::vector<models::PosedPart> far;
     draw_vehicle_people(s, at + glm::vec3(kPeopleRange + 1.0f, 0, 0), far);
     EXPECT_TRUE(far.empty());
+}
+
+TEST(VehicleBoarding, TheNearestDoorWithinReachOrOfTheVehicleStoodAt) {
+    const uint16_t hatch = index_of("city_hatch"), bus = index_of("bus_city");
+    const VehicleEntry& car_e = vehicle_entry(hatch);
+    const auto car_at = [&](glm::vec3 p) { return new_vehicle(hatch, car_e, p, 0.0f); };
+    const auto exit_of = [](const Vehicle& v, uint32_t door) {
+        return v.position + yaw_turned(v.yaw, door_point(vehicle_entry(v.entry), door));
+    };
+    {
+        // 3 above a car 1.5 high an exit point in reach is offered, 4.5 above none is.
+        std::vector<Vehicle> vs{car_at({0, 0, 0})};
+        const glm::vec3 door = exit_of(vs[0], 0);
+        ASSERT_LT(car_e.height(), 2.0f);
+        EXPECT_TRUE(find_boarding_door(vs, door + glm::vec3(0, car_e.height() + 2.4f, 0), 4.0f).has_value() ==
+                    (car_e.height() + 2.4f < 4.0f));
+        EXPECT_FALSE(find_boarding_door(vs, door + glm::vec3(0, car_e.height() + 2.6f, 0), 40.0f));
+        const auto at = find_boarding_door(vs, door + glm::vec3(0, 0.5f, 0), 4.0f);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->door, 0u);
+    }
+    {
+        // Beyond 40 a vehicle is never offered, whatever the reach.
+        std::vector<Vehicle> vs{new_vehicle(bus, vehicle_entry(bus), {40.1f, 0, 0}, 0.0f)};
+        EXPECT_FALSE(find_boarding_door(vs, {0, 0, 0}, 100.0f));
+    }
+    {
+        // Two cars, a door of each at the same distance: the earlier vehicle keeps it.
+        std::vector<Vehicle> vs{car_at({0, 0, 0}), car_at({0, 0, 0})};
+        const auto at = find_boarding_door(vs, exit_of(vs[0], 0) + glm::vec3(0, 0, 0.01f), 4.0f);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->vehicle, 0u);
+    }
+    {
+        // Standing at a long bus's rear corner its nearest door counts half its distance D: it
+        // beats a car door 0.75 D away (whose body the player does not stand at).
+        const VehicleEntry& bus_e = vehicle_entry(bus);
+        std::vector<Vehicle> vs{new_vehicle(bus, bus_e, {0, 0, 0}, 0.0f), car_at({0, 0, 0})};
+        const glm::vec3 p = yaw_turned(0.0f, {-0.5f * bus_e.length() + 0.3f, 0.0f, bus_e.width() / 2 + 0.8f});
+        float D = 1e9f;
+        for (uint32_t k = 0; k < std::max<size_t>(1, bus_e.doors.size()); ++k)
+            D = std::min(D, glm::distance(exit_of(vs[0], k), p));
+        ASSERT_GT(D, 1.5f);
+        const glm::vec3 o = exit_of(vs[1], 0);  // the car's door from its centre
+        const glm::vec3 away = -glm::normalize(glm::vec3(o.x, 0, o.z));
+        vs[1].position = p + away * (0.75f * D) - o;
+        ASSERT_NEAR(glm::distance(exit_of(vs[1], 0), p), 0.75f * D, 1e-3f);
+        const auto at = find_boarding_door(vs, p, 40.0f);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->vehicle, 0u);
+        // Only the car's door is within a reach of 0.8 D, yet the bus stood at still wins.
+        const auto near = find_boarding_door(vs, p, 0.8f * D);
+        ASSERT_TRUE(near);
+        EXPECT_EQ(near->vehicle, 0u);
+    }
+}
+
+struct RidePlay : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g = [this] {
+        Game game = testing::player_on_floor(w, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
+        game.player.mode = GameMode::Dreamer;
+        game.player.yaw = 0.0f;
+        spawn_vehicle_ahead(game.vehicles, w, game.player.position, 0.0f, index_of("city_hatch"),
+                            game.events);
+        // Step up to the car's near side.
+        game.player.position.z -= 1.5f;
+        game.player.prev_position = game.player.position;
+        game.events.chat.clear();
+        return game;
+    }();
+    int tick(FrameInput in = {}, int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            FrameInput copy = in;
+            copy.look_applied = 1;
+            game_tick(g, w, copy);
+        }
+        return n;
+    }
+    bool heard(std::string_view name) const {
+        return std::any_of(g.events.sounds.begin(), g.events.sounds.end(),
+                           [&](const SoundCue& c) { return c.name == name; });
+    }
+};
+
+TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut) {
+    FrameInput drive;
+    drive.drive_key = 1;
+    tick(drive);
+    ASSERT_NE(g.vehicles.ride_state, 2) << "boarding started";
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatPlayer) << "the seat is claimed at once";
+    int ticks = 1;
+    bool opened = false;
+    std::array<int, 6> in_phase{};
+    while (!g.vehicles.vehicle_seat && ticks < 400) {
+        g.events.sounds.clear();
+        if (g.vehicles.ride_state != 2) ++in_phase[size_t(g.vehicles.ride_phase)];
+        ticks += tick();
+        opened = opened || heard("veh_door_open");
+        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == 1 && g.vehicles.ride_time > 0.1f)
+            EXPECT_GT(g.vehicles.vehicles[0].door_open[g.vehicles.ride_door], 0.0f) << "the door swings open";
+    }
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(heard("veh_start"));
+    EXPECT_TRUE(heard("veh_door_close"));
+    // The walk (at most 1.6 s), the door (0.45 s) and the climb (0.6 s).
+    EXPECT_LE(in_phase[0], 97);
+    EXPECT_NEAR(in_phase[1], 27, 1);
+    EXPECT_NEAR(in_phase[2], 36, 1);
+    ASSERT_FALSE(g.events.chat.empty());
+    EXPECT_EQ(g.events.chat.back(),
+              fill_key("chat.vehicle.driving",
+                       {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}}));
+    EXPECT_TRUE(g.vehicles.vehicles[0].owned);
+    // Seated: the player rides at the seat; forward drives the car.
+    const glm::vec3 start = g.vehicles.vehicles[0].position;
+    FrameInput forward;
+    forward.move = {0.0f, 1.0f};
+    tick(forward, 180);
+    const Vehicle& car = g.vehicles.vehicles[0];
+    EXPECT_GT(glm::distance(car.position, start), 5.0f) << "driven";
+    const glm::vec3 seat = vehicle_point_to_world(car, vehicle_entry(car.entry).seats[0].pos);
+    EXPECT_LT(glm::distance(g.player.position + glm::vec3(0, g.player.eye_height, 0), seat), 0.5f);
+    // Braked to a stop, the enter key climbs out in 0.55 s and frees the seat.
+    FrameInput brake;
+    brake.move = {0.0f, -1.0f};
+    for (int i = 0; i < 600 && glm::length(g.vehicles.vehicles[0].velocity) > 1.0f; ++i)
+        tick(brake);
+    ASSERT_LT(glm::length(g.vehicles.vehicles[0].velocity), kBailOutSpeed);
+    FrameInput out;
+    out.enter_key = 1;
+    tick(out);
+    EXPECT_FALSE(g.vehicles.vehicle_seat);
+    EXPECT_EQ(int(g.vehicles.ride_phase), int(RidePhase::ClimbOut));
+    tick({}, int(kClimbOutSeconds * 60.0f) + 1);
+    EXPECT_EQ(g.vehicles.ride_state, 2);
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
+    EXPECT_TRUE(g.player.grounded);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+}
+
+TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
+    // Seated at the wheel by hand, the car at 12 m/s (it keeps it for the key's tick).
+    Vehicle& car = g.vehicles.vehicles[0];
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    VehicleKeys keys;
+    keys.enter = 1;
+    struct Case {
+        float speed, hurt;
+    };
+    for (const Case c : {Case{12.0f, 0.06f}, Case{100.0f, 0.6f}, Case{9.5f, 0.02f}}) {
+        g.vehicles.vehicle_seat = std::pair{0u, 0u};
+        g.vehicles.vehicles[0].velocity = {c.speed, 0, 0};
+        const VehicleKeysOutcome o = vehicle_keys(g.vehicles, g.player, keys, g.events);
+        ASSERT_TRUE(o.harm) << c.speed;
+        EXPECT_NEAR(o.harm->damage, c.hurt, 1e-5f) << c.speed;
+        EXPECT_FALSE(g.vehicles.vehicle_seat);
+        EXPECT_EQ(g.vehicles.ride_state, 2) << "thrown clear at once";
+        EXPECT_NEAR(g.player.velocity.x, 0.6f * c.speed, 1e-4f);
+    }
+    // A townsperson at the wheel: the drive key slows the car to 30 % and pulls them out.
+    g.vehicles.vehicles[0].seats[0] = {kSeatTownsperson, 7};
+    g.vehicles.vehicles[0].velocity = {1.0f, 0, 0};
+    g.player.position =
+        g.vehicles.vehicles[0].position +
+        yaw_turned(g.vehicles.vehicles[0].yaw, door_point(vehicle_entry(g.vehicles.vehicles[0].entry), 0));
+    VehicleKeys drive;
+    drive.drive = 1;
+    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, drive, g.events).boarding);
+    EXPECT_NEAR(g.vehicles.vehicles[0].velocity.x, 0.3f, 1e-5f);
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatTownsperson) << "claimed when the pull-out ends";
+    g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
+    int ticks = 0;
+    int pulling = 0;
+    while (!g.vehicles.vehicle_seat && ticks < 600) {
+        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) ++pulling;
+        ticks += tick();
+    }
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    EXPECT_NEAR(pulling, 78, 1) << "1.3 s of pulling the driver out";
+    ASSERT_EQ(g.vehicles.fleeing_drivers.size(), 1u);
+    EXPECT_EQ(g.vehicles.fleeing_drivers[0].look, 7u);
+    EXPECT_NE(
+        std::find(g.events.chat.begin(), g.events.chat.end(),
+                  fill_key("chat.vehicle.stolen",
+                           {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}})),
+        g.events.chat.end());
+}
+
+TEST_F(RidePlay, AVehicleDrivingOffLeavesTheWalkerAndAWreckRefuses) {
+    FrameInput enter;
+    enter.enter_key = 1;
+    tick(enter);
+    ASSERT_NE(g.vehicles.ride_state, 2);
+    const uint32_t seat = g.vehicles.ride_seat;
+    g.vehicles.vehicles[0].velocity = {6.5f, 0, 0};
+    g.vehicles.vehicles[0].at_rest = false;
+    tick();
+    EXPECT_EQ(g.vehicles.ride_state, 2) << "walk abandoned";
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[seat].kind, kSeatEmpty);
+    g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
+    g.vehicles.vehicles[0].life = saved::Wreck{};
+    g.events.chat.clear();
+    tick(enter);
+    EXPECT_EQ(g.vehicles.ride_state, 2);
+    ASSERT_EQ(g.events.chat.size(), 1u);
+    EXPECT_EQ(g.events.chat[0],
+              fill_key("chat.vehicle.wrecked",
+                       {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}}));
 }
 
 TEST(VehicleCommand, APutDownBoatFloatsOnTheWaterAhead) {
