@@ -15,6 +15,7 @@
 #include "game/tick.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_hud.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicle_motion.h"
 #include "game/vehicles/vehicle_ride.h"
@@ -892,6 +893,80 @@ TEST_F(RidePlay, AVehicleDrivingOffLeavesTheWalkerAndAWreckRefuses) {
     EXPECT_EQ(g.events.chat[0],
               fill_key("chat.vehicle.wrecked",
                        {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}}));
+}
+
+TEST_F(RidePlay, ThePromptOnFootThePanelRidingAndItsFirstWarning) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const std::string name = vehicle_display_name(vehicle_entry(car.entry));
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).prompt,
+              fill_key("hud.vehicle.prompt_enter", {{"name", name}}));
+    car.seats[0] = {kSeatTownsperson, 3};
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).prompt,
+              fill_key("hud.vehicle.prompt_steal", {{"name", name}}));
+    car.seats[0] = {};
+    g.player.position.z += 8.0f;
+    EXPECT_FALSE(vehicle_hud(g.vehicles, g.player).prompt) << "out of reach";
+    // Riding: the warnings in their order, fire first.
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    const VehicleEntry& e = vehicle_entry(car.entry);
+    car.velocity = {10.0f, 0, 0};
+    VehicleHud h = vehicle_hud(g.vehicles, g.player);
+    EXPECT_TRUE(h.riding);
+    EXPECT_TRUE(h.driver);
+    EXPECT_NEAR(h.speed, 36.0f, 1e-3f);
+    EXPECT_FALSE(h.warning);
+    car.fuel = 0.1f * e.stats.fuel;
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.fuel");
+    for (Part& p : car.parts.list)
+        if (p.kind == VehiclePartKind::Tyre) {
+            p.health = 0.0f;
+            break;
+        }
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.tyre");
+    car.flipped = true;
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.flipped");
+    car.life = 2.0f;  // burning
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.fire");
+}
+
+TEST_F(RidePlay, LoopsOfTheEnginesAroundTheListenerLoudestFirstKept) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const VehicleEntry& e = vehicle_entry(car.entry);
+    ASSERT_TRUE(engine_loop_sound(e));
+    EXPECT_TRUE(update_vehicle_loop_sounds(g.vehicles, car.position).empty()) << "engine off";
+    car.engine_on = true;
+    car.engine_load = 0.5f;
+    // A second car farther off asks for the same loop more quietly: one entry, the louder.
+    g.vehicles.vehicles.push_back(g.vehicles.vehicles[0]);
+    g.vehicles.vehicles.back().position.x += 30.0f;
+    Vehicle& first = g.vehicles.vehicles[0];
+    auto loops = update_vehicle_loop_sounds(g.vehicles, first.position);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].name, *engine_loop_sound(e));
+    EXPECT_NEAR(loops[0].volume, 0.3f + 0.55f * 0.5f, 1e-5f);
+    EXPECT_NEAR(loops[0].pitch, 0.65f + 0.95f * 0.5f, 1e-5f);
+    // Beyond 160 (less 0.4 of its size) nothing; a burning car adds the fire.
+    const float size = std::max({e.length(), e.width(), e.height()});
+    EXPECT_TRUE(update_vehicle_loop_sounds(g.vehicles, first.position + glm::vec3(0, 0, 160.5f + 0.4f * size))
+                    .empty());
+    first.life = 1.0f;
+    loops = update_vehicle_loop_sounds(g.vehicles, first.position);
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[1].name, "boat_loop_fire");
+    EXPECT_NEAR(loops[1].volume, 0.8f, 1e-5f);
+    // Words and drives.
+    VehicleEntry w = e;
+    for (const auto& [sound, drive, loop] : std::vector<std::tuple<std::string, DriveKind, std::string>>{
+             {"diesel_heavy", DriveKind::Wheels, "veh_loop_diesel"},
+             {"hooves", DriveKind::Wheels, "veh_loop_hooves"},
+             {"whatever", DriveKind::Balloon, "veh_loop_burner"},
+             {"whatever", DriveKind::Wheels, "veh_loop_engine_small"},
+             {"silent", DriveKind::Rotor, ""}}) {
+        w.sound = sound;
+        w.drive_kind = drive;
+        EXPECT_EQ(std::string(engine_loop_sound(w).value_or("")), loop) << sound;
+    }
 }
 
 TEST(VehicleCommand, APutDownBoatFloatsOnTheWaterAhead) {
