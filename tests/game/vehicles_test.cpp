@@ -5,10 +5,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
+#include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/commands/vehicle_commands.h"
 #include "game/core/body_box.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/species_sounds.h"
 #include "game/records/text.h"
 #include "game/records/vehicle_catalogue.h"
@@ -967,6 +969,45 @@ TEST_F(RidePlay, LoopsOfTheEnginesAroundTheListenerLoudestFirstKept) {
         w.drive_kind = drive;
         EXPECT_EQ(std::string(engine_loop_sound(w).value_or("")), loop) << sound;
     }
+}
+
+TEST_F(RidePlay, FuelFillsTheTankAndTheHammerMendsButNotAWreck) {
+    g.player.mode = GameMode::Normal;
+    Vehicle& car = g.vehicles.vehicles[0];
+    const float tank = vehicle_entry(car.entry).stats.fuel;
+    ASSERT_GT(tank, 20.0f);
+    car.fuel = 5.0f;
+    const auto use = [&](Slot item, uint16_t count) {
+        set_pack_slot(g, 0, item, count);
+        g.items.selected = 0;
+        g.events.chat.clear();
+        FrameInput click;
+        click.use_key = click.enter_key = 1;  // as the right button sends them
+        tick(click);
+    };
+    use(item::Charcoal, 3);
+    EXPECT_FLOAT_EQ(car.fuel, 15.0f);
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].amount, 2u) << "one used";
+    EXPECT_EQ(g.vehicles.ride_state, 2) << "refuelling does not board";
+    EXPECT_EQ(g.events.chat.back(),
+              fill_key("chat.vehicle.refuelled", {{"pct", std::to_string(std::lround(1500.0f / tank))}}));
+    use(item::LavaBucket, 1);
+    EXPECT_FLOAT_EQ(car.fuel, tank) << "a lava bucket fills the tank";
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].item, item::Bucket) << "the bucket comes back";
+    use(item::Charcoal, 3);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.tank_full", {}));
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].amount, 3u) << "nothing used on a full tank";
+    // The hammer mends a third of every part and of the body.
+    const float full = vehicle_entry(car.entry).stats.health;
+    car.health = 0.5f * full;
+    car.parts.list[0].health = 0.1f;
+    use(item::Warhammer, 1);
+    EXPECT_FLOAT_EQ(car.health, 0.84f * full);
+    EXPECT_FLOAT_EQ(car.parts.list[0].health, 0.44f);
+    car.life = saved::Wreck{};
+    use(item::Warhammer, 1);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.beyond_repair", {}));
+    EXPECT_FLOAT_EQ(car.health, 0.84f * full);
 }
 
 TEST(VehicleCommand, APutDownBoatFloatsOnTheWaterAhead) {

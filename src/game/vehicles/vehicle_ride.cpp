@@ -108,6 +108,39 @@ glm::vec3 door_point(const VehicleEntry& e, uint32_t door) {
     return {p.x, 0.0f, right ? p.z + o : p.z - o};
 }
 
+bool refuel_vehicle(Vehicle& v, bool whole, Events& events) {
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    const float capacity = e.stats.fuel;
+    if (capacity <= 0.0f || e.stats.consumption <= 0.0f) {
+        push_chat_line(events, fill_key("chat.vehicle.no_tank", {}));
+        return false;
+    }
+    if (v.fuel >= capacity - 0.1f) {
+        push_chat_line(events, fill_key("chat.vehicle.tank_full", {}));
+        return false;
+    }
+    v.fuel = std::min(capacity, v.fuel + (whole ? capacity : 10.0f));
+    push_sound_at(events, "veh_refuel", v.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.8f, 1.0f);
+    push_chat_line(events, fill_key("chat.vehicle.refuelled",
+                                    {{"pct", std::to_string(std::lround(v.fuel / capacity * 100.0f))}}));
+    return true;
+}
+
+void repair_vehicle(Vehicle& v, Events& events) {
+    if (!is_running(v)) {
+        push_chat_line(events, fill_key("chat.vehicle.beyond_repair", {}));
+        return;
+    }
+    const float full = vehicle_entry(v.entry).stats.health;
+    for (Part& p : v.parts.list)
+        p.health = std::min(1.0f, p.health + 0.34f);
+    v.health = std::min(full, v.health + 0.34f * full);
+    v.flipped = false;
+    push_sound_at(events, "veh_repair", v.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.8f, 1.0f);
+    push_chat_line(events, fill_key("chat.vehicle.repaired",
+                                    {{"pct", std::to_string(std::lround(v.health / full * 100.0f))}}));
+}
+
 std::optional<BoardingDoor> find_boarding_door(std::span<const Vehicle> vehicles, glm::vec3 p, float reach) {
     std::optional<BoardingDoor> best;
     float best_d = 0.0f;

@@ -37,6 +37,13 @@ std::optional<BoardingDoor> find_boarding_door(std::span<const Vehicle> vehicles
 // one opening on the left).
 glm::vec3 door_point(const VehicleEntry& entry, uint32_t door);
 
+// Fuel poured into the vehicle's tank: the whole tank (`whole`) or 10; false (nothing used) for a
+// vehicle without a tank or with a full one. The chat line and the cue follow either way.
+bool refuel_vehicle(Vehicle& v, bool whole, Events& events);
+// The repair hammer: every part and the body mended by a third, an overturned vehicle righted;
+// a burning or wrecked vehicle is beyond repair.
+void repair_vehicle(Vehicle& v, Events& events);
+
 // The phases of getting in and out, and their lengths in seconds.
 enum class RidePhase : uint8_t {
     Approach = 0,
