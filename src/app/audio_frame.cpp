@@ -20,6 +20,7 @@
 #include "game/items/pack.h"
 #include "game/spacecraft/rocket_sounds.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "game/vehicles/vehicle_hud.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/sky_record.h"
 #include "sky/weather.h"
@@ -108,6 +109,8 @@ void frame_audio(App& app) {
     for (const auto& [name, level] : game::rocket_loop_sounds(*open_spacecraft(app), view.eye,
                                                               open->world.kind() == world::WorldKind::Moon))
         loops.push_back({std::string(name), level, 0.0f});
+    for (const game::VehicleLoop& l : game::update_vehicle_loop_sounds(*open_vehicles(app), view.eye))
+        loops.push_back({std::string(l.name), l.volume, l.pitch});
     audio::set_loops(out, loops);
 }
 

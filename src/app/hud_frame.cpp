@@ -24,6 +24,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/surroundings/player_climate.h"
+#include "game/vehicles/vehicle_hud.h"
 #include "game/weapons/energy_hud.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
@@ -56,6 +57,19 @@ ui::ShipReadout ship_readout(const game::Game& game) {
                m.notch,
                m.anchored,
                m.at_helm};
+    return r;
+}
+
+ui::VehicleReadout vehicle_readout(const game::Game& game, double time) {
+    const game::VehicleHud h = game::vehicle_hud(vehicles_of(game), player_of(game));
+    ui::VehicleReadout r;
+    r.prompt = h.prompt;
+    r.card_shown = h.riding;
+    if (h.riding)
+        r.card = ui::vehicle_card(
+            {h.name, h.driver, h.gear, h.air, h.speed, h.health, h.has_fuel, h.fuel, h.boost, h.gauge_key,
+             h.gauge, h.altitude, h.height, h.climb, h.lights, h.warning, h.flash},
+            time);
     return r;
 }
 
@@ -283,9 +297,9 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         space.visible = climate.show || space.oxygen < 1.0f;
         ui::draw_space_panel(ui, ctx, space);
         ui::draw_ship_panel(ui, ctx, ship_readout(game));
-        // Spacecraft and vehicles are saved records without their own code yet: no card.
+        // Spacecraft are saved records without their own code yet: no card.
         ui::draw_craft_panel(ui, ctx, {});
-        ui::draw_vehicle_panel(ui, ctx, {});
+        ui::draw_vehicle_panel(ui, ctx, vehicle_readout(game, ctx.time));
     }
     // An energy weapon or gadget in hand: its reticle in its family's style, its heat and charge.
     const game::EnergyHudState panel = game::gadget_hint_text(game);

@@ -271,4 +271,8 @@ game::SpacecraftState* open_spacecraft(App& app) {
     return open_state(app, game::spacecraft_of);
 }
 
+game::VehiclesState* open_vehicles(App& app) {
+    return open_state(app, game::vehicles_of);
+}
+
 }  // namespace mf::app

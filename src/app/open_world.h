@@ -101,5 +101,6 @@ game::ItemsState* open_items(App& app);
 game::CreaturesState* open_creatures(App& app);
 game::EffectsState* open_effects(App& app);
 game::SpacecraftState* open_spacecraft(App& app);
+game::VehiclesState* open_vehicles(App& app);
 
 }  // namespace mf::app

@@ -325,6 +325,9 @@ void vehicle_chat_command(Game& game, const world::World& world, uint16_t code);
 
 // Which vehicle the ride cameras follow, with the rider's seat and the zoom.
 CameraRide vehicle_camera_ride(const Game& game);
+// The riding part of the player stage: getting in or out, or sitting at the seat; true when the
+// rest of the player stage waits (the tick goes on to the aim).
+bool ride_vehicle(Game& game, const world::World& world);
 
 // --- actions (hands)
 

@@ -80,9 +80,12 @@ void publish_ship_decks(const ShipsState& ships, AvatarState& avatar, glm::vec3 
             deck.footprint->top == h.top - h.waterline)
             continue;
         deck.boxes.clear();
+        deck.ladders.clear();
         const glm::vec3 lift{0.0f, h.waterline, 0.0f};
         for (const HullBox& b : h.colliders)
             deck.boxes.push_back({glm::vec3(b[0], b[1], b[2]) - lift, glm::vec3(b[3], b[4], b[5]) - lift});
+        for (const HullBox& b : h.ladders)
+            deck.ladders.push_back({glm::vec3(b[0], b[1], b[2]) - lift, glm::vec3(b[3], b[4], b[5]) - lift});
         DeckFootprint f;
         f.cell = h.footprint.cell;
         f.x0 = h.footprint.x0;

@@ -2,15 +2,18 @@
 // despawning, doors) and then the block impacts and blasts they left.
 #include <cmath>
 
+#include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/destruction/blast.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicle_spawn.h"
 #include "game/vehicles/vehicle_tick.h"
 #include "world/stream/world.h"
@@ -113,14 +116,72 @@ Flow apply_vehicle_impacts_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+// Getting in and out, and the keys of the seat; the phases that move the player run in the
+// player stage.
+// Fuel (coal, charcoal, a lava bucket) or the repair hammer used on the vehicle in reach.
+bool use_item_on_vehicle(Game& game, FrameInput& input) {
+    VehiclesState& s = game.vehicles;
+    if (!input.use_key || s.vehicle_seat || s.ride_state != 2) return false;
+    const Slot held = held_item(game.items, game.player.mode);
+    const bool fuel = held == item::CoalOre || held == item::Charcoal || held == item::LavaBucket;
+    if (!fuel && held != item::Warhammer) return false;
+    const auto found = find_boarding_door(s.vehicles, game.player.position, 3.5f);
+    if (!found) return false;
+    Vehicle& v = s.vehicles[found->vehicle];
+    if (!fuel) {
+        repair_vehicle(v, game.events);
+    } else if (refuel_vehicle(v, held == item::LavaBucket, game.events) &&
+               game.player.mode == GameMode::Normal) {
+        Pockets& pack = pack_in_use(game.items, game.player.mode);
+        take_one_held(pack, game.items.selected);
+        if (held == item::LavaBucket) give_to_pack(pack, item::Bucket, 1);
+    }
+    input.use_key = 0;
+    input.use_held = 0;
+    input.enter_key = 0;
+    return true;
+}
+
+Flow vehicle_input_stage(Game& game, world::World&, FrameInput& input) {
+    if (!(game.player.health > 0.0f)) return Flow::Next;
+    VehiclesState& s = game.vehicles;
+    use_item_on_vehicle(game, input);
+    const VehicleKeys keys{input.enter_key,  input.drive_key,  input.craft_key, input.horn_key,
+                           input.lights_key, input.toggle_key, input.unflip_key};
+    const VehicleKeysOutcome out = vehicle_keys(s, game.player, keys, game.events);
+    if (out.boarding) {
+        // Getting in lets go of everything held.
+        game.avatar.hang.reset();
+        game.avatar.climb.reset();
+        input.use_key = 0;
+        input.use_held = 0;
+    }
+    if (out.harm) hurt_player(game, out.harm->damage, out.harm->direction);
+    if (s.vehicle_seat || s.ride_state != 2) {
+        input.fly_key = 0;
+        input.craft_key = 0;
+        input.unflip_key = 0;
+    }
+    input.enter_key = 0;
+    input.drive_key = 0;
+    return Flow::Next;
+}
+
 constexpr TickRow kVehiclesRows[] = {
     {"advance_vehicles", advance_vehicles_stage},
     {"apply_vehicle_impacts", apply_vehicle_impacts_stage},
-    // Refuelling, repairing, boarding and leaving come with the riding.
-    {"vehicle_input", kNotBuilt, "vehicles (riding)"},
+    {"vehicle_input", vehicle_input_stage},
 };
 
 }  // namespace
+
+bool ride_vehicle(Game& game, const world::World& world) {
+    const RideStep step = ride_step(game.vehicles, game.player, world, game.events);
+    deal(game, step.harms);
+    if (!step.riding) return false;
+    step_hostile_creatures(game, world);
+    return true;
+}
 
 CameraRide vehicle_camera_ride(const Game& game) {
     const VehiclesState& s = game.vehicles;

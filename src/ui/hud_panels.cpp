@@ -341,6 +341,58 @@ float ship_panel_scale(const Rect& screen) {
     return std::clamp(std::min(screen.width() / 1080.0f, screen.height() / 650.0f), 0.44f, 1.36f);
 }
 
+HudCard vehicle_card(const VehiclePanel& v, double time) {
+    constexpr Rgba kCream = opaque(250, 241, 219);
+    constexpr Rgba kGrey = opaque(177, 195, 198);
+    constexpr Rgba kCyan = opaque(89, 224, 234);
+    HudCard c;
+    std::string sub = v.driver ? "" : translate("hud.vehicle.passenger");
+    if (!v.air) {
+        const std::string g = v.gear < 0    ? translate("hud.vehicle.gear_reverse")
+                              : v.gear == 0 ? translate("hud.vehicle.gear_neutral")
+                                            : fmt::format("{}", v.gear);
+        sub += (sub.empty() ? "" : " · ") + tr_args("hud.vehicle.gear", {{"gear", g}});
+    }
+    c.rows.push_back(card::Header{v.name, sub});
+    c.rows.push_back(
+        card::KeyValue{translate("hud.vehicle.kmh"), fmt::format("{}", std::lround(v.speed)), kHudText});
+    c.rows.push_back(
+        card::Gauge{translate("hud.vehicle.health"), v.health, ship_section_color(v.health, 0.0f)});
+    if (v.has_fuel)
+        c.rows.push_back(
+            card::Gauge{translate("hud.vehicle.fuel"), v.fuel, ship_section_color(v.fuel, 0.0f)});
+    else
+        c.rows.push_back(
+            card::KeyValue{translate("hud.vehicle.fuel"), translate("hud.vehicle.no_fuel_needed"), kGrey});
+    if (v.boost >= 0.0f) c.rows.push_back(card::Gauge{translate("hud.vehicle.boost"), v.boost, kCyan});
+    if (v.gauge_key) {
+        if (*v.gauge_key == "hud.vehicle.depth")
+            c.rows.push_back(
+                card::KeyValue{translate(*v.gauge_key), fmt::format("{} m", std::lround(v.gauge)), kCream});
+        else
+            c.rows.push_back(card::Gauge{translate(*v.gauge_key), v.gauge, kShipAmber});
+    }
+    if (v.air) {
+        const char* arrow = v.climb > 0.5f ? "\u25B2" : v.climb < -0.5f ? "\u25BC" : " ";
+        c.rows.push_back(card::KeyValue{
+            translate("hud.vehicle.altitude"),
+            fmt::format("{} m {}{}", std::lround(v.altitude), arrow, std::lround(v.climb)), kCream});
+        c.rows.push_back(card::KeyValue{translate("hud.vehicle.height"),
+                                        fmt::format("{} m", std::lround(std::max(v.height, 0.0f))), kCream});
+    }
+    c.rows.push_back(v.lights ? card::Text{translate("hud.vehicle.lights_on"), kShipAmber}
+                              : card::Text{translate("hud.vehicle.lights_off"), kGrey});
+    if (v.warning) {
+        const float m = 0.55f + 0.45f * std::fabs(std::sin(7.0f * static_cast<float>(time)));
+        const auto ch = [m](float x) {
+            return static_cast<uint8_t>(std::clamp(std::lround(x * m), 0l, 255l));
+        };
+        c.rows.push_back(card::Warning{translate(*v.warning), {ch(246), ch(127), ch(106), ch(255)}});
+    }
+    c.glow = v.flash;
+    return c;
+}
+
 HudCard ship_card(const ShipPanel& v, double time) {
     HudCard c;
     c.rows.push_back(card::Header{v.title, v.at_helm && v.vessel != 0 ? translate("hud.ship.at_helm") : ""});

@@ -100,6 +100,27 @@ struct CraftReadout {
 HudCard craft_card(const CraftReadout& r, double t);
 void draw_craft_panel(const UiState& ui, UiContext& ctx, const CraftReadout& r);
 
+// The ridden vehicle as its card shows it.
+struct VehiclePanel {
+    std::string name;
+    bool driver = false;
+    int8_t gear = 0;
+    bool air = false;
+    float speed = 0.0f;  // km/h
+    float health = 0.0f;
+    bool has_fuel = false;
+    float fuel = 1.0f;
+    float boost = -1.0f;  // −1: no boost
+    std::optional<std::string> gauge_key;
+    float gauge = 0.0f;
+    float altitude = 0.0f, height = 0.0f, climb = 0.0f;
+    bool lights = false;
+    std::optional<std::string> warning;  // a message key
+    float flash = 0.0f;
+};
+// The rows: name (passenger, gear), speed, health, fuel, boost, the drive's gauge, altitude and
+// height in the air, lights, then the warning pulsing with `time`.
+HudCard vehicle_card(const VehiclePanel& v, double time);
 struct VehicleReadout {
     std::optional<std::string> prompt;
     bool card_shown = false;

@@ -12,6 +12,7 @@
 #include "base/num.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
+#include "game/avatar/locomotion_parts.h"
 #include "game/avatar/placement.h"
 #include "game/avatar/travel.h"
 #include "game/core/body_box.h"
@@ -920,6 +921,114 @@ TEST(BodyLedge, HangingDrainsStaminaThenSlipsAndStaminaGatesTheClimb) {
     EXPECT_NEAR((ticks + 10) / 60.0f, 0.05f / 0.045f, 0.05f);  // 0.045 per second still
     EXPECT_NE(find_cue(g, "ledge_slip"), nullptr);
     EXPECT_FLOAT_EQ(g.avatar.regrab_cooldown, 1.0f);
+}
+
+TEST(BodyLedge, ClimbsLastByKindAndRiseGrabHalfwayUpAndLandWalking) {
+    // A wall two blocks high ahead (−z); the body starts against it and ends on its top.
+    struct Case {
+        uint8_t kind;
+        float start_above;  // the start's height over the floor
+        float seconds;
+        float grab_pitch;
+        float grab_mark;
+    };
+    for (const Case c : {Case{0, 1.0f, 0.24f, 1.04f, 0.26f}, Case{0, 0.4f, 0.49f, 0.92f, 0.18f},
+                         Case{1, 1.0f, 0.72f, 1.04f, 0.26f}, Case{2, 0.4f, 0.86f, 0.92f, 0.18f}}) {
+        world::World w = make_test_world();
+        floor_at(w);
+        fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY + 1, kAreaZ - 3, kAreaZ - 1, world::Block::Stone);
+        Game g = game_at(w, {kX, kY + c.start_above, kAreaZ + 0.3f});
+        g.player.body_yaw = 1.0f;
+        ClimbPlan plan;
+        plan.start = plan.mid = g.player.position;
+        plan.end = {kX, kY + 2.002f, kAreaZ - 0.5f};
+        plan.kind = c.kind;
+        g.avatar.climb = plan;
+        int ticks = 0, grab_tick = -1;
+        while (g.avatar.climb && ticks < 200) {
+            g.events.sounds.clear();
+            step(g, w, keys(0, 0));
+            ++ticks;
+            if (const SoundCue* cue = find_cue(g, "climb_grab")) {
+                EXPECT_EQ(grab_tick, -1) << "one grab";
+                grab_tick = ticks;
+                EXPECT_FLOAT_EQ(cue->pitch, c.grab_pitch);
+            }
+            EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position)) << ticks;
+        }
+        const std::string at = "kind " + std::to_string(c.kind) + " from " + std::to_string(c.start_above);
+        EXPECT_EQ(ticks, static_cast<int>(std::ceil(c.seconds * 60.0f - 1e-3f))) << at;
+        EXPECT_EQ(grab_tick, static_cast<int>(std::ceil(c.grab_mark * c.seconds * 60.0f))) << at;
+        EXPECT_NEAR(g.player.position.y, kY + 2.002f, 1e-4f) << at;
+        EXPECT_NEAR(g.player.position.z, kAreaZ - 0.5f, 1e-4f) << at;
+        EXPECT_TRUE(g.player.grounded) << at;
+        EXPECT_NE(find_cue(g, "step_stone"), nullptr) << at;
+        // Stepping off the climb along its way at 4.3 × 0.75.
+        EXPECT_NEAR(g.player.velocity.z, -3.225f, 0.2f) << at;
+        EXPECT_NEAR(g.player.body_yaw, 0.0f, 1e-5f) << at << ": turned to face the climb";
+    }
+}
+
+TEST(BodyLedge, AClimbStopsWhereSomethingBlocksTheBody) {
+    world::World w = make_test_world();
+    floor_at(w);
+    fill(w, kAreaX - 4, kAreaX + 4, kAreaY, kAreaY + 1, kAreaZ - 3, kAreaZ - 1, world::Block::Stone);
+    Game g = game_at(w, {kX, kY, kAreaZ + 0.3f});
+    // A roof right over the start: the body cannot rise.
+    fill(w, kAreaX - 1, kAreaX + 1, kAreaY + 2, kAreaY + 2, kAreaZ, kAreaZ + 1, world::Block::Stone);
+    ClimbPlan plan;
+    plan.start = plan.mid = g.player.position;
+    plan.end = {kX, kY + 2.002f, kAreaZ - 0.5f};
+    g.avatar.climb = plan;
+    step(g, w, keys(0, 0), 20);
+    EXPECT_FALSE(g.avatar.climb);
+    EXPECT_LT(g.player.position.y, kY + 0.5f);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+}
+
+TEST(BodyWater, MantleSpotsOnABankAboveTheWater) {
+    // Water up to its top cell, a bank to the −z side; `h` the wall top the movement expects.
+    struct Case {
+        const char* what;
+        int32_t bank_top;   // the bank's top cell over kAreaY − 1
+        int32_t water_top;  // the water's top cell over kAreaY − 1
+        float h;            // over kY
+        float feet;         // over kY
+        bool found;
+        float landing;  // over kY
+    };
+    for (const Case c : {Case{"a bank a block over the water", 1, 0, 0.0f, -1.29f, true, 1.0f},
+                         Case{"feet too deep", 1, 0, 0.0f, -1.64f, false, 0.0f},
+                         Case{"a wall too high to mantle", 2, 0, 0.0f, -1.29f, false, 0.0f},
+                         Case{"a shelf still under the water", 0, 1, 0.2f, -0.4f, false, 0.0f},
+                         Case{"a bank level with the water", 0, 0, 0.0f, -1.29f, true, 0.0f}}) {
+        world::World w = make_test_world();
+        fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 6, kAreaY - 6, kAreaZ - 6, kAreaZ + 6, world::Block::Stone);
+        fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 5, kAreaY - 1 + c.water_top, kAreaZ - 6, kAreaZ + 6,
+             world::Block::Water);
+        fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 5, kAreaY - 1 + c.bank_top, kAreaZ - 6, kAreaZ - 1,
+             world::Block::Stone);
+        const glm::vec3 body{kX, kY + c.feet, kAreaZ + 0.3f};
+        const auto spot = find_mantle_spot(w, body, {0, 0, -1}, kY + c.h);
+        EXPECT_EQ(spot.has_value(), c.found) << c.what;
+        if (!spot || !c.found) continue;
+        EXPECT_NEAR(spot->y, kY + c.landing, 0.002f) << c.what;
+        EXPECT_NEAR(spot->z, kAreaZ, 1e-3f) << c.what << ": the first offset, 0.3 ahead";
+        EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, *spot)) << c.what;
+    }
+}
+
+TEST(BodyWater, ABankStepAheadOfASwimmer) {
+    world::World w = make_test_world();
+    fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 4, kAreaY - 1, kAreaZ - 6, kAreaZ + 6, world::Block::Water);
+    fill(w, kAreaX - 6, kAreaX + 6, kAreaY - 4, kAreaY - 1, kAreaZ - 6, kAreaZ - 1, world::Block::Stone);
+    const glm::vec3 foot{kX, kY - 1.2f, kAreaZ + 0.3f};
+    const BankClimb at_bank = bank_climb_target(1.25f, w, foot, {0, 0, -1});
+    EXPECT_TRUE(at_bank.found);
+    EXPECT_FLOAT_EQ(at_bank.height, std::floor(foot.y) + 1.075f);
+    EXPECT_FALSE(bank_climb_target(1.25f, w, foot, {0, 0, 1}).found) << "open water behind";
+    EXPECT_FALSE(bank_climb_target(1.25f, w, foot + glm::vec3(0, 0, 0.5f), {0, 0, -1}).found)
+        << "too far off";
 }
 
 // ---- Water and ladders ----

@@ -9,6 +9,7 @@
 
 #include "base/num.h"
 #include "game/assembly.h"
+#include "game/avatar/decks.h"
 #include "game/avatar/input_steps.h"
 #include "game/core/water_probe.h"
 #include "game/records/text.h"
@@ -337,6 +338,40 @@ TEST(ShipTick, TheBellOfABiggerShipRingsEveryTwoAndAHalfMinutesAboard) {
     }
 }
 
+TEST(ShipTick, AMooredShipNearbyRingsItsBellAboutOnceAMinute) {
+    world::World w = testing::make_test_world();
+    pool(w);
+    // Ten minutes beside a moored cog (50 m), a moored cog out of earshot (95 m), a free one (30 m).
+    struct Case {
+        float off;
+        bool moored;
+        int least, most;
+    };
+    for (const Case c : {Case{50.0f, true, 3, 25}, Case{95.0f, true, 0, 0}, Case{30.0f, false, 0, 0}}) {
+        ShipsState ships;
+        ships.ships.push_back(new_ship(saved::ShipKind::Cog, pool_centre(), 0.0f));
+        ships.ships[0].moored = c.moored;
+        Player p;
+        p.position = pool_centre() + glm::vec3(c.off, 2.0f, 0.0f);
+        Events events;
+        SplashState splash;
+        float zoom = 1.0f;
+        int rung = 0;
+        for (int t = 0; t < 60 * 600; ++t) {
+            events.sounds.clear();
+            tick_ships(ships, p, events, splash, zoom, float(t) / 60.0f, w);
+            for (const auto& cue : events.sounds) {
+                if (cue.name != "boat_bell") continue;
+                ++rung;
+                EXPECT_FLOAT_EQ(cue.volume, 0.35f);
+                EXPECT_FLOAT_EQ(cue.pitch, 0.95f);
+            }
+        }
+        EXPECT_GE(rung, c.least) << c.off;
+        EXPECT_LE(rung, c.most) << c.off;
+    }
+}
+
 // ---- Launching, boarding, the helm ----
 
 struct ShipPlay : ::testing::Test {
@@ -351,6 +386,40 @@ struct ShipPlay : ::testing::Test {
         return g;
     }();
 };
+
+TEST_F(ShipPlay, ACogsLaddersHoldTheBodyNearThemAndASloopHasNone) {
+    const glm::vec3 sea{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 40.0f};
+    game.ships.ships.push_back(new_ship(saved::ShipKind::Cog, sea, 0.4f));
+    game.ships.ships.push_back(new_ship(saved::ShipKind::Sloop, sea + glm::vec3(0, 0, -35), 0.0f));
+    FrameInput in;
+    game_tick(game, world, in);  // the ships publish their decks
+    const Ship& cog = game.ships.ships[0];
+    const HullSpec& h = hull_spec(cog);
+    ASSERT_EQ(h.ladders.size(), 9u);
+    const HullBox& b = h.ladders[0];
+    // Feet placed in the hull's frame as the ships publish it (the deck frame sits at the waterline).
+    ASSERT_GE(game.avatar.decks.size(), 2u);
+    const MovingDeck& deck = game.avatar.decks[0];
+    const glm::vec3 lift{0.0f, h.waterline, 0.0f};
+    const glm::vec3 mid{0.5f * (b[0] + b[3]), 0.5f * (b[1] + b[4]), 0.5f * (b[2] + b[5])};
+    // The body's box starts 0.5 above the feet and reaches ±0.278 around its axis.
+    struct Case {
+        glm::vec3 feet;  // in the hull's frame
+        float height;
+        bool holds;
+    };
+    const float w = 0.5f * (b[3] - b[0]);
+    for (const Case c :
+         {Case{mid - glm::vec3(0, 0.5f, 0), 1.78f, true}, Case{mid + glm::vec3(w + 0.27f, 0, 0), 1.78f, true},
+          Case{mid + glm::vec3(w + 0.29f, 0, 0), 1.78f, false},
+          Case{{mid.x, b[4] - 0.51f, mid.z}, 1.78f, true}, Case{{mid.x, b[4] - 0.49f, mid.z}, 1.78f, false},
+          Case{{mid.x, b[1] - 1.3f, mid.z}, 1.25f, false}, Case{{mid.x, b[1] - 1.2f, mid.z}, 1.25f, true}})
+        EXPECT_EQ(on_deck_ladder(game.avatar, deck_world(deck, c.feet - lift), c.height), c.holds)
+            << c.feet.x << " " << c.feet.y << " " << c.height;
+    const Ship& sloop = game.ships.ships[1];
+    EXPECT_FALSE(
+        on_deck_ladder(game.avatar, ship_local_to_world(sloop, {0, hull_spec(sloop).deck, 0}), 1.78f));
+}
 
 TEST_F(ShipPlay, TheCommandLaunchesASloopAfloatAheadAndTheHelmSailsIt) {
     ship_chat_command(game, world, 0);

@@ -5,16 +5,22 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
+#include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/commands/vehicle_commands.h"
+#include "game/core/body_box.h"
 #include "game/game.h"
+#include "game/items/pack.h"
 #include "game/records/species_sounds.h"
+#include "game/records/text.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_hud.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicle_motion.h"
+#include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicle_spawn.h"
 #include "game/vehicles/vehicle_tick.h"
 #include "game/vehicles/vehicles_draw.h"
@@ -614,6 +620,408 @@ TEST(VehicleCommand, DreamerListsAndPutsAHatchbackAhead) {
         game_tick(g, w, input);
     EXPECT_NEAR(g.vehicles.vehicles[0].position.y, kAreaY + 1.0f, 0.05f);
     EXPECT_TRUE(g.vehicles.vehicles[0].at_rest);
+}
+
+TEST(VehicleCommand, AHatchbackPutDownByHandStepsAsideFromATrunkOrFindsNoRoom) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 20, kAreaX + 20, kAreaZ - 20, kAreaZ + 20);
+    g.player.mode = GameMode::Dreamer;
+    g.player.yaw = 0.0f;
+    const uint16_t hatch = index_of("city_hatch");
+    const VehicleEntry& e = vehicle_entry(hatch);
+    const float d = 0.6f * 3.9f + 3.0f;
+    const glm::vec2 ahead{g.player.position.x, g.player.position.z - d};
+    // A trunk beside the spot ahead, where the body would stand (its centre column is free).
+    testing::fill(w, kAreaX + 1, kAreaX + 1, kAreaY + 1, kAreaY + 6, int32_t(std::floor(ahead.y)),
+                  int32_t(std::floor(ahead.y)), world::Block::Log);
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position, g.player.yaw, hatch, g.events);
+    ASSERT_EQ(g.vehicles.vehicles.size(), 1u);
+    const Vehicle& car = g.vehicles.vehicles[0];
+    EXPECT_FALSE(vehicle_clearance_hit(w, e, car.position, car.yaw, 0.35f));
+    EXPECT_EQ(car.position.y, kAreaY + 1.0f);
+    const glm::vec2 moved = glm::vec2(car.position.x, car.position.z) - ahead;
+    EXPECT_GT(glm::length(moved), 0.5f) << "not on the trunk";
+    // No nearer whole-metre spot fits.
+    for (int dz = -8; dz <= 8; ++dz)
+        for (int dx = -8; dx <= 8; ++dx)
+            if (float(dx * dx + dz * dz) < glm::dot(moved, moved) - 1e-3f)
+                EXPECT_FALSE(hand_placed_spot(w, e, ahead.x + float(dx), ahead.y + float(dz), car.yaw,
+                                              g.player.position.y))
+                    << dx << " " << dz;
+    // Walled in by rock over the whole yard nothing fits: refused, with the error sound.
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY + 1, kAreaY + 20, kAreaZ - 20, kAreaZ + 20,
+                  world::Block::Stone);
+    testing::fill(w, kAreaX, kAreaX, kAreaY + 1, kAreaY + 2, kAreaZ, kAreaZ, world::Block::Air);
+    g.events.sounds.clear();
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position, g.player.yaw, hatch, g.events);
+    EXPECT_EQ(g.vehicles.vehicles.size(), 1u);
+    EXPECT_NE(std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                           [](const SoundCue& c) { return c.name == "ui_error"; }),
+              g.events.sounds.end());
+}
+
+TEST(VehicleDraw, DriversRunningOffStandAndThrownRidersLieDown) {
+    VehiclesState s;
+    const glm::vec3 at{10.0f, 5.0f, -3.0f};
+    s.fleeing_drivers.push_back({1, at, {}, 0.0f, 0.0f, 1.0f});
+    std::vector<models::PosedPart> standing;
+    draw_vehicle_people(s, at, standing);
+    ASSERT_FALSE(standing.empty());
+    const auto top = [](const std::vector<models::PosedPart>& parts) {
+        float y = -1e9f;
+        for (const auto& p : parts)
+            y = std::max(y, p.model[3][1]);
+        return y;
+    };
+    EXPECT_GT(top(standing), at.y + 1.2f) << "a stunned driver stands";
+    s.fleeing_drivers.clear();
+    s.thrown_riders.push_back({1, at, {}, 0.7f, 0.0f, 1.2f});
+    std::vector<models::PosedPart> lying;
+    draw_vehicle_people(s, at, lying);
+    EXPECT_EQ(lying.size(), standing.size()) << "the same figure";
+    EXPECT_LT(top(lying), at.y + 0.8f) << "a thrown rider lies down";
+    std::vector<models::PosedPart> far;
+    draw_vehicle_people(s, at + glm::vec3(kPeopleRange + 1.0f, 0, 0), far);
+    EXPECT_TRUE(far.empty());
+}
+
+TEST(VehicleBoarding, TheNearestDoorWithinReachOrOfTheVehicleStoodAt) {
+    const uint16_t hatch = index_of("city_hatch"), bus = index_of("bus_city");
+    const VehicleEntry& car_e = vehicle_entry(hatch);
+    const auto car_at = [&](glm::vec3 p) { return new_vehicle(hatch, car_e, p, 0.0f); };
+    const auto exit_of = [](const Vehicle& v, uint32_t door) {
+        return v.position + yaw_turned(v.yaw, door_point(vehicle_entry(v.entry), door));
+    };
+    {
+        // 3 above a car 1.5 high an exit point in reach is offered, 4.5 above none is.
+        std::vector<Vehicle> vs{car_at({0, 0, 0})};
+        const glm::vec3 door = exit_of(vs[0], 0);
+        ASSERT_LT(car_e.height(), 2.0f);
+        EXPECT_TRUE(find_boarding_door(vs, door + glm::vec3(0, car_e.height() + 2.4f, 0), 4.0f).has_value() ==
+                    (car_e.height() + 2.4f < 4.0f));
+        EXPECT_FALSE(find_boarding_door(vs, door + glm::vec3(0, car_e.height() + 2.6f, 0), 40.0f));
+        const auto at = find_boarding_door(vs, door + glm::vec3(0, 0.5f, 0), 4.0f);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->door, 0u);
+    }
+    {
+        // Beyond 40 a vehicle is never offered, whatever the reach.
+        std::vector<Vehicle> vs{new_vehicle(bus, vehicle_entry(bus), {40.1f, 0, 0}, 0.0f)};
+        EXPECT_FALSE(find_boarding_door(vs, {0, 0, 0}, 100.0f));
+    }
+    {
+        // Two cars, a door of each at the same distance: the earlier vehicle keeps it.
+        std::vector<Vehicle> vs{car_at({0, 0, 0}), car_at({0, 0, 0})};
+        const auto at = find_boarding_door(vs, exit_of(vs[0], 0) + glm::vec3(0, 0, 0.01f), 4.0f);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->vehicle, 0u);
+    }
+    {
+        // Standing at a long bus's rear corner its nearest door counts half its distance D: it
+        // beats a car door 0.75 D away (whose body the player does not stand at).
+        const VehicleEntry& bus_e = vehicle_entry(bus);
+        std::vector<Vehicle> vs{new_vehicle(bus, bus_e, {0, 0, 0}, 0.0f), car_at({0, 0, 0})};
+        const glm::vec3 p = yaw_turned(0.0f, {-0.5f * bus_e.length() + 0.3f, 0.0f, bus_e.width() / 2 + 0.8f});
+        float D = 1e9f;
+        for (uint32_t k = 0; k < std::max<size_t>(1, bus_e.doors.size()); ++k)
+            D = std::min(D, glm::distance(exit_of(vs[0], k), p));
+        ASSERT_GT(D, 1.5f);
+        const glm::vec3 o = exit_of(vs[1], 0);  // the car's door from its centre
+        const glm::vec3 away = -glm::normalize(glm::vec3(o.x, 0, o.z));
+        vs[1].position = p + away * (0.75f * D) - o;
+        ASSERT_NEAR(glm::distance(exit_of(vs[1], 0), p), 0.75f * D, 1e-3f);
+        const auto at = find_boarding_door(vs, p, 40.0f);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->vehicle, 0u);
+        // Only the car's door is within a reach of 0.8 D, yet the bus stood at still wins.
+        const auto near = find_boarding_door(vs, p, 0.8f * D);
+        ASSERT_TRUE(near);
+        EXPECT_EQ(near->vehicle, 0u);
+    }
+}
+
+struct RidePlay : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g = [this] {
+        Game game = testing::player_on_floor(w, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
+        game.player.mode = GameMode::Dreamer;
+        game.player.yaw = 0.0f;
+        spawn_vehicle_ahead(game.vehicles, w, game.player.position, 0.0f, index_of("city_hatch"),
+                            game.events);
+        // Step up to the car's near side.
+        game.player.position.z -= 1.5f;
+        game.player.prev_position = game.player.position;
+        game.events.chat.clear();
+        return game;
+    }();
+    int tick(FrameInput in = {}, int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            FrameInput copy = in;
+            copy.look_applied = 1;
+            game_tick(g, w, copy);
+        }
+        return n;
+    }
+    bool heard(std::string_view name) const {
+        return std::any_of(g.events.sounds.begin(), g.events.sounds.end(),
+                           [&](const SoundCue& c) { return c.name == name; });
+    }
+};
+
+TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut) {
+    FrameInput drive;
+    drive.drive_key = 1;
+    tick(drive);
+    ASSERT_NE(g.vehicles.ride_state, 2) << "boarding started";
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatPlayer) << "the seat is claimed at once";
+    int ticks = 1;
+    bool opened = false;
+    std::array<int, 6> in_phase{};
+    while (!g.vehicles.vehicle_seat && ticks < 400) {
+        g.events.sounds.clear();
+        if (g.vehicles.ride_state != 2) ++in_phase[size_t(g.vehicles.ride_phase)];
+        ticks += tick();
+        opened = opened || heard("veh_door_open");
+        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == 1 && g.vehicles.ride_time > 0.1f)
+            EXPECT_GT(g.vehicles.vehicles[0].door_open[g.vehicles.ride_door], 0.0f) << "the door swings open";
+    }
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(heard("veh_start"));
+    EXPECT_TRUE(heard("veh_door_close"));
+    // The walk (at most 1.6 s), the door (0.45 s) and the climb (0.6 s).
+    EXPECT_LE(in_phase[0], 97);
+    EXPECT_NEAR(in_phase[1], 27, 1);
+    EXPECT_NEAR(in_phase[2], 36, 1);
+    ASSERT_FALSE(g.events.chat.empty());
+    EXPECT_EQ(g.events.chat.back(),
+              fill_key("chat.vehicle.driving",
+                       {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}}));
+    EXPECT_TRUE(g.vehicles.vehicles[0].owned);
+    // Seated: the player rides at the seat; forward drives the car.
+    const glm::vec3 start = g.vehicles.vehicles[0].position;
+    FrameInput forward;
+    forward.move = {0.0f, 1.0f};
+    tick(forward, 180);
+    const Vehicle& car = g.vehicles.vehicles[0];
+    EXPECT_GT(glm::distance(car.position, start), 5.0f) << "driven";
+    const glm::vec3 seat = vehicle_point_to_world(car, vehicle_entry(car.entry).seats[0].pos);
+    EXPECT_LT(glm::distance(g.player.position + glm::vec3(0, g.player.eye_height, 0), seat), 0.5f);
+    // Braked to a stop, the enter key climbs out in 0.55 s and frees the seat.
+    FrameInput brake;
+    brake.move = {0.0f, -1.0f};
+    for (int i = 0; i < 600 && glm::length(g.vehicles.vehicles[0].velocity) > 1.0f; ++i)
+        tick(brake);
+    ASSERT_LT(glm::length(g.vehicles.vehicles[0].velocity), kBailOutSpeed);
+    FrameInput out;
+    out.enter_key = 1;
+    tick(out);
+    EXPECT_FALSE(g.vehicles.vehicle_seat);
+    EXPECT_EQ(int(g.vehicles.ride_phase), int(RidePhase::ClimbOut));
+    tick({}, int(kClimbOutSeconds * 60.0f) + 1);
+    EXPECT_EQ(g.vehicles.ride_state, 2);
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
+    EXPECT_TRUE(g.player.grounded);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+}
+
+TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
+    // Seated at the wheel by hand, the car at 12 m/s (it keeps it for the key's tick).
+    Vehicle& car = g.vehicles.vehicles[0];
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    VehicleKeys keys;
+    keys.enter = 1;
+    struct Case {
+        float speed, hurt;
+    };
+    for (const Case c : {Case{12.0f, 0.06f}, Case{100.0f, 0.6f}, Case{9.5f, 0.02f}}) {
+        g.vehicles.vehicle_seat = std::pair{0u, 0u};
+        g.vehicles.vehicles[0].velocity = {c.speed, 0, 0};
+        const VehicleKeysOutcome o = vehicle_keys(g.vehicles, g.player, keys, g.events);
+        ASSERT_TRUE(o.harm) << c.speed;
+        EXPECT_NEAR(o.harm->damage, c.hurt, 1e-5f) << c.speed;
+        EXPECT_FALSE(g.vehicles.vehicle_seat);
+        EXPECT_EQ(g.vehicles.ride_state, 2) << "thrown clear at once";
+        EXPECT_NEAR(g.player.velocity.x, 0.6f * c.speed, 1e-4f);
+    }
+    // A townsperson at the wheel: the drive key slows the car to 30 % and pulls them out.
+    g.vehicles.vehicles[0].seats[0] = {kSeatTownsperson, 7};
+    g.vehicles.vehicles[0].velocity = {1.0f, 0, 0};
+    g.player.position =
+        g.vehicles.vehicles[0].position +
+        yaw_turned(g.vehicles.vehicles[0].yaw, door_point(vehicle_entry(g.vehicles.vehicles[0].entry), 0));
+    VehicleKeys drive;
+    drive.drive = 1;
+    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, drive, g.events).boarding);
+    EXPECT_NEAR(g.vehicles.vehicles[0].velocity.x, 0.3f, 1e-5f);
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatTownsperson) << "claimed when the pull-out ends";
+    g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
+    int ticks = 0;
+    int pulling = 0;
+    while (!g.vehicles.vehicle_seat && ticks < 600) {
+        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) ++pulling;
+        ticks += tick();
+    }
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    EXPECT_NEAR(pulling, 78, 1) << "1.3 s of pulling the driver out";
+    ASSERT_EQ(g.vehicles.fleeing_drivers.size(), 1u);
+    EXPECT_EQ(g.vehicles.fleeing_drivers[0].look, 7u);
+    EXPECT_NE(
+        std::find(g.events.chat.begin(), g.events.chat.end(),
+                  fill_key("chat.vehicle.stolen",
+                           {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}})),
+        g.events.chat.end());
+}
+
+TEST_F(RidePlay, AVehicleDrivingOffLeavesTheWalkerAndAWreckRefuses) {
+    FrameInput enter;
+    enter.enter_key = 1;
+    tick(enter);
+    ASSERT_NE(g.vehicles.ride_state, 2);
+    const uint32_t seat = g.vehicles.ride_seat;
+    g.vehicles.vehicles[0].velocity = {6.5f, 0, 0};
+    g.vehicles.vehicles[0].at_rest = false;
+    tick();
+    EXPECT_EQ(g.vehicles.ride_state, 2) << "walk abandoned";
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[seat].kind, kSeatEmpty);
+    g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
+    g.vehicles.vehicles[0].life = saved::Wreck{};
+    g.events.chat.clear();
+    tick(enter);
+    EXPECT_EQ(g.vehicles.ride_state, 2);
+    ASSERT_EQ(g.events.chat.size(), 1u);
+    EXPECT_EQ(g.events.chat[0],
+              fill_key("chat.vehicle.wrecked",
+                       {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}}));
+}
+
+TEST_F(RidePlay, ThePromptOnFootThePanelRidingAndItsFirstWarning) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const std::string name = vehicle_display_name(vehicle_entry(car.entry));
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).prompt,
+              fill_key("hud.vehicle.prompt_enter", {{"name", name}}));
+    car.seats[0] = {kSeatTownsperson, 3};
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).prompt,
+              fill_key("hud.vehicle.prompt_steal", {{"name", name}}));
+    car.seats[0] = {};
+    g.player.position.z += 8.0f;
+    EXPECT_FALSE(vehicle_hud(g.vehicles, g.player).prompt) << "out of reach";
+    // Riding: the warnings in their order, fire first.
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    const VehicleEntry& e = vehicle_entry(car.entry);
+    car.velocity = {10.0f, 0, 0};
+    VehicleHud h = vehicle_hud(g.vehicles, g.player);
+    EXPECT_TRUE(h.riding);
+    EXPECT_TRUE(h.driver);
+    EXPECT_NEAR(h.speed, 36.0f, 1e-3f);
+    EXPECT_FALSE(h.warning);
+    car.fuel = 0.1f * e.stats.fuel;
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.fuel");
+    for (Part& p : car.parts.list)
+        if (p.kind == VehiclePartKind::Tyre) {
+            p.health = 0.0f;
+            break;
+        }
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.tyre");
+    car.flipped = true;
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.flipped");
+    car.life = 2.0f;  // burning
+    EXPECT_EQ(vehicle_hud(g.vehicles, g.player).warning, "hud.vehicle.warn.fire");
+}
+
+TEST_F(RidePlay, LoopsOfTheEnginesAroundTheListenerLoudestFirstKept) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const VehicleEntry& e = vehicle_entry(car.entry);
+    ASSERT_TRUE(engine_loop_sound(e));
+    EXPECT_TRUE(update_vehicle_loop_sounds(g.vehicles, car.position).empty()) << "engine off";
+    car.engine_on = true;
+    car.engine_load = 0.5f;
+    // A second car farther off asks for the same loop more quietly: one entry, the louder.
+    g.vehicles.vehicles.push_back(g.vehicles.vehicles[0]);
+    g.vehicles.vehicles.back().position.x += 30.0f;
+    Vehicle& first = g.vehicles.vehicles[0];
+    auto loops = update_vehicle_loop_sounds(g.vehicles, first.position);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].name, *engine_loop_sound(e));
+    EXPECT_NEAR(loops[0].volume, 0.3f + 0.55f * 0.5f, 1e-5f);
+    EXPECT_NEAR(loops[0].pitch, 0.65f + 0.95f * 0.5f, 1e-5f);
+    // Beyond 160 (less 0.4 of its size) nothing; a burning car adds the fire.
+    const float size = std::max({e.length(), e.width(), e.height()});
+    EXPECT_TRUE(update_vehicle_loop_sounds(g.vehicles, first.position + glm::vec3(0, 0, 160.5f + 0.4f * size))
+                    .empty());
+    first.life = 1.0f;
+    loops = update_vehicle_loop_sounds(g.vehicles, first.position);
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[1].name, "boat_loop_fire");
+    EXPECT_NEAR(loops[1].volume, 0.8f, 1e-5f);
+    // Words and drives.
+    VehicleEntry w = e;
+    for (const auto& [sound, drive, loop] : std::vector<std::tuple<std::string, DriveKind, std::string>>{
+             {"diesel_heavy", DriveKind::Wheels, "veh_loop_diesel"},
+             {"hooves", DriveKind::Wheels, "veh_loop_hooves"},
+             {"whatever", DriveKind::Balloon, "veh_loop_burner"},
+             {"whatever", DriveKind::Wheels, "veh_loop_engine_small"},
+             {"silent", DriveKind::Rotor, ""}}) {
+        w.sound = sound;
+        w.drive_kind = drive;
+        EXPECT_EQ(std::string(engine_loop_sound(w).value_or("")), loop) << sound;
+    }
+}
+
+TEST_F(RidePlay, FuelFillsTheTankAndTheHammerMendsButNotAWreck) {
+    g.player.mode = GameMode::Normal;
+    Vehicle& car = g.vehicles.vehicles[0];
+    const float tank = vehicle_entry(car.entry).stats.fuel;
+    ASSERT_GT(tank, 20.0f);
+    car.fuel = 5.0f;
+    const auto use = [&](Slot item, uint16_t count) {
+        set_pack_slot(g, 0, item, count);
+        g.items.selected = 0;
+        g.events.chat.clear();
+        FrameInput click;
+        click.use_key = click.enter_key = 1;  // as the right button sends them
+        tick(click);
+    };
+    use(item::Charcoal, 3);
+    EXPECT_FLOAT_EQ(car.fuel, 15.0f);
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].amount, 2u) << "one used";
+    EXPECT_EQ(g.vehicles.ride_state, 2) << "refuelling does not board";
+    EXPECT_EQ(g.events.chat.back(),
+              fill_key("chat.vehicle.refuelled", {{"pct", std::to_string(std::lround(1500.0f / tank))}}));
+    use(item::LavaBucket, 1);
+    EXPECT_FLOAT_EQ(car.fuel, tank) << "a lava bucket fills the tank";
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].item, item::Bucket) << "the bucket comes back";
+    use(item::Charcoal, 3);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.tank_full", {}));
+    EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].amount, 3u) << "nothing used on a full tank";
+    // The hammer mends a third of every part and of the body.
+    const float full = vehicle_entry(car.entry).stats.health;
+    car.health = 0.5f * full;
+    car.parts.list[0].health = 0.1f;
+    use(item::Warhammer, 1);
+    EXPECT_FLOAT_EQ(car.health, 0.84f * full);
+    EXPECT_FLOAT_EQ(car.parts.list[0].health, 0.44f);
+    car.life = saved::Wreck{};
+    use(item::Warhammer, 1);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.beyond_repair", {}));
+    EXPECT_FLOAT_EQ(car.health, 0.84f * full);
+}
+
+TEST(VehicleCommand, APutDownBoatFloatsOnTheWaterAhead) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 2, kAreaX + 2, kAreaZ - 2, kAreaZ + 2);
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY - 4, kAreaY - 4, kAreaZ - 30, kAreaZ - 3,
+                  world::Block::Stone);
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY - 3, kAreaY, kAreaZ - 30, kAreaZ - 3,
+                  world::Block::Water);
+    const uint16_t boat = index_of("rowboat");
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position, 0.0f, boat, g.events);
+    ASSERT_EQ(g.vehicles.vehicles.size(), 1u);
+    EXPECT_NEAR(g.vehicles.vehicles[0].position.y, kAreaY + 1.0f - 0.3f * vehicle_entry(boat).height(),
+                1e-4f);
 }
 
 }  // namespace

@@ -119,5 +119,44 @@ TEST(ShipPanel, ScaleOnTheScreenAndThePlaceOfTheCard) {
     EXPECT_FLOAT_EQ(l.rect.width(), 210);
 }
 
+TEST(VehiclePanel, RowsByTheRideAndTheWarningPulse) {
+    KeyTexts texts;
+    VehiclePanel v;
+    v.name = "City hatch";
+    v.driver = true;
+    v.gear = -1;
+    v.speed = 47.6f;
+    v.health = 0.5f;
+    v.has_fuel = true;
+    v.fuel = 0.1f;
+    v.warning = "hud.vehicle.warn.fuel";
+    const HudCard car = vehicle_card(v, 0.0);
+    // Title, speed, health, fuel, lights, warning.
+    ASSERT_EQ(car.rows.size(), 6u);
+    EXPECT_EQ(std::get<card::Header>(car.rows[0]).subtitle, "hud.vehicle.gear[hud.vehicle.gear_reverse]");
+    EXPECT_EQ(std::get<card::KeyValue>(car.rows[1]).value, "48");
+    EXPECT_EQ(std::get<card::Gauge>(car.rows[3]).label, "hud.vehicle.fuel");
+    EXPECT_EQ(std::get<card::Text>(car.rows[4]).text, "hud.vehicle.lights_off");
+    // The warning's coral at its dimmest (t = 0, m = 0.55).
+    EXPECT_EQ(std::get<card::Warning>(car.rows[5]).color, (Rgba{135, 70, 58, 140}));
+    // A passenger in a balloon: no gear, no fuel needed, the burner gauge, altitude and height.
+    VehiclePanel b;
+    b.name = "Balloon";
+    b.air = true;
+    b.gauge_key = "hud.vehicle.heat";
+    b.gauge = 0.4f;
+    b.altitude = 57.0f;
+    b.climb = 1.2f;
+    b.height = -2.0f;
+    b.lights = true;
+    const HudCard balloon = vehicle_card(b, 0.0);
+    ASSERT_EQ(balloon.rows.size(), 8u);
+    EXPECT_EQ(std::get<card::Header>(balloon.rows[0]).subtitle, "hud.vehicle.passenger");
+    EXPECT_EQ(std::get<card::KeyValue>(balloon.rows[2 + 1]).value, "hud.vehicle.no_fuel_needed");
+    EXPECT_EQ(std::get<card::Gauge>(balloon.rows[4]).color, (Rgba{240, 185, 112, 255}));
+    EXPECT_EQ(std::get<card::KeyValue>(balloon.rows[5]).value, "57 m \u25B21");
+    EXPECT_EQ(std::get<card::KeyValue>(balloon.rows[6]).value, "0 m") << "never below the ground";
+}
+
 }  // namespace
 }  // namespace mf::ui

@@ -30,6 +30,27 @@ bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float 
     return false;
 }
 
+bool touches_any_box(const std::vector<DeckBox>& boxes, glm::vec3 min, glm::vec3 max) {
+    for (const DeckBox& b : boxes)
+        if (b.max.x > min.x && b.min.x < max.x && b.max.y > min.y && b.min.y < max.y && b.max.z > min.z &&
+            b.min.z < max.z)
+            return true;
+    return false;
+}
+
+bool on_deck_ladder(const AvatarState& avatar, glm::vec3 position, float height) {
+    for (const MovingDeck& deck : avatar.decks) {
+        if (deck.ladders.empty() || !deck.footprint) continue;
+        const glm::vec3 d = position - deck.position;
+        if (glm::dot(d, d) > deck.footprint->reach * deck.footprint->reach) continue;
+        const glm::vec3 l = deck_local(deck, position);
+        if (touches_any_box(deck.ladders, {l.x - 0.278f, l.y + 0.5f, l.z - 0.278f},
+                            {l.x + 0.278f, l.y + height, l.z + 0.278f}))
+            return true;
+    }
+    return false;
+}
+
 bool move_body_axis_in_boxes(const std::vector<DeckBox>& boxes, float height, glm::vec3& position, int axis,
                              float delta) {
     if (delta == 0.0f || std::isnan(delta)) return false;

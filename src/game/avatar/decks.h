@@ -33,6 +33,11 @@ bool craft_move_axis(const std::vector<DeckBox>& layout, int axis, float delta, 
 glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point);
 // Whether the body overlaps a box.
 bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float height, glm::vec3 position);
+// Whether the box (min, max) overlaps any box of the list, faces touching not counted.
+bool touches_any_box(const std::vector<DeckBox>& boxes, glm::vec3 min, glm::vec3 max);
+// Whether the body (feet at `position`, `height` tall) holds on to a ladder of a ship's hull near
+// it: the body axis ±0.278 from 0.5 above the feet, in each hull's frame.
+bool on_deck_ladder(const AvatarState& avatar, glm::vec3 position, float height);
 // The deck under the position, none while flying: a ship's deck where its plan lies under the
 // point within its reach, else a deck whose boxes' outline does.
 std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& avatar, glm::vec3 position);

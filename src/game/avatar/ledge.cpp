@@ -53,10 +53,24 @@ float climb_duration(const ClimbPlan& plan) {
 void start_climb(Mover& mv, const world::World& world, ClimbPlan plan) {
     mv.avatar.climb = plan;
     mv.player.velocity = glm::vec3(0.0f);
-    climb_onto_hull(mv, world);
+    advance_climb(mv, world);
 }
 
 }  // namespace
+
+// The block whose step sound plays for a point near the feet.
+world::Block ground_block_under(const world::World& world, glm::vec3 point, glm::vec3 feet) {
+    const auto block_at_point = [](const world::World& w, glm::vec3 q) {
+        return world::block_at(w, {ledge_cell(q.x), ledge_cell(q.y), ledge_cell(q.z)});
+    };
+    for (const glm::vec3 p : {point, feet}) {
+        const world::Block above = block_at_point(world, p + glm::vec3(0.0f, 0.08f, 0.0f));
+        if (above == world::Block::Water || above == world::Block::Rug) return above;
+        const world::Block below = block_at_point(world, p - glm::vec3(0.0f, 0.1f, 0.0f));
+        if (below != world::Block::Air) return below;
+    }
+    return world::Block::Dirt;
+}
 
 bool pay_stamina(Mover& mv, float cost) {
     if (mv.player.mode != GameMode::Normal) return true;
@@ -82,7 +96,7 @@ LedgeSpot find_ledge_edge(float half_width, float height, const world::World& wo
     const float sign = axis[a] > 0.0f ? 1.0f : -1.0f;
     const float face = feet[a] + sign * half_width;
     // A body flush against a face may end a hair past it (the box test's margin).
-    const float boundary = sign > 0.0f ? std::ceil(face - 0.001f) : std::floor(face + 0.001f);
+    const float boundary = sign > 0.0f ? std::ceil(face - 0.002f) : std::floor(face + 0.002f);
     if (std::fabs(boundary - face) > 0.4f) return spot;
     const int32_t probe = sign > 0.0f ? static_cast<int32_t>(boundary) : static_cast<int32_t>(boundary) - 1;
     const int32_t other = ledge_cell(a == 0 ? feet.z : feet.x);
@@ -151,64 +165,108 @@ std::optional<glm::vec3> find_step_up(const world::World& world, glm::vec3 feet,
     return std::nullopt;
 }
 
-std::optional<glm::vec3> find_water_exit(float surface, const world::World& world, glm::vec3 feet,
-                                         glm::vec3 dir) {
-    if (feet.y < surface - 1.63f) return std::nullopt;
+std::optional<glm::vec3> find_mantle_spot(const world::World& world, glm::vec3 body, glm::vec3 facing,
+                                          float h) {
+    if (body.y < h - 1.63f) return std::nullopt;
+    const auto blocked = [&](glm::vec3 p) {
+        return box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, p);
+    };
+    constexpr float kProbeStep = 1.0f / 16.0f;
     for (int i = 3; i <= 7; ++i) {
-        const glm::vec3 c = feet + dir * (static_cast<float>(i) * 0.1f);
-        for (int32_t y = ledge_cell(surface + 1.55f) - 1; y >= ledge_cell(feet.y); --y) {
-            if (!solid_cell(world, ledge_cell(c.x), y, ledge_cell(c.z))) continue;
-            const glm::vec3 spot{c.x, cell_top(world, ledge_cell(c.x), y, ledge_cell(c.z)) + 0.002f, c.z};
-            if (spot.y <= surface + 1.55f && !box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot))
-                return spot;
+        const glm::vec3 c = body + facing * (static_cast<float>(i) * 0.1f);
+        // Down from above the wall in sixteenths until the body meets its top.
+        std::optional<float> landing;
+        for (float y = h + 1.552f; y >= h - 0.4f - 1e-4f; y -= kProbeStep) {
+            if (!blocked({c.x, y, c.z})) continue;
+            if (y >= h + 1.552f) break;  // no room above the wall
+            float lo = y, hi = y + kProbeStep;
+            for (int k = 0; k < 10; ++k) {
+                const float mid = 0.5f * (lo + hi);
+                (blocked({c.x, mid, c.z}) ? lo : hi) = mid;
+            }
+            landing = hi;
             break;
         }
+        if (!landing || *landing < body.y + 0.3f) continue;
+        const glm::vec3 spot{c.x, *landing, c.z};
+        if (point_under_water(world, spot + glm::vec3(0.0f, 0.1f, 0.0f))) continue;
+        const glm::vec3 raised{body.x, *landing, body.z};
+        if (path_is_free(world, kPlayerHalfWidth, kPlayerHeight, body, raised) &&
+            path_is_free(world, kPlayerHalfWidth, kPlayerHeight, raised, spot))
+            return spot;
     }
     return std::nullopt;
 }
 
-std::optional<float> find_water_step(float height, const world::World& world, glm::vec3 feet, glm::vec3 dir) {
-    const glm::vec3 ahead = feet + dir * 0.5f;
-    const int32_t y = ledge_cell(feet.y);
-    if (!solid_cell(world, ledge_cell(ahead.x), y, ledge_cell(ahead.z))) return std::nullopt;
-    const glm::vec3 top{ahead.x, static_cast<float>(y) + 1.075f, ahead.z};
-    if (box_hits_solid(kPlayerHalfWidth, height, world, top)) return std::nullopt;
-    return top.y;
+BankClimb bank_climb_target(float height, const world::World& world, glm::vec3 foot, glm::vec3 dir) {
+    const glm::vec3 probe = foot + dir * 0.22f;
+    if (!box_hits_solid(kPlayerHalfWidth, 0.12f, world, probe)) return {};
+    const float top = std::floor(foot.y) + 1.0f;
+    const glm::vec3 raised{foot.x, top + 0.002f, foot.z};
+    if (!path_is_free(world, kPlayerHalfWidth, height, foot, raised) ||
+        box_hits_solid(kPlayerHalfWidth, height, world, raised))
+        return {};
+    const int32_t y = ledge_cell(foot.y);
+    const float r = kPlayerHalfWidth - 0.0005f;
+    for (int32_t z = ledge_cell(probe.z - r); z <= ledge_cell(probe.z + r); ++z)
+        for (int32_t x = ledge_cell(probe.x - r); x <= ledge_cell(probe.x + r); ++x)
+            if (world::block_at(world, {x, y, z}) == world::Block::Water) return {true, top + 0.075f};
+    return {false, top + 0.075f};
 }
 
-// Stand-in for the hull climb of the ships: the plan's points are followed in equal time per
-// unit of path, moving only to free places.
-void climb_onto_hull(Mover& mv, const world::World& world) {
+void advance_climb(Mover& mv, const world::World& world) {
     if (!mv.avatar.climb) return;
-    ClimbPlan& plan = *mv.avatar.climb;
-    const float duration = climb_duration(plan);
-    plan.time += kTick;
-    const float u = std::min(plan.time / duration, 1.0f);
-    const std::array<glm::vec3, 5> nodes{
-        plan.start, plan.mid, glm::vec3(plan.mid.x, plan.approach.y, plan.mid.z), plan.approach, plan.end};
-    float total = 0.0f;
-    for (size_t i = 1; i < nodes.size(); ++i)
-        total += glm::length(nodes[i] - nodes[i - 1]);
-    float along = u * total;
-    glm::vec3 at = plan.end;
-    for (size_t i = 1; i < nodes.size(); ++i) {
-        const float seg = glm::length(nodes[i] - nodes[i - 1]);
-        if (along <= seg && seg > 0.0f) {
-            at = nodes[i - 1] + (nodes[i] - nodes[i - 1]) * (along / seg);
-            break;
-        }
-        along -= seg;
-    }
-    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) mv.player.position = at;
+    ClimbPlan& c = *mv.avatar.climb;
+    const float rise = c.end.y - c.start.y;
+    const bool high = rise > 1.5f;
+    const float duration = climb_duration(c);
+    mv.player.eye_height += (1.61f - mv.player.eye_height) * 0.22f;
+    const float before = std::min(c.time / duration, 1.0f);
+    c.time += kTick;
+    const float p = std::min(c.time / duration, 1.0f);
+    const auto smooth = [](float u) {
+        u = std::clamp(u, 0.0f, 1.0f);
+        return (3.0f - 2.0f * u) * u * u;
+    };
+    const float reach_in = smooth(p / (high ? 0.16f : 0.01f));
+    const float lift = high ? smooth((p - 0.16f) / 0.53f) : smooth(p / 0.59f);
+    const float f0 = high ? 0.69f : 0.59f;
+    const float over = smooth((p - f0) / (1.0f - f0));
+    // Reach in toward the wall, rise, then step over onto the target.
+    const glm::vec2 in = glm::vec2(c.start.x, c.start.z) +
+                         (glm::vec2(c.mid.x, c.mid.z) - glm::vec2(c.start.x, c.start.z)) * reach_in;
+    const glm::vec2 flat = in + (glm::vec2(c.end.x, c.end.z) - in) * over;
+    const glm::vec3 at{flat.x, c.start.y + rise * lift, flat.y};
     mv.player.velocity = glm::vec3(0.0f);
     mv.player.grounded = 0;
-    if (!plan.grabbed && u >= 0.5f) {
-        plan.grabbed = 1;
-        push_sound_at(mv.events, "climb_grab", mv.player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.6f, 1.0f);
-    }
-    if (u >= 1.0f) {
+    if (box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) {
+        // Something moved into the way: the climb stops where the body is.
         mv.avatar.climb.reset();
-        mv.player.grounded = stands_on_ground(kPlayerHalfWidth, kPlayerHeight, world, mv.player.position);
+        return;
+    }
+    mv.player.position = at;
+    const float mark = high ? 0.18f : 0.26f;
+    if (before < mark && p >= mark)
+        push_sound_at(mv.events, "climb_grab", {c.end.x, at.y + 1.1f, c.end.z}, 0.6f, high ? 0.92f : 1.04f);
+    mv.player.submerged = point_under_water(world, at + glm::vec3(0.0f, 0.58f, 0.0f)) ? 1 : 0;
+    mv.player.head_under = point_under_water(world, at + glm::vec3(0.0f, mv.player.eye_height, 0.0f)) ? 1 : 0;
+    const glm::vec2 d{c.end.x - c.start.x, c.end.z - c.start.z};
+    if (d.x != 0.0f || d.y != 0.0f)
+        mv.player.body_yaw = turn_toward(mv.player.body_yaw, std::atan2(d.x, -d.y), 0.27f);
+    if (p < 1.0f) return;
+    const ClimbPlan done = c;
+    mv.avatar.climb.reset();
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, done.end - glm::vec3(0.0f, 0.025f, 0.0f)))
+        return;
+    mv.player.grounded = 1;
+    mv.avatar.land_timer = 0.09f;
+    mv.avatar.step_time = mv.clock + 0.17f;
+    push_sound_at(mv.events, kind_name_from_table(ground_block_under(world, done.end, done.end)), done.end,
+                  0.56f, 0.94f);
+    const float len = glm::length(d);
+    if (len > 0.0f) {
+        const glm::vec2 v = d / len * (4.3f * 0.75f);
+        mv.player.velocity = {v.x, 0.0f, v.y};
     }
 }
 
@@ -373,7 +431,7 @@ bool try_climbs(Mover& mv, const world::World& world, const MoveInput& in, bool 
         }
     }
     if (in_water && surface && in.jump_held && !in.crouch_held) {
-        if (const auto end = find_water_exit(*surface, world, p, dir)) {
+        if (const auto end = find_mantle_spot(world, p, dir, *surface)) {
             ClimbPlan plan = plan_climb(world, p, *end, dir);
             plan.kind = 1;
             push_sound_at(mv.events, "water_climb_out", p + glm::vec3(0.0f, 1.2f, 0.0f), 0.62f, 1.0f);

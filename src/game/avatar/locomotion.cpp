@@ -136,17 +136,6 @@ float gait_cycle_length(float speed, bool crouch) {
     return std::max(0.2f, 2.0f * g.stride * g.scale);
 }
 
-// The block whose step sound plays for a point near the feet.
-world::Block ground_block_under(const world::World& world, glm::vec3 point, glm::vec3 feet) {
-    for (const glm::vec3 p : {point, feet}) {
-        const world::Block above = block_at_point(world, p + glm::vec3(0.0f, 0.08f, 0.0f));
-        if (above == world::Block::Water || above == world::Block::Rug) return above;
-        const world::Block below = block_at_point(world, p - glm::vec3(0.0f, 0.1f, 0.0f));
-        if (below != world::Block::Air) return below;
-    }
-    return world::Block::Dirt;
-}
-
 // Lifts a body caught in blocks to the first free height; true when it moved.
 void unstick_player(Mover& mv, const world::World& world, float height) {
     if (!box_hits_solid(kPlayerHalfWidth, height, world, mv.player.position)) return;
@@ -701,7 +690,9 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     const bool flying = mv.player.flying != 0;
     Ordinary o;
     const float stand_height = mv.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
-    if (!flying) o.on_ladder = on_ladder_at(world, mv.player.position, stand_height);
+    if (!flying)
+        o.on_ladder = on_ladder_at(world, mv.player.position, stand_height) ||
+                      on_deck_ladder(mv.avatar, mv.player.position, stand_height);
     if (!flying && !o.on_ladder) {
         const WaterState w = detect_water(mv, world);
         o.in_water = w.in_water;
@@ -792,8 +783,9 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
             may_step = true;
         }
         if (may_step && in.jump_held && pf > -0.3f && in.wish_len2 > 0.06f) {
-            if (const auto h = find_water_step(1.25f, world, p, in.wish / std::sqrt(in.wish_len2)))
-                t = std::max(t, std::min(3.0f, (*h - p.y) * 7.0f));
+            if (const BankClimb bank = bank_climb_target(1.25f, world, p, in.wish / std::sqrt(in.wish_len2));
+                bank.found)
+                t = std::max(t, std::min(3.0f, (bank.height - p.y) * 7.0f));
         }
         v.y += std::clamp(t - v.y, -0.28333336f, 0.28333336f);
     } else {
@@ -992,7 +984,7 @@ void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& tr
     const MoveInput in = read_input(mv, input);
     mv.avatar.flight_weight += ((mv.player.flying ? 1.0f : 0.0f) - mv.avatar.flight_weight) * 0.14f;
     if (mv.avatar.climb) {
-        climb_onto_hull(mv, world);
+        advance_climb(mv, world);
         return;
     }
     if (mv.avatar.hang) {

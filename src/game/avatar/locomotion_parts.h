@@ -8,6 +8,7 @@
 
 #include "base/num.h"
 #include "game/avatar/locomotion.h"
+#include "world/core/block.h"
 
 namespace mf::world {
 class World;
@@ -62,12 +63,24 @@ LedgeSpot find_ledge_edge(float half_width, float height, const world::World& wo
                           glm::vec3 axis, float lowest, float highest);
 ClimbPlan plan_climb(const world::World& world, glm::vec3 start, glm::vec3 end, glm::vec3 dir);
 std::optional<glm::vec3> find_step_up(const world::World& world, glm::vec3 feet, glm::vec3 dir, bool vault);
-std::optional<glm::vec3> find_water_exit(float surface, const world::World& world, glm::vec3 feet,
-                                         glm::vec3 dir);
-std::optional<float> find_water_step(float height, const world::World& world, glm::vec3 feet, glm::vec3 dir);
+// A landing on a low wall whose top lies near `h` (a bank above the water surface): 0.3 to 0.7
+// ahead along the facing, at least 0.3 above the feet and at most 1.552 above `h`.
+std::optional<glm::vec3> find_mantle_spot(const world::World& world, glm::vec3 body, glm::vec3 facing,
+                                          float h);
+// A bank one block up just ahead of a swimmer: its step height floor(y) + 1.075, `found` when
+// water lies beside the probe (the swimmer is at the water's edge).
+struct BankClimb {
+    bool found = false;
+    float height = 0.0f;
+};
+BankClimb bank_climb_target(float height, const world::World& world, glm::vec3 foot, glm::vec3 dir);
+// The block whose footstep sounds for a point near the feet (then the feet themselves): water or a
+// rug the feet stand in, else the block under them, else Dirt.
+world::Block ground_block_under(const world::World& world, glm::vec3 point, glm::vec3 feet);
 
-// Plays the climb in progress one tick; clears it at its end.
-void climb_onto_hull(Mover& mv, const world::World& world);
+// Plays the climb in progress one tick: reach in, rise, step over; clears it at its end or when
+// something blocks the body on the way.
+void advance_climb(Mover& mv, const world::World& world);
 // The grab test of the ordinary mode; true when the player now hangs (the step ends).
 bool try_ledge_grab(Mover& mv, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
                     std::optional<float> surface);

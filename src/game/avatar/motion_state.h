@@ -67,6 +67,7 @@ struct MovingDeck {
     glm::vec3 velocity{0.0f};
     float yaw_rate = 0.0f;  // radians per second (crafts)
     std::vector<DeckBox> boxes;
+    std::vector<DeckBox> ladders;  // climbable boxes in the frame
     // A ship's deck plan: where it is a deck under the feet (else the boxes' outline decides).
     std::optional<DeckFootprint> footprint;
 };

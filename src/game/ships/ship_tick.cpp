@@ -79,6 +79,20 @@ void ship_underfoot_effects(ShipsState& ships, const Ship& ship, Events& events,
     }
 }
 
+// A moored ship near the player rings its bell about once a minute.
+void moored_bell(const Ship& ship, size_t i, glm::vec3 player, float clock, Events& events) {
+    if (!ship.moored || !std::holds_alternative<saved::Afloat>(ship.state)) return;
+    const glm::vec3 d = ship.position - player;
+    if (!(glm::dot(d, d) < 8100.0f)) return;
+    const uint64_t t = static_cast<uint64_t>(base::floor_to<int64_t>(clock * 61.0f));
+    const uint64_t h = base::splitmix64((t ^ (static_cast<uint64_t>(i) << 32)) + 0x9E3779B97F4A7C15ull);
+    if (!(base::unit_float(h) < 1.0f / 3600.0f)) return;
+    const HullSpec& hs = hull_spec(ship);
+    push_sound_at(events, "boat_bell",
+                  ship_local_to_world(ship, {0.0f, hs.deck + 2.0f, hs.bounds_min.z + 0.3f * hs.length}),
+                  0.35f, 0.95f);
+}
+
 }  // namespace
 
 void tick_ships(ShipsState& ships, Player& player, Events& events, SplashState& splash, float& zoom,
@@ -95,6 +109,7 @@ void tick_ships(ShipsState& ships, Player& player, Events& events, SplashState& 
         ship_dynamics(ship, world);
         ship.wheel_angle += (ship.rudder * 4.7f - ship.wheel_angle) * 0.09516257f;
         if (on_board && player.health > 0.0f) carry_player(player, before, ship);
+        moored_bell(ship, i, player.position, clock, events);
     }
     const std::optional<uint32_t> on = ships.aboard ? ships.aboard : ships.helm;
     if (on && *on < ships.ships.size())

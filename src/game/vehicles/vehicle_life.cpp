@@ -16,6 +16,7 @@
 #include "game/records/text.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_state.h"
 
 namespace mf::game {
@@ -73,16 +74,8 @@ glm::vec3 door_normal(const VehicleDoor& door) {
 }
 
 glm::vec3 door_exit_point(const VehicleEntry& e, size_t seat) {
-    const float L = e.length(), W = e.width();
     const int32_t k = seat < e.seats.size() ? std::max(e.seats[seat].door, 0) : 0;
-    if (size_t(k) >= e.doors.size()) return {0.0f, 0.0f, -(W / 2 + 0.55f)};
-    const VehicleDoor& d = e.doors[size_t(k)];
-    const glm::vec3 p = d.pos;
-    if (d.side == "top") return {p.x, 0.0f, -(W / 2 + 0.55f)};
-    if (d.side == "rear") return {p.x - (std::max(L / 2 - std::fabs(p.x), 0.0f) + 0.55f), 0.0f, p.z};
-    const float o = std::max(W / 2 - std::fabs(p.z), 0.0f) + 0.55f;
-    const bool right = d.side == "right" || (d.side != "left" && p.z > 0.0f);
-    return {p.x, 0.0f, right ? p.z + o : p.z - o};
+    return door_point(e, static_cast<uint32_t>(k));
 }
 
 std::vector<Part> vehicle_parts_from_entry(const VehicleEntry& e) {

@@ -250,6 +250,36 @@ void spawn_vehicles_on_roads(VehiclesState& state, const world::World& world, in
     }
 }
 
+std::optional<glm::vec3> hand_placed_spot(const world::World& world, const VehicleEntry& e, float x, float z,
+                                          float yaw, float feet_y) {
+    std::optional<int32_t> k;
+    for (int32_t y = cell_of(feet_y + 12.0f); y >= cell_of(feet_y - 28.0f); --y)
+        if (solid(world, cell_of(x), y, cell_of(z))) {
+            k = y;
+            break;
+        }
+    if (!k) return std::nullopt;
+    const float A = float(*k + 1);
+    if (water_vehicle(e)) {
+        const WaterAtPoint wp = point_in_water(world, {x, A + 0.05f, z});
+        if (wp.under) {
+            const glm::vec3 at{x, wp.surface - 0.3f * e.height(), z};
+            if (vehicle_clearance_hit(world, e, at, yaw, 0.35f)) return std::nullopt;
+            return at;
+        }
+    }
+    const glm::vec3 at{x, A, z};
+    if (vehicle_clearance_hit(world, e, at, yaw, 0.35f)) return std::nullopt;
+    const glm::vec2 f{std::sin(yaw), -std::cos(yaw)}, r{std::cos(yaw), std::sin(yaw)};
+    for (const float a : {0.4f * e.length(), -0.4f * e.length()})
+        for (const float b : {0.4f * e.width(), -0.4f * e.width()}) {
+            const glm::vec2 p = glm::vec2(x, z) + a * f + b * r;
+            const auto top = ground_below(world, p.x, p.y, A + 1.2f, 3.0f);
+            if (!top || std::fabs(*top - A) > 1.05f) return std::nullopt;
+        }
+    return at;
+}
+
 void spawn_vehicle_ahead(VehiclesState& state, const world::World& world, glm::vec3 position, float yaw,
                          uint16_t index, Events& events) {
     const auto catalogue = vehicle_catalogue();
@@ -257,21 +287,31 @@ void spawn_vehicle_ahead(VehiclesState& state, const world::World& world, glm::v
     const VehicleEntry& e = catalogue[index];
     const float d = 0.6f * std::max(e.length(), e.width()) + 3.0f;
     const float x = position.x + std::sin(yaw) * d, z = position.z - std::cos(yaw) * d;
-    float y = position.y;
-    for (int32_t k = cell_of(position.y + 12.0f); k >= cell_of(position.y - 28.0f); --k)
-        if (solid(world, cell_of(x), k, cell_of(z))) {
-            y = float(k + 1);
-            break;
-        }
-    if (water_vehicle(e)) {
-        const WaterAtPoint wp = point_in_water(world, {x, y + 0.05f, z});
-        if (wp.under) y = wp.surface - 0.3f * e.height();
+    const float heading = yaw + base::kHalfPi;
+    // The spot ahead when the body fits there (no trunk, wall or cliff under a corner), else the
+    // nearest one that does within a few metres, looked at ring by ring.
+    static const std::vector<glm::vec2> offsets = [] {
+        std::vector<glm::vec2> o;
+        for (int dz = -kHandSpotReach; dz <= kHandSpotReach; ++dz)
+            for (int dx = -kHandSpotReach; dx <= kHandSpotReach; ++dx)
+                if (dx * dx + dz * dz <= kHandSpotReach * kHandSpotReach) o.push_back({float(dx), float(dz)});
+        std::stable_sort(o.begin(), o.end(),
+                         [](glm::vec2 a, glm::vec2 b) { return glm::dot(a, a) < glm::dot(b, b); });
+        return o;
+    }();
+    std::optional<glm::vec3> at;
+    for (const glm::vec2 o : offsets)
+        if ((at = hand_placed_spot(world, e, x + o.x, z + o.y, heading, position.y))) break;
+    if (!at) {
+        push_sound(events, "ui_error");
+        push_chat_line(events, fill_key("chat.vehicle.no_room", {{"name", vehicle_display_name(e)}}));
+        return;
     }
-    Vehicle v = new_vehicle(index, e, {x, y, z}, yaw + base::kHalfPi);
+    Vehicle v = new_vehicle(index, e, *at, heading);
     v.owned = true;
     v.fuel = e.stats.fuel;
     state.vehicles.push_back(std::move(v));
-    push_sound_at(events, "veh_door_close", {x, y, z}, 0.6f, 1.0f);
+    push_sound_at(events, "veh_door_close", *at, 0.6f, 1.0f);
     push_chat_line(events,
                    fill_key("chat.vehicle.spawned", {{"name", vehicle_display_name(e)}, {"id", e.id}}));
 }

@@ -43,8 +43,16 @@ std::vector<RoadSegment> find_settlement_roads(const world::World& world, int32_
 // At most two driven and eight vehicles in all along the settlement's streets.
 void spawn_vehicles_on_roads(VehiclesState& state, const world::World& world, int32_t x0, int32_t z0,
                              int32_t w, int32_t h);
-// Puts entry `index` ahead of feet `position` looking along `yaw` (the player's), owned and
-// fuelled, with its door sound and chat line; nothing for an index beyond the catalogue.
+// Where a vehicle put down by hand at (x, z) facing `yaw` stands: the ground found from 12 above
+// to 28 below the feet (a water vehicle on the water there), its body clear of blocks and its
+// four corners on ground within 1.05; none when it does not fit.
+std::optional<glm::vec3> hand_placed_spot(const world::World& world, const VehicleEntry& e, float x, float z,
+                                          float yaw, float feet_y);
+// How far (metres) from the spot ahead `spawn_vehicle_ahead` looks for one where the vehicle fits.
+inline constexpr int kHandSpotReach = 8;
+// Puts entry `index` ahead of feet `position` looking along `yaw` (the player's), or on the
+// nearest spot where it fits, owned and fuelled, with its door sound and chat line; refused
+// ("chat.vehicle.no_room") where none fits; nothing for an index beyond the catalogue.
 void spawn_vehicle_ahead(VehiclesState& state, const world::World& world, glm::vec3 position, float yaw,
                          uint16_t index, Events& events);
 // (vehicles allowed, settlement present): Islands and Biomes worlds with cities only.

@@ -15,6 +15,7 @@
 #include "game/vehicles/vehicles_state.h"
 #include "models/animated.h"
 #include "models/legion_tiles.h"
+#include "models/posing.h"
 
 namespace mf::game {
 namespace {
@@ -347,7 +348,37 @@ void draw_vehicle(const Vehicle& v, const VehicleEntry& e, bool hide_glass,
     lamps(v, e, out);
 }
 
+void draw_vehicle_people(const VehiclesState& state, glm::vec3 viewer, std::vector<models::PosedPart>& out) {
+    if (state.fleeing_drivers.empty() && state.thrown_riders.empty()) return;
+    const models::PlayerRig& rig = models::player_rig();
+    const models::Model& m = *rig.model;
+    const glm::vec4 tint{0.85f, 0.8f, 0.74f, 1.0f};
+    const auto near = [&](glm::vec3 p) {
+        const glm::vec3 d = p - viewer;
+        return glm::dot(d, d) <= kPeopleRange * kPeopleRange;
+    };
+    for (const FleeingDriver& f : state.fleeing_drivers) {
+        if (!near(f.position)) continue;
+        const models::Pose pose =
+            f.stun > 0.0f ? models::rest_pose(m) : models::sample_clip(m, *rig.run, f.age);
+        const glm::mat4 root =
+            glm::rotate(glm::translate(glm::mat4(1.0f), f.position), -f.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        models::emit_model_instances(m, models::pose_world_matrices(m, pose, root), tint, out);
+    }
+    // A thrown rider lies on its back where it landed, head away from its heading.
+    const models::Pose lying = models::rest_pose(m);
+    for (const ThrownRider& r : state.thrown_riders) {
+        if (!near(r.position)) continue;
+        const glm::mat4 root = glm::rotate(
+            glm::rotate(glm::translate(glm::mat4(1.0f), r.position + glm::vec3(0.0f, 0.15f, 0.0f)), -r.yaw,
+                        glm::vec3(0.0f, 1.0f, 0.0f)),
+            base::kHalfPi, glm::vec3(1.0f, 0.0f, 0.0f));
+        models::emit_model_instances(m, models::pose_world_matrices(m, lying, root), tint, out);
+    }
+}
+
 void draw_vehicles(const VehiclesState& state, glm::vec3 viewer, std::vector<models::PosedPart>& out) {
+    draw_vehicle_people(state, viewer, out);
     if (vehicle_catalogue().empty()) return;
     for (size_t i = 0; i < state.vehicles.size(); ++i) {
         const Vehicle& v = state.vehicles[i];

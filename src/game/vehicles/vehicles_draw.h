@@ -16,7 +16,12 @@ struct VehiclesState;
 
 void draw_vehicle(const Vehicle& v, const VehicleEntry& entry, bool hide_glass,
                   std::vector<models::PosedPart>& parts);
-// Every vehicle within 320 of the viewer, in list order, then the loose pieces and puffs.
+// The drivers running from their vehicles (the player figure's run, standing while stunned) and
+// the riders thrown out (lying on their backs), within `kPeopleRange` of the viewer.
+inline constexpr float kPeopleRange = 160.0f;
+void draw_vehicle_people(const VehiclesState& state, glm::vec3 viewer, std::vector<models::PosedPart>& parts);
+// The vehicles' people, every vehicle within 320 of the viewer in list order, then the loose
+// pieces and puffs.
 void draw_vehicles(const VehiclesState& state, glm::vec3 viewer, std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::game

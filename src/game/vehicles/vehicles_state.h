@@ -36,6 +36,7 @@ struct VehiclesState {
     float ride_time = 0.0f;
     glm::vec3 ride_start{0.0f};
     uint8_t ride_leaving = 0;
+    uint8_t ride_stolen = 0;     // the seat was taken from a townsperson on the way in
     int32_t boarding_kind = -1;  // the boarding animation under way; -1 none
     float horn_cooldown = 0.0f;
     uint8_t vehicle_free_look = 0;

@@ -1,0 +1,441 @@
+#include "game/vehicles/vehicle_ride.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/records/text.h"
+#include "game/records/vehicle_catalogue.h"
+#include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicles_state.h"
+#include "world/core/block.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+constexpr float kRideTick = 1.0f / 60.0f;
+
+uint32_t door_count(const VehicleEntry& e) {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(e.doors.size()));
+}
+
+glm::vec3 door_world(const Vehicle& v, const VehicleEntry& e, uint32_t door) {
+    return v.position + yaw_turned(v.yaw, door_point(e, door));
+}
+
+uint32_t seat_door(const VehicleEntry& e, uint32_t seat) {
+    const int32_t d = seat < e.seats.size() ? e.seats[seat].door : 0;
+    return static_cast<uint32_t>(std::clamp<int32_t>(d, 0, static_cast<int32_t>(door_count(e)) - 1));
+}
+
+// A door that swings open: a panel, not torn off.
+bool door_works(const Vehicle& v, const VehicleEntry& e, uint32_t door) {
+    if (door >= e.doors.size() || !door_has_panel(e.doors[door])) return false;
+    for (const Part& p : v.parts.list)
+        if (p.kind == VehiclePartKind::Door && p.index == door && p.health <= 0.0f) return false;
+    return true;
+}
+
+// The rider's place at the seat: the seat point less the eye height.
+glm::vec3 seat_place(const Vehicle& v, const VehicleEntry& e, uint32_t seat, float eye) {
+    const glm::vec3 local = seat < e.seats.size() ? e.seats[seat].pos : glm::vec3(0.0f, 0.5f, 0.0f);
+    return vehicle_point_to_world(v, local) - glm::vec3(0.0f, eye, 0.0f);
+}
+
+bool engines_alive(const Vehicle& v) {
+    for (const Part& p : v.parts.list)
+        if (p.kind == VehiclePartKind::Engine && p.health <= 0.0f) return false;
+    return true;
+}
+
+float heading_to(glm::vec3 from, glm::vec3 to) {
+    return std::atan2(to.x - from.x, -(to.z - from.z));
+}
+
+// The ground top within 4 below `y` + 1.5 in the column of `p`, else `p.y`.
+float ground_under(const world::World& world, glm::vec3 p) {
+    const int32_t x = static_cast<int32_t>(std::floor(p.x)), z = static_cast<int32_t>(std::floor(p.z));
+    const int32_t top = static_cast<int32_t>(std::floor(p.y + 1.5f));
+    for (int32_t y = top; y >= top - 4; --y)
+        if (world::is_solid(world::block_at(world, {x, y, z}))) return static_cast<float>(y + 1);
+    return p.y;
+}
+
+void end_ride(VehiclesState& s) {
+    s.ride_state = 2;
+    s.ride_phase = 0.0f;
+    s.ride_time = 0.0f;
+    s.ride_leaving = 0;
+    s.ride_stolen = 0;
+    s.boarding_kind = -1;
+}
+
+void sit_down(VehiclesState& s, Player& player, Events& events, bool stolen) {
+    Vehicle& v = s.vehicles[s.ride_vehicle];
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    const uint32_t seat = s.ride_seat;
+    if (s.ride_state == 1) push_sound_at(events, "veh_door_close", player.position, 0.7f, 1.0f);
+    if (seat < v.seats.size()) v.seats[seat] = {kSeatPlayer, 0};
+    v.owned = true;
+    v.drive_mode = 2;
+    v.at_rest = false;
+    s.vehicle_seat = std::pair{s.ride_vehicle, seat};
+    player.position = seat_place(v, e, seat, player.eye_height);
+    if (seat == 0 && is_running(v) && engines_alive(v))
+        push_sound_at(events, "veh_start", player.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.7f, 1.0f);
+    const std::string name = vehicle_display_name(e);
+    if (stolen) push_chat_line(events, fill_key("chat.vehicle.stolen", {{"name", name}}));
+    push_chat_line(events,
+                   fill_key(seat == 0 ? "chat.vehicle.driving" : "chat.vehicle.passenger", {{"name", name}}));
+    end_ride(s);
+    s.camera.placed = 0;
+}
+
+}  // namespace
+
+glm::vec3 door_point(const VehicleEntry& e, uint32_t door) {
+    const float L = e.length(), W = e.width();
+    if (door >= e.doors.size()) return {0.0f, 0.0f, -(W / 2 + 0.55f)};
+    const VehicleDoor& d = e.doors[door];
+    const glm::vec3 p = d.pos;
+    if (d.side == "top") return {p.x, 0.0f, -(W / 2 + 0.55f)};
+    if (d.side == "rear") return {p.x - (std::max(L / 2 - std::fabs(p.x), 0.0f) + 0.55f), 0.0f, p.z};
+    const float o = std::max(W / 2 - std::fabs(p.z), 0.0f) + 0.55f;
+    const bool right = d.side == "right" || (d.side != "left" && p.z > 0.0f);
+    return {p.x, 0.0f, right ? p.z + o : p.z - o};
+}
+
+bool refuel_vehicle(Vehicle& v, bool whole, Events& events) {
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    const float capacity = e.stats.fuel;
+    if (capacity <= 0.0f || e.stats.consumption <= 0.0f) {
+        push_chat_line(events, fill_key("chat.vehicle.no_tank", {}));
+        return false;
+    }
+    if (v.fuel >= capacity - 0.1f) {
+        push_chat_line(events, fill_key("chat.vehicle.tank_full", {}));
+        return false;
+    }
+    v.fuel = std::min(capacity, v.fuel + (whole ? capacity : 10.0f));
+    push_sound_at(events, "veh_refuel", v.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.8f, 1.0f);
+    push_chat_line(events, fill_key("chat.vehicle.refuelled",
+                                    {{"pct", std::to_string(std::lround(v.fuel / capacity * 100.0f))}}));
+    return true;
+}
+
+void repair_vehicle(Vehicle& v, Events& events) {
+    if (!is_running(v)) {
+        push_chat_line(events, fill_key("chat.vehicle.beyond_repair", {}));
+        return;
+    }
+    const float full = vehicle_entry(v.entry).stats.health;
+    for (Part& p : v.parts.list)
+        p.health = std::min(1.0f, p.health + 0.34f);
+    v.health = std::min(full, v.health + 0.34f * full);
+    v.flipped = false;
+    push_sound_at(events, "veh_repair", v.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.8f, 1.0f);
+    push_chat_line(events, fill_key("chat.vehicle.repaired",
+                                    {{"pct", std::to_string(std::lround(v.health / full * 100.0f))}}));
+}
+
+std::optional<BoardingDoor> find_boarding_door(std::span<const Vehicle> vehicles, glm::vec3 p, float reach) {
+    std::optional<BoardingDoor> best;
+    float best_d = 0.0f;
+    const auto offer = [&](uint32_t vehicle, uint32_t door, float d) {
+        if (best && !(d < best_d)) return;
+        best = BoardingDoor{vehicle, door};
+        best_d = d;
+    };
+    for (uint32_t i = 0; i < vehicles.size(); ++i) {
+        const Vehicle& v = vehicles[i];
+        const glm::vec3 to = v.position - p;
+        if (glm::dot(to, to) > 1600.0f) continue;
+        const VehicleEntry& e = vehicle_entry(v.entry);
+        const uint32_t n = door_count(e);
+        if (std::fabs(p.y - v.position.y) < e.height() + 2.5f)
+            for (uint32_t k = 0; k < n; ++k)
+                if (const float d = glm::distance(door_world(v, e, k), p); d < reach) offer(i, k, d);
+        const glm::vec3 l = vehicle_world_to_local(v, p);
+        if (std::fabs(l.x) < e.length() / 2 + 1.2f && std::fabs(l.z) < e.width() / 2 + 1.2f && l.y > -1.5f &&
+            l.y < e.height() + 1.0f) {
+            uint32_t nearest = 0;
+            float nearest_d = 0.0f;
+            for (uint32_t k = 0; k < n; ++k) {
+                const float d = glm::distance(door_world(v, e, k), p);
+                if (k == 0 || d < nearest_d) {
+                    nearest = k;
+                    nearest_d = d;
+                }
+            }
+            offer(i, nearest, nearest_d / 2.0f);
+        }
+    }
+    return best;
+}
+
+VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys, Events& events) {
+    VehicleKeysOutcome out;
+    if (!s.vehicle_seat && s.ride_state == 2) {
+        if (!keys.enter && !keys.drive) return out;
+        const auto found = find_boarding_door(s.vehicles, player.position, 4.0f);
+        if (!found) return out;
+        Vehicle& v = s.vehicles[found->vehicle];
+        const VehicleEntry& e = vehicle_entry(v.entry);
+        if (!is_running(v)) {
+            push_chat_line(events, fill_key("chat.vehicle.wrecked", {{"name", vehicle_display_name(e)}}));
+            return out;
+        }
+        if (v.seats.empty()) return out;
+        std::optional<uint32_t> seat;
+        bool hijack = false;
+        if (keys.drive) {
+            if (v.seats[0].kind == kSeatEmpty) {
+                seat = 0;
+            } else if (v.seats[0].kind == kSeatTownsperson) {
+                seat = 0;
+                hijack = true;
+                v.velocity *= 0.3f;
+            }
+        } else {
+            std::vector<uint32_t> order = door_seats(e, static_cast<int32_t>(found->door));
+            for (uint32_t k = 0; k < v.seats.size(); ++k)
+                order.push_back(k);
+            for (const uint32_t k : order)
+                if (k < v.seats.size() && v.seats[k].kind == kSeatEmpty) {
+                    seat = k;
+                    break;
+                }
+            if (!seat) {
+                push_chat_line(events,
+                               fill_key(v.seats[0].kind == kSeatTownsperson ? "chat.vehicle.occupied_steal"
+                                                                            : "chat.vehicle.full",
+                                        {{"name", vehicle_display_name(e)}}));
+                return out;
+            }
+        }
+        if (!seat) return out;
+        const uint32_t door = seat_door(e, *seat);
+        s.ride_state = door_works(v, e, door) ? 1 : 0;
+        s.ride_door = static_cast<uint8_t>(door);
+        s.ride_phase = float(RidePhase::Approach);
+        s.ride_vehicle = found->vehicle;
+        s.ride_seat = *seat;
+        s.ride_time = 0.0f;
+        s.ride_start = player.position;
+        s.ride_leaving = 0;
+        s.boarding_kind = -1;
+        if (!hijack) v.seats[*seat] = {kSeatPlayer, 0};
+        v.at_rest = false;
+        player.flying = 0;
+        player.crouched = 0;
+        out.boarding = true;
+        return out;
+    }
+    // Getting in or out is under way: the keys wait.
+    if (s.ride_state != 2 || !s.vehicle_seat || s.vehicle_seat->first >= s.vehicles.size()) return out;
+    const auto [vi, si] = *s.vehicle_seat;
+    Vehicle& v = s.vehicles[vi];
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    const float speed = glm::length(v.velocity);
+    if (keys.enter) {
+        if (speed > kBailOutSpeed) {
+            eject_player(s, player, vi, 0.6f * v.velocity + glm::vec3(0.0f, 3.0f, 0.0f));
+            out.harm = PlayerHarm{std::clamp((speed - kBailOutSpeed) * 0.02f, 0.02f, 0.6f), player.velocity};
+            push_chat_line(events, fill_key("chat.vehicle.bailed_out", {}));
+            return out;
+        }
+        const uint32_t door = seat_door(e, si);
+        s.ride_state = door_works(v, e, door) ? 1 : 0;
+        s.ride_door = static_cast<uint8_t>(door);
+        s.ride_phase = float(RidePhase::ClimbOut);
+        s.ride_vehicle = vi;
+        s.ride_seat = si;
+        s.ride_time = 0.0f;
+        s.ride_start = player.position;
+        s.ride_leaving = 1;
+        s.vehicle_seat.reset();
+        return out;
+    }
+    if (keys.change_seat && v.seats.size() > 1) {
+        const uint32_t n = static_cast<uint32_t>(v.seats.size());
+        std::optional<uint32_t> next;
+        for (uint32_t k = 1; k < n && !next; ++k)
+            if (v.seats[(si + k) % n].kind == kSeatEmpty) next = (si + k) % n;
+        if (!next) {
+            push_chat_line(events, fill_key("chat.vehicle.no_free_seat", {}));
+        } else {
+            v.seats[si] = {};
+            v.seats[*next] = {kSeatPlayer, 0};
+            s.vehicle_seat = std::pair{vi, *next};
+            push_chat_line(
+                events,
+                fill_key(*next == 0 ? "chat.vehicle.seat_driver" : "chat.vehicle.seat_passenger", {}));
+        }
+    } else if (keys.change_seat) {
+        push_chat_line(events, fill_key("chat.vehicle.no_free_seat", {}));
+    }
+    if (keys.horn == 1 && s.horn_cooldown <= 0.0f) {
+        s.horn_cooldown = 0.45f;
+        const char* name = e.sound == "pedal" ? "veh_bell" : e.sound == "horse" ? "horse_call" : "veh_horn";
+        const float pitch = std::clamp(1.25f - 0.08f * std::log10(std::max(e.mass, 1.0f)), 0.7f, 1.3f);
+        push_sound_at(events, name, v.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.9f, pitch);
+    }
+    if (keys.lights) {
+        v.lights = !v.lights;
+        push_sound_at(events, "ui_click", v.position, 0.4f, 1.2f);
+    }
+    if (keys.toggle) s.vehicle_free_look ^= 1;
+    if (keys.unflip && si == 0 && (v.flipped || std::fabs(v.roll) >= 0.9f || std::fabs(v.pitch) >= 0.9f) &&
+        speed <= 2.5f && is_running(v)) {
+        v.flipped = false;
+        v.at_rest = false;
+        v.pitch = v.roll = 0.0f;
+        v.angular_velocity = glm::vec3(0.0f);
+        v.position.y += 0.6f;
+        push_sound_at(events, "veh_crash", v.position, 0.5f, 1.4f);
+    }
+    return out;
+}
+
+RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, Events& events) {
+    RideStep out;
+    if (player.health <= 0.0f) {
+        leave_vehicle(s);
+        end_ride(s);
+        return out;
+    }
+    if (s.ride_state != 2) {
+        if (s.ride_vehicle >= s.vehicles.size()) {
+            end_ride(s);
+            return out;
+        }
+        Vehicle& v = s.vehicles[s.ride_vehicle];
+        const VehicleEntry& e = vehicle_entry(v.entry);
+        const uint32_t seat = s.ride_seat;
+        const glm::vec3 door = door_world(v, e, s.ride_door);
+        const glm::vec3 sit = seat_place(v, e, seat, player.eye_height);
+        const bool held_by_townsperson = seat < v.seats.size() && v.seats[seat].kind == kSeatTownsperson;
+        s.ride_time += kRideTick;
+        const auto phase = static_cast<RidePhase>(static_cast<int>(s.ride_phase));
+        const auto next = [&](RidePhase p) {
+            s.ride_phase = float(p);
+            s.ride_time = 0.0f;
+        };
+        switch (phase) {
+            case RidePhase::Approach: {
+                // A vehicle driving off leaves the player behind (unless already at its wheel).
+                const bool at_wheel = !v.seats.empty() && v.seats[0].kind == kSeatPlayer;
+                if (glm::length(v.velocity) > 6.0f && !at_wheel) {
+                    if (seat < v.seats.size() && v.seats[seat].kind == kSeatPlayer) v.seats[seat] = {};
+                    end_ride(s);
+                    return out;
+                }
+                const float walk = std::clamp(glm::distance(s.ride_start, door) / 3.6f, 0.15f, 1.6f);
+                const float t = std::min(s.ride_time / walk, 1.0f);
+                player.position = s.ride_start + (door - s.ride_start) * t;
+                if (glm::distance(player.position, door) > 0.2f)
+                    player.body_yaw = heading_to(player.position, door);
+                if (t >= 1.0f) {
+                    if (s.ride_state == 1) {
+                        push_sound_at(events, "veh_door_open", player.position + glm::vec3(0.0f, 1.0f, 0.0f),
+                                      0.6f, 1.0f);
+                        next(RidePhase::OpenDoor);
+                    } else {
+                        next(held_by_townsperson ? RidePhase::Hijack : RidePhase::ClimbIn);
+                    }
+                }
+                break;
+            }
+            case RidePhase::OpenDoor:
+                player.position = s.ride_leaving ? sit : door;
+                if (s.ride_time >= kOpenDoorSeconds)
+                    next(s.ride_leaving        ? RidePhase::ClimbOut
+                         : held_by_townsperson ? RidePhase::Hijack
+                                               : RidePhase::ClimbIn);
+                break;
+            case RidePhase::ClimbIn: {
+                const float t = std::min(s.ride_time / kClimbInSeconds, 1.0f);
+                player.position = door + (sit - door) * t;
+                if (t >= 1.0f) {
+                    sit_down(s, player, events, s.ride_stolen != 0);
+                    player.velocity = glm::vec3(0.0f);
+                    player.grounded = 1;
+                    out.riding = true;
+                    return out;
+                }
+                break;
+            }
+            case RidePhase::ClimbOut: {
+                const float t = std::min(s.ride_time / kClimbOutSeconds, 1.0f);
+                player.position = sit + (door - sit) * t;
+                if (t >= 1.0f) {
+                    if (seat < v.seats.size() && v.seats[seat].kind == kSeatPlayer) v.seats[seat] = {};
+                    if (s.ride_state == 1)
+                        push_sound_at(events, "veh_door_close", player.position, 0.7f, 1.0f);
+                    if (seat == 0 && v.engine_on)
+                        push_sound_at(events, "veh_stop", player.position, 0.6f, 1.0f);
+                    player.position = {door.x, ground_under(world, door), door.z};
+                    player.velocity = glm::vec3(0.0f);
+                    player.grounded = 1;
+                    end_ride(s);
+                    s.camera.placed = 0;
+                    return out;
+                }
+                break;
+            }
+            case RidePhase::Hijack:
+                player.position = door;
+                if (s.ride_time >= kHijackSeconds) {
+                    if (seat < v.seats.size()) {
+                        FleeingDriver f;
+                        f.look = v.seats[seat].number;
+                        f.position = vehicle_point_to_world(
+                            v, seat < e.seats.size() ? e.seats[seat].pos : glm::vec3(0.0f, 0.5f, 0.0f));
+                        f.velocity = {0.0f, 1.5f, 0.0f};
+                        f.yaw = v.yaw;
+                        f.stun = 1.6f;
+                        s.fleeing_drivers.push_back(f);
+                        push_sound_at(events, "player_hurt", f.position, 0.5f, 0.8f);
+                        v.seats[seat] = {kSeatPlayer, 0};
+                    }
+                    v.drive_mode = 2;
+                    s.ride_stolen = 1;
+                    next(RidePhase::ClimbIn);
+                }
+                break;
+            default:
+                end_ride(s);
+                return out;
+        }
+        player.velocity = glm::vec3(0.0f);
+        player.grounded = 1;
+        out.riding = true;
+        return out;
+    }
+    if (!s.vehicle_seat) return out;
+    const auto [vi, si] = *s.vehicle_seat;
+    if (vi >= s.vehicles.size()) {
+        s.vehicle_seat.reset();
+        return out;
+    }
+    Vehicle& v = s.vehicles[vi];
+    if (is_wreck(v)) {
+        eject_player(s, player, vi, glm::vec3(0.0f));
+        return out;
+    }
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    player.position = seat_place(v, e, si, player.eye_height);
+    player.velocity = v.velocity;
+    player.body_yaw = v.yaw;
+    player.grounded = 1;
+    player.crouched = 0;
+    player.submerged = 0;
+    if (is_burning(v)) out.harms.push_back({0.5f / 60.0f, player.velocity});
+    out.riding = true;
+    return out;
+}
+
+}  // namespace mf::game

@@ -1,0 +1,90 @@
+#pragma once
+// Getting into vehicles and out again: which vehicle and door the player on foot can use, the
+// vehicle keys (getting in or taking the wheel from a townsperson, getting out or bailing out,
+// changing seats, the horn, the lights, the free look, putting an overturned vehicle back on its
+// wheels), and the phases that walk the player to the door, open it, climb in and out; seated, the
+// player rides at the seat.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "game/vehicles/vehicle_life.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Events;
+struct Player;
+struct Vehicle;
+struct VehicleEntry;
+struct VehiclesState;
+
+// The vehicle (index) and the catalogue door the player at `player` can use within `reach`:
+// door exit points within reach (up to the vehicle's height + 2.5 above or below), or, standing
+// right at a vehicle's body, its nearest door at half its distance; the nearest wins.
+struct BoardingDoor {
+    uint32_t vehicle = 0;
+    uint32_t door = 0;
+};
+std::optional<BoardingDoor> find_boarding_door(std::span<const Vehicle> vehicles, glm::vec3 player,
+                                               float reach);
+// Where a rider steps out of door `door` in the vehicle frame (a vehicle without doors has its
+// one opening on the left).
+glm::vec3 door_point(const VehicleEntry& entry, uint32_t door);
+
+// Fuel poured into the vehicle's tank: the whole tank (`whole`) or 10; false (nothing used) for a
+// vehicle without a tank or with a full one. The chat line and the cue follow either way.
+bool refuel_vehicle(Vehicle& v, bool whole, Events& events);
+// The repair hammer: every part and the body mended by a third, an overturned vehicle righted;
+// a burning or wrecked vehicle is beyond repair.
+void repair_vehicle(Vehicle& v, Events& events);
+
+// The phases of getting in and out, and their lengths in seconds.
+enum class RidePhase : uint8_t {
+    Approach = 0,
+    OpenDoor = 1,
+    ClimbIn = 2,
+    SeatChange = 3,
+    ClimbOut = 4,
+    Hijack = 5
+};
+inline constexpr float kOpenDoorSeconds = 0.45f;
+inline constexpr float kClimbInSeconds = 0.6f;
+inline constexpr float kClimbOutSeconds = 0.55f;
+inline constexpr float kHijackSeconds = 1.3f;
+// Faster than this (m/s) getting out is a bail-out.
+inline constexpr float kBailOutSpeed = 9.0f;
+
+// The vehicle keys of one tick (each pressed this tick).
+struct VehicleKeys {
+    uint8_t enter = 0;  // get in (any free seat) or out
+    uint8_t drive = 0;  // get in at the wheel, taking it from a townsperson
+    uint8_t change_seat = 0;
+    uint8_t horn = 0;
+    uint8_t lights = 0;
+    uint8_t toggle = 0;
+    uint8_t unflip = 0;
+};
+// What the keys did that other systems must see: a boarding started (the player lets go of what
+// it holds), and the harm of a bail-out.
+struct VehicleKeysOutcome {
+    bool boarding = false;
+    std::optional<PlayerHarm> harm;
+};
+VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys, Events& events);
+
+// The riding part of the player stage: the phases of getting in or out, or sitting at the seat.
+// `riding` when the player is in a vehicle or on the way (the rest of the player stage then
+// waits); `harms` for the assembly to deal.
+struct RideStep {
+    bool riding = false;
+    std::vector<PlayerHarm> harms;
+};
+RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, Events& events);
+
+}  // namespace mf::game
