@@ -76,7 +76,8 @@ TEST(Underwater, TheDerivedValues) {
     EXPECT_EQ(view_luma(views_of(1, 2, 3), "underwater-snell-window"), 0.0);
     EXPECT_NEAR(view_luma(views_of(100, 2, 3), "underwater-shallow"), 100.0, 1e-9);
     std::string keys;
-    for (const auto& [k, v] : *underwater_summary(views_of(1, 2, 3), 3).as_object())
+    const Value summary = underwater_summary(views_of(1, 2, 3), 3);
+    for (const auto& [k, v] : *summary.as_object())
         keys += k + " ";
     EXPECT_EQ(keys, "deep_floor_y deep_is_darker lantern_lights_the_deep lantern_luma_gain views ");
 }
