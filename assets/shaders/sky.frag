@@ -125,6 +125,24 @@ vec4 moon_body(vec3 dir, vec3 centre, float radius) {
     return vec4(rock * (0.015 + 1.6 * lit), 1.0);
 }
 
+// The sky Moon seen from near its place (frame.globe.z nonzero): the ball of radius body[0].w
+// about body[0].xyz, traced from the eye, its ground from the relief map once that is on the
+// device (globe.z its period), plain cratered rock before. The eye may stand in a crater below the
+// sphere, so the ball shrinks to stay just under it.
+vec4 sky_moon_ball(vec3 dir) {
+    vec3 oc = frame.eye_time.xyz - frame.body[0].xyz;
+    float d = length(oc);
+    float r = min(frame.body[0].w, d - 0.5);
+    float b = dot(oc, dir);
+    float h = b * b - (d - r) * (d + r);
+    if (r <= 0.0 || h < 0.0 || b > 0.0) return vec4(0.0);
+    vec3 n = normalize(oc + (-b - sqrt(h)) * dir);
+    vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(n.xz * 8.0 + 0.5);
+    if (frame.globe.z > 1.5) rock = relief_ground(n, frame.globe.z, n);
+    float lit = max(dot(n, frame.sun.xyz), 0.0);
+    return vec4(rock * (0.015 + 1.6 * lit), 1.0);
+}
+
 // The home world seen from the Moon: its map picture wrapped on a globe (16384 blocks round),
 // the disc's point at radius r showing the ground asin(r) globe radii from the point under the
 // disc's centre, lit on the side that faces the sun.
@@ -189,19 +207,27 @@ void main() {
     // From the Moon the body in that place of the sky is the home world.
     vec3 moon_centre = frame.moon.xyz;
     float moon_radius = sky_on_moon() ? 0.06 : 0.03;
-    if (!plain_sky && dot(dir, moon_centre) >= cos(moon_radius)) {
+    // Near the sky Moon it is a ball at its place, not a disc that follows the clock.
+    bool moon_ball = !plain_sky && frame.globe.z != 0.0 && !on_moon();
+    if (!plain_sky && !moon_ball && dot(dir, moon_centre) >= cos(moon_radius)) {
         vec4 moon_disc =
             on_moon() ? home_world_body(dir, moon_centre, moon_radius) : moon_body(dir, moon_centre, moon_radius);
         color = mix(color, color * 0.2 + moon_disc.rgb, moon_disc.a);
     }
     // On the Moon the body is the ground underfoot, not a disc in its sky.
-    if (!plain_sky && frame.body[0].w > 0.5 && !on_moon()) {
+    float ball_hit = 0.0;
+    if (moon_ball) {
+        vec4 ball = sky_moon_ball(dir);
+        color = mix(color, ball.rgb, ball.a);
+        ball_hit = ball.a;
+    } else if (!plain_sky && frame.body[0].w > 0.5 && !on_moon()) {
         vec3 to_body = normalize(frame.body[0].xyz - frame.eye_time.xyz + vec3(0.0, 1e-4, 0.0));
         vec4 body = planet_surface(dir, to_body, 0.2, 1.0);
         color = mix(color, body.rgb, body.a) + vec3(0.3) * ring_hit(dir, to_body, 0.2);
     }
-    // Clear skies have no cloud; below the lowest deck neither do rays below the horizon.
-    if (!sky_on_moon() && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
+    // Clear skies have no cloud; below the lowest deck neither do rays below the horizon. The
+    // decks lie far below the ball's ground.
+    if (!sky_on_moon() && ball_hit == 0.0 && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
         color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
     if (!plain_sky && wx.magic.y > 0.0 && frame.sun.y > 0.0) color += rainbow(dir);
     color *= frame_shade.z;

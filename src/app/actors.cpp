@@ -96,7 +96,7 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
             const glm::vec3 along = -0.6377646f * X - 0.7702312f * Y, flat = 0.6377646f * Y - 0.7702312f * X;
             const glm::mat4 back(glm::vec4(-flat, 0.0f), glm::vec4(along, 0.0f), glm::vec4(-Z, 0.0f),
                                  glm::vec4(T + 0.33f * Y + 0.19f * Z, 1.0f));
-            draw_held_item(back, item, models::view_sway(in), instances, parts);
+            draw_carried_item(back, item, models::view_sway(in), instances, parts);
             return;
         }
         // Anything else is put away, but a lantern stays in hand while swimming.

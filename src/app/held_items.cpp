@@ -165,6 +165,15 @@ std::optional<GearLook> gear_look(uint16_t item) {
     return std::nullopt;
 }
 
+void draw_carried_item(const glm::mat4& frame, uint16_t item, const models::ViewSway& sway,
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    if (item >= game::kFirstEnergy && item <= game::kLastGadget) {
+        models::carried_energy_model(energy_look(item), frame, parts);
+        return;
+    }
+    draw_held_item(frame, item, sway, instances, parts);
+}
+
 void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
                     std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
     if (item == game::kEmptyHand || item == game::kEmptyCell) return;

@@ -25,6 +25,7 @@
 #include "sky/sky_moon.h"
 #include "sky/weather_drips.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/planets/body_relief.h"
 #include "world/stream/altitude_stream.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world_sim.h"
@@ -120,8 +121,14 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
     const bool overworld = kind == world::WorldKind::Islands || kind == world::WorldKind::Biomes;
     if (overworld && scene.eye.y > 10000.0f)
         sky::asteroid_instances(scene.eye, static_cast<float>(open.clock), scene.parts);
-    // The sky Moon's ground near the eye, far above what chunks hold.
-    if (overworld) sky::moon_surface_patch(scene.eye, scene.parts);
+    // The sky Moon's ground near the eye, far above what chunks hold, until the sky draws its
+    // ball with the relief.
+    if (overworld) {
+        const bool relief =
+            sky::moon_relief_shown({false, 0, gpu::curvature_space_position(open.scene_world.curvature),
+                                    world::body_relief_ready()});
+        sky::moon_surface_patch(scene.eye, scene.parts, relief);
+    }
     // Embers rise and ash falls around the eye in Hell.
     if (open.world.kind() == world::WorldKind::Hell)
         sky::hell_motes(scene.eye, static_cast<float>(open.clock), scene.parts);

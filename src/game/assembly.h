@@ -264,6 +264,9 @@ void populate_beasts_around(Game& game, const world::World& world);
 // The arms' input read from the whole game (the item shown, swing, guard, hand actions, bow,
 // energy weapon, spear, throw and a firearm held ready).
 ArmsPoseInput arms_pose_input(const Game& game);
+// The frame of the item in the avatar's right fist with the figure posed as it stands now: where
+// the view from outside draws the held item.
+glm::mat4 avatar_item_frame(const Game& game);
 // The state of the player's arms with this item shown in hand: swing, guard, finish, climb, fall,
 // swimming, gliding and hanging.
 models::ArmsState figure_arms_state(const Game& game, Slot item);

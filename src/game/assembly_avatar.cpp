@@ -34,10 +34,12 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/boat_wear.h"
 #include "game/ships/boats.h"
+#include "game/ships/ships.h"
 #include "game/spacecraft/rocket_cabin.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/gun_hold.h"
+#include "models/posing.h"
 #include "world/relief/finite_map.h"
 #include "world/stream/world.h"
 
@@ -199,6 +201,14 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
 
 void populate_beasts_around(Game& game, const world::World& world) {
     populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
+}
+
+glm::mat4 avatar_item_frame(const Game& game) {
+    std::vector<models::PosedPart> parts;
+    const std::vector<glm::mat4> bones =
+        pose_figure(game.player, game.avatar, game.clock, arms_pose_input(game), figure_finish(game.player),
+                    parts, helm_grips(game.ships));
+    return bones[models::player_rig().right_item];
 }
 
 ArmsPoseInput arms_pose_input(const Game& game) {

@@ -388,6 +388,10 @@ void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon&
 
 bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fire_held, bool aim_held) {
     const Slot held = held_item(game.items, game.player.mode);
+    // Seen from outside, the shots and the hook leave from the weapon in the avatar's fist.
+    game.weapons.figure_item_frame.reset();
+    if (game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget)
+        game.weapons.figure_item_frame = avatar_item_frame(game);
     const bool alive = game.player.health > 0.0f && !game.player.paired_finish;
     if (!alive || held < kFirstEnergy || held > kLastEnergy) {
         lower_energy_weapon(game.weapons);
@@ -408,8 +412,11 @@ bool energy_trigger(Game& game, world::World& world, bool fire_pressed, bool fir
 
 EnergyVfxView energy_vfx_view(const Game& game) {
     const Slot held = held_item(game.items, game.player.mode);
+    // The effects start at the weapon as drawn this frame.
+    const bool outside = game.player.camera_mode != 0 && held >= kFirstEnergy && held <= kLastGadget;
     return {game.clock, held, game.player.health,
-            energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
+            outside ? figure_muzzle_point(avatar_item_frame(game), held)
+                    : energy_muzzle_point(game.weapons, game.player, held, game.avatar.speed)};
 }
 
 void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,

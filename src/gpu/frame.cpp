@@ -19,6 +19,7 @@
 #include "base/switches.h"
 #include "gpu/far_tiles.h"
 #include "gpu/renderer.h"
+#include "gpu/sky_moon_ball.h"
 #include "gpu/world_parts.h"
 #include "sky/daylight.h"
 #include "sky/planets.h"
@@ -880,6 +881,12 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     const auto body = frame_body(body_in, world.curvature);
     frame.body[0] = body[0];
     frame.body[1] = body[1];
+    // Near the sky Moon the sky draws it as a ball at its place, in place of its disc.
+    if (const auto ball = sky_moon_ball(world.dimension, curvature_space_position(world.curvature))) {
+        frame.body[0] = *ball;
+        frame.body[1] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        frame.globe.z = sky_moon_ball_code(true, settings.moon_relief);
+    }
 
     DrawLists& draws = d.draws;
     draws.visible = cull_chunks(chunks, frustum_planes(d.camera.view_projection), eye, d.k, d.in_space);

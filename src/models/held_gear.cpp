@@ -560,6 +560,15 @@ void held_energy_model(const EnergyLook& look, const glm::mat4& hand, std::vecto
     draw_energy_weapon(look, held_energy_frame(look, hand), out);
 }
 
+glm::mat4 carried_energy_frame(const EnergyLook& look, const glm::mat4& frame) {
+    if (!look.baked_shape) return frame;
+    return frame * energy_quarter_turn();
+}
+
+void carried_energy_model(const EnergyLook& look, const glm::mat4& frame, std::vector<PosedPart>& out) {
+    draw_energy_weapon(look, carried_energy_frame(look, frame), out);
+}
+
 void draw_block_in_hand(const glm::mat4& hand, uint32_t rgb, uint32_t material, std::vector<PosedPart>& out) {
     // The map colour is display-encoded; parts are tinted in linear light.
     const glm::vec3 shown(float(rgb & 0xFFu) / 255.0f, float((rgb >> 8) & 0xFFu) / 255.0f,

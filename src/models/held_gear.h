@@ -123,6 +123,10 @@ void draw_energy_weapon(const EnergyLook& look, const glm::mat4& m, std::vector<
 glm::mat4 held_energy_frame(const EnergyLook& look, const glm::mat4& hand);
 // Appends the energy weapon or gadget held at `hand` (pointing down its -z).
 void held_energy_model(const EnergyLook& look, const glm::mat4& hand, std::vector<PosedPart>& out);
+// The same carried on the body at `frame`: a baked mesh only turned a quarter, at its own length
+// and without the hand's drop; the box recipe, built as held, at the frame itself.
+glm::mat4 carried_energy_frame(const EnergyLook& look, const glm::mat4& frame);
+void carried_energy_model(const EnergyLook& look, const glm::mat4& frame, std::vector<PosedPart>& out);
 
 // A block held in the hand: a cube of 0.22 a little ahead of the fist, in the block's colour
 // (`rgb` with red in the low byte).

@@ -27,13 +27,16 @@
 #include "probe/island_survey.h"
 #include "probe/lighting.h"
 #include "probe/meadow.h"
+#include "probe/night_motion.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/survey_checks.h"
 #include "probe/torch_light.h"
 #include "probe/tree_texels.h"
+#include "probe/underwater.h"
 #include "probe/view.h"
+#include "probe/weather_probe.h"
 #include "rendu/contexte.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
@@ -56,11 +59,8 @@ struct Missing {
 
 constexpr Missing kNotBuilt[] = {
     {"biomes", "the biome survey"},
-    {"sky_weather", "the weather scene"},
-    {"night_motion", "the night-motion scene"},
     {"space", "the space scene"},
     {"sea", "the seascape scene"},
-    {"underwater", "the underwater scene"},
     {"water_kinds", "the water kinds scene"},
     {"wildlife", "the wilds scene"},
     {"blocks", "the blocks scene"},
@@ -233,10 +233,15 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (scene_selected("space"))
         return write_probe_report(ctx.out_dir, "report.json",
                                   Value(Value::Object{{"space", not_yet("the space scene")}}));
-    if (scene_selected("night"))
-        return write_probe_report(ctx.out_dir, "report.json",
-                                  Value(Value::Object{{"night_motion", not_yet("the night-motion scene")},
-                                                      {"sky_weather", not_yet("the weather scene")}}));
+    if (scene_selected("night")) {
+        auto weather = run_weather_probe(ctx);
+        if (!weather) return fail(std::move(weather.error()));
+        auto night = run_night_motion_probe(ctx);
+        if (!night) return fail(std::move(night.error()));
+        return write_probe_report(
+            ctx.out_dir, "report.json",
+            Value(Value::Object{{"night_motion", std::move(*night)}, {"sky_weather", std::move(*weather)}}));
+    }
 
     auto characters = character_views(ctx, overview);
     if (!characters) return fail(std::move(characters.error()));
@@ -263,10 +268,26 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
     if (!warm_gpu) return fail(std::move(warm_gpu.error()));
+    // The sky and the weather over the spawn, before the scenes that move the focus away.
+    const auto sky_start = std::chrono::steady_clock::now();
+    auto sky_weather = run_weather_probe(ctx);
+    if (!sky_weather) return fail(std::move(sky_weather.error()));
+    auto night_motion = run_night_motion_probe(ctx);
+    if (!night_motion) return fail(std::move(night_motion.error()));
+    base::log(
+        "[probe] sky, weather and night motion in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sky_start).count());
     // The coast, mountain and kelp-bed pictures (no report value, only their success). They move
     // the streaming focus away from the spawn, so they come after the views of it.
     if (auto survey = run_island_survey_probe(ctx, *wilderness); !survey)
         return fail(std::move(survey.error()));
+    const auto underwater_start = std::chrono::steady_clock::now();
+    auto underwater = run_underwater_probe(
+        ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
+    if (!underwater) return fail(std::move(underwater.error()));
+    base::log("[probe] underwater in {:.0f} ms",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - underwater_start)
+                  .count());
     auto texels = run_tree_texels_probe(ctx, *wilderness);
     if (!texels) return fail(std::move(texels.error()));
     const auto woods_start = std::chrono::steady_clock::now();
@@ -329,6 +350,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["meadow"] = std::move(*meadow);
     report["flowers"] = std::move(*flowers);
     report["atmosphere"] = std::move(*atmo);
+    report["sky_weather"] = std::move(*sky_weather);
+    report["night_motion"] = std::move(*night_motion);
+    report["underwater"] = std::move(*underwater);
     report["caves"] = std::move(*caves);
     report["lighting"] = std::move(*lighting);
     report["audio"] = std::move(*sound);

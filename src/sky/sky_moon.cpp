@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/num.h"
+#include "sky/sky_bodies.h"
 #include "world/core/block.h"
 
 namespace mf::sky {
@@ -81,7 +82,16 @@ std::optional<float> site_surface_at(float x, float z) {
     return static_cast<float>(*h);
 }
 
-void moon_surface_patch(const glm::vec3& viewpoint, std::vector<models::PosedPart>& parts) {
+bool moon_relief_shown(const MoonReliefView& view) {
+    if (view.moon_flag || (view.body_index >= 2 && view.body_index <= 6)) return false;
+    if (!view.globe_position || !view.relief_baked) return false;
+    const auto zone = site_zone_at(*view.globe_position, 4000.0f);
+    return zone && zone->body == 10;
+}
+
+void moon_surface_patch(const glm::vec3& viewpoint, std::vector<models::PosedPart>& parts,
+                        bool relief_shown) {
+    if (relief_shown) return;
     const auto cx = base::floor_to<int32_t>(viewpoint.x);
     const auto cz = base::floor_to<int32_t>(viewpoint.z);
     const auto below = site_cell_feature(cx, cz);

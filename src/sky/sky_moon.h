@@ -30,10 +30,25 @@ std::optional<float> site_surface_at(float x, float z);
 inline constexpr int32_t kPatchReach = 22;
 inline constexpr float kPatchHeight = 220.0f;
 
+// What the sky Moon's relief depends on, all of it process-wide in the running game: the open
+// world is the Moon (`moon_flag`) or planet kind k (`body_index` 2 + k); where the viewer stands in
+// the solar frame (`globe_position`, none before the first frame); whether a relief map is baked.
+struct MoonReliefView {
+    bool moon_flag = false;
+    uint8_t body_index = 0;
+    std::optional<glm::vec3> globe_position;
+    bool relief_baked = false;
+};
+// Whether the renderer shows the sky Moon's relief now: off the Moon and the planets, within the
+// Moon's zone of 4000 m, with a map baked. Its ball then stands for the ground the patch draws.
+bool moon_relief_shown(const MoonReliefView& view);
+
 // Appends one box a surface column within 22 columns of the viewpoint (0 to 1517 boxes), each
 // from the column's surface down towards its lowest neighbour (1 to 4 blocks), shaded per column
 // and textured with Andesite or Gravel; nothing when the viewpoint is off the disc or more than
-// 220 m above the surface below it.
-void moon_surface_patch(const glm::vec3& viewpoint, std::vector<models::PosedPart>& parts);
+// 220 m above the surface below it, and nothing while the relief is shown (`relief_shown`, the
+// answer of `moon_relief_shown`).
+void moon_surface_patch(const glm::vec3& viewpoint, std::vector<models::PosedPart>& parts,
+                        bool relief_shown = false);
 
 }  // namespace mf::sky

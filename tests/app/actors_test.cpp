@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/spacecraft/rocket_pick.h"
+#include "game/weapons/energy_vfx.h"
 #include "game/weapons/guns.h"
 #include "models/finisher.h"
 #include "models/held_energy_pose.h"
@@ -218,6 +219,85 @@ TEST(Actors, FirstPersonEnergyMuzzleIsWhereTheShotsLeave) {
         const glm::vec3 drawn = glm::vec3(weapon->model * glm::vec4(mesh, 1.0f));
         const glm::vec3 shots = game::energy_muzzle_point(g.weapons, g.player, c.item, g.avatar.speed);
         EXPECT_LT(glm::distance(drawn, shots), 2e-3f) << c.what;
+    }
+}
+
+// From outside, the energy weapon drawn in the avatar's fist has its muzzle where the frame's
+// effects start and where the tick's shots leave, lowered or aimed, turned, and for a gadget.
+TEST(Actors, FromOutsideTheEnergyMuzzleIsTheWeaponInTheFist) {
+    struct Case {
+        const char* what;
+        game::Slot item;
+        uint8_t camera;
+        float yaw, pitch, aim;
+    };
+    const Case cases[] = {
+        {"a pistol, lowered", game::kFirstEnergy, 1, 0.0f, 0.0f, 0.0f},
+        {"the rail pistol, aimed and turned", game::kFirstEnergy + 30, 1, 2.1f, 0.5f, 1.0f},
+        {"a heavy weapon, from the front, looking down", game::kFirstEnergy + 9, 2, -1.0f, -0.4f, 0.0f},
+        {"the drone", game::item::Drone, 1, 0.4f, 0.2f, 1.0f},
+    };
+    const uint32_t first = models::first_shape_ids().first_energy_shape;
+    for (const Case& c : cases) {
+        game::Game g;
+        g.player.position = {4, 70, -9};
+        g.player.camera_mode = c.camera;
+        g.player.yaw = g.player.body_yaw = c.yaw;
+        g.player.pitch = c.pitch;
+        g.weapons.energy_aim = c.aim;
+        g.items.pocket_sets.pockets[0].bar[0] = {c.item, 1};
+        g.items.selected = 0;
+        g.items.held_item = c.item;
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        draw_player_avatar(g, instances, parts);
+        const auto weapon = std::find_if(parts.begin(), parts.end(),
+                                         [&](const models::PosedPart& p) { return p.shape >= first; });
+        ASSERT_NE(weapon, parts.end()) << c.what;
+        const models::EnergyLook look = energy_look(c.item);
+        const glm::mat4 pose =
+            models::held_energy_pose(models::held_energy_span(look.units, look.gadget.has_value()));
+        const glm::vec3 mesh =
+            glm::vec3(glm::inverse(pose) * glm::vec4(game::energy_muzzle_offset(c.item), 1.0f));
+        const glm::vec3 drawn = glm::vec3(weapon->model * glm::vec4(mesh, 1.0f));
+        EXPECT_LT(glm::distance(drawn, game::energy_vfx_view(g).muzzle), 2e-3f) << c.what;
+        g.weapons.figure_item_frame = game::avatar_item_frame(g);
+        const glm::vec3 shots = game::energy_muzzle_point(g.weapons, g.player, c.item, g.avatar.speed);
+        EXPECT_LT(glm::distance(drawn, shots), 2e-3f) << c.what;
+    }
+}
+
+// Put away while flying, an energy weapon hangs on the back at its own length, only turned a
+// quarter: no hand's scale and no hand's drop.
+TEST(Actors, AFlyingPlayerCarriesAnEnergyWeaponAtItsOwnLength) {
+    const uint32_t first = models::first_shape_ids().first_energy_shape;
+    for (const game::Slot item :
+         {game::kFirstEnergy, game::Slot(game::kFirstEnergy + 9), game::Slot(game::item::Drone)}) {
+        game::Game g;
+        g.player.position = {0, 70, 0};
+        g.items.pocket_sets.pockets[0].bar[0] = {item, 1};
+        g.items.selected = 0;
+        g.items.held_item = item;
+        g.player.flying = 1;
+        g.avatar.flight_weight = 1.0f;
+        g.player.camera_mode = 1;
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        draw_player_avatar(g, instances, parts);
+        const auto weapon = std::find_if(parts.begin(), parts.end(),
+                                         [&](const models::PosedPart& p) { return p.shape >= first; });
+        ASSERT_NE(weapon, parts.end()) << item;
+        std::vector<models::PosedPart> body;
+        const std::vector<glm::mat4> world = game::pose_figure(
+            g.player, g.avatar, g.clock, game::arms_pose_input(g), std::nullopt, body, std::nullopt);
+        const glm::mat4& torso = world[models::player_rig().torso];
+        const glm::vec3 on_back =
+            glm::vec3(torso[3]) + 0.33f * glm::vec3(torso[1]) + 0.19f * glm::vec3(torso[2]);
+        EXPECT_LT(glm::distance(glm::vec3(weapon->model[3]), on_back), 1e-4f) << item;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(glm::length(glm::vec3(weapon->model[axis])), glm::length(glm::vec3(torso[axis])),
+                        1e-4f)
+                << item << " axis " << axis;
     }
 }
 

@@ -242,21 +242,39 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
-         {"ambiance",       "atmosphere",
-          "bestiary",       "caves",
-          "deep_forest",    "device",
-          "encounters",     "equipped_gear",
-          "executions",     "flowers",
-          "fluids",         "generate_ms",
-          "grips",          "image",
-          "late_pipelines", "lighting",
-          "meadow",         "mining",
-          "pipeline_count", "player_rig",
-          "river",          "seed",
-          "sword_poses",    "tree_texels",
-          "tripo",          "upload_warmup_and_draw_ms",
-          "uploaded_bytes", "uploaded_chunks",
-          "warm_gpu_ms",    "wilderness",
+         {"ambiance",
+          "atmosphere",
+          "bestiary",
+          "caves",
+          "deep_forest",
+          "device",
+          "encounters",
+          "equipped_gear",
+          "executions",
+          "flowers",
+          "fluids",
+          "generate_ms",
+          "grips",
+          "image",
+          "late_pipelines",
+          "lighting",
+          "meadow",
+          "mining",
+          "night_motion",
+          "pipeline_count",
+          "player_rig",
+          "river",
+          "seed",
+          "sky_weather",
+          "sword_poses",
+          "tree_texels",
+          "tripo",
+          "underwater",
+          "upload_warmup_and_draw_ms",
+          "uploaded_bytes",
+          "uploaded_chunks",
+          "warm_gpu_ms",
+          "wilderness",
           "world"},
          {"hydrology-plan",
           "overview",
@@ -292,7 +310,13 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
           "ground-junctions",
           "ranger-worry",
           "torch-tunnel-dark",
-          "torch-tunnel-lantern-10m"}},
+          "torch-tunnel-lantern-10m",
+          "morning-valley",
+          "moon-and-stars",
+          "coast-storm",
+          "moon-over-ridges",
+          "underwater-deep-lantern",
+          "underwater-snell-window"}},
         // Two scenes with checks of their own: the truck and blast in a town, the creature lineups.
         {"destruction", {"destruction"}, {}},
         {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},
@@ -343,6 +367,17 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
             ASSERT_TRUE(uploaded);
             const size_t disc = mf::world::wanted_chunks(0, 0, 5, 0, 0, 0.0f, 0.0f).size();
             EXPECT_EQ(mf::base::json::to_compact(*uploaded), std::to_string(disc));
+            // The weather scene measured its sixteen views; the stormy coast differs from the clear.
+            const auto* weather = doc->find("sky_weather");
+            ASSERT_TRUE(weather && weather->as_object()) << report.substr(0, 400);
+            EXPECT_EQ(weather->as_object()->size(), 16u);
+            const auto* storm = weather->find("coast-storm");
+            ASSERT_TRUE(storm);
+            EXPECT_TRUE(storm->find("mean_difference_from_clear")) << mf::base::json::to_compact(*storm);
+            // The four walks were measured, and the night sky held still.
+            const auto* night = doc->find("night_motion");
+            ASSERT_TRUE(night && night->as_object()) << report.substr(0, 400);
+            EXPECT_EQ(night->as_object()->size(), 4u);
             // The viewer in the deep forest stands among trees and draws them.
             const auto* woods = doc->find("deep_forest");
             ASSERT_TRUE(woods);

@@ -104,6 +104,29 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
 
 // The things carried whole sit at their own place and size in the fist: a furnace or workbench
 // side on at 0.21 of its size, a picked prop at 0.32 a little ahead of and below the fist.
+// Carried on the body, an energy weapon or gadget is its mesh under the frame turned a quarter
+// (the hand's scale and drop are the hand's alone); any other item is drawn as held there.
+TEST(HeldItem, CarriedEnergyItemsTakeTheBareQuarterTurn) {
+    const glm::mat4 frame = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f)), 0.7f,
+                                        glm::normalize(glm::vec3(1.0f, 2.0f, 0.5f)));
+    for (const uint16_t item :
+         {game::kFirstEnergy, uint16_t(game::kFirstEnergy + 9), uint16_t(game::kFirstEnergy + 30),
+          uint16_t(game::item::Drone), uint16_t(game::item::Sword), uint16_t(game::item::Pickaxe)}) {
+        Drawn carried;
+        draw_carried_item(frame, item, {}, carried.instances, carried.parts);
+        const Drawn held = draw(item, frame);
+        ASSERT_EQ(carried.parts.size(), held.parts.size()) << item;
+        ASSERT_FALSE(carried.parts.empty()) << item;
+        const bool energy = item >= game::kFirstEnergy && item <= game::kLastGadget;
+        const glm::mat4 want = energy ? frame * models::energy_quarter_turn() : held.parts[0].model;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                EXPECT_NEAR(carried.parts[0].model[c][r], want[c][r], 1e-5f)
+                    << item << " [" << c << "][" << r << "]";
+        EXPECT_EQ(carried.parts[0].shape, held.parts[0].shape) << item;
+    }
+}
+
 TEST(HeldItem, CarriedFurnacesBenchesAndPropsAtTheirPlaceAndSize) {
     const glm::mat4 hand = glm::translate(glm::mat4(1.0f), {2.0f, 1.0f, -3.0f});
     struct Case {

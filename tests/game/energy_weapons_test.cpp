@@ -20,6 +20,7 @@
 #include "game/weapons/energy_shots.h"
 #include "game/weapons/energy_trigger.h"
 #include "game/weapons/energy_vfx.h"
+#include "game/weapons/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "game_test_world.h"
 #include "world/mesh/fixture_instances.h"
@@ -387,6 +388,48 @@ TEST_F(EnergyTrigger, AChargeFiresOnReleaseByItsRatio) {
     EXPECT_FLOAT_EQ(g.weapons.energy_charge[W.index] - heat_before, 0.52f * W.heat);
     EXPECT_NEAR(glm::length(g.weapons.energy_bolts[0].velocity), 0.94f * W.speed, 1e-3f);
     EXPECT_FLOAT_EQ(g.weapons.energy_cooldown, 1.0f / W.rate);
+}
+
+// Seen from outside, a shot leaves from the muzzle of the weapon in the avatar's fist as the tick
+// poses it, turned, aimed or not; in first person the tick keeps no fist.
+TEST_F(EnergyTrigger, FromOutsideTheShotsLeaveTheWeaponInTheFist) {
+    const Slot item = kFirstEnergy + 52;
+    struct Case {
+        const char* what;
+        uint8_t camera;
+        float yaw, pitch;
+        bool aim;
+    };
+    const Case cases[] = {
+        {"third person, lowered", 1, 0.0f, 0.0f, false},
+        {"third person, aimed and turned", 1, 2.1f, 0.4f, true},
+        {"front view, looking down", 2, -0.8f, -0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        hold(item);
+        g.player.camera_mode = c.camera;
+        g.player.yaw = g.player.body_yaw = c.yaw;
+        g.player.pitch = c.pitch;
+        for (int i = 0; i < 20; ++i)
+            tick(false, false, c.aim);
+        tick(true, true, c.aim);
+        for (int i = 0; i < 30; ++i)
+            tick(false, true, c.aim);
+        ASSERT_TRUE(g.weapons.figure_item_frame) << c.what;
+        const glm::vec3 fist = figure_muzzle_point(avatar_item_frame(g), item);
+        energy_trigger(g, w, false, false, c.aim);
+        ASSERT_EQ(g.weapons.energy_bolts.size(), 1u) << c.what;
+        EXPECT_LT(glm::distance(g.weapons.energy_bolts[0].position, fist), 1e-4f) << c.what;
+        // The weapon is held below the head, within an arm's reach of the feet's axis.
+        const glm::vec3 from_feet = fist - g.player.position;
+        EXPECT_LT(from_feet.y, 1.6f) << c.what;
+        EXPECT_LT(glm::length(glm::vec2(from_feet.x, from_feet.z)), 1.2f) << c.what;
+    }
+    SetUp();
+    hold(item);
+    tick(false, false);
+    EXPECT_FALSE(g.weapons.figure_item_frame) << "first person";
 }
 
 TEST_F(EnergyTrigger, ASlowRailWantsAFreshPressAFastOneFiresWhileHeld) {

@@ -517,6 +517,51 @@ TEST(FrameFront, TheMoonsReliefIsNamedByItsBodyId) {
     EXPECT_EQ(build_frame(s, set, {}, {}).block->solar_transmittance.w, 0.0f);
 }
 
+// Near the sky Moon, on the overworld, the frame hands the sky its ball (centre and relief
+// radius) and names it in globe.z: 1 for plain rock, its period once the relief map is on the
+// device. Anywhere else, and on the Moon or a planet, there is no ball, and a plain view may be.
+TEST(FrameFront, TheSkyMoonIsABallOnlyFromWithinItsZone) {
+    const glm::vec3 top{2600.0f, 6000.0f + 1040.7662f, -3400.0f};
+    struct Case {
+        const char* what;
+        glm::vec3 eye;
+        uint8_t dimension;
+        bool moon;
+        bool relief;
+        float code;
+    };
+    const Case cases[] = {
+        {"standing on it", top + glm::vec3(0.0f, 2.0f, 0.0f), 8, false, false, 1.0f},
+        {"standing on it, relief on the device", top + glm::vec3(0.0f, 2.0f, 0.0f), 8, false, true, 6288.0f},
+        {"3999 m over it", top + glm::vec3(0.0f, 3999.0f, 0.0f), 8, false, true, 6288.0f},
+        {"4001 m over it", top + glm::vec3(0.0f, 4001.0f, 0.0f), 8, false, true, 0.0f},
+        {"on the ground far below", glm::vec3(12.0f, 72.0f, 12.0f), 8, false, true, 0.0f},
+        {"in Hell", top + glm::vec3(0.0f, 2.0f, 0.0f), 9, false, true, 0.0f},
+        {"on the Moon's world", top + glm::vec3(0.0f, 2.0f, 0.0f), 10, true, true, 0.0f},
+        {"on a planet", top + glm::vec3(0.0f, 2.0f, 0.0f), 4, false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SceneInput s = scene();
+        s.eye = c.eye;
+        s.target = c.eye + glm::vec3(0.0f, -1.0f, -1.0f);
+        s.world.dimension = c.dimension;
+        s.world.moon = c.moon;
+        if (c.moon) s.world.curvature.world = RoundWorld{6288.0f, {2600.0f, 6000.0f, -3400.0f}};
+        ease_curvature(s.world.curvature, 0.016f, c.eye);
+        FrameSettings set = settings();
+        set.moon_relief = c.relief;
+        const FrameData d = build_frame(s, set, {}, {});
+        EXPECT_EQ(d.block->globe.z, c.code) << c.what;
+        if (c.code == 0.0f) continue;
+        EXPECT_EQ(d.block->body[0], glm::vec4(2600.0f, 6000.0f, -3400.0f, 1040.7662f)) << c.what;
+        EXPECT_FALSE(sky_view_is_plain(*d.block, {})) << c.what;
+    }
+    // Before the first easing the frame knows no place in the solar frame: no ball.
+    SceneInput s = scene();
+    s.eye = top + glm::vec3(0.0f, 2.0f, 0.0f);
+    EXPECT_EQ(build_frame(s, settings(), {}, {}).block->globe.z, 0.0f);
+}
+
 // The shaders tell the places apart by the sky origin's world code: Hell is roofed and lit by its
 // lava, whatever the sky clock says, so an open Hell world must carry Hell's code.
 TEST(FrameFront, TheOpenWorldsPlaceReachesTheSkyOrigin) {

@@ -127,5 +127,39 @@ TEST(SkyMoonPatch, BoxesReachTowardsTheLowestNeighbour) {
     EXPECT_NE(gravel, andesite);
 }
 
+// The relief is shown only off the Moon and the planets, from within the Moon's 4000 m zone, once
+// a map is baked; while it is, the patch draws no box.
+TEST(SkyMoonPatch, TheReliefShownTakesThePatchsPlace) {
+    const glm::vec3 above{2600.0f, 7043.0f, -3400.0f};
+    const glm::vec3 top = kSkyMoonCentre + glm::vec3(0.0f, 1040.7662f, 0.0f);
+    struct Case {
+        const char* what;
+        MoonReliefView view;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"over the Moon with a map", {false, 0, above, true}, true},
+        {"no map baked", {false, 0, above, false}, false},
+        {"no globe position yet", {false, 0, std::nullopt, true}, false},
+        {"the open world is the Moon", {true, 0, above, true}, false},
+        {"on planet 0", {false, 2, above, true}, false},
+        {"on planet 4", {false, 6, above, true}, false},
+        {"index 1 is no planet", {false, 1, above, true}, true},
+        {"index 7 is no planet", {false, 7, above, true}, true},
+        {"3999 m above the relief", {false, 0, top + glm::vec3(0.0f, 3999.0f, 0.0f), true}, true},
+        {"4001 m above the relief", {false, 0, top + glm::vec3(0.0f, 4001.0f, 0.0f), true}, false},
+        {"beside planet 4", {false, 0, glm::vec3(13000.0f, 13100.0f, 6000.0f), true}, false},
+        {"on the overworld's ground", {false, 0, glm::vec3(0.0f, 70.0f, 0.0f), true}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(moon_relief_shown(c.view), c.shown) << c.what;
+
+    std::vector<models::PosedPart> parts;
+    moon_surface_patch(above, parts, true);
+    EXPECT_TRUE(parts.empty());
+    moon_surface_patch(above, parts, false);
+    EXPECT_EQ(parts.size(), 1517u);
+}
+
 }  // namespace
 }  // namespace mf::sky

@@ -378,7 +378,13 @@ glm::vec3 energy_muzzle_offset(Slot item) {
     return {0.0f, 0.1f, 0.08f - x};
 }
 
+glm::vec3 figure_muzzle_point(const glm::mat4& fist, Slot held) {
+    return glm::vec3(fist * glm::vec4(energy_muzzle_offset(held), 1.0f));
+}
+
 glm::vec3 energy_muzzle_point(const WeaponsState& w, const Player& player, Slot held, float speed) {
+    if (player.camera_mode != 0 && w.figure_item_frame)
+        return figure_muzzle_point(*w.figure_item_frame, held);
     const glm::vec3 m = energy_muzzle_offset(held);
     const float yaw = player.yaw, pitch = player.pitch;
     const glm::vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};

@@ -50,11 +50,14 @@ std::optional<glm::vec3> held_gun_muzzle(const GunState& state, const Player& pl
 // The muzzle point of a held energy weapon or gadget in its model's frame (x right, y up, −z
 // forward): 0.1 up and at the front of the weapon's length, a gadget's 0.352 out.
 glm::vec3 energy_muzzle_offset(Slot item);
-// Where the held energy weapon's muzzle is in the world: ahead of the body along the view in the
-// third person; before the eye in the first, raised to the sights as it is aimed, kicked by the
+// Where the held energy weapon's muzzle is in the world: in the third person at the weapon in the
+// avatar's fist as the tick posed it (`figure_item_frame`), ahead of the body along the view before
+// any pose; before the eye in the first, raised to the sights as it is aimed, kicked by the
 // last shot and placed for the view widened by speed.
 // `speed` is the avatar's.
 glm::vec3 energy_muzzle_point(const WeaponsState& weapons, const Player& player, Slot held, float speed);
+// The muzzle of the energy weapon or gadget `held` drawn in the fist whose item frame is `fist`.
+glm::vec3 figure_muzzle_point(const glm::mat4& fist, Slot held);
 
 // The ammunition item of a gun, `kEmptyHand` when it names none.
 Slot gun_ammo_item(const GunSpec& gun);

@@ -4,6 +4,7 @@
 // the hands' (HandsState).
 #include <array>
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string_view>
@@ -261,7 +262,10 @@ struct WeaponsState {
     float energy_cooldown = 0.0f;
     float energy_time = 0.0f;
     float energy_equip_time = 0.0f;
-    float energy_raise = 0.0f;               // 0..1, eased
+    float energy_raise = 0.0f;  // 0..1, eased
+    // In third person, the frame of the item in the avatar's fist as the tick last posed it: the
+    // shots leave from the muzzle of the weapon drawn there. None in first person.
+    std::optional<glm::mat4> figure_item_frame;
     std::vector<float> energy_charge;        // the heat of each catalogue weapon, 0..1
     std::vector<uint8_t> energy_overheated;  // per catalogue weapon
     // The trigger: a charge in progress, the live beam and what it burns, the timers.

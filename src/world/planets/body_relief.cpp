@@ -201,6 +201,11 @@ bool BodyReliefCache::bake_running() const {
     return state_->pending && !state_->pending->finished->load();
 }
 
+bool BodyReliefCache::holds_map() const {
+    std::lock_guard guard(state_->ready_lock);
+    return !state_->ready.empty();
+}
+
 std::shared_ptr<const BodyRelief> BodyReliefCache::get(uint8_t kind, uint64_t seed) {
     State& s = *state_;
     {
@@ -264,6 +269,10 @@ BodyReliefCache& process_cache() {
 
 std::shared_ptr<const BodyRelief> body_relief_cached(uint8_t kind, uint64_t seed) {
     return process_cache().get(kind, seed);
+}
+
+bool body_relief_ready() {
+    return process_cache().holds_map();
 }
 
 void stop_body_relief_bakes() {

@@ -65,6 +65,8 @@ public:
     // still working.
     bool bake_pending() const;
     bool bake_running() const;
+    // Whether at least one finished map is held.
+    bool holds_map() const;
     // Waits for a bake under way (its thread is joined, its map dropped).
     void join_bake();
 
@@ -75,6 +77,8 @@ private:
 
 // The process-wide cache's answer for a body: its map once baked, else none (starting the bake).
 std::shared_ptr<const BodyRelief> body_relief_cached(uint8_t kind, uint64_t seed);
+// Whether the process-wide cache holds at least one finished map (it starts no bake).
+bool body_relief_ready();
 // Stops the process-wide cache's bake under way after its current rows and waits for it: the bake
 // reads the generator's tables, which the process takes down as it ends. Later asks bake nothing.
 void stop_body_relief_bakes();
