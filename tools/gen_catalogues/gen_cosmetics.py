@@ -282,10 +282,10 @@ AURAS = {
 
 # pets: model, scale, flies, rest / walk / run clips, sparkles.
 PETS = {
-    "fox_kit": ("fox", 0.5, False, "idle", "walk", "run", None),
-    "bunny": ("rabbit", 0.6, False, "idle", "walk", "run", None),
+    "fox_kit": ("fox", 0.5, False, "idle", "walk", "walk", None),
+    "bunny": ("rabbit", 0.6, False, "idle", "walk", "walk", None),
     "penguin": ("penguin", 0.5, False, "idle", "walk", "walk", None),
-    "snowy_owl": ("snowy_owl", 0.5, True, "hover", "fly", "fly", None),
+    "snowy_owl": ("snowy_owl", 0.5, True, "glide", "fly", "fly", None),
     "rainbow_slime": ("cosm-pet-rainbow-slime", 0.6, False, "bounce_idle", "walk", "walk",
                       {"couleur": "#ffffff", "nombre": 4}),
     "griffon_chick": ("cosm-pet-griffon-chick", 0.7, False, "idle", "walk", "run_flap", None),
