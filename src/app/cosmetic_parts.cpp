@@ -5,9 +5,15 @@
 
 #include "cosmetics/aura.h"
 #include "cosmetics/worn.h"
+#include "game/assembly.h"
+#include "game/avatar/figure.h"
+#include "game/core/player.h"
+#include "game/game_states.h"
 #include "models/legion_tiles.h"
 #include "models/named_props.h"
+#include "models/posing.h"
 #include "models/shapes.h"
+#include "probe/cosmetics_probe.h"
 
 namespace mf::app {
 namespace {
@@ -84,6 +90,25 @@ models::PetLook pet_look_of(const cosmetics::PetLook& p) {
     look.course = p.course;
     if (p.lueur) look.lueur = models::PetGlow{p.lueur->couleur, p.lueur->nombre};
     return look;
+}
+
+void preview_pose(const game::Game& game, const cosmetics::AvatarSample& a, const glm::vec3* camera,
+                  std::vector<models::PosedPart>& parts) {
+    game::Player player = game::player_of(game);
+    player.position = a.position;
+    player.velocity = a.velocity;
+    player.body_yaw = a.yaw;
+    player.grounded = a.on_ground;
+    const size_t body = parts.size();
+    const std::vector<glm::mat4> world = game::pose_figure(player, game::avatar_of(game), a.t,
+                                                           game::arms_pose_input(game), std::nullopt, parts);
+    build_cosmetic_parts(a, {models::player_rig().model, world, body, parts.size() - body}, parts);
+    if (camera) update_trail_and_pet(*camera, a, parts);
+}
+
+probe::CosmeticsReading preview_reading() {
+    const CosmeticsState& s = state();
+    return {s.pet.valid == 1, s.pet.position, s.trail.points.size()};
 }
 
 }  // namespace
@@ -227,6 +252,11 @@ void update_trail_and_pet(const glm::vec3& camera, const cosmetics::AvatarSample
         s.pet = {};
         counts.familier = 0;
     }
+}
+
+const probe::CosmeticsHooks& probe_cosmetics_hooks() {
+    static const probe::CosmeticsHooks hooks{preview_pose, preview_reading};
+    return hooks;
 }
 
 }  // namespace mf::app

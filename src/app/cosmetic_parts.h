@@ -15,6 +15,13 @@
 #include "models/pets.h"
 #include "models/posed_part.h"
 
+namespace mf::game {
+struct Game;
+}
+namespace mf::probe {
+struct CosmeticsHooks;
+}
+
 namespace mf::app {
 
 // How a skin model follows the avatar's skeleton: per skin bone, the base bone that drives it (−1:
@@ -70,5 +77,9 @@ const CosmeticsState& cosmetics_state();
 // The trail is emptied while none is worn and the pet reset while none is worn.
 void update_trail_and_pet(const glm::vec3& camera, const cosmetics::AvatarSample& sample,
                           std::vector<models::PosedPart>& parts);
+
+// The cosmetics scene's drawing: the avatar of a game posed at a given time, place and speed with
+// its cosmetics (and, given a camera, its trail and pet), and what the trail and pet keep.
+const probe::CosmeticsHooks& probe_cosmetics_hooks();
 
 }  // namespace mf::app

@@ -7,8 +7,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "cosmetics/worn.h"
+#include "game/core/player.h"
+#include "game/game_states.h"
 #include "models/named_props.h"
 #include "models/posing.h"
+#include "probe/cosmetics_probe.h"
+#include "world/stream/world.h"
 
 namespace mf::app {
 namespace {
@@ -221,6 +225,100 @@ TEST(TrailAndPet, TheTrailSamplesWhileWornAndEmptiesWhenTakenOff) {
     EXPECT_TRUE(cosmetics_state().trail.points.empty());
     EXPECT_EQ(cosmetics_state().trail.next_sequence, next) << "the sequence goes on";
     EXPECT_EQ(cosmetics::cosmetic_part_counts().trainee, 0u);
+}
+
+}  // namespace
+}  // namespace mf::app
+
+namespace mf::app {
+namespace {
+
+struct ProbeGame : ::testing::Test {
+    static void SetUpTestSuite() {
+        world = new world::World(
+            world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1));
+        game = new game::GameHandle(game::make_game(*world, false));
+    }
+    static void TearDownTestSuite() {
+        delete game;
+        delete world;
+    }
+    static cosmetics::AvatarSample start() {
+        const game::Player& p = game::player_of(**game);
+        return {10.0f, p.position, {}, 0.0f, 1};
+    }
+    static world::World* world;
+    static game::GameHandle* game;
+};
+world::World* ProbeGame::world = nullptr;
+game::GameHandle* ProbeGame::game = nullptr;
+
+const base::json::Value& at(const base::json::Value& v, std::string_view key) {
+    const base::json::Value* m = v.find(key);
+    if (!m) ADD_FAILURE() << "no " << key;
+    static const base::json::Value none;
+    return m ? *m : none;
+}
+
+TEST_F(ProbeGame, TheDefaultOutfitShowsEveryItemFollowsAndWaves) {
+    Equipped before;
+    before.chapeau = "hat_beanie";
+    const Wearing wear(before);
+    auto r = probe::run_cosmetics_probe(probe_cosmetics_hooks(), **game, start(), probe::kDefaultOutfit);
+    ASSERT_TRUE(r) << r.error().chain();
+    const base::json::Value& v = *r;
+    EXPECT_EQ(at(v, "catalogue_items"), base::json::Value(100));
+    EXPECT_EQ(base::json::to_compact(at(v, "game_items_drawing_nothing")), "[]");
+    const auto* per_item = at(v, "parts_per_item").as_object();
+    ASSERT_NE(per_item, nullptr);
+    size_t worn = 0;
+    for (const cosmetics::CatalogueItem& item : cosmetics::cosmetics_catalogue()) {
+        worn += item.look != cosmetics::LookKind::None;
+        EXPECT_EQ(per_item->contains(item.id), item.look != cosmetics::LookKind::None) << item.id;
+    }
+    EXPECT_EQ(per_item->size(), worn);
+    EXPECT_EQ(at(v, "emote_started"), base::json::Value("emote_wave"));
+    EXPECT_EQ(at(v, "outfit_finite"), base::json::Value(true));
+    const base::json::Value& slots = at(v, "outfit_parts_per_slot");
+    for (const char* slot : {"skin", "chapeau", "dos", "aura", "trainee", "familier"})
+        EXPECT_NE(at(slots, slot), base::json::Value(0)) << slot;
+    const auto* pet = std::get_if<double>(&at(v, "pet_distance_m").data);
+    ASSERT_NE(pet, nullptr);
+    EXPECT_GT(*pet, 0.5);
+    EXPECT_LT(*pet, 4.0) << "the pet keeps up with a 4 m/s walk";
+    EXPECT_NE(at(v, "trail_samples"), base::json::Value(0));
+    const auto* moved = std::get_if<double>(&at(v, "emote_largest_bone_move_m").data);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_GT(*moved, 0.05);
+    EXPECT_EQ(cosmetics::current_equipped(), before) << "the worn set is given back";
+}
+
+TEST_F(ProbeGame, AHatAloneLeavesTheOtherSlotsEmptyAndNoPet) {
+    auto r =
+        probe::run_cosmetics_probe(probe_cosmetics_hooks(), **game, start(), " hat_wizard , no_such_item");
+    ASSERT_TRUE(r) << r.error().chain();
+    const base::json::Value& slots = at(*r, "outfit_parts_per_slot");
+    for (const char* slot : {"skin", "dos", "aura", "trainee", "familier"})
+        EXPECT_EQ(at(slots, slot), base::json::Value(0)) << slot;
+    EXPECT_NE(at(slots, "chapeau"), base::json::Value(0));
+    EXPECT_TRUE(at(*r, "pet_distance_m").is_null());
+    EXPECT_TRUE(at(*r, "emote_started").is_null());
+}
+
+// A drawing that shows no hat on one item, as a model without the hat's bone would.
+void pose_without_wizard_hat(const game::Game& game, const cosmetics::AvatarSample& a,
+                             const glm::vec3* camera, std::vector<models::PosedPart>& parts) {
+    probe_cosmetics_hooks().pose(game, a, camera, parts);
+    if (cosmetics::equipped_id(cosmetics::current_equipped(), "chapeau") == "hat_wizard")
+        cosmetics::cosmetic_part_counts().chapeau = 0;
+}
+
+TEST_F(ProbeGame, AnItemThatDrawsNothingIsListed) {
+    const probe::CosmeticsHooks hooks{pose_without_wizard_hat, probe_cosmetics_hooks().reading};
+    auto r = probe::run_cosmetics_probe(hooks, **game, start(), "");
+    ASSERT_TRUE(r) << r.error().chain();
+    EXPECT_EQ(base::json::to_compact(at(*r, "game_items_drawing_nothing")), R"(["hat_wizard"])");
+    EXPECT_EQ(at(at(*r, "parts_per_item"), "hat_wizard"), base::json::Value(0));
 }
 
 }  // namespace
