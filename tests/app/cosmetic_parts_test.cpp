@@ -6,8 +6,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/actors.h"
 #include "cosmetics/worn.h"
 #include "game/core/player.h"
+#include "game/game.h"
 #include "game/game_states.h"
 #include "models/named_props.h"
 #include "models/posing.h"
@@ -164,6 +166,30 @@ TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
     const float head_y = root[3].y + fox.bones[bone_of(fox, "head")].pivot[1];
     for (size_t i = 2 + shown; i < hatted.parts.size(); ++i)
         EXPECT_GT(hatted.parts[i].model[3].y, head_y) << "above the neck";
+}
+
+TEST(CosmeticParts, TheFallenBodyKeepsItsLook) {
+    game::Game g;
+    g.player.position = {3, 70, -2};
+    g.avatar.fallen = game::PlayerFall{};
+    g.avatar.fallen->time = 1.58f;
+    Equipped set;
+    set.skin = "skin_fox_knight";
+    set.chapeau = "hat_red_cap";
+    const Wearing wear(set);
+    std::vector<world::ShapeInstance> instances;
+    std::vector<models::PosedPart> parts;
+    gather_actor_parts(g, g.player.position + glm::vec3(0, 2, 4), 64.0f, instances, parts);
+    const cosmetics::CosmeticPartCounts& counts = cosmetics::cosmetic_part_counts();
+    const models::Model& fox = *models::find_archive_model("cosm-skin-fox-knight");
+    ASSERT_GT(counts.skin, 0u);
+    ASSERT_GT(counts.chapeau, 0u);
+    EXPECT_EQ(parts.size(), counts.skin + counts.chapeau);
+    for (size_t i = 0; i < counts.skin; ++i)
+        EXPECT_EQ(parts[i].packed_material, fox.material) << "the skin lies there, not the ranger";
+    // The cap lies with the head on the ground, not a head's height up.
+    for (size_t i = counts.skin; i < parts.size(); ++i)
+        EXPECT_LT(parts[i].model[3].y, 71.0f);
 }
 
 TEST(TrailAndPet, APetFollowsWithGlyphSparklesAndResetsWhenTakenOff) {
