@@ -72,6 +72,30 @@ std::optional<uint32_t> parse_craft_argument(std::string_view text, std::span<co
     return std::nullopt;
 }
 
+std::string mode_label(bool dreamer, std::string (*translate)(std::string_view key)) {
+    return translate(dreamer ? "hud.mode.dreamer" : "hud.mode.normal");
+}
+
+std::vector<std::string> arsenal_class_counts(std::span<const std::string_view> classes,
+                                              std::span<const ArsenalText> arsenal) {
+    std::vector<std::string> out;
+    for (std::string_view c : classes) {
+        size_t n = 0;
+        for (const ArsenalText& a : arsenal)
+            n += a.class_name == c ? 1 : 0;
+        out.push_back(std::string(c) + " " + std::to_string(n));
+    }
+    return out;
+}
+
+std::vector<std::string> arsenal_ids_of_class(std::span<const ArsenalText> arsenal,
+                                              std::string_view class_name) {
+    std::vector<std::string> out;
+    for (const ArsenalText& a : arsenal)
+        if (a.class_name == class_name) out.emplace_back(a.id);
+    return out;
+}
+
 std::vector<std::string> help_lines(std::string_view header, std::span<const HelpRow> rows, LookupFn lookup) {
     std::vector<std::string> out{std::string(header)};
     for (const HelpRow& r : rows) {

@@ -27,6 +27,20 @@ uint8_t dimension_from_name(std::string_view text, uint8_t planet);
 // "board" 2, "burn" 3, "fleet" 4, the id of craft i (among `ids`) 5 + i; none otherwise.
 std::optional<uint32_t> parse_craft_argument(std::string_view text, std::span<const std::string_view> ids);
 
+// The translation of "hud.mode.dreamer" with the flag set, else of "hud.mode.normal".
+std::string mode_label(bool dreamer, std::string (*translate)(std::string_view key));
+
+// The arsenal by class: per class of `classes`, in order, "class n" with n the number of entries
+// of exactly that class; and the ids of the entries of one class (compared exactly), in order.
+struct ArsenalText {
+    std::string_view id;
+    std::string_view class_name;
+};
+std::vector<std::string> arsenal_class_counts(std::span<const std::string_view> classes,
+                                              std::span<const ArsenalText> arsenal);
+std::vector<std::string> arsenal_ids_of_class(std::span<const ArsenalText> arsenal,
+                                              std::string_view class_name);
+
 struct HelpRow {
     std::string_view command;  // with its "/"
     std::string_view syntax;   // may be empty

@@ -70,6 +70,21 @@ TEST(ChatText, CraftArguments) {
         EXPECT_EQ(parse_craft_argument(c.text, ids), c.code) << '"' << c.text << '"';
 }
 
+std::string bracketed(std::string_view key) {
+    return "[" + std::string(key) + "]";
+}
+
+TEST(ChatText, ModeLabelsAndArsenalByClass) {
+    EXPECT_EQ(mode_label(true, bracketed), "[hud.mode.dreamer]");
+    EXPECT_EQ(mode_label(false, bracketed), "[hud.mode.normal]");
+    const ArsenalText arsenal[] = {{"arming-sword", "sword"}, {"war-axe", "axe"}, {"falchion", "sword"}};
+    const std::string_view classes[] = {"sword", "axe", "bow", "Sword"};
+    EXPECT_EQ(arsenal_class_counts(classes, arsenal),
+              (std::vector<std::string>{"sword 2", "axe 1", "bow 0", "Sword 0"}));
+    EXPECT_EQ(arsenal_ids_of_class(arsenal, "sword"), (std::vector<std::string>{"arming-sword", "falchion"}));
+    EXPECT_TRUE(arsenal_ids_of_class(arsenal, "Sword").empty()) << "classes compare exactly";
+}
+
 std::optional<std::string> only_wear(std::string_view key) {
     if (key == "chat.cmd.wear") return "Wear a cosmetic";
     return std::nullopt;

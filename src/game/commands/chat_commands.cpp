@@ -302,29 +302,22 @@ void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& ou
 
 std::optional<ChatRequest> weapon_answer(std::string_view args, std::vector<ChatAnswer>& out) {
     const std::span<const ArsenalWeapon> arsenal = arsenal_weapons();
+    std::vector<cosmetics::ArsenalText> texts;
+    for (const ArsenalWeapon& w : arsenal)
+        texts.push_back({slot_name(w.slot), w.class_name});
     const std::string want = lower(args);
     if (want.empty()) {
         out.push_back(
             {fill_key("chat.weapon.summary", {{"n", std::to_string(arsenal.size())}}), ChatTone::Info});
-        std::string line;
-        for (const std::string_view c : kChatClasses) {
-            const auto n = std::count_if(arsenal.begin(), arsenal.end(),
-                                         [&](const ArsenalWeapon& w) { return w.class_name == c; });
-            line += fmt::format("{}{} {}", line.empty() ? "" : " · ", c, n);
-        }
-        out.push_back({line, ChatTone::Info});
+        out.push_back(
+            {fmt::format("{}", fmt::join(cosmetics::arsenal_class_counts(kChatClasses, texts), " · ")),
+             ChatTone::Info});
         return std::nullopt;
     }
     for (const std::string_view c : kChatClasses) {
         if (want != c) continue;
-        std::string line = fmt::format("{}: ", c);
-        bool first = true;
-        for (const ArsenalWeapon& w : arsenal)
-            if (w.class_name == c) {
-                line += fmt::format("{}{}", first ? "" : ", ", slot_name(w.slot));
-                first = false;
-            }
-        out.push_back({line, ChatTone::Info});
+        out.push_back({fmt::format("{}: {}", c, fmt::join(cosmetics::arsenal_ids_of_class(texts, c), ", ")),
+                       ChatTone::Info});
         return std::nullopt;
     }
     // Ids and names match loosely: "Great-Sword 2" finds "greatsword2".
@@ -584,9 +577,9 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
                 {translate_key(want ? "chat.mode.dreamer_on" : "chat.mode.normal_on"), ChatTone::Info});
             return chat::GameMode{want};
         }
-        out.push_back({fill_key("chat.mode.already",
-                                {{"mode", translate_key(dreamer ? "hud.mode.dreamer" : "hud.mode.normal")}}),
-                       ChatTone::Info});
+        out.push_back(
+            {fill_key("chat.mode.already", {{"mode", cosmetics::mode_label(dreamer, translate_key)}}),
+             ChatTone::Info});
         return std::nullopt;
     }
     out.push_back({translate_key("chat.unknown_command"), ChatTone::Usage});
