@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mf::cosmetics {
@@ -40,6 +41,17 @@ std::vector<std::string> arsenal_class_counts(std::span<const std::string_view> 
                                               std::span<const ArsenalText> arsenal);
 std::vector<std::string> arsenal_ids_of_class(std::span<const ArsenalText> arsenal,
                                               std::string_view class_name);
+
+// The (name, total) pairs of a name → total map as a list, in the map's order, each name copied;
+// the roster sorts it afterwards.
+template <class Map>
+std::vector<std::pair<std::string, typename Map::mapped_type>> name_totals_list(const Map& totals) {
+    std::vector<std::pair<std::string, typename Map::mapped_type>> out;
+    out.reserve(totals.size());
+    for (const auto& [name, total] : totals)
+        out.emplace_back(std::string(name), total);
+    return out;
+}
 
 struct HelpRow {
     std::string_view command;  // with its "/"

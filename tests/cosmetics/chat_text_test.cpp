@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace mf::cosmetics {
 namespace {
 
@@ -83,6 +85,13 @@ TEST(ChatText, ModeLabelsAndArsenalByClass) {
               (std::vector<std::string>{"sword 2", "axe 1", "bow 0", "Sword 0"}));
     EXPECT_EQ(arsenal_ids_of_class(arsenal, "sword"), (std::vector<std::string>{"arming-sword", "falchion"}));
     EXPECT_TRUE(arsenal_ids_of_class(arsenal, "Sword").empty()) << "classes compare exactly";
+}
+
+TEST(ChatText, NameTotalsListKeepsEveryPairInMapOrder) {
+    const std::map<std::string, uint32_t, std::less<>> totals = {{"wolf", 3}, {"boar", 1}};
+    const auto list = name_totals_list(totals);
+    EXPECT_EQ(list, (std::vector<std::pair<std::string, uint32_t>>{{"boar", 1}, {"wolf", 3}}));
+    EXPECT_TRUE(name_totals_list(std::map<std::string, int>{}).empty());
 }
 
 std::optional<std::string> only_wear(std::string_view key) {
