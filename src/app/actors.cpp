@@ -7,7 +7,6 @@
 #include "app/cosmetic_parts.h"
 #include "app/held_items.h"
 #include "base/num.h"
-#include "cosmetics/aura.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/swings.h"
 #include "game/assembly.h"
@@ -48,6 +47,11 @@ models::PlayerMotion player_motion_of(const game::Game& game) {
     return game::player_motion_of(player_of(game), avatar_of(game), game_clock(game));
 }
 
+cosmetics::AvatarSample avatar_sample(const game::Game& game) {
+    const game::Player& player = player_of(game);
+    return {game_clock(game), player.position, player.velocity, player.body_yaw, player.grounded};
+}
+
 namespace {
 
 // The item at the hand matrix of the figure: a gun by its model, a haft running forward out of
@@ -76,13 +80,12 @@ void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance
                         std::vector<models::PosedPart>& parts) {
     const game::MeleeSwing& s = hands_of(game).melee_swing;
     const game::ArmsPoseInput arms = game::arms_pose_input(game);
+    const size_t body = parts.size();
     const std::vector<glm::mat4> world =
         game::pose_figure(player_of(game), avatar_of(game), game_clock(game), arms,
                           game::figure_finish(player_of(game)), parts, game::helm_grips(ships_of(game)));
-    const game::Player& player = player_of(game);
-    build_cosmetic_parts(
-        {game_clock(game), player.position, player.velocity, player.body_yaw, player.grounded},
-        *models::player_rig().model, world, parts);
+    build_cosmetic_parts(avatar_sample(game), {models::player_rig().model, world, body, parts.size() - body},
+                         parts);
 
     // The item in hand: a finish's weapon, the swing's item while one is under way, else the
     // hotbar item, the previous one for the first 0.115 s of a change.
@@ -138,6 +141,11 @@ void draw_fallen_avatar(const game::Game& game, std::vector<world::ShapeInstance
     const auto item = static_cast<uint16_t>(game::held_item(items_of(game), player_of(game).mode));
     const game::FallenDraw drawn = game::draw_fallen_body(
         player_of(game), avatar_of(game), *avatar_of(game).fallen, game::is_melee_weapon(item), parts);
+    // The worn look stays on the fallen and waking body.
+    if (!drawn.bones.empty())
+        build_cosmetic_parts(avatar_sample(game),
+                             {models::player_rig().model, drawn.bones, drawn.body_first, drawn.body_count},
+                             parts);
     if (!drawn.item || item == game::kEmptyHand) return;
     draw_item_in_hand(game, *drawn.item, item,
                       models::view_sway(view_model_input(game, player_of(game).position)), false, instances,
@@ -227,10 +235,7 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
 void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float range,
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
                         bool whole_avatar) {
-    cosmetics::set_cosmetics_camera(viewer);
-    const game::Player& player = player_of(game);
-    draw_worn_trail({game_clock(game), player.position, player.velocity, player.body_yaw, player.grounded},
-                    viewer, parts);
+    update_trail_and_pet(viewer, avatar_sample(game), parts);
     if (avatar_of(game).fallen)
         draw_fallen_avatar(game, instances, parts);
     else if ((player_of(game).camera_mode != 0 || whole_avatar) && !vehicles_of(game).vehicle_seat &&

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "cosmetics/parts.h"
 #include "models/beasts.h"
 #include "models/player_pose.h"
 #include "models/posed_part.h"
@@ -27,6 +28,8 @@ namespace mf::app {
 
 // The avatar values the player's poses read.
 models::PlayerMotion player_motion_of(const game::Game& game);
+// What the worn cosmetics read of the avatar this frame.
+cosmetics::AvatarSample avatar_sample(const game::Game& game);
 // The player's posed body (locomotion, air and swing layers) at its place, with the item in hand
 // (a burning one to `instances`).
 void draw_player_avatar(const game::Game& game, std::vector<world::ShapeInstance>& instances,

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/cosmetic_parts.h"
 #include "app/scene.h"
 #include "app/window.h"
 #include "base/env.h"
@@ -69,6 +70,7 @@ Result<void> run_probe_mode(const Args& args) {
     options.height = args.height;
     options.worker_count = default_worker_count(args);
     options.player_actors = probe_player_actors;
+    options.cosmetics = &probe_cosmetics_hooks();
     return probe::run_probes(*args.probe, options);
 }
 

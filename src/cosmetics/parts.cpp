@@ -103,4 +103,8 @@ CosmeticPartCounts& cosmetic_part_counts() {
     return counts;
 }
 
+base::json::Value slot_part_counts_value(const CosmeticPartCounts& counts) {
+    return base::json::to_value(counts);
+}
+
 }  // namespace mf::cosmetics

@@ -64,4 +64,15 @@ struct CosmeticPartCounts {
 };
 CosmeticPartCounts& cosmetic_part_counts();
 
+// Written in reports as "SlotPartCounts": the six counts, none left out (no emote key).
+constexpr auto json_record(base::json::Tag<CosmeticPartCounts>) {
+    namespace j = base::json;
+    using C = CosmeticPartCounts;
+    return j::record<C>("SlotPartCounts", j::field<&C::skin>("skin"), j::field<&C::chapeau>("chapeau"),
+                        j::field<&C::dos>("dos"), j::field<&C::aura>("aura"),
+                        j::field<&C::trainee>("trainee"), j::field<&C::familier>("familier"));
+}
+// The counts as a report value.
+base::json::Value slot_part_counts_value(const CosmeticPartCounts& counts);
+
 }  // namespace mf::cosmetics

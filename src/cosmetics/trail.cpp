@@ -70,8 +70,9 @@ float trail_lifetime(const Fx& look) {
 
 void record_trail_point(TrailHistory& h, const AvatarSample& s, float lifetime) {
     const float t = s.t;
-    if (!h.points.empty() && h.points.back().time > t) {
-        // The clock went back: start over, sampling at once.
+    if (h.latest > t) {
+        // The clock went back (a new world, or behind a trail taken off and put back on): start
+        // over, sampling at once.
         h.points.clear();
         h.latest = -std::numeric_limits<float>::infinity();
     }

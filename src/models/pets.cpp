@@ -23,7 +23,7 @@ float pet_wrap_angle(float a) {
     return a - base::kPi;
 }
 
-// A sparkle: a small glowing cube until the cosmetic effects draw their own shapes.
+// A sparkle drawn without a glyph emitter: a small glowing cube.
 void push_sparkle(const glm::vec3& at, float size, float phase, const glm::vec4& colour,
                   std::vector<PosedPart>& out) {
     PosedPart p;
@@ -71,8 +71,7 @@ float sparkle_hash(uint32_t i, float clock) {
 }
 
 size_t draw_pet(PetState& s, const PetLook& look, const PetOwner& owner, const glm::vec3& view,
-                std::vector<PosedPart>& out) {
-    (void)view;  // the sparkle shapes face the camera once the cosmetic effects draw them
+                std::vector<PosedPart>& out, SparkleFn sparkle) {
     const Model* model = find_archive_model(look.modele);
     if (!model) return 0;
     const size_t before = out.size();
@@ -134,7 +133,10 @@ size_t draw_pet(PetState& s, const PetLook& look, const PetOwner& owner, const g
                 base + glm::vec3(0.45f * std::cos(a), 0.15f * std::sin(float(i) + 3.0f * owner.clock),
                                  0.45f * std::sin(a));
             const float b = 1.5f + 1.5f * sparkle_hash(i, owner.clock);
-            push_sparkle(at, 0.07f, 2.0f * owner.clock, glm::vec4(c * b, 1.0f), out);
+            if (sparkle)
+                sparkle(at, 0.07f, 2.0f * owner.clock, glm::vec4(c * b, 1.0f), view, out);
+            else
+                push_sparkle(at, 0.07f, 2.0f * owner.clock, glm::vec4(c * b, 1.0f), out);
         }
     }
     return out.size() - before;

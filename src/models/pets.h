@@ -46,9 +46,14 @@ glm::vec3 glow_colour(const std::string& text);
 // Brightness hash of sparkle i at sparkle tick u, in [0, 1).
 float sparkle_hash(uint32_t i, float clock);
 
-// Moves the pet one frame after its owner and appends its instances and sparkles; answers how many
-// were appended (0 when the archive has no model of that id).
+// Appends one sparkle: a glyph of `size` centred on `at`, turned by `spin`, facing `view`.
+using SparkleFn = void (*)(const glm::vec3& at, float size, float spin, const glm::vec4& colour,
+                           const glm::vec3& view, std::vector<PosedPart>& out);
+
+// Moves the pet one frame after its owner and appends its instances and sparkles (through
+// `sparkle`, else as small glowing cubes); answers how many were appended (0 when the archive has
+// no model of that id).
 size_t draw_pet(PetState& state, const PetLook& look, const PetOwner& owner, const glm::vec3& view,
-                std::vector<PosedPart>& out);
+                std::vector<PosedPart>& out, SparkleFn sparkle = nullptr);
 
 }  // namespace mf::models

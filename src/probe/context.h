@@ -56,6 +56,7 @@ struct PlayerActors {
 };
 // Supplied by the shell, which owns the drawing of the player and the world objects.
 using PlayerActorsFn = PlayerActors (*)(const game::Game& game, const world::World& world);
+struct CosmeticsHooks;  // probe/cosmetics_probe.h
 
 // The command-line options probe mode reads (the shell's parsed options, copied down).
 struct ProbeOptions {
@@ -67,6 +68,7 @@ struct ProbeOptions {
     // The world worker count the scenes that build their own worlds start.
     uint64_t worker_count = 2;
     PlayerActorsFn player_actors = nullptr;
+    const CosmeticsHooks* cosmetics = nullptr;
 };
 
 // Built by the probe entry and passed by reference to the scene runner. The GPU members, the

@@ -3,6 +3,7 @@
 #include "base/env.h"
 #include "base/json.h"
 #include "probe/context.h"
+#include "probe/cosmetics_probe.h"
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
 #include "probe/energy_probe.h"
@@ -40,7 +41,6 @@ constexpr char kMoon[] = "the Moon scene";
 constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
 constexpr char kWorlds[] = "the worlds scene";
-constexpr char kCosmetics[] = "the cosmetics probe";
 constexpr char kHauteur[] = "the height scene";
 constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
@@ -123,7 +123,7 @@ constexpr SceneRow kTable[] = {
     {"orbit", "orbit", not_built<kOrbit>},
     {"worlds", "worlds", not_built<kWorlds>},
     {"tovalin", "tovalin", tovalin_scene},
-    {"cosmetics", "cosmetics", not_built<kCosmetics>},
+    {"cosmetics", "cosmetics", cosmetics_scene},
     {"hauteur", "hauteur", not_built<kHauteur>},
     {"edge", "far_edge", not_built<kEdge>},
     {"sky", "space", not_built<kSpace>},

@@ -98,5 +98,16 @@ TEST(CosmeticParts, MotionsFollowTimeAndSpeed) {
     EXPECT_NEAR(cape.z, 0.3f - 5.0f * std::sin(m.cape), 1e-4f);
 }
 
+TEST(SlotPartCounts, AllSixCountsAreWrittenInSlotOrderEvenWhenZero) {
+    EXPECT_EQ(base::json::to_compact(CosmeticPartCounts{}),
+              R"({"skin":0,"chapeau":0,"dos":0,"aura":0,"trainee":0,"familier":0})");
+    const base::json::Value v = slot_part_counts_value({1, 2, 3, 4, 5, 6});
+    const auto* o = v.as_object();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->size(), 6u) << "no emote key";
+    EXPECT_EQ(*v.find("familier"), base::json::Value(6));
+    EXPECT_EQ(*v.find("skin"), base::json::Value(1));
+}
+
 }  // namespace
 }  // namespace mf::cosmetics

@@ -58,6 +58,12 @@ TEST(CosmeticTrail, SamplesOnlyWhileMoving) {
     record_trail_point(h, moving(0.5f, {3.6f, 0, 0}, 2.0f), 1.0f);
     ASSERT_EQ(h.points.size(), 1u);
     EXPECT_EQ(h.points[0].time, 0.5f);
+    // Emptied (the trail taken off) with the clock then going back behind the latest sample: it
+    // samples at once rather than once the clock passes that time again.
+    h.points.clear();
+    record_trail_point(h, moving(0.2f, {3.6f, 0, 0}, 2.0f), 1.0f);
+    ASSERT_EQ(h.points.size(), 1u);
+    EXPECT_EQ(h.points[0].time, 0.2f);
 }
 
 TEST(CosmeticTrail, FormsDrawTheirSamples) {

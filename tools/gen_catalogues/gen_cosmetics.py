@@ -254,7 +254,7 @@ TRAILS = {
     "lightning": {"type": "eclair", "couleurs": ["#ffffff", "#9ad8ff", "#5a8aff"], "largeur": 0.04,
                   "duree": 0.5, "lueur": 3.4},
     "rainbow": {"type": "arc_en_ciel", "couleurs": ["#ff3a3a", "#ffa03a", "#fff03a", "#3aff6a", "#3ab0ff",
-                                                    "#8a5aff"], "largeur": 0.3, "duree": 1.0, "lueur": 1.6},
+                                                    "#8a5aff"], "largeur": 0.06, "duree": 1.0, "lueur": 1.6},
     "comet": {"type": "comete", "couleurs": ["#ffffff", "#9ad8ff", "#3a6aff"], "taille": 0.03, "duree": 0.9,
               "lueur": 3.0, "largeur": 0.25},
     "galaxy": {"type": "galaxie", "motif": "etoile", "couleurs": ["#b08aff", "#5a3aff", "#ff8af0", "#ffffff"],
@@ -282,10 +282,10 @@ AURAS = {
 
 # pets: model, scale, flies, rest / walk / run clips, sparkles.
 PETS = {
-    "fox_kit": ("fox", 0.5, False, "idle", "walk", "run", None),
-    "bunny": ("rabbit", 0.6, False, "idle", "walk", "run", None),
+    "fox_kit": ("fox", 0.5, False, "idle", "walk", "walk", None),
+    "bunny": ("rabbit", 0.6, False, "idle", "walk", "walk", None),
     "penguin": ("penguin", 0.5, False, "idle", "walk", "walk", None),
-    "snowy_owl": ("snowy_owl", 0.5, True, "hover", "fly", "fly", None),
+    "snowy_owl": ("snowy_owl", 0.5, True, "glide", "fly", "fly", None),
     "rainbow_slime": ("cosm-pet-rainbow-slime", 0.6, False, "bounce_idle", "walk", "walk",
                       {"couleur": "#ffffff", "nombre": 4}),
     "griffon_chick": ("cosm-pet-griffon-chick", 0.7, False, "idle", "walk", "run_flap", None),

@@ -3617,6 +3617,8 @@ void add_bow_clips(Rig& m) {
     m.model.clips.push_back(std::move(c));
 }
 
+#include "cosmetic_models.inc"
+
 Rig builtin_creature(size_t kind) {
     const models::BuiltinSpeciesRow& row = models::builtin_species_rows[kind];
     const int plan = kPlanOfFamily[row.family & 7];
@@ -4128,6 +4130,8 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         // The vehicles after every creature and ship, so that the creatures keep their shapes and pages.
         for (Rig& v : vehicle_models())
             models.push_back(std::move(v));
+        for (Rig& c : cosmetic_models())
+            models.push_back(std::move(c));
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);

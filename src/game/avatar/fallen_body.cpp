@@ -447,6 +447,7 @@ FallenDraw draw_fallen_body(const Player& player, const AvatarState& avatar, con
         for (size_t i = first; i < parts.size(); ++i)
             parts[i].model[3].y += lift;
     }
+    const size_t body_end = parts.size();
     glm::mat4 torso = world[rig.torso], hand = world[rig.right_item];
     torso[3].y += lift;
     hand[3].y += lift;
@@ -482,6 +483,11 @@ FallenDraw draw_fallen_body(const Player& player, const AvatarState& avatar, con
 
     FallenDraw out;
     out.item = hand;
+    out.body_first = first;
+    out.body_count = body_end - first;
+    out.bones = std::move(world);
+    for (glm::mat4& w : out.bones)
+        w[3].y += lift;
     if (drops_item) {
         // A weapon falls from the hand and lies flat beside the body: the hand's x (the normal of
         // a blade's flats) turns up, and the length along the hand's −z runs beside the body, its

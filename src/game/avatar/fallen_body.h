@@ -53,6 +53,10 @@ bool draw_vacuum_death_body(const Player& player, const AvatarState& avatar, con
 // beside the body for a dropped weapon), if the body shows at all.
 struct FallenDraw {
     std::optional<glm::mat4> item;
+    // The avatar's posed bones as drawn, and its `body_count` parts from `body_first` (none when
+    // no avatar body shows).
+    std::vector<glm::mat4> bones;
+    size_t body_first = 0, body_count = 0;
 };
 // Appends the fallen body (the airless death's own body for its causes, without the item);
 // `drops_item` tells whether the held item is a melee weapon that falls

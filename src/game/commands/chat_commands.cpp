@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "base/panic.h"
+#include "cosmetics/chat_text.h"
 #include "cosmetics/worn.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
@@ -152,10 +153,7 @@ std::string trim(std::string_view s) {
 }
 
 std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
+    return cosmetics::ascii_lowercase(s);
 }
 
 std::string joined(const std::vector<std::string>& words, size_t from) {
@@ -170,16 +168,10 @@ std::string joined(const std::vector<std::string>& words, size_t from) {
 }  // namespace
 
 std::optional<uint8_t> parse_dim_target(std::string_view word) {
-    const std::string w = lower(word);
-    for (std::string_view s : {"world", "surface", "tovaland", "overworld"})
-        if (w == s) return uint8_t(8);
-    for (std::string_view s : {"hell", "ember", "nether", "depths", "underworld"})
-        if (w == s) return uint8_t(9);
-    for (std::string_view s : {"moon", "luna", "lune"})
-        if (w == s) return uint8_t(10);
     // The walkable planets only: the belt and the gas giants are no place to stand.
-    if (const sky::PlanetKind k = sky::parse_planet_name(w); k < 5) return k;
-    return std::nullopt;
+    const uint8_t to = cosmetics::dimension_from_name(word, sky::parse_planet_name(word));
+    if (to == cosmetics::kUnknownDestination) return std::nullopt;
+    return to;
 }
 
 namespace {
@@ -204,17 +196,8 @@ void usage(std::vector<ChatAnswer>& out, std::string_view syntax) {
 
 // "H:MM" or "HH:MM" with hours 0–23 and minutes 00–59.
 std::optional<uint32_t> parse_clock(std::string_view t) {
-    const size_t colon = t.find(':');
-    if (colon == std::string_view::npos || colon < 1 || colon > 2 || t.size() != colon + 3)
-        return std::nullopt;
-    auto digits = [](std::string_view d) {
-        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    const std::string_view h = t.substr(0, colon), m = t.substr(colon + 1);
-    if (!digits(h) || !digits(m)) return std::nullopt;
-    const uint32_t hours = uint32_t(std::stoi(std::string(h))), minutes = uint32_t(std::stoi(std::string(m)));
-    if (hours > 23 || minutes > 59) return std::nullopt;
-    return hours * 60 + minutes;
+    if (const auto m = cosmetics::parse_clock_time(t)) return *m;
+    return std::nullopt;
 }
 
 std::optional<ChatRequest> time_weather(const std::vector<std::string>& lw, bool time,
@@ -319,39 +302,34 @@ void wear_answer(const std::vector<std::string>& lw, std::vector<ChatAnswer>& ou
 
 std::optional<ChatRequest> weapon_answer(std::string_view args, std::vector<ChatAnswer>& out) {
     const std::span<const ArsenalWeapon> arsenal = arsenal_weapons();
+    std::vector<cosmetics::ArsenalText> texts;
+    for (const ArsenalWeapon& w : arsenal)
+        texts.push_back({slot_name(w.slot), w.class_name});
     const std::string want = lower(args);
     if (want.empty()) {
         out.push_back(
             {fill_key("chat.weapon.summary", {{"n", std::to_string(arsenal.size())}}), ChatTone::Info});
-        std::string line;
-        for (const std::string_view c : kChatClasses) {
-            const auto n = std::count_if(arsenal.begin(), arsenal.end(),
-                                         [&](const ArsenalWeapon& w) { return w.class_name == c; });
-            line += fmt::format("{}{} {}", line.empty() ? "" : " · ", c, n);
-        }
-        out.push_back({line, ChatTone::Info});
+        out.push_back(
+            {fmt::format("{}", fmt::join(cosmetics::arsenal_class_counts(kChatClasses, texts), " · ")),
+             ChatTone::Info});
         return std::nullopt;
     }
     for (const std::string_view c : kChatClasses) {
         if (want != c) continue;
-        std::string line = fmt::format("{}: ", c);
-        bool first = true;
-        for (const ArsenalWeapon& w : arsenal)
-            if (w.class_name == c) {
-                line += fmt::format("{}{}", first ? "" : ", ", slot_name(w.slot));
-                first = false;
-            }
-        out.push_back({line, ChatTone::Info});
+        out.push_back({fmt::format("{}: {}", c, fmt::join(cosmetics::arsenal_ids_of_class(texts, c), ", ")),
+                       ChatTone::Info});
         return std::nullopt;
     }
+    // Ids and names match loosely: "Great-Sword 2" finds "greatsword2".
+    const std::string key = cosmetics::name_key(args);
     const ArsenalWeapon* found = nullptr;
     for (const ArsenalWeapon& w : arsenal)
-        if (lower(slot_name(w.slot)) == want) {
+        if (!key.empty() && cosmetics::name_key(slot_name(w.slot)) == key) {
             found = &w;
             break;
         }
-    for (size_t i = 0; !found && i < arsenal.size(); ++i)
-        if (lower(arsenal[i].name) == want) found = &arsenal[i];
+    for (size_t i = 0; !found && !key.empty() && i < arsenal.size(); ++i)
+        if (cosmetics::name_key(arsenal[i].name) == key) found = &arsenal[i];
     if (!found) {
         out.push_back({fill_key("chat.weapon.unknown", {{"name", std::string(args)}}), ChatTone::Usage});
         return std::nullopt;
@@ -375,12 +353,16 @@ void help_lines(std::vector<ChatAnswer>& out) {
 }
 
 void list_lines(std::vector<ChatAnswer>& out) {
-    out.push_back({translate_key("chat.cmd.header"), ChatTone::Info});
-    for (const ChatCommand& c : kCommands) {
-        std::string line(c.name);
-        if (!c.syntax.empty()) line += " " + std::string(c.syntax);
-        out.push_back({line + " · " + command_help_text(c), ChatTone::Info});
-    }
+    std::vector<cosmetics::HelpRow> rows;
+    for (const ChatCommand& c : kCommands)
+        rows.push_back({c.name, c.syntax, c.help});
+    const auto known = [](std::string_view key) -> std::optional<std::string> {
+        std::string text = translate_key(key);
+        if (text == key) return std::nullopt;
+        return text;
+    };
+    for (std::string& line : cosmetics::help_lines(translate_key("chat.cmd.header"), rows, known))
+        out.push_back({std::move(line), ChatTone::Info});
     out.push_back({translate_key("chat.scroll_hint"), ChatTone::Result});
 }
 
@@ -595,9 +577,9 @@ std::optional<ChatRequest> run_chat_command(std::string_view text, bool dreamer,
                 {translate_key(want ? "chat.mode.dreamer_on" : "chat.mode.normal_on"), ChatTone::Info});
             return chat::GameMode{want};
         }
-        out.push_back({fill_key("chat.mode.already",
-                                {{"mode", translate_key(dreamer ? "hud.mode.dreamer" : "hud.mode.normal")}}),
-                       ChatTone::Info});
+        out.push_back(
+            {fill_key("chat.mode.already", {{"mode", cosmetics::mode_label(dreamer, translate_key)}}),
+             ChatTone::Info});
         return std::nullopt;
     }
     out.push_back({translate_key("chat.unknown_command"), ChatTone::Usage});

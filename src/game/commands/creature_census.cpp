@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/num.h"
+#include "cosmetics/chat_text.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/text.h"
@@ -120,7 +121,7 @@ void mobs_chat_command(const CreatureCensus& census, CensusKindOf kind_of, glm::
                                      {"birds", std::to_string(birds)},
                                      {"fish", std::to_string(fish)},
                                      {"older", std::to_string(older)}}));
-    std::vector<std::pair<std::string, CensusEntry>> listed(entries.begin(), entries.end());
+    std::vector<std::pair<std::string, CensusEntry>> listed = cosmetics::name_totals_list(entries);
     std::stable_sort(listed.begin(), listed.end(),
                      [](const auto& a, const auto& b) { return a.second.nearest < b.second.nearest; });
     for (size_t i = 0; i < listed.size(); i += 4) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "cosmetics/chat_text.h"
 #include "game/core/events.h"
 #include "game/records/text.h"
 #include "game/records/world_objects.h"
@@ -75,7 +76,11 @@ void spacecraft_chat_command(std::span<const saved::Craft> crafts, glm::vec3 me,
                              std::string_view word) {
     const std::string w = folded(word);
     const auto catalogue = spacecraft_catalogue();
-    if (w.empty() || w == "list") {
+    std::vector<std::string_view> known;
+    for (const CraftEntry& e : catalogue)
+        known.push_back(e.id);
+    const std::optional<uint32_t> code = cosmetics::parse_craft_argument(word, known);
+    if (code == 0u) {
         push_chat_line(events,
                        fill_key("chat.spacecraft.list_header", {{"n", std::to_string(catalogue.size())}}));
         std::vector<std::string_view> classes;
@@ -90,13 +95,13 @@ void spacecraft_chat_command(std::span<const saved::Craft> crafts, glm::vec3 me,
         }
         return;
     }
-    if (w == "board" || w == "burn") {
+    if (code == 2u || code == 3u) {
         // Boarding and breaking up belong to the crafts' own code; until it lands no craft is
         // in reach of either.
         push_chat_line(events, translate_key("chat.spacecraft.none_around"));
         return;
     }
-    if (w == "fleet") {
+    if (code == 4u) {
         if (crafts.empty()) {
             push_chat_line(events, translate_key("chat.spacecraft.fleet_none"));
             return;
