@@ -1,8 +1,10 @@
 #include "launcher/requests.h"
 
+#include "base/env.h"
 #include "base/log.h"
 #include "base/thread.h"
 #include "cosmetics/worn.h"
+#include "diag/crash_body.h"
 #include "launcher/messages.h"
 #include "launcher/session.h"
 
@@ -109,6 +111,9 @@ AccountLink start_account(const std::string& language) {
     AccountLink a;
     a.rx = std::move(channel.rx);
     a.link = ServiceLink(std::move(channel.tx));
+    if (base::env_now("TOVALIN_SKIP_LAUNCHER") == "1") return a;
+    a.diagnostics = diag::read_diagnostics_settings();
+    a.pending_crash = diag::read_pending_report();
     if (auto session = load_session()) {
         a.account.token = std::move(session->token);
         a.account.profile = std::move(session->profile);
@@ -117,7 +122,16 @@ AccountLink start_account(const std::string& language) {
     }
     a.link.news(language);
     if (a.account.token) a.link.profile(*a.account.token);
+    if (a.pending_crash && a.diagnostics.auto_send) submit_crash_report(a);
     return a;
+}
+
+void submit_crash_report(AccountLink& a) {
+    if (!a.pending_crash || a.crash_sending) return;
+    const bool tied = a.diagnostics.attach_account && a.account.token.has_value();
+    a.link.crash_report(diag::crash_report_body(*a.pending_crash, tied),
+                        tied ? a.account.token : std::nullopt);
+    a.crash_sending = true;
 }
 
 void poll_account(AccountLink& a) {
@@ -155,6 +169,8 @@ void apply_service_message(AccountLink& a, ServiceMessage&& message) {
         }
     } else if (auto* c = std::get_if<CrashReportSent>(&message)) {
         a.account.crash_report_sent = c->sent;
+        a.crash_sending = false;
+        if (c->sent) diag::discard_pending_report();
     }
 }
 

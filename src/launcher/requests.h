@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "diag/crash_record.h"
+#include "diag/settings.h"
 #include "launcher/records.h"
 #include "launcher/service.h"
 
@@ -74,13 +76,22 @@ struct AccountLink {
     Account account;
     base::Receiver<ServiceMessage> rx;
     ServiceLink link;
+    // The crash report the previous run left, and the player's choices about sending it.
+    std::optional<diag::Record> pending_crash;
+    diag::Diagnostics diagnostics;
+    bool crash_sending = false;
     // Starts a sign-out thread for a token; replaced in tests.
     void (*tell_service_signed_out)(const std::string& token) = nullptr;
 };
 
-// Opens the session of the last run (signed in with its stored profile when there is one) and
-// starts the first requests: the news in `language` and, with a token, a fresh profile.
+// The launcher's start: opens the session of the last run (signed in with its stored profile when
+// there is one), starts the first requests (a fresh profile with a token, the news in `language`)
+// and sends the previous run's crash report when the player chose to always send. With
+// TOVALIN_SKIP_LAUNCHER set to "1" none of this is done.
 AccountLink start_account(const std::string& language);
+// Starts sending the pending crash report, tied to the account only when the player allowed it
+// and is signed in. Once the service took it, its file is deleted.
+void submit_crash_report(AccountLink& a);
 // Applies every message waiting, without blocking.
 void poll_account(AccountLink& a);
 void apply_service_message(AccountLink& a, ServiceMessage&& message);

@@ -9,6 +9,8 @@
 
 #include "base/log.h"
 #include "cosmetics/worn.h"
+#include "diag/crash_record.h"
+#include "diag/settings.h"
 #include "fixture.h"
 #include "launcher/session.h"
 
@@ -264,6 +266,57 @@ TEST_F(BackgroundRequests, WithTheNetworkDownTheLauncherIsOfflineAndSignsOutLoca
     const auto lines = take_log();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("Tovalin: "), std::string::npos);
+}
+
+TEST_F(BackgroundRequests, APendingCrashReportIsSentAtStartOnlyWhenThePlayerChoseSo) {
+    int status = 500;
+    server.http.Post("/api/jeu/crash", [&](const httplib::Request& req, httplib::Response& res) {
+        std::string line =
+            req.has_header("Authorization") ? req.get_header_value("Authorization") : "no token";
+        {
+            std::lock_guard lock(calls.mutex);
+            calls.seen.push_back(line +
+                                 (req.body.find("\"kind\":\"panic\"") != std::string::npos ? " panic" : ""));
+        }
+        res.status = status;
+        res.set_content("{}", "application/json");
+    });
+    server.http.Get(R"(/api/jeu/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":"u1"})", "application/json");
+    });
+    server.start();
+    diag::Record record;
+    record.kind = "panic";
+    record.summary = "boom";
+    record.version = "0.1.14";
+    diag::write_crash_report(record);
+    ASSERT_TRUE(diag::read_pending_report());
+    ASSERT_TRUE(save_session({"tok-c", Profile{.id = "u1"}}));
+
+    struct Case {
+        diag::Diagnostics choices;
+        int status;
+        std::vector<std::string> seen;  // what the service saw this time
+        bool kept;                      // the report stays pending
+    };
+    const Case cases[] = {
+        {{.auto_send = false, .attach_account = true}, 200, {}, true},
+        {{.auto_send = true}, 500, {"no token panic"}, true},
+        {{.auto_send = true, .attach_account = true}, 200, {"Bearer tok-c panic"}, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(diag::write_diagnostics_settings(c.choices));
+        status = c.status;
+        calls.seen.clear();
+        AccountLink a = start_account("en");
+        // The news and the profile, then the report when it went.
+        for (size_t i = 0; i < 2 + c.seen.size(); ++i)
+            apply_service_message(a, next(a.rx));
+        EXPECT_EQ(calls.all(), c.seen);
+        EXPECT_FALSE(a.crash_sending);
+        EXPECT_EQ(diag::read_pending_report().has_value(), c.kept);
+    }
+    take_log();
 }
 
 TEST_F(BackgroundRequests, QuittingWithRequestsRunningLosesTheirAnswers) {

@@ -131,9 +131,10 @@ TEST(ServiceClient, TheServerSeesTheAgentTheTokenAndACompactBody) {
 
 TEST(ServiceClient, RepliesPastTheirCapAreRefused) {
     TestServer server;
+    constexpr size_t kReplyCap = size_t{8} << 20, kErrorCap = 65536;
     // Well-formed JSON, one byte a name past 8 MiB.
-    const std::string big = R"({"id":")" + std::string(kMaxReplyBytes, 'a') + R"("})";
-    const std::string fits = R"({"id":")" + std::string(kMaxReplyBytes - 12, 'a') + R"("})";
+    const std::string big = R"({"id":")" + std::string(kReplyCap, 'a') + R"("})";
+    const std::string fits = R"({"id":")" + std::string(kReplyCap - 12, 'a') + R"("})";
     server.http.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(big, "application/json");
     });
@@ -143,7 +144,7 @@ TEST(ServiceClient, RepliesPastTheirCapAreRefused) {
     // An error body is read only to 64 KiB: the word past it is never seen.
     server.http.Get("/long-error", [](const httplib::Request&, httplib::Response& res) {
         res.status = 400;
-        res.set_content(R"({"pad":")" + std::string(kMaxErrorBodyBytes, ' ') + R"(","erreur":"trop"})",
+        res.set_content(R"({"pad":")" + std::string(kErrorCap, ' ') + R"(","erreur":"trop"})",
                         "application/json");
     });
     server.start();
@@ -156,7 +157,7 @@ TEST(ServiceClient, RepliesPastTheirCapAreRefused) {
     EXPECT_TRUE(refused->message.starts_with("json: ")) << refused->message;
     auto f = get_profile("/fits");
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->id.size(), kMaxReplyBytes - 12);
+    EXPECT_EQ(f->id.size(), kReplyCap - 12);
     auto e = get_profile("/long-error");
     ASSERT_FALSE(e);
     EXPECT_EQ(e.error(), ServiceError(Refused{"400", 400}));
