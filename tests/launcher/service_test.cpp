@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <thread>
 
 #include "fixture.h"
 #include "launcher/records.h"
@@ -175,12 +176,37 @@ TEST(ServiceClient, NoAnswerIsUnreachable) {
     ::close(fd);
     const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 
+    // A peer that takes the request and closes the connection without a word.
+    const int hangs_up = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(hangs_up, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+    ASSERT_EQ(::listen(hangs_up, 1), 0);
+    len = sizeof peer;
+    ::getsockname(hangs_up, reinterpret_cast<sockaddr*>(&peer), &len);
+    std::thread closer([hangs_up] {
+        const int c = ::accept(hangs_up, nullptr, nullptr);
+        if (c < 0) return;
+        // The whole request is read first, so that the close is a plain end of the stream.
+        std::string got;
+        char buf[4096];
+        while (got.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        ::close(c);
+    });
+    const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(peer.sin_port));
+
     struct Case {
         std::string api;
         const char* text;  // the start of the description
     };
     const Case cases[] = {
         {closed, "Failed to connect"},
+        {silent, "Empty reply from server"},
         // Plain HTTP leaves the machine for no one.
         {"http://example.com", "plain HTTP is only used for this machine"},
         {"ftp://127.0.0.1", "plain HTTP is only used for this machine"},
@@ -196,6 +222,8 @@ TEST(ServiceClient, NoAnswerIsUnreachable) {
         EXPECT_TRUE(u->text.starts_with(c.text)) << c.api << ": " << u->text;
     }
     ::unsetenv("TOVALIN_API");
+    closer.join();
+    ::close(hangs_up);
 }
 
 TEST(ServiceClient, AddressesComeFromTheEnvironmentAtEachCall) {
