@@ -104,10 +104,11 @@ std::expected<RawReply, ServiceError> service_exchange(const Exchange& ex) {
     const auto parts = url_parts(url);
     if (!parts)
         return std::unexpected(Unreachable{"URL rejected: Malformed input to a URL function: " + url});
-    if (parts->scheme != "https" && !(parts->scheme == "http" && loopback_host(parts->host))) {
+    if (parts->scheme != "https" && parts->scheme != "http")
+        return std::unexpected(Unreachable{"Protocol \"" + parts->scheme + "\" not supported"});
+    if (parts->scheme == "http" && !loopback_host(parts->host))
         return std::unexpected(
             Unreachable{"plain HTTP is only used for this machine, not for " + parts->host});
-    }
     // Reserved names never resolve: no lookup leaves the machine for them.
     if (ends_with_label(parts->host, ".invalid")) {
         return std::unexpected(Unreachable{"Could not resolve host: " + parts->host});

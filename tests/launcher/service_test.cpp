@@ -209,7 +209,7 @@ TEST(ServiceClient, NoAnswerIsUnreachable) {
         {silent, "Empty reply from server"},
         // Plain HTTP leaves the machine for no one.
         {"http://example.com", "plain HTTP is only used for this machine"},
-        {"ftp://127.0.0.1", "plain HTTP is only used for this machine"},
+        {"ftp://127.0.0.1", "Protocol \"ftp\" not supported"},
         // The default address names no service and is never looked up.
         {"", "Could not resolve host: tovalin.invalid"},
     };
