@@ -32,13 +32,14 @@ std::string equip_body(const std::string& slot, const std::optional<std::string>
     return out;
 }
 
-void wear(const Profile* profile) {
+void wear(AccountLink& a, const Profile* profile) {
     std::vector<std::pair<std::string, std::string>> pairs;
     if (profile) {
         for (const auto& [slot, id] : profile->cosmetiques.equipes)
             pairs.emplace_back(slot, id);
     }
     cosmetics::equipped_from_pairs(pairs);
+    a.worn_known = cosmetics::current_equipped();
 }
 
 void start_sign_out_thread(const std::string& token) {
@@ -46,7 +47,7 @@ void start_sign_out_thread(const std::string& token) {
 }
 
 // What the launcher does with a failed profile or equip reply.
-void profile_failed(AccountLink& a, const ServiceError& error) {
+void profile_failed(AccountLink& a, const ServiceError& error, bool equip) {
     if (std::holds_alternative<Expired>(error)) {
         start_sign_out(a, describe_service_error(error));
     } else if (const auto* u = std::get_if<Unreachable>(&error)) {
@@ -54,6 +55,8 @@ void profile_failed(AccountLink& a, const ServiceError& error) {
         base::log("Tovalin: {}", u->text);
     } else {
         base::log("Tovalin: {}", describe_service_error(error));
+        // A refused change is undone: the account's profile says what is worn.
+        if (equip && a.account.profile) wear(a, &*a.account.profile);
     }
 }
 
@@ -118,7 +121,7 @@ AccountLink start_account(const std::string& language) {
         a.account.token = std::move(session->token);
         a.account.profile = std::move(session->profile);
         a.account.signed_out = false;
-        wear(a.account.profile ? &*a.account.profile : nullptr);
+        wear(a, a.account.profile ? &*a.account.profile : nullptr);
     }
     a.link.news(language);
     if (a.account.token) a.link.profile(*a.account.token);
@@ -137,9 +140,22 @@ void submit_crash_report(AccountLink& a) {
 void poll_account(AccountLink& a) {
     for (;;) {
         auto message = a.rx.try_recv();
-        if (!message) return;
+        if (!message) break;
         apply_service_message(a, std::move(*message));
     }
+    send_worn_changes(a);
+}
+
+void send_worn_changes(AccountLink& a) {
+    if (!a.account.token) return;
+    cosmetics::Equipped now = cosmetics::current_equipped();
+    if (now == a.worn_known) return;
+    for (std::string_view slot : cosmetics::kWornSlots) {
+        const std::optional<std::string> id = cosmetics::equipped_id(now, slot);
+        if (id != cosmetics::equipped_id(a.worn_known, slot))
+            a.link.equip(*a.account.token, std::string(slot), id);
+    }
+    a.worn_known = std::move(now);
 }
 
 void apply_service_message(AccountLink& a, ServiceMessage&& message) {
@@ -148,14 +164,14 @@ void apply_service_message(AccountLink& a, ServiceMessage&& message) {
             a.account.offline = false;
             if (a.account.token) adopt_profile(a, std::move(*p->result));
         } else {
-            profile_failed(a, p->result.error());
+            profile_failed(a, p->result.error(), false);
         }
     } else if (auto* e = std::get_if<EquipReply>(&message)) {
         if (e->result) {
             a.account.offline = false;
             if (a.account.token) adopt_profile(a, std::move(*e->result));
         } else {
-            profile_failed(a, e->result.error());
+            profile_failed(a, e->result.error(), true);
         }
     } else if (auto* n = std::get_if<NewsReply>(&message)) {
         if (n->result) {
@@ -176,7 +192,7 @@ void apply_service_message(AccountLink& a, ServiceMessage&& message) {
 
 void adopt_profile(AccountLink& a, Profile profile) {
     a.account.profile = std::move(profile);
-    wear(&*a.account.profile);
+    wear(a, &*a.account.profile);
     if (a.account.token) {
         if (auto saved = save_session({*a.account.token, a.account.profile}); !saved)
             base::log("Tovalin: the session could not be kept: {}", saved.error().chain());
@@ -190,7 +206,7 @@ void start_sign_out(AccountLink& a, std::optional<std::string> reason) {
         if (!reason) (a.tell_service_signed_out ? a.tell_service_signed_out : &start_sign_out_thread)(*token);
     }
     a.account.profile.reset();
-    wear(nullptr);
+    wear(a, nullptr);
     a.account.signed_out = true;
     a.account.sign_out_reason = std::move(reason);
     a.account.show_sign_in = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "cosmetics/worn.h"
 #include "diag/crash_record.h"
 #include "diag/settings.h"
 #include "launcher/records.h"
@@ -76,6 +77,8 @@ struct AccountLink {
     Account account;
     base::Receiver<ServiceMessage> rx;
     ServiceLink link;
+    // The worn set as the account last made it: a change the player makes while signed in is sent.
+    cosmetics::Equipped worn_known;
     // The crash report the previous run left, and the player's choices about sending it.
     std::optional<diag::Record> pending_crash;
     diag::Diagnostics diagnostics;
@@ -92,8 +95,10 @@ AccountLink start_account(const std::string& language);
 // Starts sending the pending crash report, tied to the account only when the player allowed it
 // and is signed in. Once the service took it, its file is deleted.
 void submit_crash_report(AccountLink& a);
-// Applies every message waiting, without blocking.
+// Applies every message waiting, without blocking; then, signed in, asks the service to wear what
+// the player put on or took off since (one equip request a changed slot).
 void poll_account(AccountLink& a);
+void send_worn_changes(AccountLink& a);
 void apply_service_message(AccountLink& a, ServiceMessage&& message);
 // A fresh profile while signed in: kept, written to the session file, worn cosmetics applied.
 void adopt_profile(AccountLink& a, Profile profile);

@@ -319,6 +319,59 @@ TEST_F(BackgroundRequests, APendingCrashReportIsSentAtStartOnlyWhenThePlayerChos
     take_log();
 }
 
+TEST_F(BackgroundRequests, WhatThePlayerPutsOnWhileSignedInIsSentAndARefusalUndoesIt) {
+    bool owned = true;
+    server.http.Post("/api/jeu/equiper", [&](const httplib::Request& req, httplib::Response& res) {
+        calls.add(req);
+        if (owned) {
+            res.set_content(R"({"id":"u1","cosmetiques":{"equipes":{"chapeau":"hat_red_cap"}}})",
+                            "application/json");
+        } else {
+            res.status = 403;
+            res.set_content(R"({"erreur":"nonPossede"})", "application/json");
+        }
+    });
+    server.start();
+    AccountLink a;
+    auto channel = base::unbounded<ServiceMessage>();
+    a.rx = std::move(channel.rx);
+    a.link = ServiceLink(std::move(channel.tx));
+    a.account.token = "tok-w";
+    a.account.profile = Profile{.id = "u1"};
+
+    // Nothing changed, nothing sent.
+    poll_account(a);
+    cosmetics::equipped_from_pairs({{"chapeau", "hat_red_cap"}});
+    poll_account(a);
+    poll_account(a);
+    apply_service_message(a, next(a.rx));
+    EXPECT_EQ(
+        calls.all(),
+        (std::vector<std::string>{
+            R"(POST /api/jeu/equiper [Bearer tok-w] accept {"emplacement":"chapeau","id":"hat_red_cap"})"}));
+    EXPECT_EQ(a.account.profile->cosmetiques.equipes.at("chapeau"), "hat_red_cap");
+
+    // Taken off, but the service refuses: the profile's set comes back.
+    owned = false;
+    cosmetics::equipped_from_pairs({});
+    poll_account(a);
+    apply_service_message(a, next(a.rx));
+    EXPECT_EQ(calls.all().back(),
+              R"(POST /api/jeu/equiper [Bearer tok-w] accept {"emplacement":"chapeau","id":null})");
+    EXPECT_EQ(cosmetics::current_equipped().chapeau, "hat_red_cap");
+    poll_account(a);
+    EXPECT_EQ(calls.all().size(), 2u);
+    const auto lines = take_log();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Tovalin: You don't own this item."), std::string::npos) << lines[0];
+
+    // Signed out, a change stays on this computer.
+    start_sign_out(a, std::string("gone"));
+    cosmetics::equipped_from_pairs({{"chapeau", "hat_red_cap"}});
+    poll_account(a);
+    EXPECT_EQ(calls.all().size(), 2u);
+}
+
 TEST_F(BackgroundRequests, QuittingWithRequestsRunningLosesTheirAnswers) {
     server.http.Get("/api/jeu/actualites", [&](const httplib::Request& req, httplib::Response& res) {
         calls.add(req);
