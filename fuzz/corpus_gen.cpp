@@ -45,6 +45,7 @@
 #include "game/ships/hull.h"
 #include "game/snapshot.h"
 #include "gpu/texgen/texgen.h"
+#include "launcher/records.h"
 #include "models/animated.h"
 #include "models/embedded_data.h"
 #include "models/energy_models.h"
@@ -583,6 +584,46 @@ void write_caches() {
 
 }  // namespace
 
+// The account service's records: a full and a bare profile, sessions with and without one, a news
+// list, the sign-in poll's replies and an error body.
+void write_launcher_records() {
+    namespace l = mf::launcher;
+    l::Profile full{.id = "u1",
+                    .pseudo = "Rin",
+                    .email = "rin@example.invalid",
+                    .niveau = 7,
+                    .xp = 1040,
+                    .xp_niveau = 40,
+                    .xp_suivant = 100,
+                    .gemmes = -5,
+                    .parties = 9,
+                    .victoires = 3,
+                    .cree_le = "2024-05-01",
+                    .google = true};
+    full.cosmetiques = {{"hat_red_cap", "s2"}, {{"chapeau", "hat_red_cap"}, {"skin", "s2"}}};
+    std::string profile;
+    l::write_profile(full, profile);
+    const auto profile_reads = [](const std::string& t) {
+        auto p = l::read_profile(t);
+        return p && *p;
+    };
+    keep("launcher_records", "profile.json", profile, profile_reads(profile));
+    keep("launcher_records", "profile_bare.json", R"(["u2"])", profile_reads(R"(["u2"])"));
+    const std::string session = l::write_session({"token-1", full});
+    keep("launcher_records", "session.json", session, l::read_session(session).has_value());
+    const std::string signed_only = l::write_session({"token-2", std::nullopt});
+    keep("launcher_records", "session_bare.json", signed_only, l::read_session(signed_only).has_value());
+    const std::string news =
+        R"([{"id":"n1","date":"2025-03-14","titre":"T","texte":"x","image":"/i.png","lien":null},["n2"]])";
+    keep("launcher_records", "news.json", news, l::read_news_list(news).has_value());
+    const std::string reply = R"({"statut":"ok","jeton":"token-3","profil":)" + profile + "}";
+    keep("launcher_records", "reply.json", reply, l::read_reply(reply).has_value());
+    keep("launcher_records", "reply_waiting.json", R"(["attente",null,null])",
+         l::read_reply(R"(["attente",null,null])").has_value());
+    keep("launcher_records", "error.json", R"({"erreur":"trop"})",
+         l::read_error_word(R"({"erreur":"trop"})").has_value());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_corpus_gen OUT_DIR\n");
@@ -597,6 +638,7 @@ int main(int argc, char** argv) {
     write_catalogues();
     write_thumbnails();
     write_caches();
+    write_launcher_records();
     std::fflush(stdout);
     // The world's workers may still run: leave without unwinding them.
     std::_Exit(g_failed ? 1 : 0);

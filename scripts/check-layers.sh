@@ -59,6 +59,7 @@ src/world/far src/world/lod  never  src/world/stream
 src/world                    never  src/gpu src/app src/diag
 src/gpu                      never  src/app src/ui
 src/ui                       never  src/app
+src/launcher                 never  src/app src/game src/world src/gpu src/save
 src/world src/sky            never  src/save
 src/save                     never  src/app src/gpu
 src/game                     never  src/save

@@ -16,7 +16,7 @@ packages=(
   # shaders, software GPU, validation
   glslc mesa-vulkan-drivers vulkan-validationlayers
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev
   xvfb xauth
   # the interface walkthrough: pointer and keys sent to the window, screenshots of it
   xdotool x11-apps imagemagick

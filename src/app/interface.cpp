@@ -35,6 +35,7 @@
 #include "game/tick.h"
 #include "game/weapons/guns.h"
 #include "gpu/ui_texture_filter.h"
+#include "launcher/requests.h"
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/store.h"
@@ -92,6 +93,8 @@ struct Interface {
     // A status line for the top of the HUD (a save set aside) and until when it shows.
     std::optional<std::string> notice;
     double notice_until = 0.0;
+    // The account service's session and background requests.
+    launcher::AccountLink account;
 };
 
 namespace {
@@ -237,6 +240,16 @@ void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     ui::space_map_screen(in.state, in.ctx, sm);
 }
 
+// Who is signed in, or that the service is out of reach; nothing while signed out and online.
+std::optional<std::string> account_line(const launcher::Account& account) {
+    if (account.token) {
+        const std::string name = account.profile && account.profile->pseudo ? *account.profile->pseudo : "…";
+        return tr_args("launcher.welcome", {{"name", name}});
+    }
+    if (account.offline) return translate("launcher.offline_progress");
+    return std::nullopt;
+}
+
 void interface_pass(App& app) {
     if (!app.interface || !app.graphics) return;
     Interface& in = *app.interface;
@@ -249,6 +262,8 @@ void interface_pass(App& app) {
             in.notice_until = now + kNoticeSeconds;
         }
     }
+    launcher::poll_account(in.account);
+    in.state.account_line = account_line(in.account.account);
     const ui::QuitFailure* failure = quit_failure(app);
     in.state.quit_failure = failure ? std::optional<ui::QuitFailure>(*failure) : std::nullopt;
     ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
@@ -577,6 +592,7 @@ void open_interface(App& app) {
     in->state.saves_dir = app.settings_dir;
     in->state.world_files = {&save::list_saved_worlds, &save::rename_world, &save::delete_world};
     if (app.world) ui::resume(in->state);
+    in->account = launcher::start_account(std::string(current_language()));
     app.interface = std::move(in);
     sync_ui_flags(app);
 }

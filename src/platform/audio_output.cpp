@@ -52,18 +52,29 @@ public:
     const AudioConfig& config() const override { return config_; }
     Result<void> start() override {
         SDL_PauseAudioDevice(device_, 0);
-        if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING) return fail(sdl_error("starting the audio stream"));
+        if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING)
+            return fail(sdl_error("starting the audio stream"));
         return {};
     }
-    bool failed() const override { return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+    bool failed() const override {
+        if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED)
+            stream_error_callback(failed_, SDL_GetError());
+        return failed_.load();
+    }
 
 private:
     SDL_AudioDeviceID device_;
     AudioConfig config_;
     std::unique_ptr<Route> route_;
+    // Raised by the error callback, owned with the device.
+    mutable std::atomic<bool> failed_{false};
 };
 
 }  // namespace
+
+void stream_error_callback(std::atomic<bool>& failed, std::string_view) {
+    failed.store(true);
+}
 
 Result<void> init_audio_platform() {
     // SDL counts its subsystem starts; the audio thread starts it once and keeps it.
@@ -96,14 +107,16 @@ Result<std::unique_ptr<AudioStream>> open_default_audio_output(AudioDataCallback
     if (want.freq <= 0) want.freq = 48000;
     if (want.channels == 0) want.channels = 2;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
     if (device == 0) return fail(sdl_error("No default audio device"));
     const auto format = format_of(have.format);
     if (!format) {
         SDL_CloseAudioDevice(device);
         return fail("unsupported audio sample format");
     }
-    AudioConfig config{static_cast<uint16_t>(have.channels), static_cast<uint32_t>(std::max(have.freq, 0)), *format};
+    AudioConfig config{static_cast<uint16_t>(have.channels), static_cast<uint32_t>(std::max(have.freq, 0)),
+                       *format};
     return std::unique_ptr<AudioStream>(std::make_unique<SdlStream>(device, config, std::move(route)));
 }
 

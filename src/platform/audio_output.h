@@ -1,9 +1,11 @@
 #pragma once
 // The system's default audio output through SDL2: one stream with the device's own configuration
 // and a data callback on the device's thread. SDL_AUDIODRIVER chooses the driver (dummy, disk …).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -28,6 +30,10 @@ public:
     // The device went away or stopped playing on its own (SDL's device-removed state).
     virtual bool failed() const = 0;
 };
+
+// The stream's error callback: raises the shared failure flag and drops the error. It never clears
+// the flag, stops the stream or logs.
+void stream_error_callback(std::atomic<bool>& failed, std::string_view error);
 
 // Whether SDL knows any output device or driver at all.
 Result<void> init_audio_platform();

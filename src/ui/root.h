@@ -207,6 +207,8 @@ struct UiState {
     std::optional<std::string> rename_target;
     std::string rename_text;
     std::optional<std::string> world_status;
+    // The account line of the title screen (signed in, offline), set by the shell each frame.
+    std::optional<std::string> account_line;
     // Lines about worlds whose files were set aside as the list was read, kept for the run.
     std::vector<std::string> world_notices;
     bool confirm_delete = false;

@@ -1,0 +1,132 @@
+#include "launcher/session.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "base/files.h"
+#include "fixture.h"
+
+namespace mf::launcher {
+namespace {
+
+using testing::ScratchData;
+
+std::span<const uint8_t> bytes_of(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+Session sample() {
+    Profile p{.id = "u1", .pseudo = "Rin", .niveau = 4};
+    p.cosmetiques.equipes = {{"skin", "s1"}};
+    return {"tok-abc", p};
+}
+
+TEST(SessionStore, ASessionSurvivesARestart) {
+    ScratchData data;
+    // The brand folder does not exist yet: saving makes it.
+    ASSERT_FALSE(std::filesystem::exists(data.brand()));
+    ASSERT_TRUE(save_session(sample()));
+    EXPECT_EQ(load_session(), sample());
+    ASSERT_TRUE(save_session({"tok-2", std::nullopt}));
+    auto again = load_session();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->token, "tok-2");
+    EXPECT_FALSE(again->profile);
+}
+
+TEST(SessionStore, TheFileIsSealedAndItsKeyPrivate) {
+    ScratchData data;
+    ASSERT_TRUE(save_session(sample()));
+    auto sealed = base::read_file_bytes(data.brand() / "session.bin", 1 << 20);
+    ASSERT_TRUE(sealed);
+    const std::string text(sealed->begin(), sealed->end());
+    EXPECT_EQ(text.find("tok-abc"), std::string::npos);
+    EXPECT_EQ(text.find("Rin"), std::string::npos);
+    for (const char* name : {"session.key", "session.bin"}) {
+        struct stat st;
+        ASSERT_EQ(::stat((data.brand() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    struct stat dir;
+    ASSERT_EQ(::stat(data.brand().c_str(), &dir), 0);
+    EXPECT_EQ(dir.st_mode & 0777, 0700u);
+    // The opened bytes are exactly the compact session text.
+    auto opened = protect_session(*sealed, SealDirection::Open);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(std::string(opened->begin(), opened->end()), write_session(sample()));
+}
+
+TEST(SessionStore, ADamagedOrForeignFileReadsAsSignedOutAndStays) {
+    ScratchData data;
+    ASSERT_TRUE(save_session(sample()));
+    const auto bin = data.brand() / "session.bin";
+    auto good = *base::read_file_bytes(bin, 1 << 20);
+
+    const auto put = [&](const std::vector<uint8_t>& b) {
+        std::ofstream(bin, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(b.data()), b.size());
+    };
+    std::vector<uint8_t> flipped = good;
+    flipped[flipped.size() / 2] ^= 0x40;
+    put(flipped);
+    EXPECT_FALSE(load_session());
+    put({1, 2, 3});
+    EXPECT_FALSE(load_session());
+    put({});
+    EXPECT_FALSE(load_session());
+    EXPECT_TRUE(std::filesystem::exists(bin));
+
+    // Another user's key (a folder copied from elsewhere would carry its own).
+    put(good);
+    ASSERT_TRUE(load_session());
+    std::filesystem::remove(data.brand() / "session.key");
+    EXPECT_FALSE(load_session());
+    EXPECT_TRUE(std::filesystem::exists(bin));
+    // The next sign-in writes over it with a fresh key.
+    ASSERT_TRUE(save_session(sample()));
+    EXPECT_EQ(load_session(), sample());
+}
+
+TEST(SessionStore, TheOpenedTextIsReadStrictly) {
+    struct Case {
+        const char* text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {R"({"token":"t","profile":null})", true},
+        {R"({"token":"t"})", true},
+        {R"(  {"profile":{"id":"u"},"extra":[1],"token":"t"} )"
+         "\n\t\r",
+         true},
+        {R"(["t",null])", true},
+        {R"({"token":"t"}x)", false},
+        {R"({"token":"t"};)", false},
+        {R"({"profile":null})", false},
+        {R"({"token":"t","profile":{"pseudo":"no id"}})", false},
+        {"not json", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(session_from_bytes(bytes_of(c.text)).has_value(), c.reads) << c.text;
+    auto no_profile = session_from_bytes(bytes_of(R"({"token":"t"})"));
+    ASSERT_TRUE(no_profile);
+    EXPECT_EQ(*no_profile, (Session{"t", std::nullopt}));
+    EXPECT_EQ(write_session({"t", std::nullopt}), R"({"token":"t","profile":null})");
+    EXPECT_EQ(session_from_bytes(bytes_of(R"({"token":"t"}x)")).error().message(),
+              "trailing characters at line 1 column 14");
+}
+
+TEST(SessionStore, DeletingWithoutAFileIsSilent) {
+    ScratchData data;
+    delete_session_file();
+    ASSERT_TRUE(save_session(sample()));
+    delete_session_file();
+    EXPECT_FALSE(std::filesystem::exists(data.brand() / "session.bin"));
+    EXPECT_FALSE(load_session());
+    delete_session_file();
+}
+
+}  // namespace
+}  // namespace mf::launcher
