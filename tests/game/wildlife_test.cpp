@@ -427,9 +427,12 @@ TEST(WildTick, CreaturesKeepToTheirWaterAndStonesToRock) {
         bool offload;
         bool shown;
         float y;  // below -100: not checked
+        float base_y = -1.0f;
     };
     const Case cases[] = {
         {"a shark in deep water", 5, -10, true, false, true, -1000.0f},
+        {"a shark at the surface is kept below it", 5, -10, true, false, true, 3.0f - 0.55f, 2.9f},
+        {"a turtle on the floor is kept above it", 4, -2, true, false, true, -2.0f + 0.32f, -2.5f},
         {"a sunfish in water too shallow for it", 2, 2, true, false, false, -1000.0f},
         {"a crab on the sea floor", 7, -4, true, false, true, -4.0f + 0.11f},
         {"a crab on dry land", 7, 5, true, false, false, 5.0f + 0.11f},
@@ -440,7 +443,7 @@ TEST(WildTick, CreaturesKeepToTheirWaterAndStonesToRock) {
     };
     for (const Case& c : cases) {
         Wildlife w = empty_wildlife();
-        w.creatures = {swimmer(c.kind, {8.5f, c.kind >= 11 ? float(c.floor) : -1.0f, 8.5f})};
+        w.creatures = {swimmer(c.kind, {8.5f, c.kind >= 11 ? float(c.floor) : c.base_y, 8.5f})};
         w.creatures[0].phase = 0.4f;
         const WildStreaming s = c.offload ? strained() : calm();
         tick_wildlife(w, sea_ground(c.floor, c.loaded), 7, {15.5f, 0.0f, 15.5f}, 1.2f, s);
@@ -484,10 +487,15 @@ TEST(WildTick, TheNearestMovingCreatureInWaterSpeaks) {
     EXPECT_FALSE(tick_wildlife(w, sea_ground(-2), 7, player, 1.6f, calm())) << "one sound, then a pause";
 
     // Out of reach, or hidden, nothing speaks.
+    // A jellyfish drifting between 5.8 and 7.2 blocks away is out of reach.
     Wildlife far = empty_wildlife();
-    far.creatures = {swimmer(5, {12.0f, 0.0f, 12.0f})};
+    far.creatures = {swimmer(6, {7.0f, 0.0f, 0.5f})};
     tick_wildlife(far, sea_ground(-2), 7, player, 1.2f, calm());
-    EXPECT_FALSE(tick_wildlife(far, sea_ground(-2), 7, player, 1.4f, calm()));
+    EXPECT_FALSE(tick_wildlife(far, sea_ground(-2), 7, player, 3.2f, calm()));
+    far.creatures = {swimmer(6, {5.0f, 0.0f, 0.5f})};
+    far.next_sound = 0.0f;
+    tick_wildlife(far, sea_ground(-2), 7, player, 3.4f, calm());
+    EXPECT_TRUE(tick_wildlife(far, sea_ground(-2), 7, player, 5.4f, calm())) << "nearer, it speaks";
     Wildlife dry = empty_wildlife();
     dry.creatures = {swimmer(2, {1.5f, 0.0f, 0.5f})};
     tick_wildlife(dry, sea_ground(2), 7, player, 1.2f, calm());
