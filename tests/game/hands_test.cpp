@@ -1516,3 +1516,47 @@ TEST(Guard, RisesOnlyWithAWeaponAtRestAndStamina) {
 
 }  // namespace
 }  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// The aim meets a wild creature on its drawn shapes, and using the empty hand on it catches it.
+TEST_F(Hands, AWildCreatureAimedOnItsShapesIsCaughtByHand) {
+    struct Case {
+        WildKind kind;
+        Slot item;
+    };
+    const Case cases[] = {{0, item::Fish}, {1, item::Fish}, {12, item::Granite}, {14, item::Stone}};
+    uint64_t id = 500;
+    for (const Case& c : cases) {
+        const glm::vec3 ahead = view_bob_offset(g.player) + glm::vec3(0.0f, 0.0f, -2.5f);
+        WildCreature wild{
+            .id = ++id, .previous = ahead, .position = ahead, .kind = c.kind, .fresh = 0, .shown = 1};
+        g.creatures.wildlife.creatures = {wild};
+        g.creatures.wildlife.last_update = g.clock;
+        hold(kEmptyCell, 0);
+        update_aim(g, w);
+        ASSERT_EQ(g.aim.target_kind, 1) << c.kind;
+        EXPECT_EQ(g.aim.target_id, id);
+        EXPECT_EQ(g.aim.text, world_thing_text(wild_kind_name(c.kind)));
+        const uint32_t before = pack_stock(g, c.item);
+        use_held_item(g, w);
+        EXPECT_TRUE(g.creatures.wildlife.creatures.empty()) << c.kind;
+        EXPECT_TRUE(g.creatures.wildlife.taken.contains(id));
+        EXPECT_EQ(pack_stock(g, c.item), before + 1) << c.kind;
+        // Hidden, or out of reach, it is not aimed.
+        wild.id = ++id;
+        wild.shown = 0;
+        g.creatures.wildlife.creatures = {wild};
+        update_aim(g, w);
+        EXPECT_NE(g.aim.target_kind, 1);
+        wild.shown = 1;
+        wild.previous = wild.position = ahead + glm::vec3(0.0f, 0.0f, -3.5f);
+        g.creatures.wildlife.creatures = {wild};
+        update_aim(g, w);
+        EXPECT_NE(g.aim.target_kind, 1);
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
