@@ -89,6 +89,11 @@ void posed_beast_parts(const Game& game, const HostileCreature& c, std::vector<m
 // The creature tick: the creature list takes its step, then the arrows that reached the player
 // and the walkers' blows meet the player's guard and body, then the census line.
 void tick_creatures(Game& game, const world::World& world);
+// The wildlife step of the tick at the advanced clock, with how the world streams round the
+// player, queueing the sound it chooses.
+void advance_wildlife(Game& game, const world::World& world);
+struct WildStreaming;
+WildStreaming wild_streaming(const Game& game, const world::World& world);
 // The blows walkers dealt this tick, in order, against the player: parried by a guard raised just
 // in time (the attacker staggers), blocked by a guard facing the attacker that can pay its
 // stamina (a shield lets less through), else taken with a knock back.
@@ -405,7 +410,7 @@ void set_pack_slot(Game& game, uint32_t slot, uint16_t item, uint16_t amount);
 void pick_block(Game& game, world::World& world);
 // Picks up the aimed ground prop with its loot; true when the action was used up.
 bool pick_ground_prop(Game& game, world::World& world);
-// Collects the aimed wild catch: it leaves the creatures' wilds for the pack.
+// Collects the aimed wild catch: it leaves the wildlife for the pack.
 void collect_pickup(Game& game);
 // Places the item's block in the cell before the aimed face when it can; a furnace or workbench
 // gets its record.

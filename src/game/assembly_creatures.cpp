@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +27,14 @@
 #include "game/creatures/player_blows.h"
 #include "game/creatures/remains.h"
 #include "game/creatures/sinking.h"
+#include "game/creatures/wildlife.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/item_names.h"
 #include "game/records/melee_strikes.h"
 #include "game/records/text.h"
 #include "game/tick_rows.h"
+#include "world/core/pos.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -173,11 +178,39 @@ void tick_creature_hits(Game& game, const world::World& world) {
                [&](const FistBlow& blow) { resolve_punch(game, world, blow); });
 }
 
+WildStreaming wild_streaming(const Game& game, const world::World& world) {
+    WildStreaming s;
+    const glm::vec3 at = game.player.position;
+    const glm::vec2 speed(game.player.velocity.x, game.player.velocity.z);
+    s.fast_travel = glm::dot(speed, speed) > 225.0f;
+    // The nearest chunk within three chunks that is not loaded yet, measured to its nearest edge.
+    constexpr int32_t size = world::kChunkSize;
+    const int32_t ccx = base::floor_div(base::floor_to<int32_t>(at.x), size);
+    const int32_t ccz = base::floor_div(base::floor_to<int32_t>(at.z), size);
+    for (int32_t dz = -3; dz <= 3; ++dz)
+        for (int32_t dx = -3; dx <= 3; ++dx) {
+            if (world.is_chunk_loaded(ccx + dx, ccz + dz)) continue;
+            const float x0 = float((ccx + dx) * size), z0 = float((ccz + dz) * size);
+            const float nx = std::clamp(at.x, x0, x0 + float(size)),
+                        nz = std::clamp(at.z, z0, z0 + float(size));
+            s.loaded_margin = std::min(s.loaded_margin, std::hypot(at.x - nx, at.z - nz));
+        }
+    return s;
+}
+
+void advance_wildlife(Game& game, const world::World& world) {
+    const std::optional<WildSound> sound = tick_wildlife(game.creatures.wildlife, world, game.player.position,
+                                                         game.clock, wild_streaming(game, world));
+    if (sound && sound_room(game.events))
+        push_sound_at(game.events, sound->name, sound->position, sound->volume, 1.0f);
+}
+
 // The creatures' rows of the tick.
 
 namespace {
 
 Flow bestiary_stage(Game& game, world::World& world, FrameInput&) {
+    advance_wildlife(game, world);
     tick_creatures(game, world);
     age_dying_beasts(game.creatures.hostiles, world, game.player.paired_finish);
     return Flow::Next;

@@ -3,6 +3,7 @@
 #include <array>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 
 #include "game/actions/aim.h"
 #include "game/actions/axe_help.h"
@@ -47,6 +48,11 @@ BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& p
         game.creatures, game.clock, pass.eye, pass.origin, pass.direction, pass.best, kReachSquared,
         [&](const HostileCreature& beast, float limit) -> std::optional<float> {
             const ShapePick pick = pick_beast_body(game, beast, pass.origin, pass.direction, limit);
+            if (!pick.hit) return std::nullopt;
+            return pick.distance;
+        },
+        [&](std::span<const models::PosedPart> parts, float limit) -> std::optional<float> {
+            const ShapePick pick = pick_creature_shape(parts, pass.origin, pass.direction, limit);
             if (!pick.hit) return std::nullopt;
             return pick.distance;
         },

@@ -23,6 +23,7 @@
 #include "probe/figure_views.h"
 #include "probe/fixture_world.h"
 #include "probe/flowers.h"
+#include "probe/forest.h"
 #include "probe/geography.h"
 #include "probe/island_survey.h"
 #include "probe/lighting.h"
@@ -37,6 +38,7 @@
 #include "probe/underwater.h"
 #include "probe/view.h"
 #include "probe/weather_probe.h"
+#include "probe/wilds.h"
 #include "rendu/contexte.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
@@ -62,9 +64,7 @@ constexpr Missing kNotBuilt[] = {
     {"space", "the space scene"},
     {"sea", "the seascape scene"},
     {"water_kinds", "the water kinds scene"},
-    {"wildlife", "the wilds scene"},
     {"blocks", "the blocks scene"},
-    {"forest", "the forest scene"},
     {"distance", "the distance scene"},
     {"waters", "the water survey"},
     {"finite_map", "the finite-map survey"},
@@ -299,6 +299,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     base::log(
         "[probe] deep forest in {:.0f} ms",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
+    auto wilds = run_wilds_probe(ctx, *wilderness);
+    if (!wilds) return fail(std::move(wilds.error()));
+    auto forest = run_forest_probe(ctx, *wilderness);
+    if (!forest) return fail(std::move(forest.error()));
     auto caves = caves_scene(ctx);
     if (!caves) return fail(std::move(caves.error()));
     // The lighting fixtures build worlds of their own; the run world's chunks wait aside on the
@@ -333,6 +337,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["ambiance"] = std::move(ambiance);
     report["tree_texels"] = std::move(*texels);
     report["deep_forest"] = std::move(*deep_forest);
+    report["wildlife"] = std::move(*wilds);
+    report["forest"] = std::move(*forest);
     report["wilderness"] = write_probe_world_report(*wilderness);
     report["river"] = std::move(*river);
     report["seed"] = Value(ctx.seed);

@@ -87,7 +87,7 @@ game::GameHandle encounter_game(const world::World& world, const glm::vec3& feet
     game::CreaturesState& creatures = creatures_of(*g);
     creatures.creatures.clear();
     creatures.hostiles.clear();
-    creatures.wilds.clear();
+    creatures.wildlife.creatures.clear();
     game::Player& player = player_of(*g);
     player.position = feet;
     player.prev_position = feet;

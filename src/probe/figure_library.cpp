@@ -113,7 +113,7 @@ constexpr SwingPhase kSwingPhases[] = {
 void clear_creatures(game::Game& game) {
     creatures_of(game).creatures.clear();
     creatures_of(game).hostiles.clear();
-    creatures_of(game).wilds.clear();
+    creatures_of(game).wildlife.creatures.clear();
 }
 
 ProbeCamera camera_of(const glm::vec3& eye, const glm::vec3& target, float fov) {

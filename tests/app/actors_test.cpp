@@ -504,26 +504,31 @@ TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {
     EXPECT_NEAR(turned.x, 1.0f, 1e-5f) << "yaw turns the vessel's front (−z) toward +x";
 }
 
-TEST(Actors, WildSwimmersAreDrawnAndPropsAreNot) {
+TEST(Actors, WildSwimmersAreDrawnAsModelsAndPropsAsShapes) {
     game::Game g;
     g.player.camera_mode = 0;
-    game::Wild fish;
-    fish.catch_kind = 5;
+    game::WildCreature fish;
+    fish.kind = 5;
     fish.previous = {0, 60, 1};
-    fish.current = {0, 60, 0};
-    game::Wild prop = fish;
-    prop.catch_kind = 9;
-    game::Wild gone = fish;
-    gone.present = false;
-    g.creatures.wilds = {fish, prop, gone};
+    fish.position = {0, 60, 0};
+    fish.shown = 1;
+    game::WildCreature prop = fish;
+    prop.kind = 9;
+    game::WildCreature gone = fish;
+    gone.shown = 0;
+    g.creatures.wildlife.creatures = {fish, prop, gone};
+    g.creatures.wildlife.last_update = g.clock - 0.16f;  // drawn at its latest update
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts, want;
     gather_actor_parts(g, {0, 60, 0}, 64.0f, instances, parts);
-    models::pose_wild_asset(5, glm::translate(glm::mat4(1.0f), fish.current), g.clock, want);
-    ASSERT_EQ(parts.size(), want.size());
+    models::pose_wild_asset(5, glm::translate(glm::mat4(1.0f), fish.position), g.clock, want);
+    // The swimmer's model, then the loose tool's static near shape; the hidden one is not drawn.
+    ASSERT_EQ(parts.size(), want.size() + 1);
     // Swimming toward −z, the model keeps its own heading.
-    for (size_t i = 0; i < parts.size(); ++i)
+    for (size_t i = 0; i < want.size(); ++i)
         EXPECT_NEAR(glm::length(glm::vec3(parts[i].model[3]) - glm::vec3(want[i].model[3])), 0.0f, 1e-4f);
+    EXPECT_EQ(parts.back().shape, 3316u + 2u * 9u);
+    EXPECT_EQ(parts.back().packed_material, 129u);
 }
 
 TEST(Actors, TheOutlineFollowsTheAimedBlockOnly) {

@@ -72,14 +72,17 @@ game::Game busy_game() {
     g.creatures.hostiles = {hound, wolf, away};
     const uint16_t zombie = *game::builtin_kind_of_key("zombie");
     g.creatures.creatures.push_back(game::new_creature(11, zombie, {4, 64, -6}, 0.5f));
-    game::Wild fish;
+    // A reef shark at rest at its latest update, its clip phase that of its id, and a loose tool.
+    game::WildCreature fish;
     fish.id = 21;
-    fish.catch_kind = 5;
-    fish.previous = {0, 60, 1};
-    fish.current = {0, 60, 0};
-    game::Wild prop = fish;
-    prop.catch_kind = 9;
-    g.creatures.wilds = {fish, prop};
+    fish.kind = 5;
+    fish.phase = float(21 % 13) * 0.29f;
+    fish.previous = fish.position = {0, 60, 0};
+    fish.shown = 1;
+    fish.fresh = 0;
+    game::WildCreature prop = fish;
+    prop.kind = 9;
+    g.creatures.wildlife.creatures = {fish, prop};
     g.hands.leaf_emitters = {{10.0f, 80.0f, 5.0f, 1.2f, 1.0f, 0.0f}, {0.0f, 70.0f, 0.0f, 0.8f, 0.2f, 0.5f}};
     g.hands.felling.active = true;
     g.hands.felling.progress = 0.4f;
@@ -125,10 +128,11 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     // The counts first: a digest of too few parts would prove little.
     EXPECT_EQ(leaves.size(), 2u);
     EXPECT_EQ(instances.size(), 0u);
-    EXPECT_EQ(actors.size(), 44u);
+    // The loose tool among the wildlife draws as its static shape: one part more than before it did.
+    EXPECT_EQ(actors.size(), 45u);
     EXPECT_EQ(objects.size(), 38u);
     EXPECT_EQ(felled.size(), 17u);
-    EXPECT_EQ(parts_digest(actors), 0xcaf568c44cf4723cull);
+    EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
     EXPECT_EQ(parts_digest(objects), 0xc134a7a76d71b2eeull);
     EXPECT_EQ(parts_digest(felled), 0xe73ed8a93e400640ull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
@@ -143,8 +147,8 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     held.player.paired_finish = f;
     std::vector<models::PosedPart> lurching;
     gather_actor_parts(held, viewer, 64.0f, instances, lurching);
-    EXPECT_EQ(lurching.size(), 44u);
-    EXPECT_EQ(parts_digest(lurching), 0xbbb652f45356614full);
+    EXPECT_EQ(lurching.size(), 45u);
+    EXPECT_EQ(parts_digest(lurching), 0x2a20145246b497c1ull);
 }
 
 }  // namespace

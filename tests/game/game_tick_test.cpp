@@ -527,3 +527,38 @@ TEST(GameTick, TallGrassAroundALivingNormalPlayerHidesItAndShowsThePrompt) {
 
 }  // namespace
 }  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+TEST(GameTick, TheWildlifeFillsTheWindowRoundThePlayerAndStepsWithTheClock) {
+    world::World w = testing::make_test_world();
+    Game g = new_game(w, false);
+    FrameInput input;
+    game_tick(g, w, input);
+    const Wildlife& wild = g.creatures.wildlife;
+    const int32_t cx = base::floor_to<int32_t>(g.player.position.x) >> 4;
+    const int32_t cz = base::floor_to<int32_t>(g.player.position.z) >> 4;
+    ASSERT_TRUE(wild.has_cell);
+    EXPECT_EQ(wild.last_cell_x, cx);
+    EXPECT_EQ(wild.last_cell_z, cz);
+    EXPECT_FLOAT_EQ(wild.last_update, g.clock) << "at the clock the tick just advanced";
+    std::vector<WildCreature> expected;
+    for (int32_t dz = -3; dz <= 3; ++dz)
+        for (int32_t dx = -3; dx <= 3; ++dx)
+            populate_wild_cell(w.seed(), cx + dx, cz + dz, expected);
+    ASSERT_FALSE(expected.empty()) << "the spawn's surroundings hold some wildlife";
+    ASSERT_EQ(wild.creatures.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(wild.creatures[i].id, expected[i].id);
+    // The next update comes 0.16 s later: ten ticks, not nine.
+    const float first = wild.last_update;
+    for (int i = 0; i < 9; ++i)
+        game_tick(g, w, input);
+    EXPECT_FLOAT_EQ(wild.last_update, first);
+    game_tick(g, w, input);
+    EXPECT_GT(wild.last_update, first);
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -512,7 +512,8 @@ TEST_F(Hands, SpeciesCreaturesAreAimedByTheirBodies) {
 TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     // A catch 2 m ahead is labelled with its name and id; behind a wall it is not seen.
     const glm::vec3 ahead = view_bob_offset(g.player) + glm::vec3(0.0f, 0.0f, -2.0f);
-    g.creatures.wilds = {Wild{.id = 77, .catch_kind = 12, .previous = ahead, .current = ahead}};
+    g.creatures.wildlife.creatures = {
+        WildCreature{.id = 77, .previous = ahead, .position = ahead, .kind = 12, .fresh = 0, .shown = 1}};
     update_aim(g, w);
     EXPECT_EQ(g.aim.target_kind, 1);
     EXPECT_EQ(g.aim.hit_slot, std::optional<uint16_t>{12});
@@ -522,7 +523,7 @@ TEST_F(Hands, WildCatchesAndTreeTrunksAreAimed) {
     update_aim(g, w);
     EXPECT_EQ(g.aim.target_kind, 2) << "the wall is the label";
     fill(w, X, X, Y + 2, Y + 2, Z - 1, Z - 1, Block::Air);
-    g.creatures.wilds.clear();
+    g.creatures.wildlife.creatures.clear();
 
     // A standing tree's trunk 2 m away is the label; once taken it is not.
     const auto trees = world::trees_around(w.seed(), w.spawn_point()[0], w.spawn_point()[2], 80.0f);
@@ -900,17 +901,19 @@ TEST_F(Hands, AFlowerPickedByHandGoesIntoThePack) {
 
 TEST_F(Hands, CatchesAndBeastRewards) {
     // A reef shark (catch kind 5) is not collected.
-    g.creatures.wilds.push_back({11, 5, {X, Y + 1.0f, Z}, {X, Y + 1.0f, Z}, true});
+    const glm::vec3 at{X, Y + 1.0f, Z};
+    g.creatures.wildlife.creatures.push_back(
+        WildCreature{.id = 11, .previous = at, .position = at, .kind = 5, .fresh = 0, .shown = 1});
     g.aim.target_kind = 1;
     g.aim.hit_slot = 5;
     g.aim.target_id = 11;
     collect_pickup(g);
-    EXPECT_EQ(g.creatures.wilds.size(), 1u);
+    EXPECT_EQ(g.creatures.wildlife.creatures.size(), 1u);
     // A mackerel is, once.
-    g.creatures.wilds[0].catch_kind = 0;
+    g.creatures.wildlife.creatures[0].kind = 0;
     g.aim.hit_slot = 0;
     collect_pickup(g);
-    EXPECT_TRUE(g.creatures.wilds.empty());
+    EXPECT_TRUE(g.creatures.wildlife.creatures.empty());
     EXPECT_EQ(pack_stock(g, item::Fish), 1u);
     collect_pickup(g);
     EXPECT_EQ(pack_stock(g, item::Fish), 1u);
@@ -1509,6 +1512,50 @@ TEST(Guard, RisesOnlyWithAWeaponAtRestAndStamina) {
     EXPECT_NEAR(hands.guard_time, 2.0f * kTick, 1e-6f);
     guard_step(hands, false, true, 0.5f);
     EXPECT_EQ(hands.guard_time, 0.0f);
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// The aim meets a wild creature on its drawn shapes, and using the empty hand on it catches it.
+TEST_F(Hands, AWildCreatureAimedOnItsShapesIsCaughtByHand) {
+    struct Case {
+        WildKind kind;
+        Slot item;
+    };
+    const Case cases[] = {{0, item::Fish}, {1, item::Fish}, {12, item::Granite}, {14, item::Stone}};
+    uint64_t id = 500;
+    for (const Case& c : cases) {
+        const glm::vec3 ahead = view_bob_offset(g.player) + glm::vec3(0.0f, 0.0f, -2.5f);
+        WildCreature wild{
+            .id = ++id, .previous = ahead, .position = ahead, .kind = c.kind, .fresh = 0, .shown = 1};
+        g.creatures.wildlife.creatures = {wild};
+        g.creatures.wildlife.last_update = g.clock;
+        hold(kEmptyCell, 0);
+        update_aim(g, w);
+        ASSERT_EQ(g.aim.target_kind, 1) << c.kind;
+        EXPECT_EQ(g.aim.target_id, id);
+        EXPECT_EQ(g.aim.text, world_thing_text(wild_kind_name(c.kind)));
+        const uint32_t before = pack_stock(g, c.item);
+        use_held_item(g, w);
+        EXPECT_TRUE(g.creatures.wildlife.creatures.empty()) << c.kind;
+        EXPECT_TRUE(g.creatures.wildlife.taken.contains(id));
+        EXPECT_EQ(pack_stock(g, c.item), before + 1) << c.kind;
+        // Hidden, or out of reach, it is not aimed.
+        wild.id = ++id;
+        wild.shown = 0;
+        g.creatures.wildlife.creatures = {wild};
+        update_aim(g, w);
+        EXPECT_NE(g.aim.target_kind, 1);
+        wild.shown = 1;
+        wild.previous = wild.position = ahead + glm::vec3(0.0f, 0.0f, -3.5f);
+        g.creatures.wildlife.creatures = {wild};
+        update_aim(g, w);
+        EXPECT_NE(g.aim.target_kind, 1);
+    }
 }
 
 }  // namespace

@@ -462,7 +462,7 @@ TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
     g.gadgets.pads = {{7, 200, 7}};
     g.gadgets.portals = {saved::PortalEnd{{8, 200, 8}, {1, 0, 0}, 1}};
     g.creatures.defeated = {5, 9};
-    g.creatures.gathered_wilds = {11};
+    g.creatures.wildlife.taken = {11};
     g.hands.kills = 4;
     g.hands.finish_counts = {2, 1};
 

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actions/actions_save.h"
 #include "game/actions/aim.h"
 #include "game/actions/mining.h"
 #include "game/actions/pack_access.h"
 #include "game/actions/thrown_items.h"
 #include "game/assembly.h"
 #include "game/game.h"
+#include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
@@ -316,5 +318,68 @@ TEST_F(Thrown, WoundCuesFollowTheKind) {
 }
 
 }  // namespace thrown_cases
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+TEST(ThrownSnapshot, PointFirstItemsAreDroppedAtTheirGripOthersWhereTheyAre) {
+    const auto weapons = arsenal_weapons();
+    const auto pointed =
+        std::find_if(weapons.begin(), weapons.end(), [](const auto& w) { return w.point_first; });
+    const auto blunt =
+        std::find_if(weapons.begin(), weapons.end(), [](const auto& w) { return !w.point_first; });
+    ASSERT_NE(pointed, weapons.end());
+    const Slot trident = Slot(250 + (pointed - weapons.begin())),
+               club = Slot(250 + (blunt - weapons.begin()));
+    // A quarter turn about x lays the long axis (+y) along +z.
+    const glm::vec4 flat{0.70710677f, 0.0f, 0.0f, 0.70710677f};
+    struct Case {
+        Slot item;
+        uint16_t amount;
+        glm::vec4 rotation;
+        glm::vec3 at;
+    };
+    const glm::vec3 p{4.0f, 70.0f, -2.0f};
+    const Case cases[] = {
+        {item::Spear, 1, {0, 0, 0, 1}, p - glm::vec3(0.0f, 1.1f, 0.0f)},
+        {item::Spear, 1, flat, p - glm::vec3(0.0f, 0.0f, 1.1f)},
+        {trident, 1, {0, 0, 0, 1}, p - glm::vec3(0.0f, 1.1f, 0.0f)},
+        {club, 1, flat, p},
+        {item::Log, 3, flat, p},
+    };
+    std::vector<ThrownItem> thrown;
+    for (const Case& c : cases) {
+        ThrownItem t;
+        t.item = c.item;
+        t.amount = c.amount;
+        t.rotation = c.rotation;
+        t.position = p;
+        t.point_first = 0;  // the item decides, not the flag of its flight
+        thrown.push_back(t);
+    }
+    const std::vector<ThrownDrop> drops = snapshot_thrown_items(thrown);
+    ASSERT_EQ(drops.size(), std::size(cases));
+    for (size_t i = 0; i < drops.size(); ++i) {
+        EXPECT_EQ(drops[i].item, cases[i].item) << i;
+        EXPECT_EQ(drops[i].amount, cases[i].amount) << i;
+        EXPECT_NEAR(glm::length(drops[i].at - cases[i].at), 0.0f, 1e-5f) << i;
+    }
+
+    // Saved, they come back as loose items where they were dropped.
+    Game g;
+    g.hands.thrown = thrown;
+    saved::GameSave save;
+    save_loose_blocks(g.hands, save);
+    ASSERT_EQ(save.loose_blocks.size(), drops.size());
+    for (size_t i = 0; i < drops.size(); ++i) {
+        EXPECT_EQ(save.loose_blocks[i].item, std::optional<SavedSlot>(SavedSlot(drops[i].item)));
+        EXPECT_EQ(save.loose_blocks[i].amount, drops[i].amount);
+        EXPECT_EQ(save.loose_blocks[i].position, drops[i].at);
+        EXPECT_TRUE(keep_loose_block(save.loose_blocks[i])) << i;
+    }
+}
+
 }  // namespace
 }  // namespace mf::game

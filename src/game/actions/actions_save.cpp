@@ -7,6 +7,7 @@
 #include "game/actions/block_items.h"
 #include "game/actions/block_trees.h"
 #include "game/actions/falling_trees.h"
+#include "game/actions/thrown_items.h"
 #include "game/actions/tree_felling.h"
 
 namespace mf::game {
@@ -40,6 +41,17 @@ LooseBlock live_loose(const saved::LooseBlock& b) {
 
 }  // namespace
 
+std::vector<ThrownDrop> snapshot_thrown_items(std::span<const ThrownItem> thrown) {
+    std::vector<ThrownDrop> out;
+    out.reserve(thrown.size());
+    for (const ThrownItem& t : thrown) {
+        // A point-first item was thrown by its grip, 1.1 behind its point.
+        const glm::vec3 at = flies_point_first(t.item) ? t.position - 1.1f * long_axis(t) : t.position;
+        out.push_back({t.item, t.amount, at});
+    }
+    return out;
+}
+
 void save_loose_blocks(const HandsState& hands, saved::GameSave& out) {
     // The pieces of a tree still toppling are not lost: they travel as loose blocks.
     std::vector<LooseBlock> loose = hands.loose_blocks;
@@ -65,6 +77,14 @@ void save_loose_blocks(const HandsState& hands, saved::GameSave& out) {
     }
     for (const LooseBlock& b : loose)
         out.loose_blocks.push_back(saved_loose(b));
+    // What was thrown and still flies or lies in the world comes back dropped where it was.
+    for (const ThrownDrop& d : snapshot_thrown_items(hands.thrown)) {
+        saved::LooseBlock b;
+        b.position = d.at;
+        b.amount = d.amount;
+        b.item = static_cast<SavedSlot>(d.item);
+        out.loose_blocks.push_back(b);
+    }
 }
 
 void restore_loose_blocks(HandsState& hands, const saved::GameSave& save) {

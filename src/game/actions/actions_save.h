@@ -1,13 +1,29 @@
 #pragma once
 // The hands' part of the saved player record: the loose blocks, with the pieces of trees still
-// falling carried over as loose blocks.
+// falling and the thrown items carried over as loose blocks.
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <span>
+#include <vector>
+
 #include "game/records/player_record.h"
+#include "game/records/slot.h"
 
 namespace mf::game {
 
 struct HandsState;
+struct ThrownItem;
 
 void save_loose_blocks(const HandsState& hands, saved::GameSave& out);
+
+// A thrown item as the snapshot keeps it: the item, its amount and the point it is dropped at
+// (a point-first item's grip, 1.1 back along its axis from the point; anything else its place).
+struct ThrownDrop {
+    Slot item = 0;
+    uint16_t amount = 0;
+    glm::vec3 at{0.0f};
+};
+std::vector<ThrownDrop> snapshot_thrown_items(std::span<const ThrownItem> thrown);
 // Takes back the saved loose blocks that `keep_loose_block` accepts.
 void restore_loose_blocks(HandsState& hands, const saved::GameSave& save);
 

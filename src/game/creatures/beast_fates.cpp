@@ -48,16 +48,7 @@ DefeatClaim claim_defeat(CreaturesState& creatures, uint64_t beast_id) {
 }
 
 std::optional<glm::vec3> take_wild(CreaturesState& creatures, uint64_t id, float clock) {
-    auto& wilds = creatures.wilds;
-    const auto it =
-        std::find_if(wilds.begin(), wilds.end(), [&](const Wild& w) { return w.id == id && w.present; });
-    if (it == wilds.end()) return std::nullopt;
-    const Wild wild = *it;
-    *it = wilds.back();
-    wilds.pop_back();
-    if (!creatures.gathered_wilds.insert(wild.id).second) return std::nullopt;
-    const float a = std::clamp((clock - creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
-    return wild.previous * (1.0f - a) + wild.current * a;
+    return take_wild_creature(creatures.wildlife, id, clock);
 }
 
 void step_beasts_beside(CreaturesState& creatures, const HostileCreature* partner, const world::World& world,

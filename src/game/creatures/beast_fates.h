@@ -31,7 +31,7 @@ struct DefeatClaim {
 };
 DefeatClaim claim_defeat(CreaturesState& creatures, uint64_t beast_id);
 
-// Takes the present wild with this id out of the wilds (the last one moves into its place) and
+// Takes the shown wild creature with this id out of the wildlife (the last one moves into its place) and
 // marks it gathered; its position interpolated over the 0.16 s wild step from `clock`. None when
 // no such wild is present, or when it was gathered before.
 std::optional<glm::vec3> take_wild(CreaturesState& creatures, uint64_t id, float clock);

@@ -9,45 +9,12 @@
 #include "game/core/player.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/species.h"
+#include "game/creatures/wildlife.h"
+#include "game/creatures/wildlife_draw.h"
 #include "game/records/text.h"
 
 namespace mf::game {
 namespace {
-
-constexpr std::array<std::string_view, 15> kCatchNames = {
-    "Atlantic mackerel", "Rainbow wrasse", "Ocean sunfish",    "Manta ray",     "Hawksbill turtle",
-    "Reef shark",        "Bell jellyfish", "Shore crab",       "Trail hatchet", "Forge hammer",
-    "Boar spear",        "Basalt cobble",  "Mountain boulder", "Split marble",  "Pumice stone"};
-
-struct WildHit {
-    uint16_t kind = 0;  // the catch kind 0–14
-    uint64_t id = 0;
-    float distance = 0.0f;
-};
-
-// The nearest present wild the ray meets within `max_t` whose hit point lies within reach of `eye`.
-// Each wild is a ball of radius 0.35 at its position interpolated over the 0.16 s wild step, until
-// the wildlife have shapes of their own.
-std::optional<WildHit> wild_ray_hit(const CreaturesState& creatures, float clock, glm::vec3 o, glm::vec3 d,
-                                    glm::vec3 eye, float max_t, float reach_squared) {
-    const float a = std::clamp((clock - creatures.wild_step_time) / 0.16f, 0.0f, 1.0f);
-    std::optional<WildHit> best;
-    for (const Wild& w : creatures.wilds) {
-        if (!w.present || w.catch_kind >= kCatchNames.size()) continue;
-        const glm::vec3 c = w.previous * (1.0f - a) + w.current * a;
-        const float tc = glm::dot(c - o, d);
-        const glm::vec3 q = o + d * tc - c;
-        const float m2 = glm::dot(q, q);
-        constexpr float r = 0.35f;
-        if (m2 > r * r) continue;
-        const float t = std::max(tc - std::sqrt(r * r - m2), 0.0f);
-        const glm::vec3 p = o + d * t;
-        if (t > max_t || glm::dot(p - eye, p - eye) > reach_squared || (best && best->distance <= t))
-            continue;
-        best = WildHit{w.catch_kind, w.id, t};
-    }
-    return best;
-}
 
 bool query_is_rirarod(const HostileCreature& beast) {
     return beast.kind == CreatureKind::Rirarod;
@@ -70,7 +37,8 @@ bool threat_flag(const CreaturesState& creatures, const Player& player) {
 
 BodyAim bodies_along_look(const CreaturesState& creatures, float clock, glm::vec3 eye, glm::vec3 origin,
                           glm::vec3 direction, float best, float reach_squared,
-                          const BeastBodyPick& pick_beast, const SeenFromEye& seen) {
+                          const BeastBodyPick& pick_beast, const PartsPick& pick_parts,
+                          const SeenFromEye& seen) {
     const glm::vec3 o = origin, d = direction;
 
     // Beasts: cheap culls first, then the triangles of the body as it is drawn.
@@ -116,8 +84,10 @@ BodyAim bodies_along_look(const CreaturesState& creatures, float clock, glm::vec
     }
     if (creature) best = nearest_creature;
 
-    auto wild = wild_ray_hit(creatures, clock, o, d, eye, best, reach_squared);
-    if (wild && !seen(o + d * wild->distance)) wild.reset();
+    std::optional<WildHit> wild;
+    const WildHit picked =
+        pick_wild_creature(creatures.wildlife, o, d, eye, clock, best, pick_parts, reach_squared);
+    if (picked.kind < kWildKinds && seen(o + d * picked.distance)) wild = picked;
     if (wild) best = wild->distance;
 
     BodyAim out;
@@ -127,7 +97,7 @@ BodyAim bodies_along_look(const CreaturesState& creatures, float clock, glm::vec
         out.state = 0;
         out.hit_slot = wild->kind;
         out.target_id = wild->id;
-        out.text = world_thing_text(kCatchNames[wild->kind]);
+        out.text = world_thing_text(wild_kind_name(wild->kind));
     } else if (creature) {
         out.target_kind = 0;
         out.state = 1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/core/aim.h"
+#include "game/creatures/wildlife_draw.h"
 
 namespace mf::game {
 
@@ -26,11 +27,12 @@ using BeastBodyPick = std::function<std::optional<float>(const HostileCreature& 
 using SeenFromEye = std::function<bool(glm::vec3 point)>;
 // The bodies along the ray from `origin` (`direction` of unit length) nearer than `best`, each hit
 // point within `reach_squared` of the eye and seen from it: the beasts (cheap culls, then the
-// drawn body), the creatures (a ball round the species' body), then the wilds (a ball of 0.35
-// at their position interpolated over the 0.16 s wild step from `clock`); the nearest is named.
+// drawn body), the creatures (a ball round the species' body), then the wildlife (their drawn
+// shapes at `clock`, through `pick_parts`); the nearest is named.
 BodyAim bodies_along_look(const CreaturesState& creatures, float clock, glm::vec3 eye, glm::vec3 origin,
                           glm::vec3 direction, float best, float reach_squared,
-                          const BeastBodyPick& pick_beast, const SeenFromEye& seen);
+                          const BeastBodyPick& pick_beast, const PartsPick& pick_parts,
+                          const SeenFromEye& seen);
 
 // The first living beast met by eight samples along the segment and then its end point; each beast
 // an upright cylinder on its feet. `fraction` is along the segment, 0..1.

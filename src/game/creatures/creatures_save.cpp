@@ -12,7 +12,7 @@ namespace mf::game {
 void save_creatures(const CreaturesState& creatures, saved::GameSave& out) {
     out.remains = creatures.remains;
     out.defeated.assign(creatures.defeated.begin(), creatures.defeated.end());
-    out.gathered_wilds.assign(creatures.gathered_wilds.begin(), creatures.gathered_wilds.end());
+    out.gathered_wilds.assign(creatures.wildlife.taken.begin(), creatures.wildlife.taken.end());
 }
 
 void restore_creatures(CreaturesState& creatures, const saved::GameSave& save) {
@@ -23,7 +23,7 @@ void restore_creatures(CreaturesState& creatures, const saved::GameSave& save) {
         prepare_joints(body);
         creatures.next_body_id = std::max(creatures.next_body_id, body.id);
     }
-    creatures.gathered_wilds = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
+    creatures.wildlife.taken = {save.gathered_wilds.begin(), save.gathered_wilds.end()};
     creatures.defeated = {save.defeated.begin(), save.defeated.end()};
     creatures.hostiles.clear();
     creatures.creatures.clear();

@@ -1,5 +1,5 @@
 #pragma once
-// The creatures' state: the creature list, the hostile beasts, the bodies of the dead, the wild catches and
+// The creatures' state: the creature list, the hostile beasts, the bodies of the dead, the wildlife and
 // the populated cell around the player.
 #include <cstdint>
 #include <map>
@@ -10,7 +10,7 @@
 
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
-#include "game/creatures/wild.h"
+#include "game/creatures/wildlife.h"
 #include "game/records/remains.h"
 
 namespace mf::game {
@@ -35,9 +35,7 @@ struct CreaturesState {
     // Per creature, the bones cut off it (one flag per bone of its model); one entry per id.
     std::vector<std::pair<uint64_t, std::vector<bool>>> severed_bones;
     std::map<uint64_t, std::pair<float, float>> sinking;  // creature id → (surface height, depth)
-    std::set<uint64_t> gathered_wilds;                    // wilds already collected
-    std::vector<Wild> wilds;
-    float wild_step_time = 0.0f;  // the clock at the latest wild step
+    Wildlife wildlife;  // the sea creatures and stones round the player; its taken ids are kept
     float ready_pose_timer = 0.0f;
 };
 
