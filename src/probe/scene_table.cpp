@@ -9,7 +9,9 @@
 #include "probe/fixture_world.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
+#include "probe/hauteur.h"
 #include "probe/horizon_probe.h"
+#include "probe/iles.h"
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
 #include "probe/scenes.h"
@@ -29,7 +31,6 @@ Result<Value> not_built(ProbeContext&) {
     return skipped("not built yet: " + std::string(What));
 }
 
-constexpr char kIslands[] = "the island scene";
 constexpr char kVehicles[] = "the vehicles probe";
 constexpr char kWaterKinds[] = "the water kinds scene";
 constexpr char kRain[] = "the rain scene";
@@ -41,7 +42,6 @@ constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
 constexpr char kWorlds[] = "the worlds scene";
 constexpr char kCosmetics[] = "the cosmetics probe";
-constexpr char kHauteur[] = "the height scene";
 constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
@@ -67,6 +67,14 @@ Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
 Result<Value> horizon_scene(ProbeContext& ctx) {
     if (!ctx.world) return fail("The horizon scene needs the probe world");
     return run_horizon_probe(*ctx.world);
+}
+
+Result<Value> iles_scene(ProbeContext&) {
+    return run_iles_probe();
+}
+
+Result<Value> hauteur_scene(ProbeContext& ctx) {
+    return run_hauteur_probe(ctx.seed);
 }
 
 Result<Value> destruction_scene(ProbeContext&) {
@@ -111,7 +119,7 @@ Result<Value> arbres_lod_scene(ProbeContext& ctx) {
 }
 
 constexpr SceneRow kTable[] = {
-    {"iles", "iles", not_built<kIslands>},
+    {"iles", "iles", iles_scene},
     {"vehicles", "vehicles", not_built<kVehicles>},
     {"water", "water_kinds", not_built<kWaterKinds>},
     {"weather", "weather", not_built<kRain>},
@@ -124,7 +132,7 @@ constexpr SceneRow kTable[] = {
     {"worlds", "worlds", not_built<kWorlds>},
     {"tovalin", "tovalin", tovalin_scene},
     {"cosmetics", "cosmetics", not_built<kCosmetics>},
-    {"hauteur", "hauteur", not_built<kHauteur>},
+    {"hauteur", "hauteur", hauteur_scene},
     {"edge", "far_edge", not_built<kEdge>},
     {"sky", "space", not_built<kSpace>},
     {"furnace", "furnace", not_built<kFurnace>},
