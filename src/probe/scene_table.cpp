@@ -14,6 +14,7 @@
 #include "probe/iles.h"
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
+#include "probe/paysage.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/torch_light.h"
@@ -49,7 +50,6 @@ constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
-constexpr char kPaysage[] = "the landscape scene";
 constexpr char kPerf[] = "the performance scene";
 constexpr char kFlight[] = "the flight views";
 constexpr char kFarLights[] = "the far lights scene";
@@ -152,7 +152,7 @@ constexpr SceneRow kTable[] = {
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
     {"vert", "vert", not_built<kVert>},
     {"lumiere", "lumiere", run_lumiere_probe},
-    {"paysage", "paysage", not_built<kPaysage>},
+    {"paysage", "paysage", run_paysage_probe},
     {"arbres_lod", "arbres_lod", arbres_lod_scene},
     {"perf", "perf", not_built<kPerf>},
     {"flight", "flight", not_built<kFlight>, "flight.json"},
