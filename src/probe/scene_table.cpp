@@ -6,6 +6,7 @@
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
 #include "probe/energy_probe.h"
+#include "probe/far_edge.h"
 #include "probe/fixture_world.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
@@ -43,7 +44,6 @@ constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
 constexpr char kWorlds[] = "the worlds scene";
 constexpr char kCosmetics[] = "the cosmetics probe";
-constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
 constexpr char kFire[] = "the fire and lava scene";
@@ -133,7 +133,7 @@ constexpr SceneRow kTable[] = {
     {"tovalin", "tovalin", tovalin_scene},
     {"cosmetics", "cosmetics", not_built<kCosmetics>},
     {"hauteur", "hauteur", hauteur_scene},
-    {"edge", "far_edge", not_built<kEdge>},
+    {"edge", "far_edge", run_far_edge_probe},
     {"sky", "space", not_built<kSpace>},
     {"furnace", "furnace", not_built<kFurnace>},
     {"mobs", "mobs", run_mob_lineups},
