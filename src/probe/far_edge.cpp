@@ -22,12 +22,12 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kEyeX = 4936.0f, kEyeZ = 0.5f;
-constexpr int32_t kViewChunks = 12;
-constexpr float kBrink = 2600.0f;
-constexpr float kPlanetRadius = 6'371'000.0f;
+constexpr float kEdgeEyeX = 4936.0f, kEdgeEyeZ = 0.5f;
+constexpr int32_t kEdgeViewChunks = 12;
+constexpr float kEdgeBrink = 2600.0f;
+constexpr float kEdgePlanetRadius = 6'371'000.0f;
 
-Value finite(float v) {
+Value edge_number(float v) {
     return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
 }
 
@@ -85,18 +85,18 @@ Result<Value> run_far_edge_probe(ProbeContext& ctx) {
         !world::map_limit_enabled(w.seed()))
         return skipped("endless island world");
 
-    ctx.renderer->view = world::view_range_of(kViewChunks);
-    if (w.view_radius() != kViewChunks) w.set_view_radius(kViewChunks);
+    ctx.renderer->view = world::view_range_of(kEdgeViewChunks);
+    if (w.view_radius() != kEdgeViewChunks) w.set_view_radius(kEdgeViewChunks);
     const float y0 = static_cast<float>(std::max(world::world_height_at(w, 4936, 0), 3)) + 160.0f;
-    const ProbeCamera camera{{kEyeX, y0, kEyeZ}, {5035.939f, y0 - 3.4992855f, kEyeZ}, 1.0471976f};
+    const ProbeCamera camera{{kEdgeEyeX, y0, kEdgeEyeZ}, {5035.939f, y0 - 3.4992855f, kEdgeEyeZ}, 1.0471976f};
 
-    auto settled = settle_habitat_streaming(w, {kEyeX, y0, kEyeZ});
+    auto settled = settle_habitat_streaming(w, {kEdgeEyeX, y0, kEdgeEyeZ});
     if (!settled) return fail(std::move(settled.error()));
     gpu::StreamingUpdate acc = std::move(*settled);
     const auto idle = [&] { return world::streaming_at_rest(w.stream_counts()); };
     for (int i = 0; i < 200; ++i) {
         gpu::merge_streaming_update(acc,
-                                    gpu::streaming_update_from(world::stream_world(w, kEyeX, y0, kEyeZ)));
+                                    gpu::streaming_update_from(world::stream_world(w, kEdgeEyeX, y0, kEdgeEyeZ)));
         if (acc.far_bake && idle()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -120,24 +120,24 @@ Result<Value> run_far_edge_probe(ProbeContext& ctx) {
     if (!bytes) return fail(std::move(bytes.error()));
     if (auto shot = save_probe_shot(ctx, "far-edge"); !shot) return fail(std::move(shot.error()));
 
-    const float brink = -(y0 - 3.0f) / kBrink;
-    const float dip = std::sqrt(2.0f * (y0 - 3.0f) / kPlanetRadius);
+    const float brink = -(y0 - 3.0f) / kEdgeBrink;
+    const float dip = std::sqrt(2.0f * (y0 - 3.0f) / kEdgePlanetRadius);
     const BandMeasure sky = measure_band(*bytes, ctx.width, ctx.height, 0.004f, 0.03f);
     const BandMeasure band = measure_band(*bytes, ctx.width, ctx.height, brink + 0.004f, -0.001f - dip);
     const float ratio = sky.far_luma > 0.0f ? band.far_luma / sky.far_luma : 0.0f;
-    Value result = Value::Object{{"eye", Value::Array{finite(kEyeX), finite(y0), finite(kEyeZ)}},
-                                 {"view_chunks", Value(kViewChunks)},
-                                 {"horizon_reach_m", finite(ctx.renderer->view.far_distance)},
+    Value result = Value::Object{{"eye", Value::Array{edge_number(kEdgeEyeX), edge_number(y0), edge_number(kEdgeEyeZ)}},
+                                 {"view_chunks", Value(kEdgeViewChunks)},
+                                 {"horizon_reach_m", edge_number(ctx.renderer->view.far_distance)},
                                  {"brink_m", Value(2600)},
-                                 {"brink_elevation_rad", finite(brink)},
-                                 {"sea_dip_rad", finite(dip)},
-                                 {"sky_above_horizon_luma", finite(sky.far_luma)},
+                                 {"brink_elevation_rad", edge_number(brink)},
+                                 {"sea_dip_rad", edge_number(dip)},
+                                 {"sky_above_horizon_luma", edge_number(sky.far_luma)},
                                  {"sky_rows_pixels", Value(sky.far_pixels)},
-                                 {"void_band_luma", finite(band.far_luma)},
+                                 {"void_band_luma", edge_number(band.far_luma)},
                                  {"void_band_pixels", Value(band.far_pixels)},
                                  {"void_band_geometry_pixels", Value(band.geometry_pixels)},
-                                 {"void_band_geometry_luma", finite(band.geometry_luma)},
-                                 {"void_over_sky", finite(ratio)},
+                                 {"void_band_geometry_luma", edge_number(band.geometry_luma)},
+                                 {"void_over_sky", edge_number(ratio)},
                                  {"horizon_triangles", Value(last.horizon_triangles)}};
     if (auto c = check_far_edge(result, sky, band); !c) return fail(std::move(c.error()));
     return result;

@@ -29,30 +29,30 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kFov = 1.2217305f;
-constexpr int32_t kViewRadius = 6;
-constexpr float kCumulusBase = 560.0f;
+constexpr float kPaysageFov = 1.2217305f;
+constexpr int32_t kPaysageViewRadius = 6;
+constexpr float kPaysageCumulusBase = 560.0f;
 
-struct Clock {
+struct PaysageClock {
     const char* name;
     float clock;
 };
-constexpr Clock kDay[] = {{"sunrise", 985.0f},        {"golden_morning", 1003.0f}, {"noon", 158.0f},
+constexpr PaysageClock kPaysageDay[] = {{"sunrise", 985.0f},        {"golden_morning", 1003.0f}, {"noon", 158.0f},
                           {"golden_evening", 412.0f}, {"sunset", 431.0f},          {"blue_hour", 447.0f},
                           {"midnight", 708.0f}};
-constexpr float kClimb[] = {190, 300, 360, 430, 530, 610, 660, 720, 820, 900, 980, 1100, 1500};
+constexpr float kPaysageClimb[] = {190, 300, 360, 430, 530, 610, 660, 720, 820, 900, 980, 1100, 1500};
 
-ProbeCamera look(std::array<float, 3> eye, std::array<float, 3> target) {
-    return {eye, target, kFov};
+ProbeCamera paysage_camera(std::array<float, 3> eye, std::array<float, 3> target) {
+    return {eye, target, kPaysageFov};
 }
 
-void set_override(gpu::Renderer& r, float clock, float cover) {
+void paysage_override(gpu::Renderer& r, float clock, float cover) {
     r.sky_override.enabled = 1;
     r.sky_override.clock = clock;
     r.sky_override.weather = {cover, 0.0f, 0.0f, 0.0f};
 }
 
-Value view_object(const ViewSample& s) {
+Value paysage_view_object(const ViewSample& s) {
     return Value::Object{
         {"luminance", rounded_to(s.luminance, 10.0)},
         {"sky_share", rounded_to(s.sky_share, 1000.0)},
@@ -62,22 +62,22 @@ Value view_object(const ViewSample& s) {
         {"upper_sky_rgb", rounded_rgb(s.upper_sky_rgb[0], s.upper_sky_rgb[1], s.upper_sky_rgb[2])}};
 }
 
-double mean_sky(const ViewSample& s) {
+double paysage_mean_sky(const ViewSample& s) {
     double sum = 0.0;
     for (const double l : s.sky_luma)
         sum += l;
     return sum / static_cast<double>(std::max<size_t>(s.sky_luma.size(), 1));
 }
 
-const Value* survey_member(const Value& survey, std::string_view key) {
+const Value* paysage_member(const Value& survey, std::string_view key) {
     return survey.as_object() ? survey.find(key) : nullptr;
 }
 
 // Streams around the ground eye until the far map is baked and the uploads have drained.
 Result<void> settle_paysage(ProbeContext& ctx, const std::array<float, 3>& e) {
     world::World& w = *ctx.world;
-    ctx.renderer->view = world::view_range_of(kViewRadius);
-    if (w.view_radius() != kViewRadius) w.set_view_radius(kViewRadius);
+    ctx.renderer->view = world::view_range_of(kPaysageViewRadius);
+    if (w.view_radius() != kPaysageViewRadius) w.set_view_radius(kPaysageViewRadius);
     gpu::StreamingUpdate p = ctx.take_harvest();
     auto habitat = settle_habitat_streaming(w, e);
     if (!habitat) return fail(std::move(habitat.error()));
@@ -87,7 +87,7 @@ Result<void> settle_paysage(ProbeContext& ctx, const std::array<float, 3>& e) {
         gpu::merge_streaming_update(p, gpu::streaming_update_from(world::stream_world(w, e[0], e[1], e[2])));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const ProbeCamera ahead = look(e, {e[0] + 1.0f, e[1], e[2]});
+    const ProbeCamera ahead = paysage_camera(e, {e[0] + 1.0f, e[1], e[2]});
     auto frame = render_probe_frame(ctx, ahead, 30.0f, p);
     if (!frame) return fail(std::move(frame.error()));
     gpu::RenderStats last = *frame;
@@ -104,16 +104,16 @@ Result<void> settle_paysage(ProbeContext& ctx, const std::array<float, 3>& e) {
 
 Result<Value> day_views(ProbeContext& ctx, const std::array<float, 3>& e) {
     Value::Object day;
-    for (const Clock& c : kDay) {
-        set_override(*ctx.renderer, c.clock, 0.02f);
+    for (const PaysageClock& c : kPaysageDay) {
+        paysage_override(*ctx.renderer, c.clock, 0.02f);
         const SunHeading sun = sun_heading(c.clock);
         Value::Object views;
         for (const auto& [name, sign] : {std::pair{"toward_sun", 1.0f}, std::pair{"away_from_sun", -1.0f}}) {
             const ProbeCamera cam =
-                look(e, {e[0] + sign * sun.horizontal[0], e[1] + 0.14f, e[2] + sign * sun.horizontal[1]});
+                paysage_camera(e, {e[0] + sign * sun.horizontal[0], e[1] + 0.14f, e[2] + sign * sun.horizontal[1]});
             auto s = measure_view(ctx, cam, 4);
             if (!s) return fail(std::move(s.error()));
-            views.emplace(name, view_object(*s));
+            views.emplace(name, paysage_view_object(*s));
         }
         day.emplace(c.name, Value::Object{{"clock", Value(static_cast<double>(c.clock))},
                                           {"sun_y", Value(static_cast<double>(sun.y))},
@@ -123,12 +123,12 @@ Result<Value> day_views(ProbeContext& ctx, const std::array<float, 3>& e) {
 }
 
 Result<Value> climb_views(ProbeContext& ctx, const std::array<float, 3>& s) {
-    set_override(*ctx.renderer, 158.0f, 0.3f);
+    paysage_override(*ctx.renderer, 158.0f, 0.3f);
     Value::Object climb;
-    for (const float h : kClimb) {
+    for (const float h : kPaysageClimb) {
         Value::Object entry;
         for (const auto& [name, pitch] : {std::pair{"down", -0.25f}, std::pair{"up", 0.25f}}) {
-            auto v = measure_view(ctx, look({s[0], h, s[2]}, {s[0] + 0.8f, h + pitch, s[2] + 0.3f}), 2);
+            auto v = measure_view(ctx, paysage_camera({s[0], h, s[2]}, {s[0] + 0.8f, h + pitch, s[2] + 0.3f}), 2);
             if (!v) return fail(std::move(v.error()));
             entry.emplace(name, Value::Object{{"white_upper", rounded_to(v->white_upper, 1000.0)},
                                               {"white_lower", rounded_to(v->white_lower, 1000.0)},
@@ -154,19 +154,19 @@ Result<Value> wonders(ProbeContext& ctx, const std::array<float, 3>& e) {
         return std::pair{std::move(*a), std::move(*b)};
     };
     gpu::set_sky_override(r, 708.0f, {0.02f, 0.0f, 0.0f, 0.0f});
-    auto aurora = pair(look(e, {e[0] + 0.2f, e[1] + 0.45f, e[2] - 1.0f}), sky_effects_block(1.0f, 0.0f));
+    auto aurora = pair(paysage_camera(e, {e[0] + 0.2f, e[1] + 0.45f, e[2] - 1.0f}), sky_effects_block(1.0f, 0.0f));
     if (!aurora) return fail(std::move(aurora.error()));
     gpu::set_sky_override(r, 1035.0f, {0.3f, 0.0f, 0.0f, 0.0f});
     auto rainbow =
-        pair(look(e, {e[0] + 0.8220264f, e[1] + 0.22f, e[2] - 0.4874808f}), sky_effects_block(0.0f, 1.0f));
+        pair(paysage_camera(e, {e[0] + 0.8220264f, e[1] + 0.22f, e[2] - 0.4874808f}), sky_effects_block(0.0f, 1.0f));
     if (!rainbow) return fail(std::move(rainbow.error()));
     gpu::set_renderer_block(r, {});
     const auto& [a_off, a_on] = *aurora;
     const auto& [r_off, r_on] = *rainbow;
     Value::Object o;
     o.emplace("aurora",
-              Value::Object{{"sky_luminance_off", rounded_to(mean_sky(a_off), 100.0)},
-                            {"sky_luminance_on", rounded_to(mean_sky(a_on), 100.0)},
+              Value::Object{{"sky_luminance_off", rounded_to(paysage_mean_sky(a_off), 100.0)},
+                            {"sky_luminance_on", rounded_to(paysage_mean_sky(a_on), 100.0)},
                             {"upper_sky_rgb_off", rounded_rgb(a_off.upper_sky_rgb[0], a_off.upper_sky_rgb[1],
                                                               a_off.upper_sky_rgb[2])},
                             {"upper_sky_rgb_on", rounded_rgb(a_on.upper_sky_rgb[0], a_on.upper_sky_rgb[1],
@@ -176,8 +176,8 @@ Result<Value> wonders(ProbeContext& ctx, const std::array<float, 3>& e) {
     o.emplace("rainbow",
               Value::Object{// The sun's height at clock 1035, unrounded.
                             {"sun_y", Value(static_cast<double>(0.29433846f))},
-                            {"sky_luminance_off", rounded_to(mean_sky(r_off), 100.0)},
-                            {"sky_luminance_on", rounded_to(mean_sky(r_on), 100.0)},
+                            {"sky_luminance_off", rounded_to(paysage_mean_sky(r_off), 100.0)},
+                            {"sky_luminance_on", rounded_to(paysage_mean_sky(r_on), 100.0)},
                             {"horizon_rgb_off",
                              rounded_rgb(r_off.horizon_rgb[0], r_off.horizon_rgb[1], r_off.horizon_rgb[2])},
                             {"horizon_rgb_on",
@@ -260,7 +260,7 @@ SunHeading sun_heading(float clock) {
 }
 
 float highest_summit(const Value& survey) {
-    const Value* s = survey_member(survey, "summits");
+    const Value* s = paysage_member(survey, "summits");
     if (!s || !s->as_array() || s->as_array()->empty()) return 0.0f;
     const Value* h = s->as_array()->front().as_object() ? s->as_array()->front().find("height") : nullptr;
     if (!h) return 0.0f;
@@ -273,7 +273,7 @@ float highest_summit(const Value& survey) {
 Value cloud_decks(const Value& survey, float g, std::optional<float> cirrus) {
     const float s = highest_summit(survey);
     const auto copied = [&](std::string_view key) {
-        const Value* v = survey_member(survey, key);
+        const Value* v = paysage_member(survey, key);
         return v ? *v : Value(nullptr);
     };
     return Value::Object{
@@ -283,9 +283,9 @@ Value cloud_decks(const Value& survey, float g, std::optional<float> cirrus) {
         {"cirrus_m", cirrus ? Value(static_cast<double>(*cirrus)) : Value(nullptr)},
         {"space_start_m", Value(1000.0)},
         {"spawn_ground_m", Value(static_cast<double>(g))},
-        {"cumulus_over_spawn_m", Value(static_cast<double>(kCumulusBase - g))},
+        {"cumulus_over_spawn_m", Value(static_cast<double>(kPaysageCumulusBase - g))},
         {"highest_summit_m", Value(static_cast<double>(s))},
-        {"cumulus_base_minus_highest_summit_m", Value(static_cast<double>(kCumulusBase - s))},
+        {"cumulus_base_minus_highest_summit_m", Value(static_cast<double>(kPaysageCumulusBase - s))},
         {"summits", copied("summits")},
         {"land_over_m_pct", copied("land_over_m_pct")},
         {"range_land_pct", copied("range_land_pct")},
@@ -314,7 +314,7 @@ Result<Value> run_paysage_probe(ProbeContext& ctx) {
     if (!day) return fail(std::move(day.error()));
     auto climb = climb_views(ctx, spawn);
     if (!climb) return fail(std::move(climb.error()));
-    auto overhead = measure_view(ctx, look(e, {e[0] + 0.3f, e[1] + 1.0f, e[2] + 0.2f}), 2);
+    auto overhead = measure_view(ctx, paysage_camera(e, {e[0] + 0.3f, e[1] + 1.0f, e[2] + 0.2f}), 2);
     if (!overhead) return fail(std::move(overhead.error()));
     const double white = std::round((overhead->white_upper + overhead->white_lower) * 500.0) / 1000.0;
     auto sky_wonders = wonders(ctx, e);
