@@ -20,6 +20,7 @@
 #include "game/items/pack.h"
 #include "game/spacecraft/rocket_sounds.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "game/surroundings/biome_motes.h"
 #include "game/vehicles/vehicle_hud.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/sky_record.h"
@@ -100,8 +101,13 @@ void frame_audio(App& app) {
         for (const sky::AmbienceLayer& layer : open->hell_ambience)
             if (!layer.name.empty()) loops.push_back({std::string(layer.name), layer.volume, 0.0f});
     } else {
-        for (const auto& [name, level] : audio::select_ambience(open->ambience, open->world, view.eye, in))
-            loops.push_back({std::string(name), level, 0.0f});
+        game::AmbienceMix mix;
+        const audio::AmbienceGains gains = audio::select_ambience(open->ambience, open->world, view.eye, in);
+        for (size_t i = 0; i < gains.size(); ++i)
+            mix[i] = {std::string(gains[i].first), gains[i].second};
+        game::apply_region_ambience(open->world, view.eye, gain, mix);
+        for (auto& [name, level] : mix)
+            loops.push_back({std::move(name), level, 0.0f});
     }
     if (auto pop = audio::update_place_ambience(open->place_sounds, open->world, view.eye,
                                                 {in.dt, under, in.lantern_held, in_play, gain}, loops))

@@ -20,6 +20,7 @@
 #include "game/new_game.h"
 #include "game/records/slot.h"
 #include "game/records/sound_cues.h"
+#include "game/surroundings/biome_motes.h"
 #include "game/tick.h"
 #include "sky/dimension_report.h"
 #include "world/lod/voxel_lod.h"
@@ -219,8 +220,13 @@ void update_open_weather(App& app, gpu::Renderer& renderer) {
 
 gpu::SkyOverride open_world_sky(App& app) {
     const sky::Stored& sky = open_sky(app);
-    return gpu::played_world_sky(static_cast<uint8_t>(app.world->world.kind()), sky.solar,
-                                 sky::shown_weather(app.world->weather));
+    std::array<float, 4> weather = sky::shown_weather(app.world->weather);
+    // A catalogue region around the player brightens two of the sky factors.
+    if (const game::Player* player = open_player(app); player && open_avatar(app)) {
+        const glm::vec3 eye = game::player_view(*player, *open_avatar(app), app.world->world).eye;
+        weather = game::apply_region_atmosphere(app.world->world, eye, weather);
+    }
+    return gpu::played_world_sky(static_cast<uint8_t>(app.world->world.kind()), sky.solar, weather);
 }
 
 const world::World* open_world(const App& app) {

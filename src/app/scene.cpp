@@ -16,6 +16,7 @@
 #include "game/items/inventory.h"
 #include "game/ships/ships_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "game/surroundings/biome_motes.h"
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/weapons_camera.h"
 #include "gpu/world_parts.h"
@@ -23,6 +24,7 @@
 #include "sky/hell_atmosphere.h"
 #include "sky/orbit_band.h"
 #include "sky/sky_moon.h"
+#include "sky/weather.h"
 #include "sky/weather_drips.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/planets/body_relief.h"
@@ -142,6 +144,10 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
         gather_falling_leaf_parts(hands_of(*open.game), static_cast<float>(open.clock), scene.parts);
         game::fire_and_water_parts(effects_of(*open.game), scene.eye, scene.parts);
         sky::weather_drip_instances(open.weather, game_clock_minutes(*open.game), scene.parts);
+        const sky::WeatherSnapshot w = sky::weather_snapshot();
+        game::update_biome_motes(open.world, scene.eye, static_cast<float>(open.clock),
+                                 game_clock_minutes(*open.game), {w.rain, w.snow, w.storm, w.cold},
+                                 scene.parts);
         game::destruction_parts(destruction_of(*open.game), scene.eye, scene.parts);
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);

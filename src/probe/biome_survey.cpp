@@ -16,6 +16,7 @@
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/island_survey.h"
+#include "world/gen/relief_survey.h"
 #include "world/gen/settlements.h"
 #include "world/stream/workers.h"
 
@@ -53,11 +54,8 @@ double time_columns(uint64_t s2, world::WorldKind first) {
     return s * 1e9 / 90000.0;
 }
 
-// Stand-ins for the relief and partial-block surveys, which their subsystems have not built yet:
-// the survey carries them as they come.
-Value relief_survey(uint64_t) {
-    return nullptr;
-}
+// Stand-in for the partial-block survey, which its subsystem has not built yet: the survey
+// carries it as it comes.
 Value partial_block_survey(uint64_t) {
     return nullptr;
 }
@@ -117,7 +115,7 @@ Value survey_biome_seed(uint64_t seed, const SurveyGrid& grid) {
                          {"strata_kinds", Value(strata.size())},
                          {"strata_face_blocks", Value(face_blocks)},
                          {"strata_blocks", Value(std::move(strata_blocks))},
-                         {"relief", relief_survey(seed)},
+                         {"relief", world::survey_relief(seed)},
                          {"islands", world::survey_islands(seed)}};
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "probe/defect_report.h"
+#include "world/gen/crevasse_survey.h"
 
 namespace mf::probe {
 
@@ -17,7 +18,8 @@ Result<Value> caves_scene(ProbeContext& ctx) {
         base::log("[probe] terrain defects of seed {} ({:.0f} ms): {}", ctx.seed,
                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
                   base::json::to_compact(*totals));
-    return Value(Value::Object{{"terrain_defects", std::move(report)}});
+    return Value(Value::Object{{"terrain_defects", std::move(report)},
+                               {"crevasse_shapes", world::crevasse_shapes_survey(ctx.seed, 0, 0, 3200)}});
 }
 
 }  // namespace mf::probe

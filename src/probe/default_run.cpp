@@ -40,9 +40,11 @@
 #include "probe/weather_probe.h"
 #include "probe/wilds.h"
 #include "rendu/contexte.h"
+#include "world/gen/extreme_relief_survey.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
 #include "world/gen/seaside_survey.h"
+#include "world/relief/finite_map_census.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/fluid_probe.h"
 #include "world/stream/world.h"
@@ -67,8 +69,6 @@ constexpr Missing kNotBuilt[] = {
     {"blocks", "the blocks scene"},
     {"distance", "the distance scene"},
     {"waters", "the water survey"},
-    {"finite_map", "the finite-map survey"},
-    {"extreme_reliefs", "the extreme-relief survey"},
     {"hell", "the Hell scene"},
 };
 
@@ -197,6 +197,12 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // The biome survey of the world seed and two fixed seeds, written before its checks so that
     // the file survives a failed check.
     const uint64_t survey_seeds[] = {ctx.seed, 1, 42};
+    // The finite-map census of the same seeds reads only the generator: it runs beside the rest.
+    SideJob<Value> finite_map("probe-finite-map", [=] {
+        const uint64_t census_seeds[] = {seed, 1, 42};
+        return world::finite_map_census(census_seeds);
+    });
+    SideJob<Value> extreme_reliefs("probe-extremes", [=] { return world::survey_extreme_relief(seed); });
     const Value biomes = survey_biomes(survey_seeds);
     if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w)
         return fail(std::move(w.error()));
@@ -334,6 +340,12 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     for (auto& [key, value] : *figures)
         report[key] = std::move(value);
     report["biomes"] = biomes;
+    auto census = finite_map.take();
+    if (!census) return fail(std::move(census.error()));
+    report["finite_map"] = std::move(*census);
+    auto extremes = extreme_reliefs.take();
+    if (!extremes) return fail(std::move(extremes.error()));
+    report["extreme_reliefs"] = std::move(*extremes);
     report["ambiance"] = std::move(ambiance);
     report["tree_texels"] = std::move(*texels);
     report["deep_forest"] = std::move(*deep_forest);

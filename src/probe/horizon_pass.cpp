@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "diag/stats_records.h"
 #include "gpu/far_cull.h"
+#include "probe/horizon_levels.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -64,27 +65,13 @@ absl::flat_hash_set<FarVoxelKey> drawn_built(const HorizonSwap& s) {
 // The explanation of one hole point: what each level's region under it is doing.
 Value hole_record(const HorizonSwap& swap, const world::FarVoxelState& set, uint64_t frame, float px,
                   float pz, float x, float z) {
-    Value::Array keys;
-    for (uint8_t k = 0; k < 6; ++k) {
-        const int32_t size = int32_t{64} << k;
-        const float r = static_cast<float>(size);
-        const FarVoxelKey key{k, base::floor_to<int32_t>(px / r), base::floor_to<int32_t>(pz / r)};
-        const float x0 = static_cast<float>(key.x) * r, z0 = static_cast<float>(key.z) * r;
-        const float nx = std::max({x0 - x, 0.0f, x - (x0 + r)});
-        const float nz = std::max({z0 - z, 0.0f, z - (z0 + r)});
-        const float fx = std::max(std::fabs(x - x0), std::fabs(x - (x0 + r)));
-        const float fz = std::max(std::fabs(z - z0), std::fabs(z - (z0 + r)));
-        Value fade(nullptr);
+    const FarCellStateFn state = [&swap](const FarVoxelKey& key) {
+        FarCellState c{swap.wanted.contains(key), swap.resident.contains(key), swap_draws(swap, key), {}};
         if (auto it = swap.fading.find(key); it != swap.fading.end())
-            fade = Value(Value::Array{Value(it->second.frames_left), Value(it->second.fade_out ? 1 : 0)});
-        keys.push_back(Value(Value::Object{{"key", pass_key_value(key)},
-                                           {"wanted", Value(swap.wanted.contains(key))},
-                                           {"resident", Value(swap.resident.contains(key))},
-                                           {"drawn", Value(swap_draws(swap, key))},
-                                           {"fade", std::move(fade)},
-                                           {"near", horizon_round(std::sqrt(nx * nx + nz * nz))},
-                                           {"far", horizon_round(std::sqrt(fx * fx + fz * fz))}}));
-    }
+            c.fade = std::pair{it->second.frames_left, it->second.fade_out};
+        return c;
+    };
+    Value::Array keys = level_rows(px, pz, state, x, z, 0, 6);
     return Value(Value::Object{
         {"frame", Value(frame)},
         {"at", Value(Value::Array{horizon_round(px), horizon_round(pz)})},

@@ -7,12 +7,16 @@
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
 #include "probe/energy_probe.h"
+#include "probe/far_edge.h"
 #include "probe/fixture_world.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
+#include "probe/hauteur.h"
 #include "probe/horizon_probe.h"
+#include "probe/iles.h"
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
+#include "probe/paysage.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/torch_light.h"
@@ -30,7 +34,6 @@ Result<Value> not_built(ProbeContext&) {
     return skipped("not built yet: " + std::string(What));
 }
 
-constexpr char kIslands[] = "the island scene";
 constexpr char kVehicles[] = "the vehicles probe";
 constexpr char kWaterKinds[] = "the water kinds scene";
 constexpr char kRain[] = "the rain scene";
@@ -41,15 +44,12 @@ constexpr char kMoon[] = "the Moon scene";
 constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
 constexpr char kWorlds[] = "the worlds scene";
-constexpr char kHauteur[] = "the height scene";
-constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
 constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
-constexpr char kPaysage[] = "the landscape scene";
 constexpr char kPerf[] = "the performance scene";
 constexpr char kFlight[] = "the flight views";
 constexpr char kFarLights[] = "the far lights scene";
@@ -67,6 +67,14 @@ Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
 Result<Value> horizon_scene(ProbeContext& ctx) {
     if (!ctx.world) return fail("The horizon scene needs the probe world");
     return run_horizon_probe(*ctx.world);
+}
+
+Result<Value> iles_scene(ProbeContext&) {
+    return run_iles_probe();
+}
+
+Result<Value> hauteur_scene(ProbeContext& ctx) {
+    return run_hauteur_probe(ctx.seed);
 }
 
 Result<Value> destruction_scene(ProbeContext&) {
@@ -111,7 +119,7 @@ Result<Value> arbres_lod_scene(ProbeContext& ctx) {
 }
 
 constexpr SceneRow kTable[] = {
-    {"iles", "iles", not_built<kIslands>},
+    {"iles", "iles", iles_scene},
     {"vehicles", "vehicles", not_built<kVehicles>},
     {"water", "water_kinds", not_built<kWaterKinds>},
     {"weather", "weather", not_built<kRain>},
@@ -124,8 +132,8 @@ constexpr SceneRow kTable[] = {
     {"worlds", "worlds", not_built<kWorlds>},
     {"tovalin", "tovalin", tovalin_scene},
     {"cosmetics", "cosmetics", cosmetics_scene},
-    {"hauteur", "hauteur", not_built<kHauteur>},
-    {"edge", "far_edge", not_built<kEdge>},
+    {"hauteur", "hauteur", hauteur_scene},
+    {"edge", "far_edge", run_far_edge_probe},
     {"sky", "space", not_built<kSpace>},
     {"furnace", "furnace", not_built<kFurnace>},
     {"mobs", "mobs", run_mob_lineups},
@@ -144,7 +152,7 @@ constexpr SceneRow kTable[] = {
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
     {"vert", "vert", not_built<kVert>},
     {"lumiere", "lumiere", run_lumiere_probe},
-    {"paysage", "paysage", not_built<kPaysage>},
+    {"paysage", "paysage", run_paysage_probe},
     {"arbres_lod", "arbres_lod", arbres_lod_scene},
     {"perf", "perf", not_built<kPerf>},
     {"flight", "flight", not_built<kFlight>, "flight.json"},

@@ -251,6 +251,8 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
           "encounters",
           "equipped_gear",
           "executions",
+          "extreme_reliefs",
+          "finite_map",
           "flowers",
           "fluids",
           "forest",

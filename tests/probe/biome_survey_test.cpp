@@ -80,7 +80,12 @@ TEST(BiomeSurvey, BiomesGridFigures) {
         EXPECT_EQ(survey_signed(s, row.key), row.value) << row.key;
     EXPECT_EQ(*s.find("coverage_percent")->find("forest"), Value(34.7));
     EXPECT_EQ(*s.find("strata_blocks")->find("Stone"), Value(315));
-    EXPECT_TRUE(s.find("relief")->is_null());
+    // The relief survey of the seed's 4.8 km square rides along, whatever the grid.
+    const Value* relief = s.find("relief");
+    ASSERT_NE(relief, nullptr);
+    EXPECT_EQ(*relief->find("area_m"), Value(4800));
+    EXPECT_NE(relief->find("tile_variety")->find("square_4_8km"), nullptr);
+    EXPECT_NE(relief->find("hydrology"), nullptr);
     // A Biomes seed carries its island layout; the flat Islands world above carries none.
     const Value* islands = s.find("islands");
     ASSERT_NE(islands, nullptr);

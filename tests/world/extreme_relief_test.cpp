@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "surveys/extreme_relief_stats.h"
+#include "world/gen/extreme_relief_stats.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/extreme_relief_weight.h"
 #include "world/relief/relief_cells.h"

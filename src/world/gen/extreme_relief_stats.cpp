@@ -1,4 +1,4 @@
-#include "surveys/extreme_relief_stats.h"
+#include "world/gen/extreme_relief_stats.h"
 
 #include <algorithm>
 #include <climits>
