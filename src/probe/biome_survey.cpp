@@ -10,6 +10,7 @@
 
 #include "base/panic.h"
 #include "base/thread.h"
+#include "probe/report_values.h"
 #include "world/biomes/terrain_block.h"
 #include "world/climate/biome.h"
 #include "world/core/sections.h"
@@ -28,10 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 uint64_t first_or_zero(std::span<const uint64_t> seeds) {
     return seeds.empty() ? 0 : seeds.front();
-}
-
-Value finite_or_null(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
 
 double seconds_since(Clock::time_point start) {

@@ -10,6 +10,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "probe/report_values.h"
 #include "world/lod/far_light.h"
 #include "world/lod/far_voxel_mesh.h"
 
@@ -37,10 +38,6 @@ constexpr std::array<std::array<int32_t, 2>, 12> kSpotOffsets{{{0, 0},
 
 double rounded4(double x) {
     return std::round(x * 10000.0) / 10000.0;
-}
-
-Value finite_or_null(double x) {
-    return std::isfinite(x) ? Value(x) : Value(nullptr);
 }
 
 // Far mean of ambient · tint over the near mean, when both classes hold more than 50 m².

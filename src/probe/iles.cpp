@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/num.h"
+#include "probe/report_values.h"
 #include "world/core/block.h"
 #include "world/gen/settlements.h"
 #include "world/seeds/world_kind.h"
@@ -18,10 +19,6 @@ using base::json::Value;
 
 constexpr std::array<const char*, 6> kCategoryKeys{"tour",  "sorciere", "abandon",
                                                    "ruine", "bandits",  "autre"};
-
-Value finite_or_null(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
 
 std::string seed_text(uint64_t s) {
     return "seed " + std::to_string(s) + ": ";

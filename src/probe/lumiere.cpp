@@ -13,6 +13,7 @@
 #include "gpu/light_report.h"
 #include "gpu/lights.h"
 #include "gpu/world_parts.h"
+#include "probe/report_values.h"
 #include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
@@ -58,10 +59,6 @@ Value rounded3(float v) {
 Value rounded2(float v) {
     const float r = std::round(v * 100.0f) / 100.0f;
     return std::isfinite(r) ? Value(double(r)) : Value(nullptr);
-}
-
-Value finite_or_null(float v) {
-    return std::isfinite(v) ? Value(double(v)) : Value(nullptr);
 }
 
 std::array<float, 3> place_eye(const world::World& world, int32_t x, int32_t z) {
