@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,6 +17,7 @@
 #include "../rendu/lavapipe.h"
 #include "base/num.h"
 #include "gpu/frame.h"
+#include "gpu/legion_tiles.h"
 #include "gpu/model_geometry.h"
 #include "gpu/pipeline.h"
 #include "gpu/renderer.h"
@@ -193,6 +195,16 @@ TEST_F(FigurePicture, FigurePagesAreTexelSnappedFromCode136) {
 // marks when the atlas has them) come out the same through their path's own pipeline as through
 // the pipeline holding every path.
 TEST_F(FigurePicture, EachPagePathsPipelineDrawsWhatTheWholeSurfaceDraws) {
+    // The creature material below samples tile slot 0 with no tile uploaded. A CPU device leaves
+    // the tile layers uncleared until their tiles arrive, so the image is remade cleared grey, as
+    // a GPU device makes it, for the material to show.
+    destroy_legion_tile_image(r_->legion_tiles, ctx());
+    auto tiles = create_legion_tile_image(ctx(), false, legion_dropped_levels(true), true);
+    ASSERT_TRUE(tiles);
+    r_->legion_tiles = *tiles;
+    const std::array<VkDescriptorSet, kFrameSlots> sets{r_->frames[0].descriptor_set,
+                                                        r_->frames[1].descriptor_set};
+    bind_legion_tiles(r_->legion_tiles, ctx(), sets);
     const std::vector<uint8_t> sky = draw({});
     ASSERT_FALSE(sky.empty());
     struct Case {
