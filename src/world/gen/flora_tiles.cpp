@@ -90,7 +90,9 @@ const std::vector<Footprint>& tile_footprints(uint64_t seed, int32_t tx, int32_t
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
     std::vector<Footprint> out;
     const auto& catalogue = flora_catalogue();
-    for (const FloraProp& p : *flora_props_in_tile(seed, tx, tz)) {
+    // The list is held for the loop: another thread may clear the shared cache meanwhile.
+    const FloraTileList props = flora_props_in_tile(seed, tx, tz);
+    for (const FloraProp& p : *props) {
         const FloraPropEntry& e = catalogue[p.entry];
         if (p.tree_key || e.layer == FloraLayer::Float) continue;
         out.push_back({p.x, p.z, std::cos(p.yaw), -std::sin(p.yaw), 0.85f * p.scale * e.half_x,
