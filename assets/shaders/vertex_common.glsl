@@ -9,14 +9,14 @@ layout(push_constant) uniform Draw {
 // quartered: a power of two, so every pixel lands where view 0 puts it). A software rasteriser
 // clips every triangle that crosses the viewport's edge; through the wide one only those reaching
 // far beyond the picture are clipped, and the scissor keeps the rest to the target.
+// A depth-only pipeline draws the shadow views alone, the others the camera views alone: each
+// works out only its own products, as a software rasteriser computes every one it is given.
+layout(constant_id = 6) const bool shadow_views = false;
+
 // The clip place of `p` in the draw's view. Each matrix is read from its own fixed place in the
 // frame block and the draw word picks among the products: a matrix picked first would be read
 // from a place the draw word chooses, which a software rasteriser gathers lane by lane for every
 // vertex.
-// A depth-only pipeline draws the shadow views alone and the others the camera views alone, so
-// each shades only its own products: a software rasteriser computes every one it is given.
-layout(constant_id = 6) const bool shadow_views = false;
-
 vec4 draw_clip(vec3 p) {
     vec4 v = vec4(p, 1.0);
     uint view = draw.shadow & 3u;
