@@ -865,6 +865,27 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
 }
 
+TEST_F(RidePlay, TheCraftKeyMovesTheSeatedPlayerToTheNextFreeSeat) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    ASSERT_EQ(car.seats.size(), 4u);
+    car.seats[0] = {kSeatPlayer, 0};
+    car.seats[1] = {kSeatTownsperson, 4};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    FrameInput change;
+    change.craft_key = 1;
+    tick(change);
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    EXPECT_EQ(g.vehicles.vehicle_seat->second, 2u) << "seat 1 is taken";
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[2].kind, kSeatPlayer);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.seat_passenger", {}));
+    // Round the seats back to the wheel.
+    tick(change);
+    tick(change);
+    EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.seat_driver", {}));
+}
+
 TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
     // Seated at the wheel by hand, the car at 12 m/s (it keeps it for the key's tick).
     Vehicle& car = g.vehicles.vehicles[0];
