@@ -318,6 +318,8 @@ Flow helm_stage(Game& game, world::World&, FrameInput& input) {
 // of the held item.
 Flow craft_stage(Game& game, world::World&, FrameInput& input) {
     craft_input(game.avatar, input, game.spacecraft.craft_piloted.has_value(), game.items.selected);
+    // Seated in a vehicle the craft key changes seats (the vehicle keys read it later in the tick).
+    if (game.vehicles.vehicle_seat) return Flow::Next;
     if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
         quick_craft(game.items, game.player, game.events, held_item(game.items, game.player.mode));
     return Flow::Next;

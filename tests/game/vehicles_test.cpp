@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <map>
 
 #include "base/num.h"
 #include "game/actions/pack_access.h"
@@ -69,6 +70,44 @@ TEST(VehicleCatalogue, TheShippedCatalogueHoldsItsEntriesAndEveryModel) {
     ASSERT_EQ(flags.size(), 123u);
     EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 123);
     EXPECT_EQ(vehicle_entry(500).id, "solar_rover");  // an index beyond reads the last entry
+}
+
+TEST(VehicleCatalogue, TheShippedDoorsAndBonesKeepTheirTallies) {
+    std::map<std::string, int> side, kind, bone_kind, bone_name;
+    int doors = 0, unboned = 0, bones = 0;
+    for (const VehicleEntry& e : vehicle_catalogue()) {
+        for (const VehicleDoor& d : e.doors) {
+            ++doors;
+            ++side[d.side];
+            ++kind[d.kind];
+            unboned += d.bone ? 0 : 1;
+        }
+        for (const EntryBone& b : e.parts.bones) {
+            ++bones;
+            ++bone_kind[b.kind.value_or("none")];
+            const size_t cut = b.name.find('_');
+            ++bone_name[b.name.starts_with("track_") || cut == std::string::npos ? b.name
+                                                                                 : b.name.substr(0, cut + 1)];
+        }
+    }
+    EXPECT_EQ(doors, 263);
+    EXPECT_EQ(side, (std::map<std::string, int>{{"left", 124}, {"right", 111}, {"top", 18}, {"rear", 10}}));
+    EXPECT_EQ(kind, (std::map<std::string, int>{{"hinge", 171}, {"opening", 74}, {"slide", 18}}));
+    EXPECT_EQ(unboned, 75);
+    EXPECT_EQ(bones, 713);
+    EXPECT_EQ(bone_kind,
+              (std::map<std::string, int>{
+                  {"right", 249}, {"left", 241}, {"none", 163}, {"centre", 31}, {"top", 15}, {"rear", 14}}));
+    EXPECT_EQ(bone_name, (std::map<std::string, int>{{"wheel_", 360},
+                                                     {"door_", 190},
+                                                     {"steer", 72},
+                                                     {"prop_", 34},
+                                                     {"leg_", 18},
+                                                     {"rotor_", 11},
+                                                     {"animal_", 9},
+                                                     {"track_l", 8},
+                                                     {"track_r", 8},
+                                                     {"turret", 3}}));
 }
 
 TEST(VehicleCatalogue, EntriesAreNormalisedAtLoad) {
@@ -824,6 +863,27 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
     EXPECT_TRUE(g.player.grounded);
     EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+}
+
+TEST_F(RidePlay, TheCraftKeyMovesTheSeatedPlayerToTheNextFreeSeat) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    ASSERT_EQ(car.seats.size(), 4u);
+    car.seats[0] = {kSeatPlayer, 0};
+    car.seats[1] = {kSeatTownsperson, 4};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    FrameInput change;
+    change.craft_key = 1;
+    tick(change);
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    EXPECT_EQ(g.vehicles.vehicle_seat->second, 2u) << "seat 1 is taken";
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[2].kind, kSeatPlayer);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.seat_passenger", {}));
+    // Round the seats back to the wheel.
+    tick(change);
+    tick(change);
+    EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
+    EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.seat_driver", {}));
 }
 
 TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {

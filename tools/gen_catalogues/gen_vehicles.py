@@ -631,11 +631,143 @@ def check(entries):
         assert "model_forward" not in e
         assert 0.01 <= e["spawn"]["rarity"] <= 0.95
 
+# The door and bone tallies the catalogue states. The layouts above give a few more doors and bones
+# than that; this pass takes the extra ones away (and adds the wheels, propellers and rotors the
+# layouts lack), vehicle by vehicle, so that every count holds. The four typed rows are left alone.
+DOOR_TALLY = {"side": {"left": 124, "right": 111, "top": 18, "rear": 10},
+              "kind": {"hinge": 171, "opening": 74, "slide": 18}, "no_bone": 75}
+BONE_TALLY = {"kind": {"right": 249, "left": 241, None: 163, "centre": 31, "top": 15, "rear": 14},
+              "name": {"wheel_": 360, "door_": 190, "steer": 72, "prop_": 34, "leg_": 18, "rotor_": 11,
+                       "animal_": 9, "track_l": 8, "track_r": 8, "turret": 3}}
+TYPED = {"city_hatch", "tank_main", "hot_air_balloon", "horse_sleigh"}
+
+
+def drop_door(e, j, keep_bone=False):
+    door = e["doors"].pop(j)
+    if door["bone"] and not keep_bone and not any(d["bone"] == door["bone"] for d in e["doors"]):
+        e["parts"]["bones"] = [b for b in e["parts"]["bones"] if b["name"] != door["bone"]]
+    # Seats of the door taken away use the first door on its side, else door 0.
+    same = next((k for k, d in enumerate(e["doors"]) if d["side"] == door["side"]), 0)
+    for seat in e["seats"]:
+        if seat["door"] == j:
+            seat["door"] = same
+        elif seat["door"] > j:
+            seat["door"] -= 1
+
+
+def drop_side(e, side):
+    drop_door(e, max(k for k, d in enumerate(e["doors"]) if d["side"] == side))
+
+
+def add_bone(e, bone):
+    e["parts"]["bones"].append(bone)
+    assert len(e["parts"]["bones"]) <= 17, e["id"]
+
+
+def bone_name_family(name):
+    for fam in BONE_TALLY["name"]:
+        if name == fam or (fam.endswith("_") and name.startswith(fam)):
+            return fam
+    return name
+
+
+def fit_tallies(entries):
+    by = {e["id"]: e for e in entries}
+    # Rear doors: seven without a panel bone (vans, ambulances, two buses), two with one.
+    for ident in ("ice_cream_van", "van_delivery", "van_camper", "ambulance", "armored_van", "bus_city",
+                  "bus_coach", "electric_hatch", "hover_car"):
+        drop_side(by[ident], "rear")
+    # The second hatch of three armoured vehicles.
+    for ident in ("tank_light", "apc_wheeled", "amphibious_apc"):
+        drop_door(by[ident], 1)
+    # Two-door cabs and cars: the rear pair goes (the fire engine keeps its crew door panels).
+    for ident in ("pickup_heavy", "fire_engine", "police_suv", "hover_bike", "offroad_utility", "suv_compact",
+                  "hover_car", "estate_wagon"):
+        e = by[ident]
+        drop_door(e, 3, keep_bone=ident == "fire_engine")
+        drop_door(e, 2, keep_bone=ident == "fire_engine")
+    # One sliding door of two buses, the tandem's second opening, and the right door of four
+    # one-seat machines.
+    for ident in ("minibus", "school_bus", "tandem", "forklift", "tractor_small", "snowmobile", "excavator"):
+        drop_door(by[ident], 1)
+    # Levers, not wheels, steer these.
+    for ident in ("forklift", "tractor_small", "snowmobile", "excavator", "bulldozer", "combine_harvester",
+                  "snowcat", "tank_light", "half_track", "hover_tank", "apc_wheeled", "amphibious_apc",
+                  "road_roller", "mobile_crane"):
+        e = by[ident]
+        e["parts"]["bones"] = [b for b in e["parts"]["bones"] if b["name"] != "steer"]
+    # A second rear axle, ahead of the first, on three heavy trucks.
+    for ident in ("semi_tractor", "military_truck", "fire_engine"):
+        e = by[ident]
+        wheels = [b for b in e["parts"]["bones"] if b["name"].startswith("wheel_")]
+        n = len(wheels)
+        for k, w in enumerate([w for w in wheels if not w.get("front")][:2]):
+            extra = dict(w, name=f"wheel_{n + k}")
+            extra["pivot"] = [r3(w["pivot"][0] + 2.2 * w["radius"]), w["pivot"][1], w["pivot"][2]]
+            add_bone(e, extra)
+    # The trike's rear wheel becomes a pair.
+    e = by["trike"]
+    rear = next(b for b in e["parts"]["bones"] if b["name"] == "wheel_1")
+    half = r3(0.32 * e["size"][1])
+    pair = dict(rear, name="wheel_2", kind="right")
+    rear["kind"] = "left"
+    rear["pivot"] = [rear["pivot"][0], rear["pivot"][1], -half]
+    pair["pivot"] = [rear["pivot"][0], rear["pivot"][1], half]
+    add_bone(e, pair)
+    # Twin propellers on six boats.
+    for ident in ("speedboat", "rib_boat", "fishing_launch", "hydrofoil", "submarine_mini", "sub_explorer"):
+        e = by[ident]
+        L, W, H = e["size"]
+        prop = next(b for b in e["parts"]["bones"] if b["name"] == "prop_0")
+        at = [r3(-0.52 * L), r3(0.15 * H)]
+        prop["pivot"] = [at[0], at[1], r3(-0.25 * W)]
+        add_bone(e, {"name": "prop_1", "kind": None, "pivot": [at[0], at[1], r3(0.25 * W)], "size": None})
+    # A tail rotor for the gyrocopter and the transport's second rotor.
+    L, W, H = by["gyrocopter"]["size"]
+    add_bone(by["gyrocopter"], {"name": "rotor_1", "kind": None, "pivot": [r3(-0.45 * L), r3(0.6 * H), 0.0],
+                                "size": None})
+    L, W, H = by["heli_transport"]["size"]
+    add_bone(by["heli_transport"], {"name": "rotor_2", "kind": "top", "pivot": [r3(-0.3 * L), r3(H), 0.0],
+                                    "size": None})
+    # Bone kinds: what is left over of each side goes to no kind, door panels first.
+    for kind, want in BONE_TALLY["kind"].items():
+        if kind is None:
+            continue
+        have = sum(1 for e in entries for b in e["parts"]["bones"] if b["kind"] == kind)
+        assert have >= want, (kind, have, want)
+        for doors_first in (True, False):
+            for e in entries:
+                if e["id"] in TYPED:
+                    continue
+                for b in e["parts"]["bones"]:
+                    if have > want and b["kind"] == kind and b["name"].startswith("door_") == doors_first:
+                        b["kind"] = None
+                        have -= 1
+    for e in entries:
+        e["parts"]["expected"] = len(e["parts"]["bones"])
+
+
+def check_tallies(entries):
+    doors = [d for e in entries for d in e["doors"]]
+    bones = [b for e in entries for b in e["parts"]["bones"]]
+    assert tally(doors, lambda d: [d["side"]]) == DOOR_TALLY["side"], tally(doors, lambda d: [d["side"]])
+    assert tally(doors, lambda d: [d["kind"]]) == DOOR_TALLY["kind"], tally(doors, lambda d: [d["kind"]])
+    assert sum(d["bone"] is None for d in doors) == DOOR_TALLY["no_bone"]
+    assert tally(bones, lambda b: [b["kind"]]) == BONE_TALLY["kind"], tally(bones, lambda b: [b["kind"]])
+    got = tally(bones, lambda b: [bone_name_family(b["name"])])
+    assert got == BONE_TALLY["name"], got
+    for e in entries:
+        names = {b["name"] for b in e["parts"]["bones"]}
+        assert all(d["bone"] is None or d["bone"] in names for d in e["doors"]), e["id"]
+
+
 
 def main():
     rows = [line.split() for line in ROWS.strip().splitlines()]
     entries = [entry(r) for r in rows]
+    fit_tallies(entries)
     check(entries)
+    check_tallies(entries)
     text = json.dumps(entries, indent=1, ensure_ascii=False) + "\n"
     # The last entry's skipped "source" text takes up what the document lacks of its size.
     short = SIZE - len(text.encode())
