@@ -85,8 +85,8 @@ float relief_height(vec2 uv) { return texture(body_relief, vec3(uv, 0.0)).a * 25
 // A body's ground at globe normal n, from its relief map (`packed`: the body's packed id, whose
 // low 16 bits are the period of its wrapped surface): the normal's place on the flat world is its
 // bearing from the pole with its arc as distance, the map covers one period. Answers the albedo
-// and the normal tilted by the relief's slope.
-vec3 relief_ground(vec3 n, float packed, out vec3 tilted) {
+// and the normal tilted by the relief's slope, raised `gain` times.
+vec3 relief_ground(vec3 n, float packed, float gain, out vec3 tilted) {
     float period = mod(abs(packed), 65536.0);
     float r = period / 6.28318531;
     float theta = acos(clamp(n.y, -1.0, 1.0));
@@ -95,11 +95,11 @@ vec3 relief_ground(vec3 n, float packed, out vec3 tilted) {
     vec2 w = m < 1e-6 ? (n.y > 0.0 ? vec2(0.0) : vec2(3.14159265 * r, 0.0)) : bearing * theta * r;
     vec2 uv = w / period;
     vec4 texel = texture(body_relief, vec3(uv, 0.0));
-    // Slope in blocks per block over about one drawn texel, raised so that the small globe shows it.
+    // Slope in blocks per block over about one drawn texel.
     float e = clamp(max(fwidth(uv.x), fwidth(uv.y)), 1.0 / 2048.0, 1.0 / 64.0);
     vec2 slope = vec2(relief_height(uv + vec2(e, 0.0)) - relief_height(uv - vec2(e, 0.0)),
                       relief_height(uv + vec2(0.0, e)) - relief_height(uv - vec2(0.0, e))) /
-                 (2.0 * e * period) * 6.0;
+                 (2.0 * e * period) * gain;
     // The flat x and z run along the bearing (away from the pole) and across it.
     vec3 along = vec3(bearing.x * n.y, -m, bearing.y * n.y);
     vec3 across = vec3(-bearing.y, 0.0, bearing.x);
@@ -120,7 +120,8 @@ vec4 moon_body(vec3 dir, vec3 centre, float radius) {
     vec3 n = normalize(p.x * side + p.y * up - sqrt(max(1.0 - dot(p, p), 0.0)) * centre);
     float packed = frame.solar_transmittance.w;
     vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(p * 0.5 + 0.5);
-    if (packed != 0.0) rock = relief_ground(n, packed, n);
+    // Raised so that the small globe shows its relief.
+    if (packed != 0.0) rock = relief_ground(n, packed, 6.0, n);
     float lit = max(dot(n, frame.sun.xyz), 0.0);
     return vec4(rock * (0.015 + 1.6 * lit), 1.0);
 }
@@ -138,7 +139,8 @@ vec4 sky_moon_ball(vec3 dir) {
     if (r <= 0.0 || h < 0.0 || b > 0.0) return vec4(0.0);
     vec3 n = normalize(oc + (-b - sqrt(h)) * dir);
     vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(n.xz * 8.0 + 0.5);
-    if (frame.globe.z > 1.5) rock = relief_ground(n, frame.globe.z, n);
+    // Close by, the ground's own slopes.
+    if (frame.globe.z > 1.5) rock = relief_ground(n, frame.globe.z, 1.0, n);
     float lit = max(dot(n, frame.sun.xyz), 0.0);
     return vec4(rock * (0.015 + 1.6 * lit), 1.0);
 }

@@ -38,13 +38,13 @@ std::optional<models::PosedPart> tool_model(uint16_t item, const glm::mat4& tran
 // Whether the item is drawn as a bow.
 bool is_bow_item(uint16_t item);
 
-// Appends the item held at `hand` (x, y, z axes and the fist point; the item's length runs up
-// the y axis). The lantern and torch swing with `sway` and go to `instances`, which light the
-// frame; everything else goes to `parts`.
 // An item carried on the body at `frame` (put away across the back): energy weapons and gadgets
 // by their carried frame, everything else as held there.
 void draw_carried_item(const glm::mat4& frame, uint16_t item, const models::ViewSway& sway,
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
+// Appends the item held at `hand` (x, y, z axes and the fist point; the item's length runs up
+// the y axis). The lantern and torch swing with `sway` and go to `instances`, which light the
+// frame; everything else goes to `parts`.
 void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
                     std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
