@@ -14,6 +14,7 @@
 #include "app/open_world.h"
 #include "app/saves.h"
 #include "app/teleport.h"
+#include "app/thumbnail.h"
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
@@ -796,6 +797,8 @@ void apply_interface_requests(App& app) {
                 ui::push_chat_log_line(st, saved.error().chain(), ui::kChatResult, monotonic_seconds());
                 continue;
             }
+            // The worlds list shows the world as it was left.
+            take_world_thumbnail(app);
             app.world.reset();
             // Back to the menus nothing fades: no stale picture may fade into the next world.
             reset_shared_state(std::nullopt);
@@ -827,6 +830,7 @@ void apply_interface_requests(App& app) {
                 sync_ui_flags(app);
                 return;
             }
+            take_world_thumbnail(app);
             app.world.reset();
         }
         if (app.graphics && app.graphics->renderer) {
