@@ -357,8 +357,11 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
             std::vector<TrArg> args;
             std::vector<std::string> values;
             values.reserve(reply.args.size());
+            // The weather named (now or being set) is the record's own kind after the call.
             for (const sky::ReplyArg& a : reply.args)
-                values.push_back(a.translate ? translate(a.value) : a.value);
+                values.push_back(a.name == "weather" ? weather_kind_label(sky.weather)
+                                 : a.translate       ? translate(a.value)
+                                                     : a.value);
             for (size_t i = 0; i < reply.args.size(); ++i)
                 args.push_back({reply.args[i].name, values[i]});
             answer(tr_args(reply.key, args));
