@@ -135,6 +135,12 @@ std::string translate(std::string_view key) {
     return std::string(key);
 }
 
+std::string weather_kind_label(sky::WeatherKind kind) {
+    std::string key = "world.weather.";
+    key.append(sky::weather_name(kind));
+    return translate(key);
+}
+
 std::string fill_placeholders(std::string_view text, std::span<const TrArg> args) {
     std::string out;
     out.reserve(text.size());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "save/languages.h"
+#include "sky/sky_record.h"
 
 namespace mf::app {
 
@@ -65,6 +66,10 @@ std::optional<std::string> lookup_translation(std::string_view lang, std::string
 std::optional<std::string> lookup_translation(std::string_view key);
 // As lookup_translation, but the key itself when no table has it. Never fails.
 std::string translate(std::string_view key);
+
+// The weather kind's name in the player's language: "world.weather." and the kind's saved name
+// ("light_rain"), translated (the key itself when no table has it).
+std::string weather_kind_label(sky::WeatherKind kind);
 
 using TrArg = std::pair<std::string_view, std::string_view>;
 // Replaces every "{name}" with the value of the first pair of that name; a placeholder without a

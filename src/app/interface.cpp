@@ -14,6 +14,7 @@
 #include "app/open_world.h"
 #include "app/saves.h"
 #include "app/teleport.h"
+#include "app/thumbnail.h"
 #include "app/trips.h"
 #include "app/window.h"
 #include "base/log.h"
@@ -371,8 +372,11 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
             std::vector<TrArg> args;
             std::vector<std::string> values;
             values.reserve(reply.args.size());
+            // The weather named (now or being set) is the record's own kind after the call.
             for (const sky::ReplyArg& a : reply.args)
-                values.push_back(a.translate ? translate(a.value) : a.value);
+                values.push_back(a.name == "weather" ? weather_kind_label(sky.weather)
+                                 : a.translate       ? translate(a.value)
+                                                     : a.value);
             for (size_t i = 0; i < reply.args.size(); ++i)
                 args.push_back({reply.args[i].name, values[i]});
             answer(tr_args(reply.key, args));
@@ -812,6 +816,8 @@ void apply_interface_requests(App& app) {
                 ui::push_chat_log_line(st, saved.error().chain(), ui::kChatResult, monotonic_seconds());
                 continue;
             }
+            // The worlds list shows the world as it was left.
+            take_world_thumbnail(app);
             app.world.reset();
             // Back to the menus nothing fades: no stale picture may fade into the next world.
             reset_shared_state(std::nullopt);
@@ -843,6 +849,7 @@ void apply_interface_requests(App& app) {
                 sync_ui_flags(app);
                 return;
             }
+            take_world_thumbnail(app);
             app.world.reset();
         }
         if (app.graphics && app.graphics->renderer) {

@@ -200,6 +200,13 @@ uint64_t home_world_seed(App& app) {
     return session->dimension.parked->seed;
 }
 
+std::optional<std::filesystem::path> open_world_thumbnail_path(const App& app) {
+    const SaveState* st = app.saves.get();
+    const world::World* world = open_world(app);
+    if (!st || !st->session || !world) return std::nullopt;
+    return save::thumbnail_path(st->store.folder, st->store.seed_text(world->seed()));
+}
+
 sky::Stored* saved_sky(App& app) {
     SaveState* st = app.saves.get();
     if (!st || !st->session) return nullptr;

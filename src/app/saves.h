@@ -93,6 +93,8 @@ Result<void> save_settings_if_changed(App& app);
 void track_open_world(App& app);
 // The line about a broken save set aside as the world opened, once; the HUD shows it a while.
 std::optional<std::string> take_save_notice(App& app);
+// Where the open world's thumbnail goes, beside its save; none without a save session.
+std::optional<std::filesystem::path> open_world_thumbnail_path(const App& app);
 // The open world's session (its map and the register of places); null while none is open.
 save::WorldSession* open_session(App& app);
 // The seed of the home world of the open world: its own on the home world, else that of the

@@ -15,6 +15,7 @@
 #include "app/play.h"
 #include "app/run.h"
 #include "app/saves.h"
+#include "app/thumbnail.h"
 #include "audio/frontend.h"
 #include "base/heap_trim.h"
 #include "base/log.h"
@@ -45,6 +46,7 @@ Error sdl_error(std::string_view what) {
 // stays open, paused, and asks what to do.
 void on_close_request(App& app) {
     if (save_for_close(app)) {
+        take_world_thumbnail(app);
         app.quit = true;
         return;
     }

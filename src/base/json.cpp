@@ -643,7 +643,8 @@ bool TreeReader::read_f64(const Value& v, double& out) {
 // ---------------------------------------------------------------------------------------------
 // TextReader
 
-TextReader::TextReader(std::string_view bytes) : data_(bytes.data()), size_(bytes.size()) {}
+TextReader::TextReader(std::string_view bytes, ReadOptions options)
+    : data_(bytes.data()), size_(bytes.size()), refuse_doubled_keys_(options.refuse_doubled_keys) {}
 
 int TextReader::peek_ws() {
     while (pos_ < size_) {
@@ -1327,6 +1328,12 @@ bool TextReader::read_any(Value& out) {
                     ok = st == 0;
                     break;
                 }
+                // Refused at the key itself, as a record refuses its own fields.
+                if (refuse_doubled_keys_ && o.contains(k)) {
+                    fail_here(duplicate_field_message(k));
+                    ok = false;
+                    break;
+                }
                 std::string key(k);
                 Value v;
                 if (!colon() || !read_any(v)) {
@@ -1360,8 +1367,8 @@ bool TextReader::finish() {
     return true;
 }
 
-Result<Value> parse(std::string_view bytes) {
-    TextReader r(bytes);
+Result<Value> parse(std::string_view bytes, ReadOptions options) {
+    TextReader r(bytes, options);
     Value v;
     if (!r.read_value(v) || !r.finish()) return std::unexpected(r.error());
     return v;

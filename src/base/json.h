@@ -181,9 +181,15 @@ void write_value(Writer& w, const Value& v);
 
 // The strict reader over a document's bytes. Codecs call its primitives; each returns false
 // after recording the first error, which `error()` reports as "<message> at line L column C".
+// Reading choices. By default a value tree keeps the last of a key given twice, as records
+// never do; a document whose trees must not hide a doubled key refuses it like a record.
+struct ReadOptions {
+    bool refuse_doubled_keys = false;
+};
+
 class TextReader {
 public:
-    explicit TextReader(std::string_view bytes);
+    explicit TextReader(std::string_view bytes, ReadOptions options = {});
 
     // Skips spaces, tabs, CR and LF; the next byte (0–255), or -1 at the end.
     int peek_ws();
@@ -262,6 +268,7 @@ private:
     size_t at_ = 0;
     bool placed_ = false;
     bool failed_ = false;
+    bool refuse_doubled_keys_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1294,8 +1301,8 @@ bool read(TextReader& r, T& out) {
 // Reads a whole document: one value of T, then only whitespace. Errors end with
 // " at line L column C".
 template <class T>
-Result<T> from_text(std::string_view bytes) {
-    TextReader r(bytes);
+Result<T> from_text(std::string_view bytes, ReadOptions options = {}) {
+    TextReader r(bytes, options);
     T v{};
     if (!Codec<T>::read(r, v) || !r.finish()) return std::unexpected(r.error());
     return v;
@@ -1310,7 +1317,8 @@ Result<T> from_value(Value tree) {
     return v;
 }
 
-// Parses a whole document into a tree (a key given twice keeps its last value).
-Result<Value> parse(std::string_view bytes);
+// Parses a whole document into a tree (a key given twice keeps its last value unless the
+// options refuse it).
+Result<Value> parse(std::string_view bytes, ReadOptions options = {});
 
 }  // namespace mf::base::json

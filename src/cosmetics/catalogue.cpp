@@ -132,7 +132,8 @@ Result<CatalogueItem> catalogue_item_from_raw(RawItem raw) {
 }
 
 Result<std::vector<CatalogueItem>> catalogue_from_text(std::string_view text) {
-    auto doc = j::from_text<Document>(text);
+    // A doubled key inside a look would silently drop one of its values.
+    auto doc = j::from_text<Document>(text, {.refuse_doubled_keys = true});
     if (!doc) return fail(fmt::format("cosmetics catalogue: {}", doc.error().message()));
     std::vector<CatalogueItem> items;
     items.reserve(doc->objets.size());

@@ -156,6 +156,31 @@ TEST(Translation, FallsBackToEnglishThenToTheKey) {
     set_language(before);
 }
 
+// Weather kinds are named by "world.weather.<saved name>", the underscore of light_rain kept,
+// in the current language with English behind it.
+TEST(Translation, WeatherKindLabels) {
+    const std::string_view before = current_language();
+    const struct {
+        sky::WeatherKind kind;
+        const char* en;
+        const char* fr;
+    } cases[] = {
+        {sky::WeatherKind::Clear, "clear", "dégagé"},
+        {sky::WeatherKind::Fog, "foggy", nullptr},
+        {sky::WeatherKind::LightRain, "drizzly", "bruineux"},
+        {sky::WeatherKind::Snow, "snowy", nullptr},
+    };
+    for (const auto& c : cases) {
+        set_language("en");
+        EXPECT_EQ(weather_kind_label(c.kind), c.en);
+        set_language("fr");
+        if (c.fr) EXPECT_EQ(weather_kind_label(c.kind), c.fr);
+        EXPECT_EQ(weather_kind_label(c.kind),
+                  lookup_translation("world.weather." + std::string(sky::weather_name(c.kind))));
+    }
+    set_language(before);
+}
+
 TEST(Translation, EmbeddedEnglishTableIsRead) {
     EXPECT_EQ(lookup_translation("en", "menu.window_title"), "Morrowfen");
     EXPECT_EQ(lookup_translation("en", "menu.load.stage.pregen"),

@@ -563,4 +563,33 @@ TEST(JsonValue, ParseKeepsNumberFormsAndLastDuplicate) {
     EXPECT_EQ(err_of(j::parse("\n\n  [1,\n tru]")), "expected ident at line 4 column 5");
 }
 
+// The doubled-key option: refused at the second key at any depth and however it is spelled,
+// keys repeated across sibling objects are fine, and without the option the last value wins.
+TEST(JsonValue, DoubledKeysRefusedOnlyWhenAsked) {
+    const j::ReadOptions strict{.refuse_doubled_keys = true};
+    const struct {
+        const char* text;
+        const char* fault;  // null: parses under the option too
+    } cases[] = {
+        {R"({"x": 1, "x": 2})", "duplicate field `x` at line 1 column 12"},
+        {"[{\"a\": [{\"k\": 1,\n  \"k\": 1}]}]", "duplicate field `k` at line 2 column 5"},
+        {R"({"x": 1, "\u0078": 2})", "duplicate field `x` at line 1 column 17"},
+        {R"({"x": {"x": 1}, "y": {"x": 2}})", nullptr},
+        {R"([{"x": 1}, {"x": 2}])", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(j::parse(c.text)) << "the default reader keeps the last value";
+        if (c.fault)
+            EXPECT_EQ(err_of(j::parse(c.text, strict)), c.fault);
+        else
+            EXPECT_TRUE(j::parse(c.text, strict));
+    }
+    EXPECT_EQ(*j::parse(R"({"x": 1, "x": 2})")->find("x"), j::Value(2));
+    // A typed read of trees under the option refuses the doubled key inside them.
+    EXPECT_TRUE(j::from_text<std::vector<j::Value>>(R"([{"x": 1, "x": 2}])"));
+    EXPECT_EQ(err_of(j::from_text<std::vector<j::Value>>(R"([{"x": 1, "x": 2}])", strict)),
+              "duplicate field `x` at line 1 column 13");
+}
+
 }  // namespace

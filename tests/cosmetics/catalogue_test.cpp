@@ -118,6 +118,35 @@ TEST(CosmeticsCatalogue, BrokenDocumentsAreRefusedWithTheirPlace) {
     }
 }
 
+// A key given twice in a look is refused at its second place, at any depth and in every slot,
+// while the same key in two sibling objects is fine.
+TEST(CosmeticsCatalogue, LookWithADoubledKeyIsRefused) {
+    const struct {
+        const char* slot;
+        const char* jeu;
+        const char* fault;  // null: read
+    } cases[] = {
+        {"aura", R"({"taille": 1, "taille": 2})", "duplicate field `taille` at line 1 column 81"},
+        {"dos",
+         R"({"os": "torso", "parties": [{"anim": "cape", "anim": "fixe", "pivot": [0, 11, 0], "cubes": []}]})",
+         "duplicate field `anim` at line 1 column 109"},
+        {"cadre", R"({"a": 1, "b": {"a": 2}, "\u0061": 3})", "duplicate field `a` at line 1 column 92"},
+        {"dos",
+         R"({"os": "torso", "parties": [{"anim": "fixe", "pivot": [0, 0, 0], "cubes": []}, {"anim": "fixe", "pivot": [0, 0, 0], "cubes": []}]})",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jeu);
+        const auto items = catalogue_from_text(one_item(c.slot, c.jeu));
+        if (!c.fault) {
+            EXPECT_TRUE(items) << items.error().message();
+            continue;
+        }
+        ASSERT_FALSE(items);
+        EXPECT_EQ(items.error().message(), std::string("cosmetics catalogue: ") + c.fault);
+    }
+}
+
 TEST(CosmeticsCatalogue, TheDocumentHoldsTheHundredItemsAndTheirLooks) {
     const auto list = cosmetics_catalogue();
     ASSERT_EQ(list.size(), 100u);
