@@ -6,6 +6,7 @@
 #include "probe/default_run.h"
 #include "probe/destruction_probe.h"
 #include "probe/energy_probe.h"
+#include "probe/far_lights.h"
 #include "probe/fixture_world.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
@@ -52,7 +53,6 @@ constexpr char kVert[] = "the vert walks";
 constexpr char kPaysage[] = "the landscape scene";
 constexpr char kPerf[] = "the performance scene";
 constexpr char kFlight[] = "the flight views";
-constexpr char kFarLights[] = "the far lights scene";
 constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
@@ -94,8 +94,14 @@ Result<Value> torch_tunnel_scene(ProbeContext& ctx) {
     return run_torch_light_probe(ctx);
 }
 
+Result<Value> far_lights_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_far_lights_probe(ctx);
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_far_lights_probe(ctx);
+}
+
 Result<Value> torch_scenes(ProbeContext& ctx) {
-    return run_torch_pair(ctx, torch_tunnel_scene, not_built<kFarLights>);
+    return run_torch_pair(ctx, torch_tunnel_scene, far_lights_scene);
 }
 
 Result<Value> abimes_scenes(ProbeContext& ctx) {
