@@ -7,6 +7,7 @@
 #include "probe/destruction_probe.h"
 #include "probe/energy_probe.h"
 #include "probe/far_lights.h"
+#include "probe/fire_lava.h"
 #include "probe/fixture_world.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
@@ -46,7 +47,6 @@ constexpr char kHauteur[] = "the height scene";
 constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kFurnace[] = "the furnace scene";
-constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
@@ -100,6 +100,12 @@ Result<Value> far_lights_scene(ProbeContext& ctx) {
     return run_far_lights_probe(ctx);
 }
 
+Result<Value> fire_lava_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_fire_lava_probe(ctx);
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_fire_lava_probe(ctx);
+}
+
 Result<Value> torch_scenes(ProbeContext& ctx) {
     return run_torch_pair(ctx, torch_tunnel_scene, far_lights_scene);
 }
@@ -139,7 +145,7 @@ constexpr SceneRow kTable[] = {
     {"destruction", "destruction", destruction_scene},
     {"guns", "guns", run_gun_views_probe},
     {"energy", "energy", energy_scene},
-    {"fire", "fire_lava", not_built<kFire>},
+    {"fire", "fire_lava", fire_lava_scene},
     {"ronde", "ronde", not_built<kRonde>},
     {"showcase", "showcase", showcase_scene},
     {"torch", "", torch_scenes},
