@@ -9,6 +9,7 @@
 #include "probe/far_lights.h"
 #include "probe/fire_lava.h"
 #include "probe/fixture_world.h"
+#include "probe/furnace.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
 #include "probe/horizon_probe.h"
@@ -46,7 +47,6 @@ constexpr char kCosmetics[] = "the cosmetics probe";
 constexpr char kHauteur[] = "the height scene";
 constexpr char kEdge[] = "the far edge scene";
 constexpr char kSpace[] = "the space scene";
-constexpr char kFurnace[] = "the furnace scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
@@ -106,6 +106,12 @@ Result<Value> fire_lava_scene(ProbeContext& ctx) {
     return run_fire_lava_probe(ctx);
 }
 
+Result<Value> furnace_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_furnace_probe(ctx);
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_furnace_probe(ctx);
+}
+
 Result<Value> torch_scenes(ProbeContext& ctx) {
     return run_torch_pair(ctx, torch_tunnel_scene, far_lights_scene);
 }
@@ -139,7 +145,7 @@ constexpr SceneRow kTable[] = {
     {"hauteur", "hauteur", not_built<kHauteur>},
     {"edge", "far_edge", not_built<kEdge>},
     {"sky", "space", not_built<kSpace>},
-    {"furnace", "furnace", not_built<kFurnace>},
+    {"furnace", "furnace", furnace_scene},
     {"mobs", "mobs", run_mob_lineups},
     {"legion", "legion", run_legion_lineups},
     {"destruction", "destruction", destruction_scene},
