@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -56,6 +57,13 @@ bool loopback_host(std::string_view host) {
 
 bool ends_with_label(std::string_view host, std::string_view label) {
     return host == label.substr(1) || host.ends_with(label);
+}
+
+// Valid UTF-8 without control characters: a line break would start a header of its own.
+bool header_safe(std::string_view value) {
+    return base::json::valid_utf8(value) && std::none_of(value.begin(), value.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20;
+           });
 }
 
 // Collects the body up to what the status allows, then stops the transfer.
@@ -124,12 +132,13 @@ std::expected<RawReply, ServiceError> service_exchange(const Exchange& ex) {
         headers = curl_slist_append(headers, "Accept: application/json");
     else
         headers = curl_slist_append(headers, "Accept:");
-    if (ex.token) headers = curl_slist_append(headers, ("Authorization: Bearer " + *ex.token).c_str());
+    if (ex.token && header_safe(*ex.token))
+        headers = curl_slist_append(headers, ("Authorization: Bearer " + *ex.token).c_str());
     if (ex.body) {
         headers = curl_slist_append(headers, "Content-Type: application/json");
         headers = curl_slist_append(headers, "Expect:");
     }
-    if (auto host = base::env_now("TOVALIN_HOST"); host && !host->empty() && base::json::valid_utf8(*host)) {
+    if (auto host = base::env_now("TOVALIN_HOST"); host && !host->empty() && header_safe(*host)) {
         headers = curl_slist_append(headers, ("Host: " + *host).c_str());
     }
 

@@ -8,7 +8,10 @@
 #include "probe/destruction_probe.h"
 #include "probe/energy_probe.h"
 #include "probe/far_edge.h"
+#include "probe/far_lights.h"
+#include "probe/fire_lava.h"
 #include "probe/fixture_world.h"
+#include "probe/furnace.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
 #include "probe/hauteur.h"
@@ -45,14 +48,11 @@ constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
 constexpr char kWorlds[] = "the worlds scene";
 constexpr char kSpace[] = "the space scene";
-constexpr char kFurnace[] = "the furnace scene";
-constexpr char kFire[] = "the fire and lava scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
 constexpr char kPerf[] = "the performance scene";
 constexpr char kFlight[] = "the flight views";
-constexpr char kFarLights[] = "the far lights scene";
 constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
@@ -102,8 +102,26 @@ Result<Value> torch_tunnel_scene(ProbeContext& ctx) {
     return run_torch_light_probe(ctx);
 }
 
+Result<Value> far_lights_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_far_lights_probe(ctx);
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_far_lights_probe(ctx);
+}
+
+Result<Value> fire_lava_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_fire_lava_probe(ctx);
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_fire_lava_probe(ctx);
+}
+
+Result<Value> furnace_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_furnace_probe(ctx);
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_furnace_probe(ctx);
+}
+
 Result<Value> torch_scenes(ProbeContext& ctx) {
-    return run_torch_pair(ctx, torch_tunnel_scene, not_built<kFarLights>);
+    return run_torch_pair(ctx, torch_tunnel_scene, far_lights_scene);
 }
 
 Result<Value> abimes_scenes(ProbeContext& ctx) {
@@ -135,13 +153,13 @@ constexpr SceneRow kTable[] = {
     {"hauteur", "hauteur", hauteur_scene},
     {"edge", "far_edge", run_far_edge_probe},
     {"sky", "space", not_built<kSpace>},
-    {"furnace", "furnace", not_built<kFurnace>},
+    {"furnace", "furnace", furnace_scene},
     {"mobs", "mobs", run_mob_lineups},
     {"legion", "legion", run_legion_lineups},
     {"destruction", "destruction", destruction_scene},
     {"guns", "guns", run_gun_views_probe},
     {"energy", "energy", energy_scene},
-    {"fire", "fire_lava", not_built<kFire>},
+    {"fire", "fire_lava", fire_lava_scene},
     {"ronde", "ronde", not_built<kRonde>},
     {"showcase", "showcase", showcase_scene},
     {"torch", "", torch_scenes},

@@ -21,12 +21,14 @@ struct Seen {
     std::mutex mutex;
     std::string agent, authorization, accept, content_type, host, body, method, path;
     bool has_authorization = false;
+    bool has_extra = false;
 };
 
 void record(Seen& seen, const httplib::Request& req) {
     std::lock_guard lock(seen.mutex);
     seen.agent = req.get_header_value("User-Agent");
     seen.has_authorization = req.has_header("Authorization");
+    seen.has_extra = req.has_header("X-Extra");
     seen.authorization = req.get_header_value("Authorization");
     seen.accept = req.get_header_value("Accept");
     seen.content_type = req.get_header_value("Content-Type");
@@ -124,10 +126,23 @@ TEST(ServiceClient, TheServerSeesTheAgentTheTokenAndACompactBody) {
     auto g = call_service<Profile>("GET", "/api/jeu/profil", std::nullopt, std::nullopt);
     ::unsetenv("TOVALIN_HOST");
     ASSERT_TRUE(g);
+    {
+        std::lock_guard lock(seen.mutex);
+        EXPECT_FALSE(seen.has_authorization);
+        EXPECT_EQ(seen.host, "tovalin.example");
+        EXPECT_EQ(seen.method, "GET");
+    }
+
+    // A value that would break the header into two is not sent.
+    ::setenv("TOVALIN_HOST", "a.example\r\nX-Extra: 1", 1);
+    auto broken =
+        call_service<Profile>("GET", "/api/jeu/profil", std::string("t\r\nX-Extra: 2"), std::nullopt);
+    ::unsetenv("TOVALIN_HOST");
+    ASSERT_TRUE(broken);
     std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.host, "127.0.0.1:" + std::to_string(server.port()));
     EXPECT_FALSE(seen.has_authorization);
-    EXPECT_EQ(seen.host, "tovalin.example");
-    EXPECT_EQ(seen.method, "GET");
+    EXPECT_FALSE(seen.has_extra);
 }
 
 TEST(ServiceClient, RepliesPastTheirCapAreRefused) {
