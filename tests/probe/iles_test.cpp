@@ -86,5 +86,22 @@ TEST(IlesProbe, BridgesAreWholeWalkableAndLand) {
     EXPECT_EQ(check_bridge(solid_in(along_z), 0, 0, 0, 1, two).holes, 0u);
 }
 
+// The whole scene over its five island towns: every check passes, and each spawn stands on a
+// house floor under its roof.
+TEST(IlesProbe, TheFiveTownsPass) {
+    const auto result = run_iles_probe();
+    ASSERT_TRUE(result) << result.error().chain();
+    const base::json::Value::Array* seeds = result->find("seeds")->as_array();
+    ASSERT_NE(seeds, nullptr);
+    ASSERT_EQ(seeds->size(), kIlesSeeds.size());
+    for (size_t i = 0; i < seeds->size(); ++i) {
+        const base::json::Value& s = (*seeds)[i];
+        EXPECT_EQ(*s.find("seed"), base::json::Value(kIlesSeeds[i]));
+        EXPECT_EQ(*s.find("floor"), base::json::Value("Planks")) << kIlesSeeds[i];
+        EXPECT_EQ(*s.find("old_blocks_found"), base::json::Value(0)) << kIlesSeeds[i];
+        EXPECT_FALSE(s.find("bridges")->as_array()->empty()) << kIlesSeeds[i];
+    }
+}
+
 }  // namespace
 }  // namespace mf::probe
