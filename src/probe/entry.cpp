@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "game/game_states.h"
 #include "gpu/geometry.h"
+#include "probe/far_edge.h"
 #include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
@@ -73,6 +74,13 @@ Result<void> space_world_scene(const std::filesystem::path& out_dir, const Probe
 
 }  // namespace
 
+std::optional<world::GeneratorOptions> probe_world_options() {
+    if (!scene_selected("edge")) return std::nullopt;
+    world::GeneratorOptions options;
+    options.map_limit = kFarEdgeMapLimit;
+    return options;
+}
+
 Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(out_dir, ec);
@@ -83,6 +91,7 @@ Result<void> run_probes(const std::filesystem::path& out_dir, const ProbeOptions
     if (scene_selected("espace3")) return space_world_scene(out_dir, options);
 
     const uint64_t seed = options.seed.value_or(kProbeSeed);
+    if (const auto settings = probe_world_options()) world::register_world_settings(seed, *settings);
     world::World world = world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes,
                                               kViewRadius, options.worker_count, &gpu::pack_built_chunk);
     ProbeContext ctx;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/log.h"
 #include "base/num.h"
 #include "gpu/renderer.h"
 #include "probe/scenes.h"
@@ -22,10 +23,11 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kEdgeEyeX = 4936.0f, kEdgeEyeZ = 0.5f;
-constexpr int32_t kEdgeViewChunks = 12;
+constexpr float kEdgeEyeX = kFarEdgeEyeX, kEdgeEyeZ = 0.5f;
+constexpr int32_t kEdgeViewChunks = kFarEdgeViewChunks;
 constexpr float kEdgeBrink = 2600.0f;
 constexpr float kEdgePlanetRadius = 6'371'000.0f;
+constexpr auto kEdgeBakeLimit = std::chrono::seconds(120);
 
 Value edge_number(float v) {
     return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
@@ -94,13 +96,19 @@ Result<Value> run_far_edge_probe(ProbeContext& ctx) {
     if (!settled) return fail(std::move(settled.error()));
     gpu::StreamingUpdate acc = std::move(*settled);
     const auto idle = [&] { return world::streaming_at_rest(w.stream_counts()); };
-    for (int i = 0; i < 200; ++i) {
-        gpu::merge_streaming_update(acc,
-                                    gpu::streaming_update_from(world::stream_world(w, kEdgeEyeX, y0, kEdgeEyeZ)));
+    // The far map of the new cell is a whole bake, seconds of work on a loaded machine: the wait
+    // is bounded by time, as a guard against a bake that never comes, not by a count of pumps.
+    const auto bake_start = std::chrono::steady_clock::now();
+    for (;;) {
+        gpu::merge_streaming_update(
+            acc, gpu::streaming_update_from(world::stream_world(w, kEdgeEyeX, y0, kEdgeEyeZ)));
         if (acc.far_bake && idle()) break;
+        if (std::chrono::steady_clock::now() - bake_start > kEdgeBakeLimit) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!acc.far_bake) return fail("No far map baked at the world's edge");
+    base::log("[probe] far edge: far map baked in {:.1f} s",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - bake_start).count());
 
     auto frame = render_probe_frame(ctx, camera, 3.0f, acc);
     if (!frame) return fail(std::move(frame.error()));
@@ -125,20 +133,21 @@ Result<Value> run_far_edge_probe(ProbeContext& ctx) {
     const BandMeasure sky = measure_band(*bytes, ctx.width, ctx.height, 0.004f, 0.03f);
     const BandMeasure band = measure_band(*bytes, ctx.width, ctx.height, brink + 0.004f, -0.001f - dip);
     const float ratio = sky.far_luma > 0.0f ? band.far_luma / sky.far_luma : 0.0f;
-    Value result = Value::Object{{"eye", Value::Array{edge_number(kEdgeEyeX), edge_number(y0), edge_number(kEdgeEyeZ)}},
-                                 {"view_chunks", Value(kEdgeViewChunks)},
-                                 {"horizon_reach_m", edge_number(ctx.renderer->view.far_distance)},
-                                 {"brink_m", Value(2600)},
-                                 {"brink_elevation_rad", edge_number(brink)},
-                                 {"sea_dip_rad", edge_number(dip)},
-                                 {"sky_above_horizon_luma", edge_number(sky.far_luma)},
-                                 {"sky_rows_pixels", Value(sky.far_pixels)},
-                                 {"void_band_luma", edge_number(band.far_luma)},
-                                 {"void_band_pixels", Value(band.far_pixels)},
-                                 {"void_band_geometry_pixels", Value(band.geometry_pixels)},
-                                 {"void_band_geometry_luma", edge_number(band.geometry_luma)},
-                                 {"void_over_sky", edge_number(ratio)},
-                                 {"horizon_triangles", Value(last.horizon_triangles)}};
+    Value result =
+        Value::Object{{"eye", Value::Array{edge_number(kEdgeEyeX), edge_number(y0), edge_number(kEdgeEyeZ)}},
+                      {"view_chunks", Value(kEdgeViewChunks)},
+                      {"horizon_reach_m", edge_number(ctx.renderer->view.far_distance)},
+                      {"brink_m", Value(2600)},
+                      {"brink_elevation_rad", edge_number(brink)},
+                      {"sea_dip_rad", edge_number(dip)},
+                      {"sky_above_horizon_luma", edge_number(sky.far_luma)},
+                      {"sky_rows_pixels", Value(sky.far_pixels)},
+                      {"void_band_luma", edge_number(band.far_luma)},
+                      {"void_band_pixels", Value(band.far_pixels)},
+                      {"void_band_geometry_pixels", Value(band.geometry_pixels)},
+                      {"void_band_geometry_luma", edge_number(band.geometry_luma)},
+                      {"void_over_sky", edge_number(ratio)},
+                      {"horizon_triangles", Value(last.horizon_triangles)}};
     if (auto c = check_far_edge(result, sky, band); !c) return fail(std::move(c.error()));
     return result;
 }

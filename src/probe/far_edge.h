@@ -13,6 +13,13 @@
 
 namespace mf::probe {
 
+// The eye stands over x = kFarEdgeEyeX and the scene streams and draws kFarEdgeViewChunks chunks.
+inline constexpr float kFarEdgeEyeX = 4936.0f;
+inline constexpr int32_t kFarEdgeViewChunks = 12;
+// The map limit of the probe world when this scene runs. The edge must lie within the scene's
+// view ahead of the eye (4936 + 3072 m); 7000, the largest limit a world takes, puts it there.
+inline constexpr uint32_t kFarEdgeMapLimit = 7000;
+
 // Mean luma and count of the far (nothing drawn: depth 0) and geometry pixels of the middle half of the
 // columns, over the rows whose elevation (60° lens pitched 0.035 rad down) lies in [low, high).
 struct BandMeasure {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "game_test_world.h"
+#include "world/seeds/world_kind.h"
 #include "world/stream/edit_hints.h"
 
 namespace mf::game {
@@ -50,6 +51,9 @@ TEST(EditHints, GrassUnderAnOpaqueBlockIsHintedAsDirtAndEachCellOnce) {
     const uint64_t seed = 12345;
     const auto kind = world::WorldKind::Biomes;
     const auto forest = world::ForestGenerator::Models;
+    // Other tests of this binary open seed 12345 as an Islands world; the columns follow the
+    // registered kind.
+    world::register_world_kind(seed, kind);
     std::vector<BlockPos> cells;
     for (int32_t x = 0; x < 48; ++x)
         for (int32_t z = 0; z < 48; ++z)

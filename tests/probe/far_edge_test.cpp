@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "probe/entry.h"
 #include "probe/scenes.h"
+#include "support/scoped_env.h"
+#include "world/core/view_range.h"
+#include "world/relief/finite_map.h"
 
 namespace mf::probe {
 namespace {
@@ -79,6 +83,40 @@ TEST(FarEdge, BlackAbyssAndDarkGeometryFail) {
             ASSERT_FALSE(v) << c.what;
             EXPECT_EQ(v.error().chain(), std::string(c.starts) + "{\"brink_m\":2600}") << c.what;
         }
+    }
+}
+
+// Only the far edge switch gives the probe world a map limit, and that limit, as a world takes it,
+// puts the edge ahead of the eye within the scene's view; any other switch keeps the endless world.
+TEST(FarEdge, OnlyTheEdgeSwitchMakesAFiniteProbeWorldWhoseEdgeIsInView) {
+    struct Case {
+        std::optional<std::string> only;
+        bool finite;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, false}, {"", false},      {"paysage", false}, {"iles", false},
+        {"Edge", false},       {"edge ", false}, {"edges", false},   {"edge", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.only.value_or("(unset)"));
+        test::ScopedEnv only("MORROWFEN_PROBE_ONLY", c.only);
+        const std::optional<world::GeneratorOptions> options = probe_world_options();
+        ASSERT_EQ(options.has_value(), c.finite);
+        if (!options) continue;
+        // Everything but the limit stays as the endless probe world has it.
+        world::GeneratorOptions endless = *options;
+        endless.map_limit.reset();
+        EXPECT_EQ(endless, world::GeneratorOptions{});
+
+        // A seed of this test's own, so no other test's world sees the limit.
+        constexpr uint64_t kSeed = 0xED6E'0F'4D4150;
+        world::register_world_settings(kSeed, *options);
+        world::register_world_kind(kSeed, world::WorldKind::Biomes);
+        const std::optional<float> limit = world::map_limit_enabled(kSeed);
+        ASSERT_TRUE(limit.has_value());
+        EXPECT_GT(*limit, kFarEdgeEyeX);
+        EXPECT_LT(*limit, kFarEdgeEyeX + world::view_range_of(kFarEdgeViewChunks).far_distance);
+        EXPECT_TRUE(world::is_finite_map(kSeed));
     }
 }
 

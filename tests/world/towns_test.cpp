@@ -95,6 +95,36 @@ TEST(TemplateArchives, OursDecodeWithTheStatedCounts) {
     EXPECT_EQ(per_category, (std::map<int, int>{{1, 12}, {2, 20}, {3, 32}, {4, 100}, {5, 40}, {6, 24}}));
 }
 
+// A town's player arrives indoors: on a solid floor with two free cells to stand in, under a
+// roof, with walls close by on at least three sides. Read from the template's own runs.
+TEST(TemplateArchives, EveryTownSpawnStandsIndoors) {
+    for (const Template& t : town_templates()) {
+        const auto solid = [&t](int32_t x, int32_t y, int32_t z) {
+            if (x < 0 || z < 0 || x >= t.width || z >= t.depth) return false;
+            for (const BlockRun& r : t.column(x, z))
+                if (y >= r.y && y < r.y + r.length) return is_solid(r.block);
+            return false;
+        };
+        ASSERT_TRUE(t.spawn) << t.name;
+        const int32_t x = base::floor_to<int32_t>(t.spawn->x), y = base::floor_to<int32_t>(t.spawn->level),
+                      z = base::floor_to<int32_t>(t.spawn->z);
+        EXPECT_TRUE(solid(x, y - 1, z)) << t.name << ": floor";
+        EXPECT_FALSE(solid(x, y, z) || solid(x, y + 1, z)) << t.name << ": headroom";
+        bool roof = false;
+        for (int32_t j = 2; j <= 29 && !roof; ++j)
+            roof = solid(x, y + j, z);
+        EXPECT_TRUE(roof) << t.name;
+        int walls = 0;
+        for (const auto& [dx, dz] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+            bool wall = false;
+            for (int32_t k = 1; k <= 8 && !wall; ++k)
+                wall = solid(x + k * dx, y + 1, z + k * dz);
+            walls += wall ? 1 : 0;
+        }
+        EXPECT_GE(walls, 3) << t.name;
+    }
+}
+
 TEST(TemplateArchives, DecodingRulesAndBadInput) {
     // Runs: a Brick run, an unknown-name run (Stone), a run past the palette (Stone), and one
     // outside the template (dropped); trailing bytes are ignored.

@@ -412,8 +412,7 @@ std::vector<uint8_t> design_town(int index) {
             v.box(px + ax * k, g + 5, pz + az * k, px + ax * k, g + 6, pz + az * k, dark);
     }
 
-    // The square: a fountain, a church tower and trees at its corners; the spawn stands before
-    // the fountain.
+    // The square: a fountain, a church tower and trees at its corners.
     for (int dz = -3; dz <= 3; ++dz)
         for (int dx = -3; dx <= 3; ++dx) {
             const bool rim = std::max(std::abs(dx), std::abs(dz)) == 3;
@@ -490,9 +489,25 @@ std::vector<uint8_t> design_town(int index) {
     std::vector<bool> built(lots.size(), false);
     for (size_t i = 0; i < keep; ++i)
         built[order[i]] = true;
+    // The player arrives indoors: in the built house whose door is nearest the square's centre.
+    struct Spawn {
+        int x = 0, level = 0, z = 0;
+        long dist = -1;
+    } spawn;
     for (size_t i = 0; i < lots.size(); ++i) {
         const Lot& L = lots[i];
         const int g = plan.cell(L.door_x, L.door_z).height;
+        if (built[i]) {
+            const long dx = L.door_x - scx, dz = L.door_z - scz;
+            if (spawn.dist < 0 || dx * dx + dz * dz < spawn.dist) {
+                // The middle of the room, beside the line through the doorway and clear of the
+                // chimney in the corner at (x0 + 1, z0 + 1).
+                int x = (L.x0 + L.x1) / 2, z = (L.z0 + L.z1) / 2;
+                if (L.dz != 0 && x == L.door_x) ++x;
+                if (L.dx != 0 && z == L.door_z) ++z;
+                spawn = {x, g, z, dx * dx + dz * dz};
+            }
+        }
         for (int z = L.z0 - 1; z <= L.z1 + 1; ++z)
             for (int x = L.x0 - 1; x <= L.x1 + 1; ++x)
                 plan.cell(x, z).height = g;
@@ -535,9 +550,10 @@ std::vector<uint8_t> design_town(int index) {
     write_doors(o, doors);
     static constexpr std::array<float, 4> kHeadings = {0.0f, mf::base::kHalfPi, -mf::base::kHalfPi,
                                                        mf::base::kPi};
-    o.f32(static_cast<float>(scx) + 0.5f);
-    o.f32(static_cast<float>(sq_level));
-    o.f32(static_cast<float>(scz + 6) + 0.5f);
+    if (spawn.dist < 0) throw std::runtime_error("town " + std::to_string(index) + " has no house");
+    o.f32(static_cast<float>(spawn.x) + 0.5f);
+    o.f32(static_cast<float>(spawn.level));
+    o.f32(static_cast<float>(spawn.z) + 0.5f);
     o.f32(kHeadings[static_cast<size_t>(index) % 4]);
     o.u8(static_cast<uint32_t>(exits.size()));
     for (const ExitMark& e : exits)
