@@ -266,5 +266,33 @@ TEST(ChatParser, WeaponAnswersCountClassesAndNameTheSource) {
     set_translator(nullptr);
 }
 
+TEST(ChatParser, WeaponDetailGivesItsNineValues) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "chat.weapon.detail")
+            return "{name}|{class}|{dmg}|{reach}|{weight}|{kind}|{severs}|{source}|{how}";
+        if (key == "chat.weapon.found_on") return "on {list}";
+        if (key == "recipes.label.at_workbench") return "{list}, at a workbench";
+        return std::string(key);
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"/weapon zweihander",
+         "Zweihander|greatsword|26|2.3|chat.weapon.weight.heavy|chat.weapon.damage.slash|chat.weapon.severs|"
+         "chat.weapon.source.loot|on husk"},
+        // Reach rounds to one decimal (2.79 → 2.8); no severing leaves its value empty.
+        {"/weapon MilitaryFlail",
+         "Military flail|flail|28|2.8|chat.weapon.weight.heavy|chat.weapon.damage.blunt||"
+         "chat.weapon.source.forged|1 × Iron ingot + 2 × Iron nugget + 1 × Hide, at a workbench"},
+        {"/weapon estoc",
+         "Estoc|rapier|15|2.0|chat.weapon.weight.light|chat.weapon.damage.pierce||chat.weapon.source.forged|"
+         "1 × Iron ingot + 1 × Iron nugget + 1 × Spider silk + 1 × Timber planks, at a workbench"},
+    };
+    for (const auto& [text, want] : cases) {
+        const Parsed p = parse(text);
+        ASSERT_EQ(p.answers.size(), 1u) << text;
+        EXPECT_EQ(p.answers[0].text, want) << text;
+    }
+    set_translator(nullptr);
+}
+
 }  // namespace
 }  // namespace mf::game

@@ -12,6 +12,7 @@
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
 #include "game/records/item_names.h"
+#include "game/records/text.h"
 #include "game/stacks.h"
 
 namespace mf::game {
@@ -201,6 +202,23 @@ TEST(Craft, Refusals) {
     dreamer.player.mode = GameMode::Dreamer;
     EXPECT_TRUE(craft(dreamer.items, dreamer.player, dreamer.events, Galleon));
     EXPECT_EQ(dreamer.items.pocket_sets.pockets[1].bar[0], S(Galleon, 1));
+}
+
+TEST(Craft, AWeaponFoundOnlyAsLootIsNotForgedAndSaysWhereItIsFound) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "chat.weapon.not_forgeable") return "{name}: {how}";
+        if (key == "chat.weapon.found_on") return "on {list}";
+        return std::string(key);
+    });
+    Game g = normal_game();
+    g.items.pocket_sets.pockets[0].stations = kWorkbenchStation;
+    g.items.pocket_sets.pockets[0].bar[0] = S(IronIngot, 64);
+    const Pockets before = g.items.pocket_sets.pockets[0];
+    equip_weapon_command(g.items, g.player, g.events, Zweihander);
+    EXPECT_EQ(g.events.chat, std::vector<std::string>{"Zweihander: on husk"});
+    EXPECT_TRUE(sounded(g, "ui_error"));
+    EXPECT_EQ(g.items.pocket_sets.pockets[0], before);
+    set_translator(nullptr);
 }
 
 TEST(Craft, RecipeText) {

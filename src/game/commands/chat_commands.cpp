@@ -18,6 +18,7 @@
 #include "game/records/species_keys.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/records/weapon_text.h"
 #include "sky/planets.h"
 
 namespace mf::game {
@@ -334,12 +335,23 @@ std::optional<ChatRequest> weapon_answer(std::string_view args, std::vector<Chat
         out.push_back({fill_key("chat.weapon.unknown", {{"name", std::string(args)}}), ChatTone::Usage});
         return std::nullopt;
     }
-    out.push_back({fill_key("chat.weapon.detail",
-                            {{"name", translated_item_name(found->slot)},
-                             {"class", std::string(found->class_name)},
-                             {"source", translate_key(found->recipe ? "chat.weapon.source.forged"
-                                                                    : "chat.weapon.source.loot")}}),
-                   ChatTone::Info});
+    constexpr std::array<std::string_view, 3> kWeights = {"light", "medium", "heavy"};
+    constexpr std::array<std::string_view, 3> kDamages = {"slash", "pierce", "blunt"};
+    const std::string weight = fmt::format("chat.weapon.weight.{}", kWeights.at(size_t(found->weight)));
+    const std::string kind = fmt::format("chat.weapon.damage.{}", kDamages.at(size_t(found->damage_type)));
+    out.push_back(
+        {fill_key("chat.weapon.detail",
+                  {{"name", translated_item_name(found->slot)},
+                   {"class", std::string(found->class_name)},
+                   {"dmg", std::to_string(found->damage)},
+                   {"reach", fmt::format("{:.1f}", found->reach)},
+                   {"weight", translate_key(weight)},
+                   {"kind", translate_key(kind)},
+                   {"severs", found->can_sever ? translate_key("chat.weapon.severs") : std::string()},
+                   {"source",
+                    translate_key(found->recipe ? "chat.weapon.source.forged" : "chat.weapon.source.loot")},
+                   {"how", weapon_found_on_text(*found)}}),
+         ChatTone::Info});
     return chat::ObtainItem{found->slot};
 }
 

@@ -13,6 +13,7 @@
 #include "game/records/item_names.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/records/weapon_text.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -121,7 +122,8 @@ void equip_weapon_command(ItemsState& items, const Player& player, Events& event
         return;
     if (player.mode == GameMode::Normal) {
         if (weapon && !weapon->recipe) {
-            refuse(events, translate_key("chat.weapon.not_forgeable"));
+            refuse(events, tr_args("chat.weapon.not_forgeable", {{"name", translated_item_name(item)},
+                                                                 {"how", weapon_found_on_text(*weapon)}}));
             return;
         }
         if (!craft(items, player, events, item)) return;
@@ -216,29 +218,7 @@ bool craft(ItemsState& items, const Player& player, Events& events, Slot item) {
 }
 
 std::string recipe_text(const Recipe& recipe) {
-    std::vector<std::pair<Slot, int>> tally;
-    for (Slot e : recipe.ingredients) {
-        if (e == item::Empty) continue;
-        auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == e; });
-        if (it == tally.end())
-            tally.push_back({e, 1});
-        else
-            ++it->second;
-    }
-    std::string list;
-    for (const auto& [item, count] : tally) {
-        if (!list.empty()) list += " + ";
-        const std::string name =
-            item == item::Charcoal
-                ? tr_args("recipes.label.either", {{"a", translated_item_name(item::Charcoal)},
-                                                   {"b", translated_item_name(item::CoalOre)}})
-                : translated_item_name(item);
-        list += std::to_string(count) + " × " + name;
-    }
-    if (recipe.station == 0) return list;
-    return tr_args(
-        recipe.station == kWorkbenchStation ? "recipes.label.at_workbench" : "recipes.label.at_furnace",
-        {{"list", list}});
+    return recipe_counts(recipe.ingredients, recipe.station);
 }
 
 void quick_craft(ItemsState& items, const Player& player, Events& events, Slot held) {

@@ -1,0 +1,22 @@
+#pragma once
+// The texts that tell how an arsenal weapon is had: the creatures that drop it, or its recipe.
+// Shared by the /weapon answer and the forge's refusal.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/records/slot.h"
+#include "game/records/weapon_catalogue.h"
+
+namespace mf::game {
+
+// "2 × Timber planks + 1 × Fieldstone", each ingredient counted once in first-seen order (500 is
+// no ingredient); with a station, the workbench or furnace label around the list.
+std::string recipe_counts(const std::array<Slot, 4>& ingredients, uint8_t station);
+// The species keys of the weapon's loot list, in order, "_" written as a blank ("demon knight").
+std::vector<std::string> found_on_names(const ArsenalWeapon& weapon);
+// A forged weapon's workbench recipe text, else "chat.weapon.found_on" with the droppers' names.
+std::string weapon_found_on_text(const ArsenalWeapon& weapon);
+
+}  // namespace mf::game
