@@ -204,7 +204,8 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
 
 // Wheat, gulls, torches and lanterns read the ambiance page, the player's figure and the beasts
 // the animated pages, the surface props (bushes, logs, rocks) the surface-prop pages, the loose
-// props (pebbles, logs, stumps, ruins) the last base pages, the energy weapons the energy pages, and all
+// props (pebbles, logs, stumps, ruins) the last base pages, the woodland's loose stones and tools the
+// last pages of the second base piece, the energy weapons the energy pages, and all
 // carry their colours in their vertex shades: the page must not tint them (a torch stick turned
 // green, the player's coat and face blue on a coloured page).
 TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
@@ -217,6 +218,9 @@ TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
         {texgen::FigurePiece::SurfaceProps, 5},
         {texgen::FigurePiece::Base2, 0},
         {texgen::FigurePiece::Base2, 7},
+        // The woodland's loose stones and tools (surfaces 128 to 134).
+        {texgen::FigurePiece::Base1, 2},
+        {texgen::FigurePiece::Base1, 3},
         {texgen::FigurePiece::Energy, 0},
         {texgen::FigurePiece::Energy, texgen::figure_piece_pages(texgen::FigurePiece::Energy) - 1},
     };
@@ -365,6 +369,9 @@ TEST(FigurePages, LayersLandInTheirWindows) {
     EXPECT_EQ(layer_tag(*built, model_surface_layer(240).layer), (std::pair{5, 0}));
     EXPECT_EQ(layer_tag(*built, model_surface_layer(200).layer), (std::pair{6, 0}));
     EXPECT_EQ(layer_tag(*built, model_surface_layer(430).layer), (std::pair{4, 22 + 64}));
+    // The woodland's stones and tools read the near-white pages of the second base piece.
+    EXPECT_EQ(layer_tag(*built, model_surface_layer(128).layer), (std::pair{2, 2}));
+    EXPECT_EQ(layer_tag(*built, model_surface_layer(134).layer), (std::pair{2, 3}));
 }
 
 TEST(FigurePages, OverrunsNameTheirWindow) {

@@ -462,7 +462,8 @@ constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6
 // Neutral pages are near white: the models that read them carry their colours in their vertex
 // shades (wheat, gulls, torches and lanterns on the ambiance page; the player's figure, beasts and
 // the other animated models on the animated pages; bushes, logs and rocks on the surface-prop
-// pages; pebbles, logs, stumps and ruins on the last base pages).
+// pages; pebbles, logs, stumps and ruins on the last base pages; the woodland's loose stones and
+// tools, surfaces 128 to 135, on the last two pages of the second base piece).
 std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, uint32_t t, uint32_t x,
                                     uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
@@ -566,7 +567,7 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet
     const bool detail = sheet == FigureSheet::Detail;
     const bool neutral = piece == FigurePiece::Ambiance || piece == FigurePiece::Animated ||
                          piece == FigurePiece::Energy || piece == FigurePiece::SurfaceProps ||
-                         piece == FigurePiece::Base2;
+                         piece == FigurePiece::Base2 || (piece == FigurePiece::Base1 && k >= 2);
     std::array<uint8_t, 64> tile{};
     uint64_t at = 0;
     {
