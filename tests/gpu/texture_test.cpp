@@ -204,8 +204,7 @@ TEST(TextureGenerator, SameBytesEveryTimeAndAsEmbedded) {
 
 // Wheat, gulls, torches and lanterns read the ambiance page, the player's figure and the beasts
 // the animated pages, the surface props (bushes, logs, rocks) the surface-prop pages, the loose
-// props (pebbles, logs, stumps, ruins) the last base pages, the woodland's loose stones and tools the
-// last pages of the second base piece, the energy weapons the energy pages, and all
+// props (pebbles, logs, stumps, ruins) the last base pages, the energy weapons the energy pages, and all
 // carry their colours in their vertex shades: the page must not tint them (a torch stick turned
 // green, the player's coat and face blue on a coloured page).
 TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
@@ -218,9 +217,6 @@ TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
         {texgen::FigurePiece::SurfaceProps, 5},
         {texgen::FigurePiece::Base2, 0},
         {texgen::FigurePiece::Base2, 7},
-        // The woodland's loose stones and tools (surfaces 128 to 134).
-        {texgen::FigurePiece::Base1, 2},
-        {texgen::FigurePiece::Base1, 3},
         {texgen::FigurePiece::Energy, 0},
         {texgen::FigurePiece::Energy, texgen::figure_piece_pages(texgen::FigurePiece::Energy) - 1},
     };
@@ -236,6 +232,30 @@ TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
         for (const rendu::Pixel& px : *level0)
             off += px[0] != px[1] || px[1] != px[2] || px[0] < 230 || px[3] < 250;
         EXPECT_EQ(off, 0) << int(piece) << " page " << page;
+    }
+}
+
+// The woodland's loose stones and tools carry their colours in their vertex shades too, on pages of
+// grey grain: no hue of their own (a checker of colours made the stones a tinted lump), light
+// enough that the colours show, varied enough to read as weathered stone.
+TEST(TextureGenerator, TheStoneAndToolPagesAreGreyGrain) {
+    for (const uint32_t page : {2u, 3u}) {
+        std::vector<uint8_t> p(texgen::bc7_page_bytes(kFigureDetailEdge));
+        texgen::paint_figure_page(texgen::FigurePiece::Base1, page, kFigureDetailEdge,
+                                  texgen::FigureSheet::Colour, p.data());
+        std::span<const rendu::Bc7Block> blocks(reinterpret_cast<const rendu::Bc7Block*>(p.data()),
+                                                p.size() / 16);
+        const auto level0 = rendu::decode_bc7_image(blocks.first(512 * 512 / 16), 512);
+        ASSERT_TRUE(level0);
+        int tinted = 0, lo = 255, hi = 0;
+        for (const rendu::Pixel& px : *level0) {
+            tinted += px[0] != px[1] || px[1] != px[2] || px[3] < 250;
+            lo = std::min(lo, int(px[0]));
+            hi = std::max(hi, int(px[0]));
+        }
+        EXPECT_EQ(tinted, 0) << "page " << page;
+        EXPECT_GE(lo, 135) << "page " << page;
+        EXPECT_GT(hi - lo, 40) << "page " << page;
     }
 }
 
@@ -369,7 +389,7 @@ TEST(FigurePages, LayersLandInTheirWindows) {
     EXPECT_EQ(layer_tag(*built, model_surface_layer(240).layer), (std::pair{5, 0}));
     EXPECT_EQ(layer_tag(*built, model_surface_layer(200).layer), (std::pair{6, 0}));
     EXPECT_EQ(layer_tag(*built, model_surface_layer(430).layer), (std::pair{4, 22 + 64}));
-    // The woodland's stones and tools read the near-white pages of the second base piece.
+    // The woodland's stones and tools read the grain pages of the second base piece.
     EXPECT_EQ(layer_tag(*built, model_surface_layer(128).layer), (std::pair{2, 2}));
     EXPECT_EQ(layer_tag(*built, model_surface_layer(134).layer), (std::pair{2, 3}));
 }
