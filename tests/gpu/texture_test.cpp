@@ -236,8 +236,8 @@ TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
 }
 
 // The woodland's loose stones and tools carry their colours in their vertex shades too, on pages of
-// grey grain: no hue of their own (a checker of colours made the stones a tinted lump), light
-// enough that the colours show, varied enough to read as weathered stone.
+// light grey grain: no hue of their own (a checker of colours made the stones a tinted lump), light
+// enough that the colours show, yet not flat.
 TEST(TextureGenerator, TheStoneAndToolPagesAreGreyGrain) {
     for (const uint32_t page : {2u, 3u}) {
         std::vector<uint8_t> p(texgen::bc7_page_bytes(kFigureDetailEdge));
@@ -254,8 +254,8 @@ TEST(TextureGenerator, TheStoneAndToolPagesAreGreyGrain) {
             hi = std::max(hi, int(px[0]));
         }
         EXPECT_EQ(tinted, 0) << "page " << page;
-        EXPECT_GE(lo, 135) << "page " << page;
-        EXPECT_GT(hi - lo, 40) << "page " << page;
+        EXPECT_GE(lo, 165) << "page " << page;
+        EXPECT_GT(hi - lo, 10) << "page " << page;
     }
 }
 

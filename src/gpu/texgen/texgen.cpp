@@ -462,9 +462,9 @@ constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6
 // Neutral pages are near white: the models that read them carry their colours in their vertex
 // shades (wheat, gulls, torches and lanterns on the ambiance page; the player's figure, beasts and
 // the other animated models on the animated pages; bushes, logs and rocks on the surface-prop
-// pages; pebbles, logs, stumps and ruins on the last base pages). Grain pages are grey, light to
-// mid: the woodland's loose stones and tools (surfaces 128 to 135, the last two pages of the
-// second base piece) show their own colours, mottled like weathered stone and worn wood.
+// pages; pebbles, logs, stumps and ruins on the last base pages). Grain pages are light grey with a
+// faint mottle: the woodland's loose stones and tools (surfaces 128 to 135, the last two pages of
+// the second base piece) show their own colours on them.
 std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, bool grain, uint32_t t,
                                     uint32_t x, uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
@@ -473,9 +473,10 @@ std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, bo
         return {uint8_t(118 + int(v * 20.f)), uint8_t(118 + int(hash01(seed ^ 1u, cx, cy) * 20.f)),
                 uint8_t(180 + int(v * 50.f)), 0};
     if (grain) {
-        // The patches of a coloured page without its hue: grey, light to mid.
-        const float f = ((cx + cy) % 2 == 0 ? 0.8f : 1.f) * (0.85f + 0.3f * v);
-        const uint8_t grey = byte_of(210.f * f);
+        // The patches of a coloured page without its hue and at half its contrast: light
+        // grey, faint enough not to show as a checker on a stone, enough to blend between patches.
+        const float f = ((cx + cy) % 2 == 0 ? 0.85f : 1.f) * (0.93f + 0.14f * v);
+        const uint8_t grey = byte_of(220.f * f);
         return {grey, grey, grey, 255};
     }
     if (neutral) {
