@@ -569,6 +569,59 @@ TEST(WildDraw, StonesAreStaticShapesCoarserPastSixteenBlocks) {
     }
 }
 
+// The atlas holds each tool and stone at the ids the drawing uses, shaped like what it names:
+// lying on the ground, a tool long and thin with a wooden haft and an iron head, a stone round
+// and grey; the far shape lighter than the near one.
+TEST(WildDraw, TheStillShapesAreToolsAndStonesRestingOnTheGround) {
+    struct Case {
+        WildKind kind;
+        bool tool;
+        float min_length, max_length;  // the longest side of the shape's box
+    };
+    const Case cases[] = {{8, true, 0.55f, 0.8f},  {9, true, 0.8f, 0.95f},   {10, true, 2.0f, 2.4f},
+                          {11, false, 0.2f, 0.4f}, {12, false, 0.45f, 0.8f}, {13, false, 0.2f, 0.4f},
+                          {14, false, 0.15f, 0.3f}};
+    const auto& atlas = models::shape_atlas().shapes;
+    for (const Case& c : cases) {
+        size_t near_triangles = 0;
+        for (const uint32_t far : {0u, 1u}) {
+            const uint32_t id = 3316u + 2u * c.kind + far;
+            ASSERT_LE(id, atlas.size());
+            const models::OrganicShape& s = atlas[id - 1];
+            ASSERT_FALSE(s.vertices.empty()) << id;
+            glm::vec3 lo(1e9f), hi(-1e9f);
+            int wooden = 0, grey = 0;
+            for (const models::ShapeVertex& v : s.vertices) {
+                const glm::vec3 p(v.position[0], v.position[1], v.position[2]);
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+                const float r = v.shade[0], b = v.shade[2];
+                if (r > 1.8f * b && r > 0.05f) ++wooden;
+                if (std::abs(r - b) < 0.35f * std::max(r, b)) ++grey;
+            }
+            const glm::vec3 size = hi - lo;
+            const float longest = std::max({size.x, size.y, size.z});
+            EXPECT_NEAR(lo.y, 0.0f, 1e-4f) << id << ": rests on the ground";
+            EXPECT_GT(longest, c.min_length) << id;
+            EXPECT_LT(longest, c.max_length) << id;
+            if (c.tool) {
+                EXPECT_EQ(longest, size.x) << id << ": lies along x";
+                EXPECT_LT(size.y, 0.2f * longest) << id << ": lies flat";
+                EXPECT_GT(wooden, 0) << id;
+                EXPECT_GT(grey, 0) << id;
+            } else {
+                EXPECT_GT(size.y, 0.35f * longest) << id << ": a lump, not a slab";
+                EXPECT_EQ(wooden, 0) << id;
+                EXPECT_EQ(grey, int(s.vertices.size())) << id;
+            }
+            if (far == 0)
+                near_triangles = s.indices.size();
+            else
+                EXPECT_LT(s.indices.size(), near_triangles) << id;
+        }
+    }
+}
+
 TEST(WildDraw, OnlyShownCreaturesWithinReachAreDrawn) {
     Wildlife w;
     w.last_update = 2.0f;

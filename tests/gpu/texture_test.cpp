@@ -235,6 +235,30 @@ TEST(TextureGenerator, ThePagesOfVertexColouredModelsAreNearWhite) {
     }
 }
 
+// The woodland's loose stones and tools carry their colours in their vertex shades too, on pages of
+// light grey grain: no hue of their own (a checker of colours made the stones a tinted lump), light
+// enough that the colours show, yet not flat.
+TEST(TextureGenerator, TheStoneAndToolPagesAreGreyGrain) {
+    for (const uint32_t page : {2u, 3u}) {
+        std::vector<uint8_t> p(texgen::bc7_page_bytes(kFigureDetailEdge));
+        texgen::paint_figure_page(texgen::FigurePiece::Base1, page, kFigureDetailEdge,
+                                  texgen::FigureSheet::Colour, p.data());
+        std::span<const rendu::Bc7Block> blocks(reinterpret_cast<const rendu::Bc7Block*>(p.data()),
+                                                p.size() / 16);
+        const auto level0 = rendu::decode_bc7_image(blocks.first(512 * 512 / 16), 512);
+        ASSERT_TRUE(level0);
+        int tinted = 0, lo = 255, hi = 0;
+        for (const rendu::Pixel& px : *level0) {
+            tinted += px[0] != px[1] || px[1] != px[2] || px[3] < 250;
+            lo = std::min(lo, int(px[0]));
+            hi = std::max(hi, int(px[0]));
+        }
+        EXPECT_EQ(tinted, 0) << "page " << page;
+        EXPECT_GE(lo, 165) << "page " << page;
+        EXPECT_GT(hi - lo, 10) << "page " << page;
+    }
+}
+
 TEST(TextureGenerator, BlockFacesReadTheirOwnPages) {
     using world::Block;
     struct Case {
@@ -365,6 +389,9 @@ TEST(FigurePages, LayersLandInTheirWindows) {
     EXPECT_EQ(layer_tag(*built, model_surface_layer(240).layer), (std::pair{5, 0}));
     EXPECT_EQ(layer_tag(*built, model_surface_layer(200).layer), (std::pair{6, 0}));
     EXPECT_EQ(layer_tag(*built, model_surface_layer(430).layer), (std::pair{4, 22 + 64}));
+    // The woodland's stones and tools read the grain pages of the second base piece.
+    EXPECT_EQ(layer_tag(*built, model_surface_layer(128).layer), (std::pair{2, 2}));
+    EXPECT_EQ(layer_tag(*built, model_surface_layer(134).layer), (std::pair{2, 3}));
 }
 
 TEST(FigurePages, OverrunsNameTheirWindow) {

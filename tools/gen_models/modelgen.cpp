@@ -2732,6 +2732,7 @@ Rig tree_model(const TreeSpec& s, int species) {
 }
 
 #include "vehicle_models.inc"
+#include "wild_shapes.inc"
 
 // ------------------------------------------------------------------------------------------
 // The animated archive's named models
@@ -4039,14 +4040,15 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
     out.archives.resize(11);
     std::vector<std::vector<Mesh>> shapes(11);
 
-    // Archive 1: assorted props with fixed ids; 3: more of them.
+    // Archive 1: assorted props with fixed ids; 3: more of them, then from shape 16 on the still
+    // wild things at 3,316 + 2·kind (+ 1 far) for kinds 8 to 14.
     for (int k = 0; k < archive_shape_counts[0]; ++k) {
         Rng r(0xA1000ull + uint64_t(k));
         shapes[0].push_back(misc_prop(k, r));
     }
     for (int k = 0; k < archive_shape_counts[2]; ++k) {
         Rng r(0xA3000ull + uint64_t(k));
-        shapes[2].push_back(misc_prop(k + 3, r));
+        shapes[2].push_back(k < 16 ? misc_prop(k + 3, r) : wild_static_shape(k / 2, k % 2 == 1));
     }
     // Archives 4 and 5: the ground props, kinds 0..28 and 41..94, each in the box of a stone
     // growing with the kind.

@@ -462,14 +462,23 @@ constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6
 // Neutral pages are near white: the models that read them carry their colours in their vertex
 // shades (wheat, gulls, torches and lanterns on the ambiance page; the player's figure, beasts and
 // the other animated models on the animated pages; bushes, logs and rocks on the surface-prop
-// pages; pebbles, logs, stumps and ruins on the last base pages).
-std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, uint32_t t, uint32_t x,
-                                    uint32_t y) {
+// pages; pebbles, logs, stumps and ruins on the last base pages). Grain pages are light grey with a
+// faint mottle: the woodland's loose stones and tools (surfaces 128 to 135, the last two pages of
+// the second base piece) show their own colours on them.
+std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, bool grain, uint32_t t,
+                                    uint32_t x, uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
     const float v = hash01(seed, cx, cy);
     if (detail)
         return {uint8_t(118 + int(v * 20.f)), uint8_t(118 + int(hash01(seed ^ 1u, cx, cy) * 20.f)),
                 uint8_t(180 + int(v * 50.f)), 0};
+    if (grain) {
+        // The patches of a coloured page without its hue and at half its contrast: light
+        // grey, faint enough not to show as a checker on a stone, enough to blend between patches.
+        const float f = ((cx + cy) % 2 == 0 ? 0.85f : 1.f) * (0.93f + 0.14f * v);
+        const uint8_t grey = byte_of(220.f * f);
+        return {grey, grey, grey, 255};
+    }
     if (neutral) {
         const uint8_t grey = byte_of(236.f + 19.f * v);
         return {grey, grey, grey, 255};
@@ -567,6 +576,7 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet
     const bool neutral = piece == FigurePiece::Ambiance || piece == FigurePiece::Animated ||
                          piece == FigurePiece::Energy || piece == FigurePiece::SurfaceProps ||
                          piece == FigurePiece::Base2;
+    const bool grain = piece == FigurePiece::Base1 && k >= 2;
     std::array<uint8_t, 64> tile{};
     uint64_t at = 0;
     {
@@ -579,7 +589,7 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet
                 for (uint32_t bx = 0; bx < blocks; ++bx) {
                     if (flat_blocks) {
                         const auto block =
-                            encode_bc7_flat(figure_pixel(seed, detail, neutral, t, bx * 4, by * 4));
+                            encode_bc7_flat(figure_pixel(seed, detail, neutral, grain, t, bx * 4, by * 4));
                         std::copy(block.begin(), block.end(), out + at);
                         at += 16;
                         continue;
@@ -587,7 +597,7 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet
                     for (uint32_t p = 0; p < 16; ++p) {
                         // Levels under 4 × 4 repeat their pixels over the block.
                         const uint32_t x = (bx * 4 + p % 4) % t, y = (by * 4 + p / 4) % t;
-                        const auto px = figure_pixel(seed, detail, neutral, t, x, y);
+                        const auto px = figure_pixel(seed, detail, neutral, grain, t, x, y);
                         std::copy(px.begin(), px.end(), tile.begin() + p * 4);
                     }
                     const auto block = encode_bc7_block(tile);
