@@ -30,6 +30,7 @@
 #include "game/ships/ships_draw.h"
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "game/vehicles/rider_seat.h"
 #include "game/vehicles/vehicles_draw.h"
 #include "game/vehicles/vehicles_state.h"
 #include "game/weapons/gun_hold.h"
@@ -236,10 +237,19 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
                         bool whole_avatar) {
     update_trail_and_pet(viewer, avatar_sample(game), parts);
+    const game::Player& player = player_of(game);
+    const bool shown = player.camera_mode != 0 || whole_avatar;
     if (avatar_of(game).fallen)
         draw_fallen_avatar(game, instances, parts);
-    else if ((player_of(game).camera_mode != 0 || whole_avatar) && !vehicles_of(game).vehicle_seat &&
-             !spacecraft_of(game).craft_piloted)
+    else if (shown && vehicles_of(game).vehicle_seat) {
+        // In a vehicle the figure sits in its seat.
+        const models::Model& ranger = *models::player_rig().model;
+        if (const auto rider = game::vehicle_rider_pose(vehicles_of(game), ranger)) {
+            const std::vector<glm::mat4> world =
+                models::pose_world_matrices(ranger, rider->pose, rider->world);
+            models::emit_model_instances(ranger, world, game::avatar_tint(player, avatar_of(game)), parts);
+        }
+    } else if (shown && !spacecraft_of(game).craft_piloted)
         draw_player_avatar(game, instances, parts);
     game::draw_creature_scene(creatures_of(game), player_of(game), game_clock(game), viewer, range,
                               world::detail_factor(), parts, models::legion_tile_slot);

@@ -308,6 +308,7 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
         return out;
     }
     if (s.ride_state != 2) {
+        s.seated_time = 0.0f;
         if (s.ride_vehicle >= s.vehicles.size()) {
             end_ride(s);
             return out;
@@ -433,6 +434,7 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
     player.grounded = 1;
     player.crouched = 0;
     player.submerged = 0;
+    s.seated_time += kRideTick;
     if (is_burning(v)) out.harms.push_back({0.5f / 60.0f, player.velocity});
     out.riding = true;
     return out;

@@ -34,6 +34,7 @@ struct VehiclesState {
     uint32_t ride_vehicle = 0;
     uint32_t ride_seat = 0;
     float ride_time = 0.0f;
+    float seated_time = 0.0f;  // seconds in the seat, for the rider's breathing
     glm::vec3 ride_start{0.0f};
     uint8_t ride_leaving = 0;
     uint8_t ride_stolen = 0;     // the seat was taken from a townsperson on the way in
