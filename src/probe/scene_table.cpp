@@ -12,6 +12,7 @@
 #include "probe/horizon_probe.h"
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
+#include "probe/rain.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/torch_light.h"
@@ -32,7 +33,6 @@ Result<Value> not_built(ProbeContext&) {
 constexpr char kIslands[] = "the island scene";
 constexpr char kVehicles[] = "the vehicles probe";
 constexpr char kWaterKinds[] = "the water kinds scene";
-constexpr char kRain[] = "the rain scene";
 constexpr char kFalls[] = "the waterfalls scene";
 constexpr char kResize[] = "the memory sample";
 constexpr char kSoak[] = "the soak scene";
@@ -114,7 +114,7 @@ constexpr SceneRow kTable[] = {
     {"iles", "iles", not_built<kIslands>},
     {"vehicles", "vehicles", not_built<kVehicles>},
     {"water", "water_kinds", not_built<kWaterKinds>},
-    {"weather", "weather", not_built<kRain>},
+    {"weather", "weather", run_rain_probe},
     {"falls", "waterfalls", not_built<kFalls>},
     {"resize", "resize", not_built<kResize>},
     {"soak", "soak", not_built<kSoak>},
