@@ -14,10 +14,9 @@
 #include "sky/weather_commands.h"
 #include "world/core/block.h"
 #include "world/gen/tree_layout.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/tree_feed.h"
 #include "world/stream/weather_map.h"
 #include "world/stream/world.h"
-#include "world/stream/world_state.h"
 
 namespace mf::probe {
 namespace {
@@ -117,11 +116,10 @@ void build_rain_fixture(world::World& world, const RainFixture& f) {
 
 size_t clear_rain_site(world::World& world, const RainFixture& f) {
     // Model trees are no blocks: the clearance leaves them standing unless they are felled.
-    std::vector<world::PlacedTree> standing = world::state_of(world).trees.standing;
+    std::vector<world::PlacedTree> trees = world::tree_feed_of(world).standing;
+    std::vector<world::PlacedTree> gathered = trees;
     std::vector<world::CrownCylinder> crowns;
-    world::crown_cylinders(standing, crowns);
-    const std::vector<world::PlacedTree>& trees = world::state_of(world).trees.standing;
-    std::vector<std::array<int32_t, 2>> felled = world::collect_felled_trees(world);
+    world::crown_cylinders(gathered, crowns);
     size_t count = 0;
     const float x0 = float(f.hx - 7), x1 = float(f.hx + 8), z0 = float(f.hz - 7), z1 = float(f.hz + 8);
     for (size_t i = 0; i < crowns.size() && i < trees.size(); ++i) {
@@ -129,10 +127,8 @@ size_t clear_rain_site(world::World& world, const RainFixture& f) {
         const float r = std::max(c.radius, 0.5f);
         const float nx = std::clamp(c.x, x0, x1) - c.x, nz = std::clamp(c.z, z0, z1) - c.z;
         if (nx * nx + nz * nz > r * r) continue;
-        felled.push_back({trees[i].cell_x, trees[i].cell_z});
-        ++count;
+        if (world::remove_tree_at(world, {trees[i].cell_x, trees[i].cell_z})) ++count;
     }
-    if (count > 0) world::replace_world_cell_set(world, felled);
     return count;
 }
 
