@@ -20,6 +20,7 @@
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
 #include "probe/paysage.h"
+#include "probe/rain.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/torch_light.h"
@@ -39,7 +40,6 @@ Result<Value> not_built(ProbeContext&) {
 
 constexpr char kVehicles[] = "the vehicles probe";
 constexpr char kWaterKinds[] = "the water kinds scene";
-constexpr char kRain[] = "the rain scene";
 constexpr char kFalls[] = "the waterfalls scene";
 constexpr char kResize[] = "the memory sample";
 constexpr char kSoak[] = "the soak scene";
@@ -140,7 +140,7 @@ constexpr SceneRow kTable[] = {
     {"iles", "iles", iles_scene},
     {"vehicles", "vehicles", not_built<kVehicles>},
     {"water", "water_kinds", not_built<kWaterKinds>},
-    {"weather", "weather", not_built<kRain>},
+    {"weather", "weather", run_rain_probe},
     {"falls", "waterfalls", not_built<kFalls>},
     {"resize", "resize", not_built<kResize>},
     {"soak", "soak", not_built<kSoak>},
