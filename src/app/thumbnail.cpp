@@ -22,6 +22,7 @@
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
+#include "probe/shots.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
@@ -314,53 +315,9 @@ Result<std::vector<uint8_t>> render_thumbnail(const rendu::Contexte& ctx, gpu::R
     return shrink_to_thumbnail(*image);
 }
 
-namespace {
-
-// libpng's output, handed to the file writer in 8 KiB pieces.
-struct PngOut {
-    base::json::Sink& sink;
-    std::string buffer;
-    std::optional<Error> error;
-};
-
-void png_write_bytes(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
-    out->buffer.append(reinterpret_cast<const char*>(data), n);
-    if (out->buffer.size() >= 8192 && !out->error) {
-        if (auto w = out->sink.write(out->buffer); !w) out->error = w.error();
-        out->buffer.clear();
-    }
-}
-
-void png_flush_bytes(png_structp) {}
-
-}  // namespace
-
 Result<void> write_thumbnail_png(const std::filesystem::path& path, std::span<const uint8_t> rgba) {
     if (rgba.size() != kThumbnailBytes) return fail("Thumbnail: the picture is not 320 × 180 RGBA");
-    return base::write_file_atomic(
-        path,
-        [&](base::json::Sink& sink) -> Result<void> {
-            PngOut out{sink, {}, {}};
-            png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-            if (!png) return fail("PNG encoder could not start");
-            png_infop info = png_create_info_struct(png);
-            if (!info || setjmp(png_jmpbuf(png))) {
-                png_destroy_write_struct(&png, &info);
-                return fail("PNG encoder failed on " + path.string());
-            }
-            png_set_write_fn(png, &out, png_write_bytes, png_flush_bytes);
-            png_set_IHDR(png, info, kThumbnailWidth, kThumbnailHeight, 8, PNG_COLOR_TYPE_RGBA,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-            png_write_info(png, info);
-            for (uint32_t y = 0; y < kThumbnailHeight; ++y)
-                png_write_row(png, const_cast<png_bytep>(rgba.data() + uint64_t{y} * kThumbnailWidth * 4));
-            png_write_end(png, nullptr);
-            png_destroy_write_struct(&png, &info);
-            if (out.error) return fail(*out.error);
-            return sink.write(out.buffer);
-        },
-        false);
+    return probe::write_rgba_png(path, rgba, kThumbnailWidth, kThumbnailHeight);
 }
 
 std::vector<uint8_t> rgb_to_rgba(std::span<const uint8_t> rgb) {

@@ -113,6 +113,13 @@ Result<void> write_rgb_png(const std::filesystem::path& path, std::span<const ui
     return write_png(path, rgb, width, height, 3, false);
 }
 
+Result<void> write_rgba_png(const std::filesystem::path& path, std::span<const uint8_t> rgba, uint32_t width,
+                            uint32_t height) {
+    if (width == 0 || height == 0 || rgba.size() < uint64_t{width} * height * 4)
+        return fail("The image for " + path.string() + " is shorter than its size");
+    return write_png(path, rgba, width, height, 4, false);
+}
+
 Result<std::vector<uint8_t>> read_back(const ProbeContext& ctx, bool depth) {
     if (!ctx.has_gpu()) return fail("Probe readback needs the GPU context");
     const uint64_t n = uint64_t{ctx.target->width} * ctx.target->height * ctx.target->bytes_per_pixel;

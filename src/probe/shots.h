@@ -25,6 +25,9 @@ Result<void> write_shot_png(const std::filesystem::path& dir, std::string_view n
 // Writes an RGB8 image (rows top to bottom) at `path` with the encoder's default compression.
 Result<void> write_rgb_png(const std::filesystem::path& path, std::span<const uint8_t> rgb, uint32_t width,
                            uint32_t height);
+// The same for an RGBA8 image: the game's world pictures are written this way too.
+Result<void> write_rgba_png(const std::filesystem::path& path, std::span<const uint8_t> rgba, uint32_t width,
+                            uint32_t height);
 
 // Reads back the last frame rendered with the context's readback buffer, writes
 // "<name>.png" into the output folder and returns the frame's coverage (0..1).
