@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 
 #include "app/held_items.h"
 #include "base/num.h"
@@ -30,6 +31,20 @@
 
 namespace mf::app {
 namespace {
+
+// Where the drawn energy weapon's muzzle is: the mesh's muzzle in its own frame, carried by the
+// matrix of the first energy-weapon part drawn; none when no such part is drawn.
+std::optional<glm::vec3> drawn_energy_muzzle(const std::vector<models::PosedPart>& parts, game::Slot item) {
+    const uint32_t first = models::first_shape_ids().first_energy_shape;
+    const auto weapon = std::find_if(parts.begin(), parts.end(),
+                                     [&](const models::PosedPart& p) { return p.shape >= first; });
+    if (weapon == parts.end()) return std::nullopt;
+    const models::EnergyLook look = energy_look(item);
+    const glm::mat4 pose =
+        models::held_energy_pose(models::held_energy_span(look.units, look.gadget.has_value()));
+    const glm::vec3 mesh = glm::vec3(glm::inverse(pose) * glm::vec4(game::energy_muzzle_offset(item), 1.0f));
+    return glm::vec3(weapon->model * glm::vec4(mesh, 1.0f));
+}
 
 using game::beast_of;
 using game::finish_of;
@@ -192,7 +207,6 @@ TEST(Actors, FirstPersonEnergyMuzzleIsWhereTheShotsLeave) {
         {"a heavy weapon, running", game::kFirstEnergy + 9, -1.0f, -0.4f, 0.0f, 0.0f, 12.8f},
         {"the drone", game::item::Drone, 0.4f, 0.2f, 1.0f, 0.0f, 0.0f},
     };
-    const uint32_t first = models::first_shape_ids().first_energy_shape;
     for (const Case& c : cases) {
         game::Game g;
         g.player.position = {4, 70, -9};
@@ -207,18 +221,10 @@ TEST(Actors, FirstPersonEnergyMuzzleIsWhereTheShotsLeave) {
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
         draw_first_person(g, game::view_bob_offset(g.player), 0.0f, instances, parts);
-        const auto weapon = std::find_if(parts.begin(), parts.end(),
-                                         [&](const models::PosedPart& p) { return p.shape >= first; });
-        ASSERT_NE(weapon, parts.end()) << c.what;
-        // The mesh's muzzle in its own frame, carried by the drawn matrix.
-        const models::EnergyLook look = energy_look(c.item);
-        const glm::mat4 pose =
-            models::held_energy_pose(models::held_energy_span(look.units, look.gadget.has_value()));
-        const glm::vec3 mesh =
-            glm::vec3(glm::inverse(pose) * glm::vec4(game::energy_muzzle_offset(c.item), 1.0f));
-        const glm::vec3 drawn = glm::vec3(weapon->model * glm::vec4(mesh, 1.0f));
+        const std::optional<glm::vec3> drawn = drawn_energy_muzzle(parts, c.item);
+        ASSERT_TRUE(drawn) << c.what;
         const glm::vec3 shots = game::energy_muzzle_point(g.weapons, g.player, c.item, g.avatar.speed);
-        EXPECT_LT(glm::distance(drawn, shots), 2e-3f) << c.what;
+        EXPECT_LT(glm::distance(*drawn, shots), 2e-3f) << c.what;
     }
 }
 
@@ -237,7 +243,6 @@ TEST(Actors, FromOutsideTheEnergyMuzzleIsTheWeaponInTheFist) {
         {"a heavy weapon, from the front, looking down", game::kFirstEnergy + 9, 2, -1.0f, -0.4f, 0.0f},
         {"the drone", game::item::Drone, 1, 0.4f, 0.2f, 1.0f},
     };
-    const uint32_t first = models::first_shape_ids().first_energy_shape;
     for (const Case& c : cases) {
         game::Game g;
         g.player.position = {4, 70, -9};
@@ -251,19 +256,12 @@ TEST(Actors, FromOutsideTheEnergyMuzzleIsTheWeaponInTheFist) {
         std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
         draw_player_avatar(g, instances, parts);
-        const auto weapon = std::find_if(parts.begin(), parts.end(),
-                                         [&](const models::PosedPart& p) { return p.shape >= first; });
-        ASSERT_NE(weapon, parts.end()) << c.what;
-        const models::EnergyLook look = energy_look(c.item);
-        const glm::mat4 pose =
-            models::held_energy_pose(models::held_energy_span(look.units, look.gadget.has_value()));
-        const glm::vec3 mesh =
-            glm::vec3(glm::inverse(pose) * glm::vec4(game::energy_muzzle_offset(c.item), 1.0f));
-        const glm::vec3 drawn = glm::vec3(weapon->model * glm::vec4(mesh, 1.0f));
-        EXPECT_LT(glm::distance(drawn, game::energy_vfx_view(g).muzzle), 2e-3f) << c.what;
+        const std::optional<glm::vec3> drawn = drawn_energy_muzzle(parts, c.item);
+        ASSERT_TRUE(drawn) << c.what;
+        EXPECT_LT(glm::distance(*drawn, game::energy_vfx_view(g).muzzle), 2e-3f) << c.what;
         g.weapons.figure_item_frame = game::avatar_item_frame(g);
         const glm::vec3 shots = game::energy_muzzle_point(g.weapons, g.player, c.item, g.avatar.speed);
-        EXPECT_LT(glm::distance(drawn, shots), 2e-3f) << c.what;
+        EXPECT_LT(glm::distance(*drawn, shots), 2e-3f) << c.what;
     }
 }
 

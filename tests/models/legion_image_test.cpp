@@ -47,6 +47,30 @@ protected:
         LavapipeTest::TearDown();
     }
 
+    // A tile whose every level is one flat value: `base` at its level 0, one more a level down.
+    static models::ReadyTile banded_tile(uint32_t slot, uint32_t code, uint32_t base) {
+        models::ReadyTile t{std::vector<uint8_t>(models::legion_tile_chain_bytes), slot, code};
+        size_t offset = 0;
+        for (uint32_t k = 0, e = 512; k < 10; ++k, e /= 2) {
+            std::fill_n(t.chain.begin() + long(offset), size_t(e) * e * 4, uint8_t(base + k));
+            offset += size_t(e) * e * 4;
+        }
+        return t;
+    }
+
+    // Uploads `ready` into the image in one command buffer.
+    rendu::Result<void> upload(std::vector<models::ReadyTile> ready) {
+        LegionTileSource source;
+        source.take = [&](size_t) { return std::move(ready); };
+        source.commit = [](uint32_t, uint32_t) {};
+        rendu::Result<void> result;
+        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
+            result = upload_legion_tiles(tiles_, ctx(), cmd, 0, sets_[0], release_, source);
+        });
+        if (!ran) return rendu::fail(ran.error());
+        return result;
+    }
+
     // The first pixel of level `level` of layer `layer`.
     std::array<uint8_t, 4> pixel(uint32_t layer, uint32_t level) {
         auto buffer =
@@ -158,22 +182,9 @@ TEST_F(LegionTileImageTest, DroppedLevelsStartTheImageLower) {
     EXPECT_EQ(tiles_.mip_count, 9u);
     bind_legion_tiles(tiles_, ctx(), std::span(sets_.data(), 2));
 
-    models::ReadyTile t{std::vector<uint8_t>(models::legion_tile_chain_bytes), 5, 77};
-    size_t offset = 0;
-    for (uint32_t k = 0, e = 512; k < 10; ++k, e /= 2) {
-        std::fill_n(t.chain.begin() + long(offset), size_t(e) * e * 4, uint8_t(100 + k));
-        offset += size_t(e) * e * 4;
-    }
     std::vector<models::ReadyTile> ready;
-    ready.push_back(std::move(t));
-    LegionTileSource source;
-    source.take = [&](size_t) { return std::move(ready); };
-    source.commit = [](uint32_t, uint32_t) {};
-    rendu::Result<void> result;
-    auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
-        result = upload_legion_tiles(tiles_, ctx(), cmd, 0, sets_[0], release_, source);
-    });
-    ASSERT_TRUE(ran);
+    ready.push_back(banded_tile(5, 77, 100));
+    const rendu::Result<void> result = upload(std::move(ready));
     ASSERT_TRUE(result) << result.error().chain();
     EXPECT_EQ(pixel(5, 0)[0], 101);
     EXPECT_EQ(pixel(5, 3)[1], 104);
@@ -194,23 +205,9 @@ TEST_F(LegionTileImageTest, UnclearedLayersHoldEveryLevelOfTheirTile) {
         tiles_ = *made;
         ASSERT_EQ(tiles_.mip_count, 10u - dropped);
         std::vector<models::ReadyTile> ready;
-        for (const uint32_t slot : {0u, 95u}) {
-            models::ReadyTile t{std::vector<uint8_t>(models::legion_tile_chain_bytes), slot, slot};
-            size_t offset = 0;
-            for (uint32_t k = 0, e = 512; k < 10; ++k, e /= 2) {
-                std::fill_n(t.chain.begin() + long(offset), size_t(e) * e * 4, uint8_t(slot + 20 + k));
-                offset += size_t(e) * e * 4;
-            }
-            ready.push_back(std::move(t));
-        }
-        LegionTileSource source;
-        source.take = [&](size_t) { return std::move(ready); };
-        source.commit = [](uint32_t, uint32_t) {};
-        rendu::Result<void> result;
-        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
-            result = upload_legion_tiles(tiles_, ctx(), cmd, 0, sets_[0], release_, source);
-        });
-        ASSERT_TRUE(ran);
+        for (const uint32_t slot : {0u, 95u})
+            ready.push_back(banded_tile(slot, slot, slot + 20));
+        const rendu::Result<void> result = upload(std::move(ready));
         ASSERT_TRUE(result) << result.error().chain();
         for (const uint32_t slot : {0u, 95u})
             for (uint32_t level = 0; level < tiles_.mip_count; ++level) {
