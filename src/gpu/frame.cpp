@@ -764,7 +764,20 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
     const CasterSorting sorting =
         sort_shadow_casters(near.casters, near.moving_kinds, marks, clock, moved, arrived);
     if (sorting.redraw && !moved) ++near.generation;
-    if (sorting.movers_moved) ++near.movers_generation;
+    // The live maps draw the moving casters whose shadow may land in the view; they are made
+    // again only when one of those moved, came or went, or when the still map was redrawn.
+    const Frustum view = frustum_planes(d.camera.view_projection);
+    std::vector<uint8_t> drawn(casters.size(), 0);
+    std::vector<ShadowCasterMark> movers;
+    for (size_t i = 0; i < casters.size(); ++i)
+        if (!sorting.still[i] && shadow_may_reach_view(marks[i], near.matrix, d.light, view)) {
+            drawn[i] = 1;
+            movers.push_back(marks[i]);
+        }
+    if (drawn_movers_moved(near.live_movers, movers) || sorting.redraw) {
+        near.live_movers = std::move(movers);
+        ++near.movers_generation;
+    }
     d.near_shadow_rebuilt = sorting.redraw;
     LiveShadow& live = d.history.near_live;
     d.near_shadow_live = !live.valid || live.still_generation != near.generation ||
@@ -777,7 +790,7 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
     d.near_movers_first = uint32_t(list.size());
     if (d.near_shadow_live)
         for (size_t i = 0; i < casters.size(); ++i)
-            if (!sorting.still[i]) list.push_back(casters[i]);
+            if (drawn[i]) list.push_back(casters[i]);
     d.models.e = uint32_t(list.size());
 }
 

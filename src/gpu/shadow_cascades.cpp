@@ -52,6 +52,42 @@ bool same_caster(const ShadowCasterMark& a, const ShadowCasterMark& b) {
     return std::max(d.x, std::max(d.y, d.z)) < std::min(a.allowance, b.allowance);
 }
 
+// Matches each of the frame's casters `now` with one of `count` held ones (`held(j)` its mark),
+// the same kind within their allowance: first the one at its own place in the list (the scene
+// hands its parts in a steady order), else the first free one alike. Answers the held index of
+// each (-1: none); `taken` marks the held ones matched.
+template <class Held>
+std::vector<int32_t> match_casters(size_t count, const Held& held, std::span<const ShadowCasterMark> now,
+                                   std::vector<uint8_t>& taken) {
+    std::vector<int32_t> match(now.size(), -1);
+    taken.assign(count, 0);
+    std::vector<size_t> missed;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (i < count && same_caster(held(i), now[i])) {
+            match[i] = int32_t(i);
+            taken[i] = 1;
+        } else {
+            missed.push_back(i);
+        }
+    }
+    if (missed.empty()) return match;
+    std::vector<std::pair<uint32_t, uint32_t>> by_id;  // (id, held index), free ones only
+    for (size_t j = 0; j < count; ++j)
+        if (!taken[j]) by_id.emplace_back(held(j).id, uint32_t(j));
+    std::sort(by_id.begin(), by_id.end());
+    for (const size_t i : missed) {
+        auto it = std::lower_bound(by_id.begin(), by_id.end(), std::pair{now[i].id, 0u});
+        for (; it != by_id.end() && it->first == now[i].id; ++it) {
+            const uint32_t j = it->second;
+            if (taken[j] || !same_caster(held(j), now[i])) continue;
+            match[i] = int32_t(j);
+            taken[j] = 1;
+            break;
+        }
+    }
+    return match;
+}
+
 }  // namespace
 
 glm::mat4 shadow_matrix(const glm::vec3& centre, const glm::vec3& light, float extent, uint32_t texels) {
@@ -129,35 +165,9 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
                                   std::span<const ShadowCasterMark> now, double clock, bool redraw,
                                   std::span<const uint8_t> arrived) {
     CasterSorting out;
-    // Each tracked caster answers for one of the frame's at most: first the one at its own place
-    // in the list (the scene hands its parts in a steady order), else the first free one alike.
-    std::vector<int32_t> match(now.size(), -1);
-    std::vector<uint8_t> taken(tracked.size(), 0);
-    std::vector<size_t> missed;
-    for (size_t i = 0; i < now.size(); ++i) {
-        if (i < tracked.size() && same_caster(tracked[i].mark, now[i])) {
-            match[i] = int32_t(i);
-            taken[i] = 1;
-        } else {
-            missed.push_back(i);
-        }
-    }
-    if (!missed.empty()) {
-        std::vector<std::pair<uint32_t, uint32_t>> by_id;  // (id, tracked index), free ones only
-        for (size_t j = 0; j < tracked.size(); ++j)
-            if (!taken[j]) by_id.emplace_back(tracked[j].mark.id, uint32_t(j));
-        std::sort(by_id.begin(), by_id.end());
-        for (const size_t i : missed) {
-            auto it = std::lower_bound(by_id.begin(), by_id.end(), std::pair{now[i].id, 0u});
-            for (; it != by_id.end() && it->first == now[i].id; ++it) {
-                const uint32_t j = it->second;
-                if (taken[j] || !same_caster(tracked[j].mark, now[i])) continue;
-                match[i] = int32_t(j);
-                taken[j] = 1;
-                break;
-            }
-        }
-    }
+    std::vector<uint8_t> taken;
+    const std::vector<int32_t> match = match_casters(
+        tracked.size(), [&](size_t j) -> const ShadowCasterMark& { return tracked[j].mark; }, now, taken);
     // The tracked casters left unmatched moved or went: a still one redraws the still map. A
     // caster of the frame unmatched but of the kind of one of them is taken for it, moved: it
     // never joins the still map by standing (a beast that stops walks again, an idle one sways),
@@ -220,6 +230,48 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
     out.movers_moved = out.movers_moved || out.redraw;
     tracked = std::move(next);
     return out;
+}
+
+bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
+                           const glm::vec3& light, const std::array<glm::vec4, 6>& view) {
+    // How far along the light each corner may cast before it leaves the map's depth: the
+    // farthest of them, so the swept box holds every corner's shadow.
+    const glm::vec4 step = light_matrix * glm::vec4(-light, 0.0f);
+    float reach = 0.0f;
+    if (step.z > 0.0f)
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 p((c & 1) ? caster.max.x : caster.min.x, (c & 2) ? caster.max.y : caster.min.y,
+                              (c & 4) ? caster.max.z : caster.min.z);
+            const float z = (light_matrix * glm::vec4(p, 1.0f)).z;
+            reach = std::max(reach, (1.0f - z) / step.z);
+        }
+    const glm::vec3 shift = -light * reach;
+    // The box swept along the light is the hull of the box and its shifted copy: a plane has it
+    // all outside when it has both outside.
+    for (const glm::vec4& plane : view) {
+        const glm::vec3 n(plane);
+        const auto farthest = [&](const glm::vec3& lo, const glm::vec3& hi) {
+            return glm::dot(n, glm::vec3(n.x >= 0.0f ? hi.x : lo.x, n.y >= 0.0f ? hi.y : lo.y,
+                                         n.z >= 0.0f ? hi.z : lo.z)) +
+                   plane.w;
+        };
+        const float s =
+            std::max(farthest(caster.min, caster.max), farthest(caster.min + shift, caster.max + shift));
+        if (!(s >= -0.25f)) return false;
+    }
+    return true;
+}
+
+bool drawn_movers_moved(std::vector<ShadowCasterMark>& drawn, std::span<const ShadowCasterMark> now) {
+    bool moved = drawn.size() != now.size();
+    if (!moved) {
+        std::vector<uint8_t> taken;
+        const std::vector<int32_t> match = match_casters(
+            drawn.size(), [&](size_t j) -> const ShadowCasterMark& { return drawn[j]; }, now, taken);
+        moved = std::find(match.begin(), match.end(), -1) != match.end();
+    }
+    if (moved) drawn.assign(now.begin(), now.end());
+    return moved;
 }
 
 }  // namespace mf::gpu

@@ -7,6 +7,7 @@
 // (trees, placed models), kept until the sun steps, the view leaves its cell or a still caster
 // changes, and a live map per frame slot, a copy of it with the moving casters (creatures, the
 // player, thrown things) drawn over, made again only in frames where one of them moved.
+#include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -61,7 +62,7 @@ struct TrackedCaster {
 
 // A shadow map with what it was drawn from: the key, the light and its matrix; `generation`
 // counts its redraws. The near map also tracks its model casters, and counts the frames in which
-// its moving casters changed (`movers_generation`).
+// the moving casters drawn into its live maps changed (`movers_generation`).
 struct ShadowCache {
     bool valid = false;
     ShadowKey key;
@@ -71,6 +72,8 @@ struct ShadowCache {
     std::vector<TrackedCaster> casters;
     std::vector<uint32_t> moving_kinds;  // sort_shadow_casters
     uint64_t movers_generation = 0;
+    // The moving casters drawn into the live maps of `movers_generation`, where they stood then.
+    std::vector<ShadowCasterMark> live_movers;
 };
 
 // What a frame slot's live near map was made from: the still map's generation and the moving
@@ -135,5 +138,16 @@ struct CasterSorting {
 CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vector<uint32_t>& moving_kinds,
                                   std::span<const ShadowCasterMark> now, double clock, bool redraw,
                                   std::span<const uint8_t> arrived);
+
+// Whether a caster's shadow may land in the view (the camera frustum's planes): its box swept away
+// from the light (`light` points to it) as far as the light matrix's depth reaches meets the view.
+// A moving caster whose shadow cannot land there is left out of the live map.
+bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
+                           const glm::vec3& light, const std::array<glm::vec4, 6>& view);
+
+// Whether the moving casters to draw now (`now`) differ from the `drawn` ones: another count, or
+// one that is not within its allowance of a drawn one of its kind. Then `drawn` takes `now`; else
+// it keeps where they stood, so that a slow creep still counts once it has gone a texel.
+bool drawn_movers_moved(std::vector<ShadowCasterMark>& drawn, std::span<const ShadowCasterMark> now);
 
 }  // namespace mf::gpu

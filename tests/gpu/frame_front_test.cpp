@@ -241,7 +241,7 @@ TEST(FrameFront, TheSlotsShareTheStillNearMapAndRemakeTheirLiveMapsForMovers) {
     const Chunks chunks = row_of_chunks();
     const FrameSettings set = settings();
     SceneInput s = scene();
-    s.parts = {cube_at({14.0f, 70.0f, 12.0f}, 81), cube_at({10.0f, 70.0f, 14.0f}, 80)};
+    s.parts = {cube_at({14.0f, 70.0f, 12.0f}, 81), cube_at({16.0f, 70.0f, 14.0f}, 80)};
     ShadowCache near, far;
     std::array<LiveShadow, 2> live;
     struct Step {
@@ -277,7 +277,7 @@ TEST(FrameFront, TheSlotsShareTheStillNearMapAndRemakeTheirLiveMapsForMovers) {
         s.now += step.later;
         s.parts[1].model[3] += glm::vec4(step.beast, 0.0f);
         s.day_clock += step.clock;
-        if (step.crate) s.parts.push_back(cube_at({12.0f, 70.0f, 9.0f}, 82));
+        if (step.crate) s.parts.push_back(cube_at({17.0f, 70.0f, 9.0f}, 82));
         FrameHistory h;
         h.near_shadow = near;
         h.far_shadow = far;
@@ -292,6 +292,46 @@ TEST(FrameFront, TheSlotsShareTheStillNearMapAndRemakeTheirLiveMapsForMovers) {
         EXPECT_EQ(d.models.e - d.near_movers_first, step.movers) << step.what;
         // The terrain casts into the still map alone.
         EXPECT_EQ(d.draws.near_shadow.empty(), !step.still) << step.what;
+    }
+}
+
+// A mover whose shadow cannot land in the view is left out of the live map, and its walking does
+// not make the map again; walking into the view, or the camera turning to it, does.
+TEST(FrameFront, TheLiveMapLeavesOutMoversWhoseShadowCannotReachTheView) {
+    const Chunks chunks = row_of_chunks();
+    const FrameSettings set = settings();
+    SceneInput s = scene();
+    // The still cube ahead, the beast behind the camera, which looks along +x.
+    s.parts = {cube_at({14.0f, 70.0f, 12.0f}, 81), cube_at({6.0f, 70.0f, 12.0f}, 80)};
+    FrameHistory h;
+    const auto frame = [&] {
+        s.now += 0.02;
+        const FrameData d = build_frame(s, set, chunks, h);
+        h = d.history;
+        return std::pair{d.near_shadow_live, d.models.e - d.near_movers_first};
+    };
+    struct Step {
+        const char* what;
+        glm::vec3 beast{0.0f};  // the beast moved by
+        bool turn = false;      // the camera turns round to look along -x
+        bool live;
+        uint32_t movers;
+    };
+    const Step steps[] = {
+        {"it walks off behind the camera", {-0.5f, 0.0f, 0.0f}, false, true, 0},
+        {"it walks on out of sight", {-0.5f, 0.0f, 0.0f}, false, false, 0},
+        {"and on", {-0.5f, 0.0f, 0.0f}, false, false, 0},
+        {"the camera turns to it", {}, true, true, 1},
+        {"it walks on in sight", {-0.5f, 0.0f, 0.0f}, false, true, 1},
+        {"it stands", {}, false, false, 0},
+    };
+    frame();  // the first frame draws both into the still map
+    for (const Step& step : steps) {
+        s.parts[1].model[3] += glm::vec4(step.beast, 0.0f);
+        if (step.turn) s.target = s.eye - glm::vec3(1.0f, 0.0f, 0.0f);
+        const auto [live, movers] = frame();
+        EXPECT_EQ(live, step.live) << step.what;
+        EXPECT_EQ(movers, step.movers) << step.what;
     }
 }
 

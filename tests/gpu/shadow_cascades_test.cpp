@@ -306,5 +306,72 @@ TEST(ShadowCascades, CastersMoveBetweenTheStillAndTheLiveMap) {
     }
 }
 
+// A moving caster goes into the live map only when its shadow may land in the view: its box swept
+// away from the light down through the map meets the camera's frustum.
+TEST(ShadowCascades, AMoversShadowReachesTheViewAlongTheLight) {
+    const glm::vec3 eye{0.0f, 64.0f, 0.0f};
+    const Frustum view = frustum_planes(camera_projection(1.2f, 640, 360) *
+                                        camera_view(eye, eye + glm::vec3(1.0f, 0.0f, 0.0f)));
+    const glm::vec3 noon = glm::normalize(glm::vec3(0.05f, 1.0f, 0.05f));
+    const glm::vec3 low_behind = glm::normalize(glm::vec3(-1.0f, 0.25f, 0.0f));  // the sun at the back
+    const glm::vec3 low_ahead = glm::normalize(glm::vec3(1.0f, 0.25f, 0.0f));
+    struct Case {
+        const char* what;
+        glm::vec3 at;  // the caster's lowest corner; it is 1 x 1.8 x 1 blocks
+        glm::vec3 light;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"in front", {8.0f, 63.0f, 0.0f}, noon, true},
+        {"behind, the sun overhead", {-6.0f, 63.0f, 0.0f}, noon, false},
+        {"behind, the low sun at the back throws it ahead", {-6.0f, 63.0f, 0.0f}, low_behind, true},
+        {"behind, the low sun ahead throws it farther back", {-6.0f, 63.0f, 0.0f}, low_ahead, false},
+        {"above the view, its shadow falls into it", {8.0f, 80.0f, 0.0f}, noon, true},
+        {"off to the side", {2.0f, 63.0f, 20.0f}, noon, false},
+    };
+    for (const Case& c : cases) {
+        const glm::mat4 map = shadow_matrix(eye, c.light, near_shadow_extent_cpu, 640);
+        const ShadowCasterMark mark{1, c.at, c.at + glm::vec3(1.0f, 1.8f, 1.0f), kTexel};
+        EXPECT_EQ(shadow_may_reach_view(mark, map, c.light, view), c.reaches) << c.what;
+    }
+}
+
+// The live maps are made again when a drawn mover went a texel from where it was drawn, came or
+// went; not for the same movers in another order or a nudge, and a slow creep counts once it adds
+// up to a texel.
+TEST(ShadowCascades, DrawnMoversCountAsMovedOnceATexelFromWhereTheyWereDrawn) {
+    const auto mark = [](uint32_t id, float x) {
+        return ShadowCasterMark{id, {x, 64.0f, 0.0f}, {x + 1.0f, 65.8f, 1.0f}, kTexel};
+    };
+    std::vector<ShadowCasterMark> drawn = {mark(1, 0.0f), mark(2, 5.0f)};
+    struct Step {
+        const char* what;
+        std::vector<ShadowCasterMark> now;
+        bool moved;
+        float drawn_x;  // where the first one is held as drawn afterwards
+    };
+    const Step steps[] = {
+        {"the same", {mark(1, 0.0f), mark(2, 5.0f)}, false, 0.0f},
+        {"another order", {mark(2, 5.0f), mark(1, 0.0f)}, false, 0.0f},
+        {"a nudge", {mark(1, 0.5f * kTexel), mark(2, 5.0f)}, false, 0.0f},
+        {"creeping on, a texel from where it was drawn",
+         {mark(1, 1.1f * kTexel), mark(2, 5.0f)},
+         true,
+         1.1f * kTexel},
+        {"one more comes", {mark(1, 1.1f * kTexel), mark(2, 5.0f), mark(2, 9.0f)}, true, 1.1f * kTexel},
+        {"another kind in its place",
+         {mark(1, 1.1f * kTexel), mark(2, 5.0f), mark(3, 9.0f)},
+         true,
+         1.1f * kTexel},
+        {"one goes", {mark(1, 1.1f * kTexel), mark(2, 5.0f)}, true, 1.1f * kTexel},
+        {"none left", {}, true, 0.0f},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(drawn_movers_moved(drawn, s.now), s.moved) << s.what;
+        if (!drawn.empty()) EXPECT_FLOAT_EQ(drawn[0].min.x, s.drawn_x) << s.what;
+        EXPECT_EQ(drawn.size(), s.now.size()) << s.what;
+    }
+}
+
 }  // namespace
 }  // namespace mf::gpu
