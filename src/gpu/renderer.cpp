@@ -122,7 +122,6 @@ rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx,
     const TargetRow targets[] = {
         {&FrameResources::scene_color, width, height, hdr_format, false},
         {&FrameResources::scene_depth, width, height, depth_format, true},
-        {&FrameResources::depth_copy, width, height, depth_format, true},
         {&FrameResources::near_shadow, near, near, depth_format, true},
     };
     for (const TargetRow& row : targets) {
@@ -542,6 +541,9 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (!t) return rendu::fail(t.error());
         *map = *t;
     }
+    auto copy = rendu::create_render_target(ctx, width, height, depth_format, true);
+    if (!copy) return rendu::fail(copy.error());
+    r.depth_copy = *copy;
 
     r.draw_multi_indexed = ctx.draw_multi_indexed;
     // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
@@ -673,12 +675,12 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
             std::swap(f.scene_depth, *depth);
             destroy_target(ctx, *color);
             destroy_target(ctx, *depth);
-            auto copy = rendu::create_render_target(ctx, width, height, depth_format, true);
-            if (!copy) return rendu::fail(copy.error());
-            std::swap(f.depth_copy, *copy);
-            destroy_target(ctx, *copy);
             f.scene_targets_ready = false;
         }
+        auto copy = rendu::create_render_target(ctx, width, height, depth_format, true);
+        if (!copy) return rendu::fail(copy.error());
+        std::swap(r.depth_copy, *copy);
+        destroy_target(ctx, *copy);
         r.width = width;
         r.height = height;
         r.camera_view = camera_view_for(ctx.properties.limits, width, height);
@@ -712,11 +714,11 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
         destroy_if(ctx, f.timings);
         destroy_target(ctx, f.scene_color);
         destroy_target(ctx, f.scene_depth);
-        destroy_target(ctx, f.depth_copy);
         destroy_target(ctx, f.near_shadow);
     }
     destroy_target(ctx, r.near_still_shadow);
     destroy_target(ctx, r.far_shadow);
+    destroy_target(ctx, r.depth_copy);
     for (auto& [key, chunk] : r.meshes.chunks)
         if (chunk.buffer) rendu::destroy_buffer(*chunk.buffer, ctx);
     r.meshes.chunks.clear();

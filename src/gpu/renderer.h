@@ -110,7 +110,6 @@ struct FrameResources {
     LiveShadow near_live;
     rendu::CibleRendu scene_color;
     rendu::CibleRendu scene_depth;
-    rendu::CibleRendu depth_copy;
     // The live near map the slot's passes sample: a copy of the still one with the moving casters.
     rendu::CibleRendu near_shadow;
     std::optional<rendu::Tampon> far_map_staging;
@@ -202,6 +201,9 @@ struct Renderer {
     // and the far map. Every use is ordered by barriers on the one queue.
     rendu::CibleRendu near_still_shadow;
     rendu::CibleRendu far_shadow;
+    // The scene depth copied for the display pass's depth test, one for both slots: a frame's copy
+    // into it waits for every earlier depth test on the queue, the other slot's display pass too.
+    rendu::CibleRendu depth_copy;
     ShadowCache near_cache;
     ShadowCache far_cache;
     std::vector<ActorPose> instances;

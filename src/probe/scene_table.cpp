@@ -23,6 +23,7 @@
 #include "probe/rain.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
+#include "probe/soak.h"
 #include "probe/torch_light.h"
 #include "probe/tovalin.h"
 #include "probe/view.h"
@@ -41,8 +42,6 @@ Result<Value> not_built(ProbeContext&) {
 constexpr char kVehicles[] = "the vehicles probe";
 constexpr char kWaterKinds[] = "the water kinds scene";
 constexpr char kFalls[] = "the waterfalls scene";
-constexpr char kResize[] = "the memory sample";
-constexpr char kSoak[] = "the soak scene";
 constexpr char kMoon[] = "the Moon scene";
 constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
@@ -142,8 +141,8 @@ constexpr SceneRow kTable[] = {
     {"water", "water_kinds", not_built<kWaterKinds>},
     {"weather", "weather", run_rain_probe},
     {"falls", "waterfalls", not_built<kFalls>},
-    {"resize", "resize", not_built<kResize>},
-    {"soak", "soak", not_built<kSoak>},
+    {"resize", "resize", run_resize_probe},
+    {"soak", "soak", run_soak_probe},
     {"moon", "moon", not_built<kMoon>},
     {"planets", "planets", not_built<kPlanets>},
     {"orbit", "orbit", not_built<kOrbit>},

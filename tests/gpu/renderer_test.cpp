@@ -493,8 +493,8 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     for (const FrameResources& f : r.frames) {
         EXPECT_EQ(f.scene_color.width, 96u);
         EXPECT_EQ(f.scene_depth.height, 54u);
-        EXPECT_EQ(f.depth_copy.width, 96u);
     }
+    EXPECT_EQ(r.depth_copy.width, 96u);
     EXPECT_EQ(r.frames[1].near_shadow.image, old_shadow);
     EXPECT_EQ(r.pipelines.terrain, old_terrain);
 
