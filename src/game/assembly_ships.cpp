@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "game/actions/aim.h"
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
@@ -131,7 +133,15 @@ Flow ships_stage(Game& game, world::World& world, FrameInput&) {
                                game.avatar.decks[*deck].footprint;
         s.aboard = ship_deck ? deck : std::nullopt;
     }
-    tick_ships(s, game.player, game.events, game.effects.splash, game.avatar.ship_zoom, game.clock, world);
+    tick_ships(s, game.player, game.events, game.effects, game.avatar.ship_zoom, game.clock, world);
+    // What the ships' trouble threw into the world, and the player thrown clear of a break-up.
+    for (const ShipDrop& d : s.drops) {
+        const Slot item = d.block ? item_for_block(*d.block) : d.item;
+        if (item == kEmptyHand || item == kEmptyCell) continue;
+        drop_item_in_world(game.hands.loose_blocks, item, d.amount, d.position, d.velocity);
+    }
+    s.drops.clear();
+    if (s.player_thrown) game.avatar.deck_aboard.reset();
     publish_ship_decks(s, game.avatar, game.player.position);
     advance_decks(game.player, game.avatar);
     if (s.aboard) game.avatar.deck_aboard = s.aboard;
