@@ -238,40 +238,39 @@ void burn_whole_hull(ShipsState& ships, size_t index, Ship& ship, Events& events
         std::min(bt / 10.0f, 1.0f) * (1.0f - std::clamp((bt - 80.0f) / 20.0f, 0.0f, 1.0f));
     const float s = std::max(h.scale / 1.5f, 1.0f);
     ShipEffects& fx = ships.effects;
-    if (intensity > 0.0f)
-        for (size_t j = 0; j < h.fires.size(); ++j) {
-            if (static_cast<float>(j) * 1.3f > bt) break;
-            const auto v = effect_draw(fx);
-            const glm::vec3 fp = h.fires[j];
-            const glm::vec3 w = ship_local_to_world(
-                ship, {fp.x + 0.3f * v[0] * h.beam, fp.y, fp.z + 0.06f * v[2] * h.length});
-            if (point_in_water(world, w).under) {
-                if (std::fabs(v[1]) < 0.25f * intensity)
-                    push_particle(ships, w + glm::vec3(0.0f, 0.3f, 0.0f),
-                                  {v[0], 2.5f + std::fabs(v[2]), v[2]}, 2.2f, 0.5f * s, kSteam);
-                continue;
-            }
-            static constexpr float kRise[3] = {0.0f, 0.5f, 1.0f};
-            static constexpr float kShrink[3] = {1.0f, 0.8f, 0.6f};
-            static constexpr float kLift[3] = {2.0f, 2.6f, 3.2f};
-            for (int n = 0; n < 3; ++n) {
-                const auto r = effect_draw(fx);
-                if (!(std::fabs(r[0]) <= 0.7f * intensity)) continue;
-                push_particle(ships, w + glm::vec3(0.45f * s * r[1], kRise[n] * s, 0.45f * s * r[2]),
-                              {0.5f * r[2], kLift[n] + 1.4f * std::fabs(r[1]), 0.5f * r[1]},
-                              0.45f + 0.35f * std::fabs(r[2]),
-                              kShrink[n] * s * (0.35f + 0.3f * std::fabs(r[0])), kFlame);
-            }
-            const auto r = effect_draw(fx);
-            if (std::fabs(r[1]) < 0.3f * intensity)
-                push_particle(ships, w + glm::vec3(0.0f, 1.2f * s, 0.0f),
-                              {0.5f * r[0], 2.6f + std::fabs(r[2]), 0.5f * r[2]},
-                              5.0f + 2.5f * std::fabs(r[0]), s * (0.6f + 0.4f * std::fabs(r[2])), kSmoke);
-            if (std::fabs(r[2]) < 0.16f * intensity)
-                push_particle(ships, w + glm::vec3(0.0f, 0.6f * s, 0.0f),
-                              {2.0f * r[0], 3.5f + 3.0f * std::fabs(r[1]), 2.0f * r[2]},
-                              1.6f + std::fabs(r[0]), 0.07f * std::sqrt(s), kEmber);
+    const size_t lit = intensity > 0.0f ? fire_points_lit(bt, h.fires.size()) : 0;
+    for (size_t j = 0; j < lit; ++j) {
+        const auto v = effect_draw(fx);
+        const glm::vec3 fp = h.fires[j];
+        const glm::vec3 w =
+            ship_local_to_world(ship, {fp.x + 0.3f * v[0] * h.beam, fp.y, fp.z + 0.06f * v[2] * h.length});
+        if (point_in_water(world, w).under) {
+            if (std::fabs(v[1]) < 0.25f * intensity)
+                push_particle(ships, w + glm::vec3(0.0f, 0.3f, 0.0f), {v[0], 2.5f + std::fabs(v[2]), v[2]},
+                              2.2f, 0.5f * s, kSteam);
+            continue;
         }
+        static constexpr float kRise[3] = {0.0f, 0.5f, 1.0f};
+        static constexpr float kShrink[3] = {1.0f, 0.8f, 0.6f};
+        static constexpr float kLift[3] = {2.0f, 2.6f, 3.2f};
+        for (int n = 0; n < 3; ++n) {
+            const auto r = effect_draw(fx);
+            if (!(std::fabs(r[0]) <= 0.7f * intensity)) continue;
+            push_particle(ships, w + glm::vec3(0.45f * s * r[1], kRise[n] * s, 0.45f * s * r[2]),
+                          {0.5f * r[2], kLift[n] + 1.4f * std::fabs(r[1]), 0.5f * r[1]},
+                          0.45f + 0.35f * std::fabs(r[2]), kShrink[n] * s * (0.35f + 0.3f * std::fabs(r[0])),
+                          kFlame);
+        }
+        const auto r = effect_draw(fx);
+        if (std::fabs(r[1]) < 0.3f * intensity)
+            push_particle(ships, w + glm::vec3(0.0f, 1.2f * s, 0.0f),
+                          {0.5f * r[0], 2.6f + std::fabs(r[2]), 0.5f * r[2]}, 5.0f + 2.5f * std::fabs(r[0]),
+                          s * (0.6f + 0.4f * std::fabs(r[2])), kSmoke);
+        if (std::fabs(r[2]) < 0.16f * intensity)
+            push_particle(ships, w + glm::vec3(0.0f, 0.6f * s, 0.0f),
+                          {2.0f * r[0], 3.5f + 3.0f * std::fabs(r[1]), 2.0f * r[2]}, 1.6f + std::fabs(r[0]),
+                          0.07f * std::sqrt(s), kEmber);
+    }
     ship.effect_timer -= 1.0f / 60.0f;
     if (ship.effect_timer <= 0.0f && bt < 95.0f) {
         ship.effect_timer = 3.6f;
@@ -328,6 +327,13 @@ void burn_staved_hull(ShipsState& ships, size_t index, Ship& ship, Events& event
 }
 
 }  // namespace
+
+size_t fire_points_lit(float burn_time, size_t count) {
+    size_t lit = 0;
+    while (lit < count && static_cast<float>(lit) * 1.3f <= burn_time)
+        ++lit;
+    return lit;
+}
 
 size_t hull_section_of(const saved::Ship& ship, glm::vec3 local) {
     const HullSpec& h = hull_spec(ship);

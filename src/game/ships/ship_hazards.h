@@ -35,6 +35,10 @@ bool damage_section(Ship& ship, glm::vec3 local, float amount);
 // one at 1 / its kind's burn time, a wreck none.
 float leak_rate(const saved::Ship& ship);
 
+// How many of a hull's `count` fire points burn `burn_time` seconds into the fire: a new one every
+// 1.3 s.
+size_t fire_points_lit(float burn_time, size_t count);
+
 // The hazard pass of ship `index` after its step: impact, ploughing and break-up, then the water
 // effects and the fire, flooding and plunge. `prev_x`, `prev_z`: where it was before the step.
 void apply_ship_hazards(ShipsState& ships, size_t index, const ImpactReport& report, float prev_x,
