@@ -11,12 +11,15 @@
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
 #include "game/records/slot.h"
+#include "game/records/text.h"
 #include "game/ships/fleet.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_debris.h"
 #include "game/ships/ship_dynamics.h"
 #include "game/ships/ship_effects.h"
 #include "game/ships/ship_hazards.h"
+#include "game/ships/ship_helm.h"
+#include "game/ships/ship_repair.h"
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -732,6 +735,169 @@ TEST(ShipFleet, TheCellHashIsSeededByCellAndSalt) {
     v ^= v >> 29;
     v *= 0x94d049bb133111ebull;
     EXPECT_EQ(fleet_hash(0, 0, 0, 1), v ^ (v >> 32));
+}
+
+// ---- Repair, salvage and breaking up ----
+
+// Every key shows the values of the arguments the ships' lines take.
+struct ArgsEcho {
+    ArgsEcho() {
+        set_translator([](std::string_view key) { return std::string(key) + "[name={name}][pct={pct}]"; });
+    }
+    ~ArgsEcho() { set_translator(nullptr); }
+};
+
+glm::vec3 midships_point(const Ship& s) {
+    const HullSpec& h = hull_spec(s);
+    return {0.0f, h.deck + 1.0f, 0.5f * (h.bounds_min.z + h.bounds_max.z)};
+}
+
+TEST(ShipRepair, PlanksPatchASectionByAQuarterOverTheHullsStrength) {
+    const ArgsEcho echo;
+    struct Case {
+        saved::ShipKind kind;
+        float before;
+        bool patched;
+        const char* pct;
+    };
+    const Case cases[] = {{saved::ShipKind::Sloop, 0.9f, true, "[pct=100]"},
+                          {saved::ShipKind::Galleon, 0.0f, true, "[pct=7]"},
+                          {saved::ShipKind::Sloop, 0.999f, false, ""}};
+    for (const Case& c : cases) {
+        ShipsState ships;
+        Events events;
+        ships.ships = {new_ship(c.kind, {}, 0.0f)};
+        ships.ships[0].sections[1] = c.before;
+        EXPECT_EQ(patch_section(ships, events, 0, midships_point(ships.ships[0])), c.patched);
+        if (!c.patched) {
+            EXPECT_TRUE(events.chat.empty());
+            continue;
+        }
+        ASSERT_EQ(events.chat.size(), 1u);
+        EXPECT_TRUE(events.chat[0].starts_with("chat.ship.patched")) << events.chat[0];
+        EXPECT_NE(events.chat[0].find(c.pct), std::string::npos) << events.chat[0];
+    }
+    // A burning ship is not patched.
+    ShipsState ships;
+    Events events;
+    ships.ships = {new_ship(saved::ShipKind::Sloop, {}, 0.0f)};
+    ships.ships[0].sections[1] = 0.5f;
+    catch_fire(ships.ships[0]);
+    EXPECT_FALSE(patch_section(ships, events, 0, midships_point(ships.ships[0])));
+}
+
+TEST(ShipRepair, OnlyASoundShipPacksAndAWreckIsStrippedOnce) {
+    ShipsState ships;
+    Events events;
+    ships.ships = {new_ship(saved::ShipKind::Sloop, {}, 0.0f), new_ship(saved::ShipKind::Cog, {}, 0.0f)};
+    ships.ships[1].sections[2] = 0.9f;
+    ships.aboard = 0;
+    EXPECT_FALSE(pack_up_ship(ships, events, 1, {}));
+    EXPECT_EQ(count_chat(events, "chat.ship.repair_first"), 1u);
+    EXPECT_EQ(count_sound(events, "ui_error"), 1u);
+    ships.ships[1].sections[2] = 1.0f;
+    const auto item = pack_up_ship(ships, events, 1, {});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->item, item::Cog);
+    EXPECT_EQ(ships.ships.size(), 1u);
+    EXPECT_EQ(ships.aboard, 0u);
+    // Salvage by kind: coins 3(k+1)², iron k+2, sailcloth k+1, planks 4k+4.
+    for (const auto kind : {saved::ShipKind::Sloop, saved::ShipKind::Cog, saved::ShipKind::Galleon}) {
+        ShipsState w;
+        Events e;
+        w.ships = {new_ship(kind, {}, 0.0f)};
+        w.ships[0].state = saved::Wreck{};
+        const uint16_t k = static_cast<uint16_t>(kind);
+        const std::vector<ShipStack> got = salvage_wreck(w, e, 0, {});
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0].item, item::Coins);
+        EXPECT_EQ(got[0].amount, 3 * (k + 1) * (k + 1));
+        EXPECT_EQ(got[1].amount, k + 2);
+        EXPECT_EQ(got[2].amount, k + 1);
+        EXPECT_EQ(got[3].item, item::Planks);
+        EXPECT_EQ(got[3].amount, 4 * k + 4);
+        EXPECT_TRUE(salvage_wreck(w, e, 0, {}).empty());
+        EXPECT_EQ(count_chat(e, "chat.ship.wreck_stripped"), 1u);
+    }
+}
+
+TEST(ShipRepair, BlowsDamageAfloatHullsAndTheSixthBreaksAWreck) {
+    const ArgsEcho echo;
+    Player player;
+    player.position = {0.0f, 50.0f, 0.0f};
+    EffectsState effects;
+    {
+        // Six blows break a sloop wreck into 12 planks; the ship the player stands on keeps its index.
+        ShipsState ships;
+        Events events;
+        ships.ships = {new_ship(saved::ShipKind::Sloop, {}, 0.0f), new_ship(saved::ShipKind::Sloop, {}, 0.0f),
+                       new_ship(saved::ShipKind::Cog, {100.0f, 0.0f, 0.0f}, 0.0f)};
+        ships.ships[1].state = saved::Wreck{};
+        ships.aboard = 2;
+        const ShipPick pick{true, 1, midships_point(ships.ships[1]), 3.0f};
+        for (int b = 1; b <= 5; ++b) {
+            const ShipBlow blow = strike_ship(ships, player, events, effects, pick, item::Hatchet, 1.0f);
+            EXPECT_TRUE(blow.struck);
+            EXPECT_FALSE(blow.planks);
+        }
+        EXPECT_EQ(ships.ships[1].blows, 5);
+        const ShipBlow last = strike_ship(ships, player, events, effects, pick, item::Hatchet, 1.0f);
+        ASSERT_TRUE(last.planks);
+        EXPECT_EQ(last.planks->amount, 12);
+        EXPECT_EQ(ships.ships.size(), 2u);
+        EXPECT_EQ(ships.aboard, 1u);
+        EXPECT_EQ(ships.ships[1].kind, saved::ShipKind::Cog);
+        EXPECT_EQ(count_chat(events, "chat.ship.wreck_breaks"), 1u);
+    }
+    struct Case {
+        const char* what;
+        float before;
+        Slot held;
+        bool fire;
+        const char* line;
+        size_t debris;
+    };
+    // A sloop's section: 0.55 − 0.05 (sword) leaves exactly 0.5, 0.54 − 0.05 leaves 0.49.
+    const Case cases[] = {
+        {"left at 0.5", 0.55f, item::Sword, false, "", 4},
+        {"left at 0.49", 0.54f, item::Sword, false, "chat.ship.planks_give[name=sloop][pct=49]", 4},
+        {"to 0", 0.1f, item::Warhammer, true, "chat.ship.splits_fire[name=sloop][pct={pct}]", 14},
+    };
+    for (const Case& c : cases) {
+        ShipsState ships;
+        Events events;
+        EffectsState fx;
+        ships.ships = {new_ship(saved::ShipKind::Sloop, {}, 0.0f)};
+        ships.ships[0].sections[1] = c.before;
+        const ShipPick pick{true, 0, midships_point(ships.ships[0]), 3.0f};
+        EXPECT_TRUE(strike_ship(ships, player, events, fx, pick, c.held, 2.0f).struck) << c.what;
+        EXPECT_EQ(std::holds_alternative<float>(ships.ships[0].state), c.fire) << c.what;
+        EXPECT_EQ(fx.debris.size(), c.debris) << c.what;
+        if (*c.line) {
+            ASSERT_EQ(events.chat.size(), 1u) << c.what;
+            EXPECT_EQ(events.chat[0], c.line) << c.what;
+        } else {
+            EXPECT_TRUE(events.chat.empty()) << c.what;
+        }
+    }
+    // Aboard, the deck under one's feet cannot be struck; the mast above can.
+    ShipsState ships;
+    Events events;
+    ships.ships = {new_ship(saved::ShipKind::Sloop, {}, 0.0f)};
+    ships.aboard = 0;
+    const HullSpec& h = hull_spec(ships.ships[0]);
+    player.position = ship_local_to_world(ships.ships[0], {0.0f, h.deck, 0.0f});
+    EXPECT_FALSE(strike_ship(ships, player, events, effects, {true, 0, {0.5f, h.deck + 0.1f, 0.5f}, 2.0f},
+                             item::Sword, 3.0f)
+                     .struck);
+    EXPECT_TRUE(strike_ship(ships, player, events, effects, {true, 0, {0.0f, h.deck + 3.0f, 0.0f}, 2.0f},
+                            item::Sword, 3.0f)
+                    .struck);
+    // At the helm nothing is struck.
+    ships.helm = 0;
+    EXPECT_FALSE(strike_ship(ships, player, events, effects, {true, 0, {0.0f, h.deck + 3.0f, 0.0f}, 2.0f},
+                             item::Sword, 3.0f)
+                     .struck);
 }
 
 }  // namespace

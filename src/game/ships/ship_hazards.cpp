@@ -343,6 +343,10 @@ size_t hull_section_of(const saved::Ship& ship, glm::vec3 local) {
     return 1;
 }
 
+float mean_section_health(const saved::Ship& ship) {
+    return (ship.sections[0] + ship.sections[1] + ship.sections[2]) / 3.0f;
+}
+
 void catch_fire(saved::Ship& ship) {
     ship.state = 0.0f;
     ship.orders.rudder = 0.0f;

@@ -25,6 +25,8 @@ struct Ship;
 
 // The section of a hull-frame point: 0 bow (the −z end), 1 midships, 2 stern.
 size_t hull_section_of(const saved::Ship& ship, glm::vec3 local);
+// The mean health of the three sections.
+float mean_section_health(const saved::Ship& ship);
 // An afloat ship catches fire: burning from 0 s, its orders cleared, heeling to the side it rolls
 // to, no longer moored.
 void catch_fire(saved::Ship& ship);
