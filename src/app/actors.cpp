@@ -260,6 +260,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     game::draw_stations(items_of(game), parts);
     game::draw_boats(ships_of(game), parts);
     game::draw_ships(ships_of(game), viewer, parts);
+    game::draw_ship_effects(ships_of(game), viewer, parts);
     game::draw_rockets(spacecraft_of(game), viewer, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
 }

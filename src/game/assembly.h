@@ -294,6 +294,9 @@ bool take_helm(Game& game, const world::World& world);
 // The ships' share of the held-item use: the helm looked at, a ship item launched, a hull looked at
 // boarded. False lets the use try its next handler.
 bool use_held_item_on_ship(Game& game, const world::World& world);
+// The player's strike at the hull looked at (after the interactions have declined it): true when a
+// ship was struck.
+bool strike_ship(Game& game, const world::World& world);
 // The helm step of the tick: the player at a ship's helm steers it; true when the tick ends here.
 bool steer_ship_at_helm(Game& game, const FrameInput& input);
 // The chase view of the ship whose helm the player holds.

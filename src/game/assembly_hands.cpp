@@ -228,6 +228,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
 
     // A fresh press goes to the interactions first; what is left of it taps a ground prop.
     if (input.attack_key && allowed && strike_spacecraft(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed && strike_ship(game, world)) input.attack_key = 0;
     if (input.attack_key && allowed) tap_ground_prop(game, world);
     // A strike that meets no trunk may still break off leaves or vines in its way.
     if (input.attack_key && allowed && game.aim.tree.flag != 1 &&

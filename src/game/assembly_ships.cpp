@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "game/actions/aim.h"
+#include "game/actions/block_items.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
@@ -15,6 +18,7 @@
 #include "game/items/pack.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_helm.h"
+#include "game/ships/ship_repair.h"
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/tick_rows.h"
@@ -37,6 +41,17 @@ bool hell(const world::World& world) {
 }
 
 // Every action of the ships needs a living player on foot and no helm in hand.
+void use_gesture(Game& game) {
+    game.avatar.use_gesture = 1;
+    game.avatar.use_gesture_time = 0.0f;
+}
+
+// A stack into the pack whole, or dropped into the world when it does not fit.
+void give_or_drop(Game& game, Slot item, uint16_t amount, glm::vec3 at, glm::vec3 velocity) {
+    if (!give_all_to_pack(pack_in_use(game.items, game.player.mode), item, amount))
+        drop_item_in_world(game.hands.loose_blocks, item, amount, at, velocity);
+}
+
 bool may_act_on_ships(const Game& game, const world::World& world) {
     return !hell(world) && game.player.health > 0.0f && !game.ships.riding_boat &&
            !game.vehicles.vehicle_seat && !game.spacecraft.craft_piloted && !game.ships.helm;
@@ -131,7 +146,15 @@ Flow ships_stage(Game& game, world::World& world, FrameInput&) {
                                game.avatar.decks[*deck].footprint;
         s.aboard = ship_deck ? deck : std::nullopt;
     }
-    tick_ships(s, game.player, game.events, game.effects.splash, game.avatar.ship_zoom, game.clock, world);
+    tick_ships(s, game.player, game.events, game.effects, game.avatar.ship_zoom, game.clock, world);
+    // What the ships' trouble threw into the world, and the player thrown clear of a break-up.
+    for (const ShipDrop& d : s.drops) {
+        const Slot item = d.block ? item_for_block(*d.block) : d.item;
+        if (item == kEmptyHand || item == kEmptyCell) continue;
+        drop_item_in_world(game.hands.loose_blocks, item, d.amount, d.position, d.velocity);
+    }
+    s.drops.clear();
+    if (s.player_thrown) game.avatar.deck_aboard.reset();
     publish_ship_decks(s, game.avatar, game.player.position);
     advance_decks(game.player, game.avatar);
     if (s.aboard) game.avatar.deck_aboard = s.aboard;
@@ -198,8 +221,60 @@ bool use_held_item_on_ship(Game& game, const world::World& world) {
     const std::optional<float> block =
         game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
     const ShipPick pick = pick_aimed_ship(game.ships, view_ray(game, world), block);
+    if (pick.found && pick.index < game.ships.ships.size()) {
+        const Ship& ship = game.ships.ships[pick.index];
+        const bool afloat = std::holds_alternative<saved::Afloat>(ship.state);
+        const bool on_it = game.ships.aboard == pick.index;
+        // Planks patch a holed section of an afloat hull.
+        if (afloat && held == item::Planks &&
+            patch_section(game.ships, game.events, pick.index, pick.local)) {
+            if (game.player.mode == GameMode::Normal)
+                take_one_held(pack_in_use(game.items, game.player.mode), game.items.selected);
+            use_gesture(game);
+            return true;
+        }
+        // Crouching beside a sound ship packs it away.
+        if (afloat && game.player.crouched && !on_it) {
+            if (const auto stack = pack_up_ship(game.ships, game.events, pick.index, game.player.position)) {
+                if (game.player.mode == GameMode::Normal)
+                    give_or_drop(game, stack->item, stack->amount,
+                                 game.player.position + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, 2.0f, 0.0f});
+                game.avatar.deck_aboard = game.ships.aboard;
+            }
+            return true;
+        }
+        // A wreck, or a burning ship seen from elsewhere, is stripped of its goods.
+        if (std::holds_alternative<saved::Wreck>(ship.state) ||
+            (std::holds_alternative<float>(ship.state) && !on_it)) {
+            const glm::vec3 at = ship_local_to_world(ship, pick.local);
+            for (const ShipStack& st : salvage_wreck(game.ships, game.events, pick.index, pick.local)) {
+                if (game.player.mode == GameMode::Normal)
+                    give_or_drop(game, st.item, st.amount, at, {0.0f, 1.0f, 0.0f});
+                else
+                    drop_item_in_world(game.hands.loose_blocks, st.item, st.amount, at, {0.0f, 1.0f, 0.0f});
+            }
+            return true;
+        }
+    }
     if (!use_aimed_ship(game.ships, game.player, game.events, pick)) return false;
     if (game.ships.aboard == pick.index) game.avatar.deck_aboard = pick.index;
+    return true;
+}
+
+bool strike_ship(Game& game, const world::World& world) {
+    if (hell(world) || game.ships.riding_boat) return false;
+    const std::optional<float> block =
+        game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
+    const ShipPick pick = pick_aimed_ship(game.ships, view_ray(game, world), block);
+    const ShipBlow blow = strike_ship(game.ships, game.player, game.events, game.effects, pick,
+                                      held_item(game.items, game.player.mode), game.clock);
+    if (!blow.struck) return false;
+    use_gesture(game);
+    if (blow.planks)
+        drop_item_in_world(game.hands.loose_blocks, blow.planks->item, blow.planks->amount, blow.at,
+                           {0.0f, 1.5f, 0.0f});
+    // A wreck gone from the list moves the later ships' decks down with it.
+    if (blow.planks) game.avatar.deck_aboard = game.ships.aboard;
     return true;
 }
 

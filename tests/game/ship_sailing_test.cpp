@@ -288,7 +288,7 @@ TEST(ShipTick, TheShipUnderfootCarriesThePlayerAcrossTheHeadingSeamAndFarShipsRe
     p.yaw = 0.2f;
     p.body_yaw = 6.25f;
     Events events;
-    SplashState splash;
+    EffectsState splash;
     float zoom = 0.0f;
     const glm::vec3 local = ship_world_to_local(ships.ships[0], p.position);
     const Ship before = ships.ships[0];
@@ -319,7 +319,7 @@ TEST(ShipTick, TheBellOfABiggerShipRingsEveryTwoAndAHalfMinutesAboard) {
         Player p;
         p.position = ship_local_to_world(ships.ships[0], {0.0f, hull_spec(ships.ships[0]).deck, 0.0f});
         Events events;
-        SplashState splash;
+        EffectsState splash;
         float zoom = 1.0f;
         std::vector<int> rung;
         for (int t = 0; t < 60 * 151; ++t) {
@@ -354,7 +354,7 @@ TEST(ShipTick, AMooredShipNearbyRingsItsBellAboutOnceAMinute) {
         Player p;
         p.position = pool_centre() + glm::vec3(c.off, 2.0f, 0.0f);
         Events events;
-        SplashState splash;
+        EffectsState splash;
         float zoom = 1.0f;
         int rung = 0;
         for (int t = 0; t < 60 * 600; ++t) {

@@ -9,6 +9,7 @@
 #include "base/panic.h"
 #include "game/core/water_probe.h"
 #include "game/ships/hull.h"
+#include "game/ships/ship_hazards.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "world/core/block.h"
@@ -33,6 +34,49 @@ glm::ivec3 dyn_cell(glm::vec3 p) {
 
 bool dyn_solid(const world::World& world, glm::ivec3 c) {
     return world::is_solid(world::block_at(world, {c.x, c.y, c.z}));
+}
+
+// Water comes in where a section is holed and, on a burning hull, faster on the side it lists to;
+// a sound hull slowly drains.
+void flood_hull(Ship& ship, const HullSpec& h, const ShipSpec& kind) {
+    const bool afloat = std::holds_alternative<saved::Afloat>(ship.state);
+    const bool burning = std::holds_alternative<float>(ship.state);
+    if (!afloat && !burning) return;
+    for (size_t j = 0; j < h.samples.size(); ++j) {
+        const HullSample& s = h.samples[j];
+        const float health = ship.sections[hull_section_of(ship, {s.x, 0.0f, s.z})];
+        float& f = ship.flood[j];
+        if (afloat) {
+            f = health < 0.5f ? f + (0.5f - health) * 0.012f * kDynStep : f - 0.000333f;
+        } else {
+            const float side = ship.list == 0.0f ? 1.0f : (ship.list * s.x > 0.0f ? 1.45f : 0.75f);
+            f += ((1.0f - health) * 1.2f + 0.55f) / kind.burn_time * side * kDynStep;
+        }
+        f = std::clamp(f, 0.0f, 1.0f);
+    }
+}
+
+// A burning hull that lies still, aground or sunk to its deck (or long burnt out), becomes a
+// wreck after 2.5 s.
+void settle_burning(Ship& ship, const HullSpec& h, const ShipSpec& kind, uint32_t grounded,
+                    const world::World& world, ImpactReport& report) {
+    float* burn = std::get_if<float>(&ship.state);
+    if (!burn) return;
+    const bool still = glm::length(ship.velocity) < 0.12f && glm::length(ship.spin) < 0.05f;
+    const bool resting = *burn > 600.0f || grounded > 0;
+    const bool sunk = point_in_water(world, ship_local_to_world(ship, {0.0f, h.deck + 0.3f, 0.0f})).under ||
+                      *burn > kind.burn_time + 45.0f;
+    if (!(still && resting && sunk)) {
+        ship.settle_time = 0.0f;
+        return;
+    }
+    ship.settle_time += kDynStep;
+    if (ship.settle_time > 2.5f) {
+        ship.state = saved::Wreck{};
+        ship.velocity = glm::vec3(0.0f);
+        ship.spin = glm::vec3(0.0f);
+        report.became_wreck = true;
+    }
 }
 
 }  // namespace
@@ -67,6 +111,7 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
     ship.hit_flash = std::max(ship.hit_flash - 0.0233333f, 0.0f);
     const bool burning = std::holds_alternative<float>(ship.state);
     if (burning) std::get<float>(ship.state) += kDynStep;
+    flood_hull(ship, h, handling);
 
     const glm::mat4 m = ship_model_matrix(ship);
     const glm::quat q = ship_rotation(ship);
@@ -197,6 +242,7 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
             report.point = rim.local;
             report.speed = speed;
             const world::Block ground = world::block_at(world, {rim.cell.x, rim.cell.y, rim.cell.z});
+            const bool afloat = std::holds_alternative<saved::Afloat>(ship.state);
             if (is_soft_ground(ground) && speed > 0.96f) {
                 // Sliding onto soft ground: slowed, and moved on by a share of the step.
                 report.contact = ContactKind::Plough;
@@ -207,6 +253,13 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
                 ship.position.x = before.x + 0.6f * ship.velocity.x / 60.0f;
                 ship.position.z = before.z + 0.6f * ship.velocity.z / 60.0f;
                 ship.position.y += 0.6f * keep * ship.velocity.y / 60.0f;
+                if (speed > 1.6f && ship.impact_cooldown <= 0.0f) {
+                    ship.impact_cooldown = 0.5f;
+                    report.event = true;
+                    report.event_speed = speed;
+                    report.event_point = rim.local;
+                    report.caught_fire = damage_section(ship, rim.local, (speed - 1.6f) * 0.035f);
+                }
             } else {
                 report.contact = ContactKind::Strike;
                 ship.position.x = before.x;
@@ -215,10 +268,35 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
                 ship.velocity.x *= -0.15f;
                 ship.velocity.z *= -0.15f;
                 yaw_rate *= 0.3f;
+                if (speed > 1.6f && ship.impact_cooldown <= 0.0f) {
+                    ship.impact_cooldown = 0.6f;
+                    report.event = true;
+                    report.event_speed = speed;
+                    report.event_point = rim.local;
+                    if (speed > 4.0f && !is_soft_ground(ground) && ground != world::Block::Planks && afloat) {
+                        report.break_up = true;
+                        ship.sections = {0.0f, 0.0f, 0.0f};
+                    } else {
+                        report.caught_fire = damage_section(ship, rim.local, (speed - 1.6f) * 0.1f);
+                    }
+                }
             }
         }
     }
     report.grounded_samples = grounded;
+    // Grinding along the bottom.
+    if (grounded > 0 && std::holds_alternative<saved::Afloat>(ship.state) && ship.impact_cooldown <= 0.0f) {
+        const float speed = std::hypot(ship.velocity.x, ship.velocity.z);
+        if (speed > 2.6f) {
+            const glm::vec3 keel{0.0f, 0.0f, 0.6f * h.bounds_min.z};
+            ship.impact_cooldown = 0.8f;
+            report.event = true;
+            report.event_speed = speed;
+            report.event_point = keel;
+            if (damage_section(ship, keel, (speed - 2.6f) * 0.05f)) report.caught_fire = true;
+        }
+    }
+    settle_burning(ship, h, handling, grounded, world, report);
 
     if (!std::isfinite(ship.position.x) || !std::isfinite(ship.position.y) ||
         !std::isfinite(ship.position.z)) {

@@ -19,13 +19,20 @@ inline constexpr float kWindZ = 0.7114734f;
 enum class ContactKind : uint8_t { None, Plough, Strike };
 
 // What one step met: the rim's contact (cell, point in the hull frame, horizontal speed, how it
-// was answered) and the grounded samples.
+// was answered), the grounded samples, the impact event heard and felt this tick, and what the
+// damage did.
 struct ImpactReport {
     ContactKind contact = ContactKind::None;
     glm::ivec3 cell{0};
     glm::vec3 point{0.0f};
     float speed = 0.0f;
     uint32_t grounded_samples = 0;
+    bool event = false;
+    float event_speed = 0.0f;
+    glm::vec3 event_point{0.0f};
+    bool caught_fire = false;
+    bool became_wreck = false;
+    bool break_up = false;
 };
 
 // The sail's power by the angle (degrees) between the heading and the wind; beyond 105° it fades

@@ -12,6 +12,7 @@
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "game/records/text.h"
+#include "game/ships/ship_hazards.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "world/stream/world.h"
@@ -390,11 +391,8 @@ bool ignite_nearest_ship(ShipsState& ships, Events& events, glm::vec3 me) {
         return false;
     }
     Ship& s = *nearest;
-    s.sections[1] = 0.0f;
-    s.state = 0.0f;  // burning for no time yet
-    s.orders = {};
-    s.list = s.roll < 0.0f ? -1.0f : 1.0f;
-    s.moored = false;
+    s.sections[1] = 0.0f;  // the fire starts amidships
+    catch_fire(s);
     push_sound_at(events, "boat_ignite", s.position, 1.2f, 1.0f);
     push_chat_line(events, fill_key("chat.ship.catches_fire", {{"name", ship_name(s)}}));
     return true;

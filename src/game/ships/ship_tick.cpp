@@ -9,10 +9,17 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
+#include "game/records/effects_state.h"
+#include "game/ships/fleet.h"
 #include "game/ships/hull.h"
+#include "game/ships/ship_debris.h"
 #include "game/ships/ship_dynamics.h"
+#include "game/ships/ship_effects.h"
+#include "game/ships/ship_hazards.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "world/seeds/world_kind.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -95,25 +102,56 @@ void moored_bell(const Ship& ship, size_t i, glm::vec3 player, float clock, Even
 
 }  // namespace
 
-void tick_ships(ShipsState& ships, Player& player, Events& events, SplashState& splash, float& zoom,
+void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState& effects, float& zoom,
                 float clock, const world::World& world) {
     if (zoom == 0.0f) zoom = 1.0f;
+    ships.drops.clear();
+    ships.player_thrown.reset();
+    if (world.kind() != world::WorldKind::Hell) tick_fleet(ships, world, player.position);
     const size_t count = ships.ships.size();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count && i < ships.ships.size(); ++i) {
         Ship& ship = ships.ships[i];
         const bool on_board = ships.aboard == i || ships.helm == i;
         const glm::vec3 d = ship.position - player.position;
         const float d2 = glm::dot(d, d);
         if (!on_board && (d2 > 102400.0f || (ship.moored && ship.orders.anchored && d2 > 25600.0f))) continue;
         const Ship before = ship;
-        ship_dynamics(ship, world);
+        const ImpactReport report = ship_dynamics(ship, world);
         ship.wheel_angle += (ship.rudder * 4.7f - ship.wheel_angle) * 0.09516257f;
         if (on_board && player.health > 0.0f) carry_player(player, before, ship);
-        moored_bell(ship, i, player.position, clock, events);
+        apply_ship_hazards(ships, i, report, before.position.x, before.position.z, player, events, effects,
+                           clock, world);
+        const Ship& after = ships.ships[i];
+        const glm::vec3 e = after.position - player.position;
+        if (!std::holds_alternative<saved::Afloat>(after.state) || glm::dot(e, e) > 40000.0f) continue;
+        hull_smoke(ships.effects, world, after);
+        moored_bell(after, i, player.position, clock, events);
     }
+    age_ship_effects(ships.effects, world);
+    tick_debris(ships.debris, world, player.position);
+    // Pieces landing on the water splash; the strongest of the tick is heard.
+    const DebrisSplash* loudest = nullptr;
+    for (const DebrisSplash& s : ships.debris.splashes) {
+        const float a = 1.2f * s.strength + 0.3f;
+        spawn_splash(effects.splash, world, s.point, 0.0f, 0.0f, a,
+                     static_cast<uint64_t>(std::floor(7.0f * a)) + 8);
+        if (!loudest || s.strength >= loudest->strength) loudest = &s;
+    }
+    if (loudest && clock > ships.next_debris_splash_sound && loudest->strength > 0.15f) {
+        push_sound_at(events, "boat_debris_splash", loudest->point,
+                      std::min(0.6f * loudest->strength + 0.4f, 2.0f),
+                      std::clamp(0.9f + 0.2f * (1.0f - loudest->strength), 0.45f, 2.4f));
+        ships.next_debris_splash_sound = clock + 0.7f;
+    }
+    ships.debris.splashes.clear();
+    for (const glm::vec3& p : ships.debris.mast_crashes) {
+        spawn_splash(effects.splash, world, p, 0.0f, 0.0f, 2.2f, 23);
+        push_sound_at(events, "ship_crash", p, 0.8f, 0.7f);
+    }
+    ships.debris.mast_crashes.clear();
     const std::optional<uint32_t> on = ships.aboard ? ships.aboard : ships.helm;
     if (on && *on < ships.ships.size())
-        ship_underfoot_effects(ships, ships.ships[*on], events, splash, clock, world);
+        ship_underfoot_effects(ships, ships.ships[*on], events, effects.splash, clock, world);
 }
 
 }  // namespace mf::game

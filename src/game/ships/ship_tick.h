@@ -9,14 +9,15 @@ class World;
 
 namespace mf::game {
 
+struct EffectsState;
 struct Events;
 struct Player;
 struct ShipsState;
-struct SplashState;
 
-// One tick of the ships. `zoom` is the helm camera's zoom factor (0 is read as 1); `clock` the
-// game time in seconds.
-void tick_ships(ShipsState& ships, Player& player, Events& events, SplashState& splash, float& zoom,
+// One tick of the ships: each near ship steps and meets its hazards, damaged hulls smoke, and the
+// marks, particles and debris around them age. `zoom` is the helm camera's zoom factor (0 is
+// read as 1); `clock` the game time in seconds.
+void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState& effects, float& zoom,
                 float clock, const world::World& world);
 
 }  // namespace mf::game

@@ -20,6 +20,8 @@ namespace mf::game {
 
 struct ShipsState;
 struct Ship;
+struct ShipEffects;
+struct ShipDebris;
 
 // Every boat at its place and heading, its oars shipped.
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts);
@@ -33,6 +35,15 @@ void draw_ship(const Ship& ship, const models::Model* hull, const models::Model*
 // The colour a ship is drawn with: grey when staved, pale when derelict, darkened as it burns,
 // reddened by a fresh hit.
 glm::vec4 ship_tint(const Ship& ship);
+
+// The particles of fire, smoke, steam and spray around the ships, one box each.
+void draw_ship_particles(const ShipEffects& fx, std::vector<models::PosedPart>& parts);
+// The foam marks on the water within 300 m of `eye`, thin patches fading with their age.
+void draw_water_marks(const ShipEffects& fx, glm::vec3 eye, std::vector<models::PosedPart>& parts);
+// The debris pieces within 300 m of `eye` (shrinking over their last two seconds) and their flames.
+void draw_ship_debris(const ShipDebris& debris, glm::vec3 eye, std::vector<models::PosedPart>& parts);
+// The marks, particles and debris of the ships.
+void draw_ship_effects(const ShipsState& ships, glm::vec3 eye, std::vector<models::PosedPart>& parts);
 
 // One hull's water mask placed in the world: its profile, its orientation and the translation of
 // its model matrix (the keel point below the hull's origin).

@@ -45,6 +45,10 @@ KeptIndex restore_ships(ShipsState& ships, const saved::GameSave& save) {
     ships.helm.reset();
     ships.at_helm = 0;
     ships.fleet_cells_done.clear();
+    // A survey in progress is dropped (its cell was recorded as done when it began); the log
+    // starts empty.
+    ships.fleet.log.clear();
+    ships.fleet.survey.reset();
     for (const auto& [x, z] : save.fleet)
         ships.fleet_cells_done.insert({x, z});
     return index;

@@ -5,13 +5,48 @@
 #include <glm/vec3.hpp>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "game/ships/ship_debris.h"
+#include "game/ships/ship_effects.h"
 #include "world/core/block.h"
 
 namespace mf::game {
+
+// An item a ship's trouble drops into the world: a block's own item when `block` is set, else
+// `item`.
+struct ShipDrop {
+    std::optional<world::Block> block;
+    uint16_t item = 0;
+    uint16_t amount = 1;
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+};
+
+// What the fleet placed, and where.
+struct FleetEntry {
+    std::string what;  // "moored", "harbour", "wreck", "at sea" or "rowboat"
+    glm::vec3 position{0.0f};
+};
+
+// The 192-block cell being surveyed: the ground heights and land-class flags of its 20 × 20 grid,
+// filled over several ticks.
+struct FleetSurvey {
+    int32_t cx = 0;
+    int32_t cz = 0;
+    std::vector<int32_t> heights;
+    std::vector<uint8_t> marked;
+};
+
+struct FleetState {
+    std::vector<FleetEntry> log;  // the last 64 placements; not saved
+    std::optional<FleetSurvey> survey;
+    bool off = false;
+    bool ignore_loading = false;  // survey cells whose chunks are not loaded (probe scenes)
+};
 
 // A rowboat of the world (stand-in: the fields the workbench repair reads until the boats land).
 struct Boat {
@@ -69,6 +104,17 @@ struct ShipsState {
     float bell_timer = 0.0f;
     std::optional<saved::Berth> ship_berth;
     std::set<std::pair<int32_t, int32_t>> fleet_cells_done;  // 192-block cells the fleet handled
+    FleetState fleet;
+    // What the ships do to the water and the air around them, and the pieces that come off them.
+    ShipEffects effects;
+    ShipDebris debris;
+    // Requests the ships hand to other systems this tick: items to drop into the world, and the
+    // player thrown clear of a ship breaking up.
+    std::vector<ShipDrop> drops;
+    std::optional<glm::vec3> player_thrown;
+    uint64_t ships_broken = 0;
+    float next_beach_sound = 0.0f;
+    float next_debris_splash_sound = 0.0f;
 };
 
 }  // namespace mf::game

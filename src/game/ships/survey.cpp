@@ -29,7 +29,7 @@ Value number(float v) {
 }
 
 // The sort key of the total order of floats: negative values reversed below the positive ones.
-int32_t total_order_key(float v) {
+int32_t survey_order_key(float v) {
     int32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return bits < 0 ? bits ^ 0x7fffffff : bits;
@@ -69,8 +69,8 @@ Value fleet_report(size_t cells_surveyed, std::span<const NamedPosition> spot_fl
         found.emplace(what, Value(count));
     std::vector<NamedPosition> near(spawn_fleet.begin(), spawn_fleet.end());
     std::stable_sort(near.begin(), near.end(), [&](const NamedPosition& a, const NamedPosition& b) {
-        return total_order_key(squared_distance(a.position, spawn)) <
-               total_order_key(squared_distance(b.position, spawn));
+        return survey_order_key(squared_distance(a.position, spawn)) <
+               survey_order_key(squared_distance(b.position, spawn));
     });
     return Value(Value::Object{
         {"cells_surveyed", Value(cells_surveyed)},
