@@ -1,7 +1,10 @@
 #include "launcher/update_check.h"
 
+#include <fcntl.h>
 #include <fmt/core.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -42,21 +45,27 @@ std::string seen_notes_version() {
     return std::string(trim_spaces({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
 }
 
-// This process's arguments after the program name.
+// This process's arguments after the program name. /proc files state no size, so the file is
+// read until its end rather than through the sized whole-file reader.
 std::vector<std::string> own_arguments() {
     std::vector<std::string> args;
-    auto bytes = base::read_file_bytes("/proc/self/cmdline", kMaxCommandLineBytes);
-    if (!bytes) return args;
-    std::string current;
-    bool first = true;
-    for (uint8_t b : *bytes) {
-        if (b != 0) {
-            current.push_back(char(b));
-            continue;
-        }
-        if (!first) args.push_back(std::move(current));
-        current.clear();
-        first = false;
+    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return args;
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || bytes.size() + size_t(n) > kMaxCommandLineBytes) break;
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    size_t start = bytes.find('\0');  // past the program name
+    while (start != std::string::npos && start + 1 < bytes.size()) {
+        const size_t end = bytes.find('\0', start + 1);
+        args.push_back(
+            bytes.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+        start = end;
     }
     return args;
 }

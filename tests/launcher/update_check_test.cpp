@@ -296,6 +296,41 @@ TEST(UpdateRestart, AMissingExecutableSaysWhyAndStays) {
     EXPECT_EQ(line.text, *state.restart_error);
 }
 
+// The updated executable gets this process's arguments and environment, less the watchdog's and
+// the log's variables.
+TEST(UpdateRestart, TheNewExecutableGetsTheArgumentsAndEnvironment) {
+    testing::ScratchData data;
+    const fs::path root = data.brand().parent_path();
+    const fs::path script = root / "updated-game";
+    const fs::path out = root / "seen.txt";
+    testing::write_text(script,
+                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SEEN.tmp\"\n"
+                        "echo \"child=${TOVALIN_CHILD-unset} log=${TOVALIN_LOG_FILE-unset} "
+                        "kept=$TOVALIN_KEPT\" >> \"$SEEN.tmp\"\nmv \"$SEEN.tmp\" \"$SEEN\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    ::setenv("SEEN", out.c_str(), 1);
+    ::setenv("TOVALIN_CHILD", "1", 1);
+    ::setenv("TOVALIN_LOG_FILE", "/x/log", 1);
+    ::setenv("TOVALIN_KEPT", "yes", 1);
+    ASSERT_TRUE(restart_into_update(script));
+    for (const char* name : {"SEEN", "TOVALIN_CHILD", "TOVALIN_LOG_FILE", "TOVALIN_KEPT"})
+        ::unsetenv(name);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(out) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    // This process's own arguments, as the system lists them.
+    const std::string cmdline = testing::read_text("/proc/self/cmdline");
+    std::string expected;
+    for (size_t at = cmdline.find('\0'); at != std::string::npos && at + 1 < cmdline.size();) {
+        const size_t end = cmdline.find('\0', at + 1);
+        expected += cmdline.substr(at + 1, end - at - 1) + "\n";
+        at = end;
+    }
+    if (expected.empty()) expected = "\n";  // printf with no arguments prints one line feed
+    EXPECT_EQ(testing::read_text(out), expected + "child=unset log=unset kept=yes\n");
+}
+
 // The check from the start of the launcher to the download, through the service's own answer.
 TEST(UpdateCheck, TheLauncherAsksForTheVersionAtStart) {
     testing::ScratchData data;
