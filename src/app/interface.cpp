@@ -37,6 +37,7 @@
 #include "game/weapons/guns.h"
 #include "gpu/ui_texture_filter.h"
 #include "launcher/requests.h"
+#include "launcher/update_check.h"
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/store.h"
@@ -241,8 +242,16 @@ void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     ui::space_map_screen(in.state, in.ctx, sm);
 }
 
-// Who is signed in, or that the service is out of reach; nothing while signed out and online.
-std::optional<std::string> account_line(const launcher::Account& account) {
+// A running self-update first; then who is signed in, or that the service is out of reach;
+// nothing while signed out and online.
+std::optional<std::string> account_line(const launcher::AccountLink& link) {
+    const launcher::UpdateState& update = link.update;
+    if (update.update_job && !update.update_declined) {
+        return launcher::update_status_line(launcher::read_progress(*update.update_job->progress),
+                                            update.update_job->manifest, update.restart_error)
+            .text;
+    }
+    const launcher::Account& account = link.account;
     if (account.token) {
         const std::string name = account.profile && account.profile->pseudo ? *account.profile->pseudo : "…";
         return tr_args("launcher.welcome", {{"name", name}});
@@ -264,7 +273,10 @@ void interface_pass(App& app) {
         }
     }
     launcher::poll_account(in.account);
-    in.state.account_line = account_line(in.account.account);
+    in.state.account_line = account_line(in.account);
+    // A new executable in place is started from the title screen, never from a world in play.
+    if (!app.world && !in.load && launcher::update_restart_step(in.account.update, now))
+        in.state.quit_requested = true;
     const ui::QuitFailure* failure = quit_failure(app);
     in.state.quit_failure = failure ? std::optional<ui::QuitFailure>(*failure) : std::nullopt;
     ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
@@ -597,6 +609,7 @@ void open_interface(App& app) {
     in->state.world_files = {&save::list_saved_worlds, &save::rename_world, &save::delete_world};
     if (app.world) ui::resume(in->state);
     in->account = launcher::start_account(std::string(current_language()));
+    launcher::start_update_check(in->account);
     app.interface = std::move(in);
     sync_ui_flags(app);
 }

@@ -7,6 +7,8 @@
 #include "diag/crash_body.h"
 #include "launcher/messages.h"
 #include "launcher/session.h"
+#include "launcher/update_install.h"
+#include "platform/process.h"
 
 namespace mf::launcher {
 namespace {
@@ -86,6 +88,11 @@ void send_crash_report(base::Sender<ServiceMessage> tx, const std::string& repor
     (void)tx.send(CrashReportSent{result.has_value()});
 }
 
+void fetch_version(base::Sender<ServiceMessage> tx) {
+    auto result = call_service<Version>("GET", "/api/jeu/version", std::nullopt, std::nullopt);
+    (void)tx.send(VersionReply{std::move(result)});
+}
+
 void sign_out(const std::string& token) {
     (void)service_exchange({"POST", "/api/jeu/deconnexion", token, std::string("{}"), false});
 }
@@ -109,6 +116,10 @@ void ServiceLink::crash_report(std::string report_json, std::optional<std::strin
     });
 }
 
+void ServiceLink::version() const {
+    start_detached("tovalin-api", [tx = tx_] { fetch_version(tx); });
+}
+
 AccountLink start_account(const std::string& language) {
     auto channel = base::unbounded<ServiceMessage>();
     AccountLink a;
@@ -127,6 +138,12 @@ AccountLink start_account(const std::string& language) {
     if (a.account.token) a.link.profile(*a.account.token);
     if (a.pending_crash && a.diagnostics.auto_send) submit_crash_report(a);
     return a;
+}
+
+void start_update_check(AccountLink& a) {
+    if (base::env_now("TOVALIN_SKIP_LAUNCHER") == "1") return;
+    if (auto exe = platform::current_executable()) remove_update_leftovers(*exe);
+    a.link.version();
 }
 
 void submit_crash_report(AccountLink& a) {
@@ -183,6 +200,8 @@ void apply_service_message(AccountLink& a, ServiceMessage&& message) {
         } else {
             base::log("Tovalin: {}", describe_service_error(n->result.error()));
         }
+    } else if (auto* v = std::get_if<VersionReply>(&message)) {
+        handle_version_reply(a.update, a.account.offline, v->result);
     } else if (auto* c = std::get_if<CrashReportSent>(&message)) {
         a.account.crash_report_sent = c->sent;
         a.crash_sending = false;

@@ -14,6 +14,8 @@
 #include "diag/settings.h"
 #include "launcher/records.h"
 #include "launcher/service.h"
+#include "launcher/update_check.h"
+#include "launcher/update_manifest.h"
 
 namespace mf::launcher {
 
@@ -29,7 +31,10 @@ struct EquipReply {
 struct CrashReportSent {
     bool sent = false;
 };
-using ServiceMessage = std::variant<ProfileReply, NewsReply, EquipReply, CrashReportSent>;
+struct VersionReply {
+    ServiceResult<Version> result;
+};
+using ServiceMessage = std::variant<ProfileReply, NewsReply, EquipReply, CrashReportSent, VersionReply>;
 
 // Thread bodies: one exchange, one message posted (dropped when the launcher is gone).
 void fetch_profile(base::Sender<ServiceMessage> tx, const std::string& token);
@@ -38,6 +43,8 @@ void equip_cosmetic(base::Sender<ServiceMessage> tx, const std::string& token, c
                     const std::optional<std::string>& id);
 void send_crash_report(base::Sender<ServiceMessage> tx, const std::string& report_json,
                        const std::optional<std::string>& token);
+// GET /api/jeu/version, without a token.
+void fetch_version(base::Sender<ServiceMessage> tx);
 // Tells the service the token is given up; the answer and any failure are ignored.
 void sign_out(const std::string& token);
 
@@ -52,6 +59,7 @@ public:
     void news(std::string language) const;
     void equip(std::string token, std::string slot, std::optional<std::string> id) const;
     void crash_report(std::string report_json, std::optional<std::string> token) const;
+    void version() const;
 
 private:
     base::Sender<ServiceMessage> tx_;
@@ -83,6 +91,8 @@ struct AccountLink {
     std::optional<diag::Record> pending_crash;
     diag::Diagnostics diagnostics;
     bool crash_sending = false;
+    // The self-update: the version reply's outcome and the running download.
+    UpdateState update;
     // Starts a sign-out thread for a token; replaced in tests.
     void (*tell_service_signed_out)(const std::string& token) = nullptr;
 };
@@ -92,6 +102,9 @@ struct AccountLink {
 // and sends the previous run's crash report when the player chose to always send. With
 // TOVALIN_SKIP_LAUNCHER set to "1" none of this is done.
 AccountLink start_account(const std::string& language);
+// Removes what a past update left beside the executable and asks the service for the current
+// version; its reply may start the self-update. Skipped like the rest with TOVALIN_SKIP_LAUNCHER.
+void start_update_check(AccountLink& a);
 // Starts sending the pending crash report, tied to the account only when the player allowed it
 // and is signed in. Once the service took it, its file is deleted.
 void submit_crash_report(AccountLink& a);

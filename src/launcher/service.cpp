@@ -59,13 +59,6 @@ bool ends_with_label(std::string_view host, std::string_view label) {
     return host == label.substr(1) || host.ends_with(label);
 }
 
-// Valid UTF-8 without control characters: a line break would start a header of its own.
-bool header_safe(std::string_view value) {
-    return base::json::valid_utf8(value) && std::none_of(value.begin(), value.end(), [](char c) {
-               return static_cast<unsigned char>(c) < 0x20;
-           });
-}
-
 // Collects the body up to what the status allows, then stops the transfer.
 struct BodySink {
     CURL* curl = nullptr;
@@ -92,6 +85,12 @@ size_t take_body(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
+bool header_safe(std::string_view value) {
+    return base::json::valid_utf8(value) && std::none_of(value.begin(), value.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20;
+           });
+}
+
 std::string api_base() {
     return base_from("TOVALIN_API");
 }
@@ -106,21 +105,24 @@ std::string site_name() {
     return site;
 }
 
+std::expected<std::string, std::string> address_scheme(const std::string& url) {
+    const auto parts = url_parts(url);
+    if (!parts) return std::unexpected("URL rejected: Malformed input to a URL function: " + url);
+    if (parts->scheme != "https" && parts->scheme != "http")
+        return std::unexpected("Protocol \"" + parts->scheme + "\" not supported");
+    if (parts->scheme == "http" && !loopback_host(parts->host))
+        return std::unexpected("plain HTTP is only used for this machine, not for " + parts->host);
+    // Reserved names never resolve: no lookup leaves the machine for them.
+    if (ends_with_label(parts->host, ".invalid"))
+        return std::unexpected("Could not resolve host: " + parts->host);
+    return parts->scheme;
+}
+
 std::expected<RawReply, ServiceError> service_exchange(const Exchange& ex) {
     init_curl_once();
     const std::string url = api_base() + std::string(ex.path);
-    const auto parts = url_parts(url);
-    if (!parts)
-        return std::unexpected(Unreachable{"URL rejected: Malformed input to a URL function: " + url});
-    if (parts->scheme != "https" && parts->scheme != "http")
-        return std::unexpected(Unreachable{"Protocol \"" + parts->scheme + "\" not supported"});
-    if (parts->scheme == "http" && !loopback_host(parts->host))
-        return std::unexpected(
-            Unreachable{"plain HTTP is only used for this machine, not for " + parts->host});
-    // Reserved names never resolve: no lookup leaves the machine for them.
-    if (ends_with_label(parts->host, ".invalid")) {
-        return std::unexpected(Unreachable{"Could not resolve host: " + parts->host});
-    }
+    const auto scheme = address_scheme(url);
+    if (!scheme) return std::unexpected(Unreachable{scheme.error()});
 
     CURL* curl = curl_easy_init();
     if (!curl) return std::unexpected(Unreachable{"the HTTP client could not be set up"});
@@ -143,7 +145,7 @@ std::expected<RawReply, ServiceError> service_exchange(const Exchange& ex) {
     }
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, parts->scheme == "https" ? "https" : "http");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme->c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 6000L);

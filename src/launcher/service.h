@@ -67,6 +67,13 @@ struct Exchange {
     bool accept_json = true;           // the "Accept: application/json" header
 };
 
+// The scheme ("https", or "http" for this machine only) of an address the launcher may fetch, or
+// why it may not (another scheme, plain HTTP to another machine, a reserved name that never
+// resolves, a malformed address).
+std::expected<std::string, std::string> address_scheme(const std::string& url);
+// Valid UTF-8 without control characters: a line break would start a header of its own.
+bool header_safe(std::string_view value);
+
 // One exchange with api_base() + path; Unreachable when no status arrived.
 std::expected<RawReply, ServiceError> service_exchange(const Exchange& exchange);
 

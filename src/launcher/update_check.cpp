@@ -1,0 +1,186 @@
+#include "launcher/update_check.h"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "launcher/session.h"
+#include "launcher/version.h"
+#include "platform/process.h"
+#include "ui/text.h"
+
+namespace mf::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kRestartDelay = 0.8;
+constexpr uint64_t kMaxSeenNotesBytes = 4096;
+constexpr uint64_t kMaxCommandLineBytes = uint64_t{1} << 20;
+
+std::string_view trim_spaces(std::string_view s) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The version whose notes the player has dismissed; empty when there is no such file.
+std::string seen_notes_version() {
+    auto dir = brand_data_dir();
+    if (!dir) return {};
+    auto bytes = base::read_file_bytes(*dir / "notes-vues.txt", kMaxSeenNotesBytes);
+    if (!bytes) return {};
+    return std::string(trim_spaces({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
+}
+
+// This process's arguments after the program name. /proc files state no size, so the file is
+// read until its end rather than through the sized whole-file reader.
+std::vector<std::string> own_arguments() {
+    std::vector<std::string> args;
+    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return args;
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || bytes.size() + size_t(n) > kMaxCommandLineBytes) break;
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    size_t start = bytes.find('\0');  // past the program name
+    while (start != std::string::npos && start + 1 < bytes.size()) {
+        const size_t end = bytes.find('\0', start + 1);
+        args.push_back(
+            bytes.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+        start = end;
+    }
+    return args;
+}
+
+const Error& innermost(const Error& e) {
+    const Error* at = &e;
+    while (at->cause())
+        at = at->cause();
+    return *at;
+}
+
+}  // namespace
+
+Result<Manifest> verify_update_record(const Signed& record, const UpdateKey& key) {
+    return verify_signed_manifest(record, key);
+}
+
+bool is_newer_version(std::string_view text) {
+    return version_is_newer(text, kReleaseVersion);
+}
+
+void handle_version_reply(UpdateState& state, bool& offline, const ServiceResult<Version>& reply) {
+    if (!reply) {
+        if (std::holds_alternative<Unreachable>(reply.error())) offline = true;
+        return;
+    }
+    offline = false;
+    const Version& v = *reply;
+    if (!v.maj) {
+        if (is_newer_version(v.version)) state.update_banner = v;
+        return;
+    }
+    auto manifest = verify_update_record(*v.maj, state.key);
+    if (!manifest) {
+        base::log("Tovalin update manifest: {}", manifest.error().chain());
+        if (is_newer_version(v.version)) state.update_banner = v;
+        return;
+    }
+    if (manifest_is_newer(manifest->version, kReleaseVersion)) {
+        if (base::env_now("TOVALIN_UPDATE") == "0") {
+            state.update_banner = v;
+            return;
+        }
+        if (!state.update_job) {
+            state.update_job =
+                state.start_download ? state.start_download(*manifest) : start_update_download(*manifest);
+        }
+        state.update_manifest = std::move(*manifest);
+        return;
+    }
+    if (manifest->version == kReleaseVersion && !manifest->notes.nouveautes.empty() &&
+        seen_notes_version() != kReleaseVersion) {
+        state.current_notes = std::move(*manifest);
+    }
+}
+
+std::string megabytes_text(uint64_t bytes) {
+    return fmt::format("{:.1f} MB", double(bytes) / 1048576.0);
+}
+
+StatusLine update_status_line(const ProgressView& view, const Manifest& manifest,
+                              const std::optional<std::string>& restart_error) {
+    StatusLine line;
+    line.failed = restart_error.has_value();
+    if (std::holds_alternative<Downloading>(view.stage)) {
+        const double f = double(view.downloaded) / double(std::max<uint64_t>(view.total, 1));
+        line.text = ui::translate("launcher.update.downloading") + fmt::format(" {:.0f}% · ", f * 100.0) +
+                    megabytes_text(view.downloaded) + " / " + megabytes_text(view.total) +
+                    fmt::format(" · {:.1f} MB/s", view.speed / 1048576.0);
+        if (view.speed > 1.0 && view.total > view.downloaded) {
+            const auto t = uint64_t(std::floor(double(view.total - view.downloaded) / view.speed));
+            if (t != 0) {
+                const std::string time = fmt::format("{}:{:02}", t / 60, t % 60);
+                line.text += " · " + ui::tr_args("launcher.time_left", {{"time", time}});
+            }
+        }
+    } else if (std::holds_alternative<Verifying>(view.stage)) {
+        line.text = ui::translate("launcher.update.verifying");
+    } else if (std::holds_alternative<Installing>(view.stage)) {
+        line.text = ui::translate("launcher.update.installing");
+    } else if (const auto* ready = std::get_if<Ready>(&view.stage)) {
+        if (restart_error)
+            line.text = *restart_error;
+        else if (ready->in_place)
+            line.text = ui::translate("launcher.update.restarting");
+        else
+            line.text = ui::tr_args("launcher.update.ready_elsewhere",
+                                    {{"version", manifest.version}, {"path", ready->path.string()}});
+    } else {
+        line.text = ui::tr_args("launcher.update.failed", {{"error", std::get<Failed>(view.stage).text}});
+        line.failed = true;
+    }
+    return line;
+}
+
+Result<void> restart_into_update(const fs::path& path) {
+    const std::vector<std::string> args = own_arguments();
+    const platform::EnvChange env[] = {{"TOVALIN_CHILD", std::nullopt}, {"TOVALIN_LOG_FILE", std::nullopt}};
+    auto child = platform::spawn_process(path, args, env);
+    if (!child)
+        return fail(Error(innermost(child.error()).message()).context("cannot start the updated game"));
+    return {};  // the handle goes: the child is not waited for
+}
+
+bool update_restart_step(UpdateState& state, double now, const ProcessStarter& start) {
+    if (!state.update_job || state.update_declined || state.restart_error) return false;
+    const ProgressView view = read_progress(*state.update_job->progress);
+    const auto* ready = std::get_if<Ready>(&view.stage);
+    if (!ready || !ready->in_place) return false;
+    if (!state.restart_at) state.restart_at = now + kRestartDelay;
+    if (now < *state.restart_at) return false;
+    auto started = start(ready->path);
+    if (started) return true;
+    state.restart_error = started.error().chain() + ". " + ui::translate("launcher.update.restart_again");
+    return false;
+}
+
+}  // namespace mf::launcher
