@@ -990,7 +990,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     FrameHistory history{r.camera_sample, r.footprints, r.near_cache, r.far_cache, slot.near_live};
     const FrameSettings settings = frame_settings(r, slot_index, ctx.logiciel);
     // The size of a pixel in this view, for the detail levels of the trees staged next.
-    world::set_view_pixel_scale(pixel_angle(scene.fov_y, settings.height));
+    world::set_tree_pixel_angle(pixel_angle(scene.fov_y, settings.height));
     FrameData data = build_frame(scene, settings, r.meshes.chunks, history);
     const double front_ms = ms_since(start) - prepared_ms;
     // The light field, refreshed for this frame's eye and sun; the shaders find its grid from the

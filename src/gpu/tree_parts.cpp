@@ -124,13 +124,10 @@ std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t ma
 void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn,
                          std::vector<models::PosedPart>& out) {
     const world::TreeModel& row = world::tree_model(t.species);
-    const world::TreeSizeRow& size = world::tree_size_row(t.size_class);
     const glm::mat4 transform = turn * world::tree_instance_transform(t);
-    const glm::vec4 tint{size.tint[0], size.tint[1], size.tint[2], 1.0f};
     // The root bone stays behind as the stump.
-    const uint64_t root[] = {row.root_bone};
-    push_tree_bones(row, row.variants[world::tree_variant(t.size_class)],
-                    world::tree_instance_pose(t, transform), tint, std::nullopt, root, nullptr, out);
+    world::draw_tree_variant(t, world::tree_instance_pose(t, transform), out,
+                             row.root_has_shape ? std::optional<size_t>(row.root_bone) : std::nullopt);
 }
 
 TreeStageCounts update_tree_models(std::span<const world::PlacedTree> trees, world::TreeLodState& lod,

@@ -59,6 +59,24 @@ void push_bone_instances(const Model& model, std::span<const glm::mat4> bones, s
     }
 }
 
+void append_bone_shapes_except(const Model& model, std::span<const glm::mat4> bones,
+                               std::vector<PosedPart>& parts, const glm::vec4& tint,
+                               std::span<const uint8_t> visible, std::optional<size_t> skipped) {
+    for (size_t i = 0; i < model.bones.size(); ++i) {
+        const auto id = bone_shape_id(model, i);
+        if (!id || i == skipped) continue;
+        if (i >= visible.size() || i >= bones.size())
+            panic("bone " + std::to_string(i) + " of " + model.id + " without its variant or matrix");
+        if (visible[i] == 0) continue;
+        PosedPart p;
+        p.model = bones[i];
+        p.tint = tint;
+        p.packed_material = model.material;
+        p.shape = *id;
+        parts.push_back(p);
+    }
+}
+
 void retain_bones_with_shapes(const Model& model, std::vector<size_t>& indices) {
     std::erase_if(indices, [&](size_t i) {
         if (i >= model.bones.size())

@@ -44,6 +44,13 @@ void push_bone_instances(const Model& model, std::span<const glm::mat4> bones, s
                          const glm::vec4& tint, const BoneFilter& filter,
                          TileSlotFn tile_slot = legion_tile_slot);
 
+// Appends one part per shaped bone that the variant's visibility bytes show (not zero) and that
+// is not `skipped`, in bone order, with the model's material and `tint`. A shown bone without its
+// matrix or its visibility byte panics.
+void append_bone_shapes_except(const Model& model, std::span<const glm::mat4> bones,
+                               std::vector<PosedPart>& parts, const glm::vec4& tint,
+                               std::span<const uint8_t> visible, std::optional<size_t> skipped);
+
 // Drops, in place, the indices whose bone has no shape.
 void retain_bones_with_shapes(const Model& model, std::vector<size_t>& indices);
 

@@ -120,15 +120,6 @@ void transform_into(OrganicShape& out, const OrganicShape& in, const glm::mat4& 
     }
 }
 
-OrganicShape concat_meshes(const OrganicShape& a, const OrganicShape& b) {
-    OrganicShape out = a;
-    const uint32_t base = uint32_t(a.vertices.size());
-    out.vertices.insert(out.vertices.end(), b.vertices.begin(), b.vertices.end());
-    for (uint32_t i : b.indices)
-        out.indices.push_back(i + base);
-    return out;
-}
-
 OrganicShape placeholder() {
     OrganicShape s;
     ShapeVertex v;
@@ -156,8 +147,8 @@ PositionKey key_of(const std::array<float, 3>& p) {
 }
 
 // (outside, inside): quads whose four corners all lie in the set go inside.
-std::pair<OrganicShape, OrganicShape> split_quads_by_positions(const OrganicShape& mesh,
-                                                               const absl::flat_hash_set<PositionKey>& set) {
+std::pair<OrganicShape, OrganicShape> split_by_set(const OrganicShape& mesh,
+                                                   const absl::flat_hash_set<PositionKey>& set) {
     std::pair<OrganicShape, OrganicShape> out;
     const size_t quads = mesh.indices.size() / 6;
     for (size_t q = 0; q < quads; ++q) {
@@ -1204,7 +1195,7 @@ float nearest_box_distance(const LodBoxCells& cells, std::span<const LodBox> box
     return m;
 }
 
-float nearest_point_step(const LodPointCells& cells, const glm::vec3& q, float m, const LodCell& cell) {
+float nearest_point_distance(const LodPointCells& cells, const glm::vec3& q, float m, const LodCell& cell) {
     const auto it = cells.find(cell);
     if (it == cells.end()) return m;
     for (const glm::vec3& p : it->second) {
@@ -1271,7 +1262,7 @@ float measure_lod_error(const OrganicShape& level, const std::vector<glm::vec3>&
             lattice_count(std::max({glm::length(e1), glm::length(e2), glm::length(p2 - p1)}), 0.5f * V);
         lattice_samples(p0, e1, e2, n, [&](const glm::vec3& p, float, float) {
             distances.push_back(fold(p, [&](const glm::vec3& q, const LodCell& c) {
-                return nearest_point_step(buckets, q, kInf, c);
+                return nearest_point_distance(buckets, q, kInf, c);
             }));
         });
     }
@@ -1299,12 +1290,35 @@ TreeLod build_tree_lod(const OrganicShape& mesh, uint32_t material, float height
 
 // ---- The bake ----
 
+OrganicShape concat_meshes(const OrganicShape& a, const OrganicShape& b) {
+    OrganicShape out = a;
+    const uint32_t base = uint32_t(a.vertices.size());
+    out.vertices.insert(out.vertices.end(), b.vertices.begin(), b.vertices.end());
+    for (uint32_t i : b.indices)
+        out.indices.push_back(i + base);
+    return out;
+}
+
+void push_placeholder_pair(std::vector<OrganicShape>& list) {
+    list.push_back(placeholder());
+    list.push_back(placeholder());
+}
+
+std::pair<OrganicShape, OrganicShape> split_quads_by_positions(
+    const OrganicShape& mesh, std::span<const std::array<float, 3>> positions) {
+    absl::flat_hash_set<PositionKey> set;
+    for (const auto& p : positions)
+        set.insert(key_of(p));
+    return split_by_set(mesh, set);
+}
+
 TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas, const Model& model,
-                                            uint8_t variant) {
+                                            uint8_t variant, bool split) {
     const TreeVariant tv = tree_variant(model, variant);
     const auto w = pose_world_matrices(model, tree_variant_pose(model, tv), glm::mat4(1.0f));
     TreeVariantMeshes out;
     out.whole = posed_mesh(atlas, model, w, tv.present, &out.whole_coarse, std::nullopt, nullptr);
+    if (!split) return out;
 
     const auto root = root_bone_of(model);
     const bool root_in = root && tv.present[*root] != 0 && model.bones[*root].shape.has_value();
@@ -1320,10 +1334,9 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
             kept = it->second;
         }
         const OrganicShape c = posed_mesh(atlas, model, w, tv.present, nullptr, root, &kept);
-        std::tie(upper, root_piece) = split_quads_by_positions(c, positions_under(kept, w[*root]));
+        std::tie(upper, root_piece) = split_by_set(c, positions_under(kept, w[*root]));
         // The tessellated root as the whole mesh holds it.
-        whole_root =
-            split_quads_by_positions(out.whole, positions_under(atlas_shape(atlas, id), w[*root])).second;
+        whole_root = split_by_set(out.whole, positions_under(atlas_shape(atlas, id), w[*root])).second;
     } else {
         upper = out.whole;
     }
@@ -1376,8 +1389,7 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
         }
         for (size_t k = 0; k < 5; ++k) {
             if (sectors[k].indices.empty()) {
-                out.parts.push_back(placeholder());
-                out.parts.push_back(placeholder());
+                push_placeholder_pair(out.parts);
                 continue;
             }
             OrganicShape intact = tessellate_shape(sectors[k], 0.16f);
@@ -1390,8 +1402,8 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
     } else {
         out.lods.push_back(upper);
         out.parts.push_back(upper);
-        for (int k = 0; k < 10; ++k)
-            out.parts.push_back(placeholder());
+        for (int k = 0; k < 5; ++k)
+            push_placeholder_pair(out.parts);
     }
     {
         std::lock_guard lock(reg.errors);
@@ -1407,6 +1419,17 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
     for (OrganicShape& m : out.parts)
         cull_hidden_quads(m);
     return out;
+}
+
+void tree_mesh_worker(std::atomic<size_t>& counter, std::span<const TreeMeshJob> jobs,
+                      const TreeMeshShared& shared, TreeMeshResults& results) {
+    for (size_t i = counter.fetch_add(1); i < jobs.size(); i = counter.fetch_add(1)) {
+        TreeVariantMeshes r =
+            build_tree_variant_meshes(shared.atlas, *jobs[i].model, jobs[i].variant, shared.split);
+        std::lock_guard lock(results.lock);
+        if (i >= results.slots.size()) panic("a tree mesh job without its result slot");
+        results.slots[i] = std::move(r);
+    }
 }
 
 namespace {
@@ -1473,10 +1496,14 @@ void bake_tree_meshes(const std::vector<Model>& archive, std::span<OrganicShape>
 
 std::vector<OrganicShape> bake_tree_shapes(const std::vector<Model>& archive,
                                            std::span<const OrganicShape> shapes) {
-    const auto models = tree_models_of_archive(archive);
-    const size_t items = models.size() * 3;
-    std::vector<std::optional<TreeVariantMeshes>> slots(items);
-    std::mutex slot_lock;
+    std::vector<TreeMeshJob> jobs;
+    for (const Model* m : tree_models_of_archive(archive))
+        for (uint8_t v = 0; v < 3; ++v)
+            jobs.push_back({m, v});
+    const size_t items = jobs.size();
+    const TreeMeshShared shared{shapes, true};
+    TreeMeshResults results;
+    results.slots.resize(items);
     std::atomic<size_t> counter{0};
     unsigned p = std::thread::hardware_concurrency();
     p = p == 0 ? 4 : std::min(p, 16u);
@@ -1486,11 +1513,7 @@ std::vector<OrganicShape> bake_tree_shapes(const std::vector<Model>& archive,
     for (size_t t = 0; t < workers; ++t) {
         threads.emplace_back([&, t] {
             try {
-                for (size_t i = counter.fetch_add(1); i < items; i = counter.fetch_add(1)) {
-                    TreeVariantMeshes r = build_tree_variant_meshes(shapes, *models[i / 3], uint8_t(i % 3));
-                    std::lock_guard lock(slot_lock);
-                    slots[i] = std::move(r);
-                }
+                tree_mesh_worker(counter, jobs, shared, results);
             } catch (...) {
                 failed[t] = std::current_exception();
             }
@@ -1500,6 +1523,7 @@ std::vector<OrganicShape> bake_tree_shapes(const std::vector<Model>& archive,
         t.join();
     for (auto& f : failed)
         if (f) std::rethrow_exception(f);
+    auto& slots = results.slots;
     std::vector<OrganicShape> out;
     out.reserve(items * 17);
     for (auto& s : slots) {

@@ -10,10 +10,12 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,7 +163,7 @@ using LodPointCells = absl::flat_hash_map<LodCell, std::vector<glm::vec3>>;
 // One step of the nearest-point fold over neighbouring cells: the smaller of `m` and the distance
 // from `q` to the nearest point filed under `cell`; `m` when the cell holds none. A NaN on either
 // side yields the other value.
-float nearest_point_step(const LodPointCells& cells, const glm::vec3& q, float m, const LodCell& cell);
+float nearest_point_distance(const LodPointCells& cells, const glm::vec3& q, float m, const LodCell& cell);
 
 // The 99th percentile of the two-way distances between a level mesh and the reference samples,
 // within 0.5·V..2·V; +∞ without samples or indices.
@@ -175,8 +177,37 @@ struct TreeVariantMeshes {
     std::vector<OrganicShape> lods;
     std::vector<OrganicShape> parts;
 };
+// The meshes of one (model, variant) from the atlas shapes so far. With `split` clear only the
+// two whole meshes come back, unmerged, and the lists stay empty.
 TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas, const Model& model,
-                                            uint8_t variant);
+                                            uint8_t variant, bool split = true);
+
+// The bake's jobs, model-major, and the pool's shared inputs and result slots (one per job).
+struct TreeMeshJob {
+    const Model* model = nullptr;
+    uint8_t variant = 0;
+};
+struct TreeMeshShared {
+    std::span<const OrganicShape> atlas;
+    bool split = true;
+};
+struct TreeMeshResults {
+    std::mutex lock;
+    std::vector<std::optional<TreeVariantMeshes>> slots;
+};
+// One pool thread: takes job numbers from `counter` until they run out and stores each job's
+// meshes in its own slot.
+void tree_mesh_worker(std::atomic<size_t>& counter, std::span<const TreeMeshJob> jobs,
+                      const TreeMeshShared& shared, TreeMeshResults& results);
+
+// a's vertices then b's, b's indices moved past a's vertices.
+OrganicShape concat_meshes(const OrganicShape& a, const OrganicShape& b);
+// Two one-triangle stand-ins where a mesh list must keep its length.
+void push_placeholder_pair(std::vector<OrganicShape>& list);
+// (outside, inside): the quads whose four corners all lie at one of `positions` (exact bit
+// patterns) go inside, in order with their own vertices; a quad whose vertices are missing panics.
+std::pair<OrganicShape, OrganicShape> split_quads_by_positions(
+    const OrganicShape& mesh, std::span<const std::array<float, 3>> positions);
 
 // The two bake steps of the atlas for the given archive (the embedded one by default).
 TreeBakes tree_bakes(const std::vector<Model>& archive);

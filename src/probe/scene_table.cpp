@@ -2,6 +2,7 @@
 // not built yet answers {"skipped": why} through `not_built`.
 #include "base/env.h"
 #include "base/json.h"
+#include "probe/arbres_lod.h"
 #include "probe/context.h"
 #include "probe/cosmetics_probe.h"
 #include "probe/default_run.h"
@@ -55,7 +56,6 @@ constexpr char kFlight[] = "the flight views";
 constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
-constexpr char kTreeLevels[] = "the tree level-of-detail scene";
 
 // The far-voxel tiles against the terrain they stand for, out to 8192 blocks from the spawn.
 Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
@@ -130,9 +130,9 @@ Result<Value> abimes_scenes(ProbeContext& ctx) {
 // Row 35: the geography search comes first and its failure ends the run.
 Result<Value> arbres_lod_scene(ProbeContext& ctx) {
     if (!ctx.world) return fail("The tree detail scene needs the probe world");
-    if (auto spots = find_geography_spots(ctx.out_dir, *ctx.world); !spots)
-        return fail(std::move(spots.error()));
-    return not_built<kTreeLevels>(ctx);
+    auto spots = find_geography_spots(ctx.out_dir, *ctx.world);
+    if (!spots) return fail(std::move(spots.error()));
+    return run_arbres_lod_probe(ctx, *spots);
 }
 
 constexpr SceneRow kTable[] = {

@@ -1216,7 +1216,7 @@ TEST_F(Hands, SaplingRules) {
     ASSERT_EQ(state_of(w).saplings.size(), 2u);
     EXPECT_FLOAT_EQ(state_of(w).saplings[0].light, 1.0f);
     fill(w, X - 4, X - 4, Y + 20, Y + 20, Z - 4, Z - 4, Block::Stone);
-    EXPECT_FLOAT_EQ(world::sapling_light(w, {X - 4, Y + 1, Z - 4}), 0.25f);
+    EXPECT_FLOAT_EQ(world::sapling_light_at(w, {X - 4, Y + 1, Z - 4}), 0.25f);
 }
 
 TEST_F(Hands, TillingAndSowing) {

@@ -647,7 +647,7 @@ TEST_F(RendererTest, APartShadesTheFloorWhereItsShadowFalls) {
         ASSERT_TRUE(stats.has_value()) << stats.error().chain();
     }
     // Each frame leaves the size of its pixels for the trees' detail levels.
-    EXPECT_FLOAT_EQ(world::view_pixel_scale(), 2.0f * std::tan(0.7f) / float(kH));
+    EXPECT_FLOAT_EQ(world::tree_pixel_angle(), 2.0f * std::tan(0.7f) / float(kH));
     auto bytes = rendu::read_buffer_bytes(readback_, ctx(), color_bytes);
     ASSERT_TRUE(bytes.has_value());
     const std::vector<uint8_t> px(bytes->begin(), bytes->begin() + color_bytes);

@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         // Each frame stores its pixel size for the tree stage; the tree cases after these expect
         // the size they found.
-        pixel_scale_ = world::view_pixel_scale();
+        pixel_scale_ = world::tree_pixel_angle();
         rendu_test::LavapipeTest::SetUp();
         if (HasFatalFailure()) return;
         for (int page = 1; page <= kPagesTried; ++page)
@@ -65,7 +65,7 @@ protected:
 
     void TearDown() override {
         testing::OffscreenPicture::TearDown();
-        world::set_view_pixel_scale(pixel_scale_ > 0.0f ? pixel_scale_ : world::kDefaultTreePixelAngle);
+        world::set_tree_pixel_angle(pixel_scale_ > 0.0f ? pixel_scale_ : world::kDefaultTreePixelAngle);
     }
 
     // A daylight picture looking toward -z from (0.5, 80, 0.5) with `parts`.

@@ -211,7 +211,7 @@ TEST(TreeStage, BentCrownsLeanAndBrokenBonesAreNotDrawn) {
 
 TEST(TreeStage, FarLevelsCrossFadeAndStumpsStay) {
     // The levels below are those of the default pixel size, whatever an earlier frame stored.
-    world::set_view_pixel_scale(world::kDefaultTreePixelAngle);
+    world::set_tree_pixel_angle(world::kDefaultTreePixelAngle);
     TreeFrame f = frame_towards_minus_z();
     world::TreeLodState lod;
     const world::TreeModel& oak = world::tree_model(0);

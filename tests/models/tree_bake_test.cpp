@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <thread>
 
 #include "base/panic.h"
 #include "models/animated.h"
@@ -629,6 +630,17 @@ TEST(TreeLevels, ErrorOfAnExactCoverAndOfAFarLevel) {
     EXPECT_TRUE(std::isinf(measure_lod_error(level, {}, 0.25f)));
 }
 
+TEST(TreeLevels, TheErrorIsTheNinetyNinthPercentileOfBothWays) {
+    // One sample 3 m above a 1 m quad (V = 4: one lattice triangle per half): the distances are 3
+    // (sample to quad) and twice the distance from each half's centroid to the sample; the
+    // element at floor(2 × 0.99) = 1 is a centroid's.
+    const OrganicShape level = quad({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    const float centroid = std::sqrt(2.0f / 36.0f + 9.0f);
+    EXPECT_NEAR(measure_lod_error(level, {{0.5f, 3.0f, 0.5f}}, 4.0f), centroid, 1e-5f);
+    // Below half a cell the error is half a cell.
+    EXPECT_FLOAT_EQ(measure_lod_error(level, {{0.5f, 1.0f, 0.5f}}, 4.0f), 2.0f);
+}
+
 TEST(TreeLevels, NearestBoxDistanceOverOneCell) {
     const std::vector<LodBox> boxes = {{{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
                                        {{3.0f, 0.0f, 0.0f}, {4.0f, 2.0f, 1.0f}}};
@@ -677,8 +689,8 @@ TEST(TreeLevels, NearestPointStepOverOneCell) {
         {{2, 0, 0}, 5.0f, 5.0f, "an empty list"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(nearest_point_step(cells, {0.0f, 0.0f, 0.0f}, c.m, c.cell), c.expected) << c.what;
-    EXPECT_EQ(nearest_point_step(LodPointCells{}, {0.0f, 0.0f, 0.0f}, inf, {0, 0, 0}), inf);
+        EXPECT_EQ(nearest_point_distance(cells, {0.0f, 0.0f, 0.0f}, c.m, c.cell), c.expected) << c.what;
+    EXPECT_EQ(nearest_point_distance(LodPointCells{}, {0.0f, 0.0f, 0.0f}, inf, {0, 0, 0}), inf);
 }
 
 TEST(TreeShading, OpenAndBuriedPoints) {
@@ -715,6 +727,121 @@ TEST(TreeVariants, TheTableTurnsScalesAndHides) {
     const TreeVariant v1 = tree_variant(oak, 1);
     for (size_t i = 0; i < oak.bones.size(); ++i)
         if (oak.bones[i].name == "left_leaf") EXPECT_FLOAT_EQ(v1.scales[i].y, 1.12f);
+}
+
+// A tree-like model of bones "root", "body" and "head" over a small atlas: the body a quad of
+// area exactly 0.25, the head one of 0.15; the root is shaped only when `shaped_root`.
+struct SmallTree {
+    Model model;
+    std::vector<OrganicShape> atlas;
+};
+SmallTree small_tree(std::string id, bool shaped_root) {
+    SmallTree t;
+    t.model.id = std::move(id);
+    t.model.height = 4.0f;
+    t.model.bones = {{"root", -1, {}, {}, std::nullopt},
+                     {"body", 0, {}, {}, uint16_t(0)},
+                     {"head", 1, {}, {}, uint16_t(1)}};
+    if (shaped_root) t.model.bones[0].shape = uint16_t(2);
+    t.atlas.resize(110);
+    t.atlas[104] = quad({0, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 1});
+    t.atlas[105] = quad({0, 2, 0}, {0.3f, 0, 0}, {0, 0.5f, 0}, {0, 0, 1});
+    t.atlas[106] = quad({-0.5f, 0, -0.5f}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    return t;
+}
+
+bool is_placeholder(const OrganicShape& s) {
+    return s.vertices.size() == 3 && s.indices == std::vector<uint32_t>{0, 1, 2} &&
+           s.vertices[0].normal == std::array<float, 3>{0, 1, 0} &&
+           s.vertices[0].shade == std::array<float, 3>{1, 1, 1};
+}
+
+TEST(TreeBake, AModelWithoutAShapedRootKeepsItsListLengthsWithPlaceholders) {
+    const SmallTree t = small_tree("tree-test-rootless", false);
+    for (uint8_t v = 0; v < 3; ++v) {
+        const TreeVariantMeshes m = build_tree_variant_meshes(t.atlas, t.model, v);
+        ASSERT_EQ(m.whole.indices.size(), 12u) << int(v);
+        // Unturned and unscaled (variant 0) the quad of area exactly 0.25 stays in the coarse
+        // mesh and the one of 0.15 does not.
+        if (v == 0) {
+            ASSERT_EQ(m.whole_coarse.vertices.size(), 4u);
+            EXPECT_EQ(m.whole_coarse.vertices[0].position, m.whole.vertices[0].position);
+        }
+        ASSERT_EQ(m.lods.size(), 4u);
+        for (const OrganicShape& l : m.lods) {
+            EXPECT_EQ(l.indices, m.whole.indices);
+            EXPECT_EQ(l.vertices.size(), m.whole.vertices.size());
+        }
+        ASSERT_EQ(m.parts.size(), 11u);
+        EXPECT_EQ(m.parts[0].indices, m.whole.indices);
+        for (size_t k = 1; k < 11; ++k)
+            EXPECT_TRUE(is_placeholder(m.parts[k])) << k;
+        EXPECT_EQ(tree_lod_errors_of(t.model.id, v), (std::array<float, 3>{0, 0, 0}));
+        for (const auto& sector : tree_root_sectors_of(t.model.id, v))
+            EXPECT_TRUE(sector.empty());
+    }
+    // With the split switch clear only the two whole meshes come back.
+    const TreeVariantMeshes plain = build_tree_variant_meshes(t.atlas, t.model, 0, false);
+    EXPECT_EQ(plain.whole.indices.size(), 12u);
+    EXPECT_EQ(plain.whole_coarse.indices.size(), 6u);
+    EXPECT_TRUE(plain.lods.empty());
+    EXPECT_TRUE(plain.parts.empty());
+    // A shaped root that was never kept before tessellation is a broken invariant.
+    const SmallTree unkept = small_tree("tree-test-unkept", true);
+    EXPECT_THROW(build_tree_variant_meshes(unkept.atlas, unkept.model, 0), Panic);
+    EXPECT_NO_THROW(build_tree_variant_meshes(unkept.atlas, unkept.model, 0, false));
+}
+
+TEST(TreeBake, TheMeshWorkersFillEveryJobsOwnSlot) {
+    const SmallTree a = small_tree("tree-test-a", false);
+    SmallTree b = small_tree("tree-test-b", false);
+    b.model.bones[2].shape.reset();  // no head: a smaller tree
+    std::vector<TreeMeshJob> jobs;
+    for (const Model* m : std::initializer_list<const Model*>{&a.model, &b.model})
+        for (uint8_t v = 0; v < 3; ++v)
+            jobs.push_back({m, v});
+    TreeMeshResults results;
+    results.slots.resize(jobs.size());
+    std::atomic<size_t> counter{0};
+    const TreeMeshShared shared{a.atlas, true};
+    std::vector<std::thread> pool;
+    for (int k = 0; k < 4; ++k)
+        pool.emplace_back([&] { tree_mesh_worker(counter, jobs, shared, results); });
+    for (auto& t : pool)
+        t.join();
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ASSERT_TRUE(results.slots[i].has_value()) << i;
+        EXPECT_EQ(results.slots[i]->whole.indices.size(), i < 3 ? 12u : 6u) << i;
+        EXPECT_EQ(results.slots[i]->lods.size() + results.slots[i]->parts.size(), 15u) << i;
+    }
+    EXPECT_GE(counter.load(), jobs.size());
+}
+
+TEST(TreeMeshPieces, QuadsSplitByTheirCornerPositions) {
+    const OrganicShape first = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const OrganicShape second = quad({5, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const OrganicShape two = concat_meshes(first, second);
+    ASSERT_EQ(two.indices.size(), 12u);
+    EXPECT_EQ(two.indices[6], 4u);
+    // Three of the first quad's corners are not enough; all four of the second's are.
+    const std::vector<std::array<float, 3>> set = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {5, 0, 0},
+                                                   {6, 0, 0}, {6, 1, 0}, {5, 1, 0}};
+    const auto [outside, inside] = split_quads_by_positions(two, set);
+    ASSERT_EQ(inside.vertices.size(), 4u);
+    EXPECT_EQ(inside.vertices[0].position, (std::array<float, 3>{5, 0, 0}));
+    EXPECT_EQ(inside.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+    ASSERT_EQ(outside.vertices.size(), 4u);
+    EXPECT_EQ(outside.vertices[0].position, (std::array<float, 3>{0, 0, 0}));
+    // -0.0 is not the bit pattern of 0.0.
+    const std::vector<std::array<float, 3>> negative_zero = {{-0.0f, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    EXPECT_TRUE(split_quads_by_positions(first, negative_zero).second.vertices.empty());
+    OrganicShape broken = second;
+    broken.vertices.resize(3);
+    EXPECT_THROW(split_quads_by_positions(broken, set), Panic);
+    std::vector<OrganicShape> list;
+    push_placeholder_pair(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(is_placeholder(list[0]) && is_placeholder(list[1]));
 }
 
 // The bake over an archive of two small tree models: 2 × 3 items × 17 meshes in plan order.

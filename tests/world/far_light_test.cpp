@@ -4,6 +4,7 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,36 @@ TEST(FarLight, WallMaterialTopKeepsTheEightLargest) {
         EXPECT_EQ(*row(i + 1)[0].as_string(), order[i]) << i;
     EXPECT_EQ(std::get<double>(row(6)[2].data), 0.123);
     EXPECT_EQ(std::get<double>(row(1)[2].data), 0.5);
+}
+
+TEST(FarLight, TileRowsNameCountAndAverageEachTile) {
+    uint32_t unshown = 0;
+    while (std::any_of(kReferenceBlocks.begin(), kReferenceBlocks.end(),
+                       [&](Block b) { return block_face_tile(b, 1, 1) == unshown; }))
+        ++unshown;
+    const uint32_t sand = block_face_tile(Block::Sand, 1, 1);
+    const double nan = std::nan("");
+    const std::vector<SurveyTile> tiles{
+        {sand, 3.0, 2.0}, {unshown, 0.0, 0.0}, {sand, nan, 1.0}, {sand, 2.5, 1e300}};
+    Value::Array rows;
+    far_light_tile_rows(tiles, 8, rows);
+    ASSERT_EQ(rows.size(), 4u);
+    const auto cell = [&](std::size_t i, std::size_t k) -> const Value& { return (*rows[i].as_array())[k]; };
+    EXPECT_EQ(*cell(0, 0).as_string(), "Sand");
+    EXPECT_EQ(light_value(Value::Object{{"v", cell(0, 1)}}, "v"), 3.0);
+    EXPECT_EQ(light_value(Value::Object{{"v", cell(0, 2)}}, "v"), 0.667);
+    EXPECT_EQ(*cell(1, 0).as_string(), "m" + std::to_string(unshown));
+    EXPECT_EQ(light_value(Value::Object{{"v", cell(1, 1)}}, "v"), 0.0);
+    EXPECT_EQ(light_value(Value::Object{{"v", cell(1, 2)}}, "v"), 0.0);
+    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(cell(2, 1).data));
+    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(cell(2, 2).data));
+    // Halves round away from zero; a mean past the float range is still a finite double.
+    EXPECT_EQ(light_value(Value::Object{{"v", cell(3, 1)}}, "v"), 3.0);
+    // The limit cuts the list; 0 writes nothing and leaves what was there.
+    far_light_tile_rows(tiles, 2, rows);
+    EXPECT_EQ(rows.size(), 6u);
+    far_light_tile_rows(tiles, 0, rows);
+    EXPECT_EQ(rows.size(), 6u);
 }
 
 LightStats light_with(std::size_t cls, double area, double ambient_x_tint) {

@@ -631,6 +631,25 @@ TEST(RiverPlanningHelpers, RowRunsAndBins) {
     EXPECT_TRUE(bin_counts(std::vector<float>{1.0f}, values).empty());
 }
 
+// Each thread keeps its own four latest plans: a fifth evicts the first, another thread sees none.
+TEST(RiverPlanningHelpers, AFifthPlanCachedOnAThreadEvictsTheOldest) {
+    std::thread([] {
+        std::vector<SharedRiverNetwork> plans;
+        for (uint64_t k = 0; k < 5; ++k) {
+            plans.push_back(std::make_shared<const RiverNetwork>());
+            cache_river_plan(7, 100 + k, plans.back());
+            EXPECT_EQ(cached_river_plan(7, 100 + k), plans.back()) << k;
+        }
+        EXPECT_EQ(cached_river_plan(7, 100), nullptr);
+        for (uint64_t k = 1; k < 5; ++k)
+            EXPECT_EQ(cached_river_plan(7, 100 + k), plans[k]) << k;
+        // Both keys must match.
+        EXPECT_EQ(cached_river_plan(8, 101), nullptr);
+        EXPECT_EQ(cached_river_plan(101, 7), nullptr);
+        std::thread([] { EXPECT_EQ(cached_river_plan(7, 101), nullptr); }).join();
+    }).join();
+}
+
 // The grid sampler gives the same grids on one thread as on several, and the preview the same
 // pixels as the plan image it paints under.
 TEST(RiverPlanningHelpers, SamplersDoNotDependOnTheirThreads) {

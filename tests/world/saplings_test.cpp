@@ -76,7 +76,7 @@ TEST(Saplings, GrowthStepsStagesAndTheLightRefresh) {
     advance_saplings_and_foliage(w, {0, 0, 0}, kStep);  // 4.9967 s: not yet
     EXPECT_EQ(ws.saplings[0].light, 0.3f);
     advance_saplings_and_foliage(w, {0, 0, 0}, kStep);  // past 5 s
-    EXPECT_EQ(ws.saplings[0].light, sapling_light(w, ws.saplings[0].cell));
+    EXPECT_EQ(ws.saplings[0].light, sapling_light_at(w, ws.saplings[0].cell));
     EXPECT_NE(ws.saplings[0].light, 0.3f);
     EXPECT_EQ(ws.saplings[1].light, 0.3f);
     EXPECT_EQ(ws.sapling_light_timer, 0.0f);
@@ -90,15 +90,18 @@ TEST(TreeCrowns, ThePlayerPushesACrownWhichSpringsBackAndComesToRest) {
     ws.trees.standing = {small};
     const TreeKey key{small.cell_x, small.cell_z};
 
-    // The contact is the point's depth in the foliage: none inside the trunk, so standing on its
-    // axis bends nothing.
-    EXPECT_EQ(advance_saplings_and_foliage(w, {small.x, small.y, small.z}, kStep), 0.0f);
-    EXPECT_EQ(tree_bend(w, key), nullptr);
+    // The contact is the point's depth in the crown, full at the trunk: standing on its axis,
+    // where no direction leads away, pushes the crown along (-1, 0).
+    EXPECT_EQ(advance_saplings_and_foliage(w, {small.x, small.y, small.z}, kStep), 1.0f);
+    ASSERT_NE(tree_bend(w, key), nullptr);
+    EXPECT_FLOAT_EQ(tree_bend(w, key)->velocity[0], -0.42f * 46.0f * kStep);
+    EXPECT_EQ(tree_bend(w, key)->velocity[1], 0.0f);
+    ws.bends.clear();
 
     // Half a metre west of the trunk the crown is pushed west by its foliage depth; a step of
     // 0.2 s is integrated as 0.05 s.
     const std::array<float, 3> west{small.x - 0.5f, small.y, small.z};
-    const float near = foliage_at(small, west);
+    const float near = crown_contact(small, west);
     ASSERT_GT(near, 0.5f);
     EXPECT_FLOAT_EQ(advance_saplings_and_foliage(w, west, 0.2f), near);
     ASSERT_NE(tree_bend(w, key), nullptr);
@@ -113,7 +116,7 @@ TEST(TreeCrowns, ThePlayerPushesACrownWhichSpringsBackAndComesToRest) {
     const std::array<float, 3> under{small.x, small.y, small.z + 2.0f};
     EXPECT_EQ(advance_saplings_and_foliage(w, under, kStep), 0.0f);
     const std::array<float, 3> inside{small.x, small.y + 3.0f, small.z + 2.0f};
-    const float c = foliage_at(ws.trees.standing[0], inside);
+    const float c = crown_contact(ws.trees.standing[0], inside);
     ASSERT_GT(c, 0.0f);
     advance_saplings_and_foliage(w, inside, kStep);
     ASSERT_NE(tree_bend(w, key), nullptr);

@@ -69,7 +69,7 @@ TEST(TreeLod, ChoosesWithHysteresisAndCrossFades) {
 TEST(TreeLod, TheViewsPixelSizeSetsTheLevels) {
     // Until a frame stores its pixel size the default one holds; a pixel three times larger lets
     // a tree a third as far off reach the same level; sizes that are not positive are not stored.
-    ASSERT_TRUE(view_pixel_scale() == 0.0f || view_pixel_scale() == kDefaultTreePixelAngle);
+    ASSERT_TRUE(tree_pixel_angle() == 0.0f || tree_pixel_angle() == kDefaultTreePixelAngle);
     const float d = at_ratio(0.7f);
     {
         TreeLodState state;
@@ -77,17 +77,17 @@ TEST(TreeLod, TheViewsPixelSizeSetsTheLevels) {
         EXPECT_EQ(choose_tree_lod(state, kKey, kErrors, d, 0.0f).level, 1);
         EXPECT_EQ(choose_tree_lod(state, {0, 1}, kErrors, d / 3.0f, 0.0f).level, 0);
     }
-    set_view_pixel_scale(3.0f * kDefaultTreePixelAngle);
+    set_tree_pixel_angle(3.0f * kDefaultTreePixelAngle);
     for (const float bad : {0.0f, -1.0f, std::nanf(""), std::numeric_limits<float>::infinity()})
-        set_view_pixel_scale(bad);
-    EXPECT_EQ(view_pixel_scale(), 3.0f * kDefaultTreePixelAngle);
+        set_tree_pixel_angle(bad);
+    EXPECT_EQ(tree_pixel_angle(), 3.0f * kDefaultTreePixelAngle);
     {
         TreeLodState state;
         auto lock = lock_tree_lod_state(state);
         EXPECT_EQ(choose_tree_lod(state, kKey, kErrors, d / 3.0f, 0.0f).level, 1);
         EXPECT_EQ(choose_tree_lod(state, {0, 1}, kErrors, d / 3.0f * 0.8f, 0.0f).level, 0);
     }
-    set_view_pixel_scale(kDefaultTreePixelAngle);  // as the other cases of this process expect
+    set_tree_pixel_angle(kDefaultTreePixelAngle);  // as the other cases of this process expect
 }
 
 TEST(TreeLod, OverrideRestartsAndForgetting) {

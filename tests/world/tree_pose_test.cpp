@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/panic.h"
+#include "models/animated.h"
 #include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
 #include "world/trees/tree_lod.h"
@@ -59,6 +62,58 @@ TEST(TreePose, TheRestPoseFollowsTheTransformAndTheSizeBytesVariant) {
     EXPECT_FLOAT_EQ(own[0][0], 1.5f * 0.92f);
     EXPECT_FLOAT_EQ(own[1][1], 1.5f);
     EXPECT_FLOAT_EQ(own[3][1], 4.0f);
+}
+
+TEST(TreePose, AVariantIsDrawnWithoutItsHiddenBonesAndTheSkippedOne) {
+    const TreeModel& oak = tree_model(0);
+    const models::Model& m = *oak.model;
+    ASSERT_TRUE(oak.root_has_shape);
+    const size_t vine = pose_bone_named(oak, "left_vine");
+    ASSERT_TRUE(m.bones[vine].shape.has_value());
+    size_t shaped = 0;
+    for (size_t b = 0; b < m.bones.size(); ++b)
+        shaped += m.bones[b].shape.has_value();
+    struct Case {
+        uint8_t size;
+        std::optional<size_t> skipped;
+        bool vine_drawn;
+        size_t parts;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, true, shaped},        // variant 0 shows every bone
+        {0, oak.root_bone, true, shaped - 1},   // a felled tree leaves its root behind
+        {2, oak.root_bone, false, shaped - 2},  // variant 2 hides the left vine
+        {14, std::nullopt, false, shaped - 1},  // size class 4, variant 2
+    };
+    for (const Case& c : cases) {
+        const PlacedTree tree = posed_tree(0, c.size);
+        const auto bones = tree_instance_pose(tree, tree_instance_transform(tree));
+        std::vector<models::PosedPart> parts;
+        draw_tree_variant(tree, bones, parts, c.skipped);
+        ASSERT_EQ(parts.size(), c.parts) << int(c.size);
+        const TreeSizeRow& row = tree_size_row(c.size);
+        bool vine_seen = false, root = false;
+        for (const models::PosedPart& p : parts) {
+            EXPECT_EQ(p.tint, glm::vec4(row.tint[0], row.tint[1], row.tint[2], 1.0f));
+            EXPECT_EQ(p.packed_material, m.material);
+            vine_seen = vine_seen || p.shape == *models::bone_shape_id(m, vine);
+            root = root || p.shape == *models::bone_shape_id(m, oak.root_bone);
+        }
+        EXPECT_EQ(vine_seen, c.vine_drawn) << int(c.size);
+        EXPECT_EQ(root, !c.skipped) << int(c.size);
+    }
+    // The parts stand where the pose puts their bones.
+    const PlacedTree tree = posed_tree(0, 0);
+    const auto bones = tree_instance_pose(tree, tree_instance_transform(tree));
+    std::vector<models::PosedPart> parts;
+    draw_tree_variant(tree, bones, parts, std::nullopt);
+    const auto root_part =
+        std::ranges::find(parts, *models::bone_shape_id(m, oak.root_bone), &models::PosedPart::shape);
+    ASSERT_NE(root_part, parts.end());
+    EXPECT_EQ(root_part->model, bones[oak.root_bone]);
+    EXPECT_THROW(draw_tree_variant(posed_tree(200, 0), bones, parts, std::nullopt), Panic);
+    // A pose shorter than the model is a broken invariant.
+    EXPECT_THROW(draw_tree_variant(tree, std::span(bones).first(2), parts, std::nullopt), Panic);
 }
 
 TEST(TreePose, TheTrunkHalfWidthScalesTheSpeciesTrunkBySizeAndScale) {

@@ -66,7 +66,8 @@ TEST(TreeCrowns, FoliageDepthAroundATallAndALowTree) {
     };
     const float mid = std::pow(0.5f, 0.7f);
     const Case cases[] = {
-        {"inside the trunk", &oak, {1.4f, 8.0f, 0.0f}, 0.0f},
+        {"inside the trunk", &oak, {1.4f, 8.0f, 0.0f}, 1.0f},
+        {"on the trunk's axis", &oak, {0.0f, 8.0f, 0.0f}, 1.0f},
         {"just outside the bark", &oak, {0.0f, 8.0f, 1.4221f}, 1.0f},
         {"half way out", &oak, {0.5f * (1.422f + 10.75f), 8.0f, 0.0f}, mid},
         {"at the spread's edge", &oak, {10.75f, 8.0f, 0.0f}, 0.0f},
@@ -77,7 +78,7 @@ TEST(TreeCrowns, FoliageDepthAroundATallAndALowTree) {
         {"past a low tree's spread", &low, {3.56f, 1.0f, 0.0f}, 0.0f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(foliage_at(*c.tree, c.p), c.depth, 2e-3f) << c.what;
+        EXPECT_NEAR(crown_contact(*c.tree, c.p), c.depth, 2e-3f) << c.what;
 }
 
 TEST(TreeCrowns, NearestNinetySixCrownsInGatheredOrderAtEqualDistance) {

@@ -18,6 +18,7 @@
 #include "world/biomes/flora_catalogue.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/ground_prop_placement.h"
+#include "world/lod/far_survey.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/plant_cells.h"
@@ -227,7 +228,13 @@ TEST(WoodlandScene, FloraLevelsAndTriangles) {
         parts[i].shape = ids[i];
         triangles += shapes[ids[i] - 1u].indices.size() / 3;
     }
-    EXPECT_EQ(flora_level_counts(parts), (std::array<uint64_t, 3>{1, 2, 1}));
+    EXPECT_EQ(count_props_by_cycle({0, 1, 2}, parts), (std::array<uint64_t, 3>{1, 2, 1}));
+    // Targets are matched one by one; a shape below the first flora shape wraps as an unsigned
+    // difference (2^64 - 1 is 0 mod 3).
+    EXPECT_EQ(count_props_by_cycle({1, 1, 5}, parts), (std::array<uint64_t, 3>{2, 2, 0}));
+    std::vector<models::PosedPart> below(1);
+    below[0].shape = uint16_t(b - 1);
+    EXPECT_EQ(count_props_by_cycle({0, 1, 2}, below), (std::array<uint64_t, 3>{1, 0, 0}));
     EXPECT_EQ(part_triangles(parts), triangles);
     EXPECT_EQ(part_triangles({}), 0u);
     parts[1].shape = 0;

@@ -462,9 +462,9 @@ constexpr std::array<uint32_t, kFigurePieceCount> kPiecePages = {6, 4, 8, 138, 6
 // Neutral pages are near white: the models that read them carry their colours in their vertex
 // shades (wheat, gulls, torches and lanterns on the ambiance page; the player's figure, beasts and
 // the other animated models on the animated pages; bushes, logs and rocks on the surface-prop
-// pages; pebbles, logs, stumps and ruins on the last base pages). Grain pages are light grey with a
-// faint mottle: the woodland's loose stones and tools (surfaces 128 to 135, the last two pages of
-// the second base piece) show their own colours on them.
+// pages; pebbles, logs, stumps and ruins on the last base pages). Grain pages are a light grey speckle: the
+// woodland's loose stones and tools (surfaces 128 to 135, the last two pages of the second base
+// piece) show their own colours on them.
 std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, bool grain, uint32_t t,
                                     uint32_t x, uint32_t y) {
     const int cx = int(uint64_t(x) * kCells / t), cy = int(uint64_t(y) * kCells / t);
@@ -473,10 +473,9 @@ std::array<uint8_t, 4> figure_pixel(uint64_t seed, bool detail, bool neutral, bo
         return {uint8_t(118 + int(v * 20.f)), uint8_t(118 + int(hash01(seed ^ 1u, cx, cy) * 20.f)),
                 uint8_t(180 + int(v * 50.f)), 0};
     if (grain) {
-        // The patches of a coloured page without its hue and at half its contrast: light
-        // grey, faint enough not to show as a checker on a stone, enough to blend between patches.
-        const float f = ((cx + cy) % 2 == 0 ? 0.85f : 1.f) * (0.93f + 0.14f * v);
-        const uint8_t grey = byte_of(220.f * f);
+        // A light grey speckle texel by texel, with no patches: a stone shows a fine grain and no
+        // checker, and neighbouring texels still differ enough to blend visibly between them.
+        const uint8_t grey = byte_of(186.f + 56.f * hash01(seed ^ 0x9e37u, int(x), int(y)));
         return {grey, grey, grey, 255};
     }
     if (neutral) {
@@ -583,8 +582,9 @@ void paint_figure_page(FigurePiece piece, uint32_t k, uint32_t edge, FigureSheet
         const uint64_t seed = base::splitmix64(kSalt ^ (uint64_t(piece) << 16) ^ k);
         for (uint32_t t = edge;; t /= 2) {
             const uint32_t blocks = std::max<uint32_t>(t / 4, 1);
-            // From edge 128 up every block lies inside one patch: one pixel names the block.
-            const bool flat_blocks = t / kCells >= 4;
+            // From edge 128 up every block lies inside one patch: one pixel names the block. A
+            // grain page changes texel by texel.
+            const bool flat_blocks = t / kCells >= 4 && !grain;
             for (uint32_t by = 0; by < blocks; ++by) {
                 for (uint32_t bx = 0; bx < blocks; ++bx) {
                     if (flat_blocks) {

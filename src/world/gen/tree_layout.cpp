@@ -617,7 +617,7 @@ std::optional<TreeCrown> tree_crown(const PlacedTree& tree, std::array<float, 3>
                      radius};
 }
 
-float foliage_at(const PlacedTree& tree, std::array<float, 3> p) {
+float crown_contact(const PlacedTree& tree, std::array<float, 3> p) {
     const float height = placed_tree_height(tree);
     const bool low = std::clamp((height - 4.0f) / 5.0f, 0.0f, 1.0f) < 1.0f;
     if (p[1] > tree.y + height) return 0.0f;
@@ -627,7 +627,8 @@ float foliage_at(const PlacedTree& tree, std::array<float, 3> p) {
     const float spread = height * (low ? 1.0f : 0.8f) + 0.35f;
     if (d >= spread) return 0.0f;
     const float trunk = tree_dimensions(tree.species).trunk_half * tree.scale;
-    if (d <= trunk) return 0.0f;
+    // At the bark and inside it (one walking into the trunk's axis) the contact is full.
+    if (d <= trunk) return 1.0f;
     return std::pow(1.0f - (d - trunk) / (spread - trunk), 0.7f);
 }
 

@@ -206,9 +206,9 @@ struct TreeCrown {
 // The crown of `tree` seen from `point`; none for a species without leaves.
 std::optional<TreeCrown> tree_crown(const PlacedTree& tree, std::array<float, 3> point);
 
-// How deep `point` sits in the tree's foliage, 0..1: 0 above the tree, below its crown, outside
-// its spread and inside the trunk, rising to 1 just outside the bark.
-float foliage_at(const PlacedTree& tree, std::array<float, 3> point);
+// How deep `point` sits in the tree's crown, 0..1: 0 above the tree, below its crown and outside
+// its spread, rising to 1 at the bark (and 1 within it).
+float crown_contact(const PlacedTree& tree, std::array<float, 3> point);
 
 // The crowns of the trees within `radius` (horizontally) of `point`, nearest first (equal
 // distances keep the list's order), at most 96; leafless species give none.

@@ -5,6 +5,7 @@
 
 #include "base/panic.h"
 #include "models/animated.h"
+#include "models/bones.h"
 #include "models/tree_bake.h"
 #include "world/gen/tree_footing.h"
 #include "world/gen/tree_layout.h"
@@ -22,6 +23,15 @@ std::vector<glm::mat4> tree_instance_pose(const PlacedTree& tree, const glm::mat
     const TreeModel& row = tree_model(tree.species);
     const models::TreeVariant& variant = row.variants[tree_variant(tree.size_class)];
     return models::pose_world_matrices(*row.model, models::tree_variant_pose(*row.model, variant), transform);
+}
+
+void draw_tree_variant(const PlacedTree& tree, std::span<const glm::mat4> bones,
+                       std::vector<models::PosedPart>& out, std::optional<size_t> skipped) {
+    const TreeModel& row = tree_model(tree.species);
+    const TreeSizeRow& size = tree_size_row(tree.size_class);
+    models::append_bone_shapes_except(*row.model, bones, out,
+                                      {size.tint[0], size.tint[1], size.tint[2], 1.0f},
+                                      row.variants[tree_variant(tree.size_class)].present, skipped);
 }
 
 float trunk_half_width(const PlacedTree& tree) {

@@ -1,10 +1,14 @@
 #pragma once
 // What several parts of the game ask of one placed tree: its bones at rest with its variant, the
 // half width of its trunk at its size, its species' display name and how its root meets the ground.
+#include <cstddef>
 #include <glm/mat4x4.hpp>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
+
+#include "models/posed_part.h"
 
 namespace mf::world {
 
@@ -16,6 +20,12 @@ glm::mat4 tree_instance_transform(const PlacedTree& tree);
 // The world matrix of every bone of the tree's model, in bone order, in the rest pose turned and
 // scaled by the tree's variant (its size byte mod 3) and placed by `transform`.
 std::vector<glm::mat4> tree_instance_pose(const PlacedTree& tree, const glm::mat4& transform);
+
+// Appends the tree's model as its variant shows it, posed by `bones` (one matrix per bone) with
+// its size class's tint, leaving out `skipped` (a felled tree's root stays behind as the stump).
+// A species past the model table panics.
+void draw_tree_variant(const PlacedTree& tree, std::span<const glm::mat4> bones,
+                       std::vector<models::PosedPart>& out, std::optional<size_t> skipped);
 
 // Metres: scale × the size class's width factor × the species' trunk half (0.12..1.5).
 float trunk_half_width(const PlacedTree& tree);

@@ -312,24 +312,29 @@ LightStats near_light_stats(uint64_t seed, int32_t cx, int32_t cz, int32_t r) {
     return out;
 }
 
-Value wall_material_top(const std::map<uint32_t, WallMaterial>& wall_materials) {
-    std::vector<std::pair<uint32_t, WallMaterial>> entries(wall_materials.begin(), wall_materials.end());
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::strong_order(a.second.area, b.second.area) > 0;
-    });
-    if (entries.size() > 8) entries.resize(8);
-    Value::Array out;
-    for (const auto& [tile, m] : entries) {
-        std::string name = "m" + std::to_string(tile);
+void far_light_tile_rows(std::span<const SurveyTile> entries, size_t limit, Value::Array& out) {
+    for (const SurveyTile& e : entries.first(std::min(entries.size(), limit))) {
+        std::string name = "m" + std::to_string(e.tile);
         for (Block b : kReferenceBlocks) {
-            if (block_face_tile(b, 1, 1) == tile) {
+            if (block_face_tile(b, 1, 1) == e.tile) {
                 name = std::string(block_name(b));
                 break;
             }
         }
-        out.push_back(Value::Array{Value(name), light_integer(m.area),
-                                   light_number(rounded3(m.ambient / std::max(m.area, 1e-9)))});
+        out.push_back(Value::Array{Value(name), light_integer(e.count),
+                                   light_number(rounded3(e.sum / std::max(e.count, 1e-9)))});
     }
+}
+
+Value wall_material_top(const std::map<uint32_t, WallMaterial>& wall_materials) {
+    std::vector<SurveyTile> entries;
+    for (const auto& [tile, m] : wall_materials)
+        entries.push_back({tile, m.area, m.ambient});
+    std::stable_sort(entries.begin(), entries.end(), [](const SurveyTile& a, const SurveyTile& b) {
+        return std::strong_order(a.count, b.count) > 0;
+    });
+    Value::Array out;
+    far_light_tile_rows(entries, 8, out);
     return out;
 }
 

@@ -119,4 +119,15 @@ base::json::Value far_light_colour_report(const ColourStats& near, const ColourS
 // The eight largest wall materials: [name, area, mean ambient].
 base::json::Value wall_material_top(const std::map<uint32_t, WallMaterial>& wall_materials);
 
+// One material tile of the survey: how much of it was sampled and the sum of the sampled values.
+struct SurveyTile {
+    uint32_t tile = 0;
+    double count = 0.0;
+    double sum = 0.0;
+};
+// Appends [label, round(count), mean to three decimals] for the first min(entries, limit) tiles in
+// order. The label is the first reference block whose top face shows the tile, else "m<tile>";
+// a number that is not finite is written as null.
+void far_light_tile_rows(std::span<const SurveyTile> entries, size_t limit, base::json::Value::Array& out);
+
 }  // namespace mf::world

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "models/shapes.h"
 #include "world/core/block.h"
 #include "world/lod/far_light.h"
 #include "world/lod/far_plan.h"
@@ -127,6 +128,18 @@ void survey_one_tile(uint64_t seed, const std::array<float, 3>& eye, const FarVo
 }
 
 }  // namespace
+
+std::array<uint64_t, 3> count_props_by_cycle(const std::array<uint64_t, 3>& targets,
+                                             std::span<const models::PosedPart> props) {
+    const uint64_t base = models::first_shape_ids().first_flora_prop_shape;
+    std::array<uint64_t, 3> out{};
+    for (const models::PosedPart& p : props) {
+        const uint64_t cycle = (uint64_t{p.shape} - base) % 3;
+        for (size_t t = 0; t < 3; ++t)
+            out[t] += cycle == targets[t];
+    }
+    return out;
+}
 
 Value summarize_samples(std::vector<float> samples) {
     if (samples.empty()) return nullptr;

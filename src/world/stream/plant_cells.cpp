@@ -73,7 +73,7 @@ uint8_t plant_patch_kind(const World& world, const BlockPos& cell) {
     return surface_patch_at(state_of(world).seed, cell.x, cell.z, spot.hash, 0.0f).kind;
 }
 
-float sapling_light(const World& world, const BlockPos& cell) {
+float sapling_light_at(const World& world, const BlockPos& cell) {
     for (int32_t dy = 1; dy <= 24; ++dy)
         if (is_solid(block_at(world, {cell.x, cell.y + dy, cell.z}))) return 0.25f;
     return tree_cover_at(state_of(world).seed, cell.x, cell.z).shaded ? 0.55f : 1.0f;
@@ -93,7 +93,7 @@ bool plant_sapling_at(World& world, const BlockPos& cell) {
         const float dx = static_cast<float>(s.cell.x - cell.x), dz = static_cast<float>(s.cell.z - cell.z);
         if (std::sqrt(dx * dx + dz * dz) < 2.0f) return false;
     }
-    ws.saplings.push_back({cell, 0.0f, sapling_light(world, cell)});
+    ws.saplings.push_back({cell, 0.0f, sapling_light_at(world, cell)});
     ws.saplings_changed = true;
     return true;
 }

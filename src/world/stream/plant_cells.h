@@ -21,7 +21,7 @@ bool add_plant_cell(World& world, const BlockPos& cell);
 uint8_t plant_patch_kind(const World& world, const BlockPos& cell);
 
 // 0.25 under cover (a solid block within 24 above), 0.55 in a tree's shade, else 1.0.
-float sapling_light(const World& world, const BlockPos& cell);
+float sapling_light_at(const World& world, const BlockPos& cell);
 // Plants a sapling when the ground, the space, the trees and the other saplings allow it.
 bool plant_sapling_at(World& world, const BlockPos& cell);
 

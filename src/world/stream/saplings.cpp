@@ -32,7 +32,7 @@ void grow_saplings(World& world, float dt) {
     if (ws.sapling_light_timer > kLightRefresh) {
         ws.sapling_light_timer = 0.0f;
         for (Sapling& s : ws.saplings)
-            if (world_cell_block(world, s.cell) != kNotLoaded) s.light = sapling_light(world, s.cell);
+            if (world_cell_block(world, s.cell) != kNotLoaded) s.light = sapling_light_at(world, s.cell);
     }
     bool changed = false;
     for (Sapling& s : ws.saplings) {
@@ -62,7 +62,7 @@ float advance_saplings_and_foliage(World& world, std::array<float, 3> position, 
     float strongest = 0.0f;
     for (const PlacedTree& tree : ws.trees.standing) {
         if (length2(tree.x - position[0], tree.z - position[2]) > kBendReach) continue;
-        const float c = foliage_at(tree, position);
+        const float c = crown_contact(tree, position);
         if (!(c > 0.0f)) continue;
         const float s = std::clamp((placed_tree_height(tree) - 4.0f) / 5.0f, 0.0f, 1.0f);
         const float k = ((1.0f - s) * 0.65f + 0.35f) * 0.42f;

@@ -23,7 +23,7 @@ uint32_t sapling_stage(const Sapling& sapling);
 // One game step of the saplings and the crowns: saplings gain growth by their light (refreshed
 // every 5 s where their chunk is loaded) and raise the world's saplings-changed flag when one
 // reaches its next quarter; every crown the point touches (its depth in the tree's foliage,
-// `foliage_at`) is pushed away from it and each bent crown moves on its damped spring. Gives the
+// `crown_contact`) is pushed away from it and each bent crown moves on its damped spring. Gives the
 // strongest crown contact of the call.
 float advance_saplings_and_foliage(World& world, std::array<float, 3> position, float dt);
 

@@ -302,6 +302,10 @@ bool remove_tree_at(World& world, TreeKey key) {
     return true;
 }
 
+void reset_tree_lod_state(World& world) {
+    clear_tree_lod_state(*state_of(world).tree_lod);
+}
+
 const TreeFeed& tree_feed_of(const World& world) {
     return state_of(world).trees;
 }

@@ -93,6 +93,10 @@ bool remove_tree_at(World& world, TreeKey key);
 // The World's streamed trees, for tools that report on them.
 const TreeFeed& tree_feed_of(const World& world);
 
+// Forgets the detail level every tree was drawn at (the level state's frame count stays), so that
+// the next tree update chooses each level afresh with no dissolve.
+void reset_tree_lod_state(World& world);
+
 // Takes the standing tree with that key out of the world: a tree grown from a sapling takes its
 // sapling with it, any other is remembered as felled. None when no such tree stands.
 std::optional<PlacedTree> take_tree(World& world, int32_t x, int32_t z);

@@ -19,6 +19,7 @@
 #include "world/gen/ground_prop_placement.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/tree_layout.h"
+#include "world/lod/far_survey.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/ground_decor.h"
 #include "world/stream/ground_prop_cells.h"
@@ -302,14 +303,6 @@ uint64_t part_triangles(std::span<const models::PosedPart> parts) {
     return sum;
 }
 
-std::array<uint64_t, 3> flora_level_counts(std::span<const models::PosedPart> parts) {
-    const uint64_t b = models::first_shape_ids().first_flora_prop_shape;
-    std::array<uint64_t, 3> out{};
-    for (const models::PosedPart& p : parts)
-        ++out[(uint64_t{p.shape} - b) % 3];
-    return out;
-}
-
 Value::Object flora_near_checks(const World& world, const glm::vec3& eye,
                                 std::span<const models::PosedPart> draw) {
     const auto& catalogue = flora_catalogue();
@@ -318,7 +311,7 @@ Value::Object flora_near_checks(const World& world, const glm::vec3& eye,
     for (const DetailPreset& preset : kDetailPresets) {
         std::vector<models::PosedPart> parts;
         flora_draw_instances(feed, eye, preset.factor, parts);
-        const std::array<uint64_t, 3> levels = flora_level_counts(parts);
+        const std::array<uint64_t, 3> levels = count_props_by_cycle({0, 1, 2}, parts);
         presets[std::string(preset.name)] =
             Value(Value::Object{{"parts", Value(uint64_t(parts.size()))},
                                 {"full_reduced_far_parts",

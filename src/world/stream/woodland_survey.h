@@ -57,10 +57,6 @@ uint64_t grass_in_prop_footprints(const World& world, std::span<const GroundProp
 // The triangles of the parts' atlas shapes (an id of 0 or past the atlas stops the thread).
 uint64_t part_triangles(std::span<const models::PosedPart> parts);
 
-// Flora parts by level of detail: full, reduced, far, from their shapes' place in the flora
-// group of the atlas (three shapes a catalogue entry).
-std::array<uint64_t, 3> flora_level_counts(std::span<const models::PosedPart> parts);
-
 // The flora checks at the eye of a loaded world: what the flora stage draws at each detail preset,
 // the standing flora within 30 blocks (by layer and species), how many of them have grass growing
 // under their centre, and the flora parts of the frame's draw list. Keys: "parts_drawn",

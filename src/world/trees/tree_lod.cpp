@@ -34,11 +34,11 @@ uint8_t coarsest_below(const std::array<float, 3>& errors, float threshold) {
 
 }  // namespace
 
-float view_pixel_scale() {
+float tree_pixel_angle() {
     return pixel_scale_slot().load(std::memory_order_relaxed);
 }
 
-void set_view_pixel_scale(float scale) {
+void set_tree_pixel_angle(float scale) {
     if (std::isfinite(scale) && scale > 0.0f) pixel_scale_slot().store(scale, std::memory_order_relaxed);
 }
 
@@ -70,7 +70,7 @@ TreeLodChoice choose_tree_lod(TreeLodState& state, std::pair<int32_t, int32_t> k
                               std::array<float, 3> errors, float distance, float time) {
     const uint8_t forced = tree_lod_override();
     if (forced != 255) return steady(forced);
-    const float scale = view_pixel_scale();
+    const float scale = tree_pixel_angle();
     float p = distance * (scale > 0.0f ? scale : kDefaultTreePixelAngle);
     if (!(p >= 1e-9f)) p = 1e-9f;
     auto [it, fresh] = state.entries.try_emplace(key);

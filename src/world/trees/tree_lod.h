@@ -21,8 +21,8 @@ inline constexpr float kDefaultTreePixelAngle = 0.0011571655f;
 // The world size of one pixel per metre of distance in the view last rendered, 2 tan(fov / 2) over
 // the viewport's height: the renderer stores it every frame and the tree level choice reads it
 // (0 until a first frame is rendered). A value that is not positive and finite is not stored.
-float view_pixel_scale();
-void set_view_pixel_scale(float scale);
+float tree_pixel_angle();
+void set_tree_pixel_angle(float scale);
 
 struct TreeLodEntry {
     uint8_t level = 0;

@@ -109,21 +109,7 @@ struct RiverThreadState {
 thread_local RiverThreadState t_rivers;
 
 SharedRiverNetwork recent_network(const SlotKey& key) {
-    const uint64_t generation = registry_generation();
-    if (t_rivers.generation != generation) {
-        t_rivers.recent.clear();
-        t_rivers.generation = generation;
-        return nullptr;
-    }
-    for (const RecentNetwork& r : t_rivers.recent)
-        if (r.key == key) return r.network;
-    return nullptr;
-}
-
-void remember_network(const SlotKey& key, SharedRiverNetwork network) {
-    auto& recent = t_rivers.recent;
-    if (recent.size() > 3) recent.pop_front();
-    recent.push_back({key, std::move(network)});
+    return cached_river_plan(key.seed, key.key);
 }
 
 // Find or insert; the flag says whether this call inserted it.
@@ -182,7 +168,29 @@ void remove_in_flight(const SlotKey& key) {
     std::erase(c.in_flight, key);
 }
 
+// Plans cached before the seed registries were last cleared are forgotten.
+void forget_stale_plans() {
+    const uint64_t generation = registry_generation();
+    if (t_rivers.generation == generation) return;
+    t_rivers.recent.clear();
+    t_rivers.generation = generation;
+}
+
 }  // namespace
+
+SharedRiverNetwork cached_river_plan(uint64_t a, uint64_t b) {
+    forget_stale_plans();
+    for (const RecentNetwork& r : t_rivers.recent)
+        if (r.key == SlotKey{a, b}) return r.network;
+    return nullptr;
+}
+
+void cache_river_plan(uint64_t a, uint64_t b, SharedRiverNetwork plan) {
+    forget_stale_plans();
+    auto& recent = t_rivers.recent;
+    if (recent.size() > 3) recent.pop_front();
+    recent.push_back({{a, b}, std::move(plan)});
+}
 
 std::optional<RiverRegion> river_region_of_hit(const IslandHit& hit) {
     if (!hit.found) return std::nullopt;
@@ -202,7 +210,7 @@ SharedRiverNetwork river_network(uint64_t seed, const RiverRegion& region) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         net = slot->get();
     }
-    remember_network(key, net);
+    cache_river_plan(key.seed, key.key, net);
     return net;
 }
 

@@ -72,6 +72,12 @@ using SharedRiverNetwork = std::shared_ptr<const RiverNetwork>;
 // The region of the island a hit found (whatever its land value), or none when it found none.
 std::optional<RiverRegion> river_region_of_hit(const IslandHit& hit);
 
+// The calling thread's four most recent plans in front of the shared map, keyed like it by
+// (seed, region key): a fifth drops the oldest. A lookup walks from the oldest; the cache empties
+// when the seed registries are cleared.
+SharedRiverNetwork cached_river_plan(uint64_t a, uint64_t b);
+void cache_river_plan(uint64_t a, uint64_t b, SharedRiverNetwork plan);
+
 // Blocking: builds on the calling thread when needed.
 SharedRiverNetwork river_network(uint64_t seed, const RiverRegion& region);
 // Never waits: none while the network is not built; the first such request starts the build.
