@@ -30,8 +30,28 @@ layout(constant_id = 8) const bool flameless_view = false;
 
 bool underwater() { return !calm_view && frame.scene.w > 0.5; }
 
-// Whether rain drops on the lens bend the view (the same for every pixel).
-bool lens_wet() { return !calm_view && wx.rain.x > 0.0 && !underwater(); }
+// Whether rain drops on the lens bend the view (the same for every pixel): not under a roof.
+bool lens_wet() {
+    return !calm_view && wx.rain.x > 0.0 && !underwater() &&
+           !wx_sheltered(wx_column(frame.eye_time.xyz), frame.eye_time.xyz);
+}
+
+// Whether rain falls in front of the pixel: the point a few blocks along its ray, or the surface
+// it shows when nearer, lies under the open sky. Seen from under a roof, the rain shows only
+// beyond the eaves.
+bool rain_in_view(vec2 p, float depth) {
+    vec2 ndc = p * 2.0 - 1.0;
+    vec4 near_point = frame.inverse_view_projection * vec4(ndc, 1.0, 1.0);
+    vec3 eye = frame.eye_time.xyz;
+    vec3 ray = normalize(near_point.xyz / near_point.w - eye);
+    float reach = 6.0;
+    if (depth > 1e-6) {
+        vec4 hit = frame.inverse_view_projection * vec4(ndc, depth, 1.0);
+        reach = min(reach, distance(hit.xyz / hit.w, eye));
+    }
+    vec3 q = eye + ray * reach;
+    return !wx_sheltered(wx_column(q), q);
+}
 
 vec2 lens_drops(vec2 p) {
     if (!lens_wet()) return p;
@@ -41,8 +61,8 @@ vec2 lens_drops(vec2 p) {
     return p + d * 0.01 * step(0.97, h) * wx.rain.x;
 }
 
-float rainfall(vec2 p) {
-    if (calm_view) return 0.0;
+float rainfall(vec2 p, float depth) {
+    if (calm_view || !(wx.rain.x > 0.0) || !rain_in_view(p, depth)) return 0.0;
     vec2 q = vec2(p.x * 120.0 + p.y * 12.0 * wx.wind.x, p.y * 8.0 + frame.eye_time.w * 14.0);
     return step(0.985, grid_hash(floor(q))) * wx.rain.x * 0.15;
 }
@@ -130,7 +150,7 @@ void main() {
         hdr += underwater_shafts(p) + vec3(underwater_motes(p));
         hdr = mix(hdr, vec3(0.01, 0.05, 0.06) * sky_diffuse(), clamp(0.043 / max(depth, 1e-6) / 40.0, 0.0, 0.9));
     } else {
-        hdr += sky_fill() * rainfall(p);
+        hdr += sky_fill() * rainfall(p, depth);
     }
     hdr *= frame_shade.y;
     vec3 color = display_exposed(hdr, frame_shade.x);

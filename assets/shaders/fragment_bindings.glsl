@@ -27,6 +27,19 @@ layout(std430, set = 0, binding = 16) readonly buffer WeatherBlock {
     vec4 magic;
     uint cols[16384];
 } wx;
+
+// The weather word of the column under p: the map holds 128 x 128 columns from its origin
+// (map.x, map.z) while map.y says it is on; 0 (no weather) outside it.
+uint wx_column(vec3 p) {
+    if (wx.map.y <= 0.5) return 0u;
+    ivec2 c = ivec2(floor(p.xz - wx.map.xz));
+    if (any(lessThan(c, ivec2(0))) || any(greaterThanEqual(c, ivec2(128)))) return 0u;
+    return wx.cols[c.y * 128 + c.x];
+}
+
+// Whether a roof keeps the rain off p: the word's low twelve bits hold the height the rain stops
+// at, plus 64 (0 outside the map: nothing shelters).
+bool wx_sheltered(uint word, vec3 p) { return float(int(word & 4095u) - 64) - 0.02 > p.y + 0.05; }
 layout(set = 0, binding = 17) uniform sampler2DArray body_relief;
 
 // The adapted exposure measured by the exposure pass (1 until the first measurement).

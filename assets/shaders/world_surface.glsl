@@ -180,6 +180,30 @@ vec3 lamp_direct(vec3 p, vec3 n) {
     return sum;
 }
 
+// The far light pools light the ground as lanterns do, beyond the reach of the frame's own
+// lanterns (a lamp nearer is one of them, or fades into one), without the walls a lantern's box
+// stops at: a pool of lamps under cover has no radius. Lamp-light mode 2 and lighting controls 2
+// and 3 leave them dark with the lanterns. The list ends at the first colourless slot; both
+// exits are loop conditions, as in the display's halos. POOL_GROUND_NEAR and _FULL are
+// gpu/light_kinds.h's.
+vec3 pool_direct(vec3 p, vec3 n) {
+    vec3 sum = vec3(0.0);
+    bool lamps_on = (int(frame.moon.w + 0.5) & 6) != 2 && (lighting_control() & 6) != 2;
+    for (int i = 0; i < 32 && lamps_on && frame.far_lights[2 * i + 1].rgb != vec3(0.0); ++i) {
+        vec4 pool = frame.far_lights[2 * i];
+        vec4 colour = frame.far_lights[2 * i + 1];
+        vec3 d = pool.xyz - p;
+        float dist2 = max(dot(d, d), 0.25);
+        float reach2 = pool.w * pool.w;
+        if (!(dist2 < reach2)) continue;
+        float away = smoothstep(POOL_GROUND_NEAR, POOL_GROUND_FULL, distance(pool.xyz, frame.eye_time.xyz));
+        vec3 l = d * inversesqrt(dist2);
+        float fall = 1.0 - dist2 / reach2;
+        sum += colour.rgb * (LAMP_SCALE * colour.w * away) * fall * fall * lamp_shadow(n, l) * max(dot(n, l), 0.0);
+    }
+    return sum;
+}
+
 // Lava surfaces glow by themselves, steady against the exposure (`meter`).
 vec3 lava_layer(vec3 color, float meter) {
     if (!may_glow() || surface != LAVA_CODE) return vec3(0.0);
@@ -194,25 +218,23 @@ float rain_ripples(vec2 xz) {
     return smoothstep(0.05, 0.0, abs(r - phase * 0.5)) * (1.0 - phase);
 }
 
-// Wetness from the weather map column at this point.
-// The weather word of the column under p: the map holds 128 x 128 columns from its origin
-// (map.x, map.z) while map.y says it is on; 0 (no weather) outside it.
-uint wx_column(vec3 p) {
-    if (wx.map.y <= 0.5) return 0u;
-    ivec2 c = ivec2(floor(p.xz - wx.map.xz));
-    if (any(lessThan(c, ivec2(0))) || any(greaterThanEqual(c, ivec2(128)))) return 0u;
-    return wx.cols[c.y * 128 + c.x];
-}
-
 // How well the column's ground holds a puddle (the word's top four bits), on faces turned up.
-float wx_puddle(vec3 p, vec3 n) {
-    return float(wx_column(p) >> 28) / 15.0 * smoothstep(0.7, 0.95, n.y);
+float wx_puddle(uint word, vec3 n) {
+    return float(word >> 28) / 15.0 * smoothstep(0.7, 0.95, n.y);
 }
 
+// Wetness from the weather and the map column at this point: the falling rain and the soaked
+// ground (rain x and z) darken what the sky reaches, not what a roof keeps dry; standing water
+// (the puddle level w where the surface the rain lands on holds it) darkens it further, and the
+// falling rain ripples it.
 vec3 wet_surface(vec3 color, vec3 p, vec3 n) {
     if (dry_surface) return color;
-    float wet = clamp(max(wx.rain.x, wx.rain.w * wx_puddle(p, n)), 0.0, 1.0);
-    return color * mix(1.0, 0.6, wet) + vec3(rain_ripples(p.xz) * wet * 0.05);
+    uint word = wx_column(p);
+    if (wx_sheltered(word, p)) return color;
+    float wet = clamp(max(wx.rain.x, wx.rain.z), 0.0, 1.0);
+    float puddle = clamp(wx.rain.w * wx_puddle(word, n), 0.0, 1.0);
+    float ripples = rain_ripples(p.xz) * clamp(wx.rain.x, 0.0, 1.0) * max(wet, puddle);
+    return color * mix(1.0, 0.6, max(wet, puddle)) * mix(1.0, 0.55, puddle) + vec3(ripples * 0.05);
 }
 
 // Cloud shadow on the ground: the sky's cloud decks between the point and the sun.
@@ -288,6 +310,12 @@ bool world_surface(out vec3 n, out vec4 color, out vec4 detail) {
 // crack and far-map steps then add nothing, and drop out.
 layout(constant_id = 4) const bool quiet_surface = false;
 
+// Cave props and sea life come in pairs of codes on one page, the odd one glowing: its page's
+// colour shines by itself, as bright as full daylight would light it.
+bool glowing_page_code(uint c) { return ((c >= 200u && c <= 229u) || (c >= 400u && c <= 407u)) && (c & 1u) == 1u; }
+const float PAGE_GLOW = 1.5;
+bool may_glow_page() { return is_model_part() && (model_pages == PAGES_ANY || model_pages == PAGES_FIGURE); }
+
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // The exposure, read once for the steps below that glow against it (each read of it in a
     // branch of its own would be a read of its own).
@@ -315,12 +343,13 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     float lamp = (control & 6) == 2 ? 0.0 : lamp_cell_at(field_cell) * field;
     float shade = vertex_shade();
     vec3 light = frame.solar_transmittance.rgb * (sun_light + 0.35 * field * cell.rgb) +
-                 sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
+                 sky_diffuse() * sky * shade + (quiet_surface ? vec3(0.0) : lamp_direct(wpos, n) + pool_direct(wpos, n)) + vec3(1.0, 0.62, 0.3) * (0.6 * lamp * lamp) +
                  vec3(0.02) * shade;
     vec3 base = wet_surface(color.rgb, wpos, n);
     vec3 gloss = vec3(0.0);
     if (sun_light > 0.0) gloss = block_specular(n, v, detail.b) * sun_light;
     vec3 lit = base * light + gloss + lava_layer(base, meter);
+    if (may_glow_page() && glowing_page_code(surface)) lit += color.rgb * PAGE_GLOW;
     if (!quiet_surface) lit = mix(lit, vec3(0.05), mining_crack(wpos, texuv));
 
     // Distant far-terrain pixels take the far map's colour.

@@ -18,6 +18,8 @@
 #include "base/num.h"
 #include "base/switches.h"
 #include "gpu/far_tiles.h"
+#include "gpu/light_kinds.h"
+#include "gpu/lights.h"
 #include "gpu/renderer.h"
 #include "gpu/sky_moon_ball.h"
 #include "gpu/world_parts.h"
@@ -294,8 +296,24 @@ bool near_surface_is_quiet_far(const Frame& block, float farthest) {
 
 }  // namespace
 
+bool pool_lights_ground(const Frame& block, size_t i) {
+    if (i >= max_far_light_pools) return false;
+    const glm::vec4 pool = block.far_lights[2 * i];
+    const glm::vec4 colour = block.far_lights[2 * i + 1];
+    // The shader's list ends at the first colourless slot.
+    for (size_t k = 0; k <= i; ++k)
+        if (glm::vec3(block.far_lights[2 * k + 1]) == glm::vec3(0.0f)) return false;
+    const int mode = static_cast<int>(block.moon.w + 0.5f),
+              control = static_cast<int>(block.camera_light.w + 0.5f);
+    if ((mode & 6) == 2 || (control & 6) == 2) return false;
+    if (!(pool.w > 0.0f) || !(colour.w > 0.0f)) return false;
+    return glm::distance(glm::vec3(pool), glm::vec3(block.eye_time)) > kPoolGroundNear;
+}
+
 bool near_surface_is_quiet(const Frame& block, float farthest) {
     if (!(block.tone.w < 1.0f) || !(block.mining.w <= 0.0f)) return false;
+    for (size_t i = 0; i < max_far_light_pools; ++i)
+        if (pool_lights_ground(block, i)) return false;
     return near_surface_is_quiet_far(block, farthest);
 }
 
@@ -315,6 +333,12 @@ bool box_surface_is_quiet(const Frame& block, const Box3& box) {
     if (!(block.mining.w <= 0.0f)) {
         const glm::vec3 b(block.mining);
         if (meets(b - 0.002f, b + 1.002f)) return false;
+    }
+    for (size_t i = 0; i < max_far_light_pools; ++i) {
+        if (!pool_lights_ground(block, i)) continue;
+        const glm::vec3 c(block.far_lights[2 * i]);
+        const glm::vec3 r(block.far_lights[2 * i].w);
+        if (meets(c - r, c + r)) return false;
     }
     if (block.tone.w < 1.0f) return true;
     if (!(block.tone.w < 1e6f)) return false;
@@ -350,7 +374,8 @@ bool weather_columns_are_dry(std::span<const std::byte> weather, int32_t x0, int
     glm::vec4 rain{0.0f}, map{0.0f};
     std::memcpy(&rain, weather.data() + offsetof(WeatherBlock, rain), sizeof rain);
     std::memcpy(&map, weather.data() + offsetof(WeatherBlock, map), sizeof map);
-    if (!(rain.x <= 0.0f)) return false;
+    // Falling rain and soaked ground (rain x and z) wet what the sky reaches.
+    if (!(rain.x <= 0.0f) || !(rain.z <= 0.0f)) return false;
     // Puddles show where the weather's puddle level meets a column whose ground holds them.
     if (!(map.y > 0.5f) || !(rain.w > 0.0f)) return true;
     x0 = std::max(x0, 0);

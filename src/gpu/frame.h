@@ -263,11 +263,18 @@ bool sky_view_is_plain(const Frame& block, std::span<const std::byte> weather);
 bool sky_view_is_fair(const Frame& block);
 
 // Whether the terrain and plants may skip the lantern, mining-crack and far-map steps of the world
-// surface, which then add nothing: the frame `block` has no lantern (tone w below 1) and no block
-// being mined (mining w at most 0), and either no far map or every near fragment lies nearer to
-// the eye, by at most `farthest` blocks across, than where the far map's colour begins (0.8 × the
+// surface, which then add nothing: the frame `block` has no lantern (tone w below 1), no far pool lighting
+// the ground and no block being mined (mining w at most 0), and either no far map or every near fragment lies
+// nearer to the eye, by at most `farthest` blocks across, than where the far map's colour begins (0.8 × the
 // far distance in camera_light x).
 bool near_surface_is_quiet(const Frame& block, float farthest);
+
+// Whether far light pool `i` of the frame lights the ground (the world surface's pool step): it
+// lies within the list (no colourless slot up to it), has a radius and a weight, the lamps are on
+// (lamp-light mode and lighting control not 2 or 3 in bits 1-2) and its centre is farther than
+// kPoolGroundNear from the eye. The quiet rules count such a pool as a lantern: the frame's for
+// any, a box's for one whose sphere meets the box.
+bool pool_lights_ground(const Frame& block, size_t i);
 
 // The same for surface drawn with all its vertices in `box` (a chunk's packed box, a model part's
 // reach box): as the frame's rule, but a lantern or a mined block counts only where its box, as

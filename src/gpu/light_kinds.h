@@ -27,4 +27,9 @@ inline constexpr std::array<LightKind, 11> kLightKinds{{
     {10.0f, {0.85f, 0.92f, 1.0f}, 9.0f},
 }};
 
+// The far light pools light the ground only beyond the frame's own lanterns: not at all from a
+// pool centre this near the eye, fully from the second distance on (the shader eases between).
+inline constexpr float kPoolGroundNear = 24.0f;
+inline constexpr float kPoolGroundFull = 32.0f;
+
 }  // namespace mf::gpu

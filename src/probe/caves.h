@@ -10,7 +10,8 @@ namespace mf::probe {
 // Chunks a side of every scanned region.
 inline constexpr int32_t kCaveScanChunks = 8;
 
-// {"terrain_defects": the defect report of the world seed}; the totals also go to the log.
+// {"terrain_defects": the defect report of the world seed, "crevasse_shapes": …}, with the light
+// checks' "light" and "glow" beside them when the context has a GPU; the totals also go to the log.
 Result<base::json::Value> caves_scene(ProbeContext& ctx);
 
 }  // namespace mf::probe

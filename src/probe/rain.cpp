@@ -7,6 +7,7 @@
 
 #include "base/num.h"
 #include "gpu/renderer.h"
+#include "probe/rain_shots.h"
 #include "probe/settle.h"
 #include "probe/view.h"
 #include "sky/lightning.h"
@@ -272,6 +273,11 @@ Result<Value> run_rain_probe(ProbeContext& ctx) {
     sky::Stored sky = rain_sky();
     sky::WeatherState state;
     Value::Object summary = survey_rain_shelter(state, sky, world, f);
+    Value::Object shots;
+    auto render = take_rain_shots(ctx, f, state.gpu_bytes, shots);
+    if (!render) return fail(std::move(render.error()));
+    summary.emplace("render", Value(std::move(*render)));
+    summary.emplace("shots", Value(std::move(shots)));
     Value::Object house;
     house.emplace("centre", Value(Value::Array{Value(f.hx), Value(0), Value(f.hz)}));
     house.emplace("floor_y", Value(f.floor));
@@ -279,6 +285,7 @@ Result<Value> run_rain_probe(ProbeContext& ctx) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     summary.emplace("ms", Value(int64_t(ms)));
     if (auto failed = rain_shelter_failure(summary)) return fail(std::move(*failed));
+    if (auto failed = rain_render_failure(summary)) return fail(std::move(*failed));
     return Value(std::move(summary));
 }
 

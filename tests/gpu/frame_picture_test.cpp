@@ -659,7 +659,8 @@ TEST_F(FramePicture, CloudyGroundKeepsTheShadowOfEveryOpenDeck) {
 
 // After rain, puddles darken the ground where the weather's puddle level meets a column whose
 // ground holds them (a word's top four bits), read from the map laid from its origin in x and z.
-// The word's roof and canopy bits, a spent puddle level or a map switched off leave the ground dry.
+// The word's canopy bits, a roof over the ground (its rain-stop bits), a spent puddle level or a
+// map switched off leave the ground dry.
 TEST_F(FramePicture, PuddlesDarkenTheColumnsThatHoldThemAfterRain) {
     struct Case {
         const char* what;
@@ -669,8 +670,9 @@ TEST_F(FramePicture, PuddlesDarkenTheColumnsThatHoldThemAfterRain) {
         bool wet;
     };
     const Case cases[] = {
-        {"puddles held", 1.0f, 128.0f, 0xF0000000u | 0x00FFF0FFu, true},
+        {"puddles held", 1.0f, 128.0f, 0xF0000000u | 0x00FFF000u, true},
         {"roof and canopy only", 1.0f, 128.0f, 0x0FFFFFFFu, false},
+        {"puddles on a roof above", 1.0f, 128.0f, 0xF0000000u | 0x00FFF0FFu, false},
         {"no puddle level", 0.0f, 128.0f, 0xF0000000u, false},
         {"map off", 1.0f, 0.0f, 0xF0000000u, false},
     };
@@ -678,7 +680,7 @@ TEST_F(FramePicture, PuddlesDarkenTheColumnsThatHoldThemAfterRain) {
     ASSERT_EQ(dry.size(), size_t(kFrameW) * kFrameH * 4);
     for (const Case& c : cases) {
         auto block = std::make_unique<WeatherBlock>();
-        block->rain = {0.0f, 0.0f, 1.0f, c.puddles};
+        block->rain = {0.0f, 0.0f, 0.0f, c.puddles};
         block->map = {-64.0f, c.map_on, -64.0f, 0.0f};
         for (uint32_t& w : block->cols)
             w = c.word;
@@ -710,7 +712,7 @@ TEST_F(FramePicture, AChunkNoPuddleLiesUnderDrawsWhatTheWholeSurfaceDraws) {
     ASSERT_EQ(dry.size(), size_t(kFrameW) * kFrameH * 4);
     for (const Case& c : cases) {
         auto block = std::make_unique<WeatherBlock>();
-        block->rain = {0.0f, 0.0f, 1.0f, 1.0f};
+        block->rain = {0.0f, 0.0f, 0.0f, 1.0f};
         block->map = {-64.0f, 128.0f, -64.0f, 0.0f};
         for (int32_t z = c.z0; z <= c.z1; ++z)
             for (int32_t x = c.x0; x <= c.x1; ++x)

@@ -545,6 +545,60 @@ TEST(FrameValues, AChunkNoLanternOrMinedBlockReachesIsQuiet) {
     EXPECT_FALSE(box_surface_is_quiet(*block, empty_box())) << "a chunk without vertices";
 }
 
+// A far light pool lights the ground, and so keeps the ground from being quiet, only while it is
+// within the list, has a radius and a weight, the lamps are on, and it lies beyond the near
+// lanterns' distance; a box is kept from quiet only by a pool whose sphere meets it.
+TEST(FrameValues, FarPoolsLightTheGroundBeyondTheNearLanterns) {
+    struct Case {
+        const char* what;
+        glm::vec4 pool, colour;
+        float lamp_mode, control;
+        bool gap_before;  // a colourless slot 0 ahead of the pool
+        bool lights;
+        float box_x;  // a chunk from box_x to box_x + 24 across x
+        bool box_quiet;
+    };
+    const glm::vec4 torch{12.0f, 4.0f, 1.0f, 1.0f};
+    const glm::vec4 far{62.0f, 10.0f, 0.0f, 13.0f};
+    const Case cases[] = {
+        {"a pool 62 blocks off", far, torch, 0, 0, false, true, 48.0f, false},
+        {"its sphere short of the box", far, torch, 0, 0, false, true, 75.3f, true},
+        {"within the near lanterns' reach",
+         {20.0f, 10.0f, 0.0f, 13.0f},
+         torch,
+         0,
+         0,
+         false,
+         false,
+         0.0f,
+         true},
+        {"just past it", {24.2f, 10.0f, 0.0f, 13.0f}, torch, 0, 0, false, true, 0.0f, false},
+        {"no radius (under cover)", {62.0f, 10.0f, 0.0f, 0.0f}, torch, 0, 0, false, false, 48.0f, true},
+        {"no weight", far, {12.0f, 4.0f, 1.0f, 0.0f}, 0, 0, false, false, 48.0f, true},
+        {"lamp-light mode 2", far, torch, 2, 0, false, false, 48.0f, true},
+        {"lamp-light mode 3", far, torch, 3, 0, false, false, 48.0f, true},
+        {"lamp-light mode 1", far, torch, 1, 0, false, true, 48.0f, false},
+        {"lighting control 3", far, torch, 0, 3, false, false, 48.0f, true},
+        {"lighting control 5", far, torch, 0, 5, false, true, 48.0f, false},
+        {"behind a colourless slot", far, torch, 0, 0, true, false, 48.0f, true},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique<Frame>();
+        block->eye_time = glm::vec4(0.0f, 10.0f, 0.0f, 0.0f);
+        block->moon.w = c.lamp_mode;
+        block->camera_light = glm::vec4(784.0f, 0.0f, 0.0f, c.control);
+        const size_t i = c.gap_before ? 1 : 0;
+        block->far_lights[2 * i] = c.pool;
+        block->far_lights[2 * i + 1] = c.colour;
+        EXPECT_EQ(pool_lights_ground(*block, i), c.lights) << c.what;
+        EXPECT_EQ(near_surface_is_quiet(*block, 200.0f), !c.lights) << c.what;
+        const Box3 box{{c.box_x, 0.0f, 0.0f}, {c.box_x + 24.0f, 40.0f, 24.0f}};
+        EXPECT_EQ(box_surface_is_quiet(*block, box), c.box_quiet) << c.what;
+    }
+    auto block = std::make_unique<Frame>();
+    EXPECT_FALSE(pool_lights_ground(*block, 32)) << "past the last slot";
+}
+
 // The dry ground skips the wetness and ripple steps: only a frame without rain, and without a
 // column whose ground holds a puddle (a weather word's top four bits) while the map is on and the
 // weather's puddle level is above 0, is dry. The word's roof, canopy and density bits are not wetness.
@@ -582,6 +636,12 @@ TEST(FrameValues, OnlyAFrameWithoutRainOrPuddlesIsDry) {
     EXPECT_TRUE(near_surface_is_dry(weather_block_bytes({})));
     const std::array<std::byte, 16> short_block{};
     EXPECT_FALSE(near_surface_is_dry(short_block));
+    // Soaked ground (rain z) stays wet after the rain has stopped, whatever the map holds.
+    for (const float soaked : {1.0f, 0.01f, std::nanf("")}) {
+        auto block = std::make_unique<WeatherBlock>();
+        block->rain = {0.0f, 0.0f, soaked, 0.0f};
+        EXPECT_FALSE(near_surface_is_dry(std::as_bytes(std::span(block.get(), 1)))) << "soaked " << soaked;
+    }
 }
 
 // A chunk's ground and plants skip the wetness steps when no column they cover holds a puddle: the
@@ -614,7 +674,7 @@ TEST(FrameValues, AChunkNoPuddleLiesUnderIsDry) {
     };
     for (const Case& c : cases) {
         auto block = std::make_unique<WeatherBlock>();
-        block->rain = {c.rain, 0.0f, 1.0f, c.puddles};
+        block->rain = {c.rain, 0.0f, 0.0f, c.puddles};
         block->map = {-64.0f, 128.0f, -64.0f, 0.0f};
         // Roof and canopy bits everywhere are not wetness.
         for (uint32_t& w : block->cols)

@@ -313,7 +313,7 @@ TEST_F(MeadowPicture, GrassOverAPuddleDrawsWet) {
                           {"puddles beside the chunk", -40, -30, false}};
     for (const Case& c : cases) {
         auto block = std::make_unique<WeatherBlock>();
-        block->rain = {0.0f, 0.0f, 1.0f, 1.0f};
+        block->rain = {0.0f, 0.0f, 0.0f, 1.0f};
         block->map = {-64.0f, 128.0f, -64.0f, 0.0f};
         for (int32_t z = 8; z <= 16; ++z)
             for (int32_t x = c.x0; x <= c.x1; ++x)

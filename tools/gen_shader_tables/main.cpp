@@ -133,6 +133,8 @@ std::string shader_tables() {
     s += fmt::format("const uint FLAME_CODE = {}u;\n", kFlameSurface);
     s += fmt::format("const uint SHINE_CODE = {}u;\n", kShineSurface);
     s += fmt::format("const uint LIGHT_CODE = {}u;\n", kLightTile);
+    s += fmt::format("const float POOL_GROUND_NEAR = {}.0;\nconst float POOL_GROUND_FULL = {}.0;\n",
+                     mf::gpu::kPoolGroundNear, mf::gpu::kPoolGroundFull);
     s += fmt::format("const float CARD_ATLAS_LAYER = {}.0;\n\n", mf::texgen::kCardAtlasLayer);
     s += figure_layer() + "\n";
     s += "bool is_animated_code(uint code) {\n    return " +
