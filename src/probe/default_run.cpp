@@ -20,6 +20,7 @@
 #include "probe/character_views.h"
 #include "probe/context.h"
 #include "probe/deep_forest.h"
+#include "probe/distance.h"
 #include "probe/figure_views.h"
 #include "probe/fixture_world.h"
 #include "probe/flowers.h"
@@ -62,13 +63,9 @@ struct Missing {
 };
 
 constexpr Missing kNotBuilt[] = {
-    {"biomes", "the biome survey"},
-    {"space", "the space scene"},
-    {"sea", "the seascape scene"},
-    {"water_kinds", "the water kinds scene"},
-    {"blocks", "the blocks scene"},
-    {"distance", "the distance scene"},
-    {"waters", "the water survey"},
+    {"biomes", "the biome survey"}, {"space", "the space scene"},
+    {"sea", "the seascape scene"},  {"water_kinds", "the water kinds scene"},
+    {"blocks", "the blocks scene"}, {"waters", "the water survey"},
     {"hell", "the Hell scene"},
 };
 
@@ -305,6 +302,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     base::log(
         "[probe] deep forest in {:.0f} ms",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
+    auto distance = run_distance_probe(ctx, *wilderness);
+    if (!distance) return fail(std::move(distance.error()));
     auto wilds = run_wilds_probe(ctx, *wilderness);
     if (!wilds) return fail(std::move(wilds.error()));
     auto forest = run_forest_probe(ctx, *wilderness);
@@ -349,6 +348,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["ambiance"] = std::move(ambiance);
     report["tree_texels"] = std::move(*texels);
     report["deep_forest"] = std::move(*deep_forest);
+    report["distance"] = std::move(*distance);
     report["wildlife"] = std::move(*wilds);
     report["forest"] = std::move(*forest);
     report["wilderness"] = write_probe_world_report(*wilderness);

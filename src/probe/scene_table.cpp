@@ -12,6 +12,7 @@
 #include "probe/far_lights.h"
 #include "probe/fire_lava.h"
 #include "probe/fixture_world.h"
+#include "probe/flight.h"
 #include "probe/furnace.h"
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
@@ -21,6 +22,7 @@
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
 #include "probe/paysage.h"
+#include "probe/perf.h"
 #include "probe/rain.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
@@ -51,8 +53,6 @@ constexpr char kSpace[] = "the space scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 constexpr char kVert[] = "the vert walks";
-constexpr char kPerf[] = "the performance scene";
-constexpr char kFlight[] = "the flight views";
 constexpr char kAbyssCave[] = "the abyss cave scene";
 constexpr char kAbyssDepths[] = "the abyss depths scene";
 constexpr char kHell[] = "the Hell scene";
@@ -127,6 +127,11 @@ Result<Value> abimes_scenes(ProbeContext& ctx) {
     return run_abimes_pair(ctx, not_built<kAbyssCave>, not_built<kAbyssDepths>);
 }
 
+Result<Value> flight_scene(ProbeContext& ctx) {
+    if (!ctx.world || !ctx.game) return fail("The flight scene needs the probe world and its game");
+    return run_flight_views(ctx.out_dir, *ctx.world, *ctx.game);
+}
+
 // Row 35: the geography search comes first and its failure ends the run.
 Result<Value> arbres_lod_scene(ProbeContext& ctx) {
     if (!ctx.world) return fail("The tree detail scene needs the probe world");
@@ -171,8 +176,8 @@ constexpr SceneRow kTable[] = {
     {"lumiere", "lumiere", run_lumiere_probe},
     {"paysage", "paysage", run_paysage_probe},
     {"arbres_lod", "arbres_lod", arbres_lod_scene},
-    {"perf", "perf", not_built<kPerf>},
-    {"flight", "flight", not_built<kFlight>, "flight.json"},
+    {"perf", "perf", run_perf_probe},
+    {"flight", "flight", flight_scene, "flight.json"},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ struct Slot {
 };
 
 thread_local std::unique_ptr<std::vector<Slot>> t_cache;
+thread_local uint64_t t_columns = 0;
 
 std::vector<Slot>& thread_cache() {
     if (!t_cache) t_cache = std::make_unique<std::vector<Slot>>(kColumnCacheSlots);
@@ -37,6 +38,14 @@ uint64_t memo_key(int32_t x, int32_t z) {
 }
 
 }  // namespace
+
+uint64_t thread_columns() {
+    return t_columns;
+}
+
+void count_thread_column() {
+    ++t_columns;
+}
 
 Column sample_column_cached(uint64_t seed, int32_t x, int32_t z) {
     if (!fluids_enabled() || far_sampling_active() || thread_mode(ThreadMode::PlainGround))

@@ -20,6 +20,10 @@ constexpr uint32_t column_cache_slot(int32_t x, int32_t z) {
     return ((static_cast<uint32_t>(x) * 489905u ^ static_cast<uint32_t>(z) * 248439u) >> 7) & 0xfffu;
 }
 
+// Terrain columns generated on the calling thread since it started (cache hits do not count).
+uint64_t thread_columns();
+void count_thread_column();
+
 // The standard way to read the ground: the settlement-aware column of (x, z), cached per thread.
 // Under ThreadMode::NoWaitRivers a miss is computed but not kept (it may lack its river carve).
 Column sample_column_cached(uint64_t seed, int32_t x, int32_t z);

@@ -811,6 +811,7 @@ Column town_ground_column(uint64_t seed, const Column& natural, int32_t x, int32
 }
 
 Column settlement_ground_at(uint64_t seed, int32_t x, int32_t z) {
+    count_thread_column();
     const WorldKind kind = world_kind_of_seed(seed);
     if (kind == WorldKind::Biomes) wrap_biomes_coordinates(seed, x, z);
     const Column c = column_with_options(seed, x, z);
