@@ -40,14 +40,14 @@ void put_word(std::vector<std::byte>& bytes, size_t at, float v) {
     std::memcpy(bytes.data() + at, &v, sizeof v);
 }
 
-struct Shot {
+struct RainFrame {
     std::vector<uint8_t> colour;
     std::vector<float> depth;
 };
 
 // Renders the view four times (three to settle, the fourth read back), saves the shot and
 // returns its colour image and depth plane.
-Result<Shot> shoot_rain_view(ProbeContext& ctx, const char* name, const ProbeCamera& camera,
+Result<RainFrame> shoot_rain_view(ProbeContext& ctx, const char* name, const ProbeCamera& camera,
                              std::span<const std::byte> weather, gpu::StreamingUpdate& first, double& clock) {
     gpu::set_renderer_block(*ctx.renderer, weather);
     for (int i = 0; i < 4; ++i) {
@@ -60,7 +60,7 @@ Result<Shot> shoot_rain_view(ProbeContext& ctx, const char* name, const ProbeCam
     auto bytes = read_back(ctx, true);
     if (!bytes) return fail(std::move(bytes.error()));
     const size_t n = size_t(ctx.width) * ctx.height;
-    Shot shot;
+    RainFrame shot;
     shot.colour.assign(bytes->begin(), bytes->begin() + std::ptrdiff_t(std::min(bytes->size(), 4 * n)));
     shot.depth.assign(n, 0.0f);
     if (bytes->size() >= 8 * n) std::memcpy(shot.depth.data(), bytes->data() + 4 * n, 4 * n);
@@ -174,7 +174,7 @@ Result<Value::Object> take_rain_shots(ProbeContext& ctx, const RainFixture& f,
     gpu::set_sky_override(*ctx.renderer, kRainShotClock, kRainShotWeather);
     const RainCameras cams = rain_cameras(f);
     const ProbeCamera* by_index[] = {&cams.yard, &cams.inside, &cams.pit};
-    std::vector<Shot> taken;
+    std::vector<RainFrame> taken;
     gpu::StreamingUpdate first = ctx.take_harvest();
     double clock = 0.0;
     for (const RainShot& s : kRainShots) {
@@ -186,7 +186,7 @@ Result<Value::Object> take_rain_shots(ProbeContext& ctx, const RainFixture& f,
     }
     gpu::set_renderer_block(*ctx.renderer, {});
 
-    auto points_of = [&](const ProbeCamera& c, const Shot& shot) {
+    auto points_of = [&](const ProbeCamera& c, const RainFrame& shot) {
         const glm::mat4 inverse =
             gpu::camera_matrices(
                 gpu::camera_projection(c.fov, ctx.width, ctx.height),
