@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/log.h"
 #include "base/num.h"
 #include "game/core/water_probe.h"
 #include "game/ships/hull.h"
@@ -64,6 +65,7 @@ bool boat_hits_blocks(const world::World& world, glm::vec3 position, float yaw) 
 
 void log_entry(ShipsState& ships, std::string_view what, glm::vec3 at) {
     ships.fleet.log.push_back({std::string(what), at});
+    base::log("[ships] fleet: {} at {:.0f} {:.0f} {:.0f}", what, at.x, at.y, at.z);
 }
 
 std::optional<std::pair<int32_t, int32_t>> fleet_town(uint64_t seed, int32_t x0, int32_t z0) {
@@ -333,6 +335,7 @@ void tick_fleet(ShipsState& ships, const world::World& world, glm::vec3 player) 
         if (!chosen) return;
         ships.fleet_cells_done.insert(*chosen);
         fleet.survey = FleetSurvey{chosen->first, chosen->second, {}, {}};
+        base::log("[ships] fleet: surveying cell {} {}", chosen->first, chosen->second);
     }
     FleetSurvey& survey = *fleet.survey;
     const uint64_t seed = world.seed();
