@@ -21,6 +21,7 @@
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/item_names.h"
+#include "game/records/pocket_moves.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/surroundings/player_climate.h"
@@ -173,64 +174,122 @@ std::string death_cause_text(const game::Game& game) {
     return {};
 }
 
-void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World&) {
+HudView build_hud_view(const game::Game& game) {
+    HudView v;
+    const game::Player& player = player_of(game);
+    const game::ItemsState& items = items_of(game);
     const game::AvatarState& a = avatar_of(game);
-    snapshot.health = player_of(game).health;
-    snapshot.stamina = player_of(game).stamina;
-    snapshot.dreamer = player_of(game).mode == game::GameMode::Dreamer;
-    snapshot.finisher = player_of(game).paired_finish.has_value();
-    snapshot.dead = a.fallen.has_value();
+
+    const uint8_t mode = static_cast<uint8_t>(player.mode) & 1;
+    v.pack = items.pocket_sets.pockets[mode];
+    v.selected = uint8_t(std::min<uint64_t>(items.selected, 8));
+    for (size_t i = 0; i < 9; ++i) {
+        const game::Stack& c = v.pack.at(i);
+        v.bar_items[i] = c.empty() ? game::kEmptyHand : c.item;
+    }
+    v.pack_totals = game::tally_pockets(items.pocket_sets, mode);
+    for (const game::Stack& r : items.pocket_sets.reserve)
+        if (!r.empty() && r.item < game::kItemKinds)
+            v.reserve_totals[r.item] =
+                uint16_t(std::min<uint32_t>(uint32_t(v.reserve_totals[r.item]) + r.amount, 65535));
+    std::copy_n(items.gain_stamps.begin(), std::min<size_t>(items.gain_stamps.size(), v.gain_stamps.size()),
+                v.gain_stamps.begin());
+    uint32_t wood = 0;
+    for (size_t i = 0; i < 36; ++i) {
+        const game::Stack& c = v.pack.at(i);
+        if (!c.empty() &&
+            (c.item == game::item::Log || c.item == game::item::Birch || c.item == game::item::Timber))
+            wood += c.amount;
+    }
+    v.wood = uint16_t(std::min<uint32_t>(wood, 65535));
+
+    v.health = player.health;
+    v.stamina = player.stamina;
+    v.mode = player.mode;
+    v.camera_mode = player.camera_mode;
+    v.flying = player.flying != 0;
+    v.dead = !(player.health > 0.0f);
+    v.finishing = player.paired_finish.has_value();
+    v.kills = hands_of(game).kills;
+    v.fallen = a.fallen.has_value();
     if (a.fallen) {
-        snapshot.since_death = a.fallen->elapsed;
-        snapshot.death_cause = death_cause_text(game);
+        v.fall_progress = std::clamp(a.fallen->time / 1.58f, 0.0f, 1.0f);
+        v.since_fall = a.fallen->elapsed;
+        v.death_text = death_cause_text(game);
+    }
+    const game::Mining& m = hands_of(game).mining;
+    if (m.item != game::kEmptyCell && m.needed > 0.0f)
+        v.mining = std::clamp(m.elapsed / m.needed, 0.0f, 1.0f);
+    v.tree_marker = game::tree_hud_marker(hands_of(game).felling);
+    if (items.axe_help) v.tutorial = *items.axe_help;
+    v.threat = !v.finishing && game::threat_flag(creatures_of(game), player);
+
+    const game::AimRecord& aim = aim_of(game);
+    v.aim_kind = aim.target_kind;
+    v.aim_state = aim.state;
+    v.aim_bar = aim.bar;
+    v.aim_text = std::string(aim.text);
+    if (const auto prompt = game::action_prompt(aim, a.plant_cover, a.cover_crouched))
+        v.prompt = std::string(*prompt);
+    if (const auto hint = game::held_weapon_hint(game::held_gun(game), game::held_item(items, player.mode)))
+        v.weapon_hint = std::string(*hint);
+
+    if (!v.finishing && !v.dead) v.gun = gun_readout(game);
+    if (items.furnace_open)
+        if (const auto at = game::find_furnace(items.furnaces, items.furnace_cell))
+            v.furnace = game::furnace_view(items.furnaces[*at]);
+    v.quicksand = quicksand_view(game);
+    return v;
+}
+
+void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World&) {
+    const HudView v = build_hud_view(game);
+    const game::AvatarState& a = avatar_of(game);
+    snapshot.health = v.health;
+    snapshot.stamina = v.stamina;
+    snapshot.dreamer = v.mode == game::GameMode::Dreamer;
+    snapshot.finisher = v.finishing;
+    snapshot.dead = v.fallen;
+    if (v.fallen) {
+        snapshot.since_death = v.since_fall;
+        snapshot.death_cause = v.death_text;
     }
 
     ui::HudFrame& h = snapshot.hud;
     h.dreamer = snapshot.dreamer;
-    h.flying = player_of(game).flying != 0;
+    h.flying = v.flying;
     h.swimming = player_of(game).submerged != 0;
     h.rowing = game::player_rowing(game);
     h.murk = player_of(game).head_under != 0 && a.in_marsh_water != 0;
     h.danger = !snapshot.dreamer;
-    h.health = player_of(game).health;
-    h.stamina = player_of(game).stamina;
+    h.health = v.health;
+    h.stamina = v.stamina;
     h.breath = std::clamp(a.breath / kFullBreath, 0.0f, 1.0f);
     h.breath_shown = player_of(game).head_under != 0 || a.breath < kFullBreath;
     h.heat = a.in_lava ? 1.0f : std::clamp(a.burn_flash, 0.0f, 1.0f);
 
-    const game::AimRecord& aim = aim_of(game);
-    if (aim.target_kind == 2) {
+    if (v.aim_kind == 2) {
         // The aim names its block in the interface language ("Scorched earth", not the variant).
-        h.target = ui::HudTarget{0, 0.0f, std::string(aim.text)};
-    } else if (aim.target_kind == 0 || aim.target_kind == 1) {
-        h.target = ui::HudTarget{1, aim.state == 1 ? aim.bar : 1.0f, std::string(aim.text)};
+        h.target = ui::HudTarget{0, 0.0f, v.aim_text};
+    } else if (v.aim_kind == 0 || v.aim_kind == 1) {
+        h.target = ui::HudTarget{1, v.aim_state == 1 ? v.aim_bar : 1.0f, v.aim_text};
     }
-    const game::Mining& m = hands_of(game).mining;
-    if (m.item != game::kEmptyCell && m.needed > 0.0f)
-        h.mining.fraction = std::clamp(m.elapsed / m.needed, 0.0f, 1.0f);
+    if (v.mining) h.mining.fraction = *v.mining;
     // A tree under the axe shows its felling on the same bar, through the marker's packed value.
-    if (const auto marker = game::tree_hud_marker(hands_of(game).felling)) h.mining.value = marker->value;
+    if (v.tree_marker) h.mining.value = v.tree_marker->value;
 
     // The clock keeps the game's time of day; the day count joins with the sky's calendar.
     const uint16_t minute = uint16_t(game_clock_minutes(game) % 1440);
     h.clock = ui::HudClock{1, float(minute) / 1440.0f, minute};
 
-    const game::Pockets& pack = game::pack_in_use(items_of(game), player_of(game).mode);
     for (size_t i = 0; i < 9; ++i) {
-        const game::Stack& c = pack.at(i);
-        h.bar_items[i] = c.empty() ? game::kEmptyHand : c.item;
+        const game::Stack& c = v.pack.at(i);
+        h.bar_items[i] = v.bar_items[i];
         h.pack_bar[i] = c.empty() ? std::pair<int16_t, uint16_t>{-1, 0}
                                   : std::pair<int16_t, uint16_t>{int16_t(c.item), c.amount};
     }
-    uint32_t wood = 0;
-    for (size_t i = 0; i < 36; ++i) {
-        const game::Stack& c = pack.at(i);
-        if (!c.empty() &&
-            (c.item == game::item::Log || c.item == game::item::Birch || c.item == game::item::Timber))
-            wood += c.amount;
-    }
-    h.wood = uint16_t(std::min<uint32_t>(wood, 65535));
-    h.selected = uint32_t(std::min<uint64_t>(items_of(game).selected, 8));
+    h.wood = v.wood;
+    h.selected = v.selected;
     const game::Slot held = h.bar_items[h.selected];
     h.held_name = held == game::kEmptyHand ? std::string() : game::translated_item_name(held);
     h.held_slot = std::string(game::slot_name(held));
@@ -238,15 +297,50 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
         static constexpr std::array<const char*, 4> rigs = {"sword", "spear", "bow", "shield"};
         h.held_rig = rigs[size_t(w->rig)];
     }
-    h.quicksand = quicksand_view(game);
-    h.gun = gun_readout(game);
+    h.quicksand = v.quicksand;
+    h.gun = v.gun;
     // The action prompt comes first; with nothing to prompt, a weapon in hand names its controls.
-    const auto prompt =
-        game::action_prompt(aim_of(game), avatar_of(game).plant_cover, avatar_of(game).cover_crouched);
-    const auto weapon =
-        game::held_weapon_hint(game::held_gun(game), game::held_item(items_of(game), player_of(game).mode));
-    if (prompt || weapon) h.hint_override = std::string(prompt ? *prompt : *weapon);
-    h.threat = game::threat_flag(creatures_of(game), player_of(game));
+    if (v.prompt || v.weapon_hint) h.hint_override = v.prompt ? *v.prompt : *v.weapon_hint;
+    h.threat = v.threat;
+}
+
+std::optional<ui::HatchetObjectiveView> hatchet_objective_view(const game::Game& game,
+                                                               const world::World& world,
+                                                               const ui::Rect& screen) {
+    const game::ItemsState& items = items_of(game);
+    if (!items.hatchet_targets || items.axe_help) return std::nullopt;
+    const game::HatchetObjective& o = items.hatchet_objective;
+    ui::HatchetObjectiveView v;
+    for (size_t i = 0; i < v.goals.size(); ++i)
+        v.goals[i] = {o.goals[i].item, o.goals[i].count, std::string(o.goals[i].hint)};
+    v.can_craft = o.can_craft;
+    v.targets = o.target_count;
+    // The list was sorted when searched; the player has moved since, so the nearest is found again.
+    const glm::vec3 pos = player_of(game).position;
+    const game::HatchetTarget* nearest = nullptr;
+    float best = 0.0f;
+    for (const game::HatchetTarget& t : *items.hatchet_targets) {
+        const glm::vec3 d = glm::vec3(t.position[0], t.position[1], t.position[2]) - pos;
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (!nearest || d2 < best) nearest = &t, best = d2;
+    }
+    if (nearest && screen.width() > 0.0f && screen.height() > 0.0f) {
+        // The frame's own camera, so the ring sits on the prop as drawn.
+        const game::Camera view = game::frame_camera(game, world, gpu::SceneInput{}.fov_y);
+        const glm::mat4 vp =
+            gpu::camera_projection(view.fov, uint32_t(screen.width()), uint32_t(screen.height())) *
+            gpu::camera_view(view.eye, view.target);
+        const glm::vec4 clip =
+            vp * glm::vec4(nearest->position[0], nearest->position[1] + 0.15f, nearest->position[2], 1.0f);
+        // Behind the eye the division mirrors the point; the arrow should point the way to turn.
+        const float inv = std::fabs(clip.w) > 1e-6f ? 1.0f / std::fabs(clip.w) : 0.0f;
+        v.nearest =
+            ui::HatchetObjectiveView::Pointer{{screen.x0 + (clip.x * inv * 0.5f + 0.5f) * screen.width(),
+                                               screen.y0 + (clip.y * inv * 0.5f + 0.5f) * screen.height()},
+                                              clip.w > 1e-4f,
+                                              std::sqrt(best)};
+    }
+    return v;
 }
 
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,

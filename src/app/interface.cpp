@@ -294,6 +294,8 @@ void interface_pass(App& app) {
             if (in.notice && now < in.notice_until) snapshot.hud.notice = in.notice;
             snapshot.inventory = inventory_view(*game);
             snapshot.axe_help = axe_help_view(*game);
+            snapshot.hatchet_objective =
+                hatchet_objective_view(*game, app.world->world, ui::screen_rect(in.ctx));
         }
         snapshot.menu_loading = in.load.has_value();
         snapshot.loading_progress = in.load ? in.load->progress : 0.0f;

@@ -284,8 +284,13 @@ void track_plant_cover(Game& game, const world::World& world) {
 }
 
 Flow loose_blocks_stage(Game& game, world::World& world, FrameInput&) {
-    track_axe_help(game.items.axe_help, pack_in_use(game.items, game.player.mode), game.player.mode,
-                   game.player.position, game.events, world);
+    ItemsState& items = game.items;
+    const Pockets& pack = pack_in_use(items, game.player.mode);
+    advance_hatchet_objective(items.hatchet_objective, items.hatchet_targets, items.hatchet_refresh, pack,
+                              game.player.mode, game.player.position, game.events, world);
+    // While the objective is open it gives the craftable notice; the axe help stays quiet.
+    track_axe_help(items.axe_help, pack, game.player.mode, game.player.position, game.events, world,
+                   !items.hatchet_targets);
     track_plant_cover(game, world);
     advance_falling_trees(game.hands.falling_trees, game.hands.loose_blocks, world);
     advance_toppling(game.hands.toppling, game.hands.loose_blocks, game.effects, game.events.sounds,

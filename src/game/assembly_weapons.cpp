@@ -35,6 +35,7 @@
 #include "game/creatures/startle.h"
 #include "game/destruction/turns.h"
 #include "game/game.h"
+#include "game/game_states.h"
 #include "game/items/items.h"
 #include "game/items/pack.h"
 #include "game/records/energy_catalogue.h"
@@ -164,16 +165,11 @@ namespace {
 
 // The hooks of the shots and arrows: what they meet and strike of the creatures and beasts, the
 // player's hurt, the destruction's drain, the startle of a shot's noise and a fallen arrow.
-ShotHooks shot_hooks(Game& game) {
+ShotHooks shot_hooks(Game& game, const world::World& world) {
     ShotHooks h;
-    h.creature_bodies = [&game] {
-        std::vector<CreatureBody> out;
-        for (const Creature& c : game.creatures.creatures) {
-            if (c.health == 0 || c.state == kHeld || c.state == kDying) continue;
-            const SpeciesRecord& sp = species_of(c.kind);
-            out.push_back({c.id, c.position, sp.half * c.size, sp.height * c.size});
-        }
-        return out;
+    h.creature_on_ray = [&game](glm::vec3 a, glm::vec3 b) {
+        const auto hit = raycast_creatures(game.creatures.creatures, a, b);
+        return hit ? CreatureRayHit{true, hit->id, hit->t, hit->point} : CreatureRayHit{};
     };
     h.beast_on_ray = [&game](glm::vec3 a, glm::vec3 b) {
         const BeastRayHit hit = ray_hits_creature(game, a, b);
@@ -209,6 +205,12 @@ ShotHooks shot_hooks(Game& game) {
     h.drain_destruction = [&game] { apply_queued_damage(game); };
     h.startle = [&game](glm::vec3 origin, float radius, float loudness) {
         return startle_creatures(game.creatures, game.clock, origin, radius, loudness);
+    };
+    h.raise_birds = [&game, &world](glm::vec3 origin, float radius, float loudness,
+                                    uint64_t& serial) -> uint64_t {
+        if (game.creatures.bestiary != 1) return 0;
+        return raise_birds(game.creatures, world, origin, radius, loudness, serial, world.seed(),
+                           game_clock_minutes(game));
     };
     h.drop_arrow = [&game](glm::vec3 at, float spin) {
         LooseBlock piece;
@@ -258,9 +260,16 @@ EnergyHooks energy_hooks(Game& game, const world::World& world) {
     };
     h.in_radius = [&game](glm::vec3 point, float radius) {
         std::vector<ShotTarget> out;
-        for (const ShotTarget& t : energy_targets(game)) {
-            const glm::vec3 d = t.centre - point;
-            if (glm::dot(d, d) < radius * radius) out.push_back(t);
+        for (const Creature& c : game.creatures.creatures)
+            if (c.health != 0 && creature_within(c, point, radius))
+                out.push_back({0, c.id, creature_centre(c)});
+        const auto& beasts = game.creatures.hostiles;
+        for (size_t i = 0; i < beasts.size(); ++i) {
+            if (beasts[i].health == 0) continue;
+            const glm::vec3 at =
+                beasts[i].position + glm::vec3(0.0f, creature_chest_height(beasts[i].kind), 0.0f);
+            const glm::vec3 d = at - point;
+            if (glm::dot(d, d) < radius * radius) out.push_back({1, i, at});
         }
         return out;
     };
@@ -378,7 +387,7 @@ bool melee_strike(Game& game, const world::World& world, const MeleeBlow& blow) 
 
 void advance_archery(Game& game, const world::World& world) {
     advance_archery(game.weapons, game.events, game.player, pack_in_use(game.items, game.player.mode), world,
-                    shot_hooks(game));
+                    shot_hooks(game, world));
 }
 
 void fire_energy_shot(Game& game, const world::World& world, const EnergyWeapon& weapon) {
@@ -447,7 +456,7 @@ void tick_shots(Game& game, world::World& world) {
     const bool held = held_gun(game) != nullptr;
     const GunInHand in_hand{held, held ? eye_position(game) : glm::vec3(0.0f), held_gun_muzzle(game)};
     tick_shots(game.weapons, game.events, game.destruction, world, game.player, game.clock, in_hand,
-               shot_hooks(game));
+               shot_hooks(game, world));
 }
 
 void melee_step(Game& game, const world::World& world) {

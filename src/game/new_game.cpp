@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/actions/aim.h"
+#include "game/actions/axe_help.h"
 #include "game/actions/mined_rocks.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -46,6 +47,8 @@ Game new_game(const world::World& world, bool populate_now) {
     game.items.selected = 0;
     game.items.held_item = game.items.held_from = held_item(game.items, game.player.mode);
     game.items.held_swap_time = 1.0f;
+    game.items.hatchet_objective =
+        hatchet_objective_of(pack_in_use(game.items, game.player.mode), game.player.mode);
 
     game.wait_for_chunks = populate_now ? 0 : 1;
 

@@ -10,6 +10,7 @@
 #include "game/records/slot.h"
 #include "ui/hud.h"
 #include "ui/hud_paint.h"
+#include "ui/hud_panels.h"
 #include "ui/item_icons.h"
 #include "ui/painter.h"
 #include "ui/text.h"
@@ -181,6 +182,69 @@ AxeHelpChoice axe_help(UiContext& ctx, const Rect& screen, float s, const AxeHel
     p.segment({l.panel.x0 + d + 18 * u, l.rule_y}, {l.panel.x1 + d - 18 * u, l.rule_y}, 1.0f,
               scaled(kRule, t));
     return choice;
+}
+
+std::vector<std::string> hatchet_objective_lines(const HatchetObjectiveView& view) {
+    std::vector<std::string> lines;
+    if (view.can_craft) {
+        lines.push_back(translate("hud.axe.craft") + "   [C]");
+        return lines;
+    }
+    for (const AxeHelpView::Need& goal : view.goals)
+        if (goal.item != 0xFFFF)
+            lines.push_back(std::to_string(goal.count) + " × " + game::translated_item_name(goal.item) +
+                            " · " + hint_text(goal.hint));
+    return lines;
+}
+
+void draw_hatchet_objective(UiContext& ctx, const Rect& screen, float s, const HatchetObjectiveView& view) {
+    const Painter p = Painter::root(ctx);
+    const float w = std::min(252 * s, screen.width() - 44 * s);
+    const float x0 = screen.x1 - 22 * s - w;
+    const Font kicker = hud_font(Family::MorrowfenBody, 11, s);
+    const Font title = hud_font(Family::MorrowfenBody, 14, s);
+    const Font row = hud_font(Family::Proportional, 11.5f, s);
+    const float wrap = w - 24 * s;
+    const std::string head = translate("hud.axe.kicker");
+    const std::string sub = translate(view.can_craft ? "hud.axe.can_craft" : "hud.axe.gather");
+    const std::vector<std::string> lines = hatchet_objective_lines(view);
+    float h =
+        10 * s + text_size(ctx, kicker, head, wrap).y + 2 * s + text_size(ctx, title, sub, wrap).y + 6 * s;
+    for (const std::string& l : lines)
+        h += text_size(ctx, row, l, wrap).y + 4 * s;
+    const Rect card = Rect::from_size(x0, screen.y0 + 60 * s, w, h + 6 * s);
+    paint_chamfered_rect(p, card, 6 * s, kPanelFill, {1.0f, view.can_craft ? kHudCyan : kHudAmber});
+    float y = card.y0 + 10 * s;
+    const float x = card.x0 + 12 * s;
+    p.text({x, y}, kicker, kHudMuted, head, wrap);
+    y += text_size(ctx, kicker, head, wrap).y + 2 * s;
+    p.text({x, y}, title, kHudWhite, sub, wrap);
+    y += text_size(ctx, title, sub, wrap).y + 6 * s;
+    for (const std::string& l : lines) {
+        p.text({x, y}, row, view.can_craft ? kHudCyan : kHudWhite, l, wrap);
+        y += text_size(ctx, row, l, wrap).y + 4 * s;
+    }
+
+    if (!view.nearest) return;
+    // Pinned to the edge it keeps clear of the hotbar.
+    const Rect room{screen.x0, screen.y0, screen.x1, std::max(screen.y0, screen.y1 - 90 * s)};
+    const WaypointPlacement at = waypoint_placement(room, s, view.nearest->projected, view.nearest->in_front);
+    const ImVec2 c = at.centre;
+    const float r = 13 * s;
+    p.circle_stroke(c, r, 2.0f * s, kHudAmber);
+    p.circle(c, 0.3f * r, kHudAmber);
+    if (at.arrow) {
+        const ImVec2 a = *at.arrow;
+        const ImVec2 tip{c.x + 1.9f * r * a.x, c.y + 1.9f * r * a.y};
+        const ImVec2 base{tip.x - 9 * s * a.x, tip.y - 9 * s * a.y};
+        const std::array<ImVec2, 3> tri = {tip, ImVec2{base.x - 6 * s * a.y, base.y + 6 * s * a.x},
+                                           ImVec2{base.x + 6 * s * a.y, base.y - 6 * s * a.x}};
+        p.convex(tri, kHudAmber);
+    }
+    const std::string d = distance_text(view.nearest->distance);
+    const Font f = hud_font(Family::MorrowfenBody, 12, s);
+    const ImVec2 ds = text_size(ctx, f, d);
+    p.text({c.x - ds.x / 2, c.y + r + 3 * s}, f, kHudAmber, d);
 }
 
 }  // namespace mf::ui

@@ -64,4 +64,26 @@ enum class AxeHelpChoice : uint8_t { None, Dismiss, Craft };
 AxeHelpChoice axe_help(UiContext& ctx, const Rect& screen, float s, const AxeHelpView& view,
                        const ItemIconAtlas& atlas);
 
+// The hatchet objective as the HUD shows it: what a Hatchet still needs (the same entries as the
+// axe help's), whether it can be made, and the nearest prop it points at, projected on the screen.
+struct HatchetObjectiveView {
+    std::array<AxeHelpView::Need, 2> goals;
+    bool can_craft = false;
+    uint16_t targets = 0;
+    struct Pointer {
+        ImVec2 projected;
+        bool in_front = false;
+        float distance = 0.0f;
+    };
+    std::optional<Pointer> nearest;
+};
+
+// The objective card's lines, in the interface language: the open goals ("1 × Stone · Break small
+// stones …"), else the craft line.
+std::vector<std::string> hatchet_objective_lines(const HatchetObjectiveView& view);
+
+// The objective card under the key hints (top right), and a gold ring with its distance on the
+// nearest target, pinned with an arrow to the screen's edge when it is off screen or behind.
+void draw_hatchet_objective(UiContext& ctx, const Rect& screen, float s, const HatchetObjectiveView& view);
+
 }  // namespace mf::ui

@@ -220,6 +220,8 @@ std::vector<UiAction> draw_ui(UiState& ui, UiContext& ctx, const FrameSnapshot& 
     draw_hud(p, screen, s, snapshot.hud, ui.chat_open, pictures, ui.bar_trails, ctx.time);
     if (auto request = chat_box(ui, ctx, screen, s, snapshot.dreamer))
         actions.push_back(action::Chat{*request});
+    if (snapshot.hatchet_objective && !snapshot.axe_help)
+        draw_hatchet_objective(ctx, screen, s, *snapshot.hatchet_objective);
     if (snapshot.axe_help && !ui.chat_open) {
         ui.craft_prompt = snapshot.axe_help->can_craft;
         const AxeHelpChoice choice =

@@ -238,6 +238,8 @@ struct FrameSnapshot {
     float loading_progress = 0.0f;
     InventoryView inventory;
     std::optional<AxeHelpView> axe_help;
+    // The hatchet objective while it is open and the axe help is not.
+    std::optional<HatchetObjectiveView> hatchet_objective;
 };
 
 // The back step (Escape, back buttons). On the title screen it asks whether to quit.

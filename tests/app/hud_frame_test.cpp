@@ -46,5 +46,54 @@ TEST(HudFrame, ShowsTheBoatRowedTheFallAndTheSelectedSlot) {
     }
 }
 
+// The view copies the pack and totals it, holds the reserve's totals at 65535, pads the gain
+// stamps, and decides the fall, the gun and the tutorial panel.
+TEST(HudView, TotalsTheFallAndThePanels) {
+    game::Game g;
+    game::Pockets& pack = g.items.pocket_sets.pockets[0];
+    pack.bar[0] = {game::item::Stone, 5};
+    pack.bag[3] = {game::item::Stone, 7};
+    pack.bag[4] = {game::item::Log, 2};
+    pack.bag[5] = {game::item::Birch, 3};
+    g.items.pocket_sets.reserve = {
+        {game::item::Planks, 60000}, {game::item::Planks, 9000}, {game::item::Log, 4}};
+    g.items.gain_stamps = {7, 8};
+    g.items.selected = 0;
+    HudView v = build_hud_view(g);
+    EXPECT_EQ(v.bar_items[0], game::item::Stone);
+    EXPECT_EQ(v.bar_items[1], game::kEmptyHand);
+    EXPECT_EQ(v.pack_totals[game::item::Stone], 12);
+    EXPECT_EQ(v.reserve_totals[game::item::Planks], 65535);
+    EXPECT_EQ(v.reserve_totals[game::item::Log], 4);
+    EXPECT_EQ(v.wood, 5);  // the pack's logs and birch, not the reserve
+    EXPECT_EQ(v.gain_stamps[1], 8u);
+    EXPECT_EQ(v.gain_stamps[2], 0u);
+    EXPECT_FALSE(v.fallen);
+    EXPECT_FLOAT_EQ(v.fall_progress, 1.0f);
+    EXPECT_FALSE(v.death_text);
+    EXPECT_FALSE(v.gun);
+    EXPECT_FALSE(v.tutorial);
+
+    // A fall half-way through its 1.58 s names its cause.
+    g.avatar.fallen = game::PlayerFall{};
+    g.avatar.fallen->time = 0.79f;
+    g.avatar.fallen->cause.kind = game::FallCause::Quicksand;
+    v = build_hud_view(g);
+    EXPECT_TRUE(v.fallen);
+    EXPECT_FLOAT_EQ(v.fall_progress, 0.5f);
+    ASSERT_TRUE(v.death_text);
+    EXPECT_FALSE(v.death_text->empty());
+
+    // A gun in hand shows its panel, but not once health is gone; an open axe help is copied.
+    g.avatar.fallen.reset();
+    pack.bar[0] = {uint16_t(142), 1};
+    g.items.axe_help = game::AxeHelp{};
+    v = build_hud_view(g);
+    EXPECT_TRUE(v.gun);
+    EXPECT_TRUE(v.tutorial);
+    g.player.health = 0.0f;
+    EXPECT_FALSE(build_hud_view(g).gun);
+}
+
 }  // namespace
 }  // namespace mf::app

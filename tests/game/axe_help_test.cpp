@@ -11,7 +11,9 @@
 #include "game/game_test_world.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
+#include "game/new_game.h"
 #include "game/stacks.h"
+#include "game/tick.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 
@@ -256,6 +258,163 @@ TEST(AxeHelp, BecomingCraftableSpeaksOnceAndAHatchetClosesIt) {
                   gather.clock);
     EXPECT_FALSE(craft_tutorial_hatchet(gather.items, gather.player, gather.events));
     EXPECT_TRUE(gather.items.axe_help);
+}
+
+void objective_tick(Game& g, const world::World& w) {
+    ItemsState& it = g.items;
+    advance_hatchet_objective(it.hatchet_objective, it.hatchet_targets, it.hatchet_refresh,
+                              pack_in_use(it, g.player.mode), g.player.mode, g.player.position, g.events, w);
+}
+
+TEST(HatchetObjective, GoalsFollowThePackAndTheCraftableTickSpeaksOnce) {
+    constexpr uint16_t none = 0xFFFF;
+    world::World w = testing::make_test_world();
+    put_prop(w, 1, 0, 5.0f, 0.0f);  // Small rock: stones
+    put_prop(w, 5, 1, 0.0f, 3.0f);  // Fallen log: wood
+    struct Case {
+        const char* name;
+        GameMode mode;
+        std::vector<Stack> pack;
+        uint16_t stone_item, stone_needed, wood_item;
+        bool can_craft;
+        uint16_t targets;
+    };
+    const Case cases[] = {
+        {"a new player", GameMode::Normal, {}, Stone, 2, Log, false, 2},
+        {"one stone and a log", GameMode::Normal, {S(Stone, 1), S(Log, 1)}, Stone, 1, none, false, 1},
+        {"stones, one plank", GameMode::Normal, {S(Stone, 2), S(Planks, 1)}, none, 0, Log, false, 1},
+        {"stones and planks", GameMode::Normal, {S(Stone, 2), S(Planks, 2)}, none, 0, none, true, 0},
+        {"Dreamer, empty pack", GameMode::Dreamer, {}, Stone, 2, Log, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g = area_game();
+        g.player.mode = c.mode;
+        Pockets& p = g.items.pocket_sets.pockets[size_t(c.mode)];
+        for (size_t i = 0; i < c.pack.size(); ++i)
+            p.bag[i] = c.pack[i];
+        ASSERT_TRUE(g.items.hatchet_targets);  // open from the start
+        for (int tick = 0; tick < 3; ++tick)
+            objective_tick(g, w);
+        const HatchetObjective& o = g.items.hatchet_objective;
+        EXPECT_EQ(o.goals[0].item, c.stone_item);
+        if (c.stone_item != none) {
+            EXPECT_EQ(o.goals[0].count, c.stone_needed);
+        }
+        EXPECT_EQ(o.goals[1].item, c.wood_item);
+        EXPECT_EQ(o.can_craft, c.can_craft);
+        EXPECT_EQ(o.target_count, c.targets);
+        ASSERT_EQ(g.items.hatchet_targets->size(), c.targets);
+        EXPECT_EQ(times_said(g, "chat.axe.can_craft"), c.can_craft ? 1u : 0u);
+        EXPECT_EQ(times_sounded(g, "ui_open"), c.can_craft ? 1u : 0u);
+    }
+
+    // Gathering the last of it: the notice comes on that tick, the targets go at once.
+    Game g = area_game();
+    g.items.pocket_sets.pockets[0].bag[0] = S(Stone, 2);
+    g.items.pocket_sets.pockets[0].bag[1] = S(Planks, 1);
+    objective_tick(g, w);
+    EXPECT_EQ(g.items.hatchet_targets->size(), 1u);
+    g.items.pocket_sets.pockets[0].bag[1] = S(Planks, 2);
+    objective_tick(g, w);
+    EXPECT_TRUE(g.items.hatchet_objective.can_craft);
+    EXPECT_TRUE(g.items.hatchet_targets->empty());
+    EXPECT_EQ(times_said(g, "chat.axe.can_craft"), 1u);
+    EXPECT_EQ(g.events.sounds.back().volume, 0.63f);
+    EXPECT_EQ(g.events.sounds.back().pitch, 1.0f);
+}
+
+TEST(HatchetObjective, PointsAtTheNearestPropsAndSearchesEveryHalfSecond) {
+    world::World w = testing::make_test_world();
+    put_prop(w, 1, 0, 5.0f, 0.0f);    // Small rock
+    put_prop(w, 15, 1, 0.0f, -3.0f);  // Exposed roots
+    put_prop(w, 9, 2, 1.0f, 0.0f);    // Leafy bush: serves no goal
+    put_prop(w, 1, 3, 0.0f, 41.0f);   // beyond the 40 of the search
+    Game g = area_game();
+    objective_tick(g, w);
+    using Cell = std::array<int32_t, 3>;
+    const int32_t tx = kAreaX / 48, tz = kAreaZ / 48;
+    auto cells = [&] {
+        std::vector<Cell> out;
+        for (const HatchetTarget& t : *g.items.hatchet_targets)
+            out.push_back(t.cell);
+        return out;
+    };
+    EXPECT_EQ(cells(), (std::vector<Cell>{{tx, tz, 1}, {tx, tz, 0}}));
+    EXPECT_EQ(g.items.hatchet_targets->front().kind, 15);
+    EXPECT_FLOAT_EQ(g.items.hatchet_targets->front().position[2], float(kAreaZ) - 3.0f);
+
+    // With the goals unchanged a new prop shows on the next half-second search, not before.
+    put_prop(w, 32, 4, 0.5f, 0.0f);  // Flint shards
+    for (int i = 0; i < 29; ++i)
+        objective_tick(g, w);
+    EXPECT_EQ(g.items.hatchet_targets->size(), 2u);
+    objective_tick(g, w);
+    EXPECT_EQ(cells().front(), (Cell{tx, tz, 4}));
+
+    // A changed goal searches at once: wood in the pack drops the roots.
+    g.items.pocket_sets.pockets[0].bar[0] = S(Log, 1);
+    objective_tick(g, w);
+    EXPECT_EQ(cells(), (std::vector<Cell>{{tx, tz, 4}, {tx, tz, 0}}));
+
+    // A prop buried in the ground is nothing to point at.
+    world::World buried = testing::make_test_world();
+    put_prop(buried, 1, 0, 2.0f, 0.0f);
+    put_prop(buried, 1, 1, 4.0f, 0.0f);
+    world::put_block(buried, {kAreaX + 2, kAreaY, kAreaZ}, world::Block::Grass, 0);
+    Game b = area_game();
+    objective_tick(b, buried);
+    ASSERT_EQ(b.items.hatchet_targets->size(), 1u);
+    EXPECT_EQ(b.items.hatchet_targets->front().cell, (Cell{tx, tz, 1}));
+
+    // Never more than ten.
+    world::World many = testing::make_test_world();
+    for (int32_t i = 0; i < 12; ++i)
+        put_prop(many, 32, i, float(i), 1.0f);
+    Game m = area_game();
+    objective_tick(m, many);
+    EXPECT_EQ(m.items.hatchet_objective.target_count, 10);
+    EXPECT_EQ(m.items.hatchet_targets->back().cell, (Cell{tx, tz, 9}));
+}
+
+TEST(HatchetObjective, AHatchetClosesItForGoodAndTheCraftKeyMakesOne) {
+    world::World w = testing::make_test_world();
+    put_prop(w, 1, 0, 5.0f, 0.0f);
+    Game g = area_game();
+    objective_tick(g, w);
+    g.items.pocket_sets.pockets[0].bag[3] = S(Hatchet, 1);
+    objective_tick(g, w);
+    EXPECT_FALSE(g.items.hatchet_targets);
+    g.items.pocket_sets.pockets[0].bag[3] = {};  // lost again: the objective stays closed
+    objective_tick(g, w);
+    EXPECT_FALSE(g.items.hatchet_targets);
+    EXPECT_EQ(g.items.hatchet_objective.goals[0].item, 0xFFFF);
+
+    // The craft key acts only once the objective says the hatchet can be made.
+    Game c = area_game();
+    EXPECT_FALSE(craft_tutorial_hatchet(c.items, c.player, c.events));
+    c.items.pocket_sets.pockets[0].bag[0] = S(Stone, 2);
+    c.items.pocket_sets.pockets[0].bag[1] = S(Log, 1);
+    objective_tick(c, w);
+    EXPECT_TRUE(craft_tutorial_hatchet(c.items, c.player, c.events));
+    EXPECT_TRUE(pack_has_hatchet(c.items, c.player.mode));
+    EXPECT_FALSE(c.items.hatchet_targets);
+    EXPECT_EQ(times_said(c, "chat.axe.crafted"), 1u);
+
+    // A new game's starting pack (2 Stone, 8 Planks) can make it already: the card offers the
+    // craft from the start, without a notice on the first tick.
+    Game fresh = new_game(w, false);
+    fresh.events = {};
+    objective_tick(fresh, w);
+    EXPECT_TRUE(fresh.items.hatchet_objective.can_craft);
+    EXPECT_EQ(times_said(fresh, "chat.axe.can_craft"), 0u);
+
+    // The tick stage runs it: a new game's first tick fills the goals.
+    Game t = area_game();
+    FrameInput in;
+    game_tick(t, w, in);
+    EXPECT_EQ(t.items.hatchet_objective.goals[0].item, Stone);
+    EXPECT_EQ(t.items.hatchet_objective.target_count, 1);
 }
 
 }  // namespace

@@ -619,5 +619,38 @@ TEST(GunshotNoise, StartlesBirdsAndTimidCreaturesWithinEarshot) {
     EXPECT_EQ(g.creatures.creatures[0].state, kIdle);
 }
 
+// Flare and steam rounds burst at the face they strike: sparks of the tracer's colour, or steam
+// with dust of the struck block's colour, each ending in a flash; other impacts add nothing here.
+TEST(SpecialImpact, BurstByKindThenAFlash) {
+    const glm::vec3 H{4.0f, 2.0f, 6.0f};
+    const std::array<float, 4> block{0.1f, 0.5f, 0.05f, 1.0f};
+    const std::array<float, 3> tracer{3.0f, 0.4f, 0.2f};
+    struct Case {
+        const char* impact;
+        size_t particles;
+        size_t in_tracer_colour;
+    };
+    for (const Case& c : {Case{"flare", 11, 10}, Case{"steam", 9, 0}, Case{"spark", 0, 0}, Case{"", 0, 0}}) {
+        SCOPED_TRACE(c.impact);
+        EffectStore store;
+        spawn_special_impact(store, c.impact, H, {0.0f, 0.0f, 0.0f}, block, tracer);
+        ASSERT_EQ(store.particles.size(), c.particles);
+        if (c.particles == 0) continue;
+        const EffectParticle& flash = store.particles.back();
+        EXPECT_EQ(flash.material, kGlowParticle);
+        EXPECT_FLOAT_EQ(flash.life, 0.04f);
+        EXPECT_FLOAT_EQ(flash.position.y, H.y + 0.02f);  // a zero normal counts as straight up
+        EXPECT_EQ(size_t(std::count_if(store.particles.begin(), store.particles.end(),
+                                       [&](const EffectParticle& p) { return p.color[0] == tracer[0]; })),
+                  c.in_tracer_colour);
+    }
+    // The steam's dust takes the block's hue: green over red and blue, unlike the grey steam.
+    EffectStore steam;
+    spawn_special_impact(steam, "steam", H, {1.0f, 0.0f, 0.0f}, block, tracer);
+    const EffectParticle& dust = steam.particles[6];
+    EXPECT_GT(dust.color[1], dust.color[0]);
+    EXPECT_GT(dust.color[1], dust.color[2]);
+}
+
 }  // namespace
 }  // namespace mf::game

@@ -561,6 +561,24 @@ TEST(Shots, SmallBlastsLeaveBlocksWhole) {
     EXPECT_LT(g.creatures.hostiles[1].health, 200);
 }
 
+// A beast caught in a blast cries out once: the wound's own hit sound, not a second one.
+TEST(Shots, ABeastInABlastSoundsItsHitOnce) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 8, kAreaZ + 4);
+    world::put_block(w, {kAreaX, kAreaY + 2, kAreaZ - 5}, Block::Glass, 0);
+    HostileCreature beast;
+    beast.kind = CreatureKind::Thornhound;
+    beast.position = {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 3.5f};
+    beast.health = 200;
+    g.creatures.hostiles.push_back(beast);
+    g.weapons.gun.shots = {northward_shot(gun_named("anti-materiel"), 2.5f)};
+    tick_shots(g, w);
+    ASSERT_LT(g.creatures.hostiles[0].health, 200);
+    const auto hits = std::count_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                    [](const SoundCue& c) { return c.name == "sword_hit_flesh"; });
+    EXPECT_EQ(hits, 1);
+}
+
 // A blast hurts the species creatures within 1.5 × its radius by 0.3 to 1 of the gun's damage,
 // falling with the distance of their centres, and none beyond; each is pushed away from the blast.
 TEST(Shots, ABlastHurtsCreaturesByTheirDistance) {

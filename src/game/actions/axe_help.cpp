@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/num.h"
 #include "game/actions/hands_state.h"
 #include "game/actions/tree_felling.h"
 #include "game/core/aim.h"
@@ -13,6 +14,7 @@
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "world/biomes/ground_props.h"
+#include "world/core/block.h"
 #include "world/gen/tree_layout.h"
 #include "world/gen/tree_pose.h"
 #include "world/stream/world.h"
@@ -116,7 +118,7 @@ void open_axe_help(std::optional<AxeHelp>& help, float& reopen, const Pockets& p
 }
 
 void track_axe_help(std::optional<AxeHelp>& open, const Pockets& pack, GameMode mode, glm::vec3 position,
-                    Events& events, const world::World& world) {
+                    Events& events, const world::World& world, bool announce) {
     if (!open) return;
     if (holds_hatchet(pack)) {
         open.reset();
@@ -132,13 +134,53 @@ void track_axe_help(std::optional<AxeHelp>& open, const Pockets& pack, GameMode 
         help.marked.clear();
         if (!now.can_craft)
             for (const world::GroundPropRecord& r :
-                 collect_in_radius(world, position, kAxeHelpMarkRadius, help)) {
+                 collect_in_radius(world, position, kAxeHelpMarkRadius, help.needs)) {
                 if (help.marked.size() == kAxeHelpMarkedMax) break;
                 help.marked.push_back({r.cell.x, r.cell.y, r.cell.z});
             }
     }
     help.can_craft = now.can_craft;
     help.marked_count = uint16_t(help.marked.size());
+    if (became_craftable && announce) {
+        push_sound(events, "ui_open");
+        push_chat_line(events, translate_key("chat.axe.can_craft"));
+    }
+}
+
+HatchetObjective hatchet_objective_of(const Pockets& pack, GameMode mode) {
+    const AxeHelp now = axe_help_needs(pack, mode);
+    HatchetObjective o;
+    o.goals = now.needs;
+    o.can_craft = now.can_craft;
+    return o;
+}
+
+void advance_hatchet_objective(HatchetObjective& objective,
+                               std::optional<std::vector<HatchetTarget>>& targets, float& refresh,
+                               const Pockets& pack, GameMode mode, glm::vec3 position, Events& events,
+                               const world::World& world) {
+    if (!targets) return;
+    if (holds_hatchet(pack)) {
+        targets.reset();
+        objective = {};
+        return;
+    }
+    const AxeHelp now = axe_help_needs(pack, mode);
+    const bool became_craftable = now.can_craft && !objective.can_craft;
+    refresh -= kTick;
+    if (!same_needs(now.needs, objective.goals) || !(refresh > 0.0f)) {
+        refresh = 0.5f;
+        targets->clear();
+        if (!now.can_craft)
+            for (const world::GroundPropRecord& r :
+                 collect_in_radius(world, position, kAxeHelpMarkRadius, now.needs)) {
+                if (targets->size() == kAxeHelpMarkedMax) break;
+                targets->push_back({{r.cell.x, r.cell.y, r.cell.z}, r.position, r.kind});
+            }
+    }
+    objective.goals = now.needs;
+    objective.target_count = uint16_t(targets->size());
+    objective.can_craft = now.can_craft;
     if (became_craftable) {
         push_sound(events, "ui_open");
         push_chat_line(events, translate_key("chat.axe.can_craft"));
@@ -153,12 +195,18 @@ void close_panel(std::optional<AxeHelp>& help, float& reopen, Events& events, fl
 }
 
 std::vector<world::GroundPropRecord> collect_in_radius(const world::World& world, glm::vec3 centre,
-                                                       float radius, const AxeHelp& help) {
+                                                       float radius, const std::array<AxeNeed, 2>& needs) {
     std::vector<world::GroundPropRecord> found;
     for (world::GroundPropRecord& r :
          world::ground_props_within(world, {centre.x, centre.y, centre.z}, radius)) {
         const auto need = prop_need(r.kind);
-        if (need && help.needs[*need].item != kNoItem) found.push_back(std::move(r));
+        if (!need || needs[*need].item == kNoItem) continue;
+        // A prop whose base lies inside a solid block is buried: nothing a player can reach.
+        const uint8_t base = world::world_cell_block(
+            world, {base::floor_to<int32_t>(r.position[0]), base::floor_to<int32_t>(r.position[1] + 0.1f),
+                    base::floor_to<int32_t>(r.position[2])});
+        if (base != world::kNotLoaded && world::is_solid(static_cast<world::Block>(base))) continue;
+        found.push_back(std::move(r));
     }
     const auto distance2 = [&](const world::GroundPropRecord& r) {
         const float dx = r.position[0] - centre.x, dy = r.position[1] - centre.y,

@@ -49,16 +49,32 @@ void open_axe_help(std::optional<AxeHelp>& help, float& reopen, const Pockets& p
 // recounted and the marked props around the player's `position` searched again when the needs
 // changed or every half second. "ui_open" and "chat.axe.can_craft" when the hatchet becomes
 // craftable.
+// `announce` false leaves the craftable notice to the hatchet objective, which gives it too.
 void track_axe_help(std::optional<AxeHelp>& help, const Pockets& pack, GameMode mode, glm::vec3 position,
-                    Events& events, const world::World& world);
+                    Events& events, const world::World& world, bool announce = true);
+
+// The objective as a game starts it from its first pack: the goals and the craft flag, nothing
+// pointed at yet (so a starting pack that can already make the hatchet raises no notice).
+HatchetObjective hatchet_objective_of(const Pockets& pack, GameMode mode);
+
+// The hatchet objective's tick (skipped once `targets` is closed): closed for good when the pack
+// holds a Hatchet; otherwise the goals and the craft flag are recounted and the props within 40 of
+// `position` that serve an open goal are searched again (nearest first, at most 10) when a goal
+// changed or every half second (`refresh`). "ui_open" and "chat.axe.can_craft" on the tick the
+// hatchet becomes craftable.
+void advance_hatchet_objective(HatchetObjective& objective,
+                               std::optional<std::vector<HatchetTarget>>& targets, float& refresh,
+                               const Pockets& pack, GameMode mode, glm::vec3 position, Events& events,
+                               const world::World& world);
 
 // Closes the open panel of the play screen (the axe help), keeps new hints away for 4 s of game
 // time and sounds "ui_close"; with no panel open it does nothing.
 void close_panel(std::optional<AxeHelp>& help, float& reopen, Events& events, float clock);
 
-// The standing ground props within `radius` of `centre` that give an open need of the help:
-// stones for the first, roots, branches and logs for the second; nearest first.
+// The standing ground props within `radius` of `centre` that give an open need (of the axe help
+// or a goal of the objective): stones for the first, roots, branches and logs for the second;
+// nearest first.
 std::vector<world::GroundPropRecord> collect_in_radius(const world::World& world, glm::vec3 centre,
-                                                       float radius, const AxeHelp& help);
+                                                       float radius, const std::array<AxeNeed, 2>& needs);
 
 }  // namespace mf::game

@@ -91,6 +91,7 @@ struct Creature {
     uint8_t bow_out = 0;
     uint8_t keep_flying = 0;
     uint8_t death_cause = 0xFF;
+    uint8_t raised_by_gunfire = 0;  // a bird a gunshot raised from the trees (not saved)
 };
 
 // An arrow a creature has loosed.

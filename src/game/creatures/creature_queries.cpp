@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/core/player.h"
+#include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/species.h"
 #include "game/creatures/wildlife.h"
@@ -134,6 +135,50 @@ BeastOnSegment first_beast_on_segment(const CreaturesState& creatures, glm::vec3
     }
     if (const auto hit = meets(end)) return {true, *hit, 1.0f};
     return {};
+}
+
+std::optional<MissileHit> raycast_creatures(const std::vector<Creature>& creatures, glm::vec3 from,
+                                            glm::vec3 to) {
+    constexpr int kSteps = 8;  // nine samples, both ends included
+    std::optional<MissileHit> best;
+    for (const Creature& c : creatures) {
+        if (c.health == 0 || c.state == kHeld) continue;
+        const SpeciesRecord& sp = species_of(c.kind);
+        float radius = 0.0f, low = 0.0f, high = 0.0f;
+        if (sp.family == 5 || sp.family == 6) {
+            // A bird or a fish is a body round its position, not one standing on it.
+            radius = std::max(std::max(sp.half, 0.5f * sp.height) * c.size, 0.12f);
+            low = c.position.y - radius;
+            high = c.position.y + radius;
+        } else {
+            radius = sp.half * c.size + 0.05f;
+            low = c.position.y;
+            high = c.position.y + sp.height * c.size;
+        }
+        for (int k = 0; k <= kSteps; ++k) {
+            const float t = float(k) / kSteps;
+            if (best && t >= best->t) break;
+            const glm::vec3 p = from + t * (to - from);
+            const float dx = p.x - c.position.x, dz = p.z - c.position.z;
+            if (p.y >= low && p.y <= high && std::sqrt(dx * dx + dz * dz) < radius) {
+                best = MissileHit{c.id, p, t};
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+bool creature_within(const Creature& creature, glm::vec3 point, float radius) {
+    const glm::vec3 d = creature_centre(creature) - point;
+    return radius > 0.0f && glm::dot(d, d) < radius * radius;
+}
+
+std::optional<std::pair<uint64_t, glm::vec3>> first_creature_near(const std::vector<Creature>& creatures,
+                                                                  glm::vec3 point, float radius) {
+    for (const Creature& c : creatures)
+        if (c.health != 0 && creature_within(c, point, radius)) return std::pair{c.id, creature_centre(c)};
+    return std::nullopt;
 }
 
 HostileCreature* beast_with_id(CreaturesState& creatures, uint64_t id) {

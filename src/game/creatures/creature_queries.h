@@ -7,12 +7,15 @@
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/core/aim.h"
 #include "game/creatures/wildlife_draw.h"
 
 namespace mf::game {
 
+struct Creature;
 struct CreaturesState;
 struct HostileCreature;
 struct Player;
@@ -42,6 +45,25 @@ struct BeastOnSegment {
     float fraction = 0.0f;
 };
 BeastOnSegment first_beast_on_segment(const CreaturesState& creatures, glm::vec3 start, glm::vec3 end);
+
+// What a missile meets first on a segment: the creature's id, the point and its fraction.
+struct MissileHit {
+    uint64_t id = 0;
+    glm::vec3 point{0.0f};
+    float t = 0.0f;
+};
+// The first living, unheld creature on the segment, sampled at the nine fractions 0, 1/8 … 1:
+// walkers stand in an upright cylinder of radius half × size + 0.05 from their feet to height ×
+// size, birds and fish fill one of radius m = max(max(half, height / 2) × size, 0.12) from m below
+// their position to m above. The smallest fraction wins; on a tie the earlier creature.
+std::optional<MissileHit> raycast_creatures(const std::vector<Creature>& creatures, glm::vec3 from,
+                                            glm::vec3 to);
+// Whether the creature's body centre lies closer than `radius` to the point.
+bool creature_within(const Creature& creature, glm::vec3 point, float radius);
+// The first living creature, in list order, whose body centre lies closer than `radius`: its id
+// and that centre.
+std::optional<std::pair<uint64_t, glm::vec3>> first_creature_near(const std::vector<Creature>& creatures,
+                                                                  glm::vec3 point, float radius);
 
 // The beast of the hostile list with this id, dead or alive; none without one.
 HostileCreature* beast_with_id(CreaturesState& creatures, uint64_t id);

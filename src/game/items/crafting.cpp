@@ -231,7 +231,10 @@ void quick_craft(ItemsState& items, const Player& player, Events& events, Slot h
 }
 
 bool craft_tutorial_hatchet(ItemsState& items, const Player& player, Events& events) {
-    if (!items.axe_help || !items.axe_help->can_craft) return false;
+    // The axe help's craft state offers it, and so does the hatchet objective once craftable.
+    const bool offered = (items.axe_help && items.axe_help->can_craft) ||
+                         (items.hatchet_targets && items.hatchet_objective.can_craft);
+    if (!offered) return false;
     const bool normal = player.mode == GameMode::Normal;
     if (normal && pack_count(pack_in_use(items, player.mode), item::Planks) < 2 &&
         !craft(items, player, events, item::Planks))
@@ -239,6 +242,8 @@ bool craft_tutorial_hatchet(ItemsState& items, const Player& player, Events& eve
     equip_weapon_command(items, player, events, item::Hatchet);
     if (normal && !pack_has_hatchet(items, player.mode)) return false;
     items.axe_help.reset();
+    items.hatchet_targets.reset();
+    items.hatchet_objective = {};
     push_chat_line(events, translate_key("chat.axe.crafted"));
     return true;
 }

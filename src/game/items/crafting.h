@@ -55,8 +55,9 @@ void equip_weapon_command(ItemsState& items, const Player& player, Events& event
 void quick_craft(ItemsState& items, const Player& player, Events& events, Slot held);
 // Whether a bar or bag cell of the pack in use holds a Hatchet.
 bool pack_has_hatchet(const ItemsState& items, GameMode mode);
-// The axe help's craft (its button, and the craft key while it offers the hatchet): planks from a
-// log when fewer than 2 are held, then the Hatchet into the hand; on success the help closes.
+// The axe help's craft (its button, and the craft key while it or the hatchet objective offers
+// the hatchet): planks from a log when fewer than 2 are held, then the Hatchet into the hand; on
+// success the help and the objective close.
 // False when it did not act or the hatchet was not made.
 bool craft_tutorial_hatchet(ItemsState& items, const Player& player, Events& events);
 // The use action on a workbench block, in steps around the boats it repairs. First the block at

@@ -54,7 +54,13 @@ struct ItemsState {
     std::array<uint8_t, 2> station_near{255, 255};
     std::optional<AxeHelp> axe_help;  // absent while closed
     float axe_help_reopen = 0.0f;     // game clock before which a strike opens nothing
-    uint8_t open_inventory = 0;       // the frame opens the inventory screen and clears it
+    HatchetObjective hatchet_objective;
+    // The props the objective points at (nearest first, at most 10); absent for good once the pack
+    // has held a Hatchet. Not saved: a restored game opens it again and the first tick closes it
+    // when the pack holds one.
+    std::optional<std::vector<HatchetTarget>> hatchet_targets = std::vector<HatchetTarget>{};
+    float hatchet_refresh = 0.0f;
+    uint8_t open_inventory = 0;  // the frame opens the inventory screen and clears it
     uint8_t furnace_open = 0;
     std::array<int32_t, 3> furnace_cell{};
     std::vector<Furnace> furnaces;

@@ -27,4 +27,22 @@ struct AxeHelp {
     float refresh = 0.0f;  // seconds until the marked props are searched again
 };
 
+// A ground prop the hatchet objective points at.
+struct HatchetTarget {
+    std::array<int32_t, 3> cell{};
+    std::array<float, 3> position{};
+    uint16_t kind = 0;
+
+    friend bool operator==(const HatchetTarget&, const HatchetTarget&) = default;
+};
+
+// The hatchet objective, a new player's first goal: the two goals (stones, then wood; the same
+// entries as the axe help's needs), how many props it points at and whether the hatchet can be
+// made now.
+struct HatchetObjective {
+    std::array<AxeNeed, 2> goals;
+    uint16_t target_count = 0;
+    bool can_craft = false;
+};
+
 }  // namespace mf::game

@@ -195,8 +195,7 @@ bool step_arrow(ShotArrow& a, Events& events, const Player& player, Pockets& pac
     if (step.outcome == ArrowOutcome::Falls) hooks.drop_arrow(a.position, fallen_arrow_spin(a.position));
     if (step.outcome != ArrowOutcome::Flies) return step.outcome == ArrowOutcome::Stays;
     const float fb = step.block_at;
-    const std::vector<CreatureBody> bodies = hooks.creature_bodies();
-    const BodyRayHit creature = first_creature_on_segment(bodies, step.from, step.to);
+    const CreatureRayHit creature = hooks.creature_on_ray(step.from, step.to);
     const BodyRayHit beast = hooks.beast_on_ray(step.from, step.to);
     const bool creature_counts = creature.hit && creature.fraction < fb;
     const bool beast_counts = beast.hit && beast.fraction < fb;
@@ -205,7 +204,7 @@ bool step_arrow(ShotArrow& a, Events& events, const Player& player, Pockets& pac
             hooks.hurt_beast(beast.index, a.damage);
             return false;
         }
-        if (hooks.shoot_creature(bodies[creature.index].id, a.damage, step.knock, false)) {
+        if (hooks.shoot_creature(creature.id, a.damage, step.knock, false)) {
             push_sound_at(events, "sword_hit_flesh", creature.point, 0.62f, 1.3f);
             return false;
         }

@@ -67,17 +67,46 @@ bool step_stuck_shot(EffectStore& store, Shot& shot, const GunSpec& gun) {
     return shot.stuck_time < 6.0f;
 }
 
-// The extra burst of flare and steam rounds at the struck face: sparks of the tracer's colour, or
-// a white cloud.
-void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 H, glm::vec3 n,
-                          std::array<float, 3> tracer) {
+// The extra burst of flare and steam rounds at the struck face, then its flash.
+void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 H, glm::vec3 normal,
+                          std::array<float, 4> block, std::array<float, 3> tracer) {
+    const float nl = glm::length(normal);
+    const glm::vec3 n = nl > 0.0f && std::isfinite(nl) ? normal / nl : glm::vec3(0.0f, 1.0f, 0.0f);
     if (impact == "flare") {
-        for (int i = 0; i < 8; ++i)
-            add_flying_ember(store, H + 0.05f * n, tracer);
+        for (int i = 0; i < 10; ++i) {
+            EffectParticle p;
+            p.color = {tracer[0], tracer[1], tracer[2], 1.0f};
+            p.position = H;
+            const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
+            p.velocity = 3.0f * (n + glm::vec3(x, y, z));
+            p.size = glm::vec3(0.02f);
+            p.material = kGlowParticle;
+            p.life = 0.5f;
+            p.gravity = 6.0f;
+            p.pinned = 1;
+            add_tracer(store, p);
+        }
     } else if (impact == "steam") {
-        for (int i = 0; i < 5; ++i)
-            spawn_smoke_puff(store, H + 0.1f * n, glm::vec3(0.85f), 0.12f, 1.6f);
+        for (int i = 0; i < 6; ++i) {
+            const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
+            emit_shot_effect(store, H + 0.05f * n,
+                             1.2f * n + glm::vec3(0.0f, 0.6f, 0.0f) + 0.5f * glm::vec3(x, y, z), 0.06f,
+                             {0.85f, 0.87f, 0.9f}, 1.0f, 1.1f);
+        }
+        // Dust of the struck block.
+        for (int i = 0; i < 2; ++i)
+            spawn_smoke_puff(store, H + 0.05f * n, glm::vec3(block[0], block[1], block[2]), 0.08f, 1.2f);
+    } else {
+        return;
     }
+    EffectParticle flash;
+    flash.color = {2.4f, 1.9f, 1.2f, 1.0f};
+    flash.position = H + 0.02f * n;
+    flash.size = glm::vec3(0.05f);
+    flash.material = kGlowParticle;
+    flash.life = 0.04f;
+    flash.pinned = 1;
+    add_tracer(store, flash);
 }
 
 float shot_lifetime(const Shot& shot) {
@@ -130,7 +159,10 @@ ShotFlight fly_shot(EffectStore& fx, const world::World& world, Shot& shot, std:
     int solid = 0, water = 0;
     for (int i = 1; i <= N && (!solid || !water); ++i) {
         const world::Block b = world::block_at(world, shot_cell(sample(static_cast<float>(i) / N)));
-        if (!solid && world::is_solid(b)) solid = i;
+        if (!solid && world::is_solid(b)) {
+            solid = i;
+            out.solid_block = b;
+        }
         if (!water && b == world::Block::Water) water = i;
     }
     const float s = solid ? static_cast<float>(solid) / N : 2.0f;
@@ -172,7 +204,8 @@ bool shot_meets_block(EffectStore& fx, Events& events, Shot& shot, const ShotFli
             return false;
         }
         if (gun.impact == "flare" || gun.impact == "steam")
-            spawn_special_impact(fx, gun.impact, H, normal, gun.tracer_color);
+            spawn_special_impact(fx, gun.impact, H, normal, block_linear_colour(flight.solid_block),
+                                 gun.tracer_color);
         impacts.push_back({shot.gun, {hc.x, hc.y, hc.z}, H, normal, dir, 0});
         if (gun.tracer == "nail" || gun.tracer == "harpoon" || gun.tracer == "flare") {
             shot.position = H + 0.06f * normal;

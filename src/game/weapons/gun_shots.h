@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/weapons/weapons_state.h"
+#include "world/core/block.h"
 
 namespace mf::world {
 class World;
@@ -58,6 +59,7 @@ struct ShotFlight {
     int samples = 1;
     int solid = 0;
     float solid_at = 2.0f;
+    world::Block solid_block = world::Block::Air;  // the block met there
     glm::vec3 direction{0.0f, -1.0f, 0.0f};
 };
 // The point at share `t` of the step.
@@ -91,9 +93,10 @@ float shot_blast_effects(EffectStore& fx, Events& events, const world::World& wo
 // One tick of a shot stuck in a block face: a flare burns with embers and smoke for 9 s, the
 // others stay 6 s; false when it is gone.
 bool step_stuck_shot(EffectStore& store, Shot& shot, const GunSpec& gun);
-// The extra burst of flare and steam rounds at the struck face: sparks of the tracer's colour, or
-// a white cloud.
+// The extra burst of flare and steam rounds at the struck face: ten sparks of the tracer's
+// colour, or six steam puffs with two puffs of the struck block's (linear) colour; then a flash.
+// Other impacts add nothing.
 void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 point, glm::vec3 normal,
-                          std::array<float, 3> tracer);
+                          std::array<float, 4> block, std::array<float, 3> tracer);
 
 }  // namespace mf::game

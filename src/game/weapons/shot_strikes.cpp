@@ -59,7 +59,7 @@ void handle_blast(WeaponsState& weapons, Events& events, DestructionState& destr
     for (const StrikeBody& beast : hooks.living_beasts()) {
         const float dist = glm::length(beast.centre - B);
         if (!(dist < 1.5f * R)) continue;
-        push_sound_at(events, "sword_hit_flesh", beast.centre, 0.62f, 1.3f);
+        // The beast's wound sounds its own hit.
         hooks.hurt_beast(static_cast<size_t>(beast.id),
                          clamp_damage((1.0f - dist / (1.5f * R)) * gun.damage));
         g.hit_marker = 0.22f;
@@ -87,8 +87,7 @@ bool step_shot(WeaponsState& weapons, Events& events, const world::World& world,
     const float s = flight.solid_at;
     const glm::vec3 dir = flight.direction;
     const auto sample = [&](float t) { return shot_point(flight, t); };
-    const std::vector<CreatureBody> bodies = hooks.creature_bodies();
-    const BodyRayHit legion = first_creature_on_segment(bodies, P0, P1);
+    const CreatureRayHit legion = hooks.creature_on_ray(P0, P1);
     const BodyRayHit beast = beast_on_segment(hooks, P0, P1);
     const bool legion_hit = legion.hit && legion.fraction < s;
     const bool beast_hit = beast.hit && beast.fraction < s;
@@ -103,7 +102,7 @@ bool step_shot(WeaponsState& weapons, Events& events, const world::World& world,
         const glm::vec2 h = glm::vec2(shot.velocity.x, shot.velocity.z);
         const glm::vec2 hu = glm::length(h) > 0.0f ? glm::normalize(h) : glm::vec2(0.0f);
         const float push = 0.04f * gun.damage + 0.6f;
-        if (hooks.shoot_creature(bodies[legion.index].id, damage, push * glm::vec3(hu.x, 0.0f, hu.y),
+        if (hooks.shoot_creature(legion.id, damage, push * glm::vec3(hu.x, 0.0f, hu.y),
                                  gun.damage >= 30.0f)) {
             spawn_blood_spray(weapons.gun_effects.list, legion.point, -dir);
             g.hit_marker = 0.22f;
@@ -127,25 +126,6 @@ bool step_shot(WeaponsState& weapons, Events& events, const world::World& world,
 
 }  // namespace
 
-BodyRayHit first_creature_on_segment(const std::vector<CreatureBody>& bodies, glm::vec3 a, glm::vec3 b) {
-    BodyRayHit best;
-    constexpr int kSamples = 16;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        const CreatureBody& c = bodies[i];
-        for (int k = 1; k <= kSamples; ++k) {
-            const float t = static_cast<float>(k) / kSamples;
-            if (best.hit && t >= best.fraction) break;
-            const glm::vec3 p = a + (b - a) * t;
-            if (std::hypot(p.x - c.feet.x, p.z - c.feet.z) <= c.radius && p.y >= c.feet.y &&
-                p.y <= c.feet.y + c.height) {
-                best = {true, i, t, p};
-                break;
-            }
-        }
-    }
-    return best;
-}
-
 // Birds within earshot take off and flee, neutral and passive creatures that have not noticed
 // the player run off for a while; hostile ones and swimmers take no notice (the creatures' side).
 void gunshot_noise(GunState& g, const ShotHooks& hooks) {
@@ -156,7 +136,7 @@ void gunshot_noise(GunState& g, const ShotHooks& hooks) {
     if (!fired || !(L > 0.05f)) return;
     const float R = std::min(L, 1.6f) * 46.0f + 14.0f;
     g.startled_count = hooks.startle(g.gunshot_origin, R, L);
-    g.raised_count = 0;
+    g.raised_count = hooks.raise_birds ? hooks.raise_birds(g.gunshot_origin, R, L, g.raised_serial) : 0;
 }
 
 void handle_impact(WeaponsState& weapons, Events& events, DestructionState& destruction, world::World& world,

@@ -32,10 +32,6 @@ struct GunInHand {
     std::optional<glm::vec3> muzzle;
 };
 
-// The first creature of `bodies` met along the segment, sampled at sixteenths; the index is
-// into `bodies`.
-BodyRayHit first_creature_on_segment(const std::vector<CreatureBody>& bodies, glm::vec3 a, glm::vec3 b);
-
 // The noise of the tick's loudest shot is taken and cleared; a loud enough one startles the
 // creatures within earshot through `startle`, and the counts are kept.
 void gunshot_noise(GunState& gun, const ShotHooks& hooks);

@@ -13,12 +13,13 @@
 
 namespace mf::game {
 
-// A creature of the creature list a shot or an arrow may meet: an upright cylinder on its feet.
-struct CreatureBody {
+// The creature of the creature list a shot or an arrow meets first on a segment: its id, the
+// fraction of the segment and the point there.
+struct CreatureRayHit {
+    bool hit = false;
     uint64_t id = 0;
-    glm::vec3 feet{0.0f};
-    float radius = 0.0f;
-    float height = 0.0f;
+    float fraction = 0.0f;
+    glm::vec3 point{0.0f};
 };
 
 // What a segment meets first: the index of the body in its list, the fraction of the segment and
@@ -47,8 +48,8 @@ struct BeamHit {
 
 // The hooks of the gun stage and of the arrows.
 struct ShotHooks {
-    // The creatures a shot or an arrow may meet now, in list order: living, neither held nor dying.
-    std::function<std::vector<CreatureBody>()> creature_bodies;
+    // The first living, unheld creature a shot or an arrow meets on the segment.
+    std::function<CreatureRayHit(glm::vec3 start, glm::vec3 end)> creature_on_ray;
     // The first living beast met by eight samples along the segment and then its end.
     std::function<BodyRayHit(glm::vec3 start, glm::vec3 end)> beast_on_ray;
     // A bullet or an arrow in the creature with this id (its kill rewarded); false when it took none.
@@ -68,6 +69,9 @@ struct ShotHooks {
     // A shot's noise of `loudness` at `origin` startles the creatures within `radius`: the count
     // of those that took notice.
     std::function<uint64_t(glm::vec3 origin, float radius, float loudness)> startle;
+    // The same shot raises birds from the trees around (counting on `serial`): how many rose; 0
+    // while the creature tick is off.
+    std::function<uint64_t(glm::vec3 origin, float radius, float loudness, uint64_t& serial)> raise_birds;
     // An arrow fallen from its block lies as a loose arrow with this turn.
     std::function<void(glm::vec3 at, float spin)> drop_arrow;
 };

@@ -219,6 +219,7 @@ struct GunState {
     float gunshot_loudness = 0.0f;
     uint64_t startled_count = 0;  // creatures the last gunshot startled
     uint64_t raised_count = 0;    // birds it raised
+    uint64_t raised_serial = 0;   // birds ever raised by gunfire; seeds each new one
     float hit_marker = 0.0f;      // seconds the hit marker stays lit
     uint8_t tail_class = 255;     // surroundings of the echo tail; 255 not known yet
     float tail_recheck = 0.0f;
