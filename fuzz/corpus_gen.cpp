@@ -46,6 +46,7 @@
 #include "game/snapshot.h"
 #include "gpu/texgen/texgen.h"
 #include "launcher/records.h"
+#include "launcher/update_manifest.h"
 #include "models/animated.h"
 #include "models/embedded_data.h"
 #include "models/energy_models.h"
@@ -622,6 +623,14 @@ void write_launcher_records() {
          l::read_reply(R"(["attente",null,null])").has_value());
     keep("launcher_records", "error.json", R"({"erreur":"trop"})",
          l::read_error_word(R"({"erreur":"trop"})").has_value());
+    const std::string manifest =
+        R"({"jeu":"tovalin","version":"0.2.0","date":"2026-12-01","exe":{"octets":1000,"sha256":")" +
+        std::string(64, 'a') + R"("},"paquet":{"url":"/dl/x.zst","octets":500,"sha256":")" +
+        std::string(64, 'b') + R"(","compression":"zstd"},"notes":{"description":"d","nouveautes":["n"]}})";
+    keep("launcher_records", "manifest.json", manifest, l::manifest_from_text(manifest).has_value());
+    const std::string version =
+        R"({"version":"0.2.0","telechargement":null,"maj":{"fiche":"{}","signature":"00ff"}})";
+    keep("launcher_records", "version.json", version, l::read_version(version).has_value());
 }
 
 int main(int argc, char** argv) {

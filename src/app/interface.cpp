@@ -38,6 +38,7 @@
 #include "gpu/ui_texture_filter.h"
 #include "launcher/requests.h"
 #include "launcher/update_check.h"
+#include "launcher/update_screen.h"
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/store.h"
@@ -274,14 +275,20 @@ void interface_pass(App& app) {
     }
     launcher::poll_account(in.account);
     in.state.account_line = account_line(in.account);
-    // A new executable in place is started from the title screen, never from a world in play.
-    if (!app.world && !in.load && launcher::update_restart_step(in.account.update, now))
-        in.state.quit_requested = true;
     const ui::QuitFailure* failure = quit_failure(app);
     in.state.quit_failure = failure ? std::optional<ui::QuitFailure>(*failure) : std::nullopt;
     ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
     ui::begin_ui_frame(in.ctx, float(app.graphics->screen.width), float(app.graphics->screen.height), now);
-    bool covered = false;
+    // A running update takes the place of the start screens, never of a world in play; it ends by
+    // starting the new executable.
+    const bool update_page = !app.world && !in.load && launcher::update_screen_wanted(in.account.update);
+    bool covered = update_page;
+    if (update_page) {
+        const ui::Rect screen = ui::screen_rect(in.ctx);
+        const auto chosen = launcher::update_screen(in.account.update, in.ctx, screen,
+                                                    ui::menu_scale(screen.width(), screen.height()), now);
+        if (chosen.quit_requested) in.state.quit_requested = true;
+    }
     if (in.load) {
         const ui::LoadingView view = loading_view(*in.load, now);
         covered = view.opacity >= 1.0f;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "launcher/update_check.h"
 #include "launcher/update_install.h"
 #include "update_fixture.h"
 
@@ -182,9 +183,21 @@ TEST(UpdateDownload, ResumesAfterCutsAndRefusalsThenSwapsTheExecutable) {
                               fmt::format("bytes {}-{}/{}", most, payload.size() - 1, payload.size()));
         }
     });
-    const Manifest m = testing::manifest_for(build, payload);
+    // The service's reply carries the manifest signed with the test's own key, which the
+    // launcher trusts; the download it starts replaces the fake executable in its folder.
+    const testing::TestKey key = testing::make_test_key();
+    const std::string fiche = base::json::to_compact(testing::manifest_for(build, payload));
     Recorder rec;
-    UpdateJob job = start_update_download(m, {folder.exe(), true}, rec.clock());
+    UpdateState state;
+    state.key = key.public_key;
+    state.start_download = [&](Manifest m) {
+        return start_update_download(std::move(m), {folder.exe(), true}, rec.clock());
+    };
+    bool offline = true;
+    handle_version_reply(state, offline, Version{"0.2.0", "", testing::sign(fiche, key)});
+    EXPECT_FALSE(offline);
+    ASSERT_TRUE(state.update_job);
+    UpdateJob& job = *state.update_job;
     EXPECT_EQ(job.progress->total, payload.size());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     ProgressView view = read_progress(*job.progress);
