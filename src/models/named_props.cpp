@@ -172,7 +172,7 @@ void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedP
     box_part(box_at(m, {0.0f, 0.15f, -0.16f}, {0.5f, 0.06f, 0.62f}), world::Block::Stone, body, out);
     box_part(box_at(m, {0.0f, 0.84f, -0.16f}, {0.5f, 0.08f, 0.62f}), world::Block::Stone, body, out);
     // The wall over the mouth stands a little proud, so that the flame's box stays behind it.
-    box_part(box_at(m, {0.0f, 0.65125f, -0.46125f}, {0.5f, 0.2975f, 0.0425f}), world::Block::Stone, body,
+    box_part(box_at(m, {0.0f, 0.69125f, -0.46125f}, {0.5f, 0.3775f, 0.0425f}), world::Block::Stone, body,
              out);
     box_part(box_at(m, {0.0f, 0.93f, 0.0f}, {1.0f, 0.1f, 1.0f}), world::Block::Stone,
              {0.28f, 0.27f, 0.25f, 1.0f}, out);
@@ -185,11 +185,13 @@ void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedP
     back.packed_material = g > 0.0f ? 26 : world::block_face_tile(world::Block::Obsidian, 1, 1);
     back.shape = 0;
     out.push_back(back);
+    box_part(box_at(furnace_door_frame(m, door), {0.0f, -0.17f, -0.015f}, {0.56f, 0.36f, 0.03f}),
+             world::Block::HangingIron, {0.045f, 0.043f, 0.042f, 1.0f}, out);
+}
+
+glm::mat4 furnace_door_frame(const glm::mat4& m, float door) {
     const float open = std::clamp(door, 0.0f, 1.0f);
-    const glm::mat4 hinge =
-        glm::rotate(glm::translate(m, {0.0f, 0.52f, -0.48f}), 1.45f * open, {1.0f, 0.0f, 0.0f});
-    box_part(box_at(hinge, {0.0f, -0.17f, -0.015f}, {0.56f, 0.36f, 0.03f}), world::Block::HangingIron,
-             {0.045f, 0.043f, 0.042f, 1.0f}, out);
+    return glm::rotate(glm::translate(m, {0.0f, 0.52f, -0.48f}), 1.45f * open, {1.0f, 0.0f, 0.0f});
 }
 
 const std::vector<VesselBox>& rocket_vessel_boxes() {

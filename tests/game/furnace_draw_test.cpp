@@ -41,13 +41,14 @@ Furnace cooling(float heat) {
 }
 
 // Gone out, the furnace shows nothing of a fire while it is cool, smoke from just above 130 (the
-// amount capped from 295, three puffs up to five), and its coals from above 250.
+// amount capped from 295, three puffs up to five), the three slits of its shut door from above 195
+// and its coals from above 250; an open door shows no slits.
 TEST(FurnaceFire, ACoolingFurnaceSmokesThenShowsItsCoals) {
     struct Case {
         float heat;
         size_t glow, smoke;
-    } cases[] = {{20.0f, 0, 0},  {130.0f, 0, 0}, {131.0f, 0, 3}, {200.0f, 0, 4},
-                 {250.0f, 0, 5}, {251.0f, 9, 5}, {295.0f, 9, 5}, {1100.0f, 9, 5}};
+    } cases[] = {{20.0f, 0, 0},  {130.0f, 0, 0},  {131.0f, 0, 3},  {195.0f, 0, 4},  {196.0f, 3, 4},
+                 {250.0f, 3, 5}, {251.0f, 12, 5}, {295.0f, 12, 5}, {1100.0f, 12, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.heat));
         const Counts n = fire_of(cooling(c.heat), true);
@@ -55,11 +56,14 @@ TEST(FurnaceFire, ACoolingFurnaceSmokesThenShowsItsCoals) {
         EXPECT_EQ(n.glow, c.glow);
         EXPECT_EQ(n.smoke, c.smoke);
     }
+    Furnace open = cooling(1100.0f);
+    open.door = 0.5f;
+    EXPECT_EQ(fire_of(open, true).glow, 9u);
 }
 
 // Burning: the fire bed, nine coals, the flame (with its side tongues once the fire is stronger
-// than 0.35), the two logs of a fuel that places a block, the cube cooking, the sparks of a piece
-// just caught and full smoke; from afar the fire bed alone; at burn 0 exactly nothing burns.
+// than 0.35), the door's slits, the two logs of a fuel that places a block, the cube cooking, the sparks of a
+// piece just caught and full smoke; from afar the fire bed alone; at burn 0 exactly nothing burns.
 TEST(FurnaceFire, ABurningFurnaceShowsItsFireNearAndItsBedFromAfar) {
     Furnace f;
     f.cell = {4, 10, -7};
@@ -74,7 +78,7 @@ TEST(FurnaceFire, ABurningFurnaceShowsItsFireNearAndItsBedFromAfar) {
     EXPECT_FLOAT_EQ(strong, 1.0f);
     const Counts near = fire_of(f, true);
     EXPECT_EQ(near.bed, 1u);
-    EXPECT_EQ(near.glow, 9u + 3u + 9u);
+    EXPECT_EQ(near.glow, 9u + 3u + 9u + 3u);
     EXPECT_EQ(near.other, 3u);
     EXPECT_EQ(near.smoke, 9u);
     const Counts far = fire_of(f, false);
@@ -89,7 +93,7 @@ TEST(FurnaceFire, ABurningFurnaceShowsItsFireNearAndItsBedFromAfar) {
     last.input = {};
     EXPECT_NEAR(furnace_fire_strength(last), 0.3f, 1e-4f);
     const Counts weak = fire_of(last, true);
-    EXPECT_EQ(weak.glow, 9u + 1u);
+    EXPECT_EQ(weak.glow, 9u + 1u + 3u);
     EXPECT_EQ(weak.other, 2u);
     EXPECT_EQ(weak.smoke, size_t(std::round(6.0f * (0.45f + 0.55f * 0.3f))) + 3u);
 

@@ -73,9 +73,9 @@ TEST(FurnaceScene, StatesBurnAsTheirFuelAllows) {
     EXPECT_EQ(base::json::to_compact(at(open, "lit")), "true");
     EXPECT_NE(base::json::to_compact(at(open, "cooked")), "0");
     EXPECT_EQ(base::json::to_compact(at(open, "frame_share_brighter_than_cold")), "0.0");
-    // Only the door differs: the shut one hangs straight over the mouth. The door is the body's
-    // iron part; the fire's parts follow the body.
-    ASSERT_EQ(open_view.parts.size(), shut_view.parts.size());
+    // Only the door differs: the shut one hangs straight over the mouth, its three slits glowing.
+    // The door is the body's iron part; the fire's parts follow the body.
+    ASSERT_EQ(open_view.parts.size() + 3, shut_view.parts.size());
     const auto door = [](const std::vector<models::PosedPart>& parts) {
         const uint32_t iron = world::block_face_tile(world::Block::HangingIron, 1, 1);
         const auto it = std::find_if(parts.rbegin(), parts.rend(),

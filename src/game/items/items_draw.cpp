@@ -75,6 +75,17 @@ void smoke(const glm::mat4& f, float s, float since_lit, float e, float t,
     }
 }
 
+// Three glowing slits across a hot, shut door.
+void door_glow(const glm::mat4& frame, float door, float heat_glow, float e, float t,
+               std::vector<models::PosedPart>& out) {
+    const glm::mat4 d = models::furnace_door_frame(frame, door);
+    const float f = (0.85f + 0.15f * std::sin(8.1f * t + 5.0f * e)) * heat_glow;
+    for (const float y : {-0.255f, -0.17f, -0.085f})
+        out.push_back(cube(frame_box(d, {0.0f, y, -0.034f}, {0.25625f, 0.01375f, 0.008f}),
+                           {f, 0.42f * f * f, 0.08f * f * f, 2.0f + std::min(e, 0.999f)},
+                           world::kFlameSurface));
+}
+
 // The block an item places, for its face tile; none for an item that places none.
 std::optional<world::Block> placed_block(Slot item) {
     const uint8_t b = item_block(item);
@@ -114,6 +125,7 @@ void draw_furnace_fire(const Furnace& f, float t, bool near, std::vector<models:
     if (!near) return;
     if (!burning) {
         if (f.heat > 250.0f) coal_bed(frame, heat_glow, e, t, out);
+        if (heat_glow > 0.15f && f.door < 0.5f) door_glow(frame, f.door, heat_glow, e, t, out);
         const float s = std::min(std::max((f.heat - 120.0f) / 500.0f, 0.0f), 0.35f);
         if (s > 0.02f) smoke(frame, s, f.since_lit, e, t, out);
         return;
@@ -167,6 +179,7 @@ void draw_furnace_fire(const Furnace& f, float t, bool near, std::vector<models:
                                world::kFlameSurface));
         }
     }
+    if (heat_glow > 0.15f && f.door < 0.5f) door_glow(frame, f.door, heat_glow, e, t, out);
     smoke(frame, 0.45f + 0.55f * c, f.since_lit, e, t, out);
 }
 
