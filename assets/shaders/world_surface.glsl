@@ -247,6 +247,8 @@ float cloud_layers(vec3 p) { return deck_sunlight(p, frame.sun.xyz, frame.weathe
 // same from every side. Drawn whole, the cube would read as a glowing box, and a flame's tint
 // (about 4) alone tone-maps to cream.
 vec4 flame_tongue(vec4 color, vec3 n) {
+    // Embers, coals and sparks (a tint alpha of 2 and a phase) glow whole.
+    if (color.a >= 2.0 && color.a < 3.0) return vec4(color.rgb, 1.0);
     // The face's width in the world, taken before any branch (derivatives need the whole quad).
     float face = length(fwidth(wpos)) / max(length(fwidth(texuv)), 1e-6);
     vec2 view = wpos.xz - frame.eye_time.xz;

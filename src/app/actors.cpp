@@ -257,7 +257,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
 
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
                          std::vector<models::PosedPart>& parts) {
-    game::draw_stations(items_of(game), parts);
+    game::draw_stations(items_of(game), game_clock(game), viewer, parts);
     game::draw_boats(ships_of(game), parts);
     game::draw_ships(ships_of(game), viewer, parts);
     game::draw_ship_effects(ships_of(game), viewer, parts);

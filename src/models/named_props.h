@@ -19,8 +19,8 @@ namespace mf::models {
 const Model* find_archive_model(std::string_view id);
 
 void draw_model_at_rest(const Model& model, const glm::mat4& m, std::vector<PosedPart>& out);
-void draw_posed_model(const Model& model, const Pose& pose, const glm::mat4& root, std::vector<PosedPart>& out,
-                      const glm::vec4& tint);
+void draw_posed_model(const Model& model, const Pose& pose, const glm::mat4& root,
+                      std::vector<PosedPart>& out, const glm::vec4& tint);
 
 // One part of a boat's or ship's layout.
 struct LayoutPart {
@@ -47,6 +47,9 @@ void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<Pos
 void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out);
 // A placed furnace: door 0 shut … 1 open; glow 0 cold … 1 burning hot.
 void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedPart>& out);
+// The frame of the furnace's door, hinged along its top edge over the mouth: its face lies at
+// z = -0.03 and it hangs down to y = -0.35.
+glm::mat4 furnace_door_frame(const glm::mat4& m, float door);
 
 // The boxes of a rocket vessel, in its own frame (origin at its foot, y along its axis). A box of
 // the first list with `detail` 0 is the plain hull, drawn only when the archive has no vessel
@@ -68,8 +71,8 @@ struct VesselTrim {
 const std::vector<VesselBox>& rocket_vessel_boxes();
 const std::vector<VesselTrim>& rocket_vessel_trim();
 // A unit-box instance (shape 0) of the given centre and size under the matrix.
-PosedPart box_instance(const glm::mat4& m, const glm::vec3& position, const glm::vec3& size, uint32_t material,
-                       const glm::vec4& tint);
+PosedPart box_instance(const glm::mat4& m, const glm::vec3& position, const glm::vec3& size,
+                       uint32_t material, const glm::vec4& tint);
 // The "sky-rocket-vessel" model at rest, else its plain hull; then its boxes (`details`: seen near).
 void draw_rocket_vessel(const glm::mat4& m, bool details, std::vector<PosedPart>& out);
 

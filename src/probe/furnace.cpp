@@ -89,7 +89,8 @@ FurnaceProbeView furnace_probe_view(const std::array<int32_t, 3>& cell, std::opt
     FurnaceProbeView out;
     game::ItemsState items;
     items.furnaces.push_back(f);
-    game::draw_stations(items, out.parts);
+    const glm::vec3 eye{float(f.cell[0]) + 0.5f, float(f.cell[1]) + 1.0f, float(f.cell[2]) - 2.0f};
+    game::draw_stations(items, seconds, eye, out.parts);
     out.view = game::furnace_view(f);
     out.heat = f.heat;
     return out;

@@ -563,8 +563,8 @@ TEST(FrameValues, FarPoolsLightTheGroundBeyondTheNearLanterns) {
     const Case cases[] = {
         {"a pool 62 blocks off", far, torch, 0, 0, false, true, 48.0f, false},
         {"its sphere short of the box", far, torch, 0, 0, false, true, 75.3f, true},
-        {"within the near lanterns' reach",
-         {20.0f, 10.0f, 0.0f, 13.0f},
+        {"just within the near lanterns' reach",
+         {23.8f, 10.0f, 0.0f, 13.0f},
          torch,
          0,
          0,

@@ -145,6 +145,43 @@ TEST_F(ModelShadePicture, TheBakedShadeDarkensBarkAndNeverCutsIt) {
     }
 }
 
+// Cave props and sea life take two codes a page: the odd one glows, brighter than its plain twin
+// in the same light on almost every pixel it covers; the codes of other pages do not glow.
+TEST_F(ModelShadePicture, TheOddCodeOfACavePropOrSeaLifePageGlows) {
+    const glm::vec3 tint{0.3f, 0.3f, 0.3f};
+    auto part = [&](uint32_t code) {
+        models::PosedPart p = ahead(4, tint);
+        p.packed_material = code;
+        return p;
+    };
+    draw({part(210)});
+    r_->lamp_light_mode = 1;  // the exposure held
+    const std::vector<uint8_t> sky = draw({});
+    struct Case {
+        uint32_t plain, other;
+        bool glows;
+    } cases[] = {{210, 211, true}, {228, 229, true},  {400, 401, true},
+                 {406, 407, true}, {120, 121, false}, {162, 163, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "codes " << c.plain << " and " << c.other);
+        const std::vector<uint8_t> plain = draw({part(c.plain)});
+        const std::vector<uint8_t> other = draw({part(c.other)});
+        ASSERT_EQ(plain.size(), kBytes);
+        ASSERT_EQ(other.size(), kBytes);
+        size_t covered = 0, brighter = 0;
+        for (size_t k = 0; k < size_t(kShadeW) * kShadeH; ++k) {
+            if (pixel_gap(plain, sky, k) <= 8) continue;
+            ++covered;
+            brighter += brightness(other, k) > brightness(plain, k) + 6;
+        }
+        ASSERT_GT(covered, size_t(kShadeW) * kShadeH / 10);
+        if (c.glows)
+            EXPECT_GT(brighter, covered * 9 / 10);
+        else
+            EXPECT_EQ(brighter, 0u);
+    }
+}
+
 // A level mesh's colour is linear colour: a level quad in a colour draws as a white level quad
 // tinted by that colour (the vertex holds it square-rooted, within one byte's rounding).
 TEST_F(ModelShadePicture, ALevelMeshDrawsItsColourAsATintOfTheSameColourWould) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
+
+#include "world/core/block.h"
 
 namespace mf::probe {
 namespace {
@@ -70,9 +73,16 @@ TEST(FurnaceScene, StatesBurnAsTheirFuelAllows) {
     EXPECT_EQ(base::json::to_compact(at(open, "lit")), "true");
     EXPECT_NE(base::json::to_compact(at(open, "cooked")), "0");
     EXPECT_EQ(base::json::to_compact(at(open, "frame_share_brighter_than_cold")), "0.0");
-    // Only the door differs: the shut one hangs straight over the mouth.
-    ASSERT_EQ(open_view.parts.size(), shut_view.parts.size());
-    EXPECT_NE(open_view.parts.back().model, shut_view.parts.back().model);
+    // Only the door differs: the shut one hangs straight over the mouth, its three slits glowing.
+    // The door is the body's iron part; the fire's parts follow the body.
+    ASSERT_EQ(open_view.parts.size() + 3, shut_view.parts.size());
+    const auto door = [](const std::vector<models::PosedPart>& parts) {
+        const uint32_t iron = world::block_face_tile(world::Block::HangingIron, 1, 1);
+        const auto it = std::find_if(parts.rbegin(), parts.rend(),
+                                     [&](const models::PosedPart& p) { return p.packed_material == iron; });
+        return it == parts.rend() ? glm::mat4(0.0f) : it->model;
+    };
+    EXPECT_NE(door(open_view.parts), door(shut_view.parts));
 
     const auto [ember_view, embers] = state(game::item::Planks, 1, 22.0f, true, true);
     EXPECT_EQ(base::json::to_compact(at(embers, "lit")), "false");
