@@ -82,11 +82,20 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
             pending, gpu::streaming_update_from(world::stream_world(world, viewer[0], viewer[1], viewer[2])));
     const double stream_ms = ms_since(t0);
 
-    // Frames until nothing waits to go up, 400 at most.
+    // Frames until nothing waits to go up, 400 at most. The horizon and far map are baked in the
+    // background: while the renderer has neither, each frame takes a streaming pass, for 60 s at
+    // most, so that a setting is not measured before its first bake came in.
+    const auto warm_start = Clock::now();
     for (uint32_t i = 0; i < kWarmLimit; ++i) {
         auto warm = render_parts_frame(ctx, camera, 0.0f, pending, {});
         if (!warm) return fail(std::move(warm.error()));
         pending = gpu::StreamingUpdate{};
+        const bool far_missing = warm->horizon_triangles == 0 || warm->far_map.levels == 0;
+        if (far_missing && Clock::now() - warm_start < std::chrono::seconds(60)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            pending = gpu::streaming_update_from(world::stream_world(world, viewer[0], viewer[1], viewer[2]));
+            continue;
+        }
         if (warm->upload.queued == 0) break;
     }
 
@@ -118,6 +127,11 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     if (s.horizon_triangles == 0) return fail(fmt::format("No horizon drawn at {} chunks", chunks));
     if (s.far_map.levels == 0) return fail(fmt::format("No far map uploaded at {} chunks", chunks));
 
+    base::log(
+        "[probe] distance {} chunks, {} detail: streamed in {:.0f} ms, {} chunks loaded, {} horizon and {} "
+        "far-voxel triangles",
+        chunks, world::detail_name(detail), stream_ms, world.stream_counts().loaded, s.horizon_triangles,
+        s.far_voxels.triangles);
     Value::Object o;
     o.emplace("actor_instances", Value(s.actor_instances));
     o.emplace("actor_triangles", Value(s.actor_triangles));
@@ -141,7 +155,10 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     o.emplace("gpu_ms", s.gpu_ms ? f32_value(*s.gpu_ms) : Value(nullptr));
     o.emplace("gpu_ms_min", f32_value(gpu_min));
     o.emplace("horizon_reach_m", f32_value(range.far_distance));
-    o.emplace("horizon_triangles", Value(s.horizon_triangles));
+    // What draws beyond the loaded chunks: the horizon ring and, on Islands and Biomes worlds, the
+    // far-voxel tiles inside it. The ring starts where the chunks end, so alone it shrinks as the
+    // view grows.
+    o.emplace("horizon_triangles", Value(s.horizon_triangles + s.far_voxels.triangles));
     o.emplace("loaded_chunks", Value(world.stream_counts().loaded));
     o.emplace("meadow_blades", Value(s.meadow_blades));
     o.emplace("meadow_patches", Value(s.meadow_patches));

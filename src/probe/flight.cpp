@@ -29,6 +29,7 @@
 #include "save/map.h"
 #include "sky/sky_record.h"
 #include "sky/weather.h"
+#include "sky/weather_drips.h"
 #include "world/core/view_range.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
@@ -94,8 +95,8 @@ float ground_at(const world::World& world, float x, float z) {
                     3.0f);
 }
 
-// The last stream section the World times is not split out by its pump: the sections stay
-// unmeasured until it does.
+// The World's pump does not time its six sections apart: they read as not measured (NaN, null
+// in the frame records, no samples in the statistics) until it does.
 std::array<float, 6> stream_section_times(const world::World&) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     return {nan, nan, nan, nan, nan, nan};
@@ -352,7 +353,8 @@ uint16_t flight_minute_of_day(double solar) {
 }
 
 Value run_flight_probe(world::World& world, game::Game& game, std::string_view route, int32_t x, int32_t z,
-                       float dir_x, float dir_z, uint8_t pace, int32_t view, float seconds) {
+                       float dir_x, float dir_z, uint8_t pace, int32_t view, float seconds,
+                       PlayerActorsFn actors) {
     // Set-up: the view, the heading and the start, then streaming settled around it.
     const int32_t radius = std::clamp(view, 1, 24);
     if (world.view_radius() != radius) world.set_view_radius(radius);
@@ -471,7 +473,7 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
 
         frame.sections = stream_section_times(world);
         for (size_t i = 0; i < frame.sections.size(); ++i)
-            run.sections[i].push_back(frame.sections[i]);
+            if (!std::isnan(frame.sections[i])) run.sections[i].push_back(frame.sections[i]);
         const bool flying = game::player_of(game).flying != 0;
         float r = std::max(p.y - 3.0f, 0.0f) * 3.0f + 150.0f;
         if (flying) r = r * 1.35f + 60.0f;
@@ -521,6 +523,11 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
 
         parts.clear();
         const uint16_t minute = flight_minute_of_day(sky.solar);
+        if (actors) {
+            PlayerActors figures = actors(game, world);
+            parts.insert(parts.end(), figures.parts.begin(), figures.parts.end());
+        }
+        sky::weather_drip_instances(weather, minute, parts);
         const world::SceneView scene = world::scene_view_of(world);
         gpu::gather_world_parts(scene, e, sim_clock, parts);
         gpu::gather_tree_parts(scene, e, eye_view.target, gpu::SceneInput{}.fov_y, 1440, 720, sim_clock,
@@ -646,7 +653,8 @@ std::vector<FlightRunPlan> plan_flight_runs(const FlightSettings& settings,
     return plan;
 }
 
-Result<Value> run_flight_views(const std::filesystem::path& out_dir, world::World& world, game::Game& game) {
+Result<Value> run_flight_views(const std::filesystem::path& out_dir, world::World& world, game::Game& game,
+                               PlayerActorsFn actors) {
     auto spots = find_geography_spots(out_dir, world);
     if (!spots) return fail(std::move(spots.error()));
     const std::array<float, 3> focus = world.spawn_point();
@@ -670,8 +678,8 @@ Result<Value> run_flight_views(const std::filesystem::path& out_dir, world::Worl
     Value::Array runs;
     for (const FlightRunPlan& r : plan_flight_runs(settings, views)) {
         const FlightView& v = views[r.view];
-        Value report =
-            run_flight_probe(world, game, v.route, v.x, v.z, v.dx, v.dz, r.pace, r.distance, r.seconds);
+        Value report = run_flight_probe(world, game, v.route, v.x, v.z, v.dx, v.dz, r.pace, r.distance,
+                                        r.seconds, actors);
         const Value* stats = report.find("frame_cpu_ms");
         base::log("flight {} view {}: {}", r.label, r.distance,
                   base::json::to_compact(stats ? *stats : Value(nullptr)));

@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "gpu/renderer.h"
+#include "probe/context.h"
 #include "world/core/pos.h"
 
 namespace mf::world {
@@ -156,9 +157,10 @@ DreamerControls dreamer_controls(float y, float highest_ground);
 uint16_t flight_minute_of_day(double solar);
 
 // One timed run: set-up, settle (90 s at most), then `seconds` of paced frames. Never fails.
+// `actors` (the shell's) adds the figures and world objects to the frame's model parts.
 base::json::Value run_flight_probe(world::World& world, game::Game& game, std::string_view route, int32_t x,
                                    int32_t z, float dir_x, float dir_z, uint8_t pace, int32_t view,
-                                   float seconds);
+                                   float seconds, PlayerActorsFn actors = nullptr);
 
 // The scene's three settings.
 struct FlightSettings {
@@ -192,6 +194,6 @@ std::vector<FlightRunPlan> plan_flight_runs(const FlightSettings& settings,
 
 // The scene: {"runs", "workers"}; fails only when the geography search does.
 Result<base::json::Value> run_flight_views(const std::filesystem::path& out_dir, world::World& world,
-                                           game::Game& game);
+                                           game::Game& game, PlayerActorsFn actors = nullptr);
 
 }  // namespace mf::probe

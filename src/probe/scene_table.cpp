@@ -129,7 +129,7 @@ Result<Value> abimes_scenes(ProbeContext& ctx) {
 
 Result<Value> flight_scene(ProbeContext& ctx) {
     if (!ctx.world || !ctx.game) return fail("The flight scene needs the probe world and its game");
-    return run_flight_views(ctx.out_dir, *ctx.world, *ctx.game);
+    return run_flight_views(ctx.out_dir, *ctx.world, *ctx.game, ctx.options.player_actors);
 }
 
 // Row 35: the geography search comes first and its failure ends the run.

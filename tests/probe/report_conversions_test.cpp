@@ -110,8 +110,10 @@ TEST(ReportConversions, ASoundSetStopsAtItsFirstBrokenFileAndNamesIt) {
 }
 
 TEST(ReportConversions, FloraEntriesGiveWholePropsPerHectareAndNullWithoutCells) {
-    const auto entries = flora_props_entries({{"forest", {10, 3, 5}}, {"bare", {0, 0, 0}}});
-    ASSERT_EQ(entries.size(), 2u);
+    const auto entries =
+        flora_props_entries({{"forest", {10, 3, 5}}, {"bare", {0, 0, 0}}, {"wide", {100, 50, 1}}});
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(*entries[2].second.find("props_per_ha"), Value(35.0));  // 50 / 1.44 = 34.7
     EXPECT_EQ(entries[0].first, "bare");
     EXPECT_TRUE(entries[0].second.find("props_per_ha")->is_null());
     EXPECT_EQ(base::json::to_compact(entries[1].second),
