@@ -266,6 +266,22 @@ TEST(ChatParser, WeaponAnswersCountClassesAndNameTheSource) {
     set_translator(nullptr);
 }
 
+// The catalogue id finds a weapon whose name reads otherwise.
+TEST(ChatParser, WeaponByItsCatalogueId) {
+    set_translator([](std::string_view key) -> std::string {
+        if (key == "chat.weapon.detail") return "{name}|{class}";
+        return std::string(key);
+    });
+    for (const auto& [typed, name] : {std::pair{"/weapon broadsword", "Basket-hilted broadsword|"},
+                                      std::pair{"/weapon great-morning-star", "Holy water sprinkler|"},
+                                      std::pair{"/weapon Knight Mace", "Knight's mace|"}}) {
+        const Parsed p = parse(typed);
+        ASSERT_EQ(p.answers.size(), 1u) << typed;
+        EXPECT_TRUE(p.answers[0].text.starts_with(name)) << typed << ": " << p.answers[0].text;
+    }
+    set_translator(nullptr);
+}
+
 TEST(ChatParser, WeaponDetailGivesItsNineValues) {
     set_translator([](std::string_view key) -> std::string {
         if (key == "chat.weapon.detail")

@@ -324,11 +324,14 @@ std::optional<ChatRequest> weapon_answer(std::string_view args, std::vector<Chat
     // Ids and names match loosely: "Great-Sword 2" finds "greatsword2".
     const std::string key = cosmetics::name_key(args);
     const ArsenalWeapon* found = nullptr;
+    // The catalogue id first ("arming-sword"), then the saved item name, then the display name.
     for (const ArsenalWeapon& w : arsenal)
-        if (!key.empty() && cosmetics::name_key(slot_name(w.slot)) == key) {
+        if (!key.empty() && (w.id == want || cosmetics::name_key(w.id) == key)) {
             found = &w;
             break;
         }
+    for (size_t i = 0; !found && !key.empty() && i < arsenal.size(); ++i)
+        if (cosmetics::name_key(slot_name(arsenal[i].slot)) == key) found = &arsenal[i];
     for (size_t i = 0; !found && !key.empty() && i < arsenal.size(); ++i)
         if (cosmetics::name_key(arsenal[i].name) == key) found = &arsenal[i];
     if (!found) {
