@@ -50,6 +50,29 @@ bool cell_revealed(const save::TileBits& bits, int32_t cx, int32_t cz) {
     return (bits[static_cast<size_t>(cz)] >> cx) & 1u;
 }
 
+// The habitat settle with its 64 s counted from the streaming's last progress (a chunk loaded,
+// started or queued) rather than from the start: the farthest preset streams nearly 1,900 chunks,
+// which a loaded two-core machine does not finish in 64 s, yet such a world is only slow.
+Result<gpu::StreamingUpdate> settle_distance_streaming(world::World& world, std::array<float, 3> focus) {
+    auto since = Clock::now();
+    std::optional<std::array<uint64_t, 4>> mark;
+    SettleSteps steps;
+    steps.pump = [&] {
+        return gpu::streaming_update_from(world::stream_world(world, focus[0], focus[1], focus[2]));
+    };
+    steps.idle = [&] { return world::streaming_at_rest(world.stream_counts()); };
+    steps.elapsed_seconds = [&] {
+        const std::array<uint64_t, 4> now_mark = streaming_mark(world.stream_counts());
+        if (!mark || *mark != now_mark) {
+            mark = now_mark;
+            since = Clock::now();
+        }
+        return uint64_t(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - since).count());
+    };
+    steps.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    return settle_streaming(steps);
+}
+
 }  // namespace
 
 void merge_distance_pass(gpu::StreamingUpdate& pending, gpu::StreamingUpdate&& pass) {
@@ -74,7 +97,7 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     if (world.view_radius() != radius) world.set_view_radius(radius);
 
     const auto t0 = Clock::now();
-    auto settled = settle_habitat_streaming(world, viewer);
+    auto settled = settle_distance_streaming(world, viewer);
     if (!settled) return fail(std::move(settled.error()));
     gpu::StreamingUpdate pending = std::move(*settled);
     for (int i = 0; i < 8; ++i)
@@ -323,7 +346,7 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     ctx.renderer->view = before_view;
     world::set_detail_level(before_detail);
     if (world.view_radius() != before_radius) world.set_view_radius(before_radius);
-    auto back = settle_habitat_streaming(world, world.spawn_point());
+    auto back = settle_distance_streaming(world, world.spawn_point());
     if (!back) return fail(std::move(back.error()));
     if (auto f = render_parts_frame(ctx, camera, 0.0f, *back, {}); !f) return fail(std::move(f.error()));
 
