@@ -29,7 +29,8 @@ layout(std140, set = 0, binding = 0) uniform Frame {
 } frame;
 
 // The renderer's lighting control in camera_light.w: 0 normal; 1 no solar disc; 2 no lamp light
-// or lamp bounce; 3 as 2 and no light-field term; 4 no close relief; 5 no light in hand.
+// or lamp bounce; 3 as 2 and no light-field term; 4 no close relief; 5 no light in hand; 6 model
+// parts without the light-field term (the far-baked tree shading).
 int lighting_control() { return int(frame.camera_light.w + 0.5); }
 
 // The world codes carried in sky_origin.w.

@@ -331,8 +331,9 @@ vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     int field_cell = light_field_at(wpos + n * 0.5);
     vec4 cell = light_cell_at(field_cell);
     int control = lighting_control();
-    // Control 3 leaves the light field out: no daylight reaches covered places.
-    float field = control == 3 ? 0.0 : frame.globe.w;
+    // Control 3 leaves the light field out: no daylight reaches covered places. Control 6 shades
+    // model parts as the far trees beyond the light field are shaded, by their baked shade alone.
+    float field = control == 3 || (control == 6 && is_model_part()) ? 0.0 : frame.globe.w;
     // A face turned from the sun takes no sunlight: its shadow, cloud and gloss terms are left out
     // (they would only be multiplied by 0).
     float facing = max(dot(n, frame.sun.xyz), 0.0);

@@ -298,9 +298,67 @@ Result<Value> pop_run(ProbeContext& ctx, glm::vec2 S, float speed, float seconds
         {"lod_error_mean_abs_per_frame", summarize_series(std::move(errors))}});
 }
 
-// The near and far shading comparison needs the renderer's far-baked view mode.
-Value near_far_shading() {
-    return skipped("not built yet: the renderer's far-baked tree shading view mode");
+// The renderer's lighting control that shades model parts as the far, baked trees are shaded.
+constexpr uint8_t kFarBakedShading = 6;
+
+// Puts the renderer's lighting control back however the section ends.
+struct NormalShading {
+    gpu::Renderer& renderer;
+    ~NormalShading() { renderer.lighting_control = 0; }
+};
+
+// The near trees around one spot shaded normally and as the far-baked trees; none without trees.
+Result<std::optional<Value>> near_far_spot(ProbeContext& ctx, std::array<int32_t, 3> spot) {
+    world::World& world = *ctx.world;
+    const glm::vec3 c{float(spot[0]), float(spot[1]) + 1.0f, float(spot[2])};
+    auto settled = settle_habitat_streaming(world, {c.x, c.y, c.z});
+    if (!settled) return fail(std::move(settled.error()));
+    const std::vector<models::PosedPart> around = tree_parts_at(world, c, kClock);
+    if (around.empty()) return std::optional<Value>{};
+    const glm::vec3 T = nearest_part(around, c);
+    const float ex = T.x - 6.4f, ez = T.z - 4.8f;
+    const glm::vec3 e{ex, std::max(ground_at(world, ex, ez), 3.0f) + 1.7f, ez};
+    const ProbeCamera camera{{e.x, e.y, e.z}, {T.x, T.y + 3.0f, T.z}, 1.2217305f};
+    if (auto ok = settle_and_render(ctx, e, camera); !ok) return fail(std::move(ok.error()));
+    world::reset_tree_lod_state(world);
+    std::vector<models::PosedPart> near;
+    for (const models::PosedPart& p : tree_parts_at(world, e, kClock)) {
+        const float dx = p.model[3].x - e.x, dz = p.model[3].z - e.z;
+        if (std::sqrt(dx * dx + dz * dz) < 12.0f) near.push_back(p);
+    }
+    if (auto ok = warm_up(ctx, camera, near, 4); !ok) return fail(std::move(ok.error()));
+    auto normal = capture_tree_shot(ctx, camera, near, kClock);
+    if (!normal) return fail(std::move(normal.error()));
+    std::optional<TreeShot> far, bare;
+    {
+        NormalShading restore{*ctx.renderer};
+        ctx.renderer->lighting_control = kFarBakedShading;
+        if (auto ok = warm_up(ctx, camera, near, 2); !ok) return fail(std::move(ok.error()));
+        auto f = capture_tree_shot(ctx, camera, near, kClock);
+        if (!f) return fail(std::move(f.error()));
+        auto b = capture_tree_shot(ctx, camera, {}, kClock);
+        if (!b) return fail(std::move(b.error()));
+        far = std::move(*f);
+        bare = std::move(*b);
+    }
+    const std::vector<uint8_t> M = mask_of(*normal, *far, *bare);
+    return std::optional<Value>(Value::Object{{"eye", point_of(e)},
+                                              {"far_vs_near", compare_tree_pixels(*far, *normal, M)},
+                                              {"mean_luma_far_baked", masked_mean_luma(*far, M)},
+                                              {"mean_luma_near_field", masked_mean_luma(*normal, M)},
+                                              {"tree_parts", Value(uint64_t(near.size()))}});
+}
+
+using Spot = std::pair<std::string_view, std::array<int32_t, 3>>;
+
+Result<Value> near_far_shading(ProbeContext& ctx, std::span<const Spot> spots) {
+    Value::Object out;
+    for (const auto& [name, spot] : spots) {
+        auto entry = near_far_spot(ctx, spot);
+        if (!entry) return fail(std::move(entry.error()));
+        if (*entry) out[std::string(name)] = std::move(**entry);
+    }
+    return Value(std::move(out));
 }
 
 }  // namespace
@@ -433,20 +491,23 @@ Result<Value> run_arbres_lod_probe(ProbeContext& ctx, const ProbeWorldReport& sp
     const std::array<int32_t, 3> town =
         tree_town_spot(world::settlement_info(ctx.seed), ctx.world->spawn_point());
     const auto ao_only = base::env_now("MORROWFEN_ARBRES_AO_ONLY");
+    const Spot places[] = {{"forest", spots.wood}, {"town", town}};
     Value doc;
     if (ao_only && base::json::valid_utf8(*ao_only)) {
         const auto ao = base::env_now("MORROWFEN_TREE_AO");
+        auto shading = near_far_shading(ctx, places);
+        if (!shading) return fail(std::move(shading.error()));
         doc = Value::Object{{"ao_strength", ao && base::json::valid_utf8(*ao) ? Value(*ao) : Value(nullptr)},
-                            {"near_far", near_far_shading()}};
+                            {"near_far", std::move(*shading)}};
     } else {
         Value::Object image;
-        const std::pair<std::string_view, std::array<int32_t, 3>> places[] = {{"forest", spots.wood},
-                                                                              {"town", town}};
         for (const auto& [name, spot] : places) {
             auto entry = image_spot(ctx, name, spot, lens);
             if (!entry) return fail(std::move(entry.error()));
             image[std::string(name)] = std::move(*entry);
         }
+        auto shading = near_far_shading(ctx, places);
+        if (!shading) return fail(std::move(shading.error()));
         Value::Object pop;
         const glm::vec2 S{float(spots.wood[0]), float(spots.wood[2])};
         for (const auto& [speed, seconds] : {std::pair{6.0f, 3.0f}, std::pair{40.0f, 2.0f}}) {
@@ -459,7 +520,7 @@ Result<Value> run_arbres_lod_probe(ProbeContext& ctx, const ProbeWorldReport& sp
             Value::Object{{"fade_seconds", Value(double(kFadeSeconds))},
                           {"image", Value(std::move(image))},
                           {"lens_deg", number_of(double(deg))},
-                          {"near_far_shading", near_far_shading()},
+                          {"near_far_shading", std::move(*shading)},
                           {"pixel_equivalent", Value("1080p at 64 deg")},
                           {"pop", Value(std::move(pop))},
                           {"resolution", Value::Array{Value(ctx.target->width), Value(ctx.target->height)}}};
