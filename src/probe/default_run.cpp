@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "base/env.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/num.h"
@@ -302,8 +303,14 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     base::log(
         "[probe] deep forest in {:.0f} ms",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
-    auto distance = run_distance_probe(ctx, *wilderness);
-    if (!distance) return fail(std::move(distance.error()));
+    // The view-distance scene streams views of up to 24 chunks, minutes on a small machine:
+    // MORROWFEN_PROBE_DISTANCE=0 passes over it (the test suite's default run does).
+    Value distance = skipped("MORROWFEN_PROBE_DISTANCE is 0");
+    if (base::env_now("MORROWFEN_PROBE_DISTANCE") != std::optional<std::string>("0")) {
+        auto measured = run_distance_probe(ctx, *wilderness);
+        if (!measured) return fail(std::move(measured.error()));
+        distance = std::move(*measured);
+    }
     auto wilds = run_wilds_probe(ctx, *wilderness);
     if (!wilds) return fail(std::move(wilds.error()));
     auto forest = run_forest_probe(ctx, *wilderness);
@@ -348,7 +355,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["ambiance"] = std::move(ambiance);
     report["tree_texels"] = std::move(*texels);
     report["deep_forest"] = std::move(*deep_forest);
-    report["distance"] = std::move(*distance);
+    report["distance"] = std::move(distance);
     report["wildlife"] = std::move(*wilds);
     report["forest"] = std::move(*forest);
     report["wilderness"] = write_probe_world_report(*wilderness);

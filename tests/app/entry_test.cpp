@@ -320,6 +320,9 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         const Outcome outcome =
             run_game({"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
                      {{"MORROWFEN_PROBE_ONLY", c.only},
+                      // The view-distance scene alone takes minutes on two cores; its own checks
+                      // run in the probe tests.
+                      {"MORROWFEN_PROBE_DISTANCE", "0"},
                       {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
                       {"SELVANE_VALIDATION", "1"},
                       {"MORROWFEN_NO_MESSAGE_BOX", "1"},
