@@ -326,9 +326,127 @@ uint64_t sub_mesh_image_size(std::size_t vertices, std::size_t indices) {
 
 namespace {
 
-// The image's bytes but the caster mesh's.
-uint64_t image_size_without_caster(const world::BuiltChunk& m) {
-    return sub_mesh_image_size(m.terrain.vertices.size(), m.terrain.indices.size()) +
+// The terrain of a chunk with the corners its whole-block faces share made one vertex.
+struct SharedCorners {
+    // A face quad whose texture coordinates were moved onto the world grid: its first vertex, the
+    // axis across its plane, the plane and the side it faces.
+    struct Quad {
+        uint32_t first = 0;
+        int across = 0;
+        float plane = 0.0f, side = 0.0f;
+    };
+    world::MeshBuffers out;
+    std::vector<Quad> quads;
+    std::vector<uint32_t> source;  // per vertex: the earlier vertex it is drawn from, or none
+    std::vector<uint32_t> moved;
+    std::vector<uint32_t> grid;  // per corner place in the plane: its first vertex
+    std::vector<std::size_t> touched;
+};
+thread_local SharedCorners t_shared;
+
+// A face quad's texture coordinates run from its first corner, so two faces meeting at a corner
+// give it different ones. Moved onto a grid of the world (the corner's place modulo 8 blocks on
+// each of the face's axes), they differ only by whole tiles, which the repeating tile sampler
+// shows alike: equal corners of faces in a plane then carry the same bytes and are drawn once.
+const world::MeshBuffers& share_face_corners(const world::MeshBuffers& terrain,
+                                             const world::FaceStarts& starts) {
+    SharedCorners& s = t_shared;
+    world::MeshBuffers& out = s.out;
+    out.vertices.assign(terrain.vertices.begin(), terrain.vertices.end());
+    out.indices.assign(terrain.indices.begin(), terrain.indices.end());
+    const std::size_t faces =
+        std::min<std::size_t>(starts[world::kFaceDirections], out.indices.size()) / 6 * 6;
+    s.quads.clear();
+    std::array<int32_t, 3> lo{INT32_MAX, INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN, INT32_MIN};
+    for (std::size_t q = 0; q < faces; q += 6) {
+        const uint32_t* i = out.indices.data() + q;
+        const uint32_t b = *std::min_element(i, i + 6);
+        if (b + 3 >= out.vertices.size()) continue;
+        bool quad = true;
+        for (int k = 0; k < 6; ++k)
+            quad = quad && i[k] >= b && i[k] <= b + 3;
+        if (!quad) continue;
+        world::MeshVertex* v = out.vertices.data() + b;
+        if (world::is_swaying_plant_material(v[0].tile)) continue;
+        // The mesher's quad: corners 0, 1, 2, 3 at texture (0, 0), (w, 0), (w, h), (0, h), with
+        // w along one axis of the face and h along another.
+        int au = -1, av = -1;
+        for (int a = 0; a < 3; ++a) {
+            if (coordinate(v[1], a) != coordinate(v[0], a)) au = au < 0 ? a : 3;
+            if (coordinate(v[3], a) != coordinate(v[0], a)) av = av < 0 ? a : 3;
+        }
+        if (au < 0 || av < 0 || au == 3 || av == 3 || au == av) continue;
+        const float w = coordinate(v[1], au) - coordinate(v[0], au);
+        const float h = coordinate(v[3], av) - coordinate(v[0], av);
+        if (!(v[0].u == 0.0f && v[0].v == 0.0f && v[1].u == w && v[1].v == 0.0f && v[2].u == w &&
+              v[2].v == h && v[3].u == 0.0f && v[3].v == h))
+            continue;
+        const float du = float(base::floor_mod(base::floor_to<int32_t>(coordinate(v[0], au)), 8));
+        const float dv = float(base::floor_mod(base::floor_to<int32_t>(coordinate(v[0], av)), 8));
+        // The packed coordinates hold up to 128 tiles.
+        if (du + w >= 128.0f || dv + h >= 128.0f) continue;
+        const int across = 3 - au - av;
+        for (int k = 0; k < 4; ++k) {
+            v[k].u += du;
+            v[k].v += dv;
+            for (int a = 0; a < 3; ++a) {
+                lo[size_t(a)] = std::min(lo[size_t(a)], base::floor_to<int32_t>(coordinate(v[k], a)));
+                hi[size_t(a)] = std::max(hi[size_t(a)], base::floor_to<int32_t>(coordinate(v[k], a)));
+            }
+        }
+        const float side = across == 0 ? v[0].nx : across == 1 ? v[0].ny : v[0].nz;
+        s.quads.push_back({b, across, coordinate(v[0], across), side});
+    }
+    if (s.quads.empty()) return out;
+    // The faces of a plane come one after another: each corner place keeps its first vertex, and a
+    // later vertex there with the same bytes is drawn from it.
+    const std::array<std::size_t, 3> span{std::size_t(hi[0] - lo[0] + 1), std::size_t(hi[1] - lo[1] + 1),
+                                          std::size_t(hi[2] - lo[2] + 1)};
+    s.grid.assign(std::max({span[0] * span[1], span[0] * span[2], span[1] * span[2]}), UINT32_MAX);
+    s.touched.clear();
+    s.source.assign(out.vertices.size(), UINT32_MAX);
+    const SharedCorners::Quad* plane = nullptr;
+    for (const SharedCorners::Quad& q : s.quads) {
+        if (!plane || plane->across != q.across || plane->plane != q.plane || plane->side != q.side) {
+            for (const std::size_t c : s.touched)
+                s.grid[c] = UINT32_MAX;
+            s.touched.clear();
+            plane = &q;
+        }
+        const int a0 = q.across == 0 ? 1 : 0, a1 = q.across == 2 ? 1 : 2;
+        for (uint32_t i = q.first; i < q.first + 4; ++i) {
+            const world::MeshVertex& v = out.vertices[i];
+            const std::size_t c =
+                std::size_t(base::floor_to<int32_t>(coordinate(v, a0)) - lo[size_t(a0)]) * span[size_t(a1)] +
+                std::size_t(base::floor_to<int32_t>(coordinate(v, a1)) - lo[size_t(a1)]);
+            uint32_t& first = s.grid[c];
+            if (first == UINT32_MAX) {
+                first = i;
+                s.touched.push_back(c);
+            } else if (first < i && std::memcmp(&out.vertices[first], &v, sizeof v) == 0) {
+                s.source[i] = first;
+            }
+        }
+    }
+    s.moved.resize(out.vertices.size());
+    uint32_t kept = 0;
+    for (std::size_t k = 0; k < out.vertices.size(); ++k) {
+        if (s.source[k] != UINT32_MAX) {
+            s.moved[k] = s.moved[s.source[k]];
+            continue;
+        }
+        s.moved[k] = kept;
+        out.vertices[kept++] = out.vertices[k];
+    }
+    out.vertices.resize(kept);
+    for (uint32_t& i : out.indices)
+        if (i < s.moved.size()) i = s.moved[i];
+    return out;
+}
+
+// The image's bytes but the caster mesh's, `terrain` the chunk's with its corners shared.
+uint64_t image_size_without_caster(const world::BuiltChunk& m, const world::MeshBuffers& terrain) {
+    return sub_mesh_image_size(terrain.vertices.size(), terrain.indices.size()) +
            sub_mesh_image_size(m.water.vertices.size(), packed_water_indices(m.water)) +
            sub_mesh_image_size(m.glass.vertices.size(), m.glass.indices.size()) +
            sub_mesh_image_size(m.decoration.vertices.size(), m.decoration.indices.size()) +
@@ -347,7 +465,9 @@ uint64_t caster_image_size(const world::BuiltChunk& m) {
 
 uint64_t chunk_image_size(const QueuedChunkMesh& mesh) {
     if (const auto pre = prepacked_chunk(mesh.mesh)) return pre->image.size();
-    return image_size_without_caster(mesh.mesh) + caster_image_size(mesh.mesh);
+    return image_size_without_caster(mesh.mesh,
+                                     share_face_corners(mesh.mesh.terrain, mesh.mesh.face_starts)) +
+           caster_image_size(mesh.mesh);
 }
 
 DrawRange pack_vertex_range(std::span<const world::MeshVertex> vertices, std::span<const uint32_t> indices,
@@ -471,14 +591,15 @@ PackedChunkMesh pack_chunk_mesh(const QueuedChunkMesh& mesh, std::vector<uint8_t
     world::FaceStarts caster_starts{};
     merge_caster_faces_into(m.terrain, m.face_starts, caster_starts, t_caster);
     const world::MeshBuffers& caster = t_caster.out;
-    bytes.reserve(bytes.size() + image_size_without_caster(m) +
+    const world::MeshBuffers& terrain = share_face_corners(m.terrain, m.face_starts);
+    bytes.reserve(bytes.size() + image_size_without_caster(m, terrain) +
                   sub_mesh_image_size(caster.vertices.size(), caster.indices.size()));
     // Zeroed whole, padding too, so records compare byte for byte.
     PackedChunkMesh packed;
     std::memset(static_cast<void*>(&packed), 0, sizeof(packed));
     packed.box = empty_box();
     packed.ranges[0] =
-        relative_to(pack_vertex_range(m.terrain.vertices, m.terrain.indices, 0, bytes, packed.box), base);
+        relative_to(pack_vertex_range(terrain.vertices, terrain.indices, 0, bytes, packed.box), base);
     if (has_split_triangles(m.water)) {
         const auto [indices, moved] = split_water_indices(m.water);
         packed.ranges[1] =

@@ -818,6 +818,66 @@ TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
     EXPECT_LE(starts[4] - starts[3], 6u * 5) << built.face_starts[4] - built.face_starts[3];
 }
 
+// The packed terrain draws each whole-block face corner that faces in a plane share from one
+// vertex: every index still draws the mesher's corner (the same place, normal, material and
+// light), its texture coordinates moved by whole tiles alike over each triangle, so the repeating
+// tile sampler shows the same picture.
+TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
+    constexpr uint64_t kSeed = 31'337;
+    world::Chunk flat{world::ChunkKey{0, 0}};
+    for (int32_t z = -1; z <= 24; ++z)
+        for (int32_t x = -1; x <= 24; ++x)
+            for (int32_t y = 0; y <= 10; ++y)
+                flat.set_block({x, y, z}, y == 10 ? world::Block::Grass : world::Block::Dirt);
+    for (int32_t y = 11; y <= 14; ++y)
+        flat.set_block({5, y, 7}, world::Block::Stone);
+    struct Case {
+        const char* name;
+        world::Chunk chunk;
+        int32_t cx, cz;
+    };
+    const Case cases[] = {
+        {"flat ground with a post", flat, 0, 0},
+        {"forest", world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1), 2, -1},
+        {"hills", world::generate_chunk(kSeed, world::ForestGenerator::Models, -3, 4), -3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuedChunkMesh q;
+        q.key = {c.cx, c.cz};
+        q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
+        const world::MeshBuffers& mesher = q.mesh.terrain;
+        std::vector<uint8_t> bytes;
+        const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+        EXPECT_EQ(bytes.size(), chunk_image_size(q));
+        const DrawRange& r = p.ranges[0];
+        ASSERT_EQ(r.index_count, mesher.indices.size());
+        const uint64_t vertices = (r.index_offset - r.vertex_offset) / sizeof(TerrainVertex);
+        EXPECT_LT(vertices, mesher.vertices.size());
+        for (uint32_t i = 0; i + 3 <= r.index_count; i += 3) {
+            int32_t shift[2] = {0, 0};
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t at = r.index_type == VK_INDEX_TYPE_UINT16
+                                        ? read_at<uint16_t>(bytes, r.index_offset + 2 * (i + k))
+                                        : read_at<uint32_t>(bytes, r.index_offset + 4 * (i + k));
+                ASSERT_LT(at, vertices);
+                const TerrainVertex got =
+                    read_at<TerrainVertex>(bytes, r.vertex_offset + sizeof(TerrainVertex) * at);
+                const TerrainVertex want = pack_terrain_vertex(mesher.vertices[mesher.indices[i + k]]);
+                ASSERT_EQ(got.position, want.position) << i + k;
+                ASSERT_EQ(got.normal, want.normal) << i + k;
+                ASSERT_EQ(got.ao, want.ao) << i + k;
+                for (int a = 0; a < 2; ++a) {
+                    const int32_t d = int32_t(got.uv[size_t(a)]) - int32_t(want.uv[size_t(a)]);
+                    ASSERT_EQ(d % 512, 0) << i + k;
+                    if (k == 0) shift[a] = d;
+                    ASSERT_EQ(d, shift[a]) << "triangle " << i / 3;
+                }
+            }
+        }
+    }
+}
+
 TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
     struct Case {
         uint32_t count, tail;
