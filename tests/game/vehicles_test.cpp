@@ -15,6 +15,7 @@
 #include "game/records/species_sounds.h"
 #include "game/records/text.h"
 #include "game/records/vehicle_catalogue.h"
+#include "game/snapshot.h"
 #include "game/tick.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
@@ -884,6 +885,78 @@ TEST_F(RidePlay, TheCraftKeyMovesTheSeatedPlayerToTheNextFreeSeat) {
     tick(change);
     EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
     EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.seat_driver", {}));
+}
+
+TEST_F(RidePlay, ASaveMadeSeatedLoadsSeatedInTheSameVehicleAndSeat) {
+    // A second car first, so the ridden one is not the first of the list.
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position + glm::vec3(12.0f, 0.0f, 0.0f), 0.0f,
+                        index_of("city_hatch"), g.events);
+    ASSERT_EQ(g.vehicles.vehicles.size(), 2u);
+    FrameInput drive;
+    drive.drive_key = 1;
+    tick(drive);
+    for (int i = 0; i < 400 && !g.vehicles.vehicle_seat; ++i)
+        tick();
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    FrameInput change;
+    change.craft_key = 1;
+    tick(change);
+    const auto seated = *g.vehicles.vehicle_seat;
+    ASSERT_EQ(seated.second, 1u);
+    const saved::GameSave snap = snapshot_player(g);
+    const std::string text = saved::game_save_to_text(snap);
+    EXPECT_EQ(g.vehicles.vehicles[seated.first].rider, std::nullopt) << "the live vehicle keeps no mark";
+
+    const auto load = [&](const saved::GameSave& save) {
+        Game fresh;
+        restore_game(fresh, save, w);
+        return fresh;
+    };
+    {
+        Game back = load(*saved::game_save_from_text(text));
+        ASSERT_TRUE(back.vehicles.vehicle_seat);
+        EXPECT_EQ(*back.vehicles.vehicle_seat, seated);
+        EXPECT_EQ(back.vehicles.ride_state, 2);
+        const Vehicle& car = back.vehicles.vehicles[seated.first];
+        EXPECT_EQ(car.seats[seated.second].kind, kSeatPlayer);
+        EXPECT_EQ(car.rider, std::nullopt);
+        const glm::vec3 seat = vehicle_point_to_world(car, vehicle_entry(car.entry).seats[seated.second].pos);
+        EXPECT_LT(glm::distance(back.player.position + glm::vec3(0, back.player.eye_height, 0), seat), 0.01f);
+        // Saved again at once, the same text: the ride survives any number of loads.
+        EXPECT_EQ(saved::game_save_to_text(snapshot_player(back)), text);
+    }
+    // Loads that leave the player on foot, every seat free.
+    struct Case {
+        const char* what;
+        void (*edit)(saved::GameSave&, size_t);
+    };
+    const Case cases[] = {
+        {"an older save without the seat", [](saved::GameSave& s, size_t i) { s.vehicles[i].rider.reset(); }},
+        {"a wreck", [](saved::GameSave& s, size_t i) { s.vehicles[i].life = saved::Wreck{}; }},
+        {"a seat past the vehicle's", [](saved::GameSave& s, size_t i) { s.vehicles[i].rider = 4; }},
+        {"a dead player", [](saved::GameSave& s, size_t) { s.health = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        saved::GameSave save = *saved::game_save_from_text(text);
+        c.edit(save, seated.first);
+        Game back = load(save);
+        EXPECT_FALSE(back.vehicles.vehicle_seat);
+        for (const Vehicle& v : back.vehicles.vehicles) {
+            EXPECT_EQ(v.rider, std::nullopt);
+            for (const SeatOccupant& o : v.seats)
+                EXPECT_EQ(o.kind, kSeatEmpty);
+        }
+    }
+    // Saved on foot, the vehicles' records carry no seat at all.
+    g.vehicles.vehicle_seat.reset();
+    g.vehicles.vehicles[seated.first].seats[seated.second] = {};
+    EXPECT_EQ(saved::game_save_to_text(snapshot_player(g)).find("\"rider\""), std::string::npos);
+    // Saved halfway into the car, the player is saved on foot.
+    tick(drive);
+    ASSERT_NE(g.vehicles.ride_state, 2);
+    for (const saved::Vehicle& v : snapshot_player(g).vehicles)
+        EXPECT_EQ(v.rider, std::nullopt);
 }
 
 TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {

@@ -73,17 +73,23 @@ void end_ride(VehiclesState& s) {
     s.boarding_kind = -1;
 }
 
+// The player in the seat: the seat held, the vehicle the player's, the ride's phases over.
+void settle_in_seat(VehiclesState& s, Player& player, uint32_t vehicle, uint32_t seat) {
+    Vehicle& v = s.vehicles[vehicle];
+    if (seat < v.seats.size()) v.seats[seat] = {kSeatPlayer, 0};
+    v.owned = true;
+    v.drive_mode = 2;
+    v.at_rest = false;
+    s.vehicle_seat = std::pair{vehicle, seat};
+    player.position = seat_place(v, vehicle_entry(v.entry), seat, player.eye_height);
+}
+
 void sit_down(VehiclesState& s, Player& player, Events& events, bool stolen) {
     Vehicle& v = s.vehicles[s.ride_vehicle];
     const VehicleEntry& e = vehicle_entry(v.entry);
     const uint32_t seat = s.ride_seat;
     if (s.ride_state == 1) push_sound_at(events, "veh_door_close", player.position, 0.7f, 1.0f);
-    if (seat < v.seats.size()) v.seats[seat] = {kSeatPlayer, 0};
-    v.owned = true;
-    v.drive_mode = 2;
-    v.at_rest = false;
-    s.vehicle_seat = std::pair{s.ride_vehicle, seat};
-    player.position = seat_place(v, e, seat, player.eye_height);
+    settle_in_seat(s, player, s.ride_vehicle, seat);
     if (seat == 0 && is_running(v) && engines_alive(v))
         push_sound_at(events, "veh_start", player.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.7f, 1.0f);
     const std::string name = vehicle_display_name(e);
@@ -298,6 +304,28 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         push_sound_at(events, "veh_crash", v.position, 0.5f, 1.4f);
     }
     return out;
+}
+
+bool take_saved_seat(VehiclesState& s, Player& player) {
+    std::optional<std::pair<uint32_t, uint32_t>> saved;
+    for (uint32_t i = 0; i < s.vehicles.size(); ++i) {
+        Vehicle& v = s.vehicles[i];
+        if (v.rider && !saved) saved = std::pair{i, *v.rider};
+        v.rider.reset();
+    }
+    if (!saved || !(player.health > 0.0f)) return false;
+    const auto [vi, seat] = *saved;
+    const Vehicle& v = s.vehicles[vi];
+    if (is_wreck(v) || seat >= v.seats.size() || v.seats[seat].kind != kSeatEmpty) return false;
+    end_ride(s);
+    settle_in_seat(s, player, vi, seat);
+    player.prev_position = player.position;
+    player.velocity = v.velocity;
+    player.body_yaw = v.yaw;
+    player.grounded = 1;
+    s.seated_time = 0.0f;
+    s.camera.placed = 0;
+    return true;
 }
 
 RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, Events& events) {
