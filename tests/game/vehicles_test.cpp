@@ -17,6 +17,7 @@
 #include "game/records/vehicle_catalogue.h"
 #include "game/snapshot.h"
 #include "game/tick.h"
+#include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_hud.h"
@@ -1006,6 +1007,35 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
                   fill_key("chat.vehicle.stolen",
                            {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}})),
         g.events.chat.end());
+}
+
+TEST_F(RidePlay, ABailOutAtTwelveTumblesOutAndLandsBehindTheVehicle) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    car.velocity = 12.0f * vehicle_forward(car);
+    const glm::vec3 forward = vehicle_forward(car);
+    // The rider's hip at the seat, in the seat frame the tumble starts from.
+    const glm::vec3 seat = vehicle_point_to_world(car, boarding_geometry(vehicle_entry(car.entry), 0).seat);
+    VehicleKeys keys;
+    keys.enter = 1;
+    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, keys, g.events).harm);
+    ASSERT_EQ(g.vehicles.tumble.stage, BoardingStage::BailOut);
+    int ticks = 0;
+    bool fell = false;
+    while (g.vehicles.tumble.stage != BoardingStage::None && ticks < 300) {
+        g.events.sounds.clear();
+        ticks += tick();
+        fell = fell || heard("veh_jack_fall");
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_NEAR(ticks, 114, 1) << "1.9 s of rolling and getting up";
+    // The body skids 12·1.9 − 3·1.9² = 11.97 m on while the car would have gone 22.8 m: 10.83 behind.
+    const float along = glm::dot(g.player.position - seat, forward);
+    EXPECT_NEAR(along, 22.8f - 10.83f, 0.05f);
+    EXPECT_TRUE(g.player.grounded);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+    EXPECT_FALSE(g.vehicles.vehicle_seat);
 }
 
 TEST_F(RidePlay, AVehicleDrivingOffLeavesTheWalkerAndAWreckRefuses) {

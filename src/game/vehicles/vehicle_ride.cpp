@@ -100,6 +100,34 @@ void sit_down(VehiclesState& s, Player& player, Events& events, bool stolen) {
     s.camera.placed = 0;
 }
 
+// One step of the bail-out: the body rolls out along the pose and stands up where it came to rest;
+// a block in the way ends the roll there.
+void tumble_step(VehiclesState& s, Player& player, const world::World& world, Events& events) {
+    const BoardingEvents e = advance_boarding(s.tumble, kRideTick);
+    for (BoardingCue c : e.cues) {
+        const CueSound cue = boarding_cue_sound(c);
+        push_sound_at(events, cue.name, player.position + glm::vec3(0.0f, 0.5f, 0.0f), cue.volume, 1.0f);
+    }
+    const models::RiderPose pose = boarding_pose(s.tumble);
+    const glm::mat4 frame = bail_out_frame(s.tumble, s.tumble_frame);
+    const glm::vec3 hip{frame * glm::vec4(pose.seat_point, 1.0f)};
+    const glm::vec3 at = hip - glm::vec3(0.0f, kStandingHip, 0.0f);
+    const bool blocked = world::is_solid(world::block_at(
+        world, {static_cast<int32_t>(std::floor(hip.x)), static_cast<int32_t>(std::floor(hip.y)),
+                static_cast<int32_t>(std::floor(hip.z))}));
+    if (e.finished || blocked) {
+        const glm::vec3 rest = blocked ? player.position : at;
+        player.position = {rest.x, ground_under(world, rest), rest.z};
+        s.tumble = {};
+    } else {
+        player.position = at;
+        const glm::vec3 f = glm::mat3(frame) * pose.facing;
+        if (std::hypot(f.x, f.z) > 0.001f) player.body_yaw = std::atan2(f.x, -f.z);
+    }
+    player.velocity = glm::vec3(0.0f);
+    player.grounded = 1;
+}
+
 }  // namespace
 
 glm::vec3 door_point(const VehicleEntry& e, uint32_t door) {
@@ -237,6 +265,7 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         v.at_rest = false;
         player.flying = 0;
         player.crouched = 0;
+        s.tumble = {};  // a new boarding ends what is left of a roll
         out.boarding = true;
         return out;
     }
@@ -248,6 +277,12 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
     const float speed = glm::length(v.velocity);
     if (keys.enter) {
         if (speed > kBailOutSpeed) {
+            // The tumble runs in the vehicle's frame of this moment, carried on at its speed.
+            s.tumble = {};
+            s.tumble.stage = BoardingStage::BailOut;
+            s.tumble.geometry = boarding_geometry(e, si);
+            s.tumble.bail_speed = glm::dot(v.velocity, vehicle_forward(v));
+            s.tumble_frame = vehicle_model_matrix(v);
             eject_player(s, player, vi, 0.6f * v.velocity + glm::vec3(0.0f, 3.0f, 0.0f));
             out.harm = PlayerHarm{std::clamp((speed - kBailOutSpeed) * 0.02f, 0.02f, 0.6f), player.velocity};
             push_chat_line(events, fill_key("chat.vehicle.bailed_out", {}));
@@ -333,6 +368,11 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
     if (player.health <= 0.0f) {
         leave_vehicle(s);
         end_ride(s);
+        return out;
+    }
+    if (s.tumble.stage != BoardingStage::None) {
+        tumble_step(s, player, world, events);
+        out.riding = s.tumble.stage != BoardingStage::None;
         return out;
     }
     if (s.ride_state != 2) {
