@@ -34,6 +34,7 @@
 #include "game/ships/ships.h"
 #include "game/ships/ships_save.h"
 #include "game/spacecraft/spacecraft_save.h"
+#include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_save.h"
 #include "game/weapons/guns.h"
 #include "models/finisher.h"
@@ -381,6 +382,8 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             }
         }
     }
+    // The vehicle seat the save names, once the player stands where the save put it.
+    take_saved_seat(game.vehicles, game.player);
     stage_done("riding_berths");
 
     update_aim(game, world);

@@ -15,7 +15,9 @@
 #include "game/records/species_sounds.h"
 #include "game/records/text.h"
 #include "game/records/vehicle_catalogue.h"
+#include "game/snapshot.h"
 #include "game/tick.h"
+#include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_hud.h"
@@ -886,6 +888,78 @@ TEST_F(RidePlay, TheCraftKeyMovesTheSeatedPlayerToTheNextFreeSeat) {
     EXPECT_EQ(g.events.chat.back(), fill_key("chat.vehicle.seat_driver", {}));
 }
 
+TEST_F(RidePlay, ASaveMadeSeatedLoadsSeatedInTheSameVehicleAndSeat) {
+    // A second car first, so the ridden one is not the first of the list.
+    spawn_vehicle_ahead(g.vehicles, w, g.player.position + glm::vec3(12.0f, 0.0f, 0.0f), 0.0f,
+                        index_of("city_hatch"), g.events);
+    ASSERT_EQ(g.vehicles.vehicles.size(), 2u);
+    FrameInput drive;
+    drive.drive_key = 1;
+    tick(drive);
+    for (int i = 0; i < 400 && !g.vehicles.vehicle_seat; ++i)
+        tick();
+    ASSERT_TRUE(g.vehicles.vehicle_seat);
+    FrameInput change;
+    change.craft_key = 1;
+    tick(change);
+    const auto seated = *g.vehicles.vehicle_seat;
+    ASSERT_EQ(seated.second, 1u);
+    const saved::GameSave snap = snapshot_player(g);
+    const std::string text = saved::game_save_to_text(snap);
+    EXPECT_EQ(g.vehicles.vehicles[seated.first].rider, std::nullopt) << "the live vehicle keeps no mark";
+
+    const auto load = [&](const saved::GameSave& save) {
+        Game fresh;
+        restore_game(fresh, save, w);
+        return fresh;
+    };
+    {
+        Game back = load(*saved::game_save_from_text(text));
+        ASSERT_TRUE(back.vehicles.vehicle_seat);
+        EXPECT_EQ(*back.vehicles.vehicle_seat, seated);
+        EXPECT_EQ(back.vehicles.ride_state, 2);
+        const Vehicle& car = back.vehicles.vehicles[seated.first];
+        EXPECT_EQ(car.seats[seated.second].kind, kSeatPlayer);
+        EXPECT_EQ(car.rider, std::nullopt);
+        const glm::vec3 seat = vehicle_point_to_world(car, vehicle_entry(car.entry).seats[seated.second].pos);
+        EXPECT_LT(glm::distance(back.player.position + glm::vec3(0, back.player.eye_height, 0), seat), 0.01f);
+        // Saved again at once, the same text: the ride survives any number of loads.
+        EXPECT_EQ(saved::game_save_to_text(snapshot_player(back)), text);
+    }
+    // Loads that leave the player on foot, every seat free.
+    struct Case {
+        const char* what;
+        void (*edit)(saved::GameSave&, size_t);
+    };
+    const Case cases[] = {
+        {"an older save without the seat", [](saved::GameSave& s, size_t i) { s.vehicles[i].rider.reset(); }},
+        {"a wreck", [](saved::GameSave& s, size_t i) { s.vehicles[i].life = saved::Wreck{}; }},
+        {"a seat past the vehicle's", [](saved::GameSave& s, size_t i) { s.vehicles[i].rider = 4; }},
+        {"a dead player", [](saved::GameSave& s, size_t) { s.health = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        saved::GameSave save = *saved::game_save_from_text(text);
+        c.edit(save, seated.first);
+        Game back = load(save);
+        EXPECT_FALSE(back.vehicles.vehicle_seat);
+        for (const Vehicle& v : back.vehicles.vehicles) {
+            EXPECT_EQ(v.rider, std::nullopt);
+            for (const SeatOccupant& o : v.seats)
+                EXPECT_EQ(o.kind, kSeatEmpty);
+        }
+    }
+    // Saved on foot, the vehicles' records carry no seat at all.
+    g.vehicles.vehicle_seat.reset();
+    g.vehicles.vehicles[seated.first].seats[seated.second] = {};
+    EXPECT_EQ(saved::game_save_to_text(snapshot_player(g)).find("\"rider\""), std::string::npos);
+    // Saved halfway into the car, the player is saved on foot.
+    tick(drive);
+    ASSERT_NE(g.vehicles.ride_state, 2);
+    for (const saved::Vehicle& v : snapshot_player(g).vehicles)
+        EXPECT_EQ(v.rider, std::nullopt);
+}
+
 TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
     // Seated at the wheel by hand, the car at 12 m/s (it keeps it for the key's tick).
     Vehicle& car = g.vehicles.vehicles[0];
@@ -933,6 +1007,35 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
                   fill_key("chat.vehicle.stolen",
                            {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}})),
         g.events.chat.end());
+}
+
+TEST_F(RidePlay, ABailOutAtTwelveTumblesOutAndLandsBehindTheVehicle) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    car.velocity = 12.0f * vehicle_forward(car);
+    const glm::vec3 forward = vehicle_forward(car);
+    // The rider's hip at the seat, in the seat frame the tumble starts from.
+    const glm::vec3 seat = vehicle_point_to_world(car, boarding_geometry(vehicle_entry(car.entry), 0).seat);
+    VehicleKeys keys;
+    keys.enter = 1;
+    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, keys, g.events).harm);
+    ASSERT_EQ(g.vehicles.tumble.stage, BoardingStage::BailOut);
+    int ticks = 0;
+    bool fell = false;
+    while (g.vehicles.tumble.stage != BoardingStage::None && ticks < 300) {
+        g.events.sounds.clear();
+        ticks += tick();
+        fell = fell || heard("veh_jack_fall");
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_NEAR(ticks, 114, 1) << "1.9 s of rolling and getting up";
+    // The body skids 12·1.9 − 3·1.9² = 11.97 m on while the car would have gone 22.8 m: 10.83 behind.
+    const float along = glm::dot(g.player.position - seat, forward);
+    EXPECT_NEAR(along, 22.8f - 10.83f, 0.05f);
+    EXPECT_TRUE(g.player.grounded);
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+    EXPECT_FALSE(g.vehicles.vehicle_seat);
 }
 
 TEST_F(RidePlay, AVehicleDrivingOffLeavesTheWalkerAndAWreckRefuses) {

@@ -230,7 +230,8 @@ Table vehicle_table() {
              {"parts", minimal(parts_table()), ""},
              {"life", R"({"Burning":12.5})", ""},
              {"lights", "true", "false"},
-             {"owned", "true", "false"}}};
+             {"owned", "true", "false"},
+             {"rider", "1", "null"}}};
 }
 Table craft_berth_table() {
     return {"CraftBerth", {{"craft", "2", ""}, {"local", "[1,2,3]", ""}, {"seated", "true", ""}}};

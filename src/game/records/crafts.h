@@ -92,7 +92,8 @@ constexpr auto json_record(base::json::Tag<Vehicle>) {
                         j::field<&V::velocity>("velocity"), j::field<&V::health>("health"),
                         j::field<&V::fuel>("fuel"), j::field<&V::parts>("parts"), j::field<&V::life>("life"),
                         j::field<&V::lights>("lights").or_default(),
-                        j::field<&V::owned>("owned").or_default());
+                        j::field<&V::owned>("owned").or_default(),
+                        j::field<&V::rider>("rider").or_default().omit_when_none());
 }
 
 }  // namespace mf::game::saved

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -138,6 +139,7 @@ struct Vehicle {
     Life life;
     bool lights = false;
     bool owned = false;
+    std::optional<uint32_t> rider;  // the seat the player sat in when saved; none on foot
     friend bool operator==(const Vehicle&, const Vehicle&) = default;
 };
 

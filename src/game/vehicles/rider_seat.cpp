@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/records/vehicle_catalogue.h"
@@ -206,6 +207,12 @@ models::RiderPose seated_pose(const SeatFrame& q, float steer, float speed, floa
 }
 
 std::optional<PlacedRider> vehicle_rider_pose(const VehiclesState& s, const models::Model& model) {
+    if (s.tumble.stage != BoardingStage::None) {
+        const auto rig = models::seat_rider_pose(model);
+        if (!rig) return std::nullopt;
+        models::RiderAnimation a = models::animate_riders(model, *rig, boarding_pose(s.tumble), 1.0f);
+        return PlacedRider{std::move(a.pose), bail_out_frame(s.tumble, s.tumble_frame) * a.root};
+    }
     // Only the seated ride is posed; the walk to the door and the climbs draw the figure on foot.
     if (s.ride_state != 2 || !s.vehicle_seat) return std::nullopt;
     const auto [vi, si] = *s.vehicle_seat;

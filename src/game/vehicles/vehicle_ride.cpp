@@ -73,17 +73,23 @@ void end_ride(VehiclesState& s) {
     s.boarding_kind = -1;
 }
 
+// The player in the seat: the seat held, the vehicle the player's, the ride's phases over.
+void settle_in_seat(VehiclesState& s, Player& player, uint32_t vehicle, uint32_t seat) {
+    Vehicle& v = s.vehicles[vehicle];
+    if (seat < v.seats.size()) v.seats[seat] = {kSeatPlayer, 0};
+    v.owned = true;
+    v.drive_mode = 2;
+    v.at_rest = false;
+    s.vehicle_seat = std::pair{vehicle, seat};
+    player.position = seat_place(v, vehicle_entry(v.entry), seat, player.eye_height);
+}
+
 void sit_down(VehiclesState& s, Player& player, Events& events, bool stolen) {
     Vehicle& v = s.vehicles[s.ride_vehicle];
     const VehicleEntry& e = vehicle_entry(v.entry);
     const uint32_t seat = s.ride_seat;
     if (s.ride_state == 1) push_sound_at(events, "veh_door_close", player.position, 0.7f, 1.0f);
-    if (seat < v.seats.size()) v.seats[seat] = {kSeatPlayer, 0};
-    v.owned = true;
-    v.drive_mode = 2;
-    v.at_rest = false;
-    s.vehicle_seat = std::pair{s.ride_vehicle, seat};
-    player.position = seat_place(v, e, seat, player.eye_height);
+    settle_in_seat(s, player, s.ride_vehicle, seat);
     if (seat == 0 && is_running(v) && engines_alive(v))
         push_sound_at(events, "veh_start", player.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.7f, 1.0f);
     const std::string name = vehicle_display_name(e);
@@ -92,6 +98,34 @@ void sit_down(VehiclesState& s, Player& player, Events& events, bool stolen) {
                    fill_key(seat == 0 ? "chat.vehicle.driving" : "chat.vehicle.passenger", {{"name", name}}));
     end_ride(s);
     s.camera.placed = 0;
+}
+
+// One step of the bail-out: the body rolls out along the pose and stands up where it came to rest;
+// a block in the way ends the roll there.
+void tumble_step(VehiclesState& s, Player& player, const world::World& world, Events& events) {
+    const BoardingEvents e = advance_boarding(s.tumble, kRideTick);
+    for (BoardingCue c : e.cues) {
+        const CueSound cue = boarding_cue_sound(c);
+        push_sound_at(events, cue.name, player.position + glm::vec3(0.0f, 0.5f, 0.0f), cue.volume, 1.0f);
+    }
+    const models::RiderPose pose = boarding_pose(s.tumble);
+    const glm::mat4 frame = bail_out_frame(s.tumble, s.tumble_frame);
+    const glm::vec3 hip{frame * glm::vec4(pose.seat_point, 1.0f)};
+    const glm::vec3 at = hip - glm::vec3(0.0f, kStandingHip, 0.0f);
+    const bool blocked = world::is_solid(world::block_at(
+        world, {static_cast<int32_t>(std::floor(hip.x)), static_cast<int32_t>(std::floor(hip.y)),
+                static_cast<int32_t>(std::floor(hip.z))}));
+    if (e.finished || blocked) {
+        const glm::vec3 rest = blocked ? player.position : at;
+        player.position = {rest.x, ground_under(world, rest), rest.z};
+        s.tumble = {};
+    } else {
+        player.position = at;
+        const glm::vec3 f = glm::mat3(frame) * pose.facing;
+        if (std::hypot(f.x, f.z) > 0.001f) player.body_yaw = std::atan2(f.x, -f.z);
+    }
+    player.velocity = glm::vec3(0.0f);
+    player.grounded = 1;
 }
 
 }  // namespace
@@ -231,6 +265,7 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         v.at_rest = false;
         player.flying = 0;
         player.crouched = 0;
+        s.tumble = {};  // a new boarding ends what is left of a roll
         out.boarding = true;
         return out;
     }
@@ -242,6 +277,12 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
     const float speed = glm::length(v.velocity);
     if (keys.enter) {
         if (speed > kBailOutSpeed) {
+            // The tumble runs in the vehicle's frame of this moment, carried on at its speed.
+            s.tumble = {};
+            s.tumble.stage = BoardingStage::BailOut;
+            s.tumble.geometry = boarding_geometry(e, si);
+            s.tumble.bail_speed = glm::dot(v.velocity, vehicle_forward(v));
+            s.tumble_frame = vehicle_model_matrix(v);
             eject_player(s, player, vi, 0.6f * v.velocity + glm::vec3(0.0f, 3.0f, 0.0f));
             out.harm = PlayerHarm{std::clamp((speed - kBailOutSpeed) * 0.02f, 0.02f, 0.6f), player.velocity};
             push_chat_line(events, fill_key("chat.vehicle.bailed_out", {}));
@@ -300,11 +341,38 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
     return out;
 }
 
+bool take_saved_seat(VehiclesState& s, Player& player) {
+    std::optional<std::pair<uint32_t, uint32_t>> saved;
+    for (uint32_t i = 0; i < s.vehicles.size(); ++i) {
+        Vehicle& v = s.vehicles[i];
+        if (v.rider && !saved) saved = std::pair{i, *v.rider};
+        v.rider.reset();
+    }
+    if (!saved || !(player.health > 0.0f)) return false;
+    const auto [vi, seat] = *saved;
+    const Vehicle& v = s.vehicles[vi];
+    if (is_wreck(v) || seat >= v.seats.size() || v.seats[seat].kind != kSeatEmpty) return false;
+    end_ride(s);
+    settle_in_seat(s, player, vi, seat);
+    player.prev_position = player.position;
+    player.velocity = v.velocity;
+    player.body_yaw = v.yaw;
+    player.grounded = 1;
+    s.seated_time = 0.0f;
+    s.camera.placed = 0;
+    return true;
+}
+
 RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, Events& events) {
     RideStep out;
     if (player.health <= 0.0f) {
         leave_vehicle(s);
         end_ride(s);
+        return out;
+    }
+    if (s.tumble.stage != BoardingStage::None) {
+        tumble_step(s, player, world, events);
+        out.riding = s.tumble.stage != BoardingStage::None;
         return out;
     }
     if (s.ride_state != 2) {

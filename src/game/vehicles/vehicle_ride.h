@@ -87,4 +87,9 @@ struct RideStep {
 };
 RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, Events& events);
 
+// After a load: the player sits again in the seat a restored vehicle was saved with, when the
+// player lives, the vehicle is no wreck and the seat exists and is free. Every saved seat mark is
+// cleared either way; true when seated.
+bool take_saved_seat(VehiclesState& s, Player& player);
+
 }  // namespace mf::game

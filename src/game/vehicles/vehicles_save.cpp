@@ -8,8 +8,14 @@ namespace mf::game {
 
 void save_vehicles(const VehiclesState& vehicles, saved::GameSave& out) {
     out.vehicles.clear();
-    for (const Vehicle& v : vehicles.vehicles)
+    for (const Vehicle& v : vehicles.vehicles) {
         out.vehicles.push_back(v.record());
+        out.vehicles.back().rider.reset();
+    }
+    // Only a rider at rest in the seat is kept there; one getting in or out is saved on foot.
+    if (vehicles.ride_state == 2 && vehicles.vehicle_seat &&
+        vehicles.vehicle_seat->first < out.vehicles.size())
+        out.vehicles[vehicles.vehicle_seat->first].rider = vehicles.vehicle_seat->second;
 }
 
 void restore_vehicles(VehiclesState& vehicles, const saved::GameSave& save) {

@@ -2,12 +2,14 @@
 // The vehicles' state: the live vehicles in creation order (addressed by index), the riding
 // state, traffic spawning, and the lists the tick's vehicle stages fill and drain.
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle.h"
 
 namespace mf::game {
@@ -39,6 +41,10 @@ struct VehiclesState {
     uint8_t ride_leaving = 0;
     uint8_t ride_stolen = 0;     // the seat was taken from a townsperson on the way in
     int32_t boarding_kind = -1;  // the boarding animation under way; -1 none
+    // A bail-out under way: the tumble in the frame the vehicle had when the player let go,
+    // carried on at the bail-out speed.
+    Boarding tumble;
+    glm::mat4 tumble_frame{1.0f};
     float horn_cooldown = 0.0f;
     uint8_t vehicle_free_look = 0;
     float smoke_timer = 0.0f;

@@ -1,0 +1,261 @@
+// The boarding stages: their lengths and cues, the stage changes, and the rider's poses at the door,
+// astride a saddle, up a cockpit ladder and tumbling out of a moving vehicle.
+#include "game/vehicles/boarding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/geometric.hpp>
+
+namespace mf::game {
+namespace {
+
+BoardingGeometry car_seat(bool door) {
+    BoardingGeometry q;
+    q.cls = BoardClass::Car;
+    q.seat = {0.2f, 0.55f, -0.4f};
+    q.low = 0.25f;
+    q.top = q.low;
+    q.side = -1.0f;
+    q.grip = q.seat + glm::vec3(0.5f, 0.38f, 0.0f);
+    q.has_door = door ? 1 : 0;
+    q.hinge = door ? glm::vec3(0.8f, 0.6f, -0.9f) : q.seat;
+    q.handle = door ? glm::vec3(-0.4f, 0.85f, -0.9f) : q.seat;
+    q.open_deg = door ? 65.0f : 0.0f;
+    q.reach = door ? std::abs(q.handle.z - q.seat.z) : 0.5f;
+    return q;
+}
+
+BoardingGeometry with_class(BoardClass c, float top) {
+    BoardingGeometry q = car_seat(false);
+    q.cls = c;
+    q.top = top;
+    return q;
+}
+
+// Runs a stage at 1/60 s until it changes or finishes; the seconds it took and the cues heard.
+struct StageRun {
+    float seconds = 0.0f;
+    std::vector<std::pair<float, BoardingCue>> cues;
+    BoardingStage next = BoardingStage::None;
+    bool finished = false;
+};
+StageRun run_stage(Boarding b) {
+    StageRun r;
+    const BoardingStage first = b.stage;
+    for (int i = 0; i < 1200; ++i) {
+        const float before = b.elapsed;
+        const BoardingEvents e = advance_boarding(b, 1.0f / 60.0f);
+        for (BoardingCue c : e.cues)
+            r.cues.push_back({before + 1.0f / 60.0f, c});
+        r.seconds += 1.0f / 60.0f;
+        if (e.finished || b.stage != first) {
+            r.next = b.stage;
+            r.finished = e.finished;
+            return r;
+        }
+    }
+    return r;
+}
+
+TEST(BoardingStages, LengthsByClassAndTheLadderRungs) {
+    struct Case {
+        const char* what;
+        BoardingGeometry q;
+        BoardingStage stage;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"car door", car_seat(true), BoardingStage::OpenDoor, 0.85f},
+        {"car get in", car_seat(true), BoardingStage::GetIn, 1.45f},
+        {"car get out with a door", car_seat(true), BoardingStage::GetOut, 1.62f},
+        {"car get out without", car_seat(false), BoardingStage::GetOut, 1.02f},
+        {"car pull-out", car_seat(true), BoardingStage::Jack, 2.9f},
+        {"saddle", with_class(BoardClass::Saddle, 0.0f), BoardingStage::GetIn, 1.15f},
+        {"saddle pull-out", with_class(BoardClass::Saddle, 0.0f), BoardingStage::Jack, 1.65f},
+        // A sill 1 m up: four rungs, five steps.
+        {"cockpit ladder", with_class(BoardClass::Cockpit, 1.0f), BoardingStage::GetIn, 3.65f},
+        // A sill at the ground still counts one rung.
+        {"cockpit at the ground", with_class(BoardClass::Cockpit, 0.0f), BoardingStage::GetIn, 2.63f},
+        {"hatch 1.3 m", with_class(BoardClass::Hatch, 1.3f), BoardingStage::GetIn, 2.95f},
+        {"bail-out", car_seat(true), BoardingStage::BailOut, 1.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(boarding_stage_duration(c.q, c.stage), c.seconds, 1e-5f);
+    }
+    EXPECT_EQ(boarding_stage_duration(car_seat(false), BoardingStage::OpenDoor), 0.0f);
+    EXPECT_TRUE(std::isinf(boarding_stage_duration(car_seat(true), BoardingStage::Seated)));
+}
+
+TEST(BoardingStages, StagesChangeOnTimeWithTheirCues) {
+    Boarding b;
+    b.geometry = car_seat(true);
+    b.stage = BoardingStage::OpenDoor;
+    StageRun door = run_stage(b);
+    EXPECT_EQ(door.next, BoardingStage::GetIn);
+    EXPECT_NEAR(door.seconds, 0.85f, 1.0f / 60.0f + 1e-4f);
+    ASSERT_EQ(door.cues.size(), 1u);
+    EXPECT_EQ(door.cues[0].second, BoardingCue::DoorOpen);
+    EXPECT_NEAR(door.cues[0].first, 0.3f, 1.0f / 60.0f);
+
+    // Without a door the door stage ends on the first step, silently.
+    b.geometry = car_seat(false);
+    StageRun none = run_stage(b);
+    EXPECT_EQ(none.next, BoardingStage::GetIn);
+    EXPECT_NEAR(none.seconds, 1.0f / 60.0f, 1e-6f);
+    EXPECT_TRUE(none.cues.empty());
+
+    // Hurried, the car's way in takes 1.0 s; getting out is never hurried.
+    b.geometry = car_seat(true);
+    b.stage = BoardingStage::GetIn;
+    b.hurry = 1.0f;
+    EXPECT_NEAR(run_stage(b).seconds, 1.0f, 1.0f / 60.0f + 1e-4f);
+    b.stage = BoardingStage::GetOut;
+    StageRun out = run_stage(b);
+    EXPECT_TRUE(out.finished);
+    EXPECT_NEAR(out.seconds, 1.62f, 1.0f / 60.0f + 1e-4f);
+
+    // The cockpit ladder: 3.65 s, the canopy closing at 3.6 s.
+    b = {};
+    b.geometry = with_class(BoardClass::Cockpit, 1.0f);
+    b.stage = BoardingStage::GetIn;
+    StageRun ladder = run_stage(b);
+    EXPECT_EQ(ladder.next, BoardingStage::Seated);
+    EXPECT_NEAR(ladder.seconds, 3.65f, 1.0f / 60.0f + 1e-4f);
+    ASSERT_EQ(ladder.cues.size(), 3u);
+    EXPECT_EQ(ladder.cues[2].second, BoardingCue::CanopyClose);
+    EXPECT_NEAR(ladder.cues[2].first, 3.6f, 1.0f / 60.0f);
+}
+
+TEST(BoardingStages, APulledOutOccupantIsReleasedByHisOwnClock) {
+    struct Case {
+        uint8_t eject;
+        float released_at;
+        bool punch;
+    };
+    for (const Case c : {Case{0, 3.1f, false}, Case{1, 3.35f, true}}) {
+        Boarding b;
+        b.geometry = car_seat(true);
+        b.stage = BoardingStage::Jack;
+        b.eject = c.eject;
+        b.occupant = 35;
+        float t = 0.0f, punch = -1.0f, fall = -1.0f;
+        BoardingEvents e;
+        for (int i = 0; i < 400 && b.eject != 2; ++i) {
+            e = advance_boarding(b, 1.0f / 60.0f);
+            t += 1.0f / 60.0f;
+            for (BoardingCue k : e.occupant_cues) {
+                if (k == BoardingCue::PunchHit) punch = t;
+                if (k == BoardingCue::JackFall) fall = t;
+            }
+        }
+        SCOPED_TRACE(int(c.eject));
+        EXPECT_NEAR(t, c.released_at, 1.0f / 60.0f + 1e-4f);
+        EXPECT_EQ(e.released_id, 35);
+        EXPECT_EQ(e.released, c.eject);
+        EXPECT_NEAR(fall, 1.55f, 1.0f / 60.0f);
+        if (c.punch)
+            EXPECT_NEAR(punch, 2.9f, 1.0f / 60.0f);
+        else
+            EXPECT_LT(punch, 0.0f);
+        EXPECT_NEAR(glm::length(e.released_dir), 1.0f, 1e-5f);
+        EXPECT_EQ(b.stage, BoardingStage::Seated) << "the car's pull-out (2.9 s) is over by then";
+    }
+}
+
+TEST(BoardingPoses, TheDoorIsOpenedByTheNearHandAndLetGo) {
+    const BoardingGeometry q = car_seat(true);
+    // The stand point: 0.22 m on from the handle away from the hinge and 0.27 m outward.
+    const glm::vec3 stand = boarding_stand_point(q);
+    EXPECT_NEAR(stand.x, -0.62f, 1e-5f);
+    EXPECT_NEAR(stand.z, -1.17f, 1e-5f);
+    EXPECT_EQ(stand.y, 0.0f);
+    const models::RiderPose start = open_door_pose(q, 0.0f);
+    EXPECT_EQ(start.door, 0.0f);
+    const models::RiderPose pull = open_door_pose(q, 0.3f);
+    EXPECT_GT(pull.right_hand.w, 0.9f) << "the car is on the rider's right";
+    EXPECT_EQ(pull.left_hand.w, 0.0f);
+    const models::RiderPose end = open_door_pose(q, 0.85f);
+    EXPECT_NEAR(end.door, 0.75f, 1e-5f);
+    EXPECT_EQ(end.right_hand.w, 0.0f);
+    // The handle behind a left-hand hinge swings outward (toward −z).
+    EXPECT_LT(end.right_hand.z, q.handle.z);
+    // The feet step aside and back down.
+    EXPECT_NEAR(end.right_foot.y, 0.0f, 1e-5f);
+    EXPECT_LT(end.left_foot.z, start.left_foot.z);
+}
+
+TEST(BoardingPoses, ASaddleIsMountedLegOverAndTheRiderSitsOnIt) {
+    const BoardingGeometry q = with_class(BoardClass::Saddle, 0.0f);
+    const models::RiderPose a = approach_pose(q), s0 = saddle_get_in_pose(q, 0.0f);
+    EXPECT_EQ(glm::vec3(s0.right_foot), glm::vec3(a.right_foot));
+    EXPECT_EQ(glm::vec3(s0.left_foot), glm::vec3(a.left_foot));
+    EXPECT_EQ(s0.left_hand.w, 0.0f) << "the outer hand (left, side −1) has not reached yet";
+    // Over the saddle the inner (right) foot is raised above the seat.
+    EXPECT_GT(saddle_get_in_pose(q, 0.55f).right_foot.y, q.seat.y + 0.3f);
+    const models::RiderPose end = saddle_get_in_pose(q, 1.15f);
+    EXPECT_NEAR(end.right_foot.y, q.low, 1e-5f);
+    EXPECT_NEAR(end.left_foot.y, q.ground, 1e-5f);
+    EXPECT_EQ(end.seat_point, q.seat);
+    EXPECT_EQ(end.seat_blend, 1.0f);
+    // Getting off is the mount played backwards.
+    Boarding b;
+    b.geometry = q;
+    b.stage = BoardingStage::GetOut;
+    b.elapsed = 1.15f;
+    EXPECT_EQ(boarding_pose(b).seat_point, s0.seat_point);
+}
+
+TEST(BoardingPoses, TheCockpitLadderClimbsRungByRungAndSitsIn) {
+    const BoardingGeometry q = with_class(BoardClass::Cockpit, 1.0f);
+    // The lead-in pushes the canopy up with the left hand.
+    const models::RiderPose lead = ladder_get_in_pose(q, 0.2f);
+    EXPECT_GT(lead.left_hand.w, 0.5f);
+    EXPECT_EQ(lead.right_hand.w, 0.0f);
+    EXPECT_NEAR(ladder_get_in_pose(q, 0.7f).door, 1.0f, 1e-5f);
+    // Step k lands a foot on rung k + 1: the right foot on 0.32, the left on 0.64, …
+    const float rungs[] = {0.32f, 0.64f, 0.96f, 1.0f, 1.0f};
+    for (int k = 0; k < 5; ++k) {
+        const models::RiderPose p = ladder_get_in_pose(q, 0.7f + 0.34f * float(k) + 0.3f);
+        EXPECT_NEAR(k % 2 == 0 ? p.right_foot.y : p.left_foot.y, rungs[k], 1e-4f) << k;
+    }
+    const models::RiderPose seated = ladder_get_in_pose(q, 3.65f);
+    EXPECT_NEAR(glm::distance(seated.seat_point, q.seat), 0.0f, 1e-5f);
+    EXPECT_NEAR(seated.door, 0.0f, 1e-5f) << "the canopy is shut";
+    EXPECT_NEAR(seated.right_foot.y, q.low, 1e-5f);
+}
+
+TEST(BoardingPoses, ABailOutAtTwelveMetresASecondLandsBehindAndGetsUp) {
+    const BoardingGeometry q = car_seat(true);
+    Boarding b;
+    b.geometry = q;
+    b.stage = BoardingStage::BailOut;
+    b.bail_speed = 12.0f;
+    bool fell = false;
+    StageRun r;
+    while (b.stage == BoardingStage::BailOut) {
+        const models::RiderPose p = boarding_pose(b);
+        EXPECT_TRUE(std::isfinite(p.seat_point.x));
+        const BoardingEvents e = advance_boarding(b, 1.0f / 60.0f);
+        for (BoardingCue c : e.cues)
+            fell = fell || c == BoardingCue::JackFall;
+        if (e.finished) break;
+    }
+    EXPECT_TRUE(fell);
+    b.elapsed = 1.9f;
+    const models::RiderPose end = boarding_pose(b);
+    EXPECT_NEAR(q.seat.x - end.seat_point.x, 10.83f, 0.01f) << "10.83 m behind the seat";
+    EXPECT_NEAR(end.seat_point.y, q.ground + 0.675f, 1e-4f) << "standing";
+    EXPECT_EQ(end.seat_blend, 0.0f);
+    // Halfway the body is rolling backwards onto its back.
+    b.elapsed = 0.6f;
+    EXPECT_LT(boarding_pose(b).lean, -2.0f);
+    // At rest nothing is left behind.
+    b.bail_speed = 0.0f;
+    b.elapsed = 1.9f;
+    EXPECT_NEAR(boarding_pose(b).seat_point.x, q.seat.x, 1e-5f);
+}
+
+}  // namespace
+}  // namespace mf::game
