@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include "world/gen/cave_props.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/flora_feed.h"
+#include "world/stream/game_edits.h"
 #include "world/stream/ground_prop_cells.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
@@ -380,6 +382,39 @@ TEST(GroundDecor, EverySolidPropIsDrawnWhereItBlocks) {
         });
         EXPECT_TRUE(drawn) << at.x << " " << at.y << " " << at.z;
     }
+}
+
+// What the game points a player at (the standing props it reads by radius) is what the frame draws:
+// every such prop near a seed's shore, seen from 3 m, comes out once at its place with its kind's
+// shape, and that shape has triangles. The Small rock by the wall on seed 12345 is among them.
+TEST(GroundDecor, EveryPropFoundByRadiusIsDrawnWithAShape) {
+    World w = World::create(12345, ForestGenerator::Models, WorldKind::Islands, 2, 1);
+    const glm::vec3 rock(-59.619f, 17.99f, -174.331f);
+    for (int i = 0;
+         i < 6000 && (state_of(w).ground_prop_cells.busy || state_of(w).ground_prop_cells.cells.empty());
+         ++i) {
+        stream_world(w, rock.x, rock.y, rock.z);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 12; ++i)
+        stream_world(w, rock.x, rock.y, rock.z);
+    const std::vector<GroundPropRecord> found = ground_props_within(w, {rock.x, rock.y, rock.z}, 12.0f);
+    ASSERT_FALSE(found.empty());
+    bool small_rock = false;
+    for (const GroundPropRecord& r : found) {
+        SCOPED_TRACE(::testing::Message() << ground_prop_name(r.kind) << " at " << r.position[0] << " "
+                                          << r.position[1] << " " << r.position[2]);
+        const glm::vec3 at(r.position[0], r.position[1], r.position[2]);
+        small_rock = small_rock || (r.kind == 1 && glm::distance(at, rock) < 0.01f);
+        std::vector<models::PosedPart> out;
+        update_ground_props(w, at + glm::vec3(3.0f, 1.6f, 0.0f), out);
+        const auto drawn = std::count_if(out.begin(), out.end(), [&](const models::PosedPart& p) {
+            return origin_of(p) == at && p.shape == stone_shape(r.kind);
+        });
+        EXPECT_EQ(drawn, 1);
+        EXPECT_GE(models::shape_atlas().shapes.at(stone_shape(r.kind) - 1u).indices.size(), 3u);
+    }
+    EXPECT_TRUE(small_rock);
 }
 
 }  // namespace
