@@ -68,7 +68,12 @@ void splash(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, fl
     float h = std::min(0.46f * screen.height(), 380 * s) * (1 + 0.015f * float(std::sin(2.2 * elapsed)));
     if (auto logo = brand_texture(ctx, "tovalin-logo", ui::brand_png("tovalin-logo"));
         logo && logo->height > 0) {
-        const float w = h * float(logo->width) / float(logo->height);
+        float w = h * float(logo->width) / float(logo->height);
+        // Our logo is wider than the 1024 × 612 one the sizes were made for: it never overflows.
+        if (w > 0.9f * screen.width()) {
+            h *= 0.9f * screen.width() / w;
+            w = 0.9f * screen.width();
+        }
         const double q = std::min(elapsed / 0.9, 1.0) - 1.0;
         const double e = 1 + 2.70158 * q * q * q + 1.70158 * q * q;
         const float cy = c.y - 40 * s - float(1 - e) * 260 * s;
