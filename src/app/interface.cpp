@@ -17,6 +17,7 @@
 #include "app/thumbnail.h"
 #include "app/trips.h"
 #include "app/window.h"
+#include "base/env.h"
 #include "base/log.h"
 #include "game/actions/axe_help.h"
 #include "game/assembly.h"
@@ -36,6 +37,7 @@
 #include "game/tick.h"
 #include "game/weapons/guns.h"
 #include "gpu/ui_texture_filter.h"
+#include "launcher/controller.h"
 #include "launcher/requests.h"
 #include "launcher/update_check.h"
 #include "launcher/update_screen.h"
@@ -97,7 +99,7 @@ struct Interface {
     std::optional<std::string> notice;
     double notice_until = 0.0;
     // The account service's session and background requests.
-    launcher::AccountLink account;
+    launcher::LauncherState launcher;
 };
 
 namespace {
@@ -273,21 +275,23 @@ void interface_pass(App& app) {
             in.notice_until = now + kNoticeSeconds;
         }
     }
-    launcher::poll_account(in.account);
-    in.state.account_line = account_line(in.account);
+    // A world opened before the launcher handed over (--skip-menu) skips it.
+    if (app.world) in.launcher.phase = launcher::Phase::Done;
+    const bool launcher_page = !app.world && !in.load && in.launcher.phase != launcher::Phase::Done;
+    if (!launcher_page) launcher::take_launcher_messages(in.launcher, now);
+    in.state.account_line = account_line(in.launcher.link);
     const ui::QuitFailure* failure = quit_failure(app);
     in.state.quit_failure = failure ? std::optional<ui::QuitFailure>(*failure) : std::nullopt;
     ui::sdl_frame_input(in.ctx, app.window, !app.cursor_grabbed);
     ui::begin_ui_frame(in.ctx, float(app.graphics->screen.width), float(app.graphics->screen.height), now);
-    // A running update takes the place of the start screens, never of a world in play; it ends by
-    // starting the new executable.
-    const bool update_page = !app.world && !in.load && launcher::update_screen_wanted(in.account.update);
-    bool covered = update_page;
-    if (update_page) {
-        const ui::Rect screen = ui::screen_rect(in.ctx);
-        const auto chosen = launcher::update_screen(in.account.update, in.ctx, screen,
-                                                    ui::menu_scale(screen.width(), screen.height()), now);
-        if (chosen.quit_requested) in.state.quit_requested = true;
+    // The launcher stands before the title menus (splash, sign-in, the update, the crash report);
+    // never over a world in play.
+    bool covered = false;
+    if (launcher_page) {
+        covered = launcher::launcher_frame(in.launcher, in.ctx, false, 0.0f, now, current_language());
+        if (std::exchange(in.launcher.quit_requested, false)) in.state.quit_requested = true;
+        in.launcher.play_requested = false;
+        in.launcher.settings_requested = false;
     }
     if (in.load) {
         const ui::LoadingView view = loading_view(*in.load, now);
@@ -617,8 +621,8 @@ void open_interface(App& app) {
     in->state.saves_dir = app.settings_dir;
     in->state.world_files = {&save::list_saved_worlds, &save::rename_world, &save::delete_world};
     if (app.world) ui::resume(in->state);
-    in->account = launcher::start_account(std::string(current_language()));
-    launcher::start_update_check(in->account);
+    in->launcher = launcher::start_launcher(std::string(current_language()),
+                                            base::env_now("TOVALIN_SKIP_LAUNCHER") == "1");
     app.interface = std::move(in);
     sync_ui_flags(app);
 }
@@ -850,8 +854,11 @@ void apply_interface_requests(App& app) {
     for (const std::string& name : st.ui_sounds)
         play_interface_sound(app, name);
     st.ui_sounds.clear();
-    // No launcher screen yet: the title screen stays.
-    st.back_to_launcher = false;
+    // Back to the launcher: its sign-in page, or its home (the title menus stand for it).
+    if (std::exchange(st.back_to_launcher, false) && app.interface) {
+        launcher::LauncherState& l = app.interface->launcher;
+        l.phase = l.link.account.token ? launcher::Phase::Home : launcher::Phase::SignIn;
+    }
     // Quitting from the menus takes the window's close path, which saves first.
     if (st.quit_requested) {
         st.quit_requested = false;

@@ -77,6 +77,10 @@ ui::Font body_font(float points) {
     return {ui::Family::TovalinBody, std::max(points, 8.0f)};
 }
 
+ui::Font display_font(float points) {
+    return {ui::Family::TovalinDisplay, std::max(points, 8.0f)};
+}
+
 ui::Font strong_font(float points) {
     return {ui::Family::TovalinStrong, std::max(points, 8.0f)};
 }

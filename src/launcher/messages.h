@@ -21,6 +21,7 @@ std::string crash_kind_label(std::string_view kind);
 // "Tovalin body" / "Tovalin strong" at the given size, never below 8 points.
 ui::Font body_font(float points);
 ui::Font strong_font(float points);
+ui::Font display_font(float points);
 
 // "invalid version <text>" and "zstd: <decoder message>".
 Error invalid_version_error(std::string_view version);

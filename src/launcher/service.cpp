@@ -244,3 +244,19 @@ std::expected<void, std::string> open_in_browser(std::string_view address) {
 }
 
 }  // namespace mf::launcher
+
+namespace mf::launcher {
+
+std::expected<void, std::string> open_path(const std::filesystem::path& path) {
+    BrowserOpener opener;
+    {
+        std::lock_guard lock(opener_mutex);
+        opener = opener_slot;
+    }
+    // An absolute local path only: never an address or an option to the opener.
+    if (!path.is_absolute()) return std::unexpected("Refusing to open " + path.string());
+    const std::string text = path.string();
+    return opener ? opener(text) : open_with_xdg_open(text);
+}
+
+}  // namespace mf::launcher

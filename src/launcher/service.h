@@ -6,6 +6,7 @@
 // Plain HTTP is taken only for loopback hosts (a local test server); anything else must be https.
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,5 +102,7 @@ std::expected<void, std::string> open_in_browser(std::string_view address);
 // What actually starts the browser (tests put their own in place; nullptr restores xdg-open).
 using BrowserOpener = std::function<std::expected<void, std::string>(const std::string& address)>;
 void set_browser_opener(BrowserOpener opener);
+// Hands a local file or folder (an absolute path) to the desktop's opener, the same one.
+std::expected<void, std::string> open_path(const std::filesystem::path& path);
 
 }  // namespace mf::launcher

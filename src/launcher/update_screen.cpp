@@ -17,10 +17,6 @@ namespace {
 constexpr ui::Rgba kRed = kRainbow[0];
 constexpr ui::Rgba kYellow = kRainbow[2];
 
-ui::Font display_font(float points) {
-    return {ui::Family::TovalinDisplay, std::max(points, 8.0f)};
-}
-
 // The release notes: the description, then one line per change, clipped at `limit`.
 void paint_notes(const ui::Painter& p, const Notes& notes, float x, float y, float width, float limit,
                  float s) {
