@@ -148,7 +148,10 @@ void revive_craft_reactor(Game& game, uint64_t index, glm::vec3 local) {
 }
 
 void spacecraft_chat_command(Game& game, const world::World&, std::string_view word) {
-    spacecraft_chat_command(game.spacecraft.crafts, game.player.position, game.events, word);
+    std::vector<saved::Craft> records;
+    for (const Craft& c : game.spacecraft.crafts)
+        records.push_back(c.record());
+    spacecraft_chat_command(records, game.player.position, game.events, word);
 }
 
 void vehicle_chat_command(Game& game, const world::World& world, uint16_t code) {

@@ -370,11 +370,10 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             game.spacecraft.craft_berth = save.craft_berth;
             game.spacecraft.craft_berth->craft = *at;
             game.spacecraft.craft_aboard = static_cast<uint32_t>(*at);
-            const saved::Craft& craft = game.spacecraft.crafts[*at];
+            const Craft& craft = game.spacecraft.crafts[*at];
             game.player.position = game.player.prev_position =
                 craft.position + craft.rotation * save.craft_berth->local;
-            const bool working = std::holds_alternative<saved::Flying>(craft.state) ||
-                                 std::holds_alternative<saved::Landed>(craft.state);
+            const bool working = craft.state == CraftFlight::Flying || craft.state == CraftFlight::Landed;
             if (save.craft_berth->seated && working) {
                 const size_t said = game.events.chat.size();
                 revive_craft_reactor(game, *at, save.craft_berth->local);

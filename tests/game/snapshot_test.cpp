@@ -452,6 +452,7 @@ TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
     saved::Craft craft;
     craft.id = "shuttle";
     craft.position = {60.0f, 210.0f, 0.0f};
+    craft.built = 5.6f;  // a loaded craft takes its type's length (kind 0, the wasp)
     g.spacecraft.crafts = {craft};
     g.spacecraft.craft_cells = {{1, 2, 3}};
     saved::Vehicle vehicle;

@@ -54,7 +54,8 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     craft.kind = 4;
     craft.id = "skiff";
     craft.position = {5.5f, 71.0f, -8.25f};
-    craft.state = 0.5f;  // burning
+    craft.state = Wreck{};  // a craft saved burning comes back a wreck
+    craft.built = 10.78f;   // and takes its type's length (kind 4, the falcon)
     g.spacecraft.crafts = {craft};
     g.spacecraft.craft_berth = CraftBerth{0, {0.0f, 1.0f, 0.0f}, true};  // stands the player where it was
     g.spacecraft.craft_cells = {{4, 5, 0}, {-1, 2, 3}};

@@ -10,9 +10,7 @@ namespace mf::game {
 namespace {
 
 bool placed_craft(const saved::Craft& c) {
-    const glm::quat& q = c.rotation;
-    return finite(c.position) && std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) &&
-           std::isfinite(q.z);
+    return check_loaded_craft(c).has_value();
 }
 
 }  // namespace
@@ -22,14 +20,18 @@ void save_spacecraft(const SpacecraftState& spacecraft, saved::GameSave& out) {
     out.rockets = spacecraft.rockets;
     if (spacecraft.rocket && *spacecraft.rocket < out.rockets.size())
         out.rockets[*spacecraft.rocket].flying = true;
-    out.crafts = spacecraft.crafts;
+    out.crafts.clear();
+    for (const Craft& c : spacecraft.crafts)
+        out.crafts.push_back(c.record());
     out.craft_berth = spacecraft.craft_berth;
     out.craft_cells.assign(spacecraft.craft_cells.begin(), spacecraft.craft_cells.end());
 }
 
 KeptIndex restore_crafts(SpacecraftState& spacecraft, const saved::GameSave& save) {
     KeptIndex index;
-    spacecraft.crafts = keep_usable(save.crafts, placed_craft, index);
+    spacecraft.crafts.clear();
+    for (const saved::Craft& c : keep_usable(save.crafts, placed_craft, index))
+        spacecraft.crafts.push_back(*check_loaded_craft(c));
     spacecraft.craft_cells = {save.craft_cells.begin(), save.craft_cells.end()};
     return index;
 }

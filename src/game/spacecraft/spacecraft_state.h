@@ -1,5 +1,5 @@
 #pragma once
-// The spacecraft's state: rockets and crafts as their saved records until their own code lands.
+// The spacecraft's state: rockets as their saved records until their own code lands, and crafts.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_edits.h"
 #include "game/spacecraft/craft_wreckage.h"
 
@@ -28,13 +29,14 @@ struct SpacecraftState {
     uint8_t rocket_ground_found = 0;  // the rocket's ground check
     float rocket_ground_distance = 0.0f;
     uint8_t rocket_latches = 0;
-    std::vector<saved::Craft> crafts;
+    std::vector<Craft> crafts;
     std::optional<uint32_t> craft_piloted;  // indices in `crafts`
     std::optional<uint32_t> craft_aboard;
     uint8_t cockpit = 0;
     std::array<float, 2> orbit_angles{};  // the orbit camera's yaw and pitch
     float orbit_idle = 0.0f;
     float craft_alarm_timer = 0.0f;
+    uint64_t burn_stream = 0;  // the draws of burning crafts' fire and smoke
     CraftCamera craft_camera;
     // Still to come with the rockets and crafts: `rocket_blasts`, `craft_effects` and
     // `craft_edits_now`.
