@@ -16,6 +16,7 @@
 #include "game/creatures/wildlife_draw.h"
 #include "models/shapes.h"
 #include "models/wildlife.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
