@@ -25,6 +25,7 @@
 #include "game/items/items_draw.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
+#include "game/records/effects_state.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_draw.h"
@@ -262,6 +263,8 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     game::draw_boats(ships_of(game), parts);
     game::draw_ships(ships_of(game), viewer, parts);
     game::draw_ship_effects(ships_of(game), viewer, parts);
+    for (const game::DebrisPiece& piece : effects_of(game).debris)
+        game::draw_flying_debris(piece, parts);
     game::draw_rockets(spacecraft_of(game), viewer, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
 }

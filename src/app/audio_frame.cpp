@@ -18,6 +18,7 @@
 #include "game/core/player.h"
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
+#include "game/ships/ship_sounds.h"
 #include "game/spacecraft/rocket_sounds.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/surroundings/biome_motes.h"
@@ -117,6 +118,8 @@ void frame_audio(App& app) {
         loops.push_back({std::string(name), level, 0.0f});
     for (const game::VehicleLoop& l : game::update_vehicle_loop_sounds(*open_vehicles(app), view.eye))
         loops.push_back({std::string(l.name), l.volume, l.pitch});
+    for (const game::ShipLoop& l : game::update_ship_loop_sounds(*open_ships(app), open->world, view.eye))
+        loops.push_back({std::string(l.name), l.volume, 0.0f});
     audio::set_loops(out, loops);
 }
 

@@ -281,4 +281,8 @@ game::VehiclesState* open_vehicles(App& app) {
     return open_state(app, game::vehicles_of);
 }
 
+game::ShipsState* open_ships(App& app) {
+    return open_state(app, game::ships_of);
+}
+
 }  // namespace mf::app

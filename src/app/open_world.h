@@ -102,5 +102,6 @@ game::CreaturesState* open_creatures(App& app);
 game::EffectsState* open_effects(App& app);
 game::SpacecraftState* open_spacecraft(App& app);
 game::VehiclesState* open_vehicles(App& app);
+game::ShipsState* open_ships(App& app);
 
 }  // namespace mf::app

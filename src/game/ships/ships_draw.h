@@ -22,6 +22,7 @@ struct ShipsState;
 struct Ship;
 struct ShipEffects;
 struct ShipDebris;
+struct DebrisPiece;
 
 // Every boat at its place and heading, its oars shipped.
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts);
@@ -42,6 +43,9 @@ void draw_ship_particles(const ShipEffects& fx, std::vector<models::PosedPart>& 
 void draw_water_marks(const ShipEffects& fx, glm::vec3 eye, std::vector<models::PosedPart>& parts);
 // The debris pieces within 300 m of `eye` (shrinking over their last two seconds) and their flames.
 void draw_ship_debris(const ShipDebris& debris, glm::vec3 eye, std::vector<models::PosedPart>& parts);
+// One flying piece of the world's debris: full size until its last 35 % of life, then shrinking
+// to nothing, a plain box in its colour.
+void draw_flying_debris(const DebrisPiece& piece, std::vector<models::PosedPart>& parts);
 // The marks, particles and debris of the ships.
 void draw_ship_effects(const ShipsState& ships, glm::vec3 eye, std::vector<models::PosedPart>& parts);
 
