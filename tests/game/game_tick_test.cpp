@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,43 @@ TEST(GameTick, QueuesKeepTheirCaps) {
     ASSERT_EQ(g.events.chat.size(), 16u);
     EXPECT_EQ(g.events.chat.front(), "line 2");
     EXPECT_EQ(g.events.chat.back(), "line 17");
+}
+
+// A hand cue sits 0.31 ahead of the body, 0.23 to its right and 1.02 up, whichever way the body
+// faces; its volume is clamped like any cue's, and it waits its turn under the same limit.
+TEST(GameTick, HandCueSitsAtTheRightHand) {
+    struct Case {
+        float yaw;
+        glm::vec3 at;
+    };
+    const glm::vec3 feet(10.0f, 5.0f, -4.0f);
+    const Case cases[] = {
+        {0.0f, {10.23f, 6.02f, -4.31f}},                              // facing -z, right is +x
+        {std::numbers::pi_v<float> / 2.0f, {10.31f, 6.02f, -3.77f}},  // facing +x, right is +z
+        {std::numbers::pi_v<float>, {9.77f, 6.02f, -3.69f}},          // facing +z, right is -x
+    };
+    for (const Case& c : cases) {
+        Events events;
+        push_sound_at_hand(events, feet, c.yaw, "swing", 0.5f);
+        ASSERT_EQ(events.sounds.size(), 1u);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(events.sounds[0].position[a], c.at[a], 1e-5f) << c.yaw << " axis " << a;
+        EXPECT_EQ(events.sounds[0].name, "swing");
+        EXPECT_EQ(events.sounds[0].pitch, 1.0f);
+        EXPECT_EQ(events.sounds[0].volume, 0.5f);
+    }
+    Events events;
+    for (const float v : {std::numeric_limits<float>::quiet_NaN(), 5.0f, -1.0f})
+        push_sound_at_hand(events, feet, 0.0f, "swing", v);
+    ASSERT_EQ(events.sounds.size(), 3u);
+    EXPECT_EQ(events.sounds[0].volume, 0.0f);
+    EXPECT_EQ(events.sounds[1].volume, 2.0f);
+    EXPECT_EQ(events.sounds[2].volume, 0.0f);
+    while (events.sounds.size() < kMaxSounds)
+        push_sound_at(events, "cue", feet, 1.0f, 1.0f);
+    push_sound_at_hand(events, feet, 0.0f, "swing", 1.0f);
+    EXPECT_EQ(events.sounds.size(), kMaxSounds);
+    EXPECT_EQ(events.sounds.back().name, "cue");
 }
 
 // Two ledges of 14 blocks each above a floor: walking off both is one fall too many.

@@ -134,11 +134,8 @@ FinishBlows finish_blows(const Finish& finish, bool partner, const Player& playe
 
     const bool kill_swing = crossing(script.kill - 0.13f);
     if (crossing(script.hit - 0.1f) || kill_swing) {
-        const glm::vec3 fwd{std::sin(player.body_yaw), 0.0f, -std::cos(player.body_yaw)};
-        const glm::vec3 right{std::cos(player.body_yaw), 0.0f, std::sin(player.body_yaw)};
-        push_sound_at(events, finish_swing_sound(uint16_t(f.weapon)),
-                      player.position + 0.31f * fwd + 0.23f * right + glm::vec3(0.0f, 1.02f, 0.0f),
-                      kill_swing ? 0.81f : 0.62f, 1.0f);
+        push_sound_at_hand(events, player.position, player.body_yaw, finish_swing_sound(uint16_t(f.weapon)),
+                           kill_swing ? 0.81f : 0.62f);
     }
     for (const models::FinishEvent& e : script.events)
         if (crossing(e.time) && partner && e.reaction != 2)

@@ -128,11 +128,9 @@ void launch_thrown(HandsState& hands, const Player& player, Events& events, floa
         if (!blocked(h, h + 0.9f * unit)) start = h + 0.9f * unit;
     }
     throw_held_item(hands.thrown, hands.loose_blocks, player.mode, clock, item, 1, start, v);
-    const float b = player.body_yaw;
-    const glm::vec3 cue = player.position + 0.23f * glm::vec3(std::cos(b), 0.0f, std::sin(b)) +
-                          0.31f * glm::vec3(std::sin(b), 0.0f, -std::cos(b)) + glm::vec3(0.0f, 1.02f, 0.0f);
     // The arsenal stand-in has no spin flag, so every other throw whooshes.
-    push_sound_at(events, spear ? "spear_whoosh" : "throw_whoosh", cue, spear ? 0.62f : 0.5f, 1.0f);
+    push_sound_at_hand(events, player.position, player.body_yaw, spear ? "spear_whoosh" : "throw_whoosh",
+                       spear ? 0.62f : 0.5f);
 }
 
 }  // namespace

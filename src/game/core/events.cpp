@@ -1,5 +1,7 @@
 #include "game/core/events.h"
 
+#include <cmath>
+
 namespace mf::game {
 
 void push_chat_line(Events& events, std::string line) {
@@ -9,6 +11,12 @@ void push_chat_line(Events& events, std::string line) {
 
 void push_sound_at(Events& events, std::string_view name, glm::vec3 position, float volume, float pitch) {
     queue_sound_at(events.sounds, name, position, volume, pitch);
+}
+
+void push_sound_at_hand(Events& events, glm::vec3 feet, float body_yaw, std::string_view name, float volume) {
+    const float s = std::sin(body_yaw), c = std::cos(body_yaw);
+    push_sound_at(events, name, feet + glm::vec3(0.31f * s + 0.23f * c, 1.02f, -0.31f * c + 0.23f * s),
+                  volume, 1.0f);
 }
 
 void push_sound(Events& events, std::string_view name) {
