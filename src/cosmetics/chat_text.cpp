@@ -1,11 +1,9 @@
 #include "cosmetics/chat_text.h"
 
+#include "base/text.h"
+
 namespace mf::cosmetics {
 namespace {
-
-bool chat_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 bool chat_digits(std::string_view s) {
     for (char c : s)
@@ -58,10 +56,7 @@ uint8_t dimension_from_name(std::string_view text, uint8_t planet) {
 }
 
 std::optional<uint32_t> parse_craft_argument(std::string_view text, std::span<const std::string_view> ids) {
-    while (!text.empty() && chat_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && chat_blank(text.back()))
-        text.remove_suffix(1);
+    text = base::trim_blank(text);
     const std::string w = ascii_lowercase(text);
     if (w.empty() || w == "list") return 0;
     constexpr std::string_view kWords[] = {"random", "board", "burn", "fleet"};

@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "diag/log.h"
 #include "diag/scrub.h"
 #include "platform/memory.h"
@@ -32,18 +33,6 @@ std::string read_small_file(const char* path) {
     return text && *text ? std::move(**text) : std::string();
 }
 
-bool body_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim_body_space(std::string_view s) {
-    while (!s.empty() && body_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && body_space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string cpu_brand_from_cpuinfo() {
     const std::string info = read_small_file("/proc/cpuinfo");
     std::string_view rest = info;
@@ -67,7 +56,7 @@ std::string tidy_cpu_brand(std::string_view raw) {
     std::string out;
     bool pending_space = false;
     for (char c : text) {
-        if (body_space(c) || c == '\0') {
+        if (base::is_blank(c) || c == '\0') {
             pending_space = !out.empty();
             continue;
         }
@@ -82,7 +71,7 @@ std::string os_release_pretty_name(std::string_view os_release) {
     std::string_view rest = os_release;
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
-        std::string_view line = trim_body_space(rest.substr(0, nl));
+        std::string_view line = base::trim_blank(rest.substr(0, nl));
         if (line.starts_with("PRETTY_NAME=")) {
             line.remove_prefix(12);
             if (line.size() >= 2 && (line.front() == '"' || line.front() == '\'') &&
@@ -103,7 +92,7 @@ SystemDescription windows_version() {
     if (os.empty()) os = "Linux";
     struct utsname u {};
     if (::uname(&u) == 0) os += std::string(" (kernel ") + u.release + ")";
-    d.os = std::string(trim_body_space(os));
+    d.os = std::string(base::trim_blank(os));
     d.cpu = tidy_cpu_brand(cpu_brand_from_cpuinfo());
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     d.threads = cpus > 0 ? static_cast<uint32_t>(cpus) : 0;

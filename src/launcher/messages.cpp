@@ -7,21 +7,11 @@
 #include <ctime>
 
 #include "base/env.h"
+#include "base/text.h"
 #include "ui/text.h"
 
 namespace mf::launcher {
 namespace {
-
-std::string_view trim_blank(std::string_view s) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 // A fixed-width number that may instead begin with "+" ("+1-03-14" is not a date: widths hold).
 bool read_field(std::string_view s, uint32_t& out) {
@@ -127,7 +117,7 @@ std::string format_short_date(int64_t year, uint32_t month, uint32_t day) {
 }
 
 std::string news_date_text(std::string_view date, DateFormatter format) {
-    const std::string_view t = trim_blank(date);
+    const std::string_view t = base::trim_blank(date);
     uint32_t y = 0, m = 0, d = 0;
     if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && read_field(t.substr(0, 4), y) &&
         read_field(t.substr(5, 2), m) && read_field(t.substr(8, 2), d) && m >= 1 && m <= 12 && d >= 1 &&

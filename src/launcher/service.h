@@ -40,6 +40,11 @@ template <class T>
 using ServiceResult = std::expected<T, ServiceError>;
 
 inline constexpr std::string_view kUserAgent = "Tovalin/0.1.0";
+
+// Sets what every exchange of ours asks of a libcurl handle (`curl` is a CURL*): only `scheme`,
+// no signals, errors into `errors` (CURL_ERROR_SIZE bytes), our user agent, TLS 1.2 or newer with
+// the peer and its host name checked, and no proxy.
+void set_common_transport(void* curl, const std::string& scheme, char* errors);
 // No account service exists for this build: the default address names none (".invalid" never
 // resolves), so without TOVALIN_API the launcher is simply offline.
 inline constexpr std::string_view kDefaultServiceBase = "https://tovalin.invalid";

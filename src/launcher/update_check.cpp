@@ -11,6 +11,7 @@
 #include "base/env.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "launcher/session.h"
 #include "launcher/version.h"
 #include "platform/process.h"
@@ -25,24 +26,13 @@ constexpr double kRestartDelay = 0.8;
 constexpr uint64_t kMaxSeenNotesBytes = 4096;
 constexpr uint64_t kMaxCommandLineBytes = uint64_t{1} << 20;
 
-std::string_view trim_spaces(std::string_view s) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The version whose notes the player has dismissed; empty when there is no such file.
 std::string seen_notes_version() {
     auto dir = brand_data_dir();
     if (!dir) return {};
     auto bytes = base::read_file_bytes(*dir / "notes-vues.txt", kMaxSeenNotesBytes);
     if (!bytes) return {};
-    return std::string(trim_spaces({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
+    return std::string(base::trim_blank({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
 }
 
 // This process's arguments after the program name. /proc files state no size, so the file is

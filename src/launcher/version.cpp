@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace mf::launcher {
 namespace {
 
 uint64_t piece_number(std::string_view p) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!p.empty() && blank(p.front()))
-        p.remove_prefix(1);
-    while (!p.empty() && blank(p.back()))
-        p.remove_suffix(1);
+    p = base::trim_blank(p);
     if (!p.empty() && p.front() == '+') p.remove_prefix(1);
     uint64_t v = 0;
     for (char c : p) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/text.h"
 #include "game/avatar/emote.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -18,17 +19,6 @@ namespace {
 using base::json::Value;
 
 constexpr float kOutfitFrame = 1.0f / 30.0f;
-
-std::string_view outfit_trimmed(std::string_view s) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool outfit_finite_part(const models::PosedPart& p) {
     for (int c = 0; c < 4; ++c)
@@ -92,7 +82,7 @@ cosmetics::Equipped outfit_from_text(std::string_view text) {
     cosmetics::Equipped set;
     while (true) {
         const size_t comma = text.find(',');
-        const std::string_view piece = outfit_trimmed(text.substr(0, comma));
+        const std::string_view piece = base::trim_blank(text.substr(0, comma));
         if (const cosmetics::CatalogueItem* item = cosmetics::find_cosmetic(piece))
             if (std::optional<std::string>* slot = cosmetics::equipped_slot(set, item->emplacement))
                 *slot = std::string(piece);
@@ -121,7 +111,7 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
     const auto catalogue = cosmetics::cosmetics_catalogue();
     for (const cosmetics::CatalogueItem& item : catalogue) {
         if (!outfit_worn_slot(item.emplacement)) continue;
-        const std::string id(outfit_trimmed(item.id));
+        const std::string id(base::trim_blank(item.id));
         cosmetics::Equipped alone;
         *cosmetics::equipped_slot(alone, item.emplacement) = id;
         cosmetics::cosmetic_slot_list(alone);

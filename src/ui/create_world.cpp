@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "base/text.h"
 #include "imgui_internal.h"
 #include "ui/brand.h"
 #include "ui/menu_art.h"
@@ -105,13 +106,7 @@ std::string utf8_prefix(std::string_view s, size_t n) {
 }
 
 std::string_view trim_spaces(std::string_view s) {
-    const auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
+    s = base::trim_blank(s);
     // The no-break and ideographic spaces count too.
     for (std::string_view ws : {"\u00A0", "\u3000", "\u2007", "\u202F"}) {
         while (s.starts_with(ws))

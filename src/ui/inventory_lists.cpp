@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/panic.h"
+#include "base/text.h"
 #include "game/actions/pack_access.h"
 #include "game/records/item_names.h"
 #include "ui/inventory_screen.h"
@@ -27,19 +28,15 @@ constexpr std::array<std::string_view, 16> kCraftClasses{
     "Fighter",  "Bomber",  "Racer",     "Shuttle", "Dropship", "Yacht",      "Freighter",  "Miner",
     "Corvette", "Frigate", "Destroyer", "Cruiser", "Carrier",  "Battleship", "Mothership", "Science"};
 
-bool lists_is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // Splits at white space, empty pieces dropped.
 std::vector<std::string_view> words(std::string_view s) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && lists_is_space(s[i]))
+        while (i < s.size() && base::is_blank(s[i]))
             ++i;
         size_t j = i;
-        while (j < s.size() && !lists_is_space(s[j]))
+        while (j < s.size() && !base::is_blank(s[j]))
             ++j;
         if (j > i) out.push_back(s.substr(i, j - i));
         i = j;
@@ -174,11 +171,7 @@ std::string lower_text(std::string_view s) {
 }
 
 std::string_view trim_text(std::string_view s) {
-    while (!s.empty() && lists_is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && lists_is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return base::trim_blank(s);
 }
 
 bool item_matches_search(game::Slot item, std::string_view search) {

@@ -772,10 +772,13 @@ CasterPlanes caster_planes(const world::MeshBuffers& m, const world::FaceStarts&
     return out;
 }
 
-// The shadow maps' caster mesh covers each direction's planes exactly as the terrain does, winds as
-// it does, keeps the solid mesh as it is, and takes fewer triangles.
-TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
-    constexpr uint64_t kCasterSeed = 31'337;
+// The chunks the packing tests share: flat ground with a stone post, a forest and hills.
+struct PackedCase {
+    const char* name;
+    world::Chunk chunk;
+    int32_t cx, cz;
+};
+std::vector<PackedCase> packed_cases(uint64_t seed) {
     world::Chunk flat{world::ChunkKey{0, 0}};
     for (int32_t z = -1; z <= 24; ++z)
         for (int32_t x = -1; x <= 24; ++x)
@@ -783,17 +786,19 @@ TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
                 flat.set_block({x, y, z}, y == 10 ? world::Block::Grass : world::Block::Dirt);
     for (int32_t y = 11; y <= 14; ++y)
         flat.set_block({5, y, 7}, world::Block::Stone);
-    struct Case {
-        const char* name;
-        world::Chunk chunk;
-        int32_t cx, cz;
-    };
-    const Case cases[] = {
-        {"flat ground with a post", flat, 0, 0},
-        {"forest", world::generate_chunk(kCasterSeed, world::ForestGenerator::Models, 2, -1), 2, -1},
-        {"hills", world::generate_chunk(kCasterSeed, world::ForestGenerator::Models, -3, 4), -3, 4},
-    };
-    for (const Case& c : cases) {
+    std::vector<PackedCase> cases;
+    cases.push_back({"flat ground with a post", flat, 0, 0});
+    cases.push_back({"forest", world::generate_chunk(seed, world::ForestGenerator::Models, 2, -1), 2, -1});
+    cases.push_back({"hills", world::generate_chunk(seed, world::ForestGenerator::Models, -3, 4), -3, 4});
+    return cases;
+}
+
+// The shadow maps' caster mesh covers each direction's planes exactly as the terrain does, winds as
+// it does, keeps the solid mesh as it is, and takes fewer triangles.
+TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
+    constexpr uint64_t kCasterSeed = 31'337;
+    const std::vector<PackedCase> cases = packed_cases(kCasterSeed);
+    for (const PackedCase& c : cases) {
         SCOPED_TRACE(c.name);
         const world::BuiltChunk built = world::build_chunk(kCasterSeed, c.cx, c.cz, c.chunk);
         world::FaceStarts starts{};
@@ -824,24 +829,8 @@ TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
 // tile sampler shows the same picture.
 TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
     constexpr uint64_t kSeed = 31'337;
-    world::Chunk flat{world::ChunkKey{0, 0}};
-    for (int32_t z = -1; z <= 24; ++z)
-        for (int32_t x = -1; x <= 24; ++x)
-            for (int32_t y = 0; y <= 10; ++y)
-                flat.set_block({x, y, z}, y == 10 ? world::Block::Grass : world::Block::Dirt);
-    for (int32_t y = 11; y <= 14; ++y)
-        flat.set_block({5, y, 7}, world::Block::Stone);
-    struct Case {
-        const char* name;
-        world::Chunk chunk;
-        int32_t cx, cz;
-    };
-    const Case cases[] = {
-        {"flat ground with a post", flat, 0, 0},
-        {"forest", world::generate_chunk(kSeed, world::ForestGenerator::Models, 2, -1), 2, -1},
-        {"hills", world::generate_chunk(kSeed, world::ForestGenerator::Models, -3, 4), -3, 4},
-    };
-    for (const Case& c : cases) {
+    const std::vector<PackedCase> cases = packed_cases(kSeed);
+    for (const PackedCase& c : cases) {
         SCOPED_TRACE(c.name);
         QueuedChunkMesh q;
         q.key = {c.cx, c.cz};
