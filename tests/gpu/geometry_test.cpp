@@ -817,7 +817,7 @@ TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
     }
     // The flat ground's top is one plane of 24 × 24 blocks less the post's foot: five rectangles
     // (four about the foot, one atop the post) where the terrain, split by shade, has 13.
-    const world::BuiltChunk built = world::build_chunk(kCasterSeed, 0, 0, flat);
+    const world::BuiltChunk built = world::build_chunk(kCasterSeed, 0, 0, cases[0].chunk);
     world::FaceStarts starts{};
     const world::MeshBuffers caster = merge_caster_faces(built.terrain, built.face_starts, starts);
     EXPECT_LE(starts[4] - starts[3], 6u * 5) << built.face_starts[4] - built.face_starts[3];

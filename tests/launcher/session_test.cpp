@@ -42,8 +42,11 @@ TEST(SessionStore, TheFileIsSealedAndItsKeyPrivate) {
     auto sealed = base::read_file_bytes(data.brand() / "session.bin", 1 << 20);
     ASSERT_TRUE(sealed);
     const std::string text(sealed->begin(), sealed->end());
+    // Long enough a piece of the clear text that random sealed bytes never hold it by chance
+    // (three letters turn up in about one sealed file in 5,000).
     EXPECT_EQ(text.find("tok-abc"), std::string::npos);
-    EXPECT_EQ(text.find("Rin"), std::string::npos);
+    ASSERT_NE(write_session(sample()).find("\"Rin\""), std::string::npos);
+    EXPECT_EQ(text.find("\"Rin\""), std::string::npos);
     for (const char* name : {"session.key", "session.bin"}) {
         struct stat st;
         ASSERT_EQ(::stat((data.brand() / name).c_str(), &st), 0) << name;
