@@ -270,6 +270,13 @@ bool overflows(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Value
 
+std::optional<double> Value::as_number() const {
+    if (const auto* u = std::get_if<uint64_t>(&data)) return static_cast<double>(*u);
+    if (const auto* i = std::get_if<int64_t>(&data)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&data)) return *d;
+    return std::nullopt;
+}
+
 const Value* Value::find(std::string_view key) const {
     const Object* o = as_object();
     if (!o) return nullptr;

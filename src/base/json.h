@@ -112,6 +112,8 @@ struct Value {
     const Object* as_object() const { return std::get_if<Object>(&data); }
     Array* as_array() { return std::get_if<Array>(&data); }
     Object* as_object() { return std::get_if<Object>(&data); }
+    // Any of the three number forms, as a double; nullopt for anything else.
+    std::optional<double> as_number() const;
     // The member under `key` of an object, or nullptr.
     const Value* find(std::string_view key) const;
 

@@ -1,6 +1,5 @@
 #include "diag/start.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "platform/fault.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 
 namespace mf::diag {
 namespace {
@@ -126,24 +126,9 @@ std::string run_error_text(const Error& error) {
 }
 
 std::vector<std::string> process_arguments() {
-    std::vector<std::string> args;
-    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return args;
-    std::string bytes;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\0', start);
-        if (end == std::string::npos) end = bytes.size();
-        args.push_back(utf8_lossy(std::string_view(bytes).substr(start, end - start)));
-        start = end + 1;
-    }
+    std::vector<std::string> args = platform::own_command_line();
+    for (std::string& arg : args)
+        arg = utf8_lossy(arg);
     return args;
 }
 

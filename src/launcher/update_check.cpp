@@ -1,10 +1,7 @@
 #include "launcher/update_check.h"
 
-#include <fcntl.h>
 #include <fmt/core.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -24,7 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr double kRestartDelay = 0.8;
 constexpr uint64_t kMaxSeenNotesBytes = 4096;
-constexpr uint64_t kMaxCommandLineBytes = uint64_t{1} << 20;
 
 // The version whose notes the player has dismissed; empty when there is no such file.
 std::string seen_notes_version() {
@@ -33,31 +29,6 @@ std::string seen_notes_version() {
     auto bytes = base::read_file_bytes(*dir / "notes-vues.txt", kMaxSeenNotesBytes);
     if (!bytes) return {};
     return std::string(base::trim_blank({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
-}
-
-// This process's arguments after the program name. /proc files state no size, so the file is
-// read until its end rather than through the sized whole-file reader.
-std::vector<std::string> own_arguments() {
-    std::vector<std::string> args;
-    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return args;
-    std::string bytes;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || bytes.size() + size_t(n) > kMaxCommandLineBytes) break;
-        bytes.append(buf, size_t(n));
-    }
-    ::close(fd);
-    size_t start = bytes.find('\0');  // past the program name
-    while (start != std::string::npos && start + 1 < bytes.size()) {
-        const size_t end = bytes.find('\0', start + 1);
-        args.push_back(
-            bytes.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
-        start = end;
-    }
-    return args;
 }
 
 const Error& innermost(const Error& e) {
@@ -152,7 +123,8 @@ StatusLine update_status_line(const ProgressView& view, const Manifest& manifest
 }
 
 Result<void> restart_into_update(const fs::path& path) {
-    const std::vector<std::string> args = own_arguments();
+    std::vector<std::string> args = platform::own_command_line();
+    if (!args.empty()) args.erase(args.begin());  // the program name: spawn_process puts the new one
     const platform::EnvChange env[] = {{"TOVALIN_CHILD", std::nullopt}, {"TOVALIN_LOG_FILE", std::nullopt}};
     auto child = platform::spawn_process(path, args, env);
     if (!child)

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,6 +126,32 @@ Result<std::filesystem::path> current_executable() {
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return fail(Error(ec.message()).context("finding the running executable"));
     return path;
+}
+
+// /proc files state no size, so the file is read until its end rather than through the sized
+// whole-file reader.
+std::vector<std::string> own_command_line() {
+    constexpr std::size_t kMaxBytes = std::size_t{1} << 20;
+    std::vector<std::string> args;
+    const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return args;
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || bytes.size() + std::size_t(n) > kMaxBytes) break;
+        bytes.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\0', start);
+        if (end == std::string::npos) end = bytes.size();
+        args.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
 }
 
 }  // namespace mf::platform

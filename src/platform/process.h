@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 
@@ -57,5 +58,9 @@ Result<ChildProcess> spawn_process(const std::filesystem::path& program, std::sp
 
 // The running executable (/proc/self/exe).
 Result<std::filesystem::path> current_executable();
+
+// This process's command line as the kernel keeps it (/proc/self/cmdline), the program path
+// first, each argument's bytes as given; empty when it cannot be read. At most 1 MiB is read.
+std::vector<std::string> own_command_line();
 
 }  // namespace mf::platform

@@ -27,10 +27,7 @@ std::optional<int64_t> whole(const Value* v) {
 
 std::optional<double> number(const Value* v) {
     if (!v) return std::nullopt;
-    if (const auto* d = std::get_if<double>(&v->data)) return *d;
-    if (const auto* i = std::get_if<int64_t>(&v->data)) return static_cast<double>(*i);
-    if (const auto* u = std::get_if<uint64_t>(&v->data)) return static_cast<double>(*u);
-    return std::nullopt;
+    return v->as_number();
 }
 
 const Value* member(const Value* v, std::string_view key) {

@@ -52,10 +52,7 @@ Value percentile_members(const std::vector<float>& values, bool with_count) {
 double pop_px_of(const Value& pop) {
     const Value* px = pop.find("px");
     if (!pop.as_object() || !px) return 0.0;
-    if (const auto* d = std::get_if<double>(&px->data)) return *d;
-    if (const auto* u = std::get_if<uint64_t>(&px->data)) return static_cast<double>(*u);
-    if (const auto* i = std::get_if<int64_t>(&px->data)) return static_cast<double>(*i);
-    return 0.0;
+    return px->as_number().value_or(0.0);
 }
 
 // Measures one change between two single levels a and b at the cell point (px, pz), w away.

@@ -99,10 +99,7 @@ std::optional<double> number_at(const Value& v, std::initializer_list<std::strin
         at = at->find(k);
         if (!at) return std::nullopt;
     }
-    if (const auto* d = std::get_if<double>(&at->data)) return *d;
-    if (const auto* u = std::get_if<uint64_t>(&at->data)) return double(*u);
-    if (const auto* i = std::get_if<int64_t>(&at->data)) return double(*i);
-    return std::nullopt;
+    return at->as_number();
 }
 
 // The shortest text that reads back as `v`; whole numbers without a fraction ("0", not "0.0").

@@ -37,9 +37,9 @@ struct PaysageClock {
     const char* name;
     float clock;
 };
-constexpr PaysageClock kPaysageDay[] = {{"sunrise", 985.0f},        {"golden_morning", 1003.0f}, {"noon", 158.0f},
-                          {"golden_evening", 412.0f}, {"sunset", 431.0f},          {"blue_hour", 447.0f},
-                          {"midnight", 708.0f}};
+constexpr PaysageClock kPaysageDay[] = {
+    {"sunrise", 985.0f}, {"golden_morning", 1003.0f}, {"noon", 158.0f},    {"golden_evening", 412.0f},
+    {"sunset", 431.0f},  {"blue_hour", 447.0f},       {"midnight", 708.0f}};
 constexpr float kPaysageClimb[] = {190, 300, 360, 430, 530, 610, 660, 720, 820, 900, 980, 1100, 1500};
 
 ProbeCamera paysage_camera(std::array<float, 3> eye, std::array<float, 3> target) {
@@ -109,8 +109,8 @@ Result<Value> day_views(ProbeContext& ctx, const std::array<float, 3>& e) {
         const SunHeading sun = sun_heading(c.clock);
         Value::Object views;
         for (const auto& [name, sign] : {std::pair{"toward_sun", 1.0f}, std::pair{"away_from_sun", -1.0f}}) {
-            const ProbeCamera cam =
-                paysage_camera(e, {e[0] + sign * sun.horizontal[0], e[1] + 0.14f, e[2] + sign * sun.horizontal[1]});
+            const ProbeCamera cam = paysage_camera(
+                e, {e[0] + sign * sun.horizontal[0], e[1] + 0.14f, e[2] + sign * sun.horizontal[1]});
             auto s = measure_view(ctx, cam, 4);
             if (!s) return fail(std::move(s.error()));
             views.emplace(name, paysage_view_object(*s));
@@ -128,7 +128,8 @@ Result<Value> climb_views(ProbeContext& ctx, const std::array<float, 3>& s) {
     for (const float h : kPaysageClimb) {
         Value::Object entry;
         for (const auto& [name, pitch] : {std::pair{"down", -0.25f}, std::pair{"up", 0.25f}}) {
-            auto v = measure_view(ctx, paysage_camera({s[0], h, s[2]}, {s[0] + 0.8f, h + pitch, s[2] + 0.3f}), 2);
+            auto v =
+                measure_view(ctx, paysage_camera({s[0], h, s[2]}, {s[0] + 0.8f, h + pitch, s[2] + 0.3f}), 2);
             if (!v) return fail(std::move(v.error()));
             entry.emplace(name, Value::Object{{"white_upper", rounded_to(v->white_upper, 1000.0)},
                                               {"white_lower", rounded_to(v->white_lower, 1000.0)},
@@ -154,11 +155,12 @@ Result<Value> wonders(ProbeContext& ctx, const std::array<float, 3>& e) {
         return std::pair{std::move(*a), std::move(*b)};
     };
     gpu::set_sky_override(r, 708.0f, {0.02f, 0.0f, 0.0f, 0.0f});
-    auto aurora = pair(paysage_camera(e, {e[0] + 0.2f, e[1] + 0.45f, e[2] - 1.0f}), sky_effects_block(1.0f, 0.0f));
+    auto aurora =
+        pair(paysage_camera(e, {e[0] + 0.2f, e[1] + 0.45f, e[2] - 1.0f}), sky_effects_block(1.0f, 0.0f));
     if (!aurora) return fail(std::move(aurora.error()));
     gpu::set_sky_override(r, 1035.0f, {0.3f, 0.0f, 0.0f, 0.0f});
-    auto rainbow =
-        pair(paysage_camera(e, {e[0] + 0.8220264f, e[1] + 0.22f, e[2] - 0.4874808f}), sky_effects_block(0.0f, 1.0f));
+    auto rainbow = pair(paysage_camera(e, {e[0] + 0.8220264f, e[1] + 0.22f, e[2] - 0.4874808f}),
+                        sky_effects_block(0.0f, 1.0f));
     if (!rainbow) return fail(std::move(rainbow.error()));
     gpu::set_renderer_block(r, {});
     const auto& [a_off, a_on] = *aurora;
@@ -264,10 +266,7 @@ float highest_summit(const Value& survey) {
     if (!s || !s->as_array() || s->as_array()->empty()) return 0.0f;
     const Value* h = s->as_array()->front().as_object() ? s->as_array()->front().find("height") : nullptr;
     if (!h) return 0.0f;
-    if (const auto* d = std::get_if<double>(&h->data)) return static_cast<float>(*d);
-    if (const auto* i = std::get_if<int64_t>(&h->data)) return static_cast<float>(*i);
-    if (const auto* u = std::get_if<uint64_t>(&h->data)) return static_cast<float>(*u);
-    return 0.0f;
+    return static_cast<float>(h->as_number().value_or(0.0));
 }
 
 Value cloud_decks(const Value& survey, float g, std::optional<float> cirrus) {

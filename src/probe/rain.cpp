@@ -33,11 +33,7 @@ void place(world::World& world, int32_t x, int32_t y, int32_t z, Block b) {
 
 std::optional<double> number_at(const Value::Object& o, std::string_view key) {
     const auto it = o.find(key);
-    if (it == o.end()) return std::nullopt;
-    if (auto* d = std::get_if<double>(&it->second.data)) return *d;
-    if (auto* u = std::get_if<uint64_t>(&it->second.data)) return double(*u);
-    if (auto* i = std::get_if<int64_t>(&it->second.data)) return double(*i);
-    return std::nullopt;
+    return it == o.end() ? std::nullopt : it->second.as_number();
 }
 
 const Value::Object* object_at(const Value::Object& o, std::string_view key) {

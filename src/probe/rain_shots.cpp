@@ -48,7 +48,8 @@ struct RainFrame {
 // Renders the view four times (three to settle, the fourth read back), saves the shot and
 // returns its colour image and depth plane.
 Result<RainFrame> shoot_rain_view(ProbeContext& ctx, const char* name, const ProbeCamera& camera,
-                             std::span<const std::byte> weather, gpu::StreamingUpdate& first, double& clock) {
+                                  std::span<const std::byte> weather, gpu::StreamingUpdate& first,
+                                  double& clock) {
     gpu::set_renderer_block(*ctx.renderer, weather);
     for (int i = 0; i < 4; ++i) {
         gpu::StreamingUpdate update = std::exchange(first, {});
@@ -91,11 +92,7 @@ double mean_of(double sum, uint64_t count) {
 
 std::optional<double> number_in(const Value::Object& o, std::string_view key) {
     const auto it = o.find(key);
-    if (it == o.end()) return std::nullopt;
-    if (auto* d = std::get_if<double>(&it->second.data)) return *d;
-    if (auto* u = std::get_if<uint64_t>(&it->second.data)) return double(*u);
-    if (auto* i = std::get_if<int64_t>(&it->second.data)) return double(*i);
-    return std::nullopt;
+    return it == o.end() ? std::nullopt : it->second.as_number();
 }
 
 }  // namespace

@@ -292,11 +292,7 @@ Result<gpu::RenderStats> settle_soak_view(ProbeContext& ctx, world::World& world
 Value soak_growth(const Value& reference, const Value& last) {
     auto number = [](const Value& sample, std::string_view key) -> double {
         const Value* v = sample.find(key);
-        if (!v) return 0.0;
-        if (const auto* u = std::get_if<uint64_t>(&v->data)) return double(*u);
-        if (const auto* i = std::get_if<int64_t>(&v->data)) return double(*i);
-        if (const auto* d = std::get_if<double>(&v->data)) return *d;
-        return 0.0;
+        return v ? v->as_number().value_or(0.0) : 0.0;
     };
     Value::Object growth;
     for (const std::string_view key :

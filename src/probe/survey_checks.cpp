@@ -19,10 +19,7 @@ bool count_at_least(const Value& o, std::string_view key, uint64_t least) {
 // Any number member, as a double.
 std::optional<double> number(const Value* v) {
     if (!v) return std::nullopt;
-    if (const auto* u = std::get_if<uint64_t>(&v->data)) return double(*u);
-    if (const auto* i = std::get_if<int64_t>(&v->data)) return double(*i);
-    if (const auto* d = std::get_if<double>(&v->data)) return *d;
-    return std::nullopt;
+    return v->as_number();
 }
 
 const Value* member(const Value& v, std::string_view a, std::string_view b) {

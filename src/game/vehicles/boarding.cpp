@@ -203,7 +203,9 @@ float smoothstep01(float x) {
     return c * c * (3.0f - 2.0f * c);
 }
 
-float key_track(float t, std::initializer_list<std::pair<float, float>> keys) {
+// Eases between the keys (time, value) in order; before the first and after the last it holds.
+template <class T>
+T eased_keys(float t, std::initializer_list<std::pair<float, T>> keys) {
     const auto* k = keys.begin();
     if (t <= k[0].first) return k[0].second;
     for (size_t i = 1; i < keys.size(); ++i)
@@ -214,15 +216,12 @@ float key_track(float t, std::initializer_list<std::pair<float, float>> keys) {
     return k[keys.size() - 1].second;
 }
 
+float key_track(float t, std::initializer_list<std::pair<float, float>> keys) {
+    return eased_keys(t, keys);
+}
+
 glm::vec3 key_track3(float t, std::initializer_list<std::pair<float, glm::vec3>> keys) {
-    const auto* k = keys.begin();
-    if (t <= k[0].first) return k[0].second;
-    for (size_t i = 1; i < keys.size(); ++i)
-        if (t <= k[i].first)
-            return k[i - 1].second +
-                   (k[i].second - k[i - 1].second) *
-                       smoothstep01((t - k[i - 1].first) / std::max(k[i].first - k[i - 1].first, 0.0001f));
-    return k[keys.size() - 1].second;
+    return eased_keys(t, keys);
 }
 
 glm::vec3 right_of(glm::vec3 f) {
