@@ -29,6 +29,7 @@
 #include "probe/soak.h"
 #include "probe/torch_light.h"
 #include "probe/tovalin.h"
+#include "probe/vehicles_probe.h"
 #include "probe/view.h"
 #include "world/lod/far_survey.h"
 
@@ -42,7 +43,6 @@ Result<Value> not_built(ProbeContext&) {
     return skipped("not built yet: " + std::string(What));
 }
 
-constexpr char kVehicles[] = "the vehicles probe";
 constexpr char kWaterKinds[] = "the water kinds scene";
 constexpr char kFalls[] = "the waterfalls scene";
 constexpr char kMoon[] = "the Moon scene";
@@ -119,6 +119,10 @@ Result<Value> furnace_scene(ProbeContext& ctx) {
     return run_furnace_probe(ctx);
 }
 
+Result<Value> vehicles_scene(ProbeContext&) {
+    return run_vehicles_probe();
+}
+
 Result<Value> torch_scenes(ProbeContext& ctx) {
     return run_torch_pair(ctx, torch_tunnel_scene, far_lights_scene);
 }
@@ -142,7 +146,7 @@ Result<Value> arbres_lod_scene(ProbeContext& ctx) {
 
 constexpr SceneRow kTable[] = {
     {"iles", "iles", iles_scene},
-    {"vehicles", "vehicles", not_built<kVehicles>},
+    {"vehicles", "vehicles", vehicles_scene},
     {"water", "water_kinds", not_built<kWaterKinds>},
     {"weather", "weather", run_rain_probe},
     {"falls", "waterfalls", not_built<kFalls>},

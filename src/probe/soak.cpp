@@ -17,6 +17,7 @@
 #include "probe/fixture_world.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
+#include "probe/vehicles_probe.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "world/seeds/world_kind.h"
@@ -388,6 +389,9 @@ Result<Value> run_soak_probe(ProbeContext& ctx) {
             samples.push_back(take(fmt::format("cycle {} on the Moon", c), *moon_world, *on_moon));
         }
         clear_renderer();
+
+        // The vehicles check builds and drops a game of its own; only its memory matters here.
+        (void)run_vehicles_probe();
 
         // A new home world and game.
         home = make_world(seed, world::WorldKind::Biomes);
