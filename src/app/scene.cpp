@@ -152,6 +152,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
         game::energy_parts(*open.game, scene.parts, scene.instances);
+        game::gadget_parts(*open.game, scene.parts, scene.instances);
     }
     // Without a game no hull keeps the sea out; the frame takes the block the ships published.
     if (!open.game) game::publish_hull_masks(scene.eye, {});

@@ -123,9 +123,9 @@ void attach_grapple(Game& game, GrappleAnchor kind, uint64_t id, glm::vec3 ancho
 void end_grapple(Game& game);
 // Lets go of the grapple unless the hook is in hand and clears the other gadget effects.
 void release_grapple(Game& game);
-// The hook in hand on a use press: fires the hook from the muzzle along the view when none is out,
-// else lets go. False when the hook is not in hand.
-bool use_grapple_hook(Game& game);
+// The hook in hand on a use press: fires the hook from the muzzle toward what the eye aims at
+// (38 along the view) when none is out, else lets go. False when the hook is not in hand.
+bool use_grapple_hook(Game& game, const world::World& world);
 // One tick of the line: a retracting hook comes back to the muzzle, a flying one falls and strikes
 // a block or a body, a held one follows its anchor, reels in while `reel_held` and lets go of a
 // body that is gone or has been pulled within 2 of the player.
@@ -134,6 +134,18 @@ void advance_grapple(Game& game, const world::World& world, bool reel_held);
 // (`use_held` reels it in while it is in hand), a pad or portal the player steps into (the hook
 // let go on the way), the shield's charge and the jetpack's fuel.
 void advance_gadgets(Game& game, const world::World& world, bool use_held);
+// The gadgets' teleport of the player to `to` with flashes of `colour`; the hook is let go.
+void teleport_gadget(Game& game, glm::vec3 to, std::array<float, 3> colour);
+// A launched drone's tick: its flight, its zap on the nearest threat in sight, its hum.
+void advance_drone(Game& game, const world::World& world);
+// The held item's buttons for energy weapons and gadgets, once per tick in the actions stage: an
+// energy weapon's trigger, or the held gadget's action (both then take the buttons); with
+// anything else in hand, or no living hand, the weapon is lowered, the hook let go and the gadget
+// effects ended, and the buttons are left to the rest.
+void tick_gadgets(Game& game, world::World& world, FrameInput& input);
+// The gadgets' pieces of this frame, drawn: glowing parts and their lamps, and the gadget models.
+void gadget_parts(const Game& game, std::vector<models::PosedPart>& parts,
+                  std::vector<world::ShapeInstance>& instances);
 
 // --- weapons
 

@@ -309,12 +309,9 @@ Flow throw_stage(Game& game, world::World& world, FrameInput&) {
 Flow actions_stage(Game& game, world::World& world, FrameInput& input) {
     // Throwing and eating arrive with their subsystems.
     if (!game.player.paired_finish && game.player.health > 0.0f) step_hostile_creatures(game, world);
-    // A held energy weapon takes both buttons, as a gun does: the left aims, the right fires.
+    // A held energy weapon or gadget takes both buttons, as a gun does: the left aims, the right fires.
     const bool riding = game.vehicles.vehicle_seat || game.ships.at_helm || game.spacecraft.craft_piloted;
-    if (!riding &&
-        energy_trigger(game, world, input.use_key != 0, input.use_held != 0, input.attack_held != 0))
-        input.use_key = input.use_held = input.place_key = input.attack_key = input.attack_held =
-            input.mine_held = 0;
+    if (!riding) tick_gadgets(game, world, input);
     hands_actions(game, world, input);
     tick_creature_hits(game, world);
     return Flow::Next;

@@ -51,6 +51,8 @@ Game new_game(const world::World& world, bool populate_now) {
         hatchet_objective_of(pack_in_use(game.items, game.player.mode), game.player.mode);
 
     game.wait_for_chunks = populate_now ? 0 : 1;
+    // The jetpack and the shield come charged.
+    game.avatar.jetpack_fuel = game.hands.shield_charge = 1.0f;
 
     renew_feet_water(game.player, game.avatar, probe_water_surface(world, game.player.position, false),
                      false);

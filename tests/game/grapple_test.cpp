@@ -65,12 +65,12 @@ TEST_F(Grapple, LettingGoSoundsOnlyWhenTheHookHeld) {
 // The hook in hand fires on a use press; a second press lets it go.
 TEST_F(Grapple, TheUseKeyFiresTheHookAndAgainLetsGo) {
     set_pack_slot(g, 0, item::Planks, 1);
-    EXPECT_FALSE(use_grapple_hook(g));
+    EXPECT_FALSE(use_grapple_hook(g, w));
     set_pack_slot(g, 0, item::GrappleHook, 1);
-    ASSERT_TRUE(use_grapple_hook(g));
+    ASSERT_TRUE(use_grapple_hook(g, w));
     EXPECT_EQ(g.avatar.grapple.state, -1);
     EXPECT_NEAR(glm::length(g.avatar.grapple.hook_velocity), 45.0f, 1e-3f);
-    ASSERT_TRUE(use_grapple_hook(g));
+    ASSERT_TRUE(use_grapple_hook(g, w));
     EXPECT_EQ(g.avatar.grapple.state, -2);
 }
 

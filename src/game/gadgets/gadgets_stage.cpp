@@ -10,6 +10,7 @@
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/world_probes.h"
 #include "game/gadgets/gadgets_state.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
@@ -87,11 +88,15 @@ std::optional<GadgetPass> portal_pass(const GadgetsState& gadgets, const Player&
 
 void count_down_gadgets(GadgetsState& g) {
     count_down(g.pad_cooldown);
-    for (float& t : g.cooldowns)
-        count_down(t);
+    count_down(g.blink_cooldown);
+    count_down(g.scan_cooldown);
     for (TeleportRing& ring : g.teleport_rings)
         ring.age += kTick;
     std::erase_if(g.teleport_rings, [](const TeleportRing& r) { return r.age >= 0.8f; });
+    if (g.scan) {
+        g.scan->age += kTick;
+        if (g.scan->age > 8.0f) g.scan.reset();
+    }
 }
 
 std::optional<GadgetPass> gadget_pass(const GadgetsState& gadgets, const Player& player,
@@ -107,9 +112,11 @@ void teleport_gadget(GadgetsState& gadgets, Player& player, Events& events, glm:
     gadgets.teleport_rings.push_back({to, colour, 0.0f});
     push_sound_at(events, "gadget_teleport", from + glm::vec3(0.0f, 1.0f, 0.0f), 0.75f, 1.0f);
     push_sound_at(events, "gadget_teleport", to + glm::vec3(0.0f, 1.0f, 0.0f), 0.75f, 1.1f);
-    player.position = to;
+    player.position = player.prev_position = to;
+    // The fall ends here: a landing judges its harm by the speed it comes down at.
     player.velocity.y = std::max(player.velocity.y, 0.0f);
-    gadgets.pad_cooldown = std::max(gadgets.pad_cooldown, 1.0f);
+    player.prev_velocity.y = std::max(player.prev_velocity.y, 0.0f);
+    gadgets.pad_cooldown = 1.0f;
 }
 
 void finish_gadget_pass(GadgetsState& gadgets, Player& player, Events& events, const GadgetPass& pass) {
@@ -148,6 +155,44 @@ void fuel_jetpack(const Player& player, uint8_t& jetpack_thrust, float& jetpack_
         return;
     }
     if (player.grounded || player.flying) jetpack_fuel = std::min(1.0f, jetpack_fuel + 0.0055f);
+}
+
+}  // namespace mf::game
+
+namespace mf::game {
+
+void fly_drone(Drone& drone, const Player& player, const world::World& world, float clock) {
+    const float yaw = player.yaw;
+    const glm::vec3 right{std::cos(yaw), 0.0f, std::sin(yaw)};
+    const glm::vec3 ahead{std::sin(yaw), 0.0f, -std::cos(yaw)};
+    const glm::vec3 hover = player.position + 0.9f * right - 0.6f * ahead +
+                            glm::vec3(0.0f, 2.3f + 0.12f * std::sin(2.1f * clock), 0.0f);
+    drone.velocity += (6.0f * (hover - drone.position) - 3.5f * drone.velocity) / 60.0f;
+    const glm::vec3 next = drone.position + drone.velocity / 60.0f;
+    if (world::solid_at_point(world, next.x, next.y, next.z))
+        drone.velocity *= -0.3f;
+    else
+        drone.position = next;
+    if (glm::length(drone.position - player.position) > 30.0f) {
+        drone.position = hover;
+        drone.velocity = glm::vec3(0.0f);
+    }
+}
+
+std::optional<size_t> drone_target(glm::vec3 drone, std::span<const DroneTarget> targets,
+                                   const world::World& world) {
+    std::optional<size_t> best;
+    float best_d = 14.0f;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const glm::vec3 e = targets[i].centre - drone;
+        const float d = glm::length(e);
+        if (!(d < best_d) || (best && d == best_d)) continue;
+        // The drone sees the target when no block stands on the line short of its body.
+        if (d > 0.3f && cast_block_ray(world, drone, e / d, d - 0.3f).hit) continue;
+        best = i;
+        best_d = d;
+    }
+    return best;
 }
 
 }  // namespace mf::game

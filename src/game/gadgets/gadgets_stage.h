@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 
 namespace mf::world {
 class World;
@@ -13,11 +14,13 @@ class World;
 
 namespace mf::game {
 
+struct Drone;
 struct Events;
 struct GadgetsState;
 struct Player;
 
-// The gadget timers count down a tick and the teleport rings age, the old ones fading out.
+// The gadget timers count down a tick, the teleport flashes age (gone at 0.8 s) and the scan's
+// marks too (gone after 8 s).
 void count_down_gadgets(GadgetsState& gadgets);
 
 // Where a warp pad or a portal the player stands in carries them: onto `to` with rings of
@@ -35,7 +38,7 @@ struct GadgetPass {
 // way is missing or blocked.
 std::optional<GadgetPass> gadget_pass(const GadgetsState& gadgets, const Player& player,
                                       const world::World& world);
-// Moves the player's feet to `to`: a teleport ring and the teleport sound at both ends, a fall
+// Moves the player's feet to `to`: a teleport flash and the teleport sound at both ends, a fall
 // cancelled (a rise kept) and a second's lockout of the pads and portals. The hook is the
 // caller's to let go.
 void teleport_gadget(GadgetsState& gadgets, Player& player, Events& events, glm::vec3 to,
@@ -48,5 +51,24 @@ void finish_gadget_pass(GadgetsState& gadgets, Player& player, Events& events, c
 void charge_shield(uint8_t& shield_up, float& shield_charge);
 // Thrust burns 4 s of fuel from full in Normal mode; standing or flying refills it.
 void fuel_jetpack(const Player& player, uint8_t& jetpack_thrust, float& jetpack_fuel);
+
+}  // namespace mf::game
+
+namespace mf::game {
+
+// One tick of a launched drone: it springs toward a point over the player's right shoulder and a
+// little behind (bobbing), bounces back off solid blocks and jumps home from beyond 30.
+void fly_drone(Drone& drone, const Player& player, const world::World& world, float clock);
+
+// Something the drone may zap, with the centre it aims at.
+struct DroneTarget {
+    uint8_t kind = 0;  // 0 a creature (by id), 1 a beast (by its place in the list)
+    uint64_t target = 0;
+    glm::vec3 centre{0.0f};
+};
+// The nearest of `targets` within 14 of the drone that it can see (no block on the line short of
+// the last 0.3); the earlier of two at one distance.
+std::optional<size_t> drone_target(glm::vec3 drone, std::span<const DroneTarget> targets,
+                                   const world::World& world);
 
 }  // namespace mf::game

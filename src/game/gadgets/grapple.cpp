@@ -1,6 +1,7 @@
 #include "game/gadgets/grapple.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "game/core/events.h"
@@ -101,17 +102,23 @@ void release_grapple(GrappleLine& line, Events& events, Slot held, glm::vec3 han
     if (held != item::GrappleHook) end_grapple(line, events, hand);
 }
 
-bool use_grapple_hook(GrappleLine& g, Events& events, Slot held, glm::vec3 muzzle, glm::vec3 look,
-                      glm::vec3 hand) {
+bool use_grapple_hook(GrappleLine& g, Events& events, Slot held, glm::vec3 muzzle, glm::vec3 target,
+                      glm::vec3 look, glm::vec3 hand) {
     if (held != item::GrappleHook) return false;
     if (g.state != kNoHook) {
         end_grapple(g, events, hand);
         return true;
     }
-    g = GrappleLine{};
+    // The hook leaves the muzzle for what the eye aims at.
+    const glm::vec3 d = target - muzzle;
+    const float inv = 1.0f / glm::length(d);
     g.state = kHookFlying;
     g.hook = muzzle;
-    g.hook_velocity = kHookSpeed * look;
+    g.hook_velocity = kHookSpeed * (std::isfinite(inv) ? d * inv : look);
+    g.length = 0.0f;
+    g.retract = 0;
+    g.reel = 0;
+    push_sound_at(events, "gadget_grapple_fire", hand, 0.7f, 1.0f);
     return true;
 }
 

@@ -51,10 +51,11 @@ void attach_grapple(GrappleLine& line, const Player& player, Events& events, Gra
 void end_grapple(GrappleLine& line, Events& events, glm::vec3 hand);
 // Lets go of the hook unless it is the item `held`.
 void release_grapple(GrappleLine& line, Events& events, Slot held, glm::vec3 hand);
-// The hook in hand on a use press: fires the hook from `muzzle` along `look` when none is out,
-// else lets go. False when the item `held` is not the hook.
-bool use_grapple_hook(GrappleLine& line, Events& events, Slot held, glm::vec3 muzzle, glm::vec3 look,
-                      glm::vec3 hand);
+// The hook in hand on a use press: fires the hook from `muzzle` toward `target` (what the eye aims
+// at; along `look` when the two meet) when none is out, else lets go. False when the item `held`
+// is not the hook.
+bool use_grapple_hook(GrappleLine& line, Events& events, Slot held, glm::vec3 muzzle, glm::vec3 target,
+                      glm::vec3 look, glm::vec3 hand);
 // One tick of the line: a retracting hook comes back to `muzzle`, a flying one falls and strikes a
 // block or a body (turning back beyond 38 of the muzzle), a held one follows its anchor, reels in
 // while `reel_held` (its sound every 0.3 s on `sound_timer`) and lets go of a body that is gone or

@@ -9,6 +9,7 @@
 #include <glm/vec4.hpp>
 #include <vector>
 
+#include "game/core/glow.h"
 #include "game/records/slot.h"
 #include "models/posed_part.h"
 
@@ -32,10 +33,6 @@ struct EnergyVfxView {
     glm::vec3 muzzle{0.0f};
 };
 
-// The shortest-arc rotation taking +Y onto the unit `d`.
-glm::quat rotation_arc_from_y(glm::vec3 d);
-// The lamp kind (6–11) of a colour.
-uint8_t lamp_kind_for_colour(float r, float g, float b);
 // The SplitMix64 finaliser of `x`, low 32 bits.
 uint32_t effect_hash(uint64_t x);
 

@@ -1,0 +1,84 @@
+#pragma once
+// What the gadgets in hand do on the player's buttons: the blink teleporter's landing and jump,
+// the teleport pads placed and picked up, the glider, boots and shield switched, the portal gun's
+// shots, the drone launched and recalled, and the magnet's pull. The scanner's pulse is in
+// scanner.h, the hook's shot in grapple.h. Every sound starts at the hand unless said otherwise.
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <optional>
+
+#include "game/records/player_values.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Drone;
+struct Events;
+struct GadgetsState;
+struct Pockets;
+
+// Whether the gadget of row 0–10 takes the left button as an aim (the hook, the teleporter, the
+// scanner, the magnet and the portal gun).
+bool gadget_aims(uint64_t row);
+
+// The blink teleporter's landing this tick, along the view from `eye` for 40: on top of a block
+// struck from above, in front of a face struck from the side, else at the ray's end 1.6 down;
+// taken there or 1 or 2 higher where the player's body fits. Sets `marker_valid` and, when it is
+// set, the gadgets' marker.
+void aim_blink(GadgetsState& gadgets, uint8_t& marker_valid, const world::World& world, glm::vec3 eye,
+               glm::vec3 aim);
+// A blink press: the landing to teleport to (the 3 s cooldown started), or none with the empty
+// click when it cools down or has no landing.
+std::optional<glm::vec3> press_blink(GadgetsState& gadgets, uint8_t marker_valid, Events& events,
+                                     glm::vec3 hand);
+
+// A teleport pad press along the view from `eye` (reach 6): a pad on the struck cell or on the
+// floor above it is picked up (a Normal-mode player gets it back when the pack has room), else a
+// pad goes on the floor above a top face (taken from the pack's last slot holding one in Normal
+// mode, none there: nothing), linked to the one before it when it completes a pair.
+void use_teleport_pad(GadgetsState& gadgets, Pockets& pack, GameMode mode, Events& events,
+                      const world::World& world, glm::vec3 eye, glm::vec3 aim);
+
+// Folds or opens the glider.
+void toggle_glider(uint8_t& folded, Events& events, glm::vec3 hand);
+// Switches the gravity boots, with a chat line either way.
+void toggle_boots(uint8_t& on, Events& events, glm::vec3 hand);
+// Drops a raised shield, or raises it when its charge is above 0.15 (else the empty click and a
+// chat line saying it recharges).
+void toggle_shield(uint8_t& up, float charge, Events& events, glm::vec3 hand);
+
+// Where a portal shot opened its portal: the face point and the portal's colour.
+struct PortalShot {
+    glm::vec3 point{0.0f};
+    std::array<float, 3> colour{};
+};
+// The colour of portal slot 0 (blue) or 1 (orange); another slot is a broken invariant.
+std::array<float, 3> portal_colour(uint64_t slot);
+// A portal gun press along the view for 60: the struck face opens the next portal (blue and
+// orange by turns), with a flash and its sound; none with the empty click when nothing is struck,
+// and silently when the cell before the face is solid.
+std::optional<PortalShot> shoot_portal(GadgetsState& gadgets, Events& events, const world::World& world,
+                                       glm::vec3 eye, glm::vec3 aim, glm::vec3 hand);
+
+// Recalls the drone when it is out, else launches it from `muzzle`.
+void use_drone(Drone& drone, Events& events, glm::vec3 muzzle, glm::vec3 hand);
+
+// The magnet held on use: its pull flag and hum; a left press this tick pushes (sign −1, strength
+// 14), else it pulls (sign 1, strength 1).
+struct MagnetForce {
+    float sign = 1.0f;
+    float strength = 1.0f;
+};
+MagnetForce hold_magnet(float& pull, float& sound_timer, bool push_pressed, Events& events, glm::vec3 hand);
+// Whether the magnet's cone from `eye` along `aim` holds `point` (within 25, 0.86 of the aim).
+bool magnet_catches(glm::vec3 eye, glm::vec3 aim, glm::vec3 point);
+// The unit vector from `from` toward `to`, or zero when they coincide.
+glm::vec3 unit_toward(glm::vec3 from, glm::vec3 to);
+// The same across the ground (y dropped).
+glm::vec3 flat_toward(glm::vec3 from, glm::vec3 to);
+
+}  // namespace mf::game

@@ -1,0 +1,36 @@
+#pragma once
+// The scanner's pulse: the living bodies and the ores around the player, summed up in one chat
+// line and left as marks that fade over 8 s; and the compass word of a direction it lists ores by.
+#include <glm/vec3.hpp>
+#include <span>
+#include <string>
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::game {
+
+struct Events;
+struct GadgetsState;
+
+// The translated eight-way compass word of a direction (y ignored): north is toward −z, east
+// toward +x; "chat.scan.dir." and one of n, ne, e, se, s, sw, w, nw. A NaN direction is north.
+std::string compass_label(glm::vec3 direction);
+
+// A living body the scanner may count: its name as listed, its feet and where its mark floats.
+struct ScanBody {
+    std::string name;
+    glm::vec3 position{0.0f};
+    glm::vec3 mark{0.0f};
+};
+
+// The pulse from `centre` (the player's middle): bodies within 64 of it are counted by name in
+// the order first met; the ores of the 33-block cube round it are listed by kind with the nearest
+// one's distance and direction; at most 160 marks are kept once ores join them (bodies always
+// mark). The chat line "chat.scan.result", the marks replacing the last scan's, the 2 s
+// cooldown and the pulse's sound at `hand`. Nothing while the cooldown runs.
+void scan_pulse(GadgetsState& gadgets, Events& events, const world::World& world, glm::vec3 centre,
+                std::span<const ScanBody> bodies, glm::vec3 hand);
+
+}  // namespace mf::game
