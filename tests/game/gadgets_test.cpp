@@ -15,6 +15,7 @@
 #include "game/gadgets/gadgets_draw.h"
 #include "game/gadgets/scanner.h"
 #include "game/records/text.h"
+#include "game/tick.h"
 #include "game/weapons/guns.h"
 #include "game_test_world.h"
 
@@ -557,6 +558,21 @@ TEST_F(GadgetsInHand, TheSwitchesToggleWithTheirSoundsAndLines) {
     in.use_held = 1;
     tick(in);
     EXPECT_EQ(g.avatar.jetpack_thrust, 0);
+}
+
+// The jetpack's roar repeats every 0.28 s of the whole tick: the timer it shares with the glide
+// wind and the drone hum is counted down once a tick, not by the movement as well.
+TEST_F(GadgetsInHand, TheJetpackRoarRepeatsAtItsOwnPace) {
+    hold(item::Jetpack);
+    FrameInput in;
+    in.use_held = 1;
+    for (int i = 0; i < 60; ++i) {
+        FrameInput copy = in;
+        game_tick(g, w, copy);
+        g.avatar.jetpack_fuel = 1.0f;
+    }
+    EXPECT_GT(g.player.position.y, float(kAreaY) + 1.5f) << "it lifted";
+    EXPECT_EQ(cues_named(g, "gadget_jetpack"), 4u) << "at 0, 0.28, 0.57 and 0.85 s";
 }
 
 // A new game's jetpack and shield come full.

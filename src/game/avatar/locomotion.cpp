@@ -995,7 +995,6 @@ void player_locomotion_step(Player& player, AvatarState& avatar, PendingTrip& tr
     mv.player.prev_velocity = mv.player.velocity;
     if (mv.player.stamina < 0.06f) mv.avatar.exhausted = 1;
     if (mv.player.stamina > 0.23f) mv.avatar.exhausted = 0;
-    mv.avatar.gadget_sound_timer = std::max(0.0f, mv.avatar.gadget_sound_timer - kDt);
     mv.avatar.weightless = 0;
     const glm::vec3 p = mv.player.position;
     const bool overworld = world.kind() == world::WorldKind::Islands ||
