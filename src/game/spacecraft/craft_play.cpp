@@ -338,7 +338,8 @@ float footprint_ground_height(const world::World& world, glm::vec3 centre, const
         for (int dx = -1; dx <= 1; ++dx)
             top = std::max(top, world::world_height_at(world, base::floor_to<int32_t>(centre.x + dx * m),
                                                        base::floor_to<int32_t>(centre.z + dz * m)));
-    return std::max(static_cast<float>(std::max(top, 3)) + 1.0f, 4.0f);
+    // The world's height is already the cell over the ground, the top block's height + 1.
+    return static_cast<float>(std::max(top, 4));
 }
 
 void spawn_craft(SpacecraftState& s, Events& events, const world::World& world, glm::vec3 feet, float yaw,
