@@ -145,30 +145,36 @@ TEST(CraftPlay, InsideMeansInAWalkBoxFacesIncluded) {
     EXPECT_FALSE(craft_interior_at(crafts, true, world_of(crafts[1], face)).inside);
     const CraftInside out =
         craft_interior_at(crafts, false, world_of(crafts[1], face + glm::vec3(0.01f, 0, 0)));
-    if (!out.inside) EXPECT_EQ(out.index, 2u);
+    if (!out.inside) {
+        EXPECT_EQ(out.index, 2u);
+    }
 }
 
 TEST(CraftPlay, DebrisCountsCapsAndWeightlessness) {
-    const CraftLayout& L = layout_of(kWasp);
-    const auto hull = std::count_if(L.parts.begin(), L.parts.end(), [](const LayoutPart& p) {
+    const CraftLayout& W = layout_of(kWasp);
+    const auto hull = std::count_if(W.parts.begin(), W.parts.end(), [](const LayoutPart& p) {
         return p.kind == PartKind::Hull && p.finish != kFinishGlow;
     });
     ASSERT_GT(hull, 6);
+    ASSERT_LT(hull, 60);
     struct Case {
+        uint64_t kind;
         float fraction, y;
         size_t pieces;
         float gravity;
     } cases[] = {
-        {0.03f, 100.0f, 6, 18.4f},
-        {1.0f, 100.0f, std::min<size_t>(size_t(hull), 60), 18.4f},
-        {0.3f, 1000.5f, std::max<size_t>(size_t(std::floor(0.3f * float(hull))), 6), 0.0f},
+        {kWasp, 0.03f, 100.0f, 6, 18.4f},
+        {kWasp, 1.0f, 100.0f, size_t(hull), 18.4f},
+        {kCarrier, 1.0f, 100.0f, 60, 18.4f},  // hundreds of hull boxes: capped
+        {kWasp, 0.3f, 1000.5f, std::max<size_t>(size_t(std::floor(0.3f * float(hull))), 6), 0.0f},
     };
     for (const Case& k : cases) {
         CraftWreckage w;
-        Craft c = new_craft(kWasp, {kAreaX, k.y, kAreaZ}, kLevel);
+        const CraftLayout& L = layout_of(k.kind);
+        Craft c = new_craft(k.kind, {kAreaX, k.y, kAreaZ}, kLevel);
         c.velocity = {5.0f, 0.0f, 0.0f};
         spawn_craft_debris(w, c, k.fraction);
-        ASSERT_EQ(w.pieces.size(), k.pieces) << k.fraction;
+        ASSERT_EQ(w.pieces.size(), k.pieces) << k.kind << " " << k.fraction;
         const float cap = std::max(0.25f * L.radius, 0.6f);
         for (const WreckPiece& p : w.pieces) {
             EXPECT_EQ(p.gravity, k.gravity);
