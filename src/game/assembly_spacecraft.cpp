@@ -224,7 +224,8 @@ std::optional<Camera> craft_view(const Game& game, const world::World& world) {
     look.zoom = game.avatar.craft_zoom;
     const CraftView v = craft_camera(game.spacecraft, world, look);
     if (!v.active) return std::nullopt;
-    return Camera{v.eye, v.target, v.fov, false};
+    // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).
+    return Camera{v.eye, v.target, v.fov, true};
 }
 
 void spacecraft_chat_command(Game& game, const world::World& world, std::string_view text) {
