@@ -29,6 +29,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_draw.h"
+#include "game/spacecraft/craft_draw.h"
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/vehicles/rider_seat.h"
@@ -266,6 +267,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     for (const game::DebrisPiece& piece : effects_of(game).debris)
         game::draw_flying_debris(piece, parts);
     game::draw_rockets(spacecraft_of(game), viewer, parts);
+    game::draw_crafts(spacecraft_of(game), viewer, 0.0f, player_of(game).camera_mode == 0, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
 }
 

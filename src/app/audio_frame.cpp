@@ -19,6 +19,7 @@
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/ships/ship_sounds.h"
+#include "game/spacecraft/craft_hud.h"
 #include "game/spacecraft/rocket_sounds.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/surroundings/biome_motes.h"
@@ -116,6 +117,8 @@ void frame_audio(App& app) {
     for (const auto& [name, level] : game::rocket_loop_sounds(*open_spacecraft(app), view.eye,
                                                               open->world.kind() == world::WorldKind::Moon))
         loops.push_back({std::string(name), level, 0.0f});
+    for (const game::CraftLoop& l : game::craft_loop_sounds(*open_spacecraft(app), view.eye))
+        loops.push_back({std::string(l.name), l.volume, 0.0f});
     for (const game::VehicleLoop& l : game::update_vehicle_loop_sounds(*open_vehicles(app), view.eye))
         loops.push_back({std::string(l.name), l.volume, l.pitch});
     for (const game::ShipLoop& l : game::update_ship_loop_sounds(*open_ships(app), open->world, view.eye))

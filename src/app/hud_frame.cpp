@@ -24,6 +24,7 @@
 #include "game/records/pocket_moves.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
+#include "game/spacecraft/craft_hud.h"
 #include "game/surroundings/player_climate.h"
 #include "game/vehicles/vehicle_hud.h"
 #include "game/weapons/energy_hud.h"
@@ -58,6 +59,31 @@ ui::ShipReadout ship_readout(const game::Game& game) {
                m.notch,
                m.anchored,
                m.at_helm};
+    return r;
+}
+
+// The craft the player pilots or rides, for the craft panel.
+ui::CraftReadout craft_readout(const game::Game& game) {
+    const game::CraftHudPanel p = game::craft_hud_panel(spacecraft_of(game), player_of(game).position.y);
+    ui::CraftReadout r;
+    r.visible = p.present;
+    r.seated = p.piloting;
+    r.name = p.name;
+    r.class_name = p.class_name;
+    r.length = p.length;
+    r.sections = {p.sections[0], p.sections[1], p.sections[2]};
+    r.hull = p.hull;
+    r.alarm = p.hit_flash;
+    r.speed = p.speed;
+    r.altitude = p.altitude;
+    r.vertical_speed = p.climb;
+    r.throttle = p.throttle;
+    r.heat = p.heat;
+    r.air = p.air;
+    r.gear_down = p.gear;
+    r.landed = p.landed;
+    r.ramp_down = p.ramp;
+    if (p.warning) r.warning = std::string(*p.warning);
     return r;
 }
 
@@ -391,8 +417,7 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         space.visible = climate.show || space.oxygen < 1.0f;
         ui::draw_space_panel(ui, ctx, space);
         ui::draw_ship_panel(ui, ctx, ship_readout(game));
-        // Spacecraft are saved records without their own code yet: no card.
-        ui::draw_craft_panel(ui, ctx, {});
+        ui::draw_craft_panel(ui, ctx, craft_readout(game));
         ui::draw_vehicle_panel(ui, ctx, vehicle_readout(game, ctx.time));
     }
     // An energy weapon or gadget in hand: its reticle in its family's style, its heat and charge.

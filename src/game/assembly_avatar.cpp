@@ -333,6 +333,7 @@ Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
 
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
+    if (pilot_craft(game, input)) return Flow::SkipToAim;
     hotbar_look_and_flight(game, input);
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     const bool hanging = game.avatar.hang.has_value();

@@ -143,17 +143,6 @@ void ship_chat_command(Game& game, const world::World& world, uint8_t word) {
     }
 }
 
-void revive_craft_reactor(Game& game, uint64_t index, glm::vec3 local) {
-    revive_craft_reactor(game.spacecraft.craft_piloted, game.spacecraft.cockpit, game.events, index, local);
-}
-
-void spacecraft_chat_command(Game& game, const world::World&, std::string_view word) {
-    std::vector<saved::Craft> records;
-    for (const Craft& c : game.spacecraft.crafts)
-        records.push_back(c.record());
-    spacecraft_chat_command(records, game.player.position, game.events, word);
-}
-
 void vehicle_chat_command(Game& game, const world::World& world, uint16_t code) {
     const auto entry =
         vehicle_chat_command(game.player.mode == GameMode::Dreamer, game.events, code, game.clock);

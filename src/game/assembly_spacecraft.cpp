@@ -1,21 +1,119 @@
-// The spacecraft's rows of the tick.
+// The spacecraft's rows of the tick, and the crafts' glue: boarding, piloting, the use on a craft,
+// the craft view and the "/spaceship" command.
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/actions/aim.h"
+#include "game/actions/loose_blocks.h"
+#include "game/actions/pack_access.h"
+#include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
+#include "game/items/pack.h"
+#include "game/records/craft_catalog.h"
+#include "game/records/text.h"
 #include "game/spacecraft/craft_edits.h"
+#include "game/spacecraft/craft_frame.h"
+#include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/craft_play.h"
 #include "game/spacecraft/craft_stage.h"
 #include "game/tick_rows.h"
+#include "game/vehicles/vehicle_life.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
 
+CraftRay craft_ray(const Game& game, const world::World& world) {
+    const glm::vec3 eye = view_bob_offset(game.player);
+    const AimRay ray = aim_ray(game.player, eye, hand_item_transform(game.player, world));
+    return {ray.origin, ray.direction, eye};
+}
+
+std::optional<float> aimed_block(const Game& game) {
+    return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
+}
+
+bool on_foot(const Game& game) {
+    return !game.vehicles.vehicle_seat && !game.ships.riding_boat && !game.ships.at_helm;
+}
+
+// At a craft's controls the player holds nothing else and stands on no deck of their own.
+void let_go_for_craft(Game& game) {
+    game.spacecraft.rocket.reset();
+    game.spacecraft.rocket_cabin.reset();
+    game.avatar.deck_aboard.reset();
+    game.player.flying = 0;
+    game.player.crouched = 0;
+}
+
+void puff(Game& game, glm::vec3 centre, float radius) {
+    if (!game.vehicles.vehicle_smoke) game.vehicles.vehicle_smoke.emplace();
+    spawn_explosion_puffs(*game.vehicles.vehicle_smoke, centre, radius, 3);
+}
+
+void break_up(Game& game, uint64_t index) {
+    if (const auto broke = break_up_craft(game.spacecraft, game.player, game.events, index))
+        puff(game, broke->centre, broke->radius);
+}
+
+// The crafts near the player as moving frames the avatar walks in (after every other deck), and
+// the craft the player is in or on.
+void publish_craft_decks(Game& game) {
+    SpacecraftState& s = game.spacecraft;
+    AvatarState& av = game.avatar;
+    std::optional<uint32_t> on_craft;
+    std::vector<MovingDeck> decks;
+    for (uint32_t i = 0; i < av.decks.size(); ++i) {
+        if (av.decks[i].kind == DeckKind::Craft) {
+            if (av.deck_aboard == i && i - decks.size() < s.craft_decks.size())
+                on_craft = s.craft_decks[i - decks.size()];
+            continue;
+        }
+        decks.push_back(std::move(av.decks[i]));
+    }
+    if (av.deck_aboard && *av.deck_aboard >= decks.size()) av.deck_aboard.reset();
+    s.craft_decks.clear();
+    for (uint32_t i = 0; i < s.crafts.size(); ++i) {
+        const Craft& c = s.crafts[i];
+        const CraftLayout& layout = craft_layout(c);
+        if (s.craft_piloted == i || glm::length(c.position - game.player.position) > layout.radius + 30.0f)
+            continue;
+        MovingDeck deck;
+        deck.kind = DeckKind::Craft;
+        deck.position = c.position;
+        deck.yaw = craft_heading(c.rotation);
+        // The crafts' stage carries whoever is aboard; the deck itself stands still.
+        const PartState state{c.door_open, c.ramp_deploy};
+        for (const LayoutPart& p : layout.parts)
+            if (part_in_the_way(p, state)) deck.boxes.push_back({p.min, p.max});
+        if (on_craft == i) av.deck_aboard = static_cast<uint32_t>(decks.size());
+        decks.push_back(std::move(deck));
+        s.craft_decks.push_back(i);
+    }
+    av.decks = std::move(decks);
+    if (s.craft_piloted) return;
+    const CraftInside in = craft_interior_at(s.crafts, game.player.flying != 0, game.player.position);
+    if (on_craft && *on_craft < s.crafts.size())
+        s.craft_aboard = *on_craft;
+    else if (in.inside)
+        s.craft_aboard = static_cast<uint32_t>(in.index);
+    else
+        s.craft_aboard.reset();
+}
+
 Flow crafts_stage(Game& game, world::World& world, FrameInput& input) {
     const CraftSky sky{false, world.kind() == world::WorldKind::Moon};
-    const auto bursts = advance_crafts(game.spacecraft, game.player, game.avatar.air_supply, game.events,
-                                       game.clock, world, sky, pilot_controls(input));
-    for (const CraftDebrisBurst& b : bursts)
+    const CraftStageThrows thrown =
+        advance_crafts(game.spacecraft, game.player, game.avatar.air_supply, game.events, game.clock, world,
+                       sky, pilot_controls(input));
+    for (const CraftDebrisBurst& b : thrown.bursts)
         spawn_debris_burst(game.effects, b.point, b.seed, {0.45f, 0.4f, 0.35f, 1.0f}, 10);
+    for (const auto& [centre, radius] : thrown.puffs)
+        puff(game, centre, radius);
+    publish_craft_decks(game);
     return Flow::Next;
 }
 
@@ -26,7 +124,7 @@ Flow craft_edits_stage(Game& game, world::World& world, FrameInput&) {
 
 constexpr TickRow kSpacecraftRows[] = {
     {"advance_rockets", kNotBuilt, "rockets"},
-    {"advance_crafts", crafts_stage, "spacecraft (break-up, flames and craft debris)"},
+    {"advance_crafts", crafts_stage},
     {"apply_craft_edits", craft_edits_stage},
 };
 
@@ -34,6 +132,135 @@ constexpr TickRow kSpacecraftRows[] = {
 
 std::span<const TickRow> spacecraft_rows() {
     return kSpacecraftRows;
+}
+
+// ---- the crafts' glue
+
+bool take_craft_controls(Game& game, uint64_t index) {
+    if (!take_craft_controls(game.spacecraft, game.events, index)) return false;
+    let_go_for_craft(game);
+    return true;
+}
+
+void enter_craft(Game& game, uint64_t index) {
+    switch (enter_craft(game.spacecraft, game.player, game.events, index)) {
+        case CraftBoarding::Walked:
+            game.avatar.deck_aboard.reset();
+            game.player.flying = 0;
+            break;
+        case CraftBoarding::Controls:
+            let_go_for_craft(game);
+            break;
+        case CraftBoarding::Wrecked:
+            break;
+    }
+}
+
+bool board_craft_by_aim(Game& game, const world::World& world) {
+    if (!(game.player.health > 0.0f) || !on_foot(game) || game.spacecraft.craft_piloted) return false;
+    if (!board_craft_by_aim(game.spacecraft, game.events, craft_ray(game, world), aimed_block(game)))
+        return false;
+    let_go_for_craft(game);
+    return true;
+}
+
+bool use_on_craft(Game& game, const world::World& world) {
+    SpacecraftState& s = game.spacecraft;
+    if (!(game.player.health > 0.0f) || !on_foot(game) || s.craft_piloted) return false;
+    const CraftPick pick = pick_craft_part(s.crafts, craft_ray(game, world), aimed_block(game));
+    if (pick.found && !game.player.crouched) {
+        const Craft& c = s.crafts[pick.index];
+        if (c.state == CraftFlight::Wreck && !c.looted) {
+            const glm::vec3 local = glm::inverse(c.rotation) * (pick.point - c.position);
+            const CraftSalvage loot = salvage_craft(s, game.events, pick.index, local, {});
+            for (const CraftDrop& d : loot.drops)
+                if (game.player.mode == GameMode::Dreamer ||
+                    !give_all_to_pack(pack_in_use(game.items, game.player.mode), d.item, d.amount))
+                    drop_item_in_world(game.hands.loose_blocks, d.item, d.amount, loot.at,
+                                       {0.0f, 1.0f, 0.0f});
+            return true;
+        }
+        if (s.craft_aboard != pick.index) enter_craft(game, pick.index);
+        return true;
+    }
+    if (pick.found) {
+        toggle_craft_ramp(s, game.events, pick.index);
+        return true;
+    }
+    if (game.player.crouched && s.craft_aboard && *s.craft_aboard < s.crafts.size()) {
+        toggle_craft_ramp(s, game.events, *s.craft_aboard);
+        return true;
+    }
+    return false;
+}
+
+bool pilot_craft(Game& game, FrameInput& input) {
+    SpacecraftState& s = game.spacecraft;
+    if (!s.craft_piloted) return false;
+    if (!(game.player.health > 0.0f) || *s.craft_piloted >= s.crafts.size()) {
+        s.craft_piloted.reset();
+        return false;
+    }
+    const Craft& c = s.crafts[*s.craft_piloted];
+    if (c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck) {
+        leave_craft_controls(s, game.player, game.events, true);
+        return false;
+    }
+    if (std::exchange(input.use_key, 0)) {
+        leave_craft_controls(s, game.player, game.events, false);
+        return true;
+    }
+    // The pilot sits in the seat, moving with the craft.
+    game.player.position = craft_point_to_world(c.position, c.rotation, craft_layout(c).seat);
+    game.player.prev_position = game.player.position;
+    game.player.velocity = c.velocity;
+    game.player.yaw = game.player.body_yaw = craft_heading(c.rotation);
+    return true;
+}
+
+std::optional<Camera> craft_view(const Game& game, const world::World& world) {
+    CraftLook look;
+    look.chase = game.player.camera_mode != 0;
+    look.zoom = game.avatar.craft_zoom;
+    const CraftView v = craft_camera(game.spacecraft, world, look);
+    if (!v.active) return std::nullopt;
+    // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).
+    return Camera{v.eye, v.target, v.fov, true};
+}
+
+void spacecraft_chat_command(Game& game, const world::World& world, std::string_view text) {
+    SpacecraftState& s = game.spacecraft;
+    std::string word(text);
+    const size_t a = word.find_first_not_of(" \t\r\n");
+    word = a == std::string::npos ? std::string() : word.substr(a, word.find_last_not_of(" \t\r\n") - a + 1);
+    for (char& ch : word)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    const glm::vec3 me = game.player.position;
+    if (word.empty() || word == "list") {
+        say_craft_list(game.events);
+    } else if (word == "random") {
+        const size_t n = load_spacecraft_catalog().size();
+        const uint64_t t = base::saturating_cast<uint64_t>(std::floor(game.clock * 1000.0));
+        spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
+    } else if (word == "board") {
+        if (const auto i = nearest_craft(s.crafts, me, false))
+            enter_craft(game, *i);
+        else
+            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
+    } else if (word == "burn") {
+        if (const auto i = nearest_craft(s.crafts, me, true)) {
+            s.crafts[*i].sections = {0.0f, 0.0f, 0.0f};
+            break_up(game, *i);
+        } else {
+            push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
+        }
+    } else if (word == "fleet") {
+        say_craft_fleet(s.crafts, me, game.events);
+    } else if (const auto i = spacecraft_index_by_word(word)) {
+        spawn_craft(s, game.events, world, me, game.player.yaw, *i);
+    } else {
+        push_chat_line(game.events, fill_key("chat.spacecraft.unknown", {{"id", word}}));
+    }
 }
 
 }  // namespace mf::game

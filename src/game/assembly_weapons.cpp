@@ -64,6 +64,7 @@ namespace mf::game {
 
 Camera frame_camera(const Game& game, const world::World& world, float base_fov) {
     if (const auto helm = helm_view(game, world)) return *helm;
+    if (const auto craft = craft_view(game, world)) return *craft;
     // A ride's camera takes the frame while it is active.
     const VehicleView ride =
         vehicle_camera(game.vehicles.camera, game.vehicles.vehicles, vehicle_camera_ride(game), world);

@@ -376,7 +376,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
             const bool working = craft.state == CraftFlight::Flying || craft.state == CraftFlight::Landed;
             if (save.craft_berth->seated && working) {
                 const size_t said = game.events.chat.size();
-                revive_craft_reactor(game, *at, save.craft_berth->local);
+                take_craft_controls(game, *at);
                 game.events.chat.resize(std::min(game.events.chat.size(), said));
             }
         }

@@ -11,6 +11,7 @@
 #include "game/commands/vehicle_commands.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species_keys.h"
+#include "game/records/craft_catalog.h"
 #include "game/records/text.h"
 #include "game_test_world.h"
 
@@ -55,7 +56,7 @@ bool queued(const Game& g, std::string_view cue) {
                        [&](const SoundCue& c) { return c.name == cue; });
 }
 
-TEST_F(ChatHandlers, VehiclesInNormalModeAndUnbuiltSpacecraftAnswerWithTheirRefusals) {
+TEST_F(ChatHandlers, VehiclesInNormalModeAndSpacecraftWithoutCraftsAnswerWithTheirRefusals) {
     struct Case {
         const char* what;
         GameMode mode;
@@ -69,9 +70,6 @@ TEST_F(ChatHandlers, VehiclesInNormalModeAndUnbuiltSpacecraftAnswerWithTheirRefu
         {"vehicle random, Normal", GameMode::Normal,
          [](Game& g, const world::World& w) { vehicle_chat_command(g, w, 1); },
          "chat.vehicle.dreamer_only[]"},
-        {"spaceship list", GameMode::Normal,
-         [](Game& g, const world::World& w) { spacecraft_chat_command(g, w, spacecraft_word(0)); },
-         "chat.spacecraft.list_header[0]"},
         {"spaceship board", GameMode::Dreamer,
          [](Game& g, const world::World& w) { spacecraft_chat_command(g, w, spacecraft_word(2)); },
          "chat.spacecraft.none_around[]"},
@@ -81,9 +79,6 @@ TEST_F(ChatHandlers, VehiclesInNormalModeAndUnbuiltSpacecraftAnswerWithTheirRefu
         {"spaceship fleet", GameMode::Normal,
          [](Game& g, const world::World& w) { spacecraft_chat_command(g, w, spacecraft_word(4)); },
          "chat.spacecraft.fleet_none[]"},
-        {"spaceship random", GameMode::Normal,
-         [](Game& g, const world::World& w) { spacecraft_chat_command(g, w, spacecraft_word(1)); },
-         "chat.spacecraft.unknown[random]"},
         {"ship sloop", GameMode::Normal, [](Game& g, const world::World& w) { ship_chat_command(g, w, 0); },
          "chat.ship.no_room[sloop27]"},
         {"ship cog", GameMode::Dreamer, [](Game& g, const world::World& w) { ship_chat_command(g, w, 1); },
@@ -114,10 +109,13 @@ TEST_F(ChatHandlers, TheWordsOfTheCommandsAndTheirCodes) {
     EXPECT_EQ(parse_vehicle_word("tank"), std::nullopt);
     EXPECT_EQ(parse_spacecraft_word(""), 0);
     EXPECT_EQ(parse_spacecraft_word("Fleet"), 4);
-    EXPECT_EQ(parse_spacecraft_word("corvette"), std::nullopt);
-    for (uint16_t code = 0; code < 5; ++code)
+    EXPECT_EQ(parse_spacecraft_word("no-such-craft"), std::nullopt);
+    // A class word names its first type; every id comes back as its own code.
+    EXPECT_EQ(parse_spacecraft_word(" Corvette "), 5 + *spacecraft_index_by_word("corvette"));
+    for (uint16_t code = 0; code < 5 + 112; ++code)
         EXPECT_EQ(parse_spacecraft_word(spacecraft_word(code)), code);
-    EXPECT_EQ(spacecraft_word(5), "");
+    EXPECT_EQ(spacecraft_word(5), load_spacecraft_catalog()[0].id);
+    EXPECT_EQ(spacecraft_word(5 + 112), "");
 }
 
 TEST_F(ChatHandlers, BurnSetsTheNearestAfloatShipOnFire) {
@@ -153,18 +151,17 @@ TEST_F(ChatHandlers, BurnSetsTheNearestAfloatShipOnFire) {
 }
 
 TEST_F(ChatHandlers, TheFleetListsTheNearestCraftsFirst) {
-    saved::Craft a;
-    a.id = "far_hauler";
-    a.position = game.player.position + glm::vec3(0.0f, 0.0f, 300.0f);
-    saved::Craft b;
-    b.id = "near_scout";
-    b.position = game.player.position + glm::vec3(30.0f, 0.0f, 40.0f);
+    const glm::quat level{1.0f, 0.0f, 0.0f, 0.0f};
+    const Craft a = new_craft(1, game.player.position + glm::vec3(0.0f, 0.0f, 300.0f), level);
+    const Craft b = new_craft(0, game.player.position + glm::vec3(30.0f, 0.0f, 40.0f), level);
     game.spacecraft.crafts = {a, b};
     spacecraft_chat_command(game, world, "fleet");
     ASSERT_EQ(game.events.chat.size(), 2u);
-    EXPECT_EQ(shown(game.events.chat)[0], fmt::format("near_scout: {:.0f} {:.0f} {:.0f} (50 m)", b.position.x,
-                                                      b.position.y, b.position.z));
-    EXPECT_TRUE(shown(game.events.chat)[1].starts_with("far_hauler: ")) << shown(game.events.chat)[1];
+    const std::string near_name = shown(craft_display_name(spacecraft_entry(0)));
+    const std::string far_name = shown(craft_display_name(spacecraft_entry(1)));
+    EXPECT_EQ(shown(game.events.chat)[0], fmt::format("{}: {:.0f} {:.0f} {:.0f} (50 m)", near_name,
+                                                      b.position.x, b.position.y, b.position.z));
+    EXPECT_TRUE(shown(game.events.chat)[1].starts_with(far_name + ": ")) << shown(game.events.chat)[1];
     EXPECT_TRUE(shown(game.events.chat)[1].ends_with(" (300 m)")) << shown(game.events.chat)[1];
 }
 

@@ -134,6 +134,22 @@ TEST(CraftEdits, ABatchWaitsForItsHintsThenSpreadsOverTicks) {
     EXPECT_TRUE(state_of(w).edit_hints.empty());
 }
 
+// The edits of the tick are written at once, in order, even while the waiting ones wait on a job.
+TEST(CraftEdits, TheTicksOwnEditsAreWrittenAtOnce) {
+    world::World w = testing::make_test_world();
+    auto [tx, rx] = base::bounded<std::vector<world::EditHint>>(1);
+    state_of(w).edit_hint_jobs.push_back({std::move(rx), {}});
+    CraftEdits edits;
+    edits.waiting = planks_row(2, kAreaZ);
+    edits.hinted = 2;
+    const BlockPos cell{kAreaX, kAreaY + 7, kAreaZ};
+    edits.now = {{cell, Block::Planks}, {cell, Block::Stone}};
+    apply_craft_edits(edits, w);
+    EXPECT_TRUE(edits.now.empty());
+    EXPECT_EQ(world::block_at(w, cell), Block::Stone);
+    EXPECT_EQ(edits.waiting.size(), 2u);
+}
+
 // Edits queued while a job is pending get a job of their own; nothing is written until both have
 // answered.
 TEST(CraftEdits, NewEditsWaitForEveryPendingJob) {

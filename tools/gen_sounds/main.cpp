@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "craft_sounds.h"
 #include "ship_sounds.h"
 
 namespace {
@@ -89,6 +90,7 @@ Recipe recipe_for(std::string_view name, Rng& rng) {
     Recipe r;
     const double v = rng.uni();  // a family-internal variation
     if (mf::gensounds::ship_sound_recipe(name, v, r)) return r;
+    if (mf::gensounds::craft_sound_recipe(name, v, r)) return r;
     auto creature = [&](double base) {
         r.harmonics = 5;
         r.freq = base * (0.75 + 0.5 * v);

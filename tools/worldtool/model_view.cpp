@@ -20,7 +20,7 @@
 
 #include "base/files.h"
 #include "diag/timing.h"
-#include "game/spacecraft/craft_catalog.h"
+#include "game/records/craft_catalog.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
 #include "gpu/model_geometry.h"

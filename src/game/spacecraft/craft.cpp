@@ -6,7 +6,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/records/world_objects.h"
-#include "game/spacecraft/craft_catalog.h"
+#include "game/records/craft_catalog.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
 #include "world/core/block.h"

@@ -1,6 +1,7 @@
 #include "game/spacecraft/craft_edits.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "world/stream/edit_hints.h"
 #include "world/stream/game_edits.h"
@@ -14,6 +15,8 @@ constexpr size_t kEditsBetweenClockReads = 64;
 }  // namespace
 
 void apply_craft_edits(CraftEdits& edits, world::World& world, const EditClock& clock) {
+    for (const CraftEdit& e : std::exchange(edits.now, {}))
+        world::set_block_by_game(world, e.cell, e.block);
     if (edits.waiting.empty()) return;
     if (edits.waiting.size() > edits.hinted) {
         std::vector<world::BlockPos> cells;

@@ -22,15 +22,16 @@ struct CraftEdit {
 };
 
 struct CraftEdits {
+    std::vector<CraftEdit> now;      // written at the stage's start, in order
     std::vector<CraftEdit> waiting;  // oldest first
     uint64_t hinted = 0;             // how many at the front were sent for hints
 };
 
 using EditClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// The "apply_craft_edits" stage: sends the edits not yet hinted to the world's hint thread, and
-// once no hint job is pending writes edits from the front, checking the clock before every 64th
-// and stopping once 1.5 ms have passed. The hints are forgotten when every edit is written.
+// The "apply_craft_edits" stage: writes the edits of `now` (leaving it empty), sends the edits not yet hinted
+// to the world's hint thread, and once no hint job is pending writes edits from the front, checking the clock
+// before every 64th and stopping once 1.5 ms have passed. The hints are forgotten when every edit is written.
 void apply_craft_edits(CraftEdits& edits, world::World& world, const EditClock& clock = {});
 
 }  // namespace mf::game

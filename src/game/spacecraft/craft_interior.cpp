@@ -5,7 +5,7 @@
 #include <glm/common.hpp>
 
 #include "game/spacecraft/craft_build.h"
-#include "game/spacecraft/craft_catalog.h"
+#include "game/records/craft_catalog.h"
 
 namespace mf::game {
 namespace {

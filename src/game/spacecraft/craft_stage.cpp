@@ -12,10 +12,11 @@
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/records/craft_catalog.h"
 #include "game/records/text.h"
-#include "game/spacecraft/craft_catalog.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/craft_play.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "world/stream/world.h"
 
@@ -57,19 +58,21 @@ CraftControls pilot_controls(const FrameInput& input) {
     c.strafe_axis = input.move[0];
     c.throttle_axis = input.move[1];
     c.lift_axis = static_cast<float>(input.thrust_key != 0) - static_cast<float>(input.chute_key != 0);
-    if (!input.look_applied) {
-        c.yaw_axis = std::clamp(input.look[0] * -0.022f, -1.0f, 1.0f);
-        c.pitch_axis = std::clamp(input.look[1] * -0.022f, -1.0f, 1.0f);
-    }
+    // The mouse steers the craft even when the shell has turned the view with it already: the
+    // pilot's own view is put back to the craft's every tick.
+    c.yaw_axis = std::clamp(input.look[0] * -0.022f, -1.0f, 1.0f);
+    c.pitch_axis = std::clamp(input.look[1] * -0.022f, -1.0f, 1.0f);
     c.boost = input.sprint_key != 0;
-    c.command = input.toggle_key ? 1 : 0;
+    // G (the vehicles' wheel key) works the gear; T is the chat's while playing.
+    c.command = input.toggle_key || input.drive_key ? 1 : 0;
     return c;
 }
 
-std::vector<CraftDebrisBurst> advance_crafts(SpacecraftState& s, Player& player, float& air_supply,
-                                             Events& events, float clock, const world::World& world,
-                                             CraftSky sky, const CraftControls& pilot) {
-    std::vector<CraftDebrisBurst> bursts;
+CraftStageThrows advance_crafts(SpacecraftState& s, Player& player, float& air_supply, Events& events,
+                                float clock, const world::World& world, CraftSky sky,
+                                const CraftControls& pilot) {
+    CraftStageThrows out;
+    std::vector<CraftDebrisBurst>& bursts = out.bursts;
     std::vector<QueuedCue> cues;
     auto timer = std::chrono::steady_clock::now();
     diag::mark_section(timer, "crafts_spawns");
@@ -108,6 +111,9 @@ std::vector<CraftDebrisBurst> advance_crafts(SpacecraftState& s, Player& player,
                                                 {{"speed", fmt::format("{:.0f}", ev.impact->speed)},
                                                  {"pct", fmt::format("{:.0f}", section_mean(c) * 100.0f)}}));
         }
+        if (ev.destroyed)
+            if (const auto broke = break_up_craft(s, player, events, i))
+                out.puffs.emplace_back(broke->centre, broke->radius);
         if (ev.touched_down) {
             push_sound_at(events, "craft_landing", c.position, 0.9f, 1.0f);
             if (piloting)
@@ -179,7 +185,7 @@ std::vector<CraftDebrisBurst> advance_crafts(SpacecraftState& s, Player& player,
     }
     if (breathing) air_supply = std::min(1.0f, air_supply + 0.0027777778f);
     diag::mark_section(timer, "crafts_breathe");
-    return bursts;
+    return out;
 }
 
 }  // namespace mf::game

@@ -3,6 +3,7 @@
 // its flight step, carries the player inside along, and its step's events become cues and chat.
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <utility>
 #include <vector>
 
 #include "game/spacecraft/craft.h"
@@ -27,12 +28,19 @@ struct CraftDebrisBurst {
     uint64_t seed = 0;
 };
 
+// What the stage leaves for the game to throw: debris where crafts hit something, and explosion
+// puffs where crafts broke up.
+struct CraftStageThrows {
+    std::vector<CraftDebrisBurst> bursts;
+    std::vector<std::pair<glm::vec3, float>> puffs;  // centre and radius
+};
+
 // Steps the crafts in list order, moves the player inside one along with it (turning the view of a
 // passenger with the craft), reports their events, keeps burning crafts smoking and popping, and
 // refills the air of a pilot or of a passenger in a cabin. `start` is the player's place at the
-// stage's start. Returns the debris bursts to throw.
-std::vector<CraftDebrisBurst> advance_crafts(SpacecraftState& spacecraft, Player& player, float& air_supply,
-                                             Events& events, float clock, const world::World& world,
-                                             CraftSky sky, const CraftControls& pilot);
+// stage's start. A craft destroyed breaks up.
+CraftStageThrows advance_crafts(SpacecraftState& spacecraft, Player& player, float& air_supply,
+                                Events& events, float clock, const world::World& world, CraftSky sky,
+                                const CraftControls& pilot);
 
 }  // namespace mf::game

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <vector>
 
 #include "models/posed_part.h"
@@ -20,6 +21,7 @@ struct WreckPiece {
     glm::vec3 velocity{0.0f};
     glm::vec3 spin{0.0f};  // radians a second about the piece's own axes
     glm::vec3 extents{1.0f};
+    glm::vec4 colour{0.5f, 0.45f, 0.42f, 1.0f};
     float age = 0.0f;
     float gravity = 0.0f;  // downward, blocks a second²
     uint8_t settled = 0;
@@ -35,6 +37,7 @@ struct SmokeColumn {
 struct CraftWreckage {
     std::vector<WreckPiece> pieces;
     std::vector<SmokeColumn> smoke;  // the newest 300 are kept
+    uint64_t debris_counter = 0;     // the draws of the pieces thrown
 };
 
 // One tick of the wreckage: smoke columns rise and fade (6 s rising, 1.6 s otherwise); pieces

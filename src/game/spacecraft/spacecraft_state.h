@@ -38,12 +38,12 @@ struct SpacecraftState {
     float craft_alarm_timer = 0.0f;
     uint64_t burn_stream = 0;  // the draws of burning crafts' fire and smoke
     CraftCamera craft_camera;
-    // Still to come with the rockets and crafts: `rocket_blasts`, `craft_effects` and
-    // `craft_edits_now`.
+    // Still to come with the rockets: `rocket_blasts`.
     std::optional<saved::CraftBerth> craft_berth;
     std::set<std::array<int32_t, 3>> craft_cells;
-    CraftWreckage wreckage;  // the pieces of crafts that came apart, and their smoke
-    CraftEdits edits;        // the crafts' block edits waiting for the world
+    CraftWreckage wreckage;             // the pieces of crafts that came apart, and their smoke
+    CraftEdits edits;                   // the crafts' block edits waiting for the world
+    std::vector<uint32_t> craft_decks;  // the craft of each craft deck the avatar walks on, in order
 };
 
 }  // namespace mf::game

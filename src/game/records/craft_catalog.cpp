@@ -1,4 +1,4 @@
-#include "game/spacecraft/craft_catalog.h"
+#include "game/records/craft_catalog.h"
 
 #include <fmt/format.h>
 

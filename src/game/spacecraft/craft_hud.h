@@ -1,0 +1,49 @@
+#pragma once
+// What the crafts show and sound like for one frame: the panel of the craft the player pilots or
+// rides, and the engine, hum, re-entry and fire loops of the crafts near the listener.
+#include <glm/vec3.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mf::game {
+
+struct SpacecraftState;
+
+struct CraftHudPanel {
+    std::string name;
+    std::string class_name;
+    std::optional<std::string_view> warning;  // a message key
+    float length = 0.0f;
+    float sections[3]{};
+    float hull = 0.0f;
+    float hit_flash = 0.0f;
+    float speed = 0.0f;
+    float altitude = 0.0f;
+    float climb = 0.0f;
+    float throttle = 0.0f;
+    float heat = 0.0f;
+    float tank = 0.0f;
+    float air = 0.0f;
+    bool present = false;
+    bool piloting = false;
+    bool gear = false;
+    bool ramp = false;
+    bool landed = false;
+};
+
+// The panel of the piloted craft, else of the craft aboard; `player_y` is the player's height.
+CraftHudPanel craft_hud_panel(const SpacecraftState& s, float player_y);
+
+struct CraftLoop {
+    std::string_view name;
+    float volume = 0.0f;
+};
+// Every loop the crafts make at the listener, each name once at its loudest.
+std::vector<CraftLoop> craft_loop_sounds(const SpacecraftState& s, glm::vec3 listener);
+
+// 1 in the low air, easing to 0 from 700 to 1000 up.
+float craft_air_factor(float y);
+
+}  // namespace mf::game
