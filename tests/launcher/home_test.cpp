@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -210,7 +211,8 @@ TEST(LauncherHome, BannersAndWhereTheContentStarts) {
     home.state.link.account.offline = true;
     home.click({30, 283});
     EXPECT_EQ(home.state.news_index, 1u);  // the arrow moved down with the card
-    home.click({30, 283 + 56});
+    // The card now spans 152 … 491.8: its arrow reaches down to 348.9.
+    home.click({30, 347});
     EXPECT_EQ(home.state.news_index, 0u);
 }
 
@@ -530,11 +532,15 @@ TEST(LauncherShop, EquipGoesToTheServiceOnceAndTheButtonFollowsTheAnswer) {
     ScratchData data;
     TestServer server;
     std::mutex m;
+    std::condition_variable cv;
+    bool answer = false;
     std::vector<std::string> bodies;
+    // The service answers only once the test has tried again while the request is on its way.
     server.http.Post("/api/jeu/equiper", [&](const httplib::Request& req, httplib::Response& res) {
         {
-            std::lock_guard lock(m);
+            std::unique_lock lock(m);
             bodies.push_back(req.body);
+            cv.wait_for(lock, std::chrono::seconds(10), [&] { return answer; });
         }
         Profile p = profile_named("Rin");
         p.cosmetiques.equipes = {{"chapeau", "hat_blue"}};
@@ -561,6 +567,12 @@ TEST(LauncherShop, EquipGoesToTheServiceOnceAndTheButtonFollowsTheAnswer) {
     home.click(button);
     EXPECT_TRUE(home.state.link.account.busy);
     home.click(button);  // busy: no second request
+    EXPECT_FALSE(equip_item(home.state, cat.objets[1]));
+    {
+        std::lock_guard lock(m);
+        answer = true;
+        cv.notify_all();
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (home.state.link.account.busy && std::chrono::steady_clock::now() < end)
         home.frame();

@@ -199,8 +199,8 @@ TEST(IconCache, WhatIsFetchedAndWhatIsKeptOnDisk) {
     // A reply over 4 MiB keeps its first 4 MiB, on disk too; they do not decode.
     auto cut = fetch_icon_bytes("big", "/big");
     ASSERT_TRUE(cut);
-    EXPECT_EQ(cut->size(), kMaxIconBytes);
-    EXPECT_EQ(std::filesystem::file_size(icons / "big.webp"), kMaxIconBytes);
+    EXPECT_EQ(cut->size(), size_t{4} << 20);
+    EXPECT_EQ(std::filesystem::file_size(icons / "big.webp"), size_t{4} << 20);
     EXPECT_FALSE(decode_icon_image(*cut));
     // A file on disk is read as it is, without a request.
     std::ofstream(icons / "local.png", std::ios::binary) << png;
