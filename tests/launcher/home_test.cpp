@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "gpu/ui_painter.h"
 #include "launcher/messages.h"
+#include "launcher/paint.h"
 #include "launcher/session.h"
 #include "ui/fonts.h"
 #include "ui/text.h"
@@ -620,6 +621,44 @@ TEST(LauncherShop, TheCatalogueReplyIsReadLeniently) {
         ASSERT_TRUE(b);
         EXPECT_FALSE(catalogue_from_value(*b)) << bad;
     }
+}
+
+}  // namespace
+}  // namespace mf::launcher
+
+namespace mf::launcher {
+namespace {
+
+TEST(LauncherShop, CatalogueAndNewsRepliesFillTheState) {
+    Home home;
+    Account& a = home.state.link.account;
+    Catalogue cat;
+    cat.objets = {item("hat_red", "chapeau")};
+    a.offline = true;
+    apply_service_message(home.state.link, CatalogueReply{cat});
+    EXPECT_EQ(a.catalogue, cat);
+    EXPECT_FALSE(a.offline);
+    // Refused keeps what was there; unreachable keeps it too and says offline.
+    apply_service_message(home.state.link,
+                          CatalogueReply{std::unexpected(ServiceError(Refused{"500", 500}))});
+    EXPECT_EQ(a.catalogue, cat);
+    EXPECT_FALSE(a.offline);
+    apply_service_message(home.state.link,
+                          CatalogueReply{std::unexpected(ServiceError(Unreachable{"down"}))});
+    EXPECT_EQ(a.catalogue, cat);
+    EXPECT_TRUE(a.offline);
+
+    // A news picture is queued as soon as its item arrives, under its news key; an item without
+    // a picture queues nothing.
+    auto channel = base::unbounded<ServiceMessage>();
+    home.state.link.rx = std::move(channel.rx);
+    std::vector<News> news = {News{"n1", "", "t", "", std::string("/img/n1.png"), {}},
+                              News{"n2", "", "t", "", std::nullopt, {}}};
+    (void)channel.tx.send(NewsReply{news});
+    take_launcher_messages(home.state, 1.0);
+    EXPECT_EQ(a.news, news);
+    EXPECT_EQ(home.state.icons.queue.size(), 1u);
+    EXPECT_TRUE(home.state.icons.entries.contains(news_image_key("n1", "/img/n1.png")));
 }
 
 }  // namespace
