@@ -291,7 +291,11 @@ void interface_pass(App& app) {
         covered = launcher::launcher_frame(in.launcher, in.ctx, false, 0.0f, now, current_language());
         if (std::exchange(in.launcher.quit_requested, false)) in.state.quit_requested = true;
         in.launcher.play_requested = false;
-        in.launcher.settings_requested = false;
+        // The home menu's Settings opens the title's settings page, which comes back to the title.
+        if (std::exchange(in.launcher.settings_requested, false)) {
+            in.state.page = ui::MenuPage::SettingsPage;
+            in.state.settings_return_page = ui::MenuPage::Play;
+        }
     }
     if (in.load) {
         const ui::LoadingView view = loading_view(*in.load, now);
@@ -854,7 +858,7 @@ void apply_interface_requests(App& app) {
     for (const std::string& name : st.ui_sounds)
         play_interface_sound(app, name);
     st.ui_sounds.clear();
-    // Back to the launcher: its sign-in page, or its home (the title menus stand for it).
+    // Back to the launcher: its sign-in page, or its home page.
     if (std::exchange(st.back_to_launcher, false) && app.interface) {
         launcher::LauncherState& l = app.interface->launcher;
         l.phase = l.link.account.token ? launcher::Phase::Home : launcher::Phase::SignIn;

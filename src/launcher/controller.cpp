@@ -10,7 +10,9 @@
 #include "base/env.h"
 #include "base/log.h"
 #include "cosmetics/worn.h"
+#include "launcher/home.h"
 #include "launcher/messages.h"
+#include "launcher/paint.h"
 #include "launcher/session.h"
 #include "launcher/update_screen.h"
 #include "launcher/version.h"
@@ -174,6 +176,7 @@ LauncherState start_launcher(const std::string& language, bool skip) {
     state.news_language = language;
     if (state.link.account.token) state.account = account::Checking{};
     start_update_check(state.link);
+    state.link.link.catalogue(state.link.account.token);
     return state;
 }
 
@@ -196,6 +199,7 @@ void poll_sign_in(LauncherState& state) {
             base::log("Tovalin: the session could not be kept: {}", saved.error().chain());
         adopt_session_profile(state, std::move(c->session.profile));
         state.link.link.profile(c->session.token);
+        state.link.link.catalogue(c->session.token);
         state.tab = 0;
         state.phase = Phase::Home;
         state.account = account::SignedIn{};
@@ -218,6 +222,12 @@ void take_launcher_messages(LauncherState& state, double now) {
         auto message = state.link.rx.try_recv();
         if (!message) break;
         const bool profile = std::holds_alternative<ProfileReply>(*message);
+        // A news picture starts downloading as soon as its item arrives.
+        if (auto* n = std::get_if<NewsReply>(&*message); n && n->result) {
+            for (const News& item : *n->result)
+                if (item.image && !item.image->empty())
+                    (void)request_icon(state.icons, news_image_key(item.id, *item.image), *item.image);
+        }
         if (auto* e = std::get_if<EquipReply>(&*message); e && !e->result)
             show_toast(state, describe_service_error(e->result.error()), true, now);
         if (auto* c = std::get_if<CrashReportSent>(&*message)) {
@@ -244,6 +254,7 @@ bool launcher_frame(LauncherState& state, ui::UiContext& ctx, bool preparing, fl
                     std::string_view language) {
     take_launcher_messages(state, now);
     if (state.toast && now > state.toast->expires_at) state.toast.reset();
+    pump_icons(state.icons, ctx);
     const ui::Rect screen = ui::screen_rect(ctx);
     if (screen.width() < 2 || screen.height() < 2) return state.phase != Phase::Done;
     if (state.phase == Phase::Done) return false;
@@ -251,7 +262,11 @@ bool launcher_frame(LauncherState& state, ui::UiContext& ctx, bool preparing, fl
         state.news_language = std::string(language);
         state.link.link.news(state.news_language);
     }
-    if (!state.started_at) state.started_at = now;
+    if (!state.started_at) {
+        state.started_at = now;
+        // The news carousel's first turn comes 8 s after the launcher shows, not at once.
+        state.news_switched_at = now;
+    }
     const double elapsed = now - *state.started_at;
     const float s = launcher_scale(screen);
     paint_backdrop(ui::Painter::root(ctx), screen, s, now);
@@ -274,12 +289,7 @@ bool launcher_frame(LauncherState& state, ui::UiContext& ctx, bool preparing, fl
             sign_in_screen(state, ctx, screen, s, now);
             break;
         case Phase::Home:
-            // The home page is not built: the game's own title menus stand for it, once the
-            // player has answered a pending crash report.
-            if (!state.link.pending_crash) {
-                state.play_requested = true;
-                state.phase = Phase::Done;
-            }
+            launcher_screen(state, ctx, screen, s, now);
             break;
         case Phase::Update:
             if (!update.update_job) {

@@ -4,10 +4,12 @@
 // the phase (splash, sign-in, home, update), lays the crash dialog and the toast over it, and
 // says whether it still holds the screen.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "launcher/icon_cache.h"
 #include "launcher/requests.h"
 #include "launcher/sign_in.h"
 #include "ui/context.h"
@@ -35,6 +37,15 @@ struct LauncherState {
     std::optional<Toast> toast;
     std::optional<bool> crash_sent;  // none, failed (false) or sent (true)
     bool menu_open = false;
+    // The home page's news carousel: the featured item, when it last changed, and when each
+    // picture was first drawn (it fades in once).
+    uint64_t news_index = 0;
+    double news_switched_at = 0;
+    std::map<std::string, double, std::less<>> image_first_seen;
+    IconCache icons;
+    // The shop's slot filter (none: every slot) and the item its detail panel shows.
+    std::optional<std::string> slot_filter;
+    std::optional<std::string> selected_item;
     bool play_requested = false;
     bool settings_requested = false;
     bool quit_requested = false;

@@ -16,6 +16,7 @@
 #include "ui/fonts.h"
 #include "ui/painter.h"
 #include "ui/text.h"
+#include "ui/text_rows.h"
 
 namespace mf::launcher {
 namespace {
@@ -97,10 +98,13 @@ void crash_dialog(LauncherState& state, ui::UiContext& ctx, const ui::Rect& scre
     const float summary_h = ui::text_size(ctx, mono, summary, C - 24 * s).y + 20 * s;
     const float meta_h = ui::text_size(ctx, meta_font, meta).y;
     const float privacy_h = ui::text_size(ctx, privacy_font, privacy, C).y;
-    std::vector<float> row_h;
+    std::vector<ui::LauncherMessageItem> labels;
     for (const OptionRow& row : rows)
-        row_h.push_back(
-            std::max(24 * s, ui::text_size(ctx, privacy_font, ui::translate(row.key), C - 36 * s).y));
+        labels.push_back({row.key, state.link.diagnostics.*row.flag});
+    const std::vector<ui::TextRow> label_rows = ui::launcher_message_rows(labels, s, C);
+    std::vector<float> row_h;
+    for (const ui::TextRow& row : label_rows)
+        row_h.push_back(std::max(24 * s, ui::text_row_size(ctx, row).y));
     float total =
         26 * s + title_h + 12 * s + 30 * s + 12 * s + summary_h + 12 * s + meta_h + 12 * s + privacy_h;
     for (float h : row_h)
@@ -149,10 +153,11 @@ void crash_dialog(LauncherState& state, ui::UiContext& ctx, const ui::Rect& scre
             inside.segment({c.x - 6 * s, c.y}, {c.x - 2 * s, c.y + 5 * s}, 3 * s, kNight);
             inside.segment({c.x - 2 * s, c.y + 5 * s}, {c.x + 7 * s, c.y - 6 * s}, 3 * s, kNight);
         }
-        const std::string label = ui::translate(rows[i].key);
-        const float label_h = ui::text_size(ctx, privacy_font, label, C - 36 * s).y;
+        // Drawn as laid out before a click on it this frame; the next frame shows the new state.
+        const ui::TextRow& label = label_rows[i];
+        const float label_h = ui::text_row_size(ctx, label).y;
         const float label_y = label_h < 24 * s ? box.center().y - label_h / 2 : y;
-        inside.text({x + 36 * s, label_y}, privacy_font, flag ? kCream : kMist, label, C - 36 * s);
+        ui::paint_text_row(inside, {x + 36 * s, label_y}, label);
         y += row_h[i];
     }
     if (write) {

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace mf::launcher {
@@ -22,6 +23,34 @@ void fade_rect(const ui::Painter& p, const ui::Rect& rect, ui::Rgba color) {
     for (int i : {0, 1, 2, 0, 2, 3})
         list->PrimWriteIdx(ImDrawIdx(base + i));
     list->PopClipRect();
+}
+
+void vertical_fade(const ui::Painter& p, const ui::Rect& rect, ui::Rgba top, ui::Rgba bottom) {
+    ImDrawList* list = p.list();
+    const ImVec2 uv = list->_Data->TexUvWhitePixel;
+    const ImU32 t = p.color(top), b = p.color(bottom);
+    list->PushClipRect(p.clip().min(), p.clip().max(), true);
+    list->PrimReserve(6, 4);
+    const ImDrawIdx base = ImDrawIdx(list->_VtxCurrentIdx);
+    list->PrimWriteVtx({rect.x0, rect.y0}, uv, t);
+    list->PrimWriteVtx({rect.x1, rect.y0}, uv, t);
+    list->PrimWriteVtx({rect.x1, rect.y1}, uv, b);
+    list->PrimWriteVtx({rect.x0, rect.y1}, uv, b);
+    for (int i : {0, 1, 2, 0, 2, 3})
+        list->PrimWriteIdx(ImDrawIdx(base + i));
+    list->PopClipRect();
+}
+
+UvWindow cover_uv(float image_w, float image_h, const ui::Rect& target, float zoom, float cx, float cy) {
+    if (!(image_w > 0) || !(image_h > 0)) return {{0, 0}, {1, 1}};
+    const float scale = std::max(target.width() / image_w, target.height() / image_h) * std::max(zoom, 1.0f);
+    const auto half = [&](float size, float image) {
+        const float h = scale > 0 ? size / (scale * image) / 2 : 0.5f;
+        return std::clamp(h, 0.0f, 0.5f);
+    };
+    const float hx = half(target.width(), image_w), hy = half(target.height(), image_h);
+    const float x = std::clamp(cx, hx, 1 - hx), y = std::clamp(cy, hy, 1 - hy);
+    return {{x - hx, y - hy}, {x + hx, y + hy}};
 }
 
 void shadowed_text(const ui::Painter& p, float x, float y, const TextLayout& main, const TextLayout& shadow,

@@ -11,6 +11,17 @@ namespace mf::launcher {
 // One mesh over `rect`: `color` along the left edge, nothing along the right, linear between.
 void fade_rect(const ui::Painter& p, const ui::Rect& rect, ui::Rgba color);
 
+// One mesh over `rect`: `top` along the top edge, `bottom` along the bottom edge.
+void vertical_fade(const ui::Painter& p, const ui::Rect& rect, ui::Rgba top, ui::Rgba bottom);
+
+// The texture window that makes a picture cover `target` cropped, never leaving the texture:
+// zoomed by max(zoom, 1), centred at (cx, cy) as far as the crop allows.
+struct UvWindow {
+    ImVec2 uv0;
+    ImVec2 uv1;
+};
+UvWindow cover_uv(float image_w, float image_h, const ui::Rect& target, float zoom, float cx, float cy);
+
 // A text ready to paint: what, in which font, wrapped at `wrap` when above 0.
 struct TextLayout {
     std::string text;

@@ -1,5 +1,7 @@
 #include "launcher/records.h"
 
+#include <fmt/format.h>
+
 namespace mf::launcher {
 namespace records_wire {
 
@@ -176,6 +178,82 @@ std::string write_session(const Session& session) {
 
 Result<Session> read_session(std::string_view text) {
     return whole<Session>(text);
+}
+
+namespace {
+
+using JsonObject = base::json::Value::Object;
+
+Result<std::string> catalogue_text(const JsonObject& o, std::string_view key, std::string_view where) {
+    const auto it = o.find(key);
+    if (it == o.end() || it->second.is_null()) return std::string();
+    if (const auto* t = it->second.as_string()) return *t;
+    return fail(fmt::format("{}: \"{}\" is not a text", where, key));
+}
+
+Result<std::map<std::string, std::string>> catalogue_texts(const JsonObject& o, std::string_view key,
+                                                           std::string_view where) {
+    std::map<std::string, std::string> out;
+    const auto it = o.find(key);
+    if (it == o.end() || it->second.is_null()) return out;
+    const auto* m = it->second.as_object();
+    if (!m) return fail(fmt::format("{}: \"{}\" is not an object", where, key));
+    for (const auto& [k, v] : *m) {
+        if (const auto* t = v.as_string()) out.emplace(k, *t);
+    }
+    return out;
+}
+
+bool catalogue_flag(const JsonObject& o, std::string_view key) {
+    const auto it = o.find(key);
+    const bool* b = it == o.end() ? nullptr : it->second.as_bool();
+    return b && *b;
+}
+
+}  // namespace
+
+Result<Catalogue> catalogue_from_value(const base::json::Value& value) {
+    const auto* root = value.as_object();
+    if (!root) return fail("the catalogue is not an object");
+    Catalogue out;
+    if (const auto* objets = value.find("objets"); objets && !objets->is_null()) {
+        const auto* list = objets->as_array();
+        if (!list) return fail("catalogue: \"objets\" is not a list");
+        for (const base::json::Value& entry : *list) {
+            const auto* o = entry.as_object();
+            const auto* id = entry.find("id");
+            if (!o || !id || !id->as_string()) continue;
+            CatalogueItem item;
+            item.id = *id->as_string();
+            const std::string where = "catalogue item " + item.id;
+            auto emplacement = catalogue_text(*o, "emplacement", where);
+            auto rarete = catalogue_text(*o, "rarete", where);
+            auto icone = catalogue_text(*o, "icone", where);
+            auto nom = catalogue_texts(*o, "nom", where);
+            auto description = catalogue_texts(*o, "description", where);
+            for (const Error* e :
+                 {emplacement ? nullptr : &emplacement.error(), rarete ? nullptr : &rarete.error(),
+                  icone ? nullptr : &icone.error(), nom ? nullptr : &nom.error(),
+                  description ? nullptr : &description.error()})
+                if (e) return fail(*e);
+            item.emplacement = std::move(*emplacement);
+            item.rarete = std::move(*rarete);
+            item.icone = std::move(*icone);
+            item.nom = std::move(*nom);
+            item.description = std::move(*description);
+            item.nouveau = catalogue_flag(*o, "nouveau");
+            item.vedette = catalogue_flag(*o, "vedette");
+            out.objets.push_back(std::move(item));
+        }
+    }
+    if (const auto* slots = value.find("emplacements"); slots && slots->as_array()) {
+        for (const base::json::Value& v : *slots->as_array())
+            if (const auto* t = v.as_string()) out.emplacements.push_back(*t);
+    }
+    auto raretes = catalogue_texts(*root, "raretes", "catalogue");
+    if (!raretes) return fail(raretes.error());
+    out.raretes = std::move(*raretes);
+    return out;
 }
 
 std::optional<std::string> read_error_word(std::string_view body) {

@@ -61,6 +61,30 @@ struct News {
 };
 Result<std::vector<News>> read_news_list(std::string_view text);
 
+// One cosmetic the shop offers.
+struct CatalogueItem {
+    std::string id;
+    std::string emplacement;  // its slot key
+    std::string rarete;
+    std::map<std::string, std::string> nom;          // language code -> name
+    std::map<std::string, std::string> description;  // language code -> text
+    std::string icone;                               // the icon's address
+    bool nouveau = false;
+    bool vedette = false;
+    friend bool operator==(const CatalogueItem&, const CatalogueItem&) = default;
+};
+
+// The service's cosmetics catalogue, items in the service's order.
+struct Catalogue {
+    std::vector<CatalogueItem> objets;
+    std::vector<std::string> emplacements;
+    std::map<std::string, std::string> raretes;  // rarity name -> "#rrggbb"
+    friend bool operator==(const Catalogue&, const Catalogue&) = default;
+};
+// The catalogue in a reply: an object; missing keys read as empty, an item without a text id is
+// left out, and a member of the wrong kind fails naming it.
+Result<Catalogue> catalogue_from_value(const base::json::Value& value);
+
 // The sign-in poll's reply.
 struct Reply {
     std::string statut;  // "attente", "expire" or "ok"

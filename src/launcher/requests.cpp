@@ -93,6 +93,19 @@ void fetch_version(base::Sender<ServiceMessage> tx) {
     (void)tx.send(VersionReply{std::move(result)});
 }
 
+void request_catalogue(base::Sender<ServiceMessage> tx, const std::optional<std::string>& token) {
+    auto value = call_service<base::json::Value>("GET", "/api/catalogue", token, std::nullopt);
+    ServiceResult<Catalogue> result = std::unexpected(ServiceError(Refused{}));
+    if (!value) {
+        result = std::unexpected(std::move(value.error()));
+    } else if (auto catalogue = catalogue_from_value(*value)) {
+        result = std::move(*catalogue);
+    } else {
+        result = std::unexpected(unreadable_reply(catalogue.error()));
+    }
+    (void)tx.send(CatalogueReply{std::move(result)});
+}
+
 void sign_out(const std::string& token) {
     (void)service_exchange({"POST", "/api/jeu/deconnexion", token, std::string("{}"), false});
 }
@@ -118,6 +131,10 @@ void ServiceLink::crash_report(std::string report_json, std::optional<std::strin
 
 void ServiceLink::version() const {
     start_detached("tovalin-api", [tx = tx_] { fetch_version(tx); });
+}
+
+void ServiceLink::catalogue(std::optional<std::string> token) const {
+    start_detached("tovalin-api", [tx = tx_, token = std::move(token)] { request_catalogue(tx, token); });
 }
 
 AccountLink start_account(const std::string& language) {
@@ -184,6 +201,7 @@ void apply_service_message(AccountLink& a, ServiceMessage&& message) {
             profile_failed(a, p->result.error(), false);
         }
     } else if (auto* e = std::get_if<EquipReply>(&message)) {
+        a.account.busy = false;
         if (e->result) {
             a.account.offline = false;
             if (a.account.token) adopt_profile(a, std::move(*e->result));
@@ -199,6 +217,16 @@ void apply_service_message(AccountLink& a, ServiceMessage&& message) {
             base::log("Tovalin: {}", u->text);
         } else {
             base::log("Tovalin: {}", describe_service_error(n->result.error()));
+        }
+    } else if (auto* k = std::get_if<CatalogueReply>(&message)) {
+        if (k->result) {
+            a.account.offline = false;
+            a.account.catalogue = std::move(*k->result);
+        } else if (const auto* u = std::get_if<Unreachable>(&k->result.error())) {
+            a.account.offline = true;
+            base::log("Tovalin: {}", u->text);
+        } else {
+            base::log("Tovalin: {}", describe_service_error(k->result.error()));
         }
     } else if (auto* v = std::get_if<VersionReply>(&message)) {
         handle_version_reply(a.update, a.account.offline, v->result);

@@ -34,7 +34,11 @@ struct CrashReportSent {
 struct VersionReply {
     ServiceResult<Version> result;
 };
-using ServiceMessage = std::variant<ProfileReply, NewsReply, EquipReply, CrashReportSent, VersionReply>;
+struct CatalogueReply {
+    ServiceResult<Catalogue> result;
+};
+using ServiceMessage =
+    std::variant<ProfileReply, NewsReply, EquipReply, CrashReportSent, VersionReply, CatalogueReply>;
 
 // Thread bodies: one exchange, one message posted (dropped when the launcher is gone).
 void fetch_profile(base::Sender<ServiceMessage> tx, const std::string& token);
@@ -45,6 +49,8 @@ void send_crash_report(base::Sender<ServiceMessage> tx, const std::string& repor
                        const std::optional<std::string>& token);
 // GET /api/jeu/version, without a token.
 void fetch_version(base::Sender<ServiceMessage> tx);
+// GET /api/catalogue, with the token when one is held.
+void request_catalogue(base::Sender<ServiceMessage> tx, const std::optional<std::string>& token);
 // Tells the service the token is given up; the answer and any failure are ignored.
 void sign_out(const std::string& token);
 
@@ -60,6 +66,7 @@ public:
     void equip(std::string token, std::string slot, std::optional<std::string> id) const;
     void crash_report(std::string report_json, std::optional<std::string> token) const;
     void version() const;
+    void catalogue(std::optional<std::string> token) const;
 
 private:
     base::Sender<ServiceMessage> tx_;
@@ -70,6 +77,9 @@ struct Account {
     std::optional<std::string> token;
     std::optional<Profile> profile;
     std::vector<News> news;
+    std::optional<Catalogue> catalogue;
+    // An equip request from the shop is on its way.
+    bool busy = false;
     std::optional<bool> crash_report_sent;
     // The service could not be reached by the last request that tried.
     bool offline = false;

@@ -75,6 +75,7 @@ bool ends_with_label(std::string_view host, std::string_view label) {
 struct BodySink {
     CURL* curl = nullptr;
     RawReply* reply = nullptr;
+    size_t max_body = kMaxReplyBytes;
     bool stopped = false;  // we ended the transfer ourselves
 };
 
@@ -83,7 +84,7 @@ size_t take_body(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     long status = 0;
     curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
-    const size_t limit = status == 401 ? 0 : status >= 400 ? kMaxErrorBodyBytes : kMaxReplyBytes;
+    const size_t limit = status == 401 ? 0 : status >= 400 ? kMaxErrorBodyBytes : sink->max_body;
     std::string& body = sink->reply->body;
     const size_t room = limit - std::min(limit, body.size());
     body.append(data, std::min(room, n));
@@ -101,6 +102,11 @@ bool header_safe(std::string_view value) {
     return base::json::valid_utf8(value) && std::none_of(value.begin(), value.end(), [](char c) {
                return static_cast<unsigned char>(c) < 0x20;
            });
+}
+
+std::optional<std::string> address_host(const std::string& url) {
+    if (auto parts = url_parts(url)) return parts->host;
+    return std::nullopt;
 }
 
 std::string api_base() {
@@ -132,14 +138,14 @@ std::expected<std::string, std::string> address_scheme(const std::string& url) {
 
 std::expected<RawReply, ServiceError> service_exchange(const Exchange& ex) {
     init_curl_once();
-    const std::string url = api_base() + std::string(ex.path);
+    const std::string url = ex.url.empty() ? api_base() + std::string(ex.path) : std::string(ex.url);
     const auto scheme = address_scheme(url);
     if (!scheme) return std::unexpected(Unreachable{scheme.error()});
 
     CURL* curl = curl_easy_init();
     if (!curl) return std::unexpected(Unreachable{"the HTTP client could not be set up"});
     RawReply reply;
-    BodySink sink{curl, &reply};
+    BodySink sink{curl, &reply, ex.max_body};
     char errors[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     if (ex.accept_json)

@@ -71,6 +71,10 @@ struct Exchange {
     std::optional<std::string> token;  // sent as "Authorization: Bearer <token>"
     std::optional<std::string> body;   // compact JSON text, sent as application/json
     bool accept_json = true;           // the "Accept: application/json" header
+    // A whole https address of the service's own host instead of api_base() + path.
+    std::string_view url;
+    // The body kept of a reply below 400; more is cut, not refused (`cut` says so).
+    size_t max_body = kMaxReplyBytes;
 };
 
 // The scheme ("https", or "http" for this machine only) of an address the launcher may fetch, or
@@ -80,7 +84,10 @@ std::expected<std::string, std::string> address_scheme(const std::string& url);
 // Valid UTF-8 without control characters: a line break would start a header of its own.
 bool header_safe(std::string_view value);
 
-// One exchange with api_base() + path; Unreachable when no status arrived.
+// The host name of an address, none when it is not one.
+std::optional<std::string> address_host(const std::string& url);
+
+// One exchange with api_base() + path (or the whole `url`); Unreachable when no status arrived.
 std::expected<RawReply, ServiceError> service_exchange(const Exchange& exchange);
 
 // The failure a status of 400 or more stands for, or none below 400.

@@ -24,9 +24,9 @@ constexpr uint64_t kMaxSeenNotesBytes = 4096;
 
 // The version whose notes the player has dismissed; empty when there is no such file.
 std::string seen_notes_version() {
-    auto dir = brand_data_dir();
-    if (!dir) return {};
-    auto bytes = base::read_file_bytes(*dir / "notes-vues.txt", kMaxSeenNotesBytes);
+    auto path = seen_notes_path();
+    if (!path) return {};
+    auto bytes = base::read_file_bytes(*path, kMaxSeenNotesBytes);
     if (!bytes) return {};
     return std::string(base::trim_blank({reinterpret_cast<const char*>(bytes->data()), bytes->size()}));
 }
@@ -39,6 +39,12 @@ const Error& innermost(const Error& e) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> seen_notes_path() {
+    auto dir = brand_data_dir();
+    if (!dir) return std::nullopt;
+    return *dir / "notes-vues.txt";
+}
 
 Result<Manifest> verify_update_record(const Signed& record, const UpdateKey& key) {
     return verify_signed_manifest(record, key);

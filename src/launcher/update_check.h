@@ -30,6 +30,9 @@ struct UpdateState {
     std::function<UpdateJob(Manifest)> start_download;
 };
 
+// "notes-vues.txt" in the brand data folder: the version whose notes the player dismissed.
+std::optional<std::filesystem::path> seen_notes_path();
+
 // The accepted manifest of a signed record, or why it was refused.
 Result<Manifest> verify_update_record(const Signed& record, const UpdateKey& key);
 // The loose comparison of a published version with the running one, for the banner.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "launcher/home.h"
 #include "launcher/messages.h"
 #include "launcher/version.h"
 #include "launcher/widgets.h"
@@ -16,23 +17,6 @@ namespace {
 
 constexpr ui::Rgba kRed = kRainbow[0];
 constexpr ui::Rgba kYellow = kRainbow[2];
-
-// The release notes: the description, then one line per change, clipped at `limit`.
-void paint_notes(const ui::Painter& p, const Notes& notes, float x, float y, float width, float limit,
-                 float s) {
-    const ui::Painter clipped = p.with_clip(ui::Rect{x, y, x + width, limit}.intersect(p.clip()));
-    const ui::Font body = body_font(14 * s);
-    if (!notes.description.empty()) {
-        clipped.text({x, y}, body, kCream, notes.description, width);
-        y += ui::text_size(p.ctx(), body, notes.description, width).y + 8 * s;
-    }
-    for (const std::string& entry : notes.nouveautes) {
-        if (y >= limit) break;
-        const std::string line = "\xE2\x80\xA2 " + entry;
-        clipped.text({x, y}, body, kMist, line, width);
-        y += ui::text_size(p.ctx(), body, line, width).y + 4 * s;
-    }
-}
 
 }  // namespace
 
@@ -102,7 +86,7 @@ UpdateScreenResult update_screen(UpdateState& state, ui::UiContext& ctx, const u
 
     p.text({left, y}, display_font(20 * s), kYellow,
            ui::tr_args("launcher.update.notes", {{"version", m.version}}));
-    paint_notes(p, m.notes, left, y + 30 * s, width, card.y1 - 80 * s, s);
+    draw_notes(p, m.notes, left, y + 30 * s, width, card.y1 - 80 * s, s);
 
     const float button_w = (width - 12 * s) / 2;
     const float button_y = card.y1 - 66 * s;

@@ -4,6 +4,7 @@
 
 #include "ui/chat_line.h"
 #include "ui/painter.h"
+#include "ui/text.h"
 
 namespace mf::ui {
 namespace {
@@ -110,6 +111,17 @@ std::vector<TextRow> suggestion_rows(std::span<const SuggestionItem> window, siz
             row.sections.push_back({"\n" + std::string(item.description), description, kChatResult});
         rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+std::vector<TextRow> launcher_message_rows(std::span<const LauncherMessageItem> items, float s, float width) {
+    const Font body{Family::TovalinBody, std::max(13 * s, 8.0f)};
+    std::vector<TextRow> rows;
+    rows.reserve(items.size());
+    for (const LauncherMessageItem& item : items)
+        rows.push_back(
+            {{{translate(item.key), body, item.emphasised ? opaque(254, 242, 211) : opaque(176, 186, 230)}},
+             std::max(width - 36 * s, 0.0f)});
     return rows;
 }
 

@@ -41,4 +41,13 @@ struct SuggestionItem {
 std::vector<TextRow> suggestion_rows(std::span<const SuggestionItem> window, size_t offset, size_t selected,
                                      float s, float wrap);
 
+// One line of a launcher screen's messages: a message key, Cream when emphasised, else Mist.
+struct LauncherMessageItem {
+    std::string_view key;
+    bool emphasised = false;
+};
+
+// The rows of the messages in "Tovalin body" at max(13s, 8), wrapped at `width` − 36s.
+std::vector<TextRow> launcher_message_rows(std::span<const LauncherMessageItem> items, float s, float width);
+
 }  // namespace mf::ui

@@ -101,11 +101,11 @@ TEST(LauncherController, TheSplashHandsOverToSignInOrHomeAndAMinimisedWindowDraw
     }
     EXPECT_TRUE(std::holds_alternative<account::SignedIn>(held.state.account));
     EXPECT_TRUE(held.state.link.account.offline);
-    // Home is the game's title menus for now: the launcher hands over.
+    // The home page stays until the player plays.
     held.frame();
-    EXPECT_EQ(held.state.phase, Phase::Done);
-    EXPECT_TRUE(held.state.play_requested);
-    EXPECT_FALSE(held.frame());
+    EXPECT_EQ(held.state.phase, Phase::Home);
+    EXPECT_FALSE(held.state.play_requested);
+    EXPECT_TRUE(held.frame());
 
     Screen tiny;
     EXPECT_TRUE(tiny.frame({-1, -1}, false, 0.05, 0, 0));
@@ -218,9 +218,9 @@ TEST(LauncherController, TheBrowserSignInRunsFromTheButtonToHome) {
         screen.frame();
     }
     ASSERT_TRUE(std::holds_alternative<account::SignedIn>(screen.state.account));
-    // Home, which hands over to the title menus in the same frame.
-    EXPECT_EQ(screen.state.phase, Phase::Done);
-    EXPECT_TRUE(screen.state.play_requested);
+    // Home, on its first tab.
+    EXPECT_EQ(screen.state.phase, Phase::Home);
+    EXPECT_EQ(screen.state.tab, 0);
     {
         std::lock_guard lock(m);
         EXPECT_EQ(polls, 3);

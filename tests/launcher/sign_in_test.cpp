@@ -7,6 +7,7 @@
 #include <set>
 
 #include "fixture.h"
+#include "launcher/service.h"
 
 namespace mf::launcher {
 namespace {

@@ -118,5 +118,20 @@ TEST(TextRows, WrappedTextGoesOnAtTheLeft) {
                     std::max(row_height(u.ctx, command), row_height(u.ctx, hint)) + row_height(u.ctx, hint));
 }
 
+// A launcher message line: the key's text in the launcher's body face, Cream when emphasised,
+// wrapped 36s short of the width; at half scale the size stops at 8 points.
+TEST(LauncherMessageRows, OneRowPerMessageInItsEmphasis) {
+    const LauncherMessageItem items[] = {{"launcher.crash.always", true}, {"launcher.crash.attach", false}};
+    const std::vector<TextRow> rows = launcher_message_rows(items, 2.0f, 600.0f);
+    ASSERT_EQ(rows.size(), 2u);
+    expect_sections(rows[0], {{"launcher.crash.always", Family::TovalinBody, 26.0f, opaque(254, 242, 211)}});
+    expect_sections(rows[1], {{"launcher.crash.attach", Family::TovalinBody, 26.0f, opaque(176, 186, 230)}});
+    EXPECT_FLOAT_EQ(rows[0].wrap, 600.0f - 72.0f);
+    const std::vector<TextRow> small = launcher_message_rows(items, 0.5f, 600.0f);
+    EXPECT_FLOAT_EQ(small[1].sections[0].font.size, 8.0f);
+    EXPECT_TRUE(launcher_message_rows({}, 1.0f, 600.0f).empty());
+    EXPECT_TRUE(suggestion_rows({}, 0, 0, 1.0f, 600.0f).empty());
+}
+
 }  // namespace
 }  // namespace mf::ui
