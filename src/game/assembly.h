@@ -310,6 +310,10 @@ glm::vec3 interpolate_player_position(Game& game, const world::World& world, flo
 // periods and drops the flying debris; returns the shift.
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
 
+// Puts the player's feet at the position, motion cleared; a drop above 2 blocks starts the slowed,
+// harmless arrival descent toward the position's height less the drop.
+void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop);
+
 // --- ships
 
 // Puts a ship of the kind on the water ahead of the player's view ("/ship" and the ship items); in

@@ -199,6 +199,18 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     return found;
 }
 
+void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop) {
+    Player& p = game.player;
+    p.position = p.prev_position = position;
+    p.velocity = p.prev_velocity = glm::vec3(0.0f);
+    p.flying = 0;
+    p.crouched = 0;
+    p.grounded = 0;
+    game.avatar.descent_time = drop > 2.0f ? drop / 3.5f + 4.0f : 0.0f;
+    game.avatar.descent_floor = position.y - drop;
+    renew_feet_water(p, game.avatar, probe_water_surface(world, position, false), false);
+}
+
 void populate_beasts_around(Game& game, const world::World& world) {
     populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
 }

@@ -98,6 +98,8 @@ struct ProbeContext {
     // The camera of the last probe frame on the renderer; contexts that share the renderer share
     // it, so a frame of another camera starts a new view.
     std::shared_ptr<std::optional<ProbeCamera>> last_view = std::make_shared<std::optional<ProbeCamera>>();
+    // While set, frames treat the eye as inside lava (the view through molten rock).
+    bool eye_in_lava = false;
 
     gpu::StreamingUpdate take_harvest() { return std::exchange(harvest, gpu::StreamingUpdate{}); }
     bool has_gpu() const { return gpu && renderer && target && readback; }

@@ -340,6 +340,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     Value::Object report;
     for (const Missing& m : kNotBuilt)
         report.emplace(std::string(m.key), not_yet(m.what));
+    // The Hell scene is built, but surveys a world of its own: too long for the default run.
+    report["hell"] = skipped("runs alone, with MORROWFEN_PROBE_ONLY=hell");
     report.emplace("ships", ships_survey(ctx));
     for (auto& [key, value] : *characters)
         report[key] = std::move(value);

@@ -2,6 +2,7 @@
 // not built yet answers {"skipped": why} through `not_built`.
 #include "base/env.h"
 #include "base/json.h"
+#include "probe/abimes.h"
 #include "probe/arbres_lod.h"
 #include "probe/context.h"
 #include "probe/cosmetics_probe.h"
@@ -17,6 +18,7 @@
 #include "probe/geography.h"
 #include "probe/guns_probe.h"
 #include "probe/hauteur.h"
+#include "probe/hell.h"
 #include "probe/horizon_probe.h"
 #include "probe/iles.h"
 #include "probe/lineups.h"
@@ -30,6 +32,7 @@
 #include "probe/torch_light.h"
 #include "probe/tovalin.h"
 #include "probe/vehicles_probe.h"
+#include "probe/vert.h"
 #include "probe/view.h"
 #include "world/lod/far_survey.h"
 
@@ -52,10 +55,6 @@ constexpr char kWorlds[] = "the worlds scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
-constexpr char kVert[] = "the vert walks";
-constexpr char kAbyssCave[] = "the abyss cave scene";
-constexpr char kAbyssDepths[] = "the abyss depths scene";
-constexpr char kHell[] = "the Hell scene";
 
 // The far-voxel tiles against the terrain they stand for, out to 8192 blocks from the spawn.
 Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
@@ -128,7 +127,7 @@ Result<Value> torch_scenes(ProbeContext& ctx) {
 }
 
 Result<Value> abimes_scenes(ProbeContext& ctx) {
-    return run_abimes_pair(ctx, not_built<kAbyssCave>, not_built<kAbyssDepths>);
+    return run_abimes_pair(ctx, run_abimes_cave_probe, run_abimes_depths_probe);
 }
 
 Result<Value> flight_scene(ProbeContext& ctx) {
@@ -172,11 +171,11 @@ constexpr SceneRow kTable[] = {
     {"showcase", "showcase", showcase_scene},
     {"torch", "", torch_scenes},
     {"abimes", "", abimes_scenes},
-    {"hell", "hell", not_built<kHell>},
+    {"hell", "hell", run_hell_probe},
     {"far_voxels", "far_voxels", far_voxel_survey_scene},
     {"horizon", "horizon", horizon_scene, "report.json", check_horizon_holes},
     {"space_trip", "space_trip", not_built<kSpaceTrip>},
-    {"vert", "vert", not_built<kVert>},
+    {"vert", "vert", run_vert_probe},
     {"lumiere", "lumiere", run_lumiere_probe},
     {"paysage", "paysage", run_paysage_probe},
     {"arbres_lod", "arbres_lod", arbres_lod_scene},

@@ -169,6 +169,7 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     scene.day_clock = time;
     scene.now = now.value_or(time);
     scene.camera_w = under_water ? 1.0f : 0.0f;
+    scene.state_byte = ctx.eye_in_lava ? 1 : 0;
     if (push) scene.foot = glm::vec3((*push)[0], (*push)[1], (*push)[2]);
     const world::SceneView view = world::scene_view_of(*ctx.world);
     scene.world = gpu::scene_world_of(view, scene.eye);
