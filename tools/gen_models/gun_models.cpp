@@ -98,7 +98,7 @@ struct Palette {
 };
 
 Palette palette_of(std::string_view family, uint64_t index) {
-    const Rgb black(0.11f, 0.11f, 0.12f), blued(0.18f, 0.19f, 0.22f), steel(0.42f, 0.43f, 0.46f),
+    const Rgb black(0.12f, 0.115f, 0.11f), blued(0.19f, 0.19f, 0.2f), steel(0.42f, 0.43f, 0.46f),
         walnut(0.40f, 0.22f, 0.11f), beech(0.58f, 0.38f, 0.2f), brass(0.74f, 0.56f, 0.22f),
         polymer(0.16f, 0.15f, 0.14f);
     if (family == "black_powder") return {Rgb(0.24f, 0.24f, 0.26f), walnut, walnut, brass};
@@ -158,7 +158,11 @@ Rig gun_model(const Value& e) {
         gm_tube(x, {ax, ay, mz}, {ax, ay, mz + 0.06f}, r * 1.15f, r * 1.15f, 12, pal.trim);
         if (id == "bazooka" || id == "recoilless" || id == "rocket-launcher")
             gm_tube(x, {ax, ay, rear - 0.08f}, {ax, ay, rear}, r * 1.1f, r * 1.35f, 12, pal.trim);
-        // A sight box on the left and the front grip.
+        // Front and rear sight posts up to the sight line, a sight box on the left and the
+        // front grip.
+        const float post = std::max(sight, ay + r + 0.01f);
+        gm_box(x, {-0.003f, ay + r * 0.8f, mz + 0.08f}, {0.003f, post, mz + 0.09f}, pal.trim);
+        gm_box(x, {-0.008f, ay + r * 0.8f, -0.06f}, {0.008f, post, -0.05f}, pal.trim);
         gm_box(x, {ax - r - 0.03f, ay, -0.12f}, {ax - r, ay + 0.035f, -0.04f}, pal.wood);
         gm_tilted_box(x, {0.0f, ay - r - 0.045f, mz * 0.45f}, {0.014f, 0.045f, 0.018f}, -0.2f, pal.wood);
     } else if (pistol) {
@@ -189,8 +193,10 @@ Rig gun_model(const Value& e) {
     } else if (id == "duck-foot") {
         for (int k = 0; k < 4; ++k) {
             const float spread = (float(k) - 1.5f) * 0.06f;
-            gm_tube(x, {0, ay, front}, {spread * -mz, ay, mz}, 0.008f, 0.008f, 6, pal.metal);
+            gm_tube(x, {0, ay, front}, {spread * -mz, ay, mz + 0.008f}, 0.008f, 0.008f, 6, pal.metal);
         }
+        // The band that holds the fanned muzzles together.
+        gm_box(x, {0.09f * mz, ay - 0.01f, mz}, {-0.09f * mz, ay + 0.01f, mz + 0.012f}, pal.trim);
     } else if (family == "shotgun" && magazine == 2) {
         for (const float s : {-1.0f, 1.0f})
             gm_tube(x, {s * 0.014f, ay, mz}, {s * 0.014f, ay, front}, r * 0.9f, r * 0.9f, 8, pal.metal);
@@ -207,7 +213,9 @@ Rig gun_model(const Value& e) {
     }
 
     // Grip, leaning back, and the trigger in its guard.
-    gm_tilted_box(x, {0.0f, -0.025f, 0.012f}, {0.014f, 0.05f, 0.02f}, -0.26f, pistol ? pal.body : pal.wood);
+    // A short gun's grip keeps within its length.
+    const float grip_z = std::min(0.012f, rear - 0.034f);
+    gm_tilted_box(x, {0.0f, -0.025f, grip_z}, {0.014f, 0.05f, 0.02f}, -0.26f, pistol ? pal.body : pal.wood);
     gm_box(x, {-0.003f, ay - 0.06f, -0.045f}, {0.003f, ay - 0.056f, 0.0f}, pal.metal);
     gm_box(x, {-0.0025f, ay - 0.056f, -0.03f}, {0.0025f, ay - 0.036f, -0.022f}, pal.metal);
 
@@ -260,7 +268,7 @@ Rig gun_model(const Value& e) {
         gm_tilted_box(x, {0.0f, ay - 0.04f - h / 2.0f, front + 0.045f}, {0.011f, h / 2.0f, 0.026f}, 0.18f,
                       pal.metal);
     } else if (cartridges && pistol && magazine >= 5) {
-        gm_tilted_box(x, {0.0f, -0.078f, 0.026f}, {0.015f, 0.005f, 0.022f}, -0.26f, pal.metal);
+        gm_tilted_box(x, {0.0f, -0.078f, grip_z + 0.014f}, {0.015f, 0.005f, 0.022f}, -0.26f, pal.metal);
     } else if (family == "shotgun" && magazine >= 4 && id != "drum-shotgun") {
         gm_tube(x, {0, ay - r - 0.012f, mz * 0.85f}, {0, ay - r - 0.012f, front}, 0.011f, 0.011f, 8,
                 pal.metal);
@@ -305,9 +313,13 @@ Rig gun_model(const Value& e) {
     } else if (!tube_launcher) {
         const float top = std::max(sight, ay + r + 0.006f);
         gm_box(x, {ax - 0.002f, ay + r * 0.5f, mz + 0.012f}, {ax + 0.002f, top, mz + 0.02f}, pal.metal);
+        // The rear sight: a block on the receiver up to just under the sight line, with two low
+        // ears either side of the notch.
         const float notch_z = pistol ? rear - 0.012f : back - 0.02f;
-        gm_box(x, {-0.01f, ay + 0.01f, notch_z}, {-0.003f, top, notch_z + 0.008f}, pal.metal);
-        gm_box(x, {0.003f, ay + 0.01f, notch_z}, {0.01f, top, notch_z + 0.008f}, pal.metal);
+        const float ear = std::min(0.006f, 0.5f * (top - ay));
+        gm_box(x, {-0.011f, ay + 0.01f, notch_z}, {0.011f, top - ear, notch_z + 0.01f}, pal.metal);
+        gm_box(x, {-0.011f, top - ear, notch_z}, {-0.003f, top, notch_z + 0.01f}, pal.metal);
+        gm_box(x, {0.003f, top - ear, notch_z}, {0.011f, top, notch_z + 0.01f}, pal.metal);
     }
 
     Rig m;
@@ -338,6 +350,8 @@ Rig bow_model(const Value& e) {
     Mesh x;
     const Rgb cord(0.82f, 0.78f, 0.66f), leather(0.3f, 0.18f, 0.1f), steel(0.5f, 0.52f, 0.55f);
     if (kind == "crossbow") {
+        // Built nose toward −z, then turned end for end: held, the nose points away from the
+        // archer along the frame's +z.
         const Rgb wood = id == "arbalest" ? Rgb(0.36f, 0.22f, 0.12f) : Rgb(0.5f, 0.33f, 0.17f);
         const bool steel_prod = id == "arbalest" || id == "hand-crossbow";
         const float half = 0.5f * L,
@@ -364,6 +378,11 @@ Rig bow_model(const Value& e) {
             gm_box(x, {-0.02f, py + 0.02f, -0.6f * half}, {0.02f, py + 0.1f, 0.1f * half}, wood);
             gm_tube(x, {0.025f, py + 0.06f, 0.0f}, {0.03f, py - 0.02f, 0.8f * half}, 0.006f, 0.006f, 6,
                     steel);
+        }
+        // A half turn about y keeps the faces' winding.
+        for (Vert& v : x.v) {
+            v.p.x = -v.p.x, v.p.z = -v.p.z;
+            v.n.x = -v.n.x, v.n.z = -v.n.z;
         }
     } else {
         // The stave: the grip at the origin, each limb in five bends to its tip, the string between

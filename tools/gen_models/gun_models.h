@@ -4,7 +4,7 @@
 // sight height, magazine, cylinder, drum or tube where the entry has one), and "bow-<id>" for
 // every bow and crossbow of the arsenal (stave or stock, limbs or prod, string). Gun models lie
 // barrel along −z with the grip at the origin; bow models stand along +y with the grip at the
-// origin and the string toward +z, crossbows along −z with the prod across x. Deterministic.
+// origin and the string toward +z, crossbows nose along +z with the prod across x. Deterministic.
 #include <string_view>
 #include <vector>
 
