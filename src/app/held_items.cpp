@@ -299,6 +299,16 @@ void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transf
                       std::vector<models::PosedPart>& parts) {
     // The weapon lies along its frame's y with the hand at the origin, turned a quarter about y.
     const glm::mat4 k = glm::rotate(transform, base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f));
+    // Its own model, built in that frame; boxes when the archive has none.
+    if (const models::Model* model = models::find_archive_model("bow-" + weapon.id))
+        if (const auto shape = models::bone_shape_id(*model, 0)) {
+            models::PosedPart p;
+            p.model = k;
+            p.packed_material = model->material;
+            p.shape = *shape;
+            parts.push_back(p);
+            return;
+        }
     const float L = weapon.length;
     const glm::vec3 wood{0.3f, 0.18f, 0.09f};
     if (weapon.kind == "crossbow") {

@@ -17,6 +17,7 @@
 #include "gpu/pipeline.h"
 #include "probe/audio_probe.h"
 #include "probe/biome_survey.h"
+#include "probe/blocks.h"
 #include "probe/caves.h"
 #include "probe/character_views.h"
 #include "probe/context.h"
@@ -64,10 +65,8 @@ struct Missing {
 };
 
 constexpr Missing kNotBuilt[] = {
-    {"biomes", "the biome survey"}, {"space", "the space scene"},
-    {"sea", "the seascape scene"},  {"water_kinds", "the water kinds scene"},
-    {"blocks", "the blocks scene"}, {"waters", "the water survey"},
-    {"hell", "the Hell scene"},
+    {"biomes", "the biome survey"},           {"space", "the space scene"},   {"sea", "the seascape scene"},
+    {"water_kinds", "the water kinds scene"}, {"waters", "the water survey"}, {"hell", "the Hell scene"},
 };
 
 Value not_yet(std::string_view what) {
@@ -332,6 +331,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
             o->emplace("torch-cave", std::move(*tunnel));
         }
     }
+    // The glass fixture edits the world at the spawn, so it comes after every view of it.
+    auto blocks = run_blocks_probe(ctx);
+    if (!blocks) return fail(std::move(blocks.error()));
     auto sound = run_audio_probe(ctx.out_dir);
     if (!sound) return fail(std::move(sound.error()));
     auto mining = game::run_mining_audit();
@@ -384,6 +386,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["lighting"] = std::move(*lighting);
     report["audio"] = std::move(*sound);
     report["mining"] = std::move(*mining);
+    report["blocks"] = std::move(*blocks);
     // The fluid statistics pour and settle water on a world of the seed of their own.
     const auto fluids_start = std::chrono::steady_clock::now();
     auto fluids = base::json::parse(world::fluid_stats_report(ctx.seed));

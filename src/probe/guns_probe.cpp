@@ -219,28 +219,151 @@ GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw) {
     return out;
 }
 
+namespace {
+
+// Every render of the scene is taken at this clock.
+constexpr float kGunClock = 14.0f;
+constexpr double kChanged = 6.0;
+
+double report_number(const Value* v) {
+    if (!v) return 0.0;
+    if (const auto* u = std::get_if<uint64_t>(&v->data)) return double(*u);
+    if (const auto* i = std::get_if<int64_t>(&v->data)) return double(*i);
+    if (const auto* d = std::get_if<double>(&v->data)) return *d;
+    return 0.0;
+}
+
+const Value* member_of(const Value* v, std::string_view key) {
+    return v && v->as_object() ? v->find(key) : nullptr;
+}
+
+std::string compact_or_null(const Value* v) {
+    return v ? base::json::to_compact(*v) : std::string("null");
+}
+
+}  // namespace
+
+FrameLight frame_light(std::span<const uint8_t> rgba) {
+    const uint64_t n = rgba.size() / 4;
+    FrameLight out;
+    if (n == 0) return out;
+    double sum = 0.0;
+    uint64_t hot = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint8_t r = rgba[4 * i], g = rgba[4 * i + 1], b = rgba[4 * i + 2];
+        sum += 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        if (r > 230 && g > 150) ++hot;
+    }
+    out.luminance = sum / double(n);
+    out.hot_share = double(hot) / double(n);
+    return out;
+}
+
+std::vector<double> frame_pixel_diffs(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    const size_t n = std::min(a.size(), b.size()) / 4;
+    std::vector<double> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(int(a[4 * i + c]) - int(b[4 * i + c])));
+        out[i] = double(d);
+    }
+    return out;
+}
+
+std::vector<double> changed_pixel_diffs(std::span<const double> diffs) {
+    std::vector<double> out;
+    for (double d : diffs)
+        if (d > kChanged) out.push_back(d);
+    return out;
+}
+
+Value smoke_measure(std::span<const uint8_t> before, std::span<const uint8_t> smoke) {
+    const std::vector<double> d = frame_pixel_diffs(before, smoke);
+    const std::vector<double> changed = changed_pixel_diffs(d);
+    double peak = 0.0;
+    for (double v : changed)
+        peak = std::max(peak, v);
+    uint64_t soft = 0, solid = 0;
+    for (double v : changed) {
+        if (v < 0.5 * peak) ++soft;
+        if (v >= 0.9 * peak) ++solid;
+    }
+    const double n = double(std::max<size_t>(changed.size(), 1));
+    const uint64_t pixels = smoke.size() / 4;
+    std::array<double, 3> rgb{};
+    uint64_t count = 0;
+    for (size_t i = 0; i < std::min<size_t>(d.size(), pixels); ++i)
+        if (d[i] > kChanged) {
+            for (int c = 0; c < 3; ++c)
+                rgb[c] += smoke[4 * i + c];
+            ++count;
+        }
+    const double m = double(std::max<uint64_t>(count, 1));
+    return Value(Value::Object{
+        {"changed_share", number_or_null(pixels ? double(changed.size()) / double(pixels) : 0.0)},
+        {"peak_diff", number_or_null(peak)},
+        {"soft_share", number_or_null(double(soft) / n)},
+        {"solid_share", number_or_null(double(solid) / n)},
+        {"mean_rgb", Value(Value::Array{number_or_null(rgb[0] / m), number_or_null(rgb[1] / m),
+                                        number_or_null(rgb[2] / m)})}});
+}
+
+double smoke_number(const Value& report, std::string_view key) {
+    return report_number(member_of(member_of(&report, "smoke"), key));
+}
+
+Result<void> check_gun_report(const Value& report) {
+    const Value* silent = report.find("silent_guns");
+    if (!silent || !silent->as_array() || !silent->as_array()->empty())
+        return fail("Guns that did not fire: " + compact_or_null(silent));
+    const Value* views = report.find("views");
+    const double flash = report_number(member_of(member_of(views, "guns-flash"), "hot_share"));
+    const double before = report_number(member_of(member_of(views, "guns-flash-before"), "hot_share"));
+    if (!(flash > before)) return fail("No muzzle flash on screen: " + compact_or_null(views));
+    const Value* smoke = report.find("smoke");
+    const Value* changed = member_of(smoke, "changed_share");
+    const bool is_number = changed && (std::holds_alternative<double>(changed->data) ||
+                                       std::holds_alternative<uint64_t>(changed->data) ||
+                                       std::holds_alternative<int64_t>(changed->data));
+    if (!is_number || !(report_number(changed) > 0.003) || !(smoke_number(report, "soft_share") > 0.3) ||
+        !(smoke_number(report, "solid_share") < 0.2))
+        return fail("Smoke is not a soft puff: " + compact_or_null(smoke));
+    return {};
+}
+
 Result<Value> run_gun_views_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu() || !ctx.world) return fail("The gun views need the GPU context and the probe world");
     gpu::StreamingUpdate harvest = ctx.take_harvest();
     if (auto warm = drain_uploads(ctx, overview_camera(*ctx.world), 0.0f, harvest); !warm)
         return fail(std::move(warm.error()));
     GunsProbe probe = run_guns_probe(*ctx.world, ctx.options.player_actors);
+    Value::Object o = std::move(*probe.summary.as_object());
     Value::Object views;
+    std::optional<std::vector<uint8_t>> hip;
     for (const GunShot& shot : probe.shots) {
         gpu::StreamingUpdate none;
-        auto frame =
-            render_probe_frame(ctx, shot.actors.camera, 1.2f, none, shot.actors.parts, shot.actors.instances);
+        auto frame = render_probe_frame(ctx, shot.actors.camera, kGunClock, none, shot.actors.parts,
+                                        shot.actors.instances);
         if (!frame) return fail(std::move(frame.error()));
+        auto colour = read_back(ctx, false);
+        if (!colour) return fail(std::move(colour.error()));
+        const FrameLight light = frame_light(*colour);
+        if (shot.name == "guns-hip-pistol") hip = *colour;
+        if (shot.name == "guns-smoke" && hip) o.insert_or_assign("smoke", smoke_measure(*hip, *colour));
         auto coverage = save_probe_shot(ctx, shot.name);
         if (!coverage) return fail(std::move(coverage.error()));
-        views.emplace(std::string(shot.name),
-                      Value(Value::Object{{"coverage", number_or_null(*coverage)},
-                                          {"parts", Value(uint64_t(shot.actors.parts.size()))},
-                                          {"render", diag::write_render_stats(*frame)}}));
+        views.insert_or_assign(std::string(shot.name),
+                               Value(Value::Object{{"coverage", number_or_null(*coverage)},
+                                                   {"parts", Value(uint64_t(shot.actors.parts.size()))},
+                                                   {"luminance", number_or_null(light.luminance)},
+                                                   {"hot_share", number_or_null(light.hot_share)},
+                                                   {"render", diag::write_render_stats(*frame)}}));
     }
-    Value::Object o = std::move(*probe.summary.as_object());
-    o.emplace("views", Value(std::move(views)));
-    return Value(std::move(o));
+    o.insert_or_assign("views", Value(std::move(views)));
+    Value report(std::move(o));
+    if (auto c = check_gun_report(report); !c) return fail(std::move(c.error()));
+    return report;
 }
 
 }  // namespace mf::probe

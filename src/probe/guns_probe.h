@@ -2,6 +2,7 @@
 // The guns check: every catalogue gun fired once in a fresh game, what each shot left behind,
 // then eight staged views of gun handling for the gun views scene to render.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -50,8 +51,30 @@ struct GunsProbe {
 // The simulation: renders nothing; `draw` (may be null) draws the staged views.
 GunsProbe run_guns_probe(world::World& world, PlayerActorsFn draw);
 
-// The gun views scene: the probe, each staged view rendered and saved under its name with its
-// coverage, beside the probe's summary.
+// What the gun scene measures of a frame (4-byte pixels, red first): the mean luminance and the
+// share of hot, flash-coloured pixels (R > 230 and G > 150).
+struct FrameLight {
+    double luminance = 0.0;
+    double hot_share = 0.0;
+};
+FrameLight frame_light(std::span<const uint8_t> rgba);
+
+// For each pixel of the shorter frame, the largest of its three channel differences.
+std::vector<double> frame_pixel_diffs(std::span<const uint8_t> a, std::span<const uint8_t> b);
+// The differences above 6, in order.
+std::vector<double> changed_pixel_diffs(std::span<const double> diffs);
+// The smoke puff against the frame before it: {"changed_share", "peak_diff", "soft_share",
+// "solid_share", "mean_rgb"}.
+base::json::Value smoke_measure(std::span<const uint8_t> before, std::span<const uint8_t> smoke);
+// report["smoke"][key] as a number; 0 when any level is missing or not a number.
+double smoke_number(const base::json::Value& report, std::string_view key);
+// The scene's three checks in order: every gun fired, the muzzle flash shows, the smoke is a soft
+// puff; the first that fails is the error.
+Result<void> check_gun_report(const base::json::Value& report);
+
+// The gun views scene: the probe, each staged view rendered, measured and saved under its name,
+// the smoke puff measured against the hip view before it, beside the probe's summary; then the
+// checks.
 Result<base::json::Value> run_gun_views_probe(ProbeContext& ctx);
 
 }  // namespace mf::probe

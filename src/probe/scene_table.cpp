@@ -26,6 +26,7 @@
 #include "probe/paysage.h"
 #include "probe/perf.h"
 #include "probe/rain.h"
+#include "probe/ronde.h"
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/soak.h"
@@ -53,7 +54,6 @@ constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
 constexpr char kWorlds[] = "the worlds scene";
 constexpr char kSpace[] = "the space scene";
-constexpr char kRonde[] = "the round-world seam scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 
 // The far-voxel tiles against the terrain they stand for, out to 8192 blocks from the spawn.
@@ -65,6 +65,11 @@ Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
 Result<Value> horizon_scene(ProbeContext& ctx) {
     if (!ctx.world) return fail("The horizon scene needs the probe world");
     return run_horizon_probe(*ctx.world);
+}
+
+Result<Value> ronde_scene(ProbeContext& ctx) {
+    if (!ctx.world) return fail("The round-world seam scene needs the probe world");
+    return run_ronde_probe(*ctx.world);
 }
 
 Result<Value> iles_scene(ProbeContext&) {
@@ -167,7 +172,7 @@ constexpr SceneRow kTable[] = {
     {"guns", "guns", run_gun_views_probe},
     {"energy", "energy", energy_scene},
     {"fire", "fire_lava", fire_lava_scene},
-    {"ronde", "ronde", not_built<kRonde>},
+    {"ronde", "ronde", ronde_scene},
     {"showcase", "showcase", showcase_scene},
     {"torch", "", torch_scenes},
     {"abimes", "", abimes_scenes},

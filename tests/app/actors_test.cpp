@@ -309,7 +309,7 @@ TEST(Actors, TheAvatarSeenFromOutsideHoldsItsItem) {
         {game::item::Sword, 1, 0},
         {game::item::Planks, 1, 0},
         {game::item::Lantern, 0, 1},
-        {game::kFirstGun, 4, 0},  // at least the barrel, receiver, grip and trigger
+        {game::kFirstGun, 1, 0},  // its own model
     };
     for (const Case& c : cases) {
         game::Game g;

@@ -312,7 +312,7 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},
         // 204 rebuilds of the targets, 1 x 1 to 3840 x 2160, under validation; device memory comes back.
         {"resize", {"resize"}, {}},
-        {"showcase", {"showcase"}, {"showcase-spawn-north", "showcase-spawn_east"}},
+        {"showcase", {"showcase"}, {"spawn-north", "spawn_east"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.only);
@@ -391,7 +391,16 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
                 // Both shots look down on the land around the spawn.
                 const auto doc = mf::base::json::parse(report);
                 ASSERT_TRUE(doc.has_value());
-                const auto* entry = doc->find("showcase") ? doc->find("showcase")->find(shot) : nullptr;
+                // The shot results come in lineup order under "shots"; a name's unsafe characters
+                // become "_" in its file name.
+                const auto* results = doc->find("showcase") ? doc->find("showcase")->find("shots") : nullptr;
+                const std::string name = shot == "spawn_east" ? "spawn east" : shot;
+                const mf::base::json::Value* entry = nullptr;
+                if (results && results->as_array())
+                    for (const auto& r : *results->as_array())
+                        if (r.find("name") && r.find("name")->as_string() &&
+                            *r.find("name")->as_string() == name)
+                            entry = &r;
                 const auto* coverage = entry ? entry->find("coverage") : nullptr;
                 const auto* value = coverage ? std::get_if<double>(&coverage->data) : nullptr;
                 ASSERT_TRUE(value) << shot;

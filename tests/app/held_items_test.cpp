@@ -37,6 +37,20 @@ Drawn draw(uint16_t item, const glm::mat4& hand = glm::mat4(1.0f), models::ViewS
     return d;
 }
 
+// The box a shaped part's bounds fill, in the frame it is drawn in.
+std::pair<glm::vec3, glm::vec3> shape_extent(const models::PosedPart& p) {
+    const models::ShapeBox& b = models::shape_bounds().at(p.shape);
+    const glm::vec3 c(b.centre[0], b.centre[1], b.centre[2]), h(b.half[0], b.half[1], b.half[2]);
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 corner = c + glm::vec3(k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z);
+        const glm::vec3 at = glm::vec3(p.model * glm::vec4(corner, 1.0f));
+        low = glm::min(low, at);
+        high = glm::max(high, at);
+    }
+    return {low, high};
+}
+
 size_t wild_fish_parts() {
     std::vector<models::PosedPart> parts;
     models::pose_wild_asset(0, glm::mat4(1.0f), 0.0f, parts);
@@ -90,8 +104,12 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
         EXPECT_EQ(d.parts.size(), c.parts) << c.what;
         EXPECT_EQ(d.instances.size(), c.instances) << c.what;
     }
-    // A gun is its box gun; a bow is the archive's bow.
-    EXPECT_GE(draw(game::kFirstGun).parts.size(), 4u);
+    // A gun is its own archive model; a bow is the archive's bow.
+    const Drawn gun = draw(game::kFirstGun);
+    ASSERT_EQ(gun.parts.size(), 1u);
+    const models::Model* gun_model = models::find_archive_model(*game::gun_spec(game::kFirstGun)->model);
+    ASSERT_TRUE(gun_model);
+    EXPECT_EQ(gun.parts[0].shape, models::bone_shape_id(*gun_model, 0));
     std::vector<models::PosedPart> parts;
     const game::Game fresh{};
     held_item_pose(fresh.weapons, fresh.items, fresh.player, fresh.hands, glm::mat4(1.0f), std::nullopt,
@@ -265,14 +283,18 @@ TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
     EXPECT_EQ(look.id, "punt-gun");
     EXPECT_EQ(look.family, "shotgun");
     EXPECT_GT(look.length, 2.0f);
-    // Every gun is drawn and reaches ahead of the grip.
+    // Every gun is its own model, held at the grip: it ends at the catalogue's muzzle, its butt
+    // one length behind, and its sights reach the catalogue's sight height.
     for (game::Slot s = game::kFirstGun; s <= game::kLastGun; ++s) {
+        const game::GunSpec& spec = *game::gun_spec(s);
         const Drawn d = draw(s);
-        ASSERT_GE(d.parts.size(), 4u) << s;
-        float front = 0.0f;
-        for (const auto& p : d.parts)
-            front = std::min(front, p.model[3].z);
-        EXPECT_LT(front, -0.05f) << s;
+        ASSERT_EQ(d.parts.size(), 1u) << spec.id;
+        const auto [low, high] = shape_extent(d.parts[0]);
+        ASSERT_TRUE(spec.muzzle && spec.sight) << spec.id;
+        EXPECT_NEAR(low.z, (*spec.muzzle)[2], 0.002f) << spec.id;
+        EXPECT_NEAR(high.z, (*spec.muzzle)[2] + spec.length, 0.002f) << spec.id;
+        EXPECT_GE(high.y, *spec.sight - 1e-4f) << spec.id;
+        EXPECT_LT(low.y, -0.05f) << spec.id << ": the grip hangs below the hand";
     }
     EXPECT_EQ(gear_look(game::item::Planks), std::nullopt);
     EXPECT_EQ(gear_look(game::item::RecurveBow), std::nullopt);  // drawn as a bow
@@ -340,17 +362,23 @@ TEST(HeldItem, ArsenalBowsAndCrossbowsAreTheirOwnLength) {
         ASSERT_TRUE(found) << kind;
         std::vector<models::PosedPart> parts;
         draw_arsenal_bow(*found, glm::mat4(1.0f), parts);
-        ASSERT_EQ(parts.size(), 2u) << kind;
+        // Its own model, "bow-" and its id.
+        ASSERT_EQ(parts.size(), 1u) << kind;
+        const models::Model* model = models::find_archive_model("bow-" + found->id);
+        ASSERT_TRUE(model) << found->id;
+        EXPECT_EQ(parts[0].shape, models::bone_shape_id(*model, 0));
         const float L = found->length;
+        const auto [low, high] = shape_extent(parts[0]);
         if (std::string_view(kind) == "bow") {
-            EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[1])), L, 1e-5f) << "the stave";
-            EXPECT_NEAR(glm::length(glm::vec3(parts[1].model[1])), 0.96f * L, 1e-5f) << "the string";
-            // Turned a quarter about y: the string stands 0.12 out along x.
-            EXPECT_NEAR(parts[1].model[3].x, 0.12f, 1e-5f);
+            // The stave stands up the frame as long as the bow, the grip between its ends; turned
+            // a quarter about y, the string stands 0.12 out along x.
+            EXPECT_NEAR(high.y - low.y, L, 0.02f) << "the stave";
+            EXPECT_TRUE(low.y < -0.2f * L && high.y > 0.2f * L);
+            EXPECT_NEAR(high.x, 0.12f, 0.01f) << "the string";
         } else {
-            EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[2])), L, 1e-5f) << "the stock";
-            EXPECT_NEAR(glm::length(glm::vec3(parts[1].model[0])), 0.7f * L, 1e-5f) << "the prod";
-            EXPECT_NEAR(parts[1].model[3].x, -0.42f * L, 1e-5f);
+            // The stock lies along x as long as the crossbow, the prod across it.
+            EXPECT_NEAR(high.x - low.x, L, 0.01f) << "the stock";
+            EXPECT_GT(high.z - low.z, 0.4f * L) << "the prod";
         }
     }
 }

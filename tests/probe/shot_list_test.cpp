@@ -9,9 +9,9 @@ TEST(ShotList, ObjectsAndArraysReadInDocumentOrder) {
     const auto shots = read_shot_list(R"([
       {"name": "harbour", "eye": [1, 2.5, -3], "target": [4, 5, 6], "fov": 1, "time": 120.5,
        "relative": true, "unknown": {"ignored": [1, 2]},
-       "avatar": {"feet": [7, 8, 9], "look": [0.5, -1], "outfit": ["cape", "hat"], "on_ground": true,
+       "avatar": {"feet": [7, 8, 9], "lookout": [0.5, -1], "outfit": ["cape", "hat"], "on_ground": true,
                   "flying": true}},
-      ["ridge", [0, 0, 0], [1, 1, 1], 0.75, 3, false, {"feet": [1, 2, 3], "look": [4, 5]}],
+      ["ridge", [0, 0, 0], [1, 1, 1], 0.75, 3, false, {"feet": [1, 2, 3], "lookout": [4, 5]}],
       {"time": 1, "fov": 2, "target": [0, 0, 0], "eye": [0, 0, 0], "name": "plain"}
     ]  )");
     ASSERT_TRUE(shots.has_value()) << shots.error().chain();

@@ -30,6 +30,7 @@
 #include "models/held_energy_pose.h"
 #include "rig.h"
 #include "ship_models.h"
+#include "gun_models.h"
 
 namespace mf::modelgen {
 
@@ -4134,6 +4135,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             models.push_back(std::move(v));
         for (Rig& c : cosmetic_models())
             models.push_back(std::move(c));
+        for (Rig& g : gun_models(embedded_gun_catalogue()))
+            models.push_back(std::move(g));
+        for (Rig& b : bow_models(embedded_arsenal()))
+            models.push_back(std::move(b));
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);

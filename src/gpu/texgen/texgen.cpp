@@ -284,7 +284,9 @@ Cell paint_cell(Style style, Rgb base, uint64_t seed, int x, int y) {
             const bool frame = x == 0 || y == 0 || x == kCells - 1 || y == kCells - 1;
             const bool streak = (x - y + 40) % 32 < 2 && x > 4 && x < 14;
             const Rgb c = frame ? scale(base, 0.7f) : (streak ? Rgb{250.f, 252.f, 255.f} : base);
-            return {c, frame ? 0.8f : 1.f};
+            // The glass pass reads this alpha as the pane's opacity: the lead frame and the
+            // highlight stand out, the pane between them lets most of the light through.
+            return {c, frame ? 0.8f : streak ? 0.6f : 0.3f};
         }
         case Style::Crystal: {
             const float facet = hash01(seed ^ 59u, (x + y) / 6, (x - y + 64) / 6);

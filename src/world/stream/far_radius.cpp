@@ -68,6 +68,17 @@ void adopt_far_map_bake(World& world, int32_t dx, int32_t dz) {
     adopt_far_map_bake(state_of(world).horizon, dx, dz);
 }
 
+void forget_stream_look_ahead(World& world) {
+    WorldState& ws = state_of(world);
+    ws.velocity = {0.0f, 0.0f};
+    ws.last_sample.reset();
+    ws.wanted_key.reset();
+}
+
+bool far_bake_in_flight(const World& world) {
+    return state_of(world).horizon.running != nullptr;
+}
+
 void set_far_voxel_option(World& world, bool on) {
     state_of(world).far_voxels.far_voxel_option = on;
 }

@@ -25,6 +25,11 @@ void set_far_voxel_option(World& world, bool on);
 // Right after the finite-world wrap moved the player by (dx, dz) blocks: waits for the running far
 // bake, keeps its far map moved by the shift and makes the next pump bake it again.
 void adopt_far_map_bake(World& world, int32_t dx, int32_t dz);
+// After a wrap: the streaming look-ahead starts again (no motion, no last focus sample) and the
+// wanted chunks are chosen afresh on the next pump.
+void forget_stream_look_ahead(World& world);
+// Whether a far-map bake is running on the horizon worker.
+bool far_bake_in_flight(const World& world);
 
 // Updates far_voxels_active, asks the horizon bake and the far voxels to cover the focus
 // (clamped, in chunk (cx, cz)) and puts a finished horizon into `out`.
