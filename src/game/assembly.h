@@ -207,6 +207,16 @@ void melee_step(Game& game, const world::World& world);
 // The rocket the player points at and the point on it in its frame, along the look ray from the
 // bobbing eye (first person) or from the camera (the other views).
 std::optional<RocketPick> pick_rocket(const Game& game, const world::World& world);
+// The use step of the rockets: packs the rocket looked at while crouching, else sets one up from
+// the held sky rocket. True when handled.
+bool place_rocket(Game& game, const world::World& world);
+// The interact step of the rockets: the helm looked at is taken. True when it was.
+bool take_rocket_helm(Game& game, const world::World& world);
+// The player at a rocket's helm pilots it; true when the tick ends here.
+bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input);
+// Moves the player (and the rocket whose helm the player holds) to `position` after travel or in
+// a scene, falling from `drop` metres without harm.
+void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop);
 
 // --- surroundings
 

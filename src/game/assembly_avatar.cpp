@@ -335,6 +335,7 @@ Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     hotbar_look_and_flight(game, input);
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
+    if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();
     const bool ended = player_on_foot(game, world, input);
     set_frost_intensity(game.avatar.chill);
