@@ -56,12 +56,12 @@ bool carry_out_trip(App& app, uint8_t target) {
     // Out into space over a body only where space does not kill: a Dreamer flies there.
     const bool to_space = target == kHome && player_of(*left.game).mode == game::GameMode::Dreamer;
     glm::vec3 at;
-    float drop = 0.0f;
+    float fall = 0.0f;
     if (target < 8 && here == kHome) {
         // Down onto the planet under the point of the sky the player left from, slowed to the ground.
         const Landing landing = planet_landing_point(target, arrival.world, from);
         at = landing.arrival;
-        drop = landing.drop;
+        fall = landing.drop;
     } else if (here < 8 && to_space) {
         at = planet_leaving_point(here, from, false);
     } else if (here == kMoonPlace && to_space) {
@@ -77,7 +77,7 @@ bool carry_out_trip(App& app, uint8_t target) {
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    game::teleport_player(*arrival.game, arrival.world, at, drop);
+    game::teleport_player(*arrival.game, arrival.world, at, fall);
 
     auto next = std::shared_ptr<OpenWorld>(new OpenWorld{.world = std::move(arrival.world),
                                                          .camera = {},
