@@ -266,7 +266,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     game::draw_ship_effects(ships_of(game), viewer, parts);
     for (const game::DebrisPiece& piece : effects_of(game).debris)
         game::draw_flying_debris(piece, parts);
-    game::draw_rockets(spacecraft_of(game), viewer, parts);
+    game::draw_rockets(spacecraft_of(game), viewer, game_clock(game), parts);
     game::draw_crafts(spacecraft_of(game), viewer, 0.0f, player_of(game).camera_mode == 0, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
 }

@@ -11,6 +11,7 @@
 #include "app/trips.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "game/assembly.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/travel.h"
 #include "game/core/player.h"
@@ -55,12 +56,12 @@ bool carry_out_trip(App& app, uint8_t target) {
     // Out into space over a body only where space does not kill: a Dreamer flies there.
     const bool to_space = target == kHome && player_of(*left.game).mode == game::GameMode::Dreamer;
     glm::vec3 at;
+    float fall = 0.0f;
     if (target < 8 && here == kHome) {
         // Down onto the planet under the point of the sky the player left from, slowed to the ground.
         const Landing landing = planet_landing_point(target, arrival.world, from);
         at = landing.arrival;
-        avatar_of(*arrival.game).descent_time = landing.drop / 3.5f + 4.0f;
-        avatar_of(*arrival.game).descent_floor = at.y - landing.drop;
+        fall = landing.drop;
     } else if (here < 8 && to_space) {
         at = planet_leaving_point(here, from, false);
     } else if (here == kMoonPlace && to_space) {
@@ -76,9 +77,7 @@ bool carry_out_trip(App& app, uint8_t target) {
         const auto spawn = arrival.world.spawn_point();
         at = glm::vec3(spawn[0], spawn[1], spawn[2]);
     }
-    player_of(*arrival.game).position = at;
-    player_of(*arrival.game).prev_position = at;
-    player_of(*arrival.game).velocity = glm::vec3(0.0f);
+    game::teleport_player(*arrival.game, arrival.world, at, fall);
 
     auto next = std::shared_ptr<OpenWorld>(new OpenWorld{.world = std::move(arrival.world),
                                                          .camera = {},

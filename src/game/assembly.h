@@ -233,6 +233,16 @@ bool use_on_craft(Game& game, const world::World& world);
 bool pilot_craft(Game& game, FrameInput& input);
 // The piloted craft's view.
 std::optional<Camera> craft_view(const Game& game, const world::World& world);
+// The use step of the rockets: packs the rocket looked at while crouching, else sets one up from
+// the held sky rocket. True when handled.
+bool place_rocket(Game& game, const world::World& world);
+// The interact step of the rockets: the helm looked at is taken. True when it was.
+bool take_rocket_helm(Game& game, const world::World& world);
+// The player at a rocket's helm pilots it; true when the tick ends here.
+bool pilot_rocket(Game& game, const world::World& world, const FrameInput& input);
+// Moves the player (and the rocket whose helm the player holds) to `position` after travel or in
+// a scene, falling from `drop` metres without harm.
+void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop);
 
 // --- surroundings
 
@@ -310,9 +320,6 @@ glm::vec3 interpolate_player_position(Game& game, const world::World& world, flo
 // periods and drops the flying debris; returns the shift.
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
 
-// Puts the player's feet at the position, motion cleared; a drop above 2 blocks starts the slowed,
-// harmless arrival descent toward the position's height less the drop.
-void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop);
 
 // --- ships
 

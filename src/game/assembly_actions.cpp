@@ -77,6 +77,7 @@ void start_swing(Game& game, SwingKind kind) {
 
 bool interact_in_reach(Game& game, world::World& world) {
     if (take_helm(game, world)) return true;
+    if (take_rocket_helm(game, world)) return true;
     if (board_craft_by_aim(game, world)) return true;
     return interact_in_reach(game.hands, game.player, game.events, game.aim, glue_pack_of(game),
                              game.items.selected, world);

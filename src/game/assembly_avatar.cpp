@@ -199,18 +199,6 @@ glm::vec3 place_player_at(Game& game, const world::World& world, glm::vec3 posit
     return found;
 }
 
-void teleport_player(Game& game, const world::World& world, glm::vec3 position, float drop) {
-    Player& p = game.player;
-    p.position = p.prev_position = position;
-    p.velocity = p.prev_velocity = glm::vec3(0.0f);
-    p.flying = 0;
-    p.crouched = 0;
-    p.grounded = 0;
-    game.avatar.descent_time = drop > 2.0f ? drop / 3.5f + 4.0f : 0.0f;
-    game.avatar.descent_floor = position.y - drop;
-    renew_feet_water(p, game.avatar, probe_water_surface(world, position, false), false);
-}
-
 void populate_beasts_around(Game& game, const world::World& world) {
     populate_beasts_around(game.creatures, world, game.player.position, game.wait_for_chunks != 0);
 }
@@ -348,6 +336,7 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     if (pilot_craft(game, input)) return Flow::SkipToAim;
     hotbar_look_and_flight(game, input);
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
+    if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();
     const bool ended = player_on_foot(game, world, input);
     set_frost_intensity(game.avatar.chill);

@@ -192,6 +192,7 @@ void use_held_item(Game& game, world::World& world) {
     if (use_bucket(game, world)) return;
     if (use_held_item_on_ship(game, world)) return;
     if (use_on_craft(game, world)) return;
+    if (place_rocket(game, world)) return;
     const Slot held = held_item(game.items, game.player.mode);
     // Melee weapons swing on use instead.
     if (is_melee_weapon(held)) return;

@@ -9,6 +9,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "models/posing.h"
+#include "models/rocket_hull.h"
 #include "world/core/block.h"
 
 namespace mf::models {
@@ -195,39 +196,38 @@ glm::mat4 furnace_door_frame(const glm::mat4& m, float door) {
 }
 
 const std::vector<VesselBox>& rocket_vessel_boxes() {
-    // Stand-in shapes until the rocket code brings its own layout: a 44-block hull of iron with a
-    // nose, four fins, a band of windows and the outside ladder.
+    // The hull document's boxes: its grey shell is the plain hull, the painted parts (nose, fins,
+    // bands, engine) show at any distance in their colours.
     static const std::vector<VesselBox> boxes = [] {
         const uint32_t iron = world::block_face_tile(world::Block::HangingIron, 1, 1);
-        const uint32_t planks = world::block_face_tile(world::Block::Planks, 1, 1);
-        const glm::vec4 grey{0.7f, 0.7f, 0.72f, 1.0f};
-        const glm::vec4 red{0.78f, 0.16f, 0.12f, 1.0f};
+        const uint32_t copper = world::block_face_tile(world::Block::Copper, 1, 1);
+        const glm::vec4 tints[] = {{0.7f, 0.7f, 0.72f, 1.0f},
+                                   {0.78f, 0.16f, 0.12f, 1.0f},
+                                   {0.22f, 0.22f, 0.25f, 1.0f},
+                                   {0.92f, 0.92f, 0.9f, 1.0f},
+                                   {0.9f, 0.62f, 0.4f, 1.0f}};
+        const RocketHullDocument& doc = rocket_hull_document();
         std::vector<VesselBox> b;
-        b.push_back({0, 0, {0.0f, 20.0f, 0.0f}, {4.6f, 40.0f, 4.6f}, iron, grey});
-        b.push_back({0, 0, {0.0f, 41.5f, 0.0f}, {3.0f, 3.0f, 3.0f}, iron, grey});
-        b.push_back({1, 0, {0.0f, 43.6f, 0.0f}, {1.4f, 1.2f, 1.4f}, iron, red});
-        for (int i = 0; i < 4; ++i) {
-            const float a = float(i) * base::kHalfPi;
-            const glm::vec3 out{std::sin(a), 0.0f, -std::cos(a)};
-            const glm::vec3 size = i % 2 == 0 ? glm::vec3(0.3f, 5.0f, 2.2f) : glm::vec3(2.2f, 5.0f, 0.3f);
-            b.push_back({1, 0, out * 3.2f + glm::vec3(0.0f, 2.5f, 0.0f), size, iron, red});
+        for (size_t i = 0; i < doc.solids.size(); ++i) {
+            const std::array<float, 6>& s = doc.solids[i];
+            const glm::vec3 lo{s[0], s[1], s[2]}, hi{s[3], s[4], s[5]};
+            const uint8_t paint = i < doc.paint.size() && doc.paint[i] < 5 ? doc.paint[i] : 0;
+            b.push_back({uint8_t(paint != 0), 0, 0.5f * (lo + hi), hi - lo, paint == 4 ? copper : iron,
+                         tints[paint]});
         }
-        const glm::vec4 glass{0.4f, 0.7f, 0.9f, 1.0f};
-        for (float x : {-1.2f, 1.2f}) {
-            b.push_back({1, 1, {x, 34.0f, -2.32f}, {0.6f, 0.6f, 0.06f}, 41, glass});
-            b.push_back({1, 1, {x, 34.0f, 2.32f}, {0.6f, 0.6f, 0.06f}, 41, glass});
-        }
-        b.push_back({1, 1, {0.0f, 12.0f, 2.36f}, {0.8f, 24.0f, 0.12f}, planks, glm::vec4(1.0f)});
         return b;
     }();
     return boxes;
 }
 
 const std::vector<VesselTrim>& rocket_vessel_trim() {
+    // Lamps seen near: the beacon on the nose and a light on each landing pad.
     static const std::vector<VesselTrim> trim = {
-        {{0.0f, 1.2f, -2.34f}, {1.2f, 2.0f, 0.08f}, {0.35f, 0.36f, 0.4f, 1.0f}},  // hatch
-        {{0.0f, 39.9f, 0.0f}, {4.7f, 0.2f, 4.7f}, {0.78f, 0.16f, 0.12f, 1.0f}},   // nose band
-        {{0.0f, 0.1f, 0.0f}, {4.7f, 0.2f, 4.7f}, {0.2f, 0.2f, 0.22f, 1.0f}}};     // foot ring
+        {{0.0f, 45.1f, 0.0f}, {0.3f, 0.2f, 0.3f}, {2.4f, 0.4f, 0.3f, 1.0f}},
+        {{10.2f, 0.4f, 0.0f}, {0.2f, 0.2f, 0.2f}, {0.3f, 2.0f, 0.5f, 1.0f}},
+        {{-10.2f, 0.4f, 0.0f}, {0.2f, 0.2f, 0.2f}, {2.0f, 0.4f, 0.3f, 1.0f}},
+        {{0.0f, 0.4f, 10.2f}, {0.2f, 0.2f, 0.2f}, {2.2f, 2.0f, 1.6f, 1.0f}},
+        {{0.0f, 0.4f, -10.2f}, {0.2f, 0.2f, 0.2f}, {2.2f, 2.0f, 1.6f, 1.0f}}};
     return trim;
 }
 

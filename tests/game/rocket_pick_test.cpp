@@ -56,8 +56,12 @@ TEST(RocketFrame, LocalAndWorldPointsTurnByYawThenLean) {
 }
 
 TEST(RocketRay, OnlySolidBoxesWithinReachStopTheRay) {
-    RocketModel m;
-    m.solids = {{{-1, 0, -1}, {1, 2, 1}, 1}, {{-1, 0, -6}, {1, 2, -4}, 0}, {{-1, 0, 8}, {1, 2, 10}, 1}};
+    const auto box = [](glm::vec3 lo, glm::vec3 hi, uint8_t solid) {
+        return RocketPart{0, 0, glm::vec4(1.0f), lo, hi, solid};
+    };
+    RocketLayout m;
+    m.parts = {box({-1, 0, -1}, {1, 2, 1}, 1), box({-1, 0, -6}, {1, 2, -4}, 0),
+               box({-1, 0, 8}, {1, 2, 10}, 1)};
     struct Case {
         const char* what;
         glm::vec3 origin, direction;
@@ -98,13 +102,15 @@ TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;
     const glm::vec3 e = eye();
-    // Hulls 4.6 wide: one whose wall is 3 ahead of the eye, one 1 farther.
-    const glm::vec3 foot = e + glm::vec3(0.0f, -10.0f, -5.3f);
+    // The hull's outer face is 5.625 out: one whose wall is 3 ahead of the eye, one 1 farther (the
+    // ray passes 1 beside the fin on the axis).
+    const float wall = 5.625f;
+    const glm::vec3 foot = e + glm::vec3(1.0f, -10.0f, -3.0f - wall);
     g.spacecraft.rockets = {vessel_at(foot + glm::vec3(0, 0, -1)), vessel_at(foot)};
     auto pick = pick_rocket(g, w);
     ASSERT_TRUE(pick.has_value());
     EXPECT_EQ(pick->index, 1u);
-    EXPECT_NEAR(pick->point.z, 2.3f, 1e-4f) << "on the near wall, in the vessel's frame";
+    EXPECT_NEAR(pick->point.z, wall, 1e-4f) << "on the near wall, in the vessel's frame";
     EXPECT_NEAR(pick->point.y, 10.0f, 1e-4f);
     // Two at the same distance: the earlier in the list.
     g.spacecraft.rockets = {vessel_at(foot), vessel_at(foot)};
@@ -122,6 +128,7 @@ TEST_F(RocketPickTest, ThePlayerPointsAtTheNearerRocketWithinReach) {
 TEST_F(RocketPickTest, TheCabinHoldsThePlayerStrictlyInsideItsFloor) {
     EXPECT_FALSE(player_in_rocket_cabin(g.spacecraft, g.player)) << "no rockets";
     const std::array<float, 4> cabin = load_rocket_vessel().cabins.at(0);
+    const float edge = std::max(cabin[1], load_rocket_vessel().cabins.at(1)[1]);  // the plan's widest x
     const glm::vec3 feet = g.player.position;
     struct Case {
         const char* what;
@@ -130,7 +137,7 @@ TEST_F(RocketPickTest, TheCabinHoldsThePlayerStrictlyInsideItsFloor) {
     };
     const Case cases[] = {
         {"in the cabin", {-0.5f * (cabin[0] + cabin[1]), -20.0f, -0.5f * (cabin[2] + cabin[3])}, true},
-        {"on the cabin's edge", {-cabin[1], -20.0f, 0.0f}, false},
+        {"on the cabin's edge", {-edge, -20.0f, 0.0f}, false},
         {"eye below the cabin", {0.0f, -6.0f, 0.0f}, false},
         {"eye just above its bottom", {0.0f, -6.5f, 0.0f}, true},
         {"feet 1.2 below the foot", {0.0f, 1.2f, 0.0f}, false},

@@ -40,9 +40,9 @@ bool touches_any_box(const std::vector<DeckBox>& boxes, glm::vec3 min, glm::vec3
 
 bool on_deck_ladder(const AvatarState& avatar, glm::vec3 position, float height) {
     for (const MovingDeck& deck : avatar.decks) {
-        if (deck.ladders.empty() || !deck.footprint) continue;
+        if (deck.ladders.empty()) continue;
         const glm::vec3 d = position - deck.position;
-        if (glm::dot(d, d) > deck.footprint->reach * deck.footprint->reach) continue;
+        if (deck.footprint && glm::dot(d, d) > deck.footprint->reach * deck.footprint->reach) continue;
         const glm::vec3 l = deck_local(deck, position);
         if (touches_any_box(deck.ladders, {l.x - 0.278f, l.y + 0.5f, l.z - 0.278f},
                             {l.x + 0.278f, l.y + height, l.z + 0.278f}))

@@ -153,11 +153,15 @@ struct Vessel {
     float hull = 1.0f;
     bool flying = false;
     bool crew = false;
-    // The engine as the rocket flight sets it each tick; not saved. No flight code drives it yet,
-    // so every rocket stands with its engine off.
-    float thrust = 0.0f;
-    float flame = 0.0f;
+    // Live only, not saved: the flight's engine, heating and parachute, and the pilot's asks.
+    float thrust = 0.0f;  // engine output now, 0..1 (the flight's throttle)
+    float throttle_target = 0.0f;
+    glm::vec2 lean_target{0.0f};  // radians per axis (x, z)
+    float flame = 0.0f;           // the hull's re-entry heat, smoothed, 0..1
     uint8_t burning = 0;
+    int32_t chute_deployed = 0;
+    float chute_open = 0.0f;  // 0..1
+    uint8_t chute_torn = 0;
     friend bool operator==(const Vessel&, const Vessel&) = default;
 };
 

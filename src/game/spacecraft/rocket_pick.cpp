@@ -6,14 +6,10 @@
 #include <limits>
 
 #include "game/records/world_objects.h"
-#include "models/named_props.h"
 
 namespace mf::game {
-namespace {
 
-// The vessel's turn: its yaw first, then its lean, whose direction is (t0, 0, t1) and whose angle
-// is its length.
-glm::quat vessel_turn(const saved::Vessel& v) {
+glm::quat rocket_turn(const saved::Vessel& v) {
     const glm::quat yaw(std::cos(-v.yaw / 2.0f), 0.0f, std::sin(-v.yaw / 2.0f), 0.0f);
     const float a = std::sqrt(v.tilt.x * v.tilt.x + v.tilt.y * v.tilt.y);
     if (a < 0.00001f) return yaw;
@@ -22,45 +18,29 @@ glm::quat vessel_turn(const saved::Vessel& v) {
     return tilt * yaw;
 }
 
-}  // namespace
-
-const RocketModel& load_rocket_vessel() {
-    // Stand-in until the rockets bring their own layout: the drawn hull, nose and fins are solid
-    // (the near details are not), and the cabin is the floor inside the hull's wall.
-    static const RocketModel model = [] {
-        RocketModel m;
-        for (const models::VesselBox& b : models::rocket_vessel_boxes())
-            m.solids.push_back(
-                {b.position - 0.5f * b.size, b.position + 0.5f * b.size, uint8_t(b.flag == 0)});
-        m.cabins.push_back({-2.0f, 2.0f, -2.0f, 2.0f});
-        return m;
-    }();
-    return model;
-}
-
 glm::vec3 rocket_local_to_world(const saved::Vessel& vessel, glm::vec3 p) {
-    return vessel.position + vessel_turn(vessel) * p;
+    return vessel.position + rocket_turn(vessel) * p;
 }
 
 glm::vec3 rocket_world_to_local(const saved::Vessel& vessel, glm::vec3 w) {
-    return glm::conjugate(vessel_turn(vessel)) * (w - vessel.position);
+    return glm::conjugate(rocket_turn(vessel)) * (w - vessel.position);
 }
 
 glm::mat4 rocket_frame(const saved::Vessel& vessel) {
-    glm::mat4 m = glm::mat4_cast(vessel_turn(vessel));
+    glm::mat4 m = glm::mat4_cast(rocket_turn(vessel));
     m[3] = glm::vec4(vessel.position, 1.0f);
     return m;
 }
 
 glm::vec3 rocket_world_to_local_direction(const saved::Vessel& vessel, glm::vec3 d) {
-    return glm::conjugate(vessel_turn(vessel)) * d;
+    return glm::conjugate(rocket_turn(vessel)) * d;
 }
 
-std::optional<float> ray_hits_rocket_solids(const RocketModel& model, glm::vec3 origin, glm::vec3 direction,
+std::optional<float> ray_hits_rocket_solids(const RocketLayout& layout, glm::vec3 origin, glm::vec3 direction,
                                             float max_distance) {
     const glm::vec3 inv = 1.0f / direction;
     std::optional<float> best;
-    for (const RocketSolid& box : model.solids) {
+    for (const RocketPart& box : layout.parts) {
         if (box.solid != 1) continue;
         // fmin and fmax take the other operand where one is NaN (0 × infinity on an axis the
         // ray runs along a slab's face).

@@ -1,5 +1,5 @@
 #pragma once
-// The spacecraft's state: rockets as their saved records until their own code lands, and crafts.
+// The spacecraft's state: rockets (their saved records with the flight's live fields) and crafts.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -11,6 +11,7 @@
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_edits.h"
 #include "game/spacecraft/craft_wreckage.h"
+#include "game/spacecraft/rocket_state.h"
 
 namespace mf::game {
 
@@ -38,7 +39,7 @@ struct SpacecraftState {
     float craft_alarm_timer = 0.0f;
     uint64_t burn_stream = 0;  // the draws of burning crafts' fire and smoke
     CraftCamera craft_camera;
-    // Still to come with the rockets: `rocket_blasts`.
+    std::vector<RocketBlast> rocket_blasts;
     std::optional<saved::CraftBerth> craft_berth;
     std::set<std::array<int32_t, 3>> craft_cells;
     CraftWreckage wreckage;             // the pieces of crafts that came apart, and their smoke
