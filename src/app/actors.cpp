@@ -30,6 +30,7 @@
 #include "game/ships/box_figures.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_draw.h"
+#include "game/ships/ships_state.h"
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/vehicles/rider_seat.h"

@@ -12,9 +12,9 @@
 #include "base/log.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
+#include "game/core/water_probe.h"
 #include "game/game.h"
 #include "game/new_game.h"
-#include "game/core/water_probe.h"
 #include "game/ships/fleet.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_dynamics.h"
@@ -84,11 +84,19 @@ std::vector<models::PosedPart> ship_objects(const Game& g, glm::vec3 eye) {
     return parts;
 }
 
-// Launches the three kinds 110 apart along +z from the spot, each looking toward −z.
+// Launches the three kinds 110 apart along +z from the spot, each looking toward −z; a kind that
+// finds land there is tried as far toward −z instead (the open sea round the spot reaches 70 m
+// only, and a coast may lie 220 m off on one side).
 Result<void> launch_three(Game& g, const world::World& world, glm::vec3 spot, float pitch) {
     for (int i = 0; i < 3; ++i) {
-        put_player(g, {spot.x, spot.y + 1.0f, spot.z + 110.0f * static_cast<float>(i)}, 0.0f, pitch);
-        if (!launch_ship(g, world, static_cast<saved::ShipKind>(i), false))
+        bool launched = false;
+        for (const float side : {1.0f, -1.0f}) {
+            if (i == 0 && side < 0.0f) break;
+            put_player(g, {spot.x, spot.y + 1.0f, spot.z + side * 110.0f * static_cast<float>(i)}, 0.0f,
+                       pitch);
+            if ((launched = launch_ship(g, world, static_cast<saved::ShipKind>(i), false))) break;
+        }
+        if (!launched)
             return fail(fmt::format("{} found no open water near {}", kKindNames[i], spot_text(spot)));
     }
     return {};

@@ -214,7 +214,7 @@ TEST(BoatMotion, WhatAHullMeetsDecidesTheDamage) {
         {"stone at speed smashes", Block::Stone, 4.8f, 0.0f, true},
         {"sand at speed costs its share", Block::Sand, 4.8f, -1.0f, false},
         {"planks are wood", Block::Planks, 4.8f, -1.0f, false},
-        {"stone slower than 4.5 is a knock", Block::Stone, 4.0f, -1.0f, false},
+        {"stone met below 4.5 is a knock", Block::Stone, 4.5f, -1.0f, false},
         {"2.2 costs nothing", Block::Stone, 2.2f, 1.0f, false},
     };
     for (const Case& c : cases) {
@@ -379,10 +379,11 @@ TEST(BoatPunching, TheNearerThingAlongTheAimTakesTheBlow) {
     s.riding_boat = 0;
     EXPECT_EQ(pick_boat_in_reach(s, ray)->index, 1u);
     s.riding_boat.reset();
-    // Beyond 5.4 from the eye nothing is in reach.
-    const ViewRay far{
-        eye + glm::vec3(0.0f, 0.0f, 4.0f), {0.0f, 0.0f, -1.0f}, eye + glm::vec3(0.0f, 0.0f, 4.0f)};
-    EXPECT_FALSE(pick_boat_in_reach(s, far));
+    // Beyond 5.4 from the eye nothing is in reach: here the hull lies 5.454 ahead, at 5.354 it counts.
+    const glm::vec3 back = eye + glm::vec3(0.0f, 0.0f, 3.3f);
+    EXPECT_FALSE(pick_boat_in_reach(s, {back, {0.0f, 0.0f, -1.0f}, back}));
+    const glm::vec3 nearer = eye + glm::vec3(0.0f, 0.0f, 3.2f);
+    EXPECT_TRUE(pick_boat_in_reach(s, {nearer, {0.0f, 0.0f, -1.0f}, nearer}));
     // A block in front within reach takes the punch; one behind the boat does not.
     Events e;
     EXPECT_FALSE(punch_boat(s, e, ray, 1.0f, false).took);
@@ -484,9 +485,8 @@ TEST(BoatPlay, ALaunchedRowboatComesBackAsItsItemAfterThreePunches) {
         for (int i = 0; i < 3; ++i)
             p.punch();
         EXPECT_TRUE(p.g.ships.boats.empty());
-        const bool dropped = std::any_of(
-            p.g.hands.loose_blocks.begin(), p.g.hands.loose_blocks.end(),
-            [](const auto& b) { return b.item == item::Rowboat; });
+        const bool dropped = std::any_of(p.g.hands.loose_blocks.begin(), p.g.hands.loose_blocks.end(),
+                                         [](const auto& b) { return b.item == item::Rowboat; });
         EXPECT_EQ(dropped, mode == GameMode::Normal);
     }
 }

@@ -11,6 +11,7 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
+#include "game/ships/hull.h"
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -24,6 +25,9 @@ using base::json::Value;
 
 // The sea's surface, where the lanes and the sloops lie.
 constexpr float kLaneSea = 3.0f;
+// How long the staved hull is given to settle: ten minutes, as a lane here may be 40 m deep and
+// more, which a sinking sloop does not cross in the two and a half minutes a shallower sea needs.
+constexpr int kWreckWait = 36000;
 
 Value scene_number(float v) {
     return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
@@ -80,6 +84,17 @@ void hold_speed(Ship& ship, float speed) {
         ship.velocity.x = ship.velocity.z = 0.0f;
     }
     ship.velocity.y = 0.0f;
+}
+
+// A sunk hull whose keel rests within a metre of the sea bed: in deep water a staved hull can lie
+// there rocking a little, never still enough to count as a wreck.
+bool on_sea_bed(const Ship& ship, const world::World& world) {
+    if (!ship.plunged) return false;
+    const HullSpec& h = hull_spec(ship);
+    const glm::vec3 keel = ship.position - glm::vec3(0.0f, h.waterline, 0.0f);
+    const world::Column ground = world::sample_column_cached(
+        world.seed(), static_cast<int32_t>(std::floor(keel.x)), static_cast<int32_t>(std::floor(keel.z)));
+    return keel.y - static_cast<float>(ground.height) <= 1.0f;
 }
 
 bool falling_mast(const ShipDebrisPiece& p) {
@@ -171,11 +186,12 @@ Result<Value> reef_scene(world::World& world, glm::vec3 spot, std::chrono::stead
     const bool kept = g.ships.ships.size() == 1 && g.ships.ships[0].staved;
     std::optional<float> settled;
     for (int n = 0;; ++n) {
-        if (g.ships.ships.empty() || std::holds_alternative<saved::Wreck>(g.ships.ships[0].state)) {
+        if (g.ships.ships.empty() || std::holds_alternative<saved::Wreck>(g.ships.ships[0].state) ||
+            on_sea_bed(g.ships.ships[0], world)) {
             settled = 12.0f + static_cast<float>(n) / 60.0f;
             break;
         }
-        if (n > 8999) break;
+        if (n > kWreckWait) break;
         g.tick(world);
     }
     const std::optional<float> depth =
