@@ -81,7 +81,8 @@ void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts) 
     for (size_t i = 0; i < ships.boats.size(); ++i) {
         const Boat& b = ships.boats[i];
         const float phase = ships.riding_boat == i ? b.stroke_phase : -1.0f;
-        models::draw_rowboat(boat_model_matrix(b), phase, parts);
+        // The rowboat's parts are authored at the size of its frame, not at the model scale.
+        models::draw_rowboat(boat_bob(b), phase, parts);
     }
 }
 

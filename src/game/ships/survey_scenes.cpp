@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,6 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/effects_state.h"
-#include "game/ships/hull.h"
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -25,9 +25,8 @@ using base::json::Value;
 
 // The sea's surface, where the lanes and the sloops lie.
 constexpr float kLaneSea = 3.0f;
-// How long the staved hull is given to settle: ten minutes, as a lane here may be 40 m deep and
-// more, which a sinking sloop does not cross in the two and a half minutes a shallower sea needs.
-constexpr int kWreckWait = 36000;
+// How long the staved hull is given to settle (150 s).
+constexpr int kWreckWait = 8999;
 
 Value scene_number(float v) {
     return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);
@@ -86,15 +85,11 @@ void hold_speed(Ship& ship, float speed) {
     ship.velocity.y = 0.0f;
 }
 
-// A sunk hull whose keel rests within a metre of the sea bed: in deep water a staved hull can lie
-// there rocking a little, never still enough to count as a wreck.
-bool on_sea_bed(const Ship& ship, const world::World& world) {
-    if (!ship.plunged) return false;
-    const HullSpec& h = hull_spec(ship);
-    const glm::vec3 keel = ship.position - glm::vec3(0.0f, h.waterline, 0.0f);
-    const world::Column ground = world::sample_column_cached(
-        world.seed(), static_cast<int32_t>(std::floor(keel.x)), static_cast<int32_t>(std::floor(keel.z)));
-    return keel.y - static_cast<float>(ground.height) <= 1.0f;
+// A sunk hull at rest: gone under (plunged) and no longer moving through the water, either on the
+// sea bed or held in the water by its flooded hull. In the deep lanes of these seas (40 m and more)
+// a staved sloop comes to hang well above the bed, rocking a little, and never counts as a wreck.
+bool sunk_at_rest(const Ship& ship) {
+    return ship.plunged && glm::length(ship.velocity) < 0.1f;
 }
 
 bool falling_mast(const ShipDebrisPiece& p) {
@@ -187,7 +182,7 @@ Result<Value> reef_scene(world::World& world, glm::vec3 spot, std::chrono::stead
     std::optional<float> settled;
     for (int n = 0;; ++n) {
         if (g.ships.ships.empty() || std::holds_alternative<saved::Wreck>(g.ships.ships[0].state) ||
-            on_sea_bed(g.ships.ships[0], world)) {
+            sunk_at_rest(g.ships.ships[0])) {
             settled = 12.0f + static_cast<float>(n) / 60.0f;
             break;
         }
