@@ -308,8 +308,8 @@ Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
-    if (row_boat(game, world, input)) return Flow::SkipToAim;
     helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
+    if (row_boat(game, world, input)) return Flow::SkipToAim;
     // At a ship's helm the keys steer the ship and the tick goes on to the aim.
     if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
     return Flow::Next;

@@ -520,6 +520,13 @@ TEST(BoatPlay, TheRowerBoardsRowsAheadAndStepsOut) {
     }
     EXPECT_GT(p.g.ships.boats[0].yaw, yaw);
     EXPECT_NEAR(p.g.player.yaw - view, p.g.ships.boats[0].yaw - yaw, 1e-4f);
+    // The camera key still turns the view about while rowing.
+    const uint8_t camera = p.g.player.camera_mode;
+    FrameInput press;
+    press.camera_key = 1;
+    game_tick(p.g, p.w, press);
+    EXPECT_NE(p.g.player.camera_mode, camera);
+    EXPECT_TRUE(p.g.ships.riding_boat);
     FrameInput out;
     out.chute_key = 1;
     game_tick(p.g, p.w, out);
