@@ -27,9 +27,11 @@
 #include "game/items/pack.h"
 #include "game/records/effects_state.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/ships/box_figures.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_draw.h"
 #include "game/spacecraft/craft_draw.h"
+#include "game/ships/ships_state.h"
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/vehicles/rider_seat.h"
@@ -252,6 +254,10 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
                 models::pose_world_matrices(ranger, rider->pose, rider->world);
             models::emit_model_instances(ranger, world, game::avatar_tint(player, avatar_of(game)), parts);
         }
+    } else if (shown && ships_of(game).riding_boat) {
+        // In a rowboat the figure sits at the oars.
+        game::draw_rower(ships_of(game), *models::player_rig().model,
+                         game::avatar_tint(player, avatar_of(game)), parts);
     } else if (shown && !spacecraft_of(game).craft_piloted)
         draw_player_avatar(game, instances, parts);
     game::draw_creature_scene(creatures_of(game), player_of(game), game_clock(game), viewer, range,

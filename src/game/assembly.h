@@ -338,6 +338,14 @@ bool strike_ship(Game& game, const world::World& world);
 bool steer_ship_at_helm(Game& game, const FrameInput& input);
 // The chase view of the ship whose helm the player holds.
 std::optional<Camera> helm_view(const Game& game, const world::World& world);
+// The rowed boat's share of the player stage: the look, the oars and the helm keys; true when the
+// player sits on rowing (the rest of the player stage waits).
+bool row_boat(Game& game, const world::World& world, FrameInput& input);
+// The right-click on a boat or with a rowboat in hand: boards the boat looked at, launches the
+// held rowboat, or refuses a holed one; false lets the use try its next handler.
+bool use_boat(Game& game, const world::World& world);
+// The attack on the boat looked at; the third punch gives the boat back as its item.
+bool punch_boat(Game& game, const world::World& world);
 
 // --- commands
 

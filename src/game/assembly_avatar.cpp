@@ -307,8 +307,9 @@ Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow helm_stage(Game& game, world::World&, FrameInput& input) {
+Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
     helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
+    if (row_boat(game, world, input)) return Flow::SkipToAim;
     // At a ship's helm the keys steer the ship and the tick goes on to the aim.
     if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
     return Flow::Next;

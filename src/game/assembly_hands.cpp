@@ -184,6 +184,7 @@ bool use_bucket(Game& game, world::World& world) {
 void use_held_item(Game& game, world::World& world) {
     if (game.aim.target_kind == 2 && use_workbench(game, world, game.aim.cell)) return;
     if (use_furnace(game, world)) return;
+    if (use_boat(game, world)) return;
     if (pick_up_aimed_thrown_item(game.hands, game.player, pack_in_use(game.items, game.player.mode),
                                   game.events, eye_position(game)))
         return;
@@ -230,6 +231,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     // A fresh press goes to the interactions first; what is left of it taps a ground prop.
     if (input.attack_key && allowed && strike_spacecraft(game, world)) input.attack_key = 0;
     if (input.attack_key && allowed && strike_ship(game, world)) input.attack_key = 0;
+    if (input.attack_key && allowed && punch_boat(game, world)) input.attack_key = 0;
     if (input.attack_key && allowed) tap_ground_prop(game, world);
     // A strike that meets no trunk may still break off leaves or vines in its way.
     if (input.attack_key && allowed && game.aim.tree.flag != 1 &&

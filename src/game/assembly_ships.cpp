@@ -16,6 +16,9 @@
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/items/pack.h"
+#include "game/records/text.h"
+#include "game/ships/boat_tick.h"
+#include "game/ships/boats.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_helm.h"
 #include "game/ships/ship_repair.h"
@@ -123,17 +126,8 @@ void publish_ship_decks(const ShipsState& ships, AvatarState& avatar, glm::vec3 
         avatar.deck_aboard.reset();
 }
 
-Flow boats_stage(Game& game, world::World&, FrameInput&) {
-    // Sunk boats leave the list; the boat rowed keeps its place.
-    ShipsState& s = game.ships;
-    for (size_t i = s.boats.size(); i-- > 0;) {
-        if (!(s.boats[i].health <= 0.0f && s.boats[i].sinking > 5.5f)) continue;
-        s.boats.erase(s.boats.begin() + static_cast<std::ptrdiff_t>(i));
-        if (s.riding_boat == i)
-            s.riding_boat.reset();
-        else if (s.riding_boat && *s.riding_boat > i)
-            *s.riding_boat -= 1;
-    }
+Flow boats_stage(Game& game, world::World& world, FrameInput&) {
+    advance_free_boats(game.ships, game.events, game.effects, game.clock, game.player, world);
     return Flow::Next;
 }
 
@@ -176,7 +170,7 @@ Flow ship_edits_stage(Game& game, world::World& world, FrameInput&) {
 }
 
 constexpr TickRow kShipsRows[] = {
-    {"advance_boats", boats_stage, "ships (the free boats' own step)"},
+    {"advance_boats", boats_stage},
     {"advance_ships", ships_stage},
     {"apply_ship_edits", ship_edits_stage},
 };
@@ -307,6 +301,65 @@ std::optional<Camera> helm_view(const Game& game, const world::World& world) {
 
 void ship_helm_notice(Game& game, uint64_t index) {
     ship_helm_notice(game.ships, game.player, game.events, static_cast<uint32_t>(index));
+}
+
+bool row_boat(Game& game, const world::World& world, FrameInput& input) {
+    if (!game.ships.riding_boat) return false;
+    hotbar_look_and_flight(game, input);
+    const RowKeys keys{input.move[0], input.move[1], input.chute_key != 0};
+    const RowOutcome out =
+        row_boat(game.ships, game.player, game.events, game.effects, game.clock, keys, world);
+    if (out == RowOutcome::NotRowing) return false;
+    game.avatar.gait_weight = 0.0f;
+    game.avatar.speed = 0.0f;
+    if (out != RowOutcome::Rowing) game.avatar.deck_aboard.reset();
+    return out == RowOutcome::Rowing;
+}
+
+bool use_boat(Game& game, const world::World& world) {
+    if (hell(world)) return false;
+    if (!(game.player.health > 0.0f) || game.ships.riding_boat || game.ships.at_helm ||
+        game.vehicles.vehicle_seat || game.spacecraft.craft_piloted)
+        return false;
+    const ViewRay ray = view_ray(game, world);
+    if (const auto pick = pick_boat_in_reach(game.ships, ray)) {
+        game.hands.use_target = -1;
+        game.hands.use_progress = 0;
+        board_boat(game.ships, game.player, game.events, pick->index);
+        if (game.ships.riding_boat) {
+            game.avatar.deck_aboard.reset();
+            game.player.position = game.player.prev_position = boat_seat_point(game.ships.boats[pick->index]);
+        }
+        return true;
+    }
+    const Slot held = held_item(game.items, game.player.mode);
+    if (held == item::Rowboat) {
+        if (launch_boat(game.ships, game.events, game.effects.splash, ray, game.player.yaw, world) ==
+            BoatLaunch::Launched) {
+            if (game.player.mode == GameMode::Normal)
+                take_one_held(pack_in_use(game.items, game.player.mode), game.items.selected);
+            use_gesture(game);
+        }
+        return true;
+    }
+    if (held == item::DamagedRowboat) {
+        push_chat_line(game.events, translate_key("chat.boat.holed"));
+        push_sound(game.events, "ui_error");
+        return true;
+    }
+    return false;
+}
+
+bool punch_boat(Game& game, const world::World& world) {
+    if (hell(world) || game.ships.riding_boat || !(game.player.health > 0.0f)) return false;
+    const std::optional<float> block =
+        game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
+    const BoatPunch punch = punch_boat(game.ships, game.events, view_ray(game, world), block,
+                                       game.player.mode == GameMode::Dreamer);
+    if (!punch.took) return false;
+    if (punch.drop) drop_item_in_world(game.hands.loose_blocks, *punch.drop, 1, punch.at, {0.0f, 2.0f, 0.0f});
+    use_gesture(game);
+    return true;
 }
 
 }  // namespace mf::game

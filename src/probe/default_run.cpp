@@ -34,6 +34,7 @@
 #include "probe/night_motion.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
+#include "probe/ships_probe.h"
 #include "probe/shots.h"
 #include "probe/survey_checks.h"
 #include "probe/torch_light.h"
@@ -214,9 +215,12 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     const std::array<int32_t, 3> wood = wilderness->wood;
     SideJob<WoodlandSurveys> woodland("probe-woodland",
                                       [=] { return survey_woodland(seed, wood[0], wood[2]); });
-    if (scene_selected("ships"))
-        return write_probe_report(ctx.out_dir, "report.json",
-                                  Value(Value::Object{{"ships", ships_survey(ctx)}}));
+    if (scene_selected("ships")) {
+        auto ships = run_ships_probe(
+            ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
+        if (!ships) return fail(std::move(ships.error()));
+        return write_probe_report(ctx.out_dir, "report.json", Value(Value::Object{{"ships", std::move(*ships)}}));
+    }
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
     // The coast around the spawn: its cliffs, islets, arches and fields.
     auto coast = seaside.take();

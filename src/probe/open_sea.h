@@ -1,6 +1,5 @@
 #pragma once
-// Stand-in for the ship scene's search for open sea until probe mode lands: the spot near a reef
-// where the ships are launched.
+// The ship scene's search for open sea: the spot near a reef where the ships are launched.
 #include <array>
 #include <cstdint>
 #include <optional>

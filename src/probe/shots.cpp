@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
+#include "models/hull_water_masks.h"
 #include "rendu/contexte.h"
 #include "rendu/ressources.h"
 #include "world/stream/scene_view.h"
@@ -176,6 +177,7 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     gpu::gather_world_parts(view, scene.eye, time, scene.parts);
     scene.parts.insert(scene.parts.end(), parts.begin(), parts.end());
     scene.instances.assign(instances.begin(), instances.end());
+    scene.hulls = models::read_hull_masks();
     auto stats = gpu::render_offscreen(*ctx.renderer, *ctx.gpu, *ctx.target, ctx.readback, update, scene);
     if (!stats) return fail(gpu_error(stats.error()));
     return *stats;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 
+#include "game/ships/boats.h"
 #include "game/ships/hull.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -76,11 +77,13 @@ void draw_ship(const Ship& ship, const models::Model* hull, const models::Model*
 }
 
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts) {
-    const glm::vec3 up{0.0f, 1.0f, 0.0f};
-    // No boat keeps a rowing stroke yet: the oars lie shipped.
-    for (const Boat& b : ships.boats)
-        models::draw_rowboat(glm::rotate(glm::translate(glm::mat4(1.0f), b.position), -b.yaw, up), -1.0f,
-                             parts);
+    // The rowed boat's oars follow its stroke; the others lie shipped.
+    for (size_t i = 0; i < ships.boats.size(); ++i) {
+        const Boat& b = ships.boats[i];
+        const float phase = ships.riding_boat == i ? b.stroke_phase : -1.0f;
+        // The rowboat's parts are authored at the size of its frame, not at the model scale.
+        models::draw_rowboat(boat_bob(b), phase, parts);
+    }
 }
 
 glm::vec4 ship_tint(const Ship& ship) {

@@ -48,16 +48,26 @@ struct FleetState {
     bool ignore_loading = false;  // survey cells whose chunks are not loaded (probe scenes)
 };
 
-// A rowboat of the world (stand-in: the fields the workbench repair reads until the boats land).
+// A rowboat of the world: its saved fields (position, yaw, speed, turn, rise, health, sinking) and
+// the values that only matter from tick to tick (they read back as zero).
 struct Boat {
-    glm::vec3 position{0.0f};
-    float health = 1.0f;   // below 0.999 counts as damaged
-    float sinking = 0.0f;  // below 1 counts as afloat
+    glm::vec3 position{0.0f};  // the keel reference; the hull box sits on it
+    float health = 1.0f;       // 1 new; 0 or less going under; below 0.999 counts as damaged
+    float sinking = 0.0f;      // seconds spent going under (6.5 after a smash)
     float damage_flash = 0.0f;
-    float yaw = 0.0f;
+    float yaw = 0.0f;  // the bow points along (sin yaw, 0, −cos yaw)
     float speed = 0.0f;
     float turn = 0.0f;
     float rise = 0.0f;  // vertical speed
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    float knock_timer = 0.0f;
+    float stroke_phase = 0.0f;
+    float stroke_effort = 0.0f;
+    float wake_timer = 0.0f;
+    float boarding_timer = 0.0f;
+    uint8_t boarding = 0;
+    uint8_t knocks = 0;
 };
 
 // A sailing ship: its saved record and the values that only matter from tick to tick (they read

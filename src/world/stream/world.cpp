@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "world/stream/wave_settings.h"
 #include "world/biomes/terrain_block.h"
 #include "world/caves/caves.h"
 #include "world/core/smooth_mode.h"
@@ -473,6 +474,11 @@ std::vector<BlockPos> list_plant_cells(const World& world) {
 
 float world_wave_strength(const World& world) {
     return state_of(world).wave_strength;
+}
+
+void set_world_waves(World& world, float clock, float strength) {
+    state_of(world).wave_clock = clock;
+    state_of(world).wave_strength = strength;
 }
 
 WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32_t z) {

@@ -1,0 +1,37 @@
+#pragma once
+// The ships scene: the ships survey on open sea near the reef spot, the share of the chase view
+// the ships cover, and the dry-dock check that no sea is drawn inside a floating hull.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <optional>
+#include <span>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "probe/context.h"
+
+namespace mf::probe {
+
+// Pixels whose 32-bit depth differs by more than 1e-6 between two depth images (NaN never counts).
+uint64_t count_depth_changes(std::span<const uint8_t> a, std::span<const uint8_t> b);
+
+// One view's sea pixels and those of them whose surface point at sea level lies inside the hull.
+struct SeaInHull {
+    uint64_t water = 0;
+    uint64_t inside = 0;
+};
+// Sea pixels of an RGBA image (rows top to bottom) seen from `eye` through the inverse
+// view-projection `inverse`: each pixel's ray meets the sea's level and `inside` judges that point.
+SeaInHull count_sea_in_hull(std::span<const uint8_t> rgba, uint32_t width, uint32_t height,
+                            const glm::mat4& inverse, glm::vec3 eye, float sea_level,
+                            const std::function<bool(glm::vec3)>& inside);
+// Whether an RGBA pixel shows the sea's surface.
+bool is_sea_pixel(const uint8_t* px);
+
+// The scene itself: the survey's report with "chase_view" and "dry_hulls" added.
+Result<base::json::Value> run_ships_probe(ProbeContext& ctx, std::array<float, 3> reef);
+
+}  // namespace mf::probe

@@ -1,0 +1,80 @@
+// The ships survey's helpers: the deep-lane test and search, and the sail share of a heading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "game/ships/ship_dynamics.h"
+#include "game/ships/survey_scenes.h"
+#include "game/ships_survey.h"
+
+namespace mf::game {
+namespace survey_test {
+
+// A sea of depth −4 with land columns the test raises, and a log of the columns sampled.
+std::set<std::pair<int32_t, int32_t>> g_land;
+std::vector<std::pair<int32_t, int32_t>> g_sampled;
+world::Column fake_ground(uint64_t, int32_t x, int32_t z) {
+    g_sampled.emplace_back(x, z);
+    world::Column c;
+    c.height = g_land.contains({x, z}) ? -3 : -4;
+    return c;
+}
+
+TEST(ShipSurveyLane, ARowIsLandWhenAnyOfItsFiveColumnsReachesMinusThree) {
+    g_land.clear();
+    g_sampled.clear();
+    EXPECT_FALSE(land_in_row(&fake_ground, 0, 100.7f, -50.9f, 2));
+    // Truncated toward zero: x 100, z −50; the row of a = 2 lies 20 toward −z.
+    const std::vector<std::pair<int32_t, int32_t>> row{
+        {88, -70}, {94, -70}, {100, -70}, {106, -70}, {112, -70}};
+    EXPECT_EQ(g_sampled, row);
+    for (const auto& column : row) {
+        g_land = {column};
+        EXPECT_TRUE(land_in_row(&fake_ground, 0, 100.7f, -50.9f, 2)) << column.first;
+    }
+    // Columns between the five are never looked at.
+    g_land = {{91, -70}};
+    EXPECT_FALSE(land_in_row(&fake_ground, 0, 100.7f, -50.9f, 2));
+}
+
+TEST(ShipSurveyLane, TheSearchTakesTheFirstBearingAndRadiusWhoseStripIsDeep) {
+    g_land.clear();
+    // Deep everywhere: the first candidate, on the +x side at the base radius.
+    auto lane = find_deep_lane(&fake_ground, 0, {0.0f, 3.0f, 0.0f}, 200.0f);
+    ASSERT_TRUE(lane);
+    EXPECT_NEAR(lane->x, 200.0f, 1e-3f);
+    EXPECT_NEAR(lane->z, 0.0f, 1e-3f);
+    EXPECT_EQ(lane->y, 3.0f);
+    // Land 110 behind the first candidate (k = 11) rejects it; the next radius of that bearing
+    // (260) comes before any other bearing.
+    g_land = {{200, -110}};
+    lane = find_deep_lane(&fake_ground, 0, {0.0f, 3.0f, 0.0f}, 200.0f);
+    ASSERT_TRUE(lane);
+    EXPECT_NEAR(lane->x, 260.0f, 1e-3f);
+    // Land 30 ahead (k = −3) of each radius of bearing 0: the next bearing, 22.5° toward +z.
+    g_land = {{200, 30}, {260, 30}, {340, 30}};
+    lane = find_deep_lane(&fake_ground, 0, {0.0f, 3.0f, 0.0f}, 200.0f);
+    ASSERT_TRUE(lane);
+    EXPECT_NEAR(std::atan2(lane->z, lane->x), 0.3926991f, 1e-4f);
+    EXPECT_NEAR(std::hypot(lane->x, lane->z), 200.0f, 1e-2f);
+}
+
+TEST(ShipSurveyShare, TheHeadingsShareFollowsTheSailPolar) {
+    // The wind blows along (−0.702713, 0.7114734): heading with it, across it and against it.
+    const float with = std::atan2(-0.702713f, -0.7114734f);
+    struct Case {
+        float yaw, upwind, share;
+    };
+    const Case cases[] = {{with, 0.4f, 0.8f},
+                          {with + 1.5707964f, 0.4f, 1.0f},
+                          {with + 3.1415927f, 0.4f, 0.12f},
+                          {with + 3.1415927f, 0.75f, 0.12f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(heading_share(c.yaw, c.upwind), c.share, 2e-3f) << c.yaw;
+    EXPECT_EQ(heading_share(std::nanf(""), 0.4f), 0.15f);
+}
+
+}  // namespace survey_test
+}  // namespace mf::game
