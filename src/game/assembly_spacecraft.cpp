@@ -47,10 +47,6 @@ std::optional<float> aimed_block(const Game& game) {
     return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
 }
 
-bool on_foot(const Game& game) {
-    return !game.vehicles.vehicle_seat && !game.ships.riding_boat && !game.ships.at_helm;
-}
-
 // At a craft's controls the player holds nothing else and stands on no deck of their own.
 void let_go_for_craft(Game& game) {
     game.spacecraft.rocket.reset();
@@ -128,6 +124,7 @@ RocketSky rocket_sky(const world::World& world) {
     return sky;
 }
 
+// Neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
 bool on_foot(const Game& game) {
     return !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
            !game.spacecraft.craft_piloted;

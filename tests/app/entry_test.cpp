@@ -228,16 +228,19 @@ std::string run_notes(const fs::path& dir, const Outcome& outcome) {
     return notes;
 }
 
-// The short probe of CI: a few scenes at the smallest size on lavapipe, with validation on. A
-// failed check, a missing shot or a validation error fails it. A failed run ends at once with its
-// reason on standard error (no message box waits for a click) and the test shows that reason.
-TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
-    struct Case {
-        const char* only;
-        std::vector<std::string> keys;  // report.json's members, in order
-        std::vector<std::string> shots;
-    };
-    const Case cases[] = {
+// The short probe of CI: a few scenes at the smallest size on lavapipe, with validation on, each
+// a test of its own. A failed check, a missing shot or a validation error fails it. A failed run
+// ends at once with its reason on standard error (no message box waits for a click) and the test
+// shows that reason.
+struct ProbeCase {
+    const char* only;
+    std::vector<std::string> keys;  // report.json's members, in order
+    std::vector<std::string> shots;
+    std::map<std::string, std::string> env = {};
+};
+
+const std::vector<ProbeCase>& probe_cases() {
+    static const std::vector<ProbeCase> cases = {
         {"lune", {"lune"}, {}},  // builds its own world: no probe world, no GPU here
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
@@ -312,103 +315,98 @@ TEST_F(GameProcess, ProbeScenesWriteTheirReportsAndShots) {
         {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},
         // 204 rebuilds of the targets, 1 x 1 to 3840 x 2160, under validation; device memory comes back.
         {"resize", {"resize"}, {}},
-        {"showcase", {"showcase"}, {"spawn-north", "spawn_east"}},
+        // Its survey: the lineup renders a world of radius 14 (gigabytes on software), which the
+        // probe runs on its own.
+        {"showcase", {"showcase"}, {}, {{"TOVALIN_SHOWCASE_SURVEY", "1"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.only);
-        const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
-        const Outcome outcome =
-            run_game({"--probe", out.string(), "--width", "320", "--height", "200", "--software"},
-                     {{"MORROWFEN_PROBE_ONLY", c.only},
-                      // The view-distance scene alone takes minutes on two cores; its own checks
-                      // run in the probe tests.
-                      {"MORROWFEN_PROBE_DISTANCE", "0"},
-                      {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
-                      {"SELVANE_VALIDATION", "1"},
-                      {"MORROWFEN_NO_MESSAGE_BOX", "1"},
-                      {"MORROWFEN_CHUNK_CACHE", ""},
-                      {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
-                     // A guard against a hang, not a speed limit: a loaded two-core machine
-                     // takes minutes for the default run.
-                     std::chrono::seconds(600));
-        ASSERT_EQ(outcome.code, 0) << run_notes(dir_, outcome);
-        const std::string report = whole_file(out / "report.json");
-        size_t at = 0;
-        for (const std::string& k : c.keys) {
-            const size_t found = report.find("\n  \"" + k + "\": ", at);
-            EXPECT_NE(found, std::string::npos) << k << " in " << report.substr(0, 400);
-            at = found == std::string::npos ? at : found + 1;
-        }
-        if (std::string_view(c.only) == "ships") {
-            // The hull table's scale rows, one per ship kind, and the fleet rows around the spawn.
-            const auto doc = mf::base::json::parse(report);
-            ASSERT_TRUE(doc.has_value());
-            const auto* ships = doc->find("ships");
-            const auto* scale = ships && ships->find("scale") ? ships->find("scale")->as_array() : nullptr;
-            ASSERT_TRUE(scale) << report;
-            EXPECT_EQ(scale->size(), 3u);
-            const auto* fleet = ships->find("fleet");
-            ASSERT_TRUE(fleet && fleet->find("spawn") && fleet->find("near_spawn")) << report;
-            EXPECT_EQ(fleet->find("spawn")->as_array()->size(), 3u);
-        }
-        if (!*c.only) {
-            // The warm-up uploads every chunk the generation built before the timed frames: the
-            // whole view disc of radius 5 around the standing viewer. The "world" counters are read
-            // at the end of the run, after scenes that jumped the focus about; the chunks loaded
-            // then follow the motion estimate of the last streaming pass, so they are not compared.
-            const auto doc = mf::base::json::parse(report);
-            ASSERT_TRUE(doc.has_value());
-            const auto* uploaded = doc->find("uploaded_chunks");
-            ASSERT_TRUE(uploaded);
-            const size_t disc = mf::world::wanted_chunks(0, 0, 5, 0, 0, 0.0f, 0.0f).size();
-            EXPECT_EQ(mf::base::json::to_compact(*uploaded), std::to_string(disc));
-            // The weather scene measured its sixteen views; the stormy coast differs from the clear.
-            const auto* weather = doc->find("sky_weather");
-            ASSERT_TRUE(weather && weather->as_object()) << report.substr(0, 400);
-            EXPECT_EQ(weather->as_object()->size(), 16u);
-            const auto* storm = weather->find("coast-storm");
-            ASSERT_TRUE(storm);
-            EXPECT_TRUE(storm->find("mean_difference_from_clear")) << mf::base::json::to_compact(*storm);
-            // The four walks were measured, and the night sky held still.
-            const auto* night = doc->find("night_motion");
-            ASSERT_TRUE(night && night->as_object()) << report.substr(0, 400);
-            EXPECT_EQ(night->as_object()->size(), 4u);
-            // The viewer in the deep forest stands among trees and draws them.
-            const auto* woods = doc->find("deep_forest");
-            ASSERT_TRUE(woods);
-            const auto* bands = woods->find("trees_near_mid_far");
-            const auto* near = bands ? std::get_if<mf::base::json::Value::Array>(&bands->data) : nullptr;
-            ASSERT_TRUE(near && near->size() == 3) << mf::base::json::to_compact(*woods);
-            EXPECT_NE((*near)[0], mf::base::json::Value(0)) << mf::base::json::to_compact(*bands);
-            const auto* seen =
-                woods->find("render") ? woods->find("render")->find("visible_actor_instances") : nullptr;
-            ASSERT_TRUE(seen);
-            EXPECT_NE(*seen, mf::base::json::Value(0));
-        }
-        for (const std::string& shot : c.shots) {
-            EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
-            if (std::string_view(c.only) == "showcase") {
-                // Both shots look down on the land around the spawn.
-                const auto doc = mf::base::json::parse(report);
-                ASSERT_TRUE(doc.has_value());
-                // The shot results come in lineup order under "shots"; a name's unsafe characters
-                // become "_" in its file name.
-                const auto* results = doc->find("showcase") ? doc->find("showcase")->find("shots") : nullptr;
-                const std::string name = shot == "spawn_east" ? "spawn east" : shot;
-                const mf::base::json::Value* entry = nullptr;
-                if (results && results->as_array())
-                    for (const auto& r : *results->as_array())
-                        if (r.find("name") && r.find("name")->as_string() &&
-                            *r.find("name")->as_string() == name)
-                            entry = &r;
-                const auto* coverage = entry ? entry->find("coverage") : nullptr;
-                const auto* value = coverage ? std::get_if<double>(&coverage->data) : nullptr;
-                ASSERT_TRUE(value) << shot;
-                EXPECT_GT(*value, 0.3) << shot;
-            }
-        }
+    return cases;
+}
+
+class GameProbe : public GameProcess, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
+    const ProbeCase& c = probe_cases()[GetParam()];
+    std::map<std::string, std::string> env = {
+        {"MORROWFEN_PROBE_ONLY", c.only},
+        // The view-distance scene alone takes minutes on two cores; its own checks run in the
+        // probe tests.
+        {"MORROWFEN_PROBE_DISTANCE", "0"},
+        {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
+        {"SELVANE_VALIDATION", "1"},
+        {"MORROWFEN_NO_MESSAGE_BOX", "1"},
+        {"MORROWFEN_CHUNK_CACHE", ""},
+        {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}};
+    for (const auto& [k, v] : c.env)
+        env[k] = v;
+    const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
+    const Outcome outcome =
+        run_game({"--probe", out.string(), "--width", "320", "--height", "200", "--software"}, env,
+                 // A guard against a hang, not a speed limit: a loaded two-core machine
+                 // takes minutes for the default run.
+                 std::chrono::seconds(600));
+    ASSERT_EQ(outcome.code, 0) << run_notes(dir_, outcome);
+    const std::string report = whole_file(out / "report.json");
+    size_t at = 0;
+    for (const std::string& k : c.keys) {
+        const size_t found = report.find("\n  \"" + k + "\": ", at);
+        EXPECT_NE(found, std::string::npos) << k << " in " << report.substr(0, 400);
+        at = found == std::string::npos ? at : found + 1;
     }
+    if (std::string_view(c.only) == "ships") {
+        // The hull table's scale rows, one per ship kind, and the fleet rows around the spawn.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* ships = doc->find("ships");
+        const auto* scale = ships && ships->find("scale") ? ships->find("scale")->as_array() : nullptr;
+        ASSERT_TRUE(scale) << report;
+        EXPECT_EQ(scale->size(), 3u);
+        const auto* fleet = ships->find("fleet");
+        ASSERT_TRUE(fleet && fleet->find("spawn") && fleet->find("near_spawn")) << report;
+        EXPECT_EQ(fleet->find("spawn")->as_array()->size(), 3u);
+    }
+    if (!*c.only) {
+        // The warm-up uploads every chunk the generation built before the timed frames: the
+        // whole view disc of radius 5 around the standing viewer. The "world" counters are read
+        // at the end of the run, after scenes that jumped the focus about; the chunks loaded
+        // then follow the motion estimate of the last streaming pass, so they are not compared.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* uploaded = doc->find("uploaded_chunks");
+        ASSERT_TRUE(uploaded);
+        const size_t disc = mf::world::wanted_chunks(0, 0, 5, 0, 0, 0.0f, 0.0f).size();
+        EXPECT_EQ(mf::base::json::to_compact(*uploaded), std::to_string(disc));
+        // The weather scene measured its sixteen views; the stormy coast differs from the clear.
+        const auto* weather = doc->find("sky_weather");
+        ASSERT_TRUE(weather && weather->as_object()) << report.substr(0, 400);
+        EXPECT_EQ(weather->as_object()->size(), 16u);
+        const auto* storm = weather->find("coast-storm");
+        ASSERT_TRUE(storm);
+        EXPECT_TRUE(storm->find("mean_difference_from_clear")) << mf::base::json::to_compact(*storm);
+        // The four walks were measured, and the night sky held still.
+        const auto* night = doc->find("night_motion");
+        ASSERT_TRUE(night && night->as_object()) << report.substr(0, 400);
+        EXPECT_EQ(night->as_object()->size(), 4u);
+        // The viewer in the deep forest stands among trees and draws them.
+        const auto* woods = doc->find("deep_forest");
+        ASSERT_TRUE(woods);
+        const auto* bands = woods->find("trees_near_mid_far");
+        const auto* near = bands ? std::get_if<mf::base::json::Value::Array>(&bands->data) : nullptr;
+        ASSERT_TRUE(near && near->size() == 3) << mf::base::json::to_compact(*woods);
+        EXPECT_NE((*near)[0], mf::base::json::Value(0)) << mf::base::json::to_compact(*bands);
+        const auto* seen =
+            woods->find("render") ? woods->find("render")->find("visible_actor_instances") : nullptr;
+        ASSERT_TRUE(seen);
+        EXPECT_NE(*seen, mf::base::json::Value(0));
+    }
+    for (const std::string& shot : c.shots)
+        EXPECT_TRUE(fs::is_regular_file(out / (shot + ".png"))) << shot;
     EXPECT_EQ(validation_faults(dir_), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GameProbe, ::testing::Range(size_t{0}, probe_cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             const std::string only = probe_cases()[info.param].only;
+                             return only.empty() ? std::string("default") : only;
+                         });
 
 }  // namespace
