@@ -45,12 +45,11 @@ COUNT_ROWS = [
     ("actor_instances", lambda f: f["render"]["actor_instances"]),
     ("visible_actor_instances", lambda f: f["render"]["visible_actor_instances"]),
     ("actor_triangles", lambda f: f["render"]["actor_triangles"]),
-    ("shadow_live_texels", lambda f: f["shadow_live_texels"]),
 ]
 # Shares of frames: a mean, not a percentile.
 SHARE_ROWS = [("shadow_updated", lambda f: 1.0 if f["render"]["shadow_updated"] else 0.0)] + [
     ("shadow_redraw_" + name, (lambda k: lambda f: 1.0 if f["shadow_redraw"][k] else 0.0)(k))
-    for k, name in enumerate(["far", "near_still", "near_live", "near_live_partial"])]
+    for k, name in enumerate(["far", "near_still", "near_live"])]
 
 
 def percentile(values, q):

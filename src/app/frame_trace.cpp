@@ -102,13 +102,10 @@ void note_rendered_frame(App& app, const diag::RenderStats& stats, const SceneTi
         app.trace = std::move(*opened);
     }
     diag::Value::Object own = frame_trace_members(app.frames, app.frame_seconds, app.shell_cpu_ms, scene);
-    // The shadow maps (far, still near, live near, the live one in part) the frame redrew, and the
-    // live map's texels copied.
+    // The shadow maps (far, still near, live near) the frame redrew.
     if (app.graphics && app.graphics->renderer) {
         const gpu::ShadowRedraws& redraws = app.graphics->renderer->shadow_redraws;
-        own.insert_or_assign("shadow_redraw", diag::Value::Array{redraws.far, redraws.near, redraws.live,
-                                                                 redraws.live_partial});
-        own.insert_or_assign("shadow_live_texels", redraws.live_texels);
+        own.insert_or_assign("shadow_redraw", diag::Value::Array{redraws.far, redraws.near, redraws.live});
     }
     const auto line =
         diag::frame_trace_object(frame_trace_records(*world, open_player(app), stats), std::move(own));

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/hash.h"
 #include "base/num.h"
 #include "base/switches.h"
 #include "gpu/far_tiles.h"
@@ -772,7 +771,7 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
 // still map is redrawn, then the moving ones when the live map is made again. `moved` tells that
 // the still map took a new matrix (from `before`, none the first time).
 void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before, double clock, float texel,
-                              const std::vector<models::ShapeBox>& bounds, const FrameSettings& settings) {
+                              const std::vector<models::ShapeBox>& bounds) {
     ShadowCache& near = d.history.near_shadow;
     std::vector<ActorPose>& list = d.models.list;
     const std::vector<ActorPose> casters(list.begin() + d.models.d, list.begin() + d.models.e);
@@ -808,29 +807,7 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
     LiveShadow& live = d.history.near_live;
     d.near_shadow_live = !live.valid || live.still_generation != near.generation ||
                          live.movers_generation != near.movers_generation;
-    // A slot whose map holds the same still map is made again only where its movers differ from
-    // the frame's: those rectangles copied from the still map, and the movers touching them drawn.
-    std::vector<LiveMover> now;
-    std::vector<uint32_t> drawn_at;  // the caster of each entry of `now`
-    if (d.near_shadow_live) {
-        const uint32_t texels = settings.near_shadow_texels;
-        for (size_t i = 0; i < casters.size(); ++i) {
-            if (!drawn[i]) continue;
-            const uint32_t shape = casters[i].tags.y;
-            const uint8_t weights =
-                shape < settings.shape_weights.size() ? settings.shape_weights[shape] : 0xFF;
-            now.push_back(live_mover(casters[i], marks[i], near.matrix, texels, weights, *d.block, bounds));
-            drawn_at.push_back(uint32_t(i));
-        }
-        bool full = true;
-        if (live.valid && live.still_generation == near.generation) {
-            d.near_live_rects.clear();
-            for (const TexelRect& r : live_map_changes(live.movers, now, texels, full))
-                d.near_live_rects.push_back({r, 0, 0});
-        }
-        d.near_live_partial = !full;
-        live = {true, near.generation, near.movers_generation, std::move(now)};
-    }
+    if (d.near_shadow_live) live = {true, near.generation, near.movers_generation};
     list.resize(d.models.d);
     if (d.near_shadow_rebuilt)
         for (size_t i = 0; i < casters.size(); ++i)
@@ -840,75 +817,9 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
         for (size_t i = 0; i < casters.size(); ++i)
             if (drawn[i]) list.push_back(casters[i]);
     d.models.e = uint32_t(list.size());
-    // After them, each rectangle's own: the movers whose rectangle meets it, in the list's order.
-    if (d.near_live_partial)
-        for (LiveRect& r : d.near_live_rects) {
-            r.first = uint32_t(list.size());
-            for (size_t k = 0; k < drawn_at.size(); ++k) {
-                const TexelRect& m = live.movers[k].rect;
-                if (m.x0 < r.rect.x1 && r.rect.x0 < m.x1 && m.y0 < r.rect.y1 && r.rect.y0 < m.y1)
-                    list.push_back(casters[drawn_at[k]]);
-            }
-            r.last = uint32_t(list.size());
-        }
 }
 
 }  // namespace
-
-LiveMover live_mover(const ActorPose& pose, const ShadowCasterMark& mark, const glm::mat4& light_matrix,
-                     uint32_t texels, uint8_t shape_weights, const Frame& frame,
-                     const std::vector<models::ShapeBox>& bounds) {
-    const glm::vec4 foot = frame.footprint[0];
-    const uint32_t steps = model_vertex_steps(pose, shape_weights, foot.w > 0.0f);
-    uint64_t h = 0x6c697665u;
-    const auto take = [&](std::span<const std::byte> bytes) {
-        for (size_t i = 0; i < bytes.size(); i += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + i, std::min<size_t>(8, bytes.size() - i));
-            h = base::splitmix64(h ^ word);
-        }
-    };
-    // What the depth-only vertices read of the record: not its tint, nor the sky light stamped in
-    // bits 16-23 of its material.
-    ActorPose read = pose;
-    read.tint = glm::vec4(0.0f);
-    read.tags.x &= ~0xFF0000u;
-    take(std::as_bytes(std::span(&read, 1)));
-    // How far the vertex steps may move a vertex off the box (blocks, along each axis).
-    float reach = 0.0f;
-    bool known = true;
-    const glm::vec4 eye_time = frame.eye_time;
-    if (steps & (draw_model_leaves | draw_model_sway)) take(std::as_bytes(std::span(&eye_time.w, 1)));
-    if (steps & draw_model_leaves) reach += 0.04f;
-    if (steps & draw_model_sway) {
-        const uint32_t shape = pose.tags.y;
-        const float top = shape < bounds.size() ? bounds[shape].centre[1] + bounds[shape].half[1] : 0.0f;
-        const float sway = std::bit_cast<float>(pose.tags.z);
-        reach += 0.06f * sway * std::max(top, 0.0f);
-        known = known && shape < bounds.size() && std::isfinite(reach);
-    }
-    if (steps & draw_model_brush) {
-        take(std::as_bytes(std::span(&foot, 1)));
-        reach += 0.3f;
-    }
-    if (steps & draw_model_footing) known = false;
-    // A draped vertex moves toward its place under the first neighbour's matrix.
-    glm::vec3 lo = mark.min, hi = mark.max;
-    if ((steps & draw_model_drape) && !models::is_neighbour_bent(pose.tags.x & 0xFFFFu)) {
-        const uint32_t shape = pose.tags.y;
-        known = known && shape < bounds.size();
-        if (known) {
-            const models::WorldBox hung = models::box_under(bounds[shape], pose.neighbours[0]);
-            lo = glm::min(lo, glm::vec3(hung.min[0], hung.min[1], hung.min[2]));
-            hi = glm::max(hi, glm::vec3(hung.max[0], hung.max[1], hung.max[2]));
-        }
-    }
-    const int32_t side = int32_t(texels);
-    const TexelRect rect =
-        known ? shadow_texel_rect(lo - reach, hi + reach, light_matrix, texels, kLiveRectMargin)
-              : TexelRect{0, 0, side, side};
-    return {h, rect};
-}
 
 const std::vector<FarGroundSquare>& near_ground_for(const DrawLists& draws,
                                                     const std::map<world::ChunkKey, ChunkGpu>& chunks,
@@ -1075,8 +986,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         parts, scene.selection, eye, any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt, bounds,
         near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks);
     sort_near_shadow_casters(d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
-                             2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds,
-                             settings);
+                             2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds);
     if (!d.in_space && d.near_shadow_rebuilt)
         draws.near_shadow = shadow_casters(chunks, near.matrix, d.light);
 

@@ -435,8 +435,6 @@ struct FrameSettings {
     bool reduced_grass = false;
     // Whether the Moon's relief map is on the device (binding 17).
     bool moon_relief = false;
-    // The shape_weighs bits of each shape's vertices (empty: every shape counted as weighing all).
-    std::span<const uint8_t> shape_weights;
 };
 
 // What a frame hands on to the next: the camera sample and footprints of the renderer, its shadow
@@ -560,26 +558,6 @@ const std::vector<FarGroundSquare>& near_ground_for(const DrawLists& draws,
                                                     int32_t cx, int32_t cz, int32_t cover,
                                                     std::vector<FarGroundSquare>& own);
 
-// A rectangle of a live near map made again on its own: copied from the still map, then the
-// moving casters [first, last) of the frame's list drawn over it within it.
-struct LiveRect {
-    TexelRect rect;
-    uint32_t first = 0;
-    uint32_t last = 0;
-};
-
-// How far (texels) a mover's rectangle reaches past the bounds of its box's corners.
-inline constexpr int32_t kLiveRectMargin = 1;
-
-// The live map's entry for a moving caster drawn at `mark` through the near map's matrix: what
-// its vertices are made from (its record; the clock for the leaf push and sway, the foot for the
-// brush bend) and its rectangle, widened by the farthest those steps move a vertex (a drape to
-// its place under the first neighbour); the tree footing, whose drop is not known, gives the
-// whole map.
-LiveMover live_mover(const ActorPose& pose, const ShadowCasterMark& mark, const glm::mat4& light_matrix,
-                     uint32_t texels, uint8_t shape_weights, const Frame& frame,
-                     const std::vector<models::ShapeBox>& bounds);
-
 struct FrameData {
     std::unique_ptr<Frame> block;  // the uniform block of binding 0
     CameraMatrices camera;
@@ -595,10 +573,6 @@ struct FrameData {
     // The near-shadow casters [models.d, models.e) hold the still map's casters first (drawn only
     // when it is redrawn), then from here the moving ones (drawn only into a new live map).
     uint32_t near_movers_first = 0;
-    // The live map is made again in part: only `near_live_rects` (none: it already holds this
-    // frame's movers), each with the movers that touch it, listed again after `models.e`.
-    bool near_live_partial = false;
-    std::vector<LiveRect> near_live_rects;
     DrawLists draws;
     ModelInstances models;  // the instance list in the model passes' order
     uint32_t active_lanterns = 0;

@@ -314,56 +314,23 @@ VkImageMemoryBarrier2 to_sampling(const rendu::CibleRendu& map) {
 }
 
 // The slot's live near map made again: the still map copied into it, the moving casters drawn
-// over; in part, only the frame's rectangles copied and each drawn over by the movers touching it,
-// scissored to it. The still map stays in the copy's source layout between its redraws.
+// over. The still map stays in the copy's source layout between its redraws.
 void record_live_near_shadow(PassFrame& f, uint32_t count) {
     const rendu::CibleRendu& still = f.renderer.near_still_shadow;
     const rendu::CibleRendu& live = f.slot.near_shadow;
-    const std::vector<LiveRect>& rects = f.data.near_live_rects;
-    const bool partial = f.data.near_live_partial;
-    std::vector<VkImageCopy> regions;
-    VkImageCopy whole{};
-    whole.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
-    whole.dstSubresource = whole.srcSubresource;
-    whole.extent = {std::min(still.width, live.width), std::min(still.height, live.height), 1};
-    if (!partial) regions.push_back(whole);
-    for (const LiveRect& r : rects) {
-        VkImageCopy region = whole;
-        region.srcOffset = region.dstOffset = {r.rect.x0, r.rect.y0, 0};
-        region.extent = {uint32_t(r.rect.x1 - r.rect.x0), uint32_t(r.rect.y1 - r.rect.y0), 1};
-        if (partial) regions.push_back(region);
-    }
+    VkImageCopy region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+    region.dstSubresource = region.srcSubresource;
+    region.extent = {std::min(still.width, live.width), std::min(still.height, live.height), 1};
     vkCmdCopyImage(f.cmd, still.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, live.image,
-                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()), regions.data());
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
     const VkImageMemoryBarrier2 to_draw = depth_transition(
         live, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
         VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT, kDepthTests,
         VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
     barriers(f.cmd, {&to_draw, 1});
-    if (!partial) {
-        record_shadow_map(f, live, draw_view_near_shadow, {}, f.data.near_movers_first, f.data.models.e, true,
-                          count);
-    } else {
-        const VkRenderingAttachmentInfo depth =
-            attachment(live.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_LOAD,
-                       VK_ATTACHMENT_STORE_OP_STORE, clear_depth(1.0f));
-        VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
-        info.renderArea = {{0, 0}, {live.width, live.height}};
-        info.layerCount = 1;
-        info.pDepthAttachment = &depth;
-        vkCmdBeginRendering(f.cmd, &info);
-        set_viewport(f.cmd, live.width, live.height);
-        push_draw(f, draw_view_near_shadow);
-        if (count > 0) count_first_pass(f, count);
-        for (const LiveRect& r : rects) {
-            const VkRect2D scissor{{r.rect.x0, r.rect.y0},
-                                   {uint32_t(r.rect.x1 - r.rect.x0), uint32_t(r.rect.y1 - r.rect.y0)}};
-            vkCmdSetScissor(f.cmd, 0, 1, &scissor);
-            draw_model_range(f, f.renderer.pipelines.shadow_models, draw_view_near_shadow, r.first, r.last);
-        }
-        if (count > 0) count_pass(f, 0);
-        vkCmdEndRendering(f.cmd);
-    }
+    record_shadow_map(f, live, draw_view_near_shadow, {}, f.data.near_movers_first, f.data.models.e, true,
+                      count);
     const VkImageMemoryBarrier2 sampled = to_sampling(live);
     barriers(f.cmd, {&sampled, 1});
 }
@@ -575,17 +542,13 @@ void record_shadow_passes(PassFrame& f) {
                                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthTests,
                                      VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                                      VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
-    // The slot's own live map was last sampled by the slot's frame before; made again in part, it
-    // keeps what lies outside the rectangles. One that already holds the frame's movers is left.
-    const bool live = d.near_shadow_live && !(d.near_live_partial && d.near_live_rects.empty());
-    if (live)
-        maps[n++] = depth_transition(
-            f.slot.near_shadow,
-            d.near_live_partial ? VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED,
-            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShadowReaders, VK_ACCESS_2_NONE,
-            VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    // The slot's own live map was last sampled by the slot's frame before.
+    if (d.near_shadow_live)
+        maps[n++] = depth_transition(f.slot.near_shadow, VK_IMAGE_LAYOUT_UNDEFINED,
+                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShadowReaders, VK_ACCESS_2_NONE,
+                                     VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
     if (n > 0) barriers(f.cmd, {maps.data(), n});
-    if (live) record_live_near_shadow(f, d.near_shadow_rebuilt ? 0 : 3);
+    if (d.near_shadow_live) record_live_near_shadow(f, d.near_shadow_rebuilt ? 0 : 3);
     if (d.near_shadow_rebuilt || d.near_shadow_live)
         write_timestamp(f, 3);
     else
@@ -597,12 +560,6 @@ void record_shadow_passes(PassFrame& f) {
     redraws.far = d.far_shadow_rebuilt;
     redraws.near = d.near_shadow_rebuilt;
     redraws.live = d.near_shadow_live;
-    redraws.live_partial = d.near_shadow_live && d.near_live_partial;
-    redraws.live_texels = 0;
-    if (d.near_shadow_live && !d.near_live_partial)
-        redraws.live_texels = uint64_t(f.slot.near_shadow.width) * f.slot.near_shadow.height;
-    for (const LiveRect& rect : d.near_live_rects)
-        redraws.live_texels += uint64_t(rect.rect.x1 - rect.rect.x0) * uint64_t(rect.rect.y1 - rect.rect.y0);
     redraws.far_count += d.far_shadow_rebuilt ? 1 : 0;
     redraws.near_count += d.near_shadow_rebuilt ? 1 : 0;
     redraws.live_count += d.near_shadow_live ? 1 : 0;

@@ -789,7 +789,6 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.detail = world::detail_factor();
     s.reduced_grass = r.reduced_grass;
     s.moon_relief = r.body_relief.generation > 0;
-    s.shape_weights = r.model_geometry.weights;
     return s;
 }
 

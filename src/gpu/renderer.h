@@ -101,9 +101,6 @@ struct ShadowRedraws {
     uint64_t far_count = 0;
     uint64_t near_count = 0;
     uint64_t live_count = 0;
-    // The live map was made again in part (its rectangles alone), and the texels it copied.
-    bool live_partial = false;
-    uint64_t live_texels = 0;
 };
 
 // Per-slot resources: each frame slot's targets and buffers, released only when the slot comes

@@ -8,7 +8,6 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <limits>
-#include <tuple>
 #include <utility>
 
 #include "gpu/model_instances.h"
@@ -273,101 +272,6 @@ bool drawn_movers_moved(std::vector<ShadowCasterMark>& drawn, std::span<const Sh
     }
     if (moved) drawn.assign(now.begin(), now.end());
     return moved;
-}
-
-TexelRect shadow_texel_rect(const glm::vec3& min, const glm::vec3& max, const glm::mat4& light_matrix,
-                            uint32_t texels, int32_t margin) {
-    float lo_x = std::numeric_limits<float>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
-    for (int c = 0; c < 8; ++c) {
-        const glm::vec3 p((c & 1) ? max.x : min.x, (c & 2) ? max.y : min.y, (c & 4) ? max.z : min.z);
-        const glm::vec4 clip = light_matrix * glm::vec4(p, 1.0f);
-        lo_x = std::min(lo_x, clip.x);
-        hi_x = std::max(hi_x, clip.x);
-        lo_y = std::min(lo_y, clip.y);
-        hi_y = std::max(hi_y, clip.y);
-    }
-    const float n = float(texels);
-    const int32_t side = int32_t(texels);
-    // A texel is drawn when its centre lies in a triangle, so inside the corners' bounds.
-    const auto low = [&](float v) {
-        const float t = std::floor((v * 0.5f + 0.5f) * n);
-        return !(t > -1e6f) ? 0 : int32_t(std::clamp(t, -1e6f, 1e6f)) - margin;
-    };
-    const auto high = [&](float v) {
-        const float t = std::ceil((v * 0.5f + 0.5f) * n);
-        return !(t < 1e6f) ? side : int32_t(std::clamp(t, -1e6f, 1e6f)) + margin;
-    };
-    TexelRect r{std::clamp(low(lo_x), 0, side), std::clamp(low(lo_y), 0, side),
-                std::clamp(high(hi_x), 0, side), std::clamp(high(hi_y), 0, side)};
-    if (r.x1 < r.x0) r.x1 = r.x0;
-    if (r.y1 < r.y0) r.y1 = r.y0;
-    return r;
-}
-
-namespace {
-
-bool rects_meet(const TexelRect& a, const TexelRect& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
-TexelRect rect_hull(const TexelRect& a, const TexelRect& b) {
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-}  // namespace
-
-std::vector<TexelRect> live_map_changes(std::span<const LiveMover> drawn, std::span<const LiveMover> now,
-                                        uint32_t texels, bool& full) {
-    full = false;
-    // The movers drawn alike in both lists leave their texels as they are.
-    std::vector<std::pair<uint64_t, uint32_t>> old_keys, new_keys;
-    for (uint32_t i = 0; i < drawn.size(); ++i)
-        old_keys.emplace_back(drawn[i].drawn, i);
-    for (uint32_t i = 0; i < now.size(); ++i)
-        new_keys.emplace_back(now[i].drawn, i);
-    std::sort(old_keys.begin(), old_keys.end());
-    std::sort(new_keys.begin(), new_keys.end());
-    std::vector<TexelRect> changed;
-    size_t a = 0, b = 0;
-    while (a < old_keys.size() || b < new_keys.size()) {
-        if (b == new_keys.size() || (a < old_keys.size() && old_keys[a].first < new_keys[b].first)) {
-            changed.push_back(drawn[old_keys[a++].second].rect);
-        } else if (a == old_keys.size() || new_keys[b].first < old_keys[a].first) {
-            changed.push_back(now[new_keys[b++].second].rect);
-        } else {
-            ++a;
-            ++b;
-        }
-    }
-    // Merged until no two overlap: the copy's regions may not.
-    std::vector<TexelRect> merged;
-    for (TexelRect r : changed) {
-        if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (size_t k = 0; k < merged.size(); ++k)
-                if (rects_meet(merged[k], r)) {
-                    r = rect_hull(merged[k], r);
-                    merged[k] = merged.back();
-                    merged.pop_back();
-                    grew = true;
-                    break;
-                }
-        }
-        merged.push_back(r);
-    }
-    uint64_t area = 0;
-    for (const TexelRect& r : merged)
-        area += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);
-    if (merged.size() > kMaxLiveRects || 2 * area > uint64_t(texels) * texels) {
-        full = true;
-        merged.clear();
-    }
-    // A steady order, whatever the lists' order.
-    std::sort(merged.begin(), merged.end(), [](const TexelRect& p, const TexelRect& q) {
-        return std::tie(p.y0, p.x0, p.y1, p.x1) < std::tie(q.y0, q.x0, q.y1, q.x1);
-    });
-    return merged;
 }
 
 }  // namespace mf::gpu

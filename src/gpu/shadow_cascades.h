@@ -76,26 +76,12 @@ struct ShadowCache {
     std::vector<ShadowCasterMark> live_movers;
 };
 
-// A rectangle of a shadow map's texels, [x0, x1) × [y0, y1).
-struct TexelRect {
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool operator==(const TexelRect&) const = default;
-};
-
-// A moving caster as a live map drew it: a digest of what its vertices were made from (its
-// record, and the clock or the foot when a vertex step follows them), and the texels it may cover.
-struct LiveMover {
-    uint64_t drawn = 0;
-    TexelRect rect;
-};
-
 // What a frame slot's live near map was made from: the still map's generation and the moving
-// casters' generation at the time, and the movers it holds.
+// casters' generation at the time.
 struct LiveShadow {
     bool valid = false;
     uint64_t still_generation = 0;
     uint64_t movers_generation = 0;
-    std::vector<LiveMover> movers;
 };
 
 struct ShadowInputs {
@@ -163,18 +149,5 @@ bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& ligh
 // one that is not within its allowance of a drawn one of its kind. Then `drawn` takes `now`; else
 // it keeps where they stood, so that a slow creep still counts once it has gone a texel.
 bool drawn_movers_moved(std::vector<ShadowCasterMark>& drawn, std::span<const ShadowCasterMark> now);
-
-// The texels of a map of `texels` a side through `light_matrix` that a box's shadow may cover:
-// its corners' bounds, widened by `margin` texels, within the map.
-TexelRect shadow_texel_rect(const glm::vec3& min, const glm::vec3& max, const glm::mat4& light_matrix,
-                            uint32_t texels, int32_t margin);
-
-// The texels of a slot's live map that differ between the movers it holds (`drawn`) and those it
-// must hold now: the rectangles of the movers of either list that the other lacks, merged until
-// none overlap. Nothing when the lists draw the same. A full remake is cheaper (none answered,
-// `full` set) once they reach over half the map or more than kMaxLiveRects rectangles.
-inline constexpr size_t kMaxLiveRects = 32;
-std::vector<TexelRect> live_map_changes(std::span<const LiveMover> drawn, std::span<const LiveMover> now,
-                                        uint32_t texels, bool& full);
 
 }  // namespace mf::gpu

@@ -13,7 +13,6 @@
 
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
-#include "gpu/passes.h"
 #include "gpu/renderer.h"
 #include "gpu/shadow_cascades.h"
 #include "gpu/timings.h"
@@ -132,37 +131,6 @@ protected:
         return off;
     }
 
-    // The first frame slot's live near map, as depth bytes.
-    std::vector<uint8_t> read_live_map() {
-        const rendu::CibleRendu& map = r_->frames[0].near_shadow;
-        const uint64_t bytes = uint64_t(map.width) * map.height * 4;
-        auto buffer =
-            rendu::create_buffer(ctx(), bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-        EXPECT_TRUE(buffer.has_value());
-        if (!buffer) return {};
-        auto ran = rendu::run_one_time_commands(ctx(), [&](VkCommandBuffer cmd) {
-            image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
-                          VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                          VK_ACCESS_2_MEMORY_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
-                          VK_ACCESS_2_TRANSFER_READ_BIT);
-            VkBufferImageCopy copy{};
-            copy.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
-            copy.imageExtent = {map.width, map.height, 1};
-            vkCmdCopyImageToBuffer(cmd, map.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->buffer, 1,
-                                   &copy);
-            image_barrier(cmd, map.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                          VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
-                          VK_ACCESS_2_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                          VK_ACCESS_2_MEMORY_READ_BIT);
-        });
-        EXPECT_TRUE(ran.has_value());
-        auto read = rendu::read_buffer_bytes(*buffer, ctx(), bytes);
-        rendu::destroy_buffer(*buffer, ctx());
-        EXPECT_TRUE(read.has_value());
-        return read ? std::vector<uint8_t>(read->begin(), read->end()) : std::vector<uint8_t>{};
-    }
-
     SceneInput scene_;
     RenderStats last_;
 };
@@ -278,49 +246,6 @@ TEST_F(ShadowCachePicture, AMovingCastersShadowFollowsIt) {
     ASSERT_EQ(fresh.size(), kCacheBytes);
     EXPECT_LT(off_pixels(walking, fresh), kCacheBytes / 4 / 100);
     EXPECT_GT(off_pixels(standing, walking), 40u);
-}
-
-// A live map made again in part (only where its movers changed) holds the depths a full remake
-// of the same frame draws, byte for byte: a walker passing a mover that stands (drawn again where
-// the walker's rectangles cross it) and a swaying one whose vertices follow the clock.
-TEST_F(ShadowCachePicture, ALiveMapMadeInPartHoldsWhatAFullRemakeDraws) {
-    ASSERT_TRUE(ready_);
-    models::PosedPart swaying = post_at({9.0f, 11.0f, 8.0f});
-    swaying.sway = 3.0f;
-    scene_.parts = {post_at({14.0f, 11.0f, 6.0f}), post_at({17.0f, 11.0f, 7.5f}), swaying};
-    r_->near_cache.valid = r_->far_cache.valid = false;
-    frame();
-    frame();
-    // The walker's first step lets its kind go to the live map: the others stand there with it.
-    scene_.parts[0].model[3].x += 1.0f;
-    frame();
-    ASSERT_TRUE(r_->shadow_redraws.near);
-    uint32_t partial = 0;
-    uint64_t most_texels = 0;
-    const uint64_t whole = uint64_t(r_->frames[0].near_shadow.width) * r_->frames[0].near_shadow.height;
-    for (int step = 0; step < 12; ++step) {
-        scene_.parts[0].model[3].x += 0.23f;
-        scene_.parts[0].model[3].z += 0.07f;
-        scene_.day_clock += 0.02f;
-        frame();
-        ASSERT_FALSE(r_->shadow_redraws.near) << step;
-        ASSERT_TRUE(r_->shadow_redraws.live) << step;
-        const std::vector<uint8_t> part = read_live_map();
-        partial += r_->shadow_redraws.live_partial ? 1 : 0;
-        most_texels = std::max(most_texels, r_->shadow_redraws.live_texels);
-        // The same frame again, the slot's live map made afresh.
-        r_->frames[0].near_live.valid = false;
-        StreamingUpdate none;
-        auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene_);
-        ASSERT_TRUE(stats.has_value()) << stats.error().chain();
-        ASSERT_FALSE(r_->shadow_redraws.live_partial);
-        const std::vector<uint8_t> full = read_live_map();
-        ASSERT_EQ(part.size(), whole * 4);
-        ASSERT_EQ(full.size(), whole * 4);
-        EXPECT_EQ(testing::samples_off(part, full), 0u) << step;
-    }
-    EXPECT_EQ(partial, 12u);
-    EXPECT_LT(most_texels, whole / 8);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
@@ -10,7 +9,6 @@
 
 #include "gpu/frame.h"
 #include "gpu/geometry.h"
-#include "gpu/model_geometry.h"
 
 namespace mf::gpu {
 namespace {
@@ -373,108 +371,6 @@ TEST(ShadowCascades, DrawnMoversCountAsMovedOnceATexelFromWhereTheyWereDrawn) {
         if (!drawn.empty()) EXPECT_FLOAT_EQ(drawn[0].min.x, s.drawn_x) << s.what;
         EXPECT_EQ(drawn.size(), s.now.size()) << s.what;
     }
-}
-
-// The rectangles a slot's live map takes again: those of the movers one list has and the other
-// lacks, merged until none overlap; a full remake once they reach over half the map or too many.
-TEST(ShadowCascades, ALiveMapTakesAgainOnlyTheRectanglesOfMoversThatChanged) {
-    const auto m = [](uint64_t key, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        return LiveMover{key, {x0, y0, x1, y1}};
-    };
-    const std::vector<LiveMover> held{m(1, 0, 0, 4, 4), m(2, 10, 10, 14, 14), m(3, 30, 30, 34, 34)};
-    // Many scattered movers, each of its own rectangle.
-    std::vector<LiveMover> scattered;
-    for (int32_t i = 0; i <= int32_t(kMaxLiveRects); ++i)
-        scattered.push_back(m(100 + uint64_t(i), 2 * i, 60, 2 * i + 1, 61));
-    struct Case {
-        const char* what;
-        std::vector<LiveMover> drawn, now;
-        std::vector<TexelRect> rects;
-        bool full;
-    };
-    const std::vector<Case> cases{
-        {"the same movers in another order", held, {held[2], held[0], held[1]}, {}, false},
-        {"one drawn anew in place",
-         held,
-         {held[0], m(7, 10, 10, 14, 14), held[2]},
-         {{10, 10, 14, 14}},
-         false},
-        {"one walked off: where it was and where it is",
-         held,
-         {held[0], held[1], m(8, 40, 2, 44, 6)},
-         {{40, 2, 44, 6}, {30, 30, 34, 34}},
-         false},
-        {"one stepped aside: the hull of both",
-         held,
-         {held[0], m(9, 12, 12, 16, 16), held[2]},
-         {{10, 10, 16, 16}},
-         false},
-        {"a rectangle bridging two merges all three",
-         held,
-         {m(4, 3, 3, 11, 11), m(12, 10, 10, 14, 14), held[2]},
-         {{0, 0, 14, 14}},
-         false},
-        {"one came", held, {held[0], held[1], held[2], m(5, 50, 50, 52, 52)}, {{50, 50, 52, 52}}, false},
-        {"one went", held, {held[0], held[2]}, {{10, 10, 14, 14}}, false},
-        {"one of two alike went", {held[0], held[0], held[1]}, {held[0], held[1]}, {{0, 0, 4, 4}}, false},
-        {"over half the map", held, {held[0], held[1], m(6, 0, 20, 64, 64)}, {}, true},
-        {"too many rectangles", {}, scattered, {}, true},
-    };
-    for (const Case& c : cases) {
-        bool full = false;
-        const std::vector<TexelRect> rects = live_map_changes(c.drawn, c.now, 64, full);
-        EXPECT_EQ(full, c.full) << c.what;
-        EXPECT_EQ(rects, c.rects) << c.what;
-    }
-}
-
-// A mover's entry in the live map: its rectangle holds its box's shadow and the reach of its
-// vertex steps, and its digest follows what those steps read (the clock, the foot).
-TEST(ShadowCascades, ALiveMoverFollowsWhatItsVerticesAreMadeFrom) {
-    const glm::mat4 matrix =
-        shadow_matrix({0.0f, 0.0f, 0.0f}, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)), 24.0f, 640);
-    const std::vector<models::ShapeBox> bounds{{{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}};
-    ActorPose pose{};
-    pose.model = glm::translate(glm::mat4(1.0f), glm::vec3(2.0f, 1.0f, -3.0f));
-    pose.tags = {80, 0, 0, 0};
-    const ShadowCasterMark mark{0, {2.0f, 1.0f, -3.0f}, {3.0f, 2.0f, -2.0f}, 0.075f};
-    Frame frame{};
-    frame.eye_time = {0.0f, 0.0f, 0.0f, 100.0f};
-    const auto entry = [&](const ActorPose& p, const Frame& f, uint8_t weights = 0) {
-        return live_mover(p, mark, matrix, 640, weights, f, bounds);
-    };
-    const LiveMover plain = entry(pose, frame);
-    EXPECT_EQ(plain.rect, shadow_texel_rect(mark.min, mark.max, matrix, 640, kLiveRectMargin));
-    Frame later = frame;
-    later.eye_time.w += 0.5f;
-    later.footprint[0] = {2.5f, 1.0f, -2.5f, 1.0f};
-    EXPECT_EQ(entry(pose, later).drawn, plain.drawn) << "a plain mover reads neither clock nor foot";
-    ActorPose nudged = pose;
-    nudged.model[3].x += 1e-4f;
-    EXPECT_NE(entry(nudged, frame).drawn, plain.drawn);
-
-    ActorPose swaying = pose;
-    swaying.tags.z = std::bit_cast<uint32_t>(2.0f);
-    const LiveMover sway = entry(swaying, frame);
-    EXPECT_NE(entry(swaying, later).drawn, sway.drawn) << "a swaying mover follows the clock";
-    // Its top sways by up to 0.06 × 2 × 1 block: its rectangle holds the box widened by that.
-    EXPECT_EQ(sway.rect, shadow_texel_rect(mark.min - 0.12f, mark.max + 0.12f, matrix, 640, kLiveRectMargin));
-    EXPECT_GT(sway.rect.x1 - sway.rect.x0, plain.rect.x1 - plain.rect.x0);
-
-    Frame foot_down = frame;
-    foot_down.footprint[0] = {2.5f, 1.0f, -2.5f, 1.0f};
-    const LiveMover brushed = entry(pose, foot_down, shape_weighs_brush);
-    Frame stepped = foot_down;
-    stepped.footprint[0].x += 0.5f;
-    EXPECT_NE(entry(pose, stepped, shape_weighs_brush).drawn, brushed.drawn)
-        << "a brushed mover follows the foot";
-    EXPECT_EQ(brushed.rect,
-              shadow_texel_rect(mark.min - 0.3f, mark.max + 0.3f, matrix, 640, kLiveRectMargin));
-
-    // A tree part resting on its footing reaches where its box cannot tell: the whole map.
-    ActorPose footed = pose;
-    footed.neighbours[2][3][3] = 4242.0f;
-    EXPECT_EQ(entry(footed, frame).rect, (TexelRect{0, 0, 640, 640}));
 }
 
 }  // namespace
