@@ -832,6 +832,8 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
         if (frustum_has_box(view,
                             Box3{{mark.min.x, mark.min.y, mark.min.z}, {mark.max.x, mark.max.y, mark.max.z}}))
             return true;
+        // The landing is looked for only when the whole sweep would keep it.
+        if (!shadow_may_reach_view(mark, near.matrix, d.light, view)) return false;
         const float limit = shadow_landing_reach(mark, d.light, 2.0f * texel, kShadowLookupBiasBlocks,
                                                  kLandingSweepBlocks, ground_top);
         return shadow_may_reach_view(mark, near.matrix, d.light, view, limit);
