@@ -766,12 +766,44 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
     return out;
 }
 
+// The top of the whole cubes that run up from the bottom of column (x, z) in the held chunks (their
+// faces are in the chunks' caster meshes); the chunk last asked is kept, as a caster's columns
+// mostly lie in one.
+struct WholeGround {
+    const std::map<world::ChunkKey, ChunkGpu>& chunks;
+    const ChunkGpu* last = nullptr;
+    world::ChunkKey last_key{};
+    bool asked = false;
+
+    float operator()(int32_t x, int32_t z) {
+        const world::ChunkKey key{base::floor_div(x, 24), base::floor_div(z, 24)};
+        if (!asked || !(last_key == key)) {
+            const auto it = chunks.find(key);
+            last = it == chunks.end() ? nullptr : &it->second;
+            last_key = key;
+            asked = true;
+        }
+        // A chunk without a mesh casts nothing into the map.
+        if (!last || !last->buffer) return -std::numeric_limits<float>::infinity();
+        const world::ChunkLight& light = last->light;
+        const int32_t dx = x - light.x0, dz = z - light.z0;
+        if (dx < 0 || dx >= 26 || dz < 0 || dz >= 26) return -std::numeric_limits<float>::infinity();
+        return float(light.y0 + light.whole_runs[size_t(dz * 26 + dx)]);
+    }
+};
+
+// How far (blocks) the landing of a mover's shadow is looked for, and the farthest the shadow
+// lookup's bias (0.0025 of the map's 320-block depth) lets a point behind a caster count as lit.
+constexpr float kLandingSweepBlocks = 48.0f;
+constexpr float kShadowLookupBiasBlocks = 1.0f;
+
 // Splits the frame's near-shadow casters between the still map and the slot's live map, decides
 // which of the two are drawn and keeps of the casters only what is drawn: the still ones when the
 // still map is redrawn, then the moving ones when the live map is made again. `moved` tells that
 // the still map took a new matrix (from `before`, none the first time).
+
 void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before, double clock, float texel,
-                              const std::vector<models::ShapeBox>& bounds) {
+                              const std::vector<models::ShapeBox>& bounds, const GroundTop& ground_top) {
     ShadowCache& near = d.history.near_shadow;
     std::vector<ActorPose>& list = d.models.list;
     const std::vector<ActorPose> casters(list.begin() + d.models.d, list.begin() + d.models.e);
@@ -791,11 +823,23 @@ void sort_near_shadow_casters(FrameData& d, bool moved, const glm::mat4* before,
     if (sorting.redraw && !moved) ++near.generation;
     // The live maps draw the moving casters whose shadow may land in the view; they are made
     // again only when one of those moved, came or went, or when the still map was redrawn.
+    // The sweep stops where the shadow has sunk into whole cubes of ground, which shade the map
+    // beyond them themselves.
     const Frustum view = frustum_planes(d.camera.view_projection);
     std::vector<uint8_t> drawn(casters.size(), 0);
     std::vector<ShadowCasterMark> movers;
+    const auto may_show = [&](const ShadowCasterMark& mark) {
+        if (frustum_has_box(view,
+                            Box3{{mark.min.x, mark.min.y, mark.min.z}, {mark.max.x, mark.max.y, mark.max.z}}))
+            return true;
+        // The landing is looked for only when the whole sweep would keep it.
+        if (!shadow_may_reach_view(mark, near.matrix, d.light, view)) return false;
+        const float limit = shadow_landing_reach(mark, d.light, 2.0f * texel, kShadowLookupBiasBlocks,
+                                                 kLandingSweepBlocks, ground_top);
+        return shadow_may_reach_view(mark, near.matrix, d.light, view, limit);
+    };
     for (size_t i = 0; i < casters.size(); ++i)
-        if (!sorting.still[i] && shadow_may_reach_view(marks[i], near.matrix, d.light, view)) {
+        if (!sorting.still[i] && may_show(marks[i])) {
             drawn[i] = 1;
             movers.push_back(marks[i]);
         }
@@ -985,8 +1029,10 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     d.models = prepare_model_instances(
         parts, scene.selection, eye, any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt, bounds,
         near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks);
-    sort_near_shadow_casters(d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
-                             2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds);
+    sort_near_shadow_casters(
+        d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
+        2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds,
+        [ground = WholeGround{chunks}](int32_t x, int32_t z) mutable { return ground(x, z); });
     if (!d.in_space && d.near_shadow_rebuilt)
         draws.near_shadow = shadow_casters(chunks, near.matrix, d.light);
 

@@ -233,7 +233,7 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
 }
 
 bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
-                           const glm::vec3& light, const std::array<glm::vec4, 6>& view) {
+                           const glm::vec3& light, const std::array<glm::vec4, 6>& view, float limit) {
     // How far along the light each corner may cast before it leaves the map's depth: the
     // farthest of them, so the swept box holds every corner's shadow.
     const glm::vec4 step = light_matrix * glm::vec4(-light, 0.0f);
@@ -245,7 +245,7 @@ bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& ligh
             const float z = (light_matrix * glm::vec4(p, 1.0f)).z;
             reach = std::max(reach, (1.0f - z) / step.z);
         }
-    const glm::vec3 shift = -light * reach;
+    const glm::vec3 shift = -light * std::min(reach, limit);
     // The box swept along the light is the hull of the box and its shifted copy: a plane has it
     // all outside when it has both outside.
     for (const glm::vec4& plane : view) {
@@ -260,6 +260,25 @@ bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& ligh
         if (!(s >= -0.25f)) return false;
     }
     return true;
+}
+
+float shadow_landing_reach(const ShadowCasterMark& caster, const glm::vec3& light, float widen, float beyond,
+                           float limit, const GroundTop& ground_top) {
+    constexpr float kStep = 0.5f;
+    const glm::vec3 lo0 = caster.min - widen, hi0 = caster.max + widen;
+    const float diagonal = glm::length(hi0 - lo0);
+    if (!std::isfinite(diagonal)) return std::numeric_limits<float>::infinity();
+    for (float t = 0.0f; t <= limit; t += kStep) {
+        const glm::vec3 lo = lo0 - light * t, hi = hi0 - light * t;
+        bool inside = true;
+        const int32_t x0 = int32_t(std::floor(lo.x)), x1 = int32_t(std::floor(hi.x));
+        const int32_t z0 = int32_t(std::floor(lo.z)), z1 = int32_t(std::floor(hi.z));
+        for (int32_t z = z0; inside && z <= z1; ++z)
+            for (int32_t x = x0; inside && x <= x1; ++x)
+                inside = ground_top(x, z) >= hi.y;
+        if (inside) return t + diagonal + beyond;
+    }
+    return std::numeric_limits<float>::infinity();
 }
 
 bool drawn_movers_moved(std::vector<ShadowCasterMark>& drawn, std::span<const ShadowCasterMark> now) {

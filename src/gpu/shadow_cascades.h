@@ -9,9 +9,11 @@
 // player, thrown things) drawn over, made again only in frames where one of them moved.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -142,8 +144,21 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
 // Whether a caster's shadow may land in the view (the camera frustum's planes): its box swept away
 // from the light (`light` points to it) as far as the light matrix's depth reaches meets the view.
 // A moving caster whose shadow cannot land there is left out of the live map.
+// With `limit`, the sweep stops that far (blocks) along the light.
 bool shadow_may_reach_view(const ShadowCasterMark& caster, const glm::mat4& light_matrix,
-                           const glm::vec3& light, const std::array<glm::vec4, 6>& view);
+                           const glm::vec3& light, const std::array<glm::vec4, 6>& view,
+                           float limit = std::numeric_limits<float>::infinity());
+
+// The top of the ground a column (x, z) holds for certain: one above the highest of the whole
+// opaque cubes that run up from the bottom of the world there (-infinity where nothing is known).
+using GroundTop = std::function<float(int32_t x, int32_t z)>;
+
+// How far along the light (blocks) a caster's shadow may be seen: past the first step at which
+// its box, widened by `widen` (the filter's reach), lies wholly in such ground, every ray from it
+// has met a cube that shades what lies beyond it in the map; the box's diagonal and `beyond` (the
+// lookup's bias) are added. Infinity when no step within `limit` blocks finds it.
+float shadow_landing_reach(const ShadowCasterMark& caster, const glm::vec3& light, float widen, float beyond,
+                           float limit, const GroundTop& ground_top);
 
 // Whether the moving casters to draw now (`now`) differ from the `drawn` ones: another count, or
 // one that is not within its allowance of a drawn one of its kind. Then `drawn` takes `now`; else

@@ -335,6 +335,44 @@ TEST(FrameFront, TheLiveMapLeavesOutMoversWhoseShadowCannotReachTheView) {
     }
 }
 
+// A mover behind the camera, the low sun behind it too: its shadow runs toward the view but sinks
+// into the ground of whole cubes on the way, so it is left out of the live map; where the chunks'
+// light records know no whole cubes, the sweep goes on into the view and keeps it.
+TEST(FrameFront, AMoverWhoseShadowSinksIntoTheGroundBeforeTheViewIsLeftOut) {
+    SceneInput s = scene();
+    // A low sun at the back, a little to the right (+z).
+    glm::vec3 light{0.0f};
+    for (s.day_clock = 0.0f; s.day_clock < 4000.0f; s.day_clock += 0.5f) {
+        light = shadow_light_direction(raw_sun_direction(s.day_clock));
+        if (light.x < -0.6f && light.y > 0.25f && light.y < 0.35f) break;
+    }
+    ASSERT_LT(s.day_clock, 4000.0f);
+    const glm::vec2 back = glm::normalize(glm::vec2(light.x, light.z));
+    const glm::vec3 at(12.0f + 16.0f * back.x, 70.0f, 12.0f + 16.0f * back.y);
+    ASSERT_LT(at.x, 0.0f);
+    for (const bool whole : {true, false}) {
+        Chunks chunks;
+        for (int32_t cz = -1; cz <= 1; ++cz)
+            for (int32_t cx = -2; cx <= 2; ++cx) {
+                ChunkGpu c = resident(cx, cz, 60, 70);
+                c.light.x0 = cx * world::kChunkSize - 1;
+                c.light.z0 = cz * world::kChunkSize - 1;
+                c.light.y0 = -60;
+                c.light.whole_runs.fill(whole ? 130 : 0);  // whole cubes up to 70
+                chunks[{cx, cz}] = std::move(c);
+            }
+        s.parts = {cube_at(at, 80)};
+        FrameHistory h;
+        s.now += 0.02;
+        h = build_frame(s, settings(), chunks, h).history;  // the still map takes it
+        s.parts[0].model[3] += glm::vec4(0.0f, 0.0f, 0.5f, 0.0f);
+        s.now += 0.02;
+        const FrameData d = build_frame(s, settings(), chunks, h);
+        EXPECT_TRUE(d.near_shadow_rebuilt) << whole;  // it left the still map
+        EXPECT_EQ(d.models.e - d.near_movers_first, whole ? 0u : 1u) << whole;
+    }
+}
+
 TEST(FrameFront, UniformBlockHoldsTheSceneAndTheRendererSettings) {
     SceneInput s = scene();
     s.camera_w = 0.75f;

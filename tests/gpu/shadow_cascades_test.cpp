@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
+#include <limits>
 #include <vector>
 
 #include "gpu/frame.h"
@@ -334,6 +335,61 @@ TEST(ShadowCascades, AMoversShadowReachesTheViewAlongTheLight) {
         const ShadowCasterMark mark{1, c.at, c.at + glm::vec3(1.0f, 1.8f, 1.0f), kTexel};
         EXPECT_EQ(shadow_may_reach_view(mark, map, c.light, view), c.reaches) << c.what;
     }
+}
+
+// The sweep of a mover's shadow stops once its box (widened by the filter's reach) has sunk wholly
+// into ground of whole cubes, which shades everything beyond it in the map; over a shaft or a pit
+// it goes on until the box sinks in past it.
+TEST(ShadowCascades, AMoversShadowIsSweptOnlyUntilItSinksIntoWholeGround) {
+    const glm::vec3 eye{0.0f, 64.0f, 0.0f};
+    const Frustum view = frustum_planes(camera_projection(1.2f, 640, 360) *
+                                        camera_view(eye, eye + glm::vec3(1.0f, 0.0f, 0.0f)));
+    const glm::vec3 noon = glm::normalize(glm::vec3(0.05f, 1.0f, 0.05f));
+    const glm::vec3 low_behind = glm::normalize(glm::vec3(-1.0f, 0.25f, 0.0f));  // the sun at the back
+    const float none = -std::numeric_limits<float>::infinity();
+    const GroundTop flat = [](int32_t, int32_t) { return 63.0f; };
+    // A trench across the shadow's way, from behind the caster to ahead of the camera.
+    const GroundTop trench = [&](int32_t x, int32_t) { return x >= -16 && x <= 4 ? none : 63.0f; };
+    const GroundTop shaft = [&](int32_t x, int32_t z) { return x == 8 && z == 0 ? none : 63.0f; };
+    const GroundTop unknown = [&](int32_t, int32_t) { return none; };
+    struct Case {
+        const char* what;
+        glm::vec3 at;  // the caster's lowest corner; it is 1 x 1.8 x 1 blocks
+        glm::vec3 light;
+        const GroundTop* ground;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"far behind, the low sun at the back: it lands behind the camera",
+         {-20.0f, 63.0f, 0.0f},
+         low_behind,
+         &flat,
+         false},
+        {"the same over a trench: it lands ahead", {-20.0f, 63.0f, 0.0f}, low_behind, &trench, true},
+        {"the same over unknown ground", {-20.0f, 63.0f, 0.0f}, low_behind, &unknown, true},
+        {"above the view, it falls through it to the ground", {8.0f, 80.0f, 0.0f}, noon, &flat, true},
+        {"behind, the sun overhead", {-6.0f, 63.0f, 0.0f}, noon, &flat, false},
+    };
+    for (const Case& c : cases) {
+        const glm::mat4 map = shadow_matrix(eye, c.light, near_shadow_extent_cpu, 640);
+        const ShadowCasterMark mark{1, c.at, c.at + glm::vec3(1.0f, 1.8f, 1.0f), kTexel};
+        const float limit = shadow_landing_reach(mark, c.light, 2.0f * kTexel, 1.0f, 48.0f, *c.ground);
+        EXPECT_EQ(shadow_may_reach_view(mark, map, c.light, view, limit), c.reaches) << c.what;
+        // The old sweep, down to the map's far plane, never leaves out more.
+        if (c.reaches) EXPECT_TRUE(shadow_may_reach_view(mark, map, c.light, view)) << c.what;
+    }
+    // Standing on the ground under the sun overhead, it sinks in once moved down by its height and
+    // the widening; the diagonal and the bias are added. Over a shaft under it, never within reach.
+    const ShadowCasterMark standing{1, {8.0f, 63.0f, 0.0f}, {9.0f, 64.8f, 1.0f}, kTexel};
+    const glm::vec3 up{0.0f, 1.0f, 0.0f};
+    const float widen = 2.0f * kTexel;
+    const float diagonal = glm::length(glm::vec3(1.0f, 1.8f, 1.0f) + 2.0f * widen);
+    const float sunk = std::ceil((1.8f + widen) / 0.5f) * 0.5f;
+    EXPECT_NEAR(shadow_landing_reach(standing, up, widen, 1.0f, 48.0f, flat), sunk + diagonal + 1.0f, 1e-4f);
+    EXPECT_TRUE(std::isinf(shadow_landing_reach(standing, up, widen, 1.0f, 48.0f, shaft)));
+    // A low sun takes it farther before it sinks in.
+    EXPECT_GT(shadow_landing_reach(standing, low_behind, widen, 1.0f, 48.0f, flat),
+              shadow_landing_reach(standing, up, widen, 1.0f, 48.0f, flat) + 4.0f);
 }
 
 // The live maps are made again when a drawn mover went a texel from where it was drawn, came or
