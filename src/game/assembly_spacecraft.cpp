@@ -136,15 +136,23 @@ bool on_foot(const Game& game) {
 void publish_rocket_decks(Game& game) {
     AvatarState& avatar = game.avatar;
     SpacecraftState& sc = game.spacecraft;
-    // The rockets' decks of the last tick go wherever they stand (the crafts' come after them);
-    // the other frames keep their order, and the deck the player stands on keeps its frame.
+    // The rockets' decks of the last tick go (the last `rocket_decks` of their kind: the crafts'
+    // decks may follow them); the other frames keep their order, and the deck the player stands on
+    // keeps its frame.
+    std::vector<bool> ours(avatar.decks.size(), false);
+    uint32_t left = sc.rocket_decks;
+    for (size_t i = avatar.decks.size(); i-- > 0 && left > 0;)
+        if (avatar.decks[i].kind == DeckKind::Rocket) {
+            ours[i] = true;
+            --left;
+        }
     std::optional<uint32_t> aboard_rocket;
     std::optional<uint32_t> aboard_other;
     std::vector<MovingDeck> kept;
     uint32_t rockets_seen = 0;
     for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
         const bool aboard = avatar.deck_aboard == i;
-        if (avatar.decks[i].kind == DeckKind::Rocket) {
+        if (ours[i]) {
             if (aboard) aboard_rocket = rockets_seen;
             ++rockets_seen;
             continue;
@@ -171,6 +179,7 @@ void publish_rocket_decks(Game& game) {
         }
         avatar.decks.push_back(std::move(d));
     }
+    sc.rocket_decks = static_cast<uint32_t>(sc.rockets.size());
     if (aboard_rocket && *aboard_rocket < sc.rockets.size()) avatar.deck_aboard = first + *aboard_rocket;
 }
 

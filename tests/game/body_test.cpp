@@ -20,6 +20,7 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/records/text.h"
+#include "game/spacecraft/craft.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/biomes/ground_props.h"
@@ -1300,6 +1301,27 @@ TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     const std::vector<DeckBox> far_wall{DeckBox{{2.0f, 0.0f, -1.0f}, {3.0f, 3.0f, 1.0f}}};
     EXPECT_TRUE(move_body_axis_in_boxes(far_wall, 1.78f, q, 0, 3.0f));
     EXPECT_NEAR(q.x, 2.0f - 0.278f - 0.004f, 0.003f);
+}
+
+// A standing rocket and a landed craft near the player each publish one deck, tick after tick:
+// the crafts' decks come after the rockets', and neither is taken for the other's.
+TEST(BodyDeck, ARocketAndACraftKeepOneDeckEach) {
+    world::World w = make_test_world();
+    Game g = game_at(w, {kX, kY, kZ});
+    saved::Vessel rocket;
+    rocket.position = {kX + 20.0f, kY, kZ};
+    g.spacecraft.rockets.push_back(rocket);
+    g.spacecraft.crafts.push_back(
+        new_craft(0, {kX - 20.0f, kY + 2.0f, kZ}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+    for (int t = 1; t <= 30; ++t) {
+        step(g, w, keys(0, 0));
+        const auto count = [&](DeckKind k) {
+            return std::count_if(g.avatar.decks.begin(), g.avatar.decks.end(),
+                                 [&](const MovingDeck& d) { return d.kind == k; });
+        };
+        ASSERT_EQ(count(DeckKind::Rocket), 1) << "tick " << t;
+        ASSERT_EQ(count(DeckKind::Craft), g.spacecraft.crafts.size()) << "tick " << t;
+    }
 }
 
 TEST(BodyDeck, RocketsTakeTheWholeVelocityAndCraftsTheirTurn) {

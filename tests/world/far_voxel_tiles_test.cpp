@@ -308,7 +308,9 @@ TEST(FarVoxelColumns, TreeBoxes) {
 }
 
 TEST(FarVoxelColumns, ForestCanopyAtCoarseLevels) {
-    // The forests of an unbounded Biomes world show as raised, leaf-topped columns at level 5.
+    // The forests of an unbounded Biomes world show as raised, leaf-topped columns at level 5. The
+    // seed's kind is said here: another test may have opened seed 12345 as an Islands world.
+    register_world_kind(12345, WorldKind::Biomes);
     const FarVoxelTile tile = build_far_voxel_tile(12345, {5, 0, 0}, false);
     EXPECT_TRUE(tile.boxes.empty());
     std::size_t canopy = 0;

@@ -390,9 +390,13 @@ TEST(GroundDecor, EverySolidPropIsDrawnWhereItBlocks) {
 TEST(GroundDecor, EveryPropFoundByRadiusIsDrawnWithAShape) {
     World w = World::create(12345, ForestGenerator::Models, WorldKind::Islands, 2, 1);
     const glm::vec3 rock(-59.619f, 17.99f, -174.331f);
-    for (int i = 0;
-         i < 6000 && (state_of(w).ground_prop_cells.busy || state_of(w).ground_prop_cells.cells.empty());
-         ++i) {
+    // Until the chunks around the rock are in and their prop cells built: on a loaded machine the
+    // first cells to arrive need not be the rock's.
+    const auto settled = [&] {
+        return streaming_at_rest(w.stream_counts()) && !state_of(w).ground_prop_cells.busy &&
+               !ground_props_within(w, {rock.x, rock.y, rock.z}, 12.0f).empty();
+    };
+    for (int i = 0; i < 12000 && !settled(); ++i) {
         stream_world(w, rock.x, rock.y, rock.z);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -40,6 +40,7 @@ struct SpacecraftState {
     uint64_t burn_stream = 0;  // the draws of burning crafts' fire and smoke
     CraftCamera craft_camera;
     std::vector<RocketBlast> rocket_blasts;
+    uint32_t rocket_decks = 0;  // the rockets' decks the last tick published
     std::optional<saved::CraftBerth> craft_berth;
     std::set<std::array<int32_t, 3>> craft_cells;
     CraftWreckage wreckage;             // the pieces of crafts that came apart, and their smoke
