@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstring>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
@@ -23,25 +24,6 @@ Value abyss_round(double v, double scale) {
 
 double abyss_luma(uint8_t r, uint8_t g, uint8_t b) {
     return (0.2126 * double(r) + 0.7152 * double(g)) + 0.0722 * double(b);
-}
-
-// IEEE total order: -NaN < -inf < … < -0 < +0 < … < +inf < +NaN.
-bool abyss_total_less(double a, double b) {
-    int64_t x, y;
-    std::memcpy(&x, &a, 8);
-    std::memcpy(&y, &b, 8);
-    x ^= int64_t(uint64_t(x >> 63) >> 1);
-    y ^= int64_t(uint64_t(y >> 63) >> 1);
-    return x < y;
-}
-
-bool abyss_total_less_f(float a, float b) {
-    int32_t x, y;
-    std::memcpy(&x, &a, 4);
-    std::memcpy(&y, &b, 4);
-    x ^= int32_t(uint32_t(x >> 31) >> 1);
-    y ^= int32_t(uint32_t(y >> 31) >> 1);
-    return x < y;
 }
 
 Value abyss_f32(float v) {
@@ -87,7 +69,7 @@ Value luma_stats(std::vector<double> v) {
     const size_t n = v.size();
     o.emplace("pixels", Value(uint64_t{n}));
     if (n == 0) return Value(std::move(o));
-    std::sort(v.begin(), v.end(), abyss_total_less);
+    std::sort(v.begin(), v.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
     double sum = 0.0;
     for (const double x : v)
         sum += x;
@@ -149,7 +131,7 @@ std::optional<Value> lit_view_depths(std::span<const double> luma, std::span<con
     for (size_t i = 0; i < n; ++i)
         if (luma[i] > 8.0) v.push_back(gpu::near_plane / std::max(depth[i], 1e-9f));
     if (v.empty()) return std::nullopt;
-    std::sort(v.begin(), v.end(), abyss_total_less_f);
+    std::sort(v.begin(), v.end(), [](float a, float b) { return std::strong_order(a, b) < 0; });
     const size_t m = v.size();
     return Value(Value::Object{
         {"p10", abyss_f32(v[m / 10])}, {"p50", abyss_f32(v[m / 2])}, {"p90", abyss_f32(v[9 * m / 10])}});

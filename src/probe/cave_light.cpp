@@ -5,6 +5,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <compare>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/log.h"
@@ -38,15 +39,6 @@ constexpr double kGlowGain = 1.0;
 constexpr float kPropMargin = 1.6f;
 constexpr std::array<std::array<int32_t, 3>, 4> kCaveDirections{
     {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}}};
-
-// The total order of floats: -NaN, -inf … -0, +0 … +inf, NaN.
-bool float_total_less(float a, float b) {
-    auto key = [](float v) {
-        int32_t bits = std::bit_cast<int32_t>(v);
-        return bits < 0 ? bits ^ 0x7fffffff : bits;
-    };
-    return key(a) < key(b);
-}
 
 Value luma_tenth(double v) {
     const double r = std::round(v * 10.0) / 10.0;
@@ -132,7 +124,7 @@ std::optional<world::CavePropEntry> tallest_glowing_floor_prop(
     for (const world::CavePropEntry& e : catalogue) {
         if (!e.glow || e.ceiling) continue;
         // The total order of floats, so a NaN height sorts above every number.
-        if (!best || !(float_total_less(e.height, best->height))) best = &e;
+        if (!best || !(std::strong_order(e.height, best->height) < 0)) best = &e;
     }
     if (!best) return std::nullopt;
     return *best;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <thread>
 
@@ -67,15 +68,6 @@ std::optional<int64_t> survey_integer(const Value* v) {
     return std::nullopt;
 }
 
-bool hell_total_less(float a, float b) {
-    int32_t x, y;
-    std::memcpy(&x, &a, 4);
-    std::memcpy(&y, &b, 4);
-    x ^= int32_t(uint32_t(x >> 31) >> 1);
-    y ^= int32_t(uint32_t(y >> 31) >> 1);
-    return x < y;
-}
-
 double hell_pixel_luma(const uint8_t* p) {
     return 0.2126 * double(p[0]) + 0.7152 * double(p[1]) + 0.0722 * double(p[2]);
 }
@@ -119,7 +111,7 @@ Result<void> check_hell_survey(const Value& survey) {
 }
 
 LavaLight summarise_lava_light(std::vector<float> samples) {
-    std::sort(samples.begin(), samples.end(), hell_total_less);
+    std::sort(samples.begin(), samples.end(), [](float a, float b) { return std::strong_order(a, b) < 0; });
     const size_t n = samples.size();
     const float last = n == 0 ? 0.0f : float(n - 1);
     const auto index = [&](float q) { return size_t(q * last); };

@@ -7,6 +7,7 @@
 #include "base/num.h"
 #include "game/core/water_probe.h"
 #include "game/ships/boats.h"
+#include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
@@ -28,29 +29,8 @@ world::Block motion_block(const world::World& world, glm::vec3 p) {
 // Soil and sand give way under a hull, and wood gives a little: neither smashes a boat.
 bool soft_or_wood(world::Block b) {
     using world::Block;
-    switch (b) {
-        case Block::Grass:
-        case Block::Dirt:
-        case Block::Sand:
-        case Block::Moss:
-        case Block::Gravel:
-        case Block::Snow:
-        case Block::Clay:
-        case Block::Salt:
-        case Block::RedSand:
-        case Block::Mud:
-        case Block::CoarseDirt:
-        case Block::Podzol:
-        case Block::Farmland:
-        case Block::Quicksand:
-        case Block::Log:
-        case Block::Planks:
-        case Block::Timber:
-        case Block::Driftwood:
-            return true;
-        default:
-            return false;
-    }
+    return is_soft_ground(b) || b == Block::Log || b == Block::Planks || b == Block::Timber ||
+           b == Block::Driftwood;
 }
 
 float wrap_turn(float a) {

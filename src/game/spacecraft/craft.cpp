@@ -5,8 +5,8 @@
 
 #include "base/num.h"
 #include "base/panic.h"
-#include "game/records/world_objects.h"
 #include "game/records/craft_catalog.h"
+#include "game/records/world_objects.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
 #include "world/core/block.h"
@@ -488,11 +488,7 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
 
 // ---- layout queries
 
-namespace {
-
-bool part_blocks(const LayoutPart& part, glm::vec3 min, glm::vec3 max, PartState s) {
-    for (int a = 0; a < 3; ++a)
-        if (!(min[a] < part.max[a] && max[a] > part.min[a])) return false;
+bool part_in_the_way(const LayoutPart& part, PartState s) {
     if (part.solid != 1) return false;
     switch (part.kind) {
         case PartKind::Door:
@@ -506,6 +502,14 @@ bool part_blocks(const LayoutPart& part, glm::vec3 min, glm::vec3 max, PartState
         default:
             return true;
     }
+}
+
+namespace {
+
+bool part_blocks(const LayoutPart& part, glm::vec3 min, glm::vec3 max, PartState s) {
+    for (int a = 0; a < 3; ++a)
+        if (!(min[a] < part.max[a] && max[a] > part.min[a])) return false;
+    return part_in_the_way(part, s);
 }
 
 }  // namespace

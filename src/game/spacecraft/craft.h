@@ -19,6 +19,7 @@ namespace mf::game {
 
 struct CraftEntry;
 struct CraftLayout;
+struct LayoutPart;
 namespace saved {
 struct Craft;
 }
@@ -134,6 +135,9 @@ struct PartState {
     std::span<const float> door_open;
     float ramp_deploy = 0.0f;
 };
+// Whether a layout part stands in the way (of feet, of a look): solid, and for doors, ramp steps
+// and the ramp hatch only in their closed or lowered states; gear never.
+bool part_in_the_way(const LayoutPart& part, PartState parts);
 bool layout_box_blocked(const CraftLayout& layout, glm::vec3 min, glm::vec3 max, PartState parts);
 // Moves a person's feet (layout space) by `delta` along `axis` inside the craft, stopping short of
 // what blocks; whether something did.

@@ -104,22 +104,6 @@ float distance2(glm::vec3 a, glm::vec3 b) {
 
 }  // namespace
 
-bool part_in_the_way(const LayoutPart& part, PartState s) {
-    if (part.solid != 1) return false;
-    switch (part.kind) {
-        case PartKind::Door:
-            return part.index >= s.door_open.size() || s.door_open[part.index] < 0.6f;
-        case PartKind::RampStep:
-            return s.ramp_deploy > 0.95f;
-        case PartKind::RampDoor:
-            return s.ramp_deploy < 0.5f;
-        case PartKind::Gear:
-            return false;
-        default:
-            return true;
-    }
-}
-
 CraftPick pick_craft_part(std::span<const Craft> crafts, const CraftRay& ray, std::optional<float> block) {
     const float reach = glm::length(ray.origin - ray.eye) + kReach + 0.5f;
     CraftPick best;

@@ -40,10 +40,6 @@ struct CraftPick {
     glm::vec3 point{0.0f};  // world
 };
 
-// Whether a layout part stands in the way (of feet, of a look): solid, and for doors, ramp steps
-// and the ramp hatch only in their closed or lowered states; gear never.
-bool part_in_the_way(const LayoutPart& part, PartState parts);
-
 // The nearest craft part in the way of the aim within 5.9 m of the eye; nothing when the block
 // looked at (its distance along the ray) is nearer by more than 0.05.
 CraftPick pick_craft_part(std::span<const Craft> crafts, const CraftRay& ray, std::optional<float> block);
