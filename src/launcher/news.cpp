@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "launcher/home.h"
 #include "launcher/messages.h"
@@ -193,14 +193,11 @@ float draw_notes(const ui::Painter& p, const Notes& notes, float x, float y, flo
 }
 
 void acknowledge_notes(LauncherState& state) {
-    if (auto dir = brand_data_dir()) {
-        std::error_code ec;
-        std::filesystem::create_directories(*dir, ec);
-    }
-    if (auto path = seen_notes_path()) {
-        std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-        out << kReleaseVersion;
-    }
+    // Through the safe writer: the data folder is made when missing, and a link planted at the
+    // file's name is replaced, not written through.
+    if (auto path = seen_notes_path())
+        if (auto w = base::write_file_atomic(*path, base::raw_bytes(kReleaseVersion), false); !w)
+            base::log("Tovalin: the seen notes were not kept: {}", w.error().chain());
     state.link.update.current_notes.reset();
 }
 

@@ -10,6 +10,7 @@
 #include "base/env.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "base/scope.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
@@ -230,11 +231,11 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
     gpu::reset_render_scratch(*ctx.renderer);
     gpu::set_sky_override(*ctx.renderer, 708.0f, {0.0f, 0.0f, 0.0f, 0.0f});
     ctx.renderer->lighting_control = 0;
-    const auto restore = [&] {
+    const base::OnExit restore([&] {
         hell.eye_in_lava = false;
         gpu::clear_sky_override(*ctx.renderer);
         gpu::reset_render_scratch(*ctx.renderer);
-    };
+    });
 
     game::GameHandle game = game::make_game(world, true);
     const glm::vec3 spawn{float(arrival.x) + 0.5f, float(top), float(arrival.z) + 0.5f};
@@ -252,7 +253,6 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
             gpu::streaming_update_from(world::stream_world(world, eye[0], eye[1], eye[2]));
         auto stats = render_probe_frame(hell, abyss_look_from(eye, kAbyssFallLook), 2.0f, update);
         if (!stats) {
-            restore();
             return fail(std::move(stats.error()));
         }
         const glm::vec3 f = game::player_of(*game).position;
@@ -260,7 +260,6 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
         ++frames_to_ready;
         if (stats->upload.queued == 0 && loaded >= wanted) break;
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(180)) {
-            restore();
             return fail("Hell arrival chunks timed out");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -285,18 +284,15 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
                                                 i == 0 ? pending : none, motes);
                 if (i == 0) pending = gpu::StreamingUpdate{};
                 if (!stats) {
-                    restore();
                     return fail(std::move(stats.error()));
                 }
             }
             if (h == 0)
                 if (auto s = save_probe_shot(hell, "abimes-arrival"); !s) {
-                    restore();
                     return fail(std::move(s.error()));
                 }
             auto px = read_frame_pixels(hell);
             if (!px) {
-                restore();
                 return fail(std::move(px.error()));
             }
             fall.push_back(
@@ -317,31 +313,26 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
     const ProbeCamera settled = abyss_look_from(eye_now(), kAbyssFallLook);
     hell.harvest = std::move(pending);
     if (auto s = settle_light_field(hell, settled, 120); !s) {
-        restore();
         return fail(std::move(s.error()));
     }
     for (int i = 0; i < 6; ++i) {
         gpu::StreamingUpdate none;
         if (auto r = render_probe_frame(hell, settled, 10.0f + float(i) / 30.0f, none); !r) {
-            restore();
             return fail(std::move(r.error()));
         }
     }
     auto a = read_frame_pixels(hell);
     if (!a) {
-        restore();
         return fail(std::move(a.error()));
     }
     {
         gpu::StreamingUpdate none;
         if (auto r = render_probe_frame(hell, settled, 10.2f, none); !r) {
-            restore();
             return fail(std::move(r.error()));
         }
     }
     auto b = read_frame_pixels(hell);
     if (!b) {
-        restore();
         return fail(std::move(b.error()));
     }
     const std::vector<double> d = abs_luma_changes(a->luma, b->luma);
@@ -369,7 +360,6 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
                                        float((*pool)[1]) + 0.5f};
         const ProbeCamera camera = abyss_look_from(eye, kAbyssLavaLook);
         if (auto s = settle_light_field(hell, camera, 120); !s) {
-            restore();
             return fail(std::move(s.error()));
         }
         const bool eye_in_lava = world::point_in_lava(world, eye);
@@ -378,16 +368,13 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
         auto r = render_frames(hell, camera, 6);
         hell.eye_in_lava = false;
         if (!r) {
-            restore();
             return fail(std::move(r.error()));
         }
         if (auto s = save_probe_shot(hell, "abimes-in-lava"); !s) {
-            restore();
             return fail(std::move(s.error()));
         }
         auto px = read_frame_pixels(hell);
         if (!px) {
-            restore();
             return fail(std::move(px.error()));
         }
         uint64_t orange = 0;
@@ -406,7 +393,6 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
             {"frame", frame_light_stats(px->luma, px->geometry, px->rgba)},
         });
     }
-    restore();
     base::log("[probe] abimes depths: {} m drop, {} fall samples, lava pool {}", drop, fall.size(),
               pool ? "found" : "none");
     game.reset();

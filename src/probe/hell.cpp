@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "base/num.h"
+#include "base/scope.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
@@ -256,10 +257,10 @@ Result<Value> run_hell_probe(ProbeContext& ctx) {
     gpu::merge_streaming_update(first, std::move(*landing_chunks));
     gpu::reset_render_scratch(*ctx.renderer);
     gpu::set_sky_override(*ctx.renderer, 708.0f, {0.0f, 0.0f, 0.0f, 0.0f});
-    const auto restore = [&] {
+    const base::OnExit restore([&] {
         gpu::clear_sky_override(*ctx.renderer);
         gpu::reset_render_scratch(*ctx.renderer);
-    };
+    });
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         gpu::StreamingUpdate update =
@@ -268,13 +269,11 @@ Result<Value> run_hell_probe(ProbeContext& ctx) {
         auto stats = render_probe_frame(hell, camera, 2.0f, first);
         first = gpu::StreamingUpdate{};
         if (!stats) {
-            restore();
             return fail(std::move(stats.error()));
         }
         const world::StreamCounts c = world.stream_counts();
         if (world::streaming_at_rest(c) && stats->upload.queued == 0 && c.loaded > 0) break;
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) {
-            restore();
             return fail("Hell chunks timed out");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -292,18 +291,15 @@ Result<Value> run_hell_probe(ProbeContext& ctx) {
         gpu::StreamingUpdate none;
         auto stats = render_probe_frame(hell, camera, 2.0f, none, parts);
         if (!stats) {
-            restore();
             return fail(std::move(stats.error()));
         }
         last = *stats;
     }
     auto coverage = save_probe_shot(hell, "hell-view");
     if (!coverage) {
-        restore();
         return fail(std::move(coverage.error()));
     }
     auto colour = read_back(hell, false);
-    restore();
     if (!colour) return fail(std::move(colour.error()));
     const double pixels = double(std::max<size_t>(colour->size() / 4, 1));
     const double mean_luma = frame_luma_sum(*colour) / pixels;

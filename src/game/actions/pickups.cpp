@@ -59,22 +59,11 @@ Slot catch_pickup_item(uint16_t kind) {
     }
 }
 
-// Rockets and spacecraft are not in the game yet: nothing in reach to board (a ship's helm is
-// taken before these, by the ships).
-bool rocket_pilot_hud(world::World&) {
-    return false;
-}
-bool board_spacecraft(world::World&) {
-    return false;
-}
-
 }  // namespace
 
 bool interact_in_reach(HandsState& hands, Player& player, Events& events, AimRecord& aim, Pockets& pack,
                        uint64_t selected, world::World& world) {
-    const bool hell = world.kind() == world::WorldKind::Hell;
-    if (!hell && rocket_pilot_hud(world)) return true;
-    if (!hell && board_spacecraft(world)) return true;
+    // A ship's helm, a rocket's helm and a craft's controls are taken before these, at the top.
     if (pick_ground_prop(hands, player, events, aim, pack, selected, world)) return true;
     if (pick_cave_prop(hands, player, events, aim, pack, selected, world)) return true;
     return pick_flora_prop(hands, player, events, aim, pack, selected, world);
