@@ -164,7 +164,7 @@ void far_map_resident(benchmark::State& state) {
             cells += capacity_bytes(level);
         for (const auto& tiles : out.map.shown_tiles)
             cells += capacity_bytes(tiles);
-        layer = out.map.far_layer ? capacity_bytes(*out.map.far_layer) : 0.0;
+        layer = out.bake.far_layer ? capacity_bytes(*out.bake.far_layer) : 0.0;
         uploads = out.bake.uploads ? capacity_bytes(out.bake.uploads->bytes) : 0.0;
         mesh = capacity_bytes(out.mesh.vertices) + capacity_bytes(out.mesh.indices);
         // A tree node holds the entry and about four words of links.

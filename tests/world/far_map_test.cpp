@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -551,6 +552,111 @@ TEST(FarMapThread, BuildsAroundTheBuildCellAndStopsWhenCancelled) {
     EXPECT_GT(done->bake.cells_sampled, 0u);
     // A cancelled bake unwinds out of the thread instead of giving an output.
     EXPECT_FALSE(run(make_job(true)).has_value());
+}
+
+// The row bands the build bakes on its threads, with the mips made after, give the bytes of one
+// bake of every tile: uneven bands, a band past the last row, both images.
+TEST(FarLayerBake, BandsOfRowsBakeWhatOneWholeBakeGives) {
+    const uint64_t grid = 64, tiles = far_tiles_per_row(grid);
+    std::vector<FarCell> cells(grid * grid);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const uint64_t h = far_mix(i + 1);
+        cells[i] = cell_of(static_cast<int16_t>(static_cast<int>(h % 4000) - 800), (h >> 20) % 7 == 0,
+                           (h >> 24) % 11 == 0, static_cast<uint8_t>(h >> 32));
+        cells[i].tree_cover = static_cast<uint8_t>(h >> 40);
+        cells[i].canopy = static_cast<uint8_t>(h >> 48);
+        cells[i].far_tile = static_cast<uint8_t>(h >> 56);
+    }
+    const std::vector<uint8_t> all(tiles * tiles, 1);
+    for (int image = 0; image < 2; ++image) {
+        std::vector<uint8_t> whole(far_layer_chunk_bytes(grid), 0), banded(whole.size(), 0xAB);
+        const auto masks =
+            bake_far_level_image(cells, image, all, whole, grid, kFarHeightOffset, kFarHeightScale, 4.0f);
+        for (const auto& [row0, row1] : {std::pair<uint64_t, uint64_t>{0, 1}, {1, 3}, {3, 9}})
+            bake_far_level_rows(cells, image, banded, grid, kFarHeightOffset, kFarHeightScale, 4.0f, row0,
+                                row1);
+        derive_far_mips(banded, grid);
+        EXPECT_TRUE(banded == whole) << "image " << image;
+        EXPECT_EQ(far_mip_masks(all, grid), masks);
+    }
+}
+
+// Each build bakes its images into a buffer of its own: the map keeps none, a later build never
+// writes into an earlier bake's images, and the images go when the last bake holding them does.
+TEST(FarMapBuild, TheMapKeepsNoCopyOfItsImages) {
+    const uint64_t seed = 4244;
+    register_world_kind(seed, WorldKind::Islands);
+    FarMap map;
+    std::weak_ptr<const FarLayer> first_layer;
+    FarLayer first_bytes;
+    {
+        const FarBake first = build_far_map(map, seed, 48, 48, 300.0f, 0.0f, 0.0f);
+        ASSERT_TRUE(first.far_layer);
+        EXPECT_EQ(first.far_layer.use_count(), 1);
+        first_layer = first.far_layer;
+        first_bytes = *first.far_layer;
+        const FarBake moved = build_far_map(map, seed, 48 + 96, 48, 300.0f, 0.0f, 0.0f);
+        ASSERT_TRUE(moved.uploads.has_value());
+        EXPECT_FALSE(moved.uploads->regions.empty());
+        EXPECT_NE(moved.far_layer, first.far_layer);
+        EXPECT_TRUE(*first.far_layer == first_bytes);
+    }
+    EXPECT_TRUE(first_layer.expired());
+}
+
+// A wrapping world repeats every 16384 blocks: a far map built a whole period away from another,
+// across the seam, bakes the same bytes, whether built afresh or moved there from a map recentred
+// by a period. Three levels: the coarse one samples jittered columns, the fine ones paint trees.
+TEST(FarMapSeam, AMapAPeriodAwayBakesTheSameBytes) {
+    const uint64_t seed = 0x5EA3'0109;
+    register_world_kind(seed, WorldKind::Biomes);
+    ASSERT_TRUE(far_map_wraps(seed));
+    const float view = 900.0f;  // grid 512, three levels
+    const int32_t x = 8016, z = 1200;
+    FarMap here;
+    const FarBake a = build_far_map(here, seed, x, z, view, 0.0f, 0.0f);
+    ASSERT_EQ(a.level_count, 3u);
+    EXPECT_GT(a.trees_painted, 0u);
+    FarMap away;
+    const FarBake b = build_far_map(away, seed, x - 16384, z, view, 0.0f, 0.0f);
+    EXPECT_EQ(b.trees_painted, a.trees_painted);
+    EXPECT_EQ(std::bit_cast<uint32_t>(b.forest_trees), std::bit_cast<uint32_t>(a.forest_trees));
+    ASSERT_EQ(b.far_layer->size(), a.far_layer->size());
+    EXPECT_TRUE(*b.far_layer == *a.far_layer);
+
+    recentre_far_map(here, -16384, 0);
+    const FarBake moved = build_far_map(here, seed, x - 16384 + 192, z, view, 0.0f, 0.0f);
+    FarMap fresh;
+    const FarBake c = build_far_map(fresh, seed, x - 16384 + 192, z, view, 0.0f, 0.0f);
+    EXPECT_TRUE(*moved.far_layer == *c.far_layer);
+}
+
+// The tile copies of a rectangle: inside the square the tiles an endless world takes, unshifted;
+// across the seam the far side's tiles shifted by a period.
+TEST(FarMapSeam, TreeTilesOfARectangleComeFromTheSquare) {
+    std::vector<FarTreeTileCopy> inside;
+    wrapped_tree_tiles(100, -30, 130, 5, inside);
+    std::vector<FarTreeTileCopy> want;
+    for (int32_t row = -3; row <= 0; ++row)
+        for (int32_t column = 9; column <= 11; ++column)
+            want.push_back({0, row, 0, column});
+    EXPECT_EQ(inside, want);
+
+    std::vector<FarTreeTileCopy> across;
+    wrapped_tree_tiles(8180, 0, 8200, 0, across);
+    ASSERT_FALSE(across.empty());
+    EXPECT_EQ(across.front(), (FarTreeTileCopy{0, 0, 0, 743}));      // 8173..8183
+    EXPECT_EQ(across.back(), (FarTreeTileCopy{0, 0, 16384, -744}));  // −8184..−8174, drawn at 8200..8210
+    for (const FarTreeTileCopy& t : across)
+        EXPECT_TRUE(t.shift_x == 0 ? t.column >= 743 && t.column <= 744
+                                   : t.shift_x == 16384 && t.column >= -745 && t.column <= -744);
+
+    // A tile's spot past the square's edge is left to the far side.
+    const uint64_t seed = 0x5EA3'0109;
+    register_world_kind(seed, WorldKind::Biomes);
+    for (int32_t row = -40; row < 40; ++row)
+        for (const FarTree& t : far_wrapped_tree_spots_job(seed, {0, row, 0, 744}))
+            EXPECT_LE(t.x, 8191) << row;
 }
 
 }  // namespace

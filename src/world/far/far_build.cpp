@@ -114,17 +114,33 @@ void paint_trees(FarMap& map, size_t level, const FarLevelWindow& win, const std
         if (blocks.empty() || blocks.back() != std::pair{z >> 5, x >> 5}) blocks.push_back({z >> 5, x >> 5});
     }
     sorted_distinct(blocks);
-    std::vector<std::pair<int32_t, int32_t>> items;
-    for (const auto& [bz, bx] : blocks) {
-        const int32_t x0 = bx * 32 * c + 48 - 12, x1 = x0 + 32 * c + 24;
-        const int32_t z0 = bz * 32 * c + 48 - 12, z1 = z0 + 32 * c + 24;
-        for (int32_t row = base::floor_div(z0, kFarTreeCell); row <= base::floor_div(z1, kFarTreeCell); ++row)
-            for (int32_t col = base::floor_div(x0, kFarTreeCell); col <= base::floor_div(x1, kFarTreeCell);
-                 ++col)
-                items.push_back({row, col});
+    std::vector<std::vector<FarTree>> lists;
+    if (far_map_wraps(seed)) {
+        // Tiles of the repeating square, so that the trees and their painting order are those of
+        // a map a whole period away.
+        std::vector<FarTreeTileCopy> copies;
+        for (const auto& [bz, bx] : blocks) {
+            const int32_t x0 = bx * 32 * c + 48 - 12, z0 = bz * 32 * c + 48 - 12;
+            wrapped_tree_tiles(x0, z0, x0 + 32 * c + 24, z0 + 32 * c + 24, copies);
+        }
+        std::sort(copies.begin(), copies.end());
+        copies.erase(std::unique(copies.begin(), copies.end()), copies.end());
+        lists = far_pool_run(std::move(copies), std::make_shared<const uint64_t>(seed),
+                             far_wrapped_tree_spots_job);
+    } else {
+        std::vector<std::pair<int32_t, int32_t>> items;
+        for (const auto& [bz, bx] : blocks) {
+            const int32_t x0 = bx * 32 * c + 48 - 12, x1 = x0 + 32 * c + 24;
+            const int32_t z0 = bz * 32 * c + 48 - 12, z1 = z0 + 32 * c + 24;
+            for (int32_t row = base::floor_div(z0, kFarTreeCell); row <= base::floor_div(z1, kFarTreeCell);
+                 ++row)
+                for (int32_t col = base::floor_div(x0, kFarTreeCell);
+                     col <= base::floor_div(x1, kFarTreeCell); ++col)
+                    items.push_back({row, col});
+        }
+        sorted_distinct(items);
+        lists = far_pool_run(std::move(items), std::make_shared<const uint64_t>(seed), far_tree_spots_job);
     }
-    sorted_distinct(items);
-    auto lists = far_pool_run(std::move(items), std::make_shared<const uint64_t>(seed), far_tree_spots_job);
     auto& cells = map.level_cells[level];
     for (const auto& list : lists)
         for (const FarTree& tree : list) {
@@ -228,7 +244,6 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         map.level_count = n;
         map.level_windows.clear();
         map.level_cells.assign(n, std::vector<FarCell>(grid * grid));
-        map.far_layer.reset();
     }
     FarBake bake;
     const auto g = static_cast<int64_t>(grid);
@@ -308,15 +323,12 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     }
     bake.cells_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
-    // The texture buffer: reused in place when nobody else holds it, else copied.
+    // The level images are baked whole into a fresh buffer that lives only as long as the bake:
+    // kept between builds it cost as much memory again as the image on the device (43 MiB at the
+    // 1024 grid). The tile hashes still say which tiles changed, and only those are uploaded.
     const bool full = force_full || !reusable;
     const uint64_t chunk = far_layer_chunk_bytes(grid);
-    std::shared_ptr<FarLayer> layer = std::move(map.far_layer);
-    if (layer && !full) {
-        if (layer.use_count() > 1) layer = std::make_shared<FarLayer>(*layer);
-    } else {
-        layer = std::make_shared<FarLayer>(2 * n * chunk, uint8_t{0});
-    }
+    auto layer = std::make_shared<FarLayer>(2 * n * chunk);
 
     // Level by level, finest first: the shown cells (the coarse levels' inner halves filled from
     // the finer level's shown cells), their changed tiles, and the level's two images. Only the
@@ -324,7 +336,7 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     if (!reusable) map.shown_tiles.clear();
     map.shown_tiles.resize(n);
     const uint64_t tiles = far_tiles_per_row(grid);
-    std::vector<std::vector<std::vector<uint8_t>>> rewritten(2 * n);
+    std::vector<std::vector<std::vector<uint8_t>>> rewritten(n);
     std::vector<FarCell> finer;
     for (size_t level = 0; level < n; ++level) {
         std::vector<FarCell> copy = map.level_cells[level];
@@ -346,21 +358,30 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
             });
         }
         std::vector<uint64_t> hashes = hash_far_tiles(copy, grid, threads);
-        std::vector<uint8_t> dirty(tiles * tiles, 1);
-        if (!full && map.shown_tiles[level].size() == hashes.size())
-            for (size_t t = 0; t < hashes.size(); ++t)
-                dirty[t] = hashes[t] != map.shown_tiles[level][t];
+        if (!full) {
+            std::vector<uint8_t> dirty(tiles * tiles, 1);
+            if (map.shown_tiles[level].size() == hashes.size())
+                for (size_t t = 0; t < hashes.size(); ++t)
+                    dirty[t] = hashes[t] != map.shown_tiles[level][t];
+            rewritten[level] = far_mip_masks(dilate_tile_mask(dirty, tiles), grid);
+        }
         map.shown_tiles[level] = std::move(hashes);
-        const std::vector<uint8_t> dilated = dilate_tile_mask(dirty, tiles);
-        run_scoped(2, "far map layer", [&](size_t image) {
-            const size_t k = 2 * level + image;
-            std::span<uint8_t> slice(layer->data() + k * chunk, chunk);
-            rewritten[k] =
-                bake_far_level_image(copy, static_cast<int>(image), dilated, slice, grid, kFarHeightOffset,
-                                     kFarHeightScale, static_cast<float>(far_cell_size(level)));
+        const size_t per_image = std::max<size_t>(threads / 2, 1);
+        const size_t rows = std::max<size_t>((tiles + per_image - 1) / per_image, 1);
+        const size_t bands = (tiles + rows - 1) / rows;
+        const float cell = static_cast<float>(far_cell_size(level));
+        run_scoped(2 * bands, "far map layer", [&](size_t k) {
+            const size_t image = k % 2, b = k / 2;
+            std::span<uint8_t> slice(layer->data() + (2 * level + image) * chunk, chunk);
+            bake_far_level_rows(copy, static_cast<int>(image), slice, grid, kFarHeightOffset, kFarHeightScale,
+                                cell, b * rows, b * rows + rows);
+        });
+        run_scoped(2, "far map mips", [&](size_t image) {
+            derive_far_mips(std::span<uint8_t>(layer->data() + (2 * level + image) * chunk, chunk), grid);
         });
         finer = std::move(copy);
     }
+    finer = {};
 
     if (!full) {
         FarUploads uploads;
@@ -369,7 +390,7 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
             uint64_t mip_offset = k * chunk;
             for (size_t m = 0; m < chain.size(); ++m) {
                 const uint64_t s = chain[m], t = std::min<uint64_t>(s, kFarTile), q = far_tiles_per_row(s);
-                const auto& mask = rewritten[k][m];
+                const auto& mask = rewritten[k / 2][m];
                 for (uint64_t ty = 0; ty < q; ++ty)
                     for (uint64_t a = 0; a < q;) {
                         if (!mask[ty * q + a]) {
@@ -397,7 +418,6 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         bake.uploads = std::move(uploads);
     }
 
-    map.far_layer = layer;
     bake.far_layer = std::move(layer);
     bake.grid = grid;
     bake.centre_x = centre_x;

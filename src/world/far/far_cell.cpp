@@ -269,12 +269,18 @@ FarCell sample_far_cell(uint64_t seed, int32_t x, int32_t z) {
 
 FarCell far_cell_job(const FarCellContext& context, std::pair<int32_t, int32_t> item) {
     const float c = context.cell;
-    const float corner_x = c * static_cast<float>(item.first) + 48.0f;
-    const float corner_z = c * static_cast<float>(item.second) + 48.0f;
+    float corner_x = c * static_cast<float>(item.first) + 48.0f;
+    float corner_z = c * static_cast<float>(item.second) + 48.0f;
     if (c <= 4.0f)
         return sample_far_cell(context.seed, base::floor_to<int32_t>(corner_x + c / 2.0f),
                                base::floor_to<int32_t>(corner_z + c / 2.0f));
-    // One jittered column in each quarter of the cell.
+    // One jittered column in each quarter of the cell. In a wrapping world the corner is taken
+    // in the repeating square (16384 is a multiple of every cell size): the jitter's key and its
+    // float sums are then those of the cell a period away.
+    if (wraps(context.seed)) {
+        corner_x = static_cast<float>(wrap_int(static_cast<int32_t>(corner_x)));
+        corner_z = static_cast<float>(wrap_int(static_cast<int32_t>(corner_z)));
+    }
     const auto cx = static_cast<int32_t>(corner_x), cz = static_cast<int32_t>(corner_z);
     std::array<FarCell, 4> quad;
     for (int q = 0; q < 4; ++q) {
@@ -488,6 +494,52 @@ std::vector<FarTree> far_tree_spots_job(const uint64_t& seed, std::pair<int32_t,
         const bool snowy = col.surface == Block::Snow || col.surface == Block::PackedIce;
         const auto look = far_tree_look(seed, wx, wz, s.form, biome_id_of(col), sub_id_of(col), snowy);
         out.push_back({s.x, s.z, look.colour, look.radius, s.form, look.height});
+    }
+    return out;
+}
+
+bool far_map_wraps(uint64_t seed) {
+    return wraps(seed);
+}
+
+void wrapped_tree_tiles(int32_t x0, int32_t z0, int32_t x1, int32_t z1, std::vector<FarTreeTileCopy>& out) {
+    constexpr int64_t kPeriod = 16384;
+    // The pieces of [a, b] in each period: (first, last) in the repeating square, and the shift.
+    auto pieces = [](int32_t a, int32_t b) {
+        std::vector<std::array<int64_t, 3>> list;
+        for (int64_t p = base::floor_div<int64_t>(int64_t{a} + 8192, kPeriod);
+             p <= base::floor_div<int64_t>(int64_t{b} + 8192, kPeriod); ++p) {
+            const int64_t lo = std::max<int64_t>(a, p * kPeriod - 8192),
+                          hi = std::min<int64_t>(b, p * kPeriod + 8191);
+            list.push_back({lo - p * kPeriod, hi - p * kPeriod, p * kPeriod});
+        }
+        return list;
+    };
+    // The tiles that hold the rectangle's blocks, as an endless world takes them: inside the
+    // square the same tiles in the same order.
+    const auto tile = [](int64_t v) {
+        return static_cast<int32_t>(base::floor_div<int64_t>(v, kFarTreeCell));
+    };
+    for (const auto& [zl, zh, sz] : pieces(z0, z1))
+        for (const auto& [xl, xh, sx] : pieces(x0, x1))
+            for (int32_t row = tile(zl); row <= tile(zh); ++row)
+                for (int32_t column = tile(xl); column <= tile(xh); ++column)
+                    out.push_back({static_cast<int32_t>(sz), row, static_cast<int32_t>(sx), column});
+}
+
+std::vector<FarTree> far_wrapped_tree_spots_job(const uint64_t& seed, FarTreeTileCopy item) {
+    std::vector<FarTree> out;
+    for (const FarTreeSpot& s : tree_spot_list(tile_tree_spot(seed, item.column, item.row),
+                                               tree_spots_in_tile(seed, item.column, item.row))) {
+        // A spot past the square's edge belongs to the far side's tiles.
+        if (s.x < -8192 || s.x > 8191 || s.z < -8192 || s.z > 8191) continue;
+        const Column col = sample_column_cached(seed, s.x, s.z);
+        if (col.height < 4 || col.height < col.water_level) continue;
+        if (!far_tree_ground(biome_id_of(col), static_cast<uint8_t>(col.surface))) continue;
+        const bool snowy = col.surface == Block::Snow || col.surface == Block::PackedIce;
+        const auto look = far_tree_look(seed, s.x, s.z, s.form, biome_id_of(col), sub_id_of(col), snowy);
+        out.push_back(
+            {s.x + item.shift_x, s.z + item.shift_z, look.colour, look.radius, s.form, look.height});
     }
     return out;
 }

@@ -94,6 +94,26 @@ std::optional<FarTreeSpot> tile_tree_spot(uint64_t seed, int32_t tx, int32_t tz)
 // spot as form 0.
 std::vector<FarTreeSpot> tree_spot_list(const std::optional<FarTreeSpot>& own, const TreeSpots& further);
 
+// Whether the seed's world repeats every 16384 blocks (a Biomes world without a map limit).
+bool far_map_wraps(uint64_t seed);
+
+// A tree tile of a wrapping world's repeating square, drawn whole periods away from its place.
+// Ordered by (shift_z, row, shift_x, column): the order a move by whole periods keeps.
+struct FarTreeTileCopy {
+    int32_t shift_z = 0;
+    int32_t row = 0;
+    int32_t shift_x = 0;
+    int32_t column = 0;
+    auto operator<=>(const FarTreeTileCopy&) const = default;
+};
+// The tile copies whose spots can lie in the block rectangle [x0, x1] × [z0, z1] of a wrapping
+// world, appended to `out` (not sorted, may repeat).
+void wrapped_tree_tiles(int32_t x0, int32_t z0, int32_t x1, int32_t z1, std::vector<FarTreeTileCopy>& out);
+// The trees of one tile copy: the spots whose own place lies in the repeating square, looked up
+// there and moved by the copy's shift. Trees are keyed by their place in the square, so a far
+// map a period away paints the same trees.
+std::vector<FarTree> far_wrapped_tree_spots_job(const uint64_t& seed, FarTreeTileCopy item);
+
 // The colour blend of a land cell towards its strata colour: packed red | green << 8 | blue << 16.
 uint32_t blend_far_colours(const FarCell& cell, float w);
 

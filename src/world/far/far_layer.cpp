@@ -122,36 +122,28 @@ void bake_relief_tile(std::span<const FarCell> cells, uint8_t* mip0, uint64_t gr
 
 }  // namespace
 
-std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> cells, int image,
-                                                       std::span<const uint8_t> mask,
-                                                       std::span<uint8_t> slice, uint64_t grid,
-                                                       float height_offset, float height_scale,
-                                                       float cell_size) {
-    const uint64_t tiles = far_tiles_per_row(grid);
-    uint8_t* mip0 = slice.data();
-    for (uint64_t tz = 0; tz < tiles; ++tz)
-        for (uint64_t tx = 0; tx < tiles; ++tx) {
-            if (mask[tz * tiles + tx] != 1) continue;
-            const uint64_t x0 = tx * kFarTile, z0 = tz * kFarTile;
-            const uint64_t x1 = std::min(x0 + kFarTile, grid), z1 = std::min(z0 + kFarTile, grid);
-            if (image == 0)
-                bake_colour_tile(cells, mip0, grid, cell_size, x0, z0, x1, z1);
-            else
-                bake_relief_tile(cells, mip0, grid, height_offset, height_scale, x0, z0, x1, z1);
-        }
-    std::vector<std::vector<uint8_t>> masks;
-    masks.emplace_back(mask.begin(), mask.end());
+namespace {
+
+void bake_tile(std::span<const FarCell> cells, int image, uint8_t* mip0, uint64_t grid, float height_offset,
+               float height_scale, float cell_size, uint64_t tx, uint64_t tz) {
+    const uint64_t x0 = tx * kFarTile, z0 = tz * kFarTile;
+    const uint64_t x1 = std::min(x0 + kFarTile, grid), z1 = std::min(z0 + kFarTile, grid);
+    if (image == 0)
+        bake_colour_tile(cells, mip0, grid, cell_size, x0, z0, x1, z1);
+    else
+        bake_relief_tile(cells, mip0, grid, height_offset, height_scale, x0, z0, x1, z1);
+}
+
+// Rewrites the tiles of each mip below the first that `masks` marks from the mip above.
+void derive_marked_mips(std::span<uint8_t> slice, uint64_t grid,
+                        const std::vector<std::vector<uint8_t>>& masks) {
     const auto chain = mip_chain(grid);
     uint64_t prev_offset = 0;
     uint64_t offset = grid * grid * 8;
     for (size_t m = 1; m < chain.size(); ++m) {
         const uint64_t size = chain[m], prev_size = chain[m - 1];
-        const uint64_t tm = far_tiles_per_row(size), tp = far_tiles_per_row(prev_size);
-        std::vector<uint8_t> next(tm * tm, 0);
-        for (uint64_t tz = 0; tz < tp; ++tz)
-            for (uint64_t tx = 0; tx < tp; ++tx)
-                if (masks.back()[tz * tp + tx])
-                    next[std::min(tz / 2, tm - 1) * tm + std::min(tx / 2, tm - 1)] = 1;
+        const uint64_t tm = far_tiles_per_row(size);
+        const std::vector<uint8_t>& next = masks[m];
         const uint8_t* src = slice.data() + prev_offset;
         uint8_t* dst = slice.data() + offset;
         for (uint64_t tz = 0; tz < tm; ++tz)
@@ -170,11 +162,56 @@ std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> 
                         put_texel(dst + (z * size + x) * 8, out[0], out[1], out[2], out[3]);
                     }
             }
-        masks.push_back(std::move(next));
         prev_offset = offset;
         offset += size * size * 8;
     }
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> far_mip_masks(std::span<const uint8_t> mask, uint64_t grid) {
+    std::vector<std::vector<uint8_t>> masks;
+    masks.emplace_back(mask.begin(), mask.end());
+    const auto chain = mip_chain(grid);
+    for (size_t m = 1; m < chain.size(); ++m) {
+        const uint64_t tm = far_tiles_per_row(chain[m]), tp = far_tiles_per_row(chain[m - 1]);
+        std::vector<uint8_t> next(tm * tm, 0);
+        for (uint64_t tz = 0; tz < tp; ++tz)
+            for (uint64_t tx = 0; tx < tp; ++tx)
+                if (masks.back()[tz * tp + tx])
+                    next[std::min(tz / 2, tm - 1) * tm + std::min(tx / 2, tm - 1)] = 1;
+        masks.push_back(std::move(next));
+    }
     return masks;
+}
+
+std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> cells, int image,
+                                                       std::span<const uint8_t> mask,
+                                                       std::span<uint8_t> slice, uint64_t grid,
+                                                       float height_offset, float height_scale,
+                                                       float cell_size) {
+    const uint64_t tiles = far_tiles_per_row(grid);
+    for (uint64_t tz = 0; tz < tiles; ++tz)
+        for (uint64_t tx = 0; tx < tiles; ++tx)
+            if (mask[tz * tiles + tx] == 1)
+                bake_tile(cells, image, slice.data(), grid, height_offset, height_scale, cell_size, tx, tz);
+    auto masks = far_mip_masks(mask, grid);
+    derive_marked_mips(slice, grid, masks);
+    return masks;
+}
+
+void bake_far_level_rows(std::span<const FarCell> cells, int image, std::span<uint8_t> slice, uint64_t grid,
+                         float height_offset, float height_scale, float cell_size, uint64_t row0,
+                         uint64_t row1) {
+    const uint64_t tiles = far_tiles_per_row(grid);
+    for (uint64_t tz = row0; tz < std::min(row1, tiles); ++tz)
+        for (uint64_t tx = 0; tx < tiles; ++tx)
+            bake_tile(cells, image, slice.data(), grid, height_offset, height_scale, cell_size, tx, tz);
+}
+
+void derive_far_mips(std::span<uint8_t> slice, uint64_t grid) {
+    const std::vector<uint8_t> all(far_tiles_per_row(grid) * far_tiles_per_row(grid), 1);
+    derive_marked_mips(slice, grid, far_mip_masks(all, grid));
 }
 
 std::vector<uint8_t> dilate_tile_mask(const std::vector<uint8_t>& dirty, uint64_t tiles) {

@@ -25,6 +25,17 @@ std::vector<std::vector<uint8_t>> bake_far_level_image(std::span<const FarCell> 
                                                        float height_offset, float height_scale,
                                                        float cell_size);
 
+// The tiles of each mip that the mip-0 tile mask `mask` reaches: the mask, then per smaller mip
+// the tiles whose texels are averaged from a marked tile.
+std::vector<std::vector<uint8_t>> far_mip_masks(std::span<const uint8_t> mask, uint64_t grid);
+
+// Bakes every tile of mip 0 in tile rows [row0, row1) of one image of one level (the same texels
+// bake_far_level_image gives them); derive_far_mips then makes the image's smaller mips whole.
+void bake_far_level_rows(std::span<const FarCell> cells, int image, std::span<uint8_t> slice, uint64_t grid,
+                         float height_offset, float height_scale, float cell_size, uint64_t row0,
+                         uint64_t row1);
+void derive_far_mips(std::span<uint8_t> slice, uint64_t grid);
+
 // Marks every tile with a dirty tile in its wrapped 3 × 3 neighbourhood.
 std::vector<uint8_t> dilate_tile_mask(const std::vector<uint8_t>& dirty, uint64_t tiles);
 

@@ -2,7 +2,8 @@
 // The far map: the land beyond the loaded chunks as a clipmap of up to five square levels of
 // cells around a build centre, each level twice as coarse as the one before. Cells sit in a ring
 // (world cell (i, j) at grid·(j mod grid) + (i mod grid)), so moving the window rewrites only the
-// cells that change. The baked level images live in one shared byte buffer, `far_layer`.
+// cells that change. Each build bakes the level images anew into one shared byte buffer,
+// `far_layer`, that lives only as long as its bake: the map keeps the cells and their tile hashes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,12 +28,14 @@ struct FarCell {
     uint8_t canopy = 0;
     std::array<uint8_t, 3> strata_colour{};
     uint8_t far_tile = 0;
-    bool sea = false;
-    bool lake = false;
-    bool tree_ground = false;
+    // One byte for the three flags: a million cells a level at the far views.
+    bool sea : 1 = false;
+    bool lake : 1 = false;
+    bool tree_ground : 1 = false;
 
     bool operator==(const FarCell&) const = default;
 };
+static_assert(sizeof(FarCell) == 16);
 
 // What every cell outside a level's covered bounds holds: open sea at height 3.
 FarCell far_outside_cell();
@@ -72,7 +75,6 @@ struct FarMap {
     // are kept as one hash per 16 × 16 tile: the next build finds its changed tiles by them, and
     // the map holds a single copy of its cells.
     std::vector<std::vector<uint64_t>> shown_tiles;
-    std::shared_ptr<FarLayer> far_layer;
     bool force_full = false;
     bool coarse_request = false;
     bool last_coarse = false;
