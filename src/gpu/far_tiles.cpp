@@ -131,6 +131,7 @@ FarTileBytes lay_out_far_tile(world::FarVoxelMesh& mesh) {
     t.lowest_top = mesh.lowest_top;
     t.waterfall_sites = std::move(mesh.waterfall_sites);
     t.lava_pools = std::move(mesh.lava_pools);
+    t.lamp_clusters = std::move(mesh.lamp_clusters);
     mesh.vertices = {};
     mesh.indices = {};
     mesh.waterfall_vertices = {};
@@ -368,6 +369,8 @@ std::vector<FarLightCluster> far_light_clusters(const FarSwap& swap) {
         for (const world::FarVoxelLavaPool& pool : it->second.lava_pools)
             out.push_back(
                 {{pool.x, pool.y, pool.z}, pool.radius, std::max<uint32_t>(1, (pool.area + 63) / 64)});
+        for (const world::FarVoxelLampCluster& lamps : it->second.lamp_clusters)
+            out.push_back({{lamps.x, lamps.y, lamps.z}, lamps.radius, lamps.count});
     }
     return out;
 }

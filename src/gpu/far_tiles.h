@@ -80,6 +80,7 @@ struct FarTileGpu {
     FarTileBlocks blocks;
     std::vector<world::FarVoxelWaterfallSite> waterfall_sites;
     std::vector<world::FarVoxelLavaPool> lava_pools;
+    std::vector<world::FarVoxelLampCluster> lamp_clusters;
     uint64_t index_offset = 0;
     world::IndexRange water_range;
     std::array<world::IndexRange, 4> skirt_ranges{};
@@ -126,7 +127,8 @@ rendu::Result<void> swap_far_buffers(FarSwap& swap, const rendu::Contexte& ctx, 
                                      std::vector<rendu::Tampon>& release, float cx, float cy, float cz);
 
 // The light clusters of the far terrain: one per lava pool of every shown tile, at the pool's
-// centre and radius, counting one light per 8 × 8 blocks of lava (at least one); in key order.
+// centre and radius, counting one light per 8 × 8 blocks of lava (at least one); then one per
+// lamp cluster of the tile, counting its lamps; in key order.
 std::vector<FarLightCluster> far_light_clusters(const FarSwap& swap);
 
 // Which of the six face ranges (−X, +X, −Y, +Y, −Z, +Z) can face a camera at `eye`.

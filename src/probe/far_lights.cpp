@@ -14,6 +14,7 @@
 #include "probe/shots.h"
 #include "probe/view.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
 
 namespace mf::probe {
@@ -75,7 +76,11 @@ Result<FarShot> shoot_far_lights_view(FarScene& s, const std::vector<world::Bloc
         auto stats = far_frame(s, update);
         if (!stats) return fail(std::move(stats.error()));
         const world::StreamCounts c = world.stream_counts();
-        if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) break;
+        // The far tiles too: the torches beyond the chunks light the ground from the far tiles,
+        // which are made again with the shot's edits after the chunks are.
+        if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0 &&
+            world::far_voxels_ready(world))
+            break;
         if (std::chrono::steady_clock::now() - start >= kFarStreamLimit)
             return fail("far lights streaming timed out");
     }

@@ -640,6 +640,16 @@ TEST(FarLights, ShownTilesLavaPoolsBecomeClusters) {
     EXPECT_EQ(clusters[2].count, 1u);
     s.front.clear();
     EXPECT_TRUE(mf::gpu::far_light_clusters(s).empty());
+
+    // A tile's placed lamps follow its lava pools, one light per lamp.
+    s.front = {b, a};
+    s.resident[a].lamp_clusters = {{12.5f, 61.5f, 22.5f, 12, 9.0f}};
+    const auto lit = mf::gpu::far_light_clusters(s);
+    ASSERT_EQ(lit.size(), 4u);
+    EXPECT_EQ(lit[2].position, glm::vec3(12.5f, 61.5f, 22.5f));
+    EXPECT_EQ(lit[2].count, 12u);
+    EXPECT_EQ(lit[2].radius, 9.0f);
+    EXPECT_EQ(lit[3].position, glm::vec3(-70.0f, 9.0f, 150.0f));
 }
 
 TEST(FarVoxelPass, FadeBits) {

@@ -316,6 +316,46 @@ TEST(FarVoxelMesh, WaterCells) {
     }
 }
 
+// Placed torches and lanterns become one lamp cluster per 8 × 8 group of inner columns, in group
+// order; a lamp in the border columns is the neighbouring tile's, and other blocks are no lamps.
+TEST(FarVoxelMesh, PlacedLampsBecomeClustersByGroup) {
+    for (const uint8_t lod : {uint8_t{0}, uint8_t{2}}) {
+        const FarVoxelTile t = flat_tile({lod, 0, 0});
+        const int32_t cell = far_tile_cell(lod);
+        const auto [ox, oz] = far_voxel_tile_origin(t.key);
+        // Column (i, j) of the 34 × 34 grid starts at block (ox + (i − 1)·cell, oz + (j − 1)·cell).
+        const auto at = [&](int32_t i, int32_t j, int32_t y, Block b) {
+            return BlockEdit{{ox + (i - 1) * cell, y, oz + (j - 1) * cell}, b};
+        };
+        const std::vector<BlockEdit> edits = {
+            at(9, 1, 70, Block::Torch),     // group 1 (second of the first row)
+            at(1, 1, 60, Block::Torch),     // group 0
+            at(3, 2, 62, Block::Lantern),   // group 0
+            at(8, 8, 64, Block::Torch),     // group 0, its last column
+            at(0, 5, 60, Block::Torch),     // border: the tile to the west's
+            at(33, 5, 60, Block::Torch),    // border: the tile to the east's
+            at(5, 5, 61, Block::Stone),     // no lamp
+            at(32, 32, 66, Block::Lantern)  // group 15
+        };
+        const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, edits);
+        ASSERT_EQ(m.lamp_clusters.size(), 3u) << int(lod);
+        const FarVoxelLampCluster& g0 = m.lamp_clusters[0];
+        EXPECT_EQ(g0.count, 3u);
+        EXPECT_FLOAT_EQ(
+            g0.x, static_cast<float>(ox) + (0.0f + 2.0f + 7.0f) * static_cast<float>(cell) / 3.0f + 0.5f);
+        EXPECT_FLOAT_EQ(g0.y, (60.5f + 62.5f + 64.5f) / 3.0f);
+        EXPECT_FLOAT_EQ(
+            g0.z, static_cast<float>(oz) + (0.0f + 1.0f + 7.0f) * static_cast<float>(cell) / 3.0f + 0.5f);
+        const float span = static_cast<float>(7 * cell + 1);
+        EXPECT_FLOAT_EQ(g0.radius, 0.5f * std::sqrt(2.0f * span * span));
+        EXPECT_EQ(m.lamp_clusters[1].count, 1u);
+        EXPECT_FLOAT_EQ(m.lamp_clusters[1].y, 70.5f);
+        EXPECT_FLOAT_EQ(m.lamp_clusters[1].radius, 0.5f * std::sqrt(2.0f));
+        EXPECT_FLOAT_EQ(m.lamp_clusters[2].x, static_cast<float>(ox + 31 * cell) + 0.5f);
+        EXPECT_TRUE(mesh_far_voxel_tile(t, kSeed, t.key, {}).lamp_clusters.empty());
+    }
+}
+
 TEST(FarVoxelMesh, LavaPoolsAndEdges) {
     FarVoxelTile t = flat_tile({0, 0, 0});
     // A 3 × 3 lava pool at columns 4..6 with its surface above the ground.

@@ -600,6 +600,38 @@ FarVoxelMesh mesh_far_voxel_tile(const FarVoxelTile& tile, uint64_t seed, const 
                                          0.5f * std::sqrt(w * w + d * d)});
         }
 
+    // Lamp clusters, one per 8 × 8 group of inner columns holding placed lamps: a lamp in the
+    // border columns belongs to the neighbouring tile.
+    {
+        struct Group {
+            float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+            uint32_t count = 0;
+            int32_t x_lo = 0, x_hi = 0, z_lo = 0, z_hi = 0;
+        };
+        std::array<Group, 16> groups{};
+        for (const BlockEdit& e : edits) {
+            if (e.block != Block::Torch && e.block != Block::Lantern) continue;
+            const int32_t i = floor_div(e.pos.x - gx, cell), j = floor_div(e.pos.z - gz, cell);
+            if (i < 1 || i > 32 || j < 1 || j > 32) continue;
+            Group& g = groups[static_cast<size_t>((j - 1) / 8 * 4 + (i - 1) / 8)];
+            if (g.count == 0) g.x_lo = g.x_hi = e.pos.x, g.z_lo = g.z_hi = e.pos.z;
+            g.sx += static_cast<float>(e.pos.x) + 0.5f;
+            g.sy += static_cast<float>(e.pos.y) + 0.5f;
+            g.sz += static_cast<float>(e.pos.z) + 0.5f;
+            ++g.count;
+            g.x_lo = std::min(g.x_lo, e.pos.x), g.x_hi = std::max(g.x_hi, e.pos.x);
+            g.z_lo = std::min(g.z_lo, e.pos.z), g.z_hi = std::max(g.z_hi, e.pos.z);
+        }
+        for (const Group& g : groups) {
+            if (g.count == 0) continue;
+            const float n = static_cast<float>(g.count);
+            const auto w = static_cast<float>(g.x_hi - g.x_lo + 1),
+                       d = static_cast<float>(g.z_hi - g.z_lo + 1);
+            b.mesh.lamp_clusters.push_back(
+                {g.sx / n, g.sy / n, g.sz / n, g.count, 0.5f * std::sqrt(w * w + d * d)});
+        }
+    }
+
     // Top cells.
     std::array<FarTopCell, 1024> tops{};
     for (int32_t j = 1; j <= 32; ++j)

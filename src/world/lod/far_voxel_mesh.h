@@ -56,6 +56,17 @@ struct FarVoxelLavaPool {
     float radius = 0.0f;
 };
 
+// The lamps (torches, lanterns) placed in one 8 × 8 group of a tile's inner columns: their mean
+// light point, how many, and the radius of the square their cells span. The far terrain's light
+// clusters, with the lava pools.
+struct FarVoxelLampCluster {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    uint32_t count = 0;
+    float radius = 0.0f;
+};
+
 struct IndexRange {
     uint32_t start = 0;
     uint32_t count = 0;
@@ -82,6 +93,7 @@ struct FarVoxelMesh {
     std::vector<uint32_t> waterfall_indices;
     std::vector<FarVoxelWaterfallSite> waterfall_sites;
     std::vector<FarVoxelLavaPool> lava_pools;
+    std::vector<FarVoxelLampCluster> lamp_clusters;
     IndexRange water_range;
     std::array<IndexRange, 4> skirt_ranges{};
     FarVoxelKey key;
