@@ -29,6 +29,8 @@ layout(constant_id = 6) const bool bare_view = false;
 layout(constant_id = 8) const bool flameless_view = false;
 
 bool underwater() { return !calm_view && frame.scene.w > 0.5; }
+// The eye inside lava (tone y: the scene's state byte 1, or 2): the frame takes no calm variant then.
+bool in_lava() { return !calm_view && frame.tone.y > 0.5; }
 
 // Whether rain drops on the lens bend the view (the same for every pixel): not under a roof.
 bool lens_wet() {
@@ -99,6 +101,20 @@ vec3 underwater_shafts(vec2 p) {
 
 float underwater_motes(vec2 p) { return step(0.998, grid_hash(floor(p * 300.0 + frame.eye_time.w * 3.0))) * 0.2; }
 
+// Inside molten rock: its own glow, a churning orange as bright whatever the exposure, hides
+// everything beyond a metre or so; yellower where it churns, deeper red toward the edges.
+vec3 lava_immersion(vec3 hdr, vec2 p, float depth, float exposure) {
+    float t = frame.eye_time.w;
+    vec2 q = p * vec2(6.0, 4.0);
+    float churn = 0.5 + 0.25 * sin(q.x * 2.1 + t * 0.9 + sin(q.y * 1.7 - t * 0.6)) +
+                  0.25 * sin(q.y * 2.6 - t * 0.7 + sin(q.x * 1.3 + t * 0.4));
+    float edge = length(p - 0.5) * 1.4;
+    vec3 glow = mix(vec3(0.55, 0.07, 0.005), vec3(0.9, 0.28, 0.02), churn) * (1.0 - 0.35 * edge);
+    float distance_m = 0.043 / max(depth, 1e-6);
+    float cover = max(1.0 - exp(-distance_m / 0.5), 0.95);
+    return mix(hdr, glow / max(exposure, 1e-3), cover);
+}
+
 // A soft glow around each near flame, projected to the screen.
 vec3 flame_halos(vec2 p) {
     vec3 sum = vec3(0.0);
@@ -153,6 +169,7 @@ void main() {
         hdr += sky_fill() * rainfall(p, depth);
     }
     hdr *= frame_shade.y;
+    if (in_lava()) hdr = lava_immersion(hdr, p, depth, frame_shade.x);
     vec3 color = display_exposed(hdr, frame_shade.x);
     color += vec3(0.85, 0.9, 1.0) * lightning_bolt(p) + lightning_flash(depth);
     out_color = vec4(color, 1.0);

@@ -17,7 +17,8 @@ layout(std140, set = 0, binding = 0) uniform Frame {
     layout(offset = 528) vec4 sky_view[576];
     layout(offset = 9744) vec4 lanterns[48];
     layout(offset = 10512) vec4 mining;
-    layout(offset = 10528) vec4 occluders[8];
+    layout(offset = 10528) vec4 occluders[7];
+    layout(offset = 10640) vec4 waves;
     layout(offset = 10656) vec4 far_map;
     layout(offset = 10672) vec4 far_height;
     layout(offset = 10688) vec4 space;

@@ -8,8 +8,10 @@ layout(early_fragment_tests) in;
 #include "cloud_decks.glsl"
 
 #include "world_inputs.glsl"
-// The water mesh's vertices carry the depth under them where other faces carry the corner shade.
+// The water mesh's vertices carry the depth under them where other faces carry the corner shade,
+// and the wave's height above the still surface where others carry the tree detail.
 float depth_hint = shade;
+float wave_height = world_uvs.w;
 
 layout(location = 0) out vec4 out_color;
 
@@ -142,8 +144,32 @@ bool in_hull(vec3 p) {
     return false;
 }
 
+// Wave mode 1 (camera_light y): the sea's top as its wave height, v = (h + 2) / 4 in red and
+// 32 v's fraction in green, blue full and alpha 0, for the probes that read it back.
+vec4 wave_code() {
+    float v = clamp((wave_height + 2.0) / 4.0, 0.0, 1.0);
+    vec3 code = vec3(v, fract(32.0 * v), 1.0);
+    return vec4(target_encodes_srgb ? srgb_decode(code) : code, 0.0);
+}
+
+// The water readout (frame.waves z): the top's height h in red as (h − 1) / 4, blue full and
+// alpha 0, so a probe can tell the sea from anything else of its colour.
+vec4 readout_code() {
+    vec3 code = vec3(clamp((wpos.y - 1.0) / 4.0, 0.0, 1.0), 0.0, 1.0);
+    return vec4(target_encodes_srgb ? srgb_decode(code) : code, 0.0);
+}
+
 void main() {
     if (in_hull(wpos)) discard;
+    bool top = surface == WATER_CODE && wnormal.y > 0.3;
+    if (top && frame.waves.z > 0.5) {
+        out_color = readout_code();
+        return;
+    }
+    if (top && abs(frame.camera_light.y - 1.0) < 0.5) {
+        out_color = wave_code();
+        return;
+    }
     vec3 n = normalize(gl_FrontFacing ? wnormal : -wnormal);
     vec2 slope = wave_slope(texuv * 6.0);
     n = normalize(n + vec3(slope.x, 0.0, slope.y) * 0.04);

@@ -54,11 +54,72 @@ vec3 far_morph(vec3 p) {
 
 vec2 wave_wind() { return normalize(vec2(0.8, 0.6)) * (1.0 + weather_wind); }
 
-float wave_height(vec2 xz) {
-    if (camera_light.y > 1.5) return 0.0;  // waves switched off
-    float t = eye_time.w;
-    vec2 w = wave_wind();
-    return 0.05 * sin(dot(xz, w) * 0.9 + t * 1.6) + 0.03 * sin(dot(xz, vec2(-w.y, w.x)) * 1.7 + t * 2.3);
+// Sine and cosine of large angles (a wave's phase at x 8000 is some 20,000 rad): the angle is first
+// taken to within π of 0 exactly in two steps, as a device's own sine may not do so well.
+float reduced_angle(float a) {
+    float k = round(a * 0.15915494);
+    return (a - k * 6.28125) - k * 0.0019353072;
+}
+float wave_sin(float a) { return sin(reduced_angle(a)); }
+float wave_cos(float a) { return cos(reduced_angle(a)); }
+
+float spectrum_smoothstep(float t) {
+    t = clamp(t, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// The world's wave model at a water-surface corner, step for step as the game's water tests take
+// it (wave_height_at_vertex in world/gen/waves.cpp), so the drawn sea stands where a swimmer or a
+// boat finds it. The mesh carries the corner's openness and mean depth; frame.waves the wind and
+// the clock. `slope` is the surface's rise along x and z, for the normal.
+float sea_wave_height(vec2 corner, float open, float depth, out vec2 slope) {
+    slope = vec2(0.0);
+    float wind = frame.waves.x;
+    if (!(wind > 0.0)) return 0.0;  // calm air: flat water
+    float v = min(wind / 2.5, 7.9999);
+    int row = int(floor(v));
+    float f = v - float(row);
+    float clock = frame.waves.y;
+    float t = clock - 1024.0 * floor(clock / 1024.0);
+    float u = -0.70271301 * corner.x + 0.71147341 * corner.y;
+    float w = -0.71147341 * corner.x - 0.70271301 * corner.y;
+    float s1 = wave_sin(0.035 * u + 0.06 * w);
+    float s2 = wave_sin(0.15 * u - 0.085 * w + 1.7);
+    float px = u - 2.0736 * s1 + 0.493 * s2;
+    float pz = w + 1.2096 * s1 + 0.87 * s2;
+
+    float amp[WAVE_USED];
+    float energy = 0.0;
+    for (int i = 0; i < WAVE_USED; ++i) {
+        float a0 = WAVE_AMPLITUDE[row * WAVE_USED + i];
+        float a1 = WAVE_AMPLITUDE[(row + 1) * WAVE_USED + i];
+        float base = a0 + (a1 - a0) * f;
+        float c = WAVE_NUMBER[i].y;
+        float shelter = c + (1.0 - c) * open;
+        float shoal = 1.0 + 0.4 * (1.0 - spectrum_smoothstep((WAVE_NUMBER[i].x * depth - 0.3) / 1.3));
+        amp[i] = base * shelter * shoal;
+        energy += amp[i] * amp[i];
+    }
+    float hs = 4.0 * sqrt(0.5 * energy);
+    float limit = min(1.0, 0.55 * depth / max(hs, 0.001));
+    float sum = 0.0;
+    float half_a2k = 0.0;
+    vec2 g = vec2(0.0);
+    vec2 d = vec2(0.0);
+    for (int i = 0; i < WAVE_USED; ++i) {
+        vec4 c = WAVE_COMPONENT[i];
+        float k = WAVE_NUMBER[i].x;
+        float a = amp[i] * limit;
+        float theta = c.x * px + c.y * pz - c.z * t + c.w;
+        float sn = wave_sin(theta);
+        sum += a * wave_cos(theta);
+        half_a2k += 0.5 * a * a * k;
+        g += a * sn * c.xy;
+        d += a * sn * c.xy / k;
+    }
+    // The rise along the model's turned axes, back to x and z (the warp's own slope left out).
+    slope = -vec2(-0.70271301 * g.x - 0.71147341 * g.y, 0.71147341 * g.x - 0.70271301 * g.y);
+    return sum - 0.6 * (dot(g, d) - half_a2k);
 }
 
 vec2 water_vertex_uv(vec3 p) { return p.xz * 0.25 + wave_wind() * eye_time.w * 0.02; }
@@ -80,8 +141,14 @@ void main() {
     vec2 coords = uv;
     // Water faces, stream columns and waterfall sheets carry water data instead of packed light.
     bool water = water_mesh && (code == WATER_CODE || code == STREAM_CODE || code == WATERFALL_CODE);
+    // The still surfaces' tops ride the waves (the mesh packs their openness into u; camera_light y
+    // 2 holds them flat); streams, falls and the sides keep their place.
+    float wave = 0.0;
+    vec2 wave_slope = vec2(0.0);
+    if (water && code == WATER_CODE && normal.y > 0.5 && camera_light.y < 1.5)
+        wave = sea_wave_height(round(position.xz), mod(uv.x, 1024.0) / 512.0, ao, wave_slope);
     if (water) {
-        p.y += wave_height(p.xz);
+        p.y += wave;
         // The pool, spray and foam at a fall's foot keep their own coordinates: the fragment reads
         // its place on the pool disc or up a spray sheet from them.
         if (code != WATERFALL_CODE) coords = water_vertex_uv(p) * 512.0;
@@ -97,13 +164,14 @@ void main() {
     }
     p = planet_bend(p);
 
-    vec3 wnormal = normalize(normal.xyz + vec3(0.0, 1e-6, 0.0));
+    vec3 wnormal = normalize(normal.xyz + vec3(-wave_slope.x, 1e-6, -wave_slope.y));
     float shade;
     vec2 tree_detail;
     if (water || ao >= 0.0) {
-        // Water: the depth under the vertex, read by the water module as its depth hint.
+        // Water: the depth under the vertex, read by the water module as its depth hint, and the
+        // wave's height above the still surface.
         shade = ao;
-        tree_detail = vec2(1.0, 0.0);
+        tree_detail = vec2(1.0, wave);
     } else {
         // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
         uint w = uint(-ao) - 1u;

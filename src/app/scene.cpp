@@ -104,6 +104,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
         scene.extra_lights.emplace_back(c.x, c.y, c.z);
     stage(t.camera);
     world::SceneView view = world::scene_view_of(open.world);
+    gpu::take_scene_waves(scene.world, view);
     // Parked high above the overworld no chunk is held, and no ground prop is wanted either.
     if (world::residency_is_parked()) view.ground_decor = nullptr;
     gpu::gather_world_parts(view, scene.eye, static_cast<float>(open.clock), scene.parts);

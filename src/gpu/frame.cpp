@@ -948,7 +948,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     for (const PosedPart& p : scene.parts)
         translations.emplace_back(p.model[3]);
     const auto occluders = build_occluders(translations, eye);
-    std::copy(occluders.begin(), occluders.end(), frame.occluders);
+    std::copy_n(occluders.begin(), std::size(frame.occluders), frame.occluders);
+    frame.waves = glm::vec4(world.wave_strength, world.wave_clock, settings.water_readout, 0.0f);
     // A planet's ground blocks share their tiles with the Moon's; its body byte (the planet kind
     // + 2) picks the planet's own pages.
     const uint8_t planet_body = world.dimension < 8 ? uint8_t(world.dimension + 2) : 0;

@@ -52,7 +52,10 @@ struct Frame {
     glm::vec4 sky_view[576];
     glm::vec4 lanterns[48];
     glm::vec4 mining;
-    glm::vec4 occluders[8];
+    glm::vec4 occluders[7];
+    // The sea's waves as the world's wave model runs them: wind (0 or less: flat water), clock;
+    // then the water readout switch.
+    glm::vec4 waves;
     glm::vec4 far_map;
     glm::vec4 far_height;
     glm::vec4 space;
@@ -82,6 +85,7 @@ static_assert(offsetof(Frame, sky_view) == 528);
 static_assert(offsetof(Frame, lanterns) == 9744);
 static_assert(offsetof(Frame, mining) == 10512);
 static_assert(offsetof(Frame, occluders) == 10528);
+static_assert(offsetof(Frame, waves) == 10640);
 static_assert(offsetof(Frame, far_map) == 10656);
 static_assert(offsetof(Frame, far_height) == 10672);
 static_assert(offsetof(Frame, space) == 10688);
@@ -237,7 +241,8 @@ std::span<const std::byte> weather_block_bytes(std::span<const std::byte> prepar
 
 // Whether the display conversion may skip its weather and underwater steps, which then add
 // nothing: the uploaded weather block (`weather_block_bytes`) has no rain (rain x 0) and no flash
-// (flash x 0), and the eye is not under water (scene w at most 0.5).
+// (flash x 0), and the eye is not under water nor in lava (`underwater`, the larger of scene w and
+// tone y, at most 0.5).
 bool display_view_is_calm(std::span<const std::byte> weather, float underwater);
 
 // Whether the display conversion may skip its flame and far-light halos, which then add nothing:
@@ -355,6 +360,9 @@ struct SceneWorld {
     CurvatureState curvature;
     // The renderer's dimension byte: 0–7 a planet, 8 the overworld, 9 Hell, 10 the Moon.
     uint8_t dimension = 8;
+    // The world's wave strength (0 or less: flat water) and wave clock, as its wave model reads them.
+    float wave_strength = 0.0f;
+    float wave_clock = 0.0f;
 };
 
 // The dimension byte of a world kind (0–7 planets, 8 Islands, 9 Biomes, 10 Hell, 11 Moon).
@@ -407,6 +415,10 @@ struct FrameSettings {
     bool software = false;  // CPU device
     float sun_w = 0.32f;
     float wave_mode = 0.0f;
+    // Above 0.5 the water's tops are drawn as their height instead of their look: red (h − 1) / 4,
+    // green 0, blue 1, alpha 0 (h from 1 to 5 about the sea at 3), for the probes that find the
+    // sea in a picture. Written to the shaders in waves z.
+    float water_readout = 0.0f;
     // The renderer's lighting control: 0 normal; 1 no solar disc; 2 no lamp light or lamp bounce;
     // 3 as 2 and no light field; 4 no close relief; 5 no light in hand. Depth never changes.
     uint8_t lighting_control = 0;

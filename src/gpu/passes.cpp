@@ -933,7 +933,8 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
     count_pass(f, 12);
 
     const uint32_t variant =
-        display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects), f.data.block->scene.w),
+        display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects),
+                                             std::max(f.data.block->scene.w, f.data.block->tone.y)),
                         display_view_is_bare(*f.data.block), display_view_is_flameless(*f.data.block));
     bind(f, variant_or(r.pipelines, r.pipelines.display_variants[variant], r.pipelines.display));
     vkCmdDraw(cmd, 3, 1, 0, 0);

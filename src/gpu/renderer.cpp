@@ -344,7 +344,13 @@ SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arriva
     out.circumference = world::world_circumferences().planet;
     out.curvature.world = round_world_of_kind(static_cast<uint8_t>(world.kind));
     record_curvature_arrival(out.curvature, arrival);
+    take_scene_waves(out, world);
     return out;
+}
+
+void take_scene_waves(SceneWorld& scene, const world::SceneView& world) {
+    scene.wave_strength = world.wave_strength;
+    scene.wave_clock = world.wave_clock;
 }
 
 void apply_view_update(Renderer& r, FrameResources& slot, StreamingUpdate& update) {
@@ -774,6 +780,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.software = software;
     s.sun_w = r.sun_w;
     s.wave_mode = r.wave_mode;
+    s.water_readout = r.water_readout;
     s.lighting_control = r.lighting_control;
     s.lamp_light_mode = r.lamp_light_mode;
     s.fallback_tints = r.fallback_tints;

@@ -87,6 +87,8 @@ void merge_streaming_update(StreamingUpdate& into, StreamingUpdate&& next);
 // The scene's world for an open World: its kind's round world and circumference, the curvature
 // starting at `arrival`. The world session keeps it and eases its curvature every frame.
 SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arrival);
+// The world's waves as they stand now, into a scene's world (which the game keeps from its arrival).
+void take_scene_waves(SceneWorld& scene, const world::SceneView& world);
 
 // A frame's counts, as the diagnostics records write them.
 using UploadStats = diag::UploadStats;
@@ -254,7 +256,10 @@ struct Renderer {
     uint32_t height = 0;
     // The view the camera passes draw in at this size (camera_view_for).
     uint32_t camera_view = draw_view_camera;
+    // 0 waves, 1 the sea's wave height as a code colour, 2 flat water (FrameSettings::wave_mode).
     float wave_mode = 0.0f;
+    // 1 draws each sea-surface pixel as its height (FrameSettings::water_readout); probes only.
+    float water_readout = 0.0f;
     // Set by probe scenes around their second render of a view (FrameSettings::lighting_control).
     uint8_t lighting_control = 0;
     // Set by probe scenes around one render: 1 holds the exposure a frame before measured; a value

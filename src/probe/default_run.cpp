@@ -34,6 +34,7 @@
 #include "probe/night_motion.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
+#include "probe/seascape.h"
 #include "probe/ships_probe.h"
 #include "probe/shots.h"
 #include "probe/survey_checks.h"
@@ -66,8 +67,8 @@ struct Missing {
 };
 
 constexpr Missing kNotBuilt[] = {
-    {"biomes", "the biome survey"},           {"space", "the space scene"},   {"sea", "the seascape scene"},
-    {"water_kinds", "the water kinds scene"}, {"waters", "the water survey"}, {"hell", "the Hell scene"},
+    {"biomes", "the biome survey"}, {"space", "the space scene"}, {"water_kinds", "the water kinds scene"},
+    {"waters", "the water survey"}, {"hell", "the Hell scene"},
 };
 
 Value not_yet(std::string_view what) {
@@ -219,7 +220,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         auto ships = run_ships_probe(
             ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
         if (!ships) return fail(std::move(ships.error()));
-        return write_probe_report(ctx.out_dir, "report.json", Value(Value::Object{{"ships", std::move(*ships)}}));
+        return write_probe_report(ctx.out_dir, "report.json",
+                                  Value(Value::Object{{"ships", std::move(*ships)}}));
     }
     if (auto c = check_biome_survey(biomes); !c) return fail(std::move(c.error()));
     // The coast around the spawn: its cliffs, islets, arches and fields.
@@ -288,6 +290,13 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // the streaming focus away from the spawn, so they come after the views of it.
     if (auto survey = run_island_survey_probe(ctx, *wilderness); !survey)
         return fail(std::move(survey.error()));
+    const auto sea_start = std::chrono::steady_clock::now();
+    auto sea = run_seascape_probe(
+        ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
+    if (!sea) return fail(std::move(sea.error()));
+    base::log(
+        "[probe] seascape and waves in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sea_start).count());
     const auto underwater_start = std::chrono::steady_clock::now();
     auto underwater = run_underwater_probe(
         ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
@@ -386,6 +395,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["sky_weather"] = std::move(*sky_weather);
     report["night_motion"] = std::move(*night_motion);
     report["underwater"] = std::move(*underwater);
+    report["sea"] = std::move(*sea);
     report["caves"] = std::move(*caves);
     report["lighting"] = std::move(*lighting);
     report["audio"] = std::move(*sound);

@@ -43,15 +43,15 @@ std::array<int32_t, 2> meadow_column(const VertGround& g, std::array<int32_t, 2>
     return s;
 }
 
-struct TunnelSite {
+struct VertTunnelSite {
     std::array<int32_t, 2> t{};
     std::array<int32_t, 2> d{};
     int32_t rise = 0;
 };
 
-std::optional<TunnelSite> tunnel_site(const VertGround& g, std::array<int32_t, 2> candidate) {
+std::optional<VertTunnelSite> vert_tunnel_site(const VertGround& g, std::array<int32_t, 2> candidate) {
     static constexpr std::array<std::array<int32_t, 2>, 4> kDirs{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
-    std::optional<TunnelSite> best;
+    std::optional<VertTunnelSite> best;
     for (int32_t dz = -120; dz <= 120; dz += 3)
         for (int32_t dx = -120; dx <= 120; dx += 3) {
             const int32_t tx = candidate[0] + dx, tz = candidate[1] + dz;
@@ -62,7 +62,7 @@ std::optional<TunnelSite> tunnel_site(const VertGround& g, std::array<int32_t, 2
                 bool flat = true;
                 for (int32_t k = 4; k <= 17 && flat; ++k)
                     flat = std::abs(g.height(tx + k * d[0], tz + k * d[1]) - hf) < 2;
-                if (flat) best = TunnelSite{{tx, tz}, d, h - hf};
+                if (flat) best = VertTunnelSite{{tx, tz}, d, h - hf};
             }
         }
     return best;
@@ -221,8 +221,8 @@ std::vector<VertScenario> build_vert_walks(const VertGround& g, const VertPlaces
                     return;
                 }
     }();
-    std::optional<TunnelSite> site = tunnel_site(g, p.spawn);
-    if (!site) site = tunnel_site(g, p.highest);
+    std::optional<VertTunnelSite> site = vert_tunnel_site(g, p.spawn);
+    if (!site) site = vert_tunnel_site(g, p.highest);
     if (site) {
         const auto [t, d, rise] = *site;
         const int32_t fx = t[0] + 3 * d[0], fz = t[1] + 3 * d[1];

@@ -303,6 +303,10 @@ const std::vector<ProbeCase>& probe_cases() {
           "moon-and-stars",
           "coast-storm",
           "moon-over-ridges",
+          "open-sea-day",
+          "open-sea-storm",
+          "waves-fair",
+          "waves-storm",
           "underwater-deep-lantern",
           "underwater-snell-window",
           "living-reef",
@@ -386,6 +390,14 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         const auto* night = doc->find("night_motion");
         ASSERT_TRUE(night && night->as_object()) << report.substr(0, 400);
         EXPECT_EQ(night->as_object()->size(), 4u);
+        // The sea scene compared the drawn waves with the wave model in both sea states.
+        const auto* sea = doc->find("sea");
+        const auto* waves = sea && sea->find("waves") ? sea->find("waves")->find("views") : nullptr;
+        ASSERT_TRUE(waves && waves->find("fair") && waves->find("storm")) << report.substr(0, 400);
+        for (const char* state : {"fair", "storm"}) {
+            const auto p99 = waves->find(state)->find("agreement")->find("p99_error_m")->as_number();
+            EXPECT_TRUE(p99 && *p99 < 0.03) << state;
+        }
         // The viewer in the deep forest stands among trees and draws them.
         const auto* woods = doc->find("deep_forest");
         ASSERT_TRUE(woods);

@@ -137,7 +137,8 @@ TEST(WaveSpectrum, RowsFollowTheWind) {
         const auto n = static_cast<std::size_t>(i);
         const double lambda = 48.0 / std::pow(1.2690755, i);
         EXPECT_NEAR(w.wavenumbers[n], 2.0 * 3.14159265358979 / lambda, 1e-5 * w.wavenumbers[n]) << i;
-        EXPECT_NEAR(std::hypot(w.components[n].kx, w.components[n].kz), w.wavenumbers[n], 1e-5f * w.wavenumbers[n]);
+        EXPECT_NEAR(std::hypot(w.components[n].kx, w.components[n].kz), w.wavenumbers[n],
+                    1e-5f * w.wavenumbers[n]);
     }
     EXPECT_EQ(w.sheltered[0], 0.0f);                     // 48-block swell dies in closed water
     EXPECT_EQ(w.sheltered[kWaveComponents - 1], 0.75f);  // ripples stay
@@ -210,6 +211,67 @@ TEST(WaveHeight, ShallowWaterCapsTheWaves) {
         EXPECT_EQ(s.depth, 1.0f);
         // Significant height at most 0.55 of the depth; a crest stays within about twice that.
         EXPECT_LT(std::abs(s.height), 1.2f);
+    }
+}
+
+// One block of water over stone, with one deep column at (8000, 8002): of the cell (8001, 8003)'s
+// corners only c0 touches it, so c0 and c2 hold more water than c1 and c3.
+Block one_deep_column(int32_t x, int32_t y, int32_t z) {
+    if (y > 2) return Block::Air;
+    if (x == 8000 && z == 8002) return Block::Water;
+    return y == 2 ? Block::Water : Block::Stone;
+}
+
+TEST(WaveSurface, CalmAirAndUnevenLevelsAreFlatWithoutLookingAtTheBlocks) {
+    int looked = 0;
+    const auto counting = [&looked](int32_t x, int32_t y, int32_t z) {
+        ++looked;
+        return deep_water(x, y, z);
+    };
+    struct Case {
+        float wind, level;
+    };
+    for (const Case c :
+         {Case{0.0f, 3.0f}, Case{-1.0f, 3.0f}, Case{NAN, 3.0f}, Case{15.0f, 63.5f}, Case{15.0f, NAN}})
+        EXPECT_EQ(wave_surface_at({kSeaSeed, c.wind, 40.0f}, counting, c.level, 8001.3f, 8003.6f), 0.0f)
+            << c.wind << " " << c.level;
+    EXPECT_EQ(looked, 0);
+}
+
+// The surface between the corners is the triangle the water mesh draws: corners exactly, the
+// shared diagonal from both sides alike, a plane within each triangle, and the diagonal picked
+// by the depths (equal depths, as in open sea, split along c0–c2).
+TEST(WaveSurface, BlendsTheCornersOverTheMeshsTriangles) {
+    const WaveState state{kSeaSeed, 18.5f, 611.5f};
+    for (const auto& [lookup, c1c3] :
+         {std::pair{BlockLookup(deep_water), false}, std::pair{BlockLookup(one_deep_column), true}}) {
+        const auto corner = [&](int32_t x, int32_t z) {
+            return wave_height_at_vertex(state, lookup, x, 2, z).height;
+        };
+        const float h0 = corner(8001, 8003), h1 = corner(8002, 8003), h2 = corner(8002, 8004),
+                    h3 = corner(8001, 8004);
+        ASSERT_GT(std::abs(h0 - h1) + std::abs(h2 - h3), 0.01f) << "the corners should differ";
+        const auto at = [&](float fx, float fz) {
+            return wave_surface_at(state, lookup, 3.0f, 8001.0f + fx, 8003.0f + fz);
+        };
+        EXPECT_FLOAT_EQ(at(0.0f, 0.0f), h0);
+        EXPECT_NEAR(at(0.999999f, 0.0f), h1, 1e-4f);
+        EXPECT_NEAR(at(0.0f, 0.999999f), h3, 1e-4f);
+        // The middle of the cell lies on the diagonal: the mean of its two ends.
+        const float middle = c1c3 ? 0.5f * (h1 + h3) : 0.5f * (h0 + h2);
+        EXPECT_NEAR(at(0.5f, 0.5f), middle, 1e-5f) << (c1c3 ? "c1-c3" : "c0-c2");
+        // A point in the triangle off the diagonal: the plane through its three corners (the
+        // offsets as the point's floats hold them, 8001.7 being 8001.7 within half a millimetre).
+        const float fx = (8001.0f + 0.7f) - 8001.0f, fz = (8003.0f + 0.2f) - 8003.0f;
+        const float plane =
+            c1c3 ? h0 + fx * (h1 - h0) + fz * (h3 - h0) : h0 + fx * (h1 - h0) + fz * (h2 - h1);
+        EXPECT_NEAR(at(fx, fz), plane, 1e-5f);
+        // And one in the other triangle.
+        const float gx = (8001.0f + (c1c3 ? 0.8f : 0.2f)) - 8001.0f;
+        const float gz = (8003.0f + (c1c3 ? 0.6f : 0.7f)) - 8003.0f;
+        const float other = c1c3 ? h2 + (1.0f - gx) * (h3 - h2) + (1.0f - gz) * (h1 - h2)
+                                 : h0 + gx * (h2 - h3) + gz * (h3 - h0);
+        EXPECT_NEAR(at(gx, gz), other, 1e-5f);
     }
 }
 

@@ -1,7 +1,8 @@
 // Writes the shaders' copy of the tables they share with the C++ side: the surface-code rules
 // of gpu/surface_codes.h, the world's tile codes and sea level, the flame surface code, the card
 // atlas layer of the tree pages, the lantern colours of gpu/light_kinds.h and the petal colours
-// of the wild flowers.
+// of the wild flowers, and the sea's wave spectrum (world/gen/waves.h) that the water vertices
+// follow.
 //
 //   gen_shader_tables <output file>   writes surface_codes.glsl
 //
@@ -21,6 +22,7 @@
 #include "world/core/block.h"
 #include "world/core/vertex.h"
 #include "world/gen/plant_spot.h"
+#include "world/gen/waves.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/water/column.h"
 
@@ -117,6 +119,37 @@ std::string plant_colour() {
     return s + "    return vec3(0.084, 0.263, 0.033);\n}\n";
 }
 
+// Nine significant digits read back as the same float.
+std::string float_text(float v) {
+    return fmt::format("{:.8e}", v);
+}
+
+// The wave spectrum's components the water vertices sum (the first kWaveUsed, longest first):
+// wave vector, angular speed and phase; wavenumber and sheltered share; the amplitudes of the nine
+// wind rows, row-major.
+std::string wave_tables() {
+    const mf::world::WaveSpectrum& w = mf::world::wave_spectrum();
+    constexpr int n = mf::world::kWaveUsed;
+    std::string s = fmt::format("const int WAVE_USED = {};\n", n);
+    s += fmt::format("const vec4 WAVE_COMPONENT[{}] = vec4[](", n);
+    for (int i = 0; i < n; ++i) {
+        const auto& c = w.components[static_cast<size_t>(i)];
+        s += fmt::format("{}\n    vec4({}, {}, {}, {})", i ? "," : "", float_text(c.kx), float_text(c.kz),
+                         float_text(c.omega), float_text(c.phase));
+    }
+    s += fmt::format(");\nconst vec2 WAVE_NUMBER[{}] = vec2[](", n);
+    for (int i = 0; i < n; ++i)
+        s += fmt::format("{}\n    vec2({}, {})", i ? "," : "",
+                         float_text(w.wavenumbers[static_cast<size_t>(i)]),
+                         float_text(w.sheltered[static_cast<size_t>(i)]));
+    s += fmt::format(");\nconst float WAVE_AMPLITUDE[{}] = float[](", n * mf::world::kWaveRows);
+    for (int r = 0; r < mf::world::kWaveRows; ++r)
+        for (int i = 0; i < n; ++i)
+            s += fmt::format("{}{}{}", r || i ? "," : "", i == 0 ? "\n    " : " ",
+                             float_text(w.amplitudes[static_cast<size_t>(r)][static_cast<size_t>(i)]));
+    return s + ");\n";
+}
+
 std::string shader_tables() {
     using namespace mf::world;
     std::string s =
@@ -144,7 +177,8 @@ std::string shader_tables() {
          any_run(mf::gpu::kPlantRuns, [](const auto&) { return true; }) + ";\n}\n\n";
     s += "bool is_stalk_code(uint code) {\n    return " +
          any_run(mf::gpu::kPlantRuns, [](const auto& r) { return r.stalk; }) + ";\n}\n\n";
-    s += "#ifndef __cplusplus\n" + lantern_colour() + "\n" + plant_colour() + "#endif\n\n";
+    s += "#ifndef __cplusplus\n" + lantern_colour() + "\n" + plant_colour() + "\n" + wave_tables() +
+         "#endif\n\n";
     return s + "#endif\n";
 }
 
@@ -156,6 +190,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string text = shader_tables();
+    // Left alone when unchanged, so the shaders are not compiled again for nothing.
+    if (const auto old = mf::base::read_file_bytes(argv[1], text.size() + 1);
+        old && std::string_view(reinterpret_cast<const char*>(old->data()), old->size()) == text)
+        return 0;
     auto written = mf::base::write_file_atomic(argv[1], mf::base::raw_bytes(text));
     if (!written) {
         std::fprintf(stderr, "gen_shader_tables: %s\n", written.error().chain().c_str());

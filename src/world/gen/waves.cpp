@@ -298,7 +298,7 @@ WaveSample wave_height_at_vertex(const WaveState& state, BlockLookup block_at, i
     const float px = u - 2.4f * 0.864f * s1 + 0.493f * s2;
     const float pz = ww + 2.4f * 0.504f * s1 + 0.87f * s2;
 
-    constexpr int kUsed = 12;
+    constexpr int kUsed = kWaveUsed;
     std::array<float, kUsed> amp{};
     float energy = 0.0f;
     for (int i = 0; i < kUsed; ++i) {
@@ -332,6 +332,28 @@ WaveSample wave_height_at_vertex(const WaveState& state, BlockLookup block_at, i
     }
     out.height = sum - 0.6f * (gx * dx + gz * dz - half_a2k);
     return out;
+}
+
+float wave_surface_at(const WaveState& state, BlockLookup block_at, float level, float x, float z) {
+    if (!(state.wind > 0.0f)) return 0.0f;
+    if (level - std::trunc(level) != 0.0f) return 0.0f;  // a fraction, or no number
+    const int32_t y0 = base::saturating_cast<int32_t>(level) - 1;
+    const auto ix = base::floor_to<int32_t>(x);
+    const auto iz = base::floor_to<int32_t>(z);
+    const float fx = x - static_cast<float>(ix);
+    const float fz = z - static_cast<float>(iz);
+    const WaveSample c0 = wave_height_at_vertex(state, block_at, ix, y0, iz);
+    const WaveSample c1 = wave_height_at_vertex(state, block_at, ix + 1, y0, iz);
+    const WaveSample c2 = wave_height_at_vertex(state, block_at, ix + 1, y0, iz + 1);
+    const WaveSample c3 = wave_height_at_vertex(state, block_at, ix, y0, iz + 1);
+    const float h0 = c0.height, h1 = c1.height, h2 = c2.height, h3 = c3.height;
+    // The surface quad's split (still_water.cpp): along c1–c3 when c0 and c2 hold more water.
+    if (c0.depth + c2.depth > c1.depth + c3.depth) {
+        if (fx + fz <= 1.0f) return h0 + fx * (h1 - h0) + fz * (h3 - h0);
+        return h2 + (1.0f - fx) * (h3 - h2) + (1.0f - fz) * (h1 - h2);
+    }
+    if (fx >= fz) return h0 + fx * (h1 - h0) + fz * (h2 - h1);
+    return h0 + fx * (h2 - h3) + fz * (h3 - h0);
 }
 
 }  // namespace mf::world

@@ -44,6 +44,8 @@ std::size_t openness_cache_size();
 
 inline constexpr int kWaveComponents = 24;
 inline constexpr int kWaveRows = 9;
+// The components a surface height sums (the longest ones); the water vertices sum the same.
+inline constexpr int kWaveUsed = 12;
 
 struct WaveComponent {
     float kx = 0.0f, kz = 0.0f;  // wave vector, rad/block
@@ -87,5 +89,11 @@ using BlockLookup = absl::FunctionRef<Block(int32_t x, int32_t y, int32_t z)>;
 // level y; 0 in calm air.
 WaveSample wave_height_at_vertex(const WaveState& state, BlockLookup block_at, int32_t x, int32_t y,
                                  int32_t z);
+
+// The waves' offset from the still water level `level` (whole: the top of the water at level − 1)
+// at (x, z): the heights of the block cell's four corners blended over the triangle the water
+// mesh draws there, its diagonal chosen by the corners' depths as the mesh chooses it. 0 in calm
+// air or for a level that is not whole.
+float wave_surface_at(const WaveState& state, BlockLookup block_at, float level, float x, float z);
 
 }  // namespace mf::world

@@ -24,6 +24,8 @@ SceneView scene_view_of(const World& world) {
     view.trees = s.trees.standing;
     view.felled_trees = s.trees.felled;
     view.tree_reach = s.trees.radius;
+    view.wave_strength = s.wave_strength;
+    view.wave_clock = s.wave_clock;
     view.tree_lod = s.tree_lod.get();
     view.tree_bend = [&world](int32_t x, int32_t z) -> std::optional<std::array<float, 2>> {
         if (const TreeBend* b = world::tree_bend(world, {x, z})) return b->offset;

@@ -2,8 +2,8 @@
 // What the renderer reads of an open world, so that it needs no World: the world's identity, its
 // edits, blocks and decorations for the parts drawn around the viewer, and its live trees. The
 // callbacks read the World they were made from and hold only while it lives and stays in place.
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -41,6 +41,9 @@ struct SceneView {
     std::function<std::span<const uint64_t>(int32_t x, int32_t z)> removed_bones;
     // Appends the ground, cave, sea and flora decorations near the viewer.
     std::function<void(const glm::vec3& viewer, std::vector<models::PosedPart>& parts)> ground_decor;
+    // The sea's waves: the wind they feel (0 or less: flat water) and their clock.
+    float wave_strength = 0.0f;
+    float wave_clock = 0.0f;
 };
 
 SceneView scene_view_of(const World& world);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -9,7 +10,6 @@
 #include "base/log.h"
 #include "base/num.h"
 #include "base/panic.h"
-#include "world/stream/wave_settings.h"
 #include "world/biomes/terrain_block.h"
 #include "world/caves/caves.h"
 #include "world/core/smooth_mode.h"
@@ -28,6 +28,7 @@
 #include "world/relief/finite_map.h"
 #include "world/stream/changed_chunks.h"
 #include "world/stream/floor.h"
+#include "world/stream/wave_settings.h"
 #include "world/stream/workers.h"
 #include "world/stream/world_state.h"
 #include "world/water/column.h"
@@ -486,6 +487,14 @@ WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32
     const WaveState state{ws.seed, ws.wave_strength, ws.wave_clock};
     const auto block = [&world](int32_t bx, int32_t by, int32_t bz) { return block_at(world, {bx, by, bz}); };
     return wave_height_at_vertex(state, block, x, y, z);
+}
+
+float water_surface_at(const World& world, float level, float x, float z) {
+    const WorldState& ws = state_of(world);
+    if (!(ws.wave_strength > 0.0f)) return 0.0f;
+    const WaveState state{ws.seed, ws.wave_strength, ws.wave_clock};
+    const auto block = [&world](int32_t bx, int32_t by, int32_t bz) { return block_at(world, {bx, by, bz}); };
+    return wave_surface_at(state, block, level, x, z);
 }
 
 Block block_at(const World& world, const BlockPos& pos) {

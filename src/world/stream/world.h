@@ -142,6 +142,11 @@ int32_t world_height_at(const World& world, int32_t x, int32_t z);
 // Water depth and wave height at the water-surface vertex on block corner (x, z) of the water
 // at level y, in the world's wind (wave_strength) and wave clock.
 WaveSample wave_height_at_vertex(const World& world, int32_t x, int32_t y, int32_t z);
+// The waves' offset from the still water level `level` (whole: the top of the water at level − 1)
+// at (x, z): the heights of the block cell's four corners blended over the triangle the water
+// mesh draws there, its diagonal chosen by the corners' depths. 0 in calm air or for a level that
+// is not whole.
+float water_surface_at(const World& world, float level, float x, float z);
 // The world's wind as the waves feel it (also what drifts the smoke of gunfire).
 float world_wave_strength(const World& world);
 // The auxiliary byte pos has without edits.
