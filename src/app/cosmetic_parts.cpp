@@ -175,6 +175,8 @@ std::vector<glm::mat4> skin_bone_transforms(const SkinRig& rig, std::span<const 
 
 void build_cosmetic_parts(const cosmetics::AvatarSample& sample, const AvatarBody& body,
                           std::vector<models::PosedPart>& parts) {
+    // A build for measurement keeps the base body the caller appended, and the counts.
+    if (cosmetics::cosmetics_suppressed()) return;
     cosmetics::CosmeticPartCounts& counts = cosmetics::cosmetic_part_counts();
     const models::Model* model = body.model;
     std::span<const glm::mat4> bones = body.bones;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 
 namespace mf::cosmetics {
 namespace {
@@ -96,6 +97,23 @@ size_t attached_boxes(const Attached& item, const glm::mat4& space, const PartMo
         }
     }
     return out.size() - before;
+}
+
+namespace {
+uint8_t& suppression() {
+    thread_local uint8_t flag = 0;
+    return flag;
+}
+}  // namespace
+
+bool cosmetics_suppressed() {
+    return suppression() != 0;
+}
+
+SuppressCosmetics::SuppressCosmetics() : before_(std::exchange(suppression(), uint8_t{1})) {}
+
+SuppressCosmetics::~SuppressCosmetics() {
+    suppression() = before_;
 }
 
 CosmeticPartCounts& cosmetic_part_counts() {

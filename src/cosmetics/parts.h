@@ -58,6 +58,22 @@ glm::mat4 part_space(const glm::mat4& bone, bool head, const std::array<float, 3
 size_t attached_boxes(const Attached& item, const glm::mat4& space, const PartMotion& motion,
                       std::vector<CosmeticBox>& out);
 
+// The thread's suppression flag: while it is set, the avatar's cosmetic build draws the base body
+// alone (no skin, hat, back item or aura) and leaves the part counts as they were. Builds of the
+// avatar that serve a measurement rather than a picture set it.
+bool cosmetics_suppressed();
+// Sets the flag for its lifetime and puts back what it found (builds may nest).
+class SuppressCosmetics {
+public:
+    SuppressCosmetics();
+    ~SuppressCosmetics();
+    SuppressCosmetics(const SuppressCosmetics&) = delete;
+    SuppressCosmetics& operator=(const SuppressCosmetics&) = delete;
+
+private:
+    uint8_t before_;
+};
+
 // Draw instances each slot produced in its latest build on this thread.
 struct CosmeticPartCounts {
     uint64_t skin = 0, chapeau = 0, dos = 0, aura = 0, trainee = 0, familier = 0;

@@ -286,6 +286,9 @@ BodyHarm body_harm(Game& game, const world::World& world);
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
 // The on-foot part of the player stage; true when the player died and the tick must end.
 bool player_on_foot(Game& game, world::World& world, FrameInput& input);
+// The figure's lean and climate tint for this tick: on foot unless seated in a vehicle, rowing,
+// piloting a rocket or a craft; the exposure from the climate around the player.
+void lean_figure(Game& game, world::WorldKind kind);
 // The fallen player's branch: respawn offer, body motion, thud, quicksand pinning, the camera
 // shot and the beasts waiting by the body.
 void fallen_player(Game& game, world::World& world, FrameInput& input);
@@ -319,7 +322,6 @@ glm::vec3 interpolate_player_position(Game& game, const world::World& world, flo
 // when the player has left the world's period, moves the player and the nearby creatures by whole
 // periods and drops the flying debris; returns the shift.
 std::optional<std::pair<float, float>> wrap_game_world(Game& game, const world::World& world);
-
 
 // --- ships
 

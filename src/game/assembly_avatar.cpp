@@ -102,6 +102,13 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
                            game.items.held_item, body_harm(game, world), world, input);
 }
 
+void lean_figure(Game& game, world::WorldKind kind) {
+    const bool on_foot = game.vehicles.ride_state == 2 && !game.vehicles.vehicle_seat &&
+                         !game.ships.riding_boat && !game.spacecraft.rocket && !game.spacecraft.craft_piloted;
+    const float exposure = climate_exposure(update_player_climate(game, kind).temperature, game.avatar.chill);
+    update_figure_lean(game.avatar.figure, game.player, game.avatar, on_foot, exposure);
+}
+
 bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     const Slot held = game.items.held_item;
     const bool alive = game.player.health > 0.0f;
@@ -334,6 +341,7 @@ Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
 
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
+    lean_figure(game, world.kind());
     if (pilot_craft(game, input)) return Flow::SkipToAim;
     hotbar_look_and_flight(game, input);
     if (ride_vehicle(game, world)) return Flow::SkipToAim;

@@ -17,6 +17,7 @@
 
 #include "base/num.h"
 #include "base/switches.h"
+#include "gpu/boxed_view.h"
 #include "gpu/far_tiles.h"
 #include "gpu/light_kinds.h"
 #include "gpu/lights.h"
@@ -700,25 +701,14 @@ std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32
 
 namespace {
 
-// Horizontal squared distance from p to a box.
-float horizontal_distance2(const glm::vec3& p, const Box3& b) {
-    const float dx = std::max({b.min[0] - p.x, 0.0f, p.x - b.max[0]});
-    const float dz = std::max({b.min[2] - p.z, 0.0f, p.z - b.max[2]});
-    return dx * dx + dz * dz;
-}
-
 std::vector<VisibleChunk> cull_chunks(const std::map<world::ChunkKey, ChunkGpu>& chunks,
                                       const Frustum& frustum, const glm::vec3& camera, float k,
                                       bool in_space) {
     std::vector<VisibleChunk> out;
-    if (in_space) return out;
+    const BoxedView view{in_space, frustum, camera, k};
     for (const auto& [key, chunk] : chunks) {
-        Box3 box = chunk.packed.box;
-        if (box.min[0] > box.max[0]) continue;
-        // On a curved world the far ground drops below its box: lower the box to match.
-        box = far_dropped_box(box, {camera.x, camera.y, camera.z}, k);
-        if (!frustum_has_box(frustum, box)) continue;
-        out.push_back({horizontal_distance2(camera, chunk.packed.box), &chunk});
+        if (chunk.packed.box.min[0] > chunk.packed.box.max[0]) continue;
+        if (const auto d2 = boxed_view_filter(view, chunk.packed.box)) out.push_back({*d2, &chunk});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const VisibleChunk& a, const VisibleChunk& b) { return a.distance2 < b.distance2; });

@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <thread>
+#include <utility>
 
 #include "base/env.h"
 #include "base/num.h"
@@ -119,12 +120,16 @@ float ground_at(const world::World& world, float x, float z) {
 }
 
 // Loads the world around `centre`, waits for the far terrain and renders `camera` until the
-// uploads and the far tiles queued are all in.
-Result<void> settle_and_render(ProbeContext& ctx, glm::vec3 centre, const ProbeCamera& camera) {
+// uploads and the far tiles queued are all in. `pending` is what earlier streaming for this view
+// loaded and the renderer has not been given yet: a chunk the world loads once reaches the
+// renderer only through that one update, so none may be dropped on the way.
+Result<void> settle_and_render(ProbeContext& ctx, glm::vec3 centre, const ProbeCamera& camera,
+                               gpu::StreamingUpdate pending = {}) {
     world::World& world = *ctx.world;
     auto settled = settle_habitat_streaming(world, {centre.x, centre.y, centre.z});
     if (!settled) return fail(std::move(settled.error()));
-    gpu::StreamingUpdate update = std::move(*settled);
+    gpu::StreamingUpdate update = std::move(pending);
+    gpu::merge_streaming_update(update, std::move(*settled));
     const auto pump = [&] {
         gpu::merge_streaming_update(
             update, gpu::streaming_update_from(world::stream_world(world, centre.x, centre.y, centre.z)));
@@ -188,8 +193,10 @@ Result<Value> image_spot(ProbeContext& ctx, std::string_view name, std::array<in
     const glm::vec3 c{float(spot[0]), float(spot[1]) + 1.0f, float(spot[2])};
     auto settled = settle_habitat_streaming(world, {c.x, c.y, c.z});
     if (!settled) return fail(std::move(settled.error()));
+    gpu::StreamingUpdate pending = std::move(*settled);
     for (int i = 0; i < 8; ++i)
-        (void)world::stream_world(world, c.x, c.y, c.z);
+        gpu::merge_streaming_update(pending,
+                                    gpu::streaming_update_from(world::stream_world(world, c.x, c.y, c.z)));
     const std::vector<models::PosedPart> around = tree_parts_at(world, c, kClock);
     if (around.empty()) return Value(Value::Object{{"skipped", Value("no tree model near")}});
     const glm::vec3 T = nearest_part(around, c);
@@ -198,7 +205,8 @@ Result<Value> image_spot(ProbeContext& ctx, std::string_view name, std::array<in
         const float ex = T.x - 0.8f * d, ez = T.z - 0.6f * d;
         const glm::vec3 e{ex, std::max(ground_at(world, ex, ez), 3.0f) + 2.0f + 0.12f * d, ez};
         const ProbeCamera camera{{e.x, e.y, e.z}, {T.x, T.y + 5.0f, T.z}, lens.fov};
-        if (auto ok = settle_and_render(ctx, e, camera); !ok) return fail(std::move(ok.error()));
+        if (auto ok = settle_and_render(ctx, e, camera, std::exchange(pending, {})); !ok)
+            return fail(std::move(ok.error()));
         world::reset_tree_lod_state(world);
         const std::vector<models::PosedPart> level0 = forced_level0_at(world, e, kClock);
         // The second update may start a dissolve; the third, later than its start, ends it.
@@ -319,7 +327,8 @@ Result<std::optional<Value>> near_far_spot(ProbeContext& ctx, std::array<int32_t
     const float ex = T.x - 6.4f, ez = T.z - 4.8f;
     const glm::vec3 e{ex, std::max(ground_at(world, ex, ez), 3.0f) + 1.7f, ez};
     const ProbeCamera camera{{e.x, e.y, e.z}, {T.x, T.y + 3.0f, T.z}, 1.2217305f};
-    if (auto ok = settle_and_render(ctx, e, camera); !ok) return fail(std::move(ok.error()));
+    if (auto ok = settle_and_render(ctx, e, camera, std::move(*settled)); !ok)
+        return fail(std::move(ok.error()));
     world::reset_tree_lod_state(world);
     std::vector<models::PosedPart> near;
     for (const models::PosedPart& p : tree_parts_at(world, e, kClock)) {

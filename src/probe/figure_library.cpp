@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "cosmetics/parts.h"
 #include "game/actions/actions_state.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -279,7 +280,12 @@ std::vector<Figure> grip_figures(world::World& world, PlayerActorsFn draw) {
         hands_of(game).guard_weight = row.guard;
         hands_of(game).guarding = row.guard > 0.0f ? 1 : 0;
         Figure f = draw_figure(game, world, draw, std::string("grip-") + row.name, {});
-        const std::optional<glm::mat4> fist = game::right_hand_anchor(f.actors.parts);
+        // The fist is measured on the bare body: a worn skin replaces the forearm it is found on.
+        std::optional<glm::mat4> fist;
+        if (draw) {
+            const cosmetics::SuppressCosmetics measuring;
+            fist = game::right_hand_anchor(draw(game, world).parts);
+        }
         if (!fist) panic("visible right fist");
         const glm::vec3 F((*fist)[3]);
         const float phi = player_of(game).body_yaw;

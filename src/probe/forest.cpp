@@ -127,8 +127,10 @@ Result<Value> run_forest_probe(ProbeContext& ctx, const ProbeWorldReport& spots)
     auto settled = settle_habitat_streaming(world, F);
     if (!settled) return fail(std::move(settled.error()));
     gpu::StreamingUpdate update = std::move(*settled);
+    // What these pumps load reaches the renderer only through their updates: keep them all.
     for (int i = 0; i < 8; ++i)
-        (void)world::stream_world(world, F[0], F[1], F[2]);
+        gpu::merge_streaming_update(update,
+                                    gpu::streaming_update_from(world::stream_world(world, F[0], F[1], F[2])));
 
     // Trees by the spot, and their roots.
     const world::SceneView view = world::scene_view_of(world);

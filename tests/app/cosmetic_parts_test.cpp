@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/actors.h"
+#include "cosmetics/parts.h"
 #include "cosmetics/worn.h"
 #include "game/core/player.h"
 #include "game/game.h"
@@ -166,6 +167,37 @@ TEST(CosmeticParts, AWornSkinTakesTheBodysPlaceAndCarriesTheHat) {
     const float head_y = root[3].y + fox.bones[bone_of(fox, "head")].pivot[1];
     for (size_t i = 2 + shown; i < hatted.parts.size(); ++i)
         EXPECT_GT(hatted.parts[i].model[3].y, head_y) << "above the neck";
+}
+
+TEST(CosmeticParts, AMeasuringBuildKeepsTheBaseBodyAndTheCounts) {
+    const glm::mat4 root = glm::translate(glm::mat4(1.0f), {3, 10, -2});
+    const Drawn plain = draw_avatar(root);
+    Equipped set;
+    set.skin = "skin_fox_knight";
+    set.chapeau = "hat_red_cap";
+    set.aura = "aura_fireflies";
+    const Wearing wear(set);
+    const Drawn worn = draw_avatar(root);
+    const cosmetics::CosmeticPartCounts before = cosmetics::cosmetic_part_counts();
+    ASSERT_GT(before.skin, 0u);
+    ASSERT_GT(before.chapeau, 0u);
+    {
+        const cosmetics::SuppressCosmetics measuring;
+        { const cosmetics::SuppressCosmetics nested; }
+        ASSERT_TRUE(cosmetics::cosmetics_suppressed()) << "a nested guard puts back what it found";
+        const Drawn measured = draw_avatar(root);
+        ASSERT_EQ(measured.parts.size(), plain.parts.size()) << "the base body alone";
+        for (size_t i = 0; i < measured.parts.size(); ++i) {
+            EXPECT_EQ(measured.parts[i].packed_material, plain.parts[i].packed_material) << i;
+            EXPECT_EQ(measured.parts[i].model, plain.parts[i].model) << i;
+        }
+        const cosmetics::CosmeticPartCounts kept = cosmetics::cosmetic_part_counts();
+        EXPECT_EQ(kept.skin, before.skin);
+        EXPECT_EQ(kept.chapeau, before.chapeau);
+        EXPECT_EQ(kept.aura, before.aura);
+    }
+    EXPECT_FALSE(cosmetics::cosmetics_suppressed());
+    EXPECT_EQ(draw_avatar(root).parts.size(), worn.parts.size()) << "drawing shows the cosmetics again";
 }
 
 TEST(CosmeticParts, TheFallenBodyKeepsItsLook) {

@@ -14,6 +14,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen.h"
+#include "game/avatar/figure.h"
 #include "game/avatar/input_steps.h"
 #include "game/creatures/herds.h"
 #include "game/creatures/sinking.h"
@@ -597,6 +598,42 @@ TEST(GameTick, TheWildlifeFillsTheWindowRoundThePlayerAndStepsWithTheClock) {
     EXPECT_FLOAT_EQ(wild.last_update, first);
     game_tick(g, w, input);
     EXPECT_GT(wild.last_update, first);
+}
+
+}  // namespace
+}  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// The tick leans the figure of a runner on a floor, straightens it in a saddle, and keeps the
+// body's chill as the climate's exposure the figure's tint reads.
+TEST(GameTick, ARunnersFigureLeansForwardAndAChilledOneWarmsInTint) {
+    world::World w = make_test_world();
+    fill(w, kAreaX - 40, kAreaX + 40, kAreaY - 1, kAreaY - 1, kAreaZ - 40, kAreaZ + 40, world::Block::Stone);
+    Game g = new_game(w, true);
+    g.player.position = g.player.prev_position = {kAreaX + 0.5f, float(kAreaY), kAreaZ + 30.5f};
+    g.player.yaw = g.player.body_yaw = 0.0f;  // facing −z, along the floor
+    g.avatar.chill = 0.6f;
+    for (int tick = 0; tick < 90; ++tick) {
+        FrameInput input;
+        input.look_applied = 1;
+        input.move = {0.0f, 1.0f};
+        input.sprint_key = 1;
+        game_tick(g, w, input);
+    }
+    const FigureLean& lean = g.avatar.figure;
+    ASSERT_GT(glm::length(glm::vec2(g.player.velocity.x, g.player.velocity.z)), 4.0f);
+    EXPECT_GT(lean.pitch, 0.04f);
+    EXPECT_TRUE(figure_lean_transform(g.player, lean).has_value());
+    EXPECT_NEAR(lean.exposure, g.avatar.chill, 0.02f);  // the chill eases off as it is read
+    EXPECT_GT(lean.exposure, 0.3f);
+    // Seated in a vehicle the figure stands straight from the next tick.
+    g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+    lean_figure(g, w.kind());
+    const FigureLean& seated = g.avatar.figure;
+    EXPECT_EQ(seated.amount, 0.0f);
+    EXPECT_FALSE(figure_lean_transform(g.player, seated).has_value());
 }
 
 }  // namespace

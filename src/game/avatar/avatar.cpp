@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
+#include "cosmetics/parts.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
@@ -96,7 +97,11 @@ void start_fall(Player& player, AvatarState& avatar, float clock, const ArmsPose
     avatar.fall_pose.clear();
     std::vector<models::PosedPart> parts;
     parts.reserve(64);
-    pose_figure(player, avatar, clock, arms, figure_finish(player), parts);
+    {
+        // A measurement of the body, not a picture: no cosmetics on it.
+        const cosmetics::SuppressCosmetics measuring;
+        pose_figure(player, avatar, clock, arms, figure_finish(player), parts);
+    }
     for (const models::PosedPart& part : parts) {
         if (part.shape == 0) continue;
         FallJoint joint;

@@ -3,6 +3,7 @@
 // body's motion, its condition and the passing states (fallen, sunk, caught in quicksand).
 #include <array>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <utility>
@@ -49,6 +50,18 @@ struct FeetWater {
     float surface = 0.0f;
     float submersion = 0.0f;
     float submersion_weight = 0.0f;
+};
+
+// The whole-body lean and the climate's tint of the figure, set each tick: the body tips forward
+// with its speed and leans into a turn, and reddens in harsh cold or heat.
+struct FigureLean {
+    float pitch = 0.0f;  // forward tip (radians), eased
+    float roll = 0.0f;   // into a turn, toward the body's right (radians), eased
+    float amount = 0.0f;
+    glm::vec2 direction{0.0f};  // turns about the body's x and z axes, by amount · direction
+    float exposure = 0.0f;      // the climate's exposure, 0..1
+    float last_yaw = 0.0f;      // the body's yaw the tick before
+    uint8_t on_foot = 1;
 };
 
 struct AvatarState {
@@ -147,6 +160,7 @@ struct AvatarState {
     uint8_t chill_latched = 0;
     float shiver_timer = 0.0f;
     float torch_out_cooldown = 0.0f;
+    FigureLean figure;
 };
 
 }  // namespace mf::game

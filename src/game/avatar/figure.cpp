@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
@@ -199,6 +201,69 @@ void express_face(const std::array<float, 4>& weights, float fade, models::BoneP
         head.rotation += shown * std::clamp(weights[i], 0.0f, 1.0f) * kFaces[i];
 }
 
+float climate_exposure(float temperature, float chill) {
+    if (!std::isfinite(temperature)) temperature = 15.0f;
+    const float heat = (temperature - 30.0f) / 40.0f, cold = -temperature / 40.0f;
+    const float c = std::max({heat, cold, std::isfinite(chill) ? chill : 0.0f});
+    return std::clamp(c, 0.0f, 1.0f);
+}
+
+void update_figure_lean(FigureLean& lean, const Player& player, const AvatarState& avatar, bool on_foot,
+                        float exposure) {
+    constexpr float kDt = 1.0f / 60.0f;
+    lean.exposure = std::clamp(std::isfinite(exposure) ? exposure : 0.0f, 0.0f, 1.0f);
+    float turn = player.body_yaw - lean.last_yaw;
+    turn = std::remainder(turn, 2.0f * glm::pi<float>());
+    lean.last_yaw = player.body_yaw;
+    lean.on_foot = on_foot ? 1 : 0;
+    if (!on_foot) {
+        lean.pitch = lean.roll = lean.amount = 0.0f;
+        lean.direction = {0.0f, 0.0f};
+        return;
+    }
+    float pitch = 0.0f, roll = 0.0f;
+    const bool standing = player.grounded != 0 && player.flying == 0 && avatar.swim_weight < 0.5f &&
+                          !avatar.climb && !avatar.hang && avatar.crawl_blend < 0.5f && !avatar.fallen;
+    if (standing) {
+        const glm::vec2 forward(std::sin(player.body_yaw), -std::cos(player.body_yaw));
+        const glm::vec2 v(player.velocity.x, player.velocity.z),
+            before(player.prev_velocity.x, player.prev_velocity.z);
+        const float along = glm::dot(v, forward);
+        const float gain = glm::dot(v - before, forward) / kDt;
+        // A runner at 12.8 blocks/s tips about 9°, a walker about 3°; speeding up tips more,
+        // braking leans back.
+        pitch = std::clamp(0.012f * along + 0.004f * gain, -0.15f, 0.3f);
+        // Into a turn as a cyclist does, by half the angle that balances the turn.
+        const float speed = glm::length(v);
+        if (std::isfinite(turn)) roll = std::clamp(0.5f * std::atan(turn / kDt * speed / 9.81f), -0.3f, 0.3f);
+    }
+    if (!std::isfinite(pitch)) pitch = 0.0f;
+    if (!std::isfinite(roll)) roll = 0.0f;
+    lean.pitch += (pitch - lean.pitch) * 0.15f;
+    lean.roll += (roll - lean.roll) * 0.15f;
+    lean.amount = std::sqrt(lean.pitch * lean.pitch + lean.roll * lean.roll);
+    // Turning about +x tips the head backward (toward +z, behind a body facing −z), about +z
+    // toward the left: a forward tip and a lean to the right turn the other way.
+    lean.direction = lean.amount > 0.0f ? glm::vec2(-lean.pitch, -lean.roll) / lean.amount : glm::vec2(0.0f);
+}
+
+std::optional<glm::mat4> figure_lean_transform(const Player& player, const FigureLean& lean) {
+    const glm::vec2 d = lean.direction;
+    if (lean.on_foot == 0 || !(lean.amount > 0.01f) || !(glm::dot(d, d) > 1e-6f)) return std::nullopt;
+    const glm::quat Y = glm::angleAxis(-player.body_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::quat X = glm::angleAxis(lean.amount * d.x, glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::quat Z = glm::angleAxis(lean.amount * d.y, glm::vec3(0.0f, 0.0f, 1.0f));
+    const glm::vec3 p = player.position + glm::vec3(0.0f, 0.95f, 0.0f);
+    return glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(Y * X * Z * glm::inverse(Y)) *
+           glm::translate(glm::mat4(1.0f), -p);
+}
+
+glm::vec4 exposure_tint(glm::vec4 tint, float exposure) {
+    if (!(exposure > 0.05f)) return tint;
+    return {tint.r * (1.0f + 0.9f * exposure), tint.g * (1.0f + 0.25f * exposure),
+            tint.b * (1.0f - 0.35f * exposure), tint.a};
+}
+
 std::vector<glm::mat4> pose_figure(const Player& player, const AvatarState& avatar, float clock,
                                    const ArmsPoseInput& arms, const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts,
@@ -286,7 +351,13 @@ std::vector<glm::mat4> pose_figure(const Player& player, const AvatarState& avat
             }
         }
     }
-    models::emit_model_instances(*rig.model, world, avatar_tint(player, avatar), parts);
+    // The whole body leans about its middle; hands holding a climb's ledge or a helm stay put.
+    if (!avatar.climb && !helm_grips)
+        if (const auto lean = figure_lean_transform(player, avatar.figure))
+            for (glm::mat4& m : world)
+                m = *lean * m;
+    models::emit_model_instances(*rig.model, world,
+                                 exposure_tint(avatar_tint(player, avatar), avatar.figure.exposure), parts);
     return world;
 }
 

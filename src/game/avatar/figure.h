@@ -22,6 +22,7 @@ struct PlayerRig;
 namespace mf::game {
 
 struct AvatarState;
+struct FigureLean;
 struct Player;
 struct ClimbPlan;
 struct ArmsPoseInput;
@@ -67,13 +68,30 @@ void express_face(const std::array<float, 4>& weights, float fade, models::BoneP
 // gliding and climbing, then the arms with the held item, the swing and the flinch; a finishing
 // move, when one plays, poses the whole body instead. A tool or weapon that would pass within 0.04
 // of the head is turned away from it, 0.09 rad a try, up to twelve tries. Returns every bone's world matrix
-// (the hands hold the item in hand).
+// (the hands hold the item in hand). The figure's lean and exposure tint (`AvatarState::figure`)
+// apply to every part and bone it appends, except while climbing or at a helm, whose hands hold
+// fixed points in the world.
 // During a climb the hands reach for its grip; at a ship's helm they hold `helm_grips` (right,
 // left).
 std::vector<glm::mat4> pose_figure(const Player& player, const AvatarState& avatar, float clock,
                                    const ArmsPoseInput& arms, const std::optional<FigureFinish>& finish,
                                    std::vector<models::PosedPart>& parts,
                                    const std::optional<std::array<glm::vec3, 2>>& helm_grips = std::nullopt);
+// How harsh the climate is on the body, 0..1: heat above 30 °C and cold below 0 °C, in full 40
+// degrees past them, or the body's own chill (wet in cold weather) when that is more.
+float climate_exposure(float temperature, float chill);
+// One tick of the figure's lean: on the ground the body tips forward with its speed along its
+// facing and with its gain of speed, and leans into a turn by its speed times its rate of turn;
+// in the air, in water, climbing or crawling it straightens; off foot (riding, piloting) it stands
+// upright at once. `exposure` is kept for the tint.
+void update_figure_lean(FigureLean& lean, const Player& player, const AvatarState& avatar, bool on_foot,
+                        float exposure);
+// The lean's turn of the body about the point 0.95 above the feet; none when upright (off foot,
+// an amount of 0.01 or less, or no direction).
+std::optional<glm::mat4> figure_lean_transform(const Player& player, const FigureLean& lean);
+// The tint warmed by the climate's exposure: red × (1 + 0.9c), green × (1 + 0.25c), blue ×
+// (1 − 0.35c), above c = 0.05.
+glm::vec4 exposure_tint(glm::vec4 tint, float exposure);
 // How much of the climb pose a climb shows at its time: rising between 8 % and 34 % of the climb
 // (0.24 s for a step up of 1.5 m or less, 0.49 s above, 0.72 s out of water, 0.86 s up from a
 // hang) and falling between 69 % and 95 %.
