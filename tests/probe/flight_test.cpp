@@ -376,6 +376,13 @@ TEST(FlightRunScene, AShortSprintReportsItsFramesAndPhases) {
     EXPECT_EQ(member(r, "view"), 1.0);
     EXPECT_EQ(w.view_radius(), 1);
     EXPECT_LE(r.find("worst_frames")->as_array()->size(), 10u);
+    // The World times each pump's six sections: every one has samples, none below zero.
+    const auto* sections = r.find("stream_sections_ms")->as_object();
+    ASSERT_EQ(sections->size(), 6u);
+    for (const auto& [name, stats] : *sections) {
+        ASSERT_TRUE(stats.find("p50") && !stats.find("p50")->is_null()) << name;
+        EXPECT_GE(*stats.find("p50")->as_number(), 0.0) << name;
+    }
 }
 
 }  // namespace
