@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "game/game_states.h"
+#include "world/stream/world.h"
+
 namespace mf::probe {
 namespace {
 
@@ -282,6 +285,14 @@ TEST(SoakGrowth, SixFiguresAsDoublesMissingCountingZero) {
                                                                 {"vk_allocations", Value(66.0)},
                                                                 {"vk_mib", Value(-651.0)}}));
     EXPECT_EQ(soak_growth(last, last), soak_growth(reference, reference));
+}
+
+// Every home game of the soak holds hotbar slot 1, as a player would after the first key.
+TEST(SoakProbe, AHomeGameHoldsHotbarSlotOne) {
+    world::World w =
+        world::World::create(4711, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const game::GameHandle g = soak_home_game(w);
+    EXPECT_EQ(game::selected_slot(*g), 1u);
 }
 
 }  // namespace
