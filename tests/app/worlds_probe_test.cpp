@@ -285,6 +285,8 @@ TEST(WorldLoadingTimer, TimeLimits) {
         auto r = time_loading(load.steps());
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().chain(), "Near chunks never built");
+        EXPECT_GE(load.now, 120000.0);
+        EXPECT_LT(load.now, 120100.0);
     }
     {  // A horizon never ready: null after 60 s, no failure.
         FakeLoad load;
@@ -292,6 +294,7 @@ TEST(WorldLoadingTimer, TimeLimits) {
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(compact(r->find("horizon_ready_ms")), "null");
         EXPECT_GE(load.now, 60000.0);
+        EXPECT_LT(load.now, 60100.0);
     }
     {  // The loader's own error, unchanged.
         FakeLoad load;
