@@ -25,14 +25,11 @@ OpenedSession::OpenedSession(OpenedSession&&) noexcept = default;
 OpenedSession& OpenedSession::operator=(OpenedSession&&) noexcept = default;
 OpenedSession::~OpenedSession() = default;
 
-namespace {
-
-world::WorldKind kind_of_options(const world::GeneratorOptions& options) {
-    return options.world_type == world::WorldType::Islands ? world::WorldKind::Islands
-                                                           : world::WorldKind::Biomes;
+world::WorldKind world_kind_for(const world::GeneratorOptions& options) {
+    // Flat ground is made from the classic columns, which only Islands worlds generate.
+    return options.world_type == world::WorldType::Default ? world::WorldKind::Biomes
+                                                           : world::WorldKind::Islands;
 }
-
-}  // namespace
 
 Result<OpenedSession> open_world_session(const save::SaveStore& store, int32_t view_radius, bool populate_now,
                                          uint64_t seed, uint64_t workers,
@@ -50,7 +47,7 @@ Result<OpenedSession> open_world_session(const save::SaveStore& store, int32_t v
         choice.kind = saved->terrain;
     } else {
         if (auto meta = save::read_world_meta(store.folder, store.seed_text(seed))) options = meta->options;
-        choice.kind = kind_of_options(options);
+        choice.kind = world_kind_for(options);
     }
     world::register_world_settings(seed, options);
 

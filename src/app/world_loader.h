@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "save/store.h"
 #include "sky/sky_record.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::save {
 struct WorldSession;
@@ -41,6 +42,10 @@ struct OpenedSession {
     OpenedSession& operator=(OpenedSession&&) noexcept;
     ~OpenedSession();
 };
+
+// The kind of world a new world of these options is: Biomes for the default type, Islands for
+// classic islands and for flat ground (made of the classic columns).
+world::WorldKind world_kind_for(const world::GeneratorOptions& options);
 
 // Opens the world of `seed` as the store's current world names it: its save is read (an
 // unreadable one is the error), else its metadata gives the generator options; the options are

@@ -374,6 +374,8 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         EXPECT_EQ(mf::base::json::to_compact(*worlds->find("list")->find("count")), "1");
         EXPECT_EQ(*worlds->find("save_round_trip_options"), mf::base::json::Value(true));
         EXPECT_EQ(*worlds->find("has_save_before"), mf::base::json::Value(false));
+        // The flat world stands at height 8 (a few sampled columns may hold a structure or the map's rim).
+        EXPECT_GE(*worlds->find("flat_columns")->as_number(), 150.0) << report.substr(0, 400);
         const auto* thumb = worlds->find("thumbnail");
         EXPECT_EQ(mf::base::json::to_compact(*thumb->find("width")), "320");
         EXPECT_EQ(mf::base::json::to_compact(*thumb->find("height")), "180");

@@ -305,6 +305,17 @@ TEST(WorldLoadingTimer, TimeLimits) {
     }
 }
 
+// A flat world is made of the classic columns, which only Islands worlds generate: opened as a
+// Biomes world it would have the full relief.
+TEST(WorldLoaderThread, TheKindOfANewWorldByItsType) {
+    world::GeneratorOptions o;
+    EXPECT_EQ(world_kind_for(o), world::WorldKind::Biomes);
+    o.world_type = world::WorldType::Islands;
+    EXPECT_EQ(world_kind_for(o), world::WorldKind::Islands);
+    o.world_type = world::WorldType::Flat;
+    EXPECT_EQ(world_kind_for(o), world::WorldKind::Islands);
+}
+
 struct TempFolder {
     std::filesystem::path path;
     explicit TempFolder(const std::string& name)
