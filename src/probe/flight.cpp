@@ -360,6 +360,8 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
         dz = dir_z * inv;
     }
     const float yaw = std::atan2(dx, -dz);
+    // Bar set 1, the Dreamer pack: the dreamer pace flies, and every pace carries the same pack.
+    game::set_game_mode(game, game::GameMode::Dreamer);
     const float start_y =
         std::max(static_cast<float>(world::world_height_at(world, x, z)), 3.0f) + (pace == 0 ? 30.0f : 0.0f);
     game::place_player_at(game, world, {static_cast<float>(x) + 0.5f, start_y, static_cast<float>(z) + 0.5f},

@@ -9,9 +9,9 @@
 #include "base/env.h"
 #include "base/log.h"
 #include "diag/alloc.h"
+#include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
-#include "game/items/pack.h"
 #include "gpu/geometry.h"
 #include "gpu/world_parts.h"
 #include "platform/memory.h"
@@ -307,7 +307,8 @@ Value soak_growth(const Value& reference, const Value& last) {
 
 game::GameHandle soak_home_game(const world::World& world) {
     game::GameHandle game = game::make_game(world, true);
-    game::select_bar_slot(game::items_of(*game), {.kind = 1, .index = 1});
+    // Bar set 1: the Dreamer pack.
+    game::set_game_mode(*game, game::GameMode::Dreamer);
     return game;
 }
 

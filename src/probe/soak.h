@@ -102,7 +102,7 @@ Result<gpu::RenderStats> settle_soak_view(ProbeContext& ctx, world::World& world
 // The growth of the six main figures from `reference` to `last` (missing or non-numbers count 0).
 base::json::Value soak_growth(const base::json::Value& reference, const base::json::Value& last);
 
-// A home game of the soak: a fresh game on the world with hotbar slot 1 in hand.
+// A home game of the soak: a fresh game on the world with bar set 1 (the Dreamer pack) in use.
 game::GameHandle soak_home_game(const world::World& world);
 
 // The soak scene: MORROWFEN_SOAK_CYCLES cycles of home, flight, teleports and the Moon, each

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/player.h"
 #include "game/game_states.h"
 #include "world/stream/world.h"
 
@@ -287,12 +288,12 @@ TEST(SoakGrowth, SixFiguresAsDoublesMissingCountingZero) {
     EXPECT_EQ(soak_growth(last, last), soak_growth(reference, reference));
 }
 
-// Every home game of the soak holds hotbar slot 1, as a player would after the first key.
-TEST(SoakProbe, AHomeGameHoldsHotbarSlotOne) {
+// Every home game of the soak uses bar set 1, the Dreamer pack.
+TEST(SoakProbe, AHomeGameUsesBarSetOne) {
     world::World w =
         world::World::create(4711, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
     const game::GameHandle g = soak_home_game(w);
-    EXPECT_EQ(game::selected_slot(*g), 1u);
+    EXPECT_EQ(game::player_of(*g).mode, game::GameMode::Dreamer);
 }
 
 }  // namespace
