@@ -699,6 +699,24 @@ TEST(ImpactBurst, EveryTypeThrowsItsPiecesThenAFlash) {
                 EXPECT_GT(p.color[1], p.color[0]);
         }
     }
+    // Over many bursts the sparks' speeds fill 3 to 6 and their lives 0.18 to 0.33.
+    float slowest = 10.0f, fastest = 0.0f, shortest = 1.0f, longest = 0.0f;
+    for (uint64_t k = 1; k <= 200; ++k) {
+        EffectStore store;
+        store.rng = k * 0x9E3779B97F4A7C15ull;
+        impact_burst(store, "spark", H, n, flash, block);
+        for (const EffectParticle& p : store.particles) {
+            if (p.material != kGlowParticle || p.life == 0.04f) continue;
+            slowest = std::min(slowest, glm::length(p.velocity));
+            fastest = std::max(fastest, glm::length(p.velocity));
+            shortest = std::min(shortest, p.life);
+            longest = std::max(longest, p.life);
+        }
+    }
+    EXPECT_NEAR(slowest, 3.0f, 0.05f);
+    EXPECT_NEAR(fastest, 6.0f, 0.05f);
+    EXPECT_NEAR(shortest, 0.18f, 0.01f);
+    EXPECT_NEAR(longest, 0.33f, 0.01f);
     // A zero normal throws up.
     EffectStore up;
     impact_burst(up, "dust", H, glm::vec3(0.0f), flash, block);
