@@ -700,5 +700,26 @@ TEST(ShotWear, HitsCrackThenBreakAndBadHitsChangeNothing) {
     EXPECT_FLOAT_EQ(s.damage.at(at(1, 1, 0)), 100.0f);
 }
 
+// A piece rests on the bottom faces of its blocks with nothing of the piece under them, in the
+// order of its list, relative to its centre.
+TEST(PieceSupport, BottomFacesOfTheLowestBlocksInListOrder) {
+    const auto points = [](std::vector<world::BlockPos> blocks, glm::vec3 centre) {
+        const absl::flat_hash_set<world::BlockPos> cells(blocks.begin(), blocks.end());
+        return piece_support_points(blocks, cells, centre);
+    };
+    EXPECT_TRUE(points({}, glm::vec3(0.0f)).empty());
+    const auto one = points({{2, 10, -3}}, {2.5f, 10.5f, -2.5f});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(one[0].y, -0.44f, 1e-6f);
+    EXPECT_NEAR(one[0].z, 0.0f, 1e-6f);
+    // A column and an overhang beside it: the column's foot and the overhang's own underside,
+    // listed as the blocks are (the top first here), never the blocks that sit on the piece.
+    const auto ell = points({{0, 2, 0}, {1, 2, 0}, {0, 1, 0}, {0, 0, 0}}, glm::vec3(0.0f));
+    ASSERT_EQ(ell.size(), 2u);
+    EXPECT_EQ(ell[0], glm::vec3(1.5f, 2.06f, 0.5f));
+    EXPECT_EQ(ell[1], glm::vec3(0.5f, 0.06f, 0.5f));
+}
+
 }  // namespace
 }  // namespace mf::game
