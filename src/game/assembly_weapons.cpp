@@ -49,6 +49,7 @@
 #include "game/weapons/energy_shots.h"
 #include "game/weapons/energy_trigger.h"
 #include "game/weapons/energy_vfx.h"
+#include "game/weapons/gun_draw.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
@@ -433,6 +434,7 @@ void energy_parts(const Game& game, std::vector<models::PosedPart>& parts,
                   std::vector<world::ShapeInstance>& instances) {
     std::vector<models::PosedPart> pieces;
     build_energy_vfx(game.weapons, energy_vfx_view(game), pieces);
+    muzzle_light_piece(game.weapons, pieces);
     energy_vfx_draw(pieces, parts, instances);
 }
 

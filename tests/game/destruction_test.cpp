@@ -14,6 +14,7 @@
 #include "game/destruction/integrity.h"
 #include "game/game.h"
 #include "game/weapons/gun_effects.h"
+#include "game/weapons/gun_shots.h"
 #include "game_test_world.h"
 #include "world/core/block_impact.h"
 #include "world/stream/world.h"
@@ -638,6 +639,86 @@ TEST(Drain, CrushZonesHurtOnlyWhereTheChestIs) {
     EXPECT_EQ(taken[2], 0.0f);
     EXPECT_NEAR(taken[3], taken[1], 1e-5f);
     EXPECT_EQ(taken[4], 0.0f);
+}
+
+// Shots wear a block down: each hit crosses crack stages of eight until the block's energy is
+// spent, then it breaks through the shared break path with its burst and sound; what no hit may
+// wear leaves everything as it was.
+TEST(ShotWear, HitsCrackThenBreakAndBadHitsChangeNothing) {
+    world::World w = make_test_world();
+    DestructionState s;
+    const world::BlockPos stone = at(0, 1, 0);
+    const std::array<int32_t, 3> cell{stone.x, stone.y, stone.z};
+    world::put_block(w, stone, Block::Stone, 0);
+    ASSERT_FLOAT_EQ(world::block_impact_props(Block::Stone).toughness, 60000.0f);
+    for (int hit = 1; hit <= 3; ++hit) {
+        const BlockDamage d = damage_block(s, w, cell, centre(0, 1, 0), {0.0f, 0.0f, 1.0f}, 15000.0f);
+        EXPECT_EQ(d.stages, 2u) << hit;
+        EXPECT_FLOAT_EQ(d.fraction, 0.25f * hit) << hit;
+        EXPECT_FALSE(d.broken) << hit;
+    }
+    EXPECT_EQ(world::block_at(w, stone), Block::Stone);
+    const BlockDamage last = damage_block(s, w, cell, centre(0, 1, 0), {0.0f, 0.0f, 1.0f}, 15000.0f);
+    EXPECT_TRUE(last.broken);
+    EXPECT_FLOAT_EQ(last.fraction, 1.0f);
+    EXPECT_EQ(last.stages, 0u);
+    EXPECT_EQ(world::block_at(w, stone), Block::Air);
+    EXPECT_FALSE(s.damage.contains(stone));
+    EXPECT_EQ(s.blocks_broken, 1u);
+    EXPECT_EQ(s.rubble.size(), 2u);  // stone's energy asks for a second chunk
+    ASSERT_EQ(s.sounds.size(), 1u);
+    EXPECT_EQ(s.sounds[0].name, "destr_stone_crumble");
+
+    // Hits that wear nothing: no damage worth the name, a fluid, the world's floor layers.
+    world::put_block(w, at(1, 1, 0), Block::Stone, 0);
+    world::put_block(w, at(2, 1, 0), Block::Water, 0);
+    const world::BlockPos floor{kAreaX, -60, kAreaZ};
+    world::put_block(w, floor, Block::Stone, 0);
+    const struct {
+        const char* name;
+        world::BlockPos cell;
+        float damage;
+    } none[] = {{"zero", at(1, 1, 0), 0.0f},         {"negative", at(1, 1, 0), -5.0f},
+                {"infinite", at(1, 1, 0), INFINITY}, {"not a number", at(1, 1, 0), NAN},
+                {"water", at(2, 1, 0), 1e6f},        {"below y -59", floor, 1e6f}};
+    for (const auto& c : none) {
+        const BlockDamage d =
+            damage_block(s, w, {c.cell.x, c.cell.y, c.cell.z}, centre(1, 1, 0), {0.0f, 1.0f, 0.0f}, c.damage);
+        EXPECT_EQ(d.stages, 0u) << c.name;
+        EXPECT_EQ(d.fraction, 0.0f) << c.name;
+        EXPECT_FALSE(d.broken) << c.name;
+        EXPECT_FALSE(s.damage.contains(c.cell)) << c.name;
+    }
+    EXPECT_EQ(world::block_at(w, floor), Block::Stone);
+
+    // A full wear map heals at once: the next hit that holds finds it emptied and is alone in it.
+    for (int32_t i = 0; i < 4096; ++i)
+        s.damage[{kAreaX + 100 + i % 64, kAreaY, kAreaZ + 100 + i / 64}] = 1.0f;
+    damage_block(s, w, {at(1, 1, 0).x, at(1, 1, 0).y, at(1, 1, 0).z}, centre(1, 1, 0), {0.0f, 1.0f, 0.0f},
+                 100.0f);
+    ASSERT_EQ(s.damage.size(), 1u);
+    EXPECT_FLOAT_EQ(s.damage.at(at(1, 1, 0)), 100.0f);
+}
+
+// A piece rests on the bottom faces of its blocks with nothing of the piece under them, in the
+// order of its list, relative to its centre.
+TEST(PieceSupport, BottomFacesOfTheLowestBlocksInListOrder) {
+    const auto points = [](std::vector<world::BlockPos> blocks, glm::vec3 centre) {
+        const absl::flat_hash_set<world::BlockPos> cells(blocks.begin(), blocks.end());
+        return piece_support_points(blocks, cells, centre);
+    };
+    EXPECT_TRUE(points({}, glm::vec3(0.0f)).empty());
+    const auto one = points({{2, 10, -3}}, {2.5f, 10.5f, -2.5f});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(one[0].y, -0.44f, 1e-6f);
+    EXPECT_NEAR(one[0].z, 0.0f, 1e-6f);
+    // A column and an overhang beside it: the column's foot and the overhang's own underside,
+    // listed as the blocks are (the top first here), never the blocks that sit on the piece.
+    const auto ell = points({{0, 2, 0}, {1, 2, 0}, {0, 1, 0}, {0, 0, 0}}, glm::vec3(0.0f));
+    ASSERT_EQ(ell.size(), 2u);
+    EXPECT_EQ(ell[0], glm::vec3(1.5f, 2.06f, 0.5f));
+    EXPECT_EQ(ell[1], glm::vec3(0.5f, 0.06f, 0.5f));
 }
 
 }  // namespace

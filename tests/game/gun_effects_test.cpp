@@ -652,5 +652,76 @@ TEST(SpecialImpact, BurstByKindThenAFlash) {
     EXPECT_GT(dust.color[1], dust.color[2]);
 }
 
+// Every impact type's burst, the generic one for any type it does not name, each closed by the
+// flash; sparks fly 3 to 6 along the face's normal, splinters tumble in the block's colour.
+TEST(ImpactBurst, EveryTypeThrowsItsPiecesThenAFlash) {
+    const glm::vec3 H{4.0f, 2.0f, 6.0f}, n{1.0f, 0.0f, 0.0f};
+    const std::array<float, 4> block{0.1f, 0.5f, 0.05f, 1.0f};
+    const std::array<float, 3> flash{3.0f, 0.4f, 0.2f};
+    const struct {
+        const char* impact;
+        size_t smoke, glow, plain;
+    } cases[] = {{"flare", 0, 11, 0}, {"steam", 8, 1, 0},     {"splinter", 0, 1, 6}, {"spark", 3, 8, 0},
+                 {"dust", 6, 1, 0},   {"explosion", 6, 1, 0}, {"", 6, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.impact);
+        EffectStore store;
+        impact_burst(store, c.impact, H, n, flash, block);
+        const auto count = [&](uint32_t material) {
+            return size_t(std::count_if(store.particles.begin(), store.particles.end(),
+                                        [&](const EffectParticle& p) { return p.material == material; }));
+        };
+        EXPECT_EQ(count(kSmokeParticle), c.smoke);
+        EXPECT_EQ(count(kGlowParticle), c.glow);
+        EXPECT_EQ(count(kPlainParticle), c.plain);
+        ASSERT_FALSE(store.particles.empty());
+        const EffectParticle& last = store.particles.back();
+        EXPECT_FLOAT_EQ(last.life, 0.04f);
+        EXPECT_FLOAT_EQ(last.position.x, H.x + 0.02f);
+        for (const EffectParticle& p : store.particles) {
+            if (std::string_view(c.impact) == "splinter" && p.material == kPlainParticle) {
+                EXPECT_EQ(p.color, block);
+                EXPECT_EQ(p.collides, 1);
+                EXPECT_FLOAT_EQ(p.life, 1.2f);
+                EXPECT_LE(std::max({std::fabs(p.spin.x), std::fabs(p.spin.y), std::fabs(p.spin.z)}), 12.0f);
+                EXPECT_GT(glm::dot(p.velocity, n), 0.0f);
+            }
+            if (std::string_view(c.impact) == "spark" && p.material == kGlowParticle && p.life > 0.04f) {
+                EXPECT_FLOAT_EQ(p.color[0], 3.6f);
+                EXPECT_GE(glm::length(p.velocity), 3.0f - 1e-4f);
+                EXPECT_LE(glm::length(p.velocity), 6.0f + 1e-4f);
+                EXPECT_GE(p.life, 0.18f);
+                EXPECT_LE(p.life, 0.33f + 1e-6f);
+                EXPECT_EQ(p.pinned, 1);
+            }
+            // Puffs take the struck block's hue (green here), lightened.
+            if (std::string_view(c.impact) != "steam" && p.material == kSmokeParticle)
+                EXPECT_GT(p.color[1], p.color[0]);
+        }
+    }
+    // Over many bursts the sparks' speeds fill 3 to 6 and their lives 0.18 to 0.33.
+    float slowest = 10.0f, fastest = 0.0f, shortest = 1.0f, longest = 0.0f;
+    for (uint64_t k = 1; k <= 200; ++k) {
+        EffectStore store;
+        store.rng = k * 0x9E3779B97F4A7C15ull;
+        impact_burst(store, "spark", H, n, flash, block);
+        for (const EffectParticle& p : store.particles) {
+            if (p.material != kGlowParticle || p.life == 0.04f) continue;
+            slowest = std::min(slowest, glm::length(p.velocity));
+            fastest = std::max(fastest, glm::length(p.velocity));
+            shortest = std::min(shortest, p.life);
+            longest = std::max(longest, p.life);
+        }
+    }
+    EXPECT_NEAR(slowest, 3.0f, 0.05f);
+    EXPECT_NEAR(fastest, 6.0f, 0.05f);
+    EXPECT_NEAR(shortest, 0.18f, 0.01f);
+    EXPECT_NEAR(longest, 0.33f, 0.01f);
+    // A zero normal throws up.
+    EffectStore up;
+    impact_burst(up, "dust", H, glm::vec3(0.0f), flash, block);
+    EXPECT_FLOAT_EQ(up.particles.back().position.y, H.y + 0.02f);
+}
+
 }  // namespace
 }  // namespace mf::game

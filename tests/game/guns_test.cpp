@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/glow.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
@@ -25,12 +26,15 @@
 #include "game/snapshot.h"
 #include "game/tick.h"
 #include "game/weapons/arrows.h"
+#include "game/weapons/energy_fire.h"
+#include "game/weapons/gun_effects.h"
 #include "game/weapons/gun_shots.h"
 #include "game/weapons/gun_tail.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/reload.h"
 #include "game/weapons/weapons_camera.h"
 #include "world/core/block_impact.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
@@ -1024,6 +1028,79 @@ TEST(GunTail, SurroundingsByTheirBlocks) {
     fill(w, kAreaX - 13, kAreaX + 13, kAreaY + 1, kAreaY + 4, kAreaZ - 13, kAreaZ + 13, Block::Stone);
     fill(w, kAreaX - 13, kAreaX + 13, kAreaY + 8, kAreaY + 8, kAreaZ - 13, kAreaZ + 13, Block::Stone);
     EXPECT_EQ(classify_gun_tail(w, eye), TailClass::Cave);
+}
+
+// A shot lights the muzzle (the brightest shot of a tick wins); the next gun stage takes the light,
+// which shines as a lamp of the frame for a moment and then goes out.
+TEST(MuzzleLight, AShotLightsItTheGunStageTakesItAndItGoesOut) {
+    const GunSpec& gun = gun_named("service-pistol");
+    GunGame t(gun);
+    set_pack_slot(t.g, 20, gun_ammo_item(gun), 30);
+    t.step(false, true);
+    for (int k = 0; k < 400 && t.g.weapons.gun.reload; ++k)
+        t.step(false, false);
+    for (int k = 0; k < 60; ++k)
+        t.step(false, false);
+    ASSERT_FALSE(t.g.weapons.muzzle_light);
+    const size_t before = t.g.weapons.gun.shots.size();
+    t.step(false, true);
+    ASSERT_EQ(t.g.weapons.gun.shots.size(), before + 1);
+    ASSERT_TRUE(t.g.weapons.muzzle_light);
+    const MuzzleLight lit = *t.g.weapons.muzzle_light;
+    EXPECT_FLOAT_EQ(lit.strength, std::min(0.35f * gun_loudness(gun) + 0.25f, 0.8f));
+    EXPECT_EQ(lit.kind, kPowderLamp);
+    const Shot& shot = t.g.weapons.gun.shots.back();
+    EXPECT_LT(glm::distance(lit.position, shot.position + shot.muzzle_offset), 1e-4f);
+
+    const auto lamps = [&] {
+        std::vector<models::PosedPart> parts;
+        std::vector<world::ShapeInstance> instances;
+        energy_parts(t.g, parts, instances);
+        std::vector<world::InstanceLight> out;
+        for (const world::ShapeInstance& i : instances)
+            if (const world::InstanceLight l = world::instance_light(i); l.kind != 0) out.push_back(l);
+        return out;
+    };
+    EXPECT_TRUE(lamps().empty()) << "lit, not yet taken";
+    tick_shots(t.g, t.w);
+    EXPECT_FALSE(t.g.weapons.muzzle_light);
+    auto shining = lamps();
+    ASSERT_EQ(shining.size(), 1u);
+    EXPECT_EQ(shining[0].kind, kPowderLamp);
+    EXPECT_LT(glm::distance(shining[0].position, lit.position), 1e-4f);
+    int ticks = 0;
+    while (!lamps().empty() && ticks < 60) {
+        tick_shots(t.g, t.w);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 3);  // out once it has shone 0.05 s
+
+    // Within one tick the brightest light wins; a silent or unknown loudness lights nothing.
+    WeaponsState w;
+    const struct {
+        float loudness;
+        float strength;
+    } steps[] = {{1.2f, 0.67f}, {0.2f, 0.67f}, {3.0f, 0.8f}, {NAN, 0.8f}};
+    for (const auto& c : steps) {
+        light_muzzle(w, glm::vec3(c.loudness), c.loudness, kPowderLamp);
+        ASSERT_TRUE(w.muzzle_light);
+        EXPECT_FLOAT_EQ(w.muzzle_light->strength, c.strength) << c.loudness;
+    }
+    EXPECT_EQ(w.muzzle_light->position, glm::vec3(3.0f));
+    WeaponsState quiet;
+    light_muzzle(quiet, glm::vec3(0.0f), -1.0f, kPowderLamp);
+    EXPECT_FALSE(quiet.muzzle_light);
+
+    // An energy shot lights it in the weapon's own colour, unless a brighter one is lit.
+    const EnergyWeapon& weapon = energy_catalog().weapons.front();
+    WeaponsState e;
+    energy_shot_feedback(e, t.g.events, t.g.player, kFirstEnergy, 0.0f, 1.0f, weapon, 0.55f);
+    ASSERT_TRUE(e.muzzle_light);
+    EXPECT_FLOAT_EQ(e.muzzle_light->strength, 0.35f * 0.55f + 0.25f);
+    EXPECT_EQ(e.muzzle_light->kind, lamp_kind_for_colour(weapon.rgb[0], weapon.rgb[1], weapon.rgb[2]));
+    light_muzzle(e, glm::vec3(9.0f), 2.0f, kPowderLamp);
+    energy_shot_feedback(e, t.g.events, t.g.player, kFirstEnergy, 0.0f, 1.0f, weapon, 0.55f);
+    EXPECT_EQ(e.muzzle_light->kind, kPowderLamp);
 }
 
 }  // namespace

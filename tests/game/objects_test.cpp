@@ -514,6 +514,40 @@ TEST_F(Objects, LeavesForageABerryOnlyWhenThePackHasRoom) {
     }
 }
 
+// The world's floor layer: only Dreamer mode may ask, and a world that cannot open it says why only
+// where it has a core (a planet); Hell refuses in silence, Normal mode always. A refused break plays
+// nothing and starts no stroke.
+TEST_F(Objects, TheFloorLayerAnswersByModeAndWorld) {
+    const BlockPos floor{X, -60, Z - 2};
+    const struct {
+        const char* name;
+        GameMode mode;
+        world::WorldKind kind;
+        bool core_line;
+    } cases[] = {{"planet, Dreamer", GameMode::Dreamer, world::planet_world_kind(2), true},
+                 {"Hell, Dreamer", GameMode::Dreamer, world::WorldKind::Hell, false},
+                 {"planet, Normal", GameMode::Normal, world::planet_world_kind(2), false}};
+    for (const auto& c : cases) {
+        SetUp();
+        world::put_block(w, floor, Block::Stone, 0);
+        ASSERT_EQ(world::block_at(w, floor), Block::Stone) << c.name;
+        state_of(w).kind = c.kind;
+        g.player.mode = c.mode;
+        g.hands.melee_swing.item = -1;
+        EXPECT_FALSE(break_block(g, w, {floor.x, floor.y, floor.z}, Block::Stone, {0, 1, 0})) << c.name;
+        EXPECT_EQ(world::block_at(w, floor), Block::Stone) << c.name;
+        EXPECT_EQ(chat_has(translate_key("chat.world.core")), c.core_line) << c.name;
+        EXPECT_TRUE(g.events.sounds.empty()) << c.name;
+        EXPECT_EQ(g.hands.melee_swing.item, -1) << c.name;
+    }
+    // The same block one layer up breaks and strokes.
+    state_of(w).kind = world::planet_world_kind(2);
+    world::put_block(w, {X, -59, Z - 2}, Block::Stone, 0);
+    g.player.mode = GameMode::Dreamer;
+    EXPECT_TRUE(break_block(g, w, {X, -59, Z - 2}, Block::Stone, {0, 1, 0}));
+    EXPECT_NE(g.hands.melee_swing.item, -1);
+}
+
 // ---- Block events of fire and fluids ----
 
 TEST_F(Objects, BlockEventsAreDrainedIntoCuesAndParticles) {
@@ -540,6 +574,33 @@ TEST_F(Objects, BlockEventsAreDrainedIntoCuesAndParticles) {
     for (int i = 0; i < 3 * 60; ++i)
         advance_fire_particles(g.effects, 0.0f);
     EXPECT_TRUE(g.effects.fire_particles.empty());
+}
+
+// Steam comes in trunc(14 x + 6) puffs; a full list skips the puffs that do not fit, yet every puff
+// moves the counter, so the next cloud looks the same whether or not these fitted.
+TEST(Steam, PuffCountsCapAndCounter) {
+    const struct {
+        float strength;
+        size_t already;
+        size_t added;
+        uint64_t counted;
+    } cases[] = {{0.7f, 0, 15, 15},  {1.0f, 0, 20, 20}, {1.0f, 895, 5, 20},
+                 {1.0f, 900, 0, 20}, {-0.5f, 0, 0, 0},  {NAN, 0, 0, 0}};
+    for (const auto& c : cases) {
+        EffectsState fx;
+        fx.fire_particles.assign(c.already, FireParticle{{}, {}, 0.0f, 10.0f, 0.1f, 1});
+        spawn_steam(fx, glm::vec3(0.0f), c.strength);
+        EXPECT_EQ(fx.fire_particles.size() - c.already, c.added) << c.strength << " " << c.already;
+        EXPECT_EQ(fx.fire_random, c.counted) << c.strength << " " << c.already;
+        for (size_t i = c.already; i < fx.fire_particles.size(); ++i) {
+            const FireParticle& p = fx.fire_particles[i];
+            EXPECT_EQ(p.kind, 2);
+            EXPECT_FLOAT_EQ(p.size, 0.2f * c.strength + 0.22f);
+            EXPECT_GE(p.life, 1.4f);
+            EXPECT_LE(p.life, 2.6f);
+            EXPECT_LE(glm::length(p.position), 0.35f * std::sqrt(3.0f) + 1e-5f);
+        }
+    }
 }
 
 TEST_F(Objects, RainShortensFlamesAndTheParticleListIsCapped) {

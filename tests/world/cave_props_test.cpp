@@ -15,6 +15,8 @@
 #include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/cave_prop_feed.h"
+#include "world/stream/game_edits.h"
+#include "world/stream/ground_decor.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 
@@ -167,42 +169,59 @@ TEST(CaveProps, LookupByIdentity) {
     }
 }
 
+// A loaded empty Biomes world holding one streamed floor prop big enough to block bodies, on two
+// stone support blocks with its body span open.
+struct OneCaveProp {
+    static constexpr int32_t kCell = 300, kX = kCell * kCaveCellSide, kY = -20;
+    World w;
+    CaveProp p;
+    uint32_t big = 0;
+    const float fx = kX + 6.0f, fz = kX + 6.0f;
+    const BlockPos key{kCell, kCell, 2};
+    const CavePropId id{{kCell, kCell}, 2};
+
+    OneCaveProp()
+        : w((register_world_kind(kCavePropsSeed, WorldKind::Biomes),
+             World::create(kCavePropsSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1))) {
+        const ChunkKey lo = chunk_key_of(kX - 60, kX - 60), hi = chunk_key_of(kX + 60, kX + 60);
+        for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+            for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+                state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+        const auto& catalogue = cave_prop_catalogue();
+        while (catalogue[big].ceiling || !(catalogue[big].height > 0.7f) ||
+               !(std::min(catalogue[big].half_x, catalogue[big].half_z) > 0.22f))
+            ++big;
+        p = record(kCell, kCell, 2, big, 0);
+        p.cells = {{kX + 4, kX + 4}, {kX + 5, kX + 4}};
+        p.support_y = kY - 1;
+        p.body_low = kY;
+        p.body_high = kY + 1;
+        p.x = kX + 5.0f;
+        p.y = kY - 0.02f;
+        p.z = kX + 4.5f;
+        for (const auto& [x, z] : p.cells)
+            put_block(w, {x, kY - 1, z}, Block::Stone, 0);
+        stream_cave_props(w, fx, 0.0f, fz);
+        state_of(w).cave_prop_feed.cells[CellKey{kCell, kCell}] = {p};
+    }
+    void refresh() {
+        state_of(w).cave_prop_feed.centre.reset();  // a new centre refreshes every prop
+        stream_cave_props(w, fx, 0.0f, fz);
+    }
+};
+
 // A floor prop on a loaded empty world: it stands while its support is solid and its body open,
 // and the game's store holds it just then; the lookup gives a full copy.
 TEST(CaveProps, FeedHandsStandingPropsToTheGame) {
-    register_world_kind(kCavePropsSeed, WorldKind::Biomes);
-    constexpr int32_t kCell = 300, kX = kCell * kCaveCellSide, kY = -20;
-    World w = World::create(kCavePropsSeed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
-    const ChunkKey lo = chunk_key_of(kX - 60, kX - 60), hi = chunk_key_of(kX + 60, kX + 60);
-    for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
-        for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
-            state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
-    const auto& catalogue = cave_prop_catalogue();
-    uint32_t big = 0;
-    while (catalogue[big].ceiling || !(catalogue[big].height > 0.7f) ||
-           !(std::min(catalogue[big].half_x, catalogue[big].half_z) > 0.22f))
-        ++big;
-    CaveProp p = record(kCell, kCell, 2, big, 0);
-    p.cells = {{kX + 4, kX + 4}, {kX + 5, kX + 4}};
-    p.support_y = kY - 1;
-    p.body_low = kY;
-    p.body_high = kY + 1;
-    p.x = kX + 5.0f;
-    p.y = kY - 0.02f;
-    p.z = kX + 4.5f;
-    for (const auto& [x, z] : p.cells)
-        put_block(w, {x, kY - 1, z}, Block::Stone, 0);
-
-    const float fx = kX + 6.0f, fz = kX + 6.0f;
-    stream_cave_props(w, fx, 0.0f, fz);
-    state_of(w).cave_prop_feed.cells[CellKey{kCell, kCell}] = {p};
-    auto refresh = [&] {
-        state_of(w).cave_prop_feed.centre.reset();  // a new centre refreshes every prop
-        stream_cave_props(w, fx, 0.0f, fz);
-    };
+    OneCaveProp one;
+    World& w = one.w;
+    const CaveProp& p = one.p;
+    const uint32_t big = one.big;
+    constexpr int32_t kX = OneCaveProp::kX, kY = OneCaveProp::kY;
+    const auto refresh = [&] { one.refresh(); };
     refresh();
-    const BlockPos key{kCell, kCell, 2};
-    const CavePropId id{{kCell, kCell}, 2};
+    const BlockPos key = one.key;
+    const CavePropId id = one.id;
     ASSERT_TRUE(standing_prop_at(state_of(w).cave_props, key));
     EXPECT_EQ(state_of(w).cave_prop_feed.solid_props.size(), 1u);
     const auto copy = cell_decor_lookup(w, id);
@@ -229,6 +248,42 @@ TEST(CaveProps, FeedHandsStandingPropsToTheGame) {
     refresh();
     EXPECT_FALSE(standing_prop_at(state_of(w).cave_props, key));
     EXPECT_FALSE(cell_decor_lookup(w, id));
+}
+
+// Breaking a prop takes it at once, before any refresh: it is no longer drawn, aimed at or in the
+// way; a second break finds nothing; its cell computed again keeps it broken.
+TEST(CaveProps, ABrokenPropGoesAtOnceAndStaysGone) {
+    OneCaveProp one;
+    one.refresh();
+    World& w = one.w;
+    const auto drawn = [&] {
+        std::vector<models::PosedPart> parts;
+        update_cave_props(state_of(w).cave_prop_feed, state_of(w).cave_props.shake,
+                          {one.fx, static_cast<float>(OneCaveProp::kY), one.fz}, 1.0f, parts);
+        return parts.size();
+    };
+    ASSERT_EQ(drawn(), 1u);
+    shake_standing_prop(w, PropSet::Cave, {true, one.key, 0.3f});
+
+    const auto taken = take_standing_prop(w, PropSet::Cave, one.key);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->entry, one.big);
+    EXPECT_EQ(drawn(), 0u);
+    EXPECT_TRUE(state_of(w).cave_prop_feed.solid_props.empty());
+    EXPECT_FALSE(standing_prop_at(state_of(w).cave_props, one.key));
+    EXPECT_FALSE(cell_decor_lookup(w, one.id));
+    EXPECT_FALSE(state_of(w).cave_props.shake.present);
+    EXPECT_TRUE(state_of(w).cave_props.broken.contains(one.key));
+    EXPECT_FALSE(take_standing_prop(w, PropSet::Cave, one.key));
+    EXPECT_FALSE(break_cave_prop(w, one.id));
+
+    // The cell dropped and computed again: its prop starts fallen and the refresh keeps it so.
+    CaveProp again = one.p;
+    again.standing = 1;
+    state_of(w).cave_prop_feed.cells[CellKey{OneCaveProp::kCell, OneCaveProp::kCell}] = {again};
+    one.refresh();
+    EXPECT_EQ(drawn(), 0u);
+    EXPECT_FALSE(standing_prop_at(state_of(w).cave_props, one.key));
 }
 
 }  // namespace

@@ -517,6 +517,45 @@ TEST(FloraFeed, SoftPropsSlowTheWalker) {
     }
 }
 
+// Only a prop whose id begins with "flora_cac_" pricks, and only where its footprint at three
+// quarters reaches the box (the walking test's 0.7 and the body's 0.8 do not apply).
+TEST(FloraFeed, OnlyCactiPrickAtThreeQuartersOfTheirFootprint) {
+    const auto& catalogue = flora_catalogue();
+    const auto index_of = [&](std::string_view id) -> std::optional<uint64_t> {
+        for (std::size_t i = 0; i < catalogue.size(); ++i)
+            if (catalogue[i].id == id) return i;
+        return std::nullopt;
+    };
+    const auto cactus = index_of("flora_cac_barrel_cluster"), camellia = index_of("flora_camellia");
+    ASSERT_TRUE(cactus && camellia);
+    const FloraPropEntry& e = catalogue[*cactus];
+    const auto standing = [](uint64_t kind) {
+        FloraProp p = prop_on(0, 0, 0, 5, 5, kind);
+        p.present = true;
+        return p;
+    };
+    const float px = kFloraX + 5.5f, pz = kFloraZ + 5.5f, py = kFloraY - 0.01f;
+    const auto walker = [](float x, float y, float z) {
+        return std::pair{std::array<float, 3>{x - 0.3f, y, z - 0.3f},
+                         std::array<float, 3>{x + 0.3f, y + 1.2f, z + 0.3f}};
+    };
+    const float reach = 0.75f * e.half_x;
+    const struct {
+        const char* name;
+        uint64_t kind;
+        std::pair<std::array<float, 3>, std::array<float, 3>> box;
+        bool pricks;
+    } cases[] = {
+        {"in the cactus", *cactus, walker(px, kFloraY, pz), true},
+        {"just inside three quarters", *cactus, walker(px + reach + 0.28f, kFloraY, pz), true},
+        {"just beyond three quarters", *cactus, walker(px + reach + 0.32f, kFloraY, pz), false},
+        {"above its top", *cactus, walker(px, py + 0.92f * e.height + 0.01f, pz), false},
+        {"a camellia is no cactus", *camellia, walker(px, kFloraY, pz), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(touches_cactus(standing(c.kind), c.box.first, c.box.second), c.pricks) << c.name;
+}
+
 TEST(FloraFeed, StreamingFillsThePropsAroundThePlayer) {
     for (const WorldKind kind : {WorldKind::Biomes, WorldKind::Islands}) {
         World w =

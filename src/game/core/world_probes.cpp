@@ -222,17 +222,11 @@ void sweep_fall_room(PlayerFall& fall, const world::World& world, glm::vec3 posi
 std::optional<glm::vec3> prickly_plant_in_box(const world::World& world, glm::vec3 lo, glm::vec3 hi) {
     // Modelled cacti first: their footprint at three quarters, the box a little wider sideways.
     const world::FloraFeed& flora = world::flora_feed_of(world);
-    const auto& specs = world::flora_prop_specs();
-    for (const auto* list : {&flora.solid_props, &flora.soft_props}) {
-        for (const world::FloraProp& prop : *list) {
-            if (prop.entry >= specs.size()) continue;
-            const std::string_view name = specs[prop.entry].id;
-            if (name.size() <= 9 || !name.starts_with("flora_cac_")) continue;
-            if (world::flora_prop_overlaps_box(prop, {lo.x - 0.12f, lo.y, lo.z - 0.12f},
-                                               {hi.x + 0.12f, hi.y, hi.z + 0.12f}, 0.75f))
+    for (const auto* list : {&flora.solid_props, &flora.soft_props})
+        for (const world::FloraProp& prop : *list)
+            if (world::touches_cactus(prop, {lo.x - 0.12f, lo.y, lo.z - 0.12f},
+                                      {hi.x + 0.12f, hi.y, hi.z + 0.12f}))
                 return glm::vec3(prop.x, prop.y, prop.z);
-        }
-    }
     // Then the cactus ground props near the box: Saguaro, Barrel cactus and Prickly pear.
     const glm::vec3 c = 0.5f * (lo + hi);
     const float half = std::max(hi.x - lo.x, hi.z - lo.z) / 2.0f;

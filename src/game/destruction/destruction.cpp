@@ -178,6 +178,16 @@ void land(DestructionState& state, world::World& world, const ChunkLanding& land
 
 }  // namespace
 
+std::vector<glm::vec3> piece_support_points(std::span<const world::BlockPos> blocks,
+                                            const absl::flat_hash_set<world::BlockPos>& cells,
+                                            glm::vec3 centre) {
+    std::vector<glm::vec3> points;
+    for (const world::BlockPos& b : blocks)
+        if (!cells.contains({b.x, b.y - 1, b.z}))
+            points.push_back(glm::vec3(b.x + 0.5f, b.y + 0.06f, b.z + 0.5f) - centre);
+    return points;
+}
+
 std::optional<FallingChunk> make_falling_chunk(std::span<const ChunkCell> blocks, glm::vec3 velocity,
                                                uint64_t seed) {
     if (blocks.empty()) return std::nullopt;
@@ -191,16 +201,14 @@ std::optional<FallingChunk> make_falling_chunk(std::span<const ChunkCell> blocks
         weighted += m * (glm::vec3(b.cell[0], b.cell[1], b.cell[2]) + 0.5f);
     }
     const glm::vec3 centre = weighted / std::max(mass, 1.0f);
-    absl::flat_hash_set<world::BlockPos> cells;
-    for (const ChunkCell& b : blocks)
-        cells.insert({b.cell[0], b.cell[1], b.cell[2]});
-    std::vector<glm::vec3> underside;
+    std::vector<world::BlockPos> positions;
+    positions.reserve(blocks.size());
     for (const ChunkCell& b : blocks) {
-        const glm::vec3 c = glm::vec3(b.cell[0], b.cell[1], b.cell[2]);
-        chunk.blocks.push_back({c + 0.5f - centre, b.block});
-        if (!cells.contains({b.cell[0], b.cell[1] - 1, b.cell[2]}))
-            underside.push_back(glm::vec3(c.x + 0.5f, c.y + 0.06f, c.z + 0.5f) - centre);
+        positions.push_back({b.cell[0], b.cell[1], b.cell[2]});
+        chunk.blocks.push_back({glm::vec3(b.cell[0], b.cell[1], b.cell[2]) + 0.5f - centre, b.block});
     }
+    const absl::flat_hash_set<world::BlockPos> cells(positions.begin(), positions.end());
+    const std::vector<glm::vec3> underside = piece_support_points(positions, cells, centre);
     const size_t step = std::max<size_t>(1, underside.size() / 48);
     for (size_t i = 0; i < underside.size(); i += step)
         chunk.contacts.push_back(underside[i]);

@@ -1,14 +1,18 @@
 #pragma once
 // The destruction step of the game tick: unsupported blocks break loose as falling chunks, which
 // fall, tumble, smash into the ground and burst into rubble, dust and sound.
+#include <absl/container/flat_hash_set.h>
+
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "game/destruction/destruction_state.h"
+#include "world/core/pos.h"
 
 namespace mf::world {
 class World;
@@ -30,6 +34,12 @@ struct ChunkStep {
 // One destruction step of `dt` seconds.
 void advance_destruction(DestructionState& state, world::World& world, float dt);
 // A rigid chunk of the cells, or none for an empty list.
+// Where a piece of blocks rests: the middle of the bottom face, raised by 0.06, of every block with
+// no block of the piece right under it, relative to `centre`, in the order of `blocks`; `cells`
+// holds the same positions.
+std::vector<glm::vec3> piece_support_points(std::span<const world::BlockPos> blocks,
+                                            const absl::flat_hash_set<world::BlockPos>& cells,
+                                            glm::vec3 centre);
 std::optional<FallingChunk> make_falling_chunk(std::span<const ChunkCell> blocks, glm::vec3 velocity,
                                                uint64_t seed);
 // One step of a falling chunk; a landed chunk is not moved.

@@ -8,11 +8,13 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "game/core/events.h"
+#include "game/core/glow.h"
 #include "game/core/player.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/tick_step.h"
+#include "game/weapons/gun_effects.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
@@ -254,6 +256,8 @@ void energy_shot_feedback(WeaponsState& w, Events& events, const Player& player,
     const auto family = static_cast<size_t>(weapon.family);
     push_sound_at(events, kShotSounds[family < kShotSounds.size() ? family : 0], muzzle, volume,
                   (wobble * 0.06f + 0.97f) * weapon.pitch);
+    light_muzzle(w, muzzle, std::isfinite(volume) ? std::clamp(volume, 0.0f, 2.0f) : 0.0f,
+                 lamp_kind_for_colour(weapon.rgb[0], weapon.rgb[1], weapon.rgb[2]));
 }
 
 }  // namespace mf::game

@@ -57,6 +57,18 @@ void ballistics_draw_instances(const Shot& shot, const GunSpec& gun, std::vector
     }
 }
 
+void muzzle_light_piece(const WeaponsState& weapons, std::vector<models::PosedPart>& pieces) {
+    if (!weapons.shining_muzzle) return;
+    const MuzzleLight& m = *weapons.shining_muzzle;
+    models::PosedPart p;
+    p.model = glm::mat4(glm::vec4(0.02f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.02f, 0.0f, 0.0f),
+                        glm::vec4(0.0f, 0.0f, 0.02f, 0.0f), glm::vec4(m.position, 1.0f));
+    const float glow = 2.0f * m.strength;
+    p.tint = {glow, glow, glow, static_cast<float>(m.kind)};
+    p.packed_material = kGlowParticle;
+    pieces.push_back(p);
+}
+
 void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models::PosedPart>& parts) {
     for (const BulletDecal& m : decals) {
         const glm::vec3 n = unit_or(m.normal, {0.0f, 1.0f, 0.0f});

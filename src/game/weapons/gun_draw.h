@@ -20,4 +20,8 @@ void bullet_decal_parts(std::span<const BulletDecal> decals, std::vector<models:
 // draw their own, energy_vfx.h).
 void gun_parts(const WeaponsState& weapons, std::vector<models::PosedPart>& parts);
 
+// The lamp marker of the shining muzzle light (a glow piece whose tint alpha is its lamp kind),
+// for the frame's lights; nothing when none shines.
+void muzzle_light_piece(const WeaponsState& weapons, std::vector<models::PosedPart>& pieces);
+
 }  // namespace mf::game

@@ -18,6 +18,27 @@ glm::vec3 gun_effects_wind(float wave_strength, float clock) {
     return {-0.702713f * w, 0.05f * w, 0.7114734f * w};
 }
 
+void light_muzzle(WeaponsState& weapons, glm::vec3 position, float loudness, uint8_t kind) {
+    const float strength = std::min(0.35f * loudness + 0.25f, 0.8f);
+    if (!(strength > 0.0f)) return;  // a silent (or not a number) shot throws no light
+    if (weapons.muzzle_light && !(strength > weapons.muzzle_light->strength)) return;
+    weapons.muzzle_light = MuzzleLight{position, strength, kind};
+}
+
+void take_muzzle_light(WeaponsState& weapons) {
+    constexpr float kShine = 0.05f;
+    if (weapons.muzzle_light) {
+        weapons.shining_muzzle = weapons.muzzle_light;
+        weapons.muzzle_shine_age = 0.0f;
+        weapons.muzzle_light.reset();
+        return;
+    }
+    if (!weapons.shining_muzzle) return;
+    weapons.muzzle_shine_age += kTick;
+    // Three ticks: half a tick of slack keeps the sum of float ticks from deciding it.
+    if (weapons.muzzle_shine_age + 0.5f * kTick > kShine) weapons.shining_muzzle.reset();
+}
+
 void barrel_smoke(GunEffects& fx, std::optional<glm::vec3> muzzle) {
     if (!muzzle) {
         fx.barrel_heat = 0.0f;

@@ -25,6 +25,13 @@ glm::vec3 gun_effects_wind(float wave_strength, float clock);
 // The barrel smoke of the gun in hand: its heat falls by 0.01 a tick and from 0.6 up the barrel
 // smokes now and then; no gun in hand (or dead, or in a paired finish: no muzzle) cools it at once.
 void barrel_smoke(GunEffects& fx, std::optional<glm::vec3> muzzle);
+// Lights the muzzle light at `position` with strength min(0.35 × loudness + 0.25, 0.8), unless a
+// brighter one is already lit this tick.
+void light_muzzle(WeaponsState& weapons, glm::vec3 position, float loudness, uint8_t kind);
+// The gun stage's take: a light lit since the last stage starts to shine (the pending one is
+// cleared); a shining light goes out 0.05 s (three ticks) after it was taken, so that a frame
+// drawn every other tick still sees it.
+void take_muzzle_light(WeaponsState& weapons);
 // The powder haze thins by 0.01 a tick and, while 0.6 or more, drifts off in faint puffs.
 void haze_puffs(WeaponsState& weapons, const Player& player);
 

@@ -67,18 +67,26 @@ bool step_stuck_shot(EffectStore& store, Shot& shot, const GunSpec& gun) {
     return shot.stuck_time < 6.0f;
 }
 
-// The extra burst of flare and steam rounds at the struck face, then its flash.
-void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 H, glm::vec3 normal,
-                          std::array<float, 4> block, std::array<float, 3> tracer) {
+void impact_burst(EffectStore& store, std::string_view impact, glm::vec3 H, glm::vec3 normal,
+                  std::array<float, 3> flash_colour, std::array<float, 4> block) {
     const float nl = glm::length(normal);
     const glm::vec3 n = nl > 0.0f && std::isfinite(nl) ? normal / nl : glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 dust(block[0], block[1], block[2]);
+    const auto signed3 = [&] {
+        const float x = effect_signed(store), y = effect_signed(store);
+        return glm::vec3(x, y, effect_signed(store));
+    };
+    // Puffs of the struck block's own colour.
+    const auto puffs = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            spawn_smoke_puff(store, H + 0.05f * n, dust, 0.08f, 1.2f);
+    };
     if (impact == "flare") {
         for (int i = 0; i < 10; ++i) {
             EffectParticle p;
-            p.color = {tracer[0], tracer[1], tracer[2], 1.0f};
+            p.color = {flash_colour[0], flash_colour[1], flash_colour[2], 1.0f};
             p.position = H;
-            const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
-            p.velocity = 3.0f * (n + glm::vec3(x, y, z));
+            p.velocity = 3.0f * (n + signed3());
             p.size = glm::vec3(0.02f);
             p.material = kGlowParticle;
             p.life = 0.5f;
@@ -87,17 +95,43 @@ void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3
             add_tracer(store, p);
         }
     } else if (impact == "steam") {
+        for (int i = 0; i < 6; ++i)
+            emit_shot_effect(store, H + 0.05f * n, 1.2f * n + glm::vec3(0.0f, 0.6f, 0.0f) + 0.5f * signed3(),
+                             0.06f, {0.85f, 0.87f, 0.9f}, 1.0f, 1.1f);
+        puffs(2);
+    } else if (impact == "splinter") {
         for (int i = 0; i < 6; ++i) {
-            const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
-            emit_shot_effect(store, H + 0.05f * n,
-                             1.2f * n + glm::vec3(0.0f, 0.6f, 0.0f) + 0.5f * glm::vec3(x, y, z), 0.06f,
-                             {0.85f, 0.87f, 0.9f}, 1.0f, 1.1f);
+            EffectParticle p;
+            p.rotation = quat_from_euler(3.0f * signed3());
+            p.color = block;
+            p.position = H + 0.02f * n;
+            const float speed = 2.0f + 2.0f * std::fabs(effect_signed(store));
+            p.velocity = speed * (n + 0.6f * signed3());
+            p.size = {0.008f, 0.008f, 0.05f};
+            p.spin = 12.0f * signed3();
+            p.life = 1.2f;
+            p.gravity = 9.8f;
+            p.collides = 1;
+            add_tracer(store, p);
         }
-        // Dust of the struck block.
-        for (int i = 0; i < 2; ++i)
-            spawn_smoke_puff(store, H + 0.05f * n, glm::vec3(block[0], block[1], block[2]), 0.08f, 1.2f);
+    } else if (impact == "spark") {
+        puffs(3);
+        for (int i = 0; i < 7; ++i) {
+            EffectParticle p;
+            const glm::vec3 d = unit_or(n + 0.9f * signed3(), n);
+            const float speed = 3.0f + 3.0f * std::fabs(effect_signed(store));
+            p.color = {3.6f, 2.4f, 0.9f, 1.0f};
+            p.position = H + 0.01f * n;
+            p.velocity = speed * d;
+            p.size = glm::vec3(0.012f);
+            p.material = kGlowParticle;
+            p.life = 0.18f + 0.15f * std::fabs(effect_signed(store));
+            p.gravity = 9.8f;
+            p.pinned = 1;
+            add_tracer(store, p);
+        }
     } else {
-        return;
+        puffs(6);
     }
     EffectParticle flash;
     flash.color = {2.4f, 1.9f, 1.2f, 1.0f};
@@ -107,6 +141,11 @@ void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3
     flash.life = 0.04f;
     flash.pinned = 1;
     add_tracer(store, flash);
+}
+
+void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 H, glm::vec3 normal,
+                          std::array<float, 4> block, std::array<float, 3> tracer) {
+    if (impact == "flare" || impact == "steam") impact_burst(store, impact, H, normal, tracer, block);
 }
 
 float shot_lifetime(const Shot& shot) {

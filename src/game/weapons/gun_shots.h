@@ -93,9 +93,14 @@ float shot_blast_effects(EffectStore& fx, Events& events, const world::World& wo
 // One tick of a shot stuck in a block face: a flare burns with embers and smoke for 9 s, the
 // others stay 6 s; false when it is gone.
 bool step_stuck_shot(EffectStore& store, Shot& shot, const GunSpec& gun);
-// The extra burst of flare and steam rounds at the struck face: ten sparks of the tracer's
-// colour, or six steam puffs with two puffs of the struck block's (linear) colour; then a flash.
-// Other impacts add nothing.
+// The burst a shot's impact type throws off the struck face (the normal, or straight up without
+// one), then a flash: "flare" ten sparks of the flash colour; "steam" six steam puffs and two puffs
+// of the struck block's (linear) colour; "splinter" six tumbling splinters of the block's colour;
+// "spark" three puffs and seven hot sparks; any other type six puffs.
+void impact_burst(EffectStore& store, std::string_view impact, glm::vec3 point, glm::vec3 normal,
+                  std::array<float, 3> flash_colour, std::array<float, 4> block);
+// The extra burst of flare and steam rounds at the struck face (`impact_burst` with the tracer's
+// colour); the other impacts' bursts come from the struck material alone.
 void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3 point, glm::vec3 normal,
                           std::array<float, 4> block, std::array<float, 3> tracer);
 

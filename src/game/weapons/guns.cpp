@@ -18,6 +18,7 @@
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/gun_effects.h"
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/reload.h"
 #include "game/weapons/shot_effects.h"
@@ -532,6 +533,7 @@ void fire_shot(GunStep& st, const GunSpec& gun, FireMode mode) {
     const float u = unit_from_bits(uk >> 20);
     push_sound_at(st.events, gun.shot, muzzle, 0.95f, gun_cue_pitch(gun.shot_pitch * (0.97f + 0.06f * u)));
     echo_tail(g, st.events, gun, eye);
+    light_muzzle(st.weapons, muzzle, gun_loudness(gun), kPowderLamp);
     // The recoil string: six shots climb, later ones wander; the sway is fixed per gun.
     if (g.string_time > 0.35f) g.string_shots = 0;
     const uint32_t h = static_cast<uint32_t>(gun.index) * 0xf1a299e9u;

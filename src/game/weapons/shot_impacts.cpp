@@ -53,8 +53,8 @@ struct Burst {
 };
 
 // The burst of pieces thrown from the struck face, by material code; Q is the impact's strength.
-void impact_burst(EffectStore& store, uint8_t code, glm::vec3 H, glm::vec3 n, glm::vec3 R,
-                  const Colour& colour, float Q) {
+void material_burst(EffectStore& store, uint8_t code, glm::vec3 H, glm::vec3 n, glm::vec3 R,
+                    const Colour& colour, float Q) {
     Burst b{store};
     auto count = [&](float k) { return std::min(static_cast<int>(std::lround(k * Q)), 14); };
     if (code == 0 || code == 4) {
@@ -225,7 +225,7 @@ std::optional<ImpactHit> impact_effects(WeaponsState& weapons, Events& events, c
     const float q = std::sqrt(E / 2400.0f);
     const float Q = std::clamp(q, 0.5f, 2.0f);
     EffectStore& store = weapons.gun_effects.list;
-    impact_burst(store, code, H, n, R, colour, Q);
+    material_burst(store, code, H, n, R, colour, Q);
     GunState& g = weapons.gun;
     if (gun.pellets < 2 || (g.impact_serial + im.gun) % 3 == 0) {
         const ImpactSound& s = kImpactSounds[code];

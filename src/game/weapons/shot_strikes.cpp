@@ -151,6 +151,7 @@ void handle_impact(WeaponsState& weapons, Events& events, DestructionState& dest
 void tick_shots(WeaponsState& weapons, Events& events, DestructionState& destruction, world::World& world,
                 const Player& player, float clock, const GunInHand& in_hand, const ShotHooks& hooks) {
     GunState& g = weapons.gun;
+    take_muzzle_light(weapons);
     g.time_since_tail += kTick;
     g.tail_recheck -= kTick;
     if (in_hand.held && (g.tail_class == 255 || g.tail_recheck <= 0.0f)) {

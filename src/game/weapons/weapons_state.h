@@ -240,6 +240,16 @@ struct GunEffects {
     float barrel_heat = 0.0f;
 };
 
+// The flash of light a shot throws from its muzzle, lit by the shot and taken by the next gun
+// stage, which lets it shine for a moment. `kind` is the lamp colour it is drawn with (10 amber
+// for powder, the weapon's own for energy shots).
+inline constexpr uint8_t kPowderLamp = 10;  // amber
+struct MuzzleLight {
+    glm::vec3 position{0.0f};
+    float strength = 0.0f;
+    uint8_t kind = 10;
+};
+
 struct WeaponsState {
     // The bow.
     uint32_t bow_drawing = 0;
@@ -286,6 +296,11 @@ struct WeaponsState {
     std::vector<EnergyRing> energy_rings;
     GunState gun;
     GunEffects gun_effects;
+    // The muzzle light lit this tick (the brightest shot's), and the one the gun stage took, with
+    // the seconds it has shone. Not saved.
+    std::optional<MuzzleLight> muzzle_light;
+    std::optional<MuzzleLight> shining_muzzle;
+    float muzzle_shine_age = 0.0f;
     // Still to come with the creatures' shots (issue 51): `thrown` and `energy_shots`.
 };
 

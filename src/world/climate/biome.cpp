@@ -33,8 +33,6 @@ constexpr std::array<std::string_view, kPlainBiomeCount> kDebugNames = {
     "Cherry",  "BirchGrove", "AlpineMeadow", "Steppe",   "SaltFlats", "Oasis",    "DuneSea",
 };
 
-constexpr std::array<std::string_view, 8> kPlanetNames = {"Verdance", "Mycora", "Glacia",  "Dunmar",
-                                                          "Cindra",   "Belt",   "Tharros", "Nereon"};
 constexpr std::array<std::string_view, 16> kWaterKinds = {
     "Glacial", "Cold",    "Temperate", "Swamp", "Tropical", "Oasis", "Lagoon", "Volcanic",
     "Blood",   "Crystal", "Abyss",     "Silt",  "Peat",     "Toxic", "Arcane", "Rose"};
@@ -323,23 +321,8 @@ std::string biome_name_key(BiomeKind kind) {
     return fmt::format("menu.biome.{}", biome_slug({kind, 0}));
 }
 
-std::string_view planet_kind_debug(uint8_t planet_kind) {
-    return planet_kind < kPlanetNames.size() ? kPlanetNames[planet_kind] : std::string_view{};
-}
-
 std::string world_kind_debug(uint8_t kind) {
-    switch (kind) {
-        case 8:
-            return "Islands";
-        case 9:
-            return "Biomes";
-        case 10:
-            return "Hell";
-        case 11:
-            return "Moon";
-        default:
-            return kind < 8 ? fmt::format("Planet({})", planet_kind_debug(kind)) : std::string{};
-    }
+    return kind <= 11 ? world_kind_text(static_cast<WorldKind>(kind)) : std::string{};
 }
 
 std::string dimension_debug(uint8_t dimension) {
@@ -351,7 +334,7 @@ std::string dimension_debug(uint8_t dimension) {
         case 10:
             return "Moon";
         default:
-            return dimension < 8 ? fmt::format("Planet({})", planet_kind_debug(dimension)) : std::string{};
+            return dimension < 8 ? fmt::format("Planet({})", planet_kind_text(dimension)) : std::string{};
     }
 }
 

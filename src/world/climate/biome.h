@@ -74,7 +74,6 @@ std::string biome_name_key(BiomeKind kind);
 // Debug texts of the world enums printed beside biomes, by their byte values.
 std::string world_kind_debug(uint8_t kind);
 std::string dimension_debug(uint8_t dimension);
-std::string_view planet_kind_debug(uint8_t planet_kind);
 std::string_view water_kind_debug(uint8_t water_kind);
 std::string generator_options_debug(const GeneratorOptions& options);
 

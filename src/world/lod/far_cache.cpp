@@ -240,7 +240,9 @@ std::optional<FarVoxelTile> read_far_tile_file(const std::filesystem::path& fold
 void write_far_tile_file(const std::filesystem::path& folder, const FarVoxelTile& tile) {
     const std::string bytes = encode_far_tile(tile);
     if (bytes.empty()) return;
-    // Not forced to disk: the cache is only a cache, and a torn file fails its checks.
+    // Not forced to disk: the cache is only a cache, and a torn file fails its checks. The safe
+    // writer's temporary (".lod_x_z.bin.<pid>-<n>.tmp") rather than one fixed "lod_x_z.tmp": the
+    // build workers and other game or probe processes on the same cache may write one tile at once.
     (void)base::write_file_atomic(
         folder / far_tile_file_name(tile.key), [&](base::json::Sink& sink) { return sink.write(bytes); },
         false);

@@ -253,9 +253,13 @@ void reset_seed_registry() {
     seed_registry().reset();
 }
 
-std::string world_kind_text(WorldKind kind) {
+std::string_view planet_kind_text(uint8_t planet_kind) {
     static constexpr std::array<std::string_view, 8> kPlanets = {"Verdance", "Mycora", "Glacia",  "Dunmar",
                                                                  "Cindra",   "Belt",   "Tharros", "Nereon"};
+    return planet_kind < kPlanets.size() ? kPlanets[planet_kind] : std::string_view{};
+}
+
+std::string world_kind_text(WorldKind kind) {
     switch (kind) {
         case WorldKind::Islands:
             return "Islands";
@@ -269,7 +273,7 @@ std::string world_kind_text(WorldKind kind) {
             break;
     }
     const auto k = static_cast<uint8_t>(kind);
-    return k < kPlanets.size() ? fmt::format("Planet({})", kPlanets[k]) : fmt::format("Unknown({})", k);
+    return k < 8 ? fmt::format("Planet({})", planet_kind_text(k)) : fmt::format("Unknown({})", k);
 }
 
 }  // namespace mf::world

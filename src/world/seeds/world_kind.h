@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mf::world {
 
@@ -73,6 +74,9 @@ WorldKind world_kind_of_seed(uint64_t seed);
 
 // The text form of a world kind: "Islands", "Biomes", "Hell", "Moon", or "Planet(<name>)".
 std::string world_kind_text(WorldKind kind);
+// The debug name of a planet kind 0..7 ("Verdance" … "Belt" … "Nereon"); empty past them. The
+// solar table's display names (sky) are the players' texts and may differ ("The Belt").
+std::string_view planet_kind_text(uint8_t planet_kind);
 
 // Multiplies the damage the player takes; set from the difficulty at registration.
 float player_damage_scale();

@@ -94,6 +94,27 @@ std::optional<CaveProp> cell_decor_lookup(const World& world, const CavePropId& 
     return *p;
 }
 
+std::optional<CaveProp> break_cave_prop(World& world, const CavePropId& id) {
+    WorldState& ws = state_of(world);
+    CavePropState& state = ws.cave_prop_feed;
+    const auto cell = state.cells.find(id.cell);
+    if (cell == state.cells.end()) return std::nullopt;
+    const auto same = [&](const CaveProp& p) {
+        return p.cell_x == id.cell.x && p.cell_z == id.cell.z && p.slot == id.slot;
+    };
+    const auto it = std::find_if(cell->second.begin(), cell->second.end(),
+                                 [&](const CaveProp& p) { return same(p) && p.standing; });
+    if (it == cell->second.end()) return std::nullopt;
+    it->standing = 0;
+    const BlockPos key = cave_prop_key(*it);
+    ws.cave_props.broken.insert(key);
+    if (auto held = ws.cave_props.cells.find(key); held != ws.cave_props.cells.end())
+        held->second.present = false;
+    if (ws.cave_props.shake.present && ws.cave_props.shake.cell == key) ws.cave_props.shake = {};
+    std::erase_if(state.solid_props, same);
+    return *it;
+}
+
 const CavePropState& cave_prop_feed_of(const World& world) {
     return state_of(world).cave_prop_feed;
 }

@@ -50,6 +50,10 @@ void stream_cave_props(World& world, float x, float y, float z);
 const CaveProp* find_cave_prop(const CavePropState& state, const CavePropId& id);
 // A copy of that record.
 std::optional<CaveProp> cell_decor_lookup(const World& world, const CavePropId& id);
+// Breaks the standing cave prop with that identity for good: the game's store takes it (the key
+// joins the broken set) and the streamed record stops standing and leaves the solid list at once,
+// so that it is neither drawn nor in the way until the next refresh. None when it is not standing.
+std::optional<CaveProp> break_cave_prop(World& world, const CavePropId& id);
 
 // The game's view of a streamed cave prop, named by (cell x, cell z, slot).
 StandingProp standing_view(const CaveProp& prop);

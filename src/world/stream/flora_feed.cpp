@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/num.h"
 #include "world/biomes/flora_catalogue.h"
@@ -360,6 +361,13 @@ bool flora_prop_overlaps_box(const FloraProp& p, std::array<float, 3> lo, std::a
         if (!(std::abs(a[0] * dx + a[1] * dz) < box + prop)) return false;
     }
     return true;
+}
+
+bool touches_cactus(const FloraProp& prop, std::array<float, 3> lo, std::array<float, 3> hi) {
+    const auto& catalogue = flora_catalogue();
+    if (prop.entry >= catalogue.size()) return false;
+    const std::string_view id = catalogue[prop.entry].id;
+    return id.size() >= 10 && id.starts_with("flora_cac_") && flora_prop_overlaps_box(prop, lo, hi, 0.75f);
 }
 
 float flora_slowdown(const FloraFeed& feed, std::array<float, 3> lo, std::array<float, 3> hi) {

@@ -124,6 +124,9 @@ void take_broken_flora(FloraFeed& feed);
 // from 0.02 above its base up to 0.92 of its height, overlaps the box (touching does not).
 bool flora_prop_overlaps_box(const FloraProp& prop, std::array<float, 3> lo, std::array<float, 3> hi,
                              float k);
+// Whether the box touches a modelled cactus: a prop whose catalogue id begins with "flora_cac_",
+// overlapping at three quarters of its footprint.
+bool touches_cactus(const FloraProp& prop, std::array<float, 3> lo, std::array<float, 3> hi);
 // The walker's speed factor in the box: the smallest of the soft props it overlaps (0.7 in a
 // sapling, 0.85 down to 0.45 in taller plants), 1 outside them.
 float flora_slowdown(const FloraFeed& feed, std::array<float, 3> lo, std::array<float, 3> hi);

@@ -9,6 +9,7 @@
 
 #include "world/biomes/ground_props.h"
 #include "world/gen/column_cache.h"
+#include "world/stream/cave_prop_feed.h"
 #include "world/stream/floor.h"
 #include "world/stream/world_state.h"
 
@@ -263,8 +264,13 @@ const PropStore& cave_prop_store(const World& world) {
 
 std::optional<StandingProp> take_standing_prop(World& world, PropSet set, const BlockPos& cell) {
     WorldState& s = state_of(world);
-    return set == PropSet::Cave ? take_standing_prop(s.cave_props, cell)
-                                : take_standing_prop(s.flora_props, cell);
+    if (set == PropSet::Flora) return take_standing_prop(s.flora_props, cell);
+    const std::optional<StandingProp> held = standing_prop_at(s.cave_props, cell);
+    if (!held) return std::nullopt;
+    // A streamed prop breaks in the feed too; a prop the store holds without a streamed record
+    // (none today) is taken from the store alone.
+    if (break_cave_prop(world, {{cell.x, cell.y}, static_cast<uint32_t>(cell.z)})) return held;
+    return take_standing_prop(s.cave_props, cell);
 }
 
 void shake_standing_prop(World& world, PropSet set, const StruckProp& shake) {
