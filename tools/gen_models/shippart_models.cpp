@@ -19,10 +19,10 @@ using glm::vec3;
 
 constexpr float kPi = 3.14159265f;
 const Rgb kWood{0.55f, 0.38f, 0.22f}, kDark{0.32f, 0.21f, 0.12f}, kPale{0.7f, 0.55f, 0.36f};
-const Rgb kIron{0.26f, 0.26f, 0.28f}, kBrass{0.78f, 0.62f, 0.28f}, kCloth{0.93f, 0.9f, 0.8f};
+const Rgb kIron{0.34f, 0.29f, 0.24f}, kBrass{0.78f, 0.62f, 0.28f}, kCloth{0.93f, 0.9f, 0.8f};
 const Rgb kRope{0.72f, 0.6f, 0.4f}, kRed{0.7f, 0.15f, 0.1f}, kGlow{1.0f, 0.86f, 0.45f};
-const Rgb kFish{0.55f, 0.62f, 0.68f}, kNet{0.42f, 0.47f, 0.36f}, kSack{0.76f, 0.66f, 0.48f};
-const Rgb kGlass{0.55f, 0.7f, 0.8f}, kWhite{0.92f, 0.92f, 0.9f};
+const Rgb kFish{0.68f, 0.66f, 0.58f}, kNet{0.42f, 0.47f, 0.36f}, kSack{0.76f, 0.66f, 0.48f};
+const Rgb kGlass{0.74f, 0.76f, 0.64f}, kWhite{0.92f, 0.92f, 0.9f};
 
 void quad(Mesh& m, vec3 a, vec3 b, vec3 c, vec3 d, Rgb shade, bool two_sided = false) {
     vec3 n = glm::cross(b - a, c - a);
