@@ -99,18 +99,23 @@ PartLayout rowboat_layout() {
     return layout;
 }
 
-void draw_rowboat(const glm::mat4& m, float p, std::vector<PosedPart>& out) {
-    const Model* hull = find_archive_model("rowboat");
+void draw_rowboat(const glm::mat4& m, float p, std::vector<PosedPart>& out, const PartLayout* deck_parts) {
+    draw_rowboat_from(find_archive_model("rowboat"), find_archive_model("rowboat-oar"), m, p, out,
+                      deck_parts);
+}
+
+void draw_rowboat_from(const Model* hull, const Model* oar, const glm::mat4& m, float p,
+                       std::vector<PosedPart>& out, const PartLayout* deck_parts) {
     if (!hull) {
         box_part(box_at(m, {0.0f, 0.28f, 0.0f}, {1.24f, 0.56f, 2.84f}), world::Block::Planks, glm::vec4(1.0f),
                  out);
         return;
     }
     draw_model_at_rest(*hull, m, out);
-    static const PartLayout deck = rowboat_layout();
+    static const PartLayout names_deck = rowboat_layout();
+    const PartLayout& deck = deck_parts ? *deck_parts : names_deck;
     draw_part_layout(deck, glm::scale(m, glm::vec3(0.7692308f)), out, glm::vec4(1.0f), true, 1.0f, true,
                      false);
-    const Model* oar = find_archive_model("rowboat-oar");
     if (!oar) return;
     const auto& pv = oar->bones.at(0).pivot;
     for (float s : {1.0f, -1.0f}) {

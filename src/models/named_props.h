@@ -42,7 +42,12 @@ void draw_part_layout(const PartLayout& layout, const glm::mat4& parent, std::ve
 PartLayout rowboat_layout();
 
 // Oar phase p: 0..1 through a stroke, negative with the oars shipped.
-void draw_rowboat(const glm::mat4& m, float oar_phase, std::vector<PosedPart>& out);
+// `deck`: the boat's deck parts (none: `rowboat_layout`).
+void draw_rowboat(const glm::mat4& m, float oar_phase, std::vector<PosedPart>& out,
+                  const PartLayout* deck = nullptr);
+// The same from the given hull and oar models: no hull, one plank box; no oar, no oars.
+void draw_rowboat_from(const Model* hull, const Model* oar, const glm::mat4& m, float oar_phase,
+                       std::vector<PosedPart>& out, const PartLayout* deck = nullptr);
 void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<PosedPart>& out);
 void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out);
 // A placed furnace: door 0 shut … 1 open; glow 0 cold … 1 burning hot.

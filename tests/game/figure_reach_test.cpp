@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "base/num.h"
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
@@ -127,7 +128,7 @@ TEST(FigureReach, TheRightHandAnchorIsTheItemPointOfTheDrawnForearm) {
     EXPECT_FALSE(right_hand_anchor(parts));
 }
 
-TEST(FigureReach, HelmGripsOnlyAtAHelmEitherSideOfTheWheel) {
+TEST(FigureReach, HelmGripsOnlyAtAHelmOnTheWheelsRim) {
     Game g;
     EXPECT_FALSE(helm_grips(g.ships)) << "no ship";
     saved::Ship ship;
@@ -139,9 +140,22 @@ TEST(FigureReach, HelmGripsOnlyAtAHelmEitherSideOfTheWheel) {
     g.ships.at_helm = 1;
     const auto grips = helm_grips(g.ships);
     ASSERT_TRUE(grips);
-    const glm::vec3 hub(ship_model_matrix(ship) * glm::vec4(ship_wheel_point(ship), 1.0f));
-    EXPECT_NEAR(glm::distance((*grips)[0], hub), 0.22f, 1e-4f);
-    EXPECT_NEAR(glm::distance((*grips)[0], (*grips)[1]), 0.44f, 1e-4f);
+    // On the rim, 0.625 from the hub (raised 0.08), high on either side; they turn with the wheel.
+    const glm::vec3 hub(ship_model_matrix(ship) *
+                        glm::vec4(ship_wheel_point(ship) + glm::vec3(0.0f, 0.08f, 0.0f), 1.0f));
+    for (const glm::vec3& grip : *grips) {
+        EXPECT_NEAR(glm::distance(grip, hub), 0.625f, 1e-4f);
+        EXPECT_NEAR(grip.y - hub.y, 0.625f * 0.4976f, 1e-4f);
+    }
+    EXPECT_NEAR(glm::distance((*grips)[0], (*grips)[1]), 2.0f * 0.625f * 0.8674f, 1e-4f);
+    g.ships.ships[0].wheel_angle = base::kHalfPi;
+    const auto turned = helm_grips(g.ships);
+    ASSERT_TRUE(turned);
+    EXPECT_NEAR(glm::distance((*turned)[0], hub), 0.625f, 1e-4f);
+    EXPECT_NEAR((*turned)[0].y - hub.y, 0.625f * 0.8674f, 1e-4f) << "a quarter turn lifts the first hand";
+    g.ships.ships[0].state = saved::Wreck{};
+    EXPECT_FALSE(helm_grips(g.ships)) << "a wreck's helm is held by nobody";
+    g.ships.ships[0].state = saved::Afloat{};
     g.ships.helm = 3;
     EXPECT_FALSE(helm_grips(g.ships)) << "a helm index past the ships";
 }

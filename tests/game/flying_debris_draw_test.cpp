@@ -50,5 +50,18 @@ TEST(FlyingDebrisDraw, TurnsByItsOrientationInItsColour) {
     EXPECT_EQ(parts[0].shape, 0u);
 }
 
+TEST(FlyingDebrisDraw, AGlassShardShowsTheGlassTileAndABrokenPaneThrowsShards) {
+    DebrisPiece p;
+    p.life = p.initial_life = 1.0f;
+    std::vector<models::PosedPart> parts;
+    for (const uint8_t glass : {uint8_t{0}, uint8_t{1}}) {
+        p.glass = glass;
+        draw_flying_debris(p, parts);
+    }
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].packed_material, kPlainSurface);
+    EXPECT_EQ(parts[1].packed_material, 14u);
+}
+
 }  // namespace
 }  // namespace mf::game

@@ -440,6 +440,9 @@ TEST_F(Objects, BreakingPlaysItsSoundDebrisAndWakesTheWaterBeside) {
     EXPECT_FLOAT_EQ(s->volume, 0.72f);
     EXPECT_NEAR(s->position.z, Z - 2 + 0.5f + 0.39f, 1e-5f);
     EXPECT_EQ(g.effects.debris.size(), 8u);
+    EXPECT_EQ(std::count_if(g.effects.debris.begin(), g.effects.debris.end(),
+                            [](const DebrisPiece& d) { return d.glass != 0; }),
+              0);
     ASSERT_EQ(g.hands.loose_blocks.size(), 1u);
     EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Stone));
 
@@ -454,6 +457,9 @@ TEST_F(Objects, BreakingPlaysItsSoundDebrisAndWakesTheWaterBeside) {
         return d.kind == 1 && d.life >= 0.38f && d.life <= 0.71f;
     }));
     EXPECT_NE(cue("break_glass"), nullptr);
+    EXPECT_TRUE(std::all_of(g.effects.debris.begin(), g.effects.debris.end(), [](const DebrisPiece& d) {
+        return d.glass == 1;
+    })) << "the shards are drawn as glass";
 }
 
 TEST_F(Objects, WhatABrokenBlockGives) {

@@ -53,14 +53,13 @@ TEST(ShipDraw, TheHullModelShowsItsSailsByHowFarTheyAreSet) {
         s.staved = staved;
         std::vector<models::PosedPart> parts;
         draw_ship(s, hull, nullptr, parts);
+        // A sail bone's instance is known by its shape; a bone left out draws none.
         float total = 0.0f;
-        size_t i = 0;
-        for (size_t b = 0; b < hull->bones.size(); ++b) {
-            if (!hull->bones[b].shape) continue;
-            if (hull->bones[b].name.starts_with("sails"))
-                total += glm::length(glm::vec3(parts.at(i).model[1]));
-            ++i;
-        }
+        for (size_t b = 0; b < hull->bones.size(); ++b)
+            if (hull->bones[b].shape && hull->bones[b].name.starts_with("sails"))
+                for (const models::PosedPart& p : parts)
+                    if (p.shape == models::bone_shape_id(*hull, b))
+                        total += glm::length(glm::vec3(p.model[1]));
         return total;
     };
     const float full = sail_height(1.0f, false);

@@ -21,7 +21,7 @@ TEST(NamedProps, ModelsDrawAtRestAndMissingOnesFallBackToABox) {
     EXPECT_EQ(bench[0].model, m);
     // No rowboat: one plank box 1.24 × 0.56 × 2.84 resting on the placement, no oars or deck parts.
     std::vector<PosedPart> boat;
-    draw_rowboat(m, 0.3f, boat);
+    draw_rowboat_from(nullptr, nullptr, m, 0.3f, boat);
     ASSERT_EQ(boat.size(), 1u);
     EXPECT_EQ(boat[0].shape, 0);
     EXPECT_EQ(boat[0].packed_material, world::block_face_tile(world::Block::Planks, 1, 1));
@@ -64,7 +64,7 @@ TEST(NamedProps, RiggingNamesAndPartLayouts) {
     EXPECT_EQ(count(false, 1.0f, false, false).size(), 1u);  // only "masts" passes the size test
     EXPECT_EQ(count(false, 1.0f, true, false).size(), 2u);   // the sail needs include_scaled
     EXPECT_EQ(count(true, 1.0f, true, false).size(), 3u);
-    EXPECT_EQ(count(true, 1.0f, true, true).size(), 1u);     // rigging and hidden parts skipped
+    EXPECT_EQ(count(true, 1.0f, true, true).size(), 1u);  // rigging and hidden parts skipped
     // A sail stretched to 0 collapses onto its pivot height.
     const auto flat = count(true, 0.0f, true, false);
     EXPECT_FLOAT_EQ(flat[1].model[3].y, 2.0f);

@@ -24,13 +24,14 @@
 #include "base/json.h"
 #include "base/num.h"
 #include "embedded/vehicle_shapes.h"
+#include "gun_models.h"
 #include "models/animated.h"
 #include "models/builtin_species.h"
 #include "models/energy_models.h"
 #include "models/held_energy_pose.h"
 #include "rig.h"
 #include "ship_models.h"
-#include "gun_models.h"
+#include "shippart_models.h"
 
 namespace mf::modelgen {
 
@@ -4138,6 +4139,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
         for (Rig& g : gun_models(embedded_gun_catalogue()))
             models.push_back(std::move(g));
         for (Rig& b : bow_models(embedded_arsenal()))
+            models.push_back(std::move(b));
+        for (Rig& p : shippart_rigs())
+            models.push_back(std::move(p));
+        for (Rig& b : rowboat_rigs())
             models.push_back(std::move(b));
         std::vector<Rig> trees;
         {

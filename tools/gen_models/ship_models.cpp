@@ -5,6 +5,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <string>
+#include <string_view>
 
 namespace mf::modelgen {
 namespace {
@@ -222,6 +223,34 @@ Mesh sail_mesh(float width, float drop) {
     return m;
 }
 
+// The fitting families of each hull's part layout: one "kit_" bone each, so that the placed parts
+// take the place of the built-in fittings ("sails" has the sail bones instead).
+const std::vector<std::string_view>& kit_families(std::string_view id) {
+    static const std::vector<std::string_view> kSloop = {"barrels", "bunks", "lanterns", "masts",
+                                                         "spars",   "stays", "tables"};
+    static const std::vector<std::string_view> kCog = {"barrels", "benches",  "bunks", "charts", "fishcrates",
+                                                       "ladders", "lanterns", "masts", "nets",   "rudders",
+                                                       "shrouds", "spars",    "stays", "stoves"};
+    static const std::vector<std::string_view> kGalleon = {
+        "anchors",   "barrels",  "beds",     "charts",       "chests", "crates",
+        "crowsnest", "gunports", "hammocks", "lanterns",     "masts",  "rudders",
+        "sacks",     "shrouds",  "spars",    "sternwindows", "tables"};
+    return id == "ship-sloop" ? kSloop : id == "ship-cog" ? kCog : kGalleon;
+}
+
+Mesh moved(Mesh m, glm::vec3 by) {
+    for (Vert& v : m.v)
+        v.p += by;
+    return m;
+}
+
+void append(Mesh& to, const Mesh& from) {
+    const auto base = static_cast<uint32_t>(to.v.size());
+    to.v.insert(to.v.end(), from.v.begin(), from.v.end());
+    for (const uint32_t i : from.i)
+        to.i.push_back(base + i);
+}
+
 Rig hull_rig(const HullShape& h) {
     Rig r;
     r.model.id = h.id;
@@ -240,18 +269,26 @@ Rig hull_rig(const HullShape& h) {
         return static_cast<int>(r.model.bones.size()) - 1;
     };
     const int hull = bone("hull", -1, {0.0f, 0.0f, 0.0f}, hull_mesh(h));
-    for (size_t k = 0; k < h.masts.size(); ++k) {
-        const auto [mz, mtop] = h.masts[k];
+    // The built-in masts with their yards, all in one fitting.
+    Mesh masts;
+    for (const auto& [mz, mtop] : h.masts)
+        append(masts, moved(mast_mesh(h, mtop - h.deck), {0.0f, h.deck, mz}));
+    int mast_bone = -1;
+    for (const std::string_view family : kit_families(h.id)) {
+        const int b = bone("kit_" + std::string(family), hull, {0.0f, 0.0f, 0.0f},
+                           family == "masts" ? std::optional<Mesh>(masts) : std::nullopt);
+        if (family == "masts") mast_bone = b;
+    }
+    int sail = 0;
+    for (const auto& [mz, mtop] : h.masts) {
         const float height = mtop - h.deck;
-        const int mast =
-            bone("kit_mast_" + std::to_string(k + 1), hull, {0.0f, h.deck, mz}, mast_mesh(h, height));
         const float yard = 0.62f * mtop;
         const float span = 0.7f * h.half_beam;
         // The course from the lower yard nearly to the deck, the topsail between the yards.
-        bone("sails_" + std::to_string(2 * k + 1), mast, {0.0f, yard, mz},
+        bone("sails_" + std::to_string(sail++), mast_bone, {0.0f, yard, mz},
              sail_mesh(2.0f * span * 0.96f, std::max(yard - h.deck - 0.5f, 0.5f)));
         const float top_yard = h.deck + 0.88f * height;
-        bone("sails_" + std::to_string(2 * k + 2), mast, {0.0f, top_yard, mz},
+        bone("sails_" + std::to_string(sail++), mast_bone, {0.0f, top_yard, mz},
              sail_mesh(1.4f * span * 0.96f, std::max(top_yard - yard - 0.15f, 0.3f)));
     }
     return r;

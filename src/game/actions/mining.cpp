@@ -323,6 +323,7 @@ void shatter_glass(EffectsState& effects, const std::array<int32_t, 3>& cell, gl
         spawn_debris_piece(effects, g + 0.34f * u, 2.7f * u + glm::vec3(0.0f, 1.55f, 0.0f) + 0.37f * normal,
                            glm::vec3(0.5f * size, 1.55f * size, 0.19f * size), {0.64f, 0.89f, 0.94f, 1.0f}, 1,
                            0.33f * std::fabs(u.z) + 0.38f);
+        effects.debris.back().glass = 1;
     }
 }
 

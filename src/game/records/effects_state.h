@@ -23,6 +23,7 @@ struct DebrisPiece {
     float life = 0.0f;
     float initial_life = 0.0f;
     uint8_t kind = 0;
+    uint8_t glass = 0;  // 1: a shard of a broken pane, drawn with the glass tile
 };
 
 struct SplashDroplet {

@@ -8,6 +8,10 @@
 
 namespace mf::game {
 
+namespace {
+constexpr uint32_t kGlassShardSurface = 14;  // the glass tile
+}  // namespace
+
 void draw_flying_debris(const DebrisPiece& piece, std::vector<models::PosedPart>& parts) {
     const float g =
         piece.initial_life > 0.0f ? std::clamp(piece.life / (piece.initial_life * 0.35f), 0.0f, 1.0f) : 0.0f;
@@ -18,7 +22,8 @@ void draw_flying_debris(const DebrisPiece& piece, std::vector<models::PosedPart>
         m[i] = glm::vec4(r[i] * (piece.size[i] * g), 0.0f);
     m[3] = glm::vec4(piece.position, 1.0f);
     const glm::vec4 tint{piece.color[0], piece.color[1], piece.color[2], piece.color[3]};
-    parts.push_back(effect_box_part(m, tint, kPlainSurface));
+    // A glass shard shows the glass tile.
+    parts.push_back(effect_box_part(m, tint, piece.glass == 1 ? kGlassShardSurface : kPlainSurface));
 }
 
 }  // namespace mf::game

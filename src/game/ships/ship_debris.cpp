@@ -10,7 +10,9 @@
 #include "base/panic.h"
 #include "game/core/water_probe.h"
 #include "game/ships/hull.h"
+#include "game/ships/ship_layout.h"
 #include "game/ships/ships.h"
+#include "models/animated.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
 
@@ -209,6 +211,24 @@ void step_free(ShipDebris& d, ShipDebrisPiece& p, const world::World& world, glm
 
 }  // namespace
 
+// A debris piece drawn with the part model `id` stretched over the box of half extents `half`
+// (its centre at the piece's position); a Block piece when the model or its size is missing.
+void use_part_model(ShipDebrisPiece& p, std::string_view id, glm::vec3 half) {
+    const auto& models = models::animated_models();
+    const PartSizes& sizes = load_ship_part_sizes();
+    const auto size = sizes.find(id);
+    if (size == sizes.end()) return;
+    for (size_t i = 0; i < models.size(); ++i)
+        if (models[i].id == id) {
+            const glm::vec3 extent{size->second[0], size->second[1], size->second[2]};
+            p.kind = 1;
+            p.model = i;
+            p.model_scale = 2.0f * half / glm::max(extent, glm::vec3(1e-4f));
+            p.model_pivot = {0.0f, 0.5f * extent.y, 0.0f};
+            return;
+        }
+}
+
 void shatter_ship(ShipDebris& d, const saved::Ship& ship, glm::vec3 impact, float speed) {
     const HullSpec& h = hull_spec(ship);
     const glm::quat q = ship_rotation(ship);
@@ -295,7 +315,8 @@ void shatter_ship(ShipDebris& d, const saved::Ship& ship, glm::vec3 impact, floa
         hinge.rate = 0.15f + 0.1f * std::fabs(u[2]);
         hinge.length = length;
         const glm::vec3 up = q * glm::vec3(0.0f, 1.0f, 0.0f);
-        auto hinged = [&](float at, glm::vec3 half, PieceRow row, bool first_draw_taken) {
+        auto hinged = [&](float at, glm::vec3 half, PieceRow row, bool first_draw_taken,
+                          std::string_view model) {
             ShipDebrisPiece p;
             if (!first_draw_taken) debris_draw(d);
             DebrisHinge hg = hinge;
@@ -304,16 +325,55 @@ void shatter_ship(ShipDebris& d, const saved::Ship& ship, glm::vec3 impact, floa
             p.rotation = fall * q;
             p.position = hg.foot + fall * hg.lever;
             p.half_size = half;
+            use_part_model(p, model, half);
             p.hinge = hg;
             finish_piece(d, p, row);
             push_piece(d, std::move(p));
         };
-        hinged(0.5f, {0.5f * (b[3] - b[0]), 0.5f * length, 0.5f * (b[5] - b[2])}, PieceRow::Mast, true);
-        hinged(0.42f, {0.42f * h.beam, 0.11f * length, 0.06f}, PieceRow::Sail, false);
-        hinged(0.7f, {0.3f * h.beam, 0.11f * length, 0.06f}, PieceRow::Sail, false);
+        const std::string_view sail =
+            ship.kind == saved::ShipKind::Cog ? "shippart-sail-cog" : "shippart-sail-square";
+        hinged(0.5f, {0.5f * (b[3] - b[0]), 0.5f * length, 0.5f * (b[5] - b[2])}, PieceRow::Mast, true,
+               "shippart-mast-section");
+        hinged(0.42f, {0.42f * h.beam, 0.11f * length, 0.06f}, PieceRow::Sail, false, sail);
+        hinged(0.7f, {0.3f * h.beam, 0.11f * length, 0.06f}, PieceRow::Sail, false, sail);
         ++n;
     }
-    // The stores: plain boxes thrown from the deck.
+    // The stores: the layout's loose parts thrown off the deck, each drawn with its own model.
+    const ShipLayout& layout = ship_layout(ship.kind);
+    bool thrown = false;
+    for (size_t i = 0; i < layout.parts.size() && i < layout.loose.size(); ++i) {
+        if (!layout.loose[i]) continue;
+        const PartPlacement& part = layout.parts[i];
+        const glm::vec3 extent{(*part.size)[0], (*part.size)[1], (*part.size)[2]};
+        const glm::vec3 centre{0.0f, 0.5f * extent.y, 0.0f};
+        const glm::mat3 axes(part.matrix);
+        const glm::vec3 scale{glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2])};
+        const glm::mat3 turn(axes[0] / std::max(scale.x, 1e-6f), axes[1] / std::max(scale.y, 1e-6f),
+                             axes[2] / std::max(scale.z, 1e-6f));
+        const Draw u = debris_draw(d);
+        ShipDebrisPiece p;
+        p.kind = 1;
+        p.model = part.model;
+        p.model_scale = scale;
+        p.model_pivot = centre;
+        p.half_size = glm::max(0.5f * extent * scale, glm::vec3(0.05f));
+        p.position = ship_local_to_world(ship, glm::vec3(part.matrix * glm::vec4(centre, 1.0f)));
+        p.rotation = glm::normalize(q * glm::quat_cast(turn));
+        const auto [dir, k] = away(p.position);
+        p.velocity = 0.25f * speed * (0.5f + 2.0f * k) * dir + 0.5f * ship.velocity +
+                     glm::vec3(2.0f * u[0], 2.0f + 3.0f * std::fabs(u[1]), 2.0f * u[2]);
+        p.spin = 1.5f * glm::vec3(u[2], u[0], u[1]);
+        const std::string& id = models::animated_models().at(part.model).id;
+        const PieceRow row = id.find("cannon") != std::string::npos || id.find("anchor") != std::string::npos
+                                 ? PieceRow::Heavy
+                             : part.family == "barrels" ? PieceRow::Barrel
+                                                        : PieceRow::Fitting;
+        finish_piece(d, p, row);
+        push_piece(d, std::move(p));
+        thrown = true;
+    }
+    if (thrown) return;
+    // Without a layout: plain boxes thrown from the deck.
     const float zmid = 0.5f * (h.bounds_min.z + h.bounds_max.z);
     const int stores = 6 * (static_cast<int>(ship.kind) + 1);
     for (int i = 0; i < stores; ++i) {

@@ -6,13 +6,17 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <string>
 
 #include "base/hash.h"
+#include "base/panic.h"
 #include "game/destruction/effect_boxes.h"
 #include "game/ships/ship_debris.h"
 #include "game/ships/ship_effects.h"
 #include "game/ships/ships_draw.h"
 #include "game/ships/ships_state.h"
+#include "models/animated.h"
+#include "models/posing.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -129,17 +133,32 @@ void draw_ship_debris(const ShipDebris& debris, glm::vec3 eye, std::vector<model
             default:
                 break;
         }
-        glm::mat4 box(1.0f);
-        box[0] = glm::vec4(r[0] * (2.0f * p.half_size.x * l), 0.0f);
-        box[1] = glm::vec4(r[1] * (2.0f * p.half_size.y * l), 0.0f);
-        box[2] = glm::vec4(r[2] * (2.0f * p.half_size.z * l), 0.0f);
-        box[3] = glm::vec4(p.position, 1.0f);
-        models::PosedPart part;
-        part.model = box;
-        part.tint = {c, 1.0f};
-        part.packed_material = material;
-        part.shape = 0;
-        parts.push_back(part);
+        if (p.kind == 1) {
+            // A model piece: the model point `model_pivot` sits at the piece's position.
+            const auto& models = models::animated_models();
+            if (p.model >= models.size())
+                panic("debris model " + std::to_string(p.model) + " beyond the animated archive");
+            const models::Model& model = models[p.model];
+            glm::mat4 base(1.0f);
+            for (int k = 0; k < 3; ++k)
+                base[k] = glm::vec4(r[k] * (p.model_scale[k] * l), 0.0f);
+            base[3] = glm::vec4(p.position - glm::mat3(base) * p.model_pivot, 1.0f);
+            models::emit_model_instances(model,
+                                         models::pose_world_matrices(model, models::rest_pose(model), base),
+                                         {m, 0.97f * m, 0.94f * m, 1.0f}, parts);
+        } else {
+            glm::mat4 box(1.0f);
+            box[0] = glm::vec4(r[0] * (2.0f * p.half_size.x * l), 0.0f);
+            box[1] = glm::vec4(r[1] * (2.0f * p.half_size.y * l), 0.0f);
+            box[2] = glm::vec4(r[2] * (2.0f * p.half_size.z * l), 0.0f);
+            box[3] = glm::vec4(p.position, 1.0f);
+            models::PosedPart part;
+            part.model = box;
+            part.tint = {c, 1.0f};
+            part.packed_material = material;
+            part.shape = 0;
+            parts.push_back(part);
+        }
         if (!(p.fire > 0.0f) || p.doused) continue;
         const uint64_t h =
             base::splitmix64(((static_cast<uint64_t>(i) << 20) ^ flame_clock(p.age)) + 0x9E3779B97F4A7C15ull);

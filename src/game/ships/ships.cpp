@@ -166,14 +166,27 @@ glm::vec3 ship_wheel_point(const saved::Ship& ship) {
 
 std::optional<std::array<glm::vec3, 2>> helm_grips(const ShipsState& s) {
     if (!s.helm || !s.at_helm || *s.helm >= s.ships.size()) return std::nullopt;
-    // The spokes are held a hand's width either side of the hub, facing the bow.
-    const saved::Ship& ship = s.ships[*s.helm];
-    const glm::mat4 hull = ship_model_matrix(ship);
-    const glm::vec3 hub = ship_wheel_point(ship);
-    const auto at = [&](float side) {
-        return glm::vec3(hull * glm::vec4(hub + glm::vec3(side, 0.0f, 0.0f), 1.0f));
-    };
-    return std::array<glm::vec3, 2>{at(0.22f), at(-0.22f)};
+    const Ship& ship = s.ships[*s.helm];
+    if (!std::holds_alternative<saved::Afloat>(ship.state)) return std::nullopt;
+    const HullSpec& h = hull_spec(ship.kind);
+    std::array<glm::vec3, 2> grips;
+    for (size_t k = 0; k < 2; ++k) {
+        const float side = k == 0 ? 1.0f : -1.0f;
+        glm::vec3 off;
+        if (h.tiller) {
+            // Both hands on the tiller's end, which swings against the rudder.
+            off = glm::vec3(glm::rotate(glm::mat4(1.0f), -0.5f * ship.rudder, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                            glm::vec4(0.04f * side, 0.12f, -1.22f, 0.0f));
+        } else {
+            // Two points of the rim, high on either side, turning with the wheel about its axle (the
+            // fore-and-aft axis it is drawn turning about).
+            off = glm::vec3(glm::rotate(glm::mat4(1.0f), ship.wheel_angle, glm::vec3(0.0f, 0.0f, 1.0f)) *
+                            glm::vec4(0.625f * 0.8674f * side, 0.625f * 0.4976f, 0.0f, 0.0f)) +
+                  glm::vec3(0.0f, 0.08f, 0.0f);
+        }
+        grips[k] = ship_local_to_world(ship, ship_wheel_point(ship) + off);
+    }
+    return grips;
 }
 
 ShipPanelModel ship_panel_model(const ShipsState& s) {

@@ -8,13 +8,18 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <span>
 #include <string_view>
 
 #include "game/ships/boats.h"
 #include "game/ships/hull.h"
+#include "game/ships/ship_layout.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "models/named_props.h"
+#include "models/posing.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -39,10 +44,57 @@ void plank_box(const glm::mat4& frame, const HullBox& b, const glm::vec4& tint,
     out.push_back(p);
 }
 
+// The families of loose stores and rigging a staved ship has lost.
+bool is_staved_family(std::string_view family) {
+    if (models::is_rigging_bone(family)) return true;
+    for (std::string_view f : {"nets", "sacks", "crates", "chests", "barrels", "anchors", "fishcrates"})
+        if (family == f) return true;
+    return false;
+}
+
+// A layout as the model drawer reads it, made once per layout: sail parts stretch about their
+// pivot; a staved ship has lost its loose stores (they fly off as debris) and the families above.
+const models::PartLayout& drawn_layout(const ShipLayout& layout) {
+    static std::mutex lock;
+    static std::map<const ShipLayout*, models::PartLayout> made;
+    const std::lock_guard guard(lock);
+    const auto [it, fresh] = made.try_emplace(&layout);
+    if (fresh)
+        for (size_t i = 0; i < layout.parts.size(); ++i) {
+            const PartPlacement& p = layout.parts[i];
+            it->second.parts.push_back(
+                {static_cast<uint8_t>(p.sail ? 1 : 0), p.matrix, p.family, p.model, p.pivot});
+            it->second.hidden.push_back(is_staved_family(p.family) ||
+                                        (i < layout.loose.size() && layout.loose[i]));
+        }
+    return it->second;
+}
+
 }  // namespace
 
+void draw_hull_bones(const models::Model& hull, std::span<const glm::mat4> world, const glm::vec4& tint,
+                     const std::vector<bool>& hidden, bool staved, bool burning,
+                     std::vector<models::PosedPart>& out) {
+    std::vector<models::PosedPart> all;
+    models::emit_model_instances(hull, world, tint, all);
+    if (all.empty()) return;  // a creature-tile model whose tile is not resident
+    size_t k = 0;
+    for (size_t i = 0; i < hull.bones.size() && i < world.size(); ++i) {
+        const models::Bone& b = hull.bones[i];
+        if (!b.shape) continue;
+        const models::PosedPart& part = all.at(k++);
+        if (i < hidden.size() && hidden[i]) continue;
+        const bool sails = b.name.size() >= 5 && b.name.starts_with("sails");
+        if (staved &&
+            (sails || (b.name.starts_with("kit_") && is_staved_family(std::string_view(b.name).substr(4)))))
+            continue;
+        if (burning && sails) continue;
+        out.push_back(part);
+    }
+}
+
 void draw_ship(const Ship& ship, const models::Model* hull, const models::Model* helm,
-               std::vector<models::PosedPart>& out) {
+               std::vector<models::PosedPart>& out, const ShipLayout* layout, bool near) {
     const HullSpec& h = hull_spec(ship);
     const glm::mat4 m = ship_model_matrix(ship);
     const glm::vec4 tint = ship_tint(ship);
@@ -51,21 +103,21 @@ void draw_ship(const Ship& ship, const models::Model* hull, const models::Model*
             plank_box(m, b, tint, out);
         return;
     }
-    // The hull model is built in hull units; the hull table is in metres.
+    // The hull model is built in hull units; the hull table and the part layouts are in metres.
     const glm::mat4 s = glm::scale(m, glm::vec3(h.scale));
     models::Pose pose = models::rest_pose(*hull);
     const bool fire = burn_share(ship) > 0.3f;
+    // Furled sails shrink to a tenth of their height.
     const float sail = 0.1f + 0.9f * ship.sail;
-    for (size_t i = 0; i < hull->bones.size() && i < pose.bones.size(); ++i) {
-        const std::string& name = hull->bones[i].name;
-        if (name.starts_with("sails")) {
-            // Furled sails shrink to a tenth of their height; a staved or burning ship has lost them.
-            pose.bones[i].scale = ship.staved || fire ? glm::vec3(0.0f) : glm::vec3(1.0f, sail, 1.0f);
-        } else if (ship.staved && name.starts_with("kit_")) {
-            pose.bones[i].scale = glm::vec3(0.0f);
-        }
+    for (size_t i = 0; i < hull->bones.size() && i < pose.bones.size(); ++i)
+        if (hull->bones[i].name.starts_with("sails")) pose.bones[i].scale = glm::vec3(1.0f, sail, 1.0f);
+    static const std::vector<bool> kNoneHidden;
+    draw_hull_bones(*hull, models::pose_world_matrices(*hull, pose, s), tint,
+                    layout ? layout->hidden_bones : kNoneHidden, ship.staved, fire, out);
+    if (layout) {
+        const models::PartLayout& parts = drawn_layout(*layout);
+        models::draw_part_layout(parts, m, out, tint, !ship.staved && !fire, sail, near, ship.staved);
     }
-    models::draw_posed_model(*hull, pose, s, out, tint);
     // The helm: the wheel turns about the fore-and-aft axis, a tiller about the vertical.
     if (!helm) return;
     glm::mat4 at = glm::translate(m, h.wheel);
@@ -77,12 +129,13 @@ void draw_ship(const Ship& ship, const models::Model* hull, const models::Model*
 }
 
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts) {
+    static const models::PartLayout& deck = drawn_layout(load_rowboat_layout());
     // The rowed boat's oars follow its stroke; the others lie shipped.
     for (size_t i = 0; i < ships.boats.size(); ++i) {
         const Boat& b = ships.boats[i];
         const float phase = ships.riding_boat == i ? b.stroke_phase : -1.0f;
         // The rowboat's parts are authored at the size of its frame, not at the model scale.
-        models::draw_rowboat(boat_bob(b), phase, parts);
+        models::draw_rowboat(boat_bob(b), phase, parts, &deck);
     }
 }
 
@@ -102,7 +155,8 @@ void draw_ships(const ShipsState& ships, glm::vec3 eye, std::vector<models::Pose
         if (d2 > range * range) continue;
         const HullSpec& h = hull_spec(ship);
         draw_ship(ship, models::find_archive_model(kHullModels[static_cast<size_t>(ship.kind)]),
-                  models::find_archive_model(h.tiller ? "ship-tiller" : "ship-wheel"), parts);
+                  models::find_archive_model(h.tiller ? "ship-tiller" : "ship-wheel"), parts,
+                  &ship_layout(ship.kind), d2 < 16900.0f);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <span>
 #include <vector>
 
 #include "game/ships/hull.h"
@@ -23,16 +24,24 @@ struct Ship;
 struct ShipEffects;
 struct ShipDebris;
 struct DebrisPiece;
+struct ShipLayout;
 
 // Every boat at its place and heading, its oars shipped.
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts);
 // Every ship within sight of `eye` (farther for longer hulls): its hull model posed with its sail
 // set and its helm, tinted by fire and hits; without the model, one planks box per hull collider.
 void draw_ships(const ShipsState& ships, glm::vec3 eye, std::vector<models::PosedPart>& parts);
-// One ship drawn from its hull model (none: one planks box per hull collider) and its helm's model
-// (none: no helm).
+// One ship drawn from its hull model (none: one planks box per hull collider), the placed parts of
+// its layout (none: the hull's own fittings only; `near`: the small parts too) and its helm's
+// model (none: no helm).
 void draw_ship(const Ship& ship, const models::Model* hull, const models::Model* helm,
-               std::vector<models::PosedPart>& parts);
+               std::vector<models::PosedPart>& parts, const ShipLayout* layout = nullptr, bool near = true);
+// The hull model's bones posed at `world`: a bone whose fitting the layout places as parts
+// (`hidden`) is left out, a staved ship loses its sails, rigging and loose stores, a burning one
+// its sails.
+void draw_hull_bones(const models::Model& hull, std::span<const glm::mat4> world, const glm::vec4& tint,
+                     const std::vector<bool>& hidden, bool staved, bool burning,
+                     std::vector<models::PosedPart>& out);
 // The colour a ship is drawn with: grey when staved, pale when derelict, darkened as it burns,
 // reddened by a fresh hit.
 glm::vec4 ship_tint(const Ship& ship);
