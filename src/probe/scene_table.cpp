@@ -123,8 +123,10 @@ Result<Value> furnace_scene(ProbeContext& ctx) {
     return run_furnace_probe(ctx);
 }
 
-Result<Value> vehicles_scene(ProbeContext&) {
-    return run_vehicles_probe();
+Result<Value> vehicles_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_vehicles_probe();
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_vehicles_probe(&ctx);
 }
 
 Result<Value> torch_scenes(ProbeContext& ctx) {
