@@ -376,5 +376,38 @@ TEST(BoardingPoses, ACarDoorIsPulledShutFromInsideAndClosedAgainFromOutside) {
     EXPECT_NEAR(lead_y(0.48f), flat.ground, 1e-5f);
 }
 
+TEST(BoardingPoses, TheOccupantIsHauledOutByTheChestLiesOnHisBackAndGetsUp) {
+    const BoardingGeometry q = car_seat(true);
+    // The player: the door torn open in 0.6 s, both hands on the occupant's chest, then in.
+    EXPECT_EQ(jack_pose(q, 0.3f, false).door, open_door_pose(q, 0.3f / 0.7f).door);
+    const models::RiderPose haul = jack_pose(q, 1.0f, false);
+    EXPECT_EQ(haul.door, 1.0f);
+    EXPECT_EQ(haul.right_hand.w, 1.0f);
+    EXPECT_EQ(haul.left_hand.w, 1.0f);
+    const models::RiderPose occupant = occupant_pose(q, 1.0f, false);
+    const glm::vec3 mid = (glm::vec3(haul.right_hand) + glm::vec3(haul.left_hand)) / 2.0f;
+    EXPECT_LT(glm::distance(mid, occupant.seat_point), 0.6f) << "the hands are on him";
+    EXPECT_GT(mid.y, occupant.seat_point.y) << "at his chest, above the hip";
+    const models::RiderPose in = jack_pose(q, 2.9f, false);
+    EXPECT_LT(glm::distance(in.seat_point, q.seat), 1e-4f);
+    EXPECT_EQ(in.door, 0.0f);
+    // The occupant: out through the door onto his back by 1.55 s, up on his feet by 2.75 s, and
+    // standing apart from the car for the punch.
+    const models::RiderPose down = occupant_pose(q, 1.55f, false);
+    EXPECT_NEAR(down.lean, 1.5707964f, 1e-5f);
+    EXPECT_NEAR(down.seat_point.y, q.ground + 0.13f, 1e-4f);
+    EXPECT_GT(std::abs(down.seat_point.z - q.seat.z), q.reach + 0.5f);
+    const models::RiderPose up = occupant_pose(q, 2.8f, true);
+    EXPECT_NEAR(up.seat_point.y, q.ground + kStandingHip, 1e-4f);
+    EXPECT_EQ(up.seat_blend, 0.0f);
+    EXPECT_GT(occupant_pose(q, 2.75f + 0.3f, true).right_arm.x, 1.5f) << "the punch";
+    EXPECT_GT(occupant_pose(q, 2.75f + 0.3f, false).head.y, 0.8f) << "a runner looks away";
+    // A saddle's rider is pushed off the far side.
+    const BoardingGeometry bike = with_class(BoardClass::Saddle, 0.25f);
+    const models::RiderPose off = occupant_pose(bike, 0.8f, false);
+    EXPECT_LT((off.seat_point.z - bike.seat.z) * bike.side, -1.0f);
+    EXPECT_LT(glm::distance(jack_pose(bike, 1.65f, false).seat_point, bike.seat), 1e-4f);
+}
+
 }  // namespace
 }  // namespace mf::game

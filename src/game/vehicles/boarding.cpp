@@ -930,6 +930,141 @@ glm::mat4 bail_out_frame(const Boarding& b, const glm::mat4& frame_at_bail) {
     return glm::translate(frame_at_bail, glm::vec3(b.bail_speed * t, 0.0f, 0.0f));
 }
 
+RiderPose occupant_pose(const BoardingGeometry& q, float t, bool fights) {
+    RiderPose p = riding_pose(q, 0.0f, 0.0f, 0.0f, t);
+    const glm::vec3 s = q.seat;
+    const float g = q.ground;
+    const bool doors = door_class(q.cls);
+    const float up = doors ? 2.75f : 2.0f;
+    if (t >= up) {
+        // Standing again: a fighter raises his guard and punches, a runner looks away.
+        const float u = t - up;
+        const glm::vec3 lying =
+            doors ? glm::vec3(s.x - 0.3f * flat_unit(q.handle - q.hinge, {-1.0f, 0.0f, 0.0f}).x, g + 0.13f,
+                              s.z + q.side * (q.reach + 1.0f) -
+                                  0.3f * flat_unit(q.handle - q.hinge, {-1.0f, 0.0f, 0.0f}).z)
+                  : glm::vec3(s.x, g + 0.13f, s.z - 1.1f * q.side);
+        p = stand_up_pose(0.8f, lying, {0.0f, 0.0f, doors ? -q.side : q.side}, g);
+        if (fights) {
+            const float c = win(u, 0.1f, 0.25f) * (1.0f - win(u, 0.35f, 0.55f));
+            p.right_arm = {0.5f + 1.5f * c, 0.0f, 0.0f};
+            p.left_arm = {0.9f, 0.0f, -0.2f};
+            p.left_forearm = {1.2f, 0.0f, 0.0f};
+            p.torso.x = 0.12f + 0.2f * c;
+            p.torso.y = -0.35f * c;
+        } else {
+            p.head.y = 0.9f * win(u, 0.0f, 0.3f);
+            p.torso.x = 0.1f * win(u, 0.0f, 0.3f);
+        }
+        return p;
+    }
+    if (doors) {
+        const glm::vec3 d = flat_unit(q.handle - q.hinge, {-1.0f, 0.0f, 0.0f});
+        const glm::vec3 L{s.x - 0.3f * d.x, g + 0.13f, s.z + q.side * (q.reach + 1.0f) - 0.3f * d.z};
+        if (t >= 1.95f) return stand_up_pose(t - 1.95f, L, {0.0f, 0.0f, -q.side}, g);
+        const float off = 1.0f - win(t, 0.38f, 0.68f);
+        p.right_hand.w = p.left_hand.w = off;
+        const float drag = win(t, 0.78f, 1.55f);
+        p.right_arm = p.left_arm = glm::vec3(1.2f * (1.0f - off) - 0.3f * drag, 0.0f, 0.0f);
+        p.right_arm.z = 0.5f * drag;
+        p.left_arm.z = -0.5f * drag;
+        p.right_forearm = p.left_forearm = glm::vec3(0.9f * (1.0f - off) - 0.6f * drag, 0.0f, 0.0f);
+        p.right_thigh = p.left_thigh = 1.45f - 1.1f * drag;
+        p.right_shin = p.left_shin = -1.45f + 1.15f * drag;
+        const glm::vec3 half_out = flat_unit({0.3f, 0.0f, -q.side});
+        p.facing = flat_unit(glm::mix(glm::mix(glm::vec3(1.0f, 0.0f, 0.0f), half_out, win(t, 0.78f, 1.23f)),
+                                      glm::vec3(0.0f, 0.0f, -q.side), win(t, 1.23f, 1.55f)));
+        const glm::vec3 slid = s + glm::vec3(0.0f, 0.0f, 0.12f * q.side * win(t, 0.43f, 0.78f));
+        p.seat_point = t <= 0.78f
+                           ? slid
+                           : key_track3(t, {{0.78f, slid},
+                                            {1.03f, s + glm::vec3(0.0f, 0.25f, 0.35f * q.side)},
+                                            {1.33f, {s.x, g + 0.75f, s.z + q.side * (q.reach + 0.65f)}},
+                                            {1.55f, L}});
+        p.lean = win(t, 1.28f, 1.55f) * kPi / 2.0f;
+        p.head.x = t < 1.55f ? 0.35f * drag : 0.35f - 0.15f * win(t, 1.55f, 1.95f);
+        p.head.y = 0.9f * win(t, 0.28f, 0.53f);
+        return p;
+    }
+    const glm::vec3 lying{s.x, g + 0.13f, s.z - 1.1f * q.side};
+    if (t >= 1.2f) return stand_up_pose(t - 1.2f, lying, {0.0f, 0.0f, q.side}, g);
+    const float off = 1.0f - win(t, -0.1f, 0.2f);
+    p.right_hand.w = p.left_hand.w = off;
+    p.right_arm = p.left_arm = glm::vec3(1.2f * (1.0f - off), 0.0f, 0.0f);
+    const float thrown = win(t, 0.3f, 0.8f);
+    p.right_thigh = p.left_thigh = 1.45f - 1.1f * thrown;
+    p.right_shin = p.left_shin = -1.45f + 1.15f * thrown;
+    p.seat_point = glm::mix(glm::mix(s, s + glm::vec3(0.0f, 0.1f, -0.55f * q.side), win(t, 0.3f, 0.5f)),
+                            lying, win(t, 0.5f, 0.8f));
+    p.lean = win(t, 0.4f, 0.8f) * kPi / 2.0f;
+    p.facing = flat_unit(glm::mix(glm::vec3(1.0f, 0.0f, 0.0f), flat_unit({0.2f, 0.0f, q.side}), thrown));
+    return p;
+}
+
+namespace {
+
+// The occupant's chest, `lift` above the seat point and `back` toward the back, as his body
+// stands turned and leaning.
+glm::vec3 occupant_chest(const RiderPose& o, float lift, float back) {
+    const float yaw = std::atan2(-o.facing.x, -o.facing.z);
+    const glm::quat turn = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
+                           glm::angleAxis(o.lean, glm::vec3(1.0f, 0.0f, 0.0f));
+    return o.seat_point + turn * glm::vec3(0.0f, lift, back);
+}
+
+}  // namespace
+
+RiderPose jack_pose(const BoardingGeometry& q, float t, bool fights) {
+    const glm::vec3 s = q.seat;
+    if (door_class(q.cls)) {
+        if (t < 0.6f) return open_door_pose(q, t / 0.7f);
+        if (t >= 1.45f) return get_in_pose(q, t - 1.45f);
+        RiderPose p = open_door_pose(q, 0.85f);
+        p.door = q.has_door ? 1.0f : 0.0f;
+        const glm::vec3 d = flat_unit(q.handle - q.hinge, {-1.0f, 0.0f, 0.0f});
+        const glm::vec3 inward{0.0f, 0.0f, -q.side};
+        const glm::vec3 C = occupant_chest(occupant_pose(q, t, fights), 0.48f, -0.12f);
+        const glm::vec3 r = right_of(inward);
+        const float grab = win(t, 0.64f, 0.78f) * (1.0f - win(t, 1.28f, 1.4f));
+        p.right_hand = target(C + 0.12f * r, grab);
+        p.left_hand = target(C - 0.12f * r, grab);
+        const glm::vec3 start = approach_facing(q);
+        const glm::vec3 haul = flat_unit({0.4f * d.x, 0.0f, 0.4f * d.z - q.side});
+        p.facing = flat_unit(
+            glm::mix(glm::mix(glm::mix(start, inward, win(t, 0.58f, 0.72f)), haul, win(t, 0.72f, 1.2f)),
+                     start, win(t, 1.2f, 1.45f)));
+        // The feet step into the doorway, haul back along the door, and return.
+        const bool right_near = (p.right_foot.z - p.left_foot.z) * q.side < 0.0f;
+        const float sg = q.side > 0.0f ? 1.0f : -1.0f;
+        const float z = s.z + q.side * (q.reach + 0.17f);
+        const glm::vec3 back = 0.3f * d + glm::vec3(0.0f, 0.0f, 0.3f * q.side);
+        const auto foot = [&](glm::vec4& f, float x, float a1, float b1, float a2, float b2, float a3,
+                              float b3) {
+            const glm::vec3 home = at(f);
+            const glm::vec3 door{x, q.ground, z};
+            f = target(stepped(stepped(stepped(home, door, t, a1, b1, 0.1f), door + back, t, a2, b2, 0.08f),
+                               home, t, a3, b3, 0.08f),
+                       1.0f);
+        };
+        foot(right_near ? p.right_foot : p.left_foot, s.x + 0.11f * sg, 0.58f, 0.72f, 1.02f, 1.2f, 1.26f,
+             1.44f);
+        foot(right_near ? p.left_foot : p.right_foot, s.x - 0.11f * sg, 0.63f, 0.77f, 1.07f, 1.25f, 1.31f,
+             1.44f);
+        p.torso.x = key_track(
+            t, {{0.58f, 0.1f}, {0.78f, 0.6f}, {1.0f, 0.3f}, {1.2f, -0.1f}, {1.35f, 0.0f}, {1.45f, 0.06f}});
+        return p;
+    }
+    if (t >= 0.5f) return get_in_pose(q, t - 0.5f);
+    RiderPose p = get_in_pose(q, 0.0f);
+    const glm::vec3 C = occupant_chest(occupant_pose(q, std::min(t, 0.32f), fights), 0.4f, 0.0f);
+    const glm::vec3 across{0.0f, 0.0f, -0.12f * q.side * win(t, 0.3f, 0.38f)};
+    const float grab = win(t, 0.0f, 0.3f) * (1.0f - win(t, 0.38f, 0.5f));
+    p.right_hand = target(C + glm::vec3(0.12f, 0.0f, 0.0f) + across, grab);
+    p.left_hand = target(C - glm::vec3(0.12f, 0.0f, 0.0f) + across, grab);
+    p.torso.x = key_track(t, {{0.0f, 0.05f}, {0.3f, 0.3f}, {0.38f, 0.45f}, {0.5f, 0.05f}});
+    return p;
+}
+
 RiderPose get_in_pose(const BoardingGeometry& q, float t) {
     switch (q.cls) {
         case BoardClass::Car:
@@ -977,7 +1112,7 @@ RiderPose boarding_pose(const Boarding& b) {
         case BoardingStage::GetOut:
             return get_out_pose(q, t);
         case BoardingStage::Jack:
-            return get_in(std::max(t - (door_class(q.cls) ? 1.45f : 0.5f), 0.0f));
+            return jack_pose(q, t, b.eject == 1 || (b.eject == 2 && b.occupant % 5 == 0));
         case BoardingStage::BailOut:
             return bail_out_pose(q, b.bail_speed, t);
         default:

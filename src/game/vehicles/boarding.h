@@ -130,6 +130,11 @@ models::RiderPose open_get_in_pose(const BoardingGeometry& q, float t);
 // Getting in by the seat's class, and out: a car's own way out, the others' way in backwards.
 models::RiderPose get_in_pose(const BoardingGeometry& q, float t);
 models::RiderPose get_out_pose(const BoardingGeometry& q, float t);
+// The occupant pulled out of the seat, by his own clock: dragged out through the door (or thrown
+// off the far side), on his back, up again, then fighting or looking away.
+models::RiderPose occupant_pose(const BoardingGeometry& q, float t, bool fights);
+// Pulling the occupant out: the door torn open, the occupant hauled out by the chest, then in.
+models::RiderPose jack_pose(const BoardingGeometry& q, float t, bool fights);
 models::RiderPose riding_pose(const BoardingGeometry& q, float steer, float speed, float jolt,
                               float seated_time);
 models::RiderPose stand_up_pose(float u, glm::vec3 lying, glm::vec3 facing, float ground);
