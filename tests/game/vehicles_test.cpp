@@ -1001,10 +1001,17 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
     g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
     int ticks = 0;
     int pulling = 0;
+    bool occupant_drawn = false;
     while (!g.vehicles.vehicle_seat && ticks < 600) {
-        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) ++pulling;
+        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) {
+            ++pulling;
+            std::vector<models::PosedPart> people;
+            draw_vehicle_people(g.vehicles, g.player.position, people);
+            occupant_drawn = occupant_drawn || !people.empty();
+        }
         ticks += tick();
     }
+    EXPECT_TRUE(occupant_drawn) << "the driver is seen being pulled out";
     ASSERT_TRUE(g.vehicles.vehicle_seat);
     EXPECT_NEAR(pulling, 174, 1) << "2.9 s of pulling the driver out";
     // The driver, a runner (7 is no multiple of 5), is let go 3.1 s into the pull-out.
