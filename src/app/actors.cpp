@@ -30,8 +30,8 @@
 #include "game/ships/box_figures.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_draw.h"
-#include "game/spacecraft/craft_draw.h"
 #include "game/ships/ships_state.h"
+#include "game/spacecraft/craft_draw.h"
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/vehicles/rider_seat.h"
@@ -245,8 +245,9 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
     const bool shown = player.camera_mode != 0 || whole_avatar;
     if (avatar_of(game).fallen)
         draw_fallen_avatar(game, instances, parts);
-    else if (shown && (vehicles_of(game).vehicle_seat ||
-                       vehicles_of(game).tumble.stage != game::BoardingStage::None)) {
+    else if (shown &&
+             (vehicles_of(game).vehicle_seat || vehicles_of(game).tumble.stage != game::BoardingStage::None ||
+              vehicles_of(game).boarding.stage != game::BoardingStage::None)) {
         // In a vehicle the figure sits in its seat.
         const models::Model& ranger = *models::player_rig().model;
         if (const auto rider = game::vehicle_rider_pose(vehicles_of(game), ranger)) {

@@ -415,6 +415,9 @@ void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Gam
         space.coal = climate.count;
         space.oxygen = std::clamp(avatar_of(game).air_supply, 0.0f, 1.0f);
         space.visible = climate.show || space.oxygen < 1.0f;
+        if (const auto k = game::rocket_hud_panel(spacecraft_of(game)))
+            space.rocket = ui::RocketReadout{
+                k->ground_known, k->ground_distance, k->power, k->hull, k->burning, k->tilt, k->chute};
         ui::draw_space_panel(ui, ctx, space);
         ui::draw_ship_panel(ui, ctx, ship_readout(game));
         ui::draw_craft_panel(ui, ctx, craft_readout(game));

@@ -128,8 +128,10 @@ Result<Value> worlds_scene(ProbeContext& ctx) {
     return ctx.options.worlds(ctx);
 }
 
-Result<Value> vehicles_scene(ProbeContext&) {
-    return run_vehicles_probe();
+Result<Value> vehicles_scene(ProbeContext& ctx) {
+    if (!ctx.has_gpu()) return run_vehicles_probe();
+    const ChunksSetAside aside(*ctx.renderer);
+    return run_vehicles_probe(&ctx);
 }
 
 Result<Value> torch_scenes(ProbeContext& ctx) {

@@ -3,22 +3,36 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/panic.h"
 #include "game/assembly.h"
+#include "game/avatar/figure.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/tick.h"
+#include "game/vehicles/rider_seat.h"
 #include "game/vehicles/vehicle.h"
 #include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/vehicles_draw.h"
 #include "game/vehicles/vehicles_state.h"
 #include "game/weapons/weapons_camera.h"
+#include "gpu/renderer.h"
+#include "models/animated.h"
+#include "models/posing.h"
+#include "probe/context.h"
+#include "probe/fixture_world.h"
+#include "probe/shots.h"
 #include "world/core/block.h"
+#include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -27,6 +41,9 @@ namespace {
 using base::json::Value;
 
 constexpr int kTicks = 719;
+constexpr float kShotFov = 0.87266463f;
+constexpr float kShotClock = 12.0f;
+constexpr auto kShotWait = std::chrono::seconds(90);
 constexpr float kSlabTop = 800.0f;
 
 // The report's medium names, by the catalogue's medium code.
@@ -65,8 +82,61 @@ const char* yes(bool b) {
     return b ? "true" : "false";
 }
 
+// The shot's name for the kinds the check photographs, by drive.
+std::optional<std::string> shot_name(std::string_view drive) {
+    if (drive == "wheels") return "vehicles-car";
+    if (drive == "bike") return "vehicles-bike";
+    if (drive == "rotor") return "vehicles-helicopter";
+    return std::nullopt;
+}
+
+// The vehicle at rest with the rider in its seat, from ahead on the rider's side and a little
+// above; the slab streamed first. The shot's geometry coverage, or the failure.
+Result<double> shoot_vehicle(ProbeContext& ctx, world::World& world, const game::Game& game,
+                             const std::string& name) {
+    const game::VehiclesState& vs = vehicles_of(game);
+    const game::Vehicle& v = vs.vehicles[0];
+    const game::VehicleEntry& e = game::vehicle_entry(v.entry);
+    const float reach = 0.75f * std::max({e.size.x, e.size.y, e.size.z}) + 1.5f;
+    // Facing +x, the driver's seat on the left (−z): seen from ahead-left.
+    const glm::vec3 target = v.position + glm::vec3(0.0f, 0.45f * e.size.y, 0.0f);
+    const glm::vec3 eye = target + glm::vec3(0.75f * reach, 0.45f * reach, -0.8f * reach);
+    const ProbeCamera camera{{eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, kShotFov};
+    gpu::reset_render_scratch(*ctx.renderer);
+    ProbeContext fx = fixture_context(ctx, world);
+    gpu::StreamingUpdate pending = drop_all_chunks(*ctx.renderer);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        gpu::StreamingUpdate update = std::exchange(pending, {});
+        gpu::merge_streaming_update(
+            update, gpu::streaming_update_from(world::stream_world(world, eye.x, eye.y, eye.z)));
+        auto stats = render_probe_frame(fx, camera, kShotClock, update);
+        if (!stats) return fail(std::move(stats.error()));
+        const world::StreamCounts c = world.stream_counts();
+        if (c.loaded > 0 && world::streaming_at_rest(c) && stats->upload.queued == 0) break;
+        if (std::chrono::steady_clock::now() - start >= kShotWait)
+            return fail("Vehicle slab streaming timed out");
+    }
+    // Drawn without its glass, so the rider shows where the model has windows.
+    std::vector<models::PosedPart> parts;
+    game::draw_vehicle(v, e, true, parts);
+    const models::Model& ranger = *models::player_rig().model;
+    const auto rider = game::vehicle_rider_pose(vs, ranger);
+    if (!rider) return fail("No rider in the seat of " + e.id);
+    const std::vector<glm::mat4> bones = models::pose_world_matrices(ranger, rider->pose, rider->world);
+    models::emit_model_instances(ranger, bones, game::avatar_tint(player_of(game), avatar_of(game)), parts);
+    for (int i = 0; i < 4; ++i) {
+        gpu::StreamingUpdate none;
+        auto stats = render_probe_frame(fx, camera, kShotClock, none, parts);
+        if (!stats) return fail(std::move(stats.error()));
+    }
+    auto coverage = save_probe_shot(fx, name);
+    gpu::reset_render_scratch(*ctx.renderer);
+    return coverage;
+}
+
 // One drive kind's run; the record, and a failure line when the run is not ok.
-Value drive_one(uint16_t index, Value::Array& failures) {
+Value drive_one(uint16_t index, Value::Array& failures, ProbeContext* ctx) {
     const game::VehicleEntry& e = game::vehicle_entry(index);
     const bool water = on_water(e);
     world::World world = world::World::create(water ? kVehicleWaterSeed : kVehicleLandSeed,
@@ -92,6 +162,16 @@ Value drive_one(uint16_t index, Value::Array& failures) {
     player.prev_position = player.position;
 
     const std::string_view drive = game::drive_kind_name(e.drive_kind);
+    std::optional<double> coverage;
+    const std::optional<std::string> shot = ctx && ctx->has_gpu() ? shot_name(drive) : std::nullopt;
+    if (shot) {
+        auto taken = shoot_vehicle(*ctx, world, *game, *shot);
+        if (taken)
+            coverage = *taken;
+        else
+            failures.emplace_back(
+                fmt::format("{} ({}): the shot failed: {}", e.id, drive, taken.error().message()));
+    }
     const float largest = std::max({e.size.x, e.size.y, e.size.z});
     bool finite = true, camera = true;
     double top = 0.0, highest = 0.0, lowest = 0.0, camera_max = 0.0;
@@ -140,6 +220,10 @@ Value drive_one(uint16_t index, Value::Array& failures) {
     r.emplace("fuel_left", finite_or_null(fuel_left));
     r.emplace("flipped", last && last->flipped);
     r.emplace("camera_max_distance_m", finite_or_null(camera_max));
+    if (shot) {
+        r.emplace("shot", *shot);
+        r.emplace("shot_coverage", coverage ? Value(*coverage) : Value(nullptr));
+    }
     r.emplace("ok", ok);
     return Value(std::move(r));
 }
@@ -155,7 +239,7 @@ VehicleProbeInput vehicle_probe_input(std::string_view d, float t) {
     return in;
 }
 
-Value run_vehicles_probe() {
+Value run_vehicles_probe(ProbeContext* ctx) {
     const auto catalogue = game::vehicle_catalogue();
     Value::Array records, failures;
     for (uint8_t d = 0; d < 10; ++d) {
@@ -166,7 +250,7 @@ Value run_vehicles_probe() {
             failures.emplace_back("no catalogue entry drives " + std::string(game::drive_kind_name(kind)));
             continue;
         }
-        records.push_back(drive_one(static_cast<uint16_t>(it - catalogue.begin()), failures));
+        records.push_back(drive_one(static_cast<uint16_t>(it - catalogue.begin()), failures, ctx));
     }
     Value::Object out;
     out.emplace("vehicles", std::move(records));

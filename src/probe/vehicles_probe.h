@@ -20,7 +20,11 @@ struct VehicleProbeInput {
 };
 VehicleProbeInput vehicle_probe_input(std::string_view drive, float t);
 
-// The whole check: {"vehicles": [...], "catalogue_entries": n, "failures": [...]}.
-base::json::Value run_vehicles_probe();
+struct ProbeContext;
+
+// The whole check: {"vehicles": [...], "catalogue_entries": n, "failures": [...]}. With a GPU
+// context the car, the bike and the helicopter are also shot standing on the slab with the rider
+// in the seat ("vehicles-car", "vehicles-bike", "vehicles-helicopter").
+base::json::Value run_vehicles_probe(ProbeContext* ctx = nullptr);
 
 }  // namespace mf::probe

@@ -259,3 +259,155 @@ TEST(BoardingPoses, ABailOutAtTwelveMetresASecondLandsBehindAndGetsUp) {
 
 }  // namespace
 }  // namespace mf::game
+
+namespace mf::game {
+namespace {
+
+// The hip the game carries the player by: over the feet when standing, at the seat point when
+// sitting.
+glm::vec3 carried_hip(const models::RiderPose& p) {
+    const float w = p.right_foot.w + p.left_foot.w;
+    const glm::vec3 feet =
+        w > 0.0f ? (glm::vec3(p.right_foot) * p.right_foot.w + glm::vec3(p.left_foot) * p.left_foot.w) / w
+                 : p.seat_point - glm::vec3(0.0f, kStandingHip, 0.0f);
+    return glm::mix(feet + glm::vec3(0.0f, kStandingHip, 0.0f), p.seat_point, p.seat_blend);
+}
+
+TEST(BoardingPoses, EveryClassGetsInAndOutWithoutAJumpEndingInTheSeatAndOnTheGround) {
+    struct Case {
+        const char* what;
+        BoardingGeometry q;
+    };
+    BoardingGeometry cab = car_seat(true);
+    cab.cls = BoardClass::Cab;
+    cab.seat.y = 1.5f;
+    cab.low = 1.08f;
+    cab.top = 0.54f;
+    cab.grip = cab.seat + glm::vec3(0.5f, 0.38f, 0.0f);
+    BoardingGeometry open_right = with_class(BoardClass::Open, 0.25f);
+    open_right.side = 1.0f;
+    open_right.seat.z = 0.4f;
+    const Case cases[] = {
+        {"car with a door", car_seat(true)},
+        {"car without one", car_seat(false)},
+        {"cab with a door", cab},
+        {"saddle", with_class(BoardClass::Saddle, 0.25f)},
+        {"open seat, right side", open_right},
+        {"cockpit", with_class(BoardClass::Cockpit, 1.0f)},
+        {"hatch", with_class(BoardClass::Hatch, 1.3f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boarding b;
+        b.geometry = c.q;
+        b.stage = BoardingStage::Approach;
+        glm::vec3 last = carried_hip(boarding_pose(b));
+        float worst = 0.0f;
+        const auto run = [&](BoardingStage until) {
+            for (int i = 0; i < 600; ++i) {
+                const BoardingEvents e = advance_boarding(b, 1.0f / 60.0f);
+                const models::RiderPose p = boarding_pose(b);
+                const glm::vec3 hip = carried_hip(p);
+                worst = std::max(worst, glm::distance(hip, last));
+                last = hip;
+                if (b.stage == until || e.finished) return;
+            }
+            ADD_FAILURE() << "the stage never ended";
+        };
+        b.stage = BoardingStage::OpenDoor;
+        run(BoardingStage::Seated);
+        // In the seat as the ride sits: the hip at the seat, the hands on the controls.
+        const models::RiderPose seated = riding_pose(c.q, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_LT(glm::distance(last, c.q.seat), 1e-4f);
+        EXPECT_LT(glm::distance(carried_hip(seated), c.q.seat), 1e-4f);
+        b.elapsed = 0.0f;
+        b.stage = BoardingStage::GetOut;
+        run(BoardingStage::None);
+        const models::RiderPose out = boarding_pose(b);
+        EXPECT_NEAR(last.y, c.q.ground + kStandingHip, 0.1f) << "standing";
+        EXPECT_NEAR(out.right_foot.y, c.q.ground, 1e-4f);
+        EXPECT_NEAR(out.left_foot.y, c.q.ground, 1e-4f);
+        EXPECT_NEAR(out.door, 0.0f, 1e-4f) << "the door is shut again";
+        EXPECT_GT(std::abs(last.z - c.q.seat.z), 0.3f) << "beside the vehicle, not in the seat";
+        // No step of 1/60 s moves the body more than 0.2 m (12 m/s).
+        EXPECT_LT(worst, 0.2f);
+    }
+}
+
+TEST(BoardingPoses, ACarDoorIsPulledShutFromInsideAndClosedAgainFromOutside) {
+    const BoardingGeometry q = car_seat(true);
+    // In: held open while the body slides in, pulled shut by the near (right) hand on its inner
+    // handle, which then takes the wheel.
+    EXPECT_NEAR(car_get_in_pose(q, 0.78f).door, 0.75f, 1e-5f);
+    const models::RiderPose pulling = car_get_in_pose(q, 1.08f);
+    EXPECT_EQ(pulling.right_hand.w, 1.0f);
+    const glm::vec3 inner = q.hinge + 0.55f * (q.handle - q.hinge) - glm::vec3(0.0f, 0.0f, 0.1f * q.side);
+    EXPECT_LT(pulling.right_hand.z, inner.z) << "the door is still open: its inner handle is out";
+    const models::RiderPose in = car_get_in_pose(q, 1.45f);
+    EXPECT_EQ(in.door, 0.0f);
+    EXPECT_LT(glm::distance(glm::vec3(in.right_hand), boarding_hand_points(q, 0.0f).first), 1e-5f);
+    // Out: pushed open from inside, the rider steps out facing away, then turns and shuts it with
+    // the hand by the door.
+    EXPECT_NEAR(car_get_out_pose(q, 0.62f).door, 0.75f, 1e-5f);
+    const models::RiderPose kerb = car_get_out_pose(q, 1.02f);
+    EXPECT_EQ(kerb.seat_point, car_kerb_pose(q).seat_point);
+    EXPECT_LT(kerb.facing.z, -0.9f) << "facing away from the car";
+    // Turned to the open door's outer handle, the hand on it.
+    const models::RiderPose shutting = door_close_pose(q, car_kerb_pose(q), 0.3f);
+    const glm::vec3 feet = (glm::vec3(kerb.right_foot) + glm::vec3(kerb.left_foot)) / 2.0f;
+    const glm::vec3 handle =
+        glm::vec3(shutting.right_hand.w > 0.5f ? shutting.right_hand : shutting.left_hand);
+    glm::vec3 to = handle - feet;
+    to.y = 0.0f;
+    EXPECT_GT(glm::dot(shutting.facing, glm::normalize(to)), 0.9f);
+    EXPECT_GT(std::max(shutting.right_hand.w, shutting.left_hand.w), 0.9f);
+    EXPECT_LT(door_close_pose(q, car_kerb_pose(q), 0.3f).door, 0.75f);
+    EXPECT_EQ(door_close_pose(q, car_kerb_pose(q), 0.6f).door, 0.0f);
+    // A cab whose step is the ground still steps up and down, at ground height.
+    BoardingGeometry flat = q;
+    flat.cls = BoardClass::Cab;
+    flat.top = flat.ground;
+    const bool lead_right = flat.side > 0.0f;
+    const auto lead_y = [&](float t) {
+        const models::RiderPose p = cab_get_in_pose(flat, t);
+        return lead_right ? p.right_foot.y : p.left_foot.y;
+    };
+    EXPECT_GT(lead_y(0.34f), 0.1f) << "lifted on the way";
+    EXPECT_NEAR(lead_y(0.48f), flat.ground, 1e-5f);
+}
+
+TEST(BoardingPoses, TheOccupantIsHauledOutByTheChestLiesOnHisBackAndGetsUp) {
+    const BoardingGeometry q = car_seat(true);
+    // The player: the door torn open in 0.6 s, both hands on the occupant's chest, then in.
+    EXPECT_EQ(jack_pose(q, 0.3f, false).door, open_door_pose(q, 0.3f / 0.7f).door);
+    const models::RiderPose haul = jack_pose(q, 1.0f, false);
+    EXPECT_EQ(haul.door, 1.0f);
+    EXPECT_EQ(haul.right_hand.w, 1.0f);
+    EXPECT_EQ(haul.left_hand.w, 1.0f);
+    const models::RiderPose occupant = occupant_pose(q, 1.0f, false);
+    const glm::vec3 mid = (glm::vec3(haul.right_hand) + glm::vec3(haul.left_hand)) / 2.0f;
+    EXPECT_LT(glm::distance(mid, occupant.seat_point), 0.6f) << "the hands are on him";
+    EXPECT_GT(mid.y, occupant.seat_point.y) << "at his chest, above the hip";
+    const models::RiderPose in = jack_pose(q, 2.9f, false);
+    EXPECT_LT(glm::distance(in.seat_point, q.seat), 1e-4f);
+    EXPECT_EQ(in.door, 0.0f);
+    // The occupant: out through the door onto his back by 1.55 s, up on his feet by 2.75 s, and
+    // standing apart from the car for the punch.
+    const models::RiderPose down = occupant_pose(q, 1.55f, false);
+    EXPECT_NEAR(down.lean, 1.5707964f, 1e-5f);
+    EXPECT_NEAR(down.seat_point.y, q.ground + 0.13f, 1e-4f);
+    EXPECT_GT(std::abs(down.seat_point.z - q.seat.z), q.reach + 0.5f);
+    const models::RiderPose up = occupant_pose(q, 2.8f, true);
+    EXPECT_NEAR(up.seat_point.y, q.ground + kStandingHip, 1e-4f);
+    EXPECT_EQ(up.seat_blend, 0.0f);
+    EXPECT_GT(occupant_pose(q, 2.75f + 0.3f, true).right_arm.x, 1.5f) << "the punch";
+    EXPECT_GT(occupant_pose(q, 2.75f + 0.3f, false).head.y, 0.8f) << "a runner looks away";
+    // A saddle's rider is pushed off the far side.
+    const BoardingGeometry bike = with_class(BoardClass::Saddle, 0.25f);
+    const models::RiderPose off = occupant_pose(bike, 0.8f, false);
+    EXPECT_LT((off.seat_point.z - bike.seat.z) * bike.side, -1.0f);
+    EXPECT_LT(glm::distance(jack_pose(bike, 1.65f, false).seat_point, bike.seat), 1e-4f);
+}
+
+}  // namespace
+}  // namespace mf::game

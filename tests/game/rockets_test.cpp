@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/records/pocket_moves.h"
 #include "game/records/text.h"
+#include "game/spacecraft/craft_hud.h"
 #include "game/spacecraft/rocket_effects.h"
 #include "game/spacecraft/rocket_flight.h"
 #include "game/spacecraft/rocket_layout.h"
@@ -627,6 +628,11 @@ TEST(RocketControls, LettingGoTheChuteOnThePadAndTheAlarms) {
     EXPECT_TRUE(pilot_rocket(sc, p, e, pack, in, 0.0f, 0.9f, false, w));
     EXPECT_TRUE(said(e, "chat.rocket.chute_in_flight"));
     EXPECT_EQ(sc.rockets[0].chute_deployed, 0);
+    // The flight card: on the pad the ground is right under the foot, the chute packed.
+    ASSERT_TRUE(rocket_hud_panel(sc));
+    EXPECT_TRUE(rocket_hud_panel(sc)->ground_known);
+    EXPECT_NEAR(rocket_hud_panel(sc)->ground_distance, 0.0f, 1e-4f);
+    EXPECT_EQ(rocket_hud_panel(sc)->chute, 0);
     // Held, the key says nothing more; the burner is empty once per press.
     e = {};
     in.thrust_key = 1;
@@ -649,6 +655,18 @@ TEST(RocketControls, LettingGoTheChuteOnThePadAndTheAlarms) {
     for (const SoundCue& c : e.sounds)
         bells += c.name == "rocket_alarm";
     EXPECT_EQ(bells, 2u);
+    // The card follows the drop below (50 m less the fall), the lean in degrees, a torn chute.
+    const auto card = [&] {
+        sc.rockets[0].tilt = {0.3f, 0.4f};
+        sc.rockets[0].chute_deployed = 1;
+        sc.rockets[0].chute_torn = 1;
+        return *rocket_hud_panel(sc);
+    }();
+    EXPECT_TRUE(card.ground_known);
+    EXPECT_NEAR(card.ground_distance, sc.rockets[0].position.y - (kAreaY + 1.0f), 1e-3f);
+    EXPECT_GT(card.ground_distance, 10.0f);
+    EXPECT_NEAR(card.tilt, 28.6479f, 1e-3f);
+    EXPECT_EQ(card.chute, 2);
     // Let go with the use key: standing at the exit point, in the cabin.
     in.use_key = 1;
     EXPECT_TRUE(pilot_rocket(sc, p, e, pack, in, 3.0f, 0.9f, false, w));
@@ -656,6 +674,7 @@ TEST(RocketControls, LettingGoTheChuteOnThePadAndTheAlarms) {
     EXPECT_EQ(sc.rocket_cabin, 0u);
     EXPECT_NEAR(glm::length(p.position - rocket_local_to_world(sc.rockets[0], kRocketExit)), 0.0f, 1e-4f);
     EXPECT_FALSE(pilot_rocket(sc, p, e, pack, in, 3.0f, 0.9f, false, w)) << "no rocket held";
+    EXPECT_FALSE(rocket_hud_panel(sc)) << "no card away from the helm";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/snapshot.h"
 #include "game/tick.h"
 #include "game/vehicles/boarding.h"
+#include "game/vehicles/rider_seat.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_hud.h"
@@ -29,6 +30,7 @@
 #include "game/vehicles/vehicles_draw.h"
 #include "game/vehicles/vehicles_save.h"
 #include "game_test_world.h"
+#include "models/posing.h"
 
 namespace mf::game {
 namespace {
@@ -816,25 +818,27 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     ASSERT_NE(g.vehicles.ride_state, 2) << "boarding started";
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatPlayer) << "the seat is claimed at once";
     int ticks = 1;
-    bool opened = false;
+    bool opened = false, closed = false;
     std::array<int, 6> in_phase{};
     while (!g.vehicles.vehicle_seat && ticks < 400) {
         g.events.sounds.clear();
         if (g.vehicles.ride_state != 2) ++in_phase[size_t(g.vehicles.ride_phase)];
         ticks += tick();
         opened = opened || heard("veh_door_open");
-        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == 1 && g.vehicles.ride_time > 0.1f)
+        closed = closed || heard("veh_door_close");
+        // The hand pulls the door from 0.3 s of the door stage on.
+        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == 1 && g.vehicles.ride_time > 0.45f)
             EXPECT_GT(g.vehicles.vehicles[0].door_open[g.vehicles.ride_door], 0.0f) << "the door swings open";
     }
     ASSERT_TRUE(g.vehicles.vehicle_seat);
     EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(heard("veh_start"));
-    EXPECT_TRUE(heard("veh_door_close"));
-    // The walk (at most 1.6 s), the door (0.45 s) and the climb (0.6 s).
+    EXPECT_TRUE(closed);
+    // The walk (at most 1.6 s), then the boarding stages: the door (0.85 s) and getting in (1.45 s).
     EXPECT_LE(in_phase[0], 97);
-    EXPECT_NEAR(in_phase[1], 27, 1);
-    EXPECT_NEAR(in_phase[2], 36, 1);
+    EXPECT_NEAR(in_phase[1], 51, 1);
+    EXPECT_NEAR(in_phase[2], 87, 1);
     ASSERT_FALSE(g.events.chat.empty());
     EXPECT_EQ(g.events.chat.back(),
               fill_key("chat.vehicle.driving",
@@ -849,7 +853,8 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     EXPECT_GT(glm::distance(car.position, start), 5.0f) << "driven";
     const glm::vec3 seat = vehicle_point_to_world(car, vehicle_entry(car.entry).seats[0].pos);
     EXPECT_LT(glm::distance(g.player.position + glm::vec3(0, g.player.eye_height, 0), seat), 0.5f);
-    // Braked to a stop, the enter key climbs out in 0.55 s and frees the seat.
+    // Braked to a stop, the enter key gets out in 1.62 s (out, and the door shut from outside)
+    // and frees the seat.
     FrameInput brake;
     brake.move = {0.0f, -1.0f};
     for (int i = 0; i < 600 && glm::length(g.vehicles.vehicles[0].velocity) > 1.0f; ++i)
@@ -860,7 +865,9 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     tick(out);
     EXPECT_FALSE(g.vehicles.vehicle_seat);
     EXPECT_EQ(int(g.vehicles.ride_phase), int(RidePhase::ClimbOut));
-    tick({}, int(kClimbOutSeconds * 60.0f) + 1);
+    tick({}, 96);
+    EXPECT_NE(g.vehicles.ride_state, 2) << "still closing the door";
+    tick({}, 3);
     EXPECT_EQ(g.vehicles.ride_state, 2);
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
     EXPECT_TRUE(g.player.grounded);
@@ -994,12 +1001,24 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
     g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
     int ticks = 0;
     int pulling = 0;
+    bool occupant_drawn = false;
     while (!g.vehicles.vehicle_seat && ticks < 600) {
-        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) ++pulling;
+        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) {
+            ++pulling;
+            std::vector<models::PosedPart> people;
+            draw_vehicle_people(g.vehicles, g.player.position, people);
+            occupant_drawn = occupant_drawn || !people.empty();
+        }
         ticks += tick();
     }
+    EXPECT_TRUE(occupant_drawn) << "the driver is seen being pulled out";
     ASSERT_TRUE(g.vehicles.vehicle_seat);
-    EXPECT_NEAR(pulling, 78, 1) << "1.3 s of pulling the driver out";
+    EXPECT_NEAR(pulling, 174, 1) << "2.9 s of pulling the driver out";
+    // The driver, a runner (7 is no multiple of 5), is let go 3.1 s into the pull-out.
+    EXPECT_TRUE(g.vehicles.fleeing_drivers.empty());
+    tick({}, 11);
+    EXPECT_TRUE(g.vehicles.fleeing_drivers.empty());
+    tick({}, 2);
     ASSERT_EQ(g.vehicles.fleeing_drivers.size(), 1u);
     EXPECT_EQ(g.vehicles.fleeing_drivers[0].look, 7u);
     EXPECT_NE(
@@ -1007,6 +1026,102 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
                   fill_key("chat.vehicle.stolen",
                            {{"name", vehicle_display_name(vehicle_entry(g.vehicles.vehicles[0].entry))}})),
         g.events.chat.end());
+}
+
+TEST(VehicleBoarding, TheGeometryComesFromTheSeatAndItsCatalogueDoor) {
+    const VehicleEntry& car = vehicle_catalogue()[index_of("city_hatch")];
+    const VehicleDoor& door = car.doors[0];
+    ASSERT_TRUE(door.hinge);
+    const BoardingGeometry q = boarding_geometry(car, 0);
+    EXPECT_EQ(q.cls, BoardClass::Car);
+    EXPECT_EQ(q.has_door, 1);
+    EXPECT_EQ(q.side, -1.0f);
+    EXPECT_EQ(q.hinge, *door.hinge);
+    // The handle out from the hinge past the door's middle, at least 0.3 above the seat.
+    EXPECT_NEAR(q.handle.x, door.hinge->x + 1.8f * (door.pos.x - door.hinge->x), 1e-5f);
+    EXPECT_NEAR(q.handle.z, door.hinge->z + 1.8f * (door.pos.z - door.hinge->z), 1e-5f);
+    EXPECT_NEAR(q.handle.y, std::max(door.pos.y, car.seats[0].pos.y + 0.3f), 1e-5f);
+    EXPECT_NEAR(q.reach, std::abs(q.handle.z - q.seat.z), 1e-6f);
+    EXPECT_EQ(q.open_deg, door.open_deg);
+    // A torn-off door leaves a doorless seat: nothing to open.
+    const BoardingGeometry torn = boarding_geometry(car, 0, true);
+    EXPECT_EQ(torn.has_door, 0);
+    EXPECT_EQ(torn.hinge, torn.seat);
+    EXPECT_EQ(torn.handle, torn.seat);
+    EXPECT_EQ(boarding_stage_duration(torn, BoardingStage::OpenDoor), 0.0f);
+    // A tank's top hatch: the lid's handle twice as far out, just above the hinge.
+    const VehicleEntry& tank = vehicle_catalogue()[index_of("tank_main")];
+    const BoardingGeometry lid = boarding_geometry(tank, 0);
+    EXPECT_EQ(lid.cls, BoardClass::Hatch);
+    const VehicleDoor& hatch = tank.doors[size_t(tank.seats[0].door)];
+    EXPECT_NEAR(lid.handle.z, hatch.hinge->z + 2.0f * (hatch.pos.z - hatch.hinge->z), 1e-5f);
+    EXPECT_NEAR(lid.handle.y, hatch.hinge->y + 0.05f, 1e-5f);
+    // A bicycle's open side is no door.
+    const BoardingGeometry bike = boarding_geometry(vehicle_catalogue()[index_of("bicycle_city")], 0);
+    EXPECT_EQ(bike.cls, BoardClass::Saddle);
+    EXPECT_EQ(bike.has_door, 0);
+}
+
+TEST_F(RidePlay, ABikeIsMountedByItsSaddleAndAHelicopterClimbedIntoByItsLadder) {
+    struct Case {
+        const char* id;
+        BoardClass cls;
+        const char* cue;  // heard on the way in
+    };
+    for (const Case c : {Case{"bicycle_city", BoardClass::Saddle, "veh_bike_mount"},
+                         Case{"heli_light", BoardClass::Cockpit, "veh_canopy_close"}}) {
+        SCOPED_TRACE(c.id);
+        g.vehicles.vehicles.clear();
+        g.vehicles.vehicle_seat.reset();
+        spawn_vehicle_ahead(g.vehicles, w, g.player.position + glm::vec3(0.0f, 0.0f, 1.5f), 0.0f,
+                            index_of(c.id), g.events);
+        ASSERT_EQ(g.vehicles.vehicles.size(), 1u);
+        const Vehicle& v = g.vehicles.vehicles[0];
+        const BoardingGeometry q = boarding_geometry(vehicle_entry(v.entry), 0);
+        ASSERT_EQ(q.cls, c.cls);
+        g.player.position = boarding_stand_world(v, 0) + glm::vec3(0.0f, 0.0f, -1.0f);
+        g.player.position.y = v.position.y;
+        g.player.prev_position = g.player.position;
+        FrameInput drive;
+        drive.drive_key = 1;
+        tick(drive);
+        ASSERT_NE(g.vehicles.ride_state, 2);
+        int getting_in = 0;
+        bool heard_cue = false;
+        float worst = 0.0f;
+        glm::vec3 last = g.player.position;
+        for (int i = 0; i < 600 && !g.vehicles.vehicle_seat; ++i) {
+            g.events.sounds.clear();
+            if (g.vehicles.boarding.stage == BoardingStage::GetIn) ++getting_in;
+            tick();
+            heard_cue = heard_cue || heard(c.cue);
+            // The walk, the stages and the seat at the end: no jumps on the way.
+            worst = std::max(worst, glm::distance(g.player.position, last));
+            last = g.player.position;
+            // While getting in, the figure is drawn in its boarding pose.
+            if (g.vehicles.boarding.stage != BoardingStage::None)
+                EXPECT_TRUE(vehicle_rider_pose(g.vehicles, *models::player_rig().model));
+        }
+        ASSERT_TRUE(g.vehicles.vehicle_seat);
+        EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
+        EXPECT_TRUE(heard_cue);
+        EXPECT_NEAR(float(getting_in) / 60.0f, boarding_stage_duration(q, BoardingStage::GetIn), 0.05f);
+        EXPECT_LT(worst, 0.25f) << "carried along the pose, no jumps";
+        // Out again the way it came: on the ground beside it, the seat free.
+        FrameInput out;
+        out.enter_key = 1;
+        tick(out);
+        ASSERT_EQ(g.vehicles.boarding.stage, BoardingStage::GetOut);
+        for (int i = 0; i < 600 && g.vehicles.ride_state != 2; ++i)
+            tick();
+        EXPECT_EQ(g.vehicles.ride_state, 2);
+        EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
+        EXPECT_TRUE(g.player.grounded);
+        EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+        EXPECT_GT(glm::distance(glm::vec2(g.player.position.x, g.player.position.z),
+                                glm::vec2(v.position.x, v.position.z)),
+                  0.3f);
+    }
 }
 
 TEST_F(RidePlay, ABailOutAtTwelveTumblesOutAndLandsBehindTheVehicle) {

@@ -37,6 +37,20 @@ float craft_air_factor(float y) {
     return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
+std::optional<RocketHudPanel> rocket_hud_panel(const SpacecraftState& s) {
+    if (!s.rocket || *s.rocket >= s.rockets.size()) return std::nullopt;
+    const saved::Vessel& v = s.rockets[*s.rocket];
+    RocketHudPanel p;
+    p.ground_known = s.rocket_ground_found != 0;
+    p.ground_distance = s.rocket_ground_distance;
+    p.power = std::clamp(v.thrust, 0.0f, 1.0f);
+    p.hull = std::clamp(v.hull, 0.0f, 1.0f);
+    p.burning = v.flame;
+    p.tilt = std::hypot(v.tilt.x, v.tilt.y) * 180.0f / 3.14159265f;
+    p.chute = !v.chute_deployed ? 0 : v.chute_torn ? 2 : 1;
+    return p;
+}
+
 CraftHudPanel craft_hud_panel(const SpacecraftState& s, float player_y) {
     const auto own = own_craft(s);
     if (!own) return {};

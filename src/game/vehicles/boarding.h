@@ -87,9 +87,10 @@ struct BoardingEvents {
 };
 
 struct VehicleEntry;
-// The geometry of seat `seat` of an entry, from its seat frame. Our catalogue doors carry no
-// handle, so every seat is boarded as doorless (hinge and handle at the seat).
-BoardingGeometry boarding_geometry(const VehicleEntry& e, uint32_t seat);
+// The geometry of seat `seat` of an entry: its seat frame, and its door's hinge and handle (the
+// handle out from the hinge past the door's middle). A seat without a hinged door, or whose door
+// is torn off (`door_broken`), is boarded as doorless: hinge and handle at the seat.
+BoardingGeometry boarding_geometry(const VehicleEntry& e, uint32_t seat, bool door_broken = false);
 // The standing hip above the feet, where a finished stand-up leaves the rider.
 inline constexpr float kStandingHip = 0.675f;
 
@@ -118,6 +119,22 @@ models::RiderPose approach_pose(const BoardingGeometry& q);
 models::RiderPose open_door_pose(const BoardingGeometry& q, float t);
 models::RiderPose saddle_get_in_pose(const BoardingGeometry& q, float t);
 models::RiderPose ladder_get_in_pose(const BoardingGeometry& q, float t);
+models::RiderPose car_get_in_pose(const BoardingGeometry& q, float t);
+models::RiderPose cab_get_in_pose(const BoardingGeometry& q, float t);
+models::RiderPose car_get_out_pose(const BoardingGeometry& q, float t);
+// Standing beside the vehicle once out, where closing the door from outside starts.
+models::RiderPose car_kerb_pose(const BoardingGeometry& q);
+models::RiderPose cab_kerb_pose(const BoardingGeometry& q);
+models::RiderPose door_close_pose(const BoardingGeometry& q, const models::RiderPose& start, float t);
+models::RiderPose open_get_in_pose(const BoardingGeometry& q, float t);
+// Getting in by the seat's class, and out: a car's own way out, the others' way in backwards.
+models::RiderPose get_in_pose(const BoardingGeometry& q, float t);
+models::RiderPose get_out_pose(const BoardingGeometry& q, float t);
+// The occupant pulled out of the seat, by his own clock: dragged out through the door (or thrown
+// off the far side), on his back, up again, then fighting or looking away.
+models::RiderPose occupant_pose(const BoardingGeometry& q, float t, bool fights);
+// Pulling the occupant out: the door torn open, the occupant hauled out by the chest, then in.
+models::RiderPose jack_pose(const BoardingGeometry& q, float t, bool fights);
 models::RiderPose riding_pose(const BoardingGeometry& q, float steer, float speed, float jolt,
                               float seated_time);
 models::RiderPose stand_up_pose(float u, glm::vec3 lying, glm::vec3 facing, float ground);

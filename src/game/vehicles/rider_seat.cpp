@@ -213,7 +213,14 @@ std::optional<PlacedRider> vehicle_rider_pose(const VehiclesState& s, const mode
         models::RiderAnimation a = models::animate_riders(model, *rig, boarding_pose(s.tumble), 1.0f);
         return PlacedRider{std::move(a.pose), bail_out_frame(s.tumble, s.tumble_frame) * a.root};
     }
-    // Only the seated ride is posed; the walk to the door and the climbs draw the figure on foot.
+    // Getting in or out: the stages' pose in the vehicle's frame. The walk up to the vehicle draws
+    // the figure on foot.
+    if (s.ride_state != 2 && s.boarding.stage != BoardingStage::None && s.ride_vehicle < s.vehicles.size()) {
+        const auto rig = models::seat_rider_pose(model);
+        if (!rig) return std::nullopt;
+        models::RiderAnimation a = models::animate_riders(model, *rig, boarding_pose(s.boarding), 1.0f);
+        return PlacedRider{std::move(a.pose), vehicle_model_matrix(s.vehicles[s.ride_vehicle]) * a.root};
+    }
     if (s.ride_state != 2 || !s.vehicle_seat) return std::nullopt;
     const auto [vi, si] = *s.vehicle_seat;
     if (vi >= s.vehicles.size()) return std::nullopt;

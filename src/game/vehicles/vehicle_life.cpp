@@ -303,6 +303,7 @@ std::optional<std::pair<uint32_t, uint32_t>> leave_vehicle(VehiclesState& state)
         if (held->second < v.seats.size()) v.seats[held->second].kind = kSeatEmpty;
     }
     state.vehicle_seat.reset();
+    state.boarding = {};
     state.ride_state = 2;
     state.boarding_kind = -1;
     state.ride_phase = 0.0f;

@@ -45,6 +45,13 @@ glm::vec3 seat_place(const Vehicle& v, const VehicleEntry& e, uint32_t seat, flo
     return vehicle_point_to_world(v, local) - glm::vec3(0.0f, eye, 0.0f);
 }
 
+// A door whose panel was torn off.
+bool door_torn(const Vehicle& v, uint32_t door) {
+    for (const Part& p : v.parts.list)
+        if (p.kind == VehiclePartKind::Door && p.index == door && p.health <= 0.0f) return true;
+    return false;
+}
+
 bool engines_alive(const Vehicle& v) {
     for (const Part& p : v.parts.list)
         if (p.kind == VehiclePartKind::Engine && p.health <= 0.0f) return false;
@@ -65,6 +72,7 @@ float ground_under(const world::World& world, glm::vec3 p) {
 }
 
 void end_ride(VehiclesState& s) {
+    s.boarding = {};
     s.ride_state = 2;
     s.ride_phase = 0.0f;
     s.ride_time = 0.0f;
@@ -88,7 +96,6 @@ void sit_down(VehiclesState& s, Player& player, Events& events, bool stolen) {
     Vehicle& v = s.vehicles[s.ride_vehicle];
     const VehicleEntry& e = vehicle_entry(v.entry);
     const uint32_t seat = s.ride_seat;
-    if (s.ride_state == 1) push_sound_at(events, "veh_door_close", player.position, 0.7f, 1.0f);
     settle_in_seat(s, player, s.ride_vehicle, seat);
     if (seat == 0 && is_running(v) && engines_alive(v))
         push_sound_at(events, "veh_start", player.position + glm::vec3(0.0f, 1.0f, 0.0f), 0.7f, 1.0f);
@@ -98,6 +105,148 @@ void sit_down(VehiclesState& s, Player& player, Events& events, bool stolen) {
                    fill_key(seat == 0 ? "chat.vehicle.driving" : "chat.vehicle.passenger", {{"name", name}}));
     end_ride(s);
     s.camera.placed = 0;
+}
+
+float door_open_now(const Vehicle& v, uint32_t door) {
+    return door < v.door_open.size() ? v.door_open[door] : 0.0f;
+}
+
+// The walk has reached the vehicle: the seat is the player's and the stages take over, with the
+// door (none to open goes straight on), or pulling a townsperson out of the seat first.
+void start_boarding(VehiclesState& s, Vehicle& v, const VehicleEntry& e, bool held) {
+    const uint32_t seat = s.ride_seat;
+    Boarding& b = s.boarding;
+    b = {};
+    b.door = s.ride_door;
+    b.geometry = boarding_geometry(e, seat, door_torn(v, s.ride_door));
+    b.stage = BoardingStage::OpenDoor;
+    if (held && seat < v.seats.size()) {
+        b.stage = BoardingStage::Jack;
+        b.occupant = static_cast<int32_t>(v.seats[seat].number);
+        b.eject = b.occupant % 5 == 0 ? 1 : 0;
+        s.ride_stolen = 1;
+    }
+    if (seat < v.seats.size()) v.seats[seat] = {kSeatPlayer, 0};
+    v.drive_mode = 2;
+    s.ride_phase = float(static_cast<uint32_t>(b.stage));
+    s.ride_time = 0.0f;
+    s.boarding_kind = static_cast<int32_t>(b.stage);
+    s.boarding_door = door_open_now(v, s.ride_door);
+}
+
+// The player's place for a pose: the hip over the feet when standing, at the seat point when
+// sitting; the feet a standing hip below it, or, nearing the seat, the eye height below as the
+// seated ride has it (so the place runs on into the seat without a jump).
+glm::vec3 pose_place(const Vehicle& v, const BoardingGeometry& q, const models::RiderPose& pose, float eye) {
+    const float wr = pose.right_foot.w, wl = pose.left_foot.w;
+    const glm::vec3 feet =
+        wr + wl > 0.0f ? (glm::vec3(pose.right_foot) * wr + glm::vec3(pose.left_foot) * wl) / (wr + wl)
+                       : pose.seat_point - glm::vec3(0.0f, kStandingHip, 0.0f);
+    const glm::vec3 hip = glm::mix(feet + glm::vec3(0.0f, kStandingHip, 0.0f), pose.seat_point,
+                                   std::clamp(pose.seat_blend, 0.0f, 1.0f));
+    const float at_seat = 1.0f - smoothstep01(glm::distance(hip, q.seat) / 0.6f);
+    return vehicle_point_to_world(v, hip) -
+           glm::vec3(0.0f, kStandingHip + (eye - kStandingHip) * at_seat, 0.0f);
+}
+
+// The pulled-out occupant let go: it runs off along its way out at 3 m/s (`kind` 0) or stands
+// its ground to fight (1), from the stand point beside its seat.
+void release_occupant(VehiclesState& s, const Vehicle& v, const Boarding& b, glm::vec3 local_dir,
+                      uint8_t kind) {
+    const glm::vec3 dir = glm::mat3(vehicle_model_matrix(v)) * local_dir;
+    FleeingDriver f;
+    f.look = static_cast<uint32_t>(b.occupant);
+    f.position = vehicle_point_to_world(v, boarding_stand_point(b.geometry));
+    f.velocity = kind == 0 ? 3.0f * dir : glm::vec3(0.0f);
+    f.yaw = std::atan2(dir.x, -dir.z);
+    f.stun = kind == 0 ? 0.0f : 1.2f;
+    s.fleeing_drivers.push_back(f);
+}
+
+// The occupant's clock while the player already rides: its cues, and its release.
+std::optional<PlayerHarm> occupant_step(VehiclesState& s, const Vehicle& v, const Player& player,
+                                        Events& events) {
+    Boarding& b = s.boarding;
+    if (b.stage != BoardingStage::Seated || b.eject == 2) {
+        b = {};
+        return std::nullopt;
+    }
+    std::optional<PlayerHarm> harm;
+    const BoardingEvents ev = advance_boarding(b, kRideTick);
+    const glm::vec3 at = vehicle_point_to_world(v, boarding_stand_point(b.geometry));
+    for (BoardingCue c : ev.occupant_cues) {
+        const CueSound cue = boarding_cue_sound(c);
+        push_sound_at(events, cue.name, at, cue.volume, 1.0f);
+        if (c == BoardingCue::PunchHit && glm::distance(at, player.position) <= 1.7f)
+            harm = PlayerHarm{0.06f, at - player.position};
+    }
+    if (ev.released != 2) {
+        release_occupant(s, v, b, ev.released_dir, ev.released);
+        b = {};
+    }
+    return harm;
+}
+
+struct BoardingOutcome {
+    bool riding = true;
+    std::optional<PlayerHarm> harm;
+};
+
+// One step of the stages: their cues at the player and at the occupant pulled out, the
+// occupant let go to run or fight, the player carried along the pose; seated at the end of the
+// way in, on the ground at the end of the way out.
+BoardingOutcome boarding_step(VehiclesState& s, Player& player, const world::World& world, Events& events) {
+    BoardingOutcome out;
+    Vehicle& v = s.vehicles[s.ride_vehicle];
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    const uint32_t seat = s.ride_seat;
+    Boarding& b = s.boarding;
+    const glm::vec3 occupant =
+        vehicle_point_to_world(v, seat < e.seats.size() ? e.seats[seat].pos : glm::vec3(0.0f, 0.5f, 0.0f));
+    const BoardingEvents ev = advance_boarding(b, kRideTick);
+    for (BoardingCue c : ev.cues) {
+        const CueSound cue = boarding_cue_sound(c);
+        push_sound_at(events, cue.name, player.position + glm::vec3(0.0f, 1.0f, 0.0f), cue.volume, 1.0f);
+    }
+    for (BoardingCue c : ev.occupant_cues) {
+        const CueSound cue = boarding_cue_sound(c);
+        push_sound_at(events, cue.name, occupant, cue.volume, 1.0f);
+        if (c == BoardingCue::PunchHit && glm::distance(occupant, player.position) <= 1.7f)
+            out.harm = PlayerHarm{0.06f, occupant - player.position};
+    }
+    if (ev.released != 2) release_occupant(s, v, b, ev.released_dir, ev.released);
+    s.ride_phase = float(static_cast<uint32_t>(b.stage));
+    s.ride_time = b.elapsed;
+    s.boarding_kind = static_cast<int32_t>(b.stage);
+    if (b.stage == BoardingStage::Seated) {
+        // A pulled-out occupant still on its way out keeps its clock while the player rides.
+        const Boarding pulling = b;
+        sit_down(s, player, events, s.ride_stolen != 0);
+        if (pulling.eject != 2) s.boarding = pulling;
+        player.velocity = glm::vec3(0.0f);
+        player.grounded = 1;
+        return out;
+    }
+    const models::RiderPose pose = boarding_pose(b);
+    s.boarding_door = pose.door;
+    if (ev.finished) {
+        if (seat < v.seats.size() && v.seats[seat].kind == kSeatPlayer) v.seats[seat] = {};
+        if (seat == 0 && v.engine_on) push_sound_at(events, "veh_stop", player.position, 0.6f, 1.0f);
+        const glm::vec3 at = pose_place(v, b.geometry, pose, player.eye_height);
+        player.position = {at.x, ground_under(world, at), at.z};
+        player.velocity = glm::vec3(0.0f);
+        player.grounded = 1;
+        end_ride(s);
+        s.camera.placed = 0;
+        out.riding = false;
+        return out;
+    }
+    player.position = pose_place(v, b.geometry, pose, player.eye_height);
+    const glm::vec3 f = glm::mat3(vehicle_model_matrix(v)) * pose.facing;
+    if (std::hypot(f.x, f.z) > 0.001f) player.body_yaw = std::atan2(f.x, -f.z);
+    player.velocity = glm::vec3(0.0f);
+    player.grounded = 1;
+    return out;
 }
 
 // One step of the bail-out: the body rolls out along the pose and stands up where it came to rest;
@@ -297,6 +446,14 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         s.ride_time = 0.0f;
         s.ride_start = player.position;
         s.ride_leaving = 1;
+        if (s.boarding.stage == BoardingStage::Seated && s.boarding.eject != 2)
+            release_occupant(s, v, s.boarding, {-1.0f, 0.0f, 0.0f}, 0);
+        s.boarding = {};
+        s.boarding.stage = BoardingStage::GetOut;
+        s.boarding.door = door;
+        s.boarding.geometry = boarding_geometry(e, si, door_torn(v, door));
+        s.boarding_kind = int32_t(BoardingStage::GetOut);
+        s.boarding_door = door_open_now(v, door);
         s.vehicle_seat.reset();
         return out;
     }
@@ -339,6 +496,12 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         push_sound_at(events, "veh_crash", v.position, 0.5f, 1.4f);
     }
     return out;
+}
+
+glm::vec3 boarding_stand_world(const Vehicle& v, uint32_t seat) {
+    return vehicle_point_to_world(
+        v, boarding_stand_point(boarding_geometry(vehicle_entry(v.entry), seat,
+                                                  door_torn(v, seat_door(vehicle_entry(v.entry), seat)))));
 }
 
 bool take_saved_seat(VehiclesState& s, Player& player) {
@@ -384,8 +547,13 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
         Vehicle& v = s.vehicles[s.ride_vehicle];
         const VehicleEntry& e = vehicle_entry(v.entry);
         const uint32_t seat = s.ride_seat;
-        const glm::vec3 door = door_world(v, e, s.ride_door);
-        const glm::vec3 sit = seat_place(v, e, seat, player.eye_height);
+        if (s.boarding.stage != BoardingStage::None) {
+            const BoardingOutcome b = boarding_step(s, player, world, events);
+            out.riding = b.riding;
+            if (b.harm) out.harms.push_back(*b.harm);
+            return out;
+        }
+        const glm::vec3 door = boarding_stand_world(v, seat);
         const bool held_by_townsperson = seat < v.seats.size() && v.seats[seat].kind == kSeatTownsperson;
         s.ride_time += kRideTick;
         const auto phase = static_cast<RidePhase>(static_cast<int>(s.ride_phase));
@@ -407,74 +575,9 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
                 player.position = s.ride_start + (door - s.ride_start) * t;
                 if (glm::distance(player.position, door) > 0.2f)
                     player.body_yaw = heading_to(player.position, door);
-                if (t >= 1.0f) {
-                    if (s.ride_state == 1) {
-                        push_sound_at(events, "veh_door_open", player.position + glm::vec3(0.0f, 1.0f, 0.0f),
-                                      0.6f, 1.0f);
-                        next(RidePhase::OpenDoor);
-                    } else {
-                        next(held_by_townsperson ? RidePhase::Hijack : RidePhase::ClimbIn);
-                    }
-                }
+                if (t >= 1.0f) start_boarding(s, v, e, held_by_townsperson);
                 break;
             }
-            case RidePhase::OpenDoor:
-                player.position = s.ride_leaving ? sit : door;
-                if (s.ride_time >= kOpenDoorSeconds)
-                    next(s.ride_leaving        ? RidePhase::ClimbOut
-                         : held_by_townsperson ? RidePhase::Hijack
-                                               : RidePhase::ClimbIn);
-                break;
-            case RidePhase::ClimbIn: {
-                const float t = std::min(s.ride_time / kClimbInSeconds, 1.0f);
-                player.position = door + (sit - door) * t;
-                if (t >= 1.0f) {
-                    sit_down(s, player, events, s.ride_stolen != 0);
-                    player.velocity = glm::vec3(0.0f);
-                    player.grounded = 1;
-                    out.riding = true;
-                    return out;
-                }
-                break;
-            }
-            case RidePhase::ClimbOut: {
-                const float t = std::min(s.ride_time / kClimbOutSeconds, 1.0f);
-                player.position = sit + (door - sit) * t;
-                if (t >= 1.0f) {
-                    if (seat < v.seats.size() && v.seats[seat].kind == kSeatPlayer) v.seats[seat] = {};
-                    if (s.ride_state == 1)
-                        push_sound_at(events, "veh_door_close", player.position, 0.7f, 1.0f);
-                    if (seat == 0 && v.engine_on)
-                        push_sound_at(events, "veh_stop", player.position, 0.6f, 1.0f);
-                    player.position = {door.x, ground_under(world, door), door.z};
-                    player.velocity = glm::vec3(0.0f);
-                    player.grounded = 1;
-                    end_ride(s);
-                    s.camera.placed = 0;
-                    return out;
-                }
-                break;
-            }
-            case RidePhase::Hijack:
-                player.position = door;
-                if (s.ride_time >= kHijackSeconds) {
-                    if (seat < v.seats.size()) {
-                        FleeingDriver f;
-                        f.look = v.seats[seat].number;
-                        f.position = vehicle_point_to_world(
-                            v, seat < e.seats.size() ? e.seats[seat].pos : glm::vec3(0.0f, 0.5f, 0.0f));
-                        f.velocity = {0.0f, 1.5f, 0.0f};
-                        f.yaw = v.yaw;
-                        f.stun = 1.6f;
-                        s.fleeing_drivers.push_back(f);
-                        push_sound_at(events, "player_hurt", f.position, 0.5f, 0.8f);
-                        v.seats[seat] = {kSeatPlayer, 0};
-                    }
-                    v.drive_mode = 2;
-                    s.ride_stolen = 1;
-                    next(RidePhase::ClimbIn);
-                }
-                break;
             default:
                 end_ride(s);
                 return out;
@@ -495,6 +598,8 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
         eject_player(s, player, vi, glm::vec3(0.0f));
         return out;
     }
+    if (s.boarding.stage != BoardingStage::None)
+        if (const auto harm = occupant_step(s, v, player, events)) out.harms.push_back(*harm);
     const VehicleEntry& e = vehicle_entry(v.entry);
     player.position = seat_place(v, e, si, player.eye_height);
     player.velocity = v.velocity;

@@ -44,7 +44,8 @@ bool refuel_vehicle(Vehicle& v, bool whole, Events& events);
 // a burning or wrecked vehicle is beyond repair.
 void repair_vehicle(Vehicle& v, Events& events);
 
-// The phases of getting in and out, and their lengths in seconds.
+// The phases of getting in and out: the walk to the vehicle, then the boarding stages of the
+// same numbers (the door, getting in, getting out, pulling an occupant out).
 enum class RidePhase : uint8_t {
     Approach = 0,
     OpenDoor = 1,
@@ -53,10 +54,6 @@ enum class RidePhase : uint8_t {
     ClimbOut = 4,
     Hijack = 5
 };
-inline constexpr float kOpenDoorSeconds = 0.45f;
-inline constexpr float kClimbInSeconds = 0.6f;
-inline constexpr float kClimbOutSeconds = 0.55f;
-inline constexpr float kHijackSeconds = 1.3f;
 // Faster than this (m/s) getting out is a bail-out.
 inline constexpr float kBailOutSpeed = 9.0f;
 
@@ -86,6 +83,9 @@ struct RideStep {
     std::vector<PlayerHarm> harms;
 };
 RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, Events& events);
+
+// Where the walk to seat `seat` ends: the boarding's stand point beside the vehicle, in the world.
+glm::vec3 boarding_stand_world(const Vehicle& v, uint32_t seat);
 
 // After a load: the player sits again in the seat a restored vehicle was saved with, when the
 // player lives, the vehicle is no wreck and the seat exists and is free. Every saved seat mark is

@@ -45,6 +45,7 @@ void check_vehicle_world(VehiclesState& s, uint64_t seed) {
             if (s.vehicle_seat->second < v.seats.size()) v.seats[s.vehicle_seat->second] = {};
         }
         s.vehicle_seat.reset();
+        s.boarding = {};
         s.ride_state = 2;
         s.boarding_kind = -1;
         s.camera.placed = 0;
@@ -344,17 +345,10 @@ void ease_vehicle_doors(VehiclesState& s) {
         Vehicle& v = s.vehicles[i];
         for (size_t k = 0; k < v.door_open.size(); ++k) {
             float target = 0.0f;
-            if (door_ride && s.ride_vehicle == i && s.ride_door == k) {
-                const int phase = int(s.ride_phase);
-                if (phase != 0 && s.boarding_kind != -1) {
-                    v.door_open[k] = s.boarding_kind == 3 ? 0.0f : std::clamp(v.door_open[k], 0.0f, 1.0f);
-                    continue;
-                }
-                if (phase == 2 || phase == 4 || phase == 5)
-                    target = 1.0f;
-                else if (phase == 1)
-                    target = std::min(s.ride_time / 0.45f, 1.0f);
-            }
+            // The boarding stages' pose says how far the door stands open.
+            if (door_ride && s.ride_vehicle == i && s.ride_door == k &&
+                s.boarding.stage != BoardingStage::None)
+                target = std::clamp(s.boarding_door, 0.0f, 1.0f);
             v.door_open[k] += 0.139292f * (target - v.door_open[k]);
         }
     }

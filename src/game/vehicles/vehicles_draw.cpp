@@ -16,6 +16,7 @@
 #include "models/animated.h"
 #include "models/legion_tiles.h"
 #include "models/posing.h"
+#include "models/rider_animation.h"
 
 namespace mf::game {
 namespace {
@@ -349,7 +350,9 @@ void draw_vehicle(const Vehicle& v, const VehicleEntry& e, bool hide_glass,
 }
 
 void draw_vehicle_people(const VehiclesState& state, glm::vec3 viewer, std::vector<models::PosedPart>& out) {
-    if (state.fleeing_drivers.empty() && state.thrown_riders.empty()) return;
+    const Boarding& b = state.boarding;
+    const bool pulling = b.eject != 2 && (b.stage == BoardingStage::Jack || b.stage == BoardingStage::Seated);
+    if (state.fleeing_drivers.empty() && state.thrown_riders.empty() && !pulling) return;
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
     const glm::vec4 tint{0.85f, 0.8f, 0.74f, 1.0f};
@@ -357,6 +360,18 @@ void draw_vehicle_people(const VehiclesState& state, glm::vec3 viewer, std::vect
         const glm::vec3 d = p - viewer;
         return glm::dot(d, d) <= kPeopleRange * kPeopleRange;
     };
+    // The occupant being pulled out, by his own clock, until he is let go.
+    const std::optional<uint32_t> ridden =
+        b.stage == BoardingStage::Jack ? std::optional<uint32_t>(state.ride_vehicle)
+        : state.vehicle_seat           ? std::optional<uint32_t>(state.vehicle_seat->first)
+                                       : std::nullopt;
+    if (pulling && ridden && *ridden < state.vehicles.size() && near(state.vehicles[*ridden].position))
+        if (const auto seat_rig = models::seat_rider_pose(m)) {
+            const models::RiderAnimation a = models::animate_riders(
+                m, *seat_rig, occupant_pose(b.geometry, b.eject_time, b.eject == 1), 1.0f);
+            const glm::mat4 root = vehicle_model_matrix(state.vehicles[*ridden]) * a.root;
+            models::emit_model_instances(m, models::pose_world_matrices(m, a.pose, root), tint, out);
+        }
     for (const FleeingDriver& f : state.fleeing_drivers) {
         if (!near(f.position)) continue;
         const models::Pose pose =

@@ -41,6 +41,10 @@ struct VehiclesState {
     uint8_t ride_leaving = 0;
     uint8_t ride_stolen = 0;     // the seat was taken from a townsperson on the way in
     int32_t boarding_kind = -1;  // the boarding animation under way; -1 none
+    // Getting in or out after the walk: the boarding stages, and the door fraction they ask of
+    // the vehicle's door.
+    Boarding boarding;
+    float boarding_door = 0.0f;
     // A bail-out under way: the tumble in the frame the vehicle had when the player let go,
     // carried on at the bail-out speed.
     Boarding tumble;
