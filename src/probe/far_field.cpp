@@ -29,8 +29,8 @@ uint64_t upload_bytes(const world::FarBake& bake) {
 }
 
 // The drawn far surface of one view: the rings around a centre, the bake, the viewer, the morph.
-world::FarMorphContext drawn_far_surface(const world::FarBake& bake, float cx, float cz, float radius, float viewer_x,
-                                float viewer_z, bool morph) {
+world::FarMorphContext drawn_far_surface(const world::FarBake& bake, float cx, float cz, float radius,
+                                         float viewer_x, float viewer_z, bool morph) {
     world::FarMorphContext c;
     c.rings = world::far_mesh_rings(int32_t(cx), int32_t(cz), radius, bake.near_radius, bake.inner_radius);
     c.bake = &bake;
@@ -183,7 +183,8 @@ Value far_map_geomorph_survey(uint64_t seed, std::array<float, 3> position, floa
     // The jump of the drawn surface as the viewer crosses the edge of its build cell.
     Value::Object pops;
     for (const bool morph : {true, false}) {
-        const world::FarMorphContext a = drawn_far_surface(bake, cx, cz, far_view, viewer_x, position[2], morph);
+        const world::FarMorphContext a =
+            drawn_far_surface(bake, cx, cz, far_view, viewer_x, position[2], morph);
         const world::FarMorphContext b =
             drawn_far_surface(bake, cx + 96.0f, cz, far_view, viewer_x, position[2], morph);
         std::vector<float> jumps;
@@ -204,7 +205,8 @@ Value far_map_geomorph_survey(uint64_t seed, std::array<float, 3> position, floa
     }
 
     // Where the far surface meets the loaded ground, 95 % of the near view out.
-    const world::FarMorphContext seam = drawn_far_surface(bake, cx, cz, far_view, position[0], position[2], true);
+    const world::FarMorphContext seam =
+        drawn_far_surface(bake, cx, cz, far_view, position[0], position[2], true);
     std::vector<float> errors;
     for (int k = 0; k < 360; ++k) {
         const float a = float(k) * 0.0174532924f;
