@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/num.h"
 #include "models/shapes.h"
 #include "world/caves/caves.h"
 #include "world/gen/chunk_gen.h"
@@ -284,6 +285,51 @@ TEST(CaveProps, ABrokenPropGoesAtOnceAndStaysGone) {
     one.refresh();
     EXPECT_EQ(drawn(), 0u);
     EXPECT_FALSE(standing_prop_at(state_of(w).cave_props, one.key));
+}
+
+// The aim's pick: the footprint turned by the yaw at the prop's scale, from its base up; a broken
+// prop is not picked; of two at the same distance the later one wins.
+TEST(CaveProps, ThePickFollowsTheTurnedFootprint) {
+    OneCaveProp one;
+    const CavePropEntry& e = cave_prop_catalogue()[one.big];
+    auto& cells = state_of(one.w).cave_prop_feed.cells[CellKey{OneCaveProp::kCell, OneCaveProp::kCell}];
+    cells[0].yaw = base::kHalfPi;  // a quarter turn: x now spans the entry's half_z
+    one.refresh();
+    ASSERT_TRUE(cells[0].standing);
+    const CaveProp& p = cells[0];
+    const float top = p.y + std::max(e.height, 0.25f);
+    const float ex = std::max(e.half_z, 0.15f), ez = std::max(e.half_x, 0.15f);
+    const auto down = [&](float x, float z, float max = 10.0f) {
+        return cave_prop_hit(state_of(one.w).cave_prop_feed, {x, top + 2.0f, z}, {0.0f, -1.0f, 0.0f}, max);
+    };
+    const struct {
+        const char* name;
+        float x, z, max;
+        bool hit;
+    } cases[] = {{"centre", p.x, p.z, 10.0f, true},
+                 {"just inside along x", p.x + ex - 0.01f, p.z, 10.0f, true},
+                 {"just outside along x", p.x + ex + 0.01f, p.z, 10.0f, false},
+                 {"just inside along z", p.x, p.z + ez - 0.01f, 10.0f, true},
+                 {"just outside along z", p.x, p.z + ez + 0.01f, 10.0f, false},
+                 {"beyond the distance", p.x, p.z, 1.9f, false}};
+    for (const auto& c : cases) {
+        const auto hit = down(c.x, c.z, c.max);
+        EXPECT_EQ(hit.has_value(), c.hit) << c.name;
+        if (hit && c.hit) {
+            EXPECT_EQ(hit->cell, one.key) << c.name;
+            EXPECT_NEAR(hit->distance, 2.0f, 1e-4f) << c.name;
+        }
+    }
+    // A twin in the same place, listed after it, wins the tie.
+    CaveProp twin = p;
+    twin.slot = 5;
+    cells.push_back(twin);
+    const auto tie = down(p.x, p.z);
+    ASSERT_TRUE(tie);
+    EXPECT_EQ(tie->cell, (BlockPos{OneCaveProp::kCell, OneCaveProp::kCell, 5}));
+    cells.pop_back();
+    ASSERT_TRUE(take_standing_prop(one.w, PropSet::Cave, one.key));
+    EXPECT_FALSE(down(p.x, p.z));
 }
 
 }  // namespace

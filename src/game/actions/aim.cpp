@@ -16,6 +16,7 @@
 #include "world/biomes/ground_props.h"
 #include "world/gen/tree_layout.h"
 #include "world/gen/tree_pose.h"
+#include "world/stream/cave_prop_feed.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
@@ -96,8 +97,7 @@ uint8_t shape_byte_at(const world::World& world, const world::BlockPos& p) {
 
 std::optional<world::PropRayHit> cave_prop_hit(const world::World& world, glm::vec3 o, glm::vec3 d,
                                                float max_t) {
-    return world::standing_prop_ray_hit(world::cave_prop_store(world), {o.x, o.y, o.z}, {d.x, d.y, d.z},
-                                        max_t);
+    return world::cave_prop_hit(world::cave_prop_feed_of(world), {o.x, o.y, o.z}, {d.x, d.y, d.z}, max_t);
 }
 
 std::optional<world::PropRayHit> flora_prop_ray_hit(const world::World& world, glm::vec3 o, glm::vec3 d,

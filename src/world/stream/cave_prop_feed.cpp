@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "world/stream/world_state.h"
 
@@ -92,6 +93,48 @@ std::optional<CaveProp> cell_decor_lookup(const World& world, const CavePropId& 
     const CaveProp* p = find_cave_prop(state_of(world).cave_prop_feed, id);
     if (!p) return std::nullopt;
     return *p;
+}
+
+std::optional<PropRayHit> cave_prop_hit(const CavePropState& state, std::array<float, 3> o,
+                                        std::array<float, 3> d, float max_distance) {
+    const auto& catalogue = cave_prop_catalogue();
+    std::vector<const CellKey*> keys;
+    keys.reserve(state.cells.size());
+    for (const auto& [key, props] : state.cells)
+        keys.push_back(&key);
+    std::sort(keys.begin(), keys.end(), [](const CellKey* a, const CellKey* b) { return *a < *b; });
+    const float reach = max_distance + 4.0f;
+    std::optional<PropRayHit> best;
+    float nearest = max_distance;
+    for (const CellKey* key : keys) {
+        for (const CaveProp& p : state.cells.at(*key)) {
+            if (!p.standing || p.entry >= catalogue.size()) continue;
+            const float dx = p.x - o[0], dy = p.y - o[1], dz = p.z - o[2];
+            if (dx * dx + dy * dy + dz * dz > reach * reach) continue;
+            const CavePropEntry& e = catalogue[p.entry];
+            const float c = std::fabs(std::cos(p.yaw)), s = std::fabs(std::sin(p.yaw));
+            const float ex = std::max(p.scale * e.half_x * c + p.scale * e.half_z * s, 0.15f);
+            const float ez = std::max(p.scale * e.half_x * s + p.scale * e.half_z * c, 0.15f);
+            const std::array<float, 3> lo{p.x - ex, p.y, p.z - ez};
+            const std::array<float, 3> hi{p.x + ex, p.y + std::max(p.scale * e.height, 0.25f), p.z + ez};
+            // The slab test: entry the largest of the axes' near sides (raised to 0), exit the least
+            // of their far sides.
+            float entry = -std::numeric_limits<float>::infinity(),
+                  exit = std::numeric_limits<float>::infinity();
+            for (int a = 0; a < 3; ++a) {
+                const float inv = 1.0f / d[a];
+                float t0 = (lo[a] - o[a]) * inv, t1 = (hi[a] - o[a]) * inv;
+                if (t0 > t1) std::swap(t0, t1);
+                entry = std::max(entry, t0);
+                exit = std::min(exit, t1);
+            }
+            entry = std::max(entry, 0.0f);
+            if (!(exit >= entry) || !(entry <= nearest)) continue;
+            nearest = entry;
+            best = PropRayHit{cave_prop_key(p), entry};
+        }
+    }
+    return best;
 }
 
 std::optional<CaveProp> break_cave_prop(World& world, const CavePropId& id) {

@@ -4,12 +4,14 @@
 // props are handed to the game's prop store, which aim, pickup, mining and collision read.
 #include <absl/container/flat_hash_map.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "world/gen/cave_props.h"
 #include "world/stream/cell_feeds.h"
+#include "world/stream/game_edits.h"
 
 namespace mf::world {
 
@@ -50,6 +52,12 @@ void stream_cave_props(World& world, float x, float y, float z);
 const CaveProp* find_cave_prop(const CavePropState& state, const CavePropId& id);
 // A copy of that record.
 std::optional<CaveProp> cell_decor_lookup(const World& world, const CavePropId& id);
+// The nearest standing prop whose box the ray enters within `max_distance`, named (cell x, cell z,
+// slot): x ± ex and z ± ez with the footprint turned by the prop's yaw at its scale (each at least
+// 0.15), from its base up max(scale × height, 0.25). Props farther than max_distance + 4 from the
+// origin are not tried; of two at the same distance the later one (cells in key order) wins.
+std::optional<PropRayHit> cave_prop_hit(const CavePropState& state, std::array<float, 3> origin,
+                                        std::array<float, 3> direction, float max_distance);
 // Breaks the standing cave prop with that identity for good: the game's store takes it (the key
 // joins the broken set) and the streamed record stops standing and leaves the solid list at once,
 // so that it is neither drawn nor in the way until the next refresh. None when it is not standing.

@@ -268,7 +268,7 @@ std::optional<StandingProp> take_standing_prop(World& world, PropSet set, const 
     const std::optional<StandingProp> held = standing_prop_at(s.cave_props, cell);
     if (!held) return std::nullopt;
     // A streamed prop breaks in the feed too; a prop the store holds without a streamed record
-    // (none today) is taken from the store alone.
+    // (only tests place such props) is taken from the store alone.
     if (break_cave_prop(world, {{cell.x, cell.y}, static_cast<uint32_t>(cell.z)})) return held;
     return take_standing_prop(s.cave_props, cell);
 }
