@@ -173,6 +173,17 @@ TEST(FigureLean, RunningTipsForwardAndATurnLeansIntoIt) {
         glm::vec3(*figure_lean_transform(at, only_roll) * glm::vec4(0.0f, 1.7f, 0.0f, 1.0f));
     EXPECT_GT(head.x, 0.05f);
     EXPECT_LT(run({0.0f, 0.0f, -8.0f}, -0.02f, 120).roll, -0.1f);
+    // A yaw that jumps in one tick (a teleport) is no turn.
+    {
+        Player p;
+        p.velocity = p.prev_velocity = {0.0f, 0.0f, -8.0f};
+        AvatarState a;
+        FigureLean l;
+        update_figure_lean(l, p, a, true, 0.0f);
+        p.body_yaw = 2.0f;
+        update_figure_lean(l, p, a, true, 0.0f);
+        EXPECT_NEAR(l.roll, 0.0f, 1e-6f);
+    }
     // Turning on the spot does not lean.
     EXPECT_NEAR(run({0.0f, 0.0f, 0.0f}, 0.05f, 120).amount, 0.0f, 1e-6f);
     // The lean eases in: a few ticks into a sprint it is still small.

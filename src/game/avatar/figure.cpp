@@ -235,7 +235,9 @@ void update_figure_lean(FigureLean& lean, const Player& player, const AvatarStat
         pitch = std::clamp(0.012f * along + 0.004f * gain, -0.15f, 0.3f);
         // Into a turn as a cyclist does, by half the angle that balances the turn.
         const float speed = glm::length(v);
-        if (std::isfinite(turn)) roll = std::clamp(0.5f * std::atan(turn / kDt * speed / 9.81f), -0.3f, 0.3f);
+        // A yaw that jumps (a teleport, a respawn) is no turn.
+        if (std::abs(turn) < 0.5f)
+            roll = std::clamp(0.5f * std::atan(turn / kDt * speed / 9.81f), -0.3f, 0.3f);
     }
     if (!std::isfinite(pitch)) pitch = 0.0f;
     if (!std::isfinite(roll)) roll = 0.0f;

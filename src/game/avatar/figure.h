@@ -81,7 +81,8 @@ std::vector<glm::mat4> pose_figure(const Player& player, const AvatarState& avat
 // degrees past them, or the body's own chill (wet in cold weather) when that is more.
 float climate_exposure(float temperature, float chill);
 // One tick of the figure's lean: on the ground the body tips forward with its speed along its
-// facing and with its gain of speed, and leans into a turn by its speed times its rate of turn;
+// facing and with its gain of speed, and leans into a turn by its speed times its rate of turn (a
+// yaw that jumps by half a radian or more in a tick is no turn);
 // in the air, in water, climbing or crawling it straightens; off foot (riding, piloting) it stands
 // upright at once. `exposure` is kept for the tint.
 void update_figure_lean(FigureLean& lean, const Player& player, const AvatarState& avatar, bool on_foot,
