@@ -1127,6 +1127,34 @@ TEST_F(RidePlay, ABikeIsMountedByItsSaddleAndAHelicopterClimbedIntoByItsLadder) 
     }
 }
 
+TEST_F(RidePlay, TownsfolkAreDrawnSittingInTheirSeatsWithinTheirRange) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const auto count = [&](glm::vec3 viewer) {
+        std::vector<models::PosedPart> parts;
+        draw_vehicles(g.vehicles, viewer, parts);
+        return parts;
+    };
+    const size_t empty = count(car.position).size();
+    car.seats[0] = {kSeatTownsperson, 0};
+    const std::vector<models::PosedPart> driven = count(car.position);
+    ASSERT_GT(driven.size(), empty + 5) << "a whole figure";
+    // The figure sits at the driver's seat: its lowest piece near the seat, none outside the car.
+    const glm::vec3 seat = vehicle_point_to_world(car, vehicle_entry(car.entry).seats[0].pos);
+    float nearest = 1e9f;
+    for (size_t i = empty; i < driven.size(); ++i)
+        nearest = std::min(nearest, glm::distance(glm::vec3(driven[i].model[3]), seat));
+    EXPECT_LT(nearest, 0.5f);
+    // A seat record beyond the catalogue's seats has nowhere to sit; out of range nobody is drawn.
+    car.seats.resize(vehicle_entry(car.entry).seats.size() + 1);
+    car.seats.back() = {kSeatTownsperson, 0};
+    EXPECT_EQ(count(car.position).size(), driven.size());
+    const glm::vec3 far = car.position + glm::vec3(kPeopleRange + 5.0f, 0.0f, 0.0f);
+    car.seats[0] = {};
+    const size_t far_empty = count(far).size();
+    car.seats[0] = {kSeatTownsperson, 0};
+    EXPECT_EQ(count(far).size(), far_empty);
+}
+
 // A wall of stone one block thick along one side of the car, clear of its body, from its floor up
 // past the player's head (the car stands with its sides across the z cells, 0.02 from a cell's
 // edge, so the block next to each kerb stands free of the body).
