@@ -6,6 +6,7 @@
 
 #include "app/cosmetic_parts.h"
 #include "app/held_items.h"
+#include "app/item_instances.h"
 #include "base/num.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/swings.h"
@@ -266,6 +267,7 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
 }
 
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
+                         std::vector<world::ShapeInstance>& instances,
                          std::vector<models::PosedPart>& parts) {
     game::draw_stations(items_of(game), game_clock(game), viewer, parts);
     game::draw_boats(ships_of(game), parts);
@@ -276,6 +278,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     game::draw_rockets(spacecraft_of(game), viewer, game_clock(game), parts);
     game::draw_crafts(spacecraft_of(game), viewer, 0.0f, player_of(game).camera_mode == 0, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
+    draw_pickups(hands_of(game).loose_blocks, viewer, game_clock(game), instances, parts);
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {
