@@ -6,6 +6,7 @@
 
 #include "app/cosmetic_parts.h"
 #include "app/held_items.h"
+#include "app/item_instances.h"
 #include "base/num.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/swings.h"
@@ -266,7 +267,8 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
 }
 
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
-                         std::vector<models::PosedPart>& parts) {
+                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
+                         float far_view) {
     game::draw_stations(items_of(game), game_clock(game), viewer, parts);
     game::draw_boats(ships_of(game), parts);
     game::draw_ships(ships_of(game), viewer, parts);
@@ -274,8 +276,10 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     for (const game::DebrisPiece& piece : effects_of(game).debris)
         game::draw_flying_debris(piece, parts);
     game::draw_rockets(spacecraft_of(game), viewer, game_clock(game), parts);
-    game::draw_crafts(spacecraft_of(game), viewer, 0.0f, player_of(game).camera_mode == 0, parts);
+    game::draw_crafts(spacecraft_of(game), viewer, game::craft_view_limit(far_view),
+                      player_of(game).camera_mode == 0, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
+    draw_pickups(hands_of(game).loose_blocks, viewer, game_clock(game), instances, parts);
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {

@@ -54,9 +54,13 @@ size_t draw_first_person(const game::Game& game, const glm::vec3& eye, float tim
                          std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
 // The placed workbenches and furnaces, the free boats and the rocket vessels within sight of
-// `viewer`, each drawn by its system.
+// `viewer`, each drawn by its system, then the items and blocks lying in the world (a lantern or
+// torch lying there to `instances`). The crafts are seen as far as the far view distance
+// `far_view` (blocks) lets them.
+inline constexpr float kStartFarView = 896.0f;
 void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
-                         std::vector<models::PosedPart>& parts);
+                         std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
+                         float far_view = kStartFarView);
 
 // The block whose outline the frame draws: the block the player aims at, while the player lives.
 std::optional<glm::ivec3> selected_block(const game::Game& game);

@@ -29,6 +29,7 @@
 #include "world/mesh/fixture_instances.h"
 #include "world/planets/body_relief.h"
 #include "world/stream/altitude_stream.h"
+#include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world_sim.h"
 
@@ -82,7 +83,7 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
     if (player_of(game).camera_mode == 0 && !avatar_of(game).fallen)
         out.held_item_parts = draw_first_person(game, view.eye, 0.0f, out.instances, out.parts);
     gather_actor_parts(game, view.eye, 64.0f, out.instances, out.parts);
-    gather_object_parts(game, view.eye, out.parts);
+    gather_object_parts(game, view.eye, out.instances, out.parts, world::far_radius(world));
     return out;
 }
 
@@ -139,7 +140,8 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
         gather_actor_parts(*open.game, scene.eye, 64.0f, scene.instances, scene.parts,
                            view_camera.outside_body);
         stage(t.actors);
-        gather_object_parts(*open.game, scene.eye, scene.parts);
+        gather_object_parts(*open.game, scene.eye, scene.instances, scene.parts,
+                            world::far_radius(open.world));
         game::publish_hull_masks(scene.eye, game::ship_hull_masks(ships_of(*open.game), scene.eye));
         gather_felled_tree_parts(hands_of(*open.game), scene.parts);
         gather_falling_leaf_parts(hands_of(*open.game), static_cast<float>(open.clock), scene.parts);

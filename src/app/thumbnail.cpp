@@ -16,6 +16,7 @@
 #include "app/saves.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "game/core/player.h"
 #include "game/game_states.h"
 #include "gpu/frame.h"
 #include "gpu/passes.h"

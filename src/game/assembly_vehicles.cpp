@@ -142,13 +142,13 @@ bool use_item_on_vehicle(Game& game, FrameInput& input) {
     return true;
 }
 
-Flow vehicle_input_stage(Game& game, world::World&, FrameInput& input) {
+Flow vehicle_input_stage(Game& game, world::World& world, FrameInput& input) {
     if (!(game.player.health > 0.0f)) return Flow::Next;
     VehiclesState& s = game.vehicles;
     use_item_on_vehicle(game, input);
     const VehicleKeys keys{input.enter_key,  input.drive_key,  input.craft_key, input.horn_key,
                            input.lights_key, input.toggle_key, input.unflip_key};
-    const VehicleKeysOutcome out = vehicle_keys(s, game.player, keys, game.events);
+    const VehicleKeysOutcome out = vehicle_keys(s, game.player, keys, world, game.events);
     if (out.boarding) {
         // Getting in lets go of everything held.
         game.avatar.hang.reset();

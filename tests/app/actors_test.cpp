@@ -412,8 +412,9 @@ TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
     g.items.workbenches.push_back({{10, 64, -3}, 0.0f});
     g.ships.boats.push_back({});
     g.ships.boats[0].position = {1, 62, 1};
+    std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
-    gather_object_parts(g, g.player.position, parts);
+    gather_object_parts(g, g.player.position, instances, parts);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(glm::vec3(parts[0].model[3]), glm::vec3(10.5f, 64.0f, -2.5f));
     EXPECT_NEAR(parts[1].model[3].y, 62.28f, 1e-5f);
@@ -479,8 +480,9 @@ TEST(Actors, RocketVesselsShowFarAndTheirDetailsNear) {
     v.position = {0, 64, 0};
     g.spacecraft.rockets = {v};
     const auto count = [&](glm::vec3 viewer) {
+        std::vector<world::ShapeInstance> instances;
         std::vector<models::PosedPart> parts;
-        gather_object_parts(g, viewer, parts);
+        gather_object_parts(g, viewer, instances, parts);
         return parts.size();
     };
     std::vector<models::PosedPart> near, far;

@@ -122,7 +122,7 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> actors, objects, felled, leaves;
     gather_actor_parts(g, viewer, 64.0f, instances, actors);
-    gather_object_parts(g, viewer, objects);
+    gather_object_parts(g, viewer, instances, objects);
     gather_felled_tree_parts(g.hands, felled);
     gather_falling_leaf_parts(g.hands, 2.75f, leaves);
     // The counts first: a digest of too few parts would prove little.
@@ -132,11 +132,13 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     EXPECT_EQ(actors.size(), 45u);
     // The lit furnace draws its fire (bed, coals, flame, smoke) and both furnaces a hollow body; the
     // rockets their 151-box hull, the near one its decks and fittings too.
-    EXPECT_EQ(objects.size(), 419u);
-    EXPECT_EQ(felled.size(), 17u);
+    // The loose stone lies among the world's pickups, drawn with the objects, no longer with the
+    // felled trees.
+    EXPECT_EQ(objects.size(), 420u);
+    EXPECT_EQ(felled.size(), 16u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x2304810cd69bc061ull);
-    EXPECT_EQ(parts_digest(felled), 0xe73ed8a93e400640ull);
+    EXPECT_EQ(parts_digest(objects), 0x68a0b8447ecc9409ull);
+    EXPECT_EQ(parts_digest(felled), 0xb7f0a5257986536cull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 
     // The partner of a paired finish lurches with the script, the other beasts stand.

@@ -629,6 +629,55 @@ TEST(CraftDrawing, SmallPartsFadeWithDistanceGlassHidesInsideAndFlamesNeedARunni
     EXPECT_EQ(flames(), 0);
 }
 
+TEST(CraftDrawing, FarInstancesArePulledInAndShrunkKeepingTheirLookFromTheEye) {
+    const glm::vec3 eye{10.0f, 20.0f, 30.0f};
+    const float range = 1000.0f;  // c = 550, m = 420
+    struct Case {
+        float distance;
+        float drawn_at;
+    };
+    for (const Case k :
+         {Case{100.0f, 100.0f}, Case{550.0f, 550.0f},
+          Case{1000.0f, 550.0f + 420.0f * (1.0f - std::exp(-450.0f / 420.0f))}, Case{1e6f, 970.0f}}) {
+        SCOPED_TRACE(k.distance);
+        models::PosedPart p;
+        const glm::vec3 dir = glm::normalize(glm::vec3(1.0f, 0.5f, -2.0f));
+        p.model = glm::scale(glm::translate(glm::mat4(1.0f), eye + k.distance * dir), glm::vec3(3.0f));
+        std::vector<models::PosedPart> parts{p};
+        compress_far_instances(parts, eye, range);
+        const glm::vec3 at(parts[0].model[3]);
+        EXPECT_NEAR(glm::distance(at, eye), k.drawn_at, k.drawn_at * 1e-4f);
+        EXPECT_LE(glm::distance(at, eye), 0.97f * range);
+        // Along the same line of sight, the same size over distance.
+        EXPECT_NEAR(glm::dot(glm::normalize(at - eye), dir), 1.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])) / glm::distance(at, eye), 3.0f / k.distance,
+                    3e-4f / k.distance);
+    }
+}
+
+TEST(CraftDrawing, CraftsAreSeenToTheirViewLimitBeyondTheirRadiusAndPulledWithinItsRange) {
+    EXPECT_EQ(craft_view_limit(896.0f), 1500.0f);
+    EXPECT_EQ(craft_view_limit(2048.0f), 2368.0f);
+    SpacecraftState s;
+    const float r = craft_layout(new_craft(kWasp, {}, kLevel)).radius;
+    const auto drawn = [&](float x, float limit) {
+        s.crafts = {new_craft(kWasp, {x + r, 0.0f, 0.0f}, kLevel)};
+        std::vector<models::PosedPart> parts;
+        draw_crafts(s, {}, limit, false, parts);
+        return parts;
+    };
+    EXPECT_FALSE(drawn(1499.0f, 1500.0f).empty());
+    EXPECT_TRUE(drawn(1501.0f, 1500.0f).empty());
+    // A far view of 8000 sees a craft 8000 out, drawn inside 0.97 × (6 × 8320 + 8000) of the eye
+    // and, beyond 0.55 of it, pulled in.
+    const float limit = craft_view_limit(8000.0f);
+    for (const models::PosedPart& p : drawn(30000.0f, limit)) {
+        const float d = glm::length(glm::vec3(p.model[3]));
+        EXPECT_LT(d, 0.97f * (6.0f * limit + 8000.0f));
+        EXPECT_LT(d, 30000.0f + r);
+    }
+}
+
 }  // namespace craft_play_cases
 }  // namespace
 }  // namespace mf::game

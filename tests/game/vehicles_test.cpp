@@ -980,7 +980,7 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
     for (const Case c : {Case{12.0f, 0.06f}, Case{100.0f, 0.6f}, Case{9.5f, 0.02f}}) {
         g.vehicles.vehicle_seat = std::pair{0u, 0u};
         g.vehicles.vehicles[0].velocity = {c.speed, 0, 0};
-        const VehicleKeysOutcome o = vehicle_keys(g.vehicles, g.player, keys, g.events);
+        const VehicleKeysOutcome o = vehicle_keys(g.vehicles, g.player, keys, w, g.events);
         ASSERT_TRUE(o.harm) << c.speed;
         EXPECT_NEAR(o.harm->damage, c.hurt, 1e-5f) << c.speed;
         EXPECT_FALSE(g.vehicles.vehicle_seat);
@@ -995,7 +995,7 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
         yaw_turned(g.vehicles.vehicles[0].yaw, door_point(vehicle_entry(g.vehicles.vehicles[0].entry), 0));
     VehicleKeys drive;
     drive.drive = 1;
-    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, drive, g.events).boarding);
+    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, drive, w, g.events).boarding);
     EXPECT_NEAR(g.vehicles.vehicles[0].velocity.x, 0.3f, 1e-5f);
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatTownsperson) << "claimed when the pull-out ends";
     g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
@@ -1067,9 +1067,11 @@ TEST_F(RidePlay, ABikeIsMountedByItsSaddleAndAHelicopterClimbedIntoByItsLadder) 
         const char* id;
         BoardClass cls;
         const char* cue;  // heard on the way in
+        float seconds;    // getting in, as played
     };
-    for (const Case c : {Case{"bicycle_city", BoardClass::Saddle, "veh_bike_mount"},
-                         Case{"heli_light", BoardClass::Cockpit, "veh_canopy_close"}}) {
+    // The light helicopter's cockpit sill sits low enough for a four-rung ladder.
+    for (const Case c : {Case{"bicycle_city", BoardClass::Saddle, "veh_bike_mount", 1.15f},
+                         Case{"heli_light", BoardClass::Cockpit, "veh_canopy_close", 3.65f}}) {
         SCOPED_TRACE(c.id);
         g.vehicles.vehicles.clear();
         g.vehicles.vehicle_seat.reset();
@@ -1106,6 +1108,7 @@ TEST_F(RidePlay, ABikeIsMountedByItsSaddleAndAHelicopterClimbedIntoByItsLadder) 
         EXPECT_EQ(g.vehicles.vehicle_seat->second, 0u);
         EXPECT_TRUE(heard_cue);
         EXPECT_NEAR(float(getting_in) / 60.0f, boarding_stage_duration(q, BoardingStage::GetIn), 0.05f);
+        EXPECT_NEAR(float(getting_in) / 60.0f, c.seconds, 0.05f);
         EXPECT_LT(worst, 0.25f) << "carried along the pose, no jumps";
         // Out again the way it came: on the ground beside it, the seat free.
         FrameInput out;
@@ -1124,6 +1127,86 @@ TEST_F(RidePlay, ABikeIsMountedByItsSaddleAndAHelicopterClimbedIntoByItsLadder) 
     }
 }
 
+TEST_F(RidePlay, TownsfolkAreDrawnSittingInTheirSeatsWithinTheirRange) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    const auto count = [&](glm::vec3 viewer) {
+        std::vector<models::PosedPart> parts;
+        draw_vehicles(g.vehicles, viewer, parts);
+        return parts;
+    };
+    const size_t empty = count(car.position).size();
+    car.seats[0] = {kSeatTownsperson, 0};
+    const std::vector<models::PosedPart> driven = count(car.position);
+    ASSERT_GT(driven.size(), empty + 5) << "a whole figure";
+    // The figure sits at the driver's seat: its lowest piece near the seat, none outside the car.
+    const glm::vec3 seat = vehicle_point_to_world(car, vehicle_entry(car.entry).seats[0].pos);
+    float nearest = 1e9f;
+    for (size_t i = empty; i < driven.size(); ++i)
+        nearest = std::min(nearest, glm::distance(glm::vec3(driven[i].model[3]), seat));
+    EXPECT_LT(nearest, 0.5f);
+    // A seat record beyond the catalogue's seats has nowhere to sit; out of range nobody is drawn.
+    car.seats.resize(vehicle_entry(car.entry).seats.size() + 1);
+    car.seats.back() = {kSeatTownsperson, 0};
+    EXPECT_EQ(count(car.position).size(), driven.size());
+    const glm::vec3 far = car.position + glm::vec3(kPeopleRange + 5.0f, 0.0f, 0.0f);
+    car.seats[0] = {};
+    const size_t far_empty = count(far).size();
+    car.seats[0] = {kSeatTownsperson, 0};
+    EXPECT_EQ(count(far).size(), far_empty);
+}
+
+// A wall of stone one block thick along one side of the car, clear of its body, from its floor up
+// past the player's head (the car stands with its sides across the z cells, 0.02 from a cell's
+// edge, so the block next to each kerb stands free of the body).
+void wall_beside(world::World& w, const Vehicle& car, float side) {
+    for (float x = -2.5f; x <= 2.5f; x += 0.5f) {
+        const glm::vec3 p = vehicle_point_to_world(car, {x, 0.0f, side * 1.2f});
+        for (int32_t y = 0; y < 3; ++y)
+            world::put_block(
+                w, {int32_t(std::floor(p.x)), int32_t(car.position.y) + y, int32_t(std::floor(p.z))},
+                world::Block::Stone, 0);
+    }
+}
+
+TEST_F(RidePlay, GettingOutBesideAWallTakesTheFarSideOrStaysSeated) {
+    Vehicle& car = g.vehicles.vehicles[0];
+    ASSERT_NEAR(std::abs((vehicle_point_to_world(car, {0.0f, 0.0f, 1.0f}) - car.position).z), 1.0f, 1e-5f);
+    ASSERT_NEAR(vehicle_entry(car.entry).width(), 1.7f, 1e-5f);
+    car.position.z = std::floor(car.position.z) + 0.87f;
+    car.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    const float own = boarding_geometry(vehicle_entry(car.entry), 0).side;
+    wall_beside(w, car, own);
+    VehicleKeys keys;
+    keys.enter = 1;
+    vehicle_keys(g.vehicles, g.player, keys, w, g.events);
+    ASSERT_EQ(g.vehicles.boarding.stage, BoardingStage::GetOut);
+    EXPECT_EQ(g.vehicles.boarding.geometry.side, -own) << "out over the seat on the far side";
+    EXPECT_EQ(g.vehicles.boarding.geometry.has_door, 0);
+    for (int i = 0; i < 600 && g.vehicles.ride_state != 2; ++i)
+        tick();
+    ASSERT_EQ(g.vehicles.ride_state, 2);
+    const Vehicle& after = g.vehicles.vehicles[0];
+    EXPECT_GT(vehicle_point_to_world(after, {0.0f, 1.0f, 0.0f}).y - after.position.y, 0.99f)
+        << "still upright";
+    EXPECT_TRUE(g.player.grounded);
+    EXPECT_NEAR(g.player.position.y, after.position.y, 0.01f) << "on the floor beside it";
+    EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
+    EXPECT_LT(own * vehicle_world_to_local(after, g.player.position).z, -0.9f);
+
+    // Walled in on both sides: the rider stays in the seat and is told why.
+    Vehicle& again = g.vehicles.vehicles[0];
+    again.seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    wall_beside(w, again, -own);
+    g.events.chat.clear();
+    vehicle_keys(g.vehicles, g.player, keys, w, g.events);
+    EXPECT_EQ(g.vehicles.boarding.stage, BoardingStage::None);
+    EXPECT_TRUE(g.vehicles.vehicle_seat);
+    ASSERT_EQ(g.events.chat.size(), 1u);
+    EXPECT_EQ(g.events.chat[0], "chat.vehicle.exit_blocked");
+}
+
 TEST_F(RidePlay, ABailOutAtTwelveTumblesOutAndLandsBehindTheVehicle) {
     Vehicle& car = g.vehicles.vehicles[0];
     car.seats[0] = {kSeatPlayer, 0};
@@ -1134,7 +1217,7 @@ TEST_F(RidePlay, ABailOutAtTwelveTumblesOutAndLandsBehindTheVehicle) {
     const glm::vec3 seat = vehicle_point_to_world(car, boarding_geometry(vehicle_entry(car.entry), 0).seat);
     VehicleKeys keys;
     keys.enter = 1;
-    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, keys, g.events).harm);
+    ASSERT_TRUE(vehicle_keys(g.vehicles, g.player, keys, w, g.events).harm);
     ASSERT_EQ(g.vehicles.tumble.stage, BoardingStage::BailOut);
     int ticks = 0;
     bool fell = false;

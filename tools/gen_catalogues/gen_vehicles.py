@@ -409,9 +409,17 @@ def doors_for(ident, cls, drive, medium, L, W, H):
     return out[:8]
 
 
-def seats_for(ident, cls, drive, doors, L, W, H):
+# A seated rider's cap stands about this far above the hip.
+SEATED_CAP = 0.9
+
+
+def seats_for(ident, cls, drive, doors, L, W, H, medium="ground"):
     """(pos, door) per seat."""
     y = 0.48 if H < 2.0 else min(1.75, 0.6 * H)
+    if medium == "air" and drive in ("rotor", "wing") and H >= 2.0:
+        # An aircraft's crew sit low, the head in the middle of the canopy glass (a helicopter's
+        # 0.55–0.85 of its height, a plane's 0.7–0.82), never below the fuselage floor.
+        y = max((0.7 if drive == "rotor" else 0.76) * H - SEATED_CAP, 0.3 * H)
     if drive == "bike":
         n = 2 if ident not in ("bmx", "monowheel", "sportbike") else 1
         return [((0.05 - 0.45 * i, 0.85, 0.0), 0) for i in range(n)] + \
@@ -522,7 +530,7 @@ def entry(row):
                      fuel=1200, consumption=4.0, offroad=0.85, boost=0, cargo=22)
     if ident == "hot_air_balloon":
         doors = [("left", "opening", (0.0, 0.6, -9.0), None, 0.0, 0.0, False)]
-    seats = seats_for(ident, cls, drive, doors, L, W, H)
+    seats = seats_for(ident, cls, drive, doors, L, W, H, medium)
     if ident == "city_hatch":
         seats = [((0.31, 0.48, -0.41), 0), ((0.31, 0.48, 0.41), 1), ((-0.64, 0.48, -0.41), 2), ((-0.64, 0.48, 0.41), 3)]
     if ident == "tank_main":

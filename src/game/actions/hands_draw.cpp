@@ -62,13 +62,6 @@ void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
             parts.push_back(
                 thrown_rod(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f}));
     }
-    // The pieces it left: small blocks of their own kind.
-    for (const LooseBlock& b : hands.loose_blocks) {
-        if (b.item != kNoItem) continue;
-        const glm::mat4 frame =
-            glm::rotate(glm::translate(glm::mat4(1.0f), b.position), b.spin, {0.0f, 1.0f, 0.0f});
-        parts.push_back(models::block_cube_part(glm::scale(frame, glm::vec3(0.25f)), world::Block(b.block)));
-    }
 }
 
 void draw_falling_leaves(std::span<const world::LeafEmitter> emitters, float t,

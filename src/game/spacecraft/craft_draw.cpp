@@ -1,6 +1,7 @@
 #include "game/spacecraft/craft_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
@@ -136,12 +137,32 @@ void draw_craft(const Craft& c, glm::vec3 camera, bool inside, std::vector<model
     }
 }
 
-void draw_crafts(const SpacecraftState& s, glm::vec3 camera, float distance, bool cockpit_view,
+float craft_view_limit(float far_view) {
+    return std::max(320.0f + far_view, 1500.0f);
+}
+
+void compress_far_instances(std::span<models::PosedPart> parts, glm::vec3 eye, float range) {
+    const float c = 0.55f * range, m = 0.97f * range - c;
+    if (!(m > 0.0f)) return;
+    for (models::PosedPart& p : parts) {
+        const glm::vec3 at(p.model[3]);
+        const float a = glm::length(at - eye);
+        if (!(a > c)) continue;
+        const float s = ((1.0f - std::exp(-(a - c) / m)) * m + c) / a;
+        for (int k = 0; k < 3; ++k)
+            p.model[k] *= s;
+        p.model[3] = glm::vec4(eye + s * (at - eye), 1.0f);
+    }
+}
+
+void draw_crafts(const SpacecraftState& s, glm::vec3 camera, float view_limit, bool cockpit_view,
                  std::vector<models::PosedPart>& parts) {
     for (size_t i = 0; i < s.crafts.size(); ++i) {
         const Craft& c = s.crafts[i];
-        if (glm::length(c.position - camera) - craft_layout(c).radius > 8000.0f + 6.0f * distance) continue;
+        if (glm::length(c.position - camera) - craft_layout(c).radius > view_limit) continue;
+        const size_t first = parts.size();
         draw_craft(c, camera, cockpit_view && s.craft_piloted == i, parts);
+        compress_far_instances(std::span(parts).subspan(first), camera, 6.0f * view_limit + 8000.0f);
     }
     for (const WreckPiece& piece : s.wreckage.pieces) {
         if (glm::length(piece.position - camera) > 3000.0f) continue;

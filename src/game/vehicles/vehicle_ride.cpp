@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/text.h"
@@ -147,6 +148,38 @@ glm::vec3 pose_place(const Vehicle& v, const BoardingGeometry& q, const models::
     const float at_seat = 1.0f - smoothstep01(glm::distance(hip, q.seat) / 0.6f);
     return vehicle_point_to_world(v, hip) -
            glm::vec3(0.0f, kStandingHip + (eye - kStandingHip) * at_seat, 0.0f);
+}
+
+// Where getting out by geometry `q` leaves the player's feet: the end of the way out, on the
+// ground found under it.
+glm::vec3 exit_feet(const Vehicle& v, const BoardingGeometry& q, float eye, const world::World& world) {
+    Boarding b;
+    b.stage = BoardingStage::GetOut;
+    b.geometry = q;
+    b.elapsed = boarding_stage_duration(q, BoardingStage::GetOut);
+    const glm::vec3 at = pose_place(v, q, boarding_pose(b), eye);
+    return {at.x, ground_under(world, at), at.z};
+}
+
+// The way out on the seat's far side: over the seat without a door to open there.
+BoardingGeometry far_side_exit(const VehicleEntry& e, BoardingGeometry q) {
+    q.side = -q.side;
+    q.has_door = 0;
+    q.hinge = q.handle = q.seat;
+    q.open_deg = 0.0f;
+    q.reach = std::max(0.25f, e.width() / 2.0f - q.side * q.seat.z);
+    return q;
+}
+
+// The way out of seat `si`: its own side, else the far side, when the player's box stands clear
+// of blocks, props and trunks there; none when both are shut.
+std::optional<BoardingGeometry> clear_exit(const Vehicle& v, uint32_t si, uint32_t door, float eye,
+                                           const world::World& world) {
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    const BoardingGeometry own = boarding_geometry(e, si, door_torn(v, door));
+    for (const BoardingGeometry& q : {own, far_side_exit(e, own)})
+        if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, exit_feet(v, q, eye, world))) return q;
+    return std::nullopt;
 }
 
 // The pulled-out occupant let go: it runs off along its way out at 3 m/s (`kind` 0) or stands
@@ -359,7 +392,8 @@ std::optional<BoardingDoor> find_boarding_door(std::span<const Vehicle> vehicles
     return best;
 }
 
-VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys, Events& events) {
+VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys,
+                                const world::World& world, Events& events) {
     VehicleKeysOutcome out;
     if (!s.vehicle_seat && s.ride_state == 2) {
         if (!keys.enter && !keys.drive) return out;
@@ -438,6 +472,12 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
             return out;
         }
         const uint32_t door = seat_door(e, si);
+        const std::optional<BoardingGeometry> way = clear_exit(v, si, door, player.eye_height, world);
+        if (!way) {
+            // Nowhere to stand on either side: the rider stays in the seat.
+            push_chat_line(events, fill_key("chat.vehicle.exit_blocked", {}));
+            return out;
+        }
         s.ride_state = door_works(v, e, door) ? 1 : 0;
         s.ride_door = static_cast<uint8_t>(door);
         s.ride_phase = float(RidePhase::ClimbOut);
@@ -451,7 +491,7 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         s.boarding = {};
         s.boarding.stage = BoardingStage::GetOut;
         s.boarding.door = door;
-        s.boarding.geometry = boarding_geometry(e, si, door_torn(v, door));
+        s.boarding.geometry = *way;
         s.boarding_kind = int32_t(BoardingStage::GetOut);
         s.boarding_door = door_open_now(v, door);
         s.vehicle_seat.reset();

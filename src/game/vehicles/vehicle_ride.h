@@ -73,7 +73,10 @@ struct VehicleKeysOutcome {
     bool boarding = false;
     std::optional<PlayerHarm> harm;
 };
-VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys, Events& events);
+// Getting out takes the seat's own side, else its far side, where the player's box stands clear;
+// with both shut the rider stays seated.
+VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys,
+                                const world::World& world, Events& events);
 
 // The riding part of the player stage: the phases of getting in or out, or sitting at the seat.
 // `riding` when the player is in a vehicle or on the way (the rest of the player stage then

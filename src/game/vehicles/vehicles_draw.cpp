@@ -10,6 +10,7 @@
 
 #include "base/num.h"
 #include "game/records/vehicle_catalogue.h"
+#include "game/vehicles/rider_seat.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
@@ -349,13 +350,35 @@ void draw_vehicle(const Vehicle& v, const VehicleEntry& e, bool hide_glass,
     lamps(v, e, out);
 }
 
+void draw_seated_townsfolk(const Vehicle& v, glm::vec3 viewer, std::vector<models::PosedPart>& out) {
+    const glm::vec3 d = v.position - viewer;
+    if (glm::dot(d, d) > kPeopleRange * kPeopleRange) return;
+    const VehicleEntry& e = vehicle_entry(v.entry);
+    const models::Model& m = *models::player_rig().model;
+    std::optional<models::RiderRig> rig;
+    const float steer = std::clamp(v.steer / 0.6f, -1.0f, 1.0f);
+    const float speed = glm::dot(v.velocity, vehicle_forward(v));
+    // Only seats the catalogue lists: a seat record beyond them has nowhere to sit.
+    const size_t n = std::min(v.seats.size(), e.seats.size());
+    for (size_t si = 0; si < n; ++si) {
+        if (v.seats[si].kind != kSeatTownsperson) continue;
+        if (!rig) rig = models::seat_rider_pose(m);
+        if (!rig) return;
+        const SeatFrame q = seat_anchor_frame(e, uint32_t(si), false);
+        const models::RiderAnimation a =
+            models::animate_riders(m, *rig, seated_pose(q, si == 0 ? steer : 0.0f, speed, 0.0f, 0.0f), 1.0f);
+        models::emit_model_instances(
+            m, models::pose_world_matrices(m, a.pose, vehicle_model_matrix(v) * a.root), kTownsfolkTint, out);
+    }
+}
+
 void draw_vehicle_people(const VehiclesState& state, glm::vec3 viewer, std::vector<models::PosedPart>& out) {
     const Boarding& b = state.boarding;
     const bool pulling = b.eject != 2 && (b.stage == BoardingStage::Jack || b.stage == BoardingStage::Seated);
     if (state.fleeing_drivers.empty() && state.thrown_riders.empty() && !pulling) return;
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
-    const glm::vec4 tint{0.85f, 0.8f, 0.74f, 1.0f};
+    const glm::vec4 tint = kTownsfolkTint;
     const auto near = [&](glm::vec3 p) {
         const glm::vec3 d = p - viewer;
         return glm::dot(d, d) <= kPeopleRange * kPeopleRange;
@@ -401,6 +424,7 @@ void draw_vehicles(const VehiclesState& state, glm::vec3 viewer, std::vector<mod
         if (glm::dot(d, d) > 102400.0f) continue;
         const bool hide_glass = state.camera.cockpit && state.vehicle_seat && state.vehicle_seat->first == i;
         draw_vehicle(v, vehicle_entry(v.entry), hide_glass, out);
+        draw_seated_townsfolk(v, viewer, out);
     }
     Pieces pc{glm::mat4(1.0f), out};
     for (const LoosePiece& p : state.pieces.pieces) {

@@ -1,0 +1,97 @@
+#include "app/item_instances.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "game/actions/hands_state.h"
+#include "game/records/slot.h"
+#include "world/core/block.h"
+#include "world/mesh/fixture_instances.h"
+
+namespace mf::app {
+namespace {
+
+struct PickupsDrawn {
+    std::vector<world::ShapeInstance> instances;
+    std::vector<models::PosedPart> parts;
+};
+
+PickupsDrawn draw_lying(std::vector<game::LooseBlock> pickups, glm::vec3 eye = {0.0f, 1.0f, 0.0f},
+                        float time = 0.0f) {
+    PickupsDrawn d;
+    draw_pickups(pickups, eye, time, d.instances, d.parts);
+    return d;
+}
+
+game::LooseBlock lying_block(world::Block kind, uint16_t amount) {
+    game::LooseBlock b;
+    b.position = {1.0f, 0.2f, 1.0f};
+    b.block = uint8_t(kind);
+    b.amount = amount;
+    return b;
+}
+
+game::LooseBlock lying_item(uint16_t kind, uint16_t amount) {
+    game::LooseBlock b = lying_block(world::Block::Air, amount);
+    b.item = kind;
+    return b;
+}
+
+TEST(Pickups, ABlockLiesAsAStackOfCubesByItsCount) {
+    struct Case {
+        uint16_t count;
+        size_t cubes;
+    };
+    for (const Case c : {Case{0, 3}, Case{1, 1}, Case{2, 2}, Case{15, 2}, Case{16, 3}, Case{65535, 3}}) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(pickup_stack_cubes(c.count), c.cubes);
+        const PickupsDrawn d = draw_lying({lying_block(world::Block::Stone, c.count)});
+        ASSERT_EQ(d.parts.size(), c.cubes);
+        // Each cube a quarter block, the next one higher and a little aside.
+        for (size_t k = 0; k < d.parts.size(); ++k) {
+            EXPECT_NEAR(glm::length(glm::vec3(d.parts[k].model[0])), 0.25f, 1e-5f);
+            if (k > 0) EXPECT_GT(d.parts[k].model[3].y, d.parts[k - 1].model[3].y);
+        }
+    }
+}
+
+TEST(Pickups, AShapedBlockShowsItsThinBoxesCentredOnThePiece) {
+    const PickupsDrawn d = draw_lying({lying_block(world::Block::Ladder, 1)});
+    ASSERT_GT(d.parts.size(), 1u) << "a ladder's rails and rungs, not one cube";
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const models::PosedPart& p : d.parts) {
+        lo = glm::min(lo, glm::vec3(p.model[3]));
+        hi = glm::max(hi, glm::vec3(p.model[3]));
+        // No box is a full quarter-block cube.
+        const float x = glm::length(glm::vec3(p.model[0])), y = glm::length(glm::vec3(p.model[1])),
+                    z = glm::length(glm::vec3(p.model[2]));
+        EXPECT_LT(std::min({x, y, z}), 0.2f);
+    }
+    const glm::vec3 mid = 0.5f * (lo + hi);
+    EXPECT_NEAR(mid.x, 1.0f, 0.13f);
+    EXPECT_NEAR(mid.z, 1.0f, 0.13f);
+}
+
+TEST(Pickups, AnItemStandsAsItsModelTwiceForAStackAndARestingPieceBobs) {
+    const size_t one = draw_lying({lying_item(game::item::Sword, 1)}).parts.size();
+    ASSERT_GT(one, 0u);
+    EXPECT_EQ(draw_lying({lying_item(game::item::Sword, 2)}).parts.size(), 2 * one);
+    // A lantern lying there lights the frame.
+    EXPECT_EQ(draw_lying({lying_item(game::item::Lantern, 1)}).instances.size(), 1u);
+    // At rest it rides up and down with the game time; in flight it does not.
+    game::LooseBlock resting = lying_block(world::Block::Stone, 1);
+    resting.settled = 1;
+    const float a = draw_lying({resting}, {0.0f, 1.0f, 0.0f}, 0.0f).parts[0].model[3].y;
+    const float b = draw_lying({resting}, {0.0f, 1.0f, 0.0f}, 0.6f).parts[0].model[3].y;
+    EXPECT_GT(a, 0.2f + 0.06875f - 0.045f - 1e-4f);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(draw_lying({lying_block(world::Block::Stone, 1)}).parts[0].model[3].y, 0.2f);
+    // Beyond 40 of the eye nothing is drawn.
+    game::LooseBlock far = lying_block(world::Block::Stone, 1);
+    far.position.x = 41.5f;
+    EXPECT_TRUE(draw_lying({far, lying_item(game::item::Sword, 1)}, {1.0f, 0.2f, 1.0f}).parts.size() == one);
+}
+
+}  // namespace
+}  // namespace mf::app
