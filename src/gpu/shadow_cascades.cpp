@@ -201,8 +201,14 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
     std::sort(moving_kinds.begin() + std::ptrdiff_t(kinds_before), moving_kinds.end());
     std::inplace_merge(moving_kinds.begin(), moving_kinds.begin() + std::ptrdiff_t(kinds_before),
                        moving_kinds.end());
+    const auto tree_part = [](uint32_t id) {
+        const uint32_t surface = id & 0xFFFFu;
+        return surface >= 168 && surface <= 199;
+    };
     const auto settled = [&](const TrackedCaster& t) {
-        return !t.still && !t.moved && !moving_kind(t.mark.id) && clock - t.since >= kCasterSettleSeconds;
+        if (t.still || moving_kind(t.mark.id)) return false;
+        if (!t.moved) return clock - t.since >= kCasterSettleSeconds;
+        return tree_part(t.mark.id) && clock - t.since >= kMovedTreeSettleSeconds;
     };
     for (size_t i = 0; i < now.size(); ++i)
         if (match[i] >= 0 && settled(tracked[size_t(match[i])])) out.redraw = true;
@@ -218,6 +224,7 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
             t = {now[i], clock, false, moved[i] || moving_kind(now[i].id)};
         if (out.redraw) {
             if (moving_kind(t.mark.id)) t.moved = true;
+            if (match[i] >= 0 && t.moved && settled(t)) t.moved = false;
             t.still = match[i] >= 0 ? !t.moved && (t.still || settled(t))
                                     : !t.moved && i < arrived.size() && arrived[i];
             // The still map draws it where it stands now.
