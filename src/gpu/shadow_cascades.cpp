@@ -201,14 +201,11 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
     std::sort(moving_kinds.begin() + std::ptrdiff_t(kinds_before), moving_kinds.end());
     std::inplace_merge(moving_kinds.begin(), moving_kinds.begin() + std::ptrdiff_t(kinds_before),
                        moving_kinds.end());
-    const auto tree_part = [](uint32_t id) {
-        const uint32_t surface = id & 0xFFFFu;
-        return surface >= 168 && surface <= 199;
-    };
+    // A moved caster of any other kind has its kind among the moving ones: only tree parts that
+    // moved settle again, after the longer wait.
     const auto settled = [&](const TrackedCaster& t) {
         if (t.still || moving_kind(t.mark.id)) return false;
-        if (!t.moved) return clock - t.since >= kCasterSettleSeconds;
-        return tree_part(t.mark.id) && clock - t.since >= kMovedTreeSettleSeconds;
+        return clock - t.since >= (t.moved ? kMovedTreeSettleSeconds : kCasterSettleSeconds);
     };
     for (size_t i = 0; i < now.size(); ++i)
         if (match[i] >= 0 && settled(tracked[size_t(match[i])])) out.redraw = true;
