@@ -201,8 +201,11 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
     std::sort(moving_kinds.begin() + std::ptrdiff_t(kinds_before), moving_kinds.end());
     std::inplace_merge(moving_kinds.begin(), moving_kinds.begin() + std::ptrdiff_t(kinds_before),
                        moving_kinds.end());
+    // A moved caster of any other kind has its kind among the moving ones: only tree parts that
+    // moved settle again, after the longer wait.
     const auto settled = [&](const TrackedCaster& t) {
-        return !t.still && !t.moved && !moving_kind(t.mark.id) && clock - t.since >= kCasterSettleSeconds;
+        if (t.still || moving_kind(t.mark.id)) return false;
+        return clock - t.since >= (t.moved ? kMovedTreeSettleSeconds : kCasterSettleSeconds);
     };
     for (size_t i = 0; i < now.size(); ++i)
         if (match[i] >= 0 && settled(tracked[size_t(match[i])])) out.redraw = true;
@@ -218,6 +221,7 @@ CasterSorting sort_shadow_casters(std::vector<TrackedCaster>& tracked, std::vect
             t = {now[i], clock, false, moved[i] || moving_kind(now[i].id)};
         if (out.redraw) {
             if (moving_kind(t.mark.id)) t.moved = true;
+            if (match[i] >= 0 && t.moved && settled(t)) t.moved = false;
             t.still = match[i] >= 0 ? !t.moved && (t.still || settled(t))
                                     : !t.moved && i < arrived.size() && arrived[i];
             // The still map draws it where it stands now.

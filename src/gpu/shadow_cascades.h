@@ -115,6 +115,11 @@ inline constexpr float kTreeSwayBlocks = 0.5f;
 // A caster new to the map (come into view, placed, spawned) that stood within its allowance this
 // long (seconds) joins the still map; one seen to move never does.
 inline constexpr double kCasterSettleSeconds = 4.0;
+// A tree part seen to move (struck, felled, or taken for another of its shape that went) goes back
+// to the still map once it has stood within its sway this long: a tree only sways where it stands,
+// so it would otherwise be drawn into the live maps every frame for good. The wait is long because
+// a part that moves again redraws the still map.
+inline constexpr double kMovedTreeSettleSeconds = 30.0;
 
 // The marks of caster records, in their order: a texel (`texel` blocks) of allowance each, a tree
 // part its sway.
@@ -131,7 +136,8 @@ struct CasterSorting {
 // Matches the frame's casters (`now`, in their order) with the tracked ones, the same kind within
 // their allowance, and replaces `tracked` with the frame's; an unmatched caster of the kind of
 // a tracked one that went is taken for it, moved, and its kind (tree parts aside) joins the
-// sorted `moving_kinds`, whose casters the still map lets go at its next redraw. The still map is redrawn
+// sorted `moving_kinds`, whose casters the still map lets go at its next redraw; a moved tree part
+// settles again after kMovedTreeSettleSeconds. The still map is redrawn
 // when `redraw` asks it (a new key, light or terrain), when a caster it holds moved or went, or when a new
 // caster settled. A redraw takes the settled casters in, and of the casters new this frame (not moved) those
 // that `arrived` marks (empty: none): the ones that entered the map's volume as the map moved, or every one

@@ -307,6 +307,47 @@ TEST(ShadowCascades, CastersMoveBetweenTheStillAndTheLiveMap) {
     }
 }
 
+// A tree part knocked aside goes to the live maps, and comes back once it has stood within its sway
+// long enough, where a beast that walked stays moving however long it stands.
+TEST(ShadowCascades, AMovedTreePartComesBackToTheStillMapOnceItStands) {
+    const glm::vec3 foot{1.0f, 64.0f, 0.0f};
+    const ActorPose beast = caster_at({-3.0f, 64.0f, 4.0f});
+    const ActorPose walked = caster_at({-2.0f, 64.0f, 4.0f});
+    const auto tree = [](glm::vec3 at) { return caster_at(at, 0.0f, 176); };
+    Tracks tracks = first_drawn({tree(foot), beast}, 10.0);
+    const glm::vec3 knocked = foot + glm::vec3(1.2f, 0.0f, 0.0f);
+    const double knocked_at = 11.0;  // it stands 30 s from then before it is still again
+    struct Step {
+        const char* what;
+        double clock;
+        std::vector<ActorPose> now;
+        bool redraw, movers_moved;
+        std::vector<uint8_t> still;
+    };
+    const Step steps[] = {
+        {"knocked aside as the beast walks", knocked_at, {tree(knocked), walked}, true, true, {0, 0}},
+        {"swaying where it lies, not yet long enough",
+         knocked_at + 29.0,
+         {tree(knocked + glm::vec3(0.3f, 0.0f, 0.0f)), walked},
+         false,
+         false,
+         {0, 0}},
+        {"stood long enough: the still map takes the tree, not the beast",
+         knocked_at + 30.01,
+         {tree(knocked), walked},
+         true,
+         true,
+         {1, 0}},
+        {"and keeps it", knocked_at + 30.1, {tree(knocked), walked}, false, false, {1, 0}},
+    };
+    for (const Step& s : steps) {
+        const CasterSorting sorted = tracks.sort(s.now, s.clock);
+        EXPECT_EQ(sorted.redraw, s.redraw) << s.what;
+        EXPECT_EQ(sorted.movers_moved, s.movers_moved) << s.what;
+        EXPECT_EQ(sorted.still, s.still) << s.what;
+    }
+}
+
 // A moving caster goes into the live map only when its shadow may land in the view: its box swept
 // away from the light down through the map meets the camera's frustum.
 TEST(ShadowCascades, AMoversShadowReachesTheViewAlongTheLight) {
