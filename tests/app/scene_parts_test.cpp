@@ -131,11 +131,12 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     // The loose tool among the wildlife draws as its static shape: one part more than before it did.
     EXPECT_EQ(actors.size(), 45u);
     // The lit furnace draws its fire (bed, coals, flame, smoke) and both furnaces a hollow body; the
-    // rockets their 151-box hull, the near one its decks and fittings too.
-    EXPECT_EQ(objects.size(), 419u);
+    // rockets their 151-box hull, the near one its decks and fittings too; each rowboat its hull,
+    // three deck parts and two oars.
+    EXPECT_EQ(objects.size(), 429u);
     EXPECT_EQ(felled.size(), 17u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x2304810cd69bc061ull);
+    EXPECT_EQ(parts_digest(objects), 0xcd283b1f9a61ecbdull);
     EXPECT_EQ(parts_digest(felled), 0xe73ed8a93e400640ull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 
