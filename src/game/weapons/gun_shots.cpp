@@ -73,19 +73,7 @@ void spawn_special_impact(EffectStore& store, std::string_view impact, glm::vec3
     const float nl = glm::length(normal);
     const glm::vec3 n = nl > 0.0f && std::isfinite(nl) ? normal / nl : glm::vec3(0.0f, 1.0f, 0.0f);
     if (impact == "flare") {
-        for (int i = 0; i < 10; ++i) {
-            EffectParticle p;
-            p.color = {tracer[0], tracer[1], tracer[2], 1.0f};
-            p.position = H;
-            const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
-            p.velocity = 3.0f * (n + glm::vec3(x, y, z));
-            p.size = glm::vec3(0.02f);
-            p.material = kGlowParticle;
-            p.life = 0.5f;
-            p.gravity = 6.0f;
-            p.pinned = 1;
-            add_tracer(store, p);
-        }
+        spark_burst(n, H, {tracer[0], tracer[1], tracer[2], 1.0f}, store, 10, 2.5f, 0.02f);
     } else if (impact == "steam") {
         for (int i = 0; i < 6; ++i) {
             const float x = effect_signed(store), y = effect_signed(store), z = effect_signed(store);
