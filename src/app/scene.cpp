@@ -15,8 +15,10 @@
 #include "game/game_states.h"
 #include "game/items/inventory.h"
 #include "game/ships/ships_draw.h"
+#include "game/ships/ships_state.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/surroundings/biome_motes.h"
+#include "game/vehicles/vehicles_state.h"
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/weapons_camera.h"
 #include "gpu/world_parts.h"
@@ -26,6 +28,7 @@
 #include "sky/sky_moon.h"
 #include "sky/weather.h"
 #include "sky/weather_drips.h"
+#include "world/core/view_range.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/planets/body_relief.h"
 #include "world/stream/altitude_stream.h"
@@ -35,6 +38,15 @@
 
 namespace mf::app {
 namespace {
+
+// The fire, smoke and chunks that crafts, vehicles and ships left when they came apart.
+void gather_wreck_parts(const game::Game& game, const world::World& world, glm::vec3 eye,
+                        std::vector<models::PosedPart>& parts) {
+    const float far = world::view_distance_of(world.view_radius());
+    game::draw_wreck_effects(spacecraft_of(game).wreck_effects, eye, far, parts);
+    game::draw_wreck_effects(vehicles_of(game).wreck_effects, eye, far, parts);
+    game::draw_wreck_effects(ships_of(game).wreck_effects, eye, far, parts);
+}
 
 // A morning sun.
 inline constexpr float kDayClock = 120.0f;
@@ -84,6 +96,7 @@ probe::PlayerActors probe_player_actors(const game::Game& game, const world::Wor
         out.held_item_parts = draw_first_person(game, view.eye, 0.0f, out.instances, out.parts);
     gather_actor_parts(game, view.eye, 64.0f, out.instances, out.parts);
     gather_object_parts(game, view.eye, out.instances, out.parts, world::far_radius(world));
+    gather_wreck_parts(game, world, view.eye, out.parts);
     return out;
 }
 
@@ -153,6 +166,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
                                  scene.parts);
         game::destruction_parts(destruction_of(*open.game), scene.eye, scene.parts);
         game::smoke_column_parts(spacecraft_of(*open.game).wreckage.smoke, scene.parts);
+        gather_wreck_parts(*open.game, open.world, scene.eye, scene.parts);
         game::gun_parts(weapons_of(*open.game), scene.parts);
         game::energy_parts(*open.game, scene.parts, scene.instances);
         game::gadget_parts(*open.game, scene.parts, scene.instances);

@@ -66,6 +66,7 @@ Flow advance_vehicles_stage(Game& game, world::World& world, FrameInput& input) 
     step_fleeing_drivers(s, world, game.player.position);
     emit_vehicle_smoke(s, world, game.player.position, game.clock, game.events);
     step_vehicle_debris(s, world);
+    advance_wreck_effects(s.wreck_effects, world);
     despawn_vehicles(s, game.player.position);
     ease_vehicle_doors(s);
     s.horn_cooldown = std::max(0.0f, s.horn_cooldown - 1.0f / 60.0f);

@@ -415,9 +415,15 @@ TEST(Actors, WorkbenchesAndBoatsStandWhereTheyArePlaced) {
     std::vector<world::ShapeInstance> instances;
     std::vector<models::PosedPart> parts;
     gather_object_parts(g, g.player.position, instances, parts);
-    ASSERT_EQ(parts.size(), 2u);
+    // The workbench, then the rowboat's hull, its three deck parts and its two oars.
+    ASSERT_EQ(parts.size(), 7u);
     EXPECT_EQ(glm::vec3(parts[0].model[3]), glm::vec3(10.5f, 64.0f, -2.5f));
-    EXPECT_NEAR(parts[1].model[3].y, 62.28f, 1e-5f);
+    const models::Model* hull = models::find_archive_model("rowboat");
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(parts[1].shape, models::bone_shape_id(*hull, 0));
+    EXPECT_NEAR(parts[1].model[3].y, 62.0f, 1e-5f) << "the hull's keel on the boat's place";
+    for (size_t i = 2; i < parts.size(); ++i)
+        EXPECT_GT(parts[i].model[3].y, 62.0f) << "the deck parts and oars above the keel";
 }
 
 TEST(Actors, AFinishedBeastDiesOnItsOwnClockAndThePlayerPlaysTheScript) {

@@ -131,13 +131,13 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     // The loose tool among the wildlife draws as its static shape: one part more than before it did.
     EXPECT_EQ(actors.size(), 45u);
     // The lit furnace draws its fire (bed, coals, flame, smoke) and both furnaces a hollow body; the
-    // rockets their 151-box hull, the near one its decks and fittings too.
-    // The loose stone lies among the world's pickups, drawn with the objects, no longer with the
-    // felled trees.
-    EXPECT_EQ(objects.size(), 420u);
+    // rockets their 151-box hull, the near one its decks and fittings too; each rowboat its hull,
+    // three deck parts and two oars. The loose stone lies among the world's pickups, drawn with the
+    // objects, no longer with the felled trees.
+    EXPECT_EQ(objects.size(), 430u);
     EXPECT_EQ(felled.size(), 16u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x68a0b8447ecc9409ull);
+    EXPECT_EQ(parts_digest(objects), 0x0ull);
     EXPECT_EQ(parts_digest(felled), 0xb7f0a5257986536cull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 

@@ -371,6 +371,47 @@ TEST(ShipImpacts, ABreakUpScattersTheShipThrowsThePlayerAndLeavesItBurningAndSta
     }
 }
 
+// Only a hull already on fire throws its fire up as it comes apart; one that burns out to a wreck
+// leaves smoke.
+TEST(ShipImpacts, ABurningHullBreakingUpThrowsUpFireAndABurntOutOneSmoulders) {
+    for (const bool burning : {false, true}) {
+        Trouble t;
+        Ship s = new_ship(saved::ShipKind::Sloop, sea_centre(), 0.0f);
+        if (burning) s.state = 5.0f;
+        t.ships.ships = {s};
+        ImpactReport r;
+        r.contact = ContactKind::Strike;
+        r.break_up = true;
+        r.event = true;
+        r.speed = 4.5f;
+        r.point = {1.0f, 1.0f, hull_spec(s).bounds_min.z};
+        t.hazards(r, 20.0f);
+        size_t fire = 0;
+        for (const WreckPuff& p : t.ships.wreck_effects.puffs)
+            fire += p.smoke == 0;
+        EXPECT_EQ(fire, burning ? 8u : 0u) << burning;
+        EXPECT_EQ(t.ships.wreck_effects.puffs.size(), burning ? 14u : 0u) << burning;
+        EXPECT_TRUE(t.ships.wreck_effects.chunks.empty());  // the hull's own debris flies instead
+    }
+    Trouble t;
+    Ship s = new_ship(saved::ShipKind::Sloop, sea_centre(), 0.0f);
+    s.state = 80.0f;
+    t.ships.ships = {s};
+    ImpactReport r;
+    r.became_wreck = true;
+    t.hazards(r, 20.0f);
+    ASSERT_EQ(t.ships.wreck_effects.puffs.size(), 6u);
+    for (const WreckPuff& p : t.ships.wreck_effects.puffs)
+        EXPECT_EQ(p.smoke, 1);
+    // It rises from the deck, and the ship tick ages it.
+    const float deck = t.ships.ships[0].position.y + hull_spec(s).deck;
+    EXPECT_NEAR(t.ships.wreck_effects.puffs.front().position.y, deck,
+                0.5f * (hull_spec(s).bounds_max.x - hull_spec(s).bounds_min.x));
+    float zoom = 1.0f;
+    tick_ships(t.ships, t.player, t.events, t.effects, zoom, 20.0f, t.w);
+    EXPECT_GT(t.ships.wreck_effects.puffs.front().age, 0.0f);
+}
+
 TEST(ShipImpacts, OnlyThePlayerAboardHearsOfStrikesButEveryoneOfFire) {
     for (const bool aboard : {false, true}) {
         Trouble t;

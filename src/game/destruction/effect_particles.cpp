@@ -30,6 +30,28 @@ float effect_signed(EffectStore& store) {
     return 2.0f * effect_uniform(store) - 1.0f;
 }
 
+void spark_burst(glm::vec3 direction, glm::vec3 origin, std::array<float, 4> colour, EffectStore& store,
+                 int n, float speed, float size) {
+    for (int i = 0; i < n; ++i) {
+        const glm::vec3 scatter = signed3(store);
+        const float r4 = effect_signed(store), r5 = effect_signed(store);
+        EffectParticle p;
+        p.color = colour;
+        p.position = origin + 0.02f * direction;
+        p.velocity = speed * (1.2f * direction + 0.8f * scatter);
+        p.size = glm::vec3(size * (0.6f + 0.4f * std::fabs(r4)));
+        p.growth = 0.4f;
+        // Our drawing makes a particle shine by its material, not by its colour alone.
+        p.material = kGlowParticle;
+        p.life = 0.5f + 0.4f * std::fabs(r5);
+        p.age = 0.0f;
+        p.gravity = 6.0f;
+        p.drag = 2.0f;
+        p.opacity = 1.0f;
+        add_tracer(store, p);
+    }
+}
+
 void add_tracer(EffectStore& store, const EffectParticle& particle) {
     auto& list = store.particles;
     auto is_smoke = [](const EffectParticle& p) { return p.material == kSmokeParticle; };

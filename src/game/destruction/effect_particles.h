@@ -22,6 +22,11 @@ float effect_signed(EffectStore& store);
 // the first unpinned particle (or the very first one) gives way.
 void add_tracer(EffectStore& store, const EffectParticle& particle);
 
+// `n` glowing sparks thrown from just ahead of `origin` along `direction` (a flare's burst):
+// each scattered by five draws of the list's stream, `speed` × (1.2 direction + 0.8 scatter), an
+// edge of `size` × 0.6..1, growing 0.4 a second, living 0.5..0.9 s, falling at 6 with drag 2.
+void spark_burst(glm::vec3 direction, glm::vec3 origin, std::array<float, 4> colour, EffectStore& store,
+                 int n, float speed, float size);
 // One smoke puff, slightly varied in brightness and growth, rising and following the wind.
 void emit_shot_effect(EffectStore& store, glm::vec3 position, glm::vec3 velocity, float size,
                       glm::vec3 colour, float opacity, float life);

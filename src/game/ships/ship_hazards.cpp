@@ -163,6 +163,14 @@ void break_up(ShipsState& ships, size_t index, const Ship& copy, const ImpactRep
     const glm::vec3 p = ship_local_to_world(copy, report.point);
     shatter_ship(ships.debris, copy, report.point, report.speed);
     ships.ships_broken += 1;
+    // A burning hull that comes apart throws up its fire.
+    if (std::holds_alternative<float>(copy.state))
+        add_wreck_burst(ships.wreck_effects, {ship_local_to_world(copy, {0.0f, h.deck, 0.0f}),
+                                              0.5f * (h.bounds_max.x - h.bounds_min.x),
+                                              {},
+                                              0,
+                                              8,
+                                              6});
     const float kind = static_cast<float>(copy.kind);
     if (!copy.looted) {
         const glm::vec3 deck =
@@ -421,6 +429,13 @@ void apply_ship_hazards(ShipsState& ships, size_t index, const ImpactReport& rep
         push_chat_line(events, fill_key("chat.ship.holed_fire", {{"name", display_name(ship)}}));
     }
     if (report.became_wreck) {
+        // What is left of a burnt-out hull smoulders.
+        add_wreck_burst(ships.wreck_effects, {ship_local_to_world(ship, {0.0f, h.deck, 0.0f}),
+                                              0.5f * (h.bounds_max.x - h.bounds_min.x),
+                                              {},
+                                              0,
+                                              0,
+                                              6});
         push_sound_at(events, "ship_sink", ship.position, 0.6f, 0.8f);
         push_sound_at(events, "boat_gurgle", ship.position, 0.8f, 0.8f);
     }

@@ -128,6 +128,7 @@ void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState&
         moored_bell(after, i, player.position, clock, events);
     }
     age_ship_effects(ships.effects, world);
+    advance_wreck_effects(ships.wreck_effects, world);
     tick_debris(ships.debris, world, player.position);
     // Pieces landing on the water splash; the strongest of the tick is heard.
     const DebrisSplash* loudest = nullptr;

@@ -24,6 +24,7 @@ struct Ship;
 struct ShipEffects;
 struct ShipDebris;
 struct DebrisPiece;
+struct WreckEffects;
 struct ShipLayout;
 
 // Every boat at its place and heading, its oars shipped.
@@ -55,6 +56,11 @@ void draw_ship_debris(const ShipDebris& debris, glm::vec3 eye, std::vector<model
 // One flying piece of the world's debris: full size until its last 35 % of life, then shrinking
 // to nothing, a plain box in its colour.
 void draw_flying_debris(const DebrisPiece& piece, std::vector<models::PosedPart>& parts);
+// What a break-up left in the air within the wreck cull radius of `eye`: chunks at full size
+// until 62 s, down to 5 % at 70 s, and the puffs that have started, smoke darkening and swelling
+// over 6 s and fire cooling from white-hot to dark red over 1.6 s.
+void draw_wreck_effects(const WreckEffects& effects, glm::vec3 eye, float far_view_distance,
+                        std::vector<models::PosedPart>& parts);
 // The marks, particles and debris of the ships.
 void draw_ship_effects(const ShipsState& ships, glm::vec3 eye, std::vector<models::PosedPart>& parts);
 

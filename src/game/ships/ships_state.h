@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "game/records/wreck_effects.h"
 #include "game/ships/ship_debris.h"
 #include "game/ships/ship_effects.h"
 #include "world/core/block.h"
@@ -118,6 +119,7 @@ struct ShipsState {
     // What the ships do to the water and the air around them, and the pieces that come off them.
     ShipEffects effects;
     ShipDebris debris;
+    WreckEffects wreck_effects;  // the fire and smoke of a burning ship breaking up or burning out
     // Requests the ships hand to other systems this tick: items to drop into the world, and the
     // player thrown clear of a ship breaking up.
     std::vector<ShipDrop> drops;

@@ -416,6 +416,7 @@ std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, Player& player, E
     push_sound_at(events, "craft_explosion", c.position, 1.3f, 1.0f);
     const CraftBreakUp out{c.position, 0.3f * craft_layout(c).radius};
     spawn_craft_debris(s.wreckage, copy, 0.3f);
+    add_wreck_burst(s.wreck_effects, {out.centre, out.radius, {0.32f, 0.31f, 0.3f}, 8, 8, 6});
     if (s.craft_piloted == index) leave_craft_controls(s, player, events, true);
     push_chat_line(
         events, fill_key("chat.spacecraft.breaking_up", {{"name", craft_display_name(craft_entry(copy))}}));

@@ -170,6 +170,7 @@ CraftStageThrows advance_crafts(SpacecraftState& s, Player& player, float& air_s
     diag::add_frame_timing("n_crafts_flying", flying);
     timer = std::chrono::steady_clock::now();
     advance_craft_wreckage(s.wreckage, world, player.position);
+    advance_wreck_effects(s.wreck_effects, world);
     diag::mark_section(timer, "crafts_wrecks");
     for (const QueuedCue& q : cues)
         push_sound_at(events, "craft_explosion", q.point, q.volume, 1.0f);

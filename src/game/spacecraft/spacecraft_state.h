@@ -11,6 +11,7 @@
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_edits.h"
 #include "game/spacecraft/craft_wreckage.h"
+#include "game/records/wreck_effects.h"
 #include "game/spacecraft/rocket_state.h"
 
 namespace mf::game {
@@ -46,6 +47,7 @@ struct SpacecraftState {
     CraftWreckage wreckage;             // the pieces of crafts that came apart, and their smoke
     CraftEdits edits;                   // the crafts' block edits waiting for the world
     std::vector<uint32_t> craft_decks;  // the craft of each craft deck the avatar walks on, in order
+    WreckEffects wreck_effects;         // the fireballs of crafts breaking up
 };
 
 }  // namespace mf::game

@@ -438,6 +438,7 @@ std::vector<PlayerHarm> apply_vehicle_events(VehiclesState& state, size_t index,
         state.blast_requests.push_back({c, k * k * k * 110000.0f});
         if (!state.vehicle_smoke) state.vehicle_smoke.emplace();
         spawn_explosion_puffs(*state.vehicle_smoke, c, 0.6f * R, 3);
+        add_wreck_burst(state.wreck_effects, {c, 0.6f * R, glm::vec3(0.1f), 0, 8, 6});
         for (uint32_t i = 0; i < 14; ++i) {
             const uint32_t a = uint32_t(splitmix_final(base::saturating_cast<uint64_t>(clock * 10.0f) +
                                                        uint64_t(index) * 31u + kGolden + i));

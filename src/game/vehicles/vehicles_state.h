@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/records/wreck_effects.h"
 #include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle.h"
 
@@ -62,6 +63,7 @@ struct VehiclesState {
     std::vector<FleeingDriver> fleeing_drivers;
     std::vector<ThrownRider> thrown_riders;
     std::optional<VehicleSmoke> vehicle_smoke;
+    WreckEffects wreck_effects;  // the fireballs of vehicles blowing up
     std::vector<VehicleHit> vehicle_impacts;
     std::vector<VehicleBlast> blast_requests;
     PiecePool pieces;

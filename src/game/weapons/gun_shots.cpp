@@ -82,18 +82,7 @@ void impact_burst(EffectStore& store, std::string_view impact, glm::vec3 H, glm:
             spawn_smoke_puff(store, H + 0.05f * n, dust, 0.08f, 1.2f);
     };
     if (impact == "flare") {
-        for (int i = 0; i < 10; ++i) {
-            EffectParticle p;
-            p.color = {flash_colour[0], flash_colour[1], flash_colour[2], 1.0f};
-            p.position = H;
-            p.velocity = 3.0f * (n + signed3());
-            p.size = glm::vec3(0.02f);
-            p.material = kGlowParticle;
-            p.life = 0.5f;
-            p.gravity = 6.0f;
-            p.pinned = 1;
-            add_tracer(store, p);
-        }
+        spark_burst(n, H, {flash_colour[0], flash_colour[1], flash_colour[2], 1.0f}, store, 10, 2.5f, 0.02f);
     } else if (impact == "steam") {
         for (int i = 0; i < 6; ++i)
             emit_shot_effect(store, H + 0.05f * n, 1.2f * n + glm::vec3(0.0f, 0.6f, 0.0f) + 0.5f * signed3(),
