@@ -161,7 +161,7 @@ vec4 readout_code() {
 
 void main() {
     if (in_hull(wpos)) discard;
-    bool top = surface == WATER_CODE && wnormal.y > 0.3;
+    bool top = (surface == WATER_CODE || surface == STREAM_CODE) && wnormal.y > 0.3;
     if (top && frame.waves.z > 0.5) {
         out_color = readout_code();
         return;

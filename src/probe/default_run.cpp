@@ -42,6 +42,7 @@
 #include "probe/tree_texels.h"
 #include "probe/underwater.h"
 #include "probe/view.h"
+#include "probe/water_kinds.h"
 #include "probe/weather_probe.h"
 #include "probe/wilds.h"
 #include "rendu/contexte.h"
@@ -67,8 +68,10 @@ struct Missing {
 };
 
 constexpr Missing kNotBuilt[] = {
-    {"biomes", "the biome survey"}, {"space", "the space scene"}, {"water_kinds", "the water kinds scene"},
-    {"waters", "the water survey"}, {"hell", "the Hell scene"},
+    {"biomes", "the biome survey"},
+    {"space", "the space scene"},
+    {"waters", "the water survey"},
+    {"hell", "the Hell scene"},
 };
 
 Value not_yet(std::string_view what) {
@@ -304,6 +307,12 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     base::log("[probe] underwater in {:.0f} ms",
               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - underwater_start)
                   .count());
+    const auto kinds_start = std::chrono::steady_clock::now();
+    auto water_kinds = run_water_kinds_probe(ctx);
+    if (!water_kinds) return fail(std::move(water_kinds.error()));
+    base::log(
+        "[probe] water kinds in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kinds_start).count());
     auto texels = run_tree_texels_probe(ctx, *wilderness);
     if (!texels) return fail(std::move(texels.error()));
     const auto woods_start = std::chrono::steady_clock::now();
@@ -396,6 +405,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["night_motion"] = std::move(*night_motion);
     report["underwater"] = std::move(*underwater);
     report["sea"] = std::move(*sea);
+    report["water_kinds"] = std::move(*water_kinds);
     report["caves"] = std::move(*caves);
     report["lighting"] = std::move(*lighting);
     report["audio"] = std::move(*sound);

@@ -35,6 +35,7 @@
 #include "probe/vehicles_probe.h"
 #include "probe/vert.h"
 #include "probe/view.h"
+#include "probe/water_kinds.h"
 #include "world/lod/far_survey.h"
 
 namespace mf::probe {
@@ -47,7 +48,6 @@ Result<Value> not_built(ProbeContext&) {
     return skipped("not built yet: " + std::string(What));
 }
 
-constexpr char kWaterKinds[] = "the water kinds scene";
 constexpr char kFalls[] = "the waterfalls scene";
 constexpr char kMoon[] = "the Moon scene";
 constexpr char kPlanets[] = "the planets scene";
@@ -158,7 +158,7 @@ Result<Value> arbres_lod_scene(ProbeContext& ctx) {
 constexpr SceneRow kTable[] = {
     {"iles", "iles", iles_scene},
     {"vehicles", "vehicles", vehicles_scene},
-    {"water", "water_kinds", not_built<kWaterKinds>},
+    {"water", "water_kinds", run_water_kinds_probe},
     {"weather", "weather", run_rain_probe},
     {"falls", "waterfalls", not_built<kFalls>},
     {"resize", "resize", run_resize_probe},

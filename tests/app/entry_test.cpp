@@ -419,6 +419,13 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
             const auto p99 = waves->find(state)->find("agreement")->find("p99_error_m")->as_number();
             EXPECT_TRUE(p99 && *p99 < 0.03) << state;
         }
+        // The water kinds scene found water near the spawn and shot it.
+        const auto* kinds = doc->find("water_kinds");
+        const auto* kind_views = kinds ? kinds->find("views") : nullptr;
+        ASSERT_TRUE(kind_views && kind_views->as_object() && !kind_views->as_object()->empty())
+            << report.substr(0, 400);
+        for (const auto& [name, view] : *kind_views->as_object())
+            EXPECT_TRUE(fs::is_regular_file(out / (name + ".png"))) << name;
         // The viewer in the deep forest stands among trees and draws them.
         const auto* woods = doc->find("deep_forest");
         ASSERT_TRUE(woods);
