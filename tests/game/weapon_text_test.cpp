@@ -12,8 +12,6 @@
 namespace mf::game {
 namespace {
 
-using namespace item;
-
 // Placeholders stay visible so each value can be read back from the text.
 void mark_translator() {
     set_translator([](std::string_view key) -> std::string {
@@ -42,12 +40,12 @@ TEST(WeaponText, DroppersAndRecipes) {
         {"no droppers: an empty list", {}, std::nullopt, {}, "on "},
         {"a recipe wins over the droppers, counted in first-seen order",
          {"ghoul"},
-         std::array<Slot, 4>{IronIngot, Stone, IronIngot, Thread},
+         std::array<Slot, 4>{item::IronIngot, item::Stone, item::IronIngot, item::Thread},
          {"ghoul"},
          "2 × Iron ingot + 1 × Fieldstone + 1 × Spider silk, at a workbench"},
         {"missing ingredients are skipped; charcoal takes coal ore too",
          {},
-         std::array<Slot, 4>{Empty, Charcoal, Empty, Planks},
+         std::array<Slot, 4>{item::Empty, item::Charcoal, item::Empty, item::Planks},
          {},
          "1 × Charcoal or Coal ore + 1 × Timber planks, at a workbench"},
     };
