@@ -17,6 +17,7 @@
 #include "app/thumbnail.h"
 #include "app/trips.h"
 #include "app/window.h"
+#include "app/world_loader.h"
 #include "base/env.h"
 #include "base/log.h"
 #include "game/actions/axe_help.h"
@@ -467,17 +468,12 @@ void carry_out_chat(App& app, game::Game& game, const game::ChatRequest& request
     take_game_chat(app, now);
 }
 
-world::WorldKind kind_of(const world::GeneratorOptions& options) {
-    return options.world_type == world::WorldType::Islands ? world::WorldKind::Islands
-                                                           : world::WorldKind::Biomes;
-}
-
 // Opens the world of `seed` with a new game at its spawn, as the loading screen's heavy step.
 void open_menu_world(App& app, uint64_t seed, const world::GeneratorOptions& options, bool dreamer) {
     world::register_world_settings(seed, options);
     // A world saved before opens as it was left: its player, its forest and kind.
     const WorldChoice choice{
-        .seed = seed, .forest = world::ForestGenerator::Models, .kind = kind_of(options)};
+        .seed = seed, .forest = world::ForestGenerator::Models, .kind = world_kind_for(options)};
     auto open = open_world_session(app, choice, dreamer ? game::GameMode::Dreamer : game::GameMode::Normal);
     const glm::vec3 p = player_of(*open->game).position;
     base::log("[app] world seed {} · opened from the menus at ({:.1f}, {:.1f}, {:.1f})", seed, p.x, p.y, p.z);

@@ -66,10 +66,15 @@ glm::vec3 focus_point(const OpenWorld& open) {
 }
 
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice) {
+    return create_open_world(seed, choice, view_range_setting(app).radius, default_worker_count(app.args));
+}
+
+std::shared_ptr<OpenWorld> create_open_world(uint64_t seed, const WorldChoice& choice, int32_t view_radius,
+                                             uint64_t workers) {
     auto open = std::shared_ptr<OpenWorld>(new OpenWorld{
         // The workers pack each chunk into the renderer's vertex form: the render thread only uploads.
-        .world = world::World::create(seed, choice.forest, choice.kind, view_range_setting(app).radius,
-                                      default_worker_count(app.args), &gpu::pack_built_chunk),
+        .world = world::World::create(seed, choice.forest, choice.kind, view_radius, workers,
+                                      &gpu::pack_built_chunk),
         .camera = {},
         .pending = std::nullopt,
         .clock = 0.0,

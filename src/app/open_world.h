@@ -60,6 +60,9 @@ struct OpenWorld {
 
 // A world streamed at the settings' view radius, not yet holding a game.
 std::shared_ptr<OpenWorld> create_open_world(App& app, uint64_t seed, const WorldChoice& choice);
+// The same at a given view radius and worker count, for openings away from the shell.
+std::shared_ptr<OpenWorld> create_open_world(uint64_t seed, const WorldChoice& choice, int32_t view_radius,
+                                             uint64_t workers);
 // Opens a world for play: its save is read (a broken one set aside), the World created with the
 // saved forest and kind, and a new game made and restored from the save when there is one; a
 // world without a save starts fresh with the player's mode `fresh_mode`.

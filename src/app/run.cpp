@@ -5,6 +5,7 @@
 #include "app/cosmetic_parts.h"
 #include "app/scene.h"
 #include "app/window.h"
+#include "app/worlds_probe.h"
 #include "base/env.h"
 #include "platform/folders.h"
 #include "probe/entry.h"
@@ -71,6 +72,7 @@ Result<void> run_probe_mode(const Args& args) {
     options.worker_count = default_worker_count(args);
     options.player_actors = probe_player_actors;
     options.cosmetics = &probe_cosmetics_hooks();
+    options.worlds = run_worlds_probe;
     return probe::run_probes(*args.probe, options);
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "gpu/renderer.h"
 #include "models/posed_part.h"
 #include "world/mesh/fixture_instances.h"
@@ -57,6 +59,9 @@ struct PlayerActors {
 // Supplied by the shell, which owns the drawing of the player and the world objects.
 using PlayerActorsFn = PlayerActors (*)(const game::Game& game, const world::World& world);
 struct CosmeticsHooks;  // probe/cosmetics_probe.h
+struct ProbeContext;
+// A scene the shell supplies, for what only the shell reaches (the session opening, thumbnails).
+using ShellSceneFn = Result<base::json::Value> (*)(ProbeContext& ctx);
 
 // The command-line options probe mode reads (the shell's parsed options, copied down).
 struct ProbeOptions {
@@ -69,6 +74,7 @@ struct ProbeOptions {
     uint64_t worker_count = 2;
     PlayerActorsFn player_actors = nullptr;
     const CosmeticsHooks* cosmetics = nullptr;
+    ShellSceneFn worlds = nullptr;
 };
 
 // Built by the probe entry and passed by reference to the scene runner. The GPU members, the

@@ -11,6 +11,7 @@
 #include "base/num.h"
 #include "gpu/tree_parts.h"
 #include "gpu/world_parts.h"
+#include "probe/far_field.h"
 #include "probe/geography.h"
 #include "probe/perf.h"
 #include "probe/report_conversions.h"
@@ -149,6 +150,11 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     const diag::RenderStats& s = *measured;
     if (s.horizon_triangles == 0) return fail(fmt::format("No horizon drawn at {} chunks", chunks));
     if (s.far_map.levels == 0) return fail(fmt::format("No far map uploaded at {} chunks", chunks));
+    // The far field seen from the viewer: the jump of the geomorphed far surface as its mesh
+    // recentres must stay below a quarter block.
+    const float near_radius_m = (static_cast<float>(chunks) - 0.17f) * 24.0f;
+    Value far_field = far_map_geomorph_survey(world.seed(), viewer, range.far_distance, near_radius_m);
+    if (auto pop = check_horizon_pop(far_field, chunks); !pop) return fail(std::move(pop.error()));
 
     base::log(
         "[probe] distance {} chunks, {} detail: streamed in {:.0f} ms, {} chunks loaded, {} horizon and {} "
@@ -160,8 +166,7 @@ Result<Value> measure_distance_setting(ProbeContext& ctx, const ProbeCamera& cam
     o.emplace("actor_triangles", Value(s.actor_triangles));
     o.emplace("chunks", Value(int64_t(chunks)));
     o.emplace("detail", Value(world::detail_name(detail)));
-    // The far terrain has no geomorph survey of its own yet: nothing to embed.
-    o.emplace("far_field", Value(nullptr));
+    o.emplace("far_field", std::move(far_field));
     o.emplace("far_map", diag::write_far_map_stats(s.far_map));
     o.emplace("far_plane_m", number_or_null(std::max(double(range.far_distance) + 320.0, 1500.0)));
     Value::Object far_trees;
@@ -206,6 +211,13 @@ Result<void> check_distance_streaming(const Value& short_view, const Value& ultr
     const bool horizon = uh && *uh > sh;
     const bool loaded = ul && (!sl || *ul > *sl);
     if (!horizon || !loaded) return fail("Ultra view distance must stream more than Short");
+    return {};
+}
+
+Result<void> check_horizon_pop(const Value& far_field, int32_t chunks) {
+    const double pop = far_field_pop_m(far_field);
+    if (!(pop <= 0.25))
+        return fail(fmt::format("Horizon pops by {:.2f} m when recentred at {} chunks", pop, chunks));
     return {};
 }
 
@@ -273,8 +285,8 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     for (const world::ViewPreset& preset : world::kViewPresets) {
         auto m = measure_distance_setting(ctx, camera, eye, preset.radius, 1);
         if (!m) return fail(std::move(m.error()));
-        // The far map has no bake survey of a flight of its own yet.
-        m->as_object()->insert_or_assign("far_bake_flight", Value(nullptr));
+        m->as_object()->insert_or_assign("far_bake_flight",
+                                         far_map_distance_survey(world.seed(), preset.radius, 6));
         view_list.push_back(std::move(*m));
     }
     Value::Array detail_list;

@@ -38,6 +38,9 @@ Result<void> check_distance_streaming(const base::json::Value& short_view,
                                       const base::json::Value& ultra_view);
 // "Ultra detail must draw at least as much grass as Low".
 Result<void> check_distance_grass(const base::json::Value& low, const base::json::Value& ultra);
+// "Horizon pops by … m when recentred at N chunks" unless the far field's geomorphed jump on
+// recentring is at most 0.25 m (a survey without that number counts as the largest jump).
+Result<void> check_horizon_pop(const base::json::Value& far_field, int32_t chunks);
 
 // The survey radius for a spot at height y: 150 + 3 × max(y − 3, 0), clamped to 120..640.
 float distance_survey_radius(int32_t y);

@@ -33,6 +33,7 @@
 #include "world/core/view_range.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/settlements.h"
+#include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
@@ -93,13 +94,6 @@ int32_t env_free_floor(float v) {
 float ground_at(const world::World& world, float x, float z) {
     return std::max(static_cast<float>(world::world_height_at(world, env_free_floor(x), env_free_floor(z))),
                     3.0f);
-}
-
-// The World's pump does not time its six sections apart: they read as not measured (NaN, null
-// in the frame records, no samples in the statistics) until it does.
-std::array<float, 6> stream_section_times(const world::World&) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    return {nan, nan, nan, nan, nan, nan};
 }
 
 }  // namespace
@@ -366,6 +360,8 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
         dz = dir_z * inv;
     }
     const float yaw = std::atan2(dx, -dz);
+    // Bar set 1, the Dreamer pack: the dreamer pace flies, and every pace carries the same pack.
+    game::set_game_mode(game, game::GameMode::Dreamer);
     const float start_y =
         std::max(static_cast<float>(world::world_height_at(world, x, z)), 3.0f) + (pace == 0 ? 30.0f : 0.0f);
     game::place_player_at(game, world, {static_cast<float>(x) + 0.5f, start_y, static_cast<float>(z) + 0.5f},
@@ -471,7 +467,7 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
         gpu::StreamingUpdate update = gpu::streaming_update_from(world::stream_world(world, p.x, p.y, p.z));
         mark_phase(timer, "stream");
 
-        frame.sections = stream_section_times(world);
+        frame.sections = world::stream_section_ms(world);
         for (size_t i = 0; i < frame.sections.size(); ++i)
             if (!std::isnan(frame.sections[i])) run.sections[i].push_back(frame.sections[i]);
         const bool flying = game::player_of(game).flying != 0;

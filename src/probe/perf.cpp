@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/num.h"
+#include "diag/stats_records.h"
 #include "diag/timing.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
@@ -548,7 +549,8 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
         samples.light_after =
             base::json::parse(gpu::renderer_light_report(*ctx.renderer, e)).value_or(Value(nullptr));
         reports[std::string(spot.name)] =
-            perf_spot_report(spot, std::move(samples), index_counts, Value(nullptr),
+            perf_spot_report(spot, std::move(samples), index_counts,
+                             diag::write_section_build_stats(world::far_voxel_build_stats(*ctx.world)),
                              far_voxel_disk_bytes(world::far_cache_dir()));
     }
     return write_perf_report(ctx.out_dir, std::move(reports), ctx.width, ctx.height, ctx.gpu->logiciel);

@@ -52,7 +52,6 @@ constexpr char kFalls[] = "the waterfalls scene";
 constexpr char kMoon[] = "the Moon scene";
 constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
-constexpr char kWorlds[] = "the worlds scene";
 constexpr char kSpace[] = "the space scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 
@@ -123,6 +122,12 @@ Result<Value> furnace_scene(ProbeContext& ctx) {
     return run_furnace_probe(ctx);
 }
 
+// The worlds scene lives in the shell, which hands it down with the options.
+Result<Value> worlds_scene(ProbeContext& ctx) {
+    if (!ctx.options.worlds) return skipped("the worlds scene needs the game's shell");
+    return ctx.options.worlds(ctx);
+}
+
 Result<Value> vehicles_scene(ProbeContext&) {
     return run_vehicles_probe();
 }
@@ -159,7 +164,7 @@ constexpr SceneRow kTable[] = {
     {"moon", "moon", not_built<kMoon>},
     {"planets", "planets", not_built<kPlanets>},
     {"orbit", "orbit", not_built<kOrbit>},
-    {"worlds", "worlds", not_built<kWorlds>},
+    {"worlds", "worlds", worlds_scene},
     {"tovalin", "tovalin", tovalin_scene},
     {"cosmetics", "cosmetics", cosmetics_scene},
     {"hauteur", "hauteur", hauteur_scene},

@@ -9,6 +9,7 @@
 #include "base/env.h"
 #include "base/log.h"
 #include "diag/alloc.h"
+#include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "gpu/geometry.h"
@@ -304,6 +305,13 @@ Value soak_growth(const Value& reference, const Value& last) {
     return Value(std::move(growth));
 }
 
+game::GameHandle soak_home_game(const world::World& world) {
+    game::GameHandle game = game::make_game(world, true);
+    // Bar set 1: the Dreamer pack.
+    game::set_game_mode(*game, game::GameMode::Dreamer);
+    return game;
+}
+
 Result<Value> run_soak_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The soak scene needs the GPU");
     const uint64_t cycles = soak_cycles_from(base::env_now("MORROWFEN_SOAK_CYCLES"));
@@ -326,7 +334,7 @@ Result<Value> run_soak_probe(ProbeContext& ctx) {
     clear_renderer();
 
     std::unique_ptr<world::World> home = make_world(seed, world::WorldKind::Biomes);
-    game::GameHandle game = game::make_game(*home, true);
+    game::GameHandle game = soak_home_game(*home);
     const std::array<float, 3> home_point = home->spawn_point();
     const uint64_t moon = world::moon_seed(seed);
     Value::Array samples, homes;
@@ -395,7 +403,7 @@ Result<Value> run_soak_probe(ProbeContext& ctx) {
 
         // A new home world and game.
         home = make_world(seed, world::WorldKind::Biomes);
-        game = game::make_game(*home, true);
+        game = soak_home_game(*home);
     }
 
     place_player(*game, home_point);

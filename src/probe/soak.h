@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "game/game_states.h"
 #include "gpu/renderer.h"
 #include "probe/context.h"
 
@@ -100,6 +101,9 @@ Result<gpu::RenderStats> settle_soak_view(ProbeContext& ctx, world::World& world
 
 // The growth of the six main figures from `reference` to `last` (missing or non-numbers count 0).
 base::json::Value soak_growth(const base::json::Value& reference, const base::json::Value& last);
+
+// A home game of the soak: a fresh game on the world with bar set 1 (the Dreamer pack) in use.
+game::GameHandle soak_home_game(const world::World& world);
 
 // The soak scene: MORROWFEN_SOAK_CYCLES cycles of home, flight, teleports and the Moon, each
 // sampled, then the final home and the growth since cycle 1's home.

@@ -318,6 +318,8 @@ const std::vector<ProbeCase>& probe_cases() {
         // Its survey: the lineup renders a world of radius 14 (gigabytes on software), which the
         // probe runs on its own.
         {"showcase", {"showcase"}, {}, {{"TOVALIN_SHOWCASE_SURVEY", "1"}}},
+        // The flat test world saved, listed, read back and pictured; a second one on the loading thread.
+        {"worlds", {"worlds"}, {}},
     };
     return cases;
 }
@@ -363,6 +365,25 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         const auto* fleet = ships->find("fleet");
         ASSERT_TRUE(fleet && fleet->find("spawn") && fleet->find("near_spawn")) << report;
         EXPECT_EQ(fleet->find("spawn")->as_array()->size(), 3u);
+    }
+    if (std::string_view(c.only) == "worlds") {
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* worlds = doc->find("worlds");
+        ASSERT_TRUE(worlds && worlds->find("list") && worlds->find("thumbnail")) << report.substr(0, 400);
+        EXPECT_EQ(mf::base::json::to_compact(*worlds->find("list")->find("count")), "1");
+        EXPECT_EQ(*worlds->find("save_round_trip_options"), mf::base::json::Value(true));
+        EXPECT_EQ(*worlds->find("has_save_before"), mf::base::json::Value(false));
+        // The flat world stands at height 8 (a few sampled columns may hold a structure or the map's rim).
+        EXPECT_GE(*worlds->find("flat_columns")->as_number(), 150.0) << report.substr(0, 400);
+        const auto* thumb = worlds->find("thumbnail");
+        EXPECT_EQ(mf::base::json::to_compact(*thumb->find("width")), "320");
+        EXPECT_EQ(mf::base::json::to_compact(*thumb->find("height")), "180");
+        EXPECT_TRUE(fs::is_regular_file(out / "saves" / "wilderness-1592652199.png"));
+        const auto* stages =
+            worlds->find("loading") ? worlds->find("loading")->find("stages_seen_ms") : nullptr;
+        ASSERT_TRUE(stages && stages->as_array()) << report.substr(0, 400);
+        EXPECT_EQ(mf::base::json::to_compact(stages->as_array()->back().as_array()->front()), "3");
     }
     if (!*c.only) {
         // The warm-up uploads every chunk the generation built before the timed frames: the

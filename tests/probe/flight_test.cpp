@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "game/core/player.h"
 #include "game/game_states.h"
 #include "world/stream/world.h"
 
@@ -375,7 +376,16 @@ TEST(FlightRunScene, AShortSprintReportsItsFramesAndPhases) {
     EXPECT_GT(member(r, "travelled_m"), 0.0);
     EXPECT_EQ(member(r, "view"), 1.0);
     EXPECT_EQ(w.view_radius(), 1);
+    // The run selected bar set 1, the Dreamer pack.
+    EXPECT_EQ(game::player_of(*g).mode, game::GameMode::Dreamer);
     EXPECT_LE(r.find("worst_frames")->as_array()->size(), 10u);
+    // The World times each pump's six sections: every one has samples, none below zero.
+    const auto* sections = r.find("stream_sections_ms")->as_object();
+    ASSERT_EQ(sections->size(), 6u);
+    for (const auto& [name, stats] : *sections) {
+        ASSERT_TRUE(stats.find("p50") && !stats.find("p50")->is_null()) << name;
+        EXPECT_GE(*stats.find("p50")->as_number(), 0.0) << name;
+    }
 }
 
 }  // namespace

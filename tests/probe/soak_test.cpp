@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/core/player.h"
+#include "game/game_states.h"
+#include "world/stream/world.h"
+
 namespace mf::probe {
 namespace {
 
@@ -282,6 +286,14 @@ TEST(SoakGrowth, SixFiguresAsDoublesMissingCountingZero) {
                                                                 {"vk_allocations", Value(66.0)},
                                                                 {"vk_mib", Value(-651.0)}}));
     EXPECT_EQ(soak_growth(last, last), soak_growth(reference, reference));
+}
+
+// Every home game of the soak uses bar set 1, the Dreamer pack.
+TEST(SoakProbe, AHomeGameUsesBarSetOne) {
+    world::World w =
+        world::World::create(4711, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const game::GameHandle g = soak_home_game(w);
+    EXPECT_EQ(game::player_of(*g).mode, game::GameMode::Dreamer);
 }
 
 }  // namespace

@@ -36,3 +36,16 @@ bool far_voxels_ready(const World& world) {
 }
 
 }  // namespace mf::world
+
+namespace mf::world {
+
+std::array<float, 6> stream_section_ms(const World& world) {
+    const StreamStageMs& s = state_of(world).stage_ms;
+    return {s.far_ms, s.wanted_ms, s.exchange_ms, s.ground_props_ms, s.decor_ms, s.trees_ms};
+}
+
+FarVoxelStats far_voxel_build_stats(const World& world) {
+    return state_of(world).far_voxels.stats;
+}
+
+}  // namespace mf::world

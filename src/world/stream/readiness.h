@@ -1,8 +1,11 @@
 #pragma once
 // How much of the disc of chunks around a point is ready to be shown, for the screens and
 // scenes that wait for streaming to catch up.
+#include <array>
 #include <cstdint>
 #include <utility>
+
+#include "world/lod/far_voxel_stats.h"
 
 namespace mf::world {
 
@@ -22,5 +25,12 @@ bool horizon_ready(const World& world);
 // (true when the world draws no far voxels): the renderer then takes the whole set in one batch
 // rather than whatever the workers had finished by each frame.
 bool far_voxels_ready(const World& world);
+
+// The six section times of the last stream_world call in ms, in the order horizon, plan,
+// chunks, ground props, cave/sea/flora props, tree models.
+std::array<float, 6> stream_section_ms(const World& world);
+
+// What the far-voxel builder has built so far for this world.
+FarVoxelStats far_voxel_build_stats(const World& world);
 
 }  // namespace mf::world
