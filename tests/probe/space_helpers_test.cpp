@@ -72,6 +72,10 @@ TEST(SpaceHelpers, CurvedRayMeetsTheGroundWhereTheSphereBends) {
     EXPECT_NEAR(near->z, 0.0f, 1e-4f);
     EXPECT_NEAR(near->distance, std::sqrt(200.0f), 0.02f);
     EXPECT_EQ(near->ground, 0.0f);
+    // Still flat at 45 m of arc, even on a body of radius 200 whose sphere has dropped 5 m there.
+    const auto small = cast_curved_ray({0.0f, 45.0f, 0.0f}, {d, -d, 0.0f}, 200.0f, flat);
+    ASSERT_TRUE(small);
+    EXPECT_NEAR(small->x, 45.0f, 0.02f);
     // Straight down is marched along a tiny horizontal heading instead of dividing by zero.
     const auto down = cast_curved_ray({5.0f, 20.0f, 7.0f}, {0.0f, -1.0f, 0.0f}, 1000.0f, flat);
     ASSERT_TRUE(down);
