@@ -4,6 +4,7 @@
 
 #include "app/cosmetic_parts.h"
 #include "app/scene.h"
+#include "app/space_probes.h"
 #include "app/window.h"
 #include "app/worlds_probe.h"
 #include "base/env.h"
@@ -73,6 +74,7 @@ Result<void> run_probe_mode(const Args& args) {
     options.player_actors = probe_player_actors;
     options.cosmetics = &probe_cosmetics_hooks();
     options.worlds = run_worlds_probe;
+    options.lune = run_lune_probe;
     return probe::run_probes(*args.probe, options);
 }
 

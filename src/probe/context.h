@@ -62,6 +62,9 @@ struct CosmeticsHooks;  // probe/cosmetics_probe.h
 struct ProbeContext;
 // A scene the shell supplies, for what only the shell reaches (the session opening, thumbnails).
 using ShellSceneFn = Result<base::json::Value> (*)(ProbeContext& ctx);
+struct ProbeOptions;
+// A shell scene that builds its own world and GPU objects and writes its own report.
+using OwnWorldSceneFn = Result<void> (*)(const std::filesystem::path& out_dir, const ProbeOptions& options);
 
 // The command-line options probe mode reads (the shell's parsed options, copied down).
 struct ProbeOptions {
@@ -75,6 +78,7 @@ struct ProbeOptions {
     PlayerActorsFn player_actors = nullptr;
     const CosmeticsHooks* cosmetics = nullptr;
     ShellSceneFn worlds = nullptr;
+    OwnWorldSceneFn lune = nullptr;
 };
 
 // Built by the probe entry and passed by reference to the scene runner. The GPU members, the

@@ -59,8 +59,10 @@ struct GpuObjects {
     }
 };
 
-// The scenes that build their own worlds; not built yet, they answer the skipped form.
-Result<void> moon_trip_scene(const std::filesystem::path& out_dir, const ProbeOptions&) {
+// The scenes that build their own worlds; the shell supplies the Moon trip, the other is not
+// built yet: without them they answer the skipped form.
+Result<void> moon_trip_scene(const std::filesystem::path& out_dir, const ProbeOptions& options) {
+    if (options.lune) return options.lune(out_dir, options);
     return write_probe_report(out_dir, "report.json",
                               base::json::Value(base::json::Value::Object{
                                   {"lune", skipped("not built yet: the Moon trip scene")}}));

@@ -237,11 +237,13 @@ struct ProbeCase {
     std::vector<std::string> keys;  // report.json's members, in order
     std::vector<std::string> shots;
     std::map<std::string, std::string> env = {};
+    const char* file = "report.json";
 };
 
 const std::vector<ProbeCase>& probe_cases() {
     static const std::vector<ProbeCase> cases = {
-        {"lune", {"lune"}, {}},  // builds its own world: no probe world, no GPU here
+        // Builds its own worlds: the Moon, the trips through space, its four checks.
+        {"lune", {"audit", "legs", "panics", "save_roundtrip", "trips"}, {"lune-user-view"}, {}, "lune.json"},
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
@@ -351,7 +353,7 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
                  // takes minutes for the default run.
                  std::chrono::seconds(600));
     ASSERT_EQ(outcome.code, 0) << run_notes(dir_, outcome);
-    const std::string report = whole_file(out / "report.json");
+    const std::string report = whole_file(out / c.file);
     size_t at = 0;
     for (const std::string& k : c.keys) {
         const size_t found = report.find("\n  \"" + k + "\": ", at);
