@@ -238,12 +238,19 @@ struct ProbeCase {
     std::vector<std::string> shots;
     std::map<std::string, std::string> env = {};
     const char* file = "report.json";
+    // Minutes on a loaded two-core machine: run only with MORROWFEN_TEST_LONG=1.
+    bool long_scene = false;
 };
 
 const std::vector<ProbeCase>& probe_cases() {
     static const std::vector<ProbeCase> cases = {
         // Builds its own worlds: the Moon, the trips through space, its four checks.
-        {"lune", {"audit", "legs", "panics", "save_roundtrip", "trips"}, {"lune-user-view"}, {}, "lune.json"},
+        {"lune",
+         {"audit", "legs", "panics", "save_roundtrip", "trips"},
+         {"lune-user-view"},
+         {},
+         "lune.json",
+         true},
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
@@ -334,6 +341,9 @@ class GameProbe : public GameProcess, public ::testing::WithParamInterface<size_
 
 TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
     const ProbeCase& c = probe_cases()[GetParam()];
+    const char* long_on = std::getenv("MORROWFEN_TEST_LONG");
+    if (c.long_scene && !(long_on && std::string_view(long_on) == "1"))
+        GTEST_SKIP() << "a long scene: MORROWFEN_TEST_LONG=1 runs it";
     std::map<std::string, std::string> env = {
         {"MORROWFEN_PROBE_ONLY", c.only},
         // The view-distance scene alone takes minutes on two cores; its own checks run in the

@@ -14,7 +14,7 @@ namespace {
 
 using base::json::Value;
 
-double number(const Value& v, std::string_view key) {
+double member_number(const Value& v, std::string_view key) {
     const Value* m = v.find(key);
     return m && m->as_number() ? *m->as_number() : std::numeric_limits<double>::quiet_NaN();
 }
@@ -100,11 +100,11 @@ TEST(WavesProbe, TheSeaPointIsTheMostOpenWaterAroundTheSpot) {
 TEST(WavesProbe, AgreementFiguresAndTheVerdict) {
     // No pixel: the errors read 9 m, the range is empty.
     const Value none = wave_agreement({});
-    EXPECT_EQ(number(none, "pixels"), 0.0);
-    EXPECT_EQ(number(none, "p99_error_m"), 9.0);
-    EXPECT_EQ(number(none, "max_error_m"), 9.0);
-    EXPECT_EQ(number(none, "mean_error_m"), 0.0);
-    EXPECT_EQ(number(none, "drawn_height_sd_m"), 0.0);
+    EXPECT_EQ(member_number(none, "pixels"), 0.0);
+    EXPECT_EQ(member_number(none, "p99_error_m"), 9.0);
+    EXPECT_EQ(member_number(none, "max_error_m"), 9.0);
+    EXPECT_EQ(member_number(none, "mean_error_m"), 0.0);
+    EXPECT_EQ(member_number(none, "drawn_height_sd_m"), 0.0);
     const auto* range = none.find("drawn_height_range_m")->as_array();
     ASSERT_EQ(range->size(), 2u);
     EXPECT_EQ(*(*range)[0].as_number(), double(std::numeric_limits<float>::max()));
@@ -115,11 +115,11 @@ TEST(WavesProbe, AgreementFiguresAndTheVerdict) {
         s.heights.push_back(i % 2 ? 0.5f : -0.5f);
     }
     const Value a = wave_agreement(s);
-    EXPECT_EQ(number(a, "pixels"), 200.0);
-    EXPECT_NEAR(number(a, "p99_error_m"), 0.0198, 1e-6);  // index 198 of the sorted errors
-    EXPECT_NEAR(number(a, "max_error_m"), 0.0199, 1e-6);
-    EXPECT_NEAR(number(a, "mean_error_m"), 0.00995, 1e-6);
-    EXPECT_NEAR(number(a, "drawn_height_sd_m"), 0.5, 1e-6);
+    EXPECT_EQ(member_number(a, "pixels"), 200.0);
+    EXPECT_NEAR(member_number(a, "p99_error_m"), 0.0198, 1e-6);  // index 198 of the sorted errors
+    EXPECT_NEAR(member_number(a, "max_error_m"), 0.0199, 1e-6);
+    EXPECT_NEAR(member_number(a, "mean_error_m"), 0.00995, 1e-6);
+    EXPECT_NEAR(member_number(a, "drawn_height_sd_m"), 0.5, 1e-6);
     EXPECT_EQ(base::json::to_compact(*a.find("drawn_height_range_m")), "[-0.5,0.5]");
 
     const Value views(Value::Object{{"fair", Value(1.0)}});
