@@ -169,6 +169,7 @@ void publish_rocket_decks(Game& game) {
         d.kind = DeckKind::Rocket;
         d.position = v.position;
         d.yaw = v.yaw;
+        d.tilt = v.tilt;
         const glm::vec3 off = v.position - game.player.position;
         if (glm::dot(off, off) < 200.0f * 200.0f) {
             // The fins, feet and bell stay out: standing by them is standing on the ground.

@@ -21,6 +21,7 @@
 #include "game/new_game.h"
 #include "game/records/text.h"
 #include "game/spacecraft/craft.h"
+#include "game/spacecraft/rocket_pick.h"
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/biomes/ground_props.h"
@@ -1322,6 +1323,45 @@ TEST(BodyDeck, ARocketAndACraftKeepOneDeckEach) {
         ASSERT_EQ(count(DeckKind::Rocket), 1) << "tick " << t;
         ASSERT_EQ(count(DeckKind::Craft), g.spacecraft.crafts.size()) << "tick " << t;
     }
+}
+
+// A leaning rocket's deck leans with it: its frame is the rocket's own (the yaw, then the lean),
+// and a player standing on its tilted floor stays where he stands on it.
+TEST(BodyDeck, ALeaningRocketsDeckIsTheRocketsFrameAndIsStoodOn) {
+    world::World w = make_test_world();
+    Game g = game_at(w, {kX, kY, kZ});
+    saved::Vessel rocket;
+    rocket.position = {kX + 20.0f, kY, kZ};
+    rocket.yaw = 0.7f;
+    rocket.tilt = {0.3f, 0.4f};
+    g.spacecraft.rockets.push_back(rocket);
+    step(g, w, keys(0, 0));
+    const auto deck = std::find_if(g.avatar.decks.begin(), g.avatar.decks.end(),
+                                   [](const MovingDeck& d) { return d.kind == DeckKind::Rocket; });
+    ASSERT_NE(deck, g.avatar.decks.end());
+    const saved::Vessel& v = g.spacecraft.rockets[0];
+    ASSERT_GT(glm::length(v.tilt), 0.1f);
+    for (const glm::vec3 p : {glm::vec3(0.0f), glm::vec3(0.0f, 22.0f, 0.0f), glm::vec3(1.5f, 9.0f, -2.0f)}) {
+        EXPECT_LT(glm::distance(deck_world(*deck, p), rocket_local_to_world(v, p)), 1e-3f);
+        EXPECT_LT(glm::distance(deck_local(*deck, rocket_local_to_world(v, p)), p), 1e-3f);
+    }
+
+    // A floor leaning 0.35 rad toward +x: the player stands on it and does not slide off.
+    Game h = game_at(w, {kX, kY + 20.0f, kZ});
+    MovingDeck floor;
+    floor.kind = DeckKind::Rocket;
+    floor.position = {kX, kY + 19.0f, kZ};
+    floor.tilt = {0.35f, 0.0f};
+    floor.boxes = {DeckBox{{-5.0f, 0.0f, -5.0f}, {5.0f, 1.0f, 5.0f}}};
+    h.avatar.decks.push_back(floor);
+    h.player.position = deck_world(floor, {0.0f, 1.02f, 0.0f});
+    h.player.prev_position = h.player.position;
+    step(h, w, keys(0, 0), 60);
+    ASSERT_TRUE(h.avatar.deck_aboard);
+    saved::Vessel same;
+    same.position = floor.position;
+    same.tilt = floor.tilt;
+    EXPECT_LT(glm::distance(h.player.position, rocket_local_to_world(same, {0.0f, 1.0f, 0.0f})), 0.05f);
 }
 
 TEST(BodyDeck, RocketsTakeTheWholeVelocityAndCraftsTheirTurn) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 
 #include "game/avatar/avatar_state.h"
@@ -107,12 +108,26 @@ glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point) {
     return deck.velocity;
 }
 
+namespace {
+
+// The deck's lean: a turn by the tilt's length about the horizontal (tilt.y, 0, −tilt.x), or
+// back again.
+glm::vec3 lean(const MovingDeck& deck, glm::vec3 v, bool back) {
+    const float a = std::sqrt(deck.tilt.x * deck.tilt.x + deck.tilt.y * deck.tilt.y);
+    if (a < 0.00001f) return v;
+    const glm::vec3 axis = glm::vec3(deck.tilt.y, 0.0f, -deck.tilt.x) / a;
+    const glm::quat q(std::cos(a / 2.0f), axis * std::sin(a / 2.0f));
+    return back ? glm::conjugate(q) * v : q * v;
+}
+
+}  // namespace
+
 glm::vec3 deck_local(const MovingDeck& deck, glm::vec3 p) {
-    return turn(p - deck.position, -deck.yaw);
+    return turn(lean(deck, p - deck.position, true), -deck.yaw);
 }
 
 glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 p) {
-    return turn(p, deck.yaw) + deck.position;
+    return lean(deck, turn(p, deck.yaw), false) + deck.position;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The records the player's movement keeps in the Game between ticks: the ledge hang, a planned
 // climb and the moving decks the player can walk on (the grappling line is the core's).
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <vector>
@@ -66,6 +67,7 @@ struct MovingDeck {
     float yaw = 0.0f;
     glm::vec3 velocity{0.0f};
     float yaw_rate = 0.0f;  // radians per second (crafts)
+    glm::vec2 tilt{0.0f};   // a rocket's lean toward +x and +z (radians), turned after the yaw
     std::vector<DeckBox> boxes;
     std::vector<DeckBox> ladders;  // climbable boxes in the frame
     // A ship's deck plan: where it is a deck under the feet (else the boxes' outline decides).
