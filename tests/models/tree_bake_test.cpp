@@ -340,13 +340,20 @@ TEST(HiddenQuads, EachQuadOfTheRangeIsAskedOfTheBoxesInOrder) {
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(inside[i + 1], cases[i].inside) << cases[i].what;
 
-    // The first quad lies inside the cube: not when it is one of the cube's own six by its index.
-    for (const auto& [first, buried] : {std::pair<uint64_t, bool>{0, false}, {1, true}}) {
-        MeshBox own = cube;
-        own.first_quad = first;
+    // Quad 0 lies inside the cube and quad 6 inside the slanted box: neither counts when it is
+    // one of that box's own six quads by its index (first to first + 5).
+    struct Own {
+        const MeshBox* box;
+        uint64_t first;
+        size_t quad;
+        bool buried;
+    } owns[] = {{&cube, 0, 0, false}, {&cube, 1, 0, true}, {&slanted, 1, 6, false}, {&slanted, 0, 6, true}};
+    for (const Own& o : owns) {
+        MeshBox own = *o.box;
+        own.first_quad = o.first;
         std::vector<bool> one;
-        faces_inside_boxes(mesh.vertices, 0, 1, std::span(&own, 1), one);
-        EXPECT_EQ(one, std::vector<bool>{buried}) << "the box from quad " << first;
+        faces_inside_boxes(mesh.vertices, o.quad, o.quad + 1, std::span(&own, 1), one);
+        EXPECT_EQ(one, std::vector<bool>{o.buried}) << "quad " << o.quad << ", the box from quad " << o.first;
     }
 
     // A part of the range; an empty range adds nothing; a quad past the vertices is a fault.
