@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/files.h"
@@ -123,22 +124,45 @@ std::filesystem::path log_file_path() {
                               static_cast<long>(::getpid()));
 }
 
+MatchingFileNames::MatchingFileNames(const std::filesystem::path& folder, std::string prefix,
+                                     std::string suffix)
+    : prefix_(std::move(prefix)), suffix_(std::move(suffix)) {
+    std::error_code ec;
+    entries_ = std::filesystem::directory_iterator(folder, ec);
+    finished_ = bool(ec);
+}
+
+std::optional<std::filesystem::path> MatchingFileNames::next() {
+    std::error_code ec;
+    while (!finished_ && entries_ != std::filesystem::directory_iterator()) {
+        const std::filesystem::path path = entries_->path();
+        // A listing that fails to step on cannot be resumed: it ends there.
+        entries_.increment(ec);
+        if (ec) finished_ = true;
+        const std::string name = path.filename().string();
+        if (valid_utf8(name) && name.starts_with(prefix_) && name.ends_with(suffix_)) return path;
+    }
+    finished_ = true;
+    entries_ = std::filesystem::directory_iterator();
+    return std::nullopt;
+}
+
+MatchingFileNames matching_file_names(const std::filesystem::path& folder, std::string_view prefix,
+                                      std::string_view suffix) {
+    return MatchingFileNames(folder, std::string(prefix), std::string(suffix));
+}
+
 void prune_old_files(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix,
                      std::size_t keep) {
+    std::vector<std::filesystem::path> paths;
+    MatchingFileNames names = matching_file_names(folder, prefix, suffix);
+    while (std::optional<std::filesystem::path> path = names.next())
+        paths.push_back(std::move(*path));
+    if (paths.size() <= keep) return;
+    std::sort(paths.begin(), paths.end());
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return;
-    std::vector<std::string> names;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) return;
-        std::string name = it->path().filename().string();
-        if (!valid_utf8(name) || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
-        names.push_back(std::move(name));
-    }
-    if (names.size() <= keep) return;
-    std::sort(names.begin(), names.end());
-    for (std::size_t i = 0; i + keep < names.size(); ++i)
-        std::filesystem::remove(folder / names[i], ec);
+    for (std::size_t i = 0; i + keep < paths.size(); ++i)
+        std::filesystem::remove(paths[i], ec);
 }
 
 Result<void> open_log(const std::filesystem::path& path) {

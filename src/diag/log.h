@@ -148,6 +148,22 @@ using CrashLineBuffer = FixedTextBuffer<1200>;
 // when there is no service data folder.
 std::filesystem::path log_file_path();
 
+// The entries of `folder` whose names are valid UTF-8, start with `prefix` and end with `suffix`
+// (byte-wise, each on the whole name), one full path at a time in listing order; none once the
+// listing is exhausted, from then on. A folder that cannot be listed has none.
+class MatchingFileNames {
+public:
+    MatchingFileNames(const std::filesystem::path& folder, std::string prefix, std::string suffix);
+    std::optional<std::filesystem::path> next();
+
+private:
+    std::filesystem::directory_iterator entries_;
+    std::string prefix_, suffix_;
+    bool finished_ = false;
+};
+MatchingFileNames matching_file_names(const std::filesystem::path& folder, std::string_view prefix,
+                                      std::string_view suffix);
+
 // Deletes all but the last `keep` files of `folder` whose names start with `prefix` and end with
 // `suffix`, in byte-wise name order. Errors are ignored.
 void prune_old_files(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix,

@@ -707,15 +707,6 @@ PolygonSlices slice_polygons_at_height(std::span<const std::vector<ShapeVertex>>
 
 namespace {
 
-// A box found among a mesh's quads: six in a row that close a parallelepiped.
-struct MeshBox {
-    size_t first_quad = 0;
-    glm::vec3 origin{0.0f};
-    glm::mat3 inverse{1.0f};  // (point − origin) → box coordinates, the box being the unit cube
-    glm::vec3 margins{0.0f};  // 0.01 blocks in box coordinates, per axis
-    glm::vec3 min{0.0f}, max{0.0f};
-};
-
 glm::vec3 quad_corner(const OrganicShape& mesh, size_t q, int k) {
     return pos(mesh.vertices[4 * q + size_t(k)]);
 }
@@ -748,13 +739,13 @@ std::optional<MeshBox> mesh_box_at(const OrganicShape& mesh, size_t i) {
     if (!opposite) return std::nullopt;
     MeshBox box;
     box.first_quad = i;
-    box.origin = quad_corner(mesh, i, 0);
-    const glm::vec3 e1 = quad_corner(mesh, i, 1) - box.origin, e2 = quad_corner(mesh, i, 3) - box.origin;
+    box.corner = quad_corner(mesh, i, 0);
+    const glm::vec3 e1 = quad_corner(mesh, i, 1) - box.corner, e2 = quad_corner(mesh, i, 3) - box.corner;
     const glm::vec3 e3 = quad_mean(mesh, *opposite) - quad_mean(mesh, i);
     const glm::mat3 frame(e1, e2, e3);
     if (std::abs(glm::determinant(frame)) < 1e-9f) return std::nullopt;
-    box.inverse = glm::inverse(frame);
-    box.margins = {0.01f / glm::length(e1), 0.01f / glm::length(e2), 0.01f / glm::length(e3)};
+    box.frame = glm::inverse(frame);
+    box.inset = {0.01f / glm::length(e1), 0.01f / glm::length(e2), 0.01f / glm::length(e3)};
     box.min = glm::vec3(kInf);
     box.max = glm::vec3(-kInf);
     uint32_t named = 0;
@@ -763,11 +754,11 @@ std::optional<MeshBox> mesh_box_at(const OrganicShape& mesh, size_t i) {
             const glm::vec3 p = quad_corner(mesh, j, k);
             box.min = glm::min(box.min, p);
             box.max = glm::max(box.max, p);
-            const glm::vec3 b = box.inverse * (p - box.origin);
+            const glm::vec3 b = box.frame * (p - box.corner);
             uint32_t corner = 0;
             for (int a = 0; a < 3; ++a) {
-                if (std::abs(b[a]) <= box.margins[a]) continue;
-                if (!(std::abs(b[a] - 1.0f) <= box.margins[a])) return std::nullopt;
+                if (std::abs(b[a]) <= box.inset[a]) continue;
+                if (!(std::abs(b[a] - 1.0f) <= box.inset[a])) return std::nullopt;
                 corner |= 1u << a;
             }
             named |= 1u << corner;
@@ -780,23 +771,37 @@ std::optional<MeshBox> mesh_box_at(const OrganicShape& mesh, size_t i) {
     return box;
 }
 
-bool box_encloses(const MeshBox& box, const OrganicShape& mesh, size_t q) {
-    glm::vec3 lo(kInf), hi(-kInf);
-    for (int k = 0; k < 4; ++k) {
-        lo = glm::min(lo, quad_corner(mesh, q, k));
-        hi = glm::max(hi, quad_corner(mesh, q, k));
-    }
-    for (int a = 0; a < 3; ++a)
-        if (!(lo[a] >= box.min[a] && hi[a] <= box.max[a])) return false;
-    for (int k = 0; k < 4; ++k) {
-        const glm::vec3 b = box.inverse * (quad_corner(mesh, q, k) - box.origin);
-        for (int a = 0; a < 3; ++a)
-            if (!(b[a] > box.margins[a] && b[a] < 1.0f - box.margins[a])) return false;
-    }
-    return true;
-}
-
 }  // namespace
+
+void faces_inside_boxes(std::span<const ShapeVertex> vertices, size_t start, size_t end,
+                        std::span<const MeshBox> boxes, std::vector<bool>& inside) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    for (size_t q = start; q < end; ++q) {
+        if (4 * q + 3 >= vertices.size()) panic("a quad beyond the mesh's vertices");
+        std::array<glm::vec3, 4> c;
+        glm::vec3 lo(kMax), hi(-kMax);
+        for (size_t k = 0; k < 4; ++k) {
+            c[k] = pos(vertices[4 * q + k]);
+            for (int a = 0; a < 3; ++a) {
+                // A NaN coordinate leaves the bounds as they were.
+                if (c[k][a] < lo[a]) lo[a] = c[k][a];
+                if (c[k][a] > hi[a]) hi[a] = c[k][a];
+            }
+        }
+        const auto buried = [&](const MeshBox& box) {
+            if (q >= box.first_quad && q - box.first_quad < 6) return false;
+            for (int a = 0; a < 3; ++a)
+                if (!(box.min[a] <= lo[a] && hi[a] <= box.max[a])) return false;
+            for (const glm::vec3& p : c) {
+                const glm::vec3 u = box.frame * (p - box.corner);
+                for (int a = 0; a < 3; ++a)
+                    if (!(box.inset[a] < u[a] && u[a] < 1.0f - box.inset[a])) return false;
+            }
+            return true;
+        };
+        inside.push_back(std::any_of(boxes.begin(), boxes.end(), buried));
+    }
+}
 
 size_t cull_hidden_quads(OrganicShape& mesh) {
     const size_t quads = mesh.indices.size() / 6;
@@ -815,17 +820,10 @@ size_t cull_hidden_quads(OrganicShape& mesh) {
             i += 1;
         }
     }
-    std::vector<bool> hidden(quads, false);
-    size_t count = 0;
-    for (size_t q = 0; q < quads; ++q)
-        for (const MeshBox& box : boxes) {
-            if (q >= box.first_quad && q < box.first_quad + 6) continue;
-            if (box_encloses(box, mesh, q)) {
-                hidden[q] = true;
-                ++count;
-                break;
-            }
-        }
+    std::vector<bool> hidden;
+    hidden.reserve(quads);
+    faces_inside_boxes(mesh.vertices, 0, quads, boxes, hidden);
+    const auto count = size_t(std::count(hidden.begin(), hidden.end(), true));
     if (count == 0) return 0;
     OrganicShape kept;
     kept.vertices.reserve(4 * (quads - count));

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <mutex>
@@ -50,6 +51,20 @@ struct PolygonSlices {
     std::optional<std::vector<ShapeVertex>> next();
 };
 PolygonSlices slice_polygons_at_height(std::span<const std::vector<ShapeVertex>> polygons, float h);
+// A box among a mesh's quads: the six quads from `first_quad` close a parallelepiped. `frame`
+// turns an offset from `corner` into unit-cube coordinates; `inset` is a margin per cube axis.
+struct MeshBox {
+    uint64_t first_quad = 0;
+    glm::vec3 corner{0.0f};
+    glm::mat3 frame{1.0f};
+    glm::vec3 inset{0.0f};
+    glm::vec3 min{0.0f}, max{0.0f};
+};
+// For each quad start..end − 1 of `vertices` (four vertices a quad), appends whether it lies
+// buried in some box of the list other than its own: its bounds (NaN coordinates ignored) within
+// the box's and every corner strictly inside the inset unit cube.
+void faces_inside_boxes(std::span<const ShapeVertex> vertices, size_t start, size_t end,
+                        std::span<const MeshBox> boxes, std::vector<bool>& inside);
 // Removes the quads of a mesh that lie wholly inside one of its boxes (six quads in a row that
 // close a box), keeping the others in order; returns how many went. A mesh that is not a clean
 // quad list (four own vertices and six indices a quad) is left as it is and 0 returned.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "base/log.h"
 #include "diagb_support.h"
@@ -93,6 +96,39 @@ TEST_F(LogFileTest, NewLogPathKeepsTheSevenNewestMatchingLogs) {
         EXPECT_TRUE(fs::exists(logs / fmt::format("tovalin-2025010{}-120000-42.log", i)));
     for (const char* other : {"other.log", "tovalin-notes.txt", "keep.txt"})
         EXPECT_TRUE(fs::exists(logs / other));
+}
+
+TEST_F(LogFileTest, MatchingNamesTestTheWholeNameAndSkipNamesThatAreNotText) {
+    const fs::path dir = root_ / "names";
+    fs::create_directories(dir);
+    struct Case {
+        std::string name;
+        bool matches;
+    } cases[] = {
+        {"abc", true},    // prefix and suffix overlap in a short name
+        {"abbc", true},   //
+        {"ab", false},    // the prefix alone
+        {"bc", false},    // the suffix alone
+        {"abcd", false},  //
+        {"Abc", false},   // case counts
+        {"ab\xFF\xFE"
+         "bc",
+         false},  // not UTF-8, though its readable part matches
+    };
+    std::vector<fs::path> expected;
+    for (const Case& c : cases) {
+        std::ofstream(dir / c.name);
+        if (c.matches) expected.push_back(dir / c.name);
+    }
+    MatchingFileNames names = matching_file_names(dir, "ab", "bc");
+    std::vector<fs::path> got;
+    while (std::optional<fs::path> path = names.next())
+        got.push_back(*path);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(names.next()) << "an exhausted listing stays exhausted";
+    EXPECT_FALSE(matching_file_names(root_ / "no-such-folder", "ab", "bc").next());
 }
 
 TEST_F(LogFileTest, LongCrashLineIsCutOnACharacterBoundaryAndKeepsItsLineEnd) {

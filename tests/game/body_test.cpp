@@ -25,9 +25,11 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/biomes/ground_props.h"
+#include "world/gen/cave_props.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/sea_decor.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/cave_prop_feed.h"
 #include "world/stream/floor.h"
 #include "world/stream/world_state.h"
 #include "world/towns/block_shape.h"
@@ -159,6 +161,7 @@ TEST(BodyCollision, TallWideFloorCavePropsBlockTheBody) {
         p.position = {kX + 1.5f, base, kZ};
         p.height = height;
         p.half_width = half_width;
+        p.half_x = p.half_z = half_width;
         p.scale = 1.0f;
         p.ceiling = ceiling;
         p.present = present;
@@ -194,6 +197,67 @@ TEST(BodyCollision, TallWideFloorCavePropsBlockTheBody) {
     Game g = game_at(w, {kX, kY, kZ});
     step(g, w, keys(1.0f, 0.0f), 90);
     EXPECT_NEAR(g.player.position.x, kX + 1.5f - 0.32f - 0.28f, 0.01f);
+}
+
+TEST(BodyCollision, ACavePropBlocksByItsFootprintTurnedByItsYaw) {
+    world::World w = make_test_world();
+    floor_at(w);
+    // A long prop 1.5 ahead along +x: half extents 1.0 along its own x and 0.3 along its own z,
+    // so 0.8 and 0.24 of blocking footprint at scale 1. The body's box reaches 0.28 from its feet.
+    auto prop = [](float yaw, float scale = 1.0f, float half_z = 0.3f) {
+        world::StandingProp p;
+        p.cell = {kAreaX + 1, kAreaY, kAreaZ};
+        p.position = {kX + 1.5f, kY, kZ};
+        p.height = 1.2f;
+        p.half_x = 1.0f;
+        p.half_z = half_z;
+        p.half_width = std::min(p.half_x, p.half_z);
+        p.yaw = yaw;
+        p.scale = scale;
+        return p;
+    };
+    const float quarter = base::kPi / 2.0f, eighth = base::kPi / 4.0f;
+    const float diagonal = (0.8f + 0.24f) * std::sqrt(0.5f);
+    struct Case {
+        const char* what;
+        world::StandingProp prop;
+        glm::vec2 offset;  // feet from the prop's centre, x and z
+        bool blocks;
+    } cases[] = {
+        {"along its length, touching", prop(0.0f), {-0.8f - 0.27f, 0}, true},
+        {"along its length, short", prop(0.0f), {-0.8f - 0.29f, 0}, false},
+        {"across it, touching", prop(0.0f), {0, -0.24f - 0.27f}, true},
+        {"across it, short", prop(0.0f), {0, -0.24f - 0.29f}, false},
+        {"turned a quarter, its width ahead", prop(quarter), {-0.24f - 0.27f, 0}, true},
+        {"turned a quarter, short of its width", prop(quarter), {-0.24f - 0.29f, 0}, false},
+        {"turned a quarter, its length aside", prop(quarter), {0, -0.8f - 0.27f}, true},
+        {"turned an eighth, touching", prop(eighth), {-diagonal - 0.27f, 0}, true},
+        {"turned an eighth, short", prop(eighth), {-diagonal - 0.29f, 0}, false},
+        {"twice the size", prop(0.0f, 2.0f), {-1.6f - 0.27f, 0}, true},
+        {"twice the size, short", prop(0.0f, 2.0f), {-1.6f - 0.29f, 0}, false},
+        {"long but slim on its narrow side", prop(0.0f, 1.0f, 0.22f), {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        state_of(w).cave_props.cells.clear();
+        state_of(w).cave_props.cells[c.prop.cell] = c.prop;
+        const glm::vec3 feet{kX + 1.5f + c.offset.x, kY, kZ + c.offset.y};
+        EXPECT_EQ(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, feet), c.blocks) << c.what;
+    }
+
+    // The streamed prop hands its yaw and both extents to the store.
+    const auto& catalogue = world::cave_prop_catalogue();
+    const auto entry = std::find_if(catalogue.begin(), catalogue.end(), [](const world::CavePropEntry& e) {
+        return !e.ceiling && e.half_x != e.half_z;
+    });
+    ASSERT_NE(entry, catalogue.end());
+    world::CaveProp streamed;
+    streamed.entry = uint32_t(entry - catalogue.begin());
+    streamed.yaw = 0.7f;
+    const world::StandingProp held = world::standing_view(streamed);
+    EXPECT_EQ(held.half_x, entry->half_x);
+    EXPECT_EQ(held.half_z, entry->half_z);
+    EXPECT_EQ(held.half_width, std::min(entry->half_x, entry->half_z));
+    EXPECT_EQ(held.yaw, 0.7f);
 }
 
 // A standing tree's trunk is an upright cylinder from 0.2 below its foot to its trunk's height.

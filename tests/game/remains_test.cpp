@@ -654,6 +654,38 @@ TEST(Severing, SeverBodySplitsTheSubtree) {
 }
 
 // The view ray picks the severable bone it passes nearest; a head's distance counts 0.85.
+TEST(Severing, TheParentComesFirstAndAbsentBonesStayAbsent) {
+    const auto pose = [](const glm::mat4& m) {
+        std::array<float, 16> a{};
+        std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, a.begin());
+        return BonePose(a);
+    };
+    // A turn about y and a shift: turn × shift and shift × turn differ, so the order shows.
+    const glm::mat4 turn(glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0),
+                         glm::vec4(0, 0, 0, 1));
+    const glm::mat4 shift(glm::vec4(1, 0, 0, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 1, 0),
+                          glm::vec4(3, 0.5f, -2, 1));
+    const std::vector<BonePose> bones = {pose(shift), std::nullopt, pose(turn), std::nullopt};
+
+    std::vector<BonePose> same = {std::nullopt};
+    apply_parent_transform(glm::mat4(1.0f), bones, same);
+    ASSERT_EQ(same.size(), 5u) << "appended after what the list held";
+    EXPECT_FALSE(same[0]);
+    for (size_t i = 0; i < bones.size(); ++i)
+        EXPECT_EQ(same[i + 1], bones[i]) << i;
+
+    std::vector<BonePose> moved;
+    apply_parent_transform(turn, bones, moved);
+    ASSERT_EQ(moved.size(), 4u);
+    EXPECT_EQ(moved[0], pose(turn * shift));
+    EXPECT_NE(moved[0], pose(shift * turn));
+    EXPECT_FALSE(moved[1]);
+    EXPECT_EQ(moved[2], pose(turn * turn));
+    EXPECT_FALSE(moved[3]);
+    apply_parent_transform(turn, {}, moved);
+    EXPECT_EQ(moved.size(), 4u);
+}
+
 TEST(Severing, PickNearestSeverableBone) {
     const models::Model& m = zombie_model();
     const Body b = zombie_body({0.0f, 70.0f, 0.0f});

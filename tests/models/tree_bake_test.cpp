@@ -299,6 +299,72 @@ TEST(HiddenQuads, AZeroAreaQuadMovesTheSearchOnByOne) {
     EXPECT_EQ(mesh.indices.size(), 36u);
 }
 
+TEST(HiddenQuads, EachQuadOfTheRangeIsAskedOfTheBoxesInOrder) {
+    // The unit cube with a quarter inset, and a slanted copy of it twice as long in x further on.
+    MeshBox cube;
+    cube.first_quad = 50;
+    cube.inset = glm::vec3(0.25f);
+    cube.max = glm::vec3(1.0f);
+    MeshBox slanted;
+    slanted.first_quad = 100;
+    slanted.corner = {4, 0, 0};
+    slanted.frame = glm::mat3(glm::vec3(0.5f, 0, 0), glm::vec3(-0.5f, 1, 0), glm::vec3(0, 0, 1));
+    slanted.inset = glm::vec3(0.1f);
+    slanted.min = {4, 0, 0};
+    slanted.max = {7, 1, 1};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        float side;
+        bool inside;
+    } cases[] = {
+        {"in the middle", {0.4f, 0.4f, 0.4f}, 0.2f, true},
+        {"touching the inset", {0.25f, 0.4f, 0.4f}, 0.2f, false},
+        {"just past the inset", {0.2501f, 0.4f, 0.4f}, 0.2f, true},
+        {"reaching the far inset", {0.5f, 0.4f, 0.4f}, 0.25f, false},
+        {"outside every box", {2, 2, 2}, 0.2f, false},
+        // Inside the slanted box's bounds but left of its slanted face, then right of it.
+        {"bounds only", {4.2f, 0.7f, 0.4f}, 0.1f, false},
+        {"the slanted box", {5.2f, 0.7f, 0.4f}, 0.1f, true},
+        {"a NaN corner", {nan, 0.4f, 0.4f}, 0.2f, false},
+    };
+    OrganicShape mesh;
+    for (const Case& c : cases)
+        mesh = joined({mesh, quad(c.at, {c.side, 0, 0}, {0, c.side, 0}, {0, 0, 1})});
+    std::vector<bool> inside = {true};
+    const MeshBox boxes[] = {cube, slanted};
+    faces_inside_boxes(mesh.vertices, 0, std::size(cases), boxes, inside);
+    ASSERT_EQ(inside.size(), std::size(cases) + 1);
+    EXPECT_TRUE(inside[0]) << "what was in the list stays";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(inside[i + 1], cases[i].inside) << cases[i].what;
+
+    // Quad 0 lies inside the cube and quad 6 inside the slanted box: neither counts when it is
+    // one of that box's own six quads by its index (first to first + 5).
+    struct Own {
+        const MeshBox* box;
+        uint64_t first;
+        size_t quad;
+        bool buried;
+    } owns[] = {{&cube, 0, 0, false}, {&cube, 1, 0, true}, {&slanted, 1, 6, false}, {&slanted, 0, 6, true}};
+    for (const Own& o : owns) {
+        MeshBox own = *o.box;
+        own.first_quad = o.first;
+        std::vector<bool> one;
+        faces_inside_boxes(mesh.vertices, o.quad, o.quad + 1, std::span(&own, 1), one);
+        EXPECT_EQ(one, std::vector<bool>{o.buried}) << "quad " << o.quad << ", the box from quad " << o.first;
+    }
+
+    // A part of the range; an empty range adds nothing; a quad past the vertices is a fault.
+    std::vector<bool> part;
+    faces_inside_boxes(mesh.vertices, 2, 4, boxes, part);
+    EXPECT_EQ(part, (std::vector<bool>{true, false}));
+    faces_inside_boxes(mesh.vertices, 4, 4, boxes, part);
+    EXPECT_EQ(part.size(), 2u);
+    EXPECT_THROW(faces_inside_boxes(mesh.vertices, 0, std::size(cases) + 1, boxes, part), Panic);
+}
+
 TEST(TreeMeshPieces, QuadSamplesOfTrunkAndLowRootQuads) {
     // Two quads laid end to end in one shape; their positions are replaced by the posed ones.
     OrganicShape shape = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "world/climate/islands.h"
 #include "world/gen/spawn_point.h"
@@ -36,6 +37,40 @@ uint64_t island_count(const Value& v) {
 bool in_tenths(const Value& v) {
     const auto* d = std::get_if<double>(&v.data);
     return d && std::fabs(*d * 10.0 - std::round(*d * 10.0)) < 1e-6;
+}
+
+TEST(IslandSurvey, CountSummariesSortUnsignedAndRoundTheMeanHalfAway) {
+    const Value null;
+    struct Case {
+        std::vector<uint64_t> counts;
+        uint64_t islands;
+        Value min, median, max;
+        double mean;
+    } cases[] = {
+        {{5, 1, 3, 2}, 4, Value(uint64_t(1)), Value(uint64_t(3)), Value(uint64_t(5)), 2.8},
+        {{}, 0, null, null, null, 0.0},
+        {{7}, 1, Value(uint64_t(7)), Value(uint64_t(7)), Value(uint64_t(7)), 7.0},
+        {{0, 0, 0, 1}, 4, Value(uint64_t(0)), Value(uint64_t(0)), Value(uint64_t(1)), 0.3},  // 0.25
+        {{1ull << 63, 1},
+         2,
+         Value(uint64_t(1)),
+         Value(uint64_t(1ull << 63)),
+         Value(uint64_t(1ull << 63)),
+         std::round(double(1ull << 62) * 10.0) / 10.0},
+    };
+    for (const Case& c : cases) {
+        const Value v = count_summary(c.counts);
+        const std::string text = base::json::to_compact(v);
+        ASSERT_NE(v.as_object(), nullptr) << text;
+        EXPECT_EQ(v.as_object()->size(), 5u) << text;
+        EXPECT_EQ(island_count(island_member(v, "islands")), c.islands) << text;
+        EXPECT_EQ(island_member(v, "min"), c.min) << text;
+        EXPECT_EQ(island_member(v, "median"), c.median) << text;
+        EXPECT_EQ(island_member(v, "max"), c.max) << text;
+        const auto* mean = std::get_if<double>(&island_member(v, "mean").data);
+        ASSERT_NE(mean, nullptr) << text;
+        EXPECT_EQ(*mean, c.mean) << text;
+    }
 }
 
 TEST(IslandSurvey, NullOffBiomesWorlds) {

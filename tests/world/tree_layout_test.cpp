@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "world/climate/biome.h"
 #include "world/gen/column_cache.h"
@@ -32,6 +34,32 @@ std::vector<TreeTileLayout> layouts_of(uint64_t seed, int32_t tx0, int32_t tz0, 
         for (int32_t tx = tx0; tx < tx0 + side; ++tx)
             out.push_back(tree_tile_layout(seed, tx, tz));
     return out;
+}
+
+TEST(TreeLayout, GatheringKeepsTreesWithinTheRadiusInListOrder) {
+    // Trunks around (10, 20): 5 away on a 3-4-5 triangle, just beyond it, high above, at the point.
+    const auto tree = [](float x, float y, float z, int32_t key) {
+        PlacedTree t;
+        t.x = x;
+        t.y = y;
+        t.z = z;
+        t.cell_x = key;
+        return t;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<PlacedTree> trees = {tree(13, 0, 24, 1),  tree(10, 0, 25.01f, 2), tree(10, 900, 17, 3),
+                                           tree(nan, 0, 20, 4), tree(10, 0, 20, 5),     tree(6, -40, 17, 6)};
+    const auto keys = [](const std::vector<PlacedTree>& list) {
+        std::vector<int32_t> out;
+        for (const PlacedTree& t : list)
+            out.push_back(t.cell_x);
+        return out;
+    };
+    EXPECT_EQ(keys(gather_within_radius(trees, 10, 20, 5)), (std::vector<int32_t>{1, 3, 5, 6}));
+    EXPECT_EQ(keys(gather_within_radius(trees, 10, 20, 0)), (std::vector<int32_t>{5}));
+    EXPECT_TRUE(gather_within_radius(trees, 10, 20, -5).empty()) << "a negative radius holds nothing";
+    EXPECT_TRUE(gather_within_radius(trees, 10, 20, nan).empty());
+    EXPECT_TRUE(gather_within_radius({}, 10, 20, 5).empty());
 }
 
 TEST(TreeLayout, SpeciesComeFromTheZoneOrTheBiomeList) {

@@ -31,15 +31,18 @@ int32_t cell(float v) {
 }
 
 // Whether a standing cave prop blocks the box: only floor props taller than 0.7 and wider than
-// 0.22 on their narrow side do, over 0.8 of their width, from 0.02 above their base to 0.92 of
-// their height.
+// 0.22 on their narrow side do, over 0.8 of their footprint turned by their yaw, from 0.02 above
+// their base to 0.92 of their height.
 bool cave_prop_blocks_box(const world::World& world, std::array<float, 3> lo, std::array<float, 3> hi) {
     for (const auto& [cell, p] : world::cave_prop_store(world).cells) {
-        if (!p.present || p.ceiling || !(p.height > 0.7f) || !(p.half_width > 0.22f)) continue;
-        const float e = p.half_width * p.scale * 0.8f;
+        if (!p.present || p.ceiling || !(p.height > 0.7f) || !(std::min(p.half_x, p.half_z) > 0.22f))
+            continue;
+        const float a = p.scale * p.half_x * 0.8f, b = p.scale * p.half_z * 0.8f;
+        const float c = std::abs(std::cos(p.yaw)), s = std::abs(std::sin(p.yaw));
+        const float ex = a * c + b * s, ez = a * s + b * c;
         const float y = p.position[1];
-        if (hi[1] > y + 0.02f && lo[1] < y + 0.92f * p.scale * p.height && hi[0] > p.position[0] - e &&
-            lo[0] < p.position[0] + e && hi[2] > p.position[2] - e && lo[2] < p.position[2] + e)
+        if (hi[1] > y + 0.02f && lo[1] < y + 0.92f * p.scale * p.height && hi[0] > p.position[0] - ex &&
+            lo[0] < p.position[0] + ex && hi[2] > p.position[2] - ez && lo[2] < p.position[2] + ez)
             return true;
     }
     return false;

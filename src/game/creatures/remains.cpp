@@ -375,10 +375,16 @@ std::vector<BonePose> remains_world_bones(const Body& b) {
                 if (mask[i] && bones[i]) bones[i] = from_mat(m * to_mat(*bones[i]));
         }
     }
-    const glm::mat4 w = body_transform(b);
-    for (BonePose& bone : bones)
-        if (bone) bone = from_mat(w * to_mat(*bone));
-    return bones;
+    std::vector<BonePose> world;
+    world.reserve(bones.size());
+    apply_parent_transform(body_transform(b), bones, world);
+    return world;
+}
+
+void apply_parent_transform(const glm::mat4& parent, std::span<const BonePose> poses,
+                            std::vector<BonePose>& out) {
+    for (const BonePose& pose : poses)
+        out.push_back(pose ? BonePose(from_mat(parent * to_mat(*pose))) : std::nullopt);
 }
 
 }  // namespace mf::game

@@ -3,7 +3,9 @@
 // flop at their limb joints, rot to bones after 1296 s, crumble and vanish at 2880 s. The list is
 // capped at 24 whole bodies and 40 parts.
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -71,5 +73,9 @@ std::vector<RemainsEvent> advance_corpses(Remains& remains, const world::World& 
 
 // The body's bones in the world, with the joint bends applied.
 std::vector<BonePose> remains_world_bones(const Body& body);
+
+// Appends `parent` × each pose of `poses` in order to `out`; an absent pose stays absent.
+void apply_parent_transform(const glm::mat4& parent, std::span<const BonePose> poses,
+                            std::vector<BonePose>& out);
 
 }  // namespace mf::game

@@ -18,13 +18,6 @@ glm::mat4 sever_mat(const std::array<float, 16>& a) {
     return glm::make_mat4(a.data());
 }
 
-std::array<float, 16> sever_array(const glm::mat4& m) {
-    std::array<float, 16> a{};
-    const float* p = glm::value_ptr(m);
-    std::copy(p, p + 16, a.begin());
-    return a;
-}
-
 }  // namespace
 
 std::optional<size_t> pick_sever_bone(const models::Model& model, const std::vector<BonePose>& bones,
@@ -68,16 +61,13 @@ std::optional<Body> sever_body(Body& body, size_t bone, uint64_t new_id) {
     const models::Model* model = body_model(body);
     if (!model || bone >= model->bones.size()) return std::nullopt;
     const glm::mat4 w = glm::translate(glm::mat4(1.0f), body.position) * glm::mat4_cast(body.rotation);
-    std::vector<BonePose> world = body.bones;
-    for (BonePose& b : world)
-        if (b) b = sever_array(w * sever_mat(*b));
+    std::vector<BonePose> world;
+    apply_parent_transform(w, body.bones, world);
     std::vector<BonePose> part = split_off_subtree(*model, world, bone);
     if (std::none_of(part.begin(), part.end(), [](const BonePose& b) { return b.has_value(); }))
         return std::nullopt;
-    const glm::mat4 inverse = glm::inverse(w);
-    for (BonePose& b : world)
-        if (b) b = sever_array(inverse * sever_mat(*b));
-    body.bones = std::move(world);
+    body.bones.clear();
+    apply_parent_transform(glm::inverse(w), world, body.bones);
     const models::BoneMask mask = models::bone_subtree_mask(*model, bone);
     std::vector<FlopJoint> flop;
     std::vector<glm::vec3> speeds;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "base/num.h"
 #include "world/climate/biome.h"
 #include "world/climate/islands.h"
@@ -74,6 +75,22 @@ Value survey_lists(const std::map<std::string, std::vector<uint64_t>>& m) {
 
 }  // namespace
 
+Value count_summary(std::span<const uint64_t> counts) {
+    std::vector<uint64_t> sorted(counts.begin(), counts.end());
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    uint64_t sum = 0;
+    for (const uint64_t c : sorted)
+        sum += c;
+    const double mean = std::round(double(sum) / double(std::max<size_t>(n, 1)) * 10.0) / 10.0;
+    const auto at = [&](size_t i) { return n == 0 ? Value(nullptr) : Value(sorted[i]); };
+    return Value(Value::Object{{"islands", Value(uint64_t(n))},
+                               {"max", at(n - 1)},
+                               {"mean", std::isfinite(mean) ? Value(mean) : Value(nullptr)},
+                               {"median", at(n / 2)},
+                               {"min", at(0)}});
+}
+
 Value survey_islands(uint64_t seed) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes) return Value(nullptr);
     const auto [spawn_x, spawn_z] = world_spawn_point(seed);
@@ -121,6 +138,13 @@ Value survey_islands(uint64_t seed) {
     }
     for (const auto& [id, entry] : found)
         shown[island_size_name(entry.first)].push_back(entry.second.size());
+    for (const auto& [size, counts] : planned) {
+        const auto on_land = shown.find(size);
+        base::log("[survey] {} islands: regions planned {}, regional biomes found on land {}", size,
+                  base::json::to_compact(count_summary(counts)),
+                  base::json::to_compact(
+                      count_summary(on_land == shown.end() ? std::span<const uint64_t>() : on_land->second)));
+    }
     Value::Object coverage;
     for (const auto& [slug, n] : per_slug)
         coverage[slug] = Value(island_tenths(n, land));

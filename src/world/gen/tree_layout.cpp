@@ -632,6 +632,17 @@ float crown_contact(const PlacedTree& tree, std::array<float, 3> p) {
     return std::pow(1.0f - (d - trunk) / (spread - trunk), 0.7f);
 }
 
+std::vector<PlacedTree> gather_within_radius(std::span<const PlacedTree> trees, float x, float z,
+                                             float radius) {
+    std::vector<PlacedTree> out;
+    if (!(radius >= 0.0f)) return out;
+    for (const PlacedTree& t : trees) {
+        const float ex = t.x - x, ez = t.z - z;
+        if (ex * ex + ez * ez <= radius * radius) out.push_back(t);
+    }
+    return out;
+}
+
 std::vector<TreeCrown> trees_within_radius(std::span<const PlacedTree> trees, std::array<float, 3> point,
                                            float radius) {
     std::vector<TreeCrown> out;

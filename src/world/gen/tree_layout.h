@@ -210,6 +210,11 @@ std::optional<TreeCrown> tree_crown(const PlacedTree& tree, std::array<float, 3>
 // its spread, rising to 1 at the bark (and 1 within it).
 float crown_contact(const PlacedTree& tree, std::array<float, 3> point);
 
+// Copies of the trees whose trunk lies at most `radius` from (x, z) horizontally, in list order;
+// none for a negative radius.
+std::vector<PlacedTree> gather_within_radius(std::span<const PlacedTree> trees, float x, float z,
+                                             float radius);
+
 // The crowns of the trees within `radius` (horizontally) of `point`, nearest first (equal
 // distances keep the list's order), at most 96; leafless species give none.
 std::vector<TreeCrown> trees_within_radius(std::span<const PlacedTree> trees, std::array<float, 3> point,

@@ -204,9 +204,8 @@ void spread_fire_to_plants(SimWorld& world, std::array<float, 3> p, float radius
     // The standing trees within reach whose foot is near the point's height catch fire.
     const float reach = radius + 0.6f;
     FireState& fire = world.state().fire;
-    for (const PlacedTree& tree : world.standing_trees()) {
-        const float dx = tree.x - p[0], dz = tree.z - p[2];
-        if (!(dx * dx + dz * dz <= reach * reach) || !(std::abs(tree.y - p[1]) < 4.0f)) continue;
+    for (const PlacedTree& tree : gather_within_radius(world.standing_trees(), p[0], p[2], reach)) {
+        if (!(std::abs(tree.y - p[1]) < 4.0f)) continue;
         const std::array<int32_t, 2> key{tree.cell_x, tree.cell_z};
         if (std::any_of(fire.trees.begin(), fire.trees.end(),
                         [&](const BurningTree& b) { return b.key == key; }))

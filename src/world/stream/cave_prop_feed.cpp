@@ -51,6 +51,9 @@ StandingProp standing_view(const CaveProp& p) {
     v.scale = p.scale;
     v.height = e.height;
     v.half_width = std::min(e.half_x, e.half_z);
+    v.half_x = e.half_x;
+    v.half_z = e.half_z;
+    v.yaw = p.yaw;
     v.ceiling = e.ceiling;
     return v;
 }

@@ -86,7 +86,10 @@ struct StandingProp {
     float scale = 1.0f;
     float height = 0.5f;      // catalogue height at scale 1
     float half_width = 0.3f;  // at scale 1
-    bool ceiling = false;     // a cave prop hanging from the ceiling
+    // A cave prop's footprint: its half extents along its own x and z at scale 1, turned by `yaw`.
+    float half_x = 0.3f, half_z = 0.3f;
+    float yaw = 0.0f;
+    bool ceiling = false;  // a cave prop hanging from the ceiling
     bool present = true;
 };
 

@@ -26,18 +26,48 @@ bool is_leaf(Block b) {
 
 uint8_t surface_class(Block b) {
     switch (b) {
-        case Block::Sand: case Block::Glass: case Block::Water: case Block::Snow: case Block::Salt:
-        case Block::RedSand: case Block::PackedIce: case Block::Quicksand: case Block::Lava:
+        case Block::Sand:
+        case Block::Glass:
+        case Block::Water:
+        case Block::Snow:
+        case Block::Salt:
+        case Block::RedSand:
+        case Block::PackedIce:
+        case Block::Quicksand:
+        case Block::Lava:
             return 0;
-        case Block::Stone: case Block::Log: case Block::Brick: case Block::Planks: case Block::Plaster:
-        case Block::Tiles: case Block::DarkStone: case Block::Timber: case Block::Birch: case Block::Gravel:
-        case Block::Slate: case Block::Limestone: case Block::Basalt: case Block::Granite:
-        case Block::Driftwood: case Block::Marble: case Block::Andesite: case Block::Tuff:
-        case Block::Deepslate: case Block::Calcite: case Block::MossyStone: case Block::Obsidian:
+        case Block::Stone:
+        case Block::Log:
+        case Block::Brick:
+        case Block::Planks:
+        case Block::Plaster:
+        case Block::Tiles:
+        case Block::DarkStone:
+        case Block::Timber:
+        case Block::Birch:
+        case Block::Gravel:
+        case Block::Slate:
+        case Block::Limestone:
+        case Block::Basalt:
+        case Block::Granite:
+        case Block::Driftwood:
+        case Block::Marble:
+        case Block::Andesite:
+        case Block::Tuff:
+        case Block::Deepslate:
+        case Block::Calcite:
+        case Block::MossyStone:
+        case Block::Obsidian:
         case Block::Blackstone:
             return 2;
-        case Block::Clay: case Block::Terracotta: case Block::OrangeTerracotta: case Block::PaleTerracotta:
-        case Block::Mud: case Block::CoarseDirt: case Block::Podzol: case Block::YellowTerracotta:
+        case Block::Clay:
+        case Block::Terracotta:
+        case Block::OrangeTerracotta:
+        case Block::PaleTerracotta:
+        case Block::Mud:
+        case Block::CoarseDirt:
+        case Block::Podzol:
+        case Block::YellowTerracotta:
         case Block::Farmland:
             return 3;
         default:
@@ -197,11 +227,7 @@ float update_weather_map(WeatherMap& map, const World& world, float x, float, fl
                 c.valid = 1;
             }
         // The crowns of the model trees within 96 blocks shelter the columns under them.
-        std::vector<PlacedTree> gathered;
-        for (const PlacedTree& t : ws.trees.standing) {
-            const float ex = t.x - x, ez = t.z - z;
-            if (ex * ex + ez * ez <= 96.0f * 96.0f) gathered.push_back(t);
-        }
+        std::vector<PlacedTree> gathered = gather_within_radius(ws.trees.standing, x, z, 96.0f);
         std::vector<CrownCylinder> crowns;
         crown_cylinders(gathered, crowns);
         for (const CrownCylinder& crown : crowns) {
@@ -252,7 +278,10 @@ float update_weather_map(WeatherMap& map, const World& world, float x, float, fl
                     }
                 }
                 const float base = kBaseCapacity[size_t(std::min(cls, 3))];
-                c.puddle = lower ? 0.0f : higher == 4 ? 1.0f : higher >= 2 ? std::min(base + 0.25f, 1.0f) : base;
+                c.puddle = lower         ? 0.0f
+                           : higher == 4 ? 1.0f
+                           : higher >= 2 ? std::min(base + 0.25f, 1.0f)
+                                         : base;
             }
         const size_t n = std::min(map.cells.size(), map.words.size());
         for (size_t i = 0; i < n; ++i)
