@@ -322,6 +322,8 @@ const std::vector<ProbeCase>& probe_cases() {
         // Its survey: the lineup renders a world of radius 14 (gigabytes on software), which the
         // probe runs on its own.
         {"showcase", {"showcase"}, {}, {{"TOVALIN_SHOWCASE_SURVEY", "1"}}},
+        // The river and crevasse falls near the spawn, shot with their falling water coded.
+        {"falls", {"waterfalls"}, {"waterfall-river", "waterfall-crevasse"}},
     };
     return cases;
 }
@@ -367,6 +369,21 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         const auto* fleet = ships->find("fleet");
         ASSERT_TRUE(fleet && fleet->find("spawn") && fleet->find("near_spawn")) << report;
         EXPECT_EQ(fleet->find("spawn")->as_array()->size(), 3u);
+    }
+    if (std::string_view(c.only) == "falls") {
+        // Both falls were found and framed, and the coded render drew their sheets as falling
+        // water: a broken code colour leaves the body and foot classes empty.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* views = doc->find("waterfalls") ? doc->find("waterfalls")->find("views") : nullptr;
+        ASSERT_TRUE(views) << report.substr(0, 400);
+        for (const char* name : {"waterfall-river", "waterfall-crevasse"}) {
+            const auto* view = views->find(name);
+            ASSERT_TRUE(view && view->find("falling_body") && view->find("geometry")) << name;
+            EXPECT_NE(*view->find("falling_body")->find("pixels"), mf::base::json::Value(0)) << name;
+            EXPECT_NE(*view->find("foot")->find("pixels"), mf::base::json::Value(0)) << name;
+            EXPECT_NE(*view->find("geometry")->find("samples"), mf::base::json::Value(0)) << name;
+        }
     }
     if (!*c.only) {
         // The warm-up uploads every chunk the generation built before the timed frames: the
