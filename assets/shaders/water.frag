@@ -159,9 +159,28 @@ vec4 readout_code() {
     return vec4(target_encodes_srgb ? srgb_decode(code) : code, 0.0);
 }
 
+// Wave mode 1 for falling water, blue 128 and alpha 0: the sheet with green 192 and its depth down
+// the sheet in red (below 204 the body, from there the foot), the spray sheets as mist (green 128)
+// and the pool disc and foam patches as pool foam (green 64), both with red full.
+vec4 fall_code(bool sheet) {
+    vec3 code;
+    if (sheet) {
+        code = vec3(clamp(wave_height, 0.0, 1.0), 192.0 / 255.0, 128.0 / 255.0);
+    } else {
+        bool foam = depth_hint >= 128.0 || texuv.x >= 1.5;
+        code = vec3(1.0, (foam ? 64.0 : 128.0) / 255.0, 128.0 / 255.0);
+    }
+    return vec4(target_encodes_srgb ? srgb_decode(code) : code, 0.0);
+}
+
 void main() {
     if (in_hull(wpos)) discard;
-    bool top = (surface == WATER_CODE || surface == STREAM_CODE) && wnormal.y > 0.3;
+    bool sheet = surface == STREAM_CODE && depth_hint >= 4096.0;
+    if ((sheet || surface == WATERFALL_CODE) && abs(frame.camera_light.y - 1.0) < 0.5) {
+        out_color = fall_code(sheet);
+        return;
+    }
+    bool top = (surface == WATER_CODE || surface == STREAM_CODE) && !sheet && wnormal.y > 0.3;
     if (top && frame.waves.z > 0.5) {
         out_color = readout_code();
         return;

@@ -172,6 +172,9 @@ void main() {
         // wave's height above the still surface.
         shade = ao;
         tree_detail = vec2(1.0, wave);
+        // A falling sheet (a stream face whose attribute packs drop + 4096 repeat) hands on how far
+        // down the sheet the vertex lies, for the fall's code colours.
+        if (code == STREAM_CODE && ao >= 4096.0) tree_detail.y = uv.y / 512.0;
     } else {
         // Packed light: -(1 + shade + 256 sky + 65536 depth), bytes of 0..255.
         uint w = uint(-ao) - 1u;

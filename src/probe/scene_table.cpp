@@ -36,6 +36,7 @@
 #include "probe/vert.h"
 #include "probe/view.h"
 #include "probe/water_kinds.h"
+#include "probe/waterfalls.h"
 #include "world/lod/far_survey.h"
 
 namespace mf::probe {
@@ -48,7 +49,6 @@ Result<Value> not_built(ProbeContext&) {
     return skipped("not built yet: " + std::string(What));
 }
 
-constexpr char kFalls[] = "the waterfalls scene";
 constexpr char kMoon[] = "the Moon scene";
 constexpr char kPlanets[] = "the planets scene";
 constexpr char kOrbit[] = "the orbit scene";
@@ -160,7 +160,7 @@ constexpr SceneRow kTable[] = {
     {"vehicles", "vehicles", vehicles_scene},
     {"water", "water_kinds", run_water_kinds_probe},
     {"weather", "weather", run_rain_probe},
-    {"falls", "waterfalls", not_built<kFalls>},
+    {"falls", "waterfalls", run_waterfalls_probe},
     {"resize", "resize", run_resize_probe},
     {"soak", "soak", run_soak_probe},
     {"moon", "moon", not_built<kMoon>},

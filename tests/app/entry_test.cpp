@@ -333,6 +333,8 @@ const std::vector<ProbeCase>& probe_cases() {
         {"showcase", {"showcase"}, {}, {{"TOVALIN_SHOWCASE_SURVEY", "1"}}},
         // The flat test world saved, listed, read back and pictured; a second one on the loading thread.
         {"worlds", {"worlds"}, {}},
+        // The river and crevasse falls near the spawn, shot with their falling water coded.
+        {"falls", {"waterfalls"}, {"waterfall-river", "waterfall-crevasse"}},
     };
     return cases;
 }
@@ -400,6 +402,21 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
             worlds->find("loading") ? worlds->find("loading")->find("stages_seen_ms") : nullptr;
         ASSERT_TRUE(stages && stages->as_array()) << report.substr(0, 400);
         EXPECT_EQ(mf::base::json::to_compact(stages->as_array()->back().as_array()->front()), "3");
+    }
+    if (std::string_view(c.only) == "falls") {
+        // Both falls were found and framed, and the coded render drew their sheets as falling
+        // water: a broken code colour leaves the body and foot classes empty.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* views = doc->find("waterfalls") ? doc->find("waterfalls")->find("views") : nullptr;
+        ASSERT_TRUE(views) << report.substr(0, 400);
+        for (const char* name : {"waterfall-river", "waterfall-crevasse"}) {
+            const auto* view = views->find(name);
+            ASSERT_TRUE(view && view->find("falling_body") && view->find("geometry")) << name;
+            EXPECT_NE(*view->find("falling_body")->find("pixels"), mf::base::json::Value(0)) << name;
+            EXPECT_NE(*view->find("foot")->find("pixels"), mf::base::json::Value(0)) << name;
+            EXPECT_NE(*view->find("geometry")->find("samples"), mf::base::json::Value(0)) << name;
+        }
     }
     if (!*c.only) {
         // The warm-up uploads every chunk the generation built before the timed frames: the

@@ -282,6 +282,70 @@ TEST(WaterfallSheet, VertexCountsFollowWidthAndDrop) {
     EXPECT_FLOAT_EQ(mesh.vertices.front().y, 50.02f);
 }
 
+TEST(WaterfallSheet, SamplesSitInTheMiddlesOfTheDrawnCells) {
+    // Half-width 20 draws 28 columns, as many as the samples have, so each sample is the middle of
+    // the drawn quad of the same cell.
+    for (const int32_t drop : {5, 30}) {
+        Waterfall f = fall_of(20.0f, 50, 50 - drop);
+        f.dir_x = 0.6f;
+        f.dir_z = 0.8f;
+        f.top_x = 10.5f;
+        f.top_z = -3.0f;
+        MeshBuffers mesh;
+        waterfall_sheet_mesh(mesh, f);
+        const std::vector<SheetSample> samples = waterfall_sheet_samples(f);
+        const std::size_t rows = drop == 5 ? 8 : 12;
+        ASSERT_EQ(samples.size(), 28 * rows);
+        ASSERT_EQ(mesh.vertices.size(), samples.size() * 4);
+        float top = 0.0f;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            for (std::size_t k = 0; k < 4; ++k) {
+                x += mesh.vertices[4 * i + k].x / 4.0f;
+                y += mesh.vertices[4 * i + k].y / 4.0f;
+                z += mesh.vertices[4 * i + k].z / 4.0f;
+            }
+            EXPECT_NEAR(samples[i].x, x, 1e-4) << i;
+            EXPECT_NEAR(samples[i].y, y, 1e-4) << i;
+            EXPECT_NEAR(samples[i].z, z, 1e-4) << i;
+            const std::size_t col = i % 28;
+            EXPECT_GE(samples[i].weight, 0.0f);
+            EXPECT_LE(samples[i].weight, 1.0f);
+            if (col == 0 || col == 27) EXPECT_EQ(samples[i].weight, 0.0f) << i;
+            top = std::max(top, samples[i].weight);
+        }
+        EXPECT_EQ(samples[13].weight, top);
+        EXPECT_EQ(samples[14].weight, top);
+        EXPECT_LT(samples[12].weight, top);
+    }
+    Waterfall still = fall_of(2.0f, 50, 40);
+    still.dir_x = 0.0f;
+    EXPECT_TRUE(waterfall_sheet_samples(still).empty());
+}
+
+TEST(CrevasseFalls, TheTallestFallByDropThenWidth) {
+    const auto fall = [](int32_t drop, float half_width, float x) {
+        Waterfall f = fall_of(half_width, 10, 10 - drop);
+        f.top_x = x;
+        return f;
+    };
+    EXPECT_FALSE(tallest_crevasse_fall({}));
+    struct Case {
+        std::vector<Waterfall> falls;
+        float want_x;
+    };
+    const Case cases[] = {
+        {{fall(4, 99.0f, 1.0f), fall(5, 1.0f, 2.0f)}, 2.0f},                      // 501 over 499
+        {{fall(5, 1.0f, 1.0f), fall(5, 1.0f, 2.0f)}, 1.0f},                       // equal: the first
+        {{fall(5, 1.0f, 1.0f), fall(5, 1.5f, 2.0f), fall(3, 9.0f, 3.0f)}, 2.0f},  // the width breaks it
+    };
+    for (const Case& c : cases) {
+        const auto best = tallest_crevasse_fall(c.falls);
+        ASSERT_TRUE(best);
+        EXPECT_EQ(best->top_x, c.want_x);
+    }
+}
+
 Column dry_column(int32_t height) {
     Column c;
     c.height = height;

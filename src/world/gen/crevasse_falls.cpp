@@ -15,6 +15,7 @@
 #include "world/water/crevasse.h"
 #include "world/water/island_column.h"
 #include "world/water/rivers.h"
+#include "world/water/waterfall_sites.h"
 
 namespace mf::world {
 
@@ -240,6 +241,38 @@ std::vector<FallSighting> waterfalls_near(uint64_t seed, float x, float z, float
     std::stable_sort(out.begin(), out.end(), [&](const FallSighting& a, const FallSighting& b) {
         return std::strong_order(dist(a), dist(b)) < 0;
     });
+    return out;
+}
+
+std::optional<Waterfall> tallest_crevasse_fall(const std::vector<Waterfall>& falls) {
+    std::optional<Waterfall> best;
+    float best_score = 0.0f;
+    for (const Waterfall& f : falls) {
+        const float score = static_cast<float>(f.top_level - f.bottom_level) * 100.0f + f.half_width;
+        if (!best || score > best_score) {
+            best = f;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+TestFalls find_test_falls(uint64_t seed, float x, float z, int32_t half) {
+    TestFalls out;
+    const WaterfallSite river = nearest_river_node(seed, x, z);
+    if (river.found) out.river = sighting(river.fall, 0);
+    const auto crossings = crevasse_river_crossings(seed, base::saturating_cast<int32_t>(std::floor(x)),
+                                                    base::saturating_cast<int32_t>(std::floor(z)), half);
+    for (std::size_t i = 0; i < crossings.size() && i < 8; ++i) {
+        const auto [px, pz] = crossings[i];
+        const float cx0 = 24.0f * static_cast<float>(base::floor_div(px, int32_t{24}) - 1);
+        const float cz0 = 24.0f * static_cast<float>(base::floor_div(pz, int32_t{24}) - 1);
+        if (const auto f = tallest_crevasse_fall(
+                crevasse_waterfalls_in_rect(seed, cx0, cz0, cx0 + 72.0f, cz0 + 72.0f))) {
+            out.crevasse = sighting(*f, 1);
+            break;
+        }
+    }
     return out;
 }
 

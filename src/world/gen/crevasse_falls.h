@@ -3,6 +3,7 @@
 // and lakes above the sea), the waterfalls where water columns spill into a crevasse pool, and the
 // falls within sight of a point.
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,5 +53,15 @@ struct FallSighting {
 
 // The falls whose brinks lie within `radius` of the point, nearest first.
 std::vector<FallSighting> waterfalls_near(uint64_t seed, float x, float z, float radius);
+
+// The falls a probe frames: the river fall of the island under (x, z) nearest to it, and the
+// tallest crevasse fall (by drop × 100 + half-width, the first of equals) near the first of the
+// eight nearest crevasse river crossings within `half` that has any.
+struct TestFalls {
+    std::optional<FallSighting> river, crevasse;
+};
+TestFalls find_test_falls(uint64_t seed, float x, float z, int32_t half);
+// The tallest of a list of crevasse falls by that rule; none for an empty list.
+std::optional<Waterfall> tallest_crevasse_fall(const std::vector<Waterfall>& falls);
 
 }  // namespace mf::world

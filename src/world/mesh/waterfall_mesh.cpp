@@ -54,11 +54,58 @@ void push_mesh_quad(MeshBuffers& mesh, const std::array<std::array<float, 3>, 4>
     mesh.indices.insert(mesh.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
 }
 
+int32_t waterfall_sheet_rows(const Waterfall& fall) {
+    const auto drop = static_cast<float>(fall.top_level - fall.bottom_level);
+    return std::clamp(base::saturating_cast<int32_t>(std::ceil(drop / 2.5f)), 8, 64);
+}
+
+std::array<float, 3> waterfall_sheet_point(const Waterfall& fall, float s, float t) {
+    const auto drop = static_cast<float>(fall.top_level - fall.bottom_level);
+    const float w = fall.half_width + 0.6f;
+    const float f = t * drop;
+    const float q = 2.0f * s - 1.0f;
+    const float out = (1.0f - q * q) * 0.25f + fall_throw(f);
+    const float spread = q * w * (1.0f + 0.18f * t);
+    return {fall.top_x - fall.dir_z * spread + fall.dir_x * out,
+            static_cast<float>(fall.top_level) - f + 0.02f,
+            fall.top_z + fall.dir_x * spread + fall.dir_z * out};
+}
+
+std::vector<SheetSample> waterfall_sheet_samples(const Waterfall& fall) {
+    std::vector<SheetSample> out;
+    if (fall.dir_x == 0.0f && fall.dir_z == 0.0f) return out;
+    constexpr int32_t kAcross = 28;
+    const int32_t rows = waterfall_sheet_rows(fall);
+    out.reserve(static_cast<std::size_t>(kAcross * rows));
+    for (int32_t r = 0; r < rows; ++r) {
+        const float t0 = std::pow(static_cast<float>(r) / static_cast<float>(rows), 1.6f);
+        const float t1 = std::pow(static_cast<float>(r + 1) / static_cast<float>(rows), 1.6f);
+        for (int32_t c = 0; c < kAcross; ++c) {
+            const float s0 = static_cast<float>(c) / static_cast<float>(kAcross);
+            const float s1 = static_cast<float>(c + 1) / static_cast<float>(kAcross);
+            SheetSample p;
+            float weight = 1.0f;
+            for (const auto& [s, t] : {std::pair{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}}) {
+                const std::array<float, 3> at = waterfall_sheet_point(fall, s, t);
+                p.x += at[0] / 4.0f;
+                p.y += at[1] / 4.0f;
+                p.z += at[2] / 4.0f;
+                // The edge corners weigh nothing, so the sheet's rim cells count for nothing.
+                const float q = 2.0f * s - 1.0f;
+                weight = std::min(weight, std::max(1.0f - q * q, 0.0f));
+            }
+            p.weight = weight;
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
 void waterfall_sheet_mesh(MeshBuffers& mesh, const Waterfall& fall) {
     const auto drop = static_cast<float>(fall.top_level - fall.bottom_level);
     const float w = fall.half_width + 0.6f;
     const int32_t cols = std::clamp(base::saturating_cast<int32_t>(std::ceil(2.0f * w / 1.5f)), 2, 96);
-    const int32_t rows = std::clamp(base::saturating_cast<int32_t>(std::ceil(drop / 2.5f)), 8, 64);
+    const int32_t rows = waterfall_sheet_rows(fall);
     const float repeat = std::clamp(fall_round_half_away(2.0f * w * 1.09f), 1.0f, 4095.0f);
     const float d = std::clamp(drop, 1.0f, 4095.0f);
     const float attribute = d + 4096.0f * repeat;
@@ -66,21 +113,11 @@ void waterfall_sheet_mesh(MeshBuffers& mesh, const Waterfall& fall) {
         const float s = static_cast<float>(i) / static_cast<float>(cols);
         const float t = std::pow(static_cast<float>(j) / static_cast<float>(rows), 1.6f);
         const float f = t * drop;
-        const float q = 2.0f * s - 1.0f;
-        const float out = (1.0f - q * q) * 0.25f + fall_throw(f);
-        const float spread = q * w * (1.0f + 0.18f * t);
+        const std::array<float, 3> at = waterfall_sheet_point(fall, s, t);
         const float a = std::min(2.2f / std::sqrt(19.62f * std::max(f, 0.05f)), 4.0f);
         const float len = std::sqrt(fall.dir_x * fall.dir_x + a * a + fall.dir_z * fall.dir_z);
-        return MeshVertex{fall.top_x - fall.dir_z * spread + fall.dir_x * out,
-                          static_cast<float>(fall.top_level) - f + 0.02f,
-                          fall.top_z + fall.dir_x * spread + fall.dir_z * out,
-                          fall.dir_x / len,
-                          a / len,
-                          fall.dir_z / len,
-                          s,
-                          t,
-                          kStreamTile,
-                          attribute};
+        return MeshVertex{at[0], at[1], at[2],       fall.dir_x / len, a / len, fall.dir_z / len,
+                          s,     t,     kStreamTile, attribute};
     };
     mesh.vertices.reserve(mesh.vertices.size() + static_cast<std::size_t>(rows * cols * 4));
     for (int32_t r = 0; r < rows; ++r) {

@@ -25,6 +25,16 @@ void push_mesh_quad(MeshBuffers& mesh, const std::array<std::array<float, 3>, 4>
 // The falling sheet of a fall (tile 27): clamp(ceil(2w/1.5), 2, 96) columns by
 // clamp(ceil(drop/2.5), 8, 64) rows of quads.
 void waterfall_sheet_mesh(MeshBuffers& mesh, const Waterfall& fall);
+// The sheet's rows, and its point at s across (0..1) and t down (0 brink, 1 foot, bent as the rows are).
+int32_t waterfall_sheet_rows(const Waterfall& fall);
+std::array<float, 3> waterfall_sheet_point(const Waterfall& fall, float s, float t);
+// One point per cell of a 28-wide grid over the sheet's rows, at the middle of the cell's corners,
+// weighted by how far the cell lies from the sheet's side edges (0 at them, near 1 in the middle);
+// empty for a fall without a direction.
+struct SheetSample {
+    float x = 0.0f, y = 0.0f, z = 0.0f, weight = 0.0f;
+};
+std::vector<SheetSample> waterfall_sheet_samples(const Waterfall& fall);
 
 struct WaterfallLanding {
     bool found = false;
