@@ -192,7 +192,10 @@ ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing
 Figure ranger_figure(world::World& world, PlayerActorsFn draw) {
     const game::GameHandle handle = figure_game(world, game::item::Sword);
     const game::Game& game = *handle;
-    return draw_figure(game, world, draw, "ranger", figure_camera(feet_of(game), facing_of(game, world)));
+    // From the stage's own camera, aimed at the figure's chest.
+    const FigureStage stage = find_figure_stage(world, 0.91f, 3.65f);
+    return draw_figure(game, world, draw, "ranger",
+                       camera_of(stage.camera, stage.feet + glm::vec3(0.0f, 0.91f, 0.0f), 0.6283f));
 }
 
 std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,

@@ -45,7 +45,8 @@ FigureStage find_figure_stage(const world::World& world, float lift, float dista
 // looking at a point 1.1 m above the feet.
 ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing);
 
-// The player's figure on a fresh game, drawn as the game draws it from the front.
+// The player's figure on a fresh game, drawn as the game draws it, seen from the stage's camera
+// aimed 0.91 above its feet (36°).
 Figure ranger_figure(world::World& world, PlayerActorsFn draw);
 // A face expression: its name and its four weights (delight, focus, surprise, worry).
 struct ExpressionRow {

@@ -227,6 +227,20 @@ TEST(FigureLibrary, TheSwordStancesAreShotFromTheirViewsWithTheirOwnGuardAndSwin
     }
 }
 
+TEST(FigureLibrary, ThePortraitIsTakenFromTheStageCameraAtTheChest) {
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const FigureStage stage = find_figure_stage(w, 0.91f, 3.65f);
+    const Figure portrait = ranger_figure(w, state_drawing);
+    EXPECT_EQ(portrait.name, "ranger");
+    EXPECT_EQ(portrait.camera.eye, (std::array<float, 3>{stage.camera.x, stage.camera.y, stage.camera.z}));
+    EXPECT_EQ(portrait.camera.target,
+              (std::array<float, 3>{stage.feet.x, stage.feet.y + 0.91f, stage.feet.z}));
+    EXPECT_FLOAT_EQ(portrait.camera.fov, 0.6283f);
+    // The drawing's own camera is replaced by the portrait's.
+    EXPECT_EQ(portrait.actors.camera.eye, portrait.camera.eye);
+}
+
 TEST(FigureLibrary, EachBeastIsShotOnItsStageWithItsOwnFraming) {
     world::World w =
         world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
