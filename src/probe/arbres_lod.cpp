@@ -16,6 +16,7 @@
 #include "base/env.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "gpu/far_swap.h"
 #include "gpu/renderer.h"
 #include "gpu/tree_parts.h"
 #include "models/shapes.h"
@@ -146,6 +147,15 @@ Result<void> settle_and_render(ProbeContext& ctx, glm::vec3 centre, const ProbeC
     if (!stats) return fail(std::move(stats.error()));
     gpu::StreamingUpdate none;
     for (int i = 0; i < 600 && (stats->upload.queued != 0 || stats->far_voxels.queued != 0); ++i) {
+        stats = render_probe_frame(ctx, camera, kClock, none);
+        if (!stats) return fail(std::move(stats.error()));
+    }
+    // A far tile swapped in dissolves over the frames after it, each frame a different share of
+    // its pixels: the shots wait for the swaps staged and the fades begun to end (two fades'
+    // frames at most), or two frames of one view would differ under the trees.
+    for (int i = 0; i < 2 * int(gpu::far_fade_frames) &&
+                    (stats->far_voxels.staged != 0 || stats->far_voxels.fading != 0);
+         ++i) {
         stats = render_probe_frame(ctx, camera, kClock, none);
         if (!stats) return fail(std::move(stats.error()));
     }

@@ -27,6 +27,7 @@
 #include "models/animated.h"
 #include "models/beasts.h"
 #include "models/posing.h"
+#include "models/wildlife.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {
@@ -78,20 +79,17 @@ Figure draw_figure(const game::Game& game, const world::World& world, PlayerActo
     return f;
 }
 
-// The facing turned a quarter to the figure's left.
-std::array<float, 2> side_of(std::array<float, 2> facing) {
-    return {-facing[1], facing[0]};
-}
-
-struct GearRow {
+struct HeldToolRow {
     const char* name;
+    uint16_t kind;  // the sea creature drawn for an item without a tool model
     game::Slot item;
-    const char* model;
+    uint8_t view;
 };
-constexpr GearRow kGear[] = {{"hatchet", game::item::Hatchet, "hatchet"},
-                             {"pickaxe", game::item::Pickaxe, "pickaxe"},
-                             {"spear", game::item::Spear, "spear"},
-                             {"shovel", game::item::Shovel, "shovel"}};
+constexpr HeldToolRow kHeldTools[] = {{"hatchet", 8, game::item::Hatchet, 0},
+                                      {"hammer", 9, game::item::Warhammer, 0},
+                                      {"spear", 10, game::item::Spear, 0},
+                                      {"fish", 0, game::item::Fish, 0},
+                                      {"hammer-front", 9, game::item::Warhammer, 2}};
 
 struct GripRow {
     const char* name;
@@ -194,7 +192,10 @@ ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing
 Figure ranger_figure(world::World& world, PlayerActorsFn draw) {
     const game::GameHandle handle = figure_game(world, game::item::Sword);
     const game::Game& game = *handle;
-    return draw_figure(game, world, draw, "ranger", figure_camera(feet_of(game), facing_of(game, world)));
+    // From the stage's own camera, aimed at the figure's chest.
+    const FigureStage stage = find_figure_stage(world, 0.91f, 3.65f);
+    return draw_figure(game, world, draw, "ranger",
+                       camera_of(stage.camera, stage.feet + glm::vec3(0.0f, 0.91f, 0.0f), 0.6283f));
 }
 
 std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
@@ -235,36 +236,70 @@ Figure flight_figure(world::World& world, PlayerActorsFn draw) {
                        camera_of(eye, p + glm::vec3(0.0f, 0.92f, 0.0f), 0.576f));
 }
 
-std::vector<Figure> gear_figures(world::World& world, PlayerActorsFn draw) {
+uint32_t held_model_material(game::Slot item, uint16_t kind) {
+    struct ToolModel {
+        game::Slot item;
+        const char* model;
+    };
+    static constexpr ToolModel kTools[] = {{game::item::Hatchet, "hatchet"},
+                                           {game::item::Warhammer, "warhammer"},
+                                           {game::item::Spear, "spear"},
+                                           {game::item::Pickaxe, "pickaxe"},
+                                           {game::item::Shovel, "shovel"},
+                                           {game::item::Bow, "bow"},
+                                           {game::item::IronPickaxe, "iron-pickaxe"},
+                                           {game::item::DiamondPickaxe, "diamond-pickaxe"}};
+    for (const ToolModel& t : kTools)
+        if (t.item == item) return models::animated_model(t.model).material;
+    if (kind >= models::sea_creature_names.size()) panic("a held sea creature");
+    return models::animated_model(models::sea_creature_names[kind]).material;
+}
+
+std::vector<Figure> held_tool_figures(world::World& world, PlayerActorsFn draw) {
     std::vector<Figure> out;
-    for (const GearRow& row : kGear) {
+    for (const HeldToolRow& row : kHeldTools) {
         const game::GameHandle handle = figure_game(world, row.item);
-        const game::Game& game = *handle;
-        Figure f =
-            draw_figure(game, world, draw, row.name, figure_camera(feet_of(game), facing_of(game, world)));
-        f.surface = models::animated_model(row.model).material;
+        game::Game& game = *handle;
+        clear_creatures(game);
+        player_of(game).camera_mode = row.view;
+        Figure f;
+        f.name = row.name;
+        if (draw) f.actors = draw(game, world);
+        f.camera = f.actors.camera;
+        f.surface = held_model_material(row.item, row.kind);
         out.push_back(std::move(f));
     }
     return out;
 }
 
-std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw) {
+std::vector<Figure> sword_stance_figures(world::World& world, PlayerActorsFn draw,
+                                         std::span<const SwordStance> stances) {
     std::vector<Figure> out;
-    for (const char* camera : {"front", "side"}) {
-        for (const bool swing : {false, true}) {
+    for (const SwordStance& stance : stances) {
+        for (const auto& [view, mode] : {std::pair{"first", uint8_t{0}}, std::pair{"rear", uint8_t{1}},
+                                         std::pair{"front", uint8_t{2}}}) {
             const game::GameHandle handle = figure_game(world, game::item::Sword);
             game::Game& game = *handle;
-            if (swing) {
-                hands_of(game).melee_swing.item = game::item::Sword;
-                hands_of(game).melee_swing.kind = 0;
-                hands_of(game).melee_swing.time = 0.22f;
-                hands_of(game).melee_swing.yaw = player_of(game).yaw;
-            }
-            std::array<float, 2> facing = facing_of(game, world);
-            if (std::string_view(camera) == "side") facing = side_of(facing);
-            out.push_back(draw_figure(game, world, draw,
-                                      std::string(swing ? "sword-swing-" : "sword-ready-") + camera,
-                                      figure_camera(feet_of(game), facing)));
+            // The swing's facing of the set-up, before the look turns to the body.
+            const float set_look = player_of(game).yaw;
+            player_of(game).yaw = player_of(game).body_yaw;
+            player_of(game).camera_mode = mode;
+            hands_of(game).guard_weight = stance.guard;
+            hands_of(game).guarding = stance.guard > 0.0f ? 1 : 0;
+            // A stance without a cut holds the record of one just struck but no swing in hand.
+            game::MeleeSwing& s = hands_of(game).melee_swing;
+            s.item = stance.cuts ? game::item::Sword : -1;
+            s.kind = 0;
+            s.time = 0.18f;
+            s.yaw = stance.cuts ? player_of(game).yaw : set_look;
+            s.hit = 1;
+            s.chained = 0;
+            hands_of(game).combo_step = 0;
+            Figure f;
+            f.name = std::string("sword-") + stance.name + "-" + view;
+            if (draw) f.actors = draw(game, world);
+            f.camera = f.actors.camera;
+            out.push_back(std::move(f));
         }
     }
     return out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/creatures/hostile.h"
+#include "game/records/slot.h"
 #include "models/posed_part.h"
 #include "probe/context.h"
 
@@ -44,7 +45,8 @@ FigureStage find_figure_stage(const world::World& world, float lift, float dista
 // looking at a point 1.1 m above the feet.
 ProbeCamera figure_camera(std::array<float, 3> feet, std::array<float, 2> facing);
 
-// The player's figure on a fresh game, drawn as the game draws it from the front.
+// The player's figure on a fresh game, drawn as the game draws it, seen from the stage's camera
+// aimed 0.91 above its feet (36°).
 Figure ranger_figure(world::World& world, PlayerActorsFn draw);
 // A face expression: its name and its four weights (delight, focus, surprise, worry).
 struct ExpressionRow {
@@ -62,12 +64,27 @@ std::vector<Figure> expression_figures(world::World& world, PlayerActorsFn draw,
 // The figure gliding at full flight weight and 8.1 m/s, 10 above the highest ground within 4
 // columns (8 above its stage at least), seen from its side and a little ahead.
 Figure flight_figure(world::World& world, PlayerActorsFn draw);
-// The tools the figure holds in hand: "hatchet", "pickaxe", "spear", "shovel", each with the
-// figure id of its model.
-std::vector<Figure> gear_figures(world::World& world, PlayerActorsFn draw);
-// The sword held ready and in mid-swing, seen from the front and the side: "sword-ready-front",
-// "sword-swing-front", "sword-ready-side", "sword-swing-side".
-std::vector<Figure> sword_poses(world::World& world, PlayerActorsFn draw);
+// The tools the figure holds, each with the camera of its view and the figure id of the held
+// model: "hatchet", "hammer" (the warhammer), "spear" and "fish" in the first-person view, then
+// "hammer-front" from the front. No creature is near the figure.
+std::vector<Figure> held_tool_figures(world::World& world, PlayerActorsFn draw);
+// The figure id of the model a held item draws: its tool model, or for an item without one the
+// sea creature of `kind` (0..7); a larger kind stops with "a held sea creature".
+uint32_t held_model_material(game::Slot item, uint16_t kind);
+// A sword stance: its name, the guard's weight, and whether the figure is cutting (a crosscut
+// along its look at contact) rather than standing with no swing in hand.
+struct SwordStance {
+    const char* name;
+    float guard;
+    bool cuts;
+};
+inline constexpr SwordStance kSwordStances[] = {
+    {"ready", 0.0f, false}, {"guard", 1.0f, false}, {"crosscut", 0.0f, true}};
+// The sword in each stance from the first-person, rear and front views, each with the camera of
+// its view: "sword-ready-first", "sword-ready-rear", "sword-ready-front", "sword-guard-first", …
+// "sword-crosscut-front". The look is turned to the body.
+std::vector<Figure> sword_stance_figures(world::World& world, PlayerActorsFn draw,
+                                         std::span<const SwordStance> stances = kSwordStances);
 // The items of the bar held in the fist, each seen close ("grip-sword-fingers", "grip-sword",
 // "grip-lantern-fingers", "grip-lantern", "grip-block", "grip-berries", "grip-fish"), then the
 // sword's swing at four phases from the first-person and the front views ("cut-wind-first",

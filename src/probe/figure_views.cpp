@@ -67,7 +67,7 @@ uint64_t image_bytes(const ProbeContext& ctx) {
 
 Result<Value> gear_views(ProbeContext& ctx) {
     Value::Object gear;
-    for (Figure& f : gear_figures(*ctx.world, ctx.options.player_actors)) {
+    for (Figure& f : held_tool_figures(*ctx.world, ctx.options.player_actors)) {
         auto report = held_figure_report(f.actors, f.surface, 100);
         if (!report) return fail(std::move(report.error()));
         const bool carried =
@@ -91,7 +91,7 @@ Result<Value> gear_views(ProbeContext& ctx) {
 Result<Value> sword_pose_views(ProbeContext& ctx) {
     Value::Object poses;
     std::map<std::string, std::vector<uint8_t>> references;
-    for (Figure& f : sword_poses(*ctx.world, ctx.options.player_actors)) {
+    for (Figure& f : sword_stance_figures(*ctx.world, ctx.options.player_actors)) {
         auto sword = models::sword_mesh_report(f.actors.parts);
         if (!sword) return fail(std::move(sword.error()));
         auto shot = render_and_save(ctx, f.camera, f.actors, f.name);

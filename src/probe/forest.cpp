@@ -38,9 +38,6 @@ constexpr int kDrainFrames = 96;
 glm::vec3 vec(std::array<float, 3> a) {
     return {a[0], a[1], a[2]};
 }
-std::array<float, 3> arr(glm::vec3 v) {
-    return {v.x, v.y, v.z};
-}
 
 Value number_of(float v) {
     return number_or_null(double(v));

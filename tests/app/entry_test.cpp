@@ -284,7 +284,7 @@ const std::vector<ProbeCase>& probe_cases() {
           "ranger-face",
           "ranger-profile",
           "equipped-hatchet",
-          "sword-swing-side",
+          "sword-crosscut-rear",
           "rirarod",
           "island-survey",
           "river",

@@ -8,7 +8,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/num.h"
+#include "base/panic.h"
 #include "game/creatures/beast_parts.h"
+#include "game/game_states.h"
+#include "game/records/slot.h"
 #include "models/animated.h"
 #include "models/beasts.h"
 #include "models/posing.h"
@@ -137,11 +140,105 @@ TEST(FigureLibrary, TheLineupModelsAreWholeRigsOfTheirOwnFigureId) {
         EXPECT_TRUE(check_lineup(f.actors.parts, id, f.name).has_value()) << f.name;
         EXPECT_TRUE(check_figure_complete(f.actors.parts, id, 200).has_value()) << f.name;
     }
-    // Without the shell's drawing the figures carry no parts, but their names and surfaces stand.
-    const std::vector<Figure> gear = gear_figures(w, nullptr);
-    ASSERT_EQ(gear.size(), 4u);
-    for (const Figure& f : gear)
-        EXPECT_EQ(f.surface, models::animated_model(f.name).material) << f.name;
+}
+
+// Declared before its first use below, defined with the sword stances.
+PlayerActors state_drawing(const game::Game& game, const world::World&);
+
+TEST(FigureLibrary, EachHeldToolIsShotFromItsViewWithTheFigureIdOfItsModel) {
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    // The fish has no tool model: it is the sea creature of its kind, the mackerel.
+    struct Row {
+        const char* name;
+        const char* model;
+        float view;
+    };
+    constexpr Row rows[] = {{"hatchet", "hatchet", 0},
+                            {"hammer", "warhammer", 0},
+                            {"spear", "spear", 0},
+                            {"fish", "sea-mackerel", 0},
+                            {"hammer-front", "warhammer", 2}};
+    const std::vector<Figure> tools = held_tool_figures(w, state_drawing);
+    ASSERT_EQ(tools.size(), std::size(rows));
+    for (size_t i = 0; i < tools.size(); ++i) {
+        EXPECT_EQ(tools[i].name, rows[i].name);
+        EXPECT_EQ(tools[i].surface, models::animated_model(rows[i].model).material) << rows[i].name;
+        EXPECT_EQ(tools[i].camera.eye[0], rows[i].view) << rows[i].name;
+    }
+    // Every tool the bar can hold draws its own model; the other items a sea creature of 0..7.
+    EXPECT_EQ(held_model_material(game::item::DiamondPickaxe, 40),
+              models::animated_model("diamond-pickaxe").material);
+    EXPECT_EQ(held_model_material(game::item::Fish, 7), models::animated_model("sea-crab").material);
+    try {
+        (void)held_model_material(game::item::Fish, 8);
+        ADD_FAILURE() << "a kind past the sea creatures was drawn";
+    } catch (const Panic& p) {
+        EXPECT_STREQ(p.what(), "a held sea creature");
+    }
+}
+
+// A drawing that reports the state it was asked to draw: the view mode, the guard, the swing's
+// item and kind in the eye; its time, the swing's facing and the body's in the target; contact in
+// the field of view.
+PlayerActors state_drawing(const game::Game& game, const world::World&) {
+    const game::MeleeSwing& s = hands_of(game).melee_swing;
+    PlayerActors a;
+    a.camera.eye = {float(player_of(game).camera_mode), hands_of(game).guard_weight, float(s.item)};
+    a.camera.target = {s.time, s.yaw - player_of(game).body_yaw,
+                       player_of(game).yaw - player_of(game).body_yaw};
+    a.camera.fov = float(s.hit) + 10.0f * float(s.kind) + 100.0f * float(hands_of(game).guarding);
+    return a;
+}
+
+TEST(FigureLibrary, TheSwordStancesAreShotFromTheirViewsWithTheirOwnGuardAndSwing) {
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const std::vector<Figure> shots = sword_stance_figures(w, state_drawing);
+    ASSERT_EQ(shots.size(), 9u);
+    // Ready and guard hold no swing (their facing is the set-up's look, 0.18 to the left of the
+    // body); the crosscut cuts along the look, which is turned to the body.
+    struct Row {
+        const char* name;
+        float mode, guard, item, yaw_from_body, fov;
+    };
+    const float sword = float(game::item::Sword);
+    const Row rows[] = {
+        {"sword-ready-first", 0, 0, -1, 0.18f, 1},   {"sword-ready-rear", 1, 0, -1, 0.18f, 1},
+        {"sword-ready-front", 2, 0, -1, 0.18f, 1},   {"sword-guard-first", 0, 1, -1, 0.18f, 101},
+        {"sword-guard-rear", 1, 1, -1, 0.18f, 101},  {"sword-guard-front", 2, 1, -1, 0.18f, 101},
+        {"sword-crosscut-first", 0, 0, sword, 0, 1}, {"sword-crosscut-rear", 1, 0, sword, 0, 1},
+        {"sword-crosscut-front", 2, 0, sword, 0, 1}};
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Figure& f = shots[i];
+        const Row& r = rows[i];
+        EXPECT_EQ(f.name, r.name);
+        EXPECT_EQ(f.camera.eye, (std::array<float, 3>{r.mode, r.guard, r.item})) << r.name;
+        EXPECT_FLOAT_EQ(f.camera.target[0], 0.18f) << r.name;
+        EXPECT_NEAR(f.camera.target[1], r.yaw_from_body, 1e-5f) << r.name;
+        EXPECT_EQ(f.camera.target[2], 0.0f) << r.name;
+        EXPECT_EQ(f.camera.fov, r.fov) << r.name;
+        // The shot keeps the camera its view drew.
+        EXPECT_EQ(f.actors.camera.eye, f.camera.eye) << r.name;
+        // Every camera key has its ready reference before the poses compared with it.
+        const auto key = sword_camera_key(f.name);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(shots[i % 3].name, "sword-ready-" + *key);
+    }
+}
+
+TEST(FigureLibrary, ThePortraitIsTakenFromTheStageCameraAtTheChest) {
+    world::World w =
+        world::World::create(12345, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const FigureStage stage = find_figure_stage(w, 0.91f, 3.65f);
+    const Figure portrait = ranger_figure(w, state_drawing);
+    EXPECT_EQ(portrait.name, "ranger");
+    EXPECT_EQ(portrait.camera.eye, (std::array<float, 3>{stage.camera.x, stage.camera.y, stage.camera.z}));
+    EXPECT_EQ(portrait.camera.target,
+              (std::array<float, 3>{stage.feet.x, stage.feet.y + 0.91f, stage.feet.z}));
+    EXPECT_FLOAT_EQ(portrait.camera.fov, 0.6283f);
+    // The drawing's own camera is replaced by the portrait's.
+    EXPECT_EQ(portrait.actors.camera.eye, portrait.camera.eye);
 }
 
 TEST(FigureLibrary, EachBeastIsShotOnItsStageWithItsOwnFraming) {
