@@ -35,6 +35,7 @@
 #include "gpu/geometry.h"
 #include "gpu/timings.h"
 #include "probe/context.h"
+#include "probe/gpu_objects.h"
 #include "probe/report_values.h"
 #include "probe/scenes.h"
 #include "probe/shots.h"
@@ -78,28 +79,6 @@ Value f32(float v) {
 Value vec3(glm::vec3 v) {
     return Value(Value::Array{f32(v.x), f32(v.y), f32(v.z)});
 }
-
-// The GPU objects of the scene, released in the reverse order of their making.
-struct LuneGpu {
-    std::unique_ptr<rendu::Contexte> ctx;
-    std::optional<gpu::Renderer> renderer;
-    std::optional<rendu::CibleRendu> target;
-    std::optional<rendu::Tampon> readback;
-
-    ~LuneGpu() {
-        if (!ctx) return;
-        vkDeviceWaitIdle(ctx->device);
-        if (renderer) gpu::destroy_renderer(*renderer, *ctx);
-        if (target) {
-            vkDestroyImageView(ctx->device, target->view, nullptr);
-            vkDestroyImage(ctx->device, target->image, nullptr);
-            rendu::free_device_memory(*ctx, target->memory);
-        }
-        if (readback) rendu::destroy_buffer(*readback, *ctx);
-        renderer.reset();
-        ctx.reset();
-    }
-};
 
 // What every frame step reads and changes: the open world and its game, the register of places,
 // the caught failures and the trips made.
@@ -426,7 +405,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     if (ec) return fail(Error::from_errno(ec.value(), "creating the probe folder " + out_dir.string()));
     const uint64_t seed = probe::lune_seed_setting(base::env_now("MORROWFEN_LUNE_SEED"));
 
-    LuneGpu g;
+    probe::GpuObjects g;
     auto context = rendu::create_vulkan_context(options.software, {}, {});
     if (!context) return fail(probe::gpu_error(context.error()).context("opening the probe's GPU context"));
     g.ctx = std::move(*context);

@@ -11,6 +11,7 @@
 #include "game/game_states.h"
 #include "gpu/geometry.h"
 #include "probe/far_edge.h"
+#include "probe/gpu_objects.h"
 #include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
@@ -36,28 +37,6 @@ bool streaming_idle(const world::World& world) {
     const world::StreamCounts c = world.stream_counts();
     return c.loaded > 0 && world::streaming_at_rest(c);
 }
-
-// The GPU objects of the run, released in the reverse order of their making.
-struct GpuObjects {
-    std::unique_ptr<rendu::Contexte> ctx;
-    std::optional<gpu::Renderer> renderer;
-    std::optional<rendu::CibleRendu> target;
-    std::optional<rendu::Tampon> readback;
-
-    ~GpuObjects() {
-        if (!ctx) return;
-        vkDeviceWaitIdle(ctx->device);
-        if (renderer) gpu::destroy_renderer(*renderer, *ctx);
-        if (target) {
-            vkDestroyImageView(ctx->device, target->view, nullptr);
-            vkDestroyImage(ctx->device, target->image, nullptr);
-            rendu::free_device_memory(*ctx, target->memory);
-        }
-        if (readback) rendu::destroy_buffer(*readback, *ctx);
-        renderer.reset();
-        ctx.reset();
-    }
-};
 
 // The scenes that build their own worlds; the shell supplies the Moon trip, the other is not
 // built yet: without them they answer the skipped form.

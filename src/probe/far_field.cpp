@@ -103,26 +103,6 @@ Value seam_statistics(std::vector<float> errors) {
     return Value(std::move(o));
 }
 
-int32_t far_ring_vertices(std::span<const world::FarMeshRing> rings) {
-    int64_t total = 0;
-    for (const world::FarMeshRing& r : rings) {
-        if (r.cell <= 0) continue;
-        const int64_t nx = (int64_t(r.x1) - r.x0) / r.cell;
-        const int64_t nz = (int64_t(r.z1) - r.z0) / r.cell;
-        if (nx > 2147483646 || nz > 2147483646 || nx < 0 || nz < 0) continue;
-        if (!r.has_inner) {
-            total += (nx + 1) * (nz + 1);
-            continue;
-        }
-        for (int64_t i = 0; i <= nz; ++i)
-            for (int64_t j = 0; j <= nx; ++j) {
-                const int64_t x = r.x0 + j * r.cell, z = r.z0 + i * r.cell;
-                if (x <= r.inner_x0 || x >= r.inner_x1 || z <= r.inner_z0 || z >= r.inner_z1) ++total;
-            }
-    }
-    return static_cast<int32_t>(total);
-}
-
 std::optional<double> far_texel_size(uint64_t grid, uint64_t level_count, float d) {
     for (uint64_t level = 0; level < level_count; ++level) {
         const double cell = double(uint64_t{2} << level);
@@ -227,7 +207,7 @@ Value far_map_geomorph_survey(uint64_t seed, std::array<float, 3> position, floa
     grid["fine_band_m"] = number(near);
     grid["fine_inner_m"] = number(inner);
     grid["rings"] = Value(uint64_t{rings.size()});
-    grid["vertices"] = Value(int64_t{far_ring_vertices(rings)});
+    grid["vertices"] = Value(int64_t{world::far_ring_vertices(rings)});
 
     Value::Object texel;
     const std::pair<const char*, float> distances[] = {

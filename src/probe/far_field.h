@@ -43,8 +43,6 @@ FlightStepFigures far_flight_step_figures(std::vector<double> step_ms);
 base::json::Value pop_statistics(std::vector<float> jumps);
 // {"mean_abs", "p95_abs", "min", "median", "max", "samples"} of the seam errors.
 base::json::Value seam_statistics(std::vector<float> errors);
-// The far mesh's vertices over the rings: each ring's lattice points on or outside its hole.
-int32_t far_ring_vertices(std::span<const world::FarMeshRing> rings);
 // Blocks per far-map texel at Chebyshev distance d from the build centre: the first level usable
 // there, none past the last.
 std::optional<double> far_texel_size(uint64_t grid, uint64_t level_count, float d);

@@ -73,8 +73,8 @@ TEST(FarField, RingVerticesAndTexelSizes) {
     holed.inner_x1 = holed.inner_z1 = 32;
     const world::FarMeshRing one[] = {plain};
     const world::FarMeshRing two[] = {plain, holed};
-    EXPECT_EQ(far_ring_vertices(one), 289);
-    EXPECT_EQ(far_ring_vertices(two), 289 + 240);
+    EXPECT_EQ(world::far_ring_vertices(one), 289);
+    EXPECT_EQ(world::far_ring_vertices(two), 289 + 240);
 
     EXPECT_EQ(far_texel_size(512, 3, 500.0f), 2.0);  // level 0 reaches 508
     EXPECT_EQ(far_texel_size(512, 3, 508.0f), 4.0);

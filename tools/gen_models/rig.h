@@ -2,6 +2,7 @@
 // The generator's meshes and rigs: a model and one mesh per bone, shared by every file that builds
 // models.
 #include <cstdint>
+#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -21,6 +22,26 @@ struct Mesh {
     std::vector<Vert> v;
     std::vector<uint32_t> i;
 };
+
+// A flat four-corner face a, b, c, d (counter-clockwise seen from its front) in one shade; a
+// two-sided face gets its back as well.
+inline void quad(Mesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 shade,
+                 bool two_sided = false) {
+    glm::vec3 n = glm::cross(b - a, c - a);
+    const float l = glm::length(n);
+    n = l > 0.0f ? n / l : glm::vec3(0.0f, 1.0f, 0.0f);
+    for (int side = 0; side < (two_sided ? 2 : 1); ++side) {
+        const uint32_t base = static_cast<uint32_t>(m.v.size());
+        const glm::vec3 ps[4] = {a, b, c, d};
+        for (int k = 0; k < 4; ++k)
+            m.v.push_back(
+                {ps[k], side ? -n : n, {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f}, shade});
+        if (side == 0)
+            m.i.insert(m.i.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        else
+            m.i.insert(m.i.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    }
+}
 
 // A model and one mesh per bone (none for a bone without a shape).
 struct Rig {

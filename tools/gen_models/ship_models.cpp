@@ -72,23 +72,6 @@ float keel_height(const HullShape& h, float z) {
     return (0.55f * h.waterline + 0.1f) * u * u * u;
 }
 
-void quad(Mesh& m, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 shade, bool two_sided) {
-    glm::vec3 n = glm::cross(b - a, c - a);
-    const float l = glm::length(n);
-    n = l > 0.0f ? n / l : glm::vec3(0.0f, 1.0f, 0.0f);
-    for (int side = 0; side < (two_sided ? 2 : 1); ++side) {
-        const uint32_t base = static_cast<uint32_t>(m.v.size());
-        const glm::vec3 ps[4] = {a, b, c, d};
-        for (int k = 0; k < 4; ++k)
-            m.v.push_back(
-                {ps[k], side ? -n : n, {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f}, shade});
-        if (side == 0)
-            m.i.insert(m.i.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        else
-            m.i.insert(m.i.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-    }
-}
-
 void box(Mesh& m, glm::vec3 lo, glm::vec3 hi, glm::vec3 shade) {
     const glm::vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                             {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};

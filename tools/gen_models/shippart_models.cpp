@@ -24,23 +24,6 @@ const Rgb kRope{0.72f, 0.6f, 0.4f}, kRed{0.7f, 0.15f, 0.1f}, kGlow{1.0f, 0.86f, 
 const Rgb kFish{0.68f, 0.66f, 0.58f}, kNet{0.42f, 0.47f, 0.36f}, kSack{0.76f, 0.66f, 0.48f};
 const Rgb kGlass{0.74f, 0.76f, 0.64f}, kWhite{0.92f, 0.92f, 0.9f};
 
-void quad(Mesh& m, vec3 a, vec3 b, vec3 c, vec3 d, Rgb shade, bool two_sided = false) {
-    vec3 n = glm::cross(b - a, c - a);
-    const float l = glm::length(n);
-    n = l > 0.0f ? n / l : vec3(0.0f, 1.0f, 0.0f);
-    for (int side = 0; side < (two_sided ? 2 : 1); ++side) {
-        const uint32_t base = uint32_t(m.v.size());
-        const vec3 ps[4] = {a, b, c, d};
-        for (int k = 0; k < 4; ++k)
-            m.v.push_back(
-                {ps[k], side ? -n : n, {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f}, shade});
-        if (side == 0)
-            m.i.insert(m.i.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        else
-            m.i.insert(m.i.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-    }
-}
-
 // A box through the frame (o, x, y, z): corners o ± x ± y ± z.
 void frame_box(Mesh& m, vec3 o, vec3 x, vec3 y, vec3 z, Rgb shade) {
     const auto p = [&](float a, float b, float c) { return o + a * x + b * y + c * z; };

@@ -83,24 +83,6 @@ int32_t floor_i(float v) {
     return base::saturating_cast<int32_t>(std::floor(v));
 }
 
-int64_t ring_vertices(const std::vector<world::FarMeshRing>& rings) {
-    int64_t sum = 0;
-    for (const auto& r : rings) {
-        const int64_t nx = (r.x1 - r.x0) / r.cell, nz = (r.z1 - r.z0) / r.cell;
-        if (nx > 2147483646 || nz > 2147483646) continue;
-        if (!r.has_inner) {
-            sum += (nx + 1) * (nz + 1);
-            continue;
-        }
-        for (int64_t i = 0; i <= nz; ++i)
-            for (int64_t j = 0; j <= nx; ++j) {
-                const int64_t x = r.x0 + j * r.cell, z = r.z0 + i * r.cell;
-                if (x <= r.inner_x0 || x >= r.inner_x1 || z <= r.inner_z0 || z >= r.inner_z1) ++sum;
-            }
-    }
-    return static_cast<int32_t>(sum);
-}
-
 }  // namespace
 
 Value far_map_geomorph_survey(uint64_t seed, float x, float y, float z, float reach, float near_w) {
@@ -186,7 +168,7 @@ Value far_map_geomorph_survey(uint64_t seed, float x, float y, float z, float re
     grid["fine_band_m"] = static_cast<double>(near);
     grid["fine_inner_m"] = static_cast<double>(inner);
     grid["rings"] = static_cast<uint64_t>(rings.size());
-    grid["vertices"] = ring_vertices(rings);
+    grid["vertices"] = int64_t{world::far_ring_vertices(rings)};
 
     Value::Object texel;
     const std::pair<const char*, float> distances[] = {

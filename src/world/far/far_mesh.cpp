@@ -164,4 +164,24 @@ bool far_mesh_covers(const FarMorphContext& context, float px, float pz) {
     return far_mesh_height_at(context, px, pz).has_value();
 }
 
+int32_t far_ring_vertices(std::span<const FarMeshRing> rings) {
+    int64_t total = 0;
+    for (const FarMeshRing& r : rings) {
+        if (r.cell <= 0) continue;
+        const int64_t nx = (int64_t(r.x1) - r.x0) / r.cell;
+        const int64_t nz = (int64_t(r.z1) - r.z0) / r.cell;
+        if (nx > 2147483646 || nz > 2147483646 || nx < 0 || nz < 0) continue;
+        if (!r.has_inner) {
+            total += (nx + 1) * (nz + 1);
+            continue;
+        }
+        for (int64_t i = 0; i <= nz; ++i)
+            for (int64_t j = 0; j <= nx; ++j) {
+                const int64_t x = r.x0 + j * r.cell, z = r.z0 + i * r.cell;
+                if (x <= r.inner_x0 || x >= r.inner_x1 || z <= r.inner_z0 || z >= r.inner_z1) ++total;
+            }
+    }
+    return static_cast<int32_t>(total);
+}
+
 }  // namespace mf::world

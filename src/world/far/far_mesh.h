@@ -4,6 +4,7 @@
 // grid toward the outer edge of its distance band.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace mf::world {
@@ -20,6 +21,9 @@ struct FarMeshRing {
     // Whether quad (a, b) is part of the ring: inside its bounds and not wholly in the hole.
     bool has_quad(int32_t a, int32_t b) const;
 };
+
+// The far mesh's vertices over the rings: each ring's lattice points on or outside its hole.
+int32_t far_ring_vertices(std::span<const FarMeshRing> rings);
 
 struct FarVertex {
     bool found = false;
