@@ -81,6 +81,7 @@ struct RenderStats {
     uint32_t pipeline_binds = 0;
     uint32_t fullscreen_passes = 0;
     std::array<float, 4> cpu_ms{};  // uploads, front end, recording, total
+    float models_ms = 0.0f;         // of the front end: the model parts' preparation
     bool shadow_updated = false;
     FarMapStats far_map;
     FarRegionStats far_voxels;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -989,6 +990,7 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         if (d.far_shadow_rebuilt)
             draws.far_shadow = shadow_casters(chunks, d.history.far_shadow.matrix, d.light);
     }
+    const auto models_start = std::chrono::steady_clock::now();
     // The drawn parts: the scene's, its light carriers and the held chunks' torches and lanterns.
     std::vector<PosedPart> parts = scene.parts;
     for (const world::ShapeInstance& i : scene.instances)
@@ -1024,6 +1026,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
         d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
         2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds,
         [ground = WholeGround{chunks}](int32_t x, int32_t z) mutable { return ground(x, z); });
+    d.models_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - models_start).count();
     if (!d.in_space && d.near_shadow_rebuilt)
         draws.near_shadow = shadow_casters(chunks, near.matrix, d.light);
 

@@ -576,6 +576,7 @@ struct FrameData {
     glm::vec3 eye{0.0f};
     float k = 0.0f;  // curvature coefficient of the culling
     bool in_space = false;
+    double models_ms = 0.0;  // CPU time of the model parts' preparation, their shadow casters included
     glm::vec3 sun{0.0f};
     glm::vec3 light{0.0f};             // the shadow maps' light direction
     bool near_shadow_rebuilt = false;  // the still near map

@@ -999,6 +999,7 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     // The size of a pixel in this view, for the detail levels of the trees staged next.
     world::set_tree_pixel_angle(pixel_angle(scene.fov_y, settings.height));
     FrameData data = build_frame(scene, settings, r.meshes.chunks, history);
+    stats.models_ms = float(data.models_ms);
     const double front_ms = ms_since(start) - prepared_ms;
     // The light field, refreshed for this frame's eye and sun; the shaders find its grid from the
     // origin and mix it in by the blend.

@@ -526,10 +526,10 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
             if (!stats) return fail(std::move(stats.error()));
             const auto after = FlightClock::now();
             if (n >= kWarmFrames) {
-                // The renderer times its uploads, its front end (lights, uniforms and the model
-                // parts together) and its recording; model preparation has no time of its own.
-                const std::array<float, 4> own_parts{stats->cpu_ms[0], stats->cpu_ms[1], 0.0f,
-                                                     stats->cpu_ms[2]};
+                // The renderer times its uploads, its front end and its recording; the front end
+                // times its model preparation apart from the lights and uniforms.
+                const std::array<float, 4> own_parts{stats->cpu_ms[0], stats->cpu_ms[1] - stats->models_ms,
+                                                     stats->models_ms, stats->cpu_ms[2]};
                 const std::array<std::string_view, 4> render_parts{"render_uploads", "render_lights_uniforms",
                                                                    "render_models", "render_recording"};
                 float own = 0.0f;

@@ -237,6 +237,15 @@ PosedPart cube_at(glm::vec3 at, uint32_t material) {
 // the still map was redrawn since, or a moving caster moved; the still map is redrawn for a caster
 // it holds moving, for a new one settling, and for the light, view and terrain rules. What a frame
 // draws: the still casters when the still map is redrawn, then the moving ones into a new live map.
+TEST(FrameFront, TheModelPartsPreparationIsTimedApart) {
+    const Chunks chunks = row_of_chunks();
+    SceneInput s = scene();
+    s.parts = {cube_at({14.0f, 70.0f, 12.0f}, 81), cube_at({16.0f, 70.0f, 14.0f}, 80)};
+    const FrameData d = build_frame(s, settings(), chunks, {});
+    EXPECT_GT(d.models_ms, 0.0);
+    EXPECT_TRUE(std::isfinite(d.models_ms));
+}
+
 TEST(FrameFront, TheSlotsShareTheStillNearMapAndRemakeTheirLiveMapsForMovers) {
     const Chunks chunks = row_of_chunks();
     const FrameSettings set = settings();
