@@ -10,6 +10,7 @@
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
 #include "world/far/far_mesh.h"
+#include "world/far/far_statistics.h"
 #include "world/gen/column_cache.h"
 #include "world/water/column.h"
 
@@ -67,40 +68,6 @@ FlightStepFigures far_flight_step_figures(std::vector<double> step_ms) {
     f.max_speed_m_s = 96.0 / (f.max_ms / 1000.0);
     f.keeps_up_at_200 = 480.0 > f.max_ms;
     return f;
-}
-
-Value pop_statistics(std::vector<float> jumps) {
-    std::sort(jumps.begin(), jumps.end());
-    const size_t n = jumps.size();
-    float sum = -0.0f;
-    for (float v : jumps)
-        sum += v;
-    Value::Object o;
-    o["max_m"] = number(n ? jumps.back() : 0.0f);
-    o["p99_m"] = number(n ? jumps[n * 99 / 100] : 0.0f);
-    o["mean_m"] = number(sum / float(std::max<size_t>(n, 1)));
-    o["samples"] = Value(uint64_t{n});
-    return Value(std::move(o));
-}
-
-Value seam_statistics(std::vector<float> errors) {
-    std::sort(errors.begin(), errors.end());
-    const size_t n = errors.size();
-    std::vector<float> abs_errors;
-    float sum = -0.0f;
-    for (float e : errors) {
-        abs_errors.push_back(std::fabs(e));
-        sum += std::fabs(e);
-    }
-    std::sort(abs_errors.begin(), abs_errors.end());
-    Value::Object o;
-    o["mean_abs"] = n ? number(sum / float(n)) : Value(-0.0);
-    o["p95_abs"] = number(n ? abs_errors[n * 95 / 100] : 0.0f);
-    o["min"] = n ? number(errors.front()) : Value(nullptr);
-    o["median"] = n ? number(errors[n / 2]) : Value(nullptr);
-    o["max"] = n ? number(errors.back()) : Value(nullptr);
-    o["samples"] = Value(uint64_t{n});
-    return Value(std::move(o));
 }
 
 std::optional<double> far_texel_size(uint64_t grid, uint64_t level_count, float d) {
@@ -181,7 +148,7 @@ Value far_map_geomorph_survey(uint64_t seed, std::array<float, 3> position, floa
                 if (hb) jumps.push_back(std::fabs(*ha - *hb));
             }
         }
-        pops[morph ? "geomorph" : "without_geomorph"] = pop_statistics(std::move(jumps));
+        pops[morph ? "geomorph" : "without_geomorph"] = world::far_pop_statistics(std::move(jumps));
     }
 
     // Where the far surface meets the loaded ground, 95 % of the near view out.
@@ -231,7 +198,7 @@ Value far_map_geomorph_survey(uint64_t seed, std::array<float, 3> position, floa
     o["grid"] = Value(std::move(grid));
     o["levels"] = Value(bake.level_count);
     o["pop_on_recentre"] = Value(std::move(pops));
-    o["seam_m"] = seam_statistics(std::move(errors));
+    o["seam_m"] = world::far_seam_statistics(std::move(errors));
     o["side"] = Value(bake.grid);
     o["texel_m"] = Value(std::move(texel));
     return Value(std::move(o));

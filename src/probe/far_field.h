@@ -39,10 +39,6 @@ struct FlightStepFigures {
 };
 FlightStepFigures far_flight_step_figures(std::vector<double> step_ms);
 
-// {"max_m", "p99_m", "mean_m", "samples"} of the recorded jumps.
-base::json::Value pop_statistics(std::vector<float> jumps);
-// {"mean_abs", "p95_abs", "min", "median", "max", "samples"} of the seam errors.
-base::json::Value seam_statistics(std::vector<float> errors);
 // Blocks per far-map texel at Chebyshev distance d from the build centre: the first level usable
 // there, none past the last.
 std::optional<double> far_texel_size(uint64_t grid, uint64_t level_count, float d);

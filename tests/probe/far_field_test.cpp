@@ -7,6 +7,7 @@
 
 #include "probe/distance.h"
 #include "world/far/far_mesh.h"
+#include "world/far/far_statistics.h"
 
 namespace mf::probe {
 namespace {
@@ -42,20 +43,20 @@ TEST(FarField, FlightStepFiguresKeepUpBelow480Ms) {
 }
 
 TEST(FarField, PopAndSeamStatistics) {
-    EXPECT_EQ(compact(pop_statistics({0.5f})), R"({"max_m":0.5,"mean_m":0.5,"p99_m":0.5,"samples":1})");
-    EXPECT_EQ(compact(pop_statistics({})), R"({"max_m":0.0,"mean_m":-0.0,"p99_m":0.0,"samples":0})");
+    EXPECT_EQ(compact(world::far_pop_statistics({0.5f})), R"({"max_m":0.5,"mean_m":0.5,"p99_m":0.5,"samples":1})");
+    EXPECT_EQ(compact(world::far_pop_statistics({})), R"({"max_m":0.0,"mean_m":-0.0,"p99_m":0.0,"samples":0})");
     std::vector<float> jumps(200, 0.0f);
     jumps[7] = 2.0f;   // the largest
     jumps[50] = 1.0f;  // index 198 after the sort: the 99th percentile
-    const Value p = pop_statistics(jumps);
+    const Value p = world::far_pop_statistics(jumps);
     EXPECT_EQ(compact(*p.find("max_m")), "2.0");
     EXPECT_EQ(compact(*p.find("p99_m")), "1.0");
     EXPECT_EQ(compact(*p.find("mean_m")), "0.014999999664723873");
 
-    const Value s = seam_statistics({-2.0f, 1.0f, 0.5f, -0.25f});
+    const Value s = world::far_seam_statistics({-2.0f, 1.0f, 0.5f, -0.25f});
     EXPECT_EQ(compact(s),
               R"({"max":1.0,"mean_abs":0.9375,"median":0.5,"min":-2.0,"p95_abs":2.0,"samples":4})");
-    EXPECT_EQ(compact(seam_statistics({})),
+    EXPECT_EQ(compact(world::far_seam_statistics({})),
               R"({"max":null,"mean_abs":-0.0,"median":null,"min":null,"p95_abs":0.0,"samples":0})");
 }
 

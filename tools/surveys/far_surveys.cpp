@@ -9,6 +9,7 @@
 #include "world/far/far_build.h"
 #include "world/far/far_map.h"
 #include "world/far/far_mesh.h"
+#include "world/far/far_statistics.h"
 #include "world/far/horizon.h"
 #include "world/gen/column_cache.h"
 
@@ -118,17 +119,7 @@ Value far_map_geomorph_survey(uint64_t seed, float x, float y, float z, float re
                 if (ha && hb) values.push_back(std::fabs(*ha - *hb));
             }
         }
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        float sum = -0.0f;
-        for (float v : values)
-            sum += v;
-        Value::Object stats;
-        stats["max_m"] = n ? static_cast<double>(values.back()) : 0.0;
-        stats["p99_m"] = n ? static_cast<double>(values[n * 99 / 100]) : 0.0;
-        stats["mean_m"] = static_cast<double>(sum / static_cast<float>(std::max<size_t>(n, 1)));
-        stats["samples"] = static_cast<uint64_t>(n);
-        pop[morph ? "geomorph" : "without_geomorph"] = Value(std::move(stats));
+        pop[morph ? "geomorph" : "without_geomorph"] = world::far_pop_statistics(std::move(values));
     }
 
     std::vector<float> errors;
@@ -146,22 +137,6 @@ Value far_map_geomorph_survey(uint64_t seed, float x, float y, float z, float re
             errors.push_back(*h + 0.5f - surface);
         }
     }
-    std::sort(errors.begin(), errors.end());
-    const size_t n = errors.size();
-    std::vector<float> abs_errors;
-    float abs_sum = -0.0f;
-    for (float e : errors) {
-        abs_errors.push_back(std::fabs(e));
-        abs_sum += std::fabs(e);
-    }
-    std::sort(abs_errors.begin(), abs_errors.end());
-    Value::Object seam;
-    seam["mean_abs"] = n ? static_cast<double>(abs_sum / static_cast<float>(n)) : -0.0;
-    seam["p95_abs"] = n ? static_cast<double>(abs_errors[n * 95 / 100]) : 0.0;
-    seam["min"] = n ? Value(static_cast<double>(errors.front())) : Value(nullptr);
-    seam["median"] = n ? Value(static_cast<double>(errors[n / 2])) : Value(nullptr);
-    seam["max"] = n ? Value(static_cast<double>(errors.back())) : Value(nullptr);
-    seam["samples"] = static_cast<uint64_t>(n);
 
     const auto rings = world::far_mesh_rings(centre_x, centre_z, reach, near, inner);
     Value::Object grid;
@@ -202,7 +177,7 @@ Value far_map_geomorph_survey(uint64_t seed, float x, float y, float z, float re
     out["crown_trees"] = bake.trees_painted;
     out["canopy_trees_statistical"] = static_cast<double>(bake.forest_trees);
     out["pop_on_recentre"] = Value(std::move(pop));
-    out["seam_m"] = Value(std::move(seam));
+    out["seam_m"] = world::far_seam_statistics(std::move(errors));
     return Value(std::move(out));
 }
 
