@@ -205,14 +205,6 @@ void take_game_chat(App& app, double now) {
     events_of(*game).chat.clear();
 }
 
-// The map screens' title by the kind of the world shown.
-std::string_view map_title_key(world::WorldKind kind) {
-    if (kind == world::WorldKind::Hell) return "hud.map.title.hell";
-    if (kind == world::WorldKind::Moon) return "hud.map.title.moon";
-    if (world::is_planet(kind)) return "hud.map.title.planet";
-    return "hud.map.title.overworld";
-}
-
 // The world map and the space map over the game, while the map is open.
 void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     save::WorldSession* session = open_session(app);
@@ -221,7 +213,10 @@ void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     const ui::MapPlayer player{at.x, at.y, at.z, std::sin(player_of(game).yaw),
                                -std::cos(player_of(game).yaw)};
     const world::WorldKind kind = app.world->world.kind();
-    in.state.map_title = std::string(map_title_key(kind));
+    in.state.map_place = kind == world::WorldKind::Hell   ? sky::kHell
+                         : kind == world::WorldKind::Moon ? sky::kMoon
+                         : world::is_planet(kind)         ? sky::Place(uint8_t(kind))
+                                                          : sky::kOverworld;
     ui::map_screen(in.state, in.ctx, *session->map, player);
     if (!in.state.map.space_tab) return;
     const save::DimensionSave& places = session->dimension;
@@ -237,10 +232,7 @@ void draw_map_screens(App& app, Interface& in, const game::Game& game) {
     sm.z = at.z;
     sm.hell_visited = places.hell_unlocked;
     sm.moon_visited = places.moon_unlocked;
-    sm.place = kind == world::WorldKind::Hell   ? sky::kHell
-               : kind == world::WorldKind::Moon ? sky::kMoon
-               : world::is_planet(kind)         ? sky::Place(uint8_t(kind))
-                                                : sky::kOverworld;
+    sm.place = in.state.map_place;
     sm.home_wraps = ui::world_wraps(home_seed);
     if (sm.home_wraps) sm.planet_bake = world::shared_view_snapshot(home_seed);
     ui::space_map_screen(in.state, in.ctx, sm);

@@ -99,8 +99,8 @@ void planet_globe_mesh(const GlobeView& g, const Painter& p, Texture texture, Rg
     paint_mesh(p, texture, vertices, indices);
 }
 
-void paint_globe_graticule(const GlobeView& g, const Painter& p, float step, float width, Rgba colour,
-                           float seam_width, Rgba seam_colour) {
+void globe_project(const GlobeView& g, const Painter& p, float step, float width, Rgba colour,
+                   float seam_width, Rgba seam_colour) {
     if (!(step > 0.0f)) return;
     const float C = float(kWrapPeriod);
     for (float e = -8192.0f; e < 8192.0f; e += step) {

@@ -28,7 +28,7 @@ void planet_globe_mesh(const GlobeView& g, const Painter& p, Texture texture, Rg
 
 // Lines of constant x and of constant z every `step` blocks; the line at −8192 (the wrap seam) in
 // the seam stroke.
-void paint_globe_graticule(const GlobeView& g, const Painter& p, float step, float width, Rgba colour,
-                           float seam_width, Rgba seam_colour);
+void globe_project(const GlobeView& g, const Painter& p, float step, float width, Rgba colour,
+                   float seam_width, Rgba seam_colour);
 
 }  // namespace mf::ui

@@ -528,7 +528,7 @@ void globe_view(MapFrame& f, const SheetInput& in) {
         planet_globe_mesh(g, p, view.planet_texture->first, kWhite);
     }
     if (view.fog_texture && view.fog_texture->first) planet_globe_mesh(g, p, view.fog_texture->first, kWhite);
-    paint_globe_graticule(g, p, 2048, 0.8f * s, {28, 28, 28, 28}, 1.4f * s, {139, 116, 74, 153});
+    globe_project(g, p, 2048, 0.8f * s, {28, 28, 28, 28}, 1.4f * s, {139, 116, 74, 153});
     if (f.map.route)
         wrap_globe_segment(g, p, {f.player.x, f.player.z}, {(*f.map.route)[0], (*f.map.route)[1]}, 2 * s,
                            opaque(240, 185, 112));
@@ -568,16 +568,24 @@ float nice_step(float t) {
     return 10.0f * m;
 }
 
-void map_tab_strip(UiState& ui, UiContext& ctx, const Rect& screen, float s, bool has_globe_toggle) {
+std::string_view map_title_key(sky::Place place) {
+    if (place == sky::kHell) return "hud.map.title.hell";
+    if (place == sky::kMoon) return "hud.map.title.moon";
+    if (place < sky::kOverworld) return "hud.map.title.planet";
+    return "hud.map.title.overworld";
+}
+
+void space_map_tab(UiState& ui, UiContext& ctx, sky::Place place, const Rect& screen, float s,
+                   bool has_globe_toggle) {
+    ui.map_title = std::string(map_title_key(place));
+    const bool space = ui.map.space_tab;
+    if (!space && ui.map.marker_dialog) return;
     const float shift = has_globe_toggle ? 140 * s : 0.0f;
     const Rect r{screen.x1 - 434 * s - shift, screen.y0 + 26 * s, screen.x1 - 314 * s - shift,
                  screen.y0 + 60 * s};
-    const bool space = ui.map.space_tab;
-    const std::string label = space ? translate(ui.map_title) : translate("hud.map.tab_space");
-    if (menu_button(ctx, r, label, space ? MenuButtonLook::Gold : MenuButtonLook::Framed, s, 1.0f,
-                    std::nullopt)
-            .clicked &&
-        !ui.map.marker_dialog) {
+    if (menu_button(ctx, r, translate("hud.map.tab_space"),
+                    space ? MenuButtonLook::Gold : MenuButtonLook::Framed, s, 1.0f, std::nullopt)
+            .clicked) {
         ui.map.space_tab = !space;
         ui.ui_sounds.push_back("ui_click");
     }
@@ -621,8 +629,9 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
     f.dialog_open = view.marker_dialog.has_value();
     const float L = screen.x0, T = screen.y0, R = screen.x1, B = screen.y1;
     const Painter& p = f.p;
-    // 5. Backdrop and header.
+    // 5. Backdrop, the space tab (which sets the title) and header.
     p.fill_rect(screen, {}, {0, 0, 0, 205});
+    space_map_tab(ui, ctx, ui.map_place, screen, s, f.wraps);
     const Font kicker = hud_font(Family::MorrowfenBody, 11.5f, s);
     p.text({L + 30 * s, T + 16 * s}, kicker, opaque(232, 194, 124), translate("hud.map.kicker"));
     p.text({L + 28 * s, T + 28 * s}, {Family::MorrowfenSerif, 34 * s}, kCreamText, translate(ui.map_title));
@@ -665,7 +674,6 @@ void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlaye
             ui.ui_sounds.push_back("ui_click");
         }
     }
-    map_tab_strip(ui, ctx, screen, s, f.wraps);
     // 7. Panel and parchment.
     f.panel = {L + 28 * s, T + 76 * s, R - 28 * s, B - 40 * s};
     paint_chamfered_rect(p, f.panel.shrunk(-5 * s), 9 * s, opaque(58, 42, 26), {1.0f, {116, 97, 62, 128}});

@@ -2,9 +2,11 @@
 // The world map screen: what the player explored on a parchment sheet, flat, on the planet's
 // sphere, or as the turning globe of a world that repeats; markers, the player, compass and scale.
 #include <cstdint>
+#include <string_view>
 
 #include "imgui.h"
 #include "save/map.h"
+#include "sky/planets.h"
 #include "ui/context.h"
 
 namespace mf::ui {
@@ -30,7 +32,14 @@ float nice_step(float t);
 // Draws the map screen for this frame and applies its input; nothing while it is closed.
 void map_screen(UiState& ui, UiContext& ctx, save::MapState& map, const MapPlayer& player);
 
-// The map's header tabs: the world map and the space map.
-void map_tab_strip(UiState& ui, UiContext& ctx, const Rect& screen, float s, bool has_globe_toggle);
+// The map screens' title key by the place shown: the overworld, the depths, the Moon, and one key
+// for every planet.
+std::string_view map_title_key(sky::Place place);
+
+// Sets the map title by the place and draws the space tab: on the world map while no marker dialog
+// is open, and selected on the space map. A click on the world map opens the space map; on the space
+// map it goes back. The globe toggle, when there is one, keeps its place and the tab moves left.
+void space_map_tab(UiState& ui, UiContext& ctx, sky::Place place, const Rect& screen, float s,
+                   bool has_globe_toggle);
 
 }  // namespace mf::ui

@@ -183,8 +183,10 @@ struct UiState {
     std::deque<ChatLogLine> chat_log;
     uint64_t chat_scroll = 0;
     bool map_open = false;
-    // The map screen's title key (the shell picks it by the world's kind) and its zoom in screen
-    // points per block at scale 1, kept in [0.04, 8].
+    // The place the map screens show (a `sky::Place`: the shell picks it by the world's kind), the
+    // title key the space tab sets from it, and the zoom in screen points per block at scale 1, kept
+    // in [0.04, 8].
+    uint8_t map_place = 8;
     std::string map_title = "hud.map.title.overworld";
     float map_zoom = 1.2f;
     MapView map;

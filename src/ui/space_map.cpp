@@ -440,7 +440,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
         ui.ui_sounds.push_back("ui_close");
         return;
     }
-    map_tab_strip(ui, ctx, screen, s, false);
+    space_map_tab(ui, ctx, in.place, screen, s, false);
     // 9. The bodies near home.
     const SpaceMapLayout l = space_map_layout(screen);
     const ImVec2 C = l.globe_centre, M = l.moon_centre, D = l.depths_centre;
@@ -455,7 +455,7 @@ void space_map_screen(UiState& ui, UiContext& ctx, const SpaceMapInput& in) {
     } else {
         planet_globe_mesh(g, p, *st.planet_texture, kWhite);
     }
-    paint_globe_graticule(g, p, 2048, 0.7f * s, {22, 22, 22, 22}, 1.2f * s, {116, 97, 62, 128});
+    globe_project(g, p, 2048, 0.7f * s, {22, 22, 22, 22}, 1.2f * s, {116, 97, 62, 128});
     const Font line = hud_font(Family::Proportional, 12.5f, s);
     p.text({C.x - R, C.y + R + 14 * s}, {Family::MorrowfenSerif, 22 * s}, kSpaceCream,
            std::string(sky::place_display_name(sky::kOverworld)));

@@ -157,7 +157,6 @@ TEST(SettingsLanguage, EveryLanguageSpeaksEveryTextOfTheMenuScreens) {
 // and the space map from each place a player can stand.
 struct MapCase {
     const char* name;
-    const char* title = "hud.map.title.overworld";
     bool dialog = false;
     bool edit = false;
     bool space = false;
@@ -168,19 +167,15 @@ struct MapCase {
 };
 const MapCase kMapCases[] = {
     {.name = "map overworld"},
-    {.name = "map depths", .title = "hud.map.title.hell"},
-    {.name = "map moon", .title = "hud.map.title.moon", .dialog = true},
-    {.name = "map planet", .title = "hud.map.title.planet", .dialog = true, .edit = true},
+    {.name = "map depths", .place = sky::kHell},
+    {.name = "map moon", .dialog = true, .place = sky::kMoon},
+    {.name = "map planet", .dialog = true, .edit = true, .place = sky::Place(2)},
     {.name = "space map home", .space = true},
     {.name = "space map round home", .space = true, .wraps = true, .visited = true},
     {.name = "space map high air", .space = true, .y = 800},
     {.name = "space map in space", .space = true, .y = 30000},
-    {.name = "space map depths", .title = "hud.map.title.hell", .space = true, .place = sky::kHell},
-    {.name = "space map moon",
-     .title = "hud.map.title.moon",
-     .space = true,
-     .place = sky::kMoon,
-     .visited = true},
+    {.name = "space map depths", .space = true, .place = sky::kHell},
+    {.name = "space map moon", .space = true, .place = sky::kMoon, .visited = true},
 };
 
 TEST(SettingsLanguage, EveryLanguageSpeaksEveryTextOfTheMapScreens) {
@@ -195,7 +190,7 @@ TEST(SettingsLanguage, EveryLanguageSpeaksEveryTextOfTheMapScreens) {
             map.markers.push_back({40, -20, "camp", "camp"});
             m.ui.map = {};
             m.ui.map_open = true;
-            m.ui.map_title = c.title;
+            m.ui.map_place = c.place;
             m.ui.map.space_tab = c.space;
             if (c.dialog)
                 m.ui.map.marker_dialog =
@@ -226,7 +221,8 @@ TEST(SettingsLanguage, EveryLanguageSpeaksEveryTextOfTheMapScreens) {
     for (const char* key :
          {"hud.map.kicker", "hud.map.new_marker", "hud.map.edit_marker", "hud.space_map.title",
           "hud.space_map.in_hell", "hud.space_map.on_moon", "hud.space_map.high_air", "hud.space_map.visited",
-          "hud.space_map.not_visited", "hud.solar.title"})
+          "hud.space_map.not_visited", "hud.solar.title", "hud.map.title.hell", "hud.map.title.moon",
+          "hud.map.title.planet", "hud.map.tab_space"})
         EXPECT_TRUE(seen.contains(key)) << key;
 }
 

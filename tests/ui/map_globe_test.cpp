@@ -93,7 +93,7 @@ TEST(GlobePainters, GridLinesStopAtTheRimAndTheSeamHasItsColour) {
     for (const Case& c : {Case{{-8000.0f, 0.0f}, true}, Case{{0.0f, 0.0f}, false}}) {
         const GlobeView g{kDiscCentre, c.view, kDiscRadius};
         const auto v = painted(
-            ui, [&](const Painter& p) { paint_globe_graticule(g, p, 2048.0f, 1.0f, line, 3.0f, seam); }, 0);
+            ui, [&](const Painter& p) { globe_project(g, p, 2048.0f, 1.0f, line, 3.0f, seam); }, 0);
         size_t seam_vertices = 0, line_vertices = 0;
         float farthest = 0.0f;
         for (const GlobeVertex& k : v) {

@@ -186,5 +186,61 @@ TEST(MapScreen, AFiniteBiomesWorldHasNoGlobe) {
     EXPECT_FALSE(m.ui.map.globe);
 }
 
+// The space tab at 1080 × 650 (scale 1) spans x from 1080 − 434 to 1080 − 314 and y 26 to 60; beside
+// the globe toggle of a repeating world it moves 140 points left.
+TEST(MapScreen, TheSpaceTabOpensTheSpaceMapAndTheTitleFollowsThePlace) {
+    struct Case {
+        sky::Place place;
+        const char* title;
+    };
+    for (const Case& c : {Case{sky::kOverworld, "hud.map.title.overworld"},
+                          Case{sky::kHell, "hud.map.title.hell"}, Case{sky::kMoon, "hud.map.title.moon"},
+                          Case{0, "hud.map.title.planet"}, Case{7, "hud.map.title.planet"}}) {
+        MapUi m(0x7ab5);
+        m.ui.map_place = c.place;
+        m.frame();
+        EXPECT_EQ(m.ui.map_title, c.title) << int(c.place);
+    }
+    const uint64_t finite = 0x7ab6;
+    world::register_world_kind(finite, world::WorldKind::Biomes);
+    world::GeneratorOptions options;
+    options.map_limit = 1000;
+    world::register_world_settings(finite, options);
+    for (const auto& [seed, tab] :
+         {std::pair{uint64_t(0x7ab7), ImVec2{566, 43}}, std::pair{finite, ImVec2{706, 43}}}) {
+        MapUi m(seed);
+        m.frame();
+        // With the marker dialog open a click on the tab does nothing.
+        m.ui.map.marker_dialog = MarkerDialog{std::nullopt, "", {1, 2}, 0};
+        m.click(tab);
+        EXPECT_FALSE(m.ui.map.space_tab) << seed;
+        EXPECT_FALSE(m.sounded("ui_click")) << seed;
+        m.ui.map.marker_dialog.reset();
+        m.click({tab.x, tab.y + 20});  // just below the tab
+        EXPECT_FALSE(m.ui.map.space_tab) << seed;
+        m.ui.map.marker_dialog.reset();
+        m.ui.ui_sounds.clear();
+        m.click(tab);
+        EXPECT_TRUE(m.ui.map.space_tab) << seed;
+        EXPECT_TRUE(m.sounded("ui_click")) << seed;
+    }
+    // On the space map the tab, drawn selected, leads back to the world map.
+    MapUi m(0x7ab8);
+    m.ui.map.space_tab = true;
+    const Rect screen{0, 0, 1080, 650};
+    for (const bool down : {false, true, false}) {
+        ImGuiIO& io = m.io();
+        io.MousePos = {706, 43};
+        io.MouseDown[0] = down;
+        begin_ui_frame(m.ctx, 1080, 650, m.time);
+        space_map_tab(m.ui, m.ctx, sky::kMoon, screen, 1.0f, false);
+        gpu::UiDrawList list;
+        end_ui_frame(m.ctx, list);
+        m.time += 1.0 / 60;
+    }
+    EXPECT_FALSE(m.ui.map.space_tab);
+    EXPECT_EQ(m.ui.map_title, "hud.map.title.moon");
+}
+
 }  // namespace
 }  // namespace mf::ui
