@@ -1,5 +1,6 @@
 #include "models/animated.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -44,6 +45,22 @@ std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone) {
     if (!shape) return std::nullopt;
     const uint32_t base = model.legion ? first_shape_ids().first_creature_shape : 105u;
     return static_cast<uint16_t>(base + model.first_shape + *shape);
+}
+
+bool is_ear_bone(const Model& model, size_t bone) {
+    if (bone >= model.bones.size())
+        panic("bone " + std::to_string(bone) + " beyond the " + std::to_string(model.bones.size()) + " of " +
+              model.id);
+    const Bone& b = model.bones[bone];
+    if (!b.shape) return false;
+    const std::string_view name = b.name;
+    for (size_t start = 0; start <= name.size();) {
+        const size_t end = std::min(name.find('_', start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "ear" || part == "ears") return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 Pose rest_pose(const Model& model) {

@@ -109,6 +109,10 @@ const Clip* find_clip(const Model& model, std::string_view name);
 
 // Absolute atlas id of a bone's shape (16-bit wrapping), or none when the bone has no shape.
 std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone);
+// Whether a bone is an ear: it has a shape and its name, split at every "_", has the part "ear"
+// or "ears" (whole, case-sensitive), so "left_ear" is one and "left_forearm" is not. A bone index
+// outside the model is a broken invariant.
+bool is_ear_bone(const Model& model, size_t bone);
 
 // Per bone: rotation (radians about x, y, z, added to the bone's rest angles), position offset,
 // scale, and the aim turn applied after the Euler rotation (clips never write it).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/num.h"
+#include "base/panic.h"
 #include "helpers.h"
 #include "models/animated.h"
 #include "models/embedded_data.h"
@@ -98,6 +99,30 @@ TEST(AnimatedArchive, BoneShapeIdsWrapInSixteenBits) {
     m.first_shape = 65535;
     m.bones[0].shape = 0;
     EXPECT_EQ(bone_shape_id(m, 0), uint16_t{104});
+}
+
+// Ear bones are whole name parts of shaped bones; the creature rig collects them for its twitch.
+TEST(AnimatedArchive, EarBonesAreShapedBonesWithAnEarPart) {
+    struct Case {
+        const char* name;
+        bool shaped;
+        bool ear;
+    };
+    const Case cases[] = {{"left_ear", true, true},      {"right_ear", true, true}, {"ears", true, true},
+                          {"ear_tip_l", true, true},     {"head__ear", true, true}, {"ear", false, false},
+                          {"left_forearm", true, false}, {"left_Ear", true, false}, {"earring", true, false},
+                          {"left_ear2", true, false},    {"", true, false}};
+    Model m;
+    m.id = "eared";
+    for (const Case& c : cases) {
+        Bone b;
+        b.name = c.name;
+        if (c.shaped) b.shape = 0;
+        m.bones.push_back(b);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(is_ear_bone(m, i), cases[i].ear) << cases[i].name;
+    EXPECT_THROW(is_ear_bone(m, std::size(cases)), Panic);
 }
 
 TEST(AnimatedArchive, ClipSamplingWrapsClampsAndInterpolates) {

@@ -54,16 +54,6 @@ float lunge_of(std::string_view name) {
     return 0.0f;
 }
 
-bool name_has_part(std::string_view name, std::string_view part) {
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = std::min(name.find('_', start), name.size());
-        if (name.substr(start, end - start) == part) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 RigLife build_life(const Model& m) {
     RigLife life;
     life.head_bone = rig_bone_named(m, "head");
@@ -82,8 +72,7 @@ RigLife build_life(const Model& m) {
         if (n.starts_with("eye_")) life.eye_bones.push_back(i);
         if (n.starts_with("eyeglow_")) life.eyeglow_bones.push_back(i);
         if (n.starts_with("pupil_")) life.pupil_bones.push_back(i);
-        if (m.bones[i].shape && (name_has_part(n, "ear") || name_has_part(n, "ears")))
-            life.ear_bones.push_back(i);
+        if (models::is_ear_bone(m, i)) life.ear_bones.push_back(i);
     }
     life.pupil_travel = m.pupil_travel;
     return life;
