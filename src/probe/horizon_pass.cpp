@@ -142,6 +142,18 @@ uint64_t legacy_resident_bytes(const LegacyFarState& s) {
     return total;
 }
 
+std::vector<FarTileDistance> far_tile_distances(const absl::flat_hash_map<FarVoxelKey, LegacyEntry>& tiles,
+                                                float x, float z) {
+    std::vector<FarTileDistance> out;
+    out.reserve(std::max<size_t>(tiles.size(), 4));
+    for (const auto& [key, e] : tiles) {
+        const float cx = (e.bounds_min[0] + e.bounds_max[0]) / 2.0f,
+                    cz = (e.bounds_min[2] + e.bounds_max[2]) / 2.0f;
+        out.push_back({std::sqrt((x - cx) * (x - cx) + (z - cz) * (z - cz)), key, e.bytes});
+    }
+    return out;
+}
+
 void legacy_upload(LegacyFarState& s, float x, float z) {
     if (!s.queue.empty()) {
         std::stable_sort(s.queue.begin(), s.queue.end(), [&](const LegacyEntry& a, const LegacyEntry& b) {
@@ -159,15 +171,13 @@ void legacy_upload(LegacyFarState& s, float x, float z) {
     }
     uint64_t resident = legacy_resident_bytes(s);
     if (resident <= gpu::far_memory_cap) return;
-    std::vector<std::pair<float, FarVoxelKey>> order;
-    for (const auto& [key, e] : s.resident)
-        order.emplace_back(std::sqrt(centre_distance2(e, x, z)), key);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return far_total_key(a.first) > far_total_key(b.first);
+    std::vector<FarTileDistance> order = far_tile_distances(s.resident, x, z);
+    std::stable_sort(order.begin(), order.end(), [](const FarTileDistance& a, const FarTileDistance& b) {
+        return far_total_key(a.distance) > far_total_key(b.distance);
     });
-    for (const auto& [d, key] : order) {
+    for (const FarTileDistance& t : order) {
         if (resident <= gpu::far_memory_cap) break;
-        auto it = s.resident.find(key);
+        auto it = s.resident.find(t.key);
         resident -= std::min(resident, it->second.bytes);
         s.resident.erase(it);
         s.evicted += 1;

@@ -62,6 +62,16 @@ struct LegacyFarState {
     bool ready = false;
 };
 
+// A resident tile's planar distance from the viewer to its box's centre, with its key and size.
+struct FarTileDistance {
+    float distance = 0.0f;
+    world::FarVoxelKey key;
+    uint64_t bytes = 0;
+};
+// One record per tile, in the map's order.
+std::vector<FarTileDistance> far_tile_distances(
+    const absl::flat_hash_map<world::FarVoxelKey, LegacyEntry>& tiles, float x, float z);
+
 // The front is final and every wanted tile is drawn.
 bool swap_settled(const HorizonSwap& s);
 // Drawn: in the front set (tiles dissolving out are leaving it).

@@ -305,6 +305,29 @@ TEST(HorizonLegacy, DroppedKeysLeaveAndTheCapEvictsTheFarthest) {
     EXPECT_TRUE(full.resident.contains({0, 1, 0}));
 }
 
+// The distance runs from the viewer to the middle of the tile's box on the ground plane (its height
+// counts for nothing), one record per tile with its key and size.
+TEST(HorizonLegacy, TileDistancesAreToTheBoxCentreOnTheGround) {
+    absl::flat_hash_map<FarVoxelKey, LegacyEntry> tiles;
+    tiles.emplace(FarVoxelKey{0, 1, 0},
+                  LegacyEntry{3, {0, 1, 0}, {10.0f, -50.0f, 0.0f}, {30.0f, 90.0f, 40.0f}});
+    tiles.emplace(FarVoxelKey{1, -4, 2},
+                  LegacyEntry{5, {1, -4, 2}, {-8.0f, 0.0f, -8.0f}, {-4.0f, 1.0f, -2.0f}});
+    EXPECT_TRUE(far_tile_distances({}, 0.0f, 0.0f).empty());
+    const std::vector<FarTileDistance> d = far_tile_distances(tiles, 5.0f, 0.0f);
+    ASSERT_EQ(d.size(), 2u);
+    for (const FarTileDistance& t : d) {
+        if (t.key == FarVoxelKey{0, 1, 0}) {
+            EXPECT_FLOAT_EQ(t.distance, 25.0f);  // centre (20, 20): 15 and 20 along
+            EXPECT_EQ(t.bytes, 3u);
+        } else {
+            EXPECT_EQ(t.key, (FarVoxelKey{1, -4, 2}));
+            EXPECT_FLOAT_EQ(t.distance, std::hypot(11.0f, 5.0f));  // centre (−6, −5)
+            EXPECT_EQ(t.bytes, 5u);
+        }
+    }
+}
+
 TEST(HorizonRegions, TopQuadsGiveSixBySixPoints) {
     world::FarVoxelMesh mesh;
     auto quad = [&](uint8_t face, float y) {
