@@ -47,6 +47,22 @@ std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone) {
     return static_cast<uint16_t>(base + model.first_shape + *shape);
 }
 
+std::optional<BoneShapeBox> bone_shape_box(const Model& model, size_t bone,
+                                           const std::optional<glm::mat4>& matrix) {
+    if (!matrix) return std::nullopt;
+    if (bone >= model.bones.size())
+        panic("bone " + std::to_string(bone) + " beyond the " + std::to_string(model.bones.size()) + " of " +
+              model.id);
+    const auto id = bone_shape_id(model, bone);
+    if (!id) return std::nullopt;
+    const std::vector<ShapeBox>& bounds = shape_bounds();
+    if (*id >= bounds.size())
+        panic("shape " + std::to_string(*id) + " of " + model.id + " beyond the shape boxes");
+    const ShapeBox& b = bounds[*id];
+    return BoneShapeBox{
+        bone, {b.centre[0], b.centre[1], b.centre[2]}, {b.half[0], b.half[1], b.half[2]}, *matrix};
+}
+
 bool is_ear_bone(const Model& model, size_t bone) {
     if (bone >= model.bones.size())
         panic("bone " + std::to_string(bone) + " beyond the " + std::to_string(model.bones.size()) + " of " +

@@ -109,6 +109,18 @@ const Clip* find_clip(const Model& model, std::string_view name);
 
 // Absolute atlas id of a bone's shape (16-bit wrapping), or none when the bone has no shape.
 std::optional<uint16_t> bone_shape_id(const Model& model, size_t bone);
+// A shaped bone's box under its matrix: the bone, its shape's centre and half extents (the shape
+// box table's entry) and the matrix. None without a matrix or a shape; a bone outside the model or
+// a shape id past the table is a broken invariant.
+struct BoneShapeBox {
+    size_t bone = 0;
+    glm::vec3 centre{0.0f};
+    glm::vec3 half{0.0f};
+    glm::mat4 matrix{1.0f};
+};
+std::optional<BoneShapeBox> bone_shape_box(const Model& model, size_t bone,
+                                           const std::optional<glm::mat4>& matrix);
+
 // Whether a bone is an ear: it has a shape and its name, split at every "_", has the part "ear"
 // or "ears" (whole, case-sensitive), so "left_ear" is one and "left_forearm" is not. A bone index
 // outside the model is a broken invariant.

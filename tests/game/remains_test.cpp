@@ -549,6 +549,34 @@ TEST(Remains, CorpseTakesPushAndTint) {
     EXPECT_EQ(cs.remains.bodies.size(), 1u);
 }
 
+// A knock moves a body by the impulse over the root of its mass: 12 per cubic metre of its shaped
+// bones' boxes (0.2 to 5); a body left with no bones weighs the least.
+TEST(Remains, APushMovesABodyByItsBonesMass) {
+    Body body = zombie_body({0.0f, 70.0f, 0.0f});
+    const models::Model& m = zombie_model();
+    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
+    double volume = 0.0;
+    for (size_t i = 0; i < body.bones.size(); ++i) {
+        const auto id = models::bone_shape_id(m, i);
+        if (!body.bones[i] || !id) continue;
+        const glm::mat3 axes(as_mat(body.bones[i]));
+        const auto& h = bounds.at(*id).half;
+        volume +=
+            8.0 * h[0] * h[1] * h[2] * glm::length(axes[0]) * glm::length(axes[1]) * glm::length(axes[2]);
+    }
+    const float mass = std::clamp(float(12.0 * volume), 0.2f, 5.0f);
+    ASSERT_GT(mass, 0.2f);
+    body.velocity = glm::vec3(0.0f);
+    push_body(body, {3.0f, 0.0f, 0.0f}, 7);
+    EXPECT_NEAR(body.velocity.x, 3.0f / std::sqrt(mass), 1e-4f);
+    Body bare = body;
+    for (BonePose& b : bare.bones)
+        b.reset();
+    bare.velocity = glm::vec3(0.0f);
+    push_body(bare, {3.0f, 0.0f, 0.0f}, 7);
+    EXPECT_NEAR(bare.velocity.x, 3.0f / std::sqrt(0.2f), 1e-4f);
+}
+
 TEST(Remains, CorpseTimeByDeathMotion) {
     Creature c = new_creature(1, zombie_kind(), glm::vec3(0.0f), 0.0f);
     c.death_motion.tag = 0;

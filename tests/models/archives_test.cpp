@@ -101,6 +101,36 @@ TEST(AnimatedArchive, BoneShapeIdsWrapInSixteenBits) {
     EXPECT_EQ(bone_shape_id(m, 0), uint16_t{104});
 }
 
+// A shaped bone under a matrix gives its shape's box; no matrix or no shape gives none. Every shaped
+// bone of both archives has its box in the table, so the remains' box collectors never stop.
+TEST(AnimatedArchive, BoneShapeBoxesComeFromTheShapeTable) {
+    Model m;
+    m.id = "boxed";
+    m.first_shape = 2;
+    m.bones.resize(2);
+    m.bones[0].shape = 3;
+    const glm::mat4 turn = glm::mat4(0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                                     4.0f, 5.0f, 6.0f, 1.0f);
+    const auto box = bone_shape_box(m, 0, turn);
+    ASSERT_TRUE(box);
+    const ShapeBox& table = shape_bounds().at(105 + 2 + 3);
+    EXPECT_EQ(box->bone, 0u);
+    EXPECT_EQ(box->centre, glm::vec3(table.centre[0], table.centre[1], table.centre[2]));
+    EXPECT_EQ(box->half, glm::vec3(table.half[0], table.half[1], table.half[2]));
+    EXPECT_EQ(box->matrix, turn);
+    EXPECT_FALSE(bone_shape_box(m, 0, std::nullopt));
+    EXPECT_FALSE(bone_shape_box(m, 1, turn));
+    EXPECT_FALSE(bone_shape_box(m, 2, std::nullopt));  // no matrix: nothing to ask of the bone
+    EXPECT_THROW(bone_shape_box(m, 2, turn), Panic);
+    m.bones[0].shape = uint16_t(shape_bounds().size());
+    EXPECT_THROW(bone_shape_box(m, 0, turn), Panic);
+
+    for (const std::vector<Model>* models : {&animated_models(), &load_legion_archive().models})
+        for (const Model& model : *models)
+            for (size_t i = 0; i < model.bones.size(); ++i)
+                ASSERT_NO_THROW(bone_shape_box(model, i, glm::mat4(1.0f))) << model.id << " " << i;
+}
+
 // Ear bones are whole name parts of shaped bones; the creature rig collects them for its twitch.
 TEST(AnimatedArchive, EarBonesAreShapedBonesWithAnEarPart) {
     struct Case {

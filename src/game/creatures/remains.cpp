@@ -29,6 +29,10 @@ glm::mat4 to_mat(const std::array<float, 16>& a) {
     return glm::make_mat4(a.data());
 }
 
+std::optional<glm::mat4> bone_matrix(const BonePose& bone) {
+    return bone ? std::optional<glm::mat4>(to_mat(*bone)) : std::nullopt;
+}
+
 std::array<float, 16> from_mat(const glm::mat4& m) {
     std::array<float, 16> a{};
     const float* p = glm::value_ptr(m);
@@ -90,20 +94,16 @@ bool solid_at(const world::World& world, glm::vec3 p, float lift) {
 
 // The deepest any shaped bone box corner reaches into the ground, at least 0.
 float ground_penetration(const Body& b, const models::Model& model, const world::World& world) {
-    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
     const glm::mat4 w = body_transform(b);
     float deepest = 0.0f;
     for (size_t i = 0; i < b.bones.size() && i < model.bones.size(); ++i) {
-        if (!b.bones[i]) continue;
-        const auto id = models::bone_shape_id(model, i);
-        if (!id || *id >= bounds.size()) continue;
-        const models::ShapeBox& box = bounds[*id];
-        const glm::mat4 m = w * to_mat(*b.bones[i]);
+        const auto box = models::bone_shape_box(model, i, bone_matrix(b.bones[i]));
+        if (!box) continue;
+        const glm::mat4 m = w * box->matrix;
         for (int corner = 0; corner < 8; ++corner) {
             glm::vec3 local;
             for (int k = 0; k < 3; ++k)
-                local[k] =
-                    box.centre[size_t(k)] + ((corner >> k) & 1 ? box.half[size_t(k)] : -box.half[size_t(k)]);
+                local[k] = box->centre[k] + ((corner >> k) & 1 ? box->half[k] : -box->half[k]);
             const glm::vec3 p = glm::vec3(m * glm::vec4(local, 1.0f));
             const int32_t x = int32_t(std::floor(p.x));
             const int32_t z = int32_t(std::floor(p.z));
@@ -208,14 +208,12 @@ void add_remains(Remains& remains, Body body, glm::vec3 viewer) {
 void push_body(Body& body, glm::vec3 impulse, uint64_t seed) {
     float mass = 0.2f;
     if (const models::Model* model = body_model(body)) {
-        const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
         float volume = 0.0f;
         for (size_t i = 0; i < body.bones.size() && i < model->bones.size(); ++i) {
-            if (!body.bones[i]) continue;
-            const auto id = models::bone_shape_id(*model, i);
-            if (!id || *id >= bounds.size()) continue;
-            const auto& h = bounds[*id].half;
-            const glm::mat3 axes(to_mat(*body.bones[i]));
+            const auto box = models::bone_shape_box(*model, i, bone_matrix(body.bones[i]));
+            if (!box) continue;
+            const glm::vec3 h = box->half;
+            const glm::mat3 axes(box->matrix);
             const float sign = glm::determinant(axes) < 0.0f ? -1.0f : 1.0f;
             volume += 8.0f * h[0] * h[1] * h[2] * sign * glm::length(axes[0]) * glm::length(axes[1]) *
                       glm::length(axes[2]);
