@@ -383,6 +383,7 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
                   world::Block::Water);
     saved::GameSave save;
     save.health = 1.0f;
+    save.pitch = -1.43f;  // looking down at the feet
     const struct {
         const char* what;
         glm::vec3 at;
@@ -404,9 +405,15 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
         g.creatures.creatures.emplace_back();
         g.creatures.populated_cell_set = true;
         g.effects.debris.emplace_back();
+        g.aim.cell = {7, 7, 7};
         push_sound(g.events, "ui_item");
         restore_game(g, save, w);
         EXPECT_EQ(g.player.position, r.at);
+        // The aim is looked for once, before the first tick: standing, the floor under the eye.
+        if (r.grounded && !r.in_water) {
+            EXPECT_EQ(g.aim.cell, (std::array<int32_t, 3>{kAreaX, kAreaY, kAreaZ}));
+            EXPECT_EQ(g.aim.normal, (std::array<int32_t, 3>{0, 1, 0}));
+        }
         EXPECT_EQ(g.player.grounded != 0, r.grounded);
         EXPECT_EQ(g.player.submerged != 0, r.in_water);
         EXPECT_EQ(g.player.head_under != 0, r.eye_under);
