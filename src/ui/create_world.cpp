@@ -13,6 +13,7 @@
 #include "ui/menus.h"
 #include "ui/pieces.h"
 #include "ui/text.h"
+#include "ui/text_rows.h"
 #include "world/climate/ext_biomes.h"
 
 namespace mf::ui {
@@ -271,6 +272,11 @@ std::vector<std::string> biome_choices() {
 
 namespace {
 
+// The option values the panel names its choices by, in the order of their enumerations.
+constexpr std::array<std::string_view, 3> kOreValues{"rare", "normal", "rich"};
+constexpr std::array<std::string_view, 3> kDifficultyValues{"easy", "normal", "hard"};
+constexpr std::array<std::string_view, 5> kStartTimeValues{"default", "dawn", "noon", "sunset", "night"};
+
 struct Page {
     UiContext& ctx;
     const Painter& p;
@@ -383,9 +389,7 @@ float terrain_page(Page& pg, CreateWorldForm& form) {
     // Ores.
     const float r2 = r1 + 45 * s;
     option_heading(pg, r2 + 10 * s, "menu.create.ores");
-    if (auto c = choice_row(pg, r2, "ores",
-                            {translate("menu.create.ores_rare"), translate("menu.create.ores_normal"),
-                             translate("menu.create.ores_rich")},
+    if (auto c = choice_row(pg, r2, "ores", option_labels(kOreValues, "menu.create.ores_"),
                             {translate("menu.create.ores_hint")}, size_t(o.ores)))
         o.ores = OreAbundance(*c);
     // Caves and structures, then cities.
@@ -434,11 +438,9 @@ float creatures_page(Page& pg, CreateWorldForm& form) {
                "menu.create.hostile_hint", o.hostile_creatures, true);
     const float d0 = pg.y0 + 66 * s;
     option_heading(pg, d0 + 10 * s, "menu.create.difficulty");
-    std::vector<std::string> labels, hints;
-    for (const char* n : {"easy", "normal", "hard"}) {
-        labels.push_back(translate(std::string("menu.create.difficulty_") + n));
-        hints.push_back(translate(std::string("menu.create.difficulty_") + n + "_hint"));
-    }
+    const std::vector<std::string> labels = option_labels(kDifficultyValues, "menu.create.difficulty_");
+    const std::vector<std::string> hints =
+        option_labels(kDifficultyValues, "menu.create.difficulty_", "_hint");
     if (auto c = choice_row(pg, d0, "difficulty", labels, hints, size_t(o.difficulty)))
         o.difficulty = Difficulty(*c);
     anchored_text(pg.p, {pg.x0 + pg.C, d0 + 46 * s}, {0, 0}, hints[size_t(o.difficulty)], body(12, s), kSky,
@@ -459,10 +461,9 @@ float sky_page(Page& pg, CreateWorldForm& form) {
                "menu.create.weather", "menu.create.weather_hint", o.weather, true);
     const float t0 = pg.y0 + 70 * s;
     option_heading(pg, t0 + 10 * s, "menu.create.start_time");
-    std::vector<std::string> labels;
-    for (const char* n : {"default", "dawn", "noon", "sunset", "night"})
-        labels.push_back(translate(std::string("menu.create.time_") + n));
-    if (auto c = choice_row(pg, t0, "time", labels, {}, size_t(o.start_time))) o.start_time = StartTime(*c);
+    if (auto c = choice_row(pg, t0, "time", option_labels(kStartTimeValues, "menu.create.time_"), {},
+                            size_t(o.start_time)))
+        o.start_time = StartTime(*c);
     const float h =
         wrapped_text(pg.p, {pg.x0 + pg.C, t0 + 50 * s},
                      translate(o.day_cycle ? "menu.create.start_time_hint" : "menu.create.start_time_locked"),

@@ -114,6 +114,19 @@ std::vector<TextRow> suggestion_rows(std::span<const SuggestionItem> window, siz
     return rows;
 }
 
+std::vector<std::string> option_labels(std::span<const std::string_view> values, std::string_view prefix,
+                                       std::string_view suffix) {
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    for (const std::string_view v : values) {
+        std::string key(prefix);
+        key += v;
+        key += suffix;
+        out.push_back(translate(key));
+    }
+    return out;
+}
+
 std::vector<TextRow> launcher_message_rows(std::span<const LauncherMessageItem> items, float s, float width) {
     const Font body{Family::TovalinBody, std::max(13 * s, 8.0f)};
     std::vector<TextRow> rows;

@@ -29,6 +29,11 @@ struct TextRow {
 ImVec2 text_row_size(const UiContext& ctx, const TextRow& row);
 void paint_text_row(const Painter& p, ImVec2 pos, const TextRow& row);
 
+// The translation of prefix + value + suffix for each value, in order: the option labels (and
+// hints) of the world-creation panel.
+std::vector<std::string> option_labels(std::span<const std::string_view> values, std::string_view prefix,
+                                       std::string_view suffix = {});
+
 // One suggested command: its text, and its argument hint and description when not empty.
 struct SuggestionItem {
     std::string_view command;

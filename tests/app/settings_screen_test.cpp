@@ -106,6 +106,7 @@ struct MenuScreens {
         ui.mode = mode;
         ui.page = page;
         ui.settings_tab = tab;
+        ui.create_form.tab = tab;
         frame();
         frame();
     }
@@ -120,7 +121,8 @@ void expect_own_texts(const MenuScreens& m, std::string_view code) {
     }
 }
 
-// Each screen a player can reach from the title or the pause menu, by mode, page and tab.
+// Each screen a player can reach from the title or the pause menu, by mode, page and tab (of the
+// settings or of the world-creation panel).
 struct ScreenCase {
     const char* name;
     ui::UiMode mode;
@@ -133,6 +135,9 @@ constexpr ScreenCase kScreens[] = {
     {"pause", ui::UiMode::Paused, ui::MenuPage::Play, 0},
     {"worlds", ui::UiMode::Menus, ui::MenuPage::Worlds, 0},
     {"create", ui::UiMode::Menus, ui::MenuPage::Create, 0},
+    {"create dimensions", ui::UiMode::Menus, ui::MenuPage::Create, 1},
+    {"create creatures", ui::UiMode::Menus, ui::MenuPage::Create, 2},
+    {"create sky", ui::UiMode::Menus, ui::MenuPage::Create, 3},
     {"settings audio", ui::UiMode::Menus, ui::MenuPage::SettingsPage, 0},
     {"settings graphics", ui::UiMode::Paused, ui::MenuPage::SettingsPage, 1},
     {"settings controls", ui::UiMode::Menus, ui::MenuPage::SettingsPage, 2},

@@ -5,6 +5,7 @@
 
 #include "playing_ui.h"
 #include "ui/chat_line.h"
+#include "ui/text.h"
 
 namespace mf::ui {
 namespace {
@@ -120,6 +121,20 @@ TEST(TextRows, WrappedTextGoesOnAtTheLeft) {
 
 // A launcher message line: the key's text in the launcher's body face, Cream when emphasised,
 // wrapped 36s short of the width; at half scale the size stops at 8 points.
+// Each value's key is the prefix, the value and the suffix, translated, in order.
+TEST(OptionLabels, EachValueTranslatesItsOwnKey) {
+    set_text_source({[](std::string_view k) { return "<" + std::string(k) + ">"; }});
+    const std::array<std::string_view, 3> values{"easy", "normal", "hard"};
+    EXPECT_EQ(option_labels(values, "menu.create.difficulty_", "_hint"),
+              (std::vector<std::string>{"<menu.create.difficulty_easy_hint>",
+                                        "<menu.create.difficulty_normal_hint>",
+                                        "<menu.create.difficulty_hard_hint>"}));
+    EXPECT_EQ(option_labels(std::span(values).first(1), "menu.create.ores_"),
+              std::vector<std::string>{"<menu.create.ores_easy>"});
+    EXPECT_TRUE(option_labels({}, "menu.create.time_").empty());
+    set_text_source({});
+}
+
 TEST(LauncherMessageRows, OneRowPerMessageInItsEmphasis) {
     const LauncherMessageItem items[] = {{"launcher.crash.always", true}, {"launcher.crash.attach", false}};
     const std::vector<TextRow> rows = launcher_message_rows(items, 2.0f, 600.0f);
