@@ -568,6 +568,9 @@ float nice_step(float t) {
     return 10.0f * m;
 }
 
+// The interface state starts on the overworld without including the sky's tables.
+static_assert(sky::kOverworld == 8);
+
 std::string_view map_title_key(sky::Place place) {
     if (place == sky::kHell) return "hud.map.title.hell";
     if (place == sky::kMoon) return "hud.map.title.moon";
