@@ -27,7 +27,7 @@ namespace {
 
 using base::json::Value;
 
-constexpr float kSea = 3.0f;
+constexpr float kSea = 3.0f;  // the open-sea spot's height
 constexpr float kShotClock = 12.0f;
 
 Value triple(glm::vec3 v) {
@@ -73,59 +73,67 @@ glm::mat4 inverse_view_projection(const ProbeCamera& c, uint32_t width, uint32_t
     return glm::inverse(p * view);
 }
 
-// The dry dock: each ship's view rendered with its own hull masks and with none, its sea pixels
-// inside the hull counted, and one shot saved.
+// One readout pass: the masks in place, a frame read back, its sea pixels counted.
+Result<SeaInHull> count_water_in_hull(ProbeContext& ctx, const ProbeCamera& camera,
+                                      std::span<const gpu::PosedPart> poses, const glm::mat4& inverse,
+                                      const models::HullMaskBlock& masks,
+                                      const std::function<bool(glm::vec3)>& inside) {
+    models::write_hull_masks(masks);
+    gpu::StreamingUpdate none;
+    if (auto f = render_probe_frame(ctx, camera, kShotClock, none, poses); !f)
+        return fail(std::move(f.error()));
+    auto colour = read_back(ctx, false);
+    if (!colour) return fail(std::move(colour.error()));
+    const glm::vec3 eye{camera.eye[0], camera.eye[1], camera.eye[2]};
+    return count_readout_in_hull(*colour, ctx.target->width, ctx.target->height, inverse, eye, inside);
+}
+
+// Sets the renderer's water readout and puts back the value it had when the scope ends, whatever
+// way the dry dock leaves.
+class ReadoutSwitch {
+public:
+    explicit ReadoutSwitch(gpu::Renderer& r) : r_(r), saved_(r.water_readout) {}
+    ~ReadoutSwitch() { r_.water_readout = saved_; }
+    ReadoutSwitch(const ReadoutSwitch&) = delete;
+    ReadoutSwitch& operator=(const ReadoutSwitch&) = delete;
+    void on() { r_.water_readout = 1.0f; }
+    void off() { r_.water_readout = saved_; }
+
+private:
+    gpu::Renderer& r_;
+    float saved_;
+};
+
+// The dry dock: each ship's view rendered with the water readout, with its own hull masks and
+// with none, its sea pixels inside the hull counted, and one normal shot saved.
 Result<Value> check_dry_dock_hulls(ProbeContext& ctx, glm::vec3 spot) {
     auto shots = game::dry_dock_ships(*ctx.world, spot);
     if (!shots) return fail(std::move(shots.error()));
-    Value::Object views;
-    uint64_t worst_with = 0, worst_without = 0;
-    std::string summary;
+    ReadoutSwitch readout(*ctx.renderer);
+    std::vector<DryDockCounts> counts;
     for (const game::DryDockShot& shot : *shots) {
         const ProbeCamera camera = probe_camera(shot.camera);
         auto settled = settle_habitat_streaming(*ctx.world, camera.eye);
         if (!settled) return fail(std::move(settled.error()));
+        readout.on();
         models::write_hull_masks(shot.masks);
         if (auto w = warm_up(ctx, camera, shot.poses, std::move(*settled)); !w)
             return fail(std::move(w.error()));
         const glm::mat4 inverse = inverse_view_projection(camera, ctx.target->width, ctx.target->height);
-        const auto count = [&](const models::HullMaskBlock& masks) -> Result<SeaInHull> {
-            models::write_hull_masks(masks);
-            gpu::StreamingUpdate none;
-            if (auto f = render_probe_frame(ctx, camera, kShotClock, none, shot.poses); !f)
-                return fail(std::move(f.error()));
-            auto colour = read_back(ctx, false);
-            if (!colour) return fail(std::move(colour.error()));
-            return count_sea_in_hull(*colour, ctx.target->width, ctx.target->height, inverse, shot.camera.eye,
-                                     kSea, shot.inside_hull);
-        };
-        auto with = count(shot.masks);
+        auto with = count_water_in_hull(ctx, camera, shot.poses, inverse, shot.masks, shot.inside_hull);
         if (!with) return fail(std::move(with.error()));
-        auto without = count(models::HullMaskBlock{});
+        auto without =
+            count_water_in_hull(ctx, camera, shot.poses, inverse, models::HullMaskBlock{}, shot.inside_hull);
         if (!without) return fail(std::move(without.error()));
         models::write_hull_masks(shot.masks);
+        readout.off();
         gpu::StreamingUpdate none;
         if (auto f = render_probe_frame(ctx, camera, kShotClock, none, shot.poses); !f)
             return fail(std::move(f.error()));
         if (auto s = save_probe_shot(ctx, shot.name); !s) return fail(std::move(s.error()));
-        worst_with = std::max(worst_with, with->inside);
-        worst_without = std::max(worst_without, without->inside);
-        summary += fmt::format("{}{}: {} of {} sea pixels inside (without masks {} of {})",
-                               summary.empty() ? "" : "; ", shot.name, with->inside, with->water,
-                               without->inside, without->water);
-        views.emplace(
-            shot.name,
-            Value(Value::Object{
-                {"water_pixels", Value(with->water)},
-                {"water_inside_hull", Value(with->inside)},
-                {"without_masks", Value(Value::Object{{"water_pixels", Value(without->water)},
-                                                      {"water_inside_hull", Value(without->inside)}})},
-                {"eye", triple(shot.camera.eye)}}));
+        counts.push_back({shot.name, *with, *without, shot.camera.eye});
     }
-    if (worst_with > 25) return fail("the sea is drawn inside a floating hull: " + summary);
-    return Value(Value::Object{{"views", Value(std::move(views))},
-                               {"max_inside_with_masks", Value(worst_with)},
-                               {"max_inside_without_masks", Value(worst_without)}});
+    return dry_dock_result(counts);
 }
 
 }  // namespace
@@ -142,19 +150,22 @@ uint64_t count_depth_changes(std::span<const uint8_t> a, std::span<const uint8_t
     return count;
 }
 
-bool is_sea_pixel(const uint8_t* px) {
-    // The sea reads blue-green: blue well above red, and not grey.
-    const int r = px[0], g = px[1], b = px[2];
-    return b > r + 24 && b >= g - 8 && b > 40;
+bool is_readout_pixel(const uint8_t* px) {
+    return px[3] == 0 && px[2] == 255;
 }
 
-SeaInHull count_sea_in_hull(std::span<const uint8_t> rgba, uint32_t width, uint32_t height,
-                            const glm::mat4& inverse, glm::vec3 eye, float sea_level,
-                            const std::function<bool(glm::vec3)>& inside) {
+float readout_height(uint8_t red) {
+    return static_cast<float>(red) / 255.0f * 4.0f + 3.0f - 2.0f;
+}
+
+SeaInHull count_readout_in_hull(std::span<const uint8_t> rgba, uint32_t width, uint32_t height,
+                                const glm::mat4& inverse, glm::vec3 eye,
+                                const std::function<bool(glm::vec3)>& inside) {
     SeaInHull out;
     const uint64_t pixels = std::min<uint64_t>(uint64_t{width} * height, rgba.size() / 4);
     for (uint64_t i = 0; i < pixels; ++i) {
-        if (!is_sea_pixel(rgba.data() + 4 * i)) continue;
+        const uint8_t* px = rgba.data() + 4 * i;
+        if (!is_readout_pixel(px)) continue;
         ++out.water;
         const float column = static_cast<float>(i % width), row = static_cast<float>(i / width);
         const float x = (column + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f;
@@ -164,12 +175,38 @@ SeaInHull count_sea_in_hull(std::span<const uint8_t> rgba, uint32_t width, uint3
         const glm::vec3 d = glm::vec3(p) - eye;
         const float s = 1.0f / std::sqrt(glm::dot(d, d));
         const glm::vec3 dir = std::isfinite(s) && s > 0.0f ? d * s : glm::vec3(0.0f);
+        // A level ray meets the surface nowhere useful; one whose surface lies behind the eye never.
         if (std::fabs(dir.y) < 0.0001f) continue;
-        const float t = (sea_level - eye.y) / dir.y;
+        const float t = (readout_height(px[0]) - eye.y) / dir.y;
         if (!(t > 0.0f)) continue;
         if (inside(eye + t * dir)) ++out.inside;
     }
     return out;
+}
+
+Result<Value> dry_dock_result(std::span<const DryDockCounts> views) {
+    Value::Object out;
+    uint64_t worst_with = 0, worst_without = 0;
+    std::string summary;
+    for (const DryDockCounts& v : views) {
+        worst_with = std::max(worst_with, v.with_masks.inside);
+        worst_without = std::max(worst_without, v.without_masks.inside);
+        summary += fmt::format("{}{}: {} of {} sea pixels inside (without masks {} of {})",
+                               summary.empty() ? "" : "; ", v.name, v.with_masks.inside, v.with_masks.water,
+                               v.without_masks.inside, v.without_masks.water);
+        out.emplace(
+            v.name,
+            Value(Value::Object{
+                {"water_pixels", Value(v.with_masks.water)},
+                {"water_inside_hull", Value(v.with_masks.inside)},
+                {"without_masks", Value(Value::Object{{"water_pixels", Value(v.without_masks.water)},
+                                                      {"water_inside_hull", Value(v.without_masks.inside)}})},
+                {"eye", triple(v.eye)}}));
+    }
+    if (worst_with > 25) return fail("the sea is drawn inside a floating hull: " + summary);
+    return Value(Value::Object{{"views", Value(std::move(out))},
+                               {"max_inside_with_masks", Value(worst_with)},
+                               {"max_inside_without_masks", Value(worst_without)}});
 }
 
 Result<Value> run_ships_probe(ProbeContext& ctx, std::array<float, 3> reef) {

@@ -100,6 +100,73 @@ TEST(EffectDraw, ABlastBurstIsDrawnWithTheDestruction) {
     EXPECT_EQ(parts[2].packed_material, kPlainSurface);
 }
 
+// Falling chunks spend the shared budget first, block by block; rubble near the camera takes what
+// they leave, one unit a piece; the effect particles are drawn whatever is left.
+TEST(EffectDraw, DestructionBudgetGoesToChunksFirstThenRubble) {
+    const auto chunk = [](glm::vec3 at, int blocks) {
+        FallingChunk c;
+        c.position = at;
+        c.blocks.resize(static_cast<size_t>(blocks), ChunkBlock{glm::vec3(0.0f), world::Block::Stone});
+        return c;
+    };
+    const auto rubble = [](glm::vec3 at, bool gone = false) {
+        RubblePiece r;
+        r.position = at;
+        r.half_size = 0.25f;
+        r.block = world::Block::Brick;
+        r.expiring = gone ? 1 : 0;
+        r.fade = gone ? 1.2f : 0.0f;
+        return r;
+    };
+    const glm::vec3 near_chunk{0.0f, 0.0f, 50.0f}, far_chunk{0.0f, 0.0f, 96.5f};
+    const glm::vec3 near_rubble{0.0f, 0.0f, 63.5f}, far_rubble{0.0f, 0.0f, 64.5f};
+    struct Case {
+        const char* what;
+        std::vector<FallingChunk> falling;
+        std::vector<RubblePiece> rubble;
+        size_t chunk_cubes, rubble_cubes;
+    };
+    const std::vector<Case> cases{
+        {"chunks leave ten units", {chunk(near_chunk, 3990)}, std::vector(20, rubble(near_rubble)), 3990, 10},
+        {"chunks spend it all", {chunk(near_chunk, 4000)}, std::vector(20, rubble(near_rubble)), 4000, 0},
+        {"a chunk larger than the budget", {chunk(near_chunk, 4010)}, {rubble(near_rubble)}, 4000, 0},
+        {"far chunks and rubble cost nothing",
+         {chunk(far_chunk, 4000), chunk(near_chunk, 3998)},
+         {rubble(far_rubble), rubble(far_rubble), rubble(near_rubble), rubble(near_rubble),
+          rubble(near_rubble)},
+         3998,
+         2},
+        {"a faded piece spends its unit unseen",
+         {chunk(near_chunk, 3998)},
+         {rubble(near_rubble, true), rubble(near_rubble), rubble(near_rubble)},
+         3998,
+         1},
+    };
+    for (const Case& c : cases) {
+        DestructionState state;
+        state.falling = c.falling;
+        state.rubble = c.rubble;
+        state.effects.particles = {piece(kPlainParticle, 0.1f, 1.0f)};
+        std::vector<models::PosedPart> parts;
+        destruction_parts(state, glm::vec3(0.0f), parts);
+        ASSERT_EQ(parts.size(), c.chunk_cubes + c.rubble_cubes + 1) << c.what;
+        // In that order: chunk cubes (unit edge), rubble cubes (edge 0.5), the particle last.
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const glm::vec3 at(parts[i].model[3]);
+            if (i < c.chunk_cubes) {
+                EXPECT_EQ(at, near_chunk) << c.what << " " << i;
+                EXPECT_NEAR(drawn_size(parts[i]).x, 1.0f, 1e-5f) << c.what << " " << i;
+            } else if (i < c.chunk_cubes + c.rubble_cubes) {
+                EXPECT_EQ(at, near_rubble) << c.what << " " << i;
+                EXPECT_NEAR(drawn_size(parts[i]).x, 0.5f, 1e-5f) << c.what << " " << i;
+            } else {
+                EXPECT_EQ(at, glm::vec3(1.0f, 2.0f, 3.0f)) << c.what;
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 TEST(EffectDraw, FlamesStandOnTheirPointTallerAndYellowerAsTheyBurn) {
     std::vector<world::FirePoint> flames(2);
     flames[0].position = {10.0f, 20.0f, 30.0f};

@@ -247,10 +247,23 @@ TEST(Items, DisplayNames) {
 }
 
 TEST(Items, TranslatedNamesFallBackToEnglish) {
-    const std::string sword_key = "items." + std::string(slot_name(item::Sword));
-    set_translator(
-        [&](std::string_view key) { return key == sword_key ? std::string("Epee") : std::string(key); });
-    EXPECT_EQ(translated_item_name(item::Sword), "Epee");
+    // The key is "items." and the kind's name in snake case.
+    const struct {
+        Slot item;
+        const char* key;
+        const char* text;
+    } keyed[] = {
+        {item::Sword, "items.sword", "Epee"},
+        {item::HellBedrock, "items.hell_bedrock", "Fond de l'enfer"},
+        {item::WheatSeeds, "items.wheat_seeds", "Graines"},
+    };
+    set_translator([&](std::string_view key) {
+        for (const auto& k : keyed)
+            if (key == k.key) return std::string(k.text);
+        return std::string(key);
+    });
+    for (const auto& k : keyed)
+        EXPECT_EQ(translated_item_name(k.item), k.text) << k.key;
     EXPECT_EQ(translated_item_name(item::Planks), "Timber planks");
     set_translator(nullptr);
     EXPECT_EQ(translated_item_name(item::Sword), "Iron sword");

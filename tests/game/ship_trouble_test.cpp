@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "game/core/events.h"
 #include "game/core/player.h"
@@ -889,6 +891,26 @@ TEST(ShipRepair, BlowsDamageAfloatHullsAndTheSixthBreaksAWreck) {
         EXPECT_EQ(ships.aboard, 1u);
         EXPECT_EQ(ships.ships[1].kind, saved::ShipKind::Cog);
         EXPECT_EQ(count_chat(events, "chat.ship.wreck_breaks"), 1u);
+    }
+    // A cog's wreck gives 24 planks and a galleon's 48, on the sixth blow too.
+    for (const auto& [kind, planks] :
+         {std::pair{saved::ShipKind::Cog, 24}, std::pair{saved::ShipKind::Galleon, 48}}) {
+        ShipsState ships;
+        Events events;
+        ships.ships = {new_ship(kind, {}, 0.0f)};
+        ships.ships[0].state = saved::Wreck{};
+        const ShipPick pick{true, 0, midships_point(ships.ships[0]), 3.0f};
+        std::optional<ShipStack> got;
+        int blows = 0;
+        while (!got && blows < 10) {
+            got = strike_ship(ships, player, events, effects, pick, item::Hatchet, 1.0f).planks;
+            ++blows;
+        }
+        EXPECT_EQ(blows, 6) << planks;
+        ASSERT_TRUE(got) << planks;
+        EXPECT_EQ(got->item, item::Planks);
+        EXPECT_EQ(got->amount, planks);
+        EXPECT_TRUE(ships.ships.empty());
     }
     struct Case {
         const char* what;

@@ -256,7 +256,7 @@ uint8_t item_block(Slot item) {
 }
 
 std::string translated_item_name(Slot item) {
-    const std::string key = "items." + std::string(slot_name(item));
+    const std::string key = "items." + snake_key(slot_name(item));
     std::string text = translate_key(key);
     return text == key ? std::string(item_display_name(item)) : text;
 }

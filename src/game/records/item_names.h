@@ -34,7 +34,8 @@ uint8_t slab_kind(Slot item);
 // The block byte (world::Block) an item places, or 0xFF for none.
 uint8_t item_block(Slot item);
 
-// The item's name in the interface language: "items." and its name, else its English name.
+// The item's name in the interface language: "items." and its name in snake case
+// ("items.hell_bedrock"), else its English name.
 std::string translated_item_name(Slot item);
 
 }  // namespace mf::game
