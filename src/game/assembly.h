@@ -269,6 +269,8 @@ void set_game_mode(Game& game, GameMode mode);
 void apply_inventory_action(Game& game, const InventoryAction& action);
 
 // --- avatar
+// Neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
+bool on_foot(const Game& game);
 
 // Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
 // finish runs and the hurt cooldown is 0; a rowed boat takes half the blow; a hit that empties

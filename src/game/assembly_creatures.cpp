@@ -148,7 +148,7 @@ void tick_creatures(Game& game, const world::World& world) {
     const AvatarState& av = game.avatar;
     const glm::vec3 V = av.quicksand.state != 2 ? av.quicksand.anchor : game.player.position;
     const CreatureTick did =
-        step_creatures(cs, game.events, world, game.player, game.clock, game.clock_minutes, V,
+        step_creatures(cs, game.events, world, game.player, on_foot(game), game.clock, game.clock_minutes, V,
                        held_item(game.items, game.player.mode), kind_name_from_table);
     for (const auto& [arrow, at] : did.arrived)
         arrow_hits_player(game, arrow, at);

@@ -160,9 +160,7 @@ bool use_workbench(Game& game, const world::World& world, const std::array<int32
 }
 
 bool use_furnace(Game& game, const world::World& world) {
-    const bool on_foot = !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
-                         !game.spacecraft.craft_piloted;
-    if (!ready_aimed_furnace(game.items, game.player, game.aim, world, !on_foot)) return false;
+    if (!ready_aimed_furnace(game.items, game.player, game.aim, world, !on_foot(game))) return false;
     game.hands.use_target = -1;
     game.hands.use_progress = 0;
     game.hands.mining.item = kEmptyCell;

@@ -124,12 +124,6 @@ RocketSky rocket_sky(const world::World& world) {
     return sky;
 }
 
-// Neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
-bool on_foot(const Game& game) {
-    return !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
-           !game.spacecraft.craft_piloted;
-}
-
 // The rockets as decks the avatar walks on, after every other frame and in rocket order: near ones
 // with their solid boxes and climbing boxes. The rockets' own stage carries the player in flight,
 // so the decks stand still.
@@ -255,6 +249,11 @@ constexpr TickRow kSpacecraftRows[] = {
 };
 
 }  // namespace
+
+bool on_foot(const Game& game) {
+    return !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
+           !game.spacecraft.craft_piloted;
+}
 
 bool place_rocket(Game& game, const world::World& world) {
     if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <map>
 
 #include "base/log.h"
 #include "base/num.h"
@@ -13,6 +15,7 @@
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/view.h"
+#include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/readiness.h"
 #include "world/stream/streaming.h"
@@ -31,6 +34,12 @@ constexpr int32_t kFarLowGround = 4;
 constexpr auto kFarStreamLimit = std::chrono::seconds(240);
 // Pixels the lit torches must brighten beyond those their bare models do.
 constexpr uint64_t kFarLitMargin = 20;
+// The line of sight to a hamlet: its clearance over what stands between, the half-extents of the
+// torch grid left out of the test, and the most the eye may rise to find it.
+constexpr float kFarSightClearance = 1.5f;
+constexpr int32_t kFarGridMarginX = 8;
+constexpr int32_t kFarGridMarginZ = 6;
+constexpr float kFarMostRise = 96.0f;
 
 struct FarView {
     const char* name;
@@ -105,12 +114,57 @@ Value far_triple(const std::array<int32_t, 3>& v) {
 
 }  // namespace
 
-Hamlet far_lights_hamlet(const std::array<int32_t, 3>& spawn, int32_t d, const HeightFn& height) {
+std::vector<Hamlet> far_lights_hamlets(const std::array<int32_t, 3>& spawn, int32_t d,
+                                       const HeightFn& height) {
+    std::vector<Hamlet> out;
     for (const auto& dir : kFarDirections) {
         const int32_t x = spawn[0] + dir[0] * d, z = spawn[2] + dir[2] * d;
-        if (const int32_t h = height(x, z); h > kFarLowGround) return {dir, {x, h, z}};
+        if (const int32_t h = height(x, z); h > kFarLowGround) out.push_back({dir, {x, h, z}});
     }
-    return {{1, 0, 0}, {spawn[0] + d, spawn[1], spawn[2]}};
+    if (out.empty()) out.push_back({{1, 0, 0}, {spawn[0] + d, spawn[1], spawn[2]}});
+    return out;
+}
+
+Hamlet far_lights_hamlet(const std::array<int32_t, 3>& spawn, int32_t d, const HeightFn& height) {
+    return far_lights_hamlets(spawn, d, height).front();
+}
+
+float far_lights_sight_height(const std::array<float, 3>& eye, const std::array<float, 3>& target,
+                              const std::array<int32_t, 3>& centre, const ObstacleTopFn& top) {
+    const float dx = target[0] - eye[0], dz = target[2] - eye[2];
+    const int32_t n = int32_t(std::ceil(std::hypot(dx, dz)));
+    const int32_t eye_x = base::floor_to<int32_t>(eye[0]), eye_z = base::floor_to<int32_t>(eye[2]);
+    float need = -std::numeric_limits<float>::infinity();
+    for (int32_t i = 1; i < n; ++i) {
+        const float f = float(i) / float(n);
+        const int32_t x = base::floor_to<int32_t>(eye[0] + f * dx);
+        const int32_t z = base::floor_to<int32_t>(eye[2] + f * dz);
+        if (x == eye_x && z == eye_z) continue;
+        // The grid spans x − 7 … x + 8 and z − 5 … z + 5: what stands among the torches is the
+        // hamlet itself.
+        if (x >= centre[0] - kFarGridMarginX && x <= centre[0] + kFarGridMarginX + 1 &&
+            z >= centre[2] - kFarGridMarginZ && z <= centre[2] + kFarGridMarginZ)
+            continue;
+        need = std::max(need, (top(x, z) + kFarSightClearance - target[1] * f) / (1.0f - f));
+    }
+    return need;
+}
+
+FarViewPlan far_lights_view_plan(const std::array<int32_t, 3>& spawn, int32_t d, const HeightFn& height,
+                                 const ObstacleTopFn& top) {
+    const std::array<float, 3> eye = far_lights_eye(spawn, height(spawn[0], spawn[2]), d);
+    std::optional<std::pair<Hamlet, float>> best;
+    for (const Hamlet& h : far_lights_hamlets(spawn, d, height)) {
+        const std::array<float, 3> target{float(h.centre[0]) + 0.5f, float(h.centre[1]) + 1.0f,
+                                          float(h.centre[2]) + 0.5f};
+        const float need = far_lights_sight_height(eye, target, h.centre, top);
+        if (need <= eye[1]) return {h, eye, 0.0f};
+        if (!best || need < best->second) best = {h, need};
+    }
+    FarViewPlan plan{best->first, eye, 0.0f};
+    plan.eye[1] = std::min(best->second, eye[1] + kFarMostRise);
+    plan.raised = plan.eye[1] - eye[1];
+    return plan;
 }
 
 std::vector<world::BlockEdit> far_lights_torches(const std::array<int32_t, 3>& centre,
@@ -183,6 +237,24 @@ Result<Value> run_far_lights_probe(ProbeContext& ctx) {
     const std::array<int32_t, 3> cell{base::floor_to<int32_t>(spawn[0]), base::floor_to<int32_t>(spawn[1]),
                                       base::floor_to<int32_t>(spawn[2])};
     const HeightFn height = [&world](int32_t x, int32_t z) { return world::world_height_at(world, x, z); };
+    // Ground and tree crowns, the trees read tile by tile from the seed's layout.
+    std::map<std::pair<int32_t, int32_t>, std::vector<world::PlacedTree>> tree_tiles;
+    const ObstacleTopFn top = [&](int32_t x, int32_t z) {
+        float t = float(height(x, z));
+        const int32_t tx = base::floor_div(x, world::kTreeCellSide);
+        const int32_t tz = base::floor_div(z, world::kTreeCellSide);
+        for (int32_t dz = -1; dz <= 1; ++dz)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                auto [it, fresh] = tree_tiles.try_emplace({tx + dx, tz + dz});
+                if (fresh) it->second = world::tree_tile_layout(ctx.seed, tx + dx, tz + dz).trees();
+                for (const world::PlacedTree& tree : it->second) {
+                    const auto crown = world::tree_crown(tree, {float(x) + 0.5f, 0.0f, float(z) + 0.5f});
+                    if (crown && crown->distance2 <= crown->radius * crown->radius)
+                        t = std::max(t, crown->top);
+                }
+            }
+        return t;
+    };
     FarScene s{fixture_context(ctx, world), {}, drop_all_chunks(*ctx.renderer)};
     gpu::set_sky_override(*ctx.renderer, kFarNightClock, kFarNightWeather);
     auto finish_renderer = [&] {
@@ -194,9 +266,10 @@ Result<Value> run_far_lights_probe(ProbeContext& ctx) {
     Value::Object views;
     std::vector<std::string> failures;
     for (const FarView& v : kFarViews) {
-        const Hamlet hamlet = far_lights_hamlet(cell, v.distance, height);
+        const FarViewPlan plan = far_lights_view_plan(cell, v.distance, height, top);
+        const Hamlet& hamlet = plan.hamlet;
         const std::vector<world::BlockEdit> torches = far_lights_torches(hamlet.centre, height);
-        const std::array<float, 3> eye = far_lights_eye(cell, height(cell[0], cell[2]), v.distance);
+        const std::array<float, 3>& eye = plan.eye;
         s.camera = {
             eye,
             {float(hamlet.centre[0]) + 0.5f, float(hamlet.centre[1]) + 1.0f, float(hamlet.centre[2]) + 0.5f},
@@ -234,6 +307,7 @@ Result<Value> run_far_lights_probe(ProbeContext& ctx) {
         o.emplace("summed_luma_gain", number_or_null(on.gain));
         o.emplace("summed_luma_gain_bare_models", number_or_null(models.gain));
         o.emplace("far_lights_without_lamps", Value(uint64_t{bare->stats.far_lights}));
+        o.emplace("eye_raised_for_sight", number_or_null(plan.raised));
         base::log("[probe] {}: {}", v.name, base::json::to_compact(Value(o)));
         if (auto f = far_lights_view_failure(v.name, on.pixels, models.pixels, torches.size(),
                                              lit->stats.far_lights))

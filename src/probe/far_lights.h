@@ -28,6 +28,10 @@ struct Hamlet {
     std::array<int32_t, 3> centre{};
 };
 Hamlet far_lights_hamlet(const std::array<int32_t, 3>& spawn_cell, int32_t distance, const HeightFn& height);
+// Every direction whose column has ground above 4, in the fixed order; the fallback alone when
+// none has.
+std::vector<Hamlet> far_lights_hamlets(const std::array<int32_t, 3>& spawn_cell, int32_t distance,
+                                       const HeightFn& height);
 
 // The torches of a hamlet: a 4 x 3 grid 5 blocks apart, on the ground of each column that stands
 // at 4 or above.
@@ -37,6 +41,26 @@ std::vector<world::BlockEdit> far_lights_torches(const std::array<int32_t, 3>& c
 // The eye above the spawn column, higher the farther the hamlet (ground below 4 counts as 3).
 std::array<float, 3> far_lights_eye(const std::array<int32_t, 3>& spawn_cell, int32_t spawn_ground,
                                     int32_t distance);
+
+// The top of what stands on a column (ground and tree crowns), in blocks.
+using ObstacleTopFn = std::function<float(int32_t x, int32_t z)>;
+
+// The lowest eye height above (eye x, eye z) from which the line to `target` passes at least a
+// block and a half over every column between, the hamlet's own grid and the eye's column left
+// out. Hills and woods between the spawn and a hamlet would otherwise hide every torch.
+float far_lights_sight_height(const std::array<float, 3>& eye, const std::array<float, 3>& target,
+                              const std::array<int32_t, 3>& centre, const ObstacleTopFn& top);
+
+// A view's hamlet and eye. Of the directions whose column has ground above 4, the first one the
+// eye sees from its usual height; when the hills or woods hide all of them, the one needing the
+// least rise, with the eye raised until it sees it (by at most 96 blocks).
+struct FarViewPlan {
+    Hamlet hamlet;
+    std::array<float, 3> eye{};
+    float raised = 0.0f;  // how far the eye was lifted above its usual height
+};
+FarViewPlan far_lights_view_plan(const std::array<int32_t, 3>& spawn_cell, int32_t distance,
+                                 const HeightFn& height, const ObstacleTopFn& top);
 
 // One luma (0.2126 R + 0.7152 G + 0.0722 B) per whole 4-byte pixel.
 std::vector<double> frame_lumas(std::span<const uint8_t> rgba);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
@@ -555,6 +556,35 @@ TEST_F(Creatures, FallsFromBlowsAndArrowsNameTheCreature) {
                   Cause(FallCause::Beast, kind_of(archer_stays ? "goblin" : "skeleton_archer")));
     }
     EXPECT_EQ(kind_of("skeleton_archer"), 4);
+}
+
+// Only a player on foot is hunted: seated in a vehicle, at a ship's helm, rowing or at a craft's
+// controls, a zombie close in front neither hunts nor strikes.
+TEST_F(Creatures, OnlyAPlayerOnFootIsHunted) {
+    const std::vector<std::pair<std::string_view, std::function<void(Game&)>>> cases = {
+        {"on foot", [](Game&) {}},
+        {"in a vehicle seat",
+         [](Game& g) {
+             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+         }},
+        {"at a ship's helm", [](Game& g) { g.ships.at_helm = 1; }},
+        {"rowing", [](Game& g) { g.ships.riding_boat = 0; }},
+        {"at a craft's controls", [](Game& g) { g.spacecraft.craft_piloted = 0; }},
+    };
+    for (const auto& [name, seat] : cases) {
+        SetUp();
+        g.clock_minutes = 60;
+        g.creatures.next_spawn_time = 1e9f;
+        seat(g);
+        g.creatures.creatures = {make("zombie", player() + glm::vec3(0, 0, -2.0f))};
+        for (int i = 0; i < 300; ++i) {
+            g.clock += 1.0f / 60.0f;
+            tick_creatures(g, w);
+        }
+        const bool walking = name == std::string_view("on foot");
+        EXPECT_EQ(g.creatures.creatures.at(0).engaged != 0, walking) << name;
+        EXPECT_EQ(g.player.health < 1.0f, walking) << name;
+    }
 }
 
 // The first land column above level 8 along +x from the origin, or (0, 0, 0) when none lies

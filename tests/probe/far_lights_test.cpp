@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -60,6 +61,68 @@ TEST(FarLights, EyeRisesWithDistanceAboveTheSpawnColumn) {
               (std::array<float, 3>{4.5f, 20.0f + 12.0f + 0.04f * 70.0f, -6.5f}));
     EXPECT_EQ(far_lights_eye({4, 0, -7}, 2, 400)[1], 15.0f + 0.04f * 400.0f);
     EXPECT_EQ(far_lights_eye({4, 0, -7}, 4, 0)[1], 16.0f);
+}
+
+// A ridge halfway raises the eye until the line passes 1.5 over it; what stands on the hamlet's
+// grid or on the eye's own column is not in the way.
+TEST(FarLights, SightHeightClearsWhatStandsBetween) {
+    const std::array<float, 3> eye{0.5f, 24.8f, 0.5f}, target{70.5f, 11.0f, 0.5f};
+    const std::array<int32_t, 3> centre{70, 10, 0};
+    struct Case {
+        std::map<std::pair<int32_t, int32_t>, float> tall;
+        float need;
+    } cases[] = {
+        {{{{35, 0}, 30.0f}}, (30.0f + 1.5f - 11.0f * 0.5f) / 0.5f},
+        {{{{63, 0}, 60.0f}, {{0, 0}, 80.0f}}, -1.0f},
+        {{{{78, 0}, 60.0f}}, -1.0f},
+    };
+    for (const Case& c : cases) {
+        const auto top = [&](int32_t x, int32_t z) {
+            const auto it = c.tall.find({x, z});
+            return it == c.tall.end() ? 10.0f : it->second;
+        };
+        const float need = far_lights_sight_height(eye, target, centre, top);
+        if (c.need < 0.0f)
+            EXPECT_LT(need, eye[1]);
+        else
+            EXPECT_FLOAT_EQ(need, c.need);
+    }
+}
+
+// The first direction the usual eye sees wins; when woods hide them all, the eye rises to see the
+// one needing the least, by 96 at most.
+TEST(FarLights, ViewPlanPrefersASeenHamletThenRaisesTheEye) {
+    const std::array<int32_t, 3> spawn{0, 10, 0};
+    const HeightFn ground = heights(10);
+    const std::array<float, 3> usual = far_lights_eye(spawn, 10, 70);
+
+    const FarViewPlan open = far_lights_view_plan(spawn, 70, ground, [](int32_t, int32_t) { return 10.0f; });
+    EXPECT_EQ(open.hamlet.direction, (std::array<int32_t, 3>{1, 0, 0}));
+    EXPECT_EQ(open.eye, usual);
+    EXPECT_EQ(open.raised, 0.0f);
+
+    // A ridge across +x only: the next direction, +z, is seen from the usual eye.
+    const FarViewPlan ridge = far_lights_view_plan(
+        spawn, 70, ground, [](int32_t x, int32_t) { return x >= 30 && x <= 40 ? 40.0f : 10.0f; });
+    EXPECT_EQ(ridge.hamlet.direction, (std::array<int32_t, 3>{0, 0, 1}));
+    EXPECT_EQ(ridge.eye, usual);
+
+    // A wood all round: the eye rises just enough to see over it.
+    const auto ring = [](float tall) {
+        return [tall](int32_t x, int32_t z) {
+            const float r = std::hypot(float(x), float(z));
+            return r >= 30.0f && r <= 36.0f ? tall : 10.0f;
+        };
+    };
+    const FarViewPlan wood = far_lights_view_plan(spawn, 70, ground, ring(30.0f));
+    EXPECT_GT(wood.raised, 0.0f);
+    EXPECT_LT(wood.raised, 96.0f);
+    EXPECT_FLOAT_EQ(wood.eye[1], usual[1] + wood.raised);
+    const std::array<int32_t, 3>& c = wood.hamlet.centre;
+    const std::array<float, 3> target{float(c[0]) + 0.5f, float(c[1]) + 1.0f, float(c[2]) + 0.5f};
+    EXPECT_FLOAT_EQ(far_lights_sight_height(wood.eye, target, c, ring(30.0f)), wood.eye[1]);
+
+    EXPECT_EQ(far_lights_view_plan(spawn, 70, ground, ring(400.0f)).raised, 96.0f);
 }
 
 // Only pixels brighter by more than 5 count; losses add nothing to the gain; lists of other

@@ -169,8 +169,8 @@ void step_remains(CreaturesState& cs, Events& events, EffectsState& effects, con
 }
 
 CreatureTick step_creatures(CreaturesState& cs, Events& events, const world::World& world,
-                            const Player& player, float clock, uint16_t clock_minutes, glm::vec3 V, Slot held,
-                            const char* (*step_sound)(world::Block)) {
+                            const Player& player, bool on_foot, float clock, uint16_t clock_minutes,
+                            glm::vec3 V, Slot held, const char* (*step_sound)(world::Block)) {
     CreatureTick out;
     if (cs.bestiary != 1) return out;
     glm::vec2 F{std::sin(player.yaw), -std::cos(player.yaw)};
@@ -188,7 +188,7 @@ CreatureTick step_creatures(CreaturesState& cs, Events& events, const world::Wor
     StepInputs in;
     in.now = clock;
     in.player = player.position;
-    in.target = player.mode == GameMode::Normal && player.health > 0.0f;
+    in.target = player.mode == GameMode::Normal && player.health > 0.0f && on_foot;
     in.concealment = concealment_at(world, player.position);
     in.crouching = player.crouched != 0;
     in.berries = held == item::Berries;

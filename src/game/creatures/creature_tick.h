@@ -31,11 +31,11 @@ struct CreatureTick {
     std::vector<Blow> blows;
 };
 // One tick of the creature list around `anchor` (the player, or the quicksand that holds them),
-// while the bestiary is on; `held` is the player's held item (berries draw grazers);
-// `step_sound` names the footstep sound of a block.
+// while the bestiary is on; `held` is the player's held item (berries draw grazers); the player is
+// hunted only `on_foot`; `step_sound` names the footstep sound of a block.
 CreatureTick step_creatures(CreaturesState& creatures, Events& events, const world::World& world,
-                            const Player& player, float clock, uint16_t clock_minutes, glm::vec3 anchor,
-                            Slot held, const char* (*step_sound)(world::Block));
+                            const Player& player, bool on_foot, float clock, uint16_t clock_minutes,
+                            glm::vec3 anchor, Slot held, const char* (*step_sound)(world::Block));
 // A census line every 30 s of game time: creatures by spawn class around the player, then by
 // kind, the most numerous first.
 void log_creature_census(const CreaturesState& creatures, float clock);
