@@ -31,6 +31,10 @@
 #include "game/vehicles/vehicles_save.h"
 #include "game_test_world.h"
 #include "models/posing.h"
+#include "models/shapes.h"
+#include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -257,6 +261,66 @@ struct Yard {
                       world::Block::Stone);
     }
 };
+
+// The chase eye behind a car heading +x, with a trunk, a wall or nothing on the way back.
+TEST(VehicleFrame, TheChaseEyeKeepsClearOfBlocksAndTreeTrunks) {
+    const uint16_t hatch = index_of("city_hatch");
+    const VehicleEntry& e = vehicle_entry(hatch);
+    const glm::vec3 at{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    const glm::vec3 base = at + glm::vec3(0.0f, 0.65f * e.height(), 0.0f);
+    VehicleCamera cam;
+    cam.orbit_yaw = base::kHalfPi;
+    const glm::vec3 offset = chase_offset(e, cam.orbit_yaw, cam.orbit_pitch, 1.0f);
+    ASSERT_LT(offset.x, -6.0f) << "the orbit lies behind, toward -x";
+    CameraRide ride;
+    ride.vehicle = 0;
+    ride.riding = true;
+    world::PlacedTree oak;
+    oak.species = 1;
+    oak.size_class = 6;
+    oak.scale = 1.0f;
+    struct Case {
+        const char* what;
+        int trunk_dx;  // 0: none
+        int wall_dx;   // 0: none
+    };
+    for (const Case c : {Case{"open", 0, 0}, Case{"trunk 3 back", -3, 0},
+                         Case{"trunk 5 back, off the line", -5, 0}, Case{"wall 4 back", 0, -4}}) {
+        SCOPED_TRACE(c.what);
+        Yard yard;
+        const std::vector<Vehicle> cars{new_vehicle(hatch, e, at, base::kHalfPi)};
+        if (c.trunk_dx != 0) {
+            oak.cell_x = kAreaX + c.trunk_dx;
+            oak.cell_z = kAreaZ;
+            oak.x = float(oak.cell_x) + 0.5f;
+            oak.y = kAreaY + 1.0f;
+            // The second trunk stands 0.1 beside the line: only a side ray of the bundle meets it.
+            oak.z = at.z + (c.trunk_dx == -5 ? 0.1f + world::trunk_half_width(oak) + 0.08f : 0.0f);
+            world::state_of(yard.w).trees.standing.push_back(oak);
+        }
+        if (c.wall_dx != 0)
+            testing::fill(yard.w, kAreaX + c.wall_dx, kAreaX + c.wall_dx, kAreaY + 1, kAreaY + 8, kAreaZ - 3,
+                          kAreaZ + 3, world::Block::Stone);
+        const VehicleView view = vehicle_camera(cam, cars, ride, yard.w);
+        ASSERT_TRUE(view.active);
+        const glm::vec3 u = glm::normalize(offset);
+        if (c.trunk_dx == 0 && c.wall_dx == 0) {
+            EXPECT_NEAR(glm::distance(view.eye, base + offset), 0.0f, 1e-4f);
+            continue;
+        }
+        // On the segment from the base, short of the obstacle.
+        EXPECT_NEAR(glm::length(glm::cross(view.eye - base, u)), 0.0f, 1e-3f);
+        if (c.wall_dx != 0) {
+            EXPECT_GT(view.eye.x, float(kAreaX + c.wall_dx + 1) + 0.05f);
+            continue;
+        }
+        const float r = world::trunk_half_width(oak);
+        const float from_trunk = glm::length(glm::vec2(view.eye.x - oak.x, view.eye.z - oak.z));
+        EXPECT_GT(from_trunk, r + 0.08f) << "outside the trunk";
+        EXPECT_GT(view.eye.x, oak.x) << "on the car's side of the trunk";
+        EXPECT_LT(glm::distance(view.eye, base), glm::length(offset) - 1.0f) << "pulled in";
+    }
+}
 
 TEST(VehicleCollision, AWallStraightAheadBouncesTheCarWithOneImpact) {
     Yard yard;
