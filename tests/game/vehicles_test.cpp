@@ -767,6 +767,76 @@ TEST(VehicleCommand, AHatchbackPutDownByHandStepsAsideFromATrunkOrFindsNoRoom) {
               g.events.sounds.end());
 }
 
+// Whether the segment from a to b crosses a triangle of a drawn piece, among the pieces `keep`
+// accepts (Möller–Trumbore on the shape's triangles in the piece's matrix).
+template <class Keep>
+bool segment_meets_pieces(const std::vector<models::PosedPart>& parts, glm::vec3 a, glm::vec3 b, Keep keep) {
+    const glm::vec3 d = b - a;
+    for (const models::PosedPart& p : parts) {
+        if (!keep(p) || p.shape == 0) continue;
+        const models::OrganicShape& shape = models::shape_atlas().shapes.at(p.shape - 1);
+        const auto at = [&](uint32_t i) {
+            const auto& q = shape.vertices.at(i).position;
+            return glm::vec3(p.model * glm::vec4(q[0], q[1], q[2], 1.0f));
+        };
+        for (size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
+            const glm::vec3 v0 = at(shape.indices[t]), v1 = at(shape.indices[t + 1]),
+                            v2 = at(shape.indices[t + 2]);
+            const glm::vec3 e1 = v1 - v0, e2 = v2 - v0, h = glm::cross(d, e2);
+            const float det = glm::dot(e1, h);
+            if (std::abs(det) < 1e-9f) continue;
+            const glm::vec3 sv = a - v0;
+            const float u = glm::dot(sv, h) / det;
+            if (u < 0.0f || u > 1.0f) continue;
+            const glm::vec3 qv = glm::cross(sv, e1);
+            const float w = glm::dot(d, qv) / det;
+            if (w < 0.0f || u + w > 1.0f) continue;
+            const float k = glm::dot(e2, qv) / det;
+            if (k > 0.0f && k < 1.0f) return true;
+        }
+    }
+    return false;
+}
+
+// The driver of a closed car is seen through its windows: from beside, behind and ahead at eye
+// height, the sight line to the driver's head crosses glass and nothing opaque. Broken glass is gone; the
+// cockpit view draws no glass.
+TEST(VehicleDraw, TheDriverOfAClosedCarShowsThroughTheWindows) {
+    const uint16_t hatch = index_of("city_hatch");
+    const VehicleEntry& e = vehicle_entry(hatch);
+    Vehicle car = new_vehicle(hatch, e, {10.0f, 20.0f, -4.0f}, 0.4f);
+    const glm::vec3 head = vehicle_point_to_world(car, e.seats[0].pos + glm::vec3(0.0f, 0.72f, 0.0f));
+    const auto glass = [](const models::PosedPart& p) { return p.packed_material == 14; };
+    const auto opaque = [](const models::PosedPart& p) { return p.packed_material != 14; };
+    std::vector<models::PosedPart> parts;
+    draw_vehicle(car, e, false, parts);
+    ASSERT_TRUE(std::any_of(parts.begin(), parts.end(), glass));
+    struct View {
+        const char* what;
+        glm::vec3 local;  // the viewer in the car's frame
+    };
+    for (const View view : {View{"the driver's side", {0.3f, 1.3f, -5.0f}},
+                            View{"behind", {-6.0f, 1.3f, -0.4f}}, View{"ahead", {6.0f, 1.6f, -0.4f}}}) {
+        SCOPED_TRACE(view.what);
+        const glm::vec3 from = vehicle_point_to_world(car, view.local);
+        EXPECT_FALSE(segment_meets_pieces(parts, from, head, opaque));
+        EXPECT_TRUE(segment_meets_pieces(parts, from, head, glass));
+    }
+    // The side window of the driver's door broken: nothing in that window at all.
+    Vehicle broken = car;
+    for (Part& p : broken.parts.list)
+        if (p.kind == VehiclePartKind::Glass && p.index == 2) p.health = 0.0f;
+    std::vector<models::PosedPart> open;
+    draw_vehicle(broken, e, false, open);
+    const glm::vec3 side = vehicle_point_to_world(car, {0.3f, 1.3f, -5.0f});
+    EXPECT_LT(std::count_if(open.begin(), open.end(), glass),
+              std::count_if(parts.begin(), parts.end(), glass));
+    EXPECT_FALSE(segment_meets_pieces(open, side, head, opaque));
+    std::vector<models::PosedPart> cockpit;
+    draw_vehicle(car, e, true, cockpit);
+    EXPECT_EQ(std::count_if(cockpit.begin(), cockpit.end(), glass), 0);
+}
+
 TEST(VehicleDraw, DriversRunningOffStandAndThrownRidersLieDown) {
     VehiclesState s;
     const glm::vec3 at{10.0f, 5.0f, -3.0f};
