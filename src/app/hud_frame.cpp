@@ -27,6 +27,7 @@
 #include "game/spacecraft/craft_hud.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game/surroundings/player_climate.h"
+#include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle_hud.h"
 #include "game/vehicles/vehicles_state.h"
 #include "game/weapons/energy_hud.h"
@@ -290,8 +291,10 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     h.rowing = game::player_rowing(game);
     {
         const game::SpacecraftState& sc = spacecraft_of(game);
-        h.at_controls = vehicles_of(game).vehicle_seat.has_value() || sc.craft_piloted.has_value() ||
-                        sc.rocket.has_value();
+        // Getting in and out of a vehicle counts: the ride moves the body then, not the player.
+        const game::VehiclesState& v = vehicles_of(game);
+        h.at_controls = v.vehicle_seat.has_value() || v.boarding.stage != game::BoardingStage::None ||
+                        sc.craft_piloted.has_value() || sc.rocket.has_value();
     }
     h.murk = player_of(game).head_under != 0 && a.in_marsh_water != 0;
     h.danger = !snapshot.dreamer;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/vehicles/boarding.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
@@ -34,6 +35,8 @@ TEST(HudFrame, ShowsTheBoatRowedTheFallAndTheSelectedSlot) {
          [](game::Game& g) {
              g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 2};
          },
+         false, true, false, 0},
+        {"climbing into a car", [](game::Game& g) { g.vehicles.boarding.stage = game::BoardingStage::GetIn; },
          false, true, false, 0},
         {"piloting a craft", [](game::Game& g) { g.spacecraft.craft_piloted = 0; }, false, true, false, 0},
         {"at a rocket's helm", [](game::Game& g) { g.spacecraft.rocket = 0; }, false, true, false, 0},
