@@ -835,6 +835,20 @@ TEST(VehicleDraw, TheDriverOfAClosedCarShowsThroughTheWindows) {
     std::vector<models::PosedPart> cockpit;
     draw_vehicle(car, e, true, cockpit);
     EXPECT_EQ(std::count_if(cockpit.begin(), cockpit.end(), glass), 0);
+
+    // The light helicopter's pilot sits in its bubble, seen from beside and ahead.
+    const uint16_t heli = index_of("heli_light");
+    const VehicleEntry& h = vehicle_entry(heli);
+    const Vehicle copter = new_vehicle(heli, h, {-30.0f, 20.0f, 8.0f}, 2.0f);
+    const glm::vec3 pilot = vehicle_point_to_world(copter, h.seats[0].pos + glm::vec3(0.0f, 0.72f, 0.0f));
+    std::vector<models::PosedPart> flown;
+    draw_vehicle(copter, h, false, flown);
+    for (const glm::vec3 local : {glm::vec3(2.25f, 2.0f, -6.0f), glm::vec3(9.0f, 2.2f, -0.4f)}) {
+        SCOPED_TRACE(local.z);
+        const glm::vec3 from = vehicle_point_to_world(copter, local);
+        EXPECT_FALSE(segment_meets_pieces(flown, from, pilot, opaque));
+        EXPECT_TRUE(segment_meets_pieces(flown, from, pilot, glass));
+    }
 }
 
 TEST(VehicleDraw, DriversRunningOffStandAndThrownRidersLieDown) {
