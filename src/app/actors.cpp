@@ -280,6 +280,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
                       player_of(game).camera_mode == 0, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
     draw_pickups(hands_of(game).loose_blocks, viewer, game_clock(game), instances, parts);
+    draw_thrown_items(hands_of(game).thrown, player_of(game).position, instances, parts);
 }
 
 std::optional<glm::ivec3> selected_block(const game::Game& game) {

@@ -25,8 +25,11 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/spacecraft/craft_hud.h"
+#include "game/spacecraft/spacecraft_state.h"
 #include "game/surroundings/player_climate.h"
+#include "game/vehicles/boarding.h"
 #include "game/vehicles/vehicle_hud.h"
+#include "game/vehicles/vehicles_state.h"
 #include "game/weapons/energy_hud.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
@@ -286,6 +289,13 @@ void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, cons
     h.flying = v.flying;
     h.swimming = player_of(game).submerged != 0;
     h.rowing = game::player_rowing(game);
+    {
+        const game::SpacecraftState& sc = spacecraft_of(game);
+        // Getting in and out of a vehicle counts: the ride moves the body then, not the player.
+        const game::VehiclesState& v = vehicles_of(game);
+        h.at_controls = v.vehicle_seat.has_value() || v.boarding.stage != game::BoardingStage::None ||
+                        sc.craft_piloted.has_value() || sc.rocket.has_value();
+    }
     h.murk = player_of(game).head_under != 0 && a.in_marsh_water != 0;
     h.danger = !snapshot.dreamer;
     h.health = v.health;

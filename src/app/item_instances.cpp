@@ -3,9 +3,14 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "app/held_items.h"
+#include "game/actions/block_items.h"
 #include "game/actions/hands_state.h"
+#include "game/actions/thrown_items.h"
+#include "game/records/item_names.h"
+#include "game/records/weapon_catalogue.h"
 #include "models/instances.h"
 #include "world/core/block.h"
 #include "world/towns/block_shape.h"
@@ -15,6 +20,7 @@ namespace {
 
 constexpr float kItemScale = 0.34f;
 constexpr float kCubeEdge = 0.25f;
+constexpr float kThrownBlockScale = 0.24f;
 
 // One block piece at `frame` (already scaled to its edge): a shaped block by its own boxes,
 // centred on the frame, else a whole cube.
@@ -72,6 +78,34 @@ void draw_pickups(std::span<const game::LooseBlock> pickups, glm::vec3 eye, floa
             const glm::vec3 c = at + glm::vec3(0.07f * f, 0.9f * kCubeEdge * f, 0.06f * f);
             block_piece(glm::scale(turned_at(c, p.spin + 0.6f * f), glm::vec3(kCubeEdge)), block, parts);
         }
+    }
+}
+
+void draw_thrown_items(std::span<const game::ThrownItem> thrown, glm::vec3 player,
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
+    for (const game::ThrownItem& t : thrown) {
+        const glm::vec3 d = t.position - player;
+        if (!(glm::dot(d, d) < kThrownRange * kThrownRange)) continue;
+        const glm::quat q(t.rotation.w, t.rotation.x, t.rotation.y, t.rotation.z);
+        const glm::mat4 turn = glm::mat4_cast(q);
+        const glm::vec3 up = q * glm::vec3(0.0f, 1.0f, 0.0f);
+        const auto at = [&](glm::vec3 p) { return glm::translate(glm::mat4(1.0f), p) * turn; };
+        const bool point_first = game::flies_point_first(t.item);
+        if (point_first && t.state != 2 && (t.state == 1 || t.point_first != 0)) {
+            draw_held_item(at(t.position - 1.3f * up), t.item, {}, instances, parts);
+            continue;
+        }
+        if (game::is_tool_or_weapon(t.item)) {
+            const float grip = point_first ? -0.4f : -0.15f;
+            draw_held_item(at(t.position + grip * up), t.item, {}, instances, parts);
+            continue;
+        }
+        const uint8_t block = game::item_block(t.item);
+        if (block != game::kNoBlock && t.item != game::item::Furnace && t.item != game::item::Workbench) {
+            block_piece(glm::scale(at(t.position), glm::vec3(kThrownBlockScale)), world::Block(block), parts);
+            continue;
+        }
+        draw_held_item(at(t.position), t.item, {}, instances, parts);
     }
 }
 

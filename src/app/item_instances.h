@@ -1,7 +1,8 @@
 #pragma once
 // The items and blocks lying in the world, ready to be collected, as the frame's objects: an item
 // as its held model, small and turning, a block as a little stack of its cubes (a shaped block
-// by its own boxes), the furnace as its figure; a piece at rest bobs.
+// by its own boxes), the furnace as its figure; a piece at rest bobs. And the items the player
+// threw, in flight or stuck, as their own models.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <span>
@@ -15,7 +16,8 @@ struct ShapeInstance;
 
 namespace mf::game {
 struct LooseBlock;
-}
+struct ThrownItem;
+}  // namespace mf::game
 
 namespace mf::app {
 
@@ -30,5 +32,15 @@ uint32_t pickup_stack_cubes(uint16_t count);
 // lying there goes to `instances`, which light the frame.
 void draw_pickups(std::span<const game::LooseBlock> pickups, glm::vec3 eye, float time,
                   std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
+
+// Thrown items are drawn within this distance of the player.
+inline constexpr float kThrownRange = 80.0f;
+
+// Every thrown item within `kThrownRange` of `player`, turned by its orientation (its long axis
+// the turned +y): a point-first item stuck, or flying point first, held 1.3 back from its point; a
+// tool or weapon by its grip (0.4 down the axis for point-first ones, else 0.15); a block item as a
+// cube of its block at 0.24 (a shaped block by its boxes); anything else as its held model.
+void draw_thrown_items(std::span<const game::ThrownItem> thrown, glm::vec3 player,
+                       std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
 }  // namespace mf::app

@@ -117,9 +117,9 @@ Result<double> shoot_vehicle(ProbeContext& ctx, world::World& world, const game:
         if (std::chrono::steady_clock::now() - start >= kShotWait)
             return fail("Vehicle slab streaming timed out");
     }
-    // Drawn without its glass, so the rider shows where the model has windows.
+    // Drawn as the chase view draws it, the rider seen through the windows.
     std::vector<models::PosedPart> parts;
-    game::draw_vehicle(v, e, true, parts);
+    game::draw_vehicle(v, e, false, parts);
     const models::Model& ranger = *models::player_rig().model;
     const auto rider = game::vehicle_rider_pose(vs, ranger);
     if (!rider) return fail("No rider in the seat of " + e.id);

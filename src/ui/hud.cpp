@@ -751,9 +751,15 @@ std::string hint_text(std::string_view english) {
     return t == key ? std::string(english) : t;
 }
 
+std::optional<std::string> shown_hint_english(const HudFrame& hud) {
+    if (hud.at_controls) return std::nullopt;
+    return hud.hint_override ? *hud.hint_override : tool_hint_english(hud);
+}
+
 void tool_hint(const Painter& p, const Rect& screen, float s, const HudFrame& hud) {
-    const std::string english = hud.hint_override ? *hud.hint_override : tool_hint_english(hud);
-    boxed_label(p, screen.center().x, screen.y1 - 5 * s, {1, 2}, hint_text(english),
+    const std::optional<std::string> english = shown_hint_english(hud);
+    if (!english) return;
+    boxed_label(p, screen.center().x, screen.y1 - 5 * s, {1, 2}, hint_text(*english),
                 hud_font(Family::Proportional, 10.5f, s), kHudMuted, s);
 }
 

@@ -82,6 +82,9 @@ struct HudFrame {
     bool flying = false;
     bool swimming = false;
     bool rowing = false;
+    // Seated in a vehicle or at the controls of a craft or a rocket: the hands hold the controls,
+    // so the held item's hints are not shown.
+    bool at_controls = false;
     bool murk = false;
     bool danger = false;
     bool breath_shown = false;
@@ -163,6 +166,9 @@ std::string tool_hint_english(const HudFrame& hud);
 // "Right click to eat · E for inventory" → "right_click_to_eat_e_for_inventory".
 std::string text_slug(std::string_view text);
 std::string hint_text(std::string_view english);
+// The English hint the frame shows: the prompt or weapon hint, else the tool hint; none while at
+// the controls of a vehicle, craft or rocket.
+std::optional<std::string> shown_hint_english(const HudFrame& hud);
 void tool_hint(const Painter& p, const Rect& screen, float s, const HudFrame& hud);
 
 // Hotbar geometry.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/vehicles/boarding.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
@@ -18,21 +19,36 @@ TEST(HudFrame, ShowsTheBoatRowedTheFallAndTheSelectedSlot) {
         const char* what;
         void (*set)(game::Game&);
         bool rowing;
+        bool at_controls;
         bool dead;
         uint32_t selected;
     };
     const Case cases[] = {
-        {"on foot", [](game::Game&) {}, false, false, 0},
-        {"rowing", [](game::Game& g) { g.ships.riding_boat = 0; }, true, false, 0},
+        {"on foot", [](game::Game&) {}, false, false, false, 0},
+        {"rowing", [](game::Game& g) { g.ships.riding_boat = 0; }, true, false, false, 0},
+        {"driving a car",
+         [](game::Game& g) {
+             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+         },
+         false, true, false, 0},
+        {"a passenger",
+         [](game::Game& g) {
+             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 2};
+         },
+         false, true, false, 0},
+        {"climbing into a car", [](game::Game& g) { g.vehicles.boarding.stage = game::BoardingStage::GetIn; },
+         false, true, false, 0},
+        {"piloting a craft", [](game::Game& g) { g.spacecraft.craft_piloted = 0; }, false, true, false, 0},
+        {"at a rocket's helm", [](game::Game& g) { g.spacecraft.rocket = 0; }, false, true, false, 0},
         {"at a ship's helm",
          [](game::Game& g) {
              g.ships.helm = 0;
              g.ships.at_helm = 1;
          },
-         false, false, 0},
-        {"fallen", [](game::Game& g) { g.avatar.fallen = game::PlayerFall{}; }, false, true, 0},
+         false, false, false, 0},
+        {"fallen", [](game::Game& g) { g.avatar.fallen = game::PlayerFall{}; }, false, false, true, 0},
         // A selection past the bar shows its last slot.
-        {"slot 12", [](game::Game& g) { g.items.selected = 12; }, false, false, 8},
+        {"slot 12", [](game::Game& g) { g.items.selected = 12; }, false, false, false, 8},
     };
     for (const Case& c : cases) {
         game::Game g;
@@ -40,6 +56,7 @@ TEST(HudFrame, ShowsTheBoatRowedTheFallAndTheSelectedSlot) {
         ui::FrameSnapshot snapshot;
         fill_hud_snapshot(snapshot, g, world);
         EXPECT_EQ(snapshot.hud.rowing, c.rowing) << c.what;
+        EXPECT_EQ(snapshot.hud.at_controls, c.at_controls) << c.what;
         EXPECT_EQ(snapshot.dead, c.dead) << c.what;
         EXPECT_EQ(snapshot.since_death.has_value(), c.dead) << c.what;
         EXPECT_EQ(snapshot.hud.selected, c.selected) << c.what;

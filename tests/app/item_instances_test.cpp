@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
+#include "app/held_items.h"
 #include "game/actions/hands_state.h"
+#include "game/actions/thrown_items.h"
 #include "game/records/slot.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
@@ -91,6 +95,70 @@ TEST(Pickups, AnItemStandsAsItsModelTwiceForAStackAndARestingPieceBobs) {
     game::LooseBlock far = lying_block(world::Block::Stone, 1);
     far.position.x = 41.5f;
     EXPECT_TRUE(draw_lying({far, lying_item(game::item::Sword, 1)}, {1.0f, 0.2f, 1.0f}).parts.size() == one);
+}
+
+// A thrown item is drawn as its own model, placed along its turned long axis by the way it flies
+// and lies; a block item as a small cube of its block; the furnace as its held model.
+TEST(ThrownItems, EachIsDrawnAsItsModelAlongItsLongAxis) {
+    // Turned a quarter about x: the long axis points along +z.
+    const glm::quat q = glm::angleAxis(1.5707964f, glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::vec3 up = q * glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 at{3.0f, 2.0f, -1.0f};
+    const auto thrown = [&](uint16_t item, uint8_t state, uint8_t point_first) {
+        game::ThrownItem t;
+        t.rotation = {q.x, q.y, q.z, q.w};
+        t.position = at;
+        t.item = item;
+        t.state = state;
+        t.point_first = point_first;
+        return t;
+    };
+    const auto held_at = [&](uint16_t item, float along) {
+        PickupsDrawn d;
+        draw_held_item(glm::translate(glm::mat4(1.0f), at + along * up) * glm::mat4_cast(q), item, {},
+                       d.instances, d.parts);
+        return d.parts;
+    };
+    struct Case {
+        const char* what;
+        game::ThrownItem item;
+        float along;  // where the held model's grip goes along the axis
+    };
+    const Case cases[] = {
+        {"a spear in flight, point first", thrown(game::item::Spear, 0, 1), -1.3f},
+        {"a spear stuck in a block", thrown(game::item::Spear, 1, 0), -1.3f},
+        {"a spear lying by its grip", thrown(game::item::Spear, 2, 1), -0.4f},
+        {"a sword by its grip", thrown(game::item::Sword, 0, 0), -0.15f},
+        {"a furnace as its held model", thrown(game::item::Furnace, 0, 0), 0.0f},
+        {"berries as their held model", thrown(game::item::Berries, 0, 0), 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PickupsDrawn d;
+        const game::ThrownItem one[] = {c.item};
+        draw_thrown_items(one, {0.0f, 0.0f, 0.0f}, d.instances, d.parts);
+        const std::vector<models::PosedPart> want = held_at(c.item.item, c.along);
+        ASSERT_FALSE(want.empty() && d.instances.empty());
+        ASSERT_EQ(d.parts.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(d.parts[k].shape, want[k].shape);
+            for (int col = 0; col < 4; ++col)
+                EXPECT_LT(glm::length(d.parts[k].model[col] - want[k].model[col]), 1e-4f) << k << " " << col;
+        }
+    }
+    // A stone as one cube of stone at 0.24, on its position.
+    PickupsDrawn stone;
+    const game::ThrownItem stones[] = {thrown(game::item::Stone, 0, 0)};
+    draw_thrown_items(stones, {0.0f, 0.0f, 0.0f}, stone.instances, stone.parts);
+    ASSERT_EQ(stone.parts.size(), 1u);
+    EXPECT_NEAR(glm::length(glm::vec3(stone.parts[0].model[0])), 0.24f, 1e-5f);
+    EXPECT_LT(glm::length(glm::vec3(stone.parts[0].model[3]) - at), 1e-5f);
+    EXPECT_EQ(stone.parts[0].packed_material,
+              draw_lying({lying_block(world::Block::Stone, 1)}).parts[0].packed_material);
+    // 80 from the player nothing is drawn.
+    PickupsDrawn far;
+    draw_thrown_items(stones, at + glm::vec3(80.0f, 0.0f, 0.0f), far.instances, far.parts);
+    EXPECT_TRUE(far.parts.empty());
 }
 
 }  // namespace

@@ -133,12 +133,13 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     // The lit furnace draws its fire (bed, coals, flame, smoke) and both furnaces a hollow body; the
     // rockets their 151-box hull, the near one its decks and fittings too; each rowboat its hull,
     // three deck parts and two oars. The loose stone lies among the world's pickups, drawn with the
-    // objects, no longer with the felled trees.
-    EXPECT_EQ(objects.size(), 430u);
-    EXPECT_EQ(felled.size(), 16u);
+    // objects, no longer with the felled trees; so do the thrown log (a cube of its block) and spear
+    // (its own model).
+    EXPECT_EQ(objects.size(), 432u);
+    EXPECT_EQ(felled.size(), 14u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x3e99dc968f6907e5ull);
-    EXPECT_EQ(parts_digest(felled), 0xb7f0a5257986536cull);
+    EXPECT_EQ(parts_digest(objects), 0x4da9225fd746f663ull);
+    EXPECT_EQ(parts_digest(felled), 0x0d5b3c5b4c5eae7dull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 
     // The partner of a paired finish lurches with the script, the other beasts stand.

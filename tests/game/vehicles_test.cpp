@@ -31,6 +31,10 @@
 #include "game/vehicles/vehicles_save.h"
 #include "game_test_world.h"
 #include "models/posing.h"
+#include "models/shapes.h"
+#include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
+#include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
@@ -257,6 +261,66 @@ struct Yard {
                       world::Block::Stone);
     }
 };
+
+// The chase eye behind a car heading +x, with a trunk, a wall or nothing on the way back.
+TEST(VehicleFrame, TheChaseEyeKeepsClearOfBlocksAndTreeTrunks) {
+    const uint16_t hatch = index_of("city_hatch");
+    const VehicleEntry& e = vehicle_entry(hatch);
+    const glm::vec3 at{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    const glm::vec3 base = at + glm::vec3(0.0f, 0.65f * e.height(), 0.0f);
+    VehicleCamera cam;
+    cam.orbit_yaw = base::kHalfPi;
+    const glm::vec3 offset = chase_offset(e, cam.orbit_yaw, cam.orbit_pitch, 1.0f);
+    ASSERT_LT(offset.x, -6.0f) << "the orbit lies behind, toward -x";
+    CameraRide ride;
+    ride.vehicle = 0;
+    ride.riding = true;
+    world::PlacedTree oak;
+    oak.species = 1;
+    oak.size_class = 6;
+    oak.scale = 1.0f;
+    struct Case {
+        const char* what;
+        int trunk_dx;  // 0: none
+        int wall_dx;   // 0: none
+    };
+    for (const Case c : {Case{"open", 0, 0}, Case{"trunk 3 back", -3, 0},
+                         Case{"trunk 5 back, off the line", -5, 0}, Case{"wall 4 back", 0, -4}}) {
+        SCOPED_TRACE(c.what);
+        Yard yard;
+        const std::vector<Vehicle> cars{new_vehicle(hatch, e, at, base::kHalfPi)};
+        if (c.trunk_dx != 0) {
+            oak.cell_x = kAreaX + c.trunk_dx;
+            oak.cell_z = kAreaZ;
+            oak.x = float(oak.cell_x) + 0.5f;
+            oak.y = kAreaY + 1.0f;
+            // The second trunk stands 0.1 beside the line: only a side ray of the bundle meets it.
+            oak.z = at.z + (c.trunk_dx == -5 ? 0.1f + world::trunk_half_width(oak) + 0.08f : 0.0f);
+            world::state_of(yard.w).trees.standing.push_back(oak);
+        }
+        if (c.wall_dx != 0)
+            testing::fill(yard.w, kAreaX + c.wall_dx, kAreaX + c.wall_dx, kAreaY + 1, kAreaY + 8, kAreaZ - 3,
+                          kAreaZ + 3, world::Block::Stone);
+        const VehicleView view = vehicle_camera(cam, cars, ride, yard.w);
+        ASSERT_TRUE(view.active);
+        const glm::vec3 u = glm::normalize(offset);
+        if (c.trunk_dx == 0 && c.wall_dx == 0) {
+            EXPECT_NEAR(glm::distance(view.eye, base + offset), 0.0f, 1e-4f);
+            continue;
+        }
+        // On the segment from the base, short of the obstacle.
+        EXPECT_NEAR(glm::length(glm::cross(view.eye - base, u)), 0.0f, 1e-3f);
+        if (c.wall_dx != 0) {
+            EXPECT_GT(view.eye.x, float(kAreaX + c.wall_dx + 1) + 0.05f);
+            continue;
+        }
+        const float r = world::trunk_half_width(oak);
+        const float from_trunk = glm::length(glm::vec2(view.eye.x - oak.x, view.eye.z - oak.z));
+        EXPECT_GT(from_trunk, r + 0.08f) << "outside the trunk";
+        EXPECT_GT(view.eye.x, oak.x) << "on the car's side of the trunk";
+        EXPECT_LT(glm::distance(view.eye, base), glm::length(offset) - 1.0f) << "pulled in";
+    }
+}
 
 TEST(VehicleCollision, AWallStraightAheadBouncesTheCarWithOneImpact) {
     Yard yard;
@@ -701,6 +765,90 @@ TEST(VehicleCommand, AHatchbackPutDownByHandStepsAsideFromATrunkOrFindsNoRoom) {
     EXPECT_NE(std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
                            [](const SoundCue& c) { return c.name == "ui_error"; }),
               g.events.sounds.end());
+}
+
+// Whether the segment from a to b crosses a triangle of a drawn piece, among the pieces `keep`
+// accepts (Möller–Trumbore on the shape's triangles in the piece's matrix).
+template <class Keep>
+bool segment_meets_pieces(const std::vector<models::PosedPart>& parts, glm::vec3 a, glm::vec3 b, Keep keep) {
+    const glm::vec3 d = b - a;
+    for (const models::PosedPart& p : parts) {
+        if (!keep(p) || p.shape == 0) continue;
+        const models::OrganicShape& shape = models::shape_atlas().shapes.at(p.shape - 1);
+        const auto at = [&](uint32_t i) {
+            const auto& q = shape.vertices.at(i).position;
+            return glm::vec3(p.model * glm::vec4(q[0], q[1], q[2], 1.0f));
+        };
+        for (size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
+            const glm::vec3 v0 = at(shape.indices[t]), v1 = at(shape.indices[t + 1]),
+                            v2 = at(shape.indices[t + 2]);
+            const glm::vec3 e1 = v1 - v0, e2 = v2 - v0, h = glm::cross(d, e2);
+            const float det = glm::dot(e1, h);
+            if (std::abs(det) < 1e-9f) continue;
+            const glm::vec3 sv = a - v0;
+            const float u = glm::dot(sv, h) / det;
+            if (u < 0.0f || u > 1.0f) continue;
+            const glm::vec3 qv = glm::cross(sv, e1);
+            const float w = glm::dot(d, qv) / det;
+            if (w < 0.0f || u + w > 1.0f) continue;
+            const float k = glm::dot(e2, qv) / det;
+            if (k > 0.0f && k < 1.0f) return true;
+        }
+    }
+    return false;
+}
+
+// The driver of a closed car is seen through its windows: from beside, behind and ahead at eye
+// height, the sight line to the driver's head crosses glass and nothing opaque. Broken glass is gone; the
+// cockpit view draws no glass.
+TEST(VehicleDraw, TheDriverOfAClosedCarShowsThroughTheWindows) {
+    const uint16_t hatch = index_of("city_hatch");
+    const VehicleEntry& e = vehicle_entry(hatch);
+    Vehicle car = new_vehicle(hatch, e, {10.0f, 20.0f, -4.0f}, 0.4f);
+    const glm::vec3 head = vehicle_point_to_world(car, e.seats[0].pos + glm::vec3(0.0f, 0.72f, 0.0f));
+    const auto glass = [](const models::PosedPart& p) { return p.packed_material == 14; };
+    const auto opaque = [](const models::PosedPart& p) { return p.packed_material != 14; };
+    std::vector<models::PosedPart> parts;
+    draw_vehicle(car, e, false, parts);
+    ASSERT_TRUE(std::any_of(parts.begin(), parts.end(), glass));
+    struct View {
+        const char* what;
+        glm::vec3 local;  // the viewer in the car's frame
+    };
+    for (const View view : {View{"the driver's side", {0.3f, 1.3f, -5.0f}},
+                            View{"behind", {-6.0f, 1.3f, -0.4f}}, View{"ahead", {6.0f, 1.6f, -0.4f}}}) {
+        SCOPED_TRACE(view.what);
+        const glm::vec3 from = vehicle_point_to_world(car, view.local);
+        EXPECT_FALSE(segment_meets_pieces(parts, from, head, opaque));
+        EXPECT_TRUE(segment_meets_pieces(parts, from, head, glass));
+    }
+    // The side window of the driver's door broken: nothing in that window at all.
+    Vehicle broken = car;
+    for (Part& p : broken.parts.list)
+        if (p.kind == VehiclePartKind::Glass && p.index == 2) p.health = 0.0f;
+    std::vector<models::PosedPart> open;
+    draw_vehicle(broken, e, false, open);
+    const glm::vec3 side = vehicle_point_to_world(car, {0.3f, 1.3f, -5.0f});
+    EXPECT_LT(std::count_if(open.begin(), open.end(), glass),
+              std::count_if(parts.begin(), parts.end(), glass));
+    EXPECT_FALSE(segment_meets_pieces(open, side, head, opaque));
+    std::vector<models::PosedPart> cockpit;
+    draw_vehicle(car, e, true, cockpit);
+    EXPECT_EQ(std::count_if(cockpit.begin(), cockpit.end(), glass), 0);
+
+    // The light helicopter's pilot sits in its bubble, seen from beside and ahead.
+    const uint16_t heli = index_of("heli_light");
+    const VehicleEntry& h = vehicle_entry(heli);
+    const Vehicle copter = new_vehicle(heli, h, {-30.0f, 20.0f, 8.0f}, 2.0f);
+    const glm::vec3 pilot = vehicle_point_to_world(copter, h.seats[0].pos + glm::vec3(0.0f, 0.72f, 0.0f));
+    std::vector<models::PosedPart> flown;
+    draw_vehicle(copter, h, false, flown);
+    for (const glm::vec3 local : {glm::vec3(2.25f, 2.0f, -6.0f), glm::vec3(9.0f, 2.2f, -0.4f)}) {
+        SCOPED_TRACE(local.z);
+        const glm::vec3 from = vehicle_point_to_world(copter, local);
+        EXPECT_FALSE(segment_meets_pieces(flown, from, pilot, opaque));
+        EXPECT_TRUE(segment_meets_pieces(flown, from, pilot, glass));
+    }
 }
 
 TEST(VehicleDraw, DriversRunningOffStandAndThrownRidersLieDown) {

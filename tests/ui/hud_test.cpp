@@ -251,6 +251,35 @@ TEST(ToolHints, FirstRuleThatAppliesWins) {
     }
 }
 
+// At the controls of a vehicle or craft the hands hold the controls: neither the held weapon's
+// hint nor a prompt nor the tool hint shows; on foot the same frames show theirs.
+TEST(ToolHints, NoneShowsAtTheControls) {
+    struct Case {
+        const char* name;
+        HudFrame hud;
+        std::string on_foot;
+    };
+    HudFrame sword;
+    sword.held_slot = "Sword";
+    sword.bar_items[0] = 47;
+    HudFrame gun = sword;
+    gun.hint_override = "Left click to fire · R to reload";
+    HudFrame hand;
+    hand.held_slot = "Empty";
+    const Case cases[] = {
+        {"a sword", sword, "Left click to strike · Right click to guard"},
+        {"a weapon hint", gun, "Left click to fire · R to reload"},
+        {"the empty hand", hand, "Hold left click on a block to mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HudFrame h = c.hud;
+        EXPECT_EQ(shown_hint_english(h), c.on_foot);
+        h.at_controls = true;
+        EXPECT_EQ(shown_hint_english(h), std::nullopt);
+    }
+}
+
 TEST(ToolHints, SlugKeysAndTranslation) {
     EXPECT_EQ(text_slug("Right click to eat · E for inventory"), "right_click_to_eat_e_for_inventory");
     EXPECT_EQ(text_slug("· Drone out!"), "drone_out");

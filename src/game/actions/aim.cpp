@@ -114,34 +114,6 @@ std::optional<world::StandingProp> flora_prop_state_at(const world::World& world
     return world::standing_prop_at(world::flora_feed_of(world), cell);
 }
 
-std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, glm::vec3 o, glm::vec3 dir,
-                                      float max_t) {
-    const float d = dir.x * dir.x + dir.z * dir.z;
-    if (d < 1e-8f) return std::nullopt;
-    std::optional<TrunkHit> best;
-    for (const world::PlacedTree& tree : trees) {
-        const world::TreeDimensions& dims = world::tree_dimensions(tree.species);
-        const world::TreeSizeRow& row = world::tree_size_row(tree.size_class);
-        const float r = world::trunk_half_width(tree) + 0.08f;
-        const float ex = o.x - tree.x, ez = o.z - tree.z;
-        const float b = dir.x * ex + dir.z * ez, c = ex * ex + ez * ez - r * r;
-        const float disc = b * b - d * c;
-        if (disc < 0.0f) continue;
-        float t = (-b - std::sqrt(disc)) / d;
-        if (c < 0.0f && t < 0.0f) t = 0.0f;
-        if (t < 0.0f || t > max_t || (best && best->distance <= t)) continue;
-        const float y = o.y + dir.y * t;
-        const float trunk = std::clamp(dims.trunk_height, 1.2f, 6.0f) * tree.scale * row.height;
-        if (y < tree.y - 0.1f || y > tree.y + std::max(trunk, 2.2f)) continue;
-        best = TrunkHit{{tree.cell_x, tree.cell_z}, t};
-    }
-    return best;
-}
-
-std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 o, glm::vec3 dir, float max_t) {
-    return trunk_ray_hit(world::tree_feed_of(world).standing, o, dir, max_t);
-}
-
 // The tree with that key among the seed's trees, named by its species; "Tree" when none stands
 // there.
 std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id) {

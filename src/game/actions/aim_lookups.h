@@ -1,7 +1,7 @@
 #pragma once
 // The ray tests and cell lookups the aim and the hand's placing read: the shape byte of a cell,
-// the cave and flora prop tests and records, the tree trunks and their names, and the check that
-// keeps a block hit only when the eye sees it within reach.
+// the cave and flora prop tests and records, the tree names (the trunk rays are the core's), and the check
+// that keeps a block hit only when the eye sees it within reach.
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "game/core/trunk_ray.h"
 #include "world/core/pos.h"
 
 namespace mf::world {
@@ -34,18 +35,6 @@ std::optional<world::StandingProp> cell_decor_lookup(const world::World& world, 
 std::optional<world::StandingProp> flora_prop_state_at(const world::World& world,
                                                        const world::BlockPos& cell);
 
-struct TrunkHit {
-    std::array<int32_t, 2> id{};
-    float distance = 0.0f;
-};
-// The nearest trunk of `trees` the ray meets within `max_t`: each trunk a vertical cylinder of the
-// trunk radius + 0.08 from 0.1 below the foot to the top of the bare trunk (at least 2.2 up),
-// tested in the horizontal plane; a ray starting inside a trunk meets it at t = 0.
-std::optional<TrunkHit> trunk_ray_hit(std::span<const world::PlacedTree> trees, glm::vec3 origin,
-                                      glm::vec3 dir, float max_t);
-// The nearest standing tree trunk the ray meets within `max_t`.
-std::optional<TrunkHit> tree_trunk_hit(const world::World& world, glm::vec3 origin, glm::vec3 dir,
-                                       float max_t);
 // The display name of the tree with that id.
 std::string_view tree_model_info(const world::World& world, std::array<int32_t, 2> id);
 

@@ -7,30 +7,12 @@
 
 #include "base/num.h"
 #include "game/actions/actions_state.h"
-#include "game/actions/block_items.h"
 #include "game/actions/tree_felling.h"
-#include "game/records/item_names.h"
 #include "models/instances.h"
 #include "world/core/block.h"
 #include "world/gen/tree_layout.h"
 
 namespace mf::game {
-namespace {
-
-// Plain bark colour for thrown items that have no model of their own.
-constexpr glm::vec4 kThrownBark{0.42f, 0.29f, 0.17f, 1.0f};
-
-// A thrown item's rod of `size` at `centre` in `frame`, bark coloured (its tile has no model page).
-models::PosedPart thrown_rod(const glm::mat4& frame, const glm::vec3& centre, const glm::vec3& size) {
-    models::PosedPart p;
-    p.model = glm::scale(glm::translate(frame, centre), size);
-    p.tint = kThrownBark;
-    p.packed_material = world::block_face_tile(world::Block::Planks, 1, 1);
-    p.shape = 0;
-    return p;
-}
-
-}  // namespace
 
 void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
                        std::vector<models::PosedPart>& parts) {
@@ -48,19 +30,6 @@ void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
                                glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
         for (const ToppleBlock& b : body.blocks)
             parts.push_back(models::block_cube_part(glm::translate(turn, b.offset), world::Block(b.block)));
-    }
-    // Thrown items: a block item as a small cube of its block, anything else as a slim rod along
-    // its long axis (the items have no models of their own yet).
-    for (const ThrownItem& t : hands.thrown) {
-        const glm::quat q(t.rotation.w, t.rotation.x, t.rotation.y, t.rotation.z);
-        const glm::mat4 frame = glm::translate(glm::mat4(1.0f), t.position) * glm::mat4_cast(q);
-        const uint8_t placed = item_block(t.item);
-        if (placed != kNoBlock)
-            parts.push_back(
-                models::block_cube_part(glm::scale(frame, glm::vec3(0.25f)), world::Block(placed)));
-        else
-            parts.push_back(
-                thrown_rod(frame, {0.0f, t.point_first ? -0.55f : 0.0f, 0.0f}, {0.07f, 1.1f, 0.07f}));
     }
 }
 

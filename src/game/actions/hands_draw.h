@@ -1,8 +1,8 @@
 #pragma once
 // What the hands leave moving in the world, for the frame's objects: the notch cut into the tree
 // being felled, the felled trees turning about their pivots as they fall, the toppling block trees,
-// the thrown items and the loose pieces on the ground; and the leaves falling under the trees.
-// Standing trees and stumps are drawn by the renderer's tree stage.
+// and the leaves falling under the trees. Standing trees and stumps are drawn by the renderer's tree
+// stage; thrown items and pickups by the application's item drawing.
 #include <glm/mat4x4.hpp>
 #include <span>
 #include <vector>
@@ -23,10 +23,8 @@ struct HandsState;
 using FallingTreeParts = void (*)(const world::PlacedTree& tree, const glm::mat4& turn,
                                   std::vector<models::PosedPart>& parts);
 
-// In order: the notch, the falling trees (through `falling_tree`), each block of a toppling block
-// tree as a unit cube turned with its body, the thrown items (a block item as a small cube of its
-// block, anything else as a slim bark rod along its long axis) and the loose blocks that are no
-// dropped item, as small cubes of their block.
+// In order: the notch, the falling trees (through `falling_tree`) and each block of a toppling block
+// tree as a unit cube turned with its body.
 void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
                        std::vector<models::PosedPart>& parts);
 

@@ -1,6 +1,7 @@
 #include "game/creatures/rig.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "base/panic.h"
+#include "game/core/collection_steps.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/species.h"
 #include "models/beasts.h"
@@ -218,11 +220,10 @@ CreatureRig build_rig_clip_table(uint16_t kind) {
 
 const CreatureRig& rig_of_kind(uint16_t kind) {
     static const std::vector<CreatureRig> builtin = [] {
-        std::vector<CreatureRig> out;
-        out.reserve(kBuiltinSpecies);
+        std::array<uint16_t, kBuiltinSpecies> kinds{};
         for (uint16_t k = 0; k < kBuiltinSpecies; ++k)
-            out.push_back(build_rig_clip_table(k));
-        return out;
+            kinds[k] = k;
+        return rig_clip_tables_for_kinds(kinds, build_rig_clip_table);
     }();
     if (kind < kBuiltinSpecies) return builtin[kind];
     struct Cell {

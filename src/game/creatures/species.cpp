@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "base/panic.h"
+#include "game/core/collection_steps.h"
 #include "game/records/text.h"
 #include "models/builtin_species.h"
 #include "models/legion.h"
@@ -119,12 +121,8 @@ const std::vector<SpeciesRecord>& builtin_species() {
 
 const std::vector<SpeciesRecord>& roster_species() {
     static const std::vector<SpeciesRecord> table = [] {
-        const std::vector<models::Row>& roster = models::legion_species();
-        std::vector<SpeciesRecord> out;
-        out.reserve(roster.size());
-        for (const models::Row& row : roster)
-            out.push_back(species_record_of(row));
-        return out;
+        return collect_species_records(std::span<const models::Row>(models::legion_species()),
+                                       species_record_of);
     }();
     return table;
 }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "base/panic.h"
 #include "embedded/ships.h"
+#include "game/core/collection_steps.h"
 
 namespace mf::game {
 namespace {
@@ -77,10 +79,9 @@ HullSpec scale_hull(HullFile f, float s) {
     h.mass = std::max(volume, 0.05f) * kSeaDensity;
 
     float heave = 0.0f, pitch = 0.0f, roll = 0.0f;
-    bool waterplane = false;
-    for (const HullSample& p : h.samples) {
-        if (!(p.bottom < h.waterline)) continue;
-        waterplane = true;
+    const auto wet = samples_below_level(std::span<const HullSample>(h.samples), h.waterline);
+    const bool waterplane = !wet.empty();
+    for (const HullSample& p : wet) {
         heave += p.area;
         pitch += p.area * p.z * p.z;
         roll += p.area * p.x * p.x;

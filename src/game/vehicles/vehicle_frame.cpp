@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/num.h"
-#include "game/core/world_probes.h"
+#include "game/core/trunk_ray.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/vehicles/vehicles_state.h"
 
@@ -134,7 +134,7 @@ VehicleView vehicle_camera(const VehicleCamera& cam, const std::vector<Vehicle>&
     }
     const glm::vec3 offset =
         cam.placed ? cam.offset : chase_offset(e, cam.orbit_yaw, cam.orbit_pitch, ride.zoom);
-    out.eye = approach_point(world, base, base + offset);
+    out.eye = clear_camera_eye(world, base, base + offset);
     out.look_at = base + glm::vec3(4.0f * std::sin(cam.orbit_yaw), 0.0f, -4.0f * std::cos(cam.orbit_yaw));
     out.fov = (62.0f + g) * base::kPi / 180.0f;
     return out;

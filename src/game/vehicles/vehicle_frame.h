@@ -30,7 +30,8 @@ glm::vec3 yaw_turned(float yaw, glm::vec3 local);
 // The wheel centres of an entry in the vehicle frame (by its drive word).
 std::vector<glm::vec3> vehicle_wheel_points(const VehicleEntry& entry);
 
-// The camera of a ride: from the rider's seat (cockpit) or orbiting behind, clear of blocks.
+// The camera of a ride: from the rider's seat (cockpit) or orbiting behind, clear of blocks and
+// tree trunks.
 struct VehicleView {
     bool active = false;
     glm::vec3 eye{0.0f};

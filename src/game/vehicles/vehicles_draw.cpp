@@ -25,6 +25,8 @@ namespace {
 constexpr uint32_t kLampMaterial = 41;
 constexpr uint32_t kEmitterMaterial = 26;
 constexpr uint32_t kSmokeMaterial = 500;
+// The glass tile's surface: windows drawn with it are see-through, so a rider inside shows.
+constexpr uint32_t kGlassMaterial = 14;
 
 // Whether a part of that kind and index is destroyed; a missing part is whole.
 bool broken(const Vehicle& v, VehiclePartKind kind, uint32_t index) {
@@ -143,7 +145,8 @@ void box_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, float r
         const float ch = H - c - b;
         if (ch > 0.15f)
             pc.box({-0.05f * L, c + b + ch / 2, 0.0f}, {0.5f * L, ch, 0.9f * w},
-                   broken(v, VehiclePartKind::Glass, 0) ? dark : glass);
+                   broken(v, VehiclePartKind::Glass, 0) ? dark : glass,
+                   broken(v, VehiclePartKind::Glass, 0) ? 0 : kGlassMaterial);
     }
     for (size_t k = 0; k < e.doors.size(); ++k) {
         const VehicleDoor& d = e.doors[k];
@@ -212,9 +215,10 @@ void box_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, float r
     }
 }
 
-// The pose of the named bones from the vehicle's state; false for a bone to hide.
+// The pose of the named bones from the vehicle's state; `hidden` 1 for a bone to hide, `pane` 1
+// for a window bone to draw as glass.
 void pose_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, const models::Model& model,
-                models::Pose& pose, std::vector<uint8_t>& hidden) {
+                models::Pose& pose, std::vector<uint8_t>& hidden, std::vector<uint8_t>& pane) {
     const float rotor = v.rotor_phase * base::kTwoPi;
     const bool any_door_bone =
         std::any_of(e.doors.begin(), e.doors.end(), [](const VehicleDoor& d) { return d.bone.has_value(); });
@@ -278,6 +282,7 @@ void pose_model(const Vehicle& v, const VehicleEntry& e, bool hide_glass, const 
             bp.rotation.x += std::sin(base::kTwoPi * (0.5f * float(num) + v.gait_phase)) * a;
         } else if (name.find("glass") != std::string::npos || name.find("window") != std::string::npos) {
             if (hide_glass || broken(v, VehiclePartKind::Glass, uint32_t(num & 0xFF))) hidden[i] = 1;
+            pane[i] = 1;
         }
     }
 }
@@ -327,8 +332,8 @@ void draw_vehicle(const Vehicle& v, const VehicleEntry& e, bool hide_glass,
     const glm::mat4 root =
         vehicle_model_matrix(v) * glm::mat4_cast(fwd) * glm::scale(glm::mat4(1.0f), glm::vec3(k));
     models::Pose pose = models::rest_pose(*model);
-    std::vector<uint8_t> hidden(model->bones.size(), 0);
-    pose_model(v, e, hide_glass, *model, pose, hidden);
+    std::vector<uint8_t> hidden(model->bones.size(), 0), pane(model->bones.size(), 0);
+    pose_model(v, e, hide_glass, *model, pose, hidden, pane);
     const std::vector<glm::mat4> world = models::pose_world_matrices(*model, pose, root);
     uint32_t material = model->material;
     bool drawn = true;
@@ -343,7 +348,7 @@ void draw_vehicle(const Vehicle& v, const VehicleEntry& e, bool hide_glass,
         models::PosedPart p;
         p.model = world[i];
         p.tint = tint;
-        p.packed_material = material;
+        p.packed_material = pane[i] ? kGlassMaterial : material;
         p.shape = *id;
         out.push_back(p);
     }
