@@ -12,9 +12,10 @@ namespace mf::game {
 namespace {
 
 constexpr uint32_t kPlasmaLight = 41;  // the light tile
-// Red-hot, not white-hot: bright enough to glow without washing out to cream.
-const glm::vec4 kPlasmaTint{3.0f, 0.7f, 0.15f, 1.0f};
-const glm::vec4 kPlasmaCore{3.6f, 1.3f, 0.3f, 1.0f};
+// Red-hot, not white-hot: bright enough to glow, dim enough that an exposure raised for the dark
+// of space does not wash it out to white.
+const glm::vec4 kPlasmaTint{1.0f, 0.22f, 0.04f, 1.0f};
+const glm::vec4 kPlasmaCore{1.3f, 0.4f, 0.08f, 1.0f};
 
 // The shortest turn taking +y onto the unit vector u.
 glm::mat4 plasma_arc(glm::vec3 u) {
