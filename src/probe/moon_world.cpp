@@ -22,6 +22,7 @@
 #include "probe/context.h"
 #include "probe/fixture_world.h"
 #include "probe/shots.h"
+#include "probe/space_views.h"
 #include "world/gen/planet_bake.h"
 #include "world/planets/moon.h"
 #include "world/relief/moon_relief.h"
@@ -103,7 +104,7 @@ MoonPixels count_moon_pixels(std::span<const uint8_t> rgba) {
     p.n = std::max<uint64_t>(n, 1);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t r = rgba[4 * i], g = rgba[4 * i + 1], b = rgba[4 * i + 2];
-        p.luma_sum += 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        p.luma_sum += pixel_luma(r, g, b);
         p.black += r <= 11 && g <= 11 && b <= 13 ? 1 : 0;
         p.earth_blue += b >= 51 && b > r + 25 ? 1 : 0;
         p.grey += g >= 31 && std::max({r, g, b}) - std::min({r, g, b}) < 40 ? 1 : 0;
@@ -128,12 +129,6 @@ HorizonBand horizon_band(std::span<const uint8_t> rgba, std::span<const float> d
         }
     band.pixels = std::max<uint64_t>(pixels, 1);
     return band;
-}
-
-Value rounded(double v, int decimals) {
-    const double scale = decimals == 1 ? 10.0 : 1000.0;
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
 }
 
 Result<void> check_moon_survey(const Value& survey) {

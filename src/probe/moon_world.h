@@ -32,9 +32,6 @@ struct HorizonBand {
 HorizonBand horizon_band(std::span<const uint8_t> rgba, std::span<const float> depth, uint32_t width,
                          uint32_t height);
 
-// v rounded to 1 or 3 decimals, halves away from zero; null when not finite.
-base::json::Value rounded(double v, int decimals);
-
 // The survey's check: a height range of at least 30 and at least 4 surface blocks.
 Result<void> check_moon_survey(const base::json::Value& survey);
 // The landing's check: on a solid block with more than 0.9 of the health.

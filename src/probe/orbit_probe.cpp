@@ -17,6 +17,7 @@
 #include "gpu/planet_images.h"
 #include "probe/context.h"
 #include "probe/shots.h"
+#include "probe/space_views.h"
 #include "sky/sky_moon.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/planet_bake.h"
@@ -138,7 +139,7 @@ OrbitPixels orbit_pixels(std::span<const uint8_t> rgba) {
     double sum = 0.0;
     for (size_t i = 0; i < n; ++i) {
         const int r = rgba[4 * i], g = rgba[4 * i + 1], b = rgba[4 * i + 2];
-        sum += 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        sum += pixel_luma(uint8_t(r), uint8_t(g), uint8_t(b));
         warm += r >= 181 && r > b + 70 ? 1 : 0;
         icy += b >= 151 && b > r + 10 ? 1 : 0;
     }

@@ -214,6 +214,12 @@ double grid_change(const ColourGrid& a, const ColourGrid& b) {
     return sum / double(kGridColumns * kGridRows);
 }
 
+base::json::Value rounded(double v, int decimals) {
+    const double scale = decimals == 1 ? 10.0 : 1000.0;
+    const double r = std::round(v * scale) / scale;
+    return std::isfinite(r) ? base::json::Value(r) : base::json::Value(nullptr);
+}
+
 base::json::Value pixel_classes(std::span<const uint8_t> rgba) {
     const size_t n = rgba.size() / 4;
     const double count = double(std::max<size_t>(n, 1));
@@ -226,14 +232,10 @@ base::json::Value pixel_classes(std::span<const uint8_t> rgba) {
         warm += p.r >= 61 && p.r > p.b + 30 ? 1 : 0;
         green += p.g >= 51 && p.g > p.r + 15 ? 1 : 0;
     }
-    const auto round_to = [](double v, double scale) {
-        const double r = std::round(v * scale) / scale;
-        return std::isfinite(r) ? base::json::Value(r) : base::json::Value(nullptr);
-    };
-    return base::json::Value(base::json::Value::Object{{"mean_luma", round_to(luma / count, 10.0)},
-                                                       {"black", round_to(double(black) / count, 1000.0)},
-                                                       {"warm", round_to(double(warm) / count, 1000.0)},
-                                                       {"green", round_to(double(green) / count, 1000.0)}});
+    return base::json::Value(base::json::Value::Object{{"mean_luma", rounded(luma / count, 1)},
+                                                       {"black", rounded(double(black) / count, 3)},
+                                                       {"warm", rounded(double(warm) / count, 3)},
+                                                       {"green", rounded(double(green) / count, 3)}});
 }
 
 double view_sky_luminance(const base::json::Value& views, std::string_view name) {

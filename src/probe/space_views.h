@@ -76,6 +76,9 @@ SweepMeasures measure_sweep(std::span<const uint8_t> rgba, uint32_t width, uint3
 // divided by the 640 cells of a full grid.
 double grid_change(const ColourGrid& a, const ColourGrid& b);
 
+// v rounded to 1 or 3 decimals, halves away from zero; null when not finite.
+base::json::Value rounded(double v, int decimals);
+
 // {"mean_luma", "black", "warm", "green"} of an RGBA8 image (at least one pixel counted): the
 // mean luma to 0.1, the shares to 0.001 of black (≤ 11, 11, 13), warm (R ≥ 61 and R > B + 30) and
 // green (G ≥ 51 and G > R + 15) pixels; halves away from zero, null when not finite.

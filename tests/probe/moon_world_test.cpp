@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "probe/space_views.h"
+
 namespace mf::probe {
 namespace {
 
