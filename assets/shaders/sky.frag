@@ -187,6 +187,78 @@ vec3 hell_haze(vec3 dir) {
     return mix(vec3(0.010, 0.0016, 0.0007), vec3(0.060, 0.011, 0.003), low);
 }
 
+// Over the home world the air thins with height: from 1200 m up the sky fades towards the black
+// of space, gone by 8 km (dark enough that the exposure does not lift it), by 2600 m over a
+// round one. Zero on the ground.
+float space_share() {
+    // frame.space.w: 1 on the Moon, the body byte (2 and up) on a planet's own world.
+    if (on_moon() || in_hell() || frame.space.w > 0.5) return 0.0;
+    // A round home world is small, its air as thin at 2600 m as a flat one's at 8 km.
+    return smoothstep(1200.0, on_planet() ? 2600.0 : 8000.0, frame.eye_time.y);
+}
+
+// The radius of the home world's sphere under an eye at height y: 48 km on a flat world; on a
+// round one (on_planet(): an endless world of 16,384 blocks round) it closes from 48 km at
+// 1000 m to the world's own 2607.6 m at 2600 m and above.
+float home_world_radius(float y) {
+    if (!on_planet()) return 48000.0;
+    float s = smoothstep(1000.0, 2600.0, y);
+    return 1.0 / (s * 0.00036266187 + 0.000020833333);
+}
+
+// The home world seen from high above: a sphere whose top touches y = 0 under the eye, wearing
+// its map picture (laid on by arc from the point below the eye) and lit on the side facing the
+// sun. Only where nothing nearer was drawn: above 2600 m no chunk or far terrain is, and lower
+// the far terrain covers the ground.
+vec4 home_world_below(vec3 dir) {
+    vec3 eye = frame.eye_time.xyz;
+    float R = home_world_radius(eye.y);
+    float lifted = R + max(eye.y, 0.0);
+    float p = dir.y * lifted;
+    float q = p * p + R * R - lifted * lifted;
+    float t = -p - sqrt(max(q, 0.0));
+    if (q < 0.0 || t <= 0.0) return vec4(0.0);
+    vec3 n = normalize(vec3(0.0, lifted, 0.0) + t * dir);
+    float m = length(n.xz);
+    vec2 ground = eye.xz + (m > 1e-6 ? n.xz / m * acos(clamp(n.y, -1.0, 1.0)) * R : vec2(0.0));
+    vec3 albedo = texture(planet_image, vec3((ground + 8192.0) / 16384.0, 0.0)).rgb;
+    float lit = max(dot(n, frame.sun.xyz), 0.0);
+    return vec4(albedo * (0.02 + 1.4 * lit), 1.0);
+}
+
+// The solar bodies of the home world's sky as seen from above its air: the five walkable planets
+// and the two gas giants (the Belt is its rocks, drawn apart), lit spheres in the solar table's
+// colours, the giants banded. The nearest hit along the ray, none when the ray misses them all.
+const vec4 SOLAR_SPHERES[7] = vec4[7](vec4(-9000.0, 23000.0, 7000.0, 1412.0), vec4(4000.0, 28000.0, 15000.0, 1190.0),
+                                      vec4(-14000.0, 30000.0, -9000.0, 1293.0),
+                                      vec4(9000.0, 21000.0, -15000.0, 1134.0), vec4(13000.0, 12000.0, 6000.0, 1021.0),
+                                      vec4(17000.0, 25000.0, -3000.0, 3000.0),
+                                      vec4(-23000.0, 22000.0, 9000.0, 2200.0));
+const vec3 SOLAR_COLOURS[7] = vec3[7](vec3(70.0, 170.0, 150.0), vec3(150.0, 96.0, 190.0), vec3(190.0, 220.0, 240.0),
+                                      vec3(196.0, 98.0, 52.0), vec3(120.0, 60.0, 40.0), vec3(214.0, 150.0, 90.0),
+                                      vec3(96.0, 190.0, 214.0));
+vec4 solar_body(vec3 dir) {
+    vec3 eye = frame.eye_time.xyz;
+    float nearest = 1e30;
+    vec4 found = vec4(0.0);
+    for (int i = 0; i < 7; ++i) {
+        vec3 oc = eye - SOLAR_SPHERES[i].xyz;
+        float r = SOLAR_SPHERES[i].w;
+        float b = dot(oc, dir);
+        float h = b * b - dot(oc, oc) + r * r;
+        if (h < 0.0 || b > 0.0) continue;
+        float t = -b - sqrt(h);
+        if (t <= 0.0 || t >= nearest) continue;
+        nearest = t;
+        vec3 n = normalize(oc + t * dir);
+        vec3 albedo = pow(SOLAR_COLOURS[i] / 255.0, vec3(2.2));
+        if (i >= 5) albedo *= 0.82 + 0.18 * sin(n.y * 23.0 + 2.0 * sin(n.x * 7.0));
+        float lit = max(dot(n, frame.sun.xyz), 0.0);
+        found = vec4(albedo * (0.12 + 1.3 * lit), 1.0);
+    }
+    return found;
+}
+
 // Each step that adds nothing to a pixel adds exactly nothing, so a plain view's pipeline, which
 // leaves those steps out, draws the same sky.
 void main() {
@@ -197,6 +269,20 @@ void main() {
     }
     // The airless Moon's sky is black: its table carries only the light bounced off the ground.
     vec3 color = sky_on_moon() ? frame.sky_view[0].rgb : sky_radiance(dir);
+    float space = space_share();
+    // From high up the cloud decks lie on the planet: rays that miss it see none.
+    float cloud_cover = 1.0;
+    if (space > 0.0) {
+        // The planet below keeps a thin veil of the air it is seen through.
+        vec4 below = home_world_below(dir);
+        vec3 ground = mix(below.rgb, color, 0.25 * (1.0 - space) + 0.08);
+        float shown = smoothstep(1000.0, 2600.0, frame.eye_time.y);
+        color *= 1.0 - 0.998 * space;
+        vec4 solar = solar_body(dir);
+        color = mix(color, solar.rgb, solar.a * space);
+        color = mix(color, ground, below.a * shown);
+        cloud_cover = mix(1.0, below.a, shown);
+    }
     // Without air the stars shine by day too.
     float night = sky_on_moon() ? 1.0 : clamp(-frame.sun.y * 4.0, 0.0, 1.0);
     vec3 above = vec3(0.0);
@@ -230,7 +316,7 @@ void main() {
     // Clear skies have no cloud; below the lowest deck neither do rays below the horizon. The
     // decks lie far below the ball's ground.
     if (!sky_on_moon() && ball_hit == 0.0 && frame.weather.x > 0.0 && (dir.y > 0.0 || frame.eye_time.y > CUMULUS_BASE))
-        color = mix(color, sky_fill() * 1.2, cloud_layers(dir));
+        color = mix(color, sky_fill() * 1.2, cloud_layers(dir) * cloud_cover);
     if (!plain_sky && wx.magic.y > 0.0 && frame.sun.y > 0.0) color += rainbow(dir);
     color *= frame_shade.z;
     out_color = vec4(color, 1.0);

@@ -16,6 +16,7 @@
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/fallen_body.h"
 #include "game/avatar/figure.h"
+#include "game/avatar/reentry.h"
 #include "game/core/aim.h"
 #include "game/core/finish_curves.h"
 #include "game/core/player.h"
@@ -260,8 +261,12 @@ void gather_actor_parts(const game::Game& game, const glm::vec3& viewer, float r
         // In a rowboat the figure sits at the oars.
         game::draw_rower(ships_of(game), *models::player_rig().model,
                          game::avatar_tint(player, avatar_of(game)), parts);
-    } else if (shown && !spacecraft_of(game).craft_piloted)
+    } else if (shown && !spacecraft_of(game).craft_piloted) {
         draw_player_avatar(game, instances, parts);
+        // A body falling back through the air glows in its shock layer.
+        game::reentry_plasma_parts(player.position, player.velocity, avatar_of(game).reentry_heat,
+                                   game_clock(game), parts);
+    }
     game::draw_creature_scene(creatures_of(game), player_of(game), game_clock(game), viewer, range,
                               world::detail_factor(), parts, models::legion_tile_slot);
 }

@@ -458,9 +458,10 @@ uint32_t light_diag_mode() {
 }
 
 void fill_airless_daylight(Frame& frame, const glm::vec3& sun) {
-    // No air: a black sky and the sun's full light while its disc is up.
+    // No air: a black sky (nothing for the exposure to lift) and the sun's full light while its
+    // disc is up.
     for (glm::vec4& v : frame.sky_view)
-        v = glm::vec4(0.004f, 0.004f, 0.005f, 0.0f);
+        v = glm::vec4(0.0f);
     const float up = std::clamp(sun.y * 20.0f + 0.5f, 0.0f, 1.0f);
     frame.solar_transmittance = glm::vec4(glm::vec3(kSunIrradiance) * up, 0.0f);
     // With no sky to fill the shade, faces turned from the sun see the sunlit ground around them.
@@ -921,7 +922,8 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     frame.camera_light = glm::vec4(settings.view.far_distance, settings.wave_mode,
                                    exposure_step(d.history.camera_sample, eye, direction, scene.now),
                                    float(settings.lighting_control));
-    frame.sky_origin = glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(hell, world.moon, 0.0f));
+    frame.sky_origin =
+        glm::vec4(0.0f, 0.0f, 0.0f, sky_origin_world_code(hell, world.moon, world.overworld_circumference));
     frame.weather = settings.sky.enabled ? glm::vec4(settings.sky.weather[0], settings.sky.weather[1],
                                                      settings.sky.weather[2], settings.sky.weather[3])
                                          : glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);

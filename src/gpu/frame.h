@@ -356,6 +356,9 @@ struct SceneWorld {
     bool moon = false;
     // The circumference of the round block world the World set for its kind; 0 on flat worlds.
     int32_t circumference = 0;
+    // On the home world, its own circumference as a round world (16,384 on an endless Biomes
+    // world); 0 where it is flat or elsewhere. The sky bends the planet seen from high up by it.
+    float overworld_circumference = 0.0f;
     // The world session's curvature, eased before the frame.
     CurvatureState curvature;
     // The renderer's dimension byte: 0–7 a planet, 8 the overworld, 9 Hell, 10 the Moon.

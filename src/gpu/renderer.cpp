@@ -342,6 +342,8 @@ SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arriva
     out.moon = world.kind == world::WorldKind::Moon;
     out.dimension = dimension_of_world_kind(static_cast<uint8_t>(world.kind));
     out.circumference = world::world_circumferences().planet;
+    // Dimension byte 8: the home world.
+    if (out.dimension == 8) out.overworld_circumference = world::world_circumferences().overworld;
     out.curvature.world = round_world_of_kind(static_cast<uint8_t>(world.kind));
     record_curvature_arrival(out.curvature, arrival);
     take_scene_waves(out, world);

@@ -79,6 +79,8 @@ struct ProbeOptions {
     const CosmeticsHooks* cosmetics = nullptr;
     ShellSceneFn worlds = nullptr;
     OwnWorldSceneFn lune = nullptr;
+    // The space scenes the shell supplies: the planets, which land and leave as its trips do.
+    ShellSceneFn planets = nullptr;
 };
 
 // Built by the probe entry and passed by reference to the scene runner. The GPU members, the

@@ -23,6 +23,8 @@
 #include "probe/iles.h"
 #include "probe/lineups.h"
 #include "probe/lumiere.h"
+#include "probe/moon_world.h"
+#include "probe/orbit_probe.h"
 #include "probe/paysage.h"
 #include "probe/perf.h"
 #include "probe/rain.h"
@@ -30,6 +32,7 @@
 #include "probe/scenes.h"
 #include "probe/showcase.h"
 #include "probe/soak.h"
+#include "probe/space_sky.h"
 #include "probe/torch_light.h"
 #include "probe/tovalin.h"
 #include "probe/vehicles_probe.h"
@@ -49,10 +52,6 @@ Result<Value> not_built(ProbeContext&) {
     return skipped("not built yet: " + std::string(What));
 }
 
-constexpr char kMoon[] = "the Moon scene";
-constexpr char kPlanets[] = "the planets scene";
-constexpr char kOrbit[] = "the orbit scene";
-constexpr char kSpace[] = "the space scene";
 constexpr char kSpaceTrip[] = "the space trip scene";
 
 // The far-voxel tiles against the terrain they stand for, out to 8192 blocks from the spawn.
@@ -128,6 +127,12 @@ Result<Value> worlds_scene(ProbeContext& ctx) {
     return ctx.options.worlds(ctx);
 }
 
+// The planets scene lives in the shell, which owns the trips' landing and leaving points.
+Result<Value> planets_scene(ProbeContext& ctx) {
+    if (!ctx.options.planets) return skipped("the planets scene needs the game's shell");
+    return ctx.options.planets(ctx);
+}
+
 Result<Value> vehicles_scene(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return run_vehicles_probe();
     const ChunksSetAside aside(*ctx.renderer);
@@ -163,15 +168,15 @@ constexpr SceneRow kTable[] = {
     {"falls", "waterfalls", run_waterfalls_probe},
     {"resize", "resize", run_resize_probe},
     {"soak", "soak", run_soak_probe},
-    {"moon", "moon", not_built<kMoon>},
-    {"planets", "planets", not_built<kPlanets>},
-    {"orbit", "orbit", not_built<kOrbit>},
+    {"moon", "moon", run_moon_probe},
+    {"planets", "planets", planets_scene},
+    {"orbit", "orbit", run_orbit_probe},
     {"worlds", "worlds", worlds_scene},
     {"tovalin", "tovalin", tovalin_scene},
     {"cosmetics", "cosmetics", cosmetics_scene},
     {"hauteur", "hauteur", hauteur_scene},
     {"edge", "far_edge", run_far_edge_probe},
-    {"sky", "space", not_built<kSpace>},
+    {"sky", "space", run_space_probe},
     {"furnace", "furnace", furnace_scene},
     {"mobs", "mobs", run_mob_lineups},
     {"legion", "legion", run_legion_lineups},

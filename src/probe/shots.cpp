@@ -174,6 +174,9 @@ Result<gpu::RenderStats> render_probe_frame(ProbeContext& ctx, const ProbeCamera
     if (push) scene.foot = glm::vec3((*push)[0], (*push)[1], (*push)[2]);
     const world::SceneView view = world::scene_view_of(*ctx.world);
     scene.world = gpu::scene_world_of(view, scene.eye);
+    // As the game's frame does: the camera's place in space, by which the sky draws the bodies
+    // near it (the sky Moon as a ball once within its zone). No time passes, so no turn eases.
+    gpu::ease_curvature(scene.world.curvature, 0.0f, scene.eye);
     gpu::gather_world_parts(view, scene.eye, time, scene.parts);
     scene.parts.insert(scene.parts.end(), parts.begin(), parts.end());
     scene.instances.assign(instances.begin(), instances.end());

@@ -10,6 +10,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/body.h"
 #include "game/avatar/input_steps.h"
+#include "game/avatar/reentry.h"
 #include "game/core/body_box.h"
 #include "game/game.h"
 #include "game/new_game.h"
@@ -267,6 +268,88 @@ TEST_F(Fixture, VacuumFallDriftsOutsideTheMoonZone) {
     EXPECT_FLOAT_EQ(g.player.velocity.y, 10.0f - 0.0005f);
     EXPECT_EQ(g.player.position.y, 40000.0f);
     EXPECT_EQ(g.player.grounded, 0);
+}
+
+// ---- Re-entry ----
+
+TEST(Reentry, HeatTargetNeedsASteepFastFallInDenseAir) {
+    struct Case {
+        glm::vec3 position, velocity;
+        float low, high;
+    };
+    const Case cases[] = {
+        {{0, 950, 0}, {0, -900, 300}, 1.0f, 1.0f},   // steep, fast, low: full heat
+        {{0, 950, 0}, {900, -200, 0}, 0.0f, 0.0f},   // shallow: none
+        {{0, 950, 0}, {0, -150, 0}, 0.0f, 0.0f},     // 150 m/s: none yet
+        {{0, 950, 0}, {0, -375, 0}, 0.49f, 0.51f},   // halfway up the speed ramp
+        {{0, 20000, 0}, {0, -900, 0}, 0.0f, 0.0f},   // no air to heat
+        {{0, 7000, 0}, {0, -900, 0}, 0.001f, 0.2f},  // thin air: a little
+        {{0, 9000, 0}, {0, -900, 0}, 0.0f, 0.0f},    // thinner still: none
+        {{0, 950, 0}, {0, 900, 0}, 0.0f, 0.0f},      // climbing
+    };
+    for (const Case& c : cases) {
+        const float h = reentry_heat_target(c.position, c.velocity);
+        EXPECT_GE(h, c.low) << c.position.y << " " << c.velocity.y;
+        EXPECT_LE(h, c.high) << c.position.y << " " << c.velocity.y;
+    }
+    EXPECT_FLOAT_EQ(reentry_burn_per_tick(1.0f, 900.0f), 0.16f * 5.0f / 60.0f);
+    EXPECT_FLOAT_EQ(reentry_burn_per_tick(0.5f, 0.1f), 0.5f * 0.16f * 0.5f / 60.0f);
+}
+
+TEST(Reentry, PlasmaGlowsOnlyAboveItsHeat) {
+    std::vector<models::PosedPart> parts;
+    reentry_plasma_parts({0, 900, 0}, {0, -900, 300}, kReentryGlowHeat, 0.0f, parts);
+    EXPECT_TRUE(parts.empty());
+    reentry_plasma_parts({0, 900, 0}, {0, -900, 300}, 0.8f, 0.0f, parts);
+    ASSERT_FALSE(parts.empty());
+    // The shock layer sits ahead of the body along its fall.
+    const glm::vec3 cap = glm::vec3(parts[14].model[3]);
+    EXPECT_LT(cap.y, 900.9f);
+    EXPECT_GT(cap.z, 0.0f);
+}
+
+// Held in a steep fall at re-entry speed a Normal player burns up within seconds, by re-entry; a
+// Dreamer heats up the same and lives.
+TEST_F(Fixture, AReentryFallBurnsOnlyANormalPlayer) {
+    for (const GameMode mode : {GameMode::Normal, GameMode::Dreamer}) {
+        Game game = new_game(w, true);
+        set_game_mode(game, mode);
+        std::optional<int> died;
+        for (int i = 0; i < 480 && !died; ++i) {
+            if (game.player.health > 0.0f) {
+                game.player.velocity = {0.0f, -900.0f, 300.0f};
+                game.player.position.y = std::max(game.player.position.y, 900.0f);
+            }
+            FrameInput input;
+            game_tick(game, w, input);
+            if (game.player.health == 0.0f) died = i;
+        }
+        EXPECT_GT(game.avatar.reentry_heat, 0.5f);
+        if (mode == GameMode::Normal) {
+            ASSERT_TRUE(died);
+            EXPECT_LT(*died, 240);
+            ASSERT_TRUE(game.avatar.fallen);
+            EXPECT_EQ(game.avatar.fallen->cause, FallCause::Reentry);
+        } else {
+            EXPECT_FALSE(died);
+            EXPECT_FALSE(game.avatar.fallen);
+        }
+    }
+}
+
+// The weightless blend eases towards 1 while the player floats and back once it does not.
+TEST_F(Fixture, WeightlessBlendEasesWithFloating) {
+    g.avatar.weightless = 1;
+    advance_orbit(g, w);
+    EXPECT_FLOAT_EQ(g.avatar.float_level, kWeightlessEase);
+    for (int i = 0; i < 200; ++i) {
+        g.avatar.weightless = 1;
+        advance_orbit(g, w);
+    }
+    EXPECT_GT(g.avatar.float_level, 0.99f);
+    g.avatar.weightless = 0;
+    advance_orbit(g, w);
+    EXPECT_LE(g.avatar.float_level, 1.0f - kWeightlessEase);
 }
 
 TEST_F(Fixture, QuicksandBodyChokesThenIsSwallowedOnce) {

@@ -438,8 +438,9 @@ TEST(FrameFront, AirlessDaylightLightsTheShadeFromTheGround) {
         EXPECT_NEAR(f.solar_transmittance.x, c.sunlight, 1e-5f);
         EXPECT_NEAR(f.sky_view[kSkyDiffuseEntry].x, c.bounce, 1e-5f);
         EXPECT_NEAR(f.sky_view[kSkyDiffuseEntry].z, c.bounce, 1e-5f);
+        // The sky itself is black: nothing for the exposure to lift into grey.
         for (size_t i : {size_t{0}, size_t{277}, size_t{420}, size_t{575}})
-            EXPECT_LT(f.sky_view[i].x, 0.01f) << "entry " << i;
+            EXPECT_EQ(f.sky_view[i], glm::vec4(0.0f)) << "entry " << i;
     }
 }
 

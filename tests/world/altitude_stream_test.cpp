@@ -95,6 +95,19 @@ TEST(AltitudeStream, NearStreamingHysteresis) {
     }
 }
 
+// The process-wide flag follows the same rule, as the space views scene's gate tries it: below
+// 1200, at or above 1300, between the two (still off), then below 1200 again.
+TEST(AltitudeStream, TheProcessFlagFollowsTheNearRule) {
+    reset_altitude_streaming();
+    const std::pair<float, bool> steps[] = {
+        {1000, true}, {1250, true}, {1300, false}, {1250, false}, {1199, true}};
+    for (const auto& [y, after] : steps) {
+        EXPECT_EQ(apply_near_rule(y), after) << y;
+        EXPECT_EQ(near_streaming_flag(), after) << y;
+    }
+    reset_altitude_streaming();
+}
+
 // Off the overworld, or with the park switch off, only the near rule applies: the residency is
 // neither read nor changed, and a high focus streams the far terrain every frame.
 TEST(AltitudeStream, WithoutParkingOnlyTheNearRule) {

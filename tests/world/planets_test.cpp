@@ -70,7 +70,8 @@ TEST(PlanetTerrain, ChunksBlocksAndArrivalAgree) {
         for (int32_t z = chunk.z0 + 1; z < chunk.z0 + 25; ++z)
             for (int32_t x = chunk.x0 + 1; x < chunk.x0 + 25; ++x) {
                 const auto i = size_t((z - chunk.z0) * kChunkSide + (x - chunk.x0));
-                if (kind < 5) EXPECT_EQ(chunk.heights[i], planet_surface_blocks(kind, seed, x, z).ground_height);
+                if (kind < 5)
+                    EXPECT_EQ(chunk.heights[i], planet_surface_blocks(kind, seed, x, z).ground_height);
                 for (int32_t y = -40; y < 95; ++y) {
                     const Block b = planet_block_at(kind, seed, {x, y, z});
                     ASSERT_EQ(chunk.block_at({x, y, z}), b) << int(kind) << " " << x << " " << y << " " << z;
@@ -87,6 +88,20 @@ TEST(PlanetTerrain, ChunksBlocksAndArrivalAgree) {
         EXPECT_LE(std::abs(p.x - 200) + std::abs(p.z + 100), 200);
         EXPECT_FALSE(c.fluid && c.fluid_level >= c.ground_height) << int(kind);
     }
+}
+
+// Over open sea the search goes on past its first 99 m until it finds dry ground: this Verdance
+// world's sea covers everything within 99 m of (40, -30).
+TEST(PlanetTerrain, ArrivalOverTheSeaFindsTheShore) {
+    constexpr uint64_t kSeaSeed = 14907379119644769301ull;
+    const PlanetColumn here = planet_surface_blocks(0, kSeaSeed, 40, -30);
+    ASSERT_TRUE(here.fluid && here.fluid_level >= here.ground_height) << "the fixture is sea";
+    const BlockPos p = planet_arrival_point(0, kSeaSeed, 40, -30);
+    const PlanetColumn c = planet_surface_blocks(0, kSeaSeed, p.x, p.z);
+    EXPECT_EQ(p.y, c.ground_height);
+    EXPECT_FALSE(c.fluid && c.fluid_level >= c.ground_height);
+    EXPECT_GT(std::abs(p.x - 40) + std::abs(p.z + 30), 99);
+    EXPECT_LE(std::abs(p.x - 40) + std::abs(p.z + 30), 2 * 990);
 }
 
 TEST(PlanetTerrain, GrowthsStandOnDryLevelGround) {

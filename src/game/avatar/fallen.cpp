@@ -6,6 +6,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/body_harm.h"
+#include "game/avatar/reentry.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
@@ -234,11 +235,37 @@ void die_of_vacuum(Player& player, AvatarState& avatar, Events& events, const wo
     push_sound_at(events, "space_gasp", view_bob_offset(player), 0.85f, 1.0f);
 }
 
+// A living, standing Normal player burns while the re-entry heat is above its limit; a burn that
+// ends the health is a death by re-entry, the body keeping its fall.
+void burn_in_reentry(Player& player, AvatarState& a, Events& events, const BodyHarm& harm) {
+    if (player.mode != GameMode::Normal || !(a.reentry_heat > kReentryBurnHeat)) return;
+    player.health =
+        std::max(player.health - reentry_burn_per_tick(a.reentry_heat, glm::length(player.velocity)), 0.0f);
+    a.burn_flash = std::max(a.burn_flash, 0.1f);
+    if (player.health != 0.0f) return;
+    const glm::vec3 kept = player.velocity;
+    harm.fall(player.velocity.x, player.velocity.z);
+    player.velocity = kept;
+    if (!a.fallen) return;
+    a.fallen->cause = FallCause::Reentry;
+    if (!(a.fallen->time > 0.0f) && a.fallen->style != FallStyle::Drowned) {
+        a.fallen->style = FallStyle::Burned;
+        push_sound_at(events, "death_burn", player.position + glm::vec3(0.0f, 1.1f, 0.0f), 0.74f, 1.0f);
+    }
+}
+
 }  // namespace
 
 void advance_orbit(Player& player, AvatarState& avatar, Events& events, const world::World& world,
                    bool in_rocket_cabin, const BodyHarm& harm) {
+    // The weightless blend follows whether the last move floated.
+    avatar.float_level += ((avatar.weightless ? 1.0f : 0.0f) - avatar.float_level) * kWeightlessEase;
+    // The air heats a steep, fast fall; the heat eases towards what the air raises now.
+    avatar.reentry_heat +=
+        (reentry_heat_target(player.position, player.velocity) - avatar.reentry_heat) * kReentryHeatEase;
+    const bool standing = player.health > 0.0f && !player.paired_finish && !avatar.fallen;
     die_of_vacuum(player, avatar, events, world, in_rocket_cabin, harm);
+    if (standing && !avatar.fallen) burn_in_reentry(player, avatar, events, harm);
     // Frost creeps over the view of a body frozen by the vacuum; the player's own chill returns
     // once it is gone.
     AvatarState& a = avatar;

@@ -404,7 +404,11 @@ BlockPos planet_arrival_point(uint8_t kind, uint64_t seed, int32_t x, int32_t z)
     auto height = [&](int32_t a, int32_t b) { return planet_surface_blocks(kind, seed, a, b).ground_height; };
     int32_t best_cost = INT32_MAX;
     BlockPos best{x, height(x, z), z};
-    for (int32_t r = 0; r <= 9; ++r) {
+    // Ten rings reach 99 m; when all of that is sea, the rings go on outwards (to 990 m) until
+    // they find dry ground, so that a traveller over open water is not set down in it.
+    constexpr int32_t kWet = 1000;
+    for (int32_t r = 0; r <= 90; ++r) {
+        if (r > 9 && best_cost < kWet) break;
         for (int32_t i = 0; i < 12; ++i) {
             const float a = float(i) / 12.0f * base::kTwoPi;
             const int32_t cx = x + round_half_away(std::cos(a) * 11.0f * float(r));
@@ -415,7 +419,7 @@ BlockPos planet_arrival_point(uint8_t kind, uint64_t seed, int32_t x, int32_t z)
                 std::max({std::abs(height(cx + 3, cz) - h), std::abs(height(cx - 3, cz) - h),
                           std::abs(height(cx, cz + 3) - h), std::abs(height(cx, cz - 3) - h)});
             int32_t cost = 10 * slope + r;
-            if (c.fluid && c.fluid_level >= h) cost += 1000;
+            if (c.fluid && c.fluid_level >= h) cost += kWet;
             for (const ColumnFeature& f :
                  planet_column_features(kind, seed, wrap_planet(kind, cx), wrap_planet(kind, cz)))
                 if (f.to > h) {

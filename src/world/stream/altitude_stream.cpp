@@ -46,6 +46,13 @@ bool near_rule(bool& near_streaming, float y) {
     return near_streaming;
 }
 
+bool apply_near_rule(float y) {
+    bool near = g_near_streaming.load(std::memory_order_relaxed);
+    near_rule(near, y);
+    g_near_streaming.store(near, std::memory_order_relaxed);
+    return near;
+}
+
 AltitudeStep plan_altitude_step(Residency& r, bool& near_streaming, bool parking, float x, float y, float z,
                                 float vy) {
     const auto near_or_far = [&] {

@@ -49,6 +49,8 @@ enum class AltitudeStep : uint8_t {
 // The height hysteresis of near streaming: on below 1300 while on, below 1200 while off. Updates
 // `near_streaming` and answers it.
 bool near_rule(bool& near_streaming, float y);
+// The same rule on the process-wide flag that `altitude_stream` keeps, streaming nothing.
+bool apply_near_rule(float y);
 
 // One frame's decision for the focus (x, y, z) sinking or rising at `vy`. `parking` is false when
 // the park switch is off or the world is not an overworld (Islands or Biomes): then only the near
