@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/log.h"
+#include "base/pages.h"
 #include "base/panic.h"
 #include "base/switches.h"
 #include "gpu/far_cull.h"
@@ -801,6 +802,23 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     return s;
 }
 
+void release_idle_staging(const rendu::Contexte& ctx, FrameResources& slot, uint64_t staged) {
+    if (staged > 0) {
+        slot.idle_staging_frames = 0;
+        slot.staging_released = false;
+        return;
+    }
+    if (slot.staging_released || ++slot.idle_staging_frames < kStagingIdleFrames) return;
+    if (!ctx.logiciel || slot.staging.memory == VK_NULL_HANDLE) return;
+    void* at = nullptr;
+    if (vkMapMemory(ctx.device, slot.staging.memory, slot.staging.offset, slot.staging.size, 0, &at) !=
+        VK_SUCCESS)
+        return;
+    base::release_spent_pages({static_cast<std::byte*>(at), slot.staging.size});
+    vkUnmapMemory(ctx.device, slot.staging.memory);
+    slot.staging_released = true;
+}
+
 rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
                                    VkCommandBuffer cmd, const glm::vec3& eye, StreamingUpdate& update,
                                    RenderStats& stats) {
@@ -828,6 +846,7 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     }
     auto step = upload_chunk_meshes(ctx, r.meshes, cmd, slot.staging, slot.release_list);
     if (!step) return rendu::fail(step.error());
+    release_idle_staging(ctx, slot, r.meshes.staged);
     if (step->uploaded > 0) {
         memory_barrier(cmd, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
                        VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT,

@@ -140,7 +140,15 @@ struct FrameResources {
     // slot recorded after this slot's last frame: this slot's next frame records no barrier for them.
     bool scene_targets_ready = false;
     bool recorded = false;
+    // The slot's frames in a row that staged no chunk image, and whether the staging buffer's
+    // pages were handed back since it last staged one (release_idle_staging).
+    uint32_t idle_staging_frames = 0;
+    bool staging_released = false;
 };
+
+// A slot's frames in a row without a staged chunk image after which a software device hands the
+// slot's staging pages back.
+inline constexpr uint32_t kStagingIdleFrames = 8;
 
 // A 1 × 1 one-layer array that stands in for images whose owners are not built yet (far map,
 // planets, creature tiles): the shaders sample it and see nothing.
@@ -340,6 +348,12 @@ void apply_view_update(Renderer& renderer, FrameResources& slot, StreamingUpdate
 
 // The renderer's settings as the frame front end reads them, for frame slot `slot`.
 FrameSettings frame_settings(const Renderer& renderer, uint32_t slot, bool software);
+
+// Counts a frame of the slot that staged `staged` bytes of chunk images. On a software device the
+// staging buffer is process memory: after kStagingIdleFrames frames in a row that staged nothing
+// (the view has settled) its pages are handed back, and the next upload faults in only what it
+// writes. Called once the slot's previous frame is done, so nothing still reads them.
+void release_idle_staging(const rendu::Contexte& ctx, FrameResources& slot, uint64_t staged);
 
 // Back end, first step: takes in the update and records the frame's chunk and horizon uploads
 // (timestamps 0 and 1), filling the upload figures of `stats`.

@@ -383,6 +383,41 @@ TEST_F(FarBlockPicture, BlocksLeftOutChangeNoPixel) {
     }
 }
 
+// A coarse tile fading in dissolves: part way through its fade it covers only part of the pixels
+// it covers once shown. (The finest level never fades.)
+TEST_F(FarBlockPicture, AFadingTileCoversThePartOfItsPixelsItsFadeHasReached) {
+    ASSERT_TRUE(ready_);
+    const FarVoxelKey coarse{1, -1, 1};  // x −128..0, z 128..256: the coast and around it
+    const uint64_t seed = blocks_seed();
+    const world::FarVoxelTile tile = world::build_far_voxel_tile(seed, coarse, false);
+    const glm::vec3 eye{-40.0f, 30.0f, 100.0f}, target{-96.0f, 0.0f, 160.0f};
+    const std::vector<uint8_t> empty = draw(eye, target);
+    give(world::mesh_far_voxel_tile(tile, seed, coarse, {}));
+    draw(eye, target);  // the upload
+    ASSERT_TRUE(r_->far_swap.resident.contains(coarse));
+    const std::vector<uint8_t> shown = draw(eye, target);
+    // The pixels a picture shares with `shown` and not with the empty one.
+    auto tile_pixels = [&](const std::vector<uint8_t>& picture) {
+        uint64_t n = 0;
+        for (size_t p = 0; p + 3 < picture.size(); p += 4) {
+            auto near = [&](const std::vector<uint8_t>& other) {
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(int(picture[p + c]) - int(other[p + c])) > 6) return false;
+                return true;
+            };
+            n += near(shown) && !near(empty);
+        }
+        return n;
+    };
+    const uint64_t all = tile_pixels(shown);
+    ASSERT_GT(all, uint64_t{kBlocksW} * kBlocksH / 10);
+    // Half way in: the three frames of a picture take it a little further.
+    r_->far_swap.fading[coarse] = {uint16_t(far_fade_frames / 2), false};
+    const double share = double(tile_pixels(draw(eye, target))) / double(all);
+    EXPECT_GT(share, 0.2);
+    EXPECT_LT(share, 0.8);
+}
+
 // A tile's runs recorded as one multi-draw give the picture of one draw a run, over the same
 // views: the runs keep their ranges and their order.
 TEST_F(FarBlockPicture, OneMultiDrawGivesThePictureOfOneDrawARun) {

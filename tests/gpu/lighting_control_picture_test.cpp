@@ -174,16 +174,21 @@ TEST_F(LightingControlPicture, LavaGlowsInTheNight) {
     }
     const ControlFrame frame = draw(night, 0);
     ASSERT_EQ(frame.colour.size(), kControlBytes);
-    // The mean red of the lower third's left (stone) and right (lava) quarters.
-    auto mean_red = [&](uint32_t x0) {
+    // The mean of one channel over the lower third's left (stone) and right (lava) quarters.
+    auto mean_of = [&](uint32_t x0, int channel) {
         uint64_t sum = 0, n = 0;
         for (uint32_t y = kControlH * 2 / 3; y < kControlH; ++y)
             for (uint32_t x = x0; x < x0 + kControlW / 4; ++x, ++n)
-                sum += frame.colour[(size_t(y) * kControlW + x) * 4];
+                sum += frame.colour[(size_t(y) * kControlW + x) * 4 + channel];
         return double(sum) / double(n);
     };
-    const double stone = mean_red(0), lava = mean_red(kControlW * 3 / 4);
+    const double stone = mean_of(0, 0), lava = mean_of(kControlW * 3 / 4, 0);
     EXPECT_GT(lava, stone + 120.0) << "stone " << stone << ", lava " << lava;
+    // The glow's strength: at full strength it lifts the lava to about (243, 179, 117); at a
+    // quarter of it the lava stays near (201, 118, 55), far brighter than the stone still.
+    const double lava_green = mean_of(kControlW * 3 / 4, 1);
+    EXPECT_GT(lava, 225.0);
+    EXPECT_GT(lava_green, 150.0);
 }
 
 }  // namespace

@@ -341,6 +341,46 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint6
     destroy_renderer(r, ctx());
 }
 
+// A settled view hands a slot's staging pages back on a software device: after
+// kStagingIdleFrames frames in a row of the slot that staged nothing, not one sooner, its staging
+// reads zeros (bar the partial pages at its ends); a frame that stages starts the count again.
+TEST_F(RendererTest, AnIdleSlotHandsItsStagingPagesBack) {
+    ASSERT_TRUE(ctx().logiciel);
+    auto made =
+        create_renderer(ctx(), 64, 36, offscreen_display_format, RendererOptions{.stand_in_figures = true});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    Renderer& r = *made;
+    FrameResources& slot = r.frames[0];
+    const uint64_t size = slot.staging.size;
+    ASSERT_GE(size, uint64_t{1} << 20);
+    auto with_mapped = [&](auto fn) {
+        void* at = nullptr;
+        ASSERT_EQ(vkMapMemory(ctx().device, slot.staging.memory, slot.staging.offset, size, 0, &at),
+                  VK_SUCCESS);
+        fn(static_cast<uint8_t*>(at));
+        vkUnmapMemory(ctx().device, slot.staging.memory);
+    };
+    auto fill = [&] { with_mapped([&](uint8_t* p) { std::memset(p, 0xAB, size); }); };
+    auto kept_bytes = [&] {
+        uint64_t kept = 0;
+        with_mapped([&](uint8_t* p) { kept = uint64_t(std::count(p, p + size, uint8_t{0xAB})); });
+        return kept;
+    };
+    const uint64_t ends = 2 * 4096;
+    for (const uint64_t staged_first : {uint64_t{4096}, uint64_t{1}}) {
+        fill();
+        release_idle_staging(ctx(), slot, staged_first);
+        for (uint32_t f = 0; f + 1 < kStagingIdleFrames; ++f)
+            release_idle_staging(ctx(), slot, 0);
+        EXPECT_FALSE(slot.staging_released) << staged_first;
+        EXPECT_EQ(kept_bytes(), size) << staged_first;
+        release_idle_staging(ctx(), slot, 0);
+        EXPECT_TRUE(slot.staging_released) << staged_first;
+        EXPECT_LE(kept_bytes(), ends) << staged_first;
+    }
+    destroy_renderer(r, ctx());
+}
+
 // A streamed Islands world seen from above its spawn: sky over land, on lavapipe with validation.
 TEST_F(RendererTest, OffscreenFrameOfAStreamedIslandsWorld) {
     constexpr uint32_t kW = kIslandsW, kH = kIslandsH;

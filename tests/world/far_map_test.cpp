@@ -493,6 +493,32 @@ TEST(FarMapBuild, AMoveRebuildsOnlyTheNewCells) {
     EXPECT_NEAR(far_map_height_at(moved, 0, 48 + 21, 48 + 21), static_cast<float>(c.height16) / 16.0f, 4.3f);
 }
 
+// With three levels the middle one is both filled from the finest and read by the coarsest: after
+// a build every coarse level's inner half still holds the cells it never sampled, and a second
+// build at the same centre finds nothing changed and bakes the same bytes.
+TEST(FarMapBuild, ABuildLeavesEveryLevelsKeptCellsAsTheyWere) {
+    const uint64_t seed = 4244;
+    register_world_kind(seed, WorldKind::Islands);
+    const float view = 880.0f;  // grid 512, three levels
+    FarMap map;
+    const FarBake first = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
+    ASSERT_EQ(first.level_count, 3u);
+    ASSERT_EQ(first.grid, 512u);
+    for (size_t l = 1; l < 3; ++l) {
+        const FarLevelWindow& w = map.level_windows[l];
+        for (const auto& [dx, dz] : {std::pair{128, 128}, std::pair{255, 300}, std::pair{383, 383}})
+            EXPECT_EQ(map.level_cells[l][far_ring_index(512, w.origin_x + dx, w.origin_z + dz)], FarCell{})
+                << "level " << l << " at " << dx << ", " << dz;
+        EXPECT_NE(map.level_cells[l][far_ring_index(512, w.origin_x + 127, w.origin_z + 200)], FarCell{})
+            << l;
+    }
+    const FarBake again = build_far_map(map, seed, 48, 48, view, 0.0f, 0.0f);
+    ASSERT_TRUE(again.uploads.has_value());
+    EXPECT_TRUE(again.uploads->regions.empty());
+    ASSERT_TRUE(first.far_layer && again.far_layer);
+    EXPECT_TRUE(*first.far_layer == *again.far_layer);
+}
+
 // A cell changed between two builds at one centre, in the last row and column of its 16-cell
 // tile: the next build rebakes what a full rebake of the same cells gives, whatever field changed,
 // in the fine level and in the coarse level's inner half that is derived from it.

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/scope.h"
 #include "base/thread.h"
 #include "world/far/far_cell.h"
 #include "world/far/far_layer.h"
@@ -221,6 +223,17 @@ std::vector<uint64_t> hash_far_tiles(const std::vector<FarCell>& cells, uint64_t
     return hashes;
 }
 
+// Swaps the cells of the inner half of a level's window (side grid / 2, from offset grid / 4 on
+// both axes) with `inner`, laid out row by row from the half's first corner.
+void swap_inner_half(std::vector<FarCell>& cells, std::vector<FarCell>& inner, uint64_t grid,
+                     const FarLevelWindow& win) {
+    const int32_t side = win.size / 2, quarter = win.size / 4;
+    for (int32_t dz = 0; dz < side; ++dz)
+        for (int32_t dx = 0; dx < side; ++dx)
+            std::swap(cells[far_ring_index(grid, win.origin_x + quarter + dx, win.origin_z + quarter + dz)],
+                      inner[static_cast<size_t>(dz) * static_cast<size_t>(side) + static_cast<size_t>(dx)]);
+}
+
 }  // namespace
 
 size_t far_band_threads() {
@@ -246,7 +259,6 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         map.level_cells.assign(n, std::vector<FarCell>(grid * grid));
     }
     FarBake bake;
-    const auto g = static_cast<int64_t>(grid);
     for (size_t level = 0; level < n; ++level) {
         const int32_t c = far_cell_size(level);
         const FarLevelWindow win = far_level_window(grid, level, centre_x, centre_z, view_distance);
@@ -331,33 +343,50 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
     auto layer = std::make_shared<FarLayer>(2 * n * chunk);
 
     // Level by level, finest first: the shown cells (the coarse levels' inner halves filled from
-    // the finer level's shown cells), their changed tiles, and the level's two images. Only the
-    // finer level's shown cells are kept while the next is made.
+    // the finer level's shown cells), their changed tiles, and the level's two images. The shown
+    // cells are the kept ones with the inner half swapped in for as long as the level is hashed,
+    // baked and read by the next level, then swapped back: a whole copy per level would cost
+    // 16 MiB at the 1024 grid, and two live at once.
     if (!reusable) map.shown_tiles.clear();
     map.shown_tiles.resize(n);
     const uint64_t tiles = far_tiles_per_row(grid);
     std::vector<std::vector<std::vector<uint8_t>>> rewritten(n);
-    std::vector<FarCell> finer;
+    // The kept inner-half cells of the level whose shown cells are swapped in, if any.
+    std::optional<size_t> swapped;
+    std::vector<FarCell> kept_inner;
+    const base::OnExit restore([&] {
+        if (swapped)
+            swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
+    });
     for (size_t level = 0; level < n; ++level) {
-        std::vector<FarCell> copy = map.level_cells[level];
         if (level > 0) {
             const FarLevelWindow& win = map.level_windows[level];
-            const size_t band = (grid + threads - 1) / threads;
-            run_scoped((grid + band - 1) / band, "far map fill", [&](size_t b) {
-                for (size_t row = b * band; row < std::min<size_t>(b * band + band, grid); ++row)
-                    for (size_t col = 0; col < grid; ++col) {
-                        const int32_t x = wrap_cell(win.origin_x, static_cast<int64_t>(col), g);
-                        const int32_t z = wrap_cell(win.origin_z, static_cast<int64_t>(row), g);
-                        if (!win.inner_skip || !win.in_inner_half(x, z)) continue;
-                        auto child = [&](int32_t dx, int32_t dz) -> const FarCell& {
-                            return finer[far_ring_index(grid, 2 * x + dx, 2 * z + dz)];
+            const std::vector<FarCell>& finer = map.level_cells[level - 1];
+            const int32_t side = win.size / 2, quarter = win.size / 4;
+            std::vector<FarCell> inner(static_cast<size_t>(side) * static_cast<size_t>(side));
+            const size_t band = (static_cast<size_t>(side) + threads - 1) / threads;
+            run_scoped((static_cast<size_t>(side) + band - 1) / band, "far map fill", [&](size_t b) {
+                for (size_t dz = b * band; dz < std::min<size_t>(b * band + band, side); ++dz)
+                    for (size_t dx = 0; dx < static_cast<size_t>(side); ++dx) {
+                        const int32_t x = win.origin_x + quarter + static_cast<int32_t>(dx);
+                        const int32_t z = win.origin_z + quarter + static_cast<int32_t>(dz);
+                        auto child = [&](int32_t cx, int32_t cz) -> const FarCell& {
+                            return finer[far_ring_index(grid, 2 * x + cx, 2 * z + cz)];
                         };
-                        copy[row * grid + col] =
+                        inner[dz * static_cast<size_t>(side) + dx] =
                             merge_far_cells(child(0, 0), child(1, 0), child(0, 1), child(1, 1));
                     }
             });
+            // The finer level is read no more: its kept cells go back before this level's go out.
+            if (swapped)
+                swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
+            swapped.reset();
+            swap_inner_half(map.level_cells[level], inner, grid, win);
+            kept_inner = std::move(inner);
+            swapped = level;
         }
-        std::vector<uint64_t> hashes = hash_far_tiles(copy, grid, threads);
+        const std::vector<FarCell>& shown = map.level_cells[level];
+        std::vector<uint64_t> hashes = hash_far_tiles(shown, grid, threads);
         if (!full) {
             std::vector<uint8_t> dirty(tiles * tiles, 1);
             if (map.shown_tiles[level].size() == hashes.size())
@@ -373,19 +402,29 @@ FarBake build_far_map(FarMap& map, uint64_t seed, int32_t centre_x, int32_t cent
         run_scoped(2 * bands, "far map layer", [&](size_t k) {
             const size_t image = k % 2, b = k / 2;
             std::span<uint8_t> slice(layer->data() + (2 * level + image) * chunk, chunk);
-            bake_far_level_rows(copy, static_cast<int>(image), slice, grid, kFarHeightOffset, kFarHeightScale,
-                                cell, b * rows, b * rows + rows);
+            bake_far_level_rows(shown, static_cast<int>(image), slice, grid, kFarHeightOffset,
+                                kFarHeightScale, cell, b * rows, b * rows + rows);
         });
         run_scoped(2, "far map mips", [&](size_t image) {
             derive_far_mips(std::span<uint8_t>(layer->data() + (2 * level + image) * chunk, chunk), grid);
         });
-        finer = std::move(copy);
     }
-    finer = {};
+    if (swapped) swap_inner_half(map.level_cells[*swapped], kept_inner, grid, map.level_windows[*swapped]);
+    swapped.reset();
+    kept_inner = {};
 
     if (!full) {
         FarUploads uploads;
         const auto chain = mip_chain(grid);
+        // Sized first: grown run by run the list would pass through copies of up to twice its size.
+        uint64_t upload_bytes = 0;
+        for (size_t k = 0; k < 2 * n; ++k)
+            for (size_t m = 0; m < chain.size(); ++m) {
+                const uint64_t t = std::min<uint64_t>(chain[m], kFarTile);
+                for (const uint8_t marked : rewritten[k / 2][m])
+                    upload_bytes += marked ? t * t * 8 : 0;
+            }
+        uploads.bytes.reserve(upload_bytes);
         for (size_t k = 0; k < 2 * n; ++k) {
             uint64_t mip_offset = k * chunk;
             for (size_t m = 0; m < chain.size(); ++m) {
