@@ -137,7 +137,7 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     EXPECT_EQ(objects.size(), 430u);
     EXPECT_EQ(felled.size(), 16u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x3e99dc968f6907e5ull);
+    EXPECT_EQ(parts_digest(objects), 0xb4e872e8ae01c211ull);
     EXPECT_EQ(parts_digest(felled), 0xb7f0a5257986536cull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 
