@@ -169,6 +169,35 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
 // Each level of a far tree with a root holds the variant's upper tree as it is plus the root's
 // blocks: leaving the blocks out of a level gives exactly the triangles of the upper-tree shape,
 // so the upper tree may stand in for a level whose blocks cannot be seen.
+// The bake takes the buried faces out before it splits the tree: the whole tree and the upper tree
+// keep none, and no root sector's intact piece keeps a face the upper tree buries (where the root
+// runs into the trunk), which would cost triangles that never show.
+TEST(TreeVariantParts, NoBakedPieceKeepsAFaceTheUpperTreeBuries) {
+    const auto& shapes = models::shape_atlas().shapes;
+    size_t pieces = 0, culled = 0;
+    for (const TreeModel& row : tree_models()) {
+        for (uint16_t v = 0; v < 3; ++v) {
+            models::OrganicShape whole = shapes[row.shape_base + 2 * v - 1];
+            EXPECT_EQ(models::cull_hidden_quads(whole), 0u) << row.model->id << " " << v;
+            const uint16_t parts = uint16_t(row.extra_base + 11 * v);
+            const models::OrganicShape& upper = shapes[parts - 1];
+            models::OrganicShape alone = upper;
+            EXPECT_EQ(models::cull_hidden_quads(alone), 0u) << row.model->id << " " << v;
+            for (uint16_t k = 0; k < 5; ++k) {
+                const models::OrganicShape& piece = shapes[parts + 1 + 2 * k - 1];
+                if (piece.indices.size() <= 3) continue;  // a placeholder for an empty sector
+                ++pieces;
+                models::OrganicShape merged = models::concat_meshes(upper, piece);
+                const size_t gone = models::cull_hidden_quads(merged);
+                culled += gone;
+                EXPECT_EQ(gone, 0u) << row.model->id << " variant " << v << " sector " << k;
+            }
+        }
+    }
+    EXPECT_GT(pieces, 100u);
+    EXPECT_EQ(culled, 0u);
+}
+
 TEST(TreeDetailShapes, ALevelIsTheUpperTreeAndTheRootsBlocks) {
     const auto& shapes = models::shape_atlas().shapes;
     auto triangles = [](const models::OrganicShape& s, bool blocks) {
