@@ -42,7 +42,6 @@ GunPalette gun_palette(const GunLook& gun) {
     return {black, steel, steel, f == "lmg" ? 0.036f : by_hold};
 }
 
-// The shaped bone of a gun's archive model, with the model.
 // A gun's model: its first shaped bone, and the shaped "barrels" bone of a rotary gun, which turns
 // about the barrel axis through its pivot.
 struct GunArt {

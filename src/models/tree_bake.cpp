@@ -1425,6 +1425,7 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
     }
     if (out.whole.indices.empty()) out.whole = placeholder();
     if (out.whole_coarse.indices.empty()) out.whole_coarse = placeholder();
+    // A level's root blocks and the cut root lose what the upper tree buries of them.
     for (OrganicShape& m : out.lods)
         cull_hidden_quads(m);
     return out;
