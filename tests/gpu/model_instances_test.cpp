@@ -347,6 +347,19 @@ TEST(ModelInstances, VisibleShapesDropHiddenPartsAndGiveTreesTheirPixelsStandIn)
         ++k;
     }
     EXPECT_EQ(out.size(), k);
+    // The pixel is twice the view scale over the height: a pixel size where half of it would
+    // choose another stand-in tells the two apart.
+    std::optional<float> split;
+    for (float px = 0.001f; px < 100.0f && !split; px *= 1.25f)
+        if (world::tree_lod_shape(tree, px, 1.0f) != world::tree_lod_shape(tree, 0.5f * px, 1.0f)) split = px;
+    ASSERT_TRUE(split);
+    const PosedPart unit_tree = part_at(tree, {0, 0, 0}, bark);
+    const std::vector<ActorPose> one{actor_pose_of(unit_tree)};
+    out.clear();
+    collect_visible_shapes(one, frustum_planes(view), 0.5f * *split * 1000.0f, 1000, models::shape_bounds(),
+                           out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].tags.y, *world::tree_lod_shape(tree, *split, 1.0f));
     // Without a viewport height no stand-in is chosen.
     out.clear();
     collect_visible_shapes(std::span(in).subspan(4, 1), frustum_planes(view), view_scale, 0,
