@@ -293,6 +293,28 @@ bool casts_near_shadow(const ActorPose& pose, const std::array<glm::vec4, 6>& pl
     return box_meets(planes, models::actor_pose_bounds(pose_view_of(pose), bounds));
 }
 
+void collect_visible_shapes(std::span<const ActorPose> instances, const std::array<glm::vec4, 6>& planes,
+                            float view_scale, uint32_t viewport_height,
+                            const std::vector<models::ShapeBox>& bounds, std::vector<ActorPose>& out) {
+    // The size of a pixel per unit of instance scale; none for an empty view.
+    const float pixel =
+        viewport_height > 0 && view_scale > 0.0f ? 2.0f * view_scale / float(viewport_height) : 0.0f;
+    for (const ActorPose& instance : instances) {
+        if (!casts_near_shadow(instance, planes, bounds)) continue;
+        ActorPose p = instance;
+        if (on_animated_pages(surface_of(p))) {
+            if (p.tint.w > 1.5f) p.tint.w = 1.0f;
+            if (pixel > 0.0f) {
+                const float scale =
+                    std::max(glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])));
+                if (const auto lod = world::tree_lod_shape(uint16_t(p.tags.y), pixel, scale))
+                    p.tags.y = (p.tags.y & ~0xFFFFu) | *lod;
+            }
+        }
+        out.push_back(p);
+    }
+}
+
 ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
                                        const std::optional<glm::mat4>& shadow_matrix,
@@ -309,26 +331,12 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
     // Shadow casters come from the part records only, before the frame order.
     std::vector<ActorPose> casters;
     if (shadow_matrix) {
-        const Frustum planes = frustum_planes(*shadow_matrix);
-        // The size of a shadow texel: the map spans 2 / |row y| metres over its height.
+        // The map spans 2 / |row y| metres over its height: its view scale is 1 / |row y|.
         const glm::mat4& m = *shadow_matrix;
         const float row_y = glm::length(glm::vec3(m[0][1], m[1][1], m[2][1]));
-        const float texel = shadow_height > 0 && row_y > 0.0f ? 2.0f / (row_y * float(shadow_height)) : 0.0f;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            ActorPose p = list[i];
-            if (!casts_near_shadow(p, planes, bounds)) continue;
-            if (on_animated_pages(surface_of(p))) {
-                if (p.tint.w > 1.5f) p.tint.w = 1.0f;
-                if (texel > 0.0f) {
-                    const float scale =
-                        std::max(glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])));
-                    const world::TreeDetailChoice c =
-                        world::choose_tree_detail_shape(uint16_t(p.tags.y), texel, scale);
-                    if (c.is_tree) p.tags.y = c.chosen;
-                }
-            }
-            casters.push_back(p);
-        }
+        collect_visible_shapes(std::span(list).first(std::min(parts.size(), list.size())),
+                               frustum_planes(*shadow_matrix), row_y > 0.0f ? 1.0f / row_y : 0.0f,
+                               shadow_height, bounds, casters);
     }
 
     // Parts outside the camera's view cost their vertices for nothing.

@@ -58,6 +58,14 @@ bool on_animated_pages(uint32_t packed_material);
 bool casts_near_shadow(const ActorPose& pose, const std::array<glm::vec4, 6>& planes,
                        const std::vector<models::ShapeBox>& bounds);
 
+// Appends, in order, the records that draw into the view of frustum `planes` (casts_near_shadow):
+// a tree part fading in is drawn at full weight, and one `view_scale` metres from the view's centre
+// to its top edge over `viewport_height` pixels takes the lightest stand-in within a pixel
+// (world::tree_lod_shape at its larger axis scale). Other records are copied as they are.
+void collect_visible_shapes(std::span<const ActorPose> instances, const std::array<glm::vec4, 6>& planes,
+                            float view_scale, uint32_t viewport_height,
+                            const std::vector<models::ShapeBox>& bounds, std::vector<ActorPose>& out);
+
 // The frame's instance list, in the ranges the passes draw: [0, a) plain models, [a, b) models on
 // animated pages whose tint asks for the fading pass, [b, c) glass models, [c, d) lanterns,
 // [d, e) near-shadow casters.

@@ -121,12 +121,11 @@ std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t ma
     return s;
 }
 
-void append_falling_tree(const world::PlacedTree& t, const glm::mat4& turn,
+void append_falling_tree(const world::PlacedTree& t, const glm::mat4& placed,
                          std::vector<models::PosedPart>& out) {
     const world::TreeModel& row = world::tree_model(t.species);
-    const glm::mat4 transform = turn * world::tree_instance_transform(t);
     // The root bone stays behind as the stump.
-    world::draw_tree_variant(t, world::tree_instance_pose(t, transform), out,
+    world::draw_tree_variant(t, world::tree_instance_pose(t, placed), out,
                              row.root_has_shape ? std::optional<size_t>(row.root_bone) : std::nullopt);
 }
 

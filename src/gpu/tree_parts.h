@@ -75,8 +75,9 @@ uint16_t tree_cut_mask(const world::PlacedTree& tree);
 std::vector<uint16_t> far_tree_shapes(const world::PlacedTree& tree, uint16_t mask, bool whole_only);
 
 // Appends the parts of a felled tree on its way down: its bones at rest with its variant, every one
-// but the root (the stump stays where it stood), turned by `turn` about its fall's pivot.
-void append_falling_tree(const world::PlacedTree& tree, const glm::mat4& turn,
+// but the root (the stump stays where it stood), placed by its root transform `placed`
+// (world::tree_prop_matrix).
+void append_falling_tree(const world::PlacedTree& tree, const glm::mat4& placed,
                          std::vector<models::PosedPart>& out);
 
 // Appends the parts of the trees in list order (each tree's parts together), then the stumps.

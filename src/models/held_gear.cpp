@@ -42,18 +42,32 @@ GunPalette gun_palette(const GunLook& gun) {
     return {black, steel, steel, f == "lmg" ? 0.036f : by_hold};
 }
 
-// The shaped bone of a gun's archive model, with the model.
+// A gun's model: its first shaped bone, and the shaped "barrels" bone of a rotary gun, which turns
+// about the barrel axis through its pivot.
 struct GunArt {
     const Model* model = nullptr;
     uint16_t shape = 0;
+    std::optional<uint16_t> barrels;
+    glm::vec3 barrel_pivot{0.0f};
 };
 std::optional<GunArt> gun_art(const GunLook& gun) {
     if (!gun.model) return std::nullopt;
     const Model* model = find_archive_model(*gun.model);
     if (!model) return std::nullopt;
-    for (size_t b = 0; b < model->bones.size(); ++b)
-        if (const auto id = bone_shape_id(*model, b)) return GunArt{model, *id};
-    return std::nullopt;
+    std::optional<GunArt> art;
+    for (size_t b = 0; b < model->bones.size() && !art; ++b)
+        if (const auto id = bone_shape_id(*model, b)) art = GunArt{model, *id, std::nullopt, glm::vec3(0.0f)};
+    if (!art) return std::nullopt;
+    for (size_t b = 0; b < model->bones.size(); ++b) {
+        const Bone& bone = model->bones[b];
+        if (bone.name != "barrels") continue;
+        if (const auto id = bone_shape_id(*model, b); id && *id != art->shape) {
+            art->barrels = *id;
+            art->barrel_pivot = {bone.pivot[0], bone.pivot[1], bone.pivot[2]};
+        }
+        break;
+    }
+    return art;
 }
 
 void draw_box_gun(const GunLook& gun, const glm::mat4& H, float spin, std::vector<PosedPart>& out) {
@@ -195,6 +209,13 @@ void draw_gun_model(const GunLook& gun, const glm::mat4& hand, float spin, std::
         p.packed_material = art->model->material;
         p.shape = art->shape;
         out.push_back(p);
+        if (art->barrels) {
+            // The barrels turn about the axis along the muzzle (z) through their pivot.
+            p.model =
+                glm::rotate(glm::translate(p.model, art->barrel_pivot), spin, glm::vec3(0.0f, 0.0f, 1.0f));
+            p.shape = *art->barrels;
+            out.push_back(p);
+        }
         return;
     }
     draw_box_gun(gun, hand, spin, out);

@@ -49,7 +49,8 @@ struct GunGeometry {
 GunGeometry gun_geometry(const GunLook& gun);
 
 // Appends the gun at hand matrix `hand`: its archive model when it names one with a shaped bone,
-// else the box gun of its family, hold and ammunition. `spin` turns multi-barrel guns (radians).
+// else the box gun of its family, hold and ammunition. `spin` turns multi-barrel guns (radians):
+// a model's "barrels" bone about the barrel axis through its pivot, a box gun's barrels round theirs.
 void draw_gun_model(const GunLook& gun, const glm::mat4& hand, float spin, std::vector<PosedPart>& out);
 
 // The reload style 0..9 of a gun: 0 pistol box magazine, 1 other box magazine, 2 steampunk with 3

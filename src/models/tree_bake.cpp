@@ -1317,6 +1317,10 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
     TreeVariantMeshes out;
     out.whole = posed_mesh(atlas, model, w, tv.present, &out.whole_coarse, std::nullopt, nullptr);
     if (!split) return out;
+    // Quads buried inside another box of the same mesh are never seen: they go before the root is
+    // split off, so that neither the levels' root nor the upper tree keeps a face hidden in the other.
+    cull_hidden_quads(out.whole);
+    cull_hidden_quads(out.whole_coarse);
 
     const auto root = root_bone_of(model);
     const bool root_in = root && tv.present[*root] != 0 && model.bones[*root].shape.has_value();
@@ -1331,7 +1335,8 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
             if (it == reg.untessellated_roots.end()) panic("root bone kept before tessellation");
             kept = it->second;
         }
-        const OrganicShape c = posed_mesh(atlas, model, w, tv.present, nullptr, root, &kept);
+        OrganicShape c = posed_mesh(atlas, model, w, tv.present, nullptr, root, &kept);
+        cull_hidden_quads(c);
         std::tie(upper, root_piece) = split_by_set(c, positions_under(kept, w[*root]));
         // The tessellated root as the whole mesh holds it.
         whole_root = split_by_set(out.whole, positions_under(atlas_shape(atlas, id), w[*root])).second;
@@ -1394,6 +1399,17 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
             OrganicShape cut_piece = split_shape_quads(sectors[k].vertices, sectors[k].indices, h, r);
             bake_shape_occlusion(intact.vertices, model.id, *root, w[*root]);
             bake_shape_occlusion(cut_piece.vertices, model.id, *root, w[*root]);
+            if (!intact.indices.empty()) {
+                // The piece loses the faces the upper tree buries (where the root runs into the
+                // trunk), then is taken back out of the merged tree by its own corners.
+                OrganicShape merged = concat_meshes(upper, intact);
+                cull_hidden_quads(merged);
+                std::vector<std::array<float, 3>> corners;
+                corners.reserve(intact.vertices.size());
+                for (const ShapeVertex& v : intact.vertices)
+                    corners.push_back(v.position);
+                intact = split_quads_by_positions(merged, corners).second;
+            }
             out.parts.push_back(intact.indices.empty() ? placeholder() : intact);
             out.parts.push_back(cut_piece.indices.empty() ? placeholder() : cut_piece);
         }
@@ -1409,12 +1425,8 @@ TreeVariantMeshes build_tree_variant_meshes(std::span<const OrganicShape> atlas,
     }
     if (out.whole.indices.empty()) out.whole = placeholder();
     if (out.whole_coarse.indices.empty()) out.whole_coarse = placeholder();
-    // Quads buried inside another box of the same mesh are never seen.
-    cull_hidden_quads(out.whole);
-    cull_hidden_quads(out.whole_coarse);
+    // A level's root blocks and the cut root lose what the upper tree buries of them.
     for (OrganicShape& m : out.lods)
-        cull_hidden_quads(m);
-    for (OrganicShape& m : out.parts)
         cull_hidden_quads(m);
     return out;
 }

@@ -284,12 +284,19 @@ TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
     EXPECT_EQ(look.family, "shotgun");
     EXPECT_GT(look.length, 2.0f);
     // Every gun is its own model, held at the grip: it ends at the catalogue's muzzle, its butt
-    // one length behind, and its sights reach the catalogue's sight height.
+    // one length behind, and its sights reach the catalogue's sight height. A rotary gun's
+    // barrels are a second part (they turn as it spins).
     for (game::Slot s = game::kFirstGun; s <= game::kLastGun; ++s) {
         const game::GunSpec& spec = *game::gun_spec(s);
         const Drawn d = draw(s);
-        ASSERT_EQ(d.parts.size(), 1u) << spec.id;
-        const auto [low, high] = shape_extent(d.parts[0]);
+        const bool rotary = spec.id == "minigun" || spec.id == "gatling" || spec.id == "boiler-gatling";
+        ASSERT_EQ(d.parts.size(), rotary ? 2u : 1u) << spec.id;
+        glm::vec3 low(1e9f), high(-1e9f);
+        for (const models::PosedPart& p : d.parts) {
+            const auto [l, h] = shape_extent(p);
+            low = glm::min(low, l);
+            high = glm::max(high, h);
+        }
         ASSERT_TRUE(spec.muzzle && spec.sight) << spec.id;
         EXPECT_NEAR(low.z, (*spec.muzzle)[2], 0.002f) << spec.id;
         EXPECT_NEAR(high.z, (*spec.muzzle)[2] + spec.length, 0.002f) << spec.id;

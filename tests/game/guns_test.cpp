@@ -407,6 +407,49 @@ TEST(HeldGun, RateOfFireAndModes) {
     EXPECT_TRUE(b.g.events.chat.back().ends_with(": Semi"));
 }
 
+// A rotary gun fires only once its barrels are up to speed; they keep turning the drawn barrels
+// (the hands' barrel angle) while they run down after the trigger is let go, then stop.
+TEST(HeldGun, ARotaryGunSpinsUpBeforeItFiresAndRunsDownAfter) {
+    const GunSpec& gun = gun_named("minigun");
+    ASSERT_GT(gun.spin_up, 0.0f);
+    GunGame t(gun);
+    t.g.player.mode = GameMode::Dreamer;
+    set_pack_slot(t.g, 0, item_of(gun), 1);
+    t.g.weapons.gun.rounds[item_of(gun)] = {200, 0};
+    const size_t sounds = t.g.events.sounds.size();
+    t.step(true, true);
+    const auto spin_sounds = [&] {
+        return std::count_if(t.g.events.sounds.begin() + std::ptrdiff_t(sounds), t.g.events.sounds.end(),
+                             [](const auto& s) { return s.name == "gun_spin"; });
+    };
+    EXPECT_EQ(spin_sounds(), 1);
+    // Spin-up takes 0.6 s: 36 ticks at a sixtieth each, give or take the sum's rounding.
+    int ticks = 1;
+    while (t.g.weapons.gun.barrel_spin < 1.0f && ticks < 100) {
+        EXPECT_TRUE(t.g.weapons.gun.shots.empty()) << "fired at tick " << ticks;
+        t.step(true, false);
+        ++ticks;
+    }
+    EXPECT_NEAR(ticks, 36, 1);
+    // Each tick turns the barrels by spin × 40 rad/s.
+    float angle = t.g.hands.gun_spin;
+    EXPECT_NEAR(angle, 0.5f * 40.0f * 0.6f, 0.5f);
+    t.step(true, false);
+    EXPECT_FALSE(t.g.weapons.gun.shots.empty());
+    EXPECT_NEAR(t.g.hands.gun_spin - angle, 40.0f / 60.0f, 1e-4f);
+    EXPECT_EQ(spin_sounds(), 1);
+    // Let go, the barrels run down over twice the spin-up time and then stand.
+    for (int i = 0; i < 60; ++i)
+        t.step(false, false);
+    EXPECT_GT(t.g.weapons.gun.barrel_spin, 0.0f);
+    for (int i = 0; i < 20; ++i)
+        t.step(false, false);
+    EXPECT_EQ(t.g.weapons.gun.barrel_spin, 0.0f);
+    angle = t.g.hands.gun_spin;
+    t.step(false, false);
+    EXPECT_EQ(t.g.hands.gun_spin, angle);
+}
+
 TEST(HeldGun, GunCommandGivesTheGunAndAmmunition) {
     EnglishLines english;
     world::World w = testing::make_test_world();

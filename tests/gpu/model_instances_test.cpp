@@ -302,6 +302,72 @@ TEST(ModelInstances, TreeCastersTakeLighterShapesForCoarseShadowTexels) {
     }
 }
 
+// The view filter: dropped materials and parts out of view go, a tree part fading out goes, one
+// fading in is drawn at full weight with the stand-in its pixel size allows; anything else is
+// copied unchanged.
+TEST(ModelInstances, VisibleShapesDropHiddenPartsAndGiveTreesTheirPixelsStandIn) {
+    const world::TreeModel& oak = world::tree_model(0);
+    const uint16_t tree = oak.shape_base;
+    const uint32_t bark = oak.model->material;
+    // A 200 m view over 4 pixels: 50 m a pixel, past every level's error.
+    const float view_scale = 100.0f;
+    const uint32_t height = 4;
+    const uint16_t coarse = *world::tree_lod_shape(tree, 2.0f * view_scale / float(height), 2.0f);
+    ASSERT_NE(coarse, tree);
+    struct Case {
+        const char* what;
+        PosedPart part;
+        bool kept;
+        uint16_t shape;
+        float fade;
+    };
+    PosedPart big_tree = part_at(tree, {0, 0, 0}, bark, 2.3f);
+    big_tree.model = glm::scale(big_tree.model, glm::vec3(2.0f, 1.5f, 2.0f));
+    const Case cases[] = {
+        {"glass (500)", part_at(1, {1, 0, 0}, 500), false, 1, 1.0f},
+        {"material 64", part_at(1, {2, 0, 0}, 64), true, 1, 1.0f},
+        {"out of view", part_at(1, {500, 0, 0}, 64), false, 1, 1.0f},
+        {"a tree fading out", part_at(tree, {3, 0, 0}, bark, -2.5f), false, tree, -2.5f},
+        {"a tree fading in", big_tree, true, coarse, 1.0f},
+        {"a plain part keeps its fade", part_at(2, {4, 0, 0}, 120, 2.3f), true, 2, 2.3f},
+    };
+    std::vector<ActorPose> in;
+    for (const Case& c : cases)
+        in.push_back(actor_pose_of(c.part));
+    const glm::mat4 view = glm::ortho(-100.0f, 100.0f, -100.0f, 100.0f, -100.0f, 100.0f);
+    std::vector<ActorPose> out;
+    collect_visible_shapes(in, frustum_planes(view), view_scale, height, models::shape_bounds(), out);
+    size_t k = 0;
+    for (const Case& c : cases) {
+        if (!c.kept) continue;
+        ASSERT_LT(k, out.size()) << c.what;
+        EXPECT_EQ(out[k].tags.y, c.shape) << c.what;
+        EXPECT_EQ(out[k].tint.w, c.fade) << c.what;
+        EXPECT_EQ(out[k].model[3], in[size_t(&c - cases)].model[3]) << c.what;
+        ++k;
+    }
+    EXPECT_EQ(out.size(), k);
+    // The pixel is twice the view scale over the height: a pixel size where half of it would
+    // choose another stand-in tells the two apart.
+    std::optional<float> split;
+    for (float px = 0.001f; px < 100.0f && !split; px *= 1.25f)
+        if (world::tree_lod_shape(tree, px, 1.0f) != world::tree_lod_shape(tree, 0.5f * px, 1.0f)) split = px;
+    ASSERT_TRUE(split);
+    const PosedPart unit_tree = part_at(tree, {0, 0, 0}, bark);
+    const std::vector<ActorPose> one{actor_pose_of(unit_tree)};
+    out.clear();
+    collect_visible_shapes(one, frustum_planes(view), 0.5f * *split * 1000.0f, 1000, models::shape_bounds(),
+                           out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].tags.y, *world::tree_lod_shape(tree, *split, 1.0f));
+    // Without a viewport height no stand-in is chosen.
+    out.clear();
+    collect_visible_shapes(std::span(in).subspan(4, 1), frustum_planes(view), view_scale, 0,
+                           models::shape_bounds(), out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].tags.y, tree);
+}
+
 // A chunk's light record whose columns are all roofed at `ceiling`.
 ChunkGpu roofed_chunk(world::ChunkKey key, int16_t ceiling) {
     ChunkGpu c;

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "base/num.h"
 #include "models/animated.h"
 #include "models/posing.h"
+#include "models/shapes.h"
 
 namespace mf::models {
 namespace {
@@ -132,6 +134,52 @@ TEST(GunModel, ANamedModelIsDrawnAsOneShapeAndAMissingOneFallsBack) {
     parts.clear();
     draw_gun_model(g, glm::mat4(1.0f), 0.0f, parts);
     EXPECT_EQ(parts.size(), 10u);
+}
+
+// A rotary gun's model draws its body still and its barrels turned by the spin about the barrel
+// axis through their bone's pivot; a gun of one shape draws one part whatever the spin.
+TEST(GunModel, ARotaryGunsModelTurnsItsBarrelsAboutTheBarrelAxis) {
+    const glm::mat4 hand = glm::translate(glm::mat4(1.0f), {1, 2, 3});
+    for (const char* id : {"minigun", "gatling", "boiler-gatling"}) {
+        GunLook g = rifle();
+        g.id = id;
+        const std::string name = "gun-" + std::string(id);
+        g.model = name;
+        const Model& model = animated_model(name);
+        size_t bone = model.bones.size();
+        for (size_t b = 0; b < model.bones.size(); ++b)
+            if (model.bones[b].name == "barrels") bone = b;
+        ASSERT_LT(bone, model.bones.size()) << id;
+        const glm::vec3 pivot(model.bones[bone].pivot[0], model.bones[bone].pivot[1],
+                              model.bones[bone].pivot[2]);
+        EXPECT_GT(pivot.y, 0.05f) << id;  // at the muzzle's height
+        // The barrel cluster is centred on its pivot: the turn keeps it on the axis.
+        const ShapeBox& box = shape_bounds()[*bone_shape_id(model, bone)];
+        EXPECT_NEAR(box.centre[0], 0.0f, 0.005f) << id;
+        EXPECT_NEAR(box.centre[1], 0.0f, 0.005f) << id;
+        const float spin = 0.9f;
+        std::vector<PosedPart> still, spun;
+        draw_gun_model(g, hand, 0.0f, still);
+        draw_gun_model(g, hand, spin, spun);
+        ASSERT_EQ(still.size(), 2u) << id;
+        ASSERT_EQ(spun.size(), 2u) << id;
+        EXPECT_EQ(spun[0].model, still[0].model) << id;
+        EXPECT_EQ(spun[1].shape, *bone_shape_id(model, bone)) << id;
+        // The axis stays put, a point off it turns by the spin about +z.
+        const glm::vec3 on_axis = glm::vec3(spun[1].model * glm::vec4(0, 0, -0.4f, 1));
+        const glm::vec3 expect_axis = glm::vec3(hand * glm::vec4(pivot + glm::vec3(0, 0, -0.4f), 1));
+        EXPECT_LT(glm::distance(on_axis, expect_axis), 1e-5f) << id;
+        const glm::vec3 turned = glm::vec3(spun[1].model * glm::vec4(1, 0, 0, 0));
+        EXPECT_NEAR(turned.x, std::cos(spin), 1e-5f) << id;
+        EXPECT_NEAR(turned.y, std::sin(spin), 1e-5f) << id;
+        EXPECT_EQ(glm::vec3(still[1].model * glm::vec4(1, 0, 0, 0)), glm::vec3(1, 0, 0)) << id;
+    }
+    GunLook punt = rifle();
+    punt.id = "punt-gun";
+    punt.model = "gun-punt-gun";
+    std::vector<PosedPart> one;
+    draw_gun_model(punt, glm::mat4(1.0f), 0.9f, one);
+    EXPECT_EQ(one.size(), 1u);
 }
 
 TEST(ReloadPiece, ShowsOnlyBetweenTakingAndLoading) {

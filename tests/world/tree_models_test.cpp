@@ -124,10 +124,9 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     const uint8_t v = 1;
     const uint16_t main = uint16_t(oak.shape_base + 2 * v), c = uint16_t(oak.detail_base + 4 * v);
     // Only the first main shape and the four detail shapes have entries.
-    EXPECT_FALSE(choose_tree_detail_shape(100, 1.0f, 1.0f).is_tree);
-    EXPECT_EQ(choose_tree_detail_shape(100, 1.0f, 1.0f).chosen, 100);
-    EXPECT_FALSE(choose_tree_detail_shape(uint16_t(main + 1), 1.0f, 1.0f).is_tree);
-    EXPECT_FALSE(choose_tree_detail_shape(uint16_t(oak.extra_base + 11 * v), 1.0f, 1.0f).is_tree);
+    EXPECT_EQ(tree_lod_shape(100, 1.0f, 1.0f), std::nullopt);
+    EXPECT_EQ(tree_lod_shape(uint16_t(main + 1), 1.0f, 1.0f), std::nullopt);
+    EXPECT_EQ(tree_lod_shape(uint16_t(oak.extra_base + 11 * v), 1.0f, 1.0f), std::nullopt);
     ASSERT_NE(tree_shape_entry(c + 2), nullptr);
     EXPECT_EQ(tree_shape_entry(c + 2)->variant, v);
     EXPECT_TRUE(tree_shape_entry(c + 2)->is_detail);
@@ -138,8 +137,8 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     EXPECT_LT(e[0], e[1]);
     EXPECT_LT(e[1], e[2]);
     // No step allowed: a main shape stays, a detail shape falls back to the tree with its cut root.
-    EXPECT_EQ(choose_tree_detail_shape(main, 1e-6f, 1.0f).chosen, main);
-    EXPECT_EQ(choose_tree_detail_shape(uint16_t(c + 1), 1e-6f, 1.0f).chosen, uint16_t(c + 3));
+    EXPECT_EQ(tree_lod_shape(main, 1e-6f, 1.0f), main);
+    EXPECT_EQ(tree_lod_shape(uint16_t(c + 1), 1e-6f, 1.0f), uint16_t(c + 3));
     // A detail factor past every error allows all three steps: the lightest level that saves a
     // tenth over the one before it.
     uint16_t expect = main;
@@ -147,12 +146,11 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
         if (uint64_t(tree_shape_cost(uint16_t(c + i))) * 10 < uint64_t(tree_shape_cost(expect)) * 9)
             expect = uint16_t(c + i);
     const float past = e[2] / 0.75f * 1.01f;
-    EXPECT_EQ(choose_tree_detail_shape(main, past, 1.0f).chosen, expect);
+    EXPECT_EQ(tree_lod_shape(main, past, 1.0f), expect);
     EXPECT_NE(expect, main);
     // Twice the size needs twice the factor for the same step.
-    EXPECT_EQ(choose_tree_detail_shape(main, past, 2.0f).chosen,
-              choose_tree_detail_shape(main, past * 0.5f, 1.0f).chosen);
-    EXPECT_EQ(choose_tree_detail_shape(main, 2.0f * past, 2.0f).chosen, expect);
+    EXPECT_EQ(tree_lod_shape(main, past, 2.0f), tree_lod_shape(main, past * 0.5f, 1.0f));
+    EXPECT_EQ(tree_lod_shape(main, 2.0f * past, 2.0f), expect);
 
     // Far levels: level 0 keeps the full list, a coarser level draws one lighter shape.
     std::vector<uint16_t> full{uint16_t(oak.extra_base + 11 * v)};
@@ -171,6 +169,35 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
 // Each level of a far tree with a root holds the variant's upper tree as it is plus the root's
 // blocks: leaving the blocks out of a level gives exactly the triangles of the upper-tree shape,
 // so the upper tree may stand in for a level whose blocks cannot be seen.
+// The bake takes the buried faces out before it splits the tree: the whole tree and the upper tree
+// keep none, and no root sector's intact piece keeps a face the upper tree buries (where the root
+// runs into the trunk), which would cost triangles that never show.
+TEST(TreeVariantParts, NoBakedPieceKeepsAFaceTheUpperTreeBuries) {
+    const auto& shapes = models::shape_atlas().shapes;
+    size_t pieces = 0, culled = 0;
+    for (const TreeModel& row : tree_models()) {
+        for (uint16_t v = 0; v < 3; ++v) {
+            models::OrganicShape whole = shapes[row.shape_base + 2 * v - 1];
+            EXPECT_EQ(models::cull_hidden_quads(whole), 0u) << row.model->id << " " << v;
+            const uint16_t parts = uint16_t(row.extra_base + 11 * v);
+            const models::OrganicShape& upper = shapes[parts - 1];
+            models::OrganicShape alone = upper;
+            EXPECT_EQ(models::cull_hidden_quads(alone), 0u) << row.model->id << " " << v;
+            for (uint16_t k = 0; k < 5; ++k) {
+                const models::OrganicShape& piece = shapes[parts + 1 + 2 * k - 1];
+                if (piece.indices.size() <= 3) continue;  // a placeholder for an empty sector
+                ++pieces;
+                models::OrganicShape merged = models::concat_meshes(upper, piece);
+                const size_t gone = models::cull_hidden_quads(merged);
+                culled += gone;
+                EXPECT_EQ(gone, 0u) << row.model->id << " variant " << v << " sector " << k;
+            }
+        }
+    }
+    EXPECT_GT(pieces, 100u);
+    EXPECT_EQ(culled, 0u);
+}
+
 TEST(TreeDetailShapes, ALevelIsTheUpperTreeAndTheRootsBlocks) {
     const auto& shapes = models::shape_atlas().shapes;
     auto triangles = [](const models::OrganicShape& s, bool blocks) {

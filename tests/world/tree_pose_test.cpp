@@ -64,6 +64,46 @@ TEST(TreePose, TheRestPoseFollowsTheTransformAndTheSizeBytesVariant) {
     EXPECT_FLOAT_EQ(own[3][1], 4.0f);
 }
 
+TEST(TreePose, APropStandsByItsSizeRowThenFallsAboutItsPivot) {
+    // Each case: the size byte, scale, yaw, the fall (pivot relative to the foot, axis, angle), a
+    // point in the tree's own space and where it lands relative to the foot (3, 4, 5).
+    const float half_pi = 1.5707964f, pi = 3.1415927f;
+    struct Case {
+        const char* what;
+        uint8_t size;
+        float scale, yaw;
+        glm::vec3 pivot, axis;
+        float angle;
+        glm::vec3 point, expect;
+    };
+    const Case cases[] = {
+        // Size byte 13 is row 4: height 1.16, so a metre up the trunk of a scale-2 tree is 2.32 up.
+        {"standing, row 4", 13, 2.0f, 0.0f, {0, 0, 0}, {1, 0, 0}, 0.0f, {0, 1, 0}, {0, 2.32f, 0}},
+        // Row 0 widens by 0.82; a quarter turn of yaw takes the tree's x to -z.
+        {"turned, row 0", 0, 1.0f, half_pi, {0, 0, 0}, {1, 0, 0}, 0.0f, {1, 0, 0}, {0, 0, -0.82f}},
+        // Falling a quarter turn about +x through the foot lays the trunk along +z.
+        {"fallen about x", 13, 2.0f, 0.0f, {0, 0, 0}, {1, 0, 0}, half_pi, {0, 1, 0}, {0, 0, 2.32f}},
+        // Row 2 (byte 7) keeps height 1; a half turn about z through a pivot a metre up stands
+        // the foot two metres up.
+        {"pivot above the foot", 7, 1.0f, 0.0f, {0, 1, 0}, {0, 0, 1}, pi, {0, 0, 0}, {0, 2, 0}},
+        // The size byte saturates at row 4: byte 16 is row 4 like 13.
+        {"byte past the table", 16, 1.0f, 0.0f, {0, 0, 0}, {0, 0, 1}, 0.0f, {0, 1, 0}, {0, 1.16f, 0}},
+    };
+    for (const Case& c : cases) {
+        PlacedTree t = posed_tree(0, c.size, c.scale);
+        t.yaw = c.yaw;
+        const glm::vec3 foot{t.x, t.y, t.z};
+        const glm::mat4 m = tree_prop_matrix(t, foot + c.pivot, c.axis, c.angle);
+        const glm::vec3 at = glm::vec3(m * glm::vec4(c.point, 1.0f)) - foot;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(at[i], c.expect[i], 1e-5f) << c.what << " axis " << i;
+    }
+    // Without a fall the prop stands exactly where the standing tree's transform puts it.
+    PlacedTree t = posed_tree(3, 11, 1.3f);
+    t.yaw = 0.7f;
+    EXPECT_EQ(tree_prop_matrix(t, {1, 2, 3}, {0, 0, 1}, 0.0f), tree_instance_transform(t));
+}
+
 TEST(TreePose, AVariantIsDrawnWithoutItsHiddenBonesAndTheSkippedOne) {
     const TreeModel& oak = tree_model(0);
     const models::Model& m = *oak.model;

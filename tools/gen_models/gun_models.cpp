@@ -173,17 +173,20 @@ Rig gun_model(const Value& e) {
         gm_box(x, {-0.021f, ay - 0.04f, front}, {0.021f, ay + 0.018f, back}, pal.body);
     }
 
-    // Barrels.
+    // Barrels. A rotary gun's barrels and their clamps are a bone of their own, pivoted on the
+    // barrel axis, so that the drawing can turn them as the gun spins up.
+    const bool rotary = id == "minigun" || id == "gatling" || id == "boiler-gatling";
+    Mesh spinning;
     if (tube_launcher) {
-    } else if (id == "minigun" || id == "gatling" || id == "boiler-gatling") {
+    } else if (rotary) {
         const int n = id == "gatling" ? 8 : 6;
         for (int k = 0; k < n; ++k) {
             const float t = 2.0f * kPi * float(k) / float(n);
-            const glm::vec3 o(0.032f * std::cos(t), ay + 0.032f * std::sin(t), 0.0f);
-            gm_tube(x, {o.x, o.y, mz}, {o.x, o.y, front}, 0.01f, 0.01f, 6, pal.metal);
+            const glm::vec3 o(0.032f * std::cos(t), 0.032f * std::sin(t), 0.0f);
+            gm_tube(spinning, {o.x, o.y, mz}, {o.x, o.y, front}, 0.01f, 0.01f, 6, pal.metal);
         }
         for (const float z : {mz + 0.02f, 0.5f * (mz + front)})
-            gm_tube(x, {0, ay, z}, {0, ay, z + 0.02f}, 0.05f, 0.05f, 12, pal.trim);
+            gm_tube(spinning, {0, 0, z}, {0, 0, z + 0.02f}, 0.05f, 0.05f, 12, pal.trim);
     } else if (id == "pepperbox") {
         for (int k = 0; k < 6; ++k) {
             const float t = 2.0f * kPi * float(k) / 6.0f;
@@ -330,6 +333,15 @@ Rig gun_model(const Value& e) {
     b.shape = 0;
     m.model.bones.push_back(std::move(b));
     m.meshes.push_back(std::move(x));
+    if (rotary) {
+        models::Bone barrels;
+        barrels.name = "barrels";
+        barrels.parent = 0;
+        barrels.pivot = {0.0f, ay, 0.0f};
+        barrels.shape = 1;
+        m.model.bones.push_back(std::move(barrels));
+        m.meshes.push_back(std::move(spinning));
+    }
     return m;
 }
 

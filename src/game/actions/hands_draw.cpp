@@ -11,6 +11,7 @@
 #include "models/instances.h"
 #include "world/core/block.h"
 #include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 
 namespace mf::game {
 
@@ -18,12 +19,8 @@ void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
                        std::vector<models::PosedPart>& parts) {
     // The notch in the trunk being felled.
     if (hands.felling.active) push_chop_marks(hands.felling, parts);
-    for (const FallingTree& f : hands.falling_trees) {
-        const glm::mat4 turn = glm::translate(glm::mat4(1.0f), f.pivot) *
-                               glm::mat4_cast(glm::angleAxis(f.angle, f.axis)) *
-                               glm::translate(glm::mat4(1.0f), -f.pivot);
-        falling_tree(f.tree, turn, parts);
-    }
+    for (const FallingTree& f : hands.falling_trees)
+        falling_tree(f.tree, world::tree_prop_matrix(f.tree, f.pivot, f.axis, f.angle), parts);
     // A toppling block tree: each of its blocks a unit cube turned with the body.
     for (const ToppleBody& body : hands.toppling) {
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *

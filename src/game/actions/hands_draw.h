@@ -18,9 +18,10 @@ namespace mf::game {
 
 struct HandsState;
 
-// Appends a felled tree's parts at rest, but its root, turned by `turn` about its fall's pivot
-// (the renderer's tree models draw it).
-using FallingTreeParts = void (*)(const world::PlacedTree& tree, const glm::mat4& turn,
+// Appends a felled tree's parts at rest, but its root, placed by its root transform `placed`
+// (world::tree_prop_matrix: stood, then turned about its fall's pivot; the renderer's tree models
+// draw it).
+using FallingTreeParts = void (*)(const world::PlacedTree& tree, const glm::mat4& placed,
                                   std::vector<models::PosedPart>& parts);
 
 // In order: the notch, the falling trees (through `falling_tree`) and each block of a toppling block

@@ -1,6 +1,8 @@
 #include "world/gen/tree_pose.h"
 
 #include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec4.hpp>
 
 #include "base/panic.h"
@@ -17,6 +19,14 @@ namespace mf::world {
 glm::mat4 tree_instance_transform(const PlacedTree& tree) {
     return tree_instance_transform({tree.x, tree.y, tree.z}, tree.yaw,
                                    tree_scale(tree.scale, tree.size_class));
+}
+
+glm::mat4 tree_prop_matrix(const PlacedTree& tree, const glm::vec3& pivot, const glm::vec3& fall_axis,
+                           float fall_angle) {
+    const glm::mat4 fall = glm::translate(glm::mat4(1.0f), pivot) *
+                           glm::mat4_cast(glm::angleAxis(fall_angle, fall_axis)) *
+                           glm::translate(glm::mat4(1.0f), -pivot);
+    return fall * tree_instance_transform(tree);
 }
 
 std::vector<glm::mat4> tree_instance_pose(const PlacedTree& tree, const glm::mat4& transform) {

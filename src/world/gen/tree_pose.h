@@ -3,6 +3,7 @@
 // half width of its trunk at its size, its species' display name and how its root meets the ground.
 #include <cstddef>
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -16,6 +17,12 @@ struct PlacedTree;
 
 // The tree's own placement: its foot, its yaw and its size's width and height factors.
 glm::mat4 tree_instance_transform(const PlacedTree& tree);
+
+// The root transform of a tree drawn as a model while it falls: stood by
+// tree_instance_transform, then turned by `fall_angle` radians about the unit `fall_axis`
+// through `pivot`.
+glm::mat4 tree_prop_matrix(const PlacedTree& tree, const glm::vec3& pivot, const glm::vec3& fall_axis,
+                           float fall_angle);
 
 // The world matrix of every bone of the tree's model, in bone order, in the rest pose turned and
 // scaled by the tree's variant (its size byte mod 3) and placed by `transform`.

@@ -221,9 +221,9 @@ uint32_t tree_shape_cost(uint16_t id) {
     return uint32_t(shapes[id - 1].indices.size());
 }
 
-TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale) {
+std::optional<uint16_t> tree_lod_shape(uint16_t id, float detail, float scale) {
     const TreeShapeEntry* entry = tree_shape_entry(id);
-    if (!entry) return {false, id};
+    if (!entry) return std::nullopt;
     const TreeModel& row = tree_model(entry->species);
     const std::array<float, 3>& e = tree_detail_errors(entry->species, entry->variant);
     const uint8_t w = tree_lod_step({e[0] * scale, e[1] * scale, e[2] * scale}, detail, 0.75f);
@@ -233,7 +233,7 @@ TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale
         const uint16_t g = uint16_t(c + f - 1);
         if (uint64_t(tree_shape_cost(g)) * 10 < uint64_t(tree_shape_cost(d)) * 9) d = g;
     }
-    return {true, d};
+    return d;
 }
 
 const TreeLevelRoot* tree_level_root(uint16_t id) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,13 +86,9 @@ const std::vector<std::array<std::vector<models::QuadSample>, 3>>& variant_summa
 uint32_t tree_shape_cost(uint16_t id);
 
 // The lightest acceptable stand-in for a tree shape drawn with an allowed error of `detail`
-// metres (for instance the size of a pixel there) at size factor `scale`: (true, the shape to
-// draw), or (false, id) when `id` has no stand-ins.
-struct TreeDetailChoice {
-    bool is_tree = false;
-    uint16_t chosen = 0;
-};
-TreeDetailChoice choose_tree_detail_shape(uint16_t id, float detail, float scale);
+// metres (for instance the size of a pixel there) at size factor `scale`: the shape to draw
+// (perhaps `id` itself), or none when `id` has no stand-ins.
+std::optional<uint16_t> tree_lod_shape(uint16_t id, float detail, float scale);
 
 // A far tree's level shape (levels 1..3) holds the upper tree as it is and its root as blocks:
 // where no root block can be seen, the upper tree's own shape draws the same picture.
