@@ -128,10 +128,31 @@ StatusLine update_status_line(const ProgressView& view, const Manifest& manifest
     return line;
 }
 
+std::optional<std::pair<std::string, std::string>> pair_if_second_present(
+    std::string_view a, const std::optional<std::string>& b) {
+    if (!b || b->empty()) return std::nullopt;
+    return std::pair<std::string, std::string>{std::string(a), *b};
+}
+
+std::vector<platform::EnvChange> update_environment_changes(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+    std::vector<platform::EnvChange> out;
+    out.reserve(changes.size());
+    for (const auto& [name, value] : changes) {
+        if (auto set = pair_if_second_present(name, value))
+            out.push_back({std::move(set->first), std::move(set->second)});
+        else
+            out.push_back({name, std::nullopt});
+    }
+    return out;
+}
+
 Result<void> restart_into_update(const fs::path& path) {
     std::vector<std::string> args = platform::own_command_line();
     if (!args.empty()) args.erase(args.begin());  // the program name: spawn_process puts the new one
-    const platform::EnvChange env[] = {{"TOVALIN_CHILD", std::nullopt}, {"TOVALIN_LOG_FILE", std::nullopt}};
+    // Only these two are changed: a variable the player set, even to nothing, passes on as it is.
+    const std::vector<platform::EnvChange> env =
+        update_environment_changes({{"TOVALIN_CHILD", std::nullopt}, {"TOVALIN_LOG_FILE", std::nullopt}});
     auto child = platform::spawn_process(path, args, env);
     if (!child)
         return fail(Error(innermost(child.error()).message()).context("cannot start the updated game"));

@@ -5,14 +5,18 @@
 // Then, once the new executable is in place, it starts it and this process ends.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "launcher/service.h"
 #include "launcher/update_download.h"
 #include "launcher/update_manifest.h"
+#include "platform/process.h"
 
 namespace mf::launcher {
 
@@ -51,6 +55,15 @@ StatusLine update_status_line(const ProgressView& view, const Manifest& manifest
                               const std::optional<std::string>& restart_error);
 // "12.3 MB": a byte count in MiB with one decimal.
 std::string megabytes_text(uint64_t bytes);
+
+// The pair (a, b) when b is present and not empty; nothing otherwise.
+std::optional<std::pair<std::string, std::string>> pair_if_second_present(
+    std::string_view a, const std::optional<std::string>& b);
+
+// The changes to the inherited environment that an updated executable starts with, walked in
+// name order: a name with a value is set to it, any other is removed.
+std::vector<platform::EnvChange> update_environment_changes(
+    const std::map<std::string, std::optional<std::string>>& changes);
 
 // Starts the executable at `path` with this process's arguments and environment (less
 // TOVALIN_CHILD and TOVALIN_LOG_FILE), not waited for.

@@ -8,6 +8,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/records/slot.h"
+#include "game/records/weapon_text.h"
 #include "ui/hud.h"
 #include "ui/hud_paint.h"
 #include "ui/hud_panels.h"
@@ -23,6 +24,12 @@ constexpr Rgba kRule = opaque(62, 85, 90);
 constexpr Rgba kCraftHot{38, 105, 113, 240};
 constexpr Rgba kCraftCold{22, 67, 74, 230};
 constexpr int kFitTries = 4;
+
+// A need reads as the recipe lists its ingredient: "3 × Fieldstone".
+std::string need_line(uint16_t item, uint16_t count) {
+    const std::pair<game::Slot, uint32_t> one[] = {{item, count}};
+    return game::ingredient_lines(one).front();
+}
 
 // The hint's own translation, else the English hint as stored.
 std::string hint_text(const std::string& hint) {
@@ -92,9 +99,8 @@ AxeHelpLayout layout_axe_help(const UiContext& ctx, const Rect& screen, float u,
     if (!view.can_craft) {
         for (const AxeHelpView::Need& need : view.needs) {
             if (need.item == 0xFFFF) continue;
-            const float first =
-                put.add(66 * u, y, std::to_string(need.count) + " × " + game::translated_item_name(need.item),
-                        hud_font(Family::MorrowfenBody, 14, u), kHudWhite, row_wrap);
+            const float first = put.add(66 * u, y, need_line(need.item, need.count),
+                                        hud_font(Family::MorrowfenBody, 14, u), kHudWhite, row_wrap);
             const float second = put.add(66 * u, y + first + 3 * u, hint_text(need.hint),
                                          hud_font(Family::Proportional, 11.5f, u), kHudMuted, row_wrap);
             const float h = std::max(first + 3 * u + second, 40 * u);
@@ -192,8 +198,7 @@ std::vector<std::string> hatchet_objective_lines(const HatchetObjectiveView& vie
     }
     for (const AxeHelpView::Need& goal : view.goals)
         if (goal.item != 0xFFFF)
-            lines.push_back(std::to_string(goal.count) + " × " + game::translated_item_name(goal.item) +
-                            " · " + hint_text(goal.hint));
+            lines.push_back(need_line(goal.item, goal.count) + " · " + hint_text(goal.hint));
     return lines;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/inventory_lists.h"
 #include "ui/item_icons.h"
 #include "ui/text.h"
+#include "ui/text_rows.h"
 
 namespace mf::ui {
 namespace {
@@ -176,15 +177,18 @@ Rect tooltip_box(ImVec2 m, ImVec2 content, float s, const Rect& screen) {
 
 void paint_tooltip(const Painter& p, const Rect& screen, ImVec2 m, float s,
                    const std::vector<TooltipLine>& lines) {
-    const auto font_of = [&](const TooltipLine& l) {
-        return l.heading ? Font{Family::MorrowfenBody, std::max(13 * s, 9.0f)}
-                         : Font{Family::Proportional, std::max(12 * s, 9.0f)};
-    };
+    std::vector<InventoryTextItem> items;
+    items.reserve(lines.size());
+    for (const TooltipLine& l : lines)
+        items.push_back({l.heading, l.text, l.color});
+    const std::vector<TextRow> rows = inventory_text_rows(items, s);
+    std::vector<ImVec2> sizes;
+    sizes.reserve(rows.size());
     ImVec2 content{0, 0};
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const ImVec2 size = text_size(p.ctx(), font_of(lines[i]), lines[i].text);
-        content.x = std::max(content.x, size.x);
-        content.y += size.y + (i ? 2 * s : 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        sizes.push_back(text_row_size(p.ctx(), rows[i]));
+        content.x = std::max(content.x, sizes[i].x);
+        content.y += sizes[i].y + (i ? 2 * s : 0);
     }
     const Rect box = tooltip_box(m, content, s, screen);
     const Radii r = Radii::all(std::clamp(std::round(5 * s), 0.0f, 255.0f));
@@ -192,9 +196,9 @@ void paint_tooltip(const Painter& p, const Rect& screen, ImVec2 m, float s,
     p.fill_rect(box, r, {10, 20, 22, 250});
     p.stroke_rect(box, r, 1.6f * s, kTipEdge, StrokeSide::Middle);
     float y = box.y0 + 5 * s;
-    for (const TooltipLine& l : lines) {
-        p.text({box.x0 + 9 * s, y}, font_of(l), l.color, l.text);
-        y += text_size(p.ctx(), font_of(l), l.text).y + 2 * s;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        paint_text_row(p, {box.x0 + 9 * s, y}, rows[i]);
+        y += sizes[i].y + 2 * s;
     }
 }
 

@@ -100,15 +100,20 @@ bool marker_icon_less(std::string_view a, std::string_view b) {
     return ra != rb ? ra < rb : a < b;
 }
 
-MarkerIconSet marker_icon_set(const std::map<std::string, Texture, std::less<>>& loaded) {
+MarkerIconSet map_icon_entries(std::span<const std::string_view> names) {
     MarkerIconSet set;
-    if (loaded.empty()) {
-        for (std::string_view n : kIconOrder) {
-            set.names.emplace_back(n);
-            set.textures.emplace_back();
-        }
-        return set;
+    set.names.reserve(names.size());
+    set.textures.reserve(names.size());
+    for (std::string_view n : names) {
+        set.names.emplace_back(n);
+        set.textures.emplace_back();
     }
+    return set;
+}
+
+MarkerIconSet marker_icon_set(const std::map<std::string, Texture, std::less<>>& loaded) {
+    if (loaded.empty()) return map_icon_entries(kIconOrder);
+    MarkerIconSet set;
     std::vector<std::pair<std::string, Texture>> rows(loaded.begin(), loaded.end());
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return marker_icon_less(a.first, b.first); });

@@ -22,7 +22,11 @@ inline constexpr size_t kMarkerLabelLimit = 28;
 // them; names of one rank by their bytes, a prefix first.
 bool marker_icon_less(std::string_view a, std::string_view b);
 
-// The icons "home" … "heart" first in their fixed order, any other name after them by its bytes.
+// One entry per name, in order: a copy of the name and no texture yet.
+MarkerIconSet map_icon_entries(std::span<const std::string_view> names);
+
+// Without loaded pictures the 24 default names ("home" … "heart") as entries; else the icons
+// "home" … "heart" first in their fixed order, any other name after them by its bytes.
 MarkerIconSet marker_icon_set(const std::map<std::string, Texture, std::less<>>& loaded);
 std::optional<size_t> marker_icon_index(std::span<const std::string> names, std::string_view name);
 std::optional<Texture> heart_icon_texture(const MarkerIconSet& icons);

@@ -127,6 +127,16 @@ std::vector<std::string> option_labels(std::span<const std::string_view> values,
     return out;
 }
 
+std::vector<TextRow> inventory_text_rows(std::span<const InventoryTextItem> items, float s) {
+    const Font heading{Family::MorrowfenBody, std::max(13 * s, 9.0f)};
+    const Font body{Family::Proportional, std::max(12 * s, 9.0f)};
+    std::vector<TextRow> rows;
+    rows.reserve(items.size());
+    for (const InventoryTextItem& item : items)
+        rows.push_back({{{std::string(item.text), item.emphasised ? heading : body, item.color}}, 320 * s});
+    return rows;
+}
+
 std::vector<TextRow> launcher_message_rows(std::span<const LauncherMessageItem> items, float s, float width) {
     const Font body{Family::TovalinBody, std::max(13 * s, 8.0f)};
     std::vector<TextRow> rows;

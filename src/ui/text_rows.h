@@ -34,6 +34,17 @@ void paint_text_row(const Painter& p, ImVec2 pos, const TextRow& row);
 std::vector<std::string> option_labels(std::span<const std::string_view> values, std::string_view prefix,
                                        std::string_view suffix = {});
 
+// One row of the inventory screen's text: a heading is emphasised.
+struct InventoryTextItem {
+    bool emphasised = false;
+    std::string_view text;
+    Rgba color;
+};
+
+// The rows in the item's colour, wrapped at 320s: emphasised ones in "Morrowfen body" at
+// max(13s, 9), the others in the proportional family at max(12s, 9).
+std::vector<TextRow> inventory_text_rows(std::span<const InventoryTextItem> items, float s);
+
 // One suggested command: its text, and its argument hint and description when not empty.
 struct SuggestionItem {
     std::string_view command;

@@ -830,11 +830,17 @@ TEST_F(Hands, PickingUpAGroundProp) {
     EXPECT_TRUE(chat_has("chat.inventory.full"));
 
     set_pack_slot(g, 6, 0, 0);
+    set_translator([](std::string_view key) {
+        return key == "chat.pickup.picked_up" ? std::string("Picked up {list}.") : std::string(key);
+    });
     EXPECT_TRUE(pick_ground_prop(g, w));
     EXPECT_FALSE(world::ground_prop_at(w, cell));
     EXPECT_EQ(pack_stock(g, item::Berries), 62u);
     EXPECT_EQ(pack_stock(g, item::Leaves), 1u);
     EXPECT_EQ(g.aim.ground_prop.tag, 2);
+    EXPECT_TRUE(chat_has("Picked up 2 " + translated_item_name(item::Berries) + ", 1 " +
+                         translated_item_name(item::Leaves) + "."));
+    set_translator(nullptr);
 
     // Dreamer: the prop goes and the line lists the loot, but the pack stays.
     g.player.mode = GameMode::Dreamer;

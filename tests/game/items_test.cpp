@@ -8,6 +8,7 @@
 #include "game/records/slot.h"
 #include "game/records/text.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/records/weapon_text.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -267,6 +268,38 @@ TEST(Items, TranslatedNamesFallBackToEnglish) {
     EXPECT_EQ(translated_item_name(item::Planks), "Timber planks");
     set_translator(nullptr);
     EXPECT_EQ(translated_item_name(item::Sword), "Iron sword");
+}
+
+// A count line is the amount, one space and the item's name in the player's language, one per
+// stack in order.
+TEST(Items, CountLinesNameEachStack) {
+    const std::string sword_key = "items." + std::string(slot_name(item::Sword));
+    set_translator(
+        [&](std::string_view key) { return key == sword_key ? std::string("Epee") : std::string(key); });
+    const Stack stacks[] = {{item::Sword, 1}, {item::Planks, 64}, {item::Berries, 65535}};
+    EXPECT_EQ(item_count_lines(stacks),
+              (std::vector<std::string>{"1 Epee", "64 Timber planks",
+                                        "65535 " + translated_item_name(item::Berries)}));
+    EXPECT_TRUE(item_count_lines({}).empty());
+    set_translator(nullptr);
+}
+
+// An ingredient line is the count, " × " and the name; charcoal names coal ore beside it, since
+// either serves.
+TEST(Items, IngredientLinesNameCoalOreBesideCharcoal) {
+    set_translator([](std::string_view key) {
+        return key == "recipes.label.either" ? std::string("{a} or {b}") : std::string(key);
+    });
+    const std::pair<Slot, uint32_t> ingredients[] = {
+        {item::Charcoal, 2}, {item::Planks, 1}, {item::CoalOre, 3}};
+    EXPECT_EQ(ingredient_lines(ingredients),
+              (std::vector<std::string>{"2 × Charcoal or " + translated_item_name(item::CoalOre),
+                                        "1 × Timber planks", "3 × " + translated_item_name(item::CoalOre)}));
+    EXPECT_TRUE(ingredient_lines({}).empty());
+    const std::array<Slot, 4> recipe = {item::Planks, item::Charcoal, item::Planks, item::Empty};
+    EXPECT_EQ(recipe_counts(recipe, 0),
+              "2 × Timber planks + 1 × Charcoal or " + translated_item_name(item::CoalOre));
+    set_translator(nullptr);
 }
 
 TEST(Items, NameOrderFuelAndShapes) {

@@ -306,14 +306,16 @@ TEST(UpdateRestart, TheNewExecutableGetsTheArgumentsAndEnvironment) {
     testing::write_text(script,
                         "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SEEN.tmp\"\n"
                         "echo \"child=${TOVALIN_CHILD-unset} log=${TOVALIN_LOG_FILE-unset} "
-                        "kept=$TOVALIN_KEPT\" >> \"$SEEN.tmp\"\nmv \"$SEEN.tmp\" \"$SEEN\"\n");
+                        "kept=$TOVALIN_KEPT empty=${TOVALIN_EMPTY-unset}\" >> \"$SEEN.tmp\"\n"
+                        "mv \"$SEEN.tmp\" \"$SEEN\"\n");
     fs::permissions(script, fs::perms::owner_all);
     ::setenv("SEEN", out.c_str(), 1);
     ::setenv("TOVALIN_CHILD", "1", 1);
     ::setenv("TOVALIN_LOG_FILE", "/x/log", 1);
     ::setenv("TOVALIN_KEPT", "yes", 1);
+    ::setenv("TOVALIN_EMPTY", "", 1);  // set to nothing is not unset
     ASSERT_TRUE(restart_into_update(script));
-    for (const char* name : {"SEEN", "TOVALIN_CHILD", "TOVALIN_LOG_FILE", "TOVALIN_KEPT"})
+    for (const char* name : {"SEEN", "TOVALIN_CHILD", "TOVALIN_LOG_FILE", "TOVALIN_KEPT", "TOVALIN_EMPTY"})
         ::unsetenv(name);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!fs::exists(out) && std::chrono::steady_clock::now() < until)
@@ -328,7 +330,34 @@ TEST(UpdateRestart, TheNewExecutableGetsTheArgumentsAndEnvironment) {
         at = end;
     }
     if (expected.empty()) expected = "\n";  // printf with no arguments prints one line feed
-    EXPECT_EQ(testing::read_text(out), expected + "child=unset log=unset kept=yes\n");
+    EXPECT_EQ(testing::read_text(out), expected + "child=unset log=unset kept=yes empty=\n");
+}
+
+// The environment changes are walked in name order; only a name with a value that is not empty
+// is set, every other one is removed.
+TEST(UpdateRestart, EnvironmentChangesSetOnlyWhatHasAValue) {
+    EXPECT_EQ(pair_if_second_present("a", std::string("b")),
+              (std::optional<std::pair<std::string, std::string>>{{"a", "b"}}));
+    EXPECT_EQ(pair_if_second_present("a", std::string()), std::nullopt);
+    EXPECT_EQ(pair_if_second_present("a", std::nullopt), std::nullopt);
+
+    const std::vector<platform::EnvChange> changes =
+        update_environment_changes({{"TOVALIN_LOG_FILE", std::nullopt},
+                                    {"TOVALIN_CHILD", std::nullopt},
+                                    {"MF_SET", std::string("1")},
+                                    {"MF_BLANK", std::string()}});
+    ASSERT_EQ(changes.size(), 4u);
+    const struct {
+        const char* name;
+        std::optional<std::string> value;
+    } expected[] = {{"MF_BLANK", std::nullopt},
+                    {"MF_SET", "1"},
+                    {"TOVALIN_CHILD", std::nullopt},
+                    {"TOVALIN_LOG_FILE", std::nullopt}};
+    for (size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].name, expected[i].name) << i;
+        EXPECT_EQ(changes[i].value, expected[i].value) << i;
+    }
 }
 
 // The check from the start of the launcher to the download, through the service's own answer.

@@ -273,6 +273,12 @@ TEST(MapMarkers, IconSetIsInDisplayOrder) {
     ASSERT_EQ(none.names.size(), 24u);
     EXPECT_EQ(none.names.front(), "home");
     EXPECT_EQ(none.names.back(), "heart");
+    EXPECT_EQ(none.textures.size(), 24u);
+    const std::string_view two[] = {"ruin", "ruin"};
+    const MarkerIconSet entries = map_icon_entries(two);
+    EXPECT_EQ(entries.names, (std::vector<std::string>{"ruin", "ruin"}));
+    ASSERT_EQ(entries.textures.size(), 2u);
+    EXPECT_FALSE(entries.textures[0]);
     EXPECT_FALSE(heart_icon_texture(none));
 }
 

@@ -135,6 +135,39 @@ TEST(OptionLabels, EachValueTranslatesItsOwnKey) {
     set_text_source({});
 }
 
+// An inventory text row: a heading in "Morrowfen body", any other line in the proportional face,
+// each in its own colour and wrapped at 320s; at small scales both sizes stop at 9 points.
+TEST(InventoryTextRows, HeadingsAndLinesTakeTheirFaceAndWrap) {
+    const Rgba gold = opaque(240, 185, 112), grey = opaque(177, 195, 198);
+    const InventoryTextItem items[] = {{true, "Log", gold}, {false, "Wood  ·  Stacks to 64", grey}};
+    const struct {
+        float s;
+        float heading, line, wrap;
+    } cases[] = {{1.0f, 13.0f, 12.0f, 320.0f}, {2.0f, 26.0f, 24.0f, 640.0f}, {0.5f, 9.0f, 9.0f, 160.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s);
+        const std::vector<TextRow> rows = inventory_text_rows(items, c.s);
+        ASSERT_EQ(rows.size(), 2u);
+        expect_sections(rows[0], {{"Log", Family::MorrowfenBody, c.heading, gold}});
+        expect_sections(rows[1], {{"Wood  ·  Stacks to 64", kProp, c.line, grey}});
+        for (const TextRow& row : rows)
+            EXPECT_FLOAT_EQ(row.wrap, c.wrap);
+    }
+    EXPECT_TRUE(inventory_text_rows({}, 1.0f).empty());
+
+    // A key line longer than the wrap takes more than one line and stays inside it.
+    PlayingUi u;
+    const std::string keys =
+        "Click: a stack · Right click: one · Shift: into the backpack · 1–9: to the hotbar";
+    const InventoryTextItem long_line[] = {{false, keys, grey}};
+    const TextRow row = inventory_text_rows(long_line, 1.0f)[0];
+    const Font body{kProp, 12.0f};
+    ASSERT_GT(text_size(u.ctx, body, keys).x, 320.0f);
+    const ImVec2 size = text_row_size(u.ctx, row);
+    EXPECT_LE(size.x, 320.0f);
+    EXPECT_GT(size.y, 1.5f * row_height(u.ctx, body));
+}
+
 TEST(LauncherMessageRows, OneRowPerMessageInItsEmphasis) {
     const LauncherMessageItem items[] = {{"launcher.crash.always", true}, {"launcher.crash.attach", false}};
     const std::vector<TextRow> rows = launcher_message_rows(items, 2.0f, 600.0f);

@@ -272,6 +272,29 @@ TEST(FluidMeshTest, LavaTopCornersCarryTheirOpenness) {
     }
 }
 
+// A lava side face takes its u from the corner's coordinate along the face (z on the faces
+// towards ±x, x on those towards ±z) and its v from the corner's height below the top.
+TEST(FluidMeshTest, LavaSideFacesRunTheirTextureAlongTheFace) {
+    ChunkFixture f;
+    f.put(5, 10, 5, Block::Lava, level_byte(2));
+    const auto m = mesh_cell(f, {5, 10, 5});
+    const struct { float nx, nz; } sides[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& side : sides) {
+        const auto quads = facing(m.solid, side.nx, 0, side.nz);
+        ASSERT_EQ(quads.size(), 1u) << side.nx << " " << side.nz;
+        float low = 1.0f, high = 0.0f;
+        for (const auto& v : quads[0]) {
+            const float along = side.nx != 0 ? v.z - 5.0f : v.x - 5.0f;
+            EXPECT_EQ(v.u, along) << side.nx << " " << side.nz;
+            EXPECT_NEAR(v.v, 1.0f - (v.y - 10.0f), 1e-5f) << side.nx << " " << side.nz;
+            low = std::min(low, v.u);
+            high = std::max(high, v.u);
+        }
+        EXPECT_EQ(low, 0.0f);
+        EXPECT_EQ(high, 1.0f);
+    }
+}
+
 TEST(FluidMeshTest, HiddenFacesAgainstOpaqueFullBlocksOnly) {
     ChunkFixture f;
     f.put(5, 10, 5, Block::Water, level_byte(1));

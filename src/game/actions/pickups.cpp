@@ -101,9 +101,9 @@ bool pick_ground_prop(HandsState& hands, Player& player, Events& events, AimReco
     push_sound_at(events, "pickup", glm::vec3(taken->position[0], taken->position[1] + h, taken->position[2]),
                   0.62f, 1.05f);
     std::string list;
-    for (const Stack& s : loot) {
+    for (const std::string& line : item_count_lines(loot)) {
         if (!list.empty()) list += ", ";
-        list += std::to_string(s.amount) + " " + translated_item_name(s.item);
+        list += line;
     }
     push_chat_line(events, tr_arg("chat.pickup.picked_up", "list", list));
     hand_swing(hands, player, events, held_item_of(pack, selected));

@@ -57,6 +57,14 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+std::vector<std::string> scan_entry_texts(std::span<const std::pair<std::string, size_t>> entries) {
+    std::vector<std::string> out;
+    out.reserve(entries.size());
+    for (const auto& [text, count] : entries)
+        out.push_back(count < 2 ? text : fmt::format("{} {}", count, text));
+    return out;
+}
+
 std::string compass_label(glm::vec3 direction) {
     static constexpr std::string_view kWords[] = {"n", "ne", "e", "se", "s", "sw", "w", "nw"};
     float a = std::atan2(direction.x, -direction.z) * 57.29578f;
@@ -72,7 +80,7 @@ void scan_pulse(GadgetsState& g, Events& events, const world::World& world, glm:
     if (g.scan_cooldown > 0.0f) return;
     g.scan_cooldown = 2.0f;
     ScanResult scan{{}, 0.0f, centre};
-    std::vector<std::pair<std::string, uint32_t>> counted;
+    std::vector<std::pair<std::string, size_t>> counted;
     for (const ScanBody& b : bodies) {
         if (!(glm::length(b.position - centre) <= kScanReach)) continue;
         auto it = counted.begin();
@@ -107,9 +115,7 @@ void scan_pulse(GadgetsState& g, Events& events, const world::World& world, glm:
             }
         }
     }
-    std::vector<std::string> life;
-    for (const auto& [name, count] : counted)
-        life.push_back(count > 1 ? fmt::format("{} {}", count, name) : name);
+    const std::vector<std::string> life = scan_entry_texts(counted);
     std::vector<std::string> rocks;
     for (const OreFind& o : ores) {
         // Whole metres, a half going to the even neighbour.

@@ -4,6 +4,8 @@
 #include <glm/vec3.hpp>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mf::world {
 class World;
@@ -17,6 +19,10 @@ struct GadgetsState;
 // The translated eight-way compass word of a direction (y ignored): north is toward −z, east
 // toward +x; "chat.scan.dir." and one of n, ne, e, se, s, sw, w, nw. A NaN direction is north.
 std::string compass_label(glm::vec3 direction);
+
+// One text per (text, count) in order: the text alone for a count below 2, else the count, a
+// space and the text.
+std::vector<std::string> scan_entry_texts(std::span<const std::pair<std::string, size_t>> entries);
 
 // A living body the scanner may count: its name as listed, its feet and where its mark floats.
 struct ScanBody {

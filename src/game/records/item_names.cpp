@@ -261,4 +261,12 @@ std::string translated_item_name(Slot item) {
     return text == key ? std::string(item_display_name(item)) : text;
 }
 
+std::vector<std::string> item_count_lines(std::span<const Stack> stacks) {
+    std::vector<std::string> lines;
+    lines.reserve(stacks.size());
+    for (const Stack& s : stacks)
+        lines.push_back(std::to_string(s.amount) + " " + translated_item_name(s.item));
+    return lines;
+}
+
 }  // namespace mf::game

@@ -3,9 +3,12 @@
 // furnace fuel value, the slab-or-stairs shape, the block an item places and the translated name.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "game/records/pockets.h"
 #include "game/records/slot.h"
 
 namespace mf::game {
@@ -37,5 +40,8 @@ uint8_t item_block(Slot item);
 // The item's name in the interface language: "items." and its name in snake case
 // ("items.hell_bedrock"), else its English name.
 std::string translated_item_name(Slot item);
+
+// One line per stack, in order: its amount in decimal, a space and the item's translated name.
+std::vector<std::string> item_count_lines(std::span<const Stack> stacks);
 
 }  // namespace mf::game

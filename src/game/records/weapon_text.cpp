@@ -9,8 +9,23 @@
 
 namespace mf::game {
 
+std::vector<std::string> ingredient_lines(std::span<const std::pair<Slot, uint32_t>> ingredients) {
+    std::vector<std::string> lines;
+    lines.reserve(ingredients.size());
+    for (const auto& [item, count] : ingredients) {
+        // A charcoal entry takes coal ore as well.
+        const std::string label =
+            item == item::Charcoal
+                ? fill_key("recipes.label.either", {{"a", translated_item_name(item::Charcoal)},
+                                                    {"b", translated_item_name(item::CoalOre)}})
+                : translated_item_name(item);
+        lines.push_back(std::to_string(count) + " × " + label);
+    }
+    return lines;
+}
+
 std::string recipe_counts(const std::array<Slot, 4>& ingredients, uint8_t station) {
-    std::vector<std::pair<Slot, int>> tally;
+    std::vector<std::pair<Slot, uint32_t>> tally;
     for (Slot e : ingredients) {
         if (e == item::Empty) continue;
         auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == e; });
@@ -20,15 +35,9 @@ std::string recipe_counts(const std::array<Slot, 4>& ingredients, uint8_t statio
             ++it->second;
     }
     std::string list;
-    for (const auto& [item, count] : tally) {
+    for (const std::string& line : ingredient_lines(tally)) {
         if (!list.empty()) list += " + ";
-        // A charcoal entry takes coal ore as well.
-        const std::string name =
-            item == item::Charcoal
-                ? fill_key("recipes.label.either", {{"a", translated_item_name(item::Charcoal)},
-                                                    {"b", translated_item_name(item::CoalOre)}})
-                : translated_item_name(item);
-        list += std::to_string(count) + " × " + name;
+        list += line;
     }
     if (station == 0) return list;
     return fill_key(station == kWorkbenchStation ? "recipes.label.at_workbench" : "recipes.label.at_furnace",

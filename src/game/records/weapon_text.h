@@ -3,7 +3,9 @@
 // Shared by the /weapon answer and the forge's refusal.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/records/slot.h"
@@ -11,6 +13,9 @@
 
 namespace mf::game {
 
+// "2 × Timber planks" per (item, count), in order; a charcoal line names coal ore as well
+// ("2 × Charcoal or Coal ore").
+std::vector<std::string> ingredient_lines(std::span<const std::pair<Slot, uint32_t>> ingredients);
 // "2 × Timber planks + 1 × Fieldstone", each ingredient counted once in first-seen order (500 is
 // no ingredient); with a station, the workbench or furnace label around the list.
 std::string recipe_counts(const std::array<Slot, 4>& ingredients, uint8_t station);

@@ -11,6 +11,7 @@
 #include "game/core/water_probe.h"
 #include "game/records/text.h"
 #include "game/records/vehicle_catalogue.h"
+#include "game/vehicles/spawn_candidates.h"
 #include "game/vehicles/vehicle_collision.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
@@ -87,22 +88,19 @@ bool vehicle_spawn_allowed(std::string_view word, size_t index, const VehicleEnt
 }
 
 std::optional<uint16_t> pick_spawn_entry(uint64_t hash, std::string_view word) {
-    const auto catalogue = vehicle_catalogue();
-    std::vector<std::pair<uint16_t, float>> candidates;
+    const std::vector<SpawnCandidate> candidates = weighted_spawn_candidates(
+        vehicle_catalogue(),
+        [&](size_t i, const VehicleEntry& e) { return vehicle_spawn_allowed(word, i, e); });
     float total = 0.0f;
-    for (size_t i = 0; i < catalogue.size(); ++i) {
-        if (!vehicle_spawn_allowed(word, i, catalogue[i])) continue;
-        const float w = std::clamp(catalogue[i].spawn.rarity, 0.01f, 1.0f);
-        candidates.push_back({uint16_t(i), w});
-        total += w;
-    }
+    for (const SpawnCandidate& c : candidates)
+        total += c.weight;
     if (candidates.empty() || !(total > 0.0f)) return std::nullopt;
     float r = u_of(hash, 30) * total;
-    for (const auto& [i, w] : candidates) {
-        if (w > r) return i;
-        r -= w;
+    for (const SpawnCandidate& c : candidates) {
+        if (c.weight > r) return uint16_t(c.index);
+        r -= c.weight;
     }
-    return candidates.back().first;
+    return uint16_t(candidates.back().index);
 }
 
 std::optional<float> ground_below(const world::World& world, float x, float z, float y, float d) {

@@ -145,17 +145,18 @@ void smooth_lava_normals(const Chunk& chunk, const BlockPos& cell, MeshBuffers& 
 
 struct SideFace {
     std::array<int32_t, 3> offset;
-    std::array<float, 2> from;  // bottom edge start (x, z) within the cell
-    std::array<float, 2> to;
+    Vec3 from;  // bottom edge start within the cell (y 0)
+    Vec3 to;
     int a;  // corner-height indices: 0 h00, 1 h10, 2 h11, 3 h01
     int b;
+    float (*along)(const Vec3&);  // the horizontal coordinate the face runs along
 };
 
 constexpr std::array<SideFace, 4> kSideFaces = {{
-    {{1, 0, 0}, {1.0f, 0.0f}, {1.0f, 1.0f}, 1, 2},
-    {{-1, 0, 0}, {0.0f, 0.0f}, {0.0f, 1.0f}, 0, 3},
-    {{0, 0, 1}, {0.0f, 1.0f}, {1.0f, 1.0f}, 3, 2},
-    {{0, 0, -1}, {0.0f, 0.0f}, {1.0f, 0.0f}, 0, 1},
+    {{1, 0, 0}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 1.0f}, 1, 2, coord_z},
+    {{-1, 0, 0}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0, 3, coord_z},
+    {{0, 0, 1}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, 3, 2, coord_x},
+    {{0, 0, -1}, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0, 1, coord_x},
 }};
 
 void ordinary_fluid_cell(const Chunk& chunk, const BlockPos& cell, FluidKind kind, MeshBuffers& out) {
@@ -205,10 +206,10 @@ void ordinary_fluid_cell(const Chunk& chunk, const BlockPos& cell, FluidKind kin
         const float hb = h[static_cast<std::size_t>(face.b)];
         if (fluid_holds(chunk, n, kind) || hides_fluid_face(chunk, n)) continue;
         if (ha <= 0.001f && hb <= 0.001f) continue;
-        const std::array<Vec3, 4> corners = {{{x + face.from[0], y, z + face.from[1]},
-                                              {x + face.to[0], y, z + face.to[1]},
-                                              {x + face.to[0], y + hb, z + face.to[1]},
-                                              {x + face.from[0], y + ha, z + face.from[1]}}};
+        const std::array<Vec3, 4> corners = {{{x + face.from[0], y, z + face.from[2]},
+                                              {x + face.to[0], y, z + face.to[2]},
+                                              {x + face.to[0], y + hb, z + face.to[2]},
+                                              {x + face.from[0], y + ha, z + face.from[2]}}};
         const Vec3 reference = {static_cast<float>(face.offset[0]), 0.0f, static_cast<float>(face.offset[2])};
         if (water) {
             const float depth =
@@ -220,9 +221,8 @@ void ordinary_fluid_cell(const Chunk& chunk, const BlockPos& cell, FluidKind kin
                                              24.0f + std::clamp(t, -4.0f, 4.0f)};
             push_fluid_quad(out, corners, reference, {uv, uv, uv, uv}, kWaterTile, {ha, hb, 0.0f, 0.0f});
         } else {
-            const bool along_z = face.offset[0] != 0;
-            const float u0 = along_z ? face.from[1] : face.from[0];
-            const float u1 = along_z ? face.to[1] : face.to[0];
+            const float u0 = face.along(face.from);
+            const float u1 = face.along(face.to);
             push_fluid_quad(out, corners, reference,
                             {{{u0, 1.0f}, {u1, 1.0f}, {u1, 1.0f - hb}, {u0, 1.0f - ha}}}, lava_tile(),
                             {1.0f, 1.0f, 1.0f, 1.0f});

@@ -50,6 +50,15 @@ float corner_openness(const Chunk& chunk, int32_t y, int32_t x, int32_t z);
 
 using Vec3 = std::array<float, 3>;
 
+// The first and third components: the side faces' horizontal texture coordinate, taken along the
+// axis the face runs.
+constexpr float coord_x(const Vec3& v) {
+    return v[0];
+}
+constexpr float coord_z(const Vec3& v) {
+    return v[2];
+}
+
 // Appends one quad whose normal comes from its diagonals, turned to face like `reference`.
 void push_fluid_quad(MeshBuffers& mesh, const std::array<Vec3, 4>& corners, const Vec3& reference,
                      const std::array<std::array<float, 2>, 4>& uv, uint32_t tile,
