@@ -76,6 +76,10 @@ struct ProbeOptions {
     // The world worker count the scenes that build their own worlds start.
     uint64_t worker_count = 2;
     PlayerActorsFn player_actors = nullptr;
+    // The space and Moon scenes, each run on the world of the context it is given (the probe
+    // world, or the showcase's world among its extras).
+    ShellSceneFn space = nullptr;
+    ShellSceneFn moon = nullptr;
     const CosmeticsHooks* cosmetics = nullptr;
     ShellSceneFn worlds = nullptr;
     OwnWorldSceneFn lune = nullptr;

@@ -17,6 +17,7 @@
 #include "gpu/frame.h"
 #include "probe/context.h"
 #include "probe/fixture_world.h"
+#include "probe/hell.h"
 #include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
@@ -272,6 +273,26 @@ Value error_value(const Error& error) {
     return Value(Value::Object{{"error", Value(error.chain())}});
 }
 
+Value result_or_error_value(Result<Value> outcome) {
+    if (outcome) return std::move(*outcome);
+    return error_value(outcome.error());
+}
+
+Value::Object showcase_extras(bool enabled, ProbeContext& ctx, Result<Value> (*hell)(ProbeContext&)) {
+    Value::Object extra;
+    if (!enabled) return extra;
+    const auto run = [&](const char* key, ShellSceneFn scene, const char* what) {
+        base::log("[probe] showcase extra: {}", key);
+        Result<Value> outcome = scene ? scene(ctx) : fail(std::string(what) + " is not available");
+        if (!outcome) base::log("[probe] showcase extra {} failed: {}", key, outcome.error().chain());
+        extra.emplace(key, result_or_error_value(std::move(outcome)));
+    };
+    run("space", ctx.options.space, "The space scene");
+    run("moon", ctx.options.moon, "The Moon world scene");
+    run("hell", hell, "The Hell scene");
+    return extra;
+}
+
 float lookout_yaw(std::array<float, 3> feet, std::array<float, 2> lookout) {
     return std::atan2(lookout[0] - feet[0], -(lookout[1] - feet[2]));
 }
@@ -327,7 +348,10 @@ Result<Value> showcase_scene(ProbeContext& ctx) {
     }
 
     Value::Array results;
+    Value::Object extra;
     {
+        // The showcase's world holds the renderer for the shots and the extras; the probe
+        // world's chunks wait aside and come back whatever the outcome.
         const ChunksSetAside aside(*ctx.renderer);
         gpu::StreamingUpdate drop = drop_all_chunks(*ctx.renderer);
         sub.harvest = std::move(drop);
@@ -342,17 +366,12 @@ Result<Value> showcase_scene(ProbeContext& ctx) {
                 results.push_back(std::move(e));
             }
         }
+        if (auto w = write_text(ctx.out_dir / "shots.json", write_shot_list(lineup)); !w)
+            return fail(std::move(w.error()));
+        extra =
+            showcase_extras(showcase_setting("MORROWFEN_SHOWCASE_EXTRA").has_value(), sub, run_hell_probe);
     }
-    if (auto w = write_text(ctx.out_dir / "shots.json", write_shot_list(lineup)); !w)
-        return fail(std::move(w.error()));
 
-    Value::Object extra;
-    if (showcase_setting("MORROWFEN_SHOWCASE_EXTRA")) {
-        // The space, Moon and Hell scenes are not built yet; each says so under its key.
-        extra.emplace("space", skipped("not built yet: the space scene"));
-        extra.emplace("moon", skipped("not built yet: the Moon scene"));
-        extra.emplace("hell", skipped("not built yet: the Hell scene"));
-    }
     Value::Object report;
     report.emplace("seed", Value(seed));
     report.emplace("spawn", shot_triple(spawn));

@@ -35,6 +35,14 @@ std::string shot_file_name(std::string_view name);
 
 // An error as a report value: {"error": message: cause: …}.
 base::json::Value error_value(const Error& error);
+// A scene's outcome as a report value: its value unchanged, or its error as `error_value`.
+base::json::Value result_or_error_value(Result<base::json::Value> outcome);
+
+// The showcase's extras, each outcome under its key: "space" and "moon" on the context's world
+// (the showcase's) through the options' hooks, then "hell". A missing hook reports the scene as
+// not available; no scene's failure stops the others. Empty when `enabled` is false.
+base::json::Value::Object showcase_extras(bool enabled, ProbeContext& ctx,
+                                          Result<base::json::Value> (*hell)(ProbeContext&));
 
 // The yaw that turns an avatar at `feet` to face (x, z) of `lookout`.
 float lookout_yaw(std::array<float, 3> feet, std::array<float, 2> lookout);

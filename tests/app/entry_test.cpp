@@ -240,6 +240,8 @@ struct ProbeCase {
     const char* file = "report.json";
     // Minutes on a loaded two-core machine: run only with MORROWFEN_TEST_LONG=1.
     bool long_scene = false;
+    // The test's name when one scene has two cases; else the scene's.
+    const char* name = nullptr;
 };
 
 const std::vector<ProbeCase>& probe_cases() {
@@ -357,6 +359,15 @@ const std::vector<ProbeCase>& probe_cases() {
         // Its survey: the lineup renders a world of radius 14 (gigabytes on software), which the
         // probe runs on its own.
         {"showcase", {"showcase"}, {}, {{"TOVALIN_SHOWCASE_SURVEY", "1"}}},
+        // The extras after an empty lineup: the space, Moon and Hell scenes, each under its key.
+        {"showcase",
+         {"showcase"},
+         {},
+         {{"MORROWFEN_SHOWCASE_EXTRA", "1"},
+          {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/no_shots.json"}},
+         "report.json",
+         true,
+         "showcase_extras"},
         // The flat test world saved, listed, read back and pictured; a second one on the loading thread.
         {"worlds", {"worlds"}, {}},
         // The river and crevasse falls near the spawn, shot with their falling water coded.
@@ -409,6 +420,24 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         const auto* fleet = ships->find("fleet");
         ASSERT_TRUE(fleet && fleet->find("spawn") && fleet->find("near_spawn")) << report;
         EXPECT_EQ(fleet->find("spawn")->as_array()->size(), 3u);
+    }
+    if (c.env.contains("MORROWFEN_SHOWCASE_EXTRA")) {
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* showcase = doc->find("showcase");
+        ASSERT_TRUE(showcase && showcase->find("extra") && showcase->find("shots")) << report.substr(0, 400);
+        EXPECT_EQ(mf::base::json::to_compact(*showcase->find("shots")), "[]");
+        const auto* extra = showcase->find("extra")->as_object();
+        ASSERT_TRUE(extra) << report.substr(0, 400);
+        EXPECT_EQ(extra->size(), 3u);
+        for (const char* key : {"space", "moon", "hell"}) {
+            const auto it = extra->find(key);
+            ASSERT_TRUE(it != extra->end() && it->second.as_object())
+                << key << " in " << report.substr(0, 400);
+        }
+        // The Hell scene is built here: its outcome is its report, not an error.
+        EXPECT_EQ(extra->at("hell").find("error"), nullptr) << mf::base::json::to_compact(extra->at("hell"));
+        EXPECT_TRUE(fs::is_regular_file(out / "shots.json"));
     }
     if (std::string_view(c.only) == "worlds") {
         const auto doc = mf::base::json::parse(report);
@@ -500,7 +529,9 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GameProbe, ::testing::Range(size_t{0}, probe_cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                             const std::string only = probe_cases()[info.param].only;
+                             const ProbeCase& c = probe_cases()[info.param];
+                             if (c.name) return std::string(c.name);
+                             const std::string only = c.only;
                              return only.empty() ? std::string("default") : only;
                          });
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "probe/context.h"
 #include "probe/shot_list.h"
 #include "probe/showcase_views.h"
 #include "world/hell/hell.h"
@@ -380,6 +381,62 @@ TEST(ShowcaseShots, LineupsWriteBackAsTheyRead) {
     EXPECT_EQ(write_shot_list({}), "[]");
     EXPECT_FALSE(
         read_shot_list(R"([{"name": "a", "eye": [0,0,0], "target": [0,0,0], "fov": 1, "time": 2}]])"));
+}
+
+// The extras' stubs note which scenes ran, in order, and on which context.
+std::string g_extras_ran;
+const ProbeContext* g_extras_ctx = nullptr;
+
+Result<Value> space_stub(ProbeContext& ctx) {
+    g_extras_ran += "space ";
+    g_extras_ctx = &ctx;
+    return Value(Value::Object{{"views", Value(uint64_t{15})}});
+}
+Result<Value> moon_failing(ProbeContext&) {
+    g_extras_ran += "moon ";
+    return fail(
+        Error("Moon chunks timed out").context("generating the Moon").context("The Moon world scene"));
+}
+Result<Value> hell_stub(ProbeContext& ctx) {
+    g_extras_ran += "hell ";
+    if (g_extras_ctx != &ctx) return fail("the Hell scene got another context");
+    return Value(Value::Object{{"fall", Value(true)}});
+}
+
+TEST(ShowcaseExtras, EachSceneReportsUnderItsKeyAndAFailureStopsNone) {
+    EXPECT_EQ(base::json::to_compact(result_or_error_value(Value(uint64_t{3}))), "3");
+    EXPECT_EQ(base::json::to_compact(
+                  result_or_error_value(fail(Error("cause two").context("cause one").context("message")))),
+              R"({"error":"message: cause one: cause two"})");
+
+    ProbeContext ctx;
+    ctx.options.space = space_stub;
+    ctx.options.moon = moon_failing;
+    g_extras_ran.clear();
+    EXPECT_TRUE(showcase_extras(false, ctx, hell_stub).empty());
+    EXPECT_EQ(g_extras_ran, "");
+
+    const Value all(showcase_extras(true, ctx, hell_stub));
+    EXPECT_EQ(g_extras_ran, "space moon hell ");
+    EXPECT_EQ(base::json::to_compact(all),
+              R"({"hell":{"fall":true},"moon":{"error":"The Moon world scene: generating the Moon: )"
+              R"(Moon chunks timed out"},"space":{"views":15}})");
+
+    // Hooks the shell has not set: the scene is reported as not available, the others still run.
+    ProbeContext bare;
+    g_extras_ran.clear();
+    g_extras_ctx = &bare;
+    const Value::Object unset = showcase_extras(true, bare, hell_stub);
+    EXPECT_EQ(g_extras_ran, "hell ");
+    ASSERT_EQ(unset.size(), 3u);
+    for (const char* key : {"space", "moon"}) {
+        const Value& v = unset.at(key);
+        ASSERT_TRUE(v.as_object() && v.as_object()->size() == 1) << key;
+        const std::string text = base::json::to_compact(v);
+        EXPECT_NE(text.find("\"error\":\""), std::string::npos) << text;
+        EXPECT_NE(text.find("is not available"), std::string::npos) << text;
+    }
+    EXPECT_EQ(base::json::to_compact(unset.at("hell")), R"({"fall":true})");
 }
 
 }  // namespace
