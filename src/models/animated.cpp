@@ -17,10 +17,32 @@ Result<std::vector<Model>> decode_animated_archive(std::string_view text) {
     return std::move(archive->models);
 }
 
+void fit_to_size(Model& model) {
+    model.id.shrink_to_fit();
+    for (Bone& b : model.bones)
+        b.name.shrink_to_fit();
+    model.bones.shrink_to_fit();
+    for (Clip& c : model.clips) {
+        c.name.shrink_to_fit();
+        for (Channel& ch : c.channels)
+            ch.keys.shrink_to_fit();
+        c.channels.shrink_to_fit();
+        for (ClipEvent& e : c.events) {
+            std::get<1>(e).shrink_to_fit();
+            std::get<2>(e).shrink_to_fit();
+        }
+        c.events.shrink_to_fit();
+    }
+    model.clips.shrink_to_fit();
+}
+
 const std::vector<Model>& animated_models() {
     static const std::vector<Model> models = [] {
         auto decoded = decode_animated_archive(embedded_animated_archive());
         if (!decoded) panic("animated model archive: " + decoded.error().chain());
+        for (Model& m : *decoded)
+            fit_to_size(m);
+        decoded->shrink_to_fit();
         return std::move(*decoded);
     }();
     return models;
@@ -215,14 +237,16 @@ BoneMask bone_subtree_mask(const Model& model, size_t bone) {
     BoneMask mask(n, 0);
     for (size_t i = 0; i < n; ++i) {
         for (int64_t j = int64_t(i); j >= 0;) {
-            if (size_t(j) >= n) panic("bone parent " + std::to_string(j) + " beyond the bones of " + model.id);
+            if (size_t(j) >= n)
+                panic("bone parent " + std::to_string(j) + " beyond the bones of " + model.id);
             if (size_t(j) == bone) {
                 mask[i] = 1;
                 break;
             }
             const int32_t parent = model.bones[size_t(j)].parent;
             // Parents come first; a parent at or after its child would never end the walk.
-            if (parent >= j) panic("bone " + std::to_string(j) + " of " + model.id + " comes before its parent");
+            if (parent >= j)
+                panic("bone " + std::to_string(j) + " of " + model.id + " comes before its parent");
             j = parent;
         }
     }
@@ -260,11 +284,13 @@ glm::mat4 bone_local_matrix(const Model& model, const BonePose& bp, size_t i) {
 
 std::vector<glm::mat4> pose_world_matrices(const Model& model, const Pose& pose, const glm::mat4& root) {
     const size_t n = model.bones.size();
-    if (pose.bones.size() < n) panic("a pose of " + std::to_string(pose.bones.size()) + " bones for " + model.id);
+    if (pose.bones.size() < n)
+        panic("a pose of " + std::to_string(pose.bones.size()) + " bones for " + model.id);
     std::vector<glm::mat4> out(n);
     for (size_t i = 0; i < n; ++i) {
         const int32_t parent = model.bones[i].parent;
-        if (parent >= int32_t(i)) panic("bone " + std::to_string(i) + " of " + model.id + " comes before its parent");
+        if (parent >= int32_t(i))
+            panic("bone " + std::to_string(i) + " of " + model.id + " comes before its parent");
         const glm::mat4& wp = parent < 0 ? root : out[size_t(parent)];
         out[i] = wp * bone_local_matrix(model, pose.bones[i], i);
     }

@@ -97,6 +97,10 @@ constexpr auto json_record(base::json::Tag<AnimatedArchive>) {
 // Decodes an animated archive document.
 Result<std::vector<Model>> decode_animated_archive(std::string_view text);
 
+// Hands back the spare room the decoder's growing lists left in a model's records (the loaded
+// archives live all game long); the records read the same.
+void fit_to_size(Model& model);
+
 // The embedded animated archive, decoded on first use; a decoding error stops the program.
 const std::vector<Model>& animated_models();
 

@@ -73,6 +73,10 @@ inline constexpr size_t legion_creature_count = 1343;
 // Decodes a creature archive document.
 Result<Archive> decode_legion_archive(std::string_view text);
 
+// Hands back the spare room the decoder's growing lists left in the records.
+void fit_to_size(Row& row);
+void fit_to_size(Archive& archive);
+
 // The embedded archive, parsed once on first use; a decoding error stops the program with
 // "legion archive" and the reader's error.
 const Archive& load_legion_archive();

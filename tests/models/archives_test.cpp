@@ -272,6 +272,56 @@ TEST(EmbeddedArchives, CreaturesMatchTheirSpeciesAndShapeGroup) {
 // The generator writes the records through the descriptors the reader uses: the embedded text
 // is exactly what those descriptors write back. Every animated model draws from an animated
 // figure page, and the stone models of the ground props are there with a shaped first bone.
+// The loaded archives live all game long: every list and text in them holds just its contents.
+TEST(EmbeddedArchives, LoadedRecordsKeepNoSpareRoom) {
+    size_t spare = 0, lists = 0;
+    const auto list = [&](const auto& v) {
+        spare += (v.capacity() - v.size()) * sizeof(v[0]);
+        ++lists;
+    };
+    const auto text = [&](const std::string& s) {
+        spare += s.capacity() - std::max(s.size(), std::string().capacity());
+    };
+    const auto model = [&](const Model& m) {
+        text(m.id);
+        list(m.bones);
+        for (const Bone& b : m.bones)
+            text(b.name);
+        list(m.clips);
+        for (const Clip& c : m.clips) {
+            text(c.name);
+            list(c.channels);
+            for (const Channel& ch : c.channels)
+                list(ch.keys);
+            list(c.events);
+            for (const ClipEvent& e : c.events) {
+                text(std::get<1>(e));
+                text(std::get<2>(e));
+            }
+        }
+    };
+    for (const Model& m : animated_models())
+        model(m);
+    list(animated_models());
+    const Archive& a = load_legion_archive();
+    list(a.models);
+    list(a.species);
+    for (const Model& m : a.models)
+        model(m);
+    for (const Row& r : a.species) {
+        for (const std::string* s :
+             {&r.id, &r.name, &r.family, &r.archetype, &r.temper, &r.swim, &r.voice, &r.drops, &r.when})
+            text(*s);
+        for (const auto* l : {&r.attacks, &r.zones, &r.caves, &r.seas, &r.worlds}) {
+            list(*l);
+            for (const std::string& s : *l)
+                text(s);
+        }
+    }
+    EXPECT_GT(lists, 50000u);
+    EXPECT_EQ(spare, 0u);
+}
+
 TEST(EmbeddedArchives, AnimatedArchiveIsTheRecordsWrittenBack) {
     const std::string text = embedded_animated_archive();
     auto decoded = decode_animated_archive(text);
