@@ -5,6 +5,7 @@
 #include "app/cosmetic_parts.h"
 #include "app/scene.h"
 #include "app/space_probes.h"
+#include "app/space_round_trip.h"
 #include "app/window.h"
 #include "app/worlds_probe.h"
 #include "base/env.h"
@@ -75,6 +76,7 @@ Result<void> run_probe_mode(const Args& args) {
     options.cosmetics = &probe_cosmetics_hooks();
     options.worlds = run_worlds_probe;
     options.lune = run_lune_probe;
+    options.espace3 = run_espace3_probe;
     return probe::run_probes(*args.probe, options);
 }
 

@@ -79,6 +79,8 @@ struct ProbeOptions {
     const CosmeticsHooks* cosmetics = nullptr;
     ShellSceneFn worlds = nullptr;
     OwnWorldSceneFn lune = nullptr;
+    // The space round trip ("espace3"), supplied by the shell like the Moon trip.
+    OwnWorldSceneFn espace3 = nullptr;
 };
 
 // Built by the probe entry and passed by reference to the scene runner. The GPU members, the
