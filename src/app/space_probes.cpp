@@ -583,6 +583,9 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
                                                                     world::WorldKind::Moon, kViewRadius,
                                                                     workers, &gpu::pack_built_chunk));
     const float open_ms = ms_since(t0);
+    // The Moon's relief bake starts now, in the background: the trips' swap fit casts its rays into
+    // it, and it is ready long before the first trip.
+    (void)world::body_relief_cached(world::kMoonBodyKind, moon_seed);
 
     SpaceProbeState s(moon_seed);
     s.home_seed = seed;
