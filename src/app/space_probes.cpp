@@ -698,6 +698,12 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
         if (near_ready(s, 3)) break;
     }
 
+    // The swap fit of the landing casts its rays into the Moon's relief: the bake asked for at the
+    // start is waited for, up to 120 s, so that the report does not hang on how fast it went.
+    const auto bake_start = Clock::now();
+    while (!world::body_relief_cached(world::kMoonBodyKind, moon_seed) && ms_since(bake_start) < 120000.0f)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
     // Off the Moon into space.
     Value::Array legs;
     game::FrameInput takeoff{};
