@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <glm/geometric.hpp>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/space_probes.h"
 #include "base/env.h"
 #include "base/log.h"
+#include "base/thread.h"
 #include "diag/repro.h"
 #include "game/assembly.h"
 #include "game/core/player.h"
@@ -20,6 +22,7 @@
 #include "game/game_states.h"
 #include "gpu/geometry.h"
 #include "gpu/timings.h"
+#include "models/legion.h"
 #include "probe/context.h"
 #include "probe/gpu_objects.h"
 #include "probe/scenes.h"
@@ -281,6 +284,15 @@ Value arrival_frames(SpaceProbeState& s, std::string_view label, uint32_t count,
     return Value(std::move(frames));
 }
 
+// The creature archive loads in the background, once per process, while the home world settles.
+void start_legion_archive_load() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (auto loader = spawn_named("legion-archive", [] { (void)models::load_legion_archive(); }))
+            loader->detach();
+    });
+}
+
 Result<void> write_report(const std::filesystem::path& out_dir, std::string_view name, const Value& doc) {
     return probe::write_probe_report(out_dir, name, doc);
 }
@@ -333,6 +345,7 @@ Result<void> run_espace3_probe(const std::filesystem::path& out_dir, const probe
     g.renderer->view = world::view_range_of(radius);
 
     const uint64_t workers = probe::round_trip_workers(options.workers, std::thread::hardware_concurrency());
+    start_legion_archive_load();
 
     const auto total_start = Clock::now();
     auto home_world = std::make_unique<world::World>(
