@@ -5,6 +5,7 @@
 #include "app/cosmetic_parts.h"
 #include "app/scene.h"
 #include "app/space_probes.h"
+#include "app/space_round_trip.h"
 #include "app/space_scenes.h"
 #include "app/window.h"
 #include "app/worlds_probe.h"
@@ -78,6 +79,7 @@ Result<void> run_probe_mode(const Args& args) {
     options.lune = run_lune_probe;
     // The space scenes.
     options.planets = run_planets_probe;
+    options.espace3 = run_espace3_probe;
     return probe::run_probes(*args.probe, options);
 }
 

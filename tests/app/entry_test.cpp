@@ -277,6 +277,14 @@ const std::vector<ProbeCase>& probe_cases() {
          {},
          "report.json",
          true},
+        // Builds its own worlds: the round trip to the Moon and one planet, its windows and trips.
+        {"espace3",
+         {"home_seed", "moon", "moon_seed", "panics", "planets", "radius", "repro", "tovaland_settle_s",
+          "total_s", "trips", "windows", "workers"},
+         {},
+         {{"MORROWFEN_ESPACE3_BODIES", "dunmar"}},
+         "espace3.json",
+         true},
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
