@@ -7,6 +7,7 @@
 #include "app/space_probes.h"
 #include "app/space_round_trip.h"
 #include "app/space_scenes.h"
+#include "app/space_trip.h"
 #include "app/window.h"
 #include "app/worlds_probe.h"
 #include "base/env.h"
@@ -80,6 +81,7 @@ Result<void> run_probe_mode(const Args& args) {
     // The space scenes.
     options.planets = run_planets_probe;
     options.espace3 = run_espace3_probe;
+    options.space_trip = run_space_trip_probe;
     return probe::run_probes(*args.probe, options);
 }
 
