@@ -137,6 +137,8 @@ vec4 sky_moon_ball(vec3 dir) {
     float b = dot(oc, dir);
     float h = b * b - (d - r) * (d + r);
     if (r <= 0.0 || h < 0.0 || b > 0.0) return vec4(0.0);
+    // A probe's capture of the ball (body[1].x set): flat magenta.
+    if (frame.body[1].x > 0.5) return vec4(1.0, 0.0, 1.0, 1.0);
     vec3 n = normalize(oc + (-b - sqrt(h)) * dir);
     vec3 rock = vec3(0.78, 0.77, 0.72) * moon_craters(n.xz * 8.0 + 0.5);
     // Close by, the ground's own slopes.

@@ -5,12 +5,16 @@
 #include "app/cosmetic_parts.h"
 #include "app/scene.h"
 #include "app/space_probes.h"
+#include "app/space_round_trip.h"
 #include "app/space_scenes.h"
+#include "app/space_trip.h"
 #include "app/window.h"
 #include "app/worlds_probe.h"
 #include "base/env.h"
 #include "platform/folders.h"
 #include "probe/entry.h"
+#include "probe/moon_world.h"
+#include "probe/space_sky.h"
 
 namespace mf::app {
 
@@ -76,8 +80,12 @@ Result<void> run_probe_mode(const Args& args) {
     options.cosmetics = &probe_cosmetics_hooks();
     options.worlds = run_worlds_probe;
     options.lune = run_lune_probe;
+    options.space = probe::run_space_probe;
+    options.moon = probe::run_moon_probe;
     // The space scenes.
     options.planets = run_planets_probe;
+    options.espace3 = run_espace3_probe;
+    options.space_trip = run_space_trip_probe;
     return probe::run_probes(*args.probe, options);
 }
 

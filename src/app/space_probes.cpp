@@ -32,7 +32,9 @@
 #include "game/surroundings/player_climate.h"
 #include "game/tick.h"
 #include "game/weapons/weapons_state.h"
+#include "gpu/curvature.h"
 #include "gpu/geometry.h"
+#include "gpu/sky_moon_ball.h"
 #include "gpu/timings.h"
 #include "probe/context.h"
 #include "probe/gpu_objects.h"
@@ -40,6 +42,7 @@
 #include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/space_helpers.h"
+#include "probe/swap_fit.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
@@ -47,10 +50,15 @@
 #include "save/session.h"
 #include "sky/planets.h"
 #include "sky/sky_bodies.h"
+#include "sky/sky_moon.h"
+#include "world/planets/body_relief.h"
+#include "world/planets/moon.h"
+#include "world/planets/planet_columns.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/altitude_stream.h"
 #include "world/stream/far_radius.h"
 #include "world/stream/readiness.h"
+#include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
 #include "world/stream/world.h"
 
@@ -80,31 +88,68 @@ Value vec3(glm::vec3 v) {
     return Value(Value::Array{f32(v.x), f32(v.y), f32(v.z)});
 }
 
-// What every frame step reads and changes: the open world and its game, the register of places,
-// the caught failures and the trips made.
-struct ProbeState {
-    probe::ProbeContext ctx;  // the GPU objects, the open world and the output folder
-    std::unique_ptr<world::World> world;
-    game::GameHandle game;
-    save::WorldSession session;
-    std::optional<gpu::StreamingUpdate> handoff;
-    std::vector<std::string> panics;
-    Value::Array trips;
-    uint64_t home_seed = 0;
-    uint64_t workers = 2;
-    float clock = 0.0f;
-    uint32_t frame_count = 0;
+}  // namespace
 
-    explicit ProbeState(uint64_t seed) : session(seed) {}
-};
+SpaceProbeState::SpaceProbeState(uint64_t seed) : session(seed) {}
+SpaceProbeState::~SpaceProbeState() = default;
 
-uint8_t place_of(const world::World& world) {
+uint8_t open_place(const world::World& world) {
     const auto kind = static_cast<uint8_t>(world.kind());
     if (kind < 8) return kind;
     if (world.kind() == world::WorldKind::Hell) return sky::kHell;
     if (world.kind() == world::WorldKind::Moon) return sky::kMoon;
     return sky::kOverworld;
 }
+
+// The counts the debug overlay shows: living creatures and beasts, arrows and particles.
+Value entity_counts_value(const game::Game& game) {
+    const auto& creatures = game::creatures_of(game);
+    uint64_t alive = 0, beasts = 0;
+    for (const auto& c : creatures.creatures)
+        alive += c.health != 0 ? 1 : 0;
+    for (const auto& b : creatures.hostiles)
+        beasts += b.health != 0 ? 1 : 0;
+    const game::Player& p = game::player_of(game);
+    Value::Object o;
+    o["creatures"] = Value(alive);
+    o["beasts"] = Value(beasts);
+    o["arrows"] = Value(static_cast<uint64_t>(game::weapons_of(game).arrows.size()));
+    o["particles"] = Value(static_cast<uint64_t>(game::effects_of(game).splash.droplets.size()));
+    o["yaw"] = f32(p.yaw);
+    o["pitch"] = f32(p.pitch);
+    o["velocity"] = vec3(p.velocity);
+    o["grounded"] = Value(p.grounded != 0);
+    return Value(std::move(o));
+}
+
+// The debug overlay's report lines for the scene, with the last render's figures when given.
+Value overlay_report(const world::World& world, const game::Game& game,
+                     const std::optional<gpu::RenderStats>& render) {
+    diag::DebugInputs in =
+        debug_inputs(world, game::player_of(game), game::aim_of(game), game::avatar_of(game),
+                     game::creatures_of(game), game::effects_of(game));
+    in.render = render;
+    const diag::DebugOverlay overlay = diag::debug_overlay(
+        in, diag::FrameSamples{}, frame_timing(render, std::array<float, 13>{}), &translate);
+    Value::Array lines;
+    const std::string text = diag::debug_report_text(overlay);
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty()) lines.emplace_back(line);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return Value(std::move(lines));
+}
+
+Value worker_value(const world::World& world) {
+    const world::StreamCounts c = world.stream_counts();
+    return diag::write_worker_stats({c.loaded, c.in_flight, c.workers});
+}
+
+namespace {
 
 save::Dimension dimension_of(uint8_t place) {
     if (place == sky::kHell) return save::HellPlace{};
@@ -140,27 +185,6 @@ bool at_craft_controls(const game::Game& game) {
     return game::spacecraft_of(game).craft_piloted.has_value();
 }
 
-// The counts the debug overlay shows: living creatures and beasts, arrows and particles.
-Value entity_counts_value(const game::Game& game) {
-    const auto& creatures = game::creatures_of(game);
-    uint64_t alive = 0, beasts = 0;
-    for (const auto& c : creatures.creatures)
-        alive += c.health != 0 ? 1 : 0;
-    for (const auto& b : creatures.hostiles)
-        beasts += b.health != 0 ? 1 : 0;
-    const game::Player& p = game::player_of(game);
-    Value::Object o;
-    o["creatures"] = Value(alive);
-    o["beasts"] = Value(beasts);
-    o["arrows"] = Value(static_cast<uint64_t>(game::weapons_of(game).arrows.size()));
-    o["particles"] = Value(static_cast<uint64_t>(game::effects_of(game).splash.droplets.size()));
-    o["yaw"] = f32(p.yaw);
-    o["pitch"] = f32(p.pitch);
-    o["velocity"] = vec3(p.velocity);
-    o["grounded"] = Value(p.grounded != 0);
-    return Value(std::move(o));
-}
-
 // The living creatures of the home world's own species. The Moon has creatures of its own (the
 // legion roster's Moon rows, kinds past the built-in ones), which are not Tovaland's.
 uint64_t home_species_alive(const game::Game& game) {
@@ -170,28 +194,6 @@ uint64_t home_species_alive(const game::Game& game) {
     return n;
 }
 
-// The debug overlay's report lines for the scene, with the last render's figures when given.
-Value overlay_report(const world::World& world, const game::Game& game,
-                     const std::optional<gpu::RenderStats>& render) {
-    diag::DebugInputs in =
-        debug_inputs(world, game::player_of(game), game::aim_of(game), game::avatar_of(game),
-                     game::creatures_of(game), game::effects_of(game));
-    in.render = render;
-    const diag::DebugOverlay overlay = diag::debug_overlay(
-        in, diag::FrameSamples{}, frame_timing(render, std::array<float, 13>{}), &translate);
-    Value::Array lines;
-    const std::string text = diag::debug_report_text(overlay);
-    size_t at = 0;
-    while (at <= text.size()) {
-        const size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!line.empty()) lines.emplace_back(line);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return Value(std::move(lines));
-}
-
 Value passes_value(const gpu::RenderStats& stats) {
     if (!stats.gpu_passes) return Value(nullptr);
     Value::Object o;
@@ -199,11 +201,6 @@ Value passes_value(const gpu::RenderStats& stats) {
     for (size_t i = 0; i < names.size(); ++i)
         o[std::string(names[i])] = f32((*stats.gpu_passes)[i]);
     return Value(std::move(o));
-}
-
-Value worker_value(const world::World& world) {
-    const world::StreamCounts c = world.stream_counts();
-    return diag::write_worker_stats({c.loaded, c.in_flight, c.workers});
 }
 
 bool horizon_missing(const world::World& world) {
@@ -233,13 +230,14 @@ std::pair<float, bool> gravity_and_air(const world::World& world) {
 // The scene's trip: the world left goes into the register, the target's world opens and the
 // player arrives as the game's own trips place it (a Dreamer leaving the Moon comes out over the
 // same place of the sky Moon's sphere; the Moon and the home world are entered at their spawn).
-void carry_out(ProbeState& s, uint8_t target, std::string_view label) {
+// The trip's record, its swap fit still to be filled in.
+Value::Object carry_out(SpaceProbeState& s, uint8_t target, std::string_view label) {
     const game::Player& before = game::player_of(*s.game);
     const glm::vec3 from = before.position;
     const uint64_t near_before = crafts_near(*s.game, 60.0f);
-    const uint8_t here = place_of(*s.world);
+    const uint8_t here = open_place(*s.world);
     const auto t0 = Clock::now();
-    Arrival arrival = travel_to_world(*s.world, *s.game, s.session, dimension_of(target), from, kViewRadius,
+    Arrival arrival = travel_to_world(*s.world, *s.game, s.session, dimension_of(target), from, s.view_radius,
                                       s.workers, &gpu::pack_built_chunk);
     const float travel_ms = ms_since(t0);
     glm::vec3 at;
@@ -280,12 +278,10 @@ void carry_out(ProbeState& s, uint8_t target, std::string_view label) {
     trip["standby_before"] = Value(nullptr);
     trip["crafts_near_before"] = Value(near_before);
     trip["crafts_near_after"] = Value(crafts_near(*s.game, 60.0f));
-    // The sky never draws the Moon as a ball at its place, so there is no view before the swap
-    // to compare with.
     trip["swap_fit"] = Value(nullptr);
-    s.trips.emplace_back(std::move(trip));
     base::log("[lune] {}: trip to {} · arrival ({:.1f}, {:.1f}, {:.1f})", label, probe::place_text(target),
               at.x, at.y, at.z);
+    return trip;
 }
 
 std::string position_text(glm::vec3 p) {
@@ -293,35 +289,168 @@ std::string position_text(glm::vec3 p) {
            base::json::to_compact(f32(p.z)) + "]";
 }
 
-// One frame as the app plays it, at the fixed step: the arrival check, a trip when one is due,
-// streaming by altitude, one game tick, and an offscreen frame every `render_every`th call or
-// when streaming brought something. Failures become texts in `panics`; the stats of the frame
-// rendered, or none.
-std::optional<gpu::RenderStats> lune_frame_step(ProbeState& s, const game::FrameInput& input,
-                                                uint32_t render_every, std::string_view label) {
+// The body the avatar's position lies near in the sky of the home surface, and the view of it
+// from the player's camera; none off the home surface or away from every body.
+std::optional<probe::PreSwap> pre_swap_view(const SpaceProbeState& s) {
+    if (open_place(*s.world) != sky::kOverworld) return std::nullopt;
+    const glm::vec3 feet = game::player_of(*s.game).position;
+    const auto zone = sky::site_zone_at(feet, 4000.0f);
+    if (!zone) return std::nullopt;
+    probe::PreSwap pre;
+    pre.camera = probe_player_actors(*s.game, *s.world).camera;
+    const glm::vec3 eye(pre.camera.eye[0], pre.camera.eye[1], pre.camera.eye[2]);
+    const gpu::BodySphere sphere{zone->centre, zone->radius, static_cast<int32_t>(zone->circumference),
+                                 zone->body};
+    const gpu::BodyView view = gpu::body_direction(sphere, feet, eye);
+    pre.viewpoint = view.position;
+    pre.rotation = view.rotation;
+    pre.body = zone->body;
+    // What the sky draws there: the Moon's ball, or the planet's surface facing the viewer.
+    pre.drawn = zone->body == sky::kMoon ? gpu::sky_moon_ball(sky::kOverworld, eye).has_value()
+                                         : gpu::body_near_point(std::nullopt, eye, eye).kind == zone->body;
+    return pre;
+}
+
+// A capture of the view just before a trip to the Moon: the frame rendered with the probe switch
+// on (the ball drawn magenta) and its magenta mask; none when the render or read-back fails.
+struct Capture {
+    probe::PreSwap view;
+    std::vector<float> mask;
+    uint32_t width = 0, height = 0;
+};
+
+std::optional<Capture> capture_before_moon(SpaceProbeState& s) {
+    auto pre = pre_swap_view(s);
+    if (!pre || pre->body != sky::kMoon) return std::nullopt;
+    const probe::PlayerActors actors = probe_player_actors(*s.game, *s.world);
+    gpu::StreamingUpdate none;
+    gpu::set_probe_switch(true);
+    auto stats = probe::render_probe_frame(s.ctx, pre->camera, s.clock, none, actors.parts, actors.instances);
+    gpu::set_probe_switch(false);
+    if (!stats) return std::nullopt;
+    auto pixels = probe::read_back(s.ctx, false);
+    if (!pixels || pixels->empty()) return std::nullopt;
+    const glm::vec3 eye(pre->camera.eye[0], pre->camera.eye[1], pre->camera.eye[2]);
+    const bool relief_shown = sky::moon_relief_shown({false, 0, eye, world::body_relief_ready()});
+    base::log("[lune] pre-swap colours (sampled, /32): {}; relief shown: {}",
+              probe::colour_map_text(probe::sampled_colours(*pixels)), relief_shown ? "true" : "false");
+    return Capture{*pre, probe::magenta_mask(*pixels), s.ctx.width, s.ctx.height};
+}
+
+// The open world's view after the swap: the player's camera and the curved world's rotation.
+probe::PostSwap post_swap_view(const SpaceProbeState& s) {
+    probe::PostSwap after;
+    after.camera = probe_player_actors(*s.game, *s.world).camera;
+    const glm::vec3 feet = game::player_of(*s.game).position;
+    const gpu::SceneWorld scene = gpu::scene_world_of(world::scene_view_of(*s.world), feet);
+    if (const auto bent = gpu::world_curvature_rotation(scene.curvature)) {
+        after.rotation = bent->rotation;
+        after.origin = bent->pivot;
+    } else {
+        after.origin = feet;
+    }
+    return after;
+}
+
+// The relief bake of a body for a seed as a height sampler, once baked.
+std::optional<probe::GroundSampler> relief_sampler(uint8_t place, uint64_t seed) {
+    const auto body = probe::swap_body(place);
+    if (!body) return std::nullopt;
+    auto map = world::body_relief_cached(body->code, seed);
+    if (!map) return std::nullopt;
+    const float texel = body->texel;
+    return probe::GroundSampler(
+        [map, texel](float x, float z) { return world::relief_tile_texel(*map, x, z, texel); });
+}
+
+// The real ground of a body's world: the Moon's column height plus one, a planet's ground (or its
+// sea's surface, when higher).
+probe::GroundSampler ground_sampler(uint8_t place, uint64_t seed) {
+    if (place == sky::kMoon)
+        return [seed](float x, float z) {
+            return static_cast<float>(
+                world::moon_column(seed, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z)).height + 1);
+        };
+    return [seed, place](float x, float z) {
+        const world::PlanetColumn c =
+            world::planet_surface_blocks(place, seed, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z));
+        return static_cast<float>(c.fluid ? std::max(c.fluid_level, c.ground_height) : c.ground_height);
+    };
+}
+
+Value moon_fit(const SpaceProbeState& s, const Capture& capture) {
+    const auto relief = relief_sampler(sky::kMoon, s.world->seed());
+    if (!relief) return Value(Value::Object{{"error", Value("no relief")}});
+    const auto body = probe::swap_body(sky::kMoon);
+    const probe::ShaderFormula pixels = probe::compare_shader_formula(
+        capture.view, capture.mask, capture.width, capture.height, body->radius, *relief);
+    return probe::moon_swap_fit(capture.view, pixels, post_swap_view(s), *relief,
+                                ground_sampler(sky::kMoon, s.world->seed()), body->radius);
+}
+
+Value round_trip_fit(const SpaceProbeState& s, const std::optional<probe::PreSwap>& before, uint8_t target,
+                     glm::vec3 from) {
+    const glm::vec3 at = game::player_of(*s.game).position;
+    probe::RoundTripAfter after;
+    after.view = post_swap_view(s);
+    if (probe::swap_body(target)) {
+        after.ground = ground_sampler(target, s.world->seed());
+        after.ground_at_arrival = after.ground(at.x, at.z);
+        after.relief = relief_sampler(target, s.world->seed());
+    }
+    const glm::vec3 eye(after.view.camera.eye[0], after.view.camera.eye[1], after.view.camera.eye[2]);
+    after.sun_bent = gpu::planet_curvature(gpu::round_world_of_kind(static_cast<uint8_t>(s.world->kind())),
+                                           probe::space_sun_direction(s.clock), eye);
+    return probe::round_trip_swap_fit(before, target, from, at, s.clock, after);
+}
+
+float ms_between(Clock::time_point a, Clock::time_point b) {
+    return b < a ? 0.0f : std::chrono::duration<float, std::milli>(b - a).count();
+}
+
+}  // namespace
+
+SpaceFrame space_frame_step(SpaceProbeState& s, const game::FrameInput& input, bool force_render,
+                            std::string_view label) {
+    SpaceFrame out;
+    const auto start = Clock::now();
     ++s.frame_count;
     // Arrival check: entering a body's sphere, or climbing out of the Moon, asks for a trip.
     {
         const game::Player& p = game::player_of(*s.game);
         game::PendingTrip& slot = game::trip_of(*s.game);
         if (!game::trip_pending(slot) && p.health > 0.0f) {
-            const uint8_t place = place_of(*s.world);
+            const uint8_t place = open_place(*s.world);
             if (const auto target = probe::arrival_target(place, {p.position.x, p.position.y, p.position.z},
                                                           place == sky::kMoon, body_index_of(*s.world)))
                 game::request_trip(slot, *target, game::kTripApp);
         }
     }
     if (const auto due = game::take_trip(game::trip_of(*s.game))) {
-        if (due->target != place_of(*s.world) && due->target <= sky::kMoon) {
+        if (due->target != open_place(*s.world) && due->target <= sky::kMoon) {
             try {
-                carry_out(s, due->target, label);
+                const glm::vec3 from = game::player_of(*s.game).position;
+                std::optional<Capture> capture;
+                std::optional<probe::PreSwap> pre;
+                if (s.swap_fit == SwapFitKind::Moon && due->target == sky::kMoon)
+                    capture = capture_before_moon(s);
+                else if (s.swap_fit == SwapFitKind::RoundTrip)
+                    pre = pre_swap_view(s);
+                Value::Object trip = carry_out(s, due->target, label);
+                if (capture)
+                    trip["swap_fit"] = moon_fit(s, *capture);
+                else if (s.swap_fit == SwapFitKind::RoundTrip)
+                    trip["swap_fit"] = round_trip_fit(s, pre, due->target, from);
+                s.trips.emplace_back(std::move(trip));
             } catch (...) {
                 s.panics.push_back(std::string(label) + ": trip to " + probe::place_text(due->target) + ": " +
                                    probe::panic_message(std::current_exception()));
-                return std::nullopt;
+                out.total_ms = ms_since(start);
+                return out;
             }
         }
     }
+    const auto stream_start = Clock::now();
     const game::Player& p = game::player_of(*s.game);
     gpu::StreamingUpdate fresh;
     try {
@@ -339,6 +468,8 @@ std::optional<gpu::RenderStats> lune_frame_step(ProbeState& s, const game::Frame
     } else {
         update = std::move(fresh);
     }
+    const auto tick_start = Clock::now();
+    out.stream_ms = ms_between(stream_start, tick_start);
     try {
         game::FrameInput copy = input;
         game::game_tick(*s.game, *s.world, copy);
@@ -347,27 +478,40 @@ std::optional<gpu::RenderStats> lune_frame_step(ProbeState& s, const game::Frame
                            position_text(game::player_of(*s.game).position) + ": " +
                            probe::panic_message(std::current_exception()));
     }
+    const auto render_start = Clock::now();
+    out.tick_ms = ms_between(tick_start, render_start);
     s.clock += kStep;
     const bool brought = !update.meshes.empty() || !update.evicted.empty() || update.horizon;
-    if (!brought && s.frame_count % std::max<uint32_t>(render_every, 1) != 0) return std::nullopt;
-    try {
-        const probe::PlayerActors actors = probe_player_actors(*s.game, *s.world);
-        auto stats =
-            probe::render_probe_frame(s.ctx, actors.camera, s.clock, update, actors.parts, actors.instances);
-        if (!stats) {
-            s.panics.push_back(std::string(label) + ": render: " + stats.error().chain());
-            return std::nullopt;
+    if (brought || force_render) {
+        try {
+            const probe::PlayerActors actors = probe_player_actors(*s.game, *s.world);
+            auto stats = probe::render_probe_frame(s.ctx, actors.camera, s.clock, update, actors.parts,
+                                                   actors.instances);
+            if (!stats)
+                s.panics.push_back(std::string(label) + ": render: " + stats.error().chain());
+            else
+                out.stats = *stats;
+        } catch (...) {
+            s.panics.push_back(std::string(label) +
+                               ": render panic: " + probe::panic_message(std::current_exception()));
         }
-        return *stats;
-    } catch (...) {
-        s.panics.push_back(std::string(label) +
-                           ": render panic: " + probe::panic_message(std::current_exception()));
-        return std::nullopt;
+        out.render_ms = ms_since(render_start);
     }
+    out.total_ms = ms_since(start);
+    return out;
+}
+
+namespace {
+
+// The Moon trip's cadence: a frame rendered every `render_every`th step, or on news.
+std::optional<gpu::RenderStats> lune_frame_step(SpaceProbeState& s, const game::FrameInput& input,
+                                                uint32_t render_every, std::string_view label) {
+    const bool force = (s.frame_count + 1) % std::max<uint32_t>(render_every, 1) == 0;
+    return space_frame_step(s, input, force, label).stats;
 }
 
 // Four frames of the player's view with nothing new streamed, the last three read back.
-Result<gpu::RenderStats> render_view(ProbeState& s) {
+Result<gpu::RenderStats> render_view(SpaceProbeState& s) {
     gpu::RenderStats last;
     for (int i = 0; i < 4; ++i) {
         const probe::PlayerActors actors = probe_player_actors(*s.game, *s.world);
@@ -380,15 +524,15 @@ Result<gpu::RenderStats> render_view(ProbeState& s) {
     return last;
 }
 
-bool near_ready(const ProbeState& s, int32_t radius) {
+bool near_ready(const SpaceProbeState& s, int32_t radius) {
     const auto [ready, wanted] = world::chunks_ready_around(*s.world, kStart.x, kStart.y, kStart.z, radius);
     return ready >= wanted;
 }
 
 // A leg: steps until `done` holds after one (none when it holds already) or `cap` steps ran.
 template <class Done>
-uint64_t run_leg(ProbeState& s, const game::FrameInput& input, uint32_t render_every, std::string_view label,
-                 uint64_t cap, Done done) {
+uint64_t run_leg(SpaceProbeState& s, const game::FrameInput& input, uint32_t render_every,
+                 std::string_view label, uint64_t cap, Done done) {
     uint64_t ticks = 0;
     while (!done() && ticks < cap) {
         (void)lune_frame_step(s, input, render_every, label);
@@ -439,8 +583,11 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
                                                                     world::WorldKind::Moon, kViewRadius,
                                                                     workers, &gpu::pack_built_chunk));
     const float open_ms = ms_since(t0);
+    // The Moon's relief bake starts now, in the background: the trips' swap fit casts its rays into
+    // it, and it is ready long before the first trip.
+    (void)world::body_relief_cached(world::kMoonBodyKind, moon_seed);
 
-    ProbeState s(moon_seed);
+    SpaceProbeState s(moon_seed);
     s.home_seed = seed;
     s.workers = workers;
     s.session.dimension.current = save::MoonPlace{};
@@ -551,6 +698,12 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
         if (near_ready(s, 3)) break;
     }
 
+    // The swap fit of the landing casts its rays into the Moon's relief: the bake asked for at the
+    // start is waited for, up to 120 s, so that the report does not hang on how fast it went.
+    const auto bake_start = Clock::now();
+    while (!world::body_relief_cached(world::kMoonBodyKind, moon_seed) && ms_since(bake_start) < 120000.0f)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
     // Off the Moon into space.
     Value::Array legs;
     game::FrameInput takeoff{};
@@ -559,12 +712,14 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     game::FrameInput climb{};
     climb.thrust_key = 1;
     climb.sprint_key = 1;
-    const auto is_place = [&](uint8_t place) { return [&s, place] { return place_of(*s.world) == place; }; };
+    const auto is_place = [&](uint8_t place) {
+        return [&s, place] { return open_place(*s.world) == place; };
+    };
     {
         const uint64_t ticks = run_leg(s, climb, 20, "leave_moon", 7200, is_place(sky::kOverworld));
         legs.push_back(Value(Value::Object{{"leg", "leave_moon"},
                                            {"ticks", ticks},
-                                           {"now", probe::place_text(place_of(*s.world))},
+                                           {"now", probe::place_text(open_place(*s.world))},
                                            {"at", vec3(game::player_of(*s.game).position)}}));
     }
     {
@@ -596,7 +751,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     }
     {
         uint64_t ticks = 0;
-        while (place_of(*s.world) != sky::kMoon && ticks < 7200) {
+        while (open_place(*s.world) != sky::kMoon && ticks < 7200) {
             const glm::vec3 f = game::player_of(*s.game).position;
             const glm::vec3 d = kLandingTarget - f;
             const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -607,7 +762,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
         }
         legs.push_back(Value(Value::Object{{"leg", "land_moon"},
                                            {"ticks", ticks},
-                                           {"now", probe::place_text(place_of(*s.world))},
+                                           {"now", probe::place_text(open_place(*s.world))},
                                            {"at", vec3(game::player_of(*s.game).position)}}));
     }
     {
@@ -656,7 +811,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
         legs.push_back(Value(Value::Object{{"leg", "craft_above_moon"},
                                            {"craft", craft},
                                            {"ticks", craft_ticks},
-                                           {"now", probe::place_text(place_of(*s.world))},
+                                           {"now", probe::place_text(open_place(*s.world))},
                                            {"at", vec3(game::player_of(*s.game).position)},
                                            {"at_controls", at_craft_controls(*s.game)},
                                            {"craft_near", crafts_near(*s.game, 60.0f)},
@@ -664,7 +819,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     }
 
     // The register of places through its save text and back.
-    s.session.dimension.current = dimension_of(place_of(*s.world));
+    s.session.dimension.current = dimension_of(open_place(*s.world));
     const std::string saved = base::json::to_pretty(save::build_dimension_save(s.session.dimension));
     auto read = base::json::from_text<save::DimensionSave>(saved);
     if (!read) return fail(std::move(read.error()));

@@ -960,7 +960,9 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     // Near the sky Moon the sky draws it as a ball at its place, in place of its disc.
     if (const auto ball = sky_moon_ball(world.dimension, curvature_space_position(world.curvature))) {
         frame.body[0] = *ball;
-        frame.body[1] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        // A probe capture of the ball (the probe switch on) draws it flat magenta, so that its
+        // pixels can be told from everything else in the image.
+        frame.body[1] = glm::vec4(probe_switch() ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f);
         frame.globe.z = sky_moon_ball_code(true, settings.moon_relief);
     }
 

@@ -347,6 +347,8 @@ SceneWorld scene_world_of(const world::SceneView& world, const glm::vec3& arriva
     if (out.dimension == 8) out.overworld_circumference = world::world_circumferences().overworld;
     out.curvature.world = round_world_of_kind(static_cast<uint8_t>(world.kind));
     record_curvature_arrival(out.curvature, arrival);
+    // The view knows its place in space from its first frame (the sky Moon's ball hangs there).
+    ease_curvature(out.curvature, 0.0f, arrival);
     take_scene_waves(out, world);
     return out;
 }

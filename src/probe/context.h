@@ -85,6 +85,10 @@ struct ProbeOptions {
     OwnWorldSceneFn lune = nullptr;
     // The space scenes the shell supplies: the planets, which land and leave as its trips do.
     ShellSceneFn planets = nullptr;
+    // The space round trip ("espace3"), supplied by the shell like the Moon trip.
+    OwnWorldSceneFn espace3 = nullptr;
+    // The space trip, which times the shell's model-part stages of a frame.
+    ShellSceneFn space_trip = nullptr;
 };
 
 // Built by the probe entry and passed by reference to the scene runner. The GPU members, the

@@ -38,8 +38,8 @@ bool streaming_idle(const world::World& world) {
     return c.loaded > 0 && world::streaming_at_rest(c);
 }
 
-// The scenes that build their own worlds; the shell supplies the Moon trip, the other is not
-// built yet: without them they answer the skipped form.
+// The scenes that build their own worlds, which the shell supplies: without them they answer the
+// skipped form.
 Result<void> moon_trip_scene(const std::filesystem::path& out_dir, const ProbeOptions& options) {
     if (options.lune) return options.lune(out_dir, options);
     return write_probe_report(out_dir, "report.json",
@@ -47,7 +47,8 @@ Result<void> moon_trip_scene(const std::filesystem::path& out_dir, const ProbeOp
                                   {"lune", skipped("not built yet: the Moon trip scene")}}));
 }
 
-Result<void> space_world_scene(const std::filesystem::path& out_dir, const ProbeOptions&) {
+Result<void> space_world_scene(const std::filesystem::path& out_dir, const ProbeOptions& options) {
+    if (options.espace3) return options.espace3(out_dir, options);
     return write_probe_report(out_dir, "report.json",
                               base::json::Value(base::json::Value::Object{
                                   {"espace3", skipped("not built yet: the space scene of its own world")}}));

@@ -1,5 +1,5 @@
-// The scene table. A row's scene is a function taking the context; a subsystem whose scene is
-// not built yet answers {"skipped": why} through `not_built`.
+// The scene table. A row's scene is a function taking the context; a scene the shell supplies
+// answers {"skipped": why} when its hook is missing.
 #include "base/env.h"
 #include "base/json.h"
 #include "probe/abimes.h"
@@ -46,13 +46,6 @@ namespace mf::probe {
 namespace {
 
 using base::json::Value;
-
-template <const char* What>
-Result<Value> not_built(ProbeContext&) {
-    return skipped("not built yet: " + std::string(What));
-}
-
-constexpr char kSpaceTrip[] = "the space trip scene";
 
 // The far-voxel tiles against the terrain they stand for, out to 8192 blocks from the spawn.
 Result<Value> far_voxel_survey_scene(ProbeContext& ctx) {
@@ -152,6 +145,12 @@ Result<Value> flight_scene(ProbeContext& ctx) {
     return run_flight_views(ctx.out_dir, *ctx.world, *ctx.game, ctx.options.player_actors);
 }
 
+// The space trip lives in the shell, which owns the model-part stages of a frame.
+Result<Value> space_trip_scene(ProbeContext& ctx) {
+    if (!ctx.options.space_trip) return skipped("the space trip needs the game's shell");
+    return ctx.options.space_trip(ctx);
+}
+
 // Row 35: the geography search comes first and its failure ends the run.
 Result<Value> arbres_lod_scene(ProbeContext& ctx) {
     if (!ctx.world) return fail("The tree detail scene needs the probe world");
@@ -191,7 +190,7 @@ constexpr SceneRow kTable[] = {
     {"hell", "hell", run_hell_probe},
     {"far_voxels", "far_voxels", far_voxel_survey_scene},
     {"horizon", "horizon", horizon_scene, "report.json", check_horizon_holes},
-    {"space_trip", "space_trip", not_built<kSpaceTrip>},
+    {"space_trip", "space_trip", space_trip_scene},
     {"vert", "vert", run_vert_probe},
     {"lumiere", "lumiere", run_lumiere_probe},
     {"paysage", "paysage", run_paysage_probe},

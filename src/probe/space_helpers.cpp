@@ -1,6 +1,9 @@
 #include "probe/space_helpers.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -10,7 +13,10 @@
 #include <sstream>
 
 #include "probe/flight.h"
+#include "probe/report_conversions.h"
+#include "probe/showcase.h"
 #include "sky/planets.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::probe {
 
@@ -312,6 +318,147 @@ std::map<std::string, double> thread_cpu_seconds() {
         if (const auto entry = thread_stat_entry(text)) out[entry->first] += entry->second;
     }
     return out;
+}
+
+}  // namespace mf::probe
+
+namespace mf::probe {
+
+namespace {
+
+std::string whole_position(glm::vec3 p) {
+    return fmt::format("[{:.0f}, {:.0f}, {:.0f}]", p.x, p.y, p.z);
+}
+
+}  // namespace
+
+uint32_t count_setting(std::optional<std::string_view> text, uint32_t fallback) {
+    const uint64_t v = unsigned_setting(text, uint64_t{UINT32_MAX} + 1);
+    return v <= UINT32_MAX ? static_cast<uint32_t>(v) : fallback;
+}
+
+std::vector<uint8_t> body_list_setting(std::optional<std::string_view> text) {
+    const std::string_view list = text ? *text : std::string_view("dunmar,verdance,mycora,glacia,cindra");
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    while (true) {
+        const size_t comma = list.find(',', at);
+        const std::string_view piece =
+            list.substr(at, comma == std::string_view::npos ? list.npos : comma - at);
+        if (const sky::PlanetKind k = sky::parse_planet_name(piece); k != sky::kNoPlanet) out.push_back(k);
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+    }
+    return out;
+}
+
+uint64_t home_seed_of_moon(uint64_t moon) {
+    const uint64_t h = std::rotl(moon ^ 0x4D4F4F4E6C756E61ull, 23);
+    if (moon == h || moon == world::hell_seed(h)) return std::rotl(moon ^ 0x4D4F4F4E6C756E62ull, 23);
+    return h;
+}
+
+uint64_t round_trip_workers(std::optional<uint64_t> option, unsigned logical_processors) {
+    if (option) return std::clamp<uint64_t>(*option, 1, 6);
+    if (logical_processors == 0 || logical_processors < 6) return 2;
+    return std::min<uint64_t>(logical_processors - 4, 6);
+}
+
+glm::vec3 moon_globe_point(glm::vec3 p) {
+    constexpr float R = 1000.76624f;
+    const float d = std::sqrt(p.x * p.x + p.z * p.z);
+    glm::vec3 n(0.0f, 1.0f, 0.0f);
+    if (!(d < 0.0001f)) {
+        const float theta = std::min(d / R, 3.1415927f);
+        n = glm::vec3(std::sin(theta) * p.x / d, std::cos(theta), std::sin(theta) * p.z / d);
+    }
+    return n * (R + p.y) + glm::vec3(2600.0f, 6000.0f, -3400.0f);
+}
+
+PlanetApproach planet_approach(glm::vec3 c, float r, glm::vec3 p) {
+    glm::vec3 u(p.x - c.x, 0.0f, p.z - c.z);
+    const float inverse = 1.0f / std::sqrt(u.x * u.x + u.z * u.z);
+    u = std::isfinite(inverse) && inverse > 0.0f ? u * inverse : glm::vec3(1.0f, 0.0f, 0.0f);
+    glm::vec3 n(0.45f * u.x, 0.9f, 0.45f * u.z);
+    n /= std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    PlanetApproach out;
+    out.a = c + n * (r + 600.0f);
+    const glm::vec3 to_centre = c - out.a;
+    out.d = to_centre /
+            std::sqrt(to_centre.x * to_centre.x + to_centre.y * to_centre.y + to_centre.z * to_centre.z);
+    out.w0 = glm::vec3(p.x, 36000.0f, p.z);
+    out.w1 = glm::vec3(out.a.x, 36000.0f, out.a.z);
+    return out;
+}
+
+glm::vec3 capped_velocity(glm::vec3 v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return glm::vec3(0.0f);
+    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (l2 > 40000.0f) return v * (200.0f / std::sqrt(l2));
+    return v;
+}
+
+glm::vec3 toward_point(glm::vec3 position, glm::vec3 target, float step) {
+    const glm::vec3 d = target - position;
+    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (l < step) return target;
+    return position + d * (step / l);
+}
+
+std::optional<glm::vec3> unit_toward(glm::vec3 from, glm::vec3 to) {
+    const glm::vec3 d = to - from;
+    const float inverse = 1.0f / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!std::isfinite(inverse) || !(inverse > 0.0f)) return std::nullopt;
+    return d * inverse;
+}
+
+std::string place_debug_name(uint8_t place) {
+    if (place == 8) return "Overworld";
+    if (place == 9) return "Hell";
+    if (place == 10) return "Moon";
+    if (place < 8) return "Planet(" + std::string(sky::PLANETS[place].name) + ")";
+    return "Unknown";
+}
+
+std::string stage_progress_line(std::string_view stage, uint64_t ticks, float seconds, glm::vec3 at,
+                                uint8_t place) {
+    return fmt::format("[espace3] {}: {} ticks, {:.0f} s, at {}, {}, standby None", stage, ticks, seconds,
+                       whole_position(at), place_debug_name(place));
+}
+
+std::string stage_done_line(std::string_view stage, uint64_t ticks, bool limit, float seconds, glm::vec3 at) {
+    return fmt::format("[espace3] {} done: {} ticks{}, {:.1f} s, at {}", stage, ticks,
+                       limit ? " (LIMIT)" : "", seconds, whole_position(at));
+}
+
+Value busy_cores_by_thread(const std::map<std::string, double>& before,
+                           const std::map<std::string, double>& after, double wall_s) {
+    Value::Object o;
+    const double wall = std::max(wall_s, 0.001);
+    for (const auto& [name, seconds] : after) {
+        const auto was = before.find(name);
+        const double grown = seconds - (was == before.end() ? 0.0 : was->second);
+        if (!(grown > 0.005)) continue;
+        const double cores = std::round(grown / wall * 100.0) / 100.0;
+        o[name] = std::isfinite(cores) ? Value(cores) : Value(nullptr);
+    }
+    return Value(std::move(o));
+}
+
+Value timing_medians(std::map<std::string, std::vector<float>, std::less<>> lists) {
+    Value::Object o;
+    for (auto& [name, value] : median_record(std::move(lists)))
+        o[name] = std::move(value);
+    return Value(std::move(o));
+}
+
+Value pass_medians(std::span<const std::string> names, std::vector<std::vector<float>> lists) {
+    Value::Object o;
+    for (auto& [name, value] : median_record(names, std::move(lists))) {
+        const auto m = value.as_number();
+        if (m && *m > 0.0) o[name] = std::move(value);
+    }
+    return Value(std::move(o));
 }
 
 }  // namespace mf::probe

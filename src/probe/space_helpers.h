@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <map>
 #include <optional>
 #include <span>
@@ -78,5 +79,57 @@ uint64_t lune_seed_setting(std::optional<std::string_view> text);
 std::map<std::string, double> thread_cpu_seconds();
 // One statistics line: the group name and (utime + stime) / 100, or none when it has no "(…)".
 std::optional<std::pair<std::string, double>> thread_stat_entry(std::string_view line);
+
+// The round trip's window size: an unsigned 32-bit decimal with an optional leading "+", else the
+// fallback (the other settings read `unsigned_setting` and `signed_setting` of probe/showcase.h).
+uint32_t count_setting(std::optional<std::string_view> text, uint32_t fallback);
+// The planets to visit: every comma-separated piece that names one, untrimmed, in order (repeats
+// visited again); absent gives "dunmar,verdance,mycora,glacia,cindra".
+std::vector<uint8_t> body_list_setting(std::optional<std::string_view> text);
+
+// The home seed whose Moon seed is `moon` (by the inverse of the Moon seed's rule; the
+// alternative key when the plain inverse gives the seed itself or its Hell seed).
+uint64_t home_seed_of_moon(uint64_t moon);
+
+// The round trip's world worker count: the option clamped to 1..6, else 2 for a small or unknown
+// machine (fewer than 6 logical processors) and n − 4 up to 6 beyond.
+uint64_t round_trip_workers(std::optional<uint64_t> option, unsigned logical_processors);
+
+// A point of the Moon's flat map (x, altitude, z) on the Moon's sphere in the home world's space:
+// the map wrapped around the sphere's top, distance on the map becoming arc length.
+glm::vec3 moon_globe_point(glm::vec3 p);
+
+// The way to a planet of centre c and radius r from p: A 600 above its surface about 63° above
+// its horizon on p's side, D from A to the centre, and the waypoints straight up from p and over
+// A at height 36000.
+struct PlanetApproach {
+    glm::vec3 a{0.0f}, d{0.0f}, w0{0.0f}, w1{0.0f};
+};
+PlanetApproach planet_approach(glm::vec3 centre, float radius, glm::vec3 p);
+
+// A velocity of at most 200 m/s along v (zero when v is not finite), the placement `step` toward
+// a point (the point itself when nearer), and the unit vector from one point to another (none
+// when they coincide or are not finite).
+glm::vec3 capped_velocity(glm::vec3 v);
+glm::vec3 toward_point(glm::vec3 position, glm::vec3 target, float step);
+std::optional<glm::vec3> unit_toward(glm::vec3 from, glm::vec3 to);
+
+// The place as the stage log names it: "Overworld", "Hell", "Moon" or "Planet(Glacia)".
+std::string place_debug_name(uint8_t place);
+// A stage's log lines: progress every 600 ticks, and once when done. Positions are written as
+// [x, y, z] with no decimals; our trips make no standby world, so the standby reads "None".
+std::string stage_progress_line(std::string_view stage, uint64_t ticks, float seconds, glm::vec3 at,
+                                uint8_t place);
+std::string stage_done_line(std::string_view stage, uint64_t ticks, bool limit, float seconds, glm::vec3 at);
+
+// The cores each thread group kept busy between two CPU readings over `wall_s` seconds: groups
+// whose time grew by more than 0.005 s (from 0 when new), to two decimals.
+base::json::Value busy_cores_by_thread(const std::map<std::string, double>& before,
+                                       const std::map<std::string, double>& after, double wall_s);
+
+// Each list's median (`series_median`) to three decimals as an object, every name present (null
+// when not finite); and the same for the renderer's passes, keeping only medians above zero.
+base::json::Value timing_medians(std::map<std::string, std::vector<float>, std::less<>> lists);
+base::json::Value pass_medians(std::span<const std::string> names, std::vector<std::vector<float>> lists);
 
 }  // namespace mf::probe

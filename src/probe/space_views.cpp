@@ -156,7 +156,7 @@ ViewMeasures measure_view(std::span<const uint8_t> rgba, std::span<const float> 
 SweepMeasures measure_sweep(std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
     SweepMeasures m;
     const size_t n = std::min<size_t>(uint64_t{width} * height, rgba.size() / 4);
-    m.grid.assign(kGridColumns * kGridRows, {0.0, 0.0, 0.0});
+    m.grid.assign(kSweepGridColumns * kSweepGridRows, {0.0, 0.0, 0.0});
     if (n == 0 || width == 0) return m;
     const auto luma = [&](size_t r, size_t c) {
         const Rgb p = pixel(rgba, r * width + c);
@@ -191,10 +191,11 @@ SweepMeasures measure_sweep(std::span<const uint8_t> rgba, uint32_t width, uint3
     m.white_share = double(white) / double(n);
     m.flat_grey_share = double(grey) / double(n);
     m.banding_steps_per_1000px = double(steps) * 1000.0 / double(n);
-    const double cell = double(width / kGridColumns) * double(height / kGridRows);
+    const double cell = double(width / kSweepGridColumns) * double(height / kSweepGridRows);
     for (size_t r = 0; r < rows; ++r)
         for (size_t c = 0; c < width; ++c) {
-            const size_t at = (kGridRows * r / height) * kGridColumns + kGridColumns * c / width;
+            const size_t at =
+                (kSweepGridRows * r / height) * kSweepGridColumns + kSweepGridColumns * c / width;
             const Rgb p = pixel(rgba, r * width + c);
             m.grid[at][0] += p.r;
             m.grid[at][1] += p.g;
@@ -211,7 +212,7 @@ double grid_change(const ColourGrid& a, const ColourGrid& b) {
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         sum +=
             (std::abs(a[i][0] - b[i][0]) + std::abs(a[i][1] - b[i][1]) + std::abs(a[i][2] - b[i][2])) / 3.0;
-    return sum / double(kGridColumns * kGridRows);
+    return sum / double(kSweepGridColumns * kSweepGridRows);
 }
 
 base::json::Value rounded(double v, int decimals) {

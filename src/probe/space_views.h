@@ -60,8 +60,8 @@ ViewMeasures measure_view(std::span<const uint8_t> rgba, std::span<const float> 
                           uint32_t height, std::span<const ViewClass> classes);
 
 // The 32 × 20 cells of mean red, green and blue.
-inline constexpr uint32_t kGridColumns = 32;
-inline constexpr uint32_t kGridRows = 20;
+inline constexpr uint32_t kSweepGridColumns = 32;
+inline constexpr uint32_t kSweepGridRows = 20;
 using ColourGrid = std::vector<std::array<double, 3>>;
 
 struct SweepMeasures {

@@ -279,6 +279,22 @@ const std::vector<ProbeCase>& probe_cases() {
          {},
          "report.json",
          true},
+        // Builds its own worlds: the round trip to the Moon and one planet, its windows and trips.
+        {"espace3",
+         {"home_seed", "moon", "moon_seed", "panics", "planets", "radius", "repro", "tovaland_settle_s",
+          "total_s", "trips", "windows", "workers"},
+         {},
+         {{"MORROWFEN_ESPACE3_BODIES", "dunmar"}},
+         "espace3.json",
+         true},
+        // Flies one camera from the ground to orbit, the Belt, the Moon and back, timing its frames.
+        {"space_trip",
+         {"adapter_software", "belt_rock", "frames", "leg_frames", "resolution", "space_park", "stations",
+          "trip_seconds", "view_chunks"},
+         {},
+         {},
+         "space_trip.json",
+         true},
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
@@ -438,6 +454,28 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         // The Hell scene is built here: its outcome is its report, not an error.
         EXPECT_EQ(extra->at("hell").find("error"), nullptr) << mf::base::json::to_compact(extra->at("hell"));
         EXPECT_TRUE(fs::is_regular_file(out / "shots.json"));
+    }
+    if (std::string_view(c.only) == "space_trip") {
+        // In orbit the world is parked with nothing loaded, back on the ground it holds its chunks
+        // again, and by the Belt's rock the part stages draw the rocks.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* stations = doc->find("stations");
+        ASSERT_TRUE(stations && stations->as_object()) << report.substr(0, 400);
+        EXPECT_EQ(stations->as_object()->size(), 11u);
+        const auto figure = [&](const char* station, const char* group, const char* key) {
+            const auto* s = stations->find(station);
+            const auto* g = s ? s->find(group) : nullptr;
+            const auto* v = g ? g->find(key) : nullptr;
+            return v ? v->as_number().value_or(-1.0) : -1.0;
+        };
+        const auto* parked = stations->find("orbit_8km");
+        ASSERT_TRUE(parked && parked->find("residency"));
+        EXPECT_TRUE(parked->find("residency")->as_string()->starts_with("Parked"));
+        EXPECT_EQ(figure("orbit_8km", "memory", "world_loaded_chunks"), 0.0);
+        EXPECT_EQ(*stations->find("back_on_ground")->find("residency"), mf::base::json::Value("Ground"));
+        EXPECT_GT(figure("back_on_ground", "memory", "world_loaded_chunks"), 0.0);
+        EXPECT_GT(figure("asteroid_field", "work", "parts"), 0.0);
     }
     if (std::string_view(c.only) == "worlds") {
         const auto doc = mf::base::json::parse(report);

@@ -11,7 +11,9 @@
 #include "base/num.h"
 #include "gpu/curvature.h"
 #include "gpu/frame.h"
+#include "gpu/renderer.h"
 #include "gpu/surface_codes.h"
+#include "world/stream/scene_view.h"
 
 namespace mf::gpu {
 namespace {
@@ -647,7 +649,19 @@ TEST(FrameFront, TheSkyMoonIsABallOnlyFromWithinItsZone) {
     // Before the first easing the frame knows no place in the solar frame: no ball.
     SceneInput s = scene();
     s.eye = top + glm::vec3(0.0f, 2.0f, 0.0f);
+    s.target = s.eye + glm::vec3(0.0f, -1.0f, -1.0f);
     EXPECT_EQ(build_frame(s, settings(), {}, {}).block->globe.z, 0.0f);
+    // A scene world made for a view knows its place from the first frame on.
+    world::SceneView view;
+    view.kind = world::WorldKind::Biomes;
+    s.world.curvature = scene_world_of(view, s.eye).curvature;
+    EXPECT_EQ(build_frame(s, settings(), {}, {}).block->globe.z, 1.0f);
+    // A probe's capture of the ball draws it flat magenta (body[1].x), so that its pixels can be
+    // counted; the game's own frames draw the rock.
+    EXPECT_EQ(build_frame(s, settings(), {}, {}).block->body[1].x, 0.0f);
+    set_probe_switch(true);
+    EXPECT_EQ(build_frame(s, settings(), {}, {}).block->body[1].x, 1.0f);
+    set_probe_switch(false);
 }
 
 // The shaders tell the places apart by the sky origin's world code: Hell is roofed and lit by its
