@@ -279,7 +279,8 @@ Value::Object carry_out(SpaceProbeState& s, uint8_t target, std::string_view lab
     trip["crafts_near_before"] = Value(near_before);
     trip["crafts_near_after"] = Value(crafts_near(*s.game, 60.0f));
     trip["swap_fit"] = Value(nullptr);
-    base::log("[lune] {}: trip to {} · arrival ({:.1f}, {:.1f}, {:.1f})", label, probe::place_text(target),
+    base::log("[{}] {}: trip to {} · arrival ({:.1f}, {:.1f}, {:.1f})",
+              s.swap_fit == SwapFitKind::RoundTrip ? "espace3" : "lune", label, probe::place_text(target),
               at.x, at.y, at.z);
     return trip;
 }

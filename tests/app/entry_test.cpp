@@ -281,8 +281,8 @@ const std::vector<ProbeCase>& probe_cases() {
          true},
         // Builds its own worlds: the round trip to the Moon and one planet, its windows and trips.
         {"espace3",
-         {"home_seed", "moon", "moon_seed", "panics", "planets", "radius", "repro", "tovaland_settle_s",
-          "total_s", "trips", "windows", "workers"},
+         {"home_seed", "moon", "moon_seed", "panics", "planets", "radius", "repro", "total_s",
+          "tovaland_settle_s", "trips", "windows", "workers"},
          {},
          {{"MORROWFEN_ESPACE3_BODIES", "dunmar"}},
          "espace3.json",
