@@ -257,6 +257,13 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     const glm::mat4 base = glm::translate(glm::mat4(1.0f), 0.08f * Y - 0.16f * Z) * hand *
                            glm::rotate(glm::mat4(1.0f), base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::scale(glm::mat4(1.0f), glm::vec3(0.3f));
+    if (item == game::item::SkyRocket) {
+        // Stood on its foot at the bottom of the sprite's square, unlit.
+        models::draw_sky_rocket(
+            glm::translate(base, glm::vec3(0.0f, -0.5f, 0.0f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.3f)),
+            0.0f, 0.0f, parts);
+        return;
+    }
     if (item == game::item::Furnace || item == game::item::Workbench) {
         const glm::mat4 m = glm::translate(base, glm::vec3(0.0f, -0.35f, 0.0f)) *
                             glm::scale(glm::mat4(1.0f), glm::vec3(0.7f));

@@ -138,7 +138,12 @@ void draw_rowboat_from(const Model* hull, const Model* oar, const glm::mat4& m, 
 }
 
 void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<PosedPart>& out) {
-    if (const Model* rocket = find_archive_model("sky-rocket"))
+    draw_sky_rocket_from(find_archive_model("sky-rocket"), m, burn, time, out);
+}
+
+void draw_sky_rocket_from(const Model* rocket, const glm::mat4& m, float burn, float time,
+                          std::vector<PosedPart>& out) {
+    if (rocket)
         draw_model_at_rest(*rocket, m, out);
     else
         box_part(box_at(m, {0.0f, 1.5f, 0.0f}, {0.75f, 3.0f, 0.75f}), world::Block::HangingIron,

@@ -49,6 +49,9 @@ void draw_rowboat(const glm::mat4& m, float oar_phase, std::vector<PosedPart>& o
 void draw_rowboat_from(const Model* hull, const Model* oar, const glm::mat4& m, float oar_phase,
                        std::vector<PosedPart>& out, const PartLayout* deck = nullptr);
 void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<PosedPart>& out);
+// The same from the given model: none, one iron box.
+void draw_sky_rocket_from(const Model* rocket, const glm::mat4& m, float burn, float time,
+                          std::vector<PosedPart>& out);
 void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out);
 // A placed furnace: door 0 shut … 1 open; glow 0 cold … 1 burning hot.
 void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedPart>& out);

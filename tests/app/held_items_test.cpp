@@ -61,6 +61,11 @@ size_t furnace_parts() {
     models::draw_furnace(glm::mat4(1.0f), 0.0f, 0.0f, parts);
     return parts.size();
 }
+size_t sky_rocket_parts() {
+    std::vector<models::PosedPart> parts;
+    models::draw_sky_rocket(glm::mat4(1.0f), 0.0f, 0.0f, parts);
+    return parts.size();
+}
 size_t workbench_parts() {
     std::vector<models::PosedPart> parts;
     models::draw_workbench(glm::mat4(1.0f), parts);
@@ -89,7 +94,7 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
         {"an energy weapon", game::kFirstEnergy, 1, 0},
         {"a lantern burns", game::item::Lantern, 0, 1},
         {"a torch burns with embers and smoke", game::item::Torch, 0, 9},
-        {"something without a model of its own", game::item::SkyRocket, 1, 0},
+        {"a sky rocket: its figure", game::item::SkyRocket, sky_rocket_parts(), 0},
         {"a mushroom: its ground prop", game::item::Mushroom, 1, 0},
         {"a flower: its ground prop", game::item::Flower, 1, 0},
         {"a shell: its ground prop", game::item::Shell, 1, 0},
@@ -307,6 +312,38 @@ TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
     EXPECT_EQ(gear_look(game::item::RecurveBow), std::nullopt);  // drawn as a bow
     ASSERT_TRUE(gear_look(game::item::DiamondPickaxe));
     EXPECT_EQ(gear_look(game::item::DiamondPickaxe)->form, models::GearForm::Pick);
+}
+
+// The sky rocket in the fist is the rocket's own figure, unlit, standing upright on the bottom
+// edge of the square a sprite fills, 0.3 of that square's scale (0.09 of its own size).
+TEST(HeldItem, TheSkyRocketIsHeldAsItsOwnFigureStandingInTheFist) {
+    auto extent = [](const std::vector<models::PosedPart>& parts) {
+        glm::vec3 low(1e9f), high(-1e9f);
+        for (const models::PosedPart& p : parts) {
+            const auto [l, h] = shape_extent(p);
+            low = glm::min(low, l);
+            high = glm::max(high, h);
+        }
+        return std::pair{low, high};
+    };
+    std::vector<models::PosedPart> alone;
+    models::draw_sky_rocket(glm::mat4(1.0f), 0.0f, 0.0f, alone);
+    ASSERT_FALSE(alone.empty());
+    const auto [low0, high0] = extent(alone);
+
+    const glm::mat4 hand = glm::translate(glm::mat4(1.0f), {2.0f, 1.0f, -3.0f});
+    const Drawn d = draw(game::item::SkyRocket, hand);
+    ASSERT_EQ(d.parts.size(), alone.size()) << "the figure and no flame";
+    for (size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(d.parts[i].shape, alone[i].shape);
+        EXPECT_EQ(d.parts[i].packed_material, alone[i].packed_material);
+    }
+    const auto [low, high] = extent(d.parts);
+    EXPECT_NEAR(high.y - low.y, 0.09f * (high0.y - low0.y), 1e-4f);
+    EXPECT_NEAR(low.y, 1.0f + 0.08f - 0.15f + 0.09f * low0.y, 1e-4f) << "the foot";
+    EXPECT_NEAR(0.5f * (low.x + high.x), 2.0f + 0.09f * 0.5f * (low0.z + high0.z), 1e-4f);
+    EXPECT_NEAR(0.5f * (low.z + high.z), -3.16f - 0.09f * 0.5f * (low0.x + high0.x), 1e-4f);
+    EXPECT_TRUE(d.instances.empty()) << "it gives no light";
 }
 
 // The held tools are their archive models, each under its own turn; other items have none.

@@ -152,6 +152,35 @@ TEST(SpawnTable, FallbacksBySpawnClassZoneAndDepth) {
     EXPECT_EQ(surface_biome_name(29, 0), "");
 }
 
+TEST(SpawnTable, HabitatKeysByWorldCoverClassAndBiome) {
+    struct Case {
+        HabitatSpot spot;
+        std::string_view key;
+    };
+    const std::vector<Case> cases = {
+        // A classic column keeps its name in the key, though it has no built-in list.
+        {{"", false, 0, "classic", 0, 20.0f}, "zone:classic"},
+        {{"", false, 1, "classic", 0, 20.0f}, "zone:classic"},
+        {{"", false, 3, "classic", 4, 20.0f}, "sea:ocean"},
+        {{"", true, 0, "classic", -1, 20.0f}, "cave:plain"},
+        {{"", false, 0, "forest", 0, 20.0f}, "zone:forest"},
+        {{"", false, 0, "hell", -1, 20.0f}, "zone:hell"},
+        {{"", true, 0, "taiga", -1, 20.0f}, "cave:frozen"},
+        {{"", true, 0, "taiga", -1, -16.0f}, "cave:deep-dark"},
+        {{"", true, 0, "badlands", -1, 0.0f}, "cave:dripstone"},
+        {{"", false, 3, "river-valley", 2, 20.0f}, "sea:river"},
+        {{"", false, 3, "jungle", 4, 20.0f}, "sea:lagoon"},
+        {{"", false, 3, "jungle", 5, 20.0f}, "sea:warm-ocean"},
+        {{"", false, 3, "tundra", 6, 20.0f}, "sea:cold-ocean"},
+        {{"", false, 3, "tundra", 12, 20.0f}, "sea:deep-ocean"},
+        // A named world wins over cover and class.
+        {{"moon", true, 3, "classic", 2, 20.0f}, "world:moon"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spawn_habitat_key(c.spot), c.key) << c.key;
+    EXPECT_EQ(surface_biome_name(0, 0), "classic");
+}
+
 TEST(SpawnTable, CandidatesLoseDeepWaterKindsAndFavourRareOnes) {
     std::vector<Creature> list;
     for (uint64_t i = 0; i < 3; ++i)

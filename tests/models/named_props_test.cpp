@@ -1,8 +1,9 @@
+#include "models/named_props.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "models/named_props.h"
 #include "models/posing.h"
 #include "world/core/block.h"
 
@@ -26,14 +27,22 @@ TEST(NamedProps, ModelsDrawAtRestAndMissingOnesFallBackToABox) {
     EXPECT_EQ(boat[0].shape, 0);
     EXPECT_EQ(boat[0].packed_material, world::block_face_tile(world::Block::Planks, 1, 1));
     EXPECT_EQ(boat[0].model, glm::scale(glm::translate(m, {0, 0.28f, 0}), {1.24f, 0.56f, 2.84f}));
-    // No sky rocket: an iron box; the flame only above a burn of 0.05, flickering 0.7..1.0 of its height.
+    // The archive's sky rocket: its one shape at rest at the placement.
     std::vector<PosedPart> rocket;
-    draw_sky_rocket(m, 0.05f, 1.0f, rocket);
+    const Model* rocket_model = find_archive_model("sky-rocket");
+    ASSERT_NE(rocket_model, nullptr);
+    draw_sky_rocket(m, 0.0f, 0.0f, rocket);
+    ASSERT_EQ(rocket.size(), 1u);
+    EXPECT_EQ(rocket[0].shape, *bone_shape_id(*rocket_model, 0));
+    EXPECT_EQ(rocket[0].model, m);
+    // No sky rocket: an iron box; the flame only above a burn of 0.05, flickering 0.7..1.0 of its height.
+    rocket.clear();
+    draw_sky_rocket_from(nullptr, m, 0.05f, 1.0f, rocket);
     ASSERT_EQ(rocket.size(), 1u);
     EXPECT_FLOAT_EQ(rocket[0].tint.r, 0.7f);
     for (float t : {0.0f, 0.3f, 1.7f, 9.1f}) {
         rocket.clear();
-        draw_sky_rocket(glm::mat4(1.0f), 0.5f, t, rocket);
+        draw_sky_rocket_from(nullptr, glm::mat4(1.0f), 0.5f, t, rocket);
         ASSERT_EQ(rocket.size(), 2u);
         const float h = rocket[1].model[1][1];
         EXPECT_GE(h, 0.7f * 1.1f - 1e-5f) << t;

@@ -3420,6 +3420,19 @@ Rig arrow_model() {
     return one_mesh_model("arrow", std::move(x));
 }
 
+// The sky rocket as an item: a red paper tube with a cream nose cone and a short fuse, on its
+// guiding stick, three units tall with its foot at the origin.
+Rig sky_rocket_model() {
+    const glm::vec3 paper{0.62f, 0.12f, 0.09f}, nose{0.86f, 0.82f, 0.72f}, stick{0.42f, 0.3f, 0.18f};
+    Mesh x;
+    limb(x, {0.0f, 0.0f, 0.0f}, {0.0f, 1.3f, 0.0f}, 0.045f, 0.045f, 6, stick, {});
+    box(x, {-0.22f, 1.2f, -0.22f}, {0.22f, 2.55f, 0.22f}, paper);
+    box(x, {-0.24f, 1.25f, -0.24f}, {0.24f, 1.35f, 0.24f}, nose);
+    cone(x, {0.0f, 2.55f, 0.0f}, {0.0f, 3.0f, 0.0f}, 0.3f, 8, nose);
+    limb(x, {0.0f, 1.2f, 0.0f}, {0.0f, 1.05f, 0.08f}, 0.015f, 0.012f, 4, {0.2f, 0.18f, 0.16f}, {});
+    return one_mesh_model("sky-rocket", std::move(x));
+}
+
 // The hunting beasts: a hulking two-legged Rirarod and a long, low Thornhound, with the stances,
 // attacks and falls their encounters play.
 Rig hunting_beast(bool hound) {
@@ -4144,6 +4157,8 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             models.push_back(std::move(p));
         for (Rig& b : rowboat_rigs())
             models.push_back(std::move(b));
+        // Last of the named models, so that none before it moves.
+        models.push_back(sky_rocket_model());
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);

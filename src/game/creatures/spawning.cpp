@@ -100,6 +100,13 @@ std::string surface_biome_name(uint8_t biome_byte, uint8_t ext) {
     return {};
 }
 
+std::string spawn_habitat_key(const HabitatSpot& spot) {
+    if (!spot.world_name.empty()) return "world:" + std::string(spot.world_name);
+    if (spot.under_cover) return "cave:" + cave_habitat(spot.biome, spot.viewer_y);
+    if (spot.spawn_class == 3) return "sea:" + water_habitat(spot.biome, spot.depth);
+    return "zone:" + std::string(spot.biome);
+}
+
 std::string fallback_keys(const FallbackCase& c) {
     const uint8_t z = c.zone;
     switch (c.spawn_class) {
@@ -224,11 +231,12 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
         std::string biome = hell     ? "hell"
                             : planet ? std::string(kPlanetBiomes[wkb])
                                      : surface_biome_name(biome_byte, col.biome.ext);
-        if (biome == "classic") biome.clear();
+        // A classic column has its name for the roster but no built-in list.
+        const bool builtin = !biome.empty() && biome != "classic";
 
         SpawnList list;
         bool found = false;
-        if (!biome.empty() && !cover && (cls != 3 || depth >= 2) && !moon)
+        if (builtin && !cover && (cls != 3 || depth >= 2) && !moon)
             if (const SpawnList* l = spawn_list(biome, cls, night)) {
                 list = *l;
                 found = true;
@@ -236,15 +244,7 @@ void spawn_pass(CreaturesState& cs, float now, const world::World& world, glm::v
         if (!found && world_name.empty())
             list = parse_spawn_keys(fallback_keys({cls, night, cover, col.terrain_class, depth}));
 
-        std::string key;
-        if (!world_name.empty())
-            key = "world:" + world_name;
-        else if (cover)
-            key = "cave:" + cave_habitat(biome, V.y);
-        else if (cls == 3)
-            key = "sea:" + water_habitat(biome, depth);
-        else
-            key = "zone:" + (hell ? std::string("hell") : biome);
+        const std::string key = spawn_habitat_key({world_name, cover, cls, biome, depth, V.y});
         const auto& index = roster_spawn_index();
         const auto it = index.find(std::make_tuple(key, cls, night));
         uint64_t wb = 0, wr = 0;

@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <string>
+#include <string_view>
 
 namespace mf::world {
 class World;
@@ -16,6 +17,18 @@ struct CreaturesState;
 
 // The creature-table name of a column's biome byte ("classic" for 0, empty when none).
 std::string surface_biome_name(uint8_t biome_byte, uint8_t ext);
+// The roster index's habitat key of a spawn spot: "world:" + the world's name, else "cave:" + a cave
+// habitat under cover, "sea:" + a water habitat for fish, else "zone:" + the biome name ("hell" in
+// the Hell world, "classic" on a classic column).
+struct HabitatSpot {
+    std::string_view world_name;
+    bool under_cover = false;
+    uint8_t spawn_class = 0;
+    std::string_view biome;
+    int32_t depth = 0;
+    float viewer_y = 0.0f;
+};
+std::string spawn_habitat_key(const HabitatSpot& spot);
 // The built-in list for a spot with no table entry, by class, night, cover, terrain zone, depth.
 struct FallbackCase {
     uint8_t spawn_class = 0;
