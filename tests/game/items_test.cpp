@@ -273,9 +273,8 @@ TEST(Items, TranslatedNamesFallBackToEnglish) {
 // A count line is the amount, one space and the item's name in the player's language, one per
 // stack in order.
 TEST(Items, CountLinesNameEachStack) {
-    const std::string sword_key = "items." + std::string(slot_name(item::Sword));
     set_translator(
-        [&](std::string_view key) { return key == sword_key ? std::string("Epee") : std::string(key); });
+        [](std::string_view key) { return key == "items.sword" ? std::string("Epee") : std::string(key); });
     const Stack stacks[] = {{item::Sword, 1}, {item::Planks, 64}, {item::Berries, 65535}};
     EXPECT_EQ(item_count_lines(stacks),
               (std::vector<std::string>{"1 Epee", "64 Timber planks",
