@@ -52,9 +52,15 @@ TEST(HudFrame, ShowsTheBoatRowedTheFallAndTheSelectedSlot) {
     };
     for (const Case& c : cases) {
         game::Game g;
+        // The aim keeps running in every seat, so the aimed block's label and the crosshair stay.
+        g.aim.target_kind = 2;
+        g.aim.text = "Grass";
         c.set(g);
         ui::FrameSnapshot snapshot;
         fill_hud_snapshot(snapshot, g, world);
+        ASSERT_TRUE(snapshot.hud.target.has_value()) << c.what;
+        EXPECT_EQ(snapshot.hud.target->name, "Grass") << c.what;
+        EXPECT_NE(snapshot.hud.crosshair, 2) << c.what;
         EXPECT_EQ(snapshot.hud.rowing, c.rowing) << c.what;
         EXPECT_EQ(snapshot.hud.at_controls, c.at_controls) << c.what;
         EXPECT_EQ(snapshot.dead, c.dead) << c.what;

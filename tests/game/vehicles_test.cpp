@@ -358,6 +358,72 @@ TEST(VehicleCollision, AWallStraightAheadBouncesTheCarWithOneImpact) {
     EXPECT_EQ(t.position, before);
 }
 
+// A ledge (top kAreaY + 2) for x < kAreaX + 1, a one-block trench at x = kAreaX + 1 and a bank
+// rising one block above the ledge beyond it. Driven off the ledge, the hatchback's front wheels
+// drop into the trench and its nose sinks into the bank (the suspension moves the body up and
+// down without the clearance test); it must still back out onto the ledge.
+TEST(VehicleCollision, ACarWhoseNoseSankIntoABankBacksOutButGoesNoDeeper) {
+    Yard yard;
+    testing::fill(yard.w, kAreaX - 20, kAreaX, kAreaY + 1, kAreaY + 1, kAreaZ - 20, kAreaZ + 20,
+                  world::Block::Grass);
+    testing::fill(yard.w, kAreaX + 2, kAreaX + 20, kAreaY + 1, kAreaY + 2, kAreaZ - 20, kAreaZ + 20,
+                  world::Block::Grass);
+    const VehicleEntry& e = vehicle_catalogue()[0];
+    Vehicle v = new_vehicle(0, e, {kAreaX - 4.0f, kAreaY + 2.0f, kAreaZ + 0.5f}, base::kHalfPi);
+    // On the way it tips forward into the trench (too little for the righting key) and its nose
+    // reaches the bank.
+    float lowest = 0.0f, nose = 0.0f;
+    for (int i = 0; i < 240; ++i) {
+        step_vehicle(v, yard.w, e, DriveInput{i < 90 ? 1.0f : 0.0f, 0.0f, 0, 0, 0}, 18.4f, 0.0f);
+        lowest = std::min(lowest, v.pitch);
+        nose = std::max(nose, v.position.x + 0.46f * 3.9f - float(kAreaX));
+    }
+    EXPECT_LT(lowest, -0.3f);
+    EXPECT_GT(lowest, -0.9f);
+    EXPECT_FALSE(v.flipped);
+    EXPECT_GT(nose, 2.0f);
+    // Forward, the bank holds it.
+    for (int i = 0; i < 120; ++i)
+        step_vehicle(v, yard.w, e, DriveInput{1.0f, 0.0f, 0, 0, 0}, 18.4f, 0.0f);
+    EXPECT_LT(v.position.x + 0.46f * 3.9f, kAreaX + 2.1f);
+    // Reversing climbs back onto the ledge, level again.
+    for (int i = 0; i < 240; ++i)
+        step_vehicle(v, yard.w, e, DriveInput{-1.0f, 0.0f, 0, 0, 0}, 18.4f, 0.0f);
+    EXPECT_LT(v.position.x, kAreaX - 2.0f);
+    EXPECT_NEAR(v.position.y, kAreaY + 2.0f, 0.05f);
+    EXPECT_NEAR(v.pitch, 0.0f, 0.05f);
+
+    // One step of a body whose nose is 0.2 into the bank: away is free, deeper or into a block it
+    // was not in is blocked.
+    struct Case {
+        const char* what;
+        float dx;
+        bool wall_behind;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"backing away", -0.05f, false, false},
+        {"driving deeper", 0.05f, false, true},
+        {"backing into a post behind", -0.7f, true, true},
+    };
+    for (const Case& c : cases) {
+        Yard bank;
+        testing::fill(bank.w, kAreaX + 2, kAreaX + 4, kAreaY + 1, kAreaY + 3, kAreaZ - 5, kAreaZ + 5,
+                      world::Block::Stone);
+        // The post meets the rear test points (at kAreaX − 1.39) only once the body moves back.
+        if (c.wall_behind) world::put_block(bank.w, {kAreaX - 3, kAreaY + 1, kAreaZ}, world::Block::Stone, 0);
+        Vehicle s =
+            new_vehicle(0, e, {kAreaX + 2.2f - 0.46f * 3.9f, kAreaY + 1.0f, kAreaZ + 0.5f}, base::kHalfPi);
+        s.velocity = {c.dx * 60.0f, 0.0f, 0.0f};
+        std::vector<VehicleImpact> impacts;
+        const float x = s.position.x;
+        ASSERT_TRUE(vehicle_clearance_hit(bank.w, e, s.position, s.yaw, 0.3f)) << c.what;
+        EXPECT_EQ(move_vehicle_with_collision(s, bank.w, e, c.dx, 0.0f, 0.3f, impacts), c.blocked) << c.what;
+        EXPECT_EQ(s.position.x, c.blocked ? x : x + c.dx) << c.what;
+        EXPECT_EQ(impacts.size(), c.blocked ? 1u : 0u) << c.what;
+    }
+}
+
 TEST(VehicleCollision, ClearanceSamplesEvenATinyBody) {
     Yard yard;
     const VehicleEntry tiny = entry_of(R"({"id": "t", "size": [0.5, 0.5, 1]})");

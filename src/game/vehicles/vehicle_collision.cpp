@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <vector>
 
 #include "game/destruction/destruction_state.h"
 #include "game/records/vehicle_catalogue.h"
@@ -20,8 +21,12 @@ bool solid_point(const world::World& world, glm::vec3 p) {
 
 }  // namespace
 
-std::optional<glm::vec3> vehicle_clearance_hit(const world::World& world, const VehicleEntry& e,
-                                               glm::vec3 pos, float yaw, float c) {
+namespace {
+
+// Visits the body outline's test points in order (layers, then rows, then the outline's columns)
+// until `visit` returns true.
+template <class Visit>
+void for_each_test_point(const VehicleEntry& e, glm::vec3 pos, float yaw, float c, Visit&& visit) {
     const float L = e.length(), W = e.width(), H = e.height();
     const float a = 0.46f * L, b = 0.45f * W;
     const int nL = std::clamp(int(std::ceil(L)), 1, 10), nW = std::clamp(int(std::ceil(W)), 1, 8);
@@ -36,12 +41,61 @@ std::optional<glm::vec3> vehicle_clearance_hit(const world::World& world, const 
             for (int j = 0; j <= nW; ++j) {
                 if (!end_row && j != 0 && j != nW) continue;
                 const float across = float(j) * 2.0f * b / float(nW) - b;
-                const glm::vec3 p{pos.x + sy * along + cy * across, level, pos.z - cy * along + sy * across};
-                if (solid_point(world, p)) return p;
+                if (visit(
+                        glm::vec3{pos.x + sy * along + cy * across, level, pos.z - cy * along + sy * across}))
+                    return;
             }
         }
     }
-    return std::nullopt;
+}
+
+// The solid test points of the body at `pos`, one flag per point in outline order.
+std::vector<bool> solid_test_points(const world::World& world, const VehicleEntry& e, glm::vec3 pos,
+                                    float yaw, float c, glm::vec3& mean_offset) {
+    std::vector<bool> solid;
+    glm::vec3 sum(0.0f);
+    int n = 0;
+    for_each_test_point(e, pos, yaw, c, [&](glm::vec3 p) {
+        const bool s = solid_point(world, p);
+        solid.push_back(s);
+        if (s) {
+            sum += p - pos;
+            ++n;
+        }
+        return false;
+    });
+    mean_offset = n > 0 ? sum / float(n) : glm::vec3(0.0f);
+    return solid;
+}
+
+// The suspension moves a body up and down without this test, so a car whose wheels drop into a
+// hole beside a wall can sink its nose into the wall; from then on every step would be blocked,
+// backing away as well. A body already in blocks may take a step that draws it away from them
+// (against the mean of its solid points) and meets no block it was not in already.
+bool backs_out_of_blocks(const world::World& world, const VehicleEntry& e, glm::vec3 pos, float dx, float dz,
+                         float yaw, float c) {
+    glm::vec3 inside(0.0f);
+    const std::vector<bool> before = solid_test_points(world, e, pos, yaw, c, inside);
+    if (std::find(before.begin(), before.end(), true) == before.end()) return false;
+    if (!(dx * inside.x + dz * inside.z < 0.0f)) return false;
+    glm::vec3 unused(0.0f);
+    const std::vector<bool> after =
+        solid_test_points(world, e, {pos.x + dx, pos.y, pos.z + dz}, yaw, c, unused);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] && !before[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<glm::vec3> vehicle_clearance_hit(const world::World& world, const VehicleEntry& e,
+                                               glm::vec3 pos, float yaw, float c) {
+    std::optional<glm::vec3> hit;
+    for_each_test_point(e, pos, yaw, c, [&](glm::vec3 p) {
+        if (solid_point(world, p)) hit = p;
+        return hit.has_value();
+    });
+    return hit;
 }
 
 float vehicle_draw(Vehicle& v) {
@@ -57,7 +111,8 @@ bool move_vehicle_with_collision(Vehicle& v, const world::World& world, const Ve
                                  float dz, float c, std::vector<VehicleImpact>& impacts) {
     float x = v.position.x, z = v.position.z;
     const float y = v.position.y;
-    if (!vehicle_clearance_hit(world, e, {x + dx, y, z + dz}, v.yaw, c)) {
+    if (!vehicle_clearance_hit(world, e, {x + dx, y, z + dz}, v.yaw, c) ||
+        backs_out_of_blocks(world, e, v.position, dx, dz, v.yaw, c)) {
         v.position = {x + dx, y, z + dz};
         return false;
     }
