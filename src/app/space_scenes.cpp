@@ -56,23 +56,6 @@ double planet_seconds(PlanetClock::time_point t0) {
     return std::chrono::duration<double>(PlanetClock::now() - t0).count();
 }
 
-// A context for frames of another world on the probe's GPU objects.
-probe::ProbeContext frames_of(const probe::ProbeContext& ctx, world::World& world) {
-    probe::ProbeContext out;
-    out.out_dir = ctx.out_dir;
-    out.gpu = ctx.gpu;
-    out.renderer = ctx.renderer;
-    out.target = ctx.target;
-    out.readback = ctx.readback;
-    out.world = &world;
-    out.options = ctx.options;
-    out.seed = world.seed();
-    out.width = ctx.width;
-    out.height = ctx.height;
-    out.last_view = ctx.last_view;
-    return out;
-}
-
 void install_home_bake(gpu::Renderer& renderer, const std::shared_ptr<const world::PlanetBake>& bake) {
     gpu::reset_render_scratch(renderer);
     gpu::offer_planet_bake(renderer.planet_images, bake);
@@ -99,7 +82,7 @@ Result<Value> ground_view(probe::ProbeContext& ctx, world::World& planet, glm::v
     gpu::Renderer& renderer = *ctx.renderer;
     const probe::ChunksSetAside aside(renderer);
     install_home_bake(renderer, bake);
-    probe::ProbeContext pc = frames_of(ctx, planet);
+    probe::ProbeContext pc = probe::fixture_context(ctx, planet);
     const probe::ProbeCamera camera{
         {feet.x, feet.y + 1.7f, feet.z}, {feet.x + 0.8f, feet.y + 1.58f, feet.z + 0.55f}, kPlanetFov};
     const auto t0 = PlanetClock::now();
@@ -260,7 +243,7 @@ Result<Value> run_planets_probe(probe::ProbeContext& ctx) {
         gpu::Renderer& renderer = *ctx.renderer;
         const probe::ChunksSetAside aside(renderer);
         install_home_bake(renderer, bake);
-        probe::ProbeContext pc = frames_of(ctx, home);
+        probe::ProbeContext pc = probe::fixture_context(ctx, home);
         const sky::SolarBody& tharros = sky::PLANETS[6];
         const probe::ProbeCamera camera{{8000.0f, 26500.0f, 3000.0f}, tharros.center, kPlanetFov};
         gpu::StreamingUpdate first =

@@ -48,19 +48,10 @@ glm::vec3 clear_camera_eye(const world::World& world, glm::vec3 from, glm::vec3 
     const float len = glm::length(d);
     if (len < 0.01f) return past_blocks;
     const glm::vec3 u = d / len;
-    // The same bundle as the block rays: the line and four lines 0.13 across it.
-    glm::vec3 s{-u.z, 0.0f, u.x};
-    glm::vec3 v{0.0f};
-    const float s_len = glm::length(s);
-    if (s_len > 1e-6f) {
-        s = s / s_len * 0.13f;
-        v = glm::cross(s, u);
-    } else {
-        s = glm::vec3(0.0f);
-    }
+    // The same bundle as the block rays.
     const auto& trees = world::tree_feed_of(world).standing;
     float allowed = len;
-    for (const glm::vec3 offset : {glm::vec3(0.0f), s, -s, v, -v})
+    for (const glm::vec3 offset : ray_bundle_offsets(u))
         if (const auto hit = trunk_ray_hit(trees, from + offset, u, len))
             allowed = std::min(allowed, std::max(hit->distance - 0.12f, 0.035f));
     return from + u * allowed;

@@ -102,11 +102,7 @@ BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec
     }
 }
 
-glm::vec3 approach_point(const world::World& world, glm::vec3 from, glm::vec3 to) {
-    const glm::vec3 d = to - from;
-    const float len = glm::length(d);
-    if (len < 0.01f) return from;
-    const glm::vec3 u = d / len;
+std::array<glm::vec3, 5> ray_bundle_offsets(glm::vec3 u) {
     glm::vec3 s{-u.z, 0.0f, u.x};
     glm::vec3 v{0.0f};
     const float s_len = glm::length(s);
@@ -116,8 +112,16 @@ glm::vec3 approach_point(const world::World& world, glm::vec3 from, glm::vec3 to
     } else {
         s = glm::vec3(0.0f);
     }
+    return {glm::vec3(0.0f), s, -s, v, -v};
+}
+
+glm::vec3 approach_point(const world::World& world, glm::vec3 from, glm::vec3 to) {
+    const glm::vec3 d = to - from;
+    const float len = glm::length(d);
+    if (len < 0.01f) return from;
+    const glm::vec3 u = d / len;
     float allowed = len;
-    for (const glm::vec3 offset : {glm::vec3(0.0f), s, -s, v, -v}) {
+    for (const glm::vec3 offset : ray_bundle_offsets(u)) {
         const BlockRayHit r = cast_block_ray(world, from + offset, u, len);
         if (r.hit) allowed = std::min(allowed, std::max(r.distance - 0.12f, 0.035f));
     }

@@ -44,6 +44,9 @@ float free_share_by_bisection(int halvings, Hits&& hits) {
 // boxes). No hit for a non-positive or NaN distance or a direction shorter than unit.
 BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction,
                            float max_distance);
+// The five ray origins' offsets of a camera bundle along unit direction u: the line itself and
+// four lines 0.13 across it (only the line when u is vertical).
+std::array<glm::vec3, 5> ray_bundle_offsets(glm::vec3 u);
 // `from` carried toward `to` until a bundle of five rays 0.13 apart meets a block: 0.12 short of
 // it, but at least 0.035 along; `from` when the two are closer than 0.01.
 glm::vec3 approach_point(const world::World& world, glm::vec3 from, glm::vec3 to);
