@@ -230,7 +230,8 @@ vec4 home_world_below(vec3 dir) {
 
 // The solar bodies of the home world's sky as seen from above its air: the five walkable planets
 // and the two gas giants (the Belt is its rocks, drawn apart), lit spheres in the solar table's
-// colours, the giants banded. The nearest hit along the ray, none when the ray misses them all.
+// colours, the giants banded and ringed. Premultiplied: the nearest sphere along the ray with the
+// rings in front of it laid over, nothing when the ray misses them all.
 const vec4 SOLAR_SPHERES[7] = vec4[7](vec4(-9000.0, 23000.0, 7000.0, 1412.0), vec4(4000.0, 28000.0, 15000.0, 1190.0),
                                       vec4(-14000.0, 30000.0, -9000.0, 1293.0),
                                       vec4(9000.0, 21000.0, -15000.0, 1134.0), vec4(13000.0, 12000.0, 6000.0, 1021.0),
@@ -239,6 +240,8 @@ const vec4 SOLAR_SPHERES[7] = vec4[7](vec4(-9000.0, 23000.0, 7000.0, 1412.0), ve
 const vec3 SOLAR_COLOURS[7] = vec3[7](vec3(70.0, 170.0, 150.0), vec3(150.0, 96.0, 190.0), vec3(190.0, 220.0, 240.0),
                                       vec3(196.0, 98.0, 52.0), vec3(120.0, 60.0, 40.0), vec3(214.0, 150.0, 90.0),
                                       vec3(96.0, 190.0, 214.0));
+// Inner and outer radii of Tharros' and Nereon's rings.
+const vec2 SOLAR_RINGS[2] = vec2[2](vec2(4200.0, 6800.0), vec2(3000.0, 4400.0));
 vec4 solar_body(vec3 dir) {
     vec3 eye = frame.eye_time.xyz;
     float nearest = 1e30;
@@ -258,6 +261,33 @@ vec4 solar_body(vec3 dir) {
         float lit = max(dot(n, frame.sun.xyz), 0.0);
         found = vec4(albedo * (0.12 + 1.3 * lit), 1.0);
     }
+    // The giants' rings lie flat in the plane of their centres, thin bands in the body's colour,
+    // denser at both edges than between; Nereon's are faint and dark. The farther ring first.
+    vec4 ring[2];
+    float ring_t[2];
+    for (int k = 0; k < 2; ++k) {
+        vec4 body = SOLAR_SPHERES[5 + k];
+        vec2 span = SOLAR_RINGS[k];
+        ring[k] = vec4(0.0);
+        ring_t[k] = 0.0;
+        if (abs(dir.y) < 1e-6) continue;
+        float t = (body.y - eye.y) / dir.y;
+        if (t <= 0.0 || t >= nearest) continue;
+        float r = length(eye.xz + t * dir.xz - body.xz);
+        if (r < span.x || r > span.y) continue;
+        float u = (r - span.x) / (span.y - span.x);
+        float a = mix(0.43, 0.27, 1.0 - abs(2.0 * u - 1.0)) * (0.85 + 0.15 * sin(u * 41.0));
+        vec3 albedo = pow(SOLAR_COLOURS[5 + k] / 255.0, vec3(2.2));
+        if (k == 1) {
+            albedo *= 0.45;
+            a *= 0.6;
+        }
+        ring[k] = vec4(albedo * (0.12 + 1.3 * abs(frame.sun.y)) * a, a);
+        ring_t[k] = t;
+    }
+    int first = ring_t[0] >= ring_t[1] ? 0 : 1;
+    found = found * (1.0 - ring[first].a) + ring[first];
+    found = found * (1.0 - ring[1 - first].a) + ring[1 - first];
     return found;
 }
 
@@ -281,7 +311,7 @@ void main() {
         float shown = smoothstep(1000.0, 2600.0, frame.eye_time.y);
         color *= 1.0 - 0.998 * space;
         vec4 solar = solar_body(dir);
-        color = mix(color, solar.rgb, solar.a * space);
+        color = color * (1.0 - solar.a * space) + solar.rgb * space;
         color = mix(color, ground, below.a * shown);
         cloud_cover = mix(1.0, below.a, shown);
     }
