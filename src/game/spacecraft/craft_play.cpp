@@ -10,6 +10,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
@@ -41,6 +42,41 @@ bool sound(const Craft& c) {
 
 bool ruined(const Craft& c) {
     return c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck;
+}
+
+// Whether a standing body (world feet) overlaps a blocking part of the craft. The body is taken
+// into the craft's frame in 2 x 8 x 2 pieces, each as the bounds of its turned corners, so a turned
+// craft errs wide by a piece at most.
+bool body_in_craft(const Craft& c, glm::vec3 feet) {
+    const CraftLayout& layout = craft_layout(c);
+    const PartState parts{c.door_open, c.ramp_deploy};
+    const glm::vec3 piece(kPlayerHalfWidth, kPlayerHeight / 8.0f, kPlayerHalfWidth);
+    const glm::vec3 base = feet - glm::vec3(kPlayerHalfWidth, 0.0f, kPlayerHalfWidth);
+    for (int py = 0; py < 8; ++py)
+        for (int px = 0; px < 2; ++px)
+            for (int pz = 0; pz < 2; ++pz) {
+                const glm::vec3 at = base + piece * glm::vec3(float(px), float(py), float(pz));
+                glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+                for (int k = 0; k < 8; ++k) {
+                    const glm::vec3 corner =
+                        at + piece * glm::vec3(float(k & 1), float((k >> 1) & 1), float((k >> 2) & 1));
+                    lo = glm::min(lo, to_local(c, corner));
+                    hi = glm::max(hi, to_local(c, corner));
+                }
+                if (layout_box_blocked(layout, lo, hi, parts)) return true;
+            }
+    return false;
+}
+
+// Where an ejected pilot comes out: above the seat and behind it, lifted straight up past the
+// craft's own boxes when a tipped or tall hull would otherwise hold the body inside it.
+glm::vec3 ejection_point(const Craft& c) {
+    const CraftLayout& layout = craft_layout(c);
+    const glm::vec3 start = to_world(c, layout.seat + glm::vec3(0.0f, 2.5f, 2.5f));
+    const float most = 2.0f * layout.radius + kPlayerHeight;
+    for (float up = 0.0f; up <= most; up += 0.25f)
+        if (!body_in_craft(c, start + glm::vec3(0.0f, up, 0.0f))) return start + glm::vec3(0.0f, up, 0.0f);
+    return start + glm::vec3(0.0f, most, 0.0f);
 }
 
 Craft& craft_at(SpacecraftState& s, uint64_t index) {
@@ -269,7 +305,7 @@ void leave_craft_controls(SpacecraftState& s, Player& player, Events& events, bo
         player.velocity = c.velocity;
         s.craft_aboard.reset();
     } else {
-        player.position = to_world(c, layout.seat + glm::vec3(0.0f, 2.5f, 2.5f));
+        player.position = ejection_point(c);
         player.velocity = c.velocity;
         s.craft_aboard.reset();
         push_chat_line(events, translate_key("chat.spacecraft.ejected"));
