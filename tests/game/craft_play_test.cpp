@@ -9,7 +9,9 @@
 #include <cmath>
 #include <regex>
 
+#include "base/num.h"
 #include "game/assembly.h"
+#include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/craft_catalog.h"
@@ -197,6 +199,7 @@ TEST(CraftPlay, DebrisCountsCapsAndWeightlessness) {
 
 struct Aboard : ::testing::Test {
     KeyEcho echo;
+    world::World w = testing::make_test_world();
     SpacecraftState s;
     Player player;
     Events events;
@@ -309,7 +312,7 @@ TEST_F(Aboard, LeavingStaysAboardStepsOutOrEjects) {
         s.crafts[0].state = k.state;
         s.crafts[0].velocity = {3.0f, 0.0f, 0.0f};
         s.craft_piloted = s.craft_aboard = 0;
-        leave_craft_controls(s, player, events, k.forced);
+        leave_craft_controls(s, w, player, events, k.forced);
         const Craft& c = s.crafts[0];
         const CraftLayout& L = layout_of(k.kind);
         EXPECT_FALSE(s.craft_piloted);
@@ -356,7 +359,7 @@ TEST_F(Aboard, AnEjectedPilotComesOutClearOfTheHullHoweverTheCraftLies) {
             s.crafts = {new_craft(kind, kHigh, q)};
             s.crafts[0].state = CraftFlight::Burning;
             s.craft_piloted = s.craft_aboard = 0;
-            leave_craft_controls(s, player, events, true);
+            leave_craft_controls(s, w, player, events, true);
             const Craft& c = s.crafts[0];
             const glm::vec3 first = world_of(c, layout_of(kind).seat + glm::vec3(0, 2.5f, 2.5f));
             EXPECT_FALSE(body_meets_hull(c, player.position)) << kind << " " << q.w << " " << q.x;
@@ -374,6 +377,23 @@ TEST_F(Aboard, AnEjectedPilotComesOutClearOfTheHullHoweverTheCraftLies) {
         }
     }
     EXPECT_GT(lifted, 0);  // some of these lies put the usual point inside the hull
+
+    // A crown of leaves over a wreck on the ground: out above the leaves, not among them.
+    s = {};
+    events = {};
+    s.crafts = {new_craft(kWasp, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, kLevel)};
+    s.crafts[0].state = CraftFlight::Burning;
+    s.craft_piloted = s.craft_aboard = 0;
+    const glm::vec3 first = world_of(s.crafts[0], layout_of(kWasp).seat + glm::vec3(0, 2.5f, 2.5f));
+    const int32_t fx = base::floor_to<int32_t>(first.x), fy = base::floor_to<int32_t>(first.y);
+    const int32_t fz = base::floor_to<int32_t>(first.z);
+    testing::fill(w, fx - 2, fx + 2, fy, fy + 2, fz - 2, fz + 2, world::Block::Leaves);
+    ASSERT_TRUE(box_hits_solid(0.28f, 1.78f, w, first));
+    leave_craft_controls(s, w, player, events, true);
+    EXPECT_FALSE(box_hits_solid(0.28f, 1.78f, w, player.position));
+    EXPECT_FALSE(body_meets_hull(s.crafts[0], player.position));
+    EXPECT_NEAR(player.position.y, float(fy + 3), 0.26f);
+    EXPECT_NEAR(player.position.x, first.x, 1e-4f);
 }
 
 TEST(CraftPlay, TheBoardCommandPassesOverWreckedCockpitsForOneThatCanBeEntered) {
@@ -550,7 +570,7 @@ TEST_F(CraftSpawning, BreakingUpBurnsOnceThrowsDebrisAndThrowsThePilotClear) {
     Player player;
     s.crafts = {new_craft(kWasp, kHigh, kLevel)};
     s.craft_piloted = s.craft_aboard = 0;
-    const auto broke = break_up_craft(s, player, events, 0);
+    const auto broke = break_up_craft(s, world, player, events, 0);
     ASSERT_TRUE(broke);
     EXPECT_EQ(s.crafts[0].state, CraftFlight::Burning);
     EXPECT_FALSE(s.craft_piloted);
@@ -558,7 +578,7 @@ TEST_F(CraftSpawning, BreakingUpBurnsOnceThrowsDebrisAndThrowsThePilotClear) {
     EXPECT_GE(s.wreckage.pieces.size(), 6u);
     EXPECT_NEAR(broke->radius, 0.3f * layout_of(kWasp).radius, 1e-5f);
     const size_t pieces = s.wreckage.pieces.size();
-    EXPECT_FALSE(break_up_craft(s, player, events, 0));
+    EXPECT_FALSE(break_up_craft(s, world, player, events, 0));
     EXPECT_EQ(s.wreckage.pieces.size(), pieces);
 }
 

@@ -69,13 +69,16 @@ bool body_in_craft(const Craft& c, glm::vec3 feet) {
 }
 
 // Where an ejected pilot comes out: above the seat and behind it, lifted straight up past the
-// craft's own boxes when a tipped or tall hull would otherwise hold the body inside it.
-glm::vec3 ejection_point(const Craft& c) {
+// craft's own boxes and the blocks when a tipped hull or a tree crown would hold the body there.
+glm::vec3 ejection_point(const Craft& c, const world::World& world) {
     const CraftLayout& layout = craft_layout(c);
     const glm::vec3 start = to_world(c, layout.seat + glm::vec3(0.0f, 2.5f, 2.5f));
     const float most = 2.0f * layout.radius + kPlayerHeight;
-    for (float up = 0.0f; up <= most; up += 0.25f)
-        if (!body_in_craft(c, start + glm::vec3(0.0f, up, 0.0f))) return start + glm::vec3(0.0f, up, 0.0f);
+    for (float up = 0.0f; up <= most; up += 0.25f) {
+        const glm::vec3 feet = start + glm::vec3(0.0f, up, 0.0f);
+        if (!body_in_craft(c, feet) && !box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, feet))
+            return feet;
+    }
     return start + glm::vec3(0.0f, most, 0.0f);
 }
 
@@ -289,7 +292,8 @@ bool take_craft_controls(SpacecraftState& s, Events& events, uint64_t index) {
     return true;
 }
 
-void leave_craft_controls(SpacecraftState& s, Player& player, Events& events, bool forced) {
+void leave_craft_controls(SpacecraftState& s, const world::World& world, Player& player, Events& events,
+                          bool forced) {
     const std::optional<uint32_t> was = std::exchange(s.craft_piloted, std::nullopt);
     if (!was || *was >= s.crafts.size()) return;
     const Craft& c = s.crafts[*was];
@@ -305,7 +309,7 @@ void leave_craft_controls(SpacecraftState& s, Player& player, Events& events, bo
         player.velocity = c.velocity;
         s.craft_aboard.reset();
     } else {
-        player.position = ejection_point(c);
+        player.position = ejection_point(c, world);
         player.velocity = c.velocity;
         s.craft_aboard.reset();
         push_chat_line(events, translate_key("chat.spacecraft.ejected"));
@@ -442,8 +446,8 @@ void toggle_craft_ramp(SpacecraftState& s, Events& events, uint64_t index) {
                    translate_key(c.ramp ? "chat.spacecraft.ramp_lowered" : "chat.spacecraft.ramp_raised"));
 }
 
-std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, Player& player, Events& events,
-                                           uint64_t index) {
+std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, const world::World& world, Player& player,
+                                           Events& events, uint64_t index) {
     Craft& c = craft_at(s, index);
     if (ruined(c)) return std::nullopt;
     c.state = CraftFlight::Burning;
@@ -453,7 +457,7 @@ std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, Player& player, E
     const CraftBreakUp out{c.position, 0.3f * craft_layout(c).radius};
     spawn_craft_debris(s.wreckage, copy, 0.3f);
     add_wreck_burst(s.wreck_effects, {out.centre, out.radius, {0.32f, 0.31f, 0.3f}, 8, 8, 6});
-    if (s.craft_piloted == index) leave_craft_controls(s, player, events, true);
+    if (s.craft_piloted == index) leave_craft_controls(s, world, player, events, true);
     push_chat_line(
         events, fill_key("chat.spacecraft.breaking_up", {{"name", craft_display_name(craft_entry(copy))}}));
     return out;
