@@ -230,7 +230,7 @@ bool board_craft_by_aim(Game& game, const world::World& world);
 bool use_on_craft(Game& game, const world::World& world);
 // The piloting step of the player stage: the player sits at the controls and the use key leaves
 // them; true when the tick ends here.
-bool pilot_craft(Game& game, FrameInput& input);
+bool pilot_craft(Game& game, const world::World& world, FrameInput& input);
 // The piloted craft's view.
 std::optional<Camera> craft_view(const Game& game, const world::World& world);
 // The use step of the rockets: packs the rocket looked at while crouching, else sets one up from

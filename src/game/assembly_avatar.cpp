@@ -342,7 +342,7 @@ Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
 // A player holding a ledge skips populate and actions; the hang itself is a locomotion step.
 Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     lean_figure(game, world.kind());
-    if (pilot_craft(game, input)) return Flow::SkipToAim;
+    if (pilot_craft(game, world, input)) return Flow::SkipToAim;
     hotbar_look_and_flight(game, input);
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     if (pilot_rocket(game, world, input)) return Flow::End;

@@ -61,8 +61,8 @@ void puff(Game& game, glm::vec3 centre, float radius) {
     spawn_explosion_puffs(*game.vehicles.vehicle_smoke, centre, radius, 3);
 }
 
-void break_up(Game& game, uint64_t index) {
-    if (const auto broke = break_up_craft(game.spacecraft, game.player, game.events, index))
+void break_up(Game& game, const world::World& world, uint64_t index) {
+    if (const auto broke = break_up_craft(game.spacecraft, world, game.player, game.events, index))
         puff(game, broke->centre, broke->radius);
 }
 
@@ -375,7 +375,7 @@ bool use_on_craft(Game& game, const world::World& world) {
     return false;
 }
 
-bool pilot_craft(Game& game, FrameInput& input) {
+bool pilot_craft(Game& game, const world::World& world, FrameInput& input) {
     SpacecraftState& s = game.spacecraft;
     if (!s.craft_piloted) return false;
     if (!(game.player.health > 0.0f) || *s.craft_piloted >= s.crafts.size()) {
@@ -384,11 +384,11 @@ bool pilot_craft(Game& game, FrameInput& input) {
     }
     const Craft& c = s.crafts[*s.craft_piloted];
     if (c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck) {
-        leave_craft_controls(s, game.player, game.events, true);
+        leave_craft_controls(s, world, game.player, game.events, true);
         return false;
     }
     if (std::exchange(input.use_key, 0)) {
-        leave_craft_controls(s, game.player, game.events, false);
+        leave_craft_controls(s, world, game.player, game.events, false);
         return true;
     }
     // The pilot sits in the seat, moving with the craft.
@@ -424,14 +424,14 @@ void spacecraft_chat_command(Game& game, const world::World& world, std::string_
         const uint64_t t = base::saturating_cast<uint64_t>(std::floor(game.clock * 1000.0));
         spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
     } else if (word == "board") {
-        if (const auto i = nearest_craft(s.crafts, me, false))
+        if (const auto i = craft_to_board(s.crafts, me))
             enter_craft(game, *i);
         else
             push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
     } else if (word == "burn") {
         if (const auto i = nearest_craft(s.crafts, me, true)) {
             s.crafts[*i].sections = {0.0f, 0.0f, 0.0f};
-            break_up(game, *i);
+            break_up(game, world, *i);
         } else {
             push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));
         }

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <regex>
 
+#include "base/num.h"
 #include "game/assembly.h"
+#include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/craft_catalog.h"
@@ -197,6 +199,7 @@ TEST(CraftPlay, DebrisCountsCapsAndWeightlessness) {
 
 struct Aboard : ::testing::Test {
     KeyEcho echo;
+    world::World w = testing::make_test_world();
     SpacecraftState s;
     Player player;
     Events events;
@@ -269,6 +272,22 @@ TEST_F(Aboard, ADerelictsReactorRevivesOnceAndRuinedCraftsRefuse) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"chat.spacecraft.cockpit_wrecked[" + name + "]"}));
 }
 
+// Whether any point of a standing body at `feet` lies in a blocking part of the craft.
+bool body_meets_hull(const Craft& c, glm::vec3 feet) {
+    const CraftLayout& L = craft_layout(c);
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 8; ++j)
+            for (int k = 0; k <= 4; ++k) {
+                const glm::vec3 p =
+                    feet + glm::vec3(-0.28f + 0.14f * i, 1.78f * j / 8.0f, -0.28f + 0.14f * k);
+                const glm::vec3 local = glm::inverse(c.rotation) * (p - c.position);
+                if (layout_box_blocked(L, local - glm::vec3(0.01f), local + glm::vec3(0.01f),
+                                       PartState{c.door_open, c.ramp_deploy}))
+                    return true;
+            }
+    return false;
+}
+
 TEST_F(Aboard, LeavingStaysAboardStepsOutOrEjects) {
     const uint64_t decks = first_of(InteriorKind::Decks);
     struct Case {
@@ -293,7 +312,7 @@ TEST_F(Aboard, LeavingStaysAboardStepsOutOrEjects) {
         s.crafts[0].state = k.state;
         s.crafts[0].velocity = {3.0f, 0.0f, 0.0f};
         s.craft_piloted = s.craft_aboard = 0;
-        leave_craft_controls(s, player, events, k.forced);
+        leave_craft_controls(s, w, player, events, k.forced);
         const Craft& c = s.crafts[0];
         const CraftLayout& L = layout_of(k.kind);
         EXPECT_FALSE(s.craft_piloted);
@@ -302,7 +321,15 @@ TEST_F(Aboard, LeavingStaysAboardStepsOutOrEjects) {
         if (k.outcome == 1) want = {L.bounds_max.x + 1.3f, 0.1f - L.gear_height, L.seat.z};
         if (k.outcome == 2) want = L.seat + glm::vec3(0, 2.5f, 2.5f);
         const glm::vec3 at = world_of(c, want);
-        EXPECT_NEAR(glm::length(player.position - at), 0.0f, 1e-3f) << k.kind << " " << k.outcome;
+        if (k.outcome == 2 && body_meets_hull(c, at)) {
+            // The usual point would hold the body in the hull: lifted straight up clear of it.
+            EXPECT_NEAR(glm::length(glm::vec2(player.position.x - at.x, player.position.z - at.z)), 0.0f,
+                        1e-3f);
+            EXPECT_GT(player.position.y, at.y);
+            EXPECT_FALSE(body_meets_hull(c, player.position)) << k.kind;
+        } else {
+            EXPECT_NEAR(glm::length(player.position - at), 0.0f, 1e-3f) << k.kind << " " << k.outcome;
+        }
         EXPECT_EQ(s.craft_aboard.has_value(), k.outcome == 0);
         EXPECT_EQ(player.velocity, k.outcome == 0 ? glm::vec3(0.0f) : c.velocity);
         EXPECT_NEAR(player.yaw, craft_heading(turn), 1e-4f);
@@ -314,6 +341,85 @@ TEST_F(Aboard, LeavingStaysAboardStepsOutOrEjects) {
             EXPECT_TRUE(events.chat.empty());
         }
     }
+}
+
+TEST_F(Aboard, AnEjectedPilotComesOutClearOfTheHullHoweverTheCraftLies) {
+    const glm::vec3 x(1, 0, 0), z(0, 0, 1);
+    const glm::quat lies[] = {kLevel,
+                              glm::angleAxis(3.14159265f, z),  // upside down
+                              glm::angleAxis(-1.5707963f, x),  // nose down
+                              glm::angleAxis(1.5707963f, x),   // nose up
+                              glm::angleAxis(1.5707963f, z),   // on its side
+                              glm::angleAxis(2.4f, glm::normalize(glm::vec3(1, 0.3f, 0.6f)))};
+    int lifted = 0;
+    for (const uint64_t kind : {kWasp, first_of(InteriorKind::Cockpit), first_of(InteriorKind::Decks)}) {
+        for (const glm::quat& q : lies) {
+            s = {};
+            events = {};
+            s.crafts = {new_craft(kind, kHigh, q)};
+            s.crafts[0].state = CraftFlight::Burning;
+            s.craft_piloted = s.craft_aboard = 0;
+            leave_craft_controls(s, w, player, events, true);
+            const Craft& c = s.crafts[0];
+            const glm::vec3 first = world_of(c, layout_of(kind).seat + glm::vec3(0, 2.5f, 2.5f));
+            EXPECT_FALSE(body_meets_hull(c, player.position)) << kind << " " << q.w << " " << q.x;
+            // Only ever lifted straight up from the usual point, and no higher than the hull asks.
+            EXPECT_NEAR(player.position.x, first.x, 1e-4f);
+            EXPECT_NEAR(player.position.z, first.z, 1e-4f);
+            EXPECT_GE(player.position.y, first.y - 1e-4f);
+            if (player.position.y > first.y + 1e-3f) {
+                ++lifted;
+                EXPECT_TRUE(body_meets_hull(c, player.position - glm::vec3(0, 0.5f, 0))) << kind;
+            }
+            EXPECT_EQ(player.prev_position, player.position);
+            ASSERT_EQ(events.chat.size(), 1u);
+            EXPECT_EQ(shown(events.chat[0]), "chat.spacecraft.ejected[]");
+        }
+    }
+    EXPECT_GT(lifted, 0);  // some of these lies put the usual point inside the hull
+
+    // A crown of leaves over a wreck on the ground: out above the leaves, not among them.
+    s = {};
+    events = {};
+    s.crafts = {new_craft(kWasp, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, kLevel)};
+    s.crafts[0].state = CraftFlight::Burning;
+    s.craft_piloted = s.craft_aboard = 0;
+    const glm::vec3 first = world_of(s.crafts[0], layout_of(kWasp).seat + glm::vec3(0, 2.5f, 2.5f));
+    const int32_t fx = base::floor_to<int32_t>(first.x), fy = base::floor_to<int32_t>(first.y);
+    const int32_t fz = base::floor_to<int32_t>(first.z);
+    testing::fill(w, fx - 2, fx + 2, fy, fy + 2, fz - 2, fz + 2, world::Block::Leaves);
+    ASSERT_TRUE(box_hits_solid(0.28f, 1.78f, w, first));
+    leave_craft_controls(s, w, player, events, true);
+    EXPECT_FALSE(box_hits_solid(0.28f, 1.78f, w, player.position));
+    EXPECT_FALSE(body_meets_hull(s.crafts[0], player.position));
+    EXPECT_NEAR(player.position.y, float(fy + 3), 0.26f);
+    EXPECT_NEAR(player.position.x, first.x, 1e-4f);
+}
+
+TEST(CraftPlay, TheBoardCommandPassesOverWreckedCockpitsForOneThatCanBeEntered) {
+    const uint64_t decks = first_of(InteriorKind::Decks);
+    const glm::vec3 me = kHigh;
+    auto at = [&](uint64_t kind, float d, CraftFlight state) {
+        Craft c = new_craft(kind, me + glm::vec3(d, 0, 0), kLevel);
+        c.state = state;
+        return c;
+    };
+    struct Case {
+        std::vector<Craft> crafts;
+        std::optional<uint64_t> want;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{at(kWasp, 10, CraftFlight::Wreck), at(kWasp, 30, CraftFlight::Landed)}, 1},
+        {{at(kWasp, 10, CraftFlight::Burning), at(kWasp, 30, CraftFlight::Flying)}, 1},
+        {{at(kWasp, 30, CraftFlight::Landed), at(kWasp, 10, CraftFlight::Landed)}, 1},
+        // A walk-in wreck can still be walked into, so the nearer one is chosen.
+        {{at(decks, 10, CraftFlight::Wreck), at(kWasp, 30, CraftFlight::Landed)}, 0},
+        // Only wrecked cockpits: the nearest, which answers that its cockpit is wrecked.
+        {{at(kWasp, 30, CraftFlight::Wreck), at(kWasp, 10, CraftFlight::Wreck)}, 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(craft_to_board(cases[i].crafts, me), cases[i].want) << "case " << i;
 }
 
 TEST_F(Aboard, EnteringAWalkInCraftSaysWhereByItsInterior) {
@@ -464,7 +570,7 @@ TEST_F(CraftSpawning, BreakingUpBurnsOnceThrowsDebrisAndThrowsThePilotClear) {
     Player player;
     s.crafts = {new_craft(kWasp, kHigh, kLevel)};
     s.craft_piloted = s.craft_aboard = 0;
-    const auto broke = break_up_craft(s, player, events, 0);
+    const auto broke = break_up_craft(s, world, player, events, 0);
     ASSERT_TRUE(broke);
     EXPECT_EQ(s.crafts[0].state, CraftFlight::Burning);
     EXPECT_FALSE(s.craft_piloted);
@@ -472,7 +578,7 @@ TEST_F(CraftSpawning, BreakingUpBurnsOnceThrowsDebrisAndThrowsThePilotClear) {
     EXPECT_GE(s.wreckage.pieces.size(), 6u);
     EXPECT_NEAR(broke->radius, 0.3f * layout_of(kWasp).radius, 1e-5f);
     const size_t pieces = s.wreckage.pieces.size();
-    EXPECT_FALSE(break_up_craft(s, player, events, 0));
+    EXPECT_FALSE(break_up_craft(s, world, player, events, 0));
     EXPECT_EQ(s.wreckage.pieces.size(), pieces);
 }
 

@@ -206,14 +206,15 @@ TEST(WreckEffectsFilled, ACraftBreakingUpAndAVehicleBlowingUpLeaveFireAndSmoke) 
         SpacecraftState s;
         Player player;
         Events events;
+        const world::World w = testing::make_test_world();
         s.crafts = {new_craft(0, {4800.5f, 1200.0f, 4800.5f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
-        const auto broke = break_up_craft(s, player, events, 0);
+        const auto broke = break_up_craft(s, w, player, events, 0);
         ASSERT_TRUE(broke);
         EXPECT_FALSE(s.wreck_effects.chunks.empty());
         ASSERT_FALSE(s.wreck_effects.puffs.empty());
         EXPECT_LT(glm::length(s.wreck_effects.puffs.front().position - broke->centre), broke->radius + 1.0f);
         const size_t puffs = s.wreck_effects.puffs.size();
-        EXPECT_FALSE(break_up_craft(s, player, events, 0));  // only once
+        EXPECT_FALSE(break_up_craft(s, w, player, events, 0));  // only once
         EXPECT_EQ(s.wreck_effects.puffs.size(), puffs);
     }
     {

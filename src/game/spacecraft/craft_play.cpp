@@ -10,6 +10,7 @@
 #include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
@@ -41,6 +42,44 @@ bool sound(const Craft& c) {
 
 bool ruined(const Craft& c) {
     return c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck;
+}
+
+// Whether a standing body (world feet) overlaps a blocking part of the craft. The body is taken
+// into the craft's frame in 2 x 8 x 2 pieces, each as the bounds of its turned corners, so a turned
+// craft errs wide by a piece at most.
+bool body_in_craft(const Craft& c, glm::vec3 feet) {
+    const CraftLayout& layout = craft_layout(c);
+    const PartState parts{c.door_open, c.ramp_deploy};
+    const glm::vec3 piece(kPlayerHalfWidth, kPlayerHeight / 8.0f, kPlayerHalfWidth);
+    const glm::vec3 base = feet - glm::vec3(kPlayerHalfWidth, 0.0f, kPlayerHalfWidth);
+    for (int py = 0; py < 8; ++py)
+        for (int px = 0; px < 2; ++px)
+            for (int pz = 0; pz < 2; ++pz) {
+                const glm::vec3 at = base + piece * glm::vec3(float(px), float(py), float(pz));
+                glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+                for (int k = 0; k < 8; ++k) {
+                    const glm::vec3 corner =
+                        at + piece * glm::vec3(float(k & 1), float((k >> 1) & 1), float((k >> 2) & 1));
+                    lo = glm::min(lo, to_local(c, corner));
+                    hi = glm::max(hi, to_local(c, corner));
+                }
+                if (layout_box_blocked(layout, lo, hi, parts)) return true;
+            }
+    return false;
+}
+
+// Where an ejected pilot comes out: above the seat and behind it, lifted straight up past the
+// craft's own boxes and the blocks when a tipped hull or a tree crown would hold the body there.
+glm::vec3 ejection_point(const Craft& c, const world::World& world) {
+    const CraftLayout& layout = craft_layout(c);
+    const glm::vec3 start = to_world(c, layout.seat + glm::vec3(0.0f, 2.5f, 2.5f));
+    const float most = 2.0f * layout.radius + kPlayerHeight;
+    for (float up = 0.0f; up <= most; up += 0.25f) {
+        const glm::vec3 feet = start + glm::vec3(0.0f, up, 0.0f);
+        if (!body_in_craft(c, feet) && !box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, feet))
+            return feet;
+    }
+    return start + glm::vec3(0.0f, most, 0.0f);
 }
 
 Craft& craft_at(SpacecraftState& s, uint64_t index) {
@@ -253,7 +292,8 @@ bool take_craft_controls(SpacecraftState& s, Events& events, uint64_t index) {
     return true;
 }
 
-void leave_craft_controls(SpacecraftState& s, Player& player, Events& events, bool forced) {
+void leave_craft_controls(SpacecraftState& s, const world::World& world, Player& player, Events& events,
+                          bool forced) {
     const std::optional<uint32_t> was = std::exchange(s.craft_piloted, std::nullopt);
     if (!was || *was >= s.crafts.size()) return;
     const Craft& c = s.crafts[*was];
@@ -269,7 +309,7 @@ void leave_craft_controls(SpacecraftState& s, Player& player, Events& events, bo
         player.velocity = c.velocity;
         s.craft_aboard.reset();
     } else {
-        player.position = to_world(c, layout.seat + glm::vec3(0.0f, 2.5f, 2.5f));
+        player.position = ejection_point(c, world);
         player.velocity = c.velocity;
         s.craft_aboard.reset();
         push_chat_line(events, translate_key("chat.spacecraft.ejected"));
@@ -406,8 +446,8 @@ void toggle_craft_ramp(SpacecraftState& s, Events& events, uint64_t index) {
                    translate_key(c.ramp ? "chat.spacecraft.ramp_lowered" : "chat.spacecraft.ramp_raised"));
 }
 
-std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, Player& player, Events& events,
-                                           uint64_t index) {
+std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, const world::World& world, Player& player,
+                                           Events& events, uint64_t index) {
     Craft& c = craft_at(s, index);
     if (ruined(c)) return std::nullopt;
     c.state = CraftFlight::Burning;
@@ -417,7 +457,7 @@ std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, Player& player, E
     const CraftBreakUp out{c.position, 0.3f * craft_layout(c).radius};
     spawn_craft_debris(s.wreckage, copy, 0.3f);
     add_wreck_burst(s.wreck_effects, {out.centre, out.radius, {0.32f, 0.31f, 0.3f}, 8, 8, 6});
-    if (s.craft_piloted == index) leave_craft_controls(s, player, events, true);
+    if (s.craft_piloted == index) leave_craft_controls(s, world, player, events, true);
     push_chat_line(
         events, fill_key("chat.spacecraft.breaking_up", {{"name", craft_display_name(craft_entry(copy))}}));
     return out;
@@ -457,6 +497,21 @@ void say_craft_fleet(std::span<const Craft> crafts, glm::vec3 me, Events& events
                                            craft_display_name(craft_entry(c)), c.position.x, c.position.y,
                                            c.position.z, std::sqrt(distance2(c.position, me))));
     }
+}
+
+std::optional<uint64_t> craft_to_board(std::span<const Craft> crafts, glm::vec3 me) {
+    std::optional<uint64_t> best;
+    float best_d = 0.0f;
+    for (size_t i = 0; i < crafts.size(); ++i) {
+        if (ruined(crafts[i]) && craft_entry(crafts[i]).interior == InteriorKind::Cockpit) continue;
+        const float d = distance2(crafts[i].position, me);
+        if (!best || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    // With only wrecked cockpits about, the nearest still answers that its cockpit is wrecked.
+    return best ? best : nearest_craft(crafts, me, false);
 }
 
 std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 me, bool need_sound) {

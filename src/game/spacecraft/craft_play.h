@@ -67,7 +67,8 @@ CraftBoarding enter_craft(SpacecraftState& s, Player& player, Events& events, ui
 // The player takes the controls (reviving a derelict's reactor); false for a burning craft or a wreck.
 bool take_craft_controls(SpacecraftState& s, Events& events, uint64_t index);
 // Leaves the controls: stays aboard a walk-in craft, steps out of a landed one, else ejects.
-void leave_craft_controls(SpacecraftState& s, Player& player, Events& events, bool forced);
+void leave_craft_controls(SpacecraftState& s, const world::World& world, Player& player, Events& events,
+                          bool forced);
 
 // The piloted craft's camera: the cockpit eye, or the chase view behind it.
 struct CraftLook {
@@ -113,8 +114,8 @@ struct CraftBreakUp {
     glm::vec3 centre{0.0f};
     float radius = 0.0f;  // of the explosion puffs
 };
-std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, Player& player, Events& events,
-                                           uint64_t index);
+std::optional<CraftBreakUp> break_up_craft(SpacecraftState& s, const world::World& world, Player& player,
+                                           Events& events, uint64_t index);
 
 // The "/spaceship" answers that only read: the catalogue by class, and the six nearest crafts.
 void say_craft_list(Events& events);
@@ -122,5 +123,8 @@ void say_craft_fleet(std::span<const Craft> crafts, glm::vec3 me, Events& events
 // The nearest craft to a point (the earlier on a tie), among the flying and landed ones only when
 // `sound`.
 std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 me, bool sound);
+// The craft "/spaceship board" enters: the nearest one that can be entered (a burning or wrecked
+// cockpit cannot; a walk-in wreck still can), else the nearest of all.
+std::optional<uint64_t> craft_to_board(std::span<const Craft> crafts, glm::vec3 me);
 
 }  // namespace mf::game

@@ -112,7 +112,7 @@ CraftStageThrows advance_crafts(SpacecraftState& s, Player& player, float& air_s
                                                  {"pct", fmt::format("{:.0f}", section_mean(c) * 100.0f)}}));
         }
         if (ev.destroyed)
-            if (const auto broke = break_up_craft(s, player, events, i))
+            if (const auto broke = break_up_craft(s, world, player, events, i))
                 out.puffs.emplace_back(broke->centre, broke->radius);
         if (ev.touched_down) {
             push_sound_at(events, "craft_landing", c.position, 0.9f, 1.0f);
