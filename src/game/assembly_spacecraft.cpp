@@ -424,7 +424,7 @@ void spacecraft_chat_command(Game& game, const world::World& world, std::string_
         const uint64_t t = base::saturating_cast<uint64_t>(std::floor(game.clock * 1000.0));
         spawn_craft(s, game.events, world, me, game.player.yaw, t % n);
     } else if (word == "board") {
-        if (const auto i = craft_to_board(s.crafts, me))
+        if (const auto i = nearest_craft(s.crafts, me, false))
             enter_craft(game, *i);
         else
             push_chat_line(game.events, translate_key("chat.spacecraft.none_around"));

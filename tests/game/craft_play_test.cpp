@@ -396,32 +396,6 @@ TEST_F(Aboard, AnEjectedPilotComesOutClearOfTheHullHoweverTheCraftLies) {
     EXPECT_NEAR(player.position.x, first.x, 1e-4f);
 }
 
-TEST(CraftPlay, TheBoardCommandPassesOverWreckedCockpitsForOneThatCanBeEntered) {
-    const uint64_t decks = first_of(InteriorKind::Decks);
-    const glm::vec3 me = kHigh;
-    auto at = [&](uint64_t kind, float d, CraftFlight state) {
-        Craft c = new_craft(kind, me + glm::vec3(d, 0, 0), kLevel);
-        c.state = state;
-        return c;
-    };
-    struct Case {
-        std::vector<Craft> crafts;
-        std::optional<uint64_t> want;
-    };
-    const Case cases[] = {
-        {{}, std::nullopt},
-        {{at(kWasp, 10, CraftFlight::Wreck), at(kWasp, 30, CraftFlight::Landed)}, 1},
-        {{at(kWasp, 10, CraftFlight::Burning), at(kWasp, 30, CraftFlight::Flying)}, 1},
-        {{at(kWasp, 30, CraftFlight::Landed), at(kWasp, 10, CraftFlight::Landed)}, 1},
-        // A walk-in wreck can still be walked into, so the nearer one is chosen.
-        {{at(decks, 10, CraftFlight::Wreck), at(kWasp, 30, CraftFlight::Landed)}, 0},
-        // Only wrecked cockpits: the nearest, which answers that its cockpit is wrecked.
-        {{at(kWasp, 30, CraftFlight::Wreck), at(kWasp, 10, CraftFlight::Wreck)}, 1},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(craft_to_board(cases[i].crafts, me), cases[i].want) << "case " << i;
-}
-
 TEST_F(Aboard, EnteringAWalkInCraftSaysWhereByItsInterior) {
     struct Case {
         InteriorKind interior;

@@ -499,21 +499,6 @@ void say_craft_fleet(std::span<const Craft> crafts, glm::vec3 me, Events& events
     }
 }
 
-std::optional<uint64_t> craft_to_board(std::span<const Craft> crafts, glm::vec3 me) {
-    std::optional<uint64_t> best;
-    float best_d = 0.0f;
-    for (size_t i = 0; i < crafts.size(); ++i) {
-        if (ruined(crafts[i]) && craft_entry(crafts[i]).interior == InteriorKind::Cockpit) continue;
-        const float d = distance2(crafts[i].position, me);
-        if (!best || d < best_d) {
-            best = i;
-            best_d = d;
-        }
-    }
-    // With only wrecked cockpits about, the nearest still answers that its cockpit is wrecked.
-    return best ? best : nearest_craft(crafts, me, false);
-}
-
 std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 me, bool need_sound) {
     std::optional<uint64_t> best;
     float best_d = 0.0f;

@@ -123,8 +123,5 @@ void say_craft_fleet(std::span<const Craft> crafts, glm::vec3 me, Events& events
 // The nearest craft to a point (the earlier on a tie), among the flying and landed ones only when
 // `sound`.
 std::optional<uint64_t> nearest_craft(std::span<const Craft> crafts, glm::vec3 me, bool sound);
-// The craft "/spaceship board" enters: the nearest one that can be entered (a burning or wrecked
-// cockpit cannot; a walk-in wreck still can), else the nearest of all.
-std::optional<uint64_t> craft_to_board(std::span<const Craft> crafts, glm::vec3 me);
 
 }  // namespace mf::game
