@@ -16,6 +16,7 @@
 #include "diag/trace.h"
 
 struct SDL_Window;
+struct SDL_KeyboardEvent;
 
 namespace mf::gpu {
 struct RendererPrep;
@@ -54,7 +55,7 @@ struct App {
     bool cursor_grabbed = false;
 
     UiFlags ui;
-    DebugView debug;  // F3 / F4
+    DebugView debug;    // F3 / F4
     TripTimeline trip;  // a trip between places under way
     FrameClock clock;
     TickAccumulator ticks;
@@ -91,6 +92,10 @@ struct App {
 // The cursor is grabbed and hidden only while playing with no menu or inventory open and no
 // craft button offered.
 bool wants_cursor_grab(const UiFlags& ui);
+
+// Whether a key press opens the chat line (T, Enter or a key typing "/") and, if so, whether the
+// line starts with "/": while playing with nothing open, as the game's state says.
+std::optional<bool> chat_key(const App& app, const SDL_KeyboardEvent& key);
 
 // Whether the inventory key opens or closes the inventory: while playing, unless the chat line
 // has the keyboard (there the key is a letter typed into the line).

@@ -102,6 +102,17 @@ bool wants_cursor_grab(const UiFlags& ui) {
            !ui.craft_prompt && !ui.map_open;
 }
 
+std::optional<bool> chat_key(const App& app, const SDL_KeyboardEvent& key) {
+    // The game's own state decides, not whether the system gave the pointer grab back: after the
+    // death screen the grab may be refused or late, and the chat must still open.
+    if (key.repeat || !wants_cursor_grab(app.ui)) return std::nullopt;
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool slash =
+        code == SDL_SCANCODE_SLASH || key.keysym.sym == SDLK_SLASH || code == SDL_SCANCODE_KP_DIVIDE;
+    if (slash || code == SDL_SCANCODE_T || code == SDL_SCANCODE_RETURN) return slash;
+    return std::nullopt;
+}
+
 bool inventory_key_toggles(const UiFlags& ui) {
     return ui.playing && !ui.chat_open && !ui.map_open;
 }
@@ -167,15 +178,9 @@ void handle_event(App& app, const SDL_Event& event) {
             if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_M &&
                 !event.key.repeat && interface_map_key(app))
                 break;
-            // T, Enter or a key typing "/" opens the chat line while playing.
-            if (event.type == SDL_KEYDOWN && !event.key.repeat && app.ui.playing && app.cursor_grabbed) {
-                const SDL_Scancode code = event.key.keysym.scancode;
-                const bool slash = code == SDL_SCANCODE_SLASH || event.key.keysym.sym == SDLK_SLASH ||
-                                   code == SDL_SCANCODE_KP_DIVIDE;
-                if ((slash || code == SDL_SCANCODE_T || code == SDL_SCANCODE_RETURN) &&
-                    interface_chat_key(app, slash))
+            if (event.type == SDL_KEYDOWN)
+                if (const auto slash = chat_key(app, event.key); slash && interface_chat_key(app, *slash))
                     break;
-            }
             if (interface_event(app, event)) break;
             handle_input_event(app, event);
             break;

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -174,6 +175,51 @@ TEST(AppState, TheInventoryKeyIsALetterWhileTheChatLineIsOpen) {
     // On the map the letter may be typed into a marker's label.
     EXPECT_FALSE(inventory_key_toggles({.playing = true, .menu_open = false, .map_open = true}));
     EXPECT_FALSE(inventory_key_toggles({.playing = false}));
+}
+
+TEST(AppState, ChatKeysFollowThePlayStateNotThePointerGrab) {
+    auto key = [](SDL_Scancode code, SDL_Keycode sym, bool repeat = false) {
+        SDL_KeyboardEvent k{};
+        k.type = SDL_KEYDOWN;
+        k.repeat = repeat ? 1 : 0;
+        k.keysym.scancode = code;
+        k.keysym.sym = sym;
+        return k;
+    };
+    const UiFlags playing{.playing = true, .menu_open = false};
+    struct Case {
+        UiFlags ui;
+        SDL_KeyboardEvent key;
+        std::optional<bool> slash;
+    };
+    const Case cases[] = {
+        {playing, key(SDL_SCANCODE_T, SDLK_t), false},
+        {playing, key(SDL_SCANCODE_RETURN, SDLK_RETURN), false},
+        {playing, key(SDL_SCANCODE_SLASH, SDLK_SLASH), true},
+        {playing, key(SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE), true},
+        // A layout where "/" sits on another key.
+        {playing, key(SDL_SCANCODE_7, SDLK_SLASH), true},
+        {playing, key(SDL_SCANCODE_T, SDLK_t, true), std::nullopt},
+        {playing, key(SDL_SCANCODE_Y, SDLK_y), std::nullopt},
+        {{.playing = true, .menu_open = false, .dead = true}, key(SDL_SCANCODE_T, SDLK_t), std::nullopt},
+        {{.playing = true, .menu_open = true}, key(SDL_SCANCODE_T, SDLK_t), std::nullopt},
+        {{.playing = true, .menu_open = false, .inventory_open = true},
+         key(SDL_SCANCODE_T, SDLK_t),
+         std::nullopt},
+        {{.playing = true, .menu_open = false, .chat_open = true}, key(SDL_SCANCODE_T, SDLK_t), std::nullopt},
+        {{.playing = true, .menu_open = false, .map_open = true}, key(SDL_SCANCODE_T, SDLK_t), std::nullopt},
+        {{.playing = false}, key(SDL_SCANCODE_T, SDLK_t), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        // Back from the death screen the system may not have given the grab back yet (or at all).
+        for (const bool grabbed : {true, false}) {
+            App app;
+            app.ui = c.ui;
+            app.cursor_grabbed = grabbed;
+            EXPECT_EQ(chat_key(app, c.key), c.slash)
+                << "scancode " << c.key.keysym.scancode << " grabbed " << grabbed << " dead " << c.ui.dead;
+        }
+    }
 }
 
 TEST(AppState, ResizeToAZeroSideCountsAsMinimised) {
