@@ -325,22 +325,8 @@ Result<void> run_espace3_probe(const std::filesystem::path& out_dir, const probe
     if (world::moon_seed(home) != moon) return fail("home seed inversion failed");
 
     probe::GpuObjects g;
-    auto context = rendu::create_vulkan_context(options.software, {}, {});
-    if (!context) return fail(probe::gpu_error(context.error()).context("opening the probe's GPU context"));
-    g.ctx = std::move(*context);
-    auto target =
-        rendu::create_render_target(*g.ctx, options.width, options.height, VK_FORMAT_R8G8B8A8_UNORM, false);
-    if (!target) return fail(probe::gpu_error(target.error()));
-    g.target = *target;
-    const uint64_t bytes = uint64_t{options.width} * options.height * g.target->bytes_per_pixel;
-    auto readback =
-        rendu::create_buffer(*g.ctx, 2 * bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (!readback) return fail(probe::gpu_error(readback.error()));
-    g.readback = *readback;
-    auto renderer = gpu::create_renderer(*g.ctx, options.width, options.height, VK_FORMAT_R8G8B8A8_UNORM);
-    if (!renderer) return fail(probe::gpu_error(renderer.error()));
-    g.renderer.emplace(std::move(*renderer));
+    if (auto opened = probe::open_gpu_objects(g, options.software, options.width, options.height); !opened)
+        return fail(std::move(opened.error()));
     // The world clamps the view radius it streams; the option itself is reported as given.
     g.renderer->view = world::view_range_of(radius);
 

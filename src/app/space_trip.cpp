@@ -244,16 +244,10 @@ void add_timed_frame(StationSamples& samples, float streaming_ms, const PartTimi
     samples.sections["streaming"].push_back(streaming_ms);
     for (const auto& [name, ms] : laps)
         samples.sections[std::string(name)].push_back(ms);
-    // The renderer times its uploads, its front end and its recording; the front end times its
-    // model preparation apart from the lights and uniforms.
-    const std::array<float, 4> own{stats.cpu_ms[0], stats.cpu_ms[1] - stats.models_ms, stats.models_ms,
-                                   stats.cpu_ms[2]};
-    constexpr std::array<std::string_view, 4> names{"render_uploads", "render_lights_uniforms",
-                                                    "render_models", "render_recording"};
     float sum = 0.0f;
-    for (size_t i = 0; i < 4; ++i) {
-        samples.sections[std::string(names[i])].push_back(own[i]);
-        sum += own[i];
+    for (const auto& [name, ms] : diag::render_cpu_parts(stats)) {
+        samples.sections[std::string(name)].push_back(ms);
+        sum += ms;
     }
     samples.sections["submit_and_wait"].push_back(frame_ms - sum);
     if (stats.gpu_passes)

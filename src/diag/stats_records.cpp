@@ -25,8 +25,8 @@ Value float_value(double v) {
 }
 
 Value write_upload_stats(const UploadStats& s) {
-    return Value::Object{{"meshes", s.meshes},     {"bytes", s.bytes},
-                         {"queued", s.queued},     {"resident", s.resident},
+    return Value::Object{{"meshes", s.meshes},           {"bytes", s.bytes},
+                         {"queued", s.queued},           {"resident", s.resident},
                          {"chunk_bytes", s.chunk_bytes}, {"horizon_bytes", s.horizon_bytes}};
 }
 
@@ -175,6 +175,15 @@ void write_gpu_pass_ms_field(Value::Object& o, const std::optional<std::array<fl
 
 void write_gpu_passes_field(Value::Object& o, const std::optional<std::array<float, 14>>& v) {
     o.insert_or_assign("gpu_passes", optional_floats(v));
+}
+
+std::array<RenderCpuPart, 4> render_cpu_parts(const RenderStats& stats) {
+    // The renderer times its uploads, its front end and its recording; the front end times its
+    // model preparation apart from the lights and uniforms.
+    return {{{"render_uploads", stats.cpu_ms[0]},
+             {"render_lights_uniforms", stats.cpu_ms[1] - stats.models_ms},
+             {"render_models", stats.models_ms},
+             {"render_recording", stats.cpu_ms[2]}}};
 }
 
 }  // namespace mf::diag

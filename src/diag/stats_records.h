@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/json.h"
@@ -86,6 +87,14 @@ struct RenderStats {
     FarMapStats far_map;
     FarRegionStats far_voxels;
 };
+
+// The renderer's own CPU parts of a frame, under the names the frame measures report them by:
+// uploads, front end less the model parts, the model parts, recording.
+struct RenderCpuPart {
+    std::string_view name;
+    float ms = 0.0f;
+};
+std::array<RenderCpuPart, 4> render_cpu_parts(const RenderStats& stats);
 
 // Filled by the caller from the open world: loaded chunks, pending jobs, world workers.
 struct WorkerStats {

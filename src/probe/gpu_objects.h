@@ -1,8 +1,10 @@
 #pragma once
 // The GPU objects of an offscreen probe run, released in the reverse order of their making.
+#include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "base/error.h"
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
@@ -33,5 +35,9 @@ struct GpuObjects {
         ctx.reset();
     }
 };
+
+// Opens the context (lavapipe when `software`), an RGBA8 target of width × height, a readback
+// buffer of two such frames and a renderer of that size, into `g`.
+Result<void> open_gpu_objects(GpuObjects& g, bool software, uint32_t width, uint32_t height);
 
 }  // namespace mf::probe

@@ -526,16 +526,10 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
             if (!stats) return fail(std::move(stats.error()));
             const auto after = FlightClock::now();
             if (n >= kWarmFrames) {
-                // The renderer times its uploads, its front end and its recording; the front end
-                // times its model preparation apart from the lights and uniforms.
-                const std::array<float, 4> own_parts{stats->cpu_ms[0], stats->cpu_ms[1] - stats->models_ms,
-                                                     stats->models_ms, stats->cpu_ms[2]};
-                const std::array<std::string_view, 4> render_parts{"render_uploads", "render_lights_uniforms",
-                                                                   "render_models", "render_recording"};
                 float own = 0.0f;
-                for (size_t i = 0; i < 4; ++i) {
-                    samples.parts[std::string(render_parts[i])].push_back(own_parts[i]);
-                    own += own_parts[i];
+                for (const auto& [name, ms] : diag::render_cpu_parts(*stats)) {
+                    samples.parts[std::string(name)].push_back(ms);
+                    own += ms;
                 }
                 samples.parts["submit_and_wait"].push_back(elapsed_ms(before_render, after) - own);
                 if (stats->gpu_passes)
