@@ -101,6 +101,21 @@ uint8_t open_place(const world::World& world) {
     return sky::kOverworld;
 }
 
+void SpaceProbeState::bind_context(probe::GpuObjects& g, const std::filesystem::path& out_dir,
+                                   const probe::ProbeOptions& options, uint64_t seed) {
+    ctx.out_dir = out_dir;
+    ctx.options = options;
+    ctx.gpu = g.ctx.get();
+    ctx.renderer = &*g.renderer;
+    ctx.target = &*g.target;
+    ctx.readback = &*g.readback;
+    ctx.world = world.get();
+    ctx.game = game.get();
+    ctx.seed = seed;
+    ctx.width = options.width;
+    ctx.height = options.height;
+}
+
 // The counts the debug overlay shows: living creatures and beasts, arrows and particles.
 Value entity_counts_value(const game::Game& game) {
     const auto& creatures = game::creatures_of(game);
@@ -587,17 +602,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     game::set_game_mode(*s.game, game::GameMode::Dreamer);
     (void)game::place_player_at(*s.game, *s.world, kStart, kStartYaw, kStartPitch);
     world::reset_altitude_streaming();
-    s.ctx.out_dir = out_dir;
-    s.ctx.options = options;
-    s.ctx.gpu = g.ctx.get();
-    s.ctx.renderer = &*g.renderer;
-    s.ctx.target = &*g.target;
-    s.ctx.readback = &*g.readback;
-    s.ctx.world = s.world.get();
-    s.ctx.game = s.game.get();
-    s.ctx.seed = moon_seed;
-    s.ctx.width = options.width;
-    s.ctx.height = options.height;
+    s.bind_context(g, out_dir, options, moon_seed);
 
     const game::FrameInput neutral{};
     const auto sleep5 = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };

@@ -25,6 +25,10 @@ namespace mf::world {
 class World;
 }
 
+namespace mf::probe {
+struct GpuObjects;
+}
+
 namespace mf::app {
 
 // Writes "lune.json" and "lune-user-view.png" into `out_dir`, then fails when the report shows
@@ -54,6 +58,10 @@ struct SpaceProbeState {
 
     explicit SpaceProbeState(uint64_t seed);
     ~SpaceProbeState();
+
+    // Points the context at the GPU objects, the open world and its game, drawn as world `seed`.
+    void bind_context(probe::GpuObjects& g, const std::filesystem::path& out_dir,
+                      const probe::ProbeOptions& options, uint64_t seed);
 };
 
 // The costs of one frame step, in milliseconds, and the render's figures when it rendered.

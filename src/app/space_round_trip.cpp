@@ -351,17 +351,7 @@ Result<void> run_espace3_probe(const std::filesystem::path& out_dir, const probe
     game::set_game_mode(*s.game, game::GameMode::Dreamer);
     const auto spawn_at = s.world->spawn_point();
     world::reset_altitude_streaming();
-    s.ctx.out_dir = out_dir;
-    s.ctx.options = options;
-    s.ctx.gpu = g.ctx.get();
-    s.ctx.renderer = &*g.renderer;
-    s.ctx.target = &*g.target;
-    s.ctx.readback = &*g.readback;
-    s.ctx.world = s.world.get();
-    s.ctx.game = s.game.get();
-    s.ctx.seed = home;
-    s.ctx.width = options.width;
-    s.ctx.height = options.height;
+    s.bind_context(g, out_dir, options, home);
 
     // Settle the home world around its spawn.
     const auto settle_start = Clock::now();

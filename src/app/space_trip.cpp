@@ -24,6 +24,7 @@
 #include "models/hull_water_masks.h"
 #include "probe/context.h"
 #include "probe/report_conversions.h"
+#include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
 #include "probe/space_helpers.h"
@@ -433,13 +434,8 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
     report["stations"] = Value(std::move(station_values));
     Value doc(std::move(report));
 
-    const std::string text = base::json::to_pretty(doc);
-    const std::filesystem::path path = ctx.out_dir / "space_trip.json";
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return fail("creating " + path.string());
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    if (!f) return fail("writing " + path.string());
+    if (auto written = probe::write_probe_report(ctx.out_dir, "space_trip.json", doc); !written)
+        return fail(std::move(written.error()));
     return doc;
 }
 
