@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "probe/flight.h"
 #include "probe/geography.h"
 #include "probe/report_conversions.h"
+#include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
 #include "rendu/contexte.h"
@@ -371,13 +371,8 @@ Result<Value> write_perf_report(const std::filesystem::path& out_dir, Value::Obj
     top.emplace("resolution", Value(Value::Array{Value(width), Value(height)}));
     top.emplace("spots", Value(std::move(spots)));
     Value doc(std::move(top));
-    const std::string text = base::json::to_pretty(doc);
-    const std::filesystem::path path = out_dir / "perf.json";
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return fail("creating " + path.string());
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    if (!f) return fail("writing " + path.string());
+    if (auto written = write_probe_report(out_dir, "perf.json", doc); !written)
+        return fail(std::move(written.error()));
     return doc;
 }
 

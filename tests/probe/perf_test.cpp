@@ -211,7 +211,11 @@ TEST(PerfReport, TheReportFileIsWrittenWholeEvenWithoutSpots) {
     auto two = write_perf_report(dir.path, std::move(spots), 2, 1, false);
     ASSERT_TRUE(two);
     EXPECT_EQ(two->find("spots")->as_object()->begin()->first, "coast_water");
-    EXPECT_FALSE(write_perf_report(dir.path / "missing", {}, 1, 1, false));
+    // A report folder that is a file stops the write; the old report is kept whole.
+    write_bytes(dir.path / "taken", 3);
+    EXPECT_FALSE(write_perf_report(dir.path / "taken", {}, 1, 1, false));
+    std::ifstream again(dir.path / "perf.json");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), base::json::to_pretty(*two));
 }
 
 }  // namespace
