@@ -82,11 +82,20 @@
 #include "app/saves.h"
 #include "app/scene.h"
 #include "app/tree_parts.h"
+#include "game/assembly.h"
+#include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
+#include "game/records/pockets.h"
+#include "game/records/slot.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "game/spacecraft/craft.h"
+#include "game/spacecraft/craft_draw.h"
+#include "game/spacecraft/rocket_place.h"
+#include "game/spacecraft/spacecraft_draw.h"
+#include "game/spacecraft/spacecraft_state.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_draw.h"
 #include "gpu/frame.h"
@@ -95,6 +104,7 @@
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
 #include "models/beasts.h"
+#include "probe/shots.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
@@ -811,7 +821,11 @@ double p90(std::vector<double> v) {
     return v[std::min(v.size() - 1, v.size() * 9 / 10)];
 }
 
-void BM_player_frame(benchmark::State& state) {
+// The machine a player scene has in view, and how the case puts it there (at the end of the file).
+enum class Machine { None, Sloop, Craft, Rocket };
+std::string place_machine(app::App& a, Machine machine);
+
+void player_frame(benchmark::State& state, Machine machine) {
     const uint32_t width = uint32_t(state.range(0));
     const uint32_t height = uint32_t(state.range(1));
     PlayerWorld& w = player_world();
@@ -853,13 +867,11 @@ void BM_player_frame(benchmark::State& state) {
         }
         return *stats;
     };
-    // The ship scene: a sloop in full view a hull's length ahead of the player.
-    if (state.range(2) != 0 && a.world->game) {
-        game::Game& g = *a.world->game;
-        const game::Player& me = game::player_of(g);
-        const glm::vec3 ahead{std::sin(me.yaw), 0.0f, -std::cos(me.yaw)};
-        game::ships_of(g).ships.push_back(
-            game::new_ship(game::saved::ShipKind::Sloop, me.position + ahead * 30.0f, me.yaw + 1.2f));
+    // The machine scenes: a sloop in full view a hull's length ahead of the player, a spacecraft or
+    // a rocket; the machine an earlier case put in is taken away.
+    if (const std::string refused = place_machine(a, machine); !refused.empty()) {
+        state.SkipWithError(refused.c_str());
+        return;
     }
     PlayerStages t;
     for (int f = 0, quiet = 0; f < 4000 && quiet < 120; ++f) {
@@ -937,6 +949,10 @@ void BM_player_frame(benchmark::State& state) {
     vkDestroyImageView(ctx.device, target->view, nullptr);
     vkDestroyImage(ctx.device, target->image, nullptr);
     rendu::free_device_memory(ctx, target->memory);
+}
+
+void BM_player_frame(benchmark::State& state) {
+    player_frame(state, state.range(2) != 0 ? Machine::Sloop : Machine::None);
 }
 
 BENCHMARK(BM_player_frame)
@@ -1063,6 +1079,313 @@ void BM_create_renderer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_create_renderer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Spacecraft and rockets in the player's scene
+
+// The craft of the spacecraft scene: the corvette "jackal", the middle of the catalogue by length
+// (31 m as loaded, 56th of 112), a walk-in craft with decks that lands on its gear, so it stands on
+// the ground in full view where the "/spaceship" command puts it.
+constexpr const char* kSceneCraft = "jackal";
+// The rocket stands this far ahead at least: its whole height (44 blocks) in the player's view.
+constexpr float kRocketDistance = 64.0f;
+
+// What the last case put ahead of the player: the game is shared by every case.
+struct PlacedMachine {
+    Machine machine = Machine::None;
+    size_t index = 0;
+};
+
+PlacedMachine& placed_machine() {
+    static PlacedMachine p;
+    return p;
+}
+
+// Streams the chunks around the player in without drawing (what the stream hands over waits for
+// the first frame), so the ground a machine stands on is there when the scene's first case is a
+// machine's.
+void stream_spawn(app::App& a) {
+    std::optional<gpu::StreamingUpdate> held = std::move(a.world->pending);
+    a.world->pending.reset();
+    for (int i = 0; i < 40000; ++i) {
+        const glm::vec3 p = app::focus_point(*a.world);
+        const auto [ready, total] = world::chunks_ready_around(a.world->world, p.x, p.y, p.z, kViewRadius);
+        if (ready >= total) break;
+        app::update_free_camera_world(a, 1.0 / 60.0);
+        if (a.world->pending) {
+            if (held)
+                gpu::merge_streaming_update(*held, std::move(*a.world->pending));
+            else
+                held = std::move(a.world->pending);
+            a.world->pending.reset();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    a.world->pending = std::move(held);
+}
+
+std::string place_machine(app::App& a, Machine machine) {
+    if (!a.world || !a.world->game) return {};
+    game::Game& g = *a.world->game;
+    game::SpacecraftState& sc = game::spacecraft_of(g);
+    PlacedMachine& last = placed_machine();
+    auto take = [&](auto& list) {
+        if (last.index < list.size()) list.erase(list.begin() + std::ptrdiff_t(last.index));
+    };
+    if (last.machine == Machine::Sloop) take(game::ships_of(g).ships);
+    if (last.machine == Machine::Craft) {
+        take(sc.crafts);
+        sc.craft_aboard.reset();
+    }
+    if (last.machine == Machine::Rocket) take(sc.rockets);
+    last = {};
+    const game::Player& me = game::player_of(g);
+    const glm::vec3 ahead{std::sin(me.yaw), 0.0f, -std::cos(me.yaw)};
+    switch (machine) {
+        case Machine::None:
+            break;
+        case Machine::Sloop:
+            last = {machine, game::ships_of(g).ships.size()};
+            game::ships_of(g).ships.push_back(
+                game::new_ship(game::saved::ShipKind::Sloop, me.position + ahead * 30.0f, me.yaw + 1.2f));
+            break;
+        case Machine::Craft: {
+            // As the chat command puts it: ahead of the player on its gear.
+            stream_spawn(a);
+            const size_t before = sc.crafts.size();
+            game::spacecraft_chat_command(g, a.world->world, kSceneCraft);
+            if (sc.crafts.size() != before + 1)
+                return std::string("no craft \"") + kSceneCraft + "\" was put ahead";
+            last = {machine, before};
+            break;
+        }
+        case Machine::Rocket: {
+            // Set up from a sky rocket in hand, as the use step does 16 ahead of where the player
+            // stands: here from points farther on, the first whose ground is level and clear.
+            stream_spawn(a);
+            for (float d = kRocketDistance; d < kRocketDistance + 40.0f; d += 4.0f) {
+                game::Player stand = me;
+                stand.position += ahead * (d - 16.0f);
+                stand.crouched = 0;
+                game::Pockets pack;
+                pack.bar[0] = {game::item::SkyRocket, 1};
+                const size_t before = sc.rockets.size();
+                game::place_rocket(sc, stand, game::events_of(g), pack, game::item::SkyRocket, std::nullopt,
+                                   a.world->world);
+                if (sc.rockets.size() == before + 1) {
+                    last = {machine, before};
+                    return {};
+                }
+            }
+            return "no level, clear ground ahead for the rocket";
+        }
+    }
+    return {};
+}
+
+// One posed part drawn the same as another: the matching of a machine's parts among the frame's.
+bool same_part(const models::PosedPart& x, const models::PosedPart& y) {
+    return x.shape == y.shape && x.packed_material == y.packed_material && x.model == y.model;
+}
+
+// The parts the machine adds to the frame's objects ("machine_parts", as its system draws them for
+// the player's eye), how many of them the frame's scene holds ("machine_parts_in_scene") and how
+// many lie in the camera's view ("machine_parts_in_view": the part's middle in the picture, in
+// front of the eye). Answers the machine's parts.
+std::vector<models::PosedPart> count_machine_parts(benchmark::State& state, Machine machine,
+                                                   const gpu::SceneInput& input) {
+    PlayerWorld& w = player_world();
+    const game::Game& g = *w.app->world->game;
+    std::vector<models::PosedPart> own;
+    game::SpacecraftState alone;
+    const game::SpacecraftState& sc = game::spacecraft_of(g);
+    const PlacedMachine& placed = placed_machine();
+    if (machine == Machine::Craft && placed.index < sc.crafts.size()) {
+        alone.crafts = {sc.crafts[placed.index]};
+        game::draw_crafts(alone, input.eye, game::craft_view_limit(world::far_radius(w.app->world->world)),
+                          game::player_of(g).camera_mode == 0, own);
+    } else if (machine == Machine::Rocket && placed.index < sc.rockets.size()) {
+        alone.rockets = {sc.rockets[placed.index]};
+        game::draw_rockets(alone, input.eye, game::game_clock(g), own);
+    }
+    const uint32_t width = uint32_t(state.range(0)), height = uint32_t(state.range(1));
+    const glm::mat4 clip =
+        gpu::camera_projection(input.fov_y, width, height) * gpu::camera_view(input.eye, input.target);
+    double in_scene = 0.0, in_view = 0.0;
+    for (const models::PosedPart& p : own) {
+        if (std::any_of(input.parts.begin(), input.parts.end(),
+                        [&](const auto& q) { return same_part(p, q); }))
+            in_scene += 1.0;
+        const glm::vec4 c = clip * p.model[3];
+        if (c.w > 0.0f && std::abs(c.x) <= c.w && std::abs(c.y) <= c.w) in_view += 1.0;
+    }
+    state.counters["machine_parts"] = double(own.size());
+    state.counters["machine_parts_in_scene"] = in_scene;
+    state.counters["machine_parts_in_view"] = in_view;
+    const glm::vec3 at = machine == Machine::Craft && placed.index < sc.crafts.size()
+                             ? sc.crafts[placed.index].position
+                         : placed.index < sc.rockets.size() ? sc.rockets[placed.index].position
+                                                            : input.eye;
+    state.counters["machine_distance"] = double(glm::length(at - input.eye));
+    return own;
+}
+
+// The frame of one instant drawn without the machine's parts and with them, in four runs of
+// frames (without, with, without, with, so that the machine's load moves both alike), the first
+// `warm` of each left out: the shadow maps settle on the change as they do once a machine stands
+// still. The machine's own cost, free of the creatures' wandering that moves the figures between
+// cases: "machine_triangles", "machine_draws", "machine_visible_instances" and
+// "machine_gpu_<pass>" are the medians with less those without; "without_ms"/"with_ms" are the
+// frames' median wall times, "without_min_ms"/"with_min_ms" their least, "without_gpu_ms"/
+// "with_gpu_ms" their median GPU times and "without_shadow_updated"/"with_shadow_updated" the share
+// that redrew a shadow map.
+void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
+                          const std::vector<models::PosedPart>& own) {
+    PlayerWorld& w = player_world();
+    const rendu::Contexte& ctx = *w.ctx;
+    auto target = rendu::create_render_target(ctx, w.renderer->width, w.renderer->height,
+                                              VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!target) return;
+    gpu::SceneInput without = input;
+    std::erase_if(without.parts, [&](const models::PosedPart& q) {
+        return std::any_of(own.begin(), own.end(), [&](const auto& p) { return same_part(p, q); });
+    });
+    constexpr int runs = 4, frames = 12, warm = 6;
+    struct Block {
+        std::map<std::string, std::vector<double>> rows;
+    };
+    std::array<Block, 2> blocks;  // without, with
+    gpu::StreamingUpdate none;
+    for (int f = 0; f < runs * (frames + warm); ++f) {
+        const bool with = f / (frames + warm) % 2 == 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        auto stats = gpu::render_offscreen(*w.renderer, ctx, *target, nullptr, none, with ? input : without);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!stats || f % (frames + warm) < warm) continue;
+        auto& rows = blocks[with ? 1 : 0].rows;
+        rows["ms"].push_back(ms_between(t0, t1));
+        rows["triangles"].push_back(double(stats->triangles));
+        rows["draws"].push_back(double(stats->draw_calls));
+        rows["visible_instances"].push_back(double(stats->visible_actor_instances));
+        rows["shadow_updated"].push_back(stats->shadow_updated ? 1.0 : 0.0);
+        if (stats->gpu_passes) {
+            for (size_t k = 0; k < gpu::pass_names().size(); ++k)
+                rows["gpu_" + std::string(gpu::pass_names()[k])].push_back((*stats->gpu_passes)[k]);
+            rows["gpu_ms"].push_back(*stats->gpu_ms);
+        }
+    }
+    const Block& off = blocks[0];
+    const Block& on = blocks[1];
+    for (const auto& [name, values] : on.rows) {
+        const auto other = off.rows.find(name);
+        if (other == off.rows.end()) continue;
+        if (name == "ms" || name == "gpu_ms") {
+            state.counters["without_" + name] = median(other->second);
+            state.counters["with_" + name] = median(values);
+            if (name == "ms") {
+                state.counters["without_min_ms"] =
+                    *std::min_element(other->second.begin(), other->second.end());
+                state.counters["with_min_ms"] = *std::min_element(values.begin(), values.end());
+            }
+        } else if (name == "shadow_updated") {
+            state.counters["without_shadow_updated"] =
+                std::accumulate(other->second.begin(), other->second.end(), 0.0) /
+                double(other->second.size());
+            state.counters["with_shadow_updated"] =
+                std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+        } else {
+            state.counters["machine_" + name] = median(values) - median(other->second);
+        }
+    }
+    vkDeviceWaitIdle(ctx.device);
+    vkDestroyImageView(ctx.device, target->view, nullptr);
+    vkDestroyImage(ctx.device, target->image, nullptr);
+    rendu::free_device_memory(ctx, target->memory);
+}
+
+// The machine cases start from the same player: alive and whole where the last case left them
+// (raised again at the spawn point if a beast killed them meanwhile), and a dreamer, whom the
+// hunters leave be, so no death turns the camera away in the middle of a case.
+void steady_player(app::App& a) {
+    if (!a.world || !a.world->game) return;
+    game::Game& g = *a.world->game;
+    if (game::player_of(g).health <= 0.0f || game::player_fallen(g)) game::respawn_player(g, a.world->world);
+    game::player_of(g).mode = game::GameMode::Dreamer;
+    game::player_of(g).health = 1.0f;
+}
+
+// With MORROWFEN_BENCH_PICTURES naming a folder, the case's frame is written there as
+// "<machine>_<w>x<h>.png" ("plain", "craft" or "rocket"), to look at what the camera sees.
+void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
+    const char* folder = std::getenv("MORROWFEN_BENCH_PICTURES");
+    if (!folder || !*folder) return;
+    PlayerWorld& w = player_world();
+    const rendu::Contexte& ctx = *w.ctx;
+    const uint32_t width = w.renderer->width, height = w.renderer->height;
+    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!target) return;
+    const uint64_t bytes = uint64_t{width} * height * 4;
+    // The colour, then the scene depth the frame copies after it.
+    auto readback =
+        rendu::create_buffer(ctx, 2 * bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (readback) {
+        gpu::StreamingUpdate none;
+        if (gpu::render_offscreen(*w.renderer, ctx, *target, &*readback, none, input))
+            if (auto pixels = rendu::read_buffer_bytes(*readback, ctx, bytes)) {
+                (void)probe::write_rgba_png(std::filesystem::path(folder) / (name + ".png"), *pixels, width,
+                                            height);
+            }
+        vkDeviceWaitIdle(ctx.device);
+        rendu::destroy_buffer(*readback, ctx);
+    }
+    vkDestroyImageView(ctx.device, target->view, nullptr);
+    vkDestroyImage(ctx.device, target->image, nullptr);
+    rendu::free_device_memory(ctx, target->memory);
+}
+
+// A player scene of the machine cases: the player steadied, the frame timed with the machine (or
+// none) ahead, then its parts counted and, when asked, its picture written.
+void machine_frame(benchmark::State& state, Machine machine) {
+    steady_player(*player_world().app);
+    player_frame(state, machine);
+    if (!player_world().renderer || !player_world().app->world) return;
+    const gpu::SceneInput input = app::build_scene(*player_world().app->world);
+    if (machine != Machine::None)
+        time_without_machine(state, input, count_machine_parts(state, machine, input));
+    static constexpr std::array<const char*, 4> kNames{"plain", "sloop", "craft", "rocket"};
+    write_case_picture(std::string(kNames[size_t(machine)]) + "_" + std::to_string(state.range(0)) + "x" +
+                           std::to_string(state.range(1)),
+                       input);
+}
+
+// The player's scene at spawn with a spacecraft ahead ("craft:1"): the craft above, put there by
+// the "/spaceship" command's own call and drawn through the frame's object gathering as the game
+// draws it; "craft:0" is the same player's scene without it, just before, for the difference. The
+// counters are the player scene's, and the machine's parts.
+void BM_spacecraft_frame(benchmark::State& state) {
+    machine_frame(state, state.range(2) != 0 ? Machine::Craft : Machine::None);
+}
+
+BENCHMARK(BM_spacecraft_frame)
+    ->ArgNames({"w", "h", "craft"})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with a rocket standing on its feet ahead, set up as from the sky-rocket item, far
+// enough off for its whole height to be in view; "craft:0" above is its plain scene too.
+void BM_rocket_frame(benchmark::State& state) {
+    machine_frame(state, Machine::Rocket);
+}
+
+BENCHMARK(BM_rocket_frame)
+    ->ArgNames({"w", "h"})
+    ->Args({1280, 720})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
