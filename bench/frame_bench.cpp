@@ -83,19 +83,11 @@
 #include "app/scene.h"
 #include "app/tree_parts.h"
 #include "game/assembly.h"
-#include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
-#include "game/records/pockets.h"
-#include "game/records/slot.h"
 #include "game/records/vehicle_catalogue.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
-#include "game/spacecraft/craft.h"
-#include "game/spacecraft/craft_draw.h"
-#include "game/spacecraft/rocket_place.h"
-#include "game/spacecraft/spacecraft_draw.h"
-#include "game/spacecraft/spacecraft_state.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_draw.h"
 #include "gpu/frame.h"
@@ -103,6 +95,7 @@
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
+#include "machine_scene.h"
 #include "models/beasts.h"
 #include "probe/shots.h"
 #include "rendu/contexte.h"
@@ -821,8 +814,8 @@ double p90(std::vector<double> v) {
     return v[std::min(v.size() - 1, v.size() * 9 / 10)];
 }
 
-// The machine a player scene has in view, and how the case puts it there (at the end of the file).
-enum class Machine { None, Sloop, Craft, Rocket };
+// How the case puts its machine ahead of the player (at the end of the file).
+using bench::Machine;
 std::string place_machine(app::App& a, Machine machine);
 
 void player_frame(benchmark::State& state, Machine machine) {
@@ -1082,151 +1075,25 @@ BENCHMARK(BM_create_renderer)->Iterations(3)->Unit(benchmark::kMillisecond)->Use
 
 // ---- Spacecraft and rockets in the player's scene
 
-// The craft of the spacecraft scene: the corvette "jackal", the middle of the catalogue by length
-// (31 m as loaded, 56th of 112), a walk-in craft with decks that lands on its gear, so it stands on
-// the ground in full view where the "/spaceship" command puts it.
-constexpr const char* kSceneCraft = "jackal";
-// The rocket stands this far ahead at least: its whole height (44 blocks) in the player's view.
-constexpr float kRocketDistance = 64.0f;
-
-// What the last case put ahead of the player: the game is shared by every case.
-struct PlacedMachine {
-    Machine machine = Machine::None;
-    size_t index = 0;
-};
-
-PlacedMachine& placed_machine() {
-    static PlacedMachine p;
+bench::PlacedMachine& placed_machine() {
+    static bench::PlacedMachine p;
     return p;
 }
 
-// Streams the chunks around the player in without drawing (what the stream hands over waits for
-// the first frame), so the ground a machine stands on is there when the scene's first case is a
-// machine's.
-void stream_spawn(app::App& a) {
-    std::optional<gpu::StreamingUpdate> held = std::move(a.world->pending);
-    a.world->pending.reset();
-    for (int i = 0; i < 40000; ++i) {
-        const glm::vec3 p = app::focus_point(*a.world);
-        const auto [ready, total] = world::chunks_ready_around(a.world->world, p.x, p.y, p.z, kViewRadius);
-        if (ready >= total) break;
-        app::update_free_camera_world(a, 1.0 / 60.0);
-        if (a.world->pending) {
-            if (held)
-                gpu::merge_streaming_update(*held, std::move(*a.world->pending));
-            else
-                held = std::move(a.world->pending);
-            a.world->pending.reset();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    a.world->pending = std::move(held);
-}
-
 std::string place_machine(app::App& a, Machine machine) {
-    if (!a.world || !a.world->game) return {};
-    game::Game& g = *a.world->game;
-    game::SpacecraftState& sc = game::spacecraft_of(g);
-    PlacedMachine& last = placed_machine();
-    auto take = [&](auto& list) {
-        if (last.index < list.size()) list.erase(list.begin() + std::ptrdiff_t(last.index));
-    };
-    if (last.machine == Machine::Sloop) take(game::ships_of(g).ships);
-    if (last.machine == Machine::Craft) {
-        take(sc.crafts);
-        sc.craft_aboard.reset();
-    }
-    if (last.machine == Machine::Rocket) take(sc.rockets);
-    last = {};
-    const game::Player& me = game::player_of(g);
-    const glm::vec3 ahead{std::sin(me.yaw), 0.0f, -std::cos(me.yaw)};
-    switch (machine) {
-        case Machine::None:
-            break;
-        case Machine::Sloop:
-            last = {machine, game::ships_of(g).ships.size()};
-            game::ships_of(g).ships.push_back(
-                game::new_ship(game::saved::ShipKind::Sloop, me.position + ahead * 30.0f, me.yaw + 1.2f));
-            break;
-        case Machine::Craft: {
-            // As the chat command puts it: ahead of the player on its gear.
-            stream_spawn(a);
-            const size_t before = sc.crafts.size();
-            game::spacecraft_chat_command(g, a.world->world, kSceneCraft);
-            if (sc.crafts.size() != before + 1)
-                return std::string("no craft \"") + kSceneCraft + "\" was put ahead";
-            last = {machine, before};
-            break;
-        }
-        case Machine::Rocket: {
-            // Set up from a sky rocket in hand, as the use step does 16 ahead of where the player
-            // stands: here from points farther on, the first whose ground is level and clear.
-            stream_spawn(a);
-            for (float d = kRocketDistance; d < kRocketDistance + 40.0f; d += 4.0f) {
-                game::Player stand = me;
-                stand.position += ahead * (d - 16.0f);
-                stand.crouched = 0;
-                game::Pockets pack;
-                pack.bar[0] = {game::item::SkyRocket, 1};
-                const size_t before = sc.rockets.size();
-                game::place_rocket(sc, stand, game::events_of(g), pack, game::item::SkyRocket, std::nullopt,
-                                   a.world->world);
-                if (sc.rockets.size() == before + 1) {
-                    last = {machine, before};
-                    return {};
-                }
-            }
-            return "no level, clear ground ahead for the rocket";
-        }
-    }
-    return {};
+    return bench::place_machine(a, machine, placed_machine(), kViewRadius);
 }
 
-// One posed part drawn the same as another: the matching of a machine's parts among the frame's.
-bool same_part(const models::PosedPart& x, const models::PosedPart& y) {
-    return x.shape == y.shape && x.packed_material == y.packed_material && x.model == y.model;
-}
-
-// The parts the machine adds to the frame's objects ("machine_parts", as its system draws them for
-// the player's eye), how many of them the frame's scene holds ("machine_parts_in_scene") and how
-// many lie in the camera's view ("machine_parts_in_view": the part's middle in the picture, in
-// front of the eye). Answers the machine's parts.
-std::vector<models::PosedPart> count_machine_parts(benchmark::State& state, Machine machine,
-                                                   const gpu::SceneInput& input) {
-    PlayerWorld& w = player_world();
-    const game::Game& g = *w.app->world->game;
-    std::vector<models::PosedPart> own;
-    game::SpacecraftState alone;
-    const game::SpacecraftState& sc = game::spacecraft_of(g);
-    const PlacedMachine& placed = placed_machine();
-    if (machine == Machine::Craft && placed.index < sc.crafts.size()) {
-        alone.crafts = {sc.crafts[placed.index]};
-        game::draw_crafts(alone, input.eye, game::craft_view_limit(world::far_radius(w.app->world->world)),
-                          game::player_of(g).camera_mode == 0, own);
-    } else if (machine == Machine::Rocket && placed.index < sc.rockets.size()) {
-        alone.rockets = {sc.rockets[placed.index]};
-        game::draw_rockets(alone, input.eye, game::game_clock(g), own);
-    }
-    const uint32_t width = uint32_t(state.range(0)), height = uint32_t(state.range(1));
-    const glm::mat4 clip =
-        gpu::camera_projection(input.fov_y, width, height) * gpu::camera_view(input.eye, input.target);
-    double in_scene = 0.0, in_view = 0.0;
-    for (const models::PosedPart& p : own) {
-        if (std::any_of(input.parts.begin(), input.parts.end(),
-                        [&](const auto& q) { return same_part(p, q); }))
-            in_scene += 1.0;
-        const glm::vec4 c = clip * p.model[3];
-        if (c.w > 0.0f && std::abs(c.x) <= c.w && std::abs(c.y) <= c.w) in_view += 1.0;
-    }
-    state.counters["machine_parts"] = double(own.size());
-    state.counters["machine_parts_in_scene"] = in_scene;
-    state.counters["machine_parts_in_view"] = in_view;
-    const glm::vec3 at = machine == Machine::Craft && placed.index < sc.crafts.size()
-                             ? sc.crafts[placed.index].position
-                         : placed.index < sc.rockets.size() ? sc.rockets[placed.index].position
-                                                            : input.eye;
-    state.counters["machine_distance"] = double(glm::length(at - input.eye));
-    return own;
+// The machine's parts in the frame's scene and view, as counters ("machine_parts",
+// "machine_parts_in_scene", "machine_parts_in_view", "machine_distance"); answers the parts.
+std::vector<models::PosedPart> count_machine_parts(benchmark::State& state, const gpu::SceneInput& input) {
+    bench::MachineParts m = bench::machine_parts(*player_world().app, placed_machine(), input,
+                                                 uint32_t(state.range(0)), uint32_t(state.range(1)));
+    state.counters["machine_parts"] = double(m.parts.size());
+    state.counters["machine_parts_in_scene"] = double(m.in_scene);
+    state.counters["machine_parts_in_view"] = double(m.in_view);
+    state.counters["machine_distance"] = double(m.distance);
+    return std::move(m.parts);
 }
 
 // The frame of one instant drawn without the machine's parts and with them, in four runs of
@@ -1247,7 +1114,7 @@ void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
     if (!target) return;
     gpu::SceneInput without = input;
     std::erase_if(without.parts, [&](const models::PosedPart& q) {
-        return std::any_of(own.begin(), own.end(), [&](const auto& p) { return same_part(p, q); });
+        return std::any_of(own.begin(), own.end(), [&](const auto& p) { return bench::same_part(p, q); });
     });
     constexpr int runs = 4, frames = 12, warm = 6;
     struct Block {
@@ -1350,8 +1217,7 @@ void machine_frame(benchmark::State& state, Machine machine) {
     player_frame(state, machine);
     if (!player_world().renderer || !player_world().app->world) return;
     const gpu::SceneInput input = app::build_scene(*player_world().app->world);
-    if (machine != Machine::None)
-        time_without_machine(state, input, count_machine_parts(state, machine, input));
+    if (machine != Machine::None) time_without_machine(state, input, count_machine_parts(state, input));
     static constexpr std::array<const char*, 4> kNames{"plain", "sloop", "craft", "rocket"};
     write_case_picture(std::string(kNames[size_t(machine)]) + "_" + std::to_string(state.range(0)) + "x" +
                            std::to_string(state.range(1)),
