@@ -1097,10 +1097,10 @@ std::vector<models::PosedPart> count_machine_parts(benchmark::State& state, cons
 }
 
 // The frame of one instant drawn without the machine's parts and with them, in four runs of
-// frames (without, with, without, with, so that the machine's load moves both alike), the first
-// `warm` of each left out: the shadow maps settle on the change as they do once a machine stands
-// still. The machine's own cost, free of the creatures' wandering that moves the figures between
-// cases: "machine_triangles", "machine_draws", "machine_visible_instances" and
+// frames (without, with, with, without, so that a load rising or falling on the machine moves both
+// alike), the first `warm` of each left out: the shadow maps settle on the change as they do once a
+// machine stands still. The machine's own cost, free of the creatures' wandering that moves the
+// figures between cases: "machine_triangles", "machine_draws", "machine_visible_instances" and
 // "machine_gpu_<pass>" are the medians with less those without; "without_ms"/"with_ms" are the
 // frames' median wall times, "without_min_ms"/"with_min_ms" their least, "without_gpu_ms"/
 // "with_gpu_ms" their median GPU times and "without_shadow_updated"/"with_shadow_updated" the share
@@ -1123,7 +1123,8 @@ void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
     std::array<Block, 2> blocks;  // without, with
     gpu::StreamingUpdate none;
     for (int f = 0; f < runs * (frames + warm); ++f) {
-        const bool with = f / (frames + warm) % 2 == 1;
+        const int run = f / (frames + warm);
+        const bool with = run == 1 || run == 2;
         const auto t0 = std::chrono::steady_clock::now();
         auto stats = gpu::render_offscreen(*w.renderer, ctx, *target, nullptr, none, with ? input : without);
         const auto t1 = std::chrono::steady_clock::now();

@@ -46,7 +46,7 @@ enum class Machine { None, Sloop, Craft, Rocket };
 // the ground in full view where the "/spaceship" command puts it.
 inline constexpr const char* kSceneCraft = "jackal";
 // The rocket stands this far ahead at least: its whole height (44 blocks) in the player's view.
-inline constexpr float kRocketDistance = 64.0f;
+inline constexpr float kRocketDistance = 72.0f;
 
 // What the last case put ahead of the player: the game is shared by every case.
 struct PlacedMachine {
@@ -115,23 +115,29 @@ inline std::string place_machine(app::App& a, Machine machine, PlacedMachine& la
         }
         case Machine::Rocket: {
             // Set up from a sky rocket in hand, as the use step does 16 ahead of where the player
-            // stands: here from points farther on, the first whose ground is level and clear.
+            // stands: here from points farther on, straight ahead first, then turned a little
+            // aside (still well inside the view), the first whose ground is level and clear.
             stream_around_player(a, radius);
-            for (float d = kRocketDistance; d < kRocketDistance + 40.0f; d += 4.0f) {
-                game::Player stand = me;
-                stand.position += ahead * (d - 16.0f);
-                stand.crouched = 0;
-                game::Pockets pack;
-                pack.bar[0] = {game::item::SkyRocket, 1};
-                const size_t before = sc.rockets.size();
-                game::place_rocket(sc, stand, game::events_of(g), pack, game::item::SkyRocket, std::nullopt,
-                                   a.world->world);
-                if (sc.rockets.size() == before + 1) {
-                    last = {machine, before};
-                    return {};
+            for (const float turn : {0.0f, 0.12f, -0.12f, 0.24f, -0.24f})
+                for (float d = kRocketDistance; d < kRocketDistance + 64.0f; d += 4.0f) {
+                    game::Player stand = me;
+                    stand.yaw = me.yaw + turn;
+                    stand.position +=
+                        glm::vec3(std::sin(stand.yaw), 0.0f, -std::cos(stand.yaw)) * (d - 16.0f);
+                    stand.crouched = 0;
+                    game::Pockets pack;
+                    pack.bar[0] = {game::item::SkyRocket, 1};
+                    const size_t before = sc.rockets.size();
+                    game::place_rocket(sc, stand, game::events_of(g), pack, game::item::SkyRocket,
+                                       std::nullopt, a.world->world);
+                    if (sc.rockets.size() == before + 1) {
+                        last = {machine, before};
+                        return {};
+                    }
                 }
-            }
-            return "no level, clear ground ahead for the rocket";
+            return "no level, clear ground ahead for the rocket from (" + std::to_string(me.position.x) +
+                   ", " + std::to_string(me.position.y) + ", " + std::to_string(me.position.z) + ") facing " +
+                   std::to_string(me.yaw);
         }
     }
     return {};
