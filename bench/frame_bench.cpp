@@ -82,6 +82,7 @@
 #include "app/saves.h"
 #include "app/scene.h"
 #include "app/tree_parts.h"
+#include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/records/vehicle_catalogue.h"
@@ -94,7 +95,9 @@
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
+#include "machine_scene.h"
 #include "models/beasts.h"
+#include "probe/shots.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
@@ -811,7 +814,11 @@ double p90(std::vector<double> v) {
     return v[std::min(v.size() - 1, v.size() * 9 / 10)];
 }
 
-void BM_player_frame(benchmark::State& state) {
+// How the case puts its machine ahead of the player (at the end of the file).
+using bench::Machine;
+std::string place_machine(app::App& a, Machine machine);
+
+void player_frame(benchmark::State& state, Machine machine) {
     const uint32_t width = uint32_t(state.range(0));
     const uint32_t height = uint32_t(state.range(1));
     PlayerWorld& w = player_world();
@@ -853,13 +860,11 @@ void BM_player_frame(benchmark::State& state) {
         }
         return *stats;
     };
-    // The ship scene: a sloop in full view a hull's length ahead of the player.
-    if (state.range(2) != 0 && a.world->game) {
-        game::Game& g = *a.world->game;
-        const game::Player& me = game::player_of(g);
-        const glm::vec3 ahead{std::sin(me.yaw), 0.0f, -std::cos(me.yaw)};
-        game::ships_of(g).ships.push_back(
-            game::new_ship(game::saved::ShipKind::Sloop, me.position + ahead * 30.0f, me.yaw + 1.2f));
+    // The machine scenes: a sloop in full view a hull's length ahead of the player, a spacecraft or
+    // a rocket; the machine an earlier case put in is taken away.
+    if (const std::string refused = place_machine(a, machine); !refused.empty()) {
+        state.SkipWithError(refused.c_str());
+        return;
     }
     PlayerStages t;
     for (int f = 0, quiet = 0; f < 4000 && quiet < 120; ++f) {
@@ -937,6 +942,10 @@ void BM_player_frame(benchmark::State& state) {
     vkDestroyImageView(ctx.device, target->view, nullptr);
     vkDestroyImage(ctx.device, target->image, nullptr);
     rendu::free_device_memory(ctx, target->memory);
+}
+
+void BM_player_frame(benchmark::State& state) {
+    player_frame(state, state.range(2) != 0 ? Machine::Sloop : Machine::None);
 }
 
 BENCHMARK(BM_player_frame)
@@ -1063,6 +1072,187 @@ void BM_create_renderer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_create_renderer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Spacecraft and rockets in the player's scene
+
+bench::PlacedMachine& placed_machine() {
+    static bench::PlacedMachine p;
+    return p;
+}
+
+std::string place_machine(app::App& a, Machine machine) {
+    return bench::place_machine(a, machine, placed_machine(), kViewRadius);
+}
+
+// The machine's parts in the frame's scene and view, as counters ("machine_parts",
+// "machine_parts_in_scene", "machine_parts_in_view", "machine_distance"); answers the parts.
+std::vector<models::PosedPart> count_machine_parts(benchmark::State& state, const gpu::SceneInput& input) {
+    bench::MachineParts m = bench::machine_parts(*player_world().app, placed_machine(), input,
+                                                 uint32_t(state.range(0)), uint32_t(state.range(1)));
+    state.counters["machine_parts"] = double(m.parts.size());
+    state.counters["machine_parts_in_scene"] = double(m.in_scene);
+    state.counters["machine_parts_in_view"] = double(m.in_view);
+    state.counters["machine_distance"] = double(m.distance);
+    return std::move(m.parts);
+}
+
+// The frame of one instant drawn without the machine's parts and with them, in four runs of
+// frames (without, with, with, without, so that a load rising or falling on the machine moves both
+// alike), the first `warm` of each left out: the shadow maps settle on the change as they do once a
+// machine stands still. The machine's own cost, free of the creatures' wandering that moves the
+// figures between cases: "machine_triangles", "machine_draws", "machine_visible_instances" and
+// "machine_gpu_<pass>" are the medians with less those without; "without_ms"/"with_ms" are the
+// frames' median wall times, "without_min_ms"/"with_min_ms" their least, "without_gpu_ms"/
+// "with_gpu_ms" their median GPU times and "without_shadow_updated"/"with_shadow_updated" the share
+// that redrew a shadow map.
+void time_without_machine(benchmark::State& state, const gpu::SceneInput& input,
+                          const std::vector<models::PosedPart>& own) {
+    PlayerWorld& w = player_world();
+    const rendu::Contexte& ctx = *w.ctx;
+    auto target = rendu::create_render_target(ctx, w.renderer->width, w.renderer->height,
+                                              VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!target) return;
+    gpu::SceneInput without = input;
+    std::erase_if(without.parts, [&](const models::PosedPart& q) {
+        return std::any_of(own.begin(), own.end(), [&](const auto& p) { return bench::same_part(p, q); });
+    });
+    constexpr int runs = 4, frames = 12, warm = 6;
+    struct Block {
+        std::map<std::string, std::vector<double>> rows;
+    };
+    std::array<Block, 2> blocks;  // without, with
+    gpu::StreamingUpdate none;
+    for (int f = 0; f < runs * (frames + warm); ++f) {
+        const int run = f / (frames + warm);
+        const bool with = run == 1 || run == 2;
+        const auto t0 = std::chrono::steady_clock::now();
+        auto stats = gpu::render_offscreen(*w.renderer, ctx, *target, nullptr, none, with ? input : without);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!stats || f % (frames + warm) < warm) continue;
+        auto& rows = blocks[with ? 1 : 0].rows;
+        rows["ms"].push_back(ms_between(t0, t1));
+        rows["triangles"].push_back(double(stats->triangles));
+        rows["draws"].push_back(double(stats->draw_calls));
+        rows["visible_instances"].push_back(double(stats->visible_actor_instances));
+        rows["shadow_updated"].push_back(stats->shadow_updated ? 1.0 : 0.0);
+        if (stats->gpu_passes) {
+            for (size_t k = 0; k < gpu::pass_names().size(); ++k)
+                rows["gpu_" + std::string(gpu::pass_names()[k])].push_back((*stats->gpu_passes)[k]);
+            rows["gpu_ms"].push_back(*stats->gpu_ms);
+        }
+    }
+    const Block& off = blocks[0];
+    const Block& on = blocks[1];
+    for (const auto& [name, values] : on.rows) {
+        const auto other = off.rows.find(name);
+        if (other == off.rows.end()) continue;
+        if (name == "ms" || name == "gpu_ms") {
+            state.counters["without_" + name] = median(other->second);
+            state.counters["with_" + name] = median(values);
+            if (name == "ms") {
+                state.counters["without_min_ms"] =
+                    *std::min_element(other->second.begin(), other->second.end());
+                state.counters["with_min_ms"] = *std::min_element(values.begin(), values.end());
+            }
+        } else if (name == "shadow_updated") {
+            state.counters["without_shadow_updated"] =
+                std::accumulate(other->second.begin(), other->second.end(), 0.0) /
+                double(other->second.size());
+            state.counters["with_shadow_updated"] =
+                std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+        } else {
+            state.counters["machine_" + name] = median(values) - median(other->second);
+        }
+    }
+    vkDeviceWaitIdle(ctx.device);
+    vkDestroyImageView(ctx.device, target->view, nullptr);
+    vkDestroyImage(ctx.device, target->image, nullptr);
+    rendu::free_device_memory(ctx, target->memory);
+}
+
+// The machine cases start from the same player: alive and whole where the last case left them
+// (raised again at the spawn point if a beast killed them meanwhile), and a dreamer, whom the
+// hunters leave be, so no death turns the camera away in the middle of a case.
+void steady_player(app::App& a) {
+    if (!a.world || !a.world->game) return;
+    game::Game& g = *a.world->game;
+    if (game::player_of(g).health <= 0.0f || game::player_fallen(g)) game::respawn_player(g, a.world->world);
+    game::player_of(g).mode = game::GameMode::Dreamer;
+    game::player_of(g).health = 1.0f;
+}
+
+// With MORROWFEN_BENCH_PICTURES naming a folder, the case's frame is written there as
+// "<machine>_<w>x<h>.png" ("plain", "craft" or "rocket"), to look at what the camera sees.
+void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
+    const char* folder = std::getenv("MORROWFEN_BENCH_PICTURES");
+    if (!folder || !*folder) return;
+    PlayerWorld& w = player_world();
+    const rendu::Contexte& ctx = *w.ctx;
+    const uint32_t width = w.renderer->width, height = w.renderer->height;
+    auto target = rendu::create_render_target(ctx, width, height, VK_FORMAT_R8G8B8A8_UNORM, false);
+    if (!target) return;
+    const uint64_t bytes = uint64_t{width} * height * 4;
+    // The colour, then the scene depth the frame copies after it.
+    auto readback =
+        rendu::create_buffer(ctx, 2 * bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                             VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (readback) {
+        gpu::StreamingUpdate none;
+        if (gpu::render_offscreen(*w.renderer, ctx, *target, &*readback, none, input))
+            if (auto pixels = rendu::read_buffer_bytes(*readback, ctx, bytes)) {
+                (void)probe::write_rgba_png(std::filesystem::path(folder) / (name + ".png"), *pixels, width,
+                                            height);
+            }
+        vkDeviceWaitIdle(ctx.device);
+        rendu::destroy_buffer(*readback, ctx);
+    }
+    vkDestroyImageView(ctx.device, target->view, nullptr);
+    vkDestroyImage(ctx.device, target->image, nullptr);
+    rendu::free_device_memory(ctx, target->memory);
+}
+
+// A player scene of the machine cases: the player steadied, the frame timed with the machine (or
+// none) ahead, then its parts counted and, when asked, its picture written.
+void machine_frame(benchmark::State& state, Machine machine) {
+    steady_player(*player_world().app);
+    player_frame(state, machine);
+    if (!player_world().renderer || !player_world().app->world) return;
+    const gpu::SceneInput input = app::build_scene(*player_world().app->world);
+    if (machine != Machine::None) time_without_machine(state, input, count_machine_parts(state, input));
+    static constexpr std::array<const char*, 4> kNames{"plain", "sloop", "craft", "rocket"};
+    write_case_picture(std::string(kNames[size_t(machine)]) + "_" + std::to_string(state.range(0)) + "x" +
+                           std::to_string(state.range(1)),
+                       input);
+}
+
+// The player's scene at spawn with a spacecraft ahead ("craft:1"): the craft above, put there by
+// the "/spaceship" command's own call and drawn through the frame's object gathering as the game
+// draws it; "craft:0" is the same player's scene without it, just before, for the difference. The
+// counters are the player scene's, and the machine's parts.
+void BM_spacecraft_frame(benchmark::State& state) {
+    machine_frame(state, state.range(2) != 0 ? Machine::Craft : Machine::None);
+}
+
+BENCHMARK(BM_spacecraft_frame)
+    ->ArgNames({"w", "h", "craft"})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with a rocket standing on its feet ahead, set up as from the sky-rocket item, far
+// enough off for its whole height to be in view; "craft:0" above is its plain scene too.
+void BM_rocket_frame(benchmark::State& state) {
+    machine_frame(state, Machine::Rocket);
+}
+
+BENCHMARK(BM_rocket_frame)
+    ->ArgNames({"w", "h"})
+    ->Args({1280, 720})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
