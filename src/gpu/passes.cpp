@@ -480,30 +480,24 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
 
 namespace {
 
-// The slot's scene colour and depth from whatever they held to attachments, after the work of
-// `depth_after` and `color_after`. At the top of the slot's own frame nothing of the slot's is in
-// flight (its fence was waited); a frame of the other slot readying them waits for every command
-// before it, as the slot's last frame may still be sampling them.
-std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const FrameResources& slot,
-                                                                  VkPipelineStageFlags2 depth_after,
-                                                                  VkPipelineStageFlags2 color_after) {
-    return {image_transition(
-                slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, depth_after, VK_ACCESS_2_NONE,
-                VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
-            image_transition(slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, color_after, VK_ACCESS_2_NONE,
-                             VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
+// The scene colour and depth, which the slots share, from whatever they held to attachments. The
+// frames before on the queue, of either slot, may still be reading them (the exposure and display
+// passes, a picture's read-back), so the transition waits for every command before it; what they
+// held is cleared anyway.
+std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const Renderer& r) {
+    return {
+        image_transition(
+            r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE,
+            VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
+        image_transition(r.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                         VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
 }
 
 }  // namespace
-
-void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot) {
-    barriers(cmd, scene_targets_to_attachments(slot, VK_PIPELINE_STAGE_2_NONE,
-                                               VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT));
-}
 
 void record_shadow_passes(PassFrame& f) {
     const FrameData& d = f.data;
@@ -535,19 +529,23 @@ void record_shadow_passes(PassFrame& f) {
     if (d.near_shadow_rebuilt)
         record_shadow_map(f, r.near_still_shadow, draw_view_near_shadow, d.draws.near_shadow, d.models.d,
                           d.near_movers_first, false, 3);
-    n = 0;
-    if (d.far_shadow_rebuilt) maps[n++] = to_sampling(r.far_shadow);
+    // The barrier after the maps also readies the scene targets, so the frame's uploads and maps
+    // are recorded before it waits for the frame before to be done with them.
+    const auto scene_targets = scene_targets_to_attachments(r);
+    std::array<VkImageMemoryBarrier2, 5> after{scene_targets[0], scene_targets[1]};
+    n = 2;
+    if (d.far_shadow_rebuilt) after[n++] = to_sampling(r.far_shadow);
     if (d.near_shadow_rebuilt)
-        maps[n++] = depth_transition(r.near_still_shadow, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthTests,
-                                     VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                                     VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
+        after[n++] = depth_transition(r.near_still_shadow, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthTests,
+                                      VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                      VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
     // The slot's own live map was last sampled by the slot's frame before.
     if (d.near_shadow_live)
-        maps[n++] = depth_transition(f.slot.near_shadow, VK_IMAGE_LAYOUT_UNDEFINED,
-                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShadowReaders, VK_ACCESS_2_NONE,
-                                     VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
-    if (n > 0) barriers(f.cmd, {maps.data(), n});
+        after[n++] = depth_transition(f.slot.near_shadow, VK_IMAGE_LAYOUT_UNDEFINED,
+                                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShadowReaders, VK_ACCESS_2_NONE,
+                                      VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    barriers(f.cmd, {after.data(), n});
     if (d.near_shadow_live) record_live_near_shadow(f, d.near_shadow_rebuilt ? 0 : 3);
     if (d.near_shadow_rebuilt || d.near_shadow_live)
         write_timestamp(f, 3);
@@ -569,14 +567,13 @@ void record_scene_pass(PassFrame& f) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
     const uint32_t camera = r.camera_view;
-    // The scene targets became attachments at the top of the frame or at the end of the frame before
-    // it (prepare_scene_targets, record_depth_copy_and_exposure).
+    // The scene targets became attachments after the shadow maps (record_shadow_passes).
     const VkRenderingAttachmentInfo color =
-        attachment(f.slot.scene_color.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                   VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
+        attachment(r.scene_color.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                   VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
     const VkRenderingAttachmentInfo depth =
-        attachment(f.slot.scene_depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                   VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, clear_depth(0.0f));
+        attachment(r.scene_depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                   VK_ATTACHMENT_STORE_OP_STORE, clear_depth(0.0f));
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
     info.renderArea = {{0, 0}, {r.width, r.height}};
     info.layerCount = 1;
@@ -836,7 +833,7 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     constexpr auto depth_rw =
         VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     const std::array<VkImageMemoryBarrier2, 2> to_copy{
-        image_transition(f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+        image_transition(r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
                          VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                          tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_READ_BIT),
@@ -852,7 +849,7 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.dstSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.extent = {r.width, r.height, 1};
-    vkCmdCopyImage(cmd, f.slot.scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, r.depth_copy.image,
+    vkCmdCopyImage(cmd, r.scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, r.depth_copy.image,
                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
     // The copy's transitions, the scene colour to sampling and the exposure's first barrier as
     // one barrier command; the exposure's second barrier takes the target image's transition.
@@ -861,12 +858,12 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
                          VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_WRITE_BIT, tests, depth_rw),
         image_transition(
-            f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
             VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
             VK_ACCESS_2_TRANSFER_READ_BIT,
             VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
             VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT),
-        image_transition(f.slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
+        image_transition(r.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                          VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
@@ -890,22 +887,12 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
         global_barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
                        VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                        VK_ACCESS_2_SHADER_STORAGE_READ_BIT);
-    // The same barrier readies the next slot's scene targets for its frame, which then starts on
-    // its scene at once instead of waiting at its top for this frame's last passes (lavapipe
-    // finishes everything before at each barrier command).
-    static_assert(kFrameSlots > 1, "the next frame takes the other slot");
-    FrameResources& next = r.frames[(f.slot_index + 1) % kFrameSlots];
-    const auto next_targets = scene_targets_to_attachments(next, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                                                           VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
-    const std::array<VkImageMemoryBarrier2, 3> to_targets{
-        image_transition(target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_NONE,
-                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT),
-        next_targets[0], next_targets[1]};
-    barriers(cmd, to_targets, &after_exposure);
-    next.scene_targets_ready = true;
+    const VkImageMemoryBarrier2 to_target = image_transition(
+        target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    barriers(cmd, {&to_target, 1}, &after_exposure);
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 11);
 }
