@@ -102,13 +102,15 @@ uint64_t draw_body(PassFrame& f, const ChunkGpu& chunk, size_t sub) {
     return draw_split_mesh_head(chunk.packed.ranges[sub], f.cmd, chunk.buffer->buffer);
 }
 
-// Chunk glass back to front.
-void draw_glass(PassFrame& f, VkPipeline chunks) {
+// Chunk glass back to front, through the pipeline in `slot` (built when first wanted).
+void draw_glass(PassFrame& f, const VkPipeline& slot) {
     const std::vector<VisibleChunk>& visible = f.data.draws.visible;
     const bool any = std::any_of(visible.begin(), visible.end(), [](const VisibleChunk& v) {
         return v.chunk->packed.ranges[2].index_count > 0;
     });
     if (!any) return;
+    const VkPipeline chunks = variant_or(f.renderer.pipelines, slot, VK_NULL_HANDLE);
+    if (chunks == VK_NULL_HANDLE) return;
     bind(f, chunks);
     for (auto it = visible.rbegin(); it != visible.rend(); ++it)
         f.stats.triangles += draw_body(f, *it->chunk, 2);
@@ -193,8 +195,10 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             VkPipeline chosen = VK_NULL_HANDLE;
             if (uncut && kept)
                 chosen = variant_or(set, calm ? *still->tree_open : set.model_tree_open, VK_NULL_HANDLE);
+            // While the quiet path is built the whole pipeline draws the run: asking for the page
+            // path too would build a pipeline that such runs no longer take once the quiet one is in.
             if (chosen == VK_NULL_HANDLE && calm && kept)
-                chosen = variant_or(set, (*still->pages)[page], VK_NULL_HANDLE);
+                chosen = variant_or(set, (*still->pages)[page], pipeline);
             if (chosen == VK_NULL_HANDLE)
                 chosen = kept ? variant_or(set, variants[page], pipeline) : pipeline;
             bind_once(chosen);
@@ -670,7 +674,9 @@ void record_scene_pass(PassFrame& f) {
     draw_model_range(f, r.pipelines.models, camera, 0, models.a, true, still, quiet_parts, true);
     // Tree parts dissolving between two detail levels: their one pipeline shows each level on its
     // share of the pixels (they are few, and only for the fraction of a second a change takes).
-    draw_model_range(f, r.pipelines.models_fading, camera, models.a, models.b);
+    if (models.a < models.b)
+        draw_model_range(f, variant_or(r.pipelines, r.pipelines.models_fading, r.pipelines.models), camera,
+                         models.a, models.b);
     draw_model_range(f, r.pipelines.models, camera, models.c, models.d, true, still, quiet_parts, true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
@@ -744,8 +750,11 @@ void record_scene_pass(PassFrame& f) {
         push_draw(f, camera);
     }
     // Horizon: the far-terrain mesh.
-    if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
-        bind(f, r.pipelines.horizon);
+    const VkPipeline horizon = !f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0
+                                   ? variant_or(r.pipelines, r.pipelines.horizon, VK_NULL_HANDLE)
+                                   : VK_NULL_HANDLE;
+    if (horizon != VK_NULL_HANDLE) {
+        bind(f, horizon);
         push_draw(f, camera | draw_horizon);
         // Only the mesh's blocks the view can show; the ring blocks wholly beyond the near chunks
         // cut no fragment and go through the pipeline that tests depth before shading.
@@ -819,7 +828,9 @@ void record_scene_pass(PassFrame& f) {
 
     set_camera_viewport(f);
     draw_glass(f, r.pipelines.glass);
-    draw_model_range(f, r.pipelines.glass_models, camera, models.b, models.c);
+    if (models.b < models.c)
+        if (const VkPipeline glass = variant_or(r.pipelines, r.pipelines.glass_models, VK_NULL_HANDLE))
+            draw_model_range(f, glass, camera, models.b, models.c);
     write_timestamp(f, 10);
     count_pass(f, 0);
     vkCmdEndRendering(cmd);

@@ -339,6 +339,12 @@ std::string_view shader_module_name(ShaderModule module) {
     return embedded_modules[static_cast<size_t>(module)].name;
 }
 
+bool row_on_demand(VkPipeline PipelineSet::*slot) {
+    return slot == &PipelineSet::glass || slot == &PipelineSet::front_glass ||
+           slot == &PipelineSet::glass_models || slot == &PipelineSet::front_glass_models ||
+           slot == &PipelineSet::models_fading || slot == &PipelineSet::horizon;
+}
+
 std::span<const GraphicsPipelineRow> graphics_pipeline_table() {
     return graphics_rows;
 }
@@ -748,9 +754,14 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         auto builds = std::make_shared<PipelineVariantBuilds>();
         builds->contexte = &contexte;
         builds->layout = set.layout;
-        for (size_t i = graphics_rows.size(); i < jobs.size(); ++i)
-            builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
-        jobs.resize(graphics_rows.size());
+        std::vector<Job> now;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (i < graphics_rows.size() && !row_on_demand(graphics_rows[i].slot))
+                now.push_back(jobs[i]);
+            else
+                builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
+        }
+        jobs = std::move(now);
         set.on_demand = std::move(builds);
     }
     std::vector<std::optional<rendu::Error>> errors(jobs.size());

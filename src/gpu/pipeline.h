@@ -265,6 +265,12 @@ struct GraphicsPipelineRow {
 };
 // The nineteen rows, in build order.
 std::span<const GraphicsPipelineRow> graphics_pipeline_table();
+// Whether the table's pipeline in `slot` is one a world can go long without, built with the
+// variants when they are left for later: the glass (drawn only while chunk glass or glass parts
+// are in view; the front glass parts' pipeline is drawn by no pass), the dissolving tree parts'
+// and the far horizon mesh's. Until it is built a frame draws nothing through it, the dissolving
+// parts whole through `models`.
+bool row_on_demand(VkPipeline PipelineSet::*slot);
 // The description built for a row and a display format.
 PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format);
 
@@ -275,16 +281,17 @@ rendu::Result<VkShaderModule> create_shader_module(const rendu::Contexte& contex
 rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipelineLayout layout,
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again. With
-// `variants_on_demand` the variant pipelines are left empty until a frame asks for them (each
-// takes a few megabytes of the driver's memory, and a world in one weather uses about half).
+// `variants_on_demand` the variant pipelines and the table's rows that `row_on_demand` names are
+// left empty until a frame asks for them (each takes about 2.4 MiB of a software driver's memory
+// for as long as the device lives, and a world in one weather uses about half).
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
                                             bool variants_on_demand = false);
 // Destroys the thirty-nine objects (null ones are skipped), with the variants built on demand,
 // and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
-// The variant in `slot` (a member of `set`) when it is built; otherwise `whole`, and a variant
-// built on demand is asked for on its own thread.
+// The variant (or on-demand row) in `slot`, a member of `set`, when it is built; otherwise
+// `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);
 // Puts the variants built since the last call into their slots; with `wait`, first waits until
 // every variant asked for is built. Returns how many it put in. The thread that records frames

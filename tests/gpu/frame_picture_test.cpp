@@ -884,6 +884,65 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     destroy_renderer(r, ctx());
 }
 
+// A renderer that builds its variants and its rarely drawn pipelines when a frame first wants
+// them draws the first frames through the whole pipelines and, once what it asked for is built,
+// the picture of one that built everything at once. It builds only what its frames draw through:
+// while a quiet run of model parts waits for its quiet pipeline it asks for no page path of its
+// own, which such runs never take once the quiet one is in; a view without glass builds no glass.
+TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
+    // The picture after the chunk is in and one more frame, and what the renderer built.
+    auto draw = [&](bool on_demand, const std::function<void(const PipelineSet&)>& check) {
+        RendererOptions options;
+        options.variants_on_demand = on_demand;
+        std::vector<uint8_t> px;
+        auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
+        EXPECT_TRUE(made.has_value()) << made.error().chain();
+        if (!made) return px;
+        Renderer& r = *made;
+        r.view = world::view_range_of(5);  // the offscreen pictures' view
+        auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
+        const uint64_t colour = uint64_t(kFrameW) * kFrameH * 4;
+        auto readback =
+            rendu::create_buffer(ctx(), 2 * colour, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        EXPECT_TRUE(target.has_value() && readback.has_value());
+        if (!target || !readback) return px;
+        StreamingUpdate update = picture_chunk_update();
+        StreamingUpdate none;
+        for (int frame = 0; frame < 5; ++frame) {
+            auto stats =
+                render_offscreen(r, ctx(), *target, &*readback, frame == 0 ? update : none, picture_scene());
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            // The next frame takes every pipeline this one asked for.
+            take_built_variants(r.pipelines, true);
+        }
+        auto bytes = rendu::read_buffer_bytes(*readback, ctx(), colour);
+        EXPECT_TRUE(bytes.has_value());
+        if (bytes) px.assign(bytes->begin(), bytes->end());
+        check(r.pipelines);
+        rendu::destroy_buffer(*readback, ctx());
+        destroy_target_image(ctx(), *target);
+        destroy_renderer(r, ctx());
+        return px;
+    };
+    const std::vector<uint8_t> eager = draw(false, [](const PipelineSet&) {});
+    const std::vector<uint8_t> later = draw(true, [](const PipelineSet& set) {
+        EXPECT_NE(set.terrain_variants[surface_variant(true, true)], VK_NULL_HANDLE);
+        EXPECT_GT(std::count_if(set.model_pages_still.begin(), set.model_pages_still.end(),
+                                [](VkPipeline p) { return p != VK_NULL_HANDLE; }),
+                  0)
+            << "the sea creatures are drawn as quiet parts";
+        EXPECT_EQ(std::count_if(set.model_pages.begin(), set.model_pages.end(),
+                                [](VkPipeline p) { return p != VK_NULL_HANDLE; }),
+                  0)
+            << "no page path of the whole model surface";
+        for (const VkPipeline p : {set.glass, set.front_glass, set.glass_models, set.front_glass_models})
+            EXPECT_EQ(p, VK_NULL_HANDLE) << "no glass in view";
+    });
+    ASSERT_FALSE(eager.empty());
+    EXPECT_TRUE(later == eager) << "the picture of the pipelines built at once";
+}
+
 // The same pictures with the validation layer's synchronisation checks on, also across
 // submissions: the layer reports any command that touches an image while an earlier one on the
 // queue, in this command buffer or an earlier one, may still be using it.

@@ -272,15 +272,28 @@ TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
 // Variants left for later are built only when a frame asks for one: until then the whole
 // pipeline stands in, afterwards the slot holds its own pipeline; variants nobody asked for stay
 // unbuilt, and destroying the set takes the built ones too (the validation layer reports leaks).
+// The table's rows a world can go long without (glass, dissolving parts, the horizon) are left
+// for later with them, and nothing stands in for them until they are built.
 TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     using mf::gpu::PipelineSet;
     auto made = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format, true);
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     PipelineSet set = *made;
-    for (const auto& row : mf::gpu::graphics_pipeline_table())
-        EXPECT_NE(set.*row.slot, VK_NULL_HANDLE) << row.name;
+    size_t rows_later = 0;
+    for (const auto& row : mf::gpu::graphics_pipeline_table()) {
+        const bool later = mf::gpu::row_on_demand(row.slot);
+        rows_later += later;
+        EXPECT_EQ(set.*row.slot == VK_NULL_HANDLE, later) << row.name;
+    }
+    EXPECT_EQ(rows_later, 6u);
+    EXPECT_TRUE(mf::gpu::row_on_demand(&PipelineSet::glass) && mf::gpu::row_on_demand(&PipelineSet::horizon));
+    EXPECT_FALSE(mf::gpu::row_on_demand(&PipelineSet::terrain) ||
+                 mf::gpu::row_on_demand(&PipelineSet::models) ||
+                 mf::gpu::row_on_demand(&PipelineSet::display));
     auto unbuilt = [&] {
         size_t n = set.far_voxels_open == VK_NULL_HANDLE;
+        for (const auto& row : mf::gpu::graphics_pipeline_table())
+            n += set.*row.slot == VK_NULL_HANDLE;
         n += set.far_voxels_dry == VK_NULL_HANDLE;
         n += set.far_voxels_open_dry == VK_NULL_HANDLE;
         n += set.horizon_open == VK_NULL_HANDLE;
@@ -296,21 +309,24 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
                        (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 4 +
-                       (mf::gpu::kSkyVariants - 1));
+                       (mf::gpu::kSkyVariants - 1) + rows_later);
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
     EXPECT_EQ(mf::gpu::variant_or(set, set.terrain_variants[3], set.terrain), set.terrain);
     EXPECT_EQ(mf::gpu::variant_or(set, set.far_voxels_open, VK_NULL_HANDLE), VK_NULL_HANDLE);
     EXPECT_EQ(mf::gpu::variant_or(set, set.model_pages_still[0], set.models), set.models);
+    EXPECT_EQ(mf::gpu::variant_or(set, set.glass, VK_NULL_HANDLE), VK_NULL_HANDLE);
     // Entry 0 of the surface variants is the whole pipeline itself: nothing to build.
     EXPECT_EQ(mf::gpu::variant_or(set, set.grass_variants[0], set.grass), set.grass);
-    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 3u);
+    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 4u);
     ASSERT_NE(set.terrain_variants[3], VK_NULL_HANDLE);
     EXPECT_NE(set.terrain_variants[3], set.terrain);
     EXPECT_NE(set.far_voxels_open, VK_NULL_HANDLE);
     EXPECT_NE(set.model_pages_still[0], VK_NULL_HANDLE);
+    EXPECT_NE(set.glass, VK_NULL_HANDLE);
+    EXPECT_EQ(set.front_glass, VK_NULL_HANDLE);
     EXPECT_EQ(mf::gpu::variant_or(set, set.terrain_variants[3], set.terrain), set.terrain_variants[3]);
-    EXPECT_EQ(unbuilt(), all - 3);
+    EXPECT_EQ(unbuilt(), all - 4);
     EXPECT_EQ(set.terrain_variants[1], VK_NULL_HANDLE);
     EXPECT_EQ(mf::gpu::take_built_variants(set, true), 0u);
 
@@ -325,6 +341,8 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     ASSERT_TRUE(eager.has_value()) << eager.error().chain();
     EXPECT_EQ(eager->on_demand, nullptr);
     EXPECT_NE(eager->terrain_variants[1], VK_NULL_HANDLE);
+    for (const auto& row : mf::gpu::graphics_pipeline_table())
+        EXPECT_NE((*eager).*row.slot, VK_NULL_HANDLE) << row.name;
     EXPECT_EQ(mf::gpu::take_built_variants(*eager, true), 0u);
     mf::gpu::destroy_pipelines(ctx(), *eager);
     EXPECT_TRUE(watch_->validation_errors().empty());
