@@ -599,8 +599,7 @@ void record_scene_pass(PassFrame& f) {
             sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
         // The sky's one triangle covers the target through its own viewport.
         set_viewport(cmd, r.width, r.height);
-        bind(f, sky == 0 ? r.pipelines.sky
-                         : variant_or(r.pipelines, r.pipelines.sky_variants[sky], r.pipelines.sky));
+        bind(f, family_pipeline(r.pipelines, r.pipelines.sky, r.pipelines.sky_variants, sky, kSkyStandIn));
         if (sky_first) {
             push_draw(f, camera);
             count_first_pass(f, 9);
@@ -621,8 +620,10 @@ void record_scene_pass(PassFrame& f) {
     const bool fair = sky_view_is_fair(*f.data.block);
     const bool dry = fair && near_surface_is_dry(weather);
     const uint32_t variant = surface_variant(quiet, dry);
-    auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants,
-                                uint32_t v) { return variant_or(r.pipelines, variants[v], whole); };
+    auto surface_pipeline = [&](const VkPipeline& whole,
+                                const std::array<VkPipeline, kSurfaceVariants>& variants, uint32_t v) {
+        return family_pipeline(r.pipelines, whole, variants, v, kSurfaceStandIn);
+    };
     // In a frame with lanterns (or a block being mined) the chunks they do not reach still draw as
     // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments. So
     // after rain the chunks no puddle lies under draw as dry ground.
@@ -934,7 +935,8 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
         display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects),
                                              std::max(f.data.block->scene.w, f.data.block->tone.y)),
                         display_view_is_bare(*f.data.block), display_view_is_flameless(*f.data.block));
-    bind(f, variant_or(r.pipelines, r.pipelines.display_variants[variant], r.pipelines.display));
+    bind(f, family_pipeline(r.pipelines, r.pipelines.display, r.pipelines.display_variants, variant,
+                            kDisplayStandIn));
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

@@ -342,7 +342,9 @@ std::string_view shader_module_name(ShaderModule module) {
 bool row_on_demand(VkPipeline PipelineSet::*slot) {
     return slot == &PipelineSet::glass || slot == &PipelineSet::front_glass ||
            slot == &PipelineSet::glass_models || slot == &PipelineSet::front_glass_models ||
-           slot == &PipelineSet::models_fading || slot == &PipelineSet::horizon;
+           slot == &PipelineSet::models_fading || slot == &PipelineSet::horizon ||
+           slot == &PipelineSet::terrain || slot == &PipelineSet::plants || slot == &PipelineSet::grass ||
+           slot == &PipelineSet::sky || slot == &PipelineSet::display;
 }
 
 std::span<const GraphicsPipelineRow> graphics_pipeline_table() {
@@ -639,6 +641,16 @@ VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole
     return whole;
 }
 
+VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
+                           uint32_t v, uint32_t stand_in) {
+    if (v != 0) {
+        if (const VkPipeline p = variant_or(set, variants[v], VK_NULL_HANDLE)) return p;
+        return whole != VK_NULL_HANDLE ? whole : variants[stand_in];
+    }
+    const VkPipeline p = variant_or(set, whole, VK_NULL_HANDLE);
+    return p != VK_NULL_HANDLE ? p : variants[stand_in];
+}
+
 size_t take_built_variants(PipelineSet& set, bool wait) {
     PipelineVariantBuilds* builds = set.on_demand.get();
     if (!builds) return 0;
@@ -754,9 +766,16 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         auto builds = std::make_shared<PipelineVariantBuilds>();
         builds->contexte = &contexte;
         builds->layout = set.layout;
+        // The stand-ins of the whole pipelines left for later are built now.
+        const std::array<const VkPipeline*, 5> stand_ins{
+            &set.terrain_variants[kSurfaceStandIn], &set.plants_variants[kSurfaceStandIn],
+            &set.grass_variants[kSurfaceStandIn], &set.sky_variants[kSkyStandIn],
+            &set.display_variants[kDisplayStandIn]};
         std::vector<Job> now;
         for (size_t i = 0; i < jobs.size(); ++i) {
-            if (i < graphics_rows.size() && !row_on_demand(graphics_rows[i].slot))
+            const bool stand_in =
+                std::find(stand_ins.begin(), stand_ins.end(), jobs[i].slot) != stand_ins.end();
+            if (i < graphics_rows.size() ? !row_on_demand(graphics_rows[i].slot) : stand_in)
                 now.push_back(jobs[i]);
             else
                 builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});

@@ -268,9 +268,18 @@ std::span<const GraphicsPipelineRow> graphics_pipeline_table();
 // Whether the table's pipeline in `slot` is one a world can go long without, built with the
 // variants when they are left for later: the glass (drawn only while chunk glass or glass parts
 // are in view; the front glass parts' pipeline is drawn by no pass), the dissolving tree parts'
-// and the far horizon mesh's. Until it is built a frame draws nothing through it, the dissolving
-// parts whole through `models`.
+// and the far horizon mesh's, drawn through nothing (the dissolving parts whole through `models`)
+// until built; and the whole terrain, plant, grass, sky and display pipelines, which only frames
+// with lanterns, mining, rain, puddles, night, the Moon or water over the eye need (a daytime frame
+// in fair weather draws through their stand-in variants).
 bool row_on_demand(VkPipeline PipelineSet::*slot);
+
+// The variants of the terrain, plant and grass, sky and display pipelines that a daytime
+// overworld frame in fair weather draws through. They are built with the set even when the other
+// variants are left for later, and stand in for their whole pipelines until those are built.
+inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true);
+inline constexpr uint32_t kSkyStandIn = sky_variant(true, true);
+inline constexpr uint32_t kDisplayStandIn = display_variant(true, true, true);
 // The description built for a row and a display format.
 PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format);
 
@@ -293,6 +302,12 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 // The variant (or on-demand row) in `slot`, a member of `set`, when it is built; otherwise
 // `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);
+// The pipeline that draws variant `v` of a family: its whole pipeline in `whole` (variant 0) and
+// the variants in `variants` (entry 0 unused), members of `set`. Variant `v` when built (asked for
+// when not), else the whole pipeline; while the whole pipeline is left for later and not built yet
+// (asked for when `v` is 0), the family's `stand_in` variant, built with the set.
+VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
+                           uint32_t v, uint32_t stand_in);
 // Puts the variants built since the last call into their slots; with `wait`, first waits until
 // every variant asked for is built. Returns how many it put in. The thread that records frames
 // calls it between frames.
