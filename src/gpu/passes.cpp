@@ -697,7 +697,7 @@ void record_scene_pass(PassFrame& f) {
         // A dry frame leaves the wetness out of the far land too.
         const VkPipeline far_pipeline =
             dry ? variant_or(r.pipelines, r.pipelines.far_voxels_dry, r.pipelines.far_voxels)
-                : r.pipelines.far_voxels;
+                : whole_or(r.pipelines, r.pipelines.far_voxels, r.pipelines.far_voxels_dry);
         bind(f, far_pipeline);
         const glm::vec4 e = f.data.block->eye_time;
         const std::array<float, 3> eye{e.x, e.y, e.z};

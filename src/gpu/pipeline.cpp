@@ -344,7 +344,7 @@ bool row_on_demand(VkPipeline PipelineSet::*slot) {
            slot == &PipelineSet::glass_models || slot == &PipelineSet::front_glass_models ||
            slot == &PipelineSet::models_fading || slot == &PipelineSet::horizon ||
            slot == &PipelineSet::terrain || slot == &PipelineSet::plants || slot == &PipelineSet::grass ||
-           slot == &PipelineSet::sky || slot == &PipelineSet::display;
+           slot == &PipelineSet::sky || slot == &PipelineSet::display || slot == &PipelineSet::far_voxels;
 }
 
 std::span<const GraphicsPipelineRow> graphics_pipeline_table() {
@@ -641,14 +641,18 @@ VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole
     return whole;
 }
 
+VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_in) {
+    const VkPipeline p = variant_or(set, whole, VK_NULL_HANDLE);
+    return p != VK_NULL_HANDLE ? p : stand_in;
+}
+
 VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
                            uint32_t v, uint32_t stand_in) {
     if (v != 0) {
         if (const VkPipeline p = variant_or(set, variants[v], VK_NULL_HANDLE)) return p;
         return whole != VK_NULL_HANDLE ? whole : variants[stand_in];
     }
-    const VkPipeline p = variant_or(set, whole, VK_NULL_HANDLE);
-    return p != VK_NULL_HANDLE ? p : variants[stand_in];
+    return whole_or(set, whole, variants[stand_in]);
 }
 
 size_t take_built_variants(PipelineSet& set, bool wait) {
@@ -767,10 +771,10 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         builds->contexte = &contexte;
         builds->layout = set.layout;
         // The stand-ins of the whole pipelines left for later are built now.
-        const std::array<const VkPipeline*, 5> stand_ins{
+        const std::array<const VkPipeline*, 6> stand_ins{
             &set.terrain_variants[kSurfaceStandIn], &set.plants_variants[kSurfaceStandIn],
-            &set.grass_variants[kSurfaceStandIn], &set.sky_variants[kSkyStandIn],
-            &set.display_variants[kDisplayStandIn]};
+            &set.grass_variants[kSurfaceStandIn],   &set.sky_variants[kSkyStandIn],
+            &set.display_variants[kDisplayStandIn], &set.far_voxels_dry};
         std::vector<Job> now;
         for (size_t i = 0; i < jobs.size(); ++i) {
             const bool stand_in =

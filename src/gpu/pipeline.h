@@ -269,14 +269,15 @@ std::span<const GraphicsPipelineRow> graphics_pipeline_table();
 // variants when they are left for later: the glass (drawn only while chunk glass or glass parts
 // are in view; the front glass parts' pipeline is drawn by no pass), the dissolving tree parts'
 // and the far horizon mesh's, drawn through nothing (the dissolving parts whole through `models`)
-// until built; and the whole terrain, plant, grass, sky and display pipelines, which only frames
-// with lanterns, mining, rain, puddles, night, the Moon or water over the eye need (a daytime frame
-// in fair weather draws through their stand-in variants).
+// until built; and the whole terrain, plant, grass, sky, display and far-voxel pipelines, which
+// only frames with lanterns, mining, rain, puddles, night, the Moon or water over the eye need (a
+// daytime frame in fair weather draws through their stand-in variants).
 bool row_on_demand(VkPipeline PipelineSet::*slot);
 
 // The variants of the terrain, plant and grass, sky and display pipelines that a daytime
-// overworld frame in fair weather draws through. They are built with the set even when the other
-// variants are left for later, and stand in for their whole pipelines until those are built.
+// overworld frame in fair weather draws through (with `far_voxels_dry` for the far voxels). They
+// are built with the set even when the other variants are left for later, and stand in for their
+// whole pipelines until those are built.
 inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true);
 inline constexpr uint32_t kSkyStandIn = sky_variant(true, true);
 inline constexpr uint32_t kDisplayStandIn = display_variant(true, true, true);
@@ -302,6 +303,9 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 // The variant (or on-demand row) in `slot`, a member of `set`, when it is built; otherwise
 // `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);
+// The whole pipeline in `whole`, a member of `set`, when built; else `stand_in`, and the whole
+// pipeline is asked for.
+VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_in);
 // The pipeline that draws variant `v` of a family: its whole pipeline in `whole` (variant 0) and
 // the variants in `variants` (entry 0 unused), members of `set`. Variant `v` when built (asked for
 // when not), else the whole pipeline; while the whole pipeline is left for later and not built yet

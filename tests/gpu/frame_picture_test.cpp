@@ -886,9 +886,9 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
 
 // A renderer that builds its variants and its rarely drawn pipelines when a frame first wants
 // them draws the first frames through the whole pipelines or their stand-ins and, once what it
-// asked for is built, the picture of one that built everything at once. It builds only what its frames draw through:
-// while a quiet run of model parts waits for its quiet pipeline it asks for no page path of its
-// own, which such runs never take once the quiet one is in; a view without glass builds no glass.
+// asked for is built, the picture of one that built everything at once. It builds only what its frames draw
+// through: while a quiet run of model parts waits for its quiet pipeline it asks for no page path of its own,
+// which such runs never take once the quiet one is in; a view without glass builds no glass.
 TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
     // The picture after the chunk is in and one more frame, and what the renderer built.
     auto draw = [&](bool on_demand, const std::function<void(const PipelineSet&)>& check) {
@@ -939,8 +939,8 @@ TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
         for (const VkPipeline p : {set.glass, set.front_glass, set.glass_models, set.front_glass_models})
             EXPECT_EQ(p, VK_NULL_HANDLE) << "no glass in view";
         // A daytime view in fair weather draws through the stand-ins alone.
-        for (const VkPipeline p : {set.terrain, set.plants, set.grass, set.sky, set.display})
-            EXPECT_EQ(p, VK_NULL_HANDLE) << "no whole surface, sky or display pipeline";
+        for (const VkPipeline p : {set.terrain, set.plants, set.grass, set.sky, set.display, set.far_voxels})
+            EXPECT_EQ(p, VK_NULL_HANDLE) << "no whole surface, sky, display or far-voxel pipeline";
     });
     ASSERT_FALSE(eager.empty());
     EXPECT_TRUE(later == eager) << "the picture of the pipelines built at once";

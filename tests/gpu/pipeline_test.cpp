@@ -273,9 +273,10 @@ TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
 // pipeline stands in, afterwards the slot holds its own pipeline; variants nobody asked for stay
 // unbuilt, and destroying the set takes the built ones too (the validation layer reports leaks).
 // The table's rows a world can go long without (glass, dissolving parts, the horizon, and the
-// whole surface, sky and display pipelines) are left for later with them; the variants a daytime
-// frame in fair weather draws are built at once and stand in for their whole pipelines until those
-// are built. A family's pipeline (`family_pipeline`) asks only for what it was asked for.
+// whole surface, sky, display and far-voxel pipelines) are left for later with them; the variants
+// a daytime frame in fair weather draws are built at once and stand in for their whole pipelines
+// until those are built. A family's pipeline (`family_pipeline`) asks only for what it was asked
+// for.
 TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     using mf::gpu::kSurfaceStandIn;
     using mf::gpu::PipelineSet;
@@ -288,16 +289,16 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
         rows_later += later;
         EXPECT_EQ(set.*row.slot == VK_NULL_HANDLE, later) << row.name;
     }
-    EXPECT_EQ(rows_later, 11u);
+    EXPECT_EQ(rows_later, 12u);
     EXPECT_TRUE(
         mf::gpu::row_on_demand(&PipelineSet::glass) && mf::gpu::row_on_demand(&PipelineSet::horizon) &&
         mf::gpu::row_on_demand(&PipelineSet::terrain) && mf::gpu::row_on_demand(&PipelineSet::display));
     EXPECT_FALSE(mf::gpu::row_on_demand(&PipelineSet::models) ||
-                 mf::gpu::row_on_demand(&PipelineSet::far_voxels) ||
+                 mf::gpu::row_on_demand(&PipelineSet::shadow_far_voxels) ||
                  mf::gpu::row_on_demand(&PipelineSet::water));
     for (const VkPipeline p : {set.terrain_variants[kSurfaceStandIn], set.plants_variants[kSurfaceStandIn],
                                set.grass_variants[kSurfaceStandIn], set.sky_variants[mf::gpu::kSkyStandIn],
-                               set.display_variants[mf::gpu::kDisplayStandIn]})
+                               set.display_variants[mf::gpu::kDisplayStandIn], set.far_voxels_dry})
         EXPECT_NE(p, VK_NULL_HANDLE) << "the stand-ins are built with the set";
     auto unbuilt = [&] {
         size_t n = set.far_voxels_open == VK_NULL_HANDLE;
@@ -318,7 +319,7 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
                        (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 4 +
-                       (mf::gpu::kSkyVariants - 1) + rows_later - 5);
+                       (mf::gpu::kSkyVariants - 1) + rows_later - 6);
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
     EXPECT_EQ(mf::gpu::variant_or(set, set.far_voxels_open, VK_NULL_HANDLE), VK_NULL_HANDLE);
@@ -333,8 +334,10 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
               set.plants_variants[kSurfaceStandIn]);
     EXPECT_EQ(mf::gpu::family_pipeline(set, set.grass, set.grass_variants, kSurfaceStandIn, kSurfaceStandIn),
               set.grass_variants[kSurfaceStandIn]);
-    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 5u);
+    EXPECT_EQ(mf::gpu::whole_or(set, set.far_voxels, set.far_voxels_dry), set.far_voxels_dry);
+    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 6u);
     ASSERT_NE(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_NE(set.far_voxels, VK_NULL_HANDLE);
     EXPECT_NE(set.terrain_variants[1], stand_in);
     EXPECT_EQ(set.terrain, VK_NULL_HANDLE) << "only its variant was asked for";
     EXPECT_NE(set.plants, VK_NULL_HANDLE);
@@ -345,7 +348,7 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     EXPECT_EQ(mf::gpu::family_pipeline(set, set.terrain, set.terrain_variants, 1, kSurfaceStandIn),
               set.terrain_variants[1]);
     EXPECT_EQ(mf::gpu::family_pipeline(set, set.plants, set.plants_variants, 0, kSurfaceStandIn), set.plants);
-    EXPECT_EQ(unbuilt(), all - 5);
+    EXPECT_EQ(unbuilt(), all - 6);
     EXPECT_EQ(set.terrain_variants[2], VK_NULL_HANDLE);
     EXPECT_EQ(mf::gpu::take_built_variants(set, true), 0u);
 
