@@ -102,13 +102,15 @@ uint64_t draw_body(PassFrame& f, const ChunkGpu& chunk, size_t sub) {
     return draw_split_mesh_head(chunk.packed.ranges[sub], f.cmd, chunk.buffer->buffer);
 }
 
-// Chunk glass back to front.
-void draw_glass(PassFrame& f, VkPipeline chunks) {
+// Chunk glass back to front, through the pipeline in `slot` (built when first wanted).
+void draw_glass(PassFrame& f, const VkPipeline& slot) {
     const std::vector<VisibleChunk>& visible = f.data.draws.visible;
     const bool any = std::any_of(visible.begin(), visible.end(), [](const VisibleChunk& v) {
         return v.chunk->packed.ranges[2].index_count > 0;
     });
     if (!any) return;
+    const VkPipeline chunks = variant_or(f.renderer.pipelines, slot, VK_NULL_HANDLE);
+    if (chunks == VK_NULL_HANDLE) return;
     bind(f, chunks);
     for (auto it = visible.rbegin(); it != visible.rend(); ++it)
         f.stats.triangles += draw_body(f, *it->chunk, 2);
@@ -193,8 +195,10 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             VkPipeline chosen = VK_NULL_HANDLE;
             if (uncut && kept)
                 chosen = variant_or(set, calm ? *still->tree_open : set.model_tree_open, VK_NULL_HANDLE);
+            // While the quiet path is built the whole pipeline draws the run: asking for the page
+            // path too would build a pipeline that such runs no longer take once the quiet one is in.
             if (chosen == VK_NULL_HANDLE && calm && kept)
-                chosen = variant_or(set, (*still->pages)[page], VK_NULL_HANDLE);
+                chosen = variant_or(set, (*still->pages)[page], pipeline);
             if (chosen == VK_NULL_HANDLE)
                 chosen = kept ? variant_or(set, variants[page], pipeline) : pipeline;
             bind_once(chosen);
@@ -480,30 +484,24 @@ void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAcce
 
 namespace {
 
-// The slot's scene colour and depth from whatever they held to attachments, after the work of
-// `depth_after` and `color_after`. At the top of the slot's own frame nothing of the slot's is in
-// flight (its fence was waited); a frame of the other slot readying them waits for every command
-// before it, as the slot's last frame may still be sampling them.
-std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const FrameResources& slot,
-                                                                  VkPipelineStageFlags2 depth_after,
-                                                                  VkPipelineStageFlags2 color_after) {
-    return {image_transition(
-                slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, depth_after, VK_ACCESS_2_NONE,
-                VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
-                VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
-            image_transition(slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, color_after, VK_ACCESS_2_NONE,
-                             VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                             VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
+// The scene colour and depth, which the slots share, from whatever they held to attachments. The
+// frames before on the queue, of either slot, may still be reading them (the exposure and display
+// passes, a picture's read-back), so the transition waits for every command before it; what they
+// held is cleared anyway.
+std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const Renderer& r) {
+    return {
+        image_transition(
+            r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+            VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_NONE,
+            VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT,
+            VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT),
+        image_transition(r.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
+                         VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
 }
 
 }  // namespace
-
-void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot) {
-    barriers(cmd, scene_targets_to_attachments(slot, VK_PIPELINE_STAGE_2_NONE,
-                                               VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT));
-}
 
 void record_shadow_passes(PassFrame& f) {
     const FrameData& d = f.data;
@@ -535,19 +533,23 @@ void record_shadow_passes(PassFrame& f) {
     if (d.near_shadow_rebuilt)
         record_shadow_map(f, r.near_still_shadow, draw_view_near_shadow, d.draws.near_shadow, d.models.d,
                           d.near_movers_first, false, 3);
-    n = 0;
-    if (d.far_shadow_rebuilt) maps[n++] = to_sampling(r.far_shadow);
+    // The barrier after the maps also readies the scene targets, so the frame's uploads and maps
+    // are recorded before it waits for the frame before to be done with them.
+    const auto scene_targets = scene_targets_to_attachments(r);
+    std::array<VkImageMemoryBarrier2, 5> after{scene_targets[0], scene_targets[1]};
+    n = 2;
+    if (d.far_shadow_rebuilt) after[n++] = to_sampling(r.far_shadow);
     if (d.near_shadow_rebuilt)
-        maps[n++] = depth_transition(r.near_still_shadow, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthTests,
-                                     VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                                     VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
+        after[n++] = depth_transition(r.near_still_shadow, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kDepthTests,
+                                      VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+                                      VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
     // The slot's own live map was last sampled by the slot's frame before.
     if (d.near_shadow_live)
-        maps[n++] = depth_transition(f.slot.near_shadow, VK_IMAGE_LAYOUT_UNDEFINED,
-                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShadowReaders, VK_ACCESS_2_NONE,
-                                     VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
-    if (n > 0) barriers(f.cmd, {maps.data(), n});
+        after[n++] = depth_transition(f.slot.near_shadow, VK_IMAGE_LAYOUT_UNDEFINED,
+                                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kShadowReaders, VK_ACCESS_2_NONE,
+                                      VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
+    barriers(f.cmd, {after.data(), n});
     if (d.near_shadow_live) record_live_near_shadow(f, d.near_shadow_rebuilt ? 0 : 3);
     if (d.near_shadow_rebuilt || d.near_shadow_live)
         write_timestamp(f, 3);
@@ -569,14 +571,13 @@ void record_scene_pass(PassFrame& f) {
     const VkCommandBuffer cmd = f.cmd;
     Renderer& r = f.renderer;
     const uint32_t camera = r.camera_view;
-    // The scene targets became attachments at the top of the frame or at the end of the frame before
-    // it (prepare_scene_targets, record_depth_copy_and_exposure).
+    // The scene targets became attachments after the shadow maps (record_shadow_passes).
     const VkRenderingAttachmentInfo color =
-        attachment(f.slot.scene_color.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                   VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
+        attachment(r.scene_color.view, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                   VK_ATTACHMENT_STORE_OP_STORE, clear_color(kClearSky));
     const VkRenderingAttachmentInfo depth =
-        attachment(f.slot.scene_depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                   VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, clear_depth(0.0f));
+        attachment(r.scene_depth.view, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                   VK_ATTACHMENT_STORE_OP_STORE, clear_depth(0.0f));
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
     info.renderArea = {{0, 0}, {r.width, r.height}};
     info.layerCount = 1;
@@ -598,8 +599,7 @@ void record_scene_pass(PassFrame& f) {
             sky_variant(sky_view_is_plain(*f.data.block, weather), sky_view_is_fair(*f.data.block));
         // The sky's one triangle covers the target through its own viewport.
         set_viewport(cmd, r.width, r.height);
-        bind(f, sky == 0 ? r.pipelines.sky
-                         : variant_or(r.pipelines, r.pipelines.sky_variants[sky], r.pipelines.sky));
+        bind(f, family_pipeline(r.pipelines, r.pipelines.sky, r.pipelines.sky_variants, sky, kSkyStandIn));
         if (sky_first) {
             push_draw(f, camera);
             count_first_pass(f, 9);
@@ -620,8 +620,10 @@ void record_scene_pass(PassFrame& f) {
     const bool fair = sky_view_is_fair(*f.data.block);
     const bool dry = fair && near_surface_is_dry(weather);
     const uint32_t variant = surface_variant(quiet, dry);
-    auto surface_pipeline = [&](VkPipeline whole, const std::array<VkPipeline, kSurfaceVariants>& variants,
-                                uint32_t v) { return variant_or(r.pipelines, variants[v], whole); };
+    auto surface_pipeline = [&](const VkPipeline& whole,
+                                const std::array<VkPipeline, kSurfaceVariants>& variants, uint32_t v) {
+        return family_pipeline(r.pipelines, whole, variants, v, kSurfaceStandIn);
+    };
     // In a frame with lanterns (or a block being mined) the chunks they do not reach still draw as
     // quiet ground: the lantern, crack and far-map steps would add nothing to their fragments. So
     // after rain the chunks no puddle lies under draw as dry ground.
@@ -673,7 +675,9 @@ void record_scene_pass(PassFrame& f) {
     draw_model_range(f, r.pipelines.models, camera, 0, models.a, true, still, quiet_parts, true);
     // Tree parts dissolving between two detail levels: their one pipeline shows each level on its
     // share of the pixels (they are few, and only for the fraction of a second a change takes).
-    draw_model_range(f, r.pipelines.models_fading, camera, models.a, models.b);
+    if (models.a < models.b)
+        draw_model_range(f, variant_or(r.pipelines, r.pipelines.models_fading, r.pipelines.models), camera,
+                         models.a, models.b);
     draw_model_range(f, r.pipelines.models, camera, models.c, models.d, true, still, quiet_parts, true);
     f.stats.visible_actor_instances = models.b + (models.d - models.c);
     write_timestamp(f, 6);
@@ -693,7 +697,7 @@ void record_scene_pass(PassFrame& f) {
         // A dry frame leaves the wetness out of the far land too.
         const VkPipeline far_pipeline =
             dry ? variant_or(r.pipelines, r.pipelines.far_voxels_dry, r.pipelines.far_voxels)
-                : r.pipelines.far_voxels;
+                : whole_or(r.pipelines, r.pipelines.far_voxels, r.pipelines.far_voxels_dry);
         bind(f, far_pipeline);
         const glm::vec4 e = f.data.block->eye_time;
         const std::array<float, 3> eye{e.x, e.y, e.z};
@@ -747,8 +751,11 @@ void record_scene_pass(PassFrame& f) {
         push_draw(f, camera);
     }
     // Horizon: the far-terrain mesh.
-    if (!f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0) {
-        bind(f, r.pipelines.horizon);
+    const VkPipeline horizon = !f.data.in_space && r.horizon_buffer && r.horizon_range.index_count > 0
+                                   ? variant_or(r.pipelines, r.pipelines.horizon, VK_NULL_HANDLE)
+                                   : VK_NULL_HANDLE;
+    if (horizon != VK_NULL_HANDLE) {
+        bind(f, horizon);
         push_draw(f, camera | draw_horizon);
         // Only the mesh's blocks the view can show; the ring blocks wholly beyond the near chunks
         // cut no fragment and go through the pipeline that tests depth before shading.
@@ -822,7 +829,9 @@ void record_scene_pass(PassFrame& f) {
 
     set_camera_viewport(f);
     draw_glass(f, r.pipelines.glass);
-    draw_model_range(f, r.pipelines.glass_models, camera, models.b, models.c);
+    if (models.b < models.c)
+        if (const VkPipeline glass = variant_or(r.pipelines, r.pipelines.glass_models, VK_NULL_HANDLE))
+            draw_model_range(f, glass, camera, models.b, models.c);
     write_timestamp(f, 10);
     count_pass(f, 0);
     vkCmdEndRendering(cmd);
@@ -836,7 +845,7 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     constexpr auto depth_rw =
         VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     const std::array<VkImageMemoryBarrier2, 2> to_copy{
-        image_transition(f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
+        image_transition(r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT,
                          VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                          tests, VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_READ_BIT),
@@ -852,7 +861,7 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
     region.srcSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.dstSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
     region.extent = {r.width, r.height, 1};
-    vkCmdCopyImage(cmd, f.slot.scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, r.depth_copy.image,
+    vkCmdCopyImage(cmd, r.scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, r.depth_copy.image,
                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
     // The copy's transitions, the scene colour to sampling and the exposure's first barrier as
     // one barrier command; the exposure's second barrier takes the target image's transition.
@@ -861,12 +870,12 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
                          VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
                          VK_ACCESS_2_TRANSFER_WRITE_BIT, tests, depth_rw),
         image_transition(
-            f.slot.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            r.scene_depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
             VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
             VK_ACCESS_2_TRANSFER_READ_BIT,
             VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | tests | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
             VK_ACCESS_2_SHADER_SAMPLED_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT),
-        image_transition(f.slot.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
+        image_transition(r.scene_color.image, VK_IMAGE_ASPECT_COLOR_BIT,
                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                          VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
@@ -890,22 +899,12 @@ void record_depth_copy_and_exposure(PassFrame& f, VkImage target) {
         global_barrier(VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
                        VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                        VK_ACCESS_2_SHADER_STORAGE_READ_BIT);
-    // The same barrier readies the next slot's scene targets for its frame, which then starts on
-    // its scene at once instead of waiting at its top for this frame's last passes (lavapipe
-    // finishes everything before at each barrier command).
-    static_assert(kFrameSlots > 1, "the next frame takes the other slot");
-    FrameResources& next = r.frames[(f.slot_index + 1) % kFrameSlots];
-    const auto next_targets = scene_targets_to_attachments(next, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
-                                                           VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT);
-    const std::array<VkImageMemoryBarrier2, 3> to_targets{
-        image_transition(target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_2_NONE,
-                         VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT),
-        next_targets[0], next_targets[1]};
-    barriers(cmd, to_targets, &after_exposure);
-    next.scene_targets_ready = true;
+    const VkImageMemoryBarrier2 to_target = image_transition(
+        target, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_2_NONE, VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+        VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
+    barriers(cmd, {&to_target, 1}, &after_exposure);
     ++f.stats.fullscreen_passes;
     write_timestamp(f, 11);
 }
@@ -936,7 +935,8 @@ void record_display_pass(PassFrame& f, VkImageView target_view) {
         display_variant(display_view_is_calm(weather_block_bytes(r.sky_effects),
                                              std::max(f.data.block->scene.w, f.data.block->tone.y)),
                         display_view_is_bare(*f.data.block), display_view_is_flameless(*f.data.block));
-    bind(f, variant_or(r.pipelines, r.pipelines.display_variants[variant], r.pipelines.display));
+    bind(f, family_pipeline(r.pipelines, r.pipelines.display, r.pipelines.display_variants, variant,
+                            kDisplayStandIn));
     vkCmdDraw(cmd, 3, 1, 0, 0);
     count_draw();
     ++f.stats.fullscreen_passes;

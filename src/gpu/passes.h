@@ -84,12 +84,9 @@ VkImageMemoryBarrier2 image_transition(VkImage image, VkImageAspectFlags aspect,
 void barriers(VkCommandBuffer cmd, std::span<const VkImageMemoryBarrier2> images,
               const VkMemoryBarrier2* memory = nullptr);
 
-// The scene targets to attachments, recorded at the top of a frame whose slot's targets no frame
-// of the other slot made ready (record_depth_copy_and_exposure). Lavapipe waits there for the
-// frame in flight before it to be drawn to the end.
-void prepare_scene_targets(VkCommandBuffer cmd, const FrameResources& slot);
-
 // Shadow maps: each only when its matrix was rebuilt; timestamps 2 and 3 are written either way.
+// The barrier after them makes the scene targets attachments, once every earlier frame on the queue
+// is done reading them.
 void record_shadow_passes(PassFrame& f);
 // Terrain, horizon, models, plants, grass, sky, glass into the scene targets (timestamps 4–10).
 void record_scene_pass(PassFrame& f);

@@ -339,6 +339,14 @@ std::string_view shader_module_name(ShaderModule module) {
     return embedded_modules[static_cast<size_t>(module)].name;
 }
 
+bool row_on_demand(VkPipeline PipelineSet::*slot) {
+    return slot == &PipelineSet::glass || slot == &PipelineSet::front_glass ||
+           slot == &PipelineSet::glass_models || slot == &PipelineSet::front_glass_models ||
+           slot == &PipelineSet::models_fading || slot == &PipelineSet::horizon ||
+           slot == &PipelineSet::terrain || slot == &PipelineSet::plants || slot == &PipelineSet::grass ||
+           slot == &PipelineSet::sky || slot == &PipelineSet::display || slot == &PipelineSet::far_voxels;
+}
+
 std::span<const GraphicsPipelineRow> graphics_pipeline_table() {
     return graphics_rows;
 }
@@ -633,6 +641,20 @@ VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole
     return whole;
 }
 
+VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_in) {
+    const VkPipeline p = variant_or(set, whole, VK_NULL_HANDLE);
+    return p != VK_NULL_HANDLE ? p : stand_in;
+}
+
+VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
+                           uint32_t v, uint32_t stand_in) {
+    if (v != 0) {
+        if (const VkPipeline p = variant_or(set, variants[v], VK_NULL_HANDLE)) return p;
+        return whole != VK_NULL_HANDLE ? whole : variants[stand_in];
+    }
+    return whole_or(set, whole, variants[stand_in]);
+}
+
 size_t take_built_variants(PipelineSet& set, bool wait) {
     PipelineVariantBuilds* builds = set.on_demand.get();
     if (!builds) return 0;
@@ -748,9 +770,21 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         auto builds = std::make_shared<PipelineVariantBuilds>();
         builds->contexte = &contexte;
         builds->layout = set.layout;
-        for (size_t i = graphics_rows.size(); i < jobs.size(); ++i)
-            builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
-        jobs.resize(graphics_rows.size());
+        // The stand-ins of the whole pipelines left for later are built now.
+        const std::array<const VkPipeline*, 6> stand_ins{
+            &set.terrain_variants[kSurfaceStandIn], &set.plants_variants[kSurfaceStandIn],
+            &set.grass_variants[kSurfaceStandIn],   &set.sky_variants[kSkyStandIn],
+            &set.display_variants[kDisplayStandIn], &set.far_voxels_dry};
+        std::vector<Job> now;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const bool stand_in =
+                std::find(stand_ins.begin(), stand_ins.end(), jobs[i].slot) != stand_ins.end();
+            if (i < graphics_rows.size() ? !row_on_demand(graphics_rows[i].slot) : stand_in)
+                now.push_back(jobs[i]);
+            else
+                builds->jobs.push_back({jobs[i].desc, slot_offset(set, *jobs[i].slot)});
+        }
+        jobs = std::move(now);
         set.on_demand = std::move(builds);
     }
     std::vector<std::optional<rendu::Error>> errors(jobs.size());

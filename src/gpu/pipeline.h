@@ -265,6 +265,22 @@ struct GraphicsPipelineRow {
 };
 // The nineteen rows, in build order.
 std::span<const GraphicsPipelineRow> graphics_pipeline_table();
+// Whether the table's pipeline in `slot` is one a world can go long without, built with the
+// variants when they are left for later: the glass (drawn only while chunk glass or glass parts
+// are in view; the front glass parts' pipeline is drawn by no pass), the dissolving tree parts'
+// and the far horizon mesh's, drawn through nothing (the dissolving parts whole through `models`)
+// until built; and the whole terrain, plant, grass, sky, display and far-voxel pipelines, which
+// only frames with lanterns, mining, rain, puddles, night, the Moon or water over the eye need (a
+// daytime frame in fair weather draws through their stand-in variants).
+bool row_on_demand(VkPipeline PipelineSet::*slot);
+
+// The variants of the terrain, plant and grass, sky and display pipelines that a daytime
+// overworld frame in fair weather draws through (with `far_voxels_dry` for the far voxels). They
+// are built with the set even when the other variants are left for later, and stand in for their
+// whole pipelines until those are built.
+inline constexpr uint32_t kSurfaceStandIn = surface_variant(true, true);
+inline constexpr uint32_t kSkyStandIn = sky_variant(true, true);
+inline constexpr uint32_t kDisplayStandIn = display_variant(true, true, true);
 // The description built for a row and a display format.
 PipelineDesc pipeline_desc(const GraphicsPipelineRow& row, VkFormat display_format);
 
@@ -275,17 +291,27 @@ rendu::Result<VkShaderModule> create_shader_module(const rendu::Contexte& contex
 rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipelineLayout layout,
                                          const PipelineDesc& desc);
 // On failure everything made before the failing step is destroyed again. With
-// `variants_on_demand` the variant pipelines are left empty until a frame asks for them (each
-// takes a few megabytes of the driver's memory, and a world in one weather uses about half).
+// `variants_on_demand` the variant pipelines and the table's rows that `row_on_demand` names are
+// left empty until a frame asks for them (each takes about 2.4 MiB of a software driver's memory
+// for as long as the device lives, and a world in one weather uses about half).
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
                                             bool variants_on_demand = false);
 // Destroys the thirty-nine objects (null ones are skipped), with the variants built on demand,
 // and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
-// The variant in `slot` (a member of `set`) when it is built; otherwise `whole`, and a variant
-// built on demand is asked for on its own thread.
+// The variant (or on-demand row) in `slot`, a member of `set`, when it is built; otherwise
+// `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);
+// The whole pipeline in `whole`, a member of `set`, when built; else `stand_in`, and the whole
+// pipeline is asked for.
+VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_in);
+// The pipeline that draws variant `v` of a family: its whole pipeline in `whole` (variant 0) and
+// the variants in `variants` (entry 0 unused), members of `set`. Variant `v` when built (asked for
+// when not), else the whole pipeline; while the whole pipeline is left for later and not built yet
+// (asked for when `v` is 0), the family's `stand_in` variant, built with the set.
+VkPipeline family_pipeline(PipelineSet& set, const VkPipeline& whole, std::span<const VkPipeline> variants,
+                           uint32_t v, uint32_t stand_in);
 // Puts the variants built since the last call into their slots; with `wait`, first waits until
 // every variant asked for is built. Returns how many it put in. The thread that records frames
 // calls it between frames.

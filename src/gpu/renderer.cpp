@@ -89,8 +89,7 @@ void destroy_stand_in_image(const rendu::Contexte& ctx, StandInImage& s) {
     s = {};
 }
 
-rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx, VkDescriptorSet set,
-                                                     uint32_t width, uint32_t height) {
+rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx, VkDescriptorSet set) {
     FrameResources f;
     f.descriptor_set = set;
     struct BufferRow {
@@ -121,8 +120,6 @@ rendu::Result<FrameResources> create_frame_resources(const rendu::Contexte& ctx,
     };
     const uint32_t near = near_shadow_size(ctx.logiciel);
     const TargetRow targets[] = {
-        {&FrameResources::scene_color, width, height, hdr_format, false},
-        {&FrameResources::scene_depth, width, height, depth_format, true},
         {&FrameResources::near_shadow, near, near, depth_format, true},
     };
     for (const TargetRow& row : targets) {
@@ -542,7 +539,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     if (VkResult e = vkAllocateDescriptorSets(ctx.device, &alloc, sets.data()); e != VK_SUCCESS)
         return rendu::fail(e);
     for (uint32_t i = 0; i < kFrameSlots; ++i) {
-        auto f = create_frame_resources(ctx, sets[i], width, height);
+        auto f = create_frame_resources(ctx, sets[i]);
         if (!f) return rendu::fail(f.error());
         r.frames[i] = std::move(*f);
     }
@@ -552,9 +549,13 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
         if (!t) return rendu::fail(t.error());
         *map = *t;
     }
-    auto copy = rendu::create_render_target(ctx, width, height, depth_format, true);
-    if (!copy) return rendu::fail(copy.error());
-    r.depth_copy = *copy;
+    for (const auto& [target, format] :
+         {std::pair{&r.scene_color, hdr_format}, std::pair{&r.scene_depth, depth_format},
+          std::pair{&r.depth_copy, depth_format}}) {
+        auto t = rendu::create_render_target(ctx, width, height, format, format == depth_format);
+        if (!t) return rendu::fail(t.error());
+        *target = *t;
+    }
 
     r.draw_multi_indexed = ctx.draw_multi_indexed;
     // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
@@ -625,8 +626,8 @@ void write_frame_descriptors(Renderer& r, const rendu::Contexte& ctx) {
         const VkDescriptorImageInfo images[] = {
             {r.material_pages.sampler, r.material_pages.view, ro},
             {r.shadow_sampler, f.near_shadow.view, depth_ro},
-            {r.linear_sampler, f.scene_color.view, ro},
-            {r.nearest_sampler, f.scene_depth.view, depth_ro},
+            {r.linear_sampler, r.scene_color.view, ro},
+            {r.nearest_sampler, r.scene_depth.view, depth_ro},
             {r.figure_color.sampler, r.figure_color.view, ro},
             {r.shadow_sampler, r.far_shadow.view, depth_ro},
             {r.figure_detail.sampler, r.figure_detail.view, ro},
@@ -674,24 +675,14 @@ rendu::Result<void> rebuild_world_gpu(Renderer& r, const rendu::Contexte& ctx, u
         stats.late_flag.store(true);
     }
     if (width != r.width || height != r.height) {
-        for (FrameResources& f : r.frames) {
-            auto color = rendu::create_render_target(ctx, width, height, hdr_format, false);
-            if (!color) return rendu::fail(color.error());
-            auto depth = rendu::create_render_target(ctx, width, height, depth_format, true);
-            if (!depth) {
-                destroy_target(ctx, *color);
-                return rendu::fail(depth.error());
-            }
-            std::swap(f.scene_color, *color);
-            std::swap(f.scene_depth, *depth);
-            destroy_target(ctx, *color);
-            destroy_target(ctx, *depth);
-            f.scene_targets_ready = false;
+        for (const auto& [target, format] :
+             {std::pair{&r.scene_color, hdr_format}, std::pair{&r.scene_depth, depth_format},
+              std::pair{&r.depth_copy, depth_format}}) {
+            auto t = rendu::create_render_target(ctx, width, height, format, format == depth_format);
+            if (!t) return rendu::fail(t.error());
+            std::swap(*target, *t);
+            destroy_target(ctx, *t);
         }
-        auto copy = rendu::create_render_target(ctx, width, height, depth_format, true);
-        if (!copy) return rendu::fail(copy.error());
-        std::swap(r.depth_copy, *copy);
-        destroy_target(ctx, *copy);
         r.width = width;
         r.height = height;
         r.camera_view = camera_view_for(ctx.properties.limits, width, height);
@@ -723,12 +714,12 @@ void destroy_renderer(Renderer& r, const rendu::Contexte& ctx) {
         destroy_if(ctx, f.sky_cells);
         destroy_if(ctx, f.weather);
         destroy_if(ctx, f.timings);
-        destroy_target(ctx, f.scene_color);
-        destroy_target(ctx, f.scene_depth);
         destroy_target(ctx, f.near_shadow);
     }
     destroy_target(ctx, r.near_still_shadow);
     destroy_target(ctx, r.far_shadow);
+    destroy_target(ctx, r.scene_color);
+    destroy_target(ctx, r.scene_depth);
     destroy_target(ctx, r.depth_copy);
     for (auto& [key, chunk] : r.meshes.chunks)
         if (chunk.buffer) rendu::destroy_buffer(*chunk.buffer, ctx);
@@ -828,7 +819,6 @@ rendu::Result<void> record_uploads(Renderer& r, const rendu::Contexte& ctx, uint
     copy_slot_timestamps(r, cmd, slot_index);
     if (r.query_pool) vkCmdResetQueryPool(cmd, r.query_pool, slot_first_query(slot_index), kQueriesPerSlot);
     write_timestamp(r, cmd, slot_index, 0);
-    if (!std::exchange(slot.scene_targets_ready, false)) prepare_scene_targets(cmd, slot);
     release_list(ctx, slot.release_list);
 
     std::vector<world::ChunkKey> changed = update.evicted;

@@ -110,8 +110,6 @@ struct ShadowRedraws {
 struct FrameResources {
     // What the slot's live near map (`near_shadow`) was made from.
     LiveShadow near_live;
-    rendu::CibleRendu scene_color;
-    rendu::CibleRendu scene_depth;
     // The live near map the slot's passes sample: a copy of the still one with the moving casters.
     rendu::CibleRendu near_shadow;
     std::optional<rendu::Tampon> far_map_staging;
@@ -136,9 +134,6 @@ struct FrameResources {
     // (timestamp_write_order_of); and so did the frame whose timestamps the copy holds.
     bool sky_first = false;
     bool copied_sky_first = false;
-    // The scene colour and depth were made attachments by the last barrier of a frame of the other
-    // slot recorded after this slot's last frame: this slot's next frame records no barrier for them.
-    bool scene_targets_ready = false;
     bool recorded = false;
     // The slot's frames in a row that staged no chunk image, and whether the staging buffer's
     // pages were handed back since it last staged one (release_idle_staging).
@@ -211,6 +206,11 @@ struct Renderer {
     // and the far map. Every use is ordered by barriers on the one queue.
     rendu::CibleRendu near_still_shadow;
     rendu::CibleRendu far_shadow;
+    // The scene colour and depth, one pair for both slots: a frame makes them attachments again
+    // only after every earlier reader on the queue, the other slot's exposure and display passes
+    // too (record_shadow_passes).
+    rendu::CibleRendu scene_color;
+    rendu::CibleRendu scene_depth;
     // The scene depth copied for the display pass's depth test, one for both slots: a frame's copy
     // into it waits for every earlier depth test on the queue, the other slot's display pass too.
     rendu::CibleRendu depth_copy;

@@ -53,7 +53,7 @@ rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& c
         color.imageExtent = {target.width, target.height, 1};
         vkCmdCopyImageToBuffer(cmd, target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
                                &color);
-        const rendu::CibleRendu& depth = r.frames[0].scene_depth;
+        const rendu::CibleRendu& depth = r.scene_depth;
         image_barrier(cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
                       VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, all_graphics, rw, VK_PIPELINE_STAGE_2_COPY_BIT,
                       VK_ACCESS_2_TRANSFER_READ_BIT);

@@ -798,10 +798,9 @@ TEST_F(FramePicture, AFrameKeepingItsShadowMapsStillWritesEveryTimestamp) {
 // Frames drawn as the window draws them, each slot waiting only for its own last frame, take
 // their pass timings from the copy their slot's last frame made of the frame before it: the first
 // two frames of a slot report none, the third reports the first one's timestamps exactly, also
-// when the frames after the first draw the sky in the other order. Each
-// frame readies the other slot's scene targets, so a slot's later frames record no barrier of
-// their own for them, also after a new size replaced the targets: the validation layer, which
-// follows every image's layout from submission to submission, sees them right each time.
+// when the frames after the first draw the sky in the other order. The slots share the scene
+// targets, also after a new size replaced them: the validation layer, which follows every image's
+// layout from submission to submission, sees them right each time.
 TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
     ASSERT_TRUE(made.has_value()) << made.error().chain();
@@ -883,6 +882,191 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     destroy_target_image(ctx(), *target);
     destroy_target_image(ctx(), *smaller);
     destroy_renderer(r, ctx());
+}
+
+// A renderer that builds its variants and its rarely drawn pipelines when a frame first wants
+// them draws the first frames through the whole pipelines or their stand-ins and, once what it
+// asked for is built, the picture of one that built everything at once. It builds only what its frames draw
+// through: while a quiet run of model parts waits for its quiet pipeline it asks for no page path of its own,
+// which such runs never take once the quiet one is in; a view without glass builds no glass.
+TEST_F(FramePicture, PipelinesBuiltWhenFirstWantedDrawTheSamePicture) {
+    // The picture after the chunk is in and one more frame, and what the renderer built.
+    auto draw = [&](bool on_demand, const std::function<void(const PipelineSet&)>& check) {
+        RendererOptions options;
+        options.variants_on_demand = on_demand;
+        std::vector<uint8_t> px;
+        auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, options);
+        EXPECT_TRUE(made.has_value()) << made.error().chain();
+        if (!made) return px;
+        Renderer& r = *made;
+        r.view = world::view_range_of(5);  // the offscreen pictures' view
+        auto target = rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
+        const uint64_t colour = uint64_t(kFrameW) * kFrameH * 4;
+        auto readback =
+            rendu::create_buffer(ctx(), 2 * colour, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        EXPECT_TRUE(target.has_value() && readback.has_value());
+        if (!target || !readback) return px;
+        StreamingUpdate update = picture_chunk_update();
+        StreamingUpdate none;
+        for (int frame = 0; frame < 5; ++frame) {
+            auto stats =
+                render_offscreen(r, ctx(), *target, &*readback, frame == 0 ? update : none, picture_scene());
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            // The next frame takes every pipeline this one asked for.
+            take_built_variants(r.pipelines, true);
+        }
+        auto bytes = rendu::read_buffer_bytes(*readback, ctx(), colour);
+        EXPECT_TRUE(bytes.has_value());
+        if (bytes) px.assign(bytes->begin(), bytes->end());
+        check(r.pipelines);
+        rendu::destroy_buffer(*readback, ctx());
+        destroy_target_image(ctx(), *target);
+        destroy_renderer(r, ctx());
+        return px;
+    };
+    const std::vector<uint8_t> eager = draw(false, [](const PipelineSet&) {});
+    const std::vector<uint8_t> later = draw(true, [](const PipelineSet& set) {
+        EXPECT_NE(set.terrain_variants[surface_variant(true, true)], VK_NULL_HANDLE);
+        EXPECT_GT(std::count_if(set.model_pages_still.begin(), set.model_pages_still.end(),
+                                [](VkPipeline p) { return p != VK_NULL_HANDLE; }),
+                  0)
+            << "the sea creatures are drawn as quiet parts";
+        EXPECT_EQ(std::count_if(set.model_pages.begin(), set.model_pages.end(),
+                                [](VkPipeline p) { return p != VK_NULL_HANDLE; }),
+                  0)
+            << "no page path of the whole model surface";
+        for (const VkPipeline p : {set.glass, set.front_glass, set.glass_models, set.front_glass_models})
+            EXPECT_EQ(p, VK_NULL_HANDLE) << "no glass in view";
+        // A daytime view in fair weather draws through the stand-ins alone.
+        for (const VkPipeline p : {set.terrain, set.plants, set.grass, set.sky, set.display, set.far_voxels})
+            EXPECT_EQ(p, VK_NULL_HANDLE) << "no whole surface, sky, display or far-voxel pipeline";
+    });
+    ASSERT_FALSE(eager.empty());
+    EXPECT_TRUE(later == eager) << "the picture of the pipelines built at once";
+}
+
+// The same pictures with the validation layer's synchronisation checks on, also across
+// submissions: the layer reports any command that touches an image while an earlier one on the
+// queue, in this command buffer or an earlier one, may still be using it.
+class SynchronisedFramePicture : public FramePicture {
+    rendu_test::ScopedEnv sync_{"VK_LAYER_ENABLES",
+                                "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT:"
+                                "VALIDATION_CHECK_ENABLE_SYNCHRONIZATION_VALIDATION_QUEUE_SUBMIT"};
+
+protected:
+    static constexpr uint32_t kFrames = 8;
+
+    // The pictures of `kFrames` frames of the `views` in turn, one slot each, every frame copying
+    // its picture out at its end: by slot, in frame order. In flight each slot waits only for its
+    // own last frame, as the window does; otherwise each frame is done before the next is recorded.
+    std::array<std::vector<std::vector<uint8_t>>, kFrameSlots> pictures(
+        const std::array<SceneInput, kFrameSlots>& views, bool in_flight) {
+        std::array<std::vector<std::vector<uint8_t>>, kFrameSlots> out;
+        auto made = create_renderer(ctx(), kFrameW, kFrameH, offscreen_display_format, {});
+        EXPECT_TRUE(made.has_value()) << made.error().chain();
+        if (!made) return out;
+        Renderer& r = *made;
+        r.view = world::view_range_of(5);  // the offscreen pictures' view
+        // The light field settles each frame so that a view drawn again shows the same pixels.
+        r.light_field.settle = true;
+        const uint64_t bytes = uint64_t(kFrameW) * kFrameH * 4;
+        std::array<rendu::CibleRendu, kFrameSlots> targets{};
+        std::array<rendu::Tampon, kFrameSlots> readbacks{};
+        std::array<VkCommandPool, kFrameSlots> pools{};
+        std::array<VkCommandBuffer, kFrameSlots> cmds{};
+        std::array<VkFence, kFrameSlots> fences{};
+        for (uint32_t k = 0; k < kFrameSlots; ++k) {
+            auto target =
+                rendu::create_render_target(ctx(), kFrameW, kFrameH, offscreen_display_format, false);
+            EXPECT_TRUE(target.has_value());
+            auto readback = rendu::create_buffer(
+                ctx(), bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+            EXPECT_TRUE(readback.has_value());
+            if (!target || !readback) return out;
+            targets[k] = *target;
+            readbacks[k] = *readback;
+            VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+            pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+            pool.queueFamilyIndex = ctx().queue_family;
+            EXPECT_EQ(vkCreateCommandPool(ctx().device, &pool, nullptr, &pools[k]), VK_SUCCESS);
+            VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+            alloc.commandPool = pools[k];
+            alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+            alloc.commandBufferCount = 1;
+            EXPECT_EQ(vkAllocateCommandBuffers(ctx().device, &alloc, &cmds[k]), VK_SUCCESS);
+            VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+            fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+            EXPECT_EQ(vkCreateFence(ctx().device, &fence, nullptr, &fences[k]), VK_SUCCESS);
+        }
+        StreamingUpdate update = picture_chunk_update();
+        StreamingUpdate none;
+        for (uint32_t f = 0; f < kFrames + kFrameSlots; ++f) {
+            const uint32_t k = f % kFrameSlots;
+            EXPECT_EQ(vkWaitForFences(ctx().device, 1, &fences[k], VK_TRUE, UINT64_MAX), VK_SUCCESS);
+            // The slot's last frame is done: its picture can be read.
+            if (f >= kFrameSlots) {
+                auto px = rendu::read_buffer_bytes(readbacks[k], ctx(), bytes);
+                EXPECT_TRUE(px.has_value());
+                if (px) out[k].emplace_back(px->begin(), px->end());
+            }
+            if (f >= kFrames) continue;
+            EXPECT_EQ(vkResetCommandBuffer(cmds[k], 0), VK_SUCCESS);
+            EXPECT_EQ(begin_frame_commands(ctx(), cmds[k]), VK_SUCCESS);
+            auto stats = render_frame(r, ctx(), k, cmds[k], targets[k].image, targets[k].view, views[k],
+                                      f == 0 ? update : none);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            image_barrier(cmds[k], targets[k].image, VK_IMAGE_ASPECT_COLOR_BIT,
+                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                          VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
+                          VK_ACCESS_2_TRANSFER_READ_BIT);
+            VkBufferImageCopy copy{};
+            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+            copy.imageExtent = {kFrameW, kFrameH, 1};
+            vkCmdCopyImageToBuffer(cmds[k], targets[k].image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                   readbacks[k].buffer, 1, &copy);
+            EXPECT_EQ(vkEndCommandBuffer(cmds[k]), VK_SUCCESS);
+            EXPECT_EQ(vkResetFences(ctx().device, 1, &fences[k]), VK_SUCCESS);
+            VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+            submit.commandBufferCount = 1;
+            submit.pCommandBuffers = &cmds[k];
+            EXPECT_EQ(vkQueueSubmit(ctx().queue, 1, &submit, fences[k]), VK_SUCCESS);
+            if (!in_flight) EXPECT_EQ(vkQueueWaitIdle(ctx().queue), VK_SUCCESS);
+        }
+        EXPECT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
+        for (uint32_t k = 0; k < kFrameSlots; ++k) {
+            vkDestroyFence(ctx().device, fences[k], nullptr);
+            vkDestroyCommandPool(ctx().device, pools[k], nullptr);
+            rendu::destroy_buffer(readbacks[k], ctx());
+            destroy_target_image(ctx(), targets[k]);
+        }
+        destroy_renderer(r, ctx());
+        return out;
+    }
+};
+
+// The two frame slots share one scene colour and depth pair. Frames of two different views go to
+// the slots in turn. No frame may clear or draw the pair before the frame before it on the queue,
+// of the other slot, has read it for its exposure and display: the layer finds no hazard, and the
+// frames in flight give the same bytes as the same frames drawn one at a time, each view's own
+// picture, the same each time it comes round once the chunk is in.
+TEST_F(SynchronisedFramePicture, FramesInFlightInBothSlotsEachShowTheirOwnView) {
+    // Slot 0 looks down over the ground, slot 1 up the other way into the sky.
+    std::array<SceneInput, kFrameSlots> views{picture_scene(), picture_scene()};
+    views[1].target = views[1].eye + glm::vec3(0.3f, 0.35f, 1.0f);
+    const auto in_flight = pictures(views, true);
+    const auto one_at_a_time = pictures(views, false);
+    for (uint32_t k = 0; k < kFrameSlots; ++k) {
+        ASSERT_EQ(in_flight[k].size(), kFrames / kFrameSlots);
+        ASSERT_EQ(one_at_a_time[k].size(), kFrames / kFrameSlots);
+        for (size_t i = 0; i < in_flight[k].size(); ++i)
+            EXPECT_EQ(in_flight[k][i], one_at_a_time[k][i]) << "slot " << k << ", round " << i;
+        const auto& last = in_flight[k].back();
+        EXPECT_EQ(last, in_flight[k][in_flight[k].size() - 2]) << "slot " << k << " shows its view each time";
+        EXPECT_NE(last, in_flight[1 - k].back()) << "slot " << k << " shows its own view";
+    }
 }
 
 }  // namespace

@@ -272,15 +272,38 @@ TEST_F(PipelineLavapipe, EveryPipelineIsCreatedAndDestroyed) {
 // Variants left for later are built only when a frame asks for one: until then the whole
 // pipeline stands in, afterwards the slot holds its own pipeline; variants nobody asked for stay
 // unbuilt, and destroying the set takes the built ones too (the validation layer reports leaks).
+// The table's rows a world can go long without (glass, dissolving parts, the horizon, and the
+// whole surface, sky, display and far-voxel pipelines) are left for later with them; the variants
+// a daytime frame in fair weather draws are built at once and stand in for their whole pipelines
+// until those are built. A family's pipeline (`family_pipeline`) asks only for what it was asked
+// for.
 TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
+    using mf::gpu::kSurfaceStandIn;
     using mf::gpu::PipelineSet;
     auto made = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format, true);
     ASSERT_TRUE(made.has_value()) << made.error().chain();
     PipelineSet set = *made;
-    for (const auto& row : mf::gpu::graphics_pipeline_table())
-        EXPECT_NE(set.*row.slot, VK_NULL_HANDLE) << row.name;
+    size_t rows_later = 0;
+    for (const auto& row : mf::gpu::graphics_pipeline_table()) {
+        const bool later = mf::gpu::row_on_demand(row.slot);
+        rows_later += later;
+        EXPECT_EQ(set.*row.slot == VK_NULL_HANDLE, later) << row.name;
+    }
+    EXPECT_EQ(rows_later, 12u);
+    EXPECT_TRUE(
+        mf::gpu::row_on_demand(&PipelineSet::glass) && mf::gpu::row_on_demand(&PipelineSet::horizon) &&
+        mf::gpu::row_on_demand(&PipelineSet::terrain) && mf::gpu::row_on_demand(&PipelineSet::display));
+    EXPECT_FALSE(mf::gpu::row_on_demand(&PipelineSet::models) ||
+                 mf::gpu::row_on_demand(&PipelineSet::shadow_far_voxels) ||
+                 mf::gpu::row_on_demand(&PipelineSet::water));
+    for (const VkPipeline p : {set.terrain_variants[kSurfaceStandIn], set.plants_variants[kSurfaceStandIn],
+                               set.grass_variants[kSurfaceStandIn], set.sky_variants[mf::gpu::kSkyStandIn],
+                               set.display_variants[mf::gpu::kDisplayStandIn], set.far_voxels_dry})
+        EXPECT_NE(p, VK_NULL_HANDLE) << "the stand-ins are built with the set";
     auto unbuilt = [&] {
         size_t n = set.far_voxels_open == VK_NULL_HANDLE;
+        for (const auto& row : mf::gpu::graphics_pipeline_table())
+            n += set.*row.slot == VK_NULL_HANDLE;
         n += set.far_voxels_dry == VK_NULL_HANDLE;
         n += set.far_voxels_open_dry == VK_NULL_HANDLE;
         n += set.horizon_open == VK_NULL_HANDLE;
@@ -296,35 +319,52 @@ TEST_F(PipelineLavapipe, VariantsOnDemandAreBuiltOnlyWhenAskedFor) {
     const size_t all = unbuilt();
     EXPECT_EQ(all, 3 * (mf::gpu::kSurfaceVariants - 1) + (mf::gpu::kDisplayVariants - 1) +
                        (mf::gpu::kModelPageKinds - 1) + 2 * mf::gpu::kModelPageKinds + 4 +
-                       (mf::gpu::kSkyVariants - 1));
+                       (mf::gpu::kSkyVariants - 1) + rows_later - 6);
 
     // Asked for: the whole pipeline until the variant is built, then the variant.
-    EXPECT_EQ(mf::gpu::variant_or(set, set.terrain_variants[3], set.terrain), set.terrain);
     EXPECT_EQ(mf::gpu::variant_or(set, set.far_voxels_open, VK_NULL_HANDLE), VK_NULL_HANDLE);
     EXPECT_EQ(mf::gpu::variant_or(set, set.model_pages_still[0], set.models), set.models);
-    // Entry 0 of the surface variants is the whole pipeline itself: nothing to build.
-    EXPECT_EQ(mf::gpu::variant_or(set, set.grass_variants[0], set.grass), set.grass);
-    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 3u);
-    ASSERT_NE(set.terrain_variants[3], VK_NULL_HANDLE);
-    EXPECT_NE(set.terrain_variants[3], set.terrain);
+    EXPECT_EQ(mf::gpu::variant_or(set, set.glass, VK_NULL_HANDLE), VK_NULL_HANDLE);
+    // A variant of a family whose whole pipeline is not built yet: the stand-in draws, and the
+    // whole pipeline is not asked for.
+    const VkPipeline stand_in = set.terrain_variants[kSurfaceStandIn];
+    EXPECT_EQ(mf::gpu::family_pipeline(set, set.terrain, set.terrain_variants, 1, kSurfaceStandIn), stand_in);
+    // The whole pipeline itself (variant 0): asked for, the stand-in meanwhile.
+    EXPECT_EQ(mf::gpu::family_pipeline(set, set.plants, set.plants_variants, 0, kSurfaceStandIn),
+              set.plants_variants[kSurfaceStandIn]);
+    EXPECT_EQ(mf::gpu::family_pipeline(set, set.grass, set.grass_variants, kSurfaceStandIn, kSurfaceStandIn),
+              set.grass_variants[kSurfaceStandIn]);
+    EXPECT_EQ(mf::gpu::whole_or(set, set.far_voxels, set.far_voxels_dry), set.far_voxels_dry);
+    EXPECT_EQ(mf::gpu::take_built_variants(set, true), 6u);
+    ASSERT_NE(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_NE(set.far_voxels, VK_NULL_HANDLE);
+    EXPECT_NE(set.terrain_variants[1], stand_in);
+    EXPECT_EQ(set.terrain, VK_NULL_HANDLE) << "only its variant was asked for";
+    EXPECT_NE(set.plants, VK_NULL_HANDLE);
     EXPECT_NE(set.far_voxels_open, VK_NULL_HANDLE);
     EXPECT_NE(set.model_pages_still[0], VK_NULL_HANDLE);
-    EXPECT_EQ(mf::gpu::variant_or(set, set.terrain_variants[3], set.terrain), set.terrain_variants[3]);
-    EXPECT_EQ(unbuilt(), all - 3);
-    EXPECT_EQ(set.terrain_variants[1], VK_NULL_HANDLE);
+    EXPECT_NE(set.glass, VK_NULL_HANDLE);
+    EXPECT_EQ(set.front_glass, VK_NULL_HANDLE);
+    EXPECT_EQ(mf::gpu::family_pipeline(set, set.terrain, set.terrain_variants, 1, kSurfaceStandIn),
+              set.terrain_variants[1]);
+    EXPECT_EQ(mf::gpu::family_pipeline(set, set.plants, set.plants_variants, 0, kSurfaceStandIn), set.plants);
+    EXPECT_EQ(unbuilt(), all - 6);
+    EXPECT_EQ(set.terrain_variants[2], VK_NULL_HANDLE);
     EXPECT_EQ(mf::gpu::take_built_variants(set, true), 0u);
 
     // One more asked for and left building when the set goes.
     EXPECT_EQ(mf::gpu::variant_or(set, set.display_variants[1], set.display), set.display);
     mf::gpu::destroy_pipelines(ctx(), set);
     EXPECT_EQ(set.on_demand, nullptr);
-    EXPECT_EQ(set.terrain_variants[3], VK_NULL_HANDLE);
+    EXPECT_EQ(set.terrain_variants[1], VK_NULL_HANDLE);
 
     // Built with the set, every variant is there at once and nothing is left to ask for.
     auto eager = mf::gpu::create_pipelines(ctx(), mf::gpu::offscreen_display_format);
     ASSERT_TRUE(eager.has_value()) << eager.error().chain();
     EXPECT_EQ(eager->on_demand, nullptr);
     EXPECT_NE(eager->terrain_variants[1], VK_NULL_HANDLE);
+    for (const auto& row : mf::gpu::graphics_pipeline_table())
+        EXPECT_NE((*eager).*row.slot, VK_NULL_HANDLE) << row.name;
     EXPECT_EQ(mf::gpu::take_built_variants(*eager, true), 0u);
     mf::gpu::destroy_pipelines(ctx(), *eager);
     EXPECT_TRUE(watch_->validation_errors().empty());

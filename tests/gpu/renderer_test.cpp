@@ -515,11 +515,11 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_EQ(r.far_map.bound, (std::array<uint64_t, 2>{kNone, kNone}));
     EXPECT_EQ(far_map_uniforms(r.far_map, 100.0f), (std::array<float, 8>{}));
 
-    const VkImage old_color = r.frames[1].scene_color.image;
+    const VkImage old_color = r.scene_color.image;
     const VkImage old_shadow = r.frames[1].near_shadow.image;
     const VkPipeline old_terrain = r.pipelines.terrain;
     ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 64, 36, offscreen_display_format).has_value());
-    EXPECT_EQ(r.frames[1].scene_color.image, old_color);
+    EXPECT_EQ(r.scene_color.image, old_color);
 
     // The sky goes first up to 640 x 480; at 960 x 540 shading all of it no longer pays.
     ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 640, 480, offscreen_display_format).has_value());
@@ -530,10 +530,8 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     ASSERT_TRUE(rebuild_world_gpu(r, ctx(), 96, 54, offscreen_display_format).has_value());
     EXPECT_EQ(r.width, 96u);
     EXPECT_EQ(r.height, 54u);
-    for (const FrameResources& f : r.frames) {
-        EXPECT_EQ(f.scene_color.width, 96u);
-        EXPECT_EQ(f.scene_depth.height, 54u);
-    }
+    EXPECT_EQ(r.scene_color.width, 96u);
+    EXPECT_EQ(r.scene_depth.height, 54u);
     EXPECT_EQ(r.depth_copy.width, 96u);
     EXPECT_EQ(r.frames[1].near_shadow.image, old_shadow);
     EXPECT_EQ(r.pipelines.terrain, old_terrain);
