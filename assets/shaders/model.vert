@@ -5,15 +5,18 @@
 #include "surface_codes.glsl"
 
 // The part record's fields the optional steps read, as instance attributes rather than from the
-// record's storage (read lane by lane there): a tree part's footing record values 40-43 and 44-47
-// (tree_footing.glsl), the sway's float bits, the neighbour matrices as far as the footing's
-// heights reach.
-layout(location = 11) in vec4 footing_head;
-layout(location = 12) in vec4 footing_tail;
+// record's storage (read lane by lane there): the sway's float bits and the record's first 24
+// words, the first neighbour matrix's bits or a tree part's packed footing (tree_footing.glsl),
+// and its words 44-47, where a footing keeps its mark. The vertex fetch reads every attribute the
+// module reads for every vertex, so the footing takes as few as it fits in.
+layout(location = 12) in uvec4 record_tail;
 layout(location = 13) in uint sway_bits;
-layout(location = 14) in mat4 first_neighbour;
-layout(location = 18) in mat4 second_neighbour;
-layout(location = 22) in vec4 third_neighbour_head;
+layout(location = 14) in uvec4 record_0;
+layout(location = 15) in uvec4 record_1;
+layout(location = 16) in uvec4 record_2;
+layout(location = 17) in uvec4 record_3;
+layout(location = 18) in uvec4 record_4;
+layout(location = 19) in uvec4 record_5;
 #include "tree_footing.glsl"
 
 layout(location = 0) in vec3 position;
@@ -49,7 +52,8 @@ vec3 brush_bend(vec3 p, float weight) {
 // Parts that hang between neighbours follow the neighbouring poses by the vertex weight.
 vec3 drape(vec3 local, vec3 world, float weight) {
     if (weight <= 0.0) return world;
-    mat4 neighbour = first_neighbour;
+    mat4 neighbour = mat4(uintBitsToFloat(record_0), uintBitsToFloat(record_1), uintBitsToFloat(record_2),
+                          uintBitsToFloat(record_3));
     // Identity neighbours mean the part has none; a tree's carry its footing instead.
     if (neighbour == mat4(1.0) || holds_footing()) return world;
     vec3 hung = (neighbour * vec4(local, 1.0)).xyz;
