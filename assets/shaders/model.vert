@@ -19,11 +19,16 @@ layout(location = 18) in uvec4 record_4;
 layout(location = 19) in uvec4 record_5;
 #include "tree_footing.glsl"
 
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec4 normal;
-layout(location = 2) in vec2 uv;
-layout(location = 3) in vec4 vertex_color;
-layout(location = 4) in vec2 detail_in;
+// The 32-byte shape vertex (ModelVertex) as two attributes of four words, unpacked here: its place
+// and normal bytes, then its texture coordinates, colour bytes and two detail weights. The
+// vertex fetch reads every attribute for every vertex of every instance; two cost less than five.
+layout(location = 0) in uvec4 vertex_head;
+layout(location = 1) in uvec4 vertex_tail;
+vec3 position = uintBitsToFloat(vertex_head.xyz);
+vec4 normal = unpackSnorm4x8(vertex_head.w);
+vec2 uv = uintBitsToFloat(vertex_tail.xy);
+vec4 vertex_color = unpackUnorm4x8(vertex_tail.z);
+vec2 detail_in = unpackUnorm2x16(vertex_tail.w);
 layout(location = 5) in mat4 model;
 layout(location = 9) in vec4 color;
 layout(location = 10) in uint packed_material;

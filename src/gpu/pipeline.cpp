@@ -171,11 +171,9 @@ constexpr VkVertexInputBindingDescription model_bindings[] = {
     {1, 288, VK_VERTEX_INPUT_RATE_INSTANCE},
 };
 constexpr VkVertexInputAttributeDescription model_attributes[] = {
-    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
-    {1, 0, VK_FORMAT_R8G8B8A8_SNORM, 12},
-    {2, 0, VK_FORMAT_R32G32_SFLOAT, 16},
-    {3, 0, VK_FORMAT_R8G8B8A8_UNORM, 24},
-    {4, 0, VK_FORMAT_R16G16_UNORM, 28},
+    // The shape vertex as two words of four, which the vertex module unpacks.
+    {0, 0, VK_FORMAT_R32G32B32A32_UINT, 0},
+    {1, 0, VK_FORMAT_R32G32B32A32_UINT, 16},
     {5, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
     {6, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 16},
     {7, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 32},
