@@ -4,13 +4,15 @@
 #include "vertex_common.glsl"
 #include "surface_codes.glsl"
 
-// The part record's fields the optional steps read, as instance attributes rather than from the
-// record's storage (read lane by lane there): the sway's float bits and the record's first 24
-// words, the first neighbour matrix's bits or a tree part's packed footing (tree_footing.glsl),
-// and its words 44-47, where a footing keeps its mark. The vertex fetch reads every attribute the
-// module reads for every vertex, so the footing takes as few as it fits in.
-layout(location = 12) in uvec4 record_tail;
-layout(location = 13) in uint sway_bits;
+// The part record's tags: its packed material, shape, the sway's float bits and a tree part's
+// footing tag (16 and the field's last nibble; 0 without a footing).
+layout(location = 10) in uvec4 part_tags;
+uint packed_material = part_tags.x;
+uint sway_bits = part_tags.z;
+// The part record's first 24 words, as instance attributes rather than from the record's storage
+// (read lane by lane there): the first neighbour matrix's bits or a tree part's packed footing
+// (tree_footing.glsl). The vertex fetch reads every attribute the module reads for every vertex,
+// so the footing takes as few as it fits in.
 layout(location = 14) in uvec4 record_0;
 layout(location = 15) in uvec4 record_1;
 layout(location = 16) in uvec4 record_2;
@@ -31,7 +33,6 @@ vec4 vertex_color = unpackUnorm4x8(vertex_tail.z);
 vec2 detail_in = unpackUnorm2x16(vertex_tail.w);
 layout(location = 5) in mat4 model;
 layout(location = 9) in vec4 color;
-layout(location = 10) in uint packed_material;
 
 // Five slots to the fragments (model_inputs.glsl): the part's own codes travel flat.
 layout(location = 0) out vec3 wpos;

@@ -1,7 +1,7 @@
 // A standing tree's footing record rides in its parts' neighbour matrices, packed for the vertex
-// fetch (pack_footing_record): the 13 x 13 height nibbles eight to a word in words 0-20 and 44,
-// the field's origin x and z and the foot level as float bits in words 21-23, the mark 4242 as a
-// float in word 47. Its roots are modelled for flat ground: a vertex over lower ground sinks onto
+// fetch (pack_footing_record): the 13 x 13 height nibbles eight to a word in words 0-20, the
+// field's origin x and z and the foot level as float bits in words 21-23; the field's last
+// nibble and the tag that the part holds a footing ride in the part's tags (part_tags.w). Its roots are modelled for flat ground: a vertex over lower ground sinks onto
 // it, as world::footing_root_drop gives. A software rasteriser reads a storage buffer lane by lane
 // and an attribute at a varying index the same way: a word is picked by selects among the fixed
 // attributes.
@@ -15,7 +15,7 @@ uint footing_word(int i) {
     v = c == 0 ? record_0 : v;
     int e = i & 3;
     uint w = e == 0 ? v.x : (e == 1 ? v.y : (e == 2 ? v.z : v.w));
-    return i == 21 ? record_tail.x : w;
+    return i == 21 ? part_tags.w & 15u : w;
 }
 
 vec2 footing_origin() { return uintBitsToFloat(record_5.yz); }
@@ -54,7 +54,7 @@ float footing_ground(vec2 q) {
     return g;
 }
 
-bool holds_footing() { return uintBitsToFloat(record_tail.w) == 4242.0; }
+bool holds_footing() { return (part_tags.w & 16u) != 0u; }
 
 // The height change of a world point: the full drop (at most 3) at and below the foot's level,
 // fading out 1.2 above it.

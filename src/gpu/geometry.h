@@ -65,7 +65,7 @@ static_assert(offsetof(ModelVertex, detail_in) == 28);
 struct ActorPose {
     glm::mat4 model;  // locations 5..8
     glm::vec4 tint;   // location 9, RGBA
-    glm::uvec4 tags;  // x packed material (location 10), y shape index, z the sway's float bits, w = 0
+    glm::uvec4 tags;  // location 10: packed material, shape index, sway's float bits, footing tag
     glm::mat4 neighbours[3];
 };
 static_assert(sizeof(ActorPose) == 288);

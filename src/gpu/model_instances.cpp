@@ -13,8 +13,8 @@
 #include "base/num.h"
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
-#include "world/mesh/fixture_instances.h"
 #include "world/gen/tree_footing.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/mesh/lighting.h"
 #include "world/trees/tree_models.h"
 
@@ -85,13 +85,12 @@ bool box_meets(const Frustum& planes, const models::WorldBox& w) {
 std::array<float, 48> pack_footing_record(const std::array<float, 48>& record) {
     namespace ff = world::footing_field;
     constexpr int kColumns = 13 * 13;
-    constexpr size_t kLastWord = 44;  // the 22nd word, past the attributes of words 0-23
     std::array<uint32_t, 48> words{};
     for (int k = 0; k < kColumns; ++k) {
         const uint32_t value = static_cast<uint32_t>(record[size_t(k / 5)]);
         const uint32_t nibble = (value >> (4 * (k % 5))) & 15u;
         const size_t word = size_t(k / 8);
-        words[word < 21 ? word : kLastWord] |= nibble << (4 * (k % 8));
+        words[word < 21 ? word : kFootingLastWord] |= nibble << (4 * (k % 8));
     }
     words[21] = std::bit_cast<uint32_t>(record[ff::kOriginX]);
     words[22] = std::bit_cast<uint32_t>(record[ff::kOriginZ]);
@@ -107,7 +106,10 @@ ActorPose actor_pose_of(const PosedPart& part) {
     p.tags = {part.packed_material, uint32_t{part.shape}, std::bit_cast<uint32_t>(part.sway), 0};
     std::array<float, 48> record;
     std::memcpy(record.data(), &part.neighbours[0][0][0], sizeof record);
-    if (record[world::footing_field::kMark] == world::kFootingMark) record = pack_footing_record(record);
+    if (record[world::footing_field::kMark] == world::kFootingMark) {
+        record = pack_footing_record(record);
+        p.tags.w = kFootingTag | (std::bit_cast<uint32_t>(record[kFootingLastWord]) & 15u);
+    }
     std::memcpy(&p.neighbours[0][0][0], record.data(), sizeof record);
     return p;
 }

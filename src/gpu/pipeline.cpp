@@ -179,11 +179,10 @@ constexpr VkVertexInputAttributeDescription model_attributes[] = {
     {7, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 32},
     {8, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 48},
     {9, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 64},
-    {10, 1, VK_FORMAT_R32_UINT, 80},
-    // Words 44-47 and 0-23 of the part record's neighbour area: a footing's mark and packed
-    // field, or the first neighbour matrix (the bits of its floats).
-    {12, 1, VK_FORMAT_R32G32B32A32_UINT, 272},
-    {13, 1, VK_FORMAT_R32_UINT, 88},
+    // The tags (packed material, shape, sway bits, footing tag), then words 0-23 of the part
+    // record's neighbour area: a footing's packed field or the first neighbour matrix (the bits
+    // of its floats).
+    {10, 1, VK_FORMAT_R32G32B32A32_UINT, 80},
     {14, 1, VK_FORMAT_R32G32B32A32_UINT, 96},
     {15, 1, VK_FORMAT_R32G32B32A32_UINT, 112},
     {16, 1, VK_FORMAT_R32G32B32A32_UINT, 128},
