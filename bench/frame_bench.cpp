@@ -733,6 +733,8 @@ void time_frames(benchmark::State& state, Scene& s, const FrameCase& c) {
 // fence wait and submission ("submit_wait"), the GPU passes ("gpu_<pass>"), the frame-to-frame
 // time ("frame") and the triangles and draws, from frames drawn as the window draws them, two in
 // flight in alternate slots; "shadow_updated" is the share of them that redrew a shadow map.
+// "busiest_thread_ms" (median) and "busiest_thread_min_ms" are the CPU time of the busiest thread
+// of the single frames: on lavapipe the queue thread, which bounds the frame.
 // The interface (HUD) is not painted: it needs the window's painter.
 struct PlayerWorld {
     std::unique_ptr<rendu::Contexte> ctx;
@@ -878,9 +880,17 @@ void player_frame(benchmark::State& state, Machine machine) {
                            stats->far_voxels.queued == 0 && stats->far_voxels.fading == 0;
         quiet = whole ? quiet + 1 : 0;
     }
-    // The benchmark's own time: single frames in slot 0, each submitted and waited for.
-    for (auto _ : state)
+    // The benchmark's own time: single frames in slot 0, each submitted and waited for. The
+    // busiest thread of each is lavapipe's queue thread, which shades and bins the whole frame.
+    std::vector<double> busiest;
+    for (auto _ : state) {
+        const auto threads0 = thread_times();
         if (!draw(t)) return;
+        busiest.push_back(busiest_thread_ms(threads0, thread_times()));
+    }
+    state.counters["busiest_thread_ms"] = median(busiest);
+    state.counters["busiest_thread_min_ms"] =
+        busiest.empty() ? 0.0 : *std::min_element(busiest.begin(), busiest.end());
     {
         // One more frame, counted pass by pass: the queries' own cost stays out of the timed frames.
         PassCounts pass_counts;

@@ -4,26 +4,35 @@
 #include "vertex_common.glsl"
 #include "surface_codes.glsl"
 
-// The part record's fields the optional steps read, as instance attributes rather than from the
-// record's storage (read lane by lane there): a tree part's footing record values 40-43 and 44-47
-// (tree_footing.glsl), the sway's float bits, the neighbour matrices as far as the footing's
-// heights reach.
-layout(location = 11) in vec4 footing_head;
-layout(location = 12) in vec4 footing_tail;
-layout(location = 13) in uint sway_bits;
-layout(location = 14) in mat4 first_neighbour;
-layout(location = 18) in mat4 second_neighbour;
-layout(location = 22) in vec4 third_neighbour_head;
+// The part record's tags: its packed material, shape, the sway's float bits and a tree part's
+// footing tag (16 and the field's last nibble; 0 without a footing).
+layout(location = 10) in uvec4 part_tags;
+uint packed_material = part_tags.x;
+uint sway_bits = part_tags.z;
+// The part record's first 24 words, as instance attributes rather than from the record's storage
+// (read lane by lane there): the first neighbour matrix's bits or a tree part's packed footing
+// (tree_footing.glsl). The vertex fetch reads every attribute the module reads for every vertex,
+// so the footing takes as few as it fits in.
+layout(location = 14) in uvec4 record_0;
+layout(location = 15) in uvec4 record_1;
+layout(location = 16) in uvec4 record_2;
+layout(location = 17) in uvec4 record_3;
+layout(location = 18) in uvec4 record_4;
+layout(location = 19) in uvec4 record_5;
 #include "tree_footing.glsl"
 
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec4 normal;
-layout(location = 2) in vec2 uv;
-layout(location = 3) in vec4 vertex_color;
-layout(location = 4) in vec2 detail_in;
+// The 32-byte shape vertex (ModelVertex) as two attributes of four words, unpacked here: its place
+// and normal bytes, then its texture coordinates, colour bytes and two detail weights. The
+// vertex fetch reads every attribute for every vertex of every instance; two cost less than five.
+layout(location = 0) in uvec4 vertex_head;
+layout(location = 1) in uvec4 vertex_tail;
+vec3 position = uintBitsToFloat(vertex_head.xyz);
+vec4 normal = unpackSnorm4x8(vertex_head.w);
+vec2 uv = uintBitsToFloat(vertex_tail.xy);
+vec4 vertex_color = unpackUnorm4x8(vertex_tail.z);
+vec2 detail_in = unpackUnorm2x16(vertex_tail.w);
 layout(location = 5) in mat4 model;
 layout(location = 9) in vec4 color;
-layout(location = 10) in uint packed_material;
 
 // Five slots to the fragments (model_inputs.glsl): the part's own codes travel flat.
 layout(location = 0) out vec3 wpos;
@@ -49,7 +58,8 @@ vec3 brush_bend(vec3 p, float weight) {
 // Parts that hang between neighbours follow the neighbouring poses by the vertex weight.
 vec3 drape(vec3 local, vec3 world, float weight) {
     if (weight <= 0.0) return world;
-    mat4 neighbour = first_neighbour;
+    mat4 neighbour = mat4(uintBitsToFloat(record_0), uintBitsToFloat(record_1), uintBitsToFloat(record_2),
+                          uintBitsToFloat(record_3));
     // Identity neighbours mean the part has none; a tree's carry its footing instead.
     if (neighbour == mat4(1.0) || holds_footing()) return world;
     vec3 hung = (neighbour * vec4(local, 1.0)).xyz;

@@ -47,11 +47,11 @@ static_assert(offsetof(TerrainVertex, ao) == 20);
 
 // Shape-atlas vertex (binding 0, stride 32).
 struct ModelVertex {
-    std::array<float, 3> position{};        // location 0
-    std::array<int8_t, 4> normal{};         // location 1, signed normalised
-    std::array<float, 2> uv{};              // location 2
-    std::array<uint8_t, 4> vertex_color{};  // location 3, unsigned normalised
-    std::array<uint16_t, 2> detail_in{};    // location 4, unsigned normalised
+    std::array<float, 3> position{};        // location 0 (words 0-2)
+    std::array<int8_t, 4> normal{};         // location 0 (word 3), signed normalised
+    std::array<float, 2> uv{};              // location 1 (words 0-1)
+    std::array<uint8_t, 4> vertex_color{};  // location 1 (word 2), unsigned normalised
+    std::array<uint16_t, 2> detail_in{};    // location 1 (word 3), unsigned normalised
 };
 static_assert(sizeof(ModelVertex) == 32);
 static_assert(offsetof(ModelVertex, position) == 0);
@@ -65,7 +65,7 @@ static_assert(offsetof(ModelVertex, detail_in) == 28);
 struct ActorPose {
     glm::mat4 model;  // locations 5..8
     glm::vec4 tint;   // location 9, RGBA
-    glm::uvec4 tags;  // x packed material (location 10), y shape index, z the sway's float bits, w = 0
+    glm::uvec4 tags;  // location 10: packed material, shape index, sway's float bits, footing tag
     glm::mat4 neighbours[3];
 };
 static_assert(sizeof(ActorPose) == 288);

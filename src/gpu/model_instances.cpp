@@ -6,12 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <compare>
+#include <cstring>
 #include <limits>
 #include <optional>
 
 #include "base/num.h"
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
+#include "world/gen/tree_footing.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/lighting.h"
 #include "world/trees/tree_models.h"
@@ -80,13 +82,35 @@ bool box_meets(const Frustum& planes, const models::WorldBox& w) {
 
 }  // namespace
 
+std::array<float, 48> pack_footing_record(const std::array<float, 48>& record) {
+    namespace ff = world::footing_field;
+    constexpr int kColumns = 13 * 13;
+    std::array<uint32_t, 48> words{};
+    for (int k = 0; k < kColumns; ++k) {
+        const uint32_t value = static_cast<uint32_t>(record[size_t(k / 5)]);
+        const uint32_t nibble = (value >> (4 * (k % 5))) & 15u;
+        const size_t word = size_t(k / 8);
+        words[word < 21 ? word : kFootingLastWord] |= nibble << (4 * (k % 8));
+    }
+    words[21] = std::bit_cast<uint32_t>(record[ff::kOriginX]);
+    words[22] = std::bit_cast<uint32_t>(record[ff::kOriginZ]);
+    words[23] = std::bit_cast<uint32_t>(record[ff::kBaseY]);
+    words[ff::kMark] = std::bit_cast<uint32_t>(record[ff::kMark]);
+    return std::bit_cast<std::array<float, 48>>(words);
+}
+
 ActorPose actor_pose_of(const PosedPart& part) {
     ActorPose p;
     p.model = part.model;
     p.tint = part.tint;
     p.tags = {part.packed_material, uint32_t{part.shape}, std::bit_cast<uint32_t>(part.sway), 0};
-    for (int i = 0; i < 3; ++i)
-        p.neighbours[i] = part.neighbours[i];
+    std::array<float, 48> record;
+    std::memcpy(record.data(), &part.neighbours[0][0][0], sizeof record);
+    if (record[world::footing_field::kMark] == world::kFootingMark) {
+        record = pack_footing_record(record);
+        p.tags.w = kFootingTag | (std::bit_cast<uint32_t>(record[kFootingLastWord]) & 15u);
+    }
+    std::memcpy(&p.neighbours[0][0][0], record.data(), sizeof record);
     return p;
 }
 

@@ -22,8 +22,19 @@
 
 namespace mf::gpu {
 
-// The instance record of a part: its matrices and tint, tags (packed material, shape, 0, 0).
+// The instance record of a part: its matrices and tint, tags (packed material, shape, the sway's
+// float bits, 0). A standing tree part's footing record travels packed (pack_footing_record), its
+// tags' last word holding kFootingTag and the field's last nibble (word 44 of the packed record).
 ActorPose actor_pose_of(const PosedPart& part);
+
+// The form a footing record takes in a part's instance record, as the model vertices read it: the
+// 169 height nibbles of its 13 x 13 field (five to a value in the record) eight to a word in
+// words 0-20 and 44, the field's origin x and z and the foot level in words 21-23, the mark in
+// word 47, where the record keeps it, and nothing else. The vertex fetch reads every attribute a
+// module reads for every vertex: words 0-23 are six attributes, the last nibble rides in the tags.
+inline constexpr uint32_t kFootingTag = 16;
+inline constexpr size_t kFootingLastWord = 44;
+std::array<float, 48> pack_footing_record(const std::array<float, 48>& record);
 // The fields the box and glass-order rules read (packed material and shape: low 16 bits).
 models::PoseView pose_view_of(const ActorPose& pose);
 

@@ -171,29 +171,24 @@ constexpr VkVertexInputBindingDescription model_bindings[] = {
     {1, 288, VK_VERTEX_INPUT_RATE_INSTANCE},
 };
 constexpr VkVertexInputAttributeDescription model_attributes[] = {
-    {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
-    {1, 0, VK_FORMAT_R8G8B8A8_SNORM, 12},
-    {2, 0, VK_FORMAT_R32G32_SFLOAT, 16},
-    {3, 0, VK_FORMAT_R8G8B8A8_UNORM, 24},
-    {4, 0, VK_FORMAT_R16G16_UNORM, 28},
+    // The shape vertex as two words of four, which the vertex module unpacks.
+    {0, 0, VK_FORMAT_R32G32B32A32_UINT, 0},
+    {1, 0, VK_FORMAT_R32G32B32A32_UINT, 16},
     {5, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
     {6, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 16},
     {7, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 32},
     {8, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 48},
     {9, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 64},
-    {10, 1, VK_FORMAT_R32_UINT, 80},
-    {11, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 256},
-    {12, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 272},
-    {13, 1, VK_FORMAT_R32_UINT, 88},
-    {14, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 96},
-    {15, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 112},
-    {16, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 128},
-    {17, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 144},
-    {18, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 160},
-    {19, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 176},
-    {20, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 192},
-    {21, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 208},
-    {22, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 224},
+    // The tags (packed material, shape, sway bits, footing tag), then words 0-23 of the part
+    // record's neighbour area: a footing's packed field or the first neighbour matrix (the bits
+    // of its floats).
+    {10, 1, VK_FORMAT_R32G32B32A32_UINT, 80},
+    {14, 1, VK_FORMAT_R32G32B32A32_UINT, 96},
+    {15, 1, VK_FORMAT_R32G32B32A32_UINT, 112},
+    {16, 1, VK_FORMAT_R32G32B32A32_UINT, 128},
+    {17, 1, VK_FORMAT_R32G32B32A32_UINT, 144},
+    {18, 1, VK_FORMAT_R32G32B32A32_UINT, 160},
+    {19, 1, VK_FORMAT_R32G32B32A32_UINT, 176},
 };
 
 using SM = ShaderModule;
