@@ -66,6 +66,25 @@ void destroy_target_image(const rendu::Contexte& ctx, const rendu::CibleRendu& t
     rendu::free_device_memory(ctx, target.memory);
 }
 
+// A frame slot's command pool, its one command buffer and its fence (signalled), as the window
+// keeps them for each slot.
+VkResult make_slot_commands(const rendu::Contexte& ctx, VkCommandPool& pool, VkCommandBuffer& cmd,
+                            VkFence& fence) {
+    VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pool_info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    pool_info.queueFamilyIndex = ctx.queue_family;
+    if (const VkResult r = vkCreateCommandPool(ctx.device, &pool_info, nullptr, &pool); r != VK_SUCCESS)
+        return r;
+    VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    alloc.commandPool = pool;
+    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    alloc.commandBufferCount = 1;
+    if (const VkResult r = vkAllocateCommandBuffers(ctx.device, &alloc, &cmd); r != VK_SUCCESS) return r;
+    VkFenceCreateInfo fence_info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    fence_info.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+    return vkCreateFence(ctx.device, &fence_info, nullptr, &fence);
+}
+
 SceneInput picture_scene() {
     SceneInput scene;
     scene.eye = {12.0f, 9.0f, 22.0f};
@@ -818,20 +837,8 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
     std::array<VkCommandPool, kFrameSlots> pools{};
     std::array<VkCommandBuffer, kFrameSlots> cmds{};
     std::array<VkFence, kFrameSlots> fences{};
-    for (uint32_t k = 0; k < kFrameSlots; ++k) {
-        VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-        pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-        pool.queueFamilyIndex = ctx().queue_family;
-        ASSERT_EQ(vkCreateCommandPool(ctx().device, &pool, nullptr, &pools[k]), VK_SUCCESS);
-        VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-        alloc.commandPool = pools[k];
-        alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-        alloc.commandBufferCount = 1;
-        ASSERT_EQ(vkAllocateCommandBuffers(ctx().device, &alloc, &cmds[k]), VK_SUCCESS);
-        VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-        fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
-        ASSERT_EQ(vkCreateFence(ctx().device, &fence, nullptr, &fences[k]), VK_SUCCESS);
-    }
+    for (uint32_t k = 0; k < kFrameSlots; ++k)
+        ASSERT_EQ(make_slot_commands(ctx(), pools[k], cmds[k], fences[k]), VK_SUCCESS);
     std::vector<RenderStats> frames;
     RenderStats first;  // the first frame's timings, read from its queries once it is done
     rendu::CibleRendu* drawn_into = &*target;
@@ -987,18 +994,7 @@ protected:
             if (!target || !readback) return out;
             targets[k] = *target;
             readbacks[k] = *readback;
-            VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-            pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-            pool.queueFamilyIndex = ctx().queue_family;
-            EXPECT_EQ(vkCreateCommandPool(ctx().device, &pool, nullptr, &pools[k]), VK_SUCCESS);
-            VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-            alloc.commandPool = pools[k];
-            alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-            alloc.commandBufferCount = 1;
-            EXPECT_EQ(vkAllocateCommandBuffers(ctx().device, &alloc, &cmds[k]), VK_SUCCESS);
-            VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-            fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
-            EXPECT_EQ(vkCreateFence(ctx().device, &fence, nullptr, &fences[k]), VK_SUCCESS);
+            EXPECT_EQ(make_slot_commands(ctx(), pools[k], cmds[k], fences[k]), VK_SUCCESS);
         }
         StreamingUpdate update = picture_chunk_update();
         StreamingUpdate none;
