@@ -47,9 +47,9 @@ std::string detail_line(uint8_t detail_distance);
 
 // The peak resident size in MiB over the first 90 s of a new world at each view preset
 // (world::kViewPresets order), as measured like bench_startup's game_peak: software renderer,
-// 1280 x 720, seed 12345, cold caches, on a loaded machine (which streams the far views slower:
-// from 16 on the view is not filled within the 90 s, so those figures are low).
-inline constexpr std::array<uint32_t, 8> kViewPeakMib = {762, 818, 979, 1085, 1156, 1243, 1289, 1340};
+// 1280 x 720, seed 12345, cold caches, on a quiet machine (load 3-8; a loaded one streams the far
+// views slower, and from 16 on fills less of the view within the 90 s).
+inline constexpr std::array<uint32_t, 8> kViewPeakMib = {677, 723, 807, 910, 953, 1082, 1176, 1300};
 // What the view distance costs where its preset's peak passes 1 GiB ("about 1.2 GB of memory",
 // the preset at or above the stored value); empty below.
 std::string view_memory_note(int32_t view_distance);
