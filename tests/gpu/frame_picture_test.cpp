@@ -85,6 +85,16 @@ VkResult make_slot_commands(const rendu::Contexte& ctx, VkCommandPool& pool, VkC
     return vkCreateFence(ctx.device, &fence_info, nullptr, &fence);
 }
 
+// Ends a slot's recorded frame and submits it, its fence reset to signal when the frame is done.
+VkResult submit_slot_frame(const rendu::Contexte& ctx, VkCommandBuffer cmd, VkFence fence) {
+    if (const VkResult r = vkEndCommandBuffer(cmd); r != VK_SUCCESS) return r;
+    if (const VkResult r = vkResetFences(ctx.device, 1, &fence); r != VK_SUCCESS) return r;
+    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &cmd;
+    return vkQueueSubmit(ctx.queue, 1, &submit, fence);
+}
+
 SceneInput picture_scene() {
     SceneInput scene;
     scene.eye = {12.0f, 9.0f, 22.0f};
@@ -857,12 +867,7 @@ TEST_F(FramePicture, WindowFramesReportTheTimingsTheirSlotCopied) {
                                   f == 0 ? update : none);
         ASSERT_TRUE(stats.has_value()) << stats.error().chain();
         frames.push_back(*stats);
-        ASSERT_EQ(vkEndCommandBuffer(cmds[k]), VK_SUCCESS);
-        ASSERT_EQ(vkResetFences(ctx().device, 1, &fences[k]), VK_SUCCESS);
-        VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &cmds[k];
-        ASSERT_EQ(vkQueueSubmit(ctx().queue, 1, &submit, fences[k]), VK_SUCCESS);
+        ASSERT_EQ(submit_slot_frame(ctx(), cmds[k], fences[k]), VK_SUCCESS);
         if (f == 0) {
             ASSERT_EQ(vkQueueWaitIdle(ctx().queue), VK_SUCCESS);
             read_gpu_timings(r, ctx(), 0, first);
@@ -1023,12 +1028,7 @@ protected:
             copy.imageExtent = {kFrameW, kFrameH, 1};
             vkCmdCopyImageToBuffer(cmds[k], targets[k].image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                                    readbacks[k].buffer, 1, &copy);
-            EXPECT_EQ(vkEndCommandBuffer(cmds[k]), VK_SUCCESS);
-            EXPECT_EQ(vkResetFences(ctx().device, 1, &fences[k]), VK_SUCCESS);
-            VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-            submit.commandBufferCount = 1;
-            submit.pCommandBuffers = &cmds[k];
-            EXPECT_EQ(vkQueueSubmit(ctx().queue, 1, &submit, fences[k]), VK_SUCCESS);
+            EXPECT_EQ(submit_slot_frame(ctx(), cmds[k], fences[k]), VK_SUCCESS);
             if (!in_flight) EXPECT_EQ(vkQueueWaitIdle(ctx().queue), VK_SUCCESS);
         }
         EXPECT_EQ(vkDeviceWaitIdle(ctx().device), VK_SUCCESS);
