@@ -292,11 +292,14 @@ TEST(CaveProps, ABrokenPropGoesAtOnceAndStaysGone) {
 TEST(CaveProps, ThePickFollowsTheTurnedFootprint) {
     OneCaveProp one;
     const CavePropEntry& e = cave_prop_catalogue()[one.big];
-    auto& cells = state_of(one.w).cave_prop_feed.cells[CellKey{OneCaveProp::kCell, OneCaveProp::kCell}];
-    cells[0].yaw = base::kHalfPi;  // a quarter turn: x now spans the entry's half_z
+    // Looked up afresh each time: a refresh may grow the feed's map, which moves its lists.
+    const auto cells = [&]() -> std::vector<CaveProp>& {
+        return state_of(one.w).cave_prop_feed.cells[CellKey{OneCaveProp::kCell, OneCaveProp::kCell}];
+    };
+    cells()[0].yaw = base::kHalfPi;  // a quarter turn: x now spans the entry's half_z
     one.refresh();
-    ASSERT_TRUE(cells[0].standing);
-    const CaveProp& p = cells[0];
+    ASSERT_TRUE(cells()[0].standing);
+    const CaveProp p = cells()[0];  // a copy: the twin below grows the list
     const float top = p.y + std::max(e.height, 0.25f);
     const float ex = std::max(e.half_z, 0.15f), ez = std::max(e.half_x, 0.15f);
     const auto down = [&](float x, float z, float max = 10.0f) {
@@ -323,11 +326,11 @@ TEST(CaveProps, ThePickFollowsTheTurnedFootprint) {
     // A twin in the same place, listed after it, wins the tie.
     CaveProp twin = p;
     twin.slot = 5;
-    cells.push_back(twin);
+    cells().push_back(twin);
     const auto tie = down(p.x, p.z);
     ASSERT_TRUE(tie);
     EXPECT_EQ(tie->cell, (BlockPos{OneCaveProp::kCell, OneCaveProp::kCell, 5}));
-    cells.pop_back();
+    cells().pop_back();
     ASSERT_TRUE(take_standing_prop(one.w, PropSet::Cave, one.key));
     EXPECT_FALSE(down(p.x, p.z));
 }
