@@ -784,7 +784,8 @@ TEST(VehicleCommand, DreamerListsAndPutsAHatchbackAhead) {
     EXPECT_EQ(g.vehicles.vehicles[1].id, g.vehicles.vehicles[2].id);
     // Drawn from its model: a piece per shaped bone, the wheels among them.
     std::vector<models::PosedPart> parts;
-    draw_vehicle(car, vehicle_entry(car.entry), false, parts);
+    const Vehicle& first = g.vehicles.vehicles[0];  // the two requests grew the list: `car` moved
+    draw_vehicle(first, vehicle_entry(first.entry), false, parts);
     EXPECT_GE(parts.size(), 10u);
 
     // The tick lets it settle on the floor and sleep.

@@ -90,7 +90,8 @@ TEST(ShipPanel, TheStatusLineByFireFloodingSailsAndOars) {
         p.fire = k.fire;
         p.flooding = k.flooding;
         p.speed = k.speed;
-        const CardRow& row = ship_card(p, 0.0).rows.back();
+        const auto card = ship_card(p, 0.0);
+        const CardRow& row = card.rows.back();
         if (*k.value) {
             ASSERT_TRUE(std::holds_alternative<card::KeyValue>(row)) << k.label;
             EXPECT_EQ(std::get<card::KeyValue>(row).label, k.label);
