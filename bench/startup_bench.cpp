@@ -22,6 +22,13 @@
 // view cases one at a time: the peaks are the process's own, but a loaded machine streams slower.
 // The view arguments, every view preset (0 the default, 6), give the curve of peak against view.
 //
+// "game_flight/<pace>" runs the game cold at 1280x720 on a Biomes world of seed 12345 (from a save
+// the bench writes: the player in Dreamer mode, flying 200 blocks up at the origin) and flies it
+// straight ahead for five minutes with the forward key held through xdotool, plainly (pace 0,
+// 7 m/s) or with the boost held too (pace 1, up to 200 m/s). It reports the peak resident size of
+// the whole run, the distance flown (followed through the game's saves), the load, and the game's
+// last memory lines.
+//
 // "game_soak" runs only when asked for (`--soak_minutes=N`, at least 6): the game at 640x360 for N
 // minutes, its resident size read every 10 s, and reports the growth per minute after the first
 // 5 minutes (the least-squares slope of those readings), the same slope through each minute's
@@ -30,23 +37,29 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "game/records/player_record.h"
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
+#include "save/world_save.h"
 
 namespace {
 
@@ -138,6 +151,16 @@ std::filesystem::path game_log(const std::filesystem::path& data, pid_t pid) {
         if (name.size() > tail.size() && name.ends_with(tail)) return entry.path();
     }
     return {};
+}
+
+// The whole log of the game in `data` started as `pid`, empty until it exists.
+std::string game_log_text(const std::filesystem::path& data, pid_t pid) {
+    std::string text;
+    if (const auto log = game_log(data, pid); !log.empty()) {
+        std::ifstream in(log);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
 }
 
 // How long the game keeps streaming its default view after the first frame before the peak is
@@ -275,11 +298,7 @@ void BM_game_peak(benchmark::State& state) {
         const long peak_kib = ran ? vmhwm_kib(child) : 0;
         double load_end[3] = {};
         getloadavg(load_end, 3);
-        std::string text;
-        if (const auto log = game_log(folder, child); !log.empty()) {
-            std::ifstream in(log);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        const std::string text = game_log_text(folder, child);
         kill(child, SIGTERM);
         int status = 0;
         waitpid(child, &status, 0);
@@ -310,6 +329,163 @@ BENCHMARK(BM_game_peak)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// Runs xdotool with `actions` on the window of the game started as `game`, and waits for it; true
+// when it succeeded.
+bool to_game_window(pid_t game, std::vector<std::string> actions) {
+    std::vector<std::string> args{"xdotool", "search", "--sync", "--pid", std::to_string(game), "--name",
+                                  "^Morrowfen"};
+    for (auto& a : actions) {
+        const bool keys = a == "keydown" || a == "keyup";
+        args.push_back(std::move(a));
+        if (keys) args.insert(args.end(), {"--window", "%1"});  // the window the search found
+    }
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr uint64_t kFlightSeed = 12345;
+constexpr glm::vec3 kFlightStart{0.0f, 200.0f, 0.0f};
+constexpr double kFlightSeconds = 300.0;
+
+std::filesystem::path flight_save_file(const std::filesystem::path& save_dir) {
+    return save_dir / ("wilderness-" + std::to_string(kFlightSeed) + ".json");
+}
+
+// A fresh Biomes world of the flight's seed with its player flying in Dreamer mode at the start:
+// a game started on a seed without a save opens an Islands world.
+bool write_flight_save(const std::filesystem::path& save_dir) {
+    save::Saved saved;
+    saved.seed = kFlightSeed;
+    saved.forest = world::ForestGenerator::Models;
+    saved.terrain = world::WorldKind::Biomes;
+    saved.player.position = kFlightStart;
+    saved.player.mode = game::GameMode::Dreamer;
+    saved.player.flying = true;
+    return save::write_world_file(flight_save_file(save_dir), saved).has_value();
+}
+
+// The player's (x, z) in the world save at `path`, none when it cannot be read. Only reads: the
+// game replaces the file whole when it saves.
+std::optional<glm::vec2> saved_player_xz(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto doc = base::json::parse(bytes);
+    if (!doc) return std::nullopt;
+    const base::json::Value* player = doc->find("player");
+    const base::json::Value* position = player ? player->find("position") : nullptr;
+    const base::json::Value::Array* xyz = position ? position->as_array() : nullptr;
+    if (!xyz || xyz->size() != 3) return std::nullopt;
+    const auto x = (*xyz)[0].as_number(), z = (*xyz)[2].as_number();
+    if (!x || !z) return std::nullopt;
+    return glm::vec2(float(*x), float(*z));
+}
+
+// The distance flown between two saved positions: a Biomes world repeats every 16384 blocks, so
+// each axis's step is taken the short way round (the game saves every 30 s, well inside that).
+double flown_between(glm::vec2 from, glm::vec2 to) {
+    constexpr double kRepeat = 16384.0;
+    const auto fold = [&](double d) { return d - kRepeat * std::round(d / kRepeat); };
+    return std::hypot(fold(double(to.x) - from.x), fold(double(to.y) - from.y));
+}
+
+void BM_game_flight(benchmark::State& state) {
+    const auto game = game_binary();
+    if (!std::filesystem::exists(game)) {
+        state.SkipWithError(("no game binary at " + game.string()).c_str());
+        return;
+    }
+    const bool boost = state.range(0) != 0;
+    for (auto _ : state) {
+        char folder[] = "/tmp/bench-flight-XXXXXX";
+        if (!mkdtemp(folder)) {
+            state.SkipWithError("mkdtemp");
+            return;
+        }
+        const std::filesystem::path save_dir = std::filesystem::path(folder) / "saves";
+        std::filesystem::create_directories(save_dir);
+        if (!write_flight_save(save_dir)) {
+            state.SkipWithError("the flight's world save could not be written");
+            return;
+        }
+        double load_start[3] = {};
+        getloadavg(load_start, 3);
+        const auto start = Clock::now();
+        const pid_t child = start_game(game, folder,
+                                       {"--skip-menu", "--software", "--seed", std::to_string(kFlightSeed),
+                                        "--workers", "4", "--width", "1280", "--height", "720", "--save-dir",
+                                        save_dir.string()},
+                                       true);
+        const auto stop = [&](const char* why) {
+            kill(child, SIGTERM);
+            waitpid(child, nullptr, 0);
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+            state.SkipWithError(why);
+        };
+        std::string text;
+        while (text.find("[app] first world frame presented") == std::string::npos) {
+            if (seconds_since(start) > kGiveUpSeconds || waitpid(child, nullptr, WNOHANG) != 0)
+                return stop("the game stopped before its first world frame");
+            usleep(200'000);
+            text = game_log_text(folder, child);
+        }
+        std::vector<std::string> ahead{"keydown", "w"};
+        if (boost) ahead.insert(ahead.end(), {"keydown", "Control_L"});
+        if (!to_game_window(child, std::move(ahead)))
+            return stop("xdotool could not send keys to the game's window (is it installed?)");
+        const auto flight_start = Clock::now();
+        const std::filesystem::path save_file = flight_save_file(save_dir);
+        glm::vec2 last{kFlightStart.x, kFlightStart.z};
+        double flown = 0.0;
+        const auto follow = [&] {
+            if (const auto now = saved_player_xz(save_file); now && *now != last) {
+                flown += flown_between(last, *now);
+                last = *now;
+            }
+        };
+        bool ran = true;
+        while (seconds_since(flight_start) < kFlightSeconds) {
+            if (waitpid(child, nullptr, WNOHANG) != 0) {
+                ran = false;
+                break;
+            }
+            usleep(500'000);
+            follow();
+        }
+        const long peak_kib = ran ? vmhwm_kib(child) : 0;
+        double load_end[3] = {};
+        getloadavg(load_end, 3);
+        to_game_window(child, {"keyup", "w", "keyup", "Control_L"});
+        text = game_log_text(folder, child);
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+        follow();  // the quit save's position
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (!ran || peak_kib == 0) {
+            state.SkipWithError("the game stopped before the end of the flight");
+            return;
+        }
+        state.SetIterationTime(seconds_since(start));
+        state.counters["vmhwm_mib"] = mib(peak_kib);
+        state.counters["flown_m"] = flown;
+        state.counters["load_start"] = load_start[0];
+        state.counters["load_end"] = load_end[0];
+        std::fprintf(stderr, "flight (%s): peak %.0f MiB, %.0f m flown, load %.1f -> %.1f\n%s\n%s\n",
+                     boost ? "boosted" : "plain", mib(peak_kib), flown, load_start[0], load_end[0],
+                     last_line_with(text, "[memory] working set").c_str(),
+                     last_line_with(text, "[memory] device memory").c_str());
+    }
+}
+BENCHMARK(BM_game_flight)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // VmRSS of a running process in KiB, 0 when it cannot be read.
 long vmrss_kib(pid_t pid) {
@@ -346,11 +522,7 @@ constexpr int kSoakSampleMs = 500;
 
 // The game's last "[memory]" lines in its log, for the holders' figures at a point of the soak.
 std::string memory_lines(const std::filesystem::path& data, pid_t pid) {
-    std::string text;
-    if (const auto log = game_log(data, pid); !log.empty()) {
-        std::ifstream in(log);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string text = game_log_text(data, pid);
     return last_line_with(text, "[memory] working set") + "\n" +
            last_line_with(text, "[memory] device memory");
 }
