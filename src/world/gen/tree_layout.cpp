@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <span>
 
 #include "base/num.h"
@@ -137,9 +138,20 @@ using Slots = std::array<std::optional<PlacedTree>, 3>;
 // as 8,192 entries would take a 16,383-slot table (twice the memory for one more entry).
 constexpr std::size_t kTileCacheEntries = 7000;
 
-// The per-thread caches of a tile's trees.
+// The per-thread caches of a tile's trees. A placed tree with its footing takes a quarter of a
+// kilobyte and most tiles hold none, so an entry keeps its trees apart and an empty tile costs
+// only its slot: every world worker fills its caches in a few minutes of travel.
 template <class V>
-using ThreadCache = SeededCellMemo<V, kTileCacheEntries>;
+using ThreadCache = SeededCellMemo<std::shared_ptr<const V>, kTileCacheEntries>;
+
+template <class V, class F>
+V cached_tile(ThreadCache<V>& cache, const SeededCellKey& key, F&& build) {
+    const std::shared_ptr<const V> kept = cache.get(key, [&] {
+        V value = build();
+        return value == V{} ? nullptr : std::make_shared<const V>(std::move(value));
+    });
+    return kept ? *kept : V{};
+}
 
 ThreadCache<std::optional<PlacedTree>>& tile_cache() {
     thread_local ThreadCache<std::optional<PlacedTree>> cache;
@@ -293,7 +305,7 @@ std::optional<TreeSite> tile_tree_site(uint64_t seed, int32_t tx, int32_t tz) {
 }
 
 std::optional<PlacedTree> tile_tree(uint64_t seed, int32_t tx, int32_t tz) {
-    return tile_cache().get({seed, tx, tz}, [&]() -> std::optional<PlacedTree> {
+    return cached_tile(tile_cache(), {seed, tx, tz}, [&]() -> std::optional<PlacedTree> {
         const std::optional<TreeSite> site = tile_tree_site(seed, tx, tz);
         if (!site) return std::nullopt;
         const auto [x, z, zone] = *site;
@@ -380,7 +392,7 @@ std::optional<PlacedTree> resolve_layout_slot(uint64_t seed, const std::optional
 }
 
 std::array<std::optional<PlacedTree>, 3> filler_trees_of_tile(uint64_t seed, int32_t tx, int32_t tz) {
-    return filler_cache().get({seed, tx, tz}, [&] {
+    return cached_tile(filler_cache(), {seed, tx, tz}, [&] {
         Slots out;
         const TreeSpots spots = tree_spots_in_tile(seed, tx, tz);
         for (std::size_t i = 0; i < spots.size(); ++i)
@@ -427,7 +439,7 @@ TreeTileLayout tree_tile_layout(uint64_t seed, int32_t tx, int32_t tz) {
     TreeTileLayout layout;
     layout.tile = tile_tree(seed, tx, tz);
     layout.filler = filler_trees_of_tile(seed, tx, tz);
-    layout.alpine = alpine_cache().get({seed, tx, tz}, [&] { return alpine_trees_of_tile(seed, tx, tz); });
+    layout.alpine = cached_tile(alpine_cache(), {seed, tx, tz}, [&] { return alpine_trees_of_tile(seed, tx, tz); });
     return layout;
 }
 
