@@ -126,8 +126,8 @@ TEST(CaveLattice, CellsAreCachedPerThreadAndEmptyingChangesNothing) {
     EXPECT_NE(there.get(), here.get()) << "each thread builds its own";
     EXPECT_EQ(std::memcmp(there.get(), here.get(), sizeof(CaveCell)), 0);
 
-    // Past 8192 cells the cache starts over; cells handed out stay valid and equal.
-    for (int32_t i = 0; i <= 8200 && cave_cell_cache_size() <= 8192; ++i)
+    // Past its limit the cache starts over; cells handed out stay valid and equal.
+    for (int32_t i = 0; i <= int32_t(kCaveCellCacheLimit) + 8 && cave_cell_cache_size() <= kCaveCellCacheLimit; ++i)
         cave_cell_closure(kCavesSeed, 1000 + i, -1000);
     cave_cell_closure(kCavesSeed, -99, -99);
     EXPECT_LE(cave_cell_cache_size(), 2u);

@@ -271,10 +271,10 @@ TEST(LandmarkStamping, GridMemoEmptiesWhenFull) {
     // A fresh thread starts with an empty memo.
     std::thread([] {
         landmark_cache_closure(kLandmarksSeed, 0, 0);
-        for (int32_t i = 1; i < 65537; ++i)
+        for (int32_t i = 1; i <= int32_t(kLandmarkMemoLimit); ++i)
             landmark_cache_closure(kLandmarksSeed, i, 7);
         const uint64_t full = landmark_cache_misses();
-        EXPECT_EQ(full, 65537u);
+        EXPECT_EQ(full, kLandmarkMemoLimit + 1);
         landmark_cache_closure(kLandmarksSeed, 0, 0);
         EXPECT_EQ(landmark_cache_misses(), full) << "still held";
         landmark_cache_closure(kLandmarksSeed, -1, -1);  // a miss on a full memo empties it

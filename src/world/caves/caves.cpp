@@ -21,7 +21,6 @@ namespace {
 // ---- Lattice cells ----
 
 constexpr int32_t kFirstLatticeLevel = -15;
-constexpr std::size_t kCellCacheLimit = 8192;
 
 // The gradient noise along one vertical line of the lattice: x and z stay fixed, so their
 // corners, offsets and fades are worked out once.
@@ -155,7 +154,7 @@ CaveCell build_cave_cell(uint64_t seed, int32_t cx, int32_t cz) {
 SharedCaveCell cave_cell_closure(uint64_t seed, int32_t cx, int32_t cz) {
     CellCache& cache = t_cells;
     // A plain reset, not eviction: records still holding cells keep them alive.
-    if (cache.size() > kCellCacheLimit) cache.clear();
+    if (cache.size() > kCaveCellCacheLimit) cache.clear();
     const SeededCellKey key{seed, cx, cz};
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
     SharedCaveCell cell = std::make_shared<const CaveCell>(build_cave_cell(seed, cx, cz));

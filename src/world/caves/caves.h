@@ -75,8 +75,11 @@ struct CaveColumn {
 // The 53 entries of lattice column (cx, cz), standing at block (4·cx, 4·cz).
 CaveCell build_cave_cell(uint64_t seed, int32_t cx, int32_t cz);
 
+// Cells a thread's cache holds before it is emptied whole: 2048 cells cover about 80 chunks,
+// well past the neighbours a chunk build shares cells with, for under 2 MiB a thread.
+inline constexpr std::size_t kCaveCellCacheLimit = 2048;
 // The per-thread cached cave cell of lattice column (cx, cz). The cache is emptied whole when it
-// holds more than 8192 cells.
+// holds more than kCaveCellCacheLimit cells.
 SharedCaveCell cave_cell_closure(uint64_t seed, int32_t cx, int32_t cz);
 // Cells in the calling thread's cache.
 std::size_t cave_cell_cache_size();

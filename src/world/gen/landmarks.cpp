@@ -491,7 +491,7 @@ void lantern_post(const Landmark& l) {
 
 // The per-thread memo of island biomes on the 8-block grid.
 struct LandmarkMemo {
-    SeededCellMemo<Biome, 65536> map;
+    SeededCellMemo<Biome, kLandmarkMemoLimit> map;
     uint64_t misses = 0;
 };
 thread_local LandmarkMemo t_memo;

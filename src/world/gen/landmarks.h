@@ -18,7 +18,11 @@ struct BlockSink;
 // Stamps every landmark reaching into the sink's box; nothing outside Biomes worlds.
 void stamp_biome_landmarks(uint64_t seed, BlockSink& sink);
 
-// The island biome at block (8·gx, 8·gz), memoised per thread (emptied whole at 65,537 entries).
+// Entries a thread's memo of island biomes holds before it is emptied whole: a square of about
+// 1 km on the 8-block grid, for under 1 MiB a thread.
+inline constexpr std::size_t kLandmarkMemoLimit = 16384;
+// The island biome at block (8·gx, 8·gz), memoised per thread (emptied whole past
+// kLandmarkMemoLimit entries).
 Biome landmark_cache_closure(uint64_t seed, int32_t gx, int32_t gz);
 // Island samples the calling thread's memo has computed so far (for tests of the memo).
 uint64_t landmark_cache_misses();
