@@ -333,8 +333,8 @@ BENCHMARK(BM_game_peak)
 // Runs xdotool with `actions` on the window of the game started as `game`, and waits for it; true
 // when it succeeded.
 bool to_game_window(pid_t game, std::vector<std::string> actions) {
-    std::vector<std::string> args{"xdotool", "search", "--sync", "--pid", std::to_string(game), "--name",
-                                  "^Morrowfen"};
+    std::vector<std::string> args{"xdotool", "search",    "--sync", "--pid", std::to_string(game),
+                                  "--name",  "^Morrowfen"};
     for (auto& a : actions) {
         const bool keys = a == "keydown" || a == "keyup";
         args.push_back(std::move(a));
@@ -418,11 +418,11 @@ void BM_game_flight(benchmark::State& state) {
         double load_start[3] = {};
         getloadavg(load_start, 3);
         const auto start = Clock::now();
-        const pid_t child = start_game(game, folder,
-                                       {"--skip-menu", "--software", "--seed", std::to_string(kFlightSeed),
-                                        "--workers", "4", "--width", "1280", "--height", "720", "--save-dir",
-                                        save_dir.string()},
-                                       true);
+        const pid_t child =
+            start_game(game, folder,
+                       {"--skip-menu", "--software", "--seed", std::to_string(kFlightSeed), "--workers", "4",
+                        "--width", "1280", "--height", "720", "--save-dir", save_dir.string()},
+                       true);
         const auto stop = [&](const char* why) {
             kill(child, SIGTERM);
             waitpid(child, nullptr, 0);

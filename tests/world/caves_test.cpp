@@ -127,7 +127,8 @@ TEST(CaveLattice, CellsAreCachedPerThreadAndEmptyingChangesNothing) {
     EXPECT_EQ(std::memcmp(there.get(), here.get(), sizeof(CaveCell)), 0);
 
     // Past its limit the cache starts over; cells handed out stay valid and equal.
-    for (int32_t i = 0; i <= int32_t(kCaveCellCacheLimit) + 8 && cave_cell_cache_size() <= kCaveCellCacheLimit; ++i)
+    for (int32_t i = 0;
+         i <= int32_t(kCaveCellCacheLimit) + 8 && cave_cell_cache_size() <= kCaveCellCacheLimit; ++i)
         cave_cell_closure(kCavesSeed, 1000 + i, -1000);
     cave_cell_closure(kCavesSeed, -99, -99);
     EXPECT_LE(cave_cell_cache_size(), 2u);

@@ -439,7 +439,8 @@ TreeTileLayout tree_tile_layout(uint64_t seed, int32_t tx, int32_t tz) {
     TreeTileLayout layout;
     layout.tile = tile_tree(seed, tx, tz);
     layout.filler = filler_trees_of_tile(seed, tx, tz);
-    layout.alpine = cached_tile(alpine_cache(), {seed, tx, tz}, [&] { return alpine_trees_of_tile(seed, tx, tz); });
+    layout.alpine =
+        cached_tile(alpine_cache(), {seed, tx, tz}, [&] { return alpine_trees_of_tile(seed, tx, tz); });
     return layout;
 }
 
