@@ -262,6 +262,18 @@ std::string last_line_with(const std::string& text, std::string_view tag) {
                        end == std::string::npos ? std::string::npos : end - begin - 1);
 }
 
+// Waits until `seconds` have passed since `from`, calling `each` every `step_us`; false when the
+// child ended first.
+template <class F>
+bool outlives(pid_t child, Clock::time_point from, double seconds, useconds_t step_us, F&& each) {
+    while (seconds_since(from) < seconds) {
+        if (waitpid(child, nullptr, WNOHANG) != 0) return false;
+        usleep(step_us);
+        each();
+    }
+    return true;
+}
+
 constexpr double kPeakSeconds = 90.0;
 
 void BM_game_peak(benchmark::State& state) {
@@ -287,14 +299,7 @@ void BM_game_peak(benchmark::State& state) {
                                        {"--skip-menu", "--software", "--seed", "12345", "--workers", "4",
                                         "--width", "1280", "--height", "720", "--save-dir", save_dir},
                                        true);
-        bool ran = true;
-        while (seconds_since(start) < kPeakSeconds) {
-            if (waitpid(child, nullptr, WNOHANG) != 0) {
-                ran = false;
-                break;
-            }
-            usleep(200'000);
-        }
+        const bool ran = outlives(child, start, kPeakSeconds, 200'000, [] {});
         const long peak_kib = ran ? vmhwm_kib(child) : 0;
         double load_end[3] = {};
         getloadavg(load_end, 3);
@@ -451,15 +456,7 @@ void BM_game_flight(benchmark::State& state) {
                 last = *now;
             }
         };
-        bool ran = true;
-        while (seconds_since(flight_start) < kFlightSeconds) {
-            if (waitpid(child, nullptr, WNOHANG) != 0) {
-                ran = false;
-                break;
-            }
-            usleep(500'000);
-            follow();
-        }
+        const bool ran = outlives(child, flight_start, kFlightSeconds, 500'000, follow);
         const long peak_kib = ran ? vmhwm_kib(child) : 0;
         double load_end[3] = {};
         getloadavg(load_end, 3);
