@@ -55,6 +55,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
 #include "base/json.h"
 #include "game/records/player_record.h"
 #include "gpu/renderer.h"
@@ -380,9 +381,10 @@ bool write_flight_save(const std::filesystem::path& save_dir) {
 // The player's (x, z) in the world save at `path`, none when it cannot be read. Only reads: the
 // game replaces the file whole when it saves.
 std::optional<glm::vec2> saved_player_xz(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto doc = base::json::parse(bytes);
+    const auto bytes = base::read_file_bytes(path, save::kMaxSaveBytes);
+    if (!bytes) return std::nullopt;
+    const auto doc =
+        base::json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!doc) return std::nullopt;
     const base::json::Value* player = doc->find("player");
     const base::json::Value* position = player ? player->find("position") : nullptr;

@@ -244,14 +244,7 @@ Result<CapturedImage> render_thumbnail_image(const rendu::Contexte& ctx, gpu::Re
     auto stats = gpu::render_frame(renderer, ctx, slot, cmd, t.image, t.view, scene, empty);
     if (!stats) return fail(from_rendu(stats.error()).context("Thumbnail frame"));
 
-    constexpr auto rw = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-    gpu::image_barrier(cmd, t.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                       VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_2_ALL_GRAPHICS_BIT, rw,
-                       VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
-    VkBufferImageCopy copy{};
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {width, height, 1};
-    vkCmdCopyImageToBuffer(cmd, t.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, t.buffer->buffer, 1, &copy);
+    gpu::record_colour_copy(cmd, t.image, width, height, t.buffer->buffer);
     if (VkResult r = vkEndCommandBuffer(cmd); r != VK_SUCCESS) return fail(vk_error(r, "Thumbnail commands"));
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.commandBufferCount = 1;

@@ -72,6 +72,10 @@ void image_barrier(VkCommandBuffer cmd, VkImage image, const VkImageSubresourceR
 void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
                    VkImageLayout to, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
                    VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
+// Copies a colour target just rendered (in COLOR_ATTACHMENT_OPTIMAL, drawn by any graphics stage)
+// into `buffer` at `offset`, tightly packed; the target is left in TRANSFER_SRC_OPTIMAL.
+void record_colour_copy(VkCommandBuffer cmd, VkImage image, uint32_t width, uint32_t height, VkBuffer buffer,
+                        VkDeviceSize offset = 0);
 void memory_barrier(VkCommandBuffer cmd, VkPipelineStageFlags2 src_stage, VkAccessFlags2 src_access,
                     VkPipelineStageFlags2 dst_stage, VkAccessFlags2 dst_access);
 // One synchronization2 image transition over mip 0, layer 0, for `barriers`.

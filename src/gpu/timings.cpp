@@ -45,14 +45,7 @@ rendu::Result<RenderStats> offscreen_frame(Renderer& r, const rendu::Contexte& c
     if (readback) {
         constexpr auto all_graphics = VK_PIPELINE_STAGE_2_ALL_GRAPHICS_BIT;
         constexpr auto rw = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-        image_barrier(cmd, target.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, all_graphics, rw, VK_PIPELINE_STAGE_2_COPY_BIT,
-                      VK_ACCESS_2_TRANSFER_READ_BIT);
-        VkBufferImageCopy color{};
-        color.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        color.imageExtent = {target.width, target.height, 1};
-        vkCmdCopyImageToBuffer(cmd, target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer, 1,
-                               &color);
+        record_colour_copy(cmd, target.image, target.width, target.height, readback->buffer);
         const rendu::CibleRendu& depth = r.scene_depth;
         image_barrier(cmd, depth.image, VK_IMAGE_ASPECT_DEPTH_BIT, VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL,
                       VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, all_graphics, rw, VK_PIPELINE_STAGE_2_COPY_BIT,
@@ -112,16 +105,18 @@ void copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
     FrameResources& f = r.frames[slot];
     if (!f.timestamps_recorded) return;
     // Without the wait flag: a timestamp not yet written comes with availability 0.
-    vkCmdCopyQueryPoolResults(cmd, r.query_pool, slot_first_query(slot), kTimestampsPerSlot, f.timings.buffer, 0,
-                              kCopiedTimestampBytes,
+    vkCmdCopyQueryPoolResults(cmd, r.query_pool, slot_first_query(slot), kTimestampsPerSlot, f.timings.buffer,
+                              0, kCopiedTimestampBytes,
                               VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
     f.timings_copied = true;
     f.copied_sky_first = f.sky_first;
 }
 
-void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint32_t slot, RenderStats& stats) {
+void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint32_t slot,
+                             RenderStats& stats) {
     if (r.query_pool == VK_NULL_HANDLE || slot >= kFrameSlots || !r.frames[slot].timings_copied) return;
-    auto bytes = rendu::read_buffer_bytes(r.frames[slot].timings, ctx, kTimestampsPerSlot * kCopiedTimestampBytes);
+    auto bytes =
+        rendu::read_buffer_bytes(r.frames[slot].timings, ctx, kTimestampsPerSlot * kCopiedTimestampBytes);
     if (!bytes) return;
     std::array<uint64_t, kTimestampsPerSlot> ticks{};
     for (uint32_t k = 0; k < kTimestampsPerSlot; ++k) {

@@ -1018,16 +1018,7 @@ protected:
             auto stats = render_frame(r, ctx(), k, cmds[k], targets[k].image, targets[k].view, views[k],
                                       f == 0 ? update : none);
             EXPECT_TRUE(stats.has_value()) << stats.error().chain();
-            image_barrier(cmds[k], targets[k].image, VK_IMAGE_ASPECT_COLOR_BIT,
-                          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                          VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
-                          VK_ACCESS_2_TRANSFER_READ_BIT);
-            VkBufferImageCopy copy{};
-            copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-            copy.imageExtent = {kFrameW, kFrameH, 1};
-            vkCmdCopyImageToBuffer(cmds[k], targets[k].image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                   readbacks[k].buffer, 1, &copy);
+            record_colour_copy(cmds[k], targets[k].image, kFrameW, kFrameH, readbacks[k].buffer);
             EXPECT_EQ(submit_slot_frame(ctx(), cmds[k], fences[k]), VK_SUCCESS);
             if (!in_flight) EXPECT_EQ(vkQueueWaitIdle(ctx().queue), VK_SUCCESS);
         }

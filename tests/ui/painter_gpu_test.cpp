@@ -48,16 +48,7 @@ protected:
             auto recorded = gpu::record_ui(*painter, ctx(), 0, cmd, target->image, target->view, kSide, kSide,
                                            list, true, {0.0f, 0.0f, 0.0f, 1.0f});
             EXPECT_TRUE(recorded);
-            gpu::image_barrier(cmd, target->image, VK_IMAGE_ASPECT_COLOR_BIT,
-                               VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                               VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
-                               VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_COPY_BIT,
-                               VK_ACCESS_2_TRANSFER_READ_BIT);
-            VkBufferImageCopy region{};
-            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-            region.imageExtent = {kSide, kSide, 1};
-            vkCmdCopyImageToBuffer(cmd, target->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback->buffer,
-                                   1, &region);
+            gpu::record_colour_copy(cmd, target->image, kSide, kSide, readback->buffer);
         });
         EXPECT_TRUE(ran) << ran.error().chain();
         auto bytes = rendu::read_buffer_bytes(*readback, ctx(), uint64_t(kSide) * kSide * 4);
