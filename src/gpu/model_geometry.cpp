@@ -176,6 +176,7 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     image.marks.assign(shapes.size() + 1, ShapeMarks::Figure);
     image.weights.assign(shapes.size() + 1, 0);
     image.cuts.assign(shapes.size() + 1, {});
+    image.sides.assign(shapes.size() + 1, ShapeSides{.outward = false});
     // Packing and welding first, since a shape's place depends on how many distinct vertices
     // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
     // The second pass packs the kept vertices again rather than holding a second copy of the
@@ -200,6 +201,8 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
             }
             image.marks[n] = marks.value_or(ShapeMarks::Figure);
             image.weights[n] = weights;
+            // Only parts on the tree pages alone may be drawn without their back faces.
+            if (image.marks[n] == ShapeMarks::TreePage) image.sides[n] = shape_sides(s, packed);
             welded[n] = weld_vertices(packed);
         }
     });
@@ -304,7 +307,8 @@ rendu::Result<ModelGeometry> upload_model_geometry(const rendu::Contexte& ctx, M
                              packed.index_bytes,
                              std::move(packed.marks),
                              std::move(packed.weights),
-                             std::move(packed.cuts)};
+                             std::move(packed.cuts),
+                             std::move(packed.sides)};
     };
     // A CPU device draws from host memory anyway: the bytes go straight into the drawn buffer,
     // sparing a second copy of tens of megabytes.

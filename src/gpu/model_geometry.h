@@ -58,6 +58,9 @@ struct ModelGeometryImage {
     std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
     std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices
     std::vector<ShapeCut> cuts;      // entry n: what shape n's vertices tell of its cut
+    // Entry n: how shape n's triangles face (`shape_sides`), for a shape on the tree pages alone;
+    // no shape else faces outward.
+    std::vector<ShapeSides> sides;
 };
 
 // Packs the unit cube and then `shapes` in order, each shape's equal packed vertices kept once (in
@@ -75,8 +78,11 @@ struct ModelGeometry {
     std::vector<ShapeMarks> marks;
     std::vector<uint8_t> weights;
     std::vector<ShapeCut> cuts;
+    std::vector<ShapeSides> sides;
     // Entry n: 1 when shape n can never be cut (`uncut_shapes`), set once the tree pages are known.
     std::vector<uint8_t> uncut;
+    // Entry n: 1 when no back face of shape n ever shows (`closed_shapes`), set with `uncut`.
+    std::vector<uint8_t> closed;
 };
 
 // Packs the process-wide shape atlas (built on first use) and uploads it once; nothing is left

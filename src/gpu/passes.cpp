@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -165,15 +167,24 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
         return open && pages == ModelPages::TreePage && shape < g.uncut.size() && g.uncut[shape] != 0 &&
                list[k].tint.w >= 1.0f;
     };
+    // A part of a closed shape on the tree-page path hides its back faces behind its front ones,
+    // unless its matrix mirrors it (turning its front faces away) or its tint alpha below 1 cuts
+    // it away a share of pixels at a time.
+    auto is_closed = [&](uint32_t k, ModelPages pages) {
+        const uint32_t shape = list[k].tags.y;
+        return pages == ModelPages::TreePage && shape < g.closed.size() && g.closed[shape] != 0 &&
+               list[k].tint.w >= 1.0f && glm::determinant(glm::mat3(list[k].model)) > 0.0f;
+    };
     for (uint32_t start = i; start < j;) {
         const uint32_t shape = list[start].tags.y;
         const ModelPages pages = by_pages ? pages_of(list[start]) : ModelPages::Any;
         const bool calm = by_pages && is_still(start);
         const bool uncut = by_pages && is_uncut(start, pages);
+        const bool closed = by_pages && is_closed(start, pages);
         uint32_t end = start + 1;
         while (end < j && list[end].tags.y == shape &&
-               (!by_pages ||
-                (pages_of(list[end]) == pages && is_still(end) == calm && is_uncut(end, pages) == uncut)))
+               (!by_pages || (pages_of(list[end]) == pages && is_still(end) == calm &&
+                              is_uncut(end, pages) == uncut && is_closed(end, pages) == closed)))
             ++end;
         if (shape >= g.ranges.size())
             mf::panic("shape " + std::to_string(shape) + " is not in the model geometry");
@@ -192,15 +203,23 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
             PipelineSet& set = f.renderer.pipelines;
             const size_t page = size_t(pages);
             const bool kept = (steps & ~model_page_steps(pages)) == 0;
+            // The slot the chosen pipeline came from, when it was built.
+            const VkPipeline* from = nullptr;
+            auto take = [&](const VkPipeline& slot, VkPipeline whole) {
+                const VkPipeline p = variant_or(set, slot, whole);
+                if (p != VK_NULL_HANDLE && p == slot) from = &slot;
+                return p;
+            };
             VkPipeline chosen = VK_NULL_HANDLE;
-            if (uncut && kept)
-                chosen = variant_or(set, calm ? *still->tree_open : set.model_tree_open, VK_NULL_HANDLE);
+            if (uncut && kept) chosen = take(calm ? *still->tree_open : set.model_tree_open, VK_NULL_HANDLE);
             // While the quiet path is built the whole pipeline draws the run: asking for the page
             // path too would build a pipeline that such runs no longer take once the quiet one is in.
-            if (chosen == VK_NULL_HANDLE && calm && kept)
-                chosen = variant_or(set, (*still->pages)[page], pipeline);
-            if (chosen == VK_NULL_HANDLE)
-                chosen = kept ? variant_or(set, variants[page], pipeline) : pipeline;
+            if (chosen == VK_NULL_HANDLE && calm && kept) chosen = take((*still->pages)[page], pipeline);
+            if (chosen == VK_NULL_HANDLE) chosen = kept ? take(variants[page], pipeline) : pipeline;
+            // A closed run draws through the chosen pipeline's culling twin once that is built.
+            if (closed && from)
+                if (const VkPipeline* twin = culled_tree_twin(set, *from))
+                    chosen = variant_or(set, *twin, chosen);
             bind_once(chosen);
         }
         if ((view | steps) != pushed) {

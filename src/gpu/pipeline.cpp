@@ -603,6 +603,13 @@ struct PipelineVariantBuilds {
 
 namespace {
 
+// The tree-page path's pipelines, in the order of their culled twins.
+std::array<const VkPipeline*, 6> tree_page_slots(const PipelineSet& set) {
+    const size_t tree = size_t(ModelPages::TreePage);
+    return {&set.model_pages[tree], &set.model_pages_still[tree], &set.model_pages_quiet[tree],
+            &set.model_tree_open,   &set.model_tree_open_still,   &set.model_tree_open_quiet};
+}
+
 size_t slot_offset(const PipelineSet& set, const VkPipeline& slot) {
     return size_t(reinterpret_cast<const char*>(&slot) - reinterpret_cast<const char*>(&set));
 }
@@ -612,6 +619,13 @@ VkPipeline& slot_at(PipelineSet& set, size_t offset) {
 }
 
 }  // namespace
+
+const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slot) {
+    const std::array<const VkPipeline*, 6> sources = tree_page_slots(set);
+    for (size_t k = 0; k < sources.size(); ++k)
+        if (sources[k] == &slot) return &set.model_tree_culled[k];
+    return nullptr;
+}
 
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole) {
     if (slot != VK_NULL_HANDLE) return slot;
@@ -730,6 +744,13 @@ rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkF
         jobs.back().desc.quiet_surface = open.quiet;
         jobs.back().desc.dry_surface = open.dry;
     }
+    for (size_t k = 0; k < set.model_tree_culled.size(); ++k) {
+        const VkPipeline* source = tree_page_slots(set)[k];
+        PipelineDesc desc =
+            std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.slot == source; })->desc;
+        desc.two_sided = false;
+        jobs.push_back({desc, &set.model_tree_culled[k]});
+    }
     for (const bool dry : {false, true}) {
         jobs.push_back(
             {desc_of(&PipelineSet::far_voxels), dry ? &set.far_voxels_open_dry : &set.far_voxels_open});
@@ -820,6 +841,8 @@ void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set) {
     destroy(set.model_tree_open);
     destroy(set.model_tree_open_still);
     destroy(set.model_tree_open_quiet);
+    for (VkPipeline& p : set.model_tree_culled)
+        destroy(p);
     destroy(set.horizon_open);
     for (VkPipeline& p : set.display_variants)
         destroy(p);

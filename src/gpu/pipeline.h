@@ -220,6 +220,12 @@ struct PipelineSet {
     VkPipeline model_tree_open = VK_NULL_HANDLE;
     VkPipeline model_tree_open_still = VK_NULL_HANDLE;
     VkPipeline model_tree_open_quiet = VK_NULL_HANDLE;
+    // The six pipelines of the tree-page path above (`model_pages`, `model_pages_still` and
+    // `model_pages_quiet` at the tree page, then the three open ones) once more, in that order,
+    // culling back faces, for runs of closed shapes (`ModelGeometry::closed`): half the triangles
+    // of a closed shape face away, and a software rasteriser sets up and bins every triangle it
+    // does not cull.
+    std::array<VkPipeline, 6> model_tree_culled{};
     // The far-voxel pipeline with the open far-voxel module (early depth tests, no discard), for
     // tiles wholly beyond the loaded chunks that are not fading.
     VkPipeline far_voxels_open = VK_NULL_HANDLE;
@@ -296,13 +302,16 @@ rendu::Result<VkPipeline> build_pipeline(const rendu::Contexte& contexte, VkPipe
 // for as long as the device lives, and a world in one weather uses about half).
 rendu::Result<PipelineSet> create_pipelines(const rendu::Contexte& contexte, VkFormat display_format,
                                             bool variants_on_demand = false);
-// Destroys the thirty-nine objects (null ones are skipped), with the variants built on demand,
+// Destroys the forty-five objects (null ones are skipped), with the variants built on demand,
 // and clears the set.
 void destroy_pipelines(const rendu::Contexte& contexte, PipelineSet& set);
 
 // The variant (or on-demand row) in `slot`, a member of `set`, when it is built; otherwise
 // `whole`, and a pipeline built on demand is asked for on its own thread.
 VkPipeline variant_or(PipelineSet& set, const VkPipeline& slot, VkPipeline whole);
+// The slot of `model_tree_culled` twinned with `slot`, when `slot` is one of the tree-page path's
+// six; none for any other.
+const VkPipeline* culled_tree_twin(const PipelineSet& set, const VkPipeline& slot);
 // The whole pipeline in `whole`, a member of `set`, when built; else `stand_in`, and the whole
 // pipeline is asked for.
 VkPipeline whole_or(PipelineSet& set, const VkPipeline& whole, VkPipeline stand_in);

@@ -969,6 +969,18 @@ std::vector<const Model*> tree_models_of_archive(const std::vector<Model>& archi
     return out;
 }
 
+std::vector<uint8_t> tree_built_shapes(const std::vector<Model>& archive, const FirstShapeIds& first,
+                                       size_t count) {
+    std::vector<uint8_t> built(count, 0);
+    for (const Model* m : tree_models_of_archive(archive))
+        for (size_t b = 0; b < m->bones.size(); ++b)
+            if (const std::optional<uint16_t> id = bone_shape_id(*m, b); id && *id != 0 && *id < count)
+                built[*id] = 1;
+    for (size_t id = first.first_tree_shape; id < first.first_cave_prop_shape && id < count; ++id)
+        built[id] = 1;
+    return built;
+}
+
 // ---- Voxel grids ----
 
 OccupancyGrid voxelize_surface(const OrganicShape& mesh, float height) {

@@ -108,6 +108,13 @@ Pose tree_variant_pose(const Model& model, const TreeVariant& variant);
 // The archive's models whose id is longer than four bytes and begins with "tree-", in order.
 std::vector<const Model*> tree_models_of_archive(const std::vector<Model>& archive);
 
+// Entry n of `count` (shape id n; entry 0 stands for no shape): 1 for the shapes of the tree
+// models' bones (`archive`'s) and the baked tree shapes of the atlas (`first`). Those are built of
+// boxes and two-sided cards, so that the parts a standing tree draws together close its volume but
+// where it stands on the ground.
+std::vector<uint8_t> tree_built_shapes(const std::vector<Model>& archive, const FirstShapeIds& first,
+                                       size_t count);
+
 // ---- Voxel grids, shading and levels of detail ----
 
 struct OccupancyGrid {

@@ -264,6 +264,18 @@ protected:
         return uint16_t(best);
     }
 
+    // The closed shape (`ModelGeometry::closed`) that can (or cannot) be cut with the most
+    // triangles; 0 when there is none.
+    uint16_t largest_closed(bool uncut) const {
+        const ModelGeometry& g = r_->model_geometry;
+        size_t best = 0;
+        for (size_t n = 1; n < g.closed.size() && n < g.uncut.size(); ++n)
+            if (g.closed[n] != 0 && (g.uncut[n] != 0) == uncut &&
+                (best == 0 || g.ranges[n].index_count > g.ranges[best].index_count))
+                best = n;
+        return uint16_t(best);
+    }
+
     // Shape `shape` of a tree material standing at `at` from the eye, turned by `yaw`.
     static models::PosedPart standing(uint16_t shape, glm::vec3 at, float yaw = 0.0f) {
         models::PosedPart p;
@@ -341,6 +353,10 @@ TEST_F(TreeCutPicture, QuietPartsInTheRainDrawWhatTheWholeSurfaceDraws) {
     const auto quiet = set.model_pages_quiet;
     const VkPipeline open_quiet = set.model_tree_open_quiet;
     ASSERT_NE(open_quiet, VK_NULL_HANDLE);
+    // The culling twins stand aside (their picture has a test of its own): the parts draw both
+    // sides of their cards, as the whole pipeline does.
+    const auto twins = set.model_tree_culled;
+    set.model_tree_culled = {};
     // Through the quiet, wet pipelines; without them (each path's own, whole); glass in their place.
     auto pictures = [&] {
         std::array<std::vector<uint8_t>, 3> px;
@@ -375,6 +391,65 @@ TEST_F(TreeCutPicture, QuietPartsInTheRainDrawWhatTheWholeSurfaceDraws) {
     EXPECT_EQ(differ(dry[2], dry[0], 0), 0u);
     // The rain darkens the parts: the wetness is kept.
     EXPECT_GT(differ(rainy[0], dry[0], 4), size_t(kCutW) * kCutH / 20);
+    set.model_tree_culled = twins;
+}
+
+// Parts of closed tree shapes (boxes and two-sided cards) draw through the culling twins of their
+// pipelines: glass in the twins' place shows, and a part mirrored by its matrix (its front faces
+// turned away) keeps the two-sided pipelines. The picture is the two-sided one's but where a card's
+// two sides, drawn at one depth, showed the far side's shade.
+TEST_F(TreeCutPicture, ClosedPartsDrawWithoutTheirBackFacesAndKeepTheirPicture) {
+    const uint16_t bark = largest_closed(true);
+    const uint16_t leafy = largest_closed(false);
+    ASSERT_NE(bark, 0) << "no closed tree shape on opaque pages";
+    ASSERT_NE(leafy, 0) << "no closed tree shape with cards";
+    PipelineSet& set = r_->pipelines;
+    const auto twins = set.model_tree_culled;
+    for (const VkPipeline p : twins)
+        ASSERT_NE(p, VK_NULL_HANDLE);
+    const std::vector<uint8_t> sky = draw({});
+    struct Case {
+        const char* name;
+        std::vector<models::PosedPart> parts;
+    };
+    models::PosedPart mirrored = standing(leafy, {0.0f, -6.0f, -9.0f});
+    mirrored.model = glm::scale(mirrored.model, glm::vec3(-1.0f, 1.0f, 1.0f));
+    const std::vector<Case> cases = {
+        {"bark", {standing(bark, {0.0f, -6.0f, -9.0f})}},
+        {"cards", {standing(leafy, {0.0f, -6.0f, -9.0f})}},
+        {"cards before bark",
+         {standing(leafy, {0.0f, -6.0f, -7.0f}), standing(bark, {0.5f, -6.0f, -10.0f}, 2.0f)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> culled = draw(c.parts);
+        set.model_tree_culled = {};
+        const std::vector<uint8_t> both = draw(c.parts);
+        set.model_tree_culled.fill(set.glass_models);
+        const std::vector<uint8_t> glass = draw(c.parts);
+        set.model_tree_culled = twins;
+        size_t drawn = 0, differ = 0, glassy = 0;
+        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k) {
+            drawn += pixel_gap(both, sky, k) > 8;
+            differ += pixel_gap(culled, both, k) > 8;
+            glassy += pixel_gap(glass, culled, k) > 8;
+        }
+        EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
+        EXPECT_LE(differ, drawn / 50);
+        EXPECT_GT(glassy, drawn / 2);
+    }
+    // The mirrored part: glass in the twins' place changes nothing.
+    set.model_tree_culled.fill(set.glass_models);
+    const std::vector<uint8_t> glass = draw({mirrored});
+    set.model_tree_culled = twins;
+    const std::vector<uint8_t> own = draw({mirrored});
+    size_t drawn = 0, differ = 0;
+    for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k) {
+        drawn += pixel_gap(own, sky, k) > 8;
+        differ += pixel_gap(glass, own, k) > 0;
+    }
+    EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
+    EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

@@ -1005,5 +1005,29 @@ TEST(TreeBake, ShapesComeInPlanOrderWithMeasuredLevels) {
     EXPECT_THROW(tree_bakes_from_bytes(cut), Panic);
 }
 
+// The shapes built closed: each bone shape of a tree model and the baked tree shapes, nothing of
+// another model.
+TEST(TreeBake, TheTreeBuiltShapesAreTheTreeModelsBonesAndTheBakedShapes) {
+    const std::vector<Model> archive = {animated_model("tree-krummholz"), animated_model("bear")};
+    auto bone_ids = [](const Model& m) {
+        std::vector<uint16_t> ids;
+        for (size_t b = 0; b < m.bones.size(); ++b)
+            if (const auto id = bone_shape_id(m, b); id && *id != 0) ids.push_back(*id);
+        return ids;
+    };
+    const std::vector<uint16_t> tree = bone_ids(archive[0]), bear = bone_ids(archive[1]);
+    ASSERT_FALSE(tree.empty());
+    ASSERT_FALSE(bear.empty());
+    const size_t count = size_t(std::max(*std::max_element(tree.begin(), tree.end()),
+                                         *std::max_element(bear.begin(), bear.end()))) +
+                         1;
+    const FirstShapeIds first{.first_tree_shape = 1, .first_cave_prop_shape = 3};
+    std::vector<uint8_t> expected(count, 0);
+    expected[1] = expected[2] = 1;
+    for (const uint16_t id : tree)
+        expected[id] = 1;
+    EXPECT_EQ(tree_built_shapes(archive, first, count), expected);
+}
+
 }  // namespace
 }  // namespace mf::models
