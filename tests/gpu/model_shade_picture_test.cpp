@@ -276,6 +276,14 @@ protected:
         return uint16_t(best);
     }
 
+    // How many pixels of two pictures are more than `over` apart.
+    static size_t pixels_apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int over) {
+        size_t n = 0;
+        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k)
+            n += pixel_gap(a, b, k) > over;
+        return n;
+    }
+
     // Shape `shape` of a tree material standing at `at` from the eye, turned by `yaw`.
     static models::PosedPart standing(uint16_t shape, glm::vec3 at, float yaw = 0.0f) {
         models::PosedPart p;
@@ -329,13 +337,8 @@ TEST_F(TreeCutPicture, PartsThatCannotBeCutDrawAsThroughTheLatePipelines) {
         r_->pipelines.model_tree_open_still = open_still;
         ASSERT_EQ(early.size(), kBytes);
         ASSERT_EQ(late.size(), kBytes);
-        size_t drawn = 0, differ = 0;
-        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k) {
-            drawn += pixel_gap(late, sky, k) > 8;
-            differ += pixel_gap(early, late, k) > 0;
-        }
-        EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
-        EXPECT_EQ(differ, 0u);
+        EXPECT_GT(pixels_apart(late, sky, 8), size_t(kCutW) * kCutH / 20);
+        EXPECT_EQ(pixels_apart(early, late, 0), 0u);
     }
 }
 
@@ -371,12 +374,6 @@ TEST_F(TreeCutPicture, QuietPartsInTheRainDrawWhatTheWholeSurfaceDraws) {
         set.model_tree_open_quiet = open_quiet;
         return px;
     };
-    auto differ = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int over) {
-        size_t n = 0;
-        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k)
-            n += pixel_gap(a, b, k) > over;
-        return n;
-    };
     auto wet = std::make_unique<WeatherBlock>();
     wet->rain.x = 1.0f;
     set_renderer_block(*r_, std::as_bytes(std::span(wet.get(), 1)));
@@ -386,11 +383,11 @@ TEST_F(TreeCutPicture, QuietPartsInTheRainDrawWhatTheWholeSurfaceDraws) {
     for (const auto& px : {rainy, dry})
         for (const auto& p : px)
             ASSERT_EQ(p.size(), kBytes);
-    EXPECT_EQ(differ(rainy[0], rainy[1], 0), 0u);
-    EXPECT_GT(differ(rainy[2], rainy[0], 8), size_t(kCutW) * kCutH / 20);
-    EXPECT_EQ(differ(dry[2], dry[0], 0), 0u);
+    EXPECT_EQ(pixels_apart(rainy[0], rainy[1], 0), 0u);
+    EXPECT_GT(pixels_apart(rainy[2], rainy[0], 8), size_t(kCutW) * kCutH / 20);
+    EXPECT_EQ(pixels_apart(dry[2], dry[0], 0), 0u);
     // The rain darkens the parts: the wetness is kept.
-    EXPECT_GT(differ(rainy[0], dry[0], 4), size_t(kCutW) * kCutH / 20);
+    EXPECT_GT(pixels_apart(rainy[0], dry[0], 4), size_t(kCutW) * kCutH / 20);
     set.model_tree_culled = twins;
 }
 
@@ -428,28 +425,18 @@ TEST_F(TreeCutPicture, ClosedPartsDrawWithoutTheirBackFacesAndKeepTheirPicture) 
         set.model_tree_culled.fill(set.glass_models);
         const std::vector<uint8_t> glass = draw(c.parts);
         set.model_tree_culled = twins;
-        size_t drawn = 0, differ = 0, glassy = 0;
-        for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k) {
-            drawn += pixel_gap(both, sky, k) > 8;
-            differ += pixel_gap(culled, both, k) > 8;
-            glassy += pixel_gap(glass, culled, k) > 8;
-        }
+        const size_t drawn = pixels_apart(both, sky, 8);
         EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
-        EXPECT_LE(differ, drawn / 50);
-        EXPECT_GT(glassy, drawn / 2);
+        EXPECT_LE(pixels_apart(culled, both, 8), drawn / 50);
+        EXPECT_GT(pixels_apart(glass, culled, 8), drawn / 2);
     }
     // The mirrored part: glass in the twins' place changes nothing.
     set.model_tree_culled.fill(set.glass_models);
     const std::vector<uint8_t> glass = draw({mirrored});
     set.model_tree_culled = twins;
     const std::vector<uint8_t> own = draw({mirrored});
-    size_t drawn = 0, differ = 0;
-    for (size_t k = 0; k < size_t(kCutW) * kCutH; ++k) {
-        drawn += pixel_gap(own, sky, k) > 8;
-        differ += pixel_gap(glass, own, k) > 0;
-    }
-    EXPECT_GT(drawn, size_t(kCutW) * kCutH / 20);
-    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(pixels_apart(own, sky, 8), size_t(kCutW) * kCutH / 20);
+    EXPECT_EQ(pixels_apart(glass, own, 0), 0u);
 }
 
 }  // namespace
