@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "diag/crash_record.h"
@@ -177,10 +179,10 @@ TEST(LauncherController, EachSignInOutcomeSetsTheAccount) {
 
 TEST(LauncherController, TheBrowserSignInRunsFromTheButtonToHome) {
     ScratchData data;
-    TestServer server;
     std::mutex m;
     int polls = 0;
     std::string secret;
+    TestServer server;
     server.http.Post("/api/jeu/connexion/attente", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m);
         secret = req.body.substr(11, req.body.size() - 13);
@@ -257,13 +259,17 @@ TEST(CrashDialog, TheSummaryIsCutAtFourHundredTwentyCharacters) {
 
 TEST(CrashDialog, SendGoesOnceWithTheAccountOnlyWhenAllowedAndCloseDeletesTheReport) {
     ScratchData data;
-    TestServer server;
     std::mutex m;
+    std::condition_variable cv;
     std::vector<std::string> seen;
     int status = 200;
+    bool answer = false;
+    TestServer server;
+    // The service answers only once the test has pressed SEND again while the report is on its way.
     server.http.Post("/api/jeu/crash", [&](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(m);
+        std::unique_lock lock(m);
         seen.push_back(req.has_header("Authorization") ? req.get_header_value("Authorization") : "no token");
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return answer; });
         res.status = status;
         res.set_content("{}", "application/json");
     });
@@ -297,6 +303,7 @@ TEST(CrashDialog, SendGoesOnceWithTheAccountOnlyWhenAllowedAndCloseDeletesTheRep
             std::lock_guard lock(m);
             seen.clear();
             status = c.status;
+            answer = false;
         }
         screen.frame();
         // Find SEND by sweeping the card's lower half: the first click that starts a send.
@@ -305,6 +312,11 @@ TEST(CrashDialog, SendGoesOnceWithTheAccountOnlyWhenAllowedAndCloseDeletesTheRep
         ASSERT_TRUE(screen.state.link.crash_sending);
         const float send_y = ImGui::GetIO().MousePos.y;
         screen.click({640, send_y});  // a second press while sending does nothing
+        {
+            std::lock_guard lock(m);
+            answer = true;
+        }
+        cv.notify_all();
         for (int i = 0; i < 400 && !screen.state.crash_sent; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             screen.frame();

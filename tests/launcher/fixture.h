@@ -31,6 +31,8 @@ private:
 };
 
 // Register handlers on `http`, then start(); TOVALIN_API points at it until the server goes.
+// Declare it after everything its handlers touch: going first, it finishes the requests in flight
+// while those are still there.
 class TestServer {
 public:
     httplib::Server http;

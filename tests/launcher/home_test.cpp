@@ -219,9 +219,9 @@ TEST(LauncherHome, BannersAndWhereTheContentStarts) {
 
 TEST(LauncherHome, RetryAsksAgainAndWithoutATokenGoesToSignIn) {
     ScratchData data;
-    TestServer server;
     std::mutex m;
     std::multiset<std::string> asked;
+    TestServer server;
     server.http.Get(R"(/api/(.*))", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(m);
         asked.insert(req.path + (req.has_header("Authorization") ? " +token" : ""));
@@ -531,11 +531,11 @@ TEST(LauncherShop, FeaturedPicksSlotFiltersAndChips) {
 
 TEST(LauncherShop, EquipGoesToTheServiceOnceAndTheButtonFollowsTheAnswer) {
     ScratchData data;
-    TestServer server;
     std::mutex m;
     std::condition_variable cv;
     bool answer = false;
     std::vector<std::string> bodies;
+    TestServer server;
     // The service answers only once the test has tried again while the request is on its way.
     server.http.Post("/api/jeu/equiper", [&](const httplib::Request& req, httplib::Response& res) {
         {

@@ -39,7 +39,6 @@ std::span<const uint8_t> as_span(const std::string& s) {
 
 // A server whose picture requests wait until the test lets them go, counting how many run at once.
 struct PictureServer {
-    TestServer server;
     std::mutex m;
     std::condition_variable cv;
     int running = 0;
@@ -49,6 +48,7 @@ struct PictureServer {
     bool hold = false;
     std::string body = png_bytes(3, 2);
 
+    TestServer server;
     PictureServer() {
         server.http.Get(R"(/img/.*)", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(m);
@@ -154,10 +154,10 @@ TEST(IconCache, AtMostSixDownloadsRunAtOnce) {
 
 TEST(IconCache, WhatIsFetchedAndWhatIsKeptOnDisk) {
     ScratchData data;
-    TestServer server;
     std::atomic<int> hits = 0;
     const std::string png = png_bytes(2, 2);
     const std::string big(5u << 20, 'x');
+    TestServer server;
     server.http.Get(R"(/(.*))", [&](const httplib::Request& req, httplib::Response& res) {
         ++hits;
         if (req.path == "/big") return res.set_content(big, "image/webp");

@@ -32,10 +32,10 @@ struct FakeClock {
 
 // The service's side of the poll: each request takes the next scripted answer (the last repeats).
 struct PollServer {
-    TestServer server;
     std::mutex mutex;
     std::vector<std::pair<int, std::string>> script;
     std::vector<httplib::Request> seen;
+    TestServer server;
     size_t count() {
         std::lock_guard lock(mutex);
         return seen.size();
