@@ -180,8 +180,9 @@ rendu::Result<ModelGeometryImage> pack_model_geometry(std::span<const models::Or
     // Packing and welding first, since a shape's place depends on how many distinct vertices
     // the shapes before it keep. Each shape writes only its own entries, so batches run side by side.
     // The second pass packs the kept vertices again rather than holding a second copy of the
-    // atlas's vertices between the passes.
-    constexpr size_t kShapesPerTask = 512;
+    // atlas's vertices between the passes. The batches are small: the tree shapes, whose sides are
+    // worked out too, lie together and would otherwise hold up the last batch.
+    constexpr size_t kShapesPerTask = 128;
     const size_t tasks = (shapes.size() + 1 + kShapesPerTask - 1) / kShapesPerTask;
     std::vector<Welded> welded(shapes.size() + 1);
     base::parallel_for("model-weld", tasks, [&](size_t task) {
