@@ -49,7 +49,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +60,7 @@
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
 #include "save/world_save.h"
+#include "world/relief/finite_map.h"
 
 namespace {
 
@@ -154,14 +154,15 @@ std::filesystem::path game_log(const std::filesystem::path& data, pid_t pid) {
     return {};
 }
 
-// The whole log of the game in `data` started as `pid`, empty until it exists.
+// The text of a game log, empty when it cannot be read or holds more than 64 MiB.
+std::string log_text(const std::filesystem::path& log) {
+    const auto bytes = log.empty() ? std::nullopt : base::read_file_bytes(log, uint64_t(64) << 20);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// The log of the game in `data` started as `pid`, empty until it exists.
 std::string game_log_text(const std::filesystem::path& data, pid_t pid) {
-    std::string text;
-    if (const auto log = game_log(data, pid); !log.empty()) {
-        std::ifstream in(log);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return text;
+    return log_text(game_log(data, pid));
 }
 
 // How long the game keeps streaming its default view after the first frame before the peak is
@@ -223,8 +224,7 @@ void BM_game(benchmark::State& state) {
             if (log.empty()) log = game_log(folder, child);
             if (!log.empty()) {
                 // The whole log again each time: it stays small during start-up.
-                std::ifstream in(log);
-                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                text = log_text(log);
                 if (opened < 0.0 && text.find("[app] world seed") != std::string::npos) opened = now;
                 if (first_frame < 0.0 &&
                     text.find("[app] first world frame presented") != std::string::npos) {
@@ -395,10 +395,10 @@ std::optional<glm::vec2> saved_player_xz(const std::filesystem::path& path) {
     return glm::vec2(float(*x), float(*z));
 }
 
-// The distance flown between two saved positions: a Biomes world repeats every 16384 blocks, so
-// each axis's step is taken the short way round (the game saves every 30 s, well inside that).
+// The distance flown between two saved positions: a Biomes world repeats, so each axis's step is
+// taken the short way round (the game saves every 30 s, well inside a period).
 double flown_between(glm::vec2 from, glm::vec2 to) {
-    constexpr double kRepeat = 16384.0;
+    constexpr double kRepeat = world::kBiomesWorldPeriod;
     const auto fold = [&](double d) { return d - kRepeat * std::round(d / kRepeat); };
     return std::hypot(fold(double(to.x) - from.x), fold(double(to.y) - from.y));
 }

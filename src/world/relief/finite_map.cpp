@@ -141,7 +141,7 @@ std::optional<float> world_period(WorldKind kind, uint64_t seed) {
     switch (kind) {
         case WorldKind::Biomes:
             if (world_kind_of_seed(seed) != WorldKind::Biomes || is_finite_map(seed)) return std::nullopt;
-            return 16384.0f;
+            return kBiomesWorldPeriod;
         case WorldKind::Moon:
             return 6288.0f;
         case WorldKind::Islands:

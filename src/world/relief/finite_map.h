@@ -56,8 +56,10 @@ std::vector<RegionCell> region_cells(uint64_t seed);
 // Region cells forced to archetypes the region would otherwise lack, keyed by (k, j).
 absl::flat_hash_map<std::pair<int32_t, int32_t>, uint64_t> build_forced_relief_cells(uint64_t seed);
 
+// The length after which a Biomes world without a map limit repeats.
+inline constexpr float kBiomesWorldPeriod = 16384.0f;
 // The length after which a periodic world repeats: Biomes worlds without a map limit (whose
-// seed is registered as Biomes) 16384, the Moon 6288, the planets verdance 8784, mycora 7248,
+// seed is registered as Biomes) kBiomesWorldPeriod, the Moon 6288, the planets verdance 8784, mycora 7248,
 // glacia 7872, dunmar 6912 and cindra 6288; none for every other world.
 std::optional<float> world_period(WorldKind kind, uint64_t seed);
 
