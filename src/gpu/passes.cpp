@@ -624,7 +624,11 @@ void record_scene_pass(PassFrame& f) {
     // records the nearest terrain, where they would otherwise wait, and the scene's last stretch
     // is shorter by it (timestamp_write_order_of).
     const bool sky_first = sky_goes_first(r);
-    f.slot.sky_first = sky_first;
+    // The grass after the near terrain rather than after the far land: its rasterisers, the
+    // busiest of the opaque passes but the models', then shade it while the queue thread records
+    // the models, and the scene's last stretch (which the display waits for) is the far land's.
+    const bool grass_early = r.grass_after_terrain;
+    f.slot.order = {sky_first, grass_early};
     auto draw_sky = [&] {
         // The sky leaves out the steps that would add nothing to the view.
         const uint32_t sky =
@@ -668,6 +672,49 @@ void record_scene_pass(PassFrame& f) {
         if (pipeline != bound) bind(f, pipeline);
         bound = pipeline;
     };
+    // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a
+    // blade near, three (one tapered triangle) beyond the nearest band.
+    auto draw_grass = [&] {
+        if (!draws.grass.empty()) {
+            // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them, and
+            // a chunk's blades none of whose columns holds a puddle are dry.
+            auto grass_variant = [&](const ChunkGpu& chunk) {
+                return dry ? variant
+                           : surface_variant(
+                                 quiet, fair && box_surface_is_dry(weather, chunk_grass_reach(chunk.packed)));
+            };
+            bound = VK_NULL_HANDLE;
+            vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
+            const ChunkGpu* bound_chunk = nullptr;
+            uint32_t pushed = camera;
+            for (const GrassDraw& g : draws.grass) {
+                if (!g.chunk->buffer) continue;
+                const uint32_t word = camera | (g.feet << draw_grass_feet_shift);
+                if (word != pushed) push_draw(f, word);
+                pushed = word;
+                if (g.blades > kGrassMostBlades)
+                    mf::panic("a grass patch of " + std::to_string(g.blades) + " blades has no indices");
+                if (g.chunk != bound_chunk) {
+                    bind_surface(
+                        surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants, grass_variant(*g.chunk)));
+                    const VkDeviceSize offset = g.chunk->packed.patch_offset;
+                    vkCmdBindVertexBuffers(cmd, 0, 1, &g.chunk->buffer->buffer, &offset);
+                    bound_chunk = g.chunk;
+                }
+                if (g.tapered)
+                    vkCmdDrawIndexed(cmd, kGrassTaperedIndices * g.blades, g.count, kGrassTaperedFirst, 0,
+                                     g.first);
+                else
+                    vkCmdDrawIndexed(cmd, kGrassBladeIndices * g.blades, g.count, 0, 0, g.first);
+                count_draw();
+                f.stats.meadow_patches += g.count;
+                f.stats.meadow_blades += uint64_t{g.blades} * g.count;
+                f.stats.meadow_triangles += uint64_t{g.blades} * g.count * (g.tapered ? 1 : 3);
+            }
+            if (pushed != camera) push_draw(f, camera);
+        }
+        write_timestamp(f, 8);
+    };
     uint64_t terrain_drawn = 0;
     // The rasterisers start on nothing before it is handed to them: the nearest chunks, drawn
     // first, go to them once recorded rather than after the whole terrain.
@@ -686,8 +733,12 @@ void record_scene_pass(PassFrame& f) {
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
     write_timestamp(f, 4);
+    if (grass_early) {
+        count_pass(f, 8);
+        draw_grass();
+    }
     count_pass(f, 6);
-    // Models and plants before the far terrain (timestamp_write_order): the far-voxel pipelines
+    // Models and plants before the far terrain (timestamp_write_order_of): the far-voxel pipelines
     // test depth before shading, so what the near trees and plants hide costs no shading.
     const ModelInstances& models = f.data.models;
     // The model parts take the quiet pipelines when the terrain's quiet rule holds for them too; in
@@ -811,48 +862,10 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += drawn;
     }
     write_timestamp(f, 5);
-    count_pass(f, 8);
-    // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a
-    // blade near, three (one tapered triangle) beyond the nearest band.
-    if (!draws.grass.empty()) {
-        // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them, and
-        // a chunk's blades none of whose columns holds a puddle are dry.
-        auto grass_variant = [&](const ChunkGpu& chunk) {
-            return dry ? variant
-                       : surface_variant(
-                             quiet, fair && box_surface_is_dry(weather, chunk_grass_reach(chunk.packed)));
-        };
-        bound = VK_NULL_HANDLE;
-        vkCmdBindIndexBuffer(cmd, r.grass_indices.buffer, 0, VK_INDEX_TYPE_UINT16);
-        const ChunkGpu* bound_chunk = nullptr;
-        uint32_t pushed = camera;
-        for (const GrassDraw& g : draws.grass) {
-            if (!g.chunk->buffer) continue;
-            const uint32_t word = camera | (g.feet << draw_grass_feet_shift);
-            if (word != pushed) push_draw(f, word);
-            pushed = word;
-            if (g.blades > kGrassMostBlades)
-                mf::panic("a grass patch of " + std::to_string(g.blades) + " blades has no indices");
-            if (g.chunk != bound_chunk) {
-                bind_surface(
-                    surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants, grass_variant(*g.chunk)));
-                const VkDeviceSize offset = g.chunk->packed.patch_offset;
-                vkCmdBindVertexBuffers(cmd, 0, 1, &g.chunk->buffer->buffer, &offset);
-                bound_chunk = g.chunk;
-            }
-            if (g.tapered)
-                vkCmdDrawIndexed(cmd, kGrassTaperedIndices * g.blades, g.count, kGrassTaperedFirst, 0,
-                                 g.first);
-            else
-                vkCmdDrawIndexed(cmd, kGrassBladeIndices * g.blades, g.count, 0, 0, g.first);
-            count_draw();
-            f.stats.meadow_patches += g.count;
-            f.stats.meadow_blades += uint64_t{g.blades} * g.count;
-            f.stats.meadow_triangles += uint64_t{g.blades} * g.count * (g.tapered ? 1 : 3);
-        }
-        if (pushed != camera) push_draw(f, camera);
+    if (!grass_early) {
+        count_pass(f, 8);
+        draw_grass();
     }
-    write_timestamp(f, 8);
     if (!sky_first) {
         count_pass(f, 9);
         draw_sky();

@@ -569,6 +569,7 @@ rendu::Result<Renderer> create_renderer(const rendu::Contexte& ctx, uint32_t wid
     // A GPU runs the draws as they come; lavapipe's rasterisers wait for a hand-over.
     r.hand_over_triangles = ctx.logiciel ? 5'000 : 0;
     r.sky_first_pixels = ctx.logiciel ? kSkyFirstPixels : 0;
+    r.grass_after_terrain = ctx.logiciel;
     if (ctx.timestamp_period > 0.0f) {
         VkQueryPoolCreateInfo q{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
         q.queryType = VK_QUERY_TYPE_TIMESTAMP;

@@ -49,6 +49,13 @@ inline constexpr uint32_t kQueriesPerSlot = kTimestampsPerSlot + kHandOversPerSl
 inline constexpr uint32_t slot_first_query(uint32_t slot) {
     return kQueriesPerSlot * slot;
 }
+// The order of a scene pass where it departs from the usual one: the sky before the terrain
+// (sky_goes_first), the grass right after the near terrain (grass_after_terrain).
+struct ScenePassOrder {
+    bool sky_first = false;
+    bool grass_early = false;
+    bool operator==(const ScenePassOrder&) const = default;
+};
 // A copied timestamp: its ticks, then its availability.
 inline constexpr uint32_t kCopiedTimestampBytes = 16;
 inline constexpr uint64_t kPoseBytes = 294'912;
@@ -130,10 +137,10 @@ struct FrameResources {
     rendu::Tampon timings;
     bool timestamps_recorded = false;
     bool timings_copied = false;
-    // The slot's latest scene pass drew the sky first, which orders its timestamps
-    // (timestamp_write_order_of); and so did the frame whose timestamps the copy holds.
-    bool sky_first = false;
-    bool copied_sky_first = false;
+    // The order the slot's latest scene pass drew in, which orders its timestamps
+    // (timestamp_write_order_of); and that of the frame whose timestamps the copy holds.
+    ScenePassOrder order;
+    ScenePassOrder copied_order;
     bool recorded = false;
     // The slot's frames in a row that staged no chunk image, and whether the staging buffer's
     // pages were handed back since it last staged one (release_idle_staging).
@@ -310,6 +317,9 @@ struct Renderer {
     // the sky always comes after the grass. On a larger target shading the whole sky costs the
     // rasterisers more than the frame's start leaves them idle.
     uint64_t sky_first_pixels = 0;
+    // On a CPU device the scene pass draws the grass right after the near terrain instead of
+    // after the far land: the same pixels, and a shorter wait for the rasterisers at its end.
+    bool grass_after_terrain = false;
     // The grass-thinning switch: while on, meadow grass is drawn with fewer blades.
     bool reduced_grass = false;
 };

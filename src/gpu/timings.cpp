@@ -78,15 +78,15 @@ const std::array<std::string_view, 14>& pass_names() {
 }
 
 void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& t, float period, RenderStats& stats,
-                      bool sky_first) {
+                      ScenePassOrder order) {
     const double scale = double(period) * 0.000001;
     auto d = [&](size_t a, size_t b) { return t[b] > t[a] ? float(double(t[b] - t[a]) * scale) : 0.0f; };
     stats.gpu_ms = d(0, 14);
     stats.gpu_pass_ms = std::array<float, 3>{d(0, 3), d(3, 10), d(10, 14)};
     std::array<float, 14> passes{};
-    const auto& order = timestamp_write_order_of(sky_first);
+    const auto stamps = timestamp_write_order_of(order);
     for (size_t i = 1; i < kTimestampsPerSlot; ++i)
-        passes[order[i] - 1] = d(order[i - 1], order[i]);
+        passes[stamps[i] - 1] = d(stamps[i - 1], stamps[i]);
     stats.gpu_passes = passes;
 }
 
@@ -97,7 +97,7 @@ void read_gpu_timings(Renderer& r, const rendu::Contexte& ctx, uint32_t slot, Re
         vkGetQueryPoolResults(ctx.device, r.query_pool, slot_first_query(slot), kTimestampsPerSlot,
                               sizeof(ticks), ticks.data(), sizeof(uint64_t), VK_QUERY_RESULT_64_BIT);
     if (e != VK_SUCCESS) return;
-    fill_gpu_timings(ticks, ctx.timestamp_period, stats, r.frames[slot].sky_first);
+    fill_gpu_timings(ticks, ctx.timestamp_period, stats, r.frames[slot].order);
 }
 
 void copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
@@ -109,7 +109,7 @@ void copy_slot_timestamps(Renderer& r, VkCommandBuffer cmd, uint32_t slot) {
                               0, kCopiedTimestampBytes,
                               VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
     f.timings_copied = true;
-    f.copied_sky_first = f.sky_first;
+    f.copied_order = f.order;
 }
 
 void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint32_t slot,
@@ -125,7 +125,7 @@ void read_copied_gpu_timings(const Renderer& r, const rendu::Contexte& ctx, uint
         std::memcpy(&available, bytes->data() + k * kCopiedTimestampBytes + 8, 8);
         if (available == 0) return;
     }
-    fill_gpu_timings(ticks, ctx.timestamp_period, stats, r.frames[slot].copied_sky_first);
+    fill_gpu_timings(ticks, ctx.timestamp_period, stats, r.frames[slot].copied_order);
 }
 
 rendu::Result<std::array<float, 4>> read_measured(const Renderer& r, const rendu::Contexte& ctx) {

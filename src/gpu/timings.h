@@ -13,23 +13,32 @@ namespace mf::gpu {
 // The pass ending at timestamp k (1..14) is pass_names()[k - 1].
 const std::array<std::string_view, 14>& pass_names();
 
-// The order in which a frame writes its timestamps. The model and plant draws go before the far
-// terrain, whose fragments the trees and plants in front then hide before they are shaded, so
-// timestamp 5 (after the horizon) is written after 6 and 7; each pass runs from the timestamp
-// written before its own.
-inline constexpr std::array<uint8_t, kTimestampsPerSlot> timestamp_write_order{0, 1, 2,  3,  4,  6,  7, 5,
-                                                                               8, 9, 10, 11, 12, 13, 14};
-// The same when the scene pass draws the sky first (sky_goes_first): the sky runs from the shadow
-// maps' stamp and the terrain from the sky's.
-inline constexpr std::array<uint8_t, kTimestampsPerSlot> timestamp_write_order_sky_first{
-    0, 1, 2, 3, 9, 4, 6, 7, 5, 8, 10, 11, 12, 13, 14};
-inline constexpr const std::array<uint8_t, kTimestampsPerSlot>& timestamp_write_order_of(bool sky_first) {
-    return sky_first ? timestamp_write_order_sky_first : timestamp_write_order;
+// The order in which a frame writes its timestamps: uploads, the shadow maps, the near terrain,
+// the models and plants, then the far terrain, whose fragments the trees and plants in front hide
+// before they are shaded (so timestamp 5, after the horizon, is written after 6 and 7), the grass,
+// the sky and the rest. With `sky_first` the sky's stamp follows the shadow maps' and the terrain
+// runs from it; with `grass_early` the grass's stamp follows the terrain's and the models run from
+// it. Each pass runs from the timestamp written before its own.
+constexpr std::array<uint8_t, kTimestampsPerSlot> timestamp_write_order_of(ScenePassOrder order) {
+    std::array<uint8_t, kTimestampsPerSlot> stamps{};
+    size_t n = 0;
+    for (uint8_t k : {0, 1, 2, 3})
+        stamps[n++] = k;
+    if (order.sky_first) stamps[n++] = 9;
+    stamps[n++] = 4;
+    if (order.grass_early) stamps[n++] = 8;
+    for (uint8_t k : {6, 7, 5})
+        stamps[n++] = k;
+    if (!order.grass_early) stamps[n++] = 8;
+    if (!order.sky_first) stamps[n++] = 9;
+    for (uint8_t k : {10, 11, 12, 13, 14})
+        stamps[n++] = k;
+    return stamps;
 }
 
 // Fills the GPU fields of `stats` from raw ticks 0..14 and the period (ns per tick).
 void fill_gpu_timings(const std::array<uint64_t, kTimestampsPerSlot>& ticks, float period, RenderStats& stats,
-                      bool sky_first = false);
+                      ScenePassOrder order = {});
 
 // Reads the slot's previous timestamps without waiting; leaves the fields absent when unavailable.
 // For a slot whose frame is done while no other frame is in flight (an offscreen frame): lavapipe

@@ -53,7 +53,7 @@ TEST(GpuTimings, TicksBecomeMillisecondsPerPass) {
     // horizon's stamp follows the models' and the plants'.
     std::array<uint64_t, kTimestampsPerSlot> ticks{};
     for (size_t i = 0; i < ticks.size(); ++i)
-        ticks[timestamp_write_order[i]] = i * 1'000'000;
+        ticks[timestamp_write_order_of({})[i]] = i * 1'000'000;
     RenderStats stats;
     fill_gpu_timings(ticks, 1.0f, stats);
     ASSERT_TRUE(stats.gpu_ms && stats.gpu_pass_ms && stats.gpu_passes);
@@ -75,15 +75,31 @@ TEST(GpuTimings, TicksBecomeMillisecondsPerPass) {
     // With the sky drawn first its stamp follows the shadow maps' and the terrain runs from it.
     std::array<uint64_t, kTimestampsPerSlot> sky_ticks{};
     for (size_t i = 0; i < sky_ticks.size(); ++i)
-        sky_ticks[timestamp_write_order_sky_first[i]] = i * 1'000'000;
+        sky_ticks[timestamp_write_order_of({.sky_first = true})[i]] = i * 1'000'000;
     sky_ticks[9] += 250'000;
     RenderStats sky_stats;
-    fill_gpu_timings(sky_ticks, 1.0f, sky_stats, true);
+    fill_gpu_timings(sky_ticks, 1.0f, sky_stats, {.sky_first = true});
     ASSERT_TRUE(sky_stats.gpu_passes && sky_stats.gpu_pass_ms);
     EXPECT_FLOAT_EQ((*sky_stats.gpu_passes)[8], 1.25f);  // sky: stamp 3 to stamp 9
     EXPECT_FLOAT_EQ((*sky_stats.gpu_passes)[3], 0.75f);  // terrain: stamp 9 to stamp 4
     EXPECT_FLOAT_EQ((*sky_stats.gpu_passes)[9], 1.0f);   // glass: stamp 8 to stamp 10
     EXPECT_EQ(*sky_stats.gpu_pass_ms, (std::array<float, 3>{3.0f, 7.0f, 4.0f}));
+
+    // The grass right after the terrain as well: its stamp follows the terrain's, the models run
+    // from it and the glass from the horizon's.
+    const ScenePassOrder cpu{.sky_first = true, .grass_early = true};
+    EXPECT_EQ(timestamp_write_order_of(cpu),
+              (std::array<uint8_t, kTimestampsPerSlot>{0, 1, 2, 3, 9, 4, 8, 6, 7, 5, 10, 11, 12, 13, 14}));
+    std::array<uint64_t, kTimestampsPerSlot> cpu_ticks{};
+    for (size_t i = 0; i < cpu_ticks.size(); ++i)
+        cpu_ticks[timestamp_write_order_of(cpu)[i]] = i * 1'000'000;
+    cpu_ticks[8] += 250'000;
+    RenderStats cpu_stats;
+    fill_gpu_timings(cpu_ticks, 1.0f, cpu_stats, cpu);
+    ASSERT_TRUE(cpu_stats.gpu_passes);
+    EXPECT_FLOAT_EQ((*cpu_stats.gpu_passes)[7], 1.25f);  // grass: stamp 4 to stamp 8
+    EXPECT_FLOAT_EQ((*cpu_stats.gpu_passes)[5], 0.75f);  // models: stamp 8 to stamp 6
+    EXPECT_FLOAT_EQ((*cpu_stats.gpu_passes)[9], 1.0f);   // glass: stamp 5 to stamp 10
 
     // A stretch that ends before it starts reads 0, and the whole frame stays non-negative.
     ticks[7] = ticks[6] - 10;
@@ -189,7 +205,7 @@ struct IslandsShot {
     // The last frame's raw pass timestamps, and its hand-over queries that were written.
     std::array<uint64_t, kTimestampsPerSlot> ticks{};
     std::vector<uint64_t> hand_over_ticks;
-    bool sky_first = false;
+    ScenePassOrder order;
 };
 
 // The pixels whose four bytes differ between two shots of one size.
@@ -202,7 +218,7 @@ size_t differing_pixels(const IslandsShot& a, const IslandsShot& b) {
 
 // The shot's pass stamps come in the order its frame wrote them.
 void expect_stamps_in_write_order(const IslandsShot& shot) {
-    const auto& order = timestamp_write_order_of(shot.sky_first);
+    const auto order = timestamp_write_order_of(shot.order);
     for (size_t i = 1; i < kTimestampsPerSlot; ++i)
         EXPECT_LE(shot.ticks[order[i - 1]], shot.ticks[order[i]]) << "stamp " << int(order[i]);
 }
@@ -213,13 +229,14 @@ protected:
     // Streams seed 424242's Islands world around its spawn until everything a picture shows has
     // arrived, then draws it from above the spawn until every mesh is resident. With
     // `hand_over_triangles` the renderer hands work over at that many triangles, and with
-    // `sky_first_pixels` draws the sky first up to that many pixels, instead of its own choices.
+    // `order` draws the sky first or not and the grass after the terrain or not, instead of its
+    // own choices.
     void shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles = {},
-                                std::optional<uint64_t> sky_first_pixels = {}, uint64_t workers = 2);
+                                std::optional<ScenePassOrder> order = {}, uint64_t workers = 2);
 };
 
 void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint64_t> hand_over_triangles,
-                                          std::optional<uint64_t> sky_first_pixels, uint64_t workers) {
+                                          std::optional<ScenePassOrder> order, uint64_t workers) {
     constexpr uint32_t kW = kIslandsW, kH = kIslandsH;
     world::World w = world::World::create(424242, world::ForestGenerator::Models, world::WorldKind::Islands,
                                           3, workers, &pack_built_chunk);
@@ -256,7 +273,10 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint6
     Renderer& r = *made;
     r.view = world::view_range_of(5);  // the offscreen pictures' view
     if (hand_over_triangles) r.hand_over_triangles = *hand_over_triangles;
-    if (sky_first_pixels) r.sky_first_pixels = *sky_first_pixels;
+    if (order) {
+        r.sky_first_pixels = order->sky_first ? uint64_t(kW) * kH : 0;
+        r.grass_after_terrain = order->grass_early;
+    }
     auto target = rendu::create_render_target(ctx(), kW, kH, offscreen_display_format, false);
     ASSERT_TRUE(target.has_value()) << target.error().chain();
     const uint64_t color_bytes = uint64_t(kW) * kH * target->bytes_per_pixel;
@@ -318,7 +338,7 @@ void RendererTest::shoot_streamed_islands(IslandsShot& shot, std::optional<uint6
     shot.px = std::move(px);
     shot.depth = std::move(depth);
     shot.last = last;
-    shot.sky_first = r.frames[0].sky_first;
+    shot.order = r.frames[0].order;
     if (r.query_pool != VK_NULL_HANDLE) {
         // Offscreen frames take slot 0: its pass timestamps, then its hand-over queries with
         // their availability (those the frame did not write are unavailable).
@@ -430,24 +450,32 @@ TEST_F(RendererTest, HandingTheFirstTerrainOverEarlyChangesNoPixel) {
     expect_stamps_in_write_order(first_chunk);
 }
 
-// The sky drawn before the terrain shows the same pixels and depths as the sky drawn after the
-// grass, and the frame's stamps come in the order that each way writes them: on a CPU device the
-// sky's stamp follows the shadow maps' and precedes the terrain's.
-TEST_F(RendererTest, TheSkyDrawnFirstChangesNoPixel) {
+// A CPU device's scene pass, the sky drawn before the terrain and the grass right after it, shows
+// the same pixels and depths as the usual one (the grass after the far land and the sky after the
+// grass), and the frame's stamps come in the order that each way writes them: the sky's follows
+// the shadow maps' and precedes the terrain's, the grass's follows the terrain's and precedes the
+// models'.
+TEST_F(RendererTest, TheSkyFirstAndTheGrassEarlyChangeNoPixel) {
     IslandsShot last, first;
-    shoot_streamed_islands(last, {}, 0);
+    shoot_streamed_islands(last, {}, ScenePassOrder{});
     if (HasFatalFailure()) return;
-    shoot_streamed_islands(first, {}, uint64_t(kIslandsW) * kIslandsH);
+    shoot_streamed_islands(first, {}, ScenePassOrder{.sky_first = true, .grass_early = true});
     if (HasFatalFailure()) return;
-    EXPECT_FALSE(last.sky_first);
-    EXPECT_TRUE(first.sky_first);
+    EXPECT_EQ(last.order, ScenePassOrder{});
+    EXPECT_EQ(first.order, (ScenePassOrder{.sky_first = true, .grass_early = true}));
     EXPECT_EQ(differing_pixels(last, first), 0u);
     EXPECT_EQ(last.depth, first.depth);
-    // The sky covers the top of the picture: it was drawn either way.
+    // The sky covers the top of the picture and the meadow lies in it: both were drawn either way.
     EXPECT_EQ(first.depth[kIslandsW / 2], 0.0f);
+    ASSERT_TRUE(last.last && first.last);
+    EXPECT_GT(last.last->meadow_blades, 0u);
+    EXPECT_EQ(first.last->meadow_blades, last.last->meadow_blades);
     if (ctx().timestamp_period <= 0.0f) return;
     EXPECT_LE(first.ticks[3], first.ticks[9]);
     EXPECT_LE(first.ticks[9], first.ticks[4]);
+    EXPECT_LE(first.ticks[4], first.ticks[8]);
+    EXPECT_LE(first.ticks[8], first.ticks[6]);
+    EXPECT_LE(last.ticks[5], last.ticks[8]);
     EXPECT_LE(last.ticks[8], last.ticks[9]);
     expect_stamps_in_write_order(last);
     expect_stamps_in_write_order(first);
@@ -498,10 +526,11 @@ TEST_F(RendererTest, RebuildForANewSizeKeepsShadowMapsAndRewritesDescriptors) {
     EXPECT_EQ(r.frames[0].near_shadow.width, 640u);
     EXPECT_EQ(r.far_shadow.height, 640u);
     EXPECT_EQ(r.near_still_shadow.width, 640u);
-    // Its rasterisers get the first terrain chunks while the rest of the frame is recorded, and a
-    // target this small draws the sky first.
+    // Its rasterisers get the first terrain chunks while the rest of the frame is recorded, a
+    // target this small draws the sky first, and the grass follows the near terrain.
     EXPECT_GT(r.hand_over_triangles, 0u);
     EXPECT_TRUE(sky_goes_first(r));
+    EXPECT_TRUE(r.grass_after_terrain);
     EXPECT_EQ(r.wave_mode, 0.0f);
     EXPECT_EQ(r.query_pool != VK_NULL_HANDLE, ctx().timestamp_period > 0.0f);
     // Until the first bake the far map is a zeroed 1 x 1 image of two 16-bit layers, generation 0,
