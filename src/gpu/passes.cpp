@@ -675,6 +675,7 @@ void record_scene_pass(PassFrame& f) {
     // Grass: each cell's patches as instances, nine indices into five corners (three triangles) a
     // blade near, three (one tapered triangle) beyond the nearest band.
     auto draw_grass = [&] {
+        count_pass(f, 8);
         if (!draws.grass.empty()) {
             // The blades lie on the terrain's chunks: the terrain's quiet, dry rule holds for them, and
             // a chunk's blades none of whose columns holds a puddle are dry.
@@ -695,8 +696,8 @@ void record_scene_pass(PassFrame& f) {
                 if (g.blades > kGrassMostBlades)
                     mf::panic("a grass patch of " + std::to_string(g.blades) + " blades has no indices");
                 if (g.chunk != bound_chunk) {
-                    bind_surface(
-                        surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants, grass_variant(*g.chunk)));
+                    bind_surface(surface_pipeline(r.pipelines.grass, r.pipelines.grass_variants,
+                                                  grass_variant(*g.chunk)));
                     const VkDeviceSize offset = g.chunk->packed.patch_offset;
                     vkCmdBindVertexBuffers(cmd, 0, 1, &g.chunk->buffer->buffer, &offset);
                     bound_chunk = g.chunk;
@@ -733,10 +734,7 @@ void record_scene_pass(PassFrame& f) {
     f.stats.triangles += terrain_drawn;
     f.stats.chunk_triangles_skipped = draws.terrain_triangles - terrain_drawn;
     write_timestamp(f, 4);
-    if (grass_early) {
-        count_pass(f, 8);
-        draw_grass();
-    }
+    if (grass_early) draw_grass();
     count_pass(f, 6);
     // Models and plants before the far terrain (timestamp_write_order_of): the far-voxel pipelines
     // test depth before shading, so what the near trees and plants hide costs no shading.
@@ -862,10 +860,7 @@ void record_scene_pass(PassFrame& f) {
         f.stats.triangles += drawn;
     }
     write_timestamp(f, 5);
-    if (!grass_early) {
-        count_pass(f, 8);
-        draw_grass();
-    }
+    if (!grass_early) draw_grass();
     if (!sky_first) {
         count_pass(f, 9);
         draw_sky();
