@@ -6,6 +6,7 @@
 #include "cosmetics/aura.h"
 #include "cosmetics/worn.h"
 #include "game/assembly.h"
+#include "game/avatar/arms_pose.h"
 #include "game/avatar/figure.h"
 #include "game/core/player.h"
 #include "game/game_states.h"

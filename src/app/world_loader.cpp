@@ -5,6 +5,7 @@
 
 #include "app/open_world.h"
 #include "base/log.h"
+#include "game/actions/actions_state.h"
 #include "game/actions/mined_rocks.h"
 #include "game/core/player.h"
 #include "game/game_states.h"

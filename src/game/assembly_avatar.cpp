@@ -36,6 +36,7 @@
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
 #include "game/spacecraft/rocket_cabin.h"
+#include "game/surroundings/player_climate.h"
 #include "game/tick_rows.h"
 #include "game/weapons/arrows.h"
 #include "game/weapons/gun_hold.h"

@@ -28,6 +28,7 @@
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_hits.h"
+#include "game/creatures/creature_queries.h"
 #include "game/creatures/hand_strikes.h"
 #include "game/creatures/hostile.h"
 #include "game/creatures/species.h"

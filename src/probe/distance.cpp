@@ -17,6 +17,7 @@
 #include "probe/report_conversions.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
+#include "probe/view.h"
 #include "save/map.h"
 #include "world/core/detail_level.h"
 #include "world/core/view_range.h"

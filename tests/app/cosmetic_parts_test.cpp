@@ -15,6 +15,7 @@
 #include "models/named_props.h"
 #include "models/posing.h"
 #include "probe/cosmetics_probe.h"
+#include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

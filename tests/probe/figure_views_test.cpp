@@ -9,8 +9,11 @@
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "game/actions/actions_state.h"
+#include "game/core/player.h"
 #include "game/creatures/beast_parts.h"
 #include "game/game_states.h"
+#include "game/records/melee_strikes.h"
 #include "game/records/slot.h"
 #include "models/animated.h"
 #include "models/beasts.h"

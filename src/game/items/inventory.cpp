@@ -6,9 +6,11 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
+#include "game/core/player_pose.h"
 #include "game/items/crafting.h"
 #include "game/items/furnace.h"
 #include "game/items/items_state.h"
+#include "game/items/pack.h"
 #include "game/records/item_names.h"
 #include "game/records/text.h"
 

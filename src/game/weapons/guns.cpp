@@ -22,6 +22,7 @@
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/reload.h"
 #include "game/weapons/shot_effects.h"
+#include "game/weapons/weapons_state.h"
 #include "models/energy_models.h"
 #include "models/view_model.h"
 

@@ -1,6 +1,7 @@
 #include "world/lod/far_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
@@ -84,7 +85,8 @@ std::vector<PlannedTile> plan_far_tiles(float px, float pz, float far_radius, fl
             }
     }
     std::sort(plan.begin(), plan.end(), [](const PlannedTile& a, const PlannedTile& b) {
-        return std::tuple(total_key(a.dist), a.lod, a.x, a.z) < std::tuple(total_key(b.dist), b.lod, b.x, b.z);
+        return std::tuple(total_key(a.dist), a.lod, a.x, a.z) <
+               std::tuple(total_key(b.dist), b.lod, b.x, b.z);
     });
     return plan;
 }

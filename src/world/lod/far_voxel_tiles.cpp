@@ -1,6 +1,7 @@
 #include "world/lod/far_voxel_tiles.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
