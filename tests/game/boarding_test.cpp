@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <string>
+
+#include "game/records/vehicle_catalogue.h"
 
 namespace mf::game {
 namespace {
@@ -133,8 +136,10 @@ TEST(BoardingStages, APulledOutOccupantIsReleasedByHisOwnClock) {
         uint8_t eject;
         float released_at;
         bool punch;
+        glm::vec3 dir;  // a car's occupant leaves by the door (side −1): a fighter faces +z
     };
-    for (const Case c : {Case{0, 3.1f, false}, Case{1, 3.35f, true}}) {
+    for (const Case c : {Case{0, 3.1f, false, glm::vec3(-0.5f, 0.0f, -1.0f) / std::sqrt(1.25f)},
+                         Case{1, 3.35f, true, {0.0f, 0.0f, 1.0f}}}) {
         Boarding b;
         b.geometry = car_seat(true);
         b.stage = BoardingStage::Jack;
@@ -159,8 +164,68 @@ TEST(BoardingStages, APulledOutOccupantIsReleasedByHisOwnClock) {
             EXPECT_NEAR(punch, 2.9f, 1.0f / 60.0f);
         else
             EXPECT_LT(punch, 0.0f);
-        EXPECT_NEAR(glm::length(e.released_dir), 1.0f, 1e-5f);
+        EXPECT_NEAR(glm::distance(e.released_dir, c.dir), 0.0f, 1e-5f);
         EXPECT_EQ(b.stage, BoardingStage::Seated) << "the car's pull-out (2.9 s) is over by then";
+    }
+    // Off a saddle (side −1) the rider is thrown the other way: a fighter toward −z, a runner
+    // toward +z, each released 0.6 or 0.35 s after standing up at 2.0 s.
+    for (const Case c : {Case{0, 2.35f, false, glm::vec3(-0.5f, 0.0f, 1.0f) / std::sqrt(1.25f)},
+                         Case{1, 2.6f, true, {0.0f, 0.0f, -1.0f}}}) {
+        Boarding b;
+        b.geometry = with_class(BoardClass::Saddle, 0.0f);
+        b.stage = BoardingStage::Jack;
+        b.eject = c.eject;
+        float t = 0.0f;
+        BoardingEvents e;
+        for (int i = 0; i < 400 && b.eject != 2; ++i) {
+            e = advance_boarding(b, 1.0f / 60.0f);
+            t += 1.0f / 60.0f;
+        }
+        SCOPED_TRACE(int(c.eject));
+        EXPECT_NEAR(t, c.released_at, 1.0f / 60.0f + 1e-4f);
+        EXPECT_NEAR(glm::distance(e.released_dir, c.dir), 0.0f, 1e-5f);
+    }
+}
+
+TEST(BoardingStages, TheStandPointByClass) {
+    // The seat (0.2, 0.55, −0.4) on the left, 0.5 from the outside.
+    struct Case {
+        BoardClass cls;
+        glm::vec3 want;
+    };
+    const Case cases[] = {
+        {BoardClass::Car, {0.15f, 0.0f, -1.3f}},      {BoardClass::Cab, {0.15f, 0.0f, -1.3f}},
+        {BoardClass::Saddle, {0.15f, 0.0f, -1.3f}},   {BoardClass::Open, {0.15f, 0.0f, -1.05f}},
+        {BoardClass::Cockpit, {0.05f, 0.0f, -1.22f}}, {BoardClass::Hatch, {0.05f, 0.0f, -1.22f}},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(glm::distance(boarding_stand_point(with_class(c.cls, 0.5f)), c.want), 0.0f, 1e-5f)
+            << int(c.cls);
+}
+
+TEST(BoardingStages, TheSideIsTheDoorsSideWordElseTheSignOfItsPlace) {
+    struct Case {
+        const char* door;  // side, kind and z of the seat's door
+        float seat_z;
+        float side;
+    };
+    const Case cases[] = {
+        {R"("side": "left", "kind": "hinge", "pos": [0, 0.5, 0.6])", 0.3f, -1.0f},
+        {R"("side": "right", "kind": "hinge", "pos": [0, 0.5, -0.6])", -0.3f, 1.0f},
+        {R"("side": "top", "kind": "hinge", "pos": [0, 1.5, -0.4])", 0.3f, -1.0f},
+        {R"("side": "top", "kind": "hinge", "pos": [0, 1.5, 0.4])", -0.3f, 1.0f},
+        {R"("side": "rear", "kind": "hinge", "pos": [-2, 0.5, -0.2])", 0.3f, -1.0f},
+        // Without a real door the seat's own side: right only beyond 0.05.
+        {R"("side": "left", "kind": "opening", "pos": [0, 0.5, -0.6])", 0.3f, 1.0f},
+        {R"("side": "left", "kind": "opening", "pos": [0, 0.5, -0.6])", 0.05f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        const std::string json =
+            std::string(R"([{"id": "a", "size": [4, 2, 1.6], "seats": [{"pos": [0, 0.5, )") +
+            std::to_string(c.seat_z) + R"(], "door": 0}], "doors": [{)" + c.door + "}]}]";
+        const auto read = load_vehicle_catalogue(json);
+        ASSERT_EQ(read.size(), 1u) << json;
+        EXPECT_EQ(boarding_geometry(read[0], 0).side, c.side) << c.door << " " << c.seat_z;
     }
 }
 
@@ -407,6 +472,65 @@ TEST(BoardingPoses, TheOccupantIsHauledOutByTheChestLiesOnHisBackAndGetsUp) {
     const models::RiderPose off = occupant_pose(bike, 0.8f, false);
     EXPECT_LT((off.seat_point.z - bike.seat.z) * bike.side, -1.0f);
     EXPECT_LT(glm::distance(jack_pose(bike, 1.65f, false).seat_point, bike.seat), 1e-4f);
+}
+
+// After the last rung both feet stand on the sill, still, until they step over it.
+TEST(BoardingPoses, TheLadderEndsWithBothFeetOnTheSill) {
+    for (const float top : {1.0f, 0.5f, 0.0f}) {
+        const BoardingGeometry q = with_class(BoardClass::Cockpit, top);
+        const float climb = boarding_stage_duration(q, BoardingStage::GetIn) - 0.7f - 1.25f;
+        for (const float u : {0.0f, 0.07f, 0.136f, 0.19f}) {
+            const models::RiderPose p = ladder_get_in_pose(q, 0.7f + climb + u);
+            EXPECT_NEAR(p.right_foot.y, top, 1e-5f) << top << " " << u;
+            EXPECT_NEAR(p.left_foot.y, top, 1e-5f) << top << " " << u;
+        }
+    }
+}
+
+// The hip passes through each pose's keys at their times.
+TEST(BoardingPoses, TheHipPassesItsKeys) {
+    const BoardingGeometry open = with_class(BoardClass::Open, 0.25f);
+    const BoardingGeometry car = car_seat(true);
+    const glm::vec3 s = open.seat;  // (0.2, 0.55, −0.4), side −1, reach 0.5
+    struct Case {
+        const char* what;
+        glm::vec3 got;
+        glm::vec3 want;
+    };
+    const Case cases[] = {
+        {"open seat, standing", open_get_in_pose(open, 0.3f).seat_point, {s.x - 0.05f, 0.675f, s.z - 0.65f}},
+        {"open seat, on the edge", open_get_in_pose(open, 0.55f).seat_point, {s.x, 0.85f, s.z - 0.5f}},
+        {"open seat, seated", open_get_in_pose(open, 0.82f).seat_point, s},
+        {"car get-out, seated", car_get_out_pose(car, 0.4f).seat_point, car.seat},
+        {"car get-out, on the sill", car_get_out_pose(car, 0.62f).seat_point,
+         car.seat + glm::vec3(0.0f, 0.02f, -0.42f)},
+        {"car get-out, at the kerb",
+         car_get_out_pose(car, 0.95f).seat_point,
+         {car.seat.x + 0.08f, 0.675f, car.seat.z - (car.reach + 0.15f)}},
+        // A bail-out at rest: no skid, so the keys themselves.
+        {"bail-out, thrown up", bail_out_pose(car, 0.0f, 0.25f).seat_point,
+         car.seat + glm::vec3(0.0f, 0.25f, -0.9f)},
+        {"bail-out, falling",
+         bail_out_pose(car, 0.0f, 0.5f).seat_point,
+         {car.seat.x, 0.45f, car.seat.z - (car.reach + 1.4f)}},
+        {"bail-out, lying",
+         bail_out_pose(car, 0.0f, 0.75f).seat_point,
+         {car.seat.x, 0.13f, car.seat.z - (car.reach + 1.8f)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(glm::distance(c.got, c.want), 0.0f, 1e-5f) << c.what;
+}
+
+// Getting out of a car the head bows to −0.3 by 0.6 s and comes back up by 0.95 s.
+TEST(BoardingPoses, TheHeadAndTorsoOfACarGetOutFollowTheirTracks) {
+    const BoardingGeometry q = car_seat(true);
+    const std::pair<float, float> head[] = {
+        {0.4f, 0.0f}, {0.5f, -0.15f}, {0.6f, -0.3f}, {0.775f, -0.15f}, {0.95f, 0.0f}};
+    for (const auto& [t, x] : head)
+        EXPECT_NEAR(car_get_out_pose(q, t).head.x, x, 1e-5f) << t;
+    const std::pair<float, float> torso[] = {{0.4f, 0.05f}, {0.65f, 0.45f}, {0.9f, 0.22f}, {1.02f, 0.06f}};
+    for (const auto& [t, x] : torso)
+        EXPECT_NEAR(car_get_out_pose(q, t).torso.x, x, 1e-5f) << t;
 }
 
 }  // namespace
