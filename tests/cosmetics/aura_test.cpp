@@ -10,8 +10,8 @@
 namespace mf::cosmetics {
 namespace {
 
-// The extent of a glyph's boxes along an axis.
-float extent(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {
+// The span [lo, hi] of a glyph's boxes along an axis.
+std::pair<float, float> span(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {
     float lo = 1e9f, hi = -1e9f;
     for (const CosmeticBox& b : boxes) {
         const float c = glm::dot(glm::vec3(b.transform[3]), axis);
@@ -20,6 +20,12 @@ float extent(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {
         lo = std::min(lo, c - half);
         hi = std::max(hi, c + half);
     }
+    return {lo, hi};
+}
+
+// The extent of a glyph's boxes along an axis.
+float extent(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {
+    const auto [lo, hi] = span(boxes, axis);
     return hi - lo;
 }
 
@@ -34,6 +40,7 @@ TEST(CosmeticAura, GlyphsFollowTheirMasks) {
         {"cube", 0.1f, 0.1f, 0.1f, 1},     {"nothing", 0.1f, 0.1f, 0.1f, 1},
         {"etoile", 0.02f, 0.1f, 0.1f, 6},  {"eclair", 0.01f, 0.04f, 0.06f, 6},
         {"note", 0.01f, 0.06f, 0.06f, 11}, {"feuille", 0.09f, 0.09f, 0.09f, 3},
+        {"flocon", 0.02f, 0.1f, 0.1f, 9},  {"etincelle", 0.06f, 0.06f, 0.06f, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.motif);
@@ -42,6 +49,11 @@ TEST(CosmeticAura, GlyphsFollowTheirMasks) {
         EXPECT_EQ(out.size(), c.boxes);
         EXPECT_NEAR(extent(out, {1, 0, 0}), c.width, 1e-5f);
         EXPECT_NEAR(extent(out, {0, 1, 0}), c.height, 1e-5f);
+        // Centred on the position.
+        for (const glm::vec3 axis : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0)}) {
+            const auto [lo, hi] = span(out, axis);
+            EXPECT_NEAR(lo + hi, 0.0f, 1e-5f);
+        }
         EXPECT_TRUE(std::all_of(out.begin(), out.end(),
                                 [](const CosmeticBox& b) { return b.material == kGlowMaterial; }));
     }
@@ -51,6 +63,15 @@ TEST(CosmeticAura, GlyphsFollowTheirMasks) {
     emit_fx_shape(below, "cube", {0, 0, 0}, 0.1f, {0, 5, 0}, 0.0f, {1, 1, 1, 1});
     EXPECT_NEAR(below[0].transform[0].x, 0.1f, 1e-6f);
     EXPECT_NEAR(below[0].transform[2].y, 0.06f, 1e-6f);
+    // A camera right at the glyph leaves it facing +Z; one just 0.2 m off still turns it.
+    std::vector<CosmeticBox> at_eye;
+    emit_fx_shape(at_eye, "cube", {1, 2, 3}, 0.1f, {1, 2, 3}, 0.0f, {1, 1, 1, 1});
+    EXPECT_NEAR(at_eye[0].transform[2].z, 0.06f, 1e-6f);
+    EXPECT_NEAR(at_eye[0].transform[0].x, 0.1f, 1e-6f);
+    std::vector<CosmeticBox> close;
+    emit_fx_shape(close, "cube", {1, 2, 3}, 0.1f, {1.2f, 2, 3}, 0.0f, {1, 1, 1, 1});
+    EXPECT_NEAR(close[0].transform[2].x, 0.06f, 1e-6f);
+    EXPECT_NEAR(close[0].transform[0].z, -0.1f, 1e-6f);
     std::vector<CosmeticBox> turned;
     emit_fx_shape(turned, "cube", {0, 0, 0}, 0.1f, camera, std::numbers::pi_v<float> / 2, {1, 1, 1, 1});
     EXPECT_NEAR(turned[0].transform[0].y, 0.1f, 1e-6f);
@@ -86,6 +107,65 @@ TEST(CosmeticAura, ParticlesAreCountedAndPlacedByType) {
     vortex.nombre = 24;
     out.clear();
     EXPECT_EQ(emit_aura(vortex, at, camera, out), 32u);
+}
+
+// A ring sways about 1.05 m and its glyphs breathe by a fifth; a rising aura's glyphs turn by
+// 2.399 rad from one to the next, drift with time and shrink as they climb.
+TEST(CosmeticAura, RingsAndRisingGlyphs) {
+    const glm::vec3 camera(0, 1, 20);
+    AvatarSample at;
+    at.position = {5, 60, -3};
+    Fx ring;
+    ring.type = "anneau";
+    ring.motif = "cube";
+    ring.nombre = 6;
+    std::vector<CosmeticBox> out;
+    ASSERT_EQ(emit_aura(ring, at, camera, out), 6u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const glm::vec3 d = glm::vec3(out[i].transform[3]) - at.position;
+        EXPECT_NEAR(d.y, 1.05f, 1e-5f) << i;  // at time 0 the sway is 0
+        EXPECT_NEAR(std::hypot(d.x, d.z), 0.8f, 1e-4f) << i;
+        EXPECT_NEAR(glm::length(glm::vec3(out[i].transform[0])), 0.05f * (1.0f + 0.2f * std::sin(float(i))),
+                    1e-5f)
+            << i;
+    }
+
+    Fx rise;
+    rise.type = "monte";
+    rise.nombre = 3;
+    rise.taille = 0.4f;
+    at.t = 2.0f;
+    out.clear();
+    ASSERT_EQ(emit_aura(rise, at, camera, out), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const glm::vec3 d = glm::vec3(out[i].transform[3]) - at.position;
+        const float angle = 2.399f * float(i) + 0.3f * 2.0f;
+        EXPECT_NEAR(std::atan2(d.z, d.x), std::remainder(angle, 2.0f * std::numbers::pi_v<float>), 1e-4f)
+            << i;
+        // Height 2 φ, size (1 − 0.6 φ) · 0.4.
+        const float phase = d.y / 2.0f;
+        EXPECT_NEAR(glm::length(glm::vec3(out[i].transform[0])), (1.0f - 0.6f * phase) * 0.4f, 1e-4f) << i;
+    }
+}
+
+// Blinking glyphs dim to 15 % at the trough of their flicker and shine fully at its crest.
+TEST(CosmeticAura, BlinkingSwingsBetweenAFifteenthAndFull) {
+    Fx blink;
+    blink.type = "orbite";
+    blink.nombre = 1;
+    blink.lueur = 1;
+    blink.clignote = true;
+    const float a = unit_hash(0u ^ 0xE4A871E7u);
+    const float pi = std::numbers::pi_v<float>;
+    for (const auto& [phase, level] :
+         {std::pair{pi / 2.0f, 1.0f}, {3.0f * pi / 2.0f, 0.15f}, {0.0f, 0.3625f}}) {
+        AvatarSample s;
+        s.t = (phase - 20.0f * a) / 4.0f;
+        std::vector<CosmeticBox> out;
+        emit_aura(blink, s, {0, 0, 9}, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_NEAR(out[0].colour.r, level, 1e-3f) << phase;
+    }
 }
 
 TEST(CosmeticAura, FallingFadesAndSparksJump) {

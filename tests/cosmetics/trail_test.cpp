@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <initializer_list>
 #include <set>
+
+#include "cosmetics/aura.h"
 
 namespace mf::cosmetics {
 namespace {
@@ -24,6 +28,27 @@ TrailHistory straight(int n, float t) {
         h.points.push_back({{0.1f * float(i), 1, 0}, t - 0.03f * float(n - 1 - i), uint32_t(i)});
     h.next_sequence = uint32_t(n);
     return h;
+}
+
+// A history of single samples, given as (position, time, sequence number).
+TrailHistory points(std::initializer_list<TrailPoint> list) {
+    TrailHistory h;
+    for (const TrailPoint& p : list)
+        h.points.push_back(p);
+    return h;
+}
+
+// The span [lo, hi] of a glyph's boxes along an axis.
+std::pair<float, float> span(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const CosmeticBox& b : boxes) {
+        const float c = glm::dot(glm::vec3(b.transform[3]), axis);
+        const float half = 0.5f * std::abs(glm::dot(glm::vec3(b.transform[0]), axis)) +
+                           0.5f * std::abs(glm::dot(glm::vec3(b.transform[1]), axis));
+        lo = std::min(lo, c - half);
+        hi = std::max(hi, c + half);
+    }
+    return {lo, hi};
 }
 
 TEST(CosmeticTrail, SamplesOnlyWhileMoving) {
@@ -112,6 +137,110 @@ TEST(CosmeticTrail, FormsDrawTheirSamples) {
     EXPECT_NEAR(out[5].transform[3].y - out[0].transform[3].y, 0.35f, 1e-5f);
 }
 
+// A ribbon segment: a box from the older sample to the newer, 0.025 on its side axis, as high
+// as the width narrowed by the newer sample's age ((1 − f)^0.7), 0.02 longer than the gap.
+TEST(CosmeticTrail, RibbonSegmentsSpanTheirSamples) {
+    Fx ribbon;
+    ribbon.type = "ruban";
+    ribbon.duree = 1.0f;
+    std::vector<CosmeticBox> out;
+    ASSERT_EQ(emit_trail(points({{{0, 1, 0}, 4.4f, 0}, {{0.1f, 1, 0}, 4.5f, 1}, {{0.3f, 1, 0}, 5.0f, 2}}),
+                         ribbon, 5.0f, {0, 1, 10}, out),
+              2u);
+    // Newer sample half a lifetime old: 0.2 · 0.5^0.7 high.
+    EXPECT_NEAR(glm::length(glm::vec3(out[0].transform[1])), 0.2f * std::pow(0.5f, 0.7f), 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(out[0].transform[2])), 0.12f, 1e-5f);
+    EXPECT_NEAR(glm::distance(glm::vec3(out[0].transform[3]), glm::vec3(0.05f, 1, 0)), 0.0f, 1e-6f);
+    // Newest sample: the full width.
+    EXPECT_NEAR(glm::length(glm::vec3(out[1].transform[1])), 0.2f, 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(out[1].transform[2])), 0.22f, 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(out[1].transform[0])), 0.025f, 1e-6f);
+    // Straight up, the side axis is world X.
+    out.clear();
+    emit_trail(points({{{0, 1, 0}, 5.0f, 0}, {{0, 1.5f, 0}, 5.0f, 1}}), ribbon, 5.0f, {0, 1, 10}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(glm::distance(glm::vec3(out[0].transform[0]), glm::vec3(0.025f, 0, 0)), 0.0f, 1e-6f);
+
+    // A comet's ribbon dims with age: (1 − 0.5 f) of its colour.
+    Fx comet;
+    comet.type = "comete";
+    comet.duree = 2.0f;
+    comet.lueur = 1.0f;
+    out.clear();
+    emit_trail(points({{{0, 1, 0}, 3.0f, 1}, {{0.1f, 1, 0}, 4.5f, 2}}), comet, 5.0f, {0, 1, 10}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0].colour.r, 0.875f, 1e-5f);  // the newer sample a quarter of its life old
+}
+
+// A comet's stars scatter wider with age: 0.2 m across when new, 0.5 m at half their life.
+TEST(CosmeticTrail, CometStarsSpreadWithAge) {
+    Fx comet;
+    comet.type = "comete";
+    comet.duree = 2.0f;
+    const glm::vec3 camera(0, 1, 1e4f);  // far down +Z: the glyphs lie in the X-Y plane
+    const glm::vec3 sample(0, 1, 0);
+    std::vector<CosmeticBox> fresh, half;
+    emit_trail(points({{sample, 5.0f, 8}}), comet, 5.0f, camera, fresh);
+    emit_trail(points({{sample, 4.0f, 8}}), comet, 5.0f, camera, half);
+    ASSERT_EQ(fresh.size(), 6u);  // one star, six runs of its mask
+    ASSERT_EQ(half.size(), 6u);
+    for (const glm::vec3 axis : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0)}) {
+        const auto [lo0, hi0] = span(fresh, axis);
+        const auto [lo1, hi1] = span(half, axis);
+        const float o0 = 0.5f * (lo0 + hi0) - glm::dot(sample, axis);
+        const float o1 = 0.5f * (lo1 + hi1) - glm::dot(sample, axis);
+        EXPECT_NEAR(o1, 2.5f * o0, 1e-4f);
+        EXPECT_LE(std::abs(o0), 0.1f);
+        // The star is 5 pixels of 0.02 when new, 0.6 less at half its life... (1 − 0.6 · 0.5).
+        EXPECT_NEAR(hi0 - lo0, 0.1f, 1e-4f);
+        EXPECT_NEAR(hi1 - lo1, 0.07f, 1e-4f);
+    }
+}
+
+// A galaxy's particles circle their sample at 0.12 m when new, in the upright plane facing the
+// camera.
+TEST(CosmeticTrail, GalaxyParticlesFaceTheCamera) {
+    Fx galaxy;
+    galaxy.type = "galaxie";
+    galaxy.duree = 2.0f;
+    const glm::vec3 sample(0, 1, 0);
+    for (const glm::vec3 camera : {glm::vec3(5, 1, 5), glm::vec3(0, 3, 8), glm::vec3(-6, 0, 1)}) {
+        SCOPED_TRACE(camera.x);
+        std::vector<CosmeticBox> out;
+        ASSERT_EQ(emit_trail(points({{sample, 5.0f, 2}}), galaxy, 5.0f, camera, out), 1u);  // a cube
+        const glm::vec3 d = glm::vec3(out[0].transform[3]) - sample;
+        const glm::vec3 side = glm::normalize(glm::vec3(camera.z - sample.z, 0, sample.x - camera.x));
+        const float phi = 2.399f * 2.0f;
+        EXPECT_NEAR(glm::distance(d, 0.12f * (std::cos(phi) * side + std::sin(phi) * glm::vec3(0, 1, 0))),
+                    0.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(glm::vec3(out[0].transform[0])), 0.05f, 1e-6f);
+    }
+}
+
+// Loose particles spin by their sequence number (plus 3 per second of age) for the cube, spark
+// and leaf motifs only.
+TEST(CosmeticTrail, OnlyCubesSparksAndLeavesSpin) {
+    const glm::vec3 camera(0, 1, 1e4f);
+    const struct {
+        const char* motif;
+        bool spins;
+    } cases[] = {{"cube", true}, {"etincelle", true}, {"feuille", true}, {"etoile", false}, {"coeur", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.motif);
+        Fx loose;
+        loose.type = "particules";
+        loose.motif = c.motif;
+        loose.duree = 2.0f;
+        std::vector<CosmeticBox> out;
+        ASSERT_GT(emit_trail(points({{{0, 1, 0}, 5.0f, 4}}), loose, 5.0f, camera, out), 0u);
+        const glm::vec3 along = glm::normalize(glm::vec3(out[0].transform[0]));
+        const glm::vec3 want = c.spins ? glm::vec3(std::cos(4.0f), std::sin(4.0f), 0) : glm::vec3(1, 0, 0);
+        for (const CosmeticBox& b : out)
+            EXPECT_NEAR(glm::distance(glm::normalize(glm::vec3(b.transform[0])), want), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::distance(along, want), 0.0f, 1e-3f);
+    }
+}
+
 TEST(CosmeticTrail, LightningJumpsEachTick) {
     const TrailHistory line = straight(30, 2.0f);
     const std::vector<TrailPoint> points(line.points.begin(), line.points.end());
@@ -133,6 +262,12 @@ TEST(CosmeticTrail, LightningJumpsEachTick) {
     const glm::vec3 fresh = lightning_flicker(one, 4, 0.0f, 0.5f)[0],
                     old = lightning_flicker(one, 4, 9.0f, 0.5f)[0];
     EXPECT_NEAR(glm::length(old), 0.7f * glm::length(fresh), 1e-5f);
+    // Each axis draws its own hash of the step and the point: x from the plain pair, y from the
+    // step moved by 0x85ebca77, z by 0x0bd794ee; 0.35, 0.3 and 0.35 wide.
+    const uint32_t step = 4u * 0x91C35F65u, point = 3u * 0x9E3779B1u;
+    EXPECT_NEAR(fresh.x, (unit_hash(step ^ point) - 0.5f) * 0.35f, 1e-6f);
+    EXPECT_NEAR(fresh.y, (unit_hash((step + 0x85EBCA77u) ^ point) - 0.5f) * 0.3f, 1e-6f);
+    EXPECT_NEAR(fresh.z, (unit_hash((step + 0x0BD794EEu) ^ point) - 0.5f) * 0.35f, 1e-6f);
 
     // Drawn, the zigzag holds within a 0.07 s tick and changes with the next.
     Fx bolt;

@@ -106,7 +106,8 @@ TEST(Lightning, StormPacesTheStrikesAndMarksAreCapped) {
     six.initialised = true;
     six.seed_key = 3;
     six.countdown = 0.0f;
-    for (int i = 0; i < 6; ++i) six.marks.push_back({0, 0, 0, 60.0f, 0.0f});
+    for (int i = 0; i < 6; ++i)
+        six.marks.push_back({0, 0, 0, 60.0f, 0.0f});
     size_t near_strikes = 0;
     for (int i = 0; i < 400 && near_strikes == 0; ++i) {
         six.countdown = 0.0f;
@@ -126,6 +127,35 @@ TEST(Lightning, StormPacesTheStrikesAndMarksAreCapped) {
     EXPECT_EQ(a.strike_count, b.strike_count);
 }
 
+TEST(Lightning, NearStrikesSeekTheHighestGroundAround) {
+    world::World w = flat_world();
+    // Every map cell is a tower topped by a tree crown at 1000, far above the terrain: a strike
+    // that searches lands on the centre of the first tower cell it tries, at the crown's top.
+    world::WeatherMap map = open_map();
+    for (world::WeatherCell& c : map.cells) {
+        c.roof = 900.0f;
+        c.canopy = 1000.0f;
+    }
+    Lightning L;
+    L.initialised = true;
+    L.seed_key = 11;
+    L.rng = 0x5eed;
+    size_t on_towers = 0;
+    for (int i = 0; i < 200; ++i) {
+        L.countdown = 0.0f;
+        const size_t before = L.strikes.size();
+        advance_lightning(L, 11, 0.0f, 1.0f, 1.0f, glm::vec3(0.5f, 0.0f, 0.5f), map, w);
+        ASSERT_EQ(L.strikes.size(), before + 1);
+        const LightningStrike& s = L.strikes.back();
+        if (s.y != 1000.0f) continue;
+        ++on_towers;
+        EXPECT_EQ(s.x - std::floor(s.x), 0.5f);
+        EXPECT_EQ(s.z - std::floor(s.z), 0.5f);
+        EXPECT_EQ(s.top, 1060.0f);
+    }
+    EXPECT_GT(on_towers, 10u);
+}
+
 TEST(Lightning, FlashesOnceTwiceOrThrice) {
     Lightning L;
     L.strikes.push_back({0, 0, 0, 560, 0.0f, 8, 450.0f, true});  // bit 3 set, seed mod 3 = 2: t2 = 0.21
@@ -135,8 +165,15 @@ TEST(Lightning, FlashesOnceTwiceOrThrice) {
         return b ? b->brightness : 0.0f;
     };
     EXPECT_NEAR(at(0.0f), 0.9f, 1e-5f);  // 450 blocks away: 1.4 − 0.5
+    // The distance factor stays within 0.35 (far away) and 1.2 (overhead).
+    for (const auto& [distance, first] :
+         {std::pair{0.0f, 1.2f}, {180.0f, 1.2f}, {1200.0f, 0.35f}, {5000.0f, 0.35f}}) {
+        Lightning one;
+        one.strikes.push_back({0, 0, 0, 560, 0.0f, 8, distance, true});
+        EXPECT_NEAR(brightest_strike(one)->brightness, first, 1e-5f) << distance;
+    }
     EXPECT_GT(at(0.215f), at(0.205f) * 5.0f);  // the second stroke, 0.21 s in
-    EXPECT_GT(at(0.32f), at(0.31f) * 1.5f);  // the third stroke of this seed
+    EXPECT_GT(at(0.32f), at(0.31f) * 1.5f);    // the third stroke of this seed
     EXPECT_EQ(at(1.2f), 0.0f);
     // A strike made later wins a tie.
     L.strikes[0].age = 0.1f;
@@ -145,7 +182,8 @@ TEST(Lightning, FlashesOnceTwiceOrThrice) {
 }
 
 TEST(WeatherSounds, ThunderCuesAndLayers) {
-    const std::vector<ThunderEvent> events = {{glm::vec3(100, 50, 0), 100.0f}, {glm::vec3(0, 50, 700), 700.0f}};
+    const std::vector<ThunderEvent> events = {{glm::vec3(100, 50, 0), 100.0f},
+                                              {glm::vec3(0, 50, 700), 700.0f}};
     EXPECT_TRUE(thunder_cues(events, true, 0.0f, glm::vec3(0.0f), 1.0f).empty());
     const auto cues = thunder_cues(events, false, 0.0f, glm::vec3(0.0f), 1.0f);
     ASSERT_EQ(cues.size(), 2u);
@@ -158,12 +196,14 @@ TEST(WeatherSounds, ThunderCuesAndLayers) {
     const Surroundings open{1.0f, 1.0f, 0.0f, 0.3f, 0.5f, 0.0f};
     const auto out = weather_layer_targets(open, 0.8f, 0.2f, 1.0f, 0.5f, false);
     const auto under = weather_layer_targets(open, 0.8f, 0.2f, 1.0f, 0.5f, true);
-    for (size_t i = 0; i < kWeatherLayers; ++i) EXPECT_NEAR(under[i], 0.3f * out[i], 1e-6f) << i;
+    for (size_t i = 0; i < kWeatherLayers; ++i)
+        EXPECT_NEAR(under[i], 0.3f * out[i], 1e-6f) << i;
     EXPECT_GT(out[1], 0.0f);  // heavy rain
     EXPECT_GT(out[6], 0.0f);  // storm wind
     Surroundings shut = open;
     shut.enclosed = 1.0f;
-    for (float v : weather_layer_targets(shut, 1.0f, 1.0f, 1.0f, 1.0f, false)) EXPECT_EQ(v, 0.0f);
+    for (float v : weather_layer_targets(shut, 1.0f, 1.0f, 1.0f, 1.0f, false))
+        EXPECT_EQ(v, 0.0f);
 
     // The loops ease toward their targets, a long frame counting as a quarter second.
     std::array<float, kWeatherLayers> v{};
@@ -172,7 +212,8 @@ TEST(WeatherSounds, ThunderCuesAndLayers) {
     smooth_weather_layers(v, t, 5.0f);
     EXPECT_NEAR(v[0], 1.0f - std::exp(-0.25f / 0.35f), 1e-6f);
     t.fill(0.0f);
-    for (int i = 0; i < 200; ++i) smooth_weather_layers(v, t, 0.1f);
+    for (int i = 0; i < 200; ++i)
+        smooth_weather_layers(v, t, 0.1f);
     EXPECT_EQ(v[0], 0.0f);
 }
 
@@ -215,6 +256,80 @@ TEST(WeatherSounds, RoofsDripsAndTheOpenSky) {
     EXPECT_EQ(find_eave_drips(map, glm::vec3(0.5f, 11.0f, 0.5f), 16.0f, 3).size(), 3u);
 }
 
+TEST(WeatherSounds, WaterNearbyCountsOnlyAtOrBelowTheEars) {
+    // Water cells from 6.5 blocks out: only the outer ring of samples (8 blocks, a third of them)
+    // finds water, each adding 1/36, times 1.6.
+    const struct {
+        float surface;
+        float water;
+    } cases[] = {{10.5f, 1.6f / 3.0f}, {10.25f, 1.6f / 3.0f}, {10.75f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.surface);
+        world::WeatherMap map = open_map();
+        for (int32_t x = -64; x < 64; ++x)
+            for (int32_t z = -64; z < 64; ++z)
+                if (std::hypot(float(x), float(z)) > 6.5f) {
+                    cell(map, x, z).fluid = 1;
+                    cell(map, x, z).roof = c.surface;
+                    cell(map, x, z).canopy = c.surface;
+                }
+        // The listener stands on the ground at 10: a surface at 10.5 is just at the limit.
+        EXPECT_NEAR(listener_surroundings(map, glm::vec3(0.5f, 10.0f, 0.5f)).water, c.water, 1e-5f);
+    }
+    // Water on every side right round fills the measure.
+    world::WeatherMap lake = open_map();
+    for (world::WeatherCell& c : lake.cells)
+        c.fluid = 1;
+    cell(lake, 0, 0).fluid = 0;
+    EXPECT_EQ(listener_surroundings(lake, glm::vec3(0.5f, 10.0f, 0.5f)).water, 1.0f);
+}
+
+TEST(WeatherSounds, EavesNeedAThinRoofOverHeadroom) {
+    // One roof cell at the origin: underside 13 over a floor at 10, open ground at 10 around it.
+    const struct {
+        float thickness;  // top − underside
+        size_t drips;
+    } cases[] = {{1.0f, 4}, {6.0f, 4}, {6.5f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thickness);
+        world::WeatherMap map = open_map();
+        world::WeatherCell& roof = cell(map, 0, 0);
+        roof.underside = 13.0f;
+        roof.roof = roof.canopy = 13.0f + c.thickness;
+        roof.floor = 10.0f;
+        EXPECT_EQ(find_eave_drips(map, glm::vec3(0.5f, 11.0f, 0.5f), 16.0f, 40).size(), c.drips);
+    }
+    // Headroom under the eave of 1.5 is enough, 1.4 is not.
+    for (const auto& [headroom, drips] : {std::pair{1.5f, size_t(4)}, {1.4f, size_t(0)}}) {
+        world::WeatherMap map = open_map();
+        world::WeatherCell& roof = cell(map, 0, 0);
+        roof.floor = 10.0f;
+        roof.underside = 10.0f + headroom;
+        roof.roof = roof.canopy = roof.underside + 1.0f;
+        EXPECT_EQ(find_eave_drips(map, glm::vec3(0.5f, 11.0f, 0.5f), 16.0f, 40).size(), drips) << headroom;
+    }
+    // Beside water the drops fall 0.1 below its surface; a lone roof cell has no roof inward: 0.35.
+    world::WeatherMap map = open_map();
+    world::WeatherCell& roof = cell(map, 0, 0);
+    roof.underside = 13.0f;
+    roof.roof = roof.canopy = 14.0f;
+    roof.floor = 10.0f;
+    cell(map, 1, 0).fluid = 1;
+    const auto drips = find_eave_drips(map, glm::vec3(0.5f, 11.0f, 0.5f), 16.0f, 40);
+    ASSERT_EQ(drips.size(), 4u);
+    size_t over_water = 0;
+    for (const EaveDrip& d : drips) {
+        EXPECT_FLOAT_EQ(d.strength, 0.35f);
+        if (d.x > 1.0f) {
+            ++over_water;
+            EXPECT_FLOAT_EQ(d.bottom, 9.9f);
+        } else {
+            EXPECT_FLOAT_EQ(d.bottom, 10.0f);
+        }
+    }
+    EXPECT_EQ(over_water, 1u);
+}
+
 TEST(SkyCommands, TimeAndWeatherRequests) {
     Stored sky;
     sky.solar = 700.0;
@@ -253,7 +368,8 @@ TEST(SkyCommands, TimeAndWeatherRequests) {
 }
 
 TEST(Weather, StormsFlashAndQueueTheirStrikes) {
-    world::World w = world::World::create(7005, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    world::World w =
+        world::World::create(7005, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
     WeatherState st;
     Stored sky;
     sky.weather = WeatherKind::Storm;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "world/core/block.h"
+
 namespace mf::sky {
 namespace {
 
@@ -111,6 +113,58 @@ TEST(OrbitBand, NearQueryAndRay) {
     EXPECT_FALSE(parts.empty());
 }
 
+// Near the camera a rock is drawn as a 9 x 9 x 9 grid of cubes in its own frame (9: a large rock
+// seen from close by), each tinted by the rock's kind and shaded by 0.82 to 1.12, textured with
+// the kind's block.
+TEST(OrbitBand, RocksAreDrawnAsShadedCubeGrids) {
+    replace_orbit_wear({});
+    const glm::vec3 tints[4] = {
+        {0.42f, 0.36f, 0.31f}, {0.70f, 0.80f, 0.88f}, {0.30f, 0.28f, 0.33f}, {0.20f, 0.19f, 0.18f}};
+    const world::Block blocks[4] = {world::Block::IronOre, world::Block::PackedIce, world::Block::Basalt,
+                                    world::Block::DarkStone};
+    std::optional<OrbitRock> of_kind[4];
+    for (int32_t cx = -10; cx < 10; ++cx)
+        for (int32_t cz = -10; cz < 10; ++cz)
+            if (const auto r = orbit_rock({cx, kLargeRockSlot, cz}); r && !of_kind[r->kind])
+                of_kind[r->kind] = r;
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(of_kind[kind]);
+        const OrbitRock& rock = *of_kind[kind];
+        const float R = rock.radius;
+        const float size = 1.02f * 2.0f * R / 9.0f, step = 2.0f * R / 9.0f;
+        std::vector<models::PosedPart> parts;
+        asteroid_instances(rock.center + glm::vec3(0.0f, R + 3.0f, 0.0f), 0.0f, parts);
+        size_t mine = 0;
+        bool centre = false;
+        float lo = 2.0f, hi = 0.0f;
+        for (const models::PosedPart& part : parts) {
+            const glm::vec3 offset = glm::vec3(part.model[3]) - rock.center;
+            if (std::abs(length(glm::vec3(part.model[0])) - size) > 1e-3f || length(offset) > 1.1f * R)
+                continue;
+            ++mine;
+            // Cube centres sit on the grid: whole steps of 2R/9 from the rock's centre.
+            const float steps = length(offset) / step;
+            EXPECT_NEAR(steps * steps, std::round(steps * steps), 2e-3f);
+            centre = centre || length(offset) < 1e-3f;
+            // One shade for all three channels of the kind's tint.
+            const glm::vec3 shade = glm::vec3(part.tint) / tints[kind];
+            EXPECT_NEAR(shade.y, shade.x, 1e-5f);
+            EXPECT_NEAR(shade.z, shade.x, 1e-5f);
+            EXPECT_EQ(part.tint.a, 1.0f);
+            lo = std::min(lo, shade.x);
+            hi = std::max(hi, shade.x);
+            EXPECT_EQ(part.packed_material, world::block_face_tile(blocks[kind], 1, 1));
+        }
+        EXPECT_GT(mine, 100u);
+        EXPECT_TRUE(centre);  // the middle cube is always kept
+        EXPECT_GE(lo, 0.82f);
+        EXPECT_LT(hi, 1.12f + 1e-5f);
+        EXPECT_LT(lo, 0.86f);
+        EXPECT_GT(hi, 1.08f);
+    }
+}
+
 // The pick over candidate rocks: balls of 0.92 r + 0.4, the nearest wins, a tie keeps the first,
 // a ray from inside a ball meets it at 0, nothing beyond the reach or behind the eye counts.
 TEST(OrbitBand, NearestAsteroidHitOverCandidates) {
@@ -136,6 +190,7 @@ TEST(OrbitBand, NearestAsteroidHitOverCandidates) {
         {"from inside", {rock(5, {0, 0, -2}, 10)}, 50, {}, 5, 0.0f},
         {"beyond the reach", {rock(6, {0, 0, -20}, 10)}, 10, {}, -1, 0.0f},
         {"behind the eye", {rock(7, {0, 0, 20}, 10)}, 50, {}, -1, 0.0f},
+        {"just outside, heading away", {rock(11, {0, 0, 9.603f}, 10)}, 50, {}, -1, 0.0f},
         {"beside the ray", {rock(8, {12, 0, -20}, 10)}, 50, {}, -1, 0.0f},
         {"a nearer earlier hit stays",
          {rock(9, {0, 0, -20}, 10)},
@@ -172,7 +227,26 @@ TEST(OrbitBand, PlanetsPull) {
         near_body(glm::vec3(tharros.center[0] + 2900.0f, tharros.center[1], tharros.center[2]));
     ASSERT_TRUE(inside);
     EXPECT_EQ(inside->first, 6);
-    EXPECT_NEAR(length(inside->second), tharros.gravity * 18.4f, 1e-3f);
+    EXPECT_NEAR(length(inside->second), 44.16f, 1e-3f);
+
+    // Each body but the belt pulls from up to twice its radius; 1.5 radii out the pull is
+    // gravity · 18.4 / 2.25, toward the centre.
+    const struct {
+        PlanetKind kind;
+        float gravity;
+    } bodies[] = {{0, 0.8f}, {1, 0.62f}, {2, 0.55f}, {3, 0.38f}, {4, 1.15f}, {6, 2.4f}, {7, 1.3f}};
+    for (const auto& b : bodies) {
+        SCOPED_TRACE(int(b.kind));
+        const SolarBody& body = PLANETS[b.kind];
+        const glm::vec3 at(body.center[0] + 1.5f * body.radius, body.center[1], body.center[2]);
+        const auto pull = near_body(at);
+        ASSERT_TRUE(pull);
+        EXPECT_EQ(pull->first, b.kind);
+        EXPECT_NEAR(pull->second.x, -b.gravity * 18.4f / 2.25f, 1e-3f);
+        EXPECT_NEAR(pull->second.y, 0.0f, 1e-4f);
+    }
+    // The belt's middle, far from every planet, feels no pull.
+    EXPECT_FALSE(near_body(glm::vec3(0.0f, 12000.0f, 0.0f)));
 }
 
 }  // namespace

@@ -34,15 +34,143 @@ TEST(Planets, TableRowsAndPlaceNames) {
     set_translation_source({});
 }
 
+// Every row of the bodies' table: where each hangs, its size, pull, heat, rings, colour and air.
+TEST(Planets, EveryRowOfTheTable) {
+    struct Row {
+        const char* id;
+        std::array<float, 3> center;
+        float radius, gravity, temperature;
+        float ring_inner, ring_outer;  // 0, 0: no rings
+        std::array<uint8_t, 3> color;
+        AirKind air;
+        BodyKind kind;
+    };
+    const Row rows[] = {
+        {"verdance",
+         {-9000, 23000, 7000},
+         1412,
+         0.8f,
+         24,
+         0,
+         0,
+         {0x46, 0xAA, 0x96},
+         AirKind::Breathable,
+         BodyKind::Rocky},
+        {"mycora",
+         {4000, 28000, 15000},
+         1190,
+         0.62f,
+         16,
+         0,
+         0,
+         {0x96, 0x60, 0xBE},
+         AirKind::Breathable,
+         BodyKind::Rocky},
+        {"glacia",
+         {-14000, 30000, -9000},
+         1293,
+         0.55f,
+         -70,
+         0,
+         0,
+         {0xBE, 0xDC, 0xF0},
+         AirKind::Thin,
+         BodyKind::Rocky},
+        {"dunmar",
+         {9000, 21000, -15000},
+         1134,
+         0.38f,
+         -35,
+         0,
+         0,
+         {0xC4, 0x62, 0x34},
+         AirKind::Thin,
+         BodyKind::Rocky},
+        {"cindra",
+         {13000, 12000, 6000},
+         1021,
+         1.15f,
+         160,
+         0,
+         0,
+         {0x78, 0x3C, 0x28},
+         AirKind::Toxic,
+         BodyKind::Rocky},
+        {"belt",
+         {0, 12000, 0},
+         11500,
+         0.06f,
+         -120,
+         0,
+         0,
+         {0x96, 0x8C, 0x80},
+         AirKind::Vacuum,
+         BodyKind::Belt},
+        {"tharros",
+         {17000, 25000, -3000},
+         3000,
+         2.4f,
+         -110,
+         4200,
+         6800,
+         {0xD6, 0x96, 0x5A},
+         AirKind::Vacuum,
+         BodyKind::GasGiant},
+        {"nereon",
+         {-23000, 22000, 9000},
+         2200,
+         1.3f,
+         -200,
+         3000,
+         4400,
+         {0x60, 0xBE, 0xD6},
+         AirKind::Vacuum,
+         BodyKind::GasGiant},
+    };
+    for (size_t i = 0; i < PLANETS.size(); ++i) {
+        const Row& want = rows[i];
+        const SolarBody& body = PLANETS[i];
+        SCOPED_TRACE(want.id);
+        EXPECT_EQ(body.id, want.id);
+        EXPECT_EQ(body.center, want.center);
+        EXPECT_EQ(body.radius, want.radius);
+        EXPECT_FLOAT_EQ(body.gravity, want.gravity);
+        EXPECT_EQ(body.temperature, want.temperature);
+        if (want.ring_outer > 0.0f) {
+            ASSERT_TRUE(body.rings.has_value());
+            EXPECT_EQ(body.rings->inner, want.ring_inner);
+            EXPECT_EQ(body.rings->outer, want.ring_outer);
+        } else {
+            EXPECT_FALSE(body.rings.has_value());
+        }
+        EXPECT_EQ(body.color, want.color);
+        EXPECT_EQ(body.air, want.air);
+        EXPECT_EQ(body.kind, want.kind);
+    }
+    // The kinds are single bytes with these values.
+    EXPECT_EQ(uint8_t(AirKind::Breathable), 0);
+    EXPECT_EQ(uint8_t(AirKind::Thin), 1);
+    EXPECT_EQ(uint8_t(AirKind::Toxic), 2);
+    EXPECT_EQ(uint8_t(AirKind::Vacuum), 3);
+    EXPECT_EQ(uint8_t(BodyKind::Rocky), 0);
+    EXPECT_EQ(uint8_t(BodyKind::Belt), 1);
+    EXPECT_EQ(uint8_t(BodyKind::GasGiant), 2);
+}
+
 TEST(Planets, ParsesNamesIdsAndAliases) {
     struct Case {
         const char* text;
         PlanetKind want;
     };
-    const Case cases[] = {{"THE BELT", 5},       {"ceinture", 5}, {"Asteroids", 5}, {"", kNoPlanet},
-                          {"depths", kNoPlanet}, {"verdance", 0}, {"NeReOn", 7},    {"mycora ", kNoPlanet}};
+    const Case cases[] = {{"THE BELT", 5}, {"ceinture", 5},        {"Asteroids", 5},
+                          {"", kNoPlanet}, {"depths", kNoPlanet},  {"verdance", 0},
+                          {"NeReOn", 7},   {"mycora ", kNoPlanet}, {"Xycora", kNoPlanet}};
     for (const Case& c : cases)
         EXPECT_EQ(parse_planet_name(c.text), c.want) << c.text;
+    // A word cut out of a longer command line is compared over its own length only.
+    const std::string_view line = "/go verdance!";
+    EXPECT_EQ(parse_planet_name(line.substr(4, 8)), 0);
+    EXPECT_EQ(parse_planet_name(line.substr(4, 7)), kNoPlanet);
 }
 
 TEST(Planets, BodyReportOfTheBelt) {
@@ -83,6 +211,9 @@ TEST(Planets, StandbySummary) {
     EXPECT_EQ(base::json::to_compact(o.at("seconds_open")), "12.3");
     EXPECT_TRUE(o.at("ready_after_s").is_null());
     EXPECT_EQ(*o.at("kept").as_string(), "moon");
+    // Counters the record leaves alone read as none yet.
+    EXPECT_EQ(base::json::to_compact(o.at("meshes_ready")), "0");
+    EXPECT_EQ(base::json::to_compact(o.at("loaded")), "0");
 }
 
 }  // namespace
