@@ -279,6 +279,7 @@ TEST_F(Files, TemporariesOfStoppedProcessesAreSwept) {
     const Case cases[] = {
         {".wilderness-12.json." + gone + ".tmp", true},    // an older writer's name
         {".meta.json." + gone + "-3.tmp", true},           // this writer's
+        {".meta.json." + gone + "-19.tmp", true},          // every digit counts
         {".settings.json." + self + "-0.tmp", false},      // this process may be writing it
         {".settings.json.1-0.tmp", false},                 // a running process (init)
         {"wilderness-12.json." + gone + ".tmp", false},    // not hidden: not ours
@@ -292,12 +293,61 @@ TEST_F(Files, TemporariesOfStoppedProcessesAreSwept) {
     put(dir_ / "kept.txt", "x");
     fs::create_symlink(dir_ / "kept.txt", dir_ / (".link.json." + gone + ".tmp"));
 
-    EXPECT_EQ(mf::base::sweep_dead_temporaries(dir_), 2u);
+    EXPECT_EQ(mf::base::sweep_dead_temporaries(dir_), 3u);
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(dir_ / c.name), !c.swept) << c.name;
     EXPECT_TRUE(fs::is_symlink(dir_ / (".link.json." + gone + ".tmp")));
     EXPECT_TRUE(fs::exists(dir_ / "kept.txt"));
     EXPECT_EQ(mf::base::sweep_dead_temporaries(dir_ / "missing"), 0u);
+}
+
+bool any_name(std::string_view) {
+    return true;
+}
+bool tvg_name(std::string_view n) {
+    return n.ends_with(".tvg");
+}
+
+// Trimming starts only above the high mark and stops at the low mark, oldest first; files of one
+// age go smallest first, then by folder, then by name.
+TEST_F(Files, CacheTrimKeepsItsMarksAndOrder) {
+    const auto base_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto file = [&](const std::string& rel, size_t size, int age) {
+        const fs::path p = dir_ / rel;
+        fs::create_directories(p.parent_path());
+        put(p, std::string(size, 'x'));
+        fs::last_write_time(p, base_time - std::chrono::seconds(age));
+    };
+    file("b/old.tvg", 40, 30);
+    file("a/same-big.tvg", 30, 20);
+    file("b/same-small.tvg", 20, 20);
+    file("a/same-small.tvg", 20, 20);
+    file("a/new.tvg", 10, 10);
+    file("a/notes.txt", 1000, 100);  // refused by the name test: neither counted nor removed
+    const auto left = [&] {
+        std::vector<std::string> out;
+        for (const char* f : {"a", "b"})
+            if (fs::exists(dir_ / f))
+                for (const auto& n : names(dir_ / f))
+                    out.push_back(std::string(f) + "/" + n);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    const V all = {"a/new.tvg",        "a/notes.txt", "a/same-big.tvg",
+                   "a/same-small.tvg", "b/old.tvg",   "b/same-small.tvg"};
+
+    mf::base::trim_cache_tree(dir_, 120, 0, any_name, tvg_name, false);  // 120 exactly: stays
+    EXPECT_EQ(left(), all);
+    // 119: down to 60 at most; the oldest (40) and then the small file of folder a (20) go,
+    // which leaves exactly 60.
+    mf::base::trim_cache_tree(dir_, 119, 60, any_name, tvg_name, false);
+    EXPECT_EQ(left(), (V{"a/new.tvg", "a/notes.txt", "a/same-big.tvg", "b/same-small.tvg"}));
+    mf::base::trim_cache_tree(dir_, 59, 29, any_name, tvg_name, false);  // 20 then 30: 10 left
+    EXPECT_EQ(left(), (V{"a/new.tvg", "a/notes.txt"}));
+    mf::base::trim_cache_tree(dir_, 0, 0, any_name, tvg_name, false);
+    EXPECT_EQ(left(), (V{"a/notes.txt"}));
+    EXPECT_TRUE(fs::is_directory(dir_ / "b")) << "emptied folders stay unless asked";
+    mf::base::trim_cache_tree(dir_ / "missing", 0, 0, any_name, tvg_name, true);
 }
 
 TEST_F(Files, ReadsRefuseFilesOverTheirCap) {

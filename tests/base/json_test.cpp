@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -565,6 +566,73 @@ TEST(JsonValue, ParseKeepsNumberFormsAndLastDuplicate) {
 
 // The doubled-key option: refused at the second key at any depth and however it is spelled,
 // keys repeated across sibling objects are fine, and without the option the last value wins.
+TEST(JsonWriter, QuaternionsAreWrittenXyzw) {
+    const glm::quat q(4.0f, 1.0f, 2.0f, 3.0f);  // w first in glm's constructor
+    EXPECT_EQ(j::to_compact(q), "[1.0,2.0,3.0,4.0]");
+    EXPECT_EQ(j::to_compact(j::to_value(q)), "[1.0,2.0,3.0,4.0]");
+    const auto back = j::from_text<glm::quat>("[1, 2, 3, 4]");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, q);
+    EXPECT_EQ(*j::from_value<glm::quat>(*j::parse("[1, 2, 3, 4]")), q);
+}
+
+// A damaged file may hold a NUL byte where a value belongs: that is no end of the text.
+TEST(JsonRead, ANulByteIsNoEndOfTheText) {
+    const std::string_view nul("\0", 1);
+    const std::string expected = "expected value at line 1 column 1";
+    EXPECT_EQ(err_of(j::from_text<int32_t>(nul)), expected);
+    EXPECT_EQ(err_of(j::from_text<uint16_t>(nul)), expected);
+    EXPECT_EQ(err_of(j::from_text<double>(nul)), expected);
+    EXPECT_EQ(err_of(j::from_text<std::vector<int32_t>>(nul)), expected);
+    EXPECT_EQ(err_of(j::from_text<Stack>(nul)), expected);
+    EXPECT_EQ(err_of(j::parse(nul)), expected);
+}
+
+// A reader given a view into a longer buffer never looks past the view's end.
+TEST(JsonRead, NumbersEndWithTheirView) {
+    const std::string buffer = "12e3 1.5e2";
+    EXPECT_EQ(*j::parse(std::string_view(buffer).substr(0, 2)), j::Value(12));
+    EXPECT_EQ(*j::parse(std::string_view(buffer).substr(5, 3)), j::Value(1.5));
+    EXPECT_EQ(*j::from_text<float>(std::string_view(buffer).substr(5, 3)), 1.5f);
+}
+
+TEST(JsonRead, AFaultInAKeyKeepsItsOwnMessage) {
+    EXPECT_EQ(err_of(j::from_text<Stack>(R"({"it\qem": 1})")), "invalid escape at line 1 column 6");
+    EXPECT_EQ(err_of(j::parse(R"({"it\qem": 1})")), "invalid escape at line 1 column 6");
+    EXPECT_EQ(err_of(j::parse("{\"it\xff"
+                              "em\": 1}")),
+              "invalid unicode code point at line 1 column 8");
+}
+
+TEST(JsonRead, WideUnsignedTypesAreNamedU64) {
+    EXPECT_EQ(err_of(j::from_text<unsigned long long>("-1")),
+              "invalid value: integer `-1`, expected u64 at line 1 column 2");
+    EXPECT_EQ(*j::from_text<unsigned long long>("18446744073709551615"), 18446744073709551615ull);
+}
+
+TEST(JsonUtf8, WellFormedAndMalformedSequences) {
+    const std::pair<std::string, bool> cases[] = {
+        {"plain ascii text", true},
+        {"caf\xc3\xa9", true},               // two bytes
+        {"\xe0\xa4\xa8\xe0\xa4\xae", true},  // three bytes after E0 (Devanagari)
+        {"\xe2\x82\xac", true},              // euro sign
+        {"\xef\xbf\xbd", true},              // last three-byte lead
+        {"\xf0\x9f\x98\x80", true},          // four bytes
+        {"\xf4\x8f\xbf\xbf", true},          // U+10FFFF
+        {"\xc1\xbf", false},                 // overlong two bytes
+        {"\xe0\x9f\xbf", false},             // overlong three bytes
+        {"\xed\xa0\x80", false},             // a surrogate
+        {"\xf0\x8f\xbf\xbf", false},         // overlong four bytes
+        {"\xf4\x90\x80\x80", false},         // past U+10FFFF
+        {"\xf5\x80\x80\x80", false},         // no such lead
+        {"\xe0\xa4", false},                 // cut short
+        {"\xc3(", false},                    // bad continuation
+        {"ascii then \x80", false},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(j::valid_utf8(text), valid) << ::testing::PrintToString(text);
+}
+
 TEST(JsonValue, DoubledKeysRefusedOnlyWhenAsked) {
     const j::ReadOptions strict{.refuse_doubled_keys = true};
     const struct {

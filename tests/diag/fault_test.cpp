@@ -1,9 +1,13 @@
 #include "platform/fault.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <thread>
 
 #include "base/thread.h"
@@ -162,6 +166,75 @@ TEST(CodeLocation, ModuleAndOffsetOrTheBareAddress) {
     ExceptionTextBuffer outside;
     write_code_location(outside, 0x10);
     EXPECT_EQ(outside.view(), "0x10");
+}
+
+class FaultDumpTest : public diagb::LocalDataTest {};
+
+// The head of a dump names the signal, and an address and an access only where they mean
+// something; the memory map is copied to its end even after a stale EINTR.
+TEST_F(FaultDumpTest, HeadLinesFollowTheSignal) {
+    using mf::platform::FaultAccess;
+    using mf::platform::FaultInfo;
+    const struct {
+        int signal;
+        FaultAccess access;
+        bool overflow;
+        const char* head;
+    } cases[] = {
+        {SIGSEGV, FaultAccess::Read, false, "signal 11 (SIGSEGV), code 2, address 0x10 while reading\n"},
+        {SIGSEGV, FaultAccess::Write, true,
+         "signal 11 (SIGSEGV), code 2, address 0x10 while writing, stack overflow\n"},
+        {SIGBUS, FaultAccess::Unknown, false, "signal 7 (SIGBUS), code 2, address 0x10 while accessing\n"},
+        {SIGFPE, FaultAccess::Unknown, false, "signal 8 (SIGFPE), code 2, address 0x10\n"},
+        {SIGABRT, FaultAccess::Unknown, false, "signal 6 (SIGABRT), code 2\n"},
+    };
+    for (const auto& c : cases) {
+        FaultInfo info;
+        info.signal = c.signal;
+        info.code = 2;
+        info.address = 0x10;
+        info.access = c.access;
+        info.stack_overflow = c.overflow;
+        info.pc = 0xAB;
+        info.sp = 0xCD;
+        const fs::path path = root_ / "head.dmp";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        errno = EINTR;
+        EXPECT_TRUE(mf::platform::write_fault_dump(fd, info, nullptr, 0));
+        ::close(fd);
+        const std::string dump = read_text(path);
+        EXPECT_NE(dump.find(std::string(c.head) +
+                            "pc 0xAB, sp 0xCD\nframes of the faulting thread:\nmemory map:\n"),
+                  std::string::npos)
+            << dump.substr(0, 300);
+        EXPECT_NE(dump.find("[stack]"), std::string::npos) << "the memory map is copied";
+    }
+}
+
+// The helper thread writes at most 64 frames, whatever the caller offers.
+TEST_F(FaultDumpTest, TheHelperWritesAtMostSixtyFourFrames) {
+    const fs::path path = root_ / "deep.dmp";
+    std::array<uintptr_t, 80> frames{};  // zeros after the frames offered
+    for (size_t i = 0; i < 70; ++i)
+        frames[i] = 0x1000 + i;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Its own process: one dump helper per process.
+        mf::platform::start_fault_dump_helper(path);
+        mf::platform::FaultInfo info;
+        info.signal = SIGSEGV;
+        const auto outcome = mf::platform::request_fault_dump(info, frames.data(), 70, 20000);
+        ::_exit(outcome == mf::platform::DumpOutcome::Written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string dump = read_text(path);
+    EXPECT_NE(dump.find("  #63 0x103F  "), std::string::npos) << dump.substr(0, 500);
+    EXPECT_EQ(dump.find("  #64 "), std::string::npos);
 }
 
 class PanicHookTest : public diagb::ServiceDirTest {};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,13 @@ TEST(Memory, ProcessFiguresAreConsistent) {
     EXPECT_GE(after->working_set_bytes, before->working_set_bytes + (48u << 20));
     EXPECT_GE(after->private_bytes, before->private_bytes + (48u << 20));
     EXPECT_EQ(block[12345], 1);
+}
+
+TEST(Memory, AStaleInterruptionIsNoReasonToReadAgain) {
+    errno = EINTR;
+    EXPECT_TRUE(process_memory());
+    errno = EINTR;
+    EXPECT_TRUE(system_memory());
 }
 
 TEST(Memory, SystemFiguresAreConsistent) {

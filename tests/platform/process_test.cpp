@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scoped_env.h"
@@ -90,6 +93,44 @@ TEST(Process, TryWaitSeesARunningChildThenItsEnd) {
     ASSERT_TRUE(again && again->has_value());
     EXPECT_EQ((*again)->signal, SIGKILL);
     EXPECT_EQ(child->wait()->signal, SIGKILL);
+}
+
+TEST(Process, TryWaitReapsAFinishedChild) {
+    const std::vector<std::string> args = {"-c", "exit 7"};
+    auto child = spawn_process("/bin/sh", args);
+    ASSERT_TRUE(child) << child.error().chain();
+    std::optional<ProcessExit> end;
+    while (!end) {
+        auto r = child->try_wait();
+        ASSERT_TRUE(r) << r.error().chain();
+        end = *r;
+        if (!end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(end->code, 7);
+    EXPECT_EQ(child->wait()->code, 7);
+}
+
+// A moved-from handle holds no child: waiting on it is refused, never a wait on another process.
+TEST(Process, MovingAHandleLeavesNoChildBehind) {
+    const std::vector<std::string> args = {"-c", "exit 4"};
+    auto spawned = spawn_process("/bin/sh", args);
+    ASSERT_TRUE(spawned) << spawned.error().chain();
+    const pid_t pid = spawned->id();
+    ChildProcess first(std::move(*spawned));
+    EXPECT_EQ(spawned->id(), -1);
+    ChildProcess second;
+    second = std::move(first);
+    EXPECT_EQ(first.id(), -1);
+    EXPECT_EQ(second.id(), pid);
+    EXPECT_EQ(first.wait().error().chain(), "no child process to wait for");
+    EXPECT_EQ(first.try_wait().error().chain(), "no child process to wait for");
+    EXPECT_EQ(second.wait()->code, 4);
+}
+
+TEST(Process, OwnCommandLineIsTheArgumentsGiven) {
+    // A stale EINTR left by an earlier call is no reason to read again.
+    errno = EINTR;
+    EXPECT_EQ(own_command_line(), ::testing::internal::GetArgvs());
 }
 
 TEST(Process, StartFailuresAreErrors) {
