@@ -7,21 +7,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "glyph_span.h"
+
 namespace mf::cosmetics {
 namespace {
 
-// The span [lo, hi] of a glyph's boxes along an axis.
-std::pair<float, float> span(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {
-    float lo = 1e9f, hi = -1e9f;
-    for (const CosmeticBox& b : boxes) {
-        const float c = glm::dot(glm::vec3(b.transform[3]), axis);
-        const float half = 0.5f * std::abs(glm::dot(glm::vec3(b.transform[0]), axis)) +
-                           0.5f * std::abs(glm::dot(glm::vec3(b.transform[1]), axis));
-        lo = std::min(lo, c - half);
-        hi = std::max(hi, c + half);
-    }
-    return {lo, hi};
-}
+using testing::span;
 
 // The extent of a glyph's boxes along an axis.
 float extent(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {

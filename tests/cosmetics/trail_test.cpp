@@ -9,9 +9,12 @@
 #include <set>
 
 #include "cosmetics/aura.h"
+#include "glyph_span.h"
 
 namespace mf::cosmetics {
 namespace {
+
+using testing::span;
 
 AvatarSample moving(float t, glm::vec3 at, float speed) {
     AvatarSample s;
@@ -36,19 +39,6 @@ TrailHistory points(std::initializer_list<TrailPoint> list) {
     for (const TrailPoint& p : list)
         h.points.push_back(p);
     return h;
-}
-
-// The span [lo, hi] of a glyph's boxes along an axis.
-std::pair<float, float> span(const std::vector<CosmeticBox>& boxes, const glm::vec3& axis) {
-    float lo = 1e9f, hi = -1e9f;
-    for (const CosmeticBox& b : boxes) {
-        const float c = glm::dot(glm::vec3(b.transform[3]), axis);
-        const float half = 0.5f * std::abs(glm::dot(glm::vec3(b.transform[0]), axis)) +
-                           0.5f * std::abs(glm::dot(glm::vec3(b.transform[1]), axis));
-        lo = std::min(lo, c - half);
-        hi = std::max(hi, c + half);
-    }
-    return {lo, hi};
 }
 
 TEST(CosmeticTrail, SamplesOnlyWhileMoving) {

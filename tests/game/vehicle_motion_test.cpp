@@ -12,10 +12,13 @@
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game_test_world.h"
+#include "vehicle_entries.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
 namespace {
+
+using testing::entry_of;
 
 using testing::kAreaX;
 using testing::kAreaY;
@@ -23,12 +26,6 @@ using testing::kAreaZ;
 using world::Block;
 
 constexpr float kG = 18.4f;
-
-VehicleEntry entry_of(const std::string& json) {
-    auto read = load_vehicle_catalogue("[" + json + "]");
-    EXPECT_EQ(read.size(), 1u) << json;
-    return read.empty() ? VehicleEntry{} : read[0];
-}
 
 // A 4 × 2 × 1.5 car of 1200 kg with the catalogue's default stats: top speed 30, accel 4, brake
 // 8, grip 0.7, offroad 0.3, a 50 l tank using 0.1.

@@ -32,6 +32,7 @@
 #include "game_test_world.h"
 #include "models/posing.h"
 #include "models/shapes.h"
+#include "vehicle_entries.h"
 #include "world/gen/tree_layout.h"
 #include "world/gen/tree_pose.h"
 #include "world/stream/world.h"
@@ -39,16 +40,11 @@
 namespace mf::game {
 namespace {
 
+using testing::entry_of;
+
 using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
-
-// One entry read through the catalogue's own reader and normalisation.
-VehicleEntry entry_of(const std::string& json) {
-    auto read = load_vehicle_catalogue("[" + json + "]");
-    EXPECT_EQ(read.size(), 1u) << json;
-    return read.empty() ? VehicleEntry{} : read[0];
-}
 
 uint16_t index_of(std::string_view id) {
     const auto i = find_vehicle_entry(id);
