@@ -133,15 +133,17 @@ std::vector<std::string> process_arguments() {
 }
 
 std::string log_header_text(const LogHeader& h) {
-    return fmt::format(
+    std::string text = fmt::format(
         "==== Tovalin {} \u00b7 {} {} \u00b7 process {}{} ====\n"
         "OS: {}\n"
         "CPU: {} \u00b7 {} threads\n"
         "RAM: {} MiB, {} MiB free\n"
-        "Arguments: {}\n"
-        "Log: {}",
+        "Arguments: {}",
         program_version, h.date, h.time, h.pid, h.watched ? " (watched)" : "", h.os, h.cpu, h.threads,
-        h.ram_mib, h.free_mib, h.arguments, h.log);
+        h.ram_mib, h.free_mib, h.arguments);
+    // Without a log file the header goes to the standard error, where a "Log:" line would be empty.
+    if (!h.log.empty()) text += fmt::format("\nLog: {}", h.log);
+    return text;
 }
 
 void allocation_failure_abort(std::size_t size) {

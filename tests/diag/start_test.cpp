@@ -74,6 +74,9 @@ TEST(LogHeader, SixLinesWithTheWatchedSuffix) {
               "Log: <home>/Tovalin/logs/tovalin-20250314-093005-4242.log");
     h.watched = false;
     EXPECT_NE(log_header_text(h).find("process 4242 ====\n"), std::string::npos);
+    // With no log file the header ends on the arguments: no empty "Log:" line.
+    h.log.clear();
+    EXPECT_TRUE(log_header_text(h).ends_with("\nArguments: -")) << log_header_text(h);
 }
 
 class StartTest : public diagb::ServiceDirTest {
