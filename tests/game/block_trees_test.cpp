@@ -185,6 +185,59 @@ TEST_F(BlockTrees, OnlyFarBlocksMeetTheGround) {
     EXPECT_FALSE(body_point_block(body, still, w, {{2.0f, 0.5f, 0.0f}, 1}));
 }
 
+// A landed body lies still for 1.2 s before it breaks up; a crown of many leaves sheds
+// three leaf pieces for each of at most 28 sampled leaf blocks (every ninth block of the body).
+TEST_F(BlockTrees, ALandedBodyLiesStillThenShedsAtMost28LeafSprays) {
+    fill(w, TX - 4, TX + 4, Y + 7, Y + 10, Z - 4, Z + 4, Block::Leaves);
+    break_log(Y + 2);
+    ASSERT_EQ(g.hands.toppling.size(), 1u);
+    size_t sampled = 0;
+    const std::vector<ToppleBlock>& blocks = g.hands.toppling[0].blocks;
+    for (size_t j = 0; j < blocks.size(); j += 9)
+        if (blocks[j].block == world::block_id(Block::Leaves)) ++sampled;
+    ASSERT_GT(sampled, 28u) << "a crown with more leaf samples than the cap";
+    const auto step = [&] {
+        advance_toppling(g.hands.toppling, g.hands.loose_blocks, g.effects, g.events.sounds, g.clock, w);
+    };
+    int t = 0;
+    for (; t < 600 && !g.hands.toppling[0].landed; ++t)
+        step();
+    ASSERT_EQ(g.hands.toppling[0].landed, 1);
+    int still = 0;
+    for (; still < 100; ++still) {
+        g.effects.debris.clear();
+        step();
+        if (g.hands.toppling.empty()) break;
+    }
+    // Seventy-two steps of 1/60 s in f32 stay just short of 1.2: it breaks up on the 73rd.
+    EXPECT_EQ(still + 1, 73) << "ticks from landing to breaking up";
+    EXPECT_EQ(g.effects.debris.size(), 3u * 28u);
+}
+
+// The crash sounds at the point 0.55 of the way from the pivot to the body's farthest block.
+TEST_F(BlockTrees, TheCrashSoundsBetweenThePivotAndTheFarthestBlock) {
+    break_log(Y + 2);
+    ToppleBody& body = g.hands.toppling[0];
+    g.events.sounds.clear();
+    for (int t = 0; t < 600 && !cued("tree_crash"); ++t)
+        advance_toppling(g.hands.toppling, g.hands.loose_blocks, g.effects, g.events.sounds, g.clock, w);
+    ASSERT_TRUE(cued("tree_crash"));
+    const glm::vec4 q = turn_about(body.axis, body.angle);
+    glm::vec3 far = body.pivot;
+    float far2 = -1.0f;
+    for (const ToppleBlock& b : body.blocks)
+        if (glm::dot(b.offset, b.offset) > far2) {
+            far2 = glm::dot(b.offset, b.offset);
+            far = body.pivot + rotate_by(q, b.offset);
+        }
+    const auto crash = std::find_if(g.events.sounds.begin(), g.events.sounds.end(),
+                                    [](const SoundCue& c) { return c.name == "tree_crash"; });
+    const glm::vec3 expected = 0.45f * body.pivot + 0.55f * far;
+    EXPECT_NEAR(crash->position.x, expected.x, 1e-4f);
+    EXPECT_NEAR(crash->position.y, expected.y, 1e-4f);
+    EXPECT_NEAR(crash->position.z, expected.z, 1e-4f);
+}
+
 TEST(CellsAtLevel, KeepsTheCellsOfOneLayerInOrder) {
     const std::vector<world::BlockPos> cells = {{1, 5, 1}, {2, 4, 2}, {3, 5, 3}, {4, 6, 4}, {5, 5, 5}};
     const std::vector<const world::BlockPos*> five = cells_at_level(cells, 5);

@@ -8,17 +8,21 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "game/actions/aim.h"
 #include "game/actions/aim_lookups.h"
 #include "game/actions/falling_trees.h"
 #include "game/actions/felling.h"
 #include "game/assembly.h"
+#include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/stacks.h"
 #include "models/instances.h"
 #include "world/core/block.h"
+#include "world/gen/tree_pose.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
+#include "world/stream/tree_leaves.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -381,6 +385,117 @@ TEST(TreeFelling, TakingATreeFromASaplingLeavesNoTrace) {
     EXPECT_TRUE(world::tree_felled(w, 10, 10));
     EXPECT_FALSE(world::take_tree(w, 10, 10));
     EXPECT_TRUE(ws.trees.standing.empty());
+}
+
+// The chips of a chop are seeded by the tree's cell and the game time × 61: the same burst as one
+// thrown with that seed at the chop point.
+TEST(TreeFelling, AChopsChipsAreSeededByTheCellAndTheTime) {
+    Felling f(0.16f, Hatchet);
+    f.g.clock = 37.25f;
+    for (int tick = 1; tick <= 20 && f.chops() == 0; ++tick) {
+        f.g.effects.debris.clear();
+        f.g.clock += kTick;
+        advance_tree_felling(f.g, f.w, true);
+    }
+    ASSERT_EQ(f.chops(), 1u);
+    const auto chop = std::find_if(f.g.events.sounds.begin(), f.g.events.sounds.end(),
+                                   [](const SoundCue& c) { return c.name == "chop_wood"; });
+    const uint64_t seed = std::rotl(uint64_t(int64_t(f.tree.cell_z)), 17) ^ uint64_t(int64_t(f.tree.cell_x)) ^
+                          uint64_t(f.g.clock * 61.0f);
+    EffectsState expected;
+    const uint32_t chips = 3 + uint32_t(std::floor(3.0f * f.g.hands.felling.progress));
+    spawn_debris_burst(expected, chop->position, seed, {0.78f, 0.62f, 0.40f, 1.0f}, chips);
+    ASSERT_GE(f.g.effects.debris.size(), expected.debris.size());
+    for (size_t i = 0; i < expected.debris.size(); ++i) {
+        EXPECT_EQ(f.g.effects.debris[i].velocity, expected.debris[i].velocity) << i;
+        EXPECT_EQ(f.g.effects.debris[i].color, expected.debris[i].color) << i;
+    }
+}
+
+// Standing at the foot, the tree falls along the look; with no usable look it falls toward +x.
+TEST(TreeFelling, AtTheFootTheLookOrElsePlusXChoosesTheSide) {
+    const struct {
+        float yaw;
+        glm::vec2 d;
+    } cases[] = {{0.0f, {0.0f, -1.0f}}, {std::nanf(""), {1.0f, 0.0f}}};
+    for (const auto& c : cases) {
+        Felling f(0.3f, Hatchet);
+        f.g.player.position = {f.tree.x + 0.1f, f.tree.y, f.tree.z};
+        f.g.player.yaw = c.yaw;
+        f.g.player.pitch = 0.0f;
+        topple_tree(f.g.hands, f.g.player, f.g.events, f.g.effects, f.w, f.tree.cell_x, f.tree.cell_z);
+        ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
+        const FallingTree& t = f.g.hands.falling_trees[0];
+        const float rt = world::trunk_half_width(f.tree);
+        EXPECT_NEAR(t.pivot.x, f.tree.x + c.d.x * rt, 1e-5f) << c.yaw;
+        EXPECT_NEAR(t.pivot.z, f.tree.z + c.d.y * rt, 1e-5f) << c.yaw;
+        EXPECT_NEAR(t.axis.x, c.d.y, 1e-6f) << c.yaw;
+        EXPECT_NEAR(t.axis.z, -c.d.x, 1e-6f) << c.yaw;
+    }
+}
+
+// The contact points are the eight corners of each body box drawn toward the foot; in open air
+// the kept ones (high enough above the pivot) are symmetric about the foot in x and in z.
+TEST(TreeFelling, ContactPointsAreWholeCornerSets) {
+    Felling f(0.6f, Hatchet);
+    topple_tree(f.g.hands, f.g.player, f.g.events, f.g.effects, f.w, f.tree.cell_x, f.tree.cell_z);
+    ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
+    const FallingTree& t = f.g.hands.falling_trees[0];
+    ASSERT_GE(t.contacts.size(), 8u);
+    EXPECT_EQ(t.contacts.size() % 4, 0u) << "four corners at each kept height";
+    const auto has = [&](glm::vec3 p) {
+        return std::any_of(t.contacts.begin(), t.contacts.end(),
+                           [&](const glm::vec3& c) { return glm::distance(t.pivot + c, p) < 1e-4f; });
+    };
+    for (const glm::vec3& c : t.contacts) {
+        const glm::vec3 p = t.pivot + c;
+        EXPECT_GT(c.y, 1.5f);
+        EXPECT_TRUE(has({2.0f * f.tree.x - p.x, p.y, p.z})) << "mirrored in x";
+        EXPECT_TRUE(has({p.x, p.y, 2.0f * f.tree.z - p.z})) << "mirrored in z";
+    }
+}
+
+// A strike at a crown breaks the nearest leaf bone off with a rustle at its centre and six leaf
+// chips; an aimed block nearer than the leaves keeps them on.
+TEST(TreeFelling, AStrikeBreaksOneLeafBoneShortOfTheAimedBlock) {
+    world::World w = testing::make_test_world();
+    world::PlacedTree t;
+    t.cell_x = kAreaX;
+    t.cell_z = kAreaZ - 3;
+    t.x = kAreaX + 0.5f;
+    t.y = kAreaY + 1.0f;
+    t.z = kAreaZ - 2.5f;
+    t.species = 0;
+    world::state_of(w).trees.standing = {t};
+    const glm::vec3 eye{kAreaX + 0.5f, kAreaY + 2.6f, kAreaZ + 0.5f};
+    // Look up the tree until a leaf bone is the first thing on the ray.
+    AimRay ray{eye, {}};
+    std::optional<world::LeafHit> leaf;
+    for (float pitch = 0.0f; pitch < 1.5f && !leaf; pitch += 0.02f) {
+        ray.direction = {0.0f, std::sin(pitch), -std::cos(pitch)};
+        leaf = world::tree_leaves_ray_hit(w, {eye.x, eye.y, eye.z},
+                                          {ray.direction.x, ray.direction.y, ray.direction.z}, kReach);
+        const auto trunk = tree_trunk_hit(w, eye, ray.direction, kReach);
+        if (leaf && trunk && trunk->distance < leaf->t) leaf.reset();
+    }
+    ASSERT_TRUE(leaf);
+    Events events;
+    EffectsState effects;
+    AimRecord aim;
+    aim.target_kind = 2;
+    aim.distance = leaf->t * 0.5f;
+    EXPECT_FALSE(break_tree_leaves(aim, ray, events, effects, 3.0f, w)) << "the block is nearer";
+    aim.distance = leaf->t + 1.0f;
+    ASSERT_TRUE(break_tree_leaves(aim, ray, events, effects, 3.0f, w));
+    ASSERT_EQ(events.sounds.size(), 1u);
+    EXPECT_EQ(events.sounds[0].name, "break_foliage");
+    EXPECT_FLOAT_EQ(events.sounds[0].volume, 0.8f);
+    EXPECT_FLOAT_EQ(events.sounds[0].pitch, 1.0f);
+    ASSERT_EQ(effects.debris.size(), 6u);
+    for (const DebrisPiece& p : effects.debris)
+        EXPECT_EQ(p.color, (std::array<float, 4>{0.26f, 0.42f, 0.14f, 1.0f}));
+    const auto removed = world::removed_tree_bones(w, {t.cell_x, t.cell_z});
+    EXPECT_EQ(std::vector<uint64_t>(removed.begin(), removed.end()), std::vector<uint64_t>{leaf->bone});
 }
 
 }  // namespace
