@@ -73,6 +73,7 @@ TEST(WorldSession, SaveAndReopenALiveWorld) {
     ASSERT_TRUE(save_open_world(store, w, g, session));
     const Saved first = build_saved(w, g, session);
     EXPECT_EQ(first.player.fall_pose.size(), 130u);
+    EXPECT_EQ(first.floor, -60);  // the world's lowest block level, as every save writes it
     EXPECT_TRUE(read_world_meta(dir.path(), "4242"));
 
     auto loaded = load_world_save(store, kSeed);

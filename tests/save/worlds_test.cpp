@@ -160,6 +160,20 @@ TEST(WorldsList, RenameAndDelete) {
         {"   ", "Wilderness 42"},
         {std::string(60, 'a'), std::string(48, 'a')},
         {"\xc3\xa9t\xc3\xa9 " + std::string(50, 'x'), "\xc3\xa9t\xc3\xa9 " + std::string(44, 'x')},
+        // Every kind of white space goes from both ends: the controls from tab to carriage return,
+        // next line, no-break space, the ogham mark, the typographic spaces, the line and
+        // paragraph separators, narrow, mathematical and ideographic spaces.
+        {"\tHome\n", "Home"},
+        {"\x0b\x0cHome\r", "Home"},
+        {"\xc2\x85Home\xc2\xa0", "Home"},
+        {"\xe1\x9a\x80Home\xe2\x80\x80", "Home"},
+        {"\xe2\x80\x8aHome\xe2\x80\xa8", "Home"},
+        {"\xe2\x80\xa9Home\xe2\x80\xaf", "Home"},
+        {"\xe2\x81\x9fHome\xe3\x80\x80", "Home"},
+        // Inner spaces stay; a name ending in a letter keeps its last letter.
+        {"My  world", "My  world"},
+        {"Homes", "Homes"},
+        {std::string(48, 'b'), std::string(48, 'b')},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(rename_world(d, "42", c.typed));
