@@ -160,11 +160,12 @@ TEST(SoundBankRows, VariantsAndLookup) {
     for (size_t i = 0; i < a.rows.size(); ++i)
         EXPECT_EQ(find_row(a, a.rows[i].name), i) << a.rows[i].name;
     // A shorter name sorts before a longer one that starts with it.
-    const SoundBank chain = bank_of({"a", "ab", "abc", "abd", "b"});
-    for (size_t i = 0; i < chain.rows.size(); ++i)
-        EXPECT_EQ(find_row(chain, chain.rows[i].name), i) << chain.rows[i].name;
-    EXPECT_FALSE(find_row(chain, "abcd"));
-    EXPECT_FALSE(find_row(chain, ""));
+    for (const SoundBank& chain : {bank_of({"a", "ab", "abc"}), bank_of({"a", "ab", "abc", "abd", "b"})}) {
+        for (size_t i = 0; i < chain.rows.size(); ++i)
+            EXPECT_EQ(find_row(chain, chain.rows[i].name), i) << chain.rows[i].name;
+        EXPECT_FALSE(find_row(chain, "abcd"));
+        EXPECT_FALSE(find_row(chain, ""));
+    }
 }
 
 TEST(EmbeddedBank, EveryGeneratedSoundPassesTheReaderInByteOrder) {
