@@ -8,8 +8,11 @@
 
 #include "audio/sound_sites.h"
 #include "world/core/block.h"
+#include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/stream/world_state.h"
+#include "world/water/column.h"
 
 namespace mf::audio {
 namespace {
@@ -84,6 +87,109 @@ TEST(Ambience, RoofCaveDayNightFlightAndUnderWater) {
     in.gain = 0.42f;
     g = gains(mix_ambience(s, 65.0f, in));
     EXPECT_FLOAT_EQ(g["amb_lantern"], 0.36f * 0.42f);
+}
+
+TEST(Ambience, WindWeighsOtherLandRainColdAndHeight) {
+    AmbienceSurvey s = open_ground();
+    s.other = 0.5f;
+    AmbienceInput in;
+    in.rain = 0.5f;
+    in.cold = 0.5f;
+    EXPECT_NEAR(gains(mix_ambience(s, 65.0f, in))["amb_wind"], 0.17f + 0.115f + 0.06f + 0.08f, 1e-6f);
+    // 17 above the ground: H = 0.5.
+    EXPECT_NEAR(gains(mix_ambience(s, 64.0f + 2.0f + 15.0f, in))["amb_wind"], 0.425f + 0.115f, 1e-6f);
+}
+
+world::World ambience_world(uint64_t seed) {
+    return world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+}
+
+// The six surface weights come from nine columns at their own offsets and weights, and sum to 1;
+// the ground is the height of the listener's column. The places are chosen where the columns
+// one block beside each sample differ in class.
+TEST(AmbienceSurvey, SurfaceWeightsFromNineColumns) {
+    const world::World w = ambience_world(7003);
+    struct Sample {
+        int32_t dx, dz;
+        float weight;
+    };
+    const Sample samples[9] = {{0, 0, 1.0f / 3.0f},     {6, 0, 0.125f},          {-6, 0, 0.125f},
+                               {0, 6, 0.125f},          {0, -6, 0.125f},         {16, 12, 1.0f / 24.0f},
+                               {-16, 12, 1.0f / 24.0f}, {16, -12, 1.0f / 24.0f}, {-16, -12, 1.0f / 24.0f}};
+    const std::pair<int32_t, int32_t> places[] = {{4155, 4870}, {4460, 4575}, {4375, 4680}, {4010, 4905}};
+    for (const auto& [x, z] : places) {
+        float want[6] = {};
+        for (const Sample& k : samples)
+            want[std::min<int>(world::sample_column_cached(7003, x + k.dx, z + k.dz).terrain_class, 5)] +=
+                k.weight;
+        AmbienceSurvey s;
+        (void)select_ambience(s, w, {x + 0.5f, 80.0f, z + 0.5f}, {});
+        SCOPED_TRACE(::testing::Message() << x << ", " << z);
+        const float got[6] = {s.water, s.shore, s.river, s.meadow, s.forest, s.other};
+        for (int c = 0; c < 6; ++c)
+            EXPECT_NEAR(got[c], want[c], 1e-6f) << "class " << c;
+        EXPECT_NEAR(got[0] + got[1] + got[2] + got[3] + got[4] + got[5], 1.0f, 1e-6f);
+        EXPECT_EQ(s.ground, static_cast<float>(world::sample_column_cached(7003, x, z).height));
+    }
+}
+
+// Roof: 0.2 for each of the five columns over the listener whose blocks from one to ten above
+// hold one that is not open. Each column is roofed alone in turn, over a level and under an
+// eleventh block that never count.
+TEST(AmbienceSurvey, RoofCountsFiveColumnsOneToTenAbove) {
+    constexpr int32_t X = 4800, Y = 100, Z = 4800;
+    world::World w = ambience_world(7003);
+    const world::ChunkKey lo = world::chunk_key_of(X - 30, Z - 30), hi = world::chunk_key_of(X + 30, Z + 30);
+    for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+        for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+            state_of(w).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+    using B = world::Block;
+    const glm::vec3 ear{X + 0.5f, Y + 0.2f, Z + 0.5f};
+    const auto roof_now = [&] {
+        AmbienceSurvey s;
+        (void)select_ambience(s, w, ear, {});
+        return s.roof;
+    };
+    struct Roof {
+        int32_t dx, dz, at;  // the roof block's column and height above Y
+    };
+    const Roof columns[5] = {{0, 0, 10}, {-1, 0, 1}, {1, 0, 4}, {0, 1, 7}, {0, -1, 2}};
+    // Around all nine columns near the listener: a block level with it and one eleven above.
+    for (int32_t dx = -2; dx <= 2; ++dx)
+        for (int32_t dz = -2; dz <= 2; ++dz) {
+            world::put_block(w, {X + dx, Y, Z + dz}, B::Stone, 0);
+            world::put_block(w, {X + dx, Y + 11, Z + dz}, B::Stone, 0);
+        }
+    EXPECT_EQ(roof_now(), 0.0f);
+    for (const Roof& r : columns) {
+        world::put_block(w, {X + r.dx, Y + r.at, Z + r.dz}, B::Stone, 0);
+        EXPECT_FLOAT_EQ(roof_now(), 0.2f) << r.dx << ", " << r.dz;
+        world::put_block(w, {X + r.dx, Y + r.at, Z + r.dz}, B::Air, 0);
+    }
+    // The diagonal neighbours and those two away are not over the listener.
+    for (const auto& [dx, dz] : {std::pair{1, 1}, {-1, -1}, {2, 0}, {0, 2}, {-2, 0}, {0, -2}})
+        world::put_block(w, {X + dx, Y + 3, Z + dz}, B::Stone, 0);
+    EXPECT_EQ(roof_now(), 0.0f);
+    // Open blocks are looked through.
+    world::put_block(w, {X, Y + 1, Z}, B::Leaves, 0);
+    world::put_block(w, {X, Y + 2, Z}, B::Lantern, 0);
+    EXPECT_EQ(roof_now(), 0.0f);
+    world::put_block(w, {X, Y + 3, Z}, B::Planks, 0);
+    for (const Roof& r : columns)
+        world::put_block(w, {X + r.dx, Y + r.at, Z + r.dz}, B::Stone, 0);
+    EXPECT_FLOAT_EQ(roof_now(), 1.0f);
+}
+
+// A survey made for one world is made again at once in another.
+TEST(AmbienceSurvey, AnotherSeedSurveysAtOnce) {
+    const world::World first = ambience_world(7003), second = ambience_world(7004);
+    const glm::vec3 ear{4155.5f, 80.0f, 4870.5f};
+    AmbienceSurvey s;
+    (void)select_ambience(s, first, ear, {});
+    EXPECT_EQ(s.seed, 7003u);
+    (void)select_ambience(s, second, ear, {});
+    EXPECT_EQ(s.seed, 7004u);
+    EXPECT_EQ(s.ground, static_cast<float>(world::sample_column_cached(7004, 4155, 4870).height));
 }
 
 TEST(Ambience, LeavesAndLanternsAreNoRoof) {

@@ -12,7 +12,8 @@ namespace {
 using Bytes = std::vector<std::byte>;
 
 void put(Bytes& b, const char* tag) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::byte>(tag[i]));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::byte>(tag[i]));
 }
 void put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<std::byte>(v & 0xff));
@@ -28,7 +29,8 @@ void chunk(Bytes& b, const char* tag, const Bytes& body, std::optional<uint32_t>
     b.insert(b.end(), body.begin(), body.end());
     if (body.size() % 2) b.push_back(std::byte{0});
 }
-Bytes fmt_body(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t align, uint16_t bits, size_t size = 16) {
+Bytes fmt_body(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t align, uint16_t bits,
+               size_t size = 16) {
     Bytes f;
     put16(f, tag);
     put16(f, channels);
@@ -41,7 +43,8 @@ Bytes fmt_body(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t align, u
 }
 Bytes samples(std::initializer_list<int16_t> s) {
     Bytes b;
-    for (int16_t v : s) put16(b, static_cast<uint16_t>(v));
+    for (int16_t v : s)
+        put16(b, static_cast<uint16_t>(v));
     return b;
 }
 Bytes header() {
@@ -78,6 +81,8 @@ TEST(ReadWav, ReportsEachFaultWithItsText) {
     chunk(no_fmt, "data", two);
     Bytes no_data = header();
     chunk(no_data, "fmt ", mono);
+    Bytes empty_fmt_at_the_end = wav(mono, two);  // its header ends exactly at the end
+    chunk(empty_fmt_at_the_end, "fmt ", Bytes());
     struct Case {
         const char* what;
         Bytes bytes;
@@ -91,6 +96,7 @@ TEST(ReadWav, ReportsEachFaultWithItsText) {
         {"chunk past the end", overrun, "Truncated WAV chunk"},
         {"no fmt", no_fmt, "Missing audio format"},
         {"no data", no_data, "Missing audio data"},
+        {"empty fmt header at the end", empty_fmt_at_the_end, "Truncated audio format"},
         {"7999 Hz", wav(fmt_body(1, 1, 7999, 2, 16), two), "Expected mono/stereo PCM16 audio"},
         {"8 bit", wav(fmt_body(1, 1, 32000, 1, 8), two), "Expected mono/stereo PCM16 audio"},
         {"float", wav(fmt_body(3, 1, 32000, 2, 16), two), "Expected mono/stereo PCM16 audio"},
@@ -101,7 +107,8 @@ TEST(ReadWav, ReportsEachFaultWithItsText) {
         {"8000 Hz", wav(fmt_body(1, 1, 8000, 2, 16), two), "ok"},
         {"192000 Hz", wav(fmt_body(1, 1, 192000, 2, 16), two), "ok"},
     };
-    for (const Case& c : cases) EXPECT_EQ(error_of(c.bytes), c.error) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(error_of(c.bytes), c.error) << c.what;
 }
 
 TEST(ReadWav, SkipsOddChunksWithTheirPadAndTakesTheLastData) {
@@ -132,12 +139,14 @@ TEST(Pcm16, IgnoresATrailingOddByte) {
 
 SoundBank bank_of(std::initializer_list<const char*> names) {
     SoundBank bank;
-    for (const char* n : names) bank.rows.push_back({n, {0.0f, 0.0f}, 2, 1, 32000});
+    for (const char* n : names)
+        bank.rows.push_back({n, {0.0f, 0.0f}, 2, 1, 32000});
     return bank;
 }
 
 TEST(SoundBankRows, VariantsAndLookup) {
-    const SoundBank a = bank_of({"hit", "hit_2", "hit_3", "jump", "jump_2", "jump_4", "land", "land_2x", "zz"});
+    const SoundBank a =
+        bank_of({"hit", "hit_2", "hit_3", "jump", "jump_2", "jump_4", "land", "land_2x", "zz"});
     EXPECT_EQ(variant_count(a, 0), 3u);
     EXPECT_EQ(variant_count(a, 3), 2u);
     EXPECT_EQ(variant_count(a, 6), 1u);
@@ -148,6 +157,15 @@ TEST(SoundBankRows, VariantsAndLookup) {
     EXPECT_EQ(find_row(a, "hit"), 0u);
     EXPECT_FALSE(find_row(a, "hi"));
     EXPECT_FALSE(find_row(a, "jump_"));
+    for (size_t i = 0; i < a.rows.size(); ++i)
+        EXPECT_EQ(find_row(a, a.rows[i].name), i) << a.rows[i].name;
+    // A shorter name sorts before a longer one that starts with it.
+    for (const SoundBank& chain : {bank_of({"a", "ab", "abc"}), bank_of({"a", "ab", "abc", "abd", "b"})}) {
+        for (size_t i = 0; i < chain.rows.size(); ++i)
+            EXPECT_EQ(find_row(chain, chain.rows[i].name), i) << chain.rows[i].name;
+        EXPECT_FALSE(find_row(chain, "abcd"));
+        EXPECT_FALSE(find_row(chain, ""));
+    }
 }
 
 TEST(EmbeddedBank, EveryGeneratedSoundPassesTheReaderInByteOrder) {

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/sound_sites.h"
+#include "world/gen/sea_life.h"
+#include "world/relief/extreme_relief.h"
+#include "world/relief/extreme_relief_layout.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -166,7 +170,105 @@ TEST(PlaceLoops, AltitudeMoonWaterAndDuck) {
         }
         EXPECT_NEAR(gain_of("amb_waterfall"), c.waterfall, 1e-6f) << c.name;  // not scaled by e: not ours
         EXPECT_EQ(gain_of(""), none) << c.name;  // the duck entry is never requested
+        for (const LoopRequest& r : loops)
+            EXPECT_EQ(r.pitch, 0.0f) << c.name << ": " << r.name << " plays at its own pitch";
     }
+}
+
+// Each landmark kind at its centre (near = core = 1) and at 0.85 of its radius (near = 0.5,
+// core = 0); past 1.15 radii a landmark adds nothing.
+TEST(Landmarks, EachKindAtItsCentreAndPartWayOut) {
+    constexpr uint64_t seed = 7003;
+    ASSERT_TRUE(world::extreme_relief_allowed(seed));
+    const auto& features = world::extreme_relief_layout(seed).features;
+    ASSERT_GE(features.size(), 8u);
+    using K = world::ExtremeKind;
+    for (const world::ExtremeFeature& f : features) {
+        for (const float out : {0.0f, 0.85f, 1.2f}) {
+            const float near = out == 0.0f ? 1.0f : out == 0.85f ? 0.5f : 0.0f;
+            const float core = out == 0.0f ? 1.0f : 0.0f;
+            const float x = f.centre_x + out * f.radius, y = 60.0f, z = f.centre_z;
+            SCOPED_TRACE(::testing::Message() << "kind " << int(f.kind) << " at " << out << " radii");
+            const AmbienceLoops loops = landmark_ambience(seed, true, x, y, z);
+            const SiteLevels levels = sound_site_levels(seed, true, x, y, z);
+            AmbienceLoops want;
+            if (near > 0.0f) {
+                if (f.kind == K::TheAbyss) want.emplace_back("amb_abyss", 0.35f * near + 0.5f * core);
+                if (f.kind == K::Caldera) want.emplace_back("amb_caldera", 0.3f * near + 0.55f * core);
+                if (f.kind == K::SkyArches) want.emplace_back("amb_sea_arches", 0.45f * near);
+            }
+            const float canyon = f.kind == K::TitanTablelands || f.kind == K::GreatRift ? 0.5f * near
+                                 : f.kind == K::NeedleForest                            ? 0.32f * near
+                                                                                        : 0.0f;
+            float small = levels.small * 0.75f;
+            if (f.kind == K::CascadeTerraces) small = std::max(small, 0.55f * near);
+            want.emplace_back("amb_canyon_wind", canyon);
+            want.emplace_back("amb_waterfall_small", std::min(small, 0.85f));
+            want.emplace_back("amb_waterfall_giant", levels.giant * 0.95f);
+            want.emplace_back("amb_waterfall_crevasse", levels.crevasse * 0.8f);
+            want.emplace_back("", levels.duck);
+            ASSERT_EQ(loops.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i) {
+                EXPECT_EQ(loops[i].first, want[i].first);
+                EXPECT_NEAR(loops[i].second, want[i].second, 1e-4f) << want[i].first;
+            }
+        }
+    }
+}
+
+// Sea life sounds by nearness: full right at a plant, 0.62 of the gain under water as algae.
+TEST(SeaLife, NearnessIsFullAtAPlant) {
+    constexpr uint64_t seed = 7003;
+    std::optional<glm::vec3> plant;
+    for (int32_t t = 220; t < 240 && !plant; ++t)
+        for (const auto& piece : world::sea_life_of_tile(seed, t, t))
+            if (!piece.meadow) {
+                plant = glm::vec3(piece.position[0], piece.position[1], piece.position[2]);
+                break;
+            }
+    ASSERT_TRUE(plant);
+    PlaceAmbience state;
+    EXPECT_FLOAT_EQ(sea_life_nearness(state, seed, *plant), 1.0f);
+    // 20 blocks above the sea floor nothing is within 14.
+    EXPECT_EQ(sea_life_nearness(state, seed, *plant + glm::vec3(0.0f, 20.0f, 0.0f)), 0.0f);
+
+    const world::World w =
+        world::World::create(seed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    PlaceAmbience listener;
+    std::vector<LoopRequest> loops;
+    (void)update_place_ambience(listener, w, *plant, {1.0f / 60.0f, true, false, false, 0.5f}, loops);
+    float algae = -1.0f;
+    for (const LoopRequest& r : loops)
+        if (r.name == "amb_underwater_algae") algae = r.gain;
+    EXPECT_FLOAT_EQ(algae, 0.62f * 0.5f);
+}
+
+// Landmarks are worked out again after a move of more than 6, not at 6 exactly.
+TEST(PlaceLoops, RefreshedAfterAMoveOfMoreThanSix) {
+    const world::World w = pool_world(world::WorldKind::Biomes, false);
+    PlaceAmbience state;
+    std::vector<LoopRequest> loops;
+    const glm::vec3 start{kX + 0.5f, kY + 0.5f, kZ + 0.5f};
+    (void)update_place_ambience(state, w, start, {0.01f, false, false, false, 1.0f}, loops);
+    ASSERT_EQ(state.last, start);
+    ASSERT_FALSE(state.pending);
+    const glm::vec3 six = start + glm::vec3(6.0f, 0.0f, 0.0f);
+    (void)update_place_ambience(state, w, six, {0.01f, false, false, false, 1.0f}, loops);
+    EXPECT_EQ(state.last, start);
+    const glm::vec3 past = start + glm::vec3(6.0f, 0.0f, 0.25f);
+    (void)update_place_ambience(state, w, past, {0.01f, false, false, false, 1.0f}, loops);
+    EXPECT_EQ(state.last, past);
+}
+
+// The first lava attempt comes on the first frame even when that frame takes no time.
+TEST(LavaPops, FirstAttemptOnTheFirstFrameEvenAtZeroTime) {
+    const world::World w = pool_world(world::WorldKind::Biomes, true);
+    PlaceAmbience state;
+    std::vector<LoopRequest> loops;
+    const auto cue = update_place_ambience(state, w, {kX + 0.5f, kY + 0.2f, kZ + 0.5f},
+                                           {0.0f, false, false, true, 1.0f}, loops);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->name, "lava_pop");
 }
 
 }  // namespace
