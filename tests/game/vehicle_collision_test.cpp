@@ -13,6 +13,7 @@
 #include "game/records/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game_test_world.h"
+#include "vehicle_entries.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -22,11 +23,7 @@ using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
 
-VehicleEntry entry_of(const std::string& json) {
-    auto read = load_vehicle_catalogue("[" + json + "]");
-    EXPECT_EQ(read.size(), 1u) << json;
-    return read.empty() ? VehicleEntry{} : read[0];
-}
+using testing::entry_of;
 
 // A 4 × 2 body heading +x: its outline's ends lie 1.84 ahead and behind, its sides 0.9 out, and
 // its lowest ring of test points 0.35 up with a clearance of 0.3.
