@@ -47,6 +47,16 @@ TEST(Snapshot, PackTotals) {
     EXPECT_EQ(t.bars[1][2], Galleon);
 }
 
+// The six kinds before Grass are counted apart; Grass, the first kind after them, is listed.
+TEST(Snapshot, PackTotalsSplitTheCountedKindsFromTheListAtGrass) {
+    Storage s;
+    s.pockets[0].bar[0] = {Lantern, 2};
+    s.pockets[0].bar[1] = {Grass, 3};
+    const PackTotals t = pack_totals(s);
+    EXPECT_EQ(t.counts, (std::array<uint16_t, 6>{0, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(t.pack, (std::vector<Stack>{{Grass, 3}}));
+}
+
 // A hotbar as nine item kinds: each slot in order, the empty ones as the empty hand, whatever
 // the amounts.
 TEST(Snapshot, HotbarItemIdsKeepOrderAndGiveTheHandForEmptySlots) {
@@ -250,6 +260,10 @@ TEST(Snapshot, ASavedFallIsCheckedAndClamped) {
     restore_game(rebuilt, save, w);
     ASSERT_TRUE(rebuilt.avatar.fallen);
     EXPECT_EQ(rebuilt.avatar.fallen->cause.kind, FallCause::Impact);
+    // The fresh fall has no blow to follow: the body falls back along its own facing.
+    EXPECT_NEAR(std::remainder(rebuilt.avatar.fallen->heading - rebuilt.player.body_yaw, 2.0f * base::kPi),
+                0.0f, 1e-4f);
+    EXPECT_EQ(rebuilt.avatar.fallen->forward, 0);
     EXPECT_TRUE(rebuilt.events.sounds.empty());
     // A living player has no fall, whatever was saved.
     save.health = 0.5f;
@@ -715,7 +729,8 @@ TEST(Snapshot, OlderPackPairsNeverOverrideCountsOrWood) {
     const auto pair = [](Slot item, uint16_t amount) {
         return std::pair{static_cast<SavedSlot>(item), amount};
     };
-    save.pack = {pair(Sword, 5), pair(Log, 30), pair(Stone, 9), pair(Torch, 4), pair(kItemKinds, 7)};
+    save.pack = {pair(Sword, 5), pair(Log, 30),  pair(Stone, 9),     pair(Lantern, 6),
+                 pair(Grass, 3), pair(Torch, 4), pair(kItemKinds, 7)};
     save.bars = {};
     Game g;
     restore_game(g, save, w);
@@ -723,6 +738,8 @@ TEST(Snapshot, OlderPackPairsNeverOverrideCountsOrWood) {
     EXPECT_EQ(pack_count(p, Sword), 1);
     EXPECT_EQ(pack_count(p, Log), 2);
     EXPECT_EQ(pack_count(p, Stone), 0);
+    EXPECT_EQ(pack_count(p, Lantern), 0);  // the last of the six
+    EXPECT_EQ(pack_count(p, Grass), 3);    // the first kind a pair carries
     EXPECT_EQ(pack_count(p, Torch), 4);
 }
 
