@@ -264,5 +264,99 @@ TEST(Fire, HeatBurstTakesStandingFloraPropsWithinItsRadius) {
     EXPECT_EQ(state_of(w).sim.burnt, 1u);
 }
 
+// A burning cell reaches the flammable cells of the box from one below to two above it and one
+// to each side, the cell itself left out, and nothing further. Wheat (spread factor 1) beside a
+// burning log catches within the log's burn time at every offset of the box.
+TEST(Fire, SpreadsWithinTheBoxAroundTheCellOnly) {
+    struct Case {
+        std::array<int32_t, 3> offset;
+        bool catches;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, true},  {{-1, 0, 0}, true},  {{0, 0, 1}, true},  {{0, 0, -1}, true},  {{0, 1, 0}, true},
+        {{0, -1, 0}, true}, {{0, 2, 0}, true},   {{1, 1, -1}, true}, {{-1, -1, 1}, true}, {{1, 2, 1}, true},
+        {{2, 0, 0}, false}, {{0, 0, -2}, false}, {{0, 3, 0}, false}, {{0, -2, 0}, false},
+    };
+    // One log per case, on a grid of cells 10 blocks apart near the player.
+    const auto base = [](size_t k) {
+        return at(10 * static_cast<int32_t>(k % 4), 0, 10 * static_cast<int32_t>(k / 4) - 15);
+    };
+    World w = empty_world();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const BlockPos b = base(k);
+        put_block(w, b, Block::Log, 0);
+        put_block(w, {b.x + cases[k].offset[0], b.y + cases[k].offset[1], b.z + cases[k].offset[2]},
+                  Block::WheatRipe, 0);
+        ASSERT_TRUE(ignite_cell(w, b));
+        state_of(w).sim.fire.cells.at(b).burn_time = 1e6f;
+    }
+    burn_for(w, 20.0f);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const BlockPos b = base(k);
+        const BlockPos n{b.x + c.offset[0], b.y + c.offset[1], b.z + c.offset[2]};
+        const bool caught = block_at(w, n) != Block::WheatRipe || state_of(w).sim.fire.cells.contains(n);
+        EXPECT_EQ(caught, c.catches) << c.offset[0] << " " << c.offset[1] << " " << c.offset[2];
+    }
+}
+
+// A burning tree lights the ground at a distance r in [1, 3) from its position: never its own
+// cell, never more than three cells away, and as often on one side as on the other.
+TEST(Fire, BurningTreeLightsTheGroundOneToThreeBlocksAway) {
+    World w = empty_world();
+    for (int32_t dz = -5; dz <= 5; ++dz)
+        for (int32_t dx = -5; dx <= 5; ++dx)
+            put_block(w, at(dx, -1, dz), Block::Grass, 0);
+    FireState& fire = state_of(w).sim.fire;
+    fire.trees.push_back({{3, 4}, {kX + 0.5f, kY + 0.0f, kZ + 0.5f}, 0.0f});
+    std::vector<BlockPos> lit;
+    for (int cycle = 0; cycle < 400; ++cycle) {
+        fire.trees[0].timer = 0.0f;
+        advance_fire(w, kFireCycleSeconds, kPlayer, 0.0f);
+        // Taken out at once, so that the ground's own spread plays no part.
+        for (const auto& [cell, burning] : fire.cells)
+            lit.push_back(cell);
+        fire.cells.clear();
+    }
+    ASSERT_GT(lit.size(), 30u);
+    double sum_x = 0.0, sum_z = 0.0;
+    for (const BlockPos& p : lit) {
+        const int32_t dx = p.x - kX, dz = p.z - kZ;
+        EXPECT_EQ(p.y, kY - 1);
+        EXPECT_LE(std::abs(dx), 3) << dx << " " << dz;
+        EXPECT_LE(std::abs(dz), 3) << dx << " " << dz;
+        EXPECT_FALSE(dx == 0 && dz == 0);
+        sum_x += dx;
+        sum_z += dz;
+    }
+    EXPECT_LT(std::abs(sum_x / lit.size()), 0.5);
+    EXPECT_LT(std::abs(sum_z / lit.size()), 0.5);
+}
+
+// A burning tree's flames: a column of points 0.3 i + 0.15 spacings above its base, each of
+// size 0.5 g + 1.4 for strength g and phase the fractional part of 0.31 x + 0.27 i. A fresh
+// tree burns at the floor strength 0.2, a tree half through at full strength.
+TEST(Fire, BurningTreeFlamesFormAColumnOverItsBase) {
+    FireState fire;
+    fire.trees.push_back({{0, 0}, {10.0f, 64.0f, -3.0f}, 0.0f});
+    std::vector<FirePoint> points = fire_points_near(fire, {10.0f, 64.0f, -3.0f});
+    const TreeFireColumn column = burning_tree_column(fire.trees[0]);
+    ASSERT_EQ(points.size(), size_t(column.last - column.first + 1));
+    EXPECT_FLOAT_EQ(column.strength, 0.2f);
+    for (size_t k = 0; k < points.size(); ++k) {
+        const float i = float(column.first + int32_t(k));
+        EXPECT_FLOAT_EQ(points[k].position[1], 64.0f + (0.3f * i + 0.15f) * column.spacing);
+        EXPECT_FLOAT_EQ(points[k].position[0], 10.0f);
+        EXPECT_FLOAT_EQ(points[k].size, 0.5f * 0.2f + 1.4f);
+        EXPECT_FLOAT_EQ(points[k].strength, 0.2f);
+        const float b = 0.31f * 10.0f + 0.27f * i;
+        EXPECT_NEAR(points[k].phase, b - std::floor(b), 1e-5f) << i;
+    }
+    fire.trees[0].timer = 0.5f * kTreeBurnSeconds;
+    EXPECT_FLOAT_EQ(burning_tree_column(fire.trees[0]).strength, 1.0f);
+    // Points 120 blocks or more from the player are left out.
+    EXPECT_TRUE(fire_points_near(fire, {10.0f, 64.0f, 117.0f}).empty());
+}
+
 }  // namespace
 }  // namespace mf::world

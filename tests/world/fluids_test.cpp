@@ -182,6 +182,180 @@ TEST(Fluids, OpeningAWorldWakesNaturalFluidsBesideEveryEdit) {
     EXPECT_FALSE(scheduled.contains({6, 80, 6}));
 }
 
+// Steps one cell: it alone is due at the next step.
+void step_cell(World& w, const BlockPos& c, std::array<float, 3> viewer = {0.0f, 80.0f, 0.0f}) {
+    BlockUpdates& u = state_of(w).sim.block_updates;
+    u.due.clear();
+    u.scheduled.clear();
+    schedule_block_update(u, c, u.tick + 1);
+    tick_fluids(w, viewer, [] { return 0.0; });
+}
+
+TEST(Fluids, WakingACellSchedulesItAndItsSixFaceNeighbours) {
+    World w = moon_world();
+    const BlockPos c{0, 80, 0};
+    // Water in the cell, its six face neighbours and two diagonal ones; lava one further out.
+    const BlockPos faces[] = {{1, 80, 0}, {-1, 80, 0}, {0, 80, 1}, {0, 80, -1}, {0, 81, 0}, {0, 79, 0}};
+    put_block(w, c, Block::Water, 0);
+    for (const BlockPos& p : faces)
+        put_block(w, p, Block::Water, 0);
+    put_block(w, {1, 81, 0}, Block::Water, 0);
+    put_block(w, {0, 81, 1}, Block::Water, 0);
+    BlockUpdates& u = state_of(w).sim.block_updates;
+    u.tick = 100;
+    wake_fluids_around(w, c);
+    EXPECT_EQ(u.scheduled.size(), 7u);
+    EXPECT_EQ(u.scheduled.at(c), 105u);
+    for (const BlockPos& p : faces) {
+        ASSERT_TRUE(u.scheduled.contains(p)) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(u.scheduled.at(p), 105u);
+    }
+    // Lava waits 30 steps.
+    World l = moon_world();
+    put_block(l, {0, 81, 0}, Block::Lava, 0);
+    put_block(l, {0, 79, 0}, Block::Lava, 0);
+    state_of(l).sim.block_updates.tick = 100;
+    wake_fluids_around(l, c);
+    EXPECT_EQ(state_of(l).sim.block_updates.scheduled.size(), 2u);
+    EXPECT_EQ(state_of(l).sim.block_updates.scheduled.at({0, 81, 0}), 130u);
+    EXPECT_EQ(state_of(l).sim.block_updates.scheduled.at({0, 79, 0}), 130u);
+}
+
+// Lava with water on one of its four sides or above turns to Obsidian (a source); water below it
+// turns to Stone instead; water only diagonal to it does nothing.
+TEST(Fluids, LavaQuenchesOnEachSideAndAboveAndStonesTheWaterBelow) {
+    struct Case {
+        BlockPos water;
+        Block lava_becomes;
+        Block water_becomes;
+    };
+    const Case cases[] = {
+        {{1, 80, 0}, Block::Obsidian, Block::Water}, {{-1, 80, 0}, Block::Obsidian, Block::Water},
+        {{0, 80, 1}, Block::Obsidian, Block::Water}, {{0, 80, -1}, Block::Obsidian, Block::Water},
+        {{0, 81, 0}, Block::Obsidian, Block::Water}, {{0, 79, 0}, Block::Lava, Block::Stone},
+        {{1, 80, 1}, Block::Lava, Block::Water},
+    };
+    for (const Case& k : cases) {
+        World w = moon_world();
+        floor_at(w, 3);
+        put_block(w, {0, 80, 0}, Block::Lava, 0);
+        put_block(w, k.water, Block::Water, 0);
+        step_cell(w, {0, 80, 0});
+        EXPECT_EQ(block_at(w, {0, 80, 0}), k.lava_becomes)
+            << k.water.x << " " << k.water.y << " " << k.water.z;
+        EXPECT_EQ(block_at(w, k.water), k.water_becomes) << k.water.x << " " << k.water.y << " " << k.water.z;
+        const size_t quenched = k.lava_becomes == Block::Lava && k.water_becomes == Block::Water ? 0u : 1u;
+        EXPECT_EQ(state_of(w).sim.block_updates.quenched.size(), quenched);
+    }
+}
+
+// Flowing water between two sources becomes a source where it stands on solid ground or on a
+// water source; over air or flowing water it stays flowing, and one source is not enough.
+TEST(Fluids, FlowingWaterBetweenTwoSourcesBecomesASourceOnFirmGround) {
+    struct Case {
+        const char* what;
+        Block under;
+        uint8_t under_state;
+        bool second_source;
+        uint8_t level;
+    };
+    const Case cases[] = {
+        {"on stone", Block::Stone, 0, true, 0},
+        {"on a water source", Block::Water, 0, true, 0},
+        {"over flowing water", Block::Water, 0xF3, true, 1},
+        {"over air", Block::Air, 0, true, 1},
+        {"one source beside flowing water", Block::Stone, 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        World w = moon_world();
+        floor_at(w, 3);
+        put_block(w, {1, 80, 1}, Block::Stone, 0);
+        put_block(w, {1, 80, -1}, Block::Stone, 0);
+        put_block(w, {0, 80, 0}, Block::Water, 0);
+        put_block(w, {2, 80, 0}, Block::Water, c.second_source ? 0 : 0xF2);
+        put_block(w, {1, 79, 0}, c.under, c.under_state);
+        put_block(w, {1, 80, 0}, Block::Water, 0xF1);
+        step_cell(w, {1, 80, 0});
+        EXPECT_EQ(block_at(w, {1, 80, 0}), Block::Water) << c.what;
+        EXPECT_EQ(fluid_level(w, {1, 80, 0}), c.level) << c.what;
+    }
+}
+
+// A point is inside lava below the cell's floor plus its surface height: a full block for a
+// source and for falling lava (level 8), (8 − n) · 0.125 · 0.9 for levels 1..7.
+TEST(Fluids, PointInLavaFollowsTheSurfaceHeightOfItsLevel) {
+    struct Case {
+        uint8_t level;
+        float y;  // above the cell's floor
+        bool inside;
+    };
+    const Case cases[] = {
+        {0, 0.95f, true},  {0, 1.0f, false}, {8, 0.95f, true},  {8, 1.0f, false}, {1, 0.78f, true},
+        {1, 0.80f, false}, {4, 0.44f, true}, {4, 0.46f, false}, {7, 0.11f, true}, {7, 0.12f, false},
+    };
+    for (const Case& c : cases) {
+        World w = moon_world();
+        put_block(w, {3, 90, -2}, Block::Lava, c.level == 0 ? 0 : 0xF0 + c.level);
+        EXPECT_EQ(point_in_lava(w, {3.5f, 90.0f + c.y, -1.5f}), c.inside) << int(c.level) << " " << c.y;
+    }
+    World w = moon_world();
+    put_block(w, {3, 90, -2}, Block::Water, 0);
+    EXPECT_FALSE(point_in_lava(w, {3.5f, 90.5f, -1.5f}));
+}
+
+// A Biomes world far from the spawn, in chunks loaded empty: lava there sets fire to what is
+// around it.
+World biomes_world_far_out() {
+    World w = World::create(7002, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
+    for (int32_t cx = 199; cx <= 201; ++cx)
+        for (int32_t cz = 199; cz <= 201; ++cz)
+            state_of(w).loaded.try_emplace(ChunkKey{cx, cz}, ChunkKey{cx, cz});
+    return w;
+}
+
+// Lava lights the flammable blocks of the 3 × 4 × 3 box from one below to two above it: always
+// those straight beside, above and below it on the three lower layers, the others on a draw of
+// the world's generator below 0.5; nothing outside the box.
+TEST(Fluids, LavaLightsTheBoxAroundIt) {
+    World w = biomes_world_far_out();
+    const BlockPos c{4812, 100, 4812};
+    for (int32_t dy = -2; dy <= 3; ++dy)
+        for (int32_t dz = -2; dz <= 2; ++dz)
+            for (int32_t dx = -2; dx <= 2; ++dx)
+                put_block(w, {c.x + dx, c.y + dy, c.z + dz}, Block::Planks, 0);
+    put_block(w, c, Block::Lava, 0);
+    step_cell(w, c, {c.x + 0.5f, float(c.y), c.z + 0.5f});
+    const auto& burning = state_of(w).sim.fire.cells;
+    int drawn = 0;
+    for (int32_t dy = -2; dy <= 3; ++dy) {
+        for (int32_t dz = -2; dz <= 2; ++dz) {
+            for (int32_t dx = -2; dx <= 2; ++dx) {
+                if (dx == 0 && dy == 0 && dz == 0) continue;
+                const bool lit = burning.contains({c.x + dx, c.y + dy, c.z + dz});
+                const bool in_box = std::abs(dx) <= 1 && std::abs(dz) <= 1 && dy >= -1 && dy <= 2;
+                const bool always = in_box && dy != 2 && (dx == 0 || dz == 0);
+                if (!in_box) {
+                    EXPECT_FALSE(lit) << dx << " " << dy << " " << dz;
+                } else if (always) {
+                    EXPECT_TRUE(lit) << dx << " " << dy << " " << dz;
+                } else {
+                    drawn += lit;
+                }
+            }
+        }
+    }
+    // 21 cells of the box go by a draw each: some catch, not all.
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 21);
+    // The same lava on the Moon lights nothing.
+    World moon = moon_world();
+    for (int32_t dx = -1; dx <= 1; ++dx)
+        put_block(moon, {dx, 80, 0}, Block::Planks, 0);
+    put_block(moon, {0, 80, 0}, Block::Lava, 0);
+    step_cell(moon, {0, 80, 0});
+    EXPECT_TRUE(state_of(moon).sim.fire.cells.empty());
+}
+
 TEST(BurnProfile, TableRows) {
     EXPECT_EQ(burn_profile(Block::Stone).residue, kDoesNotBurn);
     EXPECT_EQ(burn_profile(Block::Water).residue, kDoesNotBurn);

@@ -18,6 +18,7 @@
 #include "surveys/waterfall_probe.h"
 #include "world/climate/islands.h"
 #include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
 #include "world/core/thread_modes.h"
 #include "world/core/vertex.h"
 #include "world/gen/crevasse_falls.h"
@@ -25,6 +26,8 @@
 #include "world/gen/waves.h"
 #include "world/mesh/waterfall_mesh.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/coast.h"
+#include "world/water/island_column.h"
 #include "world/water/waterfall_sites.h"
 
 namespace mf::world {
@@ -175,6 +178,17 @@ TEST(RiverPlan, ValleyRiverReachesTheSeaWithAMouthAndAFall) {
                             [](int32_t i) { return (static_cast<uint32_t>(i) & kWaterfallItem) != 0; }));
     EXPECT_EQ(net.cell_starts.size(), net.index_size * net.index_size + 1);
     EXPECT_EQ(net.cell_starts.back(), net.cell_items.size());
+    // A river rising on dry land starts at no lake.
+    EXPECT_EQ(trunk.start_lake, 0);
+    // Every segment is listed in the index cells of its ends, the cells on the grid's edge too.
+    for (std::size_t i = 0; i < net.segments.size(); ++i) {
+        const RiverSegment& s = net.segments[i];
+        for (const auto& [x, z] : {std::pair{s.a_x, s.a_z}, std::pair{s.b_x, s.b_z}}) {
+            if (x < net.origin_x || z < net.origin_z) continue;
+            const auto [first, last] = net.items_at(x, z);
+            EXPECT_NE(std::find(first, last, static_cast<int32_t>(i)), last) << i << " at " << x << " " << z;
+        }
+    }
 }
 
 TEST(RiverPlan, CourseLengthsFollowConfluencesAndStopOnCycles) {
@@ -682,6 +696,38 @@ TEST(SurveyRows, ZonePropDensities) {
 
 // Sampling work goes by whole rows: 10 rows on 4 threads are runs of 3 with a last run of 1; a
 // 10-pixel preview on its 8 bands is five runs of 2. Bins count lo <= v < hi.
+// The planner's ground height of a column: the island column as the river carver sees it, lifted
+// to the coast's cliff height only less than 90 blocks inland (where the cliff applies and is no
+// lower than the ground).
+TEST(RiverPlanningHelpers, PreRiverHeightTakesTheCliffLiftOnlyNearTheCoast) {
+    const uint64_t seed = 12345;
+    const ScopedThreadMode sampling(ThreadMode::RiverSampling);
+    int lifted = 0, beyond = 0;
+    for (const auto& [x0, z0] : {std::pair{-1400, -3700}, std::pair{3335, -3200}}) {
+        for (int32_t z = z0; z < z0 + 60; ++z) {
+            for (int32_t x = x0; x < x0 + 60; ++x) {
+                const float inland = island_at(seed, float(x), float(z)).land * 192.0f;
+                if (!(inland >= 80.0f && inland < 100.0f)) continue;
+                clear_recorded_river_height();
+                (void)island_column(seed, x, z);
+                const float d = take_recorded_river_height();
+                if (std::isnan(d) || d < 2.0f) continue;
+                const CliffHeight lift =
+                    coast_cliff_height(seed, float(x), float(z), inland, round_to_i32(d));
+                const bool applies = lift.raised && !(d > static_cast<float>(lift.height));
+                const bool near_coast = inland < 90.0f;
+                lifted += applies && near_coast;
+                beyond += applies && !near_coast;
+                const auto [ok, h] = pre_river_height(seed, x, z);
+                ASSERT_TRUE(ok);
+                EXPECT_EQ(h, applies && near_coast ? static_cast<float>(lift.height) : d) << x << " " << z;
+            }
+        }
+    }
+    EXPECT_GT(lifted, 10);
+    EXPECT_GT(beyond, 10);
+}
+
 TEST(RiverPlanningHelpers, RowRunsAndBins) {
     using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
     EXPECT_EQ(row_runs(10, 4), (Runs{{0, 3}, {3, 3}, {6, 3}, {9, 1}}));
