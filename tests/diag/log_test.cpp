@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -211,9 +212,64 @@ TEST(Utf8Lossy, ReplacesInvalidSequences) {
         {"\xE2\x82", "\xEF\xBF\xBD"},                              // cut sequence: one replacement
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},  // the first two-byte lead
+        {"\xC1\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},
+        {"\xE0\x9F\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong three bytes
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(utf8_lossy(c.in), c.out);
+        EXPECT_EQ(utf8_lossy(c.in), c.out) << ::testing::PrintToString(std::string(c.in));
+    // A sequence cut by the end of a view is cut, whatever the buffer holds after it.
+    const std::string_view whole = "\xC3\xA9\xE2\x82\xAC";
+    EXPECT_EQ(utf8_lossy(whole.substr(0, 1)), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8_lossy(whole.substr(2, 2)), "\xEF\xBF\xBD");
+}
+
+// The crash line's time is the local time of day, to the second.
+TEST_F(LogFileTest, CrashLineTimeIsTheLocalTimeOfDay) {
+    const fs::path file = root_ / "time.log";
+    ASSERT_TRUE(open_log(file));
+    const auto local_seconds = [](std::time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    };
+    const std::time_t before = std::time(nullptr);
+    write_crash_line("when");
+    const std::time_t after = std::time(nullptr);
+    const std::string text = diagb::read_text(file);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(\[(\d\d):(\d\d):(\d\d)\.\d{3}\] \[CRASH\] when\n)")))
+        << text;
+    const int at = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+    const int lo = local_seconds(before), hi = local_seconds(after);
+    EXPECT_TRUE(lo <= hi ? at >= lo && at <= hi : at >= lo || at <= hi)
+        << at << " not in " << lo << ".." << hi;
+}
+
+// A log made longer by another writer is counted by its real length at the next 1 MiB step.
+TEST_F(LogFileTest, CountResyncsWithTheFileAtEachMebibyte) {
+    const fs::path file = root_ / "resync.log";
+    ASSERT_TRUE(open_log(file));
+    fs::resize_file(file, 3u << 20);
+    test_hooks::set_log_bytes_written((1u << 20) - 2);
+    write_log_capped("abcd\n");
+    EXPECT_EQ(test_hooks::log_bytes_written(), 3u << 20);
+}
+
+// Opening another log closes the one before.
+TEST_F(LogFileTest, AnotherLogClosesTheFirst) {
+    const fs::path first = root_ / "first.log", second = root_ / "second.log";
+    ASSERT_TRUE(open_log(first));
+    ASSERT_TRUE(open_log(second));
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        EXPECT_NE(fs::read_symlink(e.path(), ec), first) << e.path();
+    }
+    write_log_capped("to the second\n");
+    EXPECT_EQ(diagb::read_text(second), "to the second\n");
 }
 
 }  // namespace

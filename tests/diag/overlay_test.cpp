@@ -243,6 +243,41 @@ TEST(DebugOverlay, FollowsItsInputs) {
              };
          },
          "Sun height", "-67°"},
+        {"weather past the table", [](I& in, S&, T&) { in.clock.weather = 9; }, "Weather", "snowy"},
+        // Sky light: 15 − covering blocks, scaled by the sun from 0.1 below the horizon to 0.3 above.
+        {"sun at 0.1",
+         [](I& in, S&, T&) {
+             in.planet_curvature = [](std::array<float, 3>) {
+                 return std::array<float, 3>{0.0f, 0.1f, 0.0f};
+             };
+         },
+         "Sky light", "8/15 · open sky"},
+        {"sun at 0.1 height",
+         [](I& in, S&, T&) {
+             in.planet_curvature = [](std::array<float, 3>) {
+                 return std::array<float, 3>{0.0f, 0.1f, 0.0f};
+             };
+         },
+         "Sun height", "6°"},
+        {"sun at 0.3, four blocks over",
+         [](I& in, S&, T&) {
+             in.solid_above = 4;
+             in.planet_curvature = [](std::array<float, 3>) {
+                 return std::array<float, 3>{0.0f, 0.3f, 0.0f};
+             };
+         },
+         "Sky light", "11/15 · covered"},
+        {"sun at -0.1",
+         [](I& in, S&, T&) {
+             in.planet_curvature = [](std::array<float, 3>) {
+                 return std::array<float, 3>{0.0f, -0.1f, 0.0f};
+             };
+         },
+         "Sky light", "0/15 · open sky"},
+        {"untranslated biome with a capital", [](I& in, S&, T&) { in.place.biome = "Tall-peaks"; }, "Biome",
+         "Tall peaks"},
+        {"untranslated biome with a digit", [](I& in, S&, T&) { in.place.biome = "9-lakes"; }, "Biome",
+         "9 lakes"},
         {"no target", [](I& in, S&, T&) { in.target_block.reset(); }, "Block", "10 64 -4"},
         {"creature without health", [](I& in, S&, T&) { in.target_creature->health.reset(); }, "Creature",
          "Fox"},
