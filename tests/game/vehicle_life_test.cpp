@@ -13,15 +13,12 @@
 #include "game/records/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicles_state.h"
+#include "vehicle_entries.h"
 
 namespace mf::game {
 namespace {
 
-VehicleEntry entry_of(const std::string& json) {
-    auto read = load_vehicle_catalogue("[" + json + "]");
-    EXPECT_EQ(read.size(), 1u) << json;
-    return read.empty() ? VehicleEntry{} : read[0];
-}
+using testing::entry_of;
 
 std::optional<Part> part_of(const std::vector<Part>& parts, VehiclePartKind kind, uint8_t index = 0) {
     const auto it = std::find_if(parts.begin(), parts.end(),
