@@ -437,21 +437,26 @@ TEST(TreeFelling, AtTheFootTheLookOrElsePlusXChoosesTheSide) {
 // The contact points are the eight corners of each body box drawn toward the foot; in open air
 // the kept ones (high enough above the pivot) are symmetric about the foot in x and in z.
 TEST(TreeFelling, ContactPointsAreWholeCornerSets) {
-    Felling f(0.6f, Hatchet);
-    topple_tree(f.g.hands, f.g.player, f.g.events, f.g.effects, f.w, f.tree.cell_x, f.tree.cell_z);
-    ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
-    const FallingTree& t = f.g.hands.falling_trees[0];
-    ASSERT_GE(t.contacts.size(), 8u);
-    EXPECT_EQ(t.contacts.size() % 4, 0u) << "four corners at each kept height";
-    const auto has = [&](glm::vec3 p) {
-        return std::any_of(t.contacts.begin(), t.contacts.end(),
-                           [&](const glm::vec3& c) { return glm::distance(t.pivot + c, p) < 1e-4f; });
-    };
-    for (const glm::vec3& c : t.contacts) {
-        const glm::vec3 p = t.pivot + c;
-        EXPECT_GT(c.y, 1.5f);
-        EXPECT_TRUE(has({2.0f * f.tree.x - p.x, p.y, p.z})) << "mirrored in x";
-        EXPECT_TRUE(has({p.x, p.y, 2.0f * f.tree.z - p.z})) << "mirrored in z";
+    for (const float rt : {0.6f, 4.0f}) {
+        SCOPED_TRACE(rt);
+        Felling f(rt, Hatchet);
+        topple_tree(f.g.hands, f.g.player, f.g.events, f.g.effects, f.w, f.tree.cell_x, f.tree.cell_z);
+        ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
+        const FallingTree& t = f.g.hands.falling_trees[0];
+        ASSERT_GE(t.contacts.size(), 8u);
+        EXPECT_EQ(t.contacts.size() % 4, 0u) << "four corners at each kept height";
+        const auto has = [&](glm::vec3 p) {
+            return std::any_of(t.contacts.begin(), t.contacts.end(),
+                               [&](const glm::vec3& c) { return glm::distance(t.pivot + c, p) < 1e-4f; });
+        };
+        for (const glm::vec3& c : t.contacts) {
+            const glm::vec3 p = t.pivot + c;
+            EXPECT_GT(c.y, 1.5f);
+            EXPECT_TRUE(has({2.0f * f.tree.x - p.x, p.y, p.z})) << "mirrored in x";
+            EXPECT_TRUE(has({p.x, p.y, 2.0f * f.tree.z - p.z})) << "mirrored in z";
+        }
+        // A tall tree keeps the top of its trunk and both faces of its crown: three heights.
+        if (rt > 1.0f) EXPECT_EQ(t.contacts.size(), 12u);
     }
 }
 
@@ -496,6 +501,32 @@ TEST(TreeFelling, AStrikeBreaksOneLeafBoneShortOfTheAimedBlock) {
         EXPECT_EQ(p.color, (std::array<float, 4>{0.26f, 0.42f, 0.14f, 1.0f}));
     const auto removed = world::removed_tree_bones(w, {t.cell_x, t.cell_z});
     EXPECT_EQ(std::vector<uint64_t>(removed.begin(), removed.end()), std::vector<uint64_t>{leaf->bone});
+}
+
+// Toppling: the roots come up with a sound at the foot, the wood breaks at the pivot and the
+// crack sounds 1.5 above it.
+TEST(TreeFelling, ATopplingTreeSoundsAtItsFootAndPivot) {
+    Felling f(0.3f, Hatchet);
+    topple_tree(f.g.hands, f.g.player, f.g.events, f.g.effects, f.w, f.tree.cell_x, f.tree.cell_z);
+    ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
+    const glm::vec3 pivot = f.g.hands.falling_trees[0].pivot;
+    const struct {
+        std::string_view name;
+        glm::vec3 at;
+        float volume, pitch;
+    } cues[] = {
+        {"uproot_roots", {f.tree.x, f.tree.y + 0.15f, f.tree.z}, 0.8f, 1.0f},
+        {"break_wood", pivot, 0.9f, 0.55f},
+        {"tree_crack", pivot + glm::vec3(0.0f, 1.5f, 0.0f), 0.85f, 1.0f},
+    };
+    for (const auto& c : cues) {
+        const auto cue = std::find_if(f.g.events.sounds.begin(), f.g.events.sounds.end(),
+                                      [&](const SoundCue& s) { return s.name == c.name; });
+        ASSERT_NE(cue, f.g.events.sounds.end()) << c.name;
+        EXPECT_LT(glm::distance(cue->position, c.at), 1e-4f) << c.name;
+        EXPECT_FLOAT_EQ(cue->volume, c.volume) << c.name;
+        EXPECT_FLOAT_EQ(cue->pitch, c.pitch) << c.name;
+    }
 }
 
 }  // namespace
