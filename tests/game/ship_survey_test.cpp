@@ -53,6 +53,13 @@ TEST(ShipSurveyLane, TheSearchTakesTheFirstBearingAndRadiusWhoseStripIsDeep) {
     lane = find_deep_lane(&fake_ground, 0, {0.0f, 3.0f, 0.0f}, 200.0f);
     ASSERT_TRUE(lane);
     EXPECT_NEAR(lane->x, 260.0f, 1e-3f);
+    // Land 120 behind or 40 ahead lies outside the strip.
+    for (const std::pair<int32_t, int32_t> outside : {std::pair{200, -120}, std::pair{200, 40}}) {
+        g_land = {outside};
+        lane = find_deep_lane(&fake_ground, 0, {0.0f, 3.0f, 0.0f}, 200.0f);
+        ASSERT_TRUE(lane);
+        EXPECT_NEAR(lane->x, 200.0f, 1e-3f) << outside.second;
+    }
     // Land 30 ahead (k = −3) of each radius of bearing 0: the next bearing, 22.5° toward +z.
     g_land = {{200, 30}, {260, 30}, {340, 30}};
     lane = find_deep_lane(&fake_ground, 0, {0.0f, 3.0f, 0.0f}, 200.0f);

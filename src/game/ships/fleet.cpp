@@ -68,6 +68,8 @@ void log_entry(ShipsState& ships, std::string_view what, glm::vec3 at) {
     base::log("[ships] fleet: {} at {:.0f} {:.0f} {:.0f}", what, at.x, at.y, at.z);
 }
 
+}  // namespace
+
 std::optional<std::pair<int32_t, int32_t>> fleet_town(uint64_t seed, int32_t x0, int32_t z0) {
     static constexpr std::array<std::array<int32_t, 2>, 5> kProbes = {
         {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
@@ -124,8 +126,6 @@ void place_wreck(ShipsState& ships, const world::World& world, uint64_t seed, co
     ships.ships.push_back(std::move(s));
     (void)world;
 }
-
-}  // namespace
 
 uint64_t fleet_hash(uint64_t seed, int32_t cx, int32_t cz, uint64_t s) {
     uint64_t base = static_cast<uint64_t>(static_cast<int64_t>(cx)) * 0x9e3779b97f4a7c15ull ^ seed ^

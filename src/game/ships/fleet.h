@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/records/world_objects.h"
@@ -35,6 +37,13 @@ uint64_t fleet_hash(uint64_t seed, int32_t cx, int32_t cz, uint64_t s);
 // its ground heights and land-class flags.
 std::vector<ShoreSite> shore_sites(int32_t cx, int32_t cz, std::span<const int32_t> heights,
                                    std::span<const uint8_t> marked);
+// The town point that counts for the cell whose origin is (x0, z0): the first town of the five
+// probe points that lies within 60 blocks west or north of the cell and 60 east or south of it.
+std::optional<std::pair<int32_t, int32_t>> fleet_town(uint64_t seed, int32_t x0, int32_t z0);
+// Runs a derelict of `kind` aground on the land seen from the site, its looks drawn from `w`; nothing
+// when no land lies within 24 blocks or a vessel is too near.
+void place_wreck(ShipsState& ships, const world::World& world, uint64_t seed, const ShoreSite& site,
+                 saved::ShipKind kind, uint64_t w);
 // Places the vessels of a surveyed cell.
 void populate_fleet_cell(ShipsState& ships, const world::World& world, int32_t cx, int32_t cz,
                          std::span<const int32_t> heights, std::span<const uint8_t> marked);
