@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -138,6 +140,133 @@ TEST(Crevasses, SamplesAlongTheAxisKeepTheirRules) {
     }
     EXPECT_GT(opening, 100);
     EXPECT_GT(boulders + bridges, 0);
+}
+
+// Every crevasse's floor by its kind, from its lowest rim sample: a great main crevasse 0.8 of its
+// depth below it (never below −56), a side crack as much but at least 8 above its main's floor, a
+// small crevasse 0.75 of its depth below it (never below 5).
+TEST(Crevasses, FloorsLieTheirShareOfTheDepthBelowTheLowestRim) {
+    int cracks = 0;
+    for (const Found& f : surviving_tiles(kCrevasseSeed)) {
+        const Crevasse& m = f.tile.main;
+        const auto [main_floor, main_rim] = crevasse_floor(m, kCrevasseSeed, m);
+        if (m.great) {
+            EXPECT_EQ(main_floor, std::max(main_rim - static_cast<int32_t>(std::floor(0.8f * m.depth)), -56));
+        } else {
+            EXPECT_EQ(main_floor, std::max(main_rim - static_cast<int32_t>(std::floor(0.75f * m.depth)), 5));
+        }
+        for (const auto& c : f.tile.cracks) {
+            if (!c) continue;
+            ++cracks;
+            const auto [floor, rim] = crevasse_floor(*c, kCrevasseSeed, m);
+            EXPECT_EQ(floor,
+                      std::max(main_floor + 8, rim - static_cast<int32_t>(std::floor(0.8f * c->depth))));
+        }
+    }
+    EXPECT_GT(cracks, 2);
+}
+
+// What a column reads of the crevasse it lies in, by the crevasse's own numbers: the chosen entry
+// of the 25 tiles around (the opening before the rim, then the lower crack number, then the
+// smaller distance), its offsets from the meandering axis over the noisy local half-width, the
+// cut depth along its length, and the ledges and ramps of its walls.
+struct Chosen {
+    Crevasse f;
+    Crevasse main;
+    float along = 0.0f, u = 0.0f, lat = 0.0f, r = 0.0f, e = 0.0f;
+};
+
+std::optional<Chosen> choose_crevasse(uint64_t seed, int32_t x, int32_t z) {
+    const int32_t tx = static_cast<int32_t>(std::floor(x / 448.0f)),
+                  tz = static_cast<int32_t>(std::floor(z / 448.0f));
+    std::optional<Chosen> best;
+    for (int32_t dz = -2; dz <= 2; ++dz) {
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+            const auto tile = crevasse_tile(seed, tx + dx, tz + dz);
+            if (!tile) continue;
+            std::vector<Crevasse> entries{tile->main};
+            for (const auto& c : tile->cracks)
+                if (c) entries.push_back(*c);
+            for (const Crevasse& f : entries) {
+                const float qx = x + 0.5f - f.centre_x, qz = z + 0.5f - f.centre_z;
+                if (std::hypot(qx, qz) > 0.5f * f.length + 1.2f * f.half_width + f.meander_amp + 1.5f + 50.0f)
+                    continue;
+                const float along = qx * f.dir_x + qz * f.dir_z;
+                const float u = 2.0f * along / f.length;
+                if (std::fabs(u) >= 1.0f) continue;
+                const float lat = qx * -f.dir_z + qz * f.dir_x - crevasse_meander(f, along);
+                const float w = std::max(std::sqrt(1.0f - u * u) * f.half_width *
+                                             (0.82f + 0.36f * value_noise(f.hash ^ 3, x / 3.3f, z / 3.3f)),
+                                         0.8f);
+                const float r = std::fabs(lat) / w, e = std::fabs(lat) - w;
+                if (r >= 2.2f && e >= 4.0f) continue;
+                const Chosen c{f, tile->main, along, u, lat, r, e};
+                if (!best) {
+                    best = c;
+                    continue;
+                }
+                const bool in = r < 1.0f, best_in = best->r < 1.0f;
+                if ((in && !best_in) || (in == best_in && f.crack < best->f.crack) ||
+                    (in == best_in && f.crack == best->f.crack && r < best->r))
+                    best = c;
+            }
+        }
+    }
+    return best;
+}
+
+TEST(Crevasses, ColumnSamplesFollowTheirCrevasse) {
+    int ramps = 0, ledges = 0, samples = 0;
+    for (const Found& found : surviving_tiles(kCrevasseSeed)) {
+        for (const Crevasse& c : parts(found.tile)) {
+            for (float t = -0.5f * c.length; t <= 0.5f * c.length; t += 9.0f) {
+                const auto [px, pz] = crevasse_axis_point(c, t);
+                for (int32_t side = -12; side <= 12; side += 3) {
+                    const auto x = static_cast<int32_t>(std::floor(px - c.dir_z * static_cast<float>(side)));
+                    const auto z = static_cast<int32_t>(std::floor(pz + c.dir_x * static_cast<float>(side)));
+                    const auto s = crevasse_at(kCrevasseSeed, x, z, Biome{BiomeKind::River, 0});
+                    const auto want = choose_crevasse(kCrevasseSeed, x, z);
+                    ASSERT_EQ(s.has_value(), want.has_value()) << x << " " << z;
+                    if (!s) continue;
+                    ++samples;
+                    const Crevasse& f = want->f;
+                    ASSERT_EQ(s->crevasse.hash, f.hash) << x << " " << z;
+                    EXPECT_NEAR(s->rel_offset, want->r, 1e-4f) << x << " " << z;
+                    EXPECT_NEAR(s->edge_offset, want->e, 1e-3f) << x << " " << z;
+                    const float ends = std::clamp((1.0f - std::fabs(want->u)) / 0.35f, 0.0f, 1.0f);
+                    EXPECT_NEAR(s->cut_depth,
+                                f.depth *
+                                    (0.85f + 0.3f * value_noise(f.hash ^ 4, want->along / 40.0f, 0.5f)) *
+                                    (ends * ends * (3.0f - 2.0f * ends)),
+                                1e-3f);
+                    float ledge = 1.0f, ramp = 1.0f;
+                    if (f.great) {
+                        const float sigma = want->lat >= 0.0f ? 1.0f : -1.0f;
+                        const uint64_t hs = f.hash ^ static_cast<uint64_t>(static_cast<int64_t>(sigma));
+                        if (value_noise(hs ^ 5, want->along / 90.0f, 0.5f) > 0.42f)
+                            ledge = 0.35f + 0.35f * value_noise(f.hash ^ 6, want->along / 60.0f, sigma);
+                        ramp = ledge;
+                        if (value_noise(hs ^ 7, want->along / 90.0f, 0.5f) > 0.3f && f.half_width >= 7.0f) {
+                            const float g =
+                                0.37f * sigma + want->along * sigma / (2.6f * std::min(f.depth, 90.0f));
+                            ramp = 0.08f + 0.88f * (g - std::floor(g));
+                            ledge = std::max(ledge, ramp);
+                            ++ramps;
+                        }
+                    } else if (value_noise(f.hash ^ 5, want->along / 45.0f, 0.5f) > 0.55f) {
+                        ledge = ramp = 0.3f + 0.3f * value_noise(f.hash ^ 6, want->along / 30.0f, 0.5f);
+                    }
+                    ledges += ledge < 1.0f;
+                    EXPECT_NEAR(s->ledge_factor, ledge, 1e-4f) << x << " " << z;
+                    EXPECT_NEAR(s->ramp_factor, ramp, 1e-4f) << x << " " << z;
+                    EXPECT_EQ(s->floor, crevasse_floor(f, kCrevasseSeed, want->main).first);
+                }
+            }
+        }
+    }
+    EXPECT_GT(samples, 1000);
+    EXPECT_GT(ramps, 100);
+    EXPECT_GT(ledges, 100);
 }
 
 TEST(Crevasses, OptionsThreadsAndBadPositions) {

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "base/num.h"
 #include "base/panic.h"
+#include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column_generator.h"
 #include "world/gen/island_cells.h"
+#include "world/relief/extreme_relief.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/forest_density.h"
+#include "world/water/island_column.h"
+#include "world/water/island_landmarks.h"
 #include "world/water/island_links.h"
 
 namespace mf::world {
@@ -304,6 +311,149 @@ TEST_F(LinkFixture, GridNamingAMissingChannelEndsTheThread) {
     list_everywhere(table, 3);
     Column c = ground(0);
     EXPECT_THROW(apply_link_table(table, kSeed, 0, 0, c), mf::Panic);
+}
+
+// A causeway's surface across its width, column by column, as its noise and shoulder give it: the
+// crest base + 0.8 (n1 − 0.5), half-width (0.85 + 0.3 n2) · width, the shoulder falling 1.6 a
+// block beyond it above level 9 (0.55 below), roughened by 0.6 (n3 − 0.5); the top block Gravel
+// on the centre line, then Grass with one layer of soil, then MossyStone (Sand below the crest
+// level 9, with grass only on most columns well inside).
+TEST_F(LinkFixture, CausewaySurfaceFollowsItsCrestAndShoulders) {
+    for (const float base : {14.0f, 7.0f}) {
+        LinkTable table;
+        table.links.push_back(straight_link(LinkKind::Causeway, base, 0.0f, 5.0f));
+        list_everywhere(table, 0);
+        const uint64_t ls = kSeed ^ 77;
+        int grass = 0;
+        for (int32_t x = -60; x <= 40; x += 20) {
+            for (int32_t z = -12; z <= 12; ++z) {
+                const float px = x + 0.5f, pz = z + 0.5f, j = std::fabs(pz - 0.5f);
+                const float crest = base + 0.8f * (value_noise(ls ^ 1, px / 23.0f, pz / 23.0f) - 0.5f);
+                const float hw = (0.85f + 0.3f * value_noise(ls ^ 2, px / 31.0f, pz / 31.0f)) * 5.0f;
+                const float slope = crest > 9.0f ? 1.6f : 0.55f;
+                const int32_t k = round_to_i32(crest - std::max(j - hw, 0.0f) * slope +
+                                               0.6f * (value_noise(ls ^ 3, px / 4.0f, pz / 4.0f) - 0.5f));
+                const Column c = apply(table, ground(-10, BiomeKind::Ocean), x, z);
+                if (k < -3) {
+                    EXPECT_EQ(c.height, -10) << x << " " << z;
+                    continue;
+                }
+                EXPECT_EQ(c.height, k) << base << ": " << x << " " << z;
+                if (crest > 9.0f) {
+                    const Block top = j < 1.4f ? Block::Gravel : j < hw ? Block::Grass : Block::MossyStone;
+                    EXPECT_EQ(c.surface, top) << x << " " << z;
+                    EXPECT_EQ(c.soil_depth, top == Block::Grass ? 1 : 0) << x << " " << z;
+                } else {
+                    EXPECT_EQ(c.soil_depth, c.surface == Block::Grass ? 1 : 0) << x << " " << z;
+                    if (c.surface == Block::Grass) {
+                        ++grass;
+                        EXPECT_GE(k, 5);
+                        EXPECT_GE(j, 1.4f);
+                        EXPECT_LT(j, hw - 1.5f);
+                    } else if (k < 5 || j >= 1.4f) {
+                        EXPECT_EQ(c.surface, Block::Sand) << x << " " << z;
+                    }
+                }
+            }
+        }
+        if (base < 9.0f) {
+            EXPECT_GT(grass, 0);
+        }
+    }
+}
+
+// An arch's deck: at s along the link, q = (2s − 1)², half-width (1 + 0.5 q²) · width, deck level
+// base + (1 − q) · rise, its top round(deck − 1.4 (J / hw)² + 0.8 (n − 0.5)) and its underside
+// round(deck − (4.5 + 7 q²)).
+TEST_F(LinkFixture, ArchDeckRisesToItsMiddle) {
+    LinkTable table;
+    table.links.push_back(straight_link(LinkKind::Arch, 10.0f, 10.0f, 6.0f));
+    list_everywhere(table, 0);
+    const uint64_t ls = kSeed ^ 77;
+    int spans = 0;
+    for (int32_t x = -95; x <= 95; x += 7) {
+        for (const int32_t z : {0, 2, 4}) {
+            const float px = x + 0.5f, pz = z + 0.5f, j = std::fabs(pz - 0.5f);
+            const float s = (px + 100.0f) / 200.0f;
+            const float q = (2.0f * s - 1.0f) * (2.0f * s - 1.0f);
+            const float hw = (1.0f + 0.5f * q * q) * 6.0f;
+            if (j >= hw) continue;
+            const float deck = 10.0f + (1.0f - q) * 10.0f;
+            const int32_t top = round_to_i32(deck - 1.4f * (j / hw) * (j / hw) +
+                                             0.8f * (value_noise(ls ^ 4, px / 3.0f, pz / 3.0f) - 0.5f));
+            const int32_t under = round_to_i32(deck - (4.5f + 7.0f * q * q));
+            const Column c = apply(table, ground(-20), x, z);
+            EXPECT_EQ(c.height, top) << x << " " << z;
+            ASSERT_EQ(c.gap.present, under + 20 >= 2) << x << " " << z;
+            if (c.gap.present) {
+                EXPECT_EQ(c.gap.gap_top, under) << x << " " << z;
+                ++spans;
+            }
+        }
+    }
+    EXPECT_GT(spans, 40);
+}
+
+// A ridge's path is the band J < 3.4 about its centre line: a tall ridge is tunnelled under the
+// path and closed beyond it; exactly 3.4 off the line lies outside.
+TEST_F(LinkFixture, RidgePathEndsAtThreePointFourFromTheLine) {
+    LinkTable table;
+    IslandLink ridge = straight_link(LinkKind::Ridge, 10.0f, 30.0f, 8.0f);
+    ridge.start_z = -2.9f;  // the column z = 0 lies exactly 3.4 from the line, z = −1 2.4 from it
+    table.links.push_back(ridge);
+    list_everywhere(table, 0);
+    const Column on_path = apply(table, ground(0), -1, -1);
+    ASSERT_TRUE(on_path.gap.present);
+    EXPECT_EQ(on_path.gap.gap_bottom, 10);
+    const Column off_path = apply(table, ground(0), -1, 0);
+    EXPECT_FALSE(off_path.gap.present);
+    EXPECT_GT(off_path.height, 19);
+}
+
+TEST(LinkTables, BoxesGoIntoEveryCellOf256BlocksTheyTouch) {
+    LinkTable table;
+    insert_box_into_link_cells(table, 7, 256.0f, 0.0f, 512.0f, 10.0f);
+    insert_box_into_link_cells(table, 8, -0.5f, 255.0f, -0.25f, 257.0f);
+    insert_box_into_link_cells(table, 9, 300.0f, 10.0f, 10.0f, 20.0f);  // an empty range adds nothing
+    const std::vector<uint16_t> seven{7}, eight{8};
+    ASSERT_EQ(table.grid.size(), 4u);
+    EXPECT_EQ(table.grid.at(link_cell_key(1, 0)), seven);
+    EXPECT_EQ(table.grid.at(link_cell_key(2, 0)), seven);
+    EXPECT_EQ(table.grid.at(link_cell_key(-1, 0)), eight);
+    EXPECT_EQ(table.grid.at(link_cell_key(-1, 1)), eight);
+}
+
+// An outlet channel runs from its feature along its ray: from 0.45 of the feature's radius out
+// to 14 beyond the first sample (every 4 blocks from 0.4 of the radius) that lies at level 1 or
+// lower in the ocean past 0.8 of the radius, once the ray has met ground of level 8 or more.
+TEST(LinkTables, OutletChannelsEndAtTheirRaysFirstSea) {
+    const uint64_t seed = 0x15'2000;
+    const std::shared_ptr<const LinkTable> table = link_table_of_seed(seed);
+    ASSERT_FALSE(table->channels.empty());
+    for (const LinkChannel& ch : table->channels) {
+        const ExtremeFeature* f = landmark_at(seed, ch.feature_x, ch.feature_z);
+        ASSERT_NE(f, nullptr);
+        const float r = f->radius;
+        std::optional<float> end;
+        bool high = false;
+        for (float t = 0.4f * r; t < 1100.0f && !end; t += 4.0f) {
+            const Column c =
+                finish_island_column(seed, base::floor_to<int32_t>(ch.feature_x + ch.direction_x * t),
+                                     base::floor_to<int32_t>(ch.feature_z + ch.direction_z * t));
+            if (!high) {
+                high = c.height >= 8;
+                continue;
+            }
+            if (c.height <= 1 && c.biome.kind == BiomeKind::Ocean && t > 0.8f * r) end = t;
+        }
+        ASSERT_TRUE(end.has_value());
+        EXPECT_NEAR(ch.start_x, ch.feature_x + ch.direction_x * 0.45f * r, 1e-3f);
+        EXPECT_NEAR(ch.start_z, ch.feature_z + ch.direction_z * 0.45f * r, 1e-3f);
+        EXPECT_NEAR(ch.end_x, ch.feature_x + ch.direction_x * (*end + 14.0f), 1e-3f);
+        EXPECT_NEAR(ch.end_z, ch.feature_z + ch.direction_z * (*end + 14.0f), 1e-3f);
+        EXPECT_GE(ch.half_width, 6.0f);
+        EXPECT_LT(ch.half_width, 8.0f);
+    }
 }
 
 TEST(LinkTables, OneSharedTablePerSeed) {
