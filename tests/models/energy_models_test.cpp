@@ -222,5 +222,188 @@ TEST(EnergyDrawing, BoxWeaponsPlaceTheirPartsByLengthAndClass) {
     EXPECT_NEAR(centre_of(parts[4]).y, 0.055f + 1.05f * h, 1e-6f);
 }
 
+// One box of a recipe: size, centre, tint and material.
+struct RecipeBox {
+    glm::vec3 size, at, tint;
+    uint32_t material;
+};
+
+void expect_boxes(const std::vector<PosedPart>& parts, const std::vector<RecipeBox>& want,
+                  const std::string& what) {
+    ASSERT_EQ(parts.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const PosedPart& p = parts[i];
+        const glm::vec3 size{glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])),
+                             glm::length(glm::vec3(p.model[2]))};
+        SCOPED_TRACE(::testing::Message() << what << " box " << i);
+        EXPECT_NEAR(glm::length(size - want[i].size), 0.0f, 1e-5f)
+            << size.x << " " << size.y << " " << size.z;
+        const glm::vec3 c = centre_of(p);
+        EXPECT_NEAR(glm::length(c - want[i].at), 0.0f, 1e-5f) << c.x << " " << c.y << " " << c.z;
+        EXPECT_NEAR(glm::length(glm::vec3(p.tint) - want[i].tint), 0.0f, 1e-5f);
+        EXPECT_EQ(p.tint.w, 1.0f);
+        EXPECT_EQ(p.packed_material, want[i].material);
+        EXPECT_EQ(p.shape, 0);
+    }
+}
+
+const glm::vec3 kGripBlack{0.025f, 0.027f, 0.03f}, kGunmetal{0.09f, 0.095f, 0.11f},
+    kSteel{0.55f, 0.57f, 0.6f};
+
+// Every gadget without a baked model, box by box as its recipe lists them.
+TEST(EnergyDrawing, GadgetRecipesBoxByBox) {
+    using G = EnergyGadget;
+    const RecipeBox grip{{0.035f, 0.11f, 0.045f}, {0.0f, 0.0f, 0.02f}, kGripBlack, 0};
+    const RecipeBox body{{0.07f, 0.07f, 0.22f}, {0.0f, 0.09f, -0.06f}, kGunmetal, 0};
+    const glm::vec3 red{0.75f, 0.05f, 0.04f};
+    const auto pack = [](glm::vec3 nozzle) {
+        return std::vector<RecipeBox>{
+            {{0.18f, 0.24f, 0.1f}, {0.0f, 0.12f, 0.05f}, kGunmetal, 0},
+            {{0.06f, 0.2f, 0.06f}, {-0.06f, 0.08f, 0.12f}, kSteel, 0},
+            {{0.05f, 0.03f, 0.05f}, {-0.06f, -0.03f, 0.12f}, nozzle, 41},
+            {{0.06f, 0.2f, 0.06f}, {0.06f, 0.08f, 0.12f}, kSteel, 0},
+            {{0.05f, 0.03f, 0.05f}, {0.06f, -0.03f, 0.12f}, nozzle, 41},
+        };
+    };
+    std::vector<RecipeBox> glider = pack({2.0f, 1.2f, 0.3f});
+    glider.push_back({{0.5f, 0.02f, 0.12f}, {0.0f, 0.24f, 0.05f}, {0.9f, 0.45f, 0.1f}, 0});
+    std::vector<RecipeBox> boots;
+    for (const float s : {-1.0f, 1.0f}) {
+        boots.push_back({{0.08f, 0.14f, 0.1f}, {0.06f * s, 0.05f, 0.0f}, kGunmetal, 0});
+        boots.push_back({{0.08f, 0.04f, 0.18f}, {0.06f * s, 0.0f, -0.04f}, kGripBlack, 0});
+        boots.push_back({{0.07f, 0.01f, 0.16f}, {0.06f * s, -0.025f, -0.04f}, {0.5f, 1.25f, 2.5f}, 41});
+    }
+    std::vector<RecipeBox> scanner = {grip, body};
+    for (const float x : {-0.03f, 0.03f}) {
+        scanner.push_back({{0.045f, 0.045f, 0.1f}, {x, 0.09f, -0.14f}, kGripBlack, 0});
+        scanner.push_back({{0.035f, 0.035f, 0.004f}, {x, 0.09f, -0.192f}, {0.5f, 2.0f, 0.7f}, 41});
+    }
+    std::vector<RecipeBox> drone = {{{0.12f, 0.05f, 0.12f}, {0.0f, 0.08f, -0.05f}, kSteel, 0}};
+    for (const auto& [x, z] : {std::pair{-0.1f, -0.15f}, {0.1f, -0.15f}, {-0.1f, 0.05f}, {0.1f, 0.05f}})
+        drone.push_back({{0.08f, 0.01f, 0.08f}, {x, 0.1f, z}, kGripBlack, 0});
+    drone.push_back({{0.025f, 0.025f, 0.025f}, {0.0f, 0.06f, -0.115f}, {0.9f, 2.85f, 3.0f}, 41});
+    const std::pair<G, std::vector<RecipeBox>> recipes[] = {
+        {G::GrappleHook,
+         {grip,
+          body,
+          {{0.03f, 0.03f, 0.05f}, {0.0f, 0.09f, -0.18f}, kSteel, 0},
+          {{0.012f, 0.012f, 0.04f}, {0.03f, 0.09f, -0.21f}, kSteel, 0},
+          {{0.012f, 0.012f, 0.04f}, {-0.015f, 0.11598f, -0.21f}, kSteel, 0},
+          {{0.012f, 0.012f, 0.04f}, {-0.015f, 0.06402f, -0.21f}, kSteel, 0},
+          {{0.02f, 0.06f, 0.06f}, {0.045f, 0.08f, -0.04f}, {0.4f, 0.3f, 0.15f}, 0}}},
+        {G::Teleporter,
+         {grip, body, {{0.06f, 0.06f, 0.02f}, {0.0f, 0.09f, -0.18f}, {1.65f, 0.45f, 3.0f}, 41}}},
+        {G::TeleportPad,
+         {{{0.3f, 0.04f, 0.3f}, {0.0f, 0.0f, -0.05f}, kGunmetal, 0},
+          {{0.22f, 0.012f, 0.22f}, {0.0f, 0.025f, -0.05f}, {0.25f, 2.125f, 2.5f}, 41}}},
+        {G::Jetpack, pack({2.0f, 0.9f, 0.16f})},
+        {G::Glider, glider},
+        {G::GravityBoots, boots},
+        {G::ShieldGenerator,
+         {grip,
+          body,
+          {{0.16f, 0.16f, 0.02f}, {0.0f, 0.09f, -0.16f}, kGunmetal, 0},
+          {{0.12f, 0.12f, 0.01f}, {0.0f, 0.09f, -0.18f}, {0.5f, 1.3f, 2.0f}, 41}}},
+        {G::Scanner, scanner},
+        {G::MagnetGun,
+         {grip,
+          body,
+          {{0.025f, 0.06f, 0.06f}, {-0.035f, 0.09f, -0.2f}, red, 0},
+          {{0.025f, 0.06f, 0.06f}, {0.035f, 0.09f, -0.2f}, red, 0},
+          {{0.095f, 0.06f, 0.025f}, {0.0f, 0.09f, -0.16f}, red, 0}}},
+        {G::PortalGun,
+         {grip,
+          body,
+          {{0.075f, 0.075f, 0.22f}, {0.0f, 0.09f, -0.06f}, {0.8f, 0.82f, 0.85f}, 0},
+          {{0.04f, 0.04f, 0.04f}, {0.0f, 0.09f, -0.18f}, {0.3f, 1.2f, 3.0f}, 41},
+          {{0.03f, 0.03f, 0.03f}, {0.0f, 0.09f, 0.06f}, {3.0f, 1.05f, 0.15f}, 41}}},
+        {G::Drone, drone},
+    };
+    for (const auto& [gadget, want] : recipes) {
+        EnergyLook look;
+        look.gadget = gadget;
+        std::vector<PosedPart> parts;
+        draw_energy_weapon(look, glm::mat4(1.0f), parts);
+        expect_boxes(parts, want, "gadget " + std::to_string(int(gadget)));
+    }
+}
+
+// Energy weapons from boxes: the shared boxes, then each family's parts, then the stock, for a
+// weapon of one metre (L = 1) of a light class (h = 0.075).
+TEST(EnergyDrawing, WeaponFamiliesBoxByBox) {
+    const float L = 1.0f, h = 0.075f, yb = 0.055f + h / 2.0f, ya = 0.055f + 0.6f * h, zm = 0.08f - 0.88f * L;
+    const glm::vec3 rgb{1.0f, 0.5f, 0.25f};
+    const glm::vec3 frost{0.75f, 0.85f, 0.95f}, copper{0.55f, 0.3f, 0.12f};
+    std::vector<std::vector<RecipeBox>> family(10);
+    for (int k = 0; k < 4; ++k)
+        family[0].push_back({{0.06f, 0.012f, 0.012f},
+                             {0.0f, 0.055f + 1.05f * h, 0.11f + 0.035f * float(k) - 0.5f * L},
+                             1.6f * rgb,
+                             41});
+    family[0].push_back({{0.04f, 0.04f, 0.04f}, {0.0f, ya, zm}, 3.0f * rgb, 41});
+    family[1] = {{{0.045f, 0.045f, 0.228f * L}, {0.0f, ya, 0.08f - 0.728f * L}, kGripBlack, 0},
+                 {{0.02f, 0.03f, 0.06f}, {0.0f, 0.055f + 1.1f * h, 0.02f + 0.12f * L}, kGripBlack, 0},
+                 {{0.03f, 0.03f, 0.03f}, {0.0f, ya, zm}, 3.0f * rgb, 41}};
+    family[2] = {{glm::vec3(1.15f * h), {0.0f, yb, 0.13f - 0.5f * L}, 2.5f * rgb, 41},
+                 {{0.06f, 0.06f, 0.03f}, {0.0f, ya, zm}, kGunmetal, 0}};
+    family[3] = {
+        {{0.012f, 0.035f, 0.38f * L}, {-0.022f, ya, 0.08f - 0.69f * L}, kSteel, 0},
+        {{0.012f, 0.035f, 0.38f * L}, {0.022f, ya, 0.08f - 0.69f * L}, kSteel, 0},
+        {{0.02f, 0.01f, 0.38f * L}, {0.0f, ya, 0.08f - 0.69f * L}, 2.5f * rgb, 41},
+        {{0.025f, 0.025f, 0.31f * L}, {0.0f, 0.055f + 1.25f * h, 0.08f - 0.128f * L}, kGripBlack, 0}};
+    for (int k = 0; k < 5; ++k)
+        family[4].push_back(
+            {{0.05f, 0.05f, 0.01f}, {0.0f, ya, 0.11f + 0.03f * float(k) - 0.88f * L}, copper, 0});
+    family[4].push_back({{0.045f, 0.045f, 0.045f}, {0.0f, ya, 0.06f - 0.88f * L}, 3.0f * rgb, 41});
+    family[5] = {{{0.09f, 0.09f, 0.025f}, {0.0f, ya, 0.13f - 0.88f * L}, 2.4f * rgb, 41},
+                 {{0.05f, 0.05f, 0.04f}, {0.0f, ya, zm}, kGripBlack, 0}};
+    family[6] = {{{0.1f, 0.1f, 0.012f}, {0.0f, ya, zm}, kSteel, 0},
+                 {{0.03f, 0.03f, 0.03f}, {0.0f, ya, 0.07f - 0.88f * L}, 3.0f * rgb, 41},
+                 {{0.02f, 0.8f * h, 0.05f}, {-0.035f, yb, 0.03f + 0.12f * L}, {0.3f, 1.4f, 0.2f}, 41}};
+    family[7] = {{{0.03f, 0.03f, 0.434f * L}, {-0.04f, yb - 0.01f, 0.08f - 0.19f * L}, frost, 0},
+                 {{0.03f, 0.03f, 0.434f * L}, {0.04f, yb - 0.01f, 0.08f - 0.19f * L}, frost, 0},
+                 {{0.05f, 0.05f, 0.03f}, {0.0f, ya, zm}, 2.0f * rgb, 41}};
+    const float gz = 0.1f - 0.88f * L;
+    family[8] = {{{0.015f, 0.015f, 0.07f}, {0.045f, ya, gz}, kGripBlack, 0},
+                 {{0.015f, 0.015f, 0.07f}, {-0.0225f, ya + 0.03897f, gz}, kGripBlack, 0},
+                 {{0.015f, 0.015f, 0.07f}, {-0.0225f, ya - 0.03897f, gz}, kGripBlack, 0},
+                 {glm::vec3(0.035f), {0.0f, ya, 0.06f - 0.88f * L}, {0.01f, 0.0f, 0.02f}, 41},
+                 {{0.07f, 0.07f, 0.01f}, {0.0f, ya, 0.13f - 0.88f * L}, 2.0f * rgb, 41}};
+    family[9] = {{{0.08f, 0.035f, 0.03f}, {0.0f, ya, zm}, kGunmetal, 0}};
+    for (const float x : {-0.025f, 0.0f, 0.025f})
+        family[9].push_back({glm::vec3(0.012f), {x, ya, 0.064f - 0.88f * L}, 3.0f * rgb, 41});
+    family[9].push_back({{0.04f, 0.03f, 0.08f}, {0.0f, 0.015f + 0.6f * h, 0.16f - 0.88f * L}, kGripBlack, 0});
+    for (uint8_t f = 0; f < 10; ++f) {
+        for (const bool stocked : {false, true}) {
+            std::vector<RecipeBox> want = {
+                {{0.035f, 0.11f, 0.045f}, {0.0f, 0.0f, 0.02f}, kGripBlack, 0},
+                {{0.055f, h, 0.62f * L}, {0.0f, yb, 0.08f - 0.19f * L}, kGunmetal, 0},
+                {{0.03f, 0.03f, 0.38f * L}, {0.0f, ya, 0.08f - 0.69f * L}, kGunmetal, 0},
+                {{0.012f, 0.45f * h, 0.186f * L}, {0.03f, yb, 0.08f - 0.159f * L}, 2.2f * rgb, 41},
+            };
+            want.insert(want.end(), family[f].begin(), family[f].end());
+            if (stocked)
+                want.push_back(
+                    {{0.04f, 0.9f * h, 0.18f}, {0.0f, yb - 0.01f, 0.17f + 0.12f * L}, kGripBlack, 0});
+            EnergyLook look;
+            look.family = f;
+            look.stocked = stocked;
+            look.units = 16.0f;
+            look.rgb = rgb;
+            std::vector<PosedPart> parts;
+            draw_energy_weapon(look, glm::mat4(1.0f), parts);
+            expect_boxes(parts, want, "family " + std::to_string(f) + (stocked ? " stocked" : ""));
+        }
+    }
+    // The second tier's body is steel.
+    EnergyLook tier2;
+    tier2.tier = 2;
+    tier2.units = 16.0f;
+    std::vector<PosedPart> parts;
+    draw_energy_weapon(tier2, glm::mat4(1.0f), parts);
+    ASSERT_GT(parts.size(), 1u);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[1].tint) - kSteel), 0.0f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace mf::models

@@ -338,5 +338,78 @@ TEST(Gear, HaftsRunUpTheHandsAxisAndBlocksSitAheadOfTheFist) {
     EXPECT_NEAR(block[0].tint.r, 0.0f, 1e-6f);
 }
 
+// Every box of a fallback rifle as the layout lists them: size, centre and tint.
+TEST(GunModel, FallbackRifleBoxByBox) {
+    const GunLook g = rifle();  // "rifle" of index 1: the plain palette, radius 0.026
+    std::vector<PosedPart> parts;
+    draw_gun_model(g, glm::mat4(1.0f), 0.0f, parts);
+    const float a = 0.055f, m = -0.54f, q = 0.36f, d = 0.189f, e = 0.08f, r = 0.026f, run = -m - d;
+    const glm::vec3 first{0.035f, 0.037f, 0.042f}, second{0.09f, 0.095f, 0.105f}, third = second;
+    const struct {
+        glm::vec3 size, at, tint;
+    } want[] = {
+        {{r, r, run}, {0.0f, a, (m - d) / 2.0f}, first},                                       // barrel
+        {{1.6f * r, 1.3f * r, 0.6f * run}, {0.0f, a - 0.8f * r, -d - 0.3f * run}, second},     // fore-end
+        {{0.04f, 0.06f, d + e}, {0.0f, a - 0.005f, (e - d) / 2.0f}, first},                    // receiver
+        {{0.03f, 0.1f, 0.04f}, {0.0f, -0.02f, 0.01f}, second},                                 // grip
+        {{0.008f, 0.008f, 0.045f}, {0.0f, a - 0.045f, -0.035f}, first},                        // trigger
+        {{0.035f, 0.075f, q - 0.08f}, {0.0f, a - 0.03f, 0.08f + (q - 0.08f) / 2.0f}, second},  // stock
+        {{0.038f, 0.11f, 0.02f}, {0.0f, a - 0.035f, q - 0.01f}, third},                        // butt plate
+        {{0.025f, 0.13f, 0.05f}, {0.0f, a - 0.03f - 0.065f, -0.6f * d}, third},                // magazine
+        {{0.006f, 0.016f, 0.01f}, {0.0f, a + r / 2.0f + 0.008f, m + 0.03f}, first},            // front sight
+        {{0.024f, 0.012f, 0.01f}, {0.0f, a + 0.03f, std::min(e, 0.04f) - 0.02f}, first},       // rear sight
+    };
+    ASSERT_EQ(parts.size(), std::size(want));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_NEAR(glm::length(size(parts[i]) - want[i].size), 0.0f, 1e-5f) << "box " << i;
+        EXPECT_NEAR(glm::length(centre(parts[i]) - want[i].at), 0.0f, 1e-5f) << "box " << i;
+        EXPECT_NEAR(glm::length(glm::vec3(parts[i].tint) - want[i].tint), 0.0f, 1e-6f) << "box " << i;
+    }
+}
+
+// The steampunk tank and steam-cell magazine, and the revolver's cylinder block.
+TEST(GunModel, SteampunkTankAndRevolverCylinder) {
+    GunLook steam = rifle();
+    steam.family = "steampunk";
+    steam.ammo = "SteamCell";
+    std::vector<PosedPart> parts;
+    draw_gun_model(steam, glm::mat4(1.0f), 0.0f, parts);
+    const float a = 0.055f, d = 0.189f;
+    // Barrel, fore-end, receiver, grip, trigger, stock, butt, magazine, tank, two sights.
+    ASSERT_EQ(parts.size(), 11u);
+    EXPECT_NEAR(glm::length(size(parts[7]) - glm::vec3(0.06f, 0.06f, 0.12f)), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(centre(parts[7]) - glm::vec3(0.0f, a - 0.03f - 0.03f, -0.5f * d)), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(size(parts[8]) - glm::vec3(0.05f, 0.05f, 0.16f)), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(centre(parts[8]) - glm::vec3(0.0f, a + 0.055f, -0.3f * d)), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[8].tint) - glm::vec3(0.55f, 0.33f, 0.07f)), 0.0f, 1e-6f);
+    EXPECT_NEAR(size(parts[0]).x, 0.036f, 1e-6f);  // the family's barrel radius
+
+    GunLook revolver = rifle();
+    revolver.family = "revolver";
+    revolver.hold = GunHold::Pistol;
+    revolver.length = 0.3f;
+    revolver.ammo = "PistolCartridge";
+    revolver.magazine = 6;
+    parts.clear();
+    draw_gun_model(revolver, glm::mat4(1.0f), 0.0f, parts);
+    // Barrel, receiver, cylinder, grip, trigger, two sights.
+    ASSERT_EQ(parts.size(), 7u);
+    EXPECT_NEAR(glm::length(size(parts[2]) - glm::vec3(0.045f)), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(centre(parts[2]) - glm::vec3(0.0f, 0.045f - 0.005f, -0.02f)), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[2].tint) - glm::vec3(0.55f, 0.33f, 0.07f)), 0.0f, 1e-6f);
+}
+
+// A spear's head sits on the haft's axis, above its top.
+TEST(Gear, ASpearsHeadSitsOnTheHaft) {
+    std::vector<PosedPart> spear;
+    draw_gear({GearForm::Spear, 1.6f, {0.7f, 0.7f, 0.7f}, {0.3f, 0.2f, 0.1f}}, glm::mat4(1.0f), spear);
+    ASSERT_EQ(spear.size(), 2u);
+    const glm::vec3 haft = centre(spear[0]), head = centre(spear[1]);
+    EXPECT_EQ(head.x, haft.x);
+    EXPECT_EQ(head.z, haft.z);
+    EXPECT_NEAR(haft.y + size(spear[0]).y / 2.0f, 1.6f - 0.4f, 1e-6f);
+    EXPECT_NEAR(head.y, 1.6f - 0.4f + 0.1f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace mf::models

@@ -14,6 +14,7 @@
 #include "base/panic.h"
 #include "models/animated.h"
 #include "models/shapes.h"
+#include "world/core/switches.h"
 
 namespace mf::models {
 namespace {
@@ -392,6 +393,20 @@ TEST(TreeMeshPieces, QuadSamplesOfTrunkAndLowRootQuads) {
          false},
         {"below 0.76", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.7f, 0.0f}, 0.7f, false, false},
         {"just past 0.76", {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.78f, 0.0f}, 0.7f, false, true},
+        {"up to 0.76 exactly",
+         {1.0f, 0.0f, 1.0f},
+         {1.0f, 0.0f, 0.0f},
+         {0.0f, 0.76f, 0.0f},
+         0.7f,
+         false,
+         false},
+        {"starting at the stump's top plus 0.1",
+         {1.0f, 0.8f, 1.0f},
+         {1.0f, 0.0f, 0.0f},
+         {0.0f, 0.15f, 0.0f},
+         0.7f,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         const OrganicShape posed = quad(c.p0, c.u, c.v, {0, 0, 1});
@@ -680,6 +695,10 @@ TEST(TreeLevels, BlockVerticesCarryTheirFacesAttributes) {
     const OrganicShape dim = build_lod_level_mesh(two, {}, {0.1f, 0.2f, 0.3f, 0.5f, 0.05f, 0.2f}, 2.0f, true);
     EXPECT_FLOAT_EQ(dim.vertices[0].uv[0], -2.5f);
     EXPECT_FLOAT_EQ(dim.vertices[0].uv[1], 38.0f + 0.2f);
+    // A surface just over 1 is 255 already.
+    const OrganicShape bright =
+        build_lod_level_mesh(two, {}, {0.1f, 0.2f, 0.3f, 0.5f, 1.05f, 0.2f}, 2.0f, true);
+    EXPECT_FLOAT_EQ(bright.vertices[0].uv[1], 255.0f + 0.2f);
 }
 
 TEST(TreeLevels, ErrorOfAnExactCoverAndOfAFarLevel) {
@@ -773,6 +792,30 @@ TEST(TreeShading, OpenAndBuriedPoints) {
     EXPECT_NEAR(tree_occlusion_at(g, {1, 1.2f, 1}, {0, 1, 0}), 0.5035f, 1e-3f);
     // The underside is shaded below the top.
     EXPECT_LT(tree_occlusion_at(g, {1, -0.01f, 1}, {0, -1, 0}), 1.0f);
+}
+
+// A probe in the grid's first cells along an axis is inside the grid: it takes that cell's sky
+// (the box still hides part of it), not the open sky beyond the grid.
+TEST(TreeShading, TheFirstCellsOfTheGridAreInsideIt) {
+    const TreeShadingGrid g = build_tree_shading_grid(box({0, 0, 0}, {2, 2, 2}), 16.0f);
+    ASSERT_EQ(g.grid.origin, glm::vec3(-1.0f));
+    ASSERT_EQ(g.grid.cell, 0.5f);
+    const float S = world::tree_ao_strength();
+    const struct {
+        glm::vec3 p, n;
+        int64_t x, y, z;  // the cell of the first probe, 0.55 cells out
+    } cases[] = {
+        {{-0.6f, 1, 1}, {-1, 0, 0}, 0, 4, 4},
+        {{1, -0.6f, 1}, {0, -1, 0}, 4, 0, 4},
+        {{1, 1, -0.6f}, {0, 0, -1}, 4, 4, 0},
+    };
+    for (const auto& c : cases) {
+        const float V = sky_visibility(g.grid, c.x, c.y, c.z);
+        ASSERT_LT(V, 0.99f);
+        EXPECT_FLOAT_EQ(tree_occlusion_at(g, c.p, c.n),
+                        std::min(1.0f, std::max(0.34f, 1.0f - S * (1.0f - V) / 0.72f)))
+            << c.x << " " << c.y << " " << c.z;
+    }
 }
 
 TEST(TreeVariants, TheTableTurnsScalesAndHides) {
@@ -951,8 +994,20 @@ TEST(TreeBake, ShapesComeInPlanOrderWithMeasuredLevels) {
                 EXPECT_TRUE(std::isfinite(e[size_t(k)])) << trees[m]->id;
             EXPECT_LT(e[0], e[1]) << trees[m]->id << " " << int(v);
             EXPECT_LT(e[1], e[2]) << trees[m]->id << " " << int(v);
-            // Every tree has a trunk core sector.
-            EXPECT_FALSE(tree_root_sectors_of(trees[m]->id, v)[0].empty()) << trees[m]->id;
+            // Every tree has a trunk core sector; the others are the quarters by the direction
+            // of each quad's centre, from -pi.
+            const RootSectors sectors = tree_root_sectors_of(trees[m]->id, v);
+            EXPECT_FALSE(sectors[0].empty()) << trees[m]->id;
+            size_t outside = 0;
+            for (size_t k = 1; k < 5; ++k)
+                for (const RootFootprint& f : sectors[k]) {
+                    const float mx = (f[0] + f[2] + f[4] + f[6]) / 4.0f,
+                                mz = (f[1] + f[3] + f[5] + f[7]) / 4.0f;
+                    const float t = (std::atan2(mz, mx) / 6.2831855f + 0.5f) * 4.0f;
+                    EXPECT_EQ(size_t(std::max(0.0f, std::floor(t))) % 4 + 1, k) << trees[m]->id;
+                    ++outside;
+                }
+            EXPECT_GE(outside, 8u) << trees[m]->id;
         }
     }
     // Variant 2 drops the left vine: its whole mesh differs from variant 0's.
