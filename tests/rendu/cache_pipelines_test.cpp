@@ -182,6 +182,14 @@ TEST(PipelineCacheFile, DirectoryRules) {
         {{{"SELVANE_CACHE_PIPELINES", "oui"}, {"HOME", "/h"}}, "/h/.cache/selvane"},
         {{{"SELVANE_CACHE_PIPELINES", ""}, {"HOME", "/h"}}, "/h/.cache/selvane"},
         {{{"SELVANE_CACHE_PIPELINES", bad_utf8}, {"HOME", "/h"}}, "/h/.cache/selvane"},
+        // Well-formed characters of two, three and four bytes are kept; overlong forms and
+        // surrogates are not.
+        {{{"SELVANE_CACHE_PIPELINES", "/tmp/caf\xc3\xa9"}, {"HOME", "/h"}}, "/tmp/caf\xc3\xa9"},
+        {{{"SELVANE_CACHE_PIPELINES", "/tmp/\xe2\x82\xac"}, {"HOME", "/h"}}, "/tmp/\xe2\x82\xac"},
+        {{{"SELVANE_CACHE_PIPELINES", "/tmp/\xf0\x9f\x98\x80/c"}, {"HOME", "/h"}}, "/tmp/\xf0\x9f\x98\x80/c"},
+        {{{"SELVANE_CACHE_PIPELINES", "/tmp/\xc1\xbf"}, {"HOME", "/h"}}, "/h/.cache/selvane"},
+        {{{"SELVANE_CACHE_PIPELINES", "/tmp/\xed\xa0\x80"}, {"HOME", "/h"}}, "/h/.cache/selvane"},
+        {{{"SELVANE_CACHE_PIPELINES", "/tmp/\xf0\x9f\x98"}, {"HOME", "/h"}}, "/h/.cache/selvane"},
         {{{"LOCALAPPDATA", "/l"}, {"XDG_CACHE_HOME", "/x"}, {"HOME", "/h"}}, "/l/Selvane/pipelines"},
         {{{"XDG_CACHE_HOME", "/x"}, {"HOME", "/h"}}, "/x/selvane"},
         {{{"XDG_CACHE_HOME", ""}, {"HOME", "/h"}}, "/h/.cache/selvane"},
