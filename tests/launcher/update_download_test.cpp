@@ -342,6 +342,7 @@ TEST(UpdateDownload, ThePartialFileIsResumedKeptOrStartedAgain) {
             EXPECT_EQ(stage, "Ready " + folder.exe().string()) << c.what;
             EXPECT_TRUE(read_text(folder.exe()) == build) << c.what;
             EXPECT_EQ(rec.stages, (std::vector<std::string>{"Verifying", "Installing", "Ready"})) << c.what;
+            EXPECT_TRUE(rec.waits.empty()) << c.what;  // no attempt failed
         } else {
             EXPECT_EQ(stage, c.stage) << c.what;
             EXPECT_EQ(read_text(folder.exe()), "old build") << c.what;
