@@ -17,19 +17,10 @@ namespace {
 
 using testing::Box;
 using testing::box_of;
+using testing::KeyTexts;
 using testing::PaintFrame;
 using testing::shapes_of;
 using testing::vertex_colour;
-
-struct KeyTexts {
-    KeyTexts() {
-        ui::TextSource source;
-        source.translate = [](std::string_view key) { return std::string(key); };
-        source.tr_args = [](std::string_view key, std::span<const ui::TextArg>) { return std::string(key); };
-        ui::set_text_source(std::move(source));
-    }
-    ~KeyTexts() { ui::set_text_source({}); }
-};
 
 // Cube i of the backdrop has the half size (6 + (h >> 4) mod 12) s with h = i · 2654435761: the
 // orange ones (i = 1, 8, 15) are 9, 14 and 15.

@@ -17,18 +17,9 @@ namespace {
 using testing::Box;
 using testing::box_of;
 using testing::box_within;
+using testing::KeyTexts;
 using testing::PaintFrame;
 using testing::vertex_colour;
-
-struct KeyTexts {
-    KeyTexts() {
-        ui::TextSource source;
-        source.translate = [](std::string_view key) { return std::string(key); };
-        source.tr_args = [](std::string_view key, std::span<const ui::TextArg>) { return std::string(key); };
-        ui::set_text_source(std::move(source));
-    }
-    ~KeyTexts() { ui::set_text_source({}); }
-};
 
 TEST(CrashDialogLayout, OnANarrowScreenTheCardKeepsThirtyEachSide) {
     KeyTexts texts;

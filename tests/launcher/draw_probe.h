@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,34 @@
 #include "ui/context.h"
 #include "ui/fonts.h"
 #include "ui/painter.h"
+#include "ui/text.h"
 
 namespace mf::launcher::testing {
+
+// While it lives, texts are their own keys, and each key asked for is remembered.
+struct KeyTexts {
+    std::set<std::string> keys;
+    std::mutex m;
+    KeyTexts() {
+        ui::TextSource source;
+        source.translate = [this](std::string_view key) {
+            std::lock_guard lock(m);
+            keys.emplace(key);
+            return std::string(key);
+        };
+        source.tr_args = [this](std::string_view key, std::span<const ui::TextArg>) {
+            std::lock_guard lock(m);
+            keys.emplace(key);
+            return std::string(key);
+        };
+        ui::set_text_source(std::move(source));
+    }
+    ~KeyTexts() { ui::set_text_source({}); }
+    bool has(const std::string& key) {
+        std::lock_guard lock(m);
+        return keys.contains(key);
+    }
+};
 
 struct Box {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;

@@ -18,35 +18,12 @@ namespace {
 using testing::Box;
 using testing::box_of;
 using testing::box_within;
+using testing::KeyTexts;
 using testing::PaintFrame;
 using testing::shapes_of;
 using testing::vertex_colour;
 
 // Texts are their keys; the keys asked for are kept.
-struct KeyTexts {
-    std::set<std::string> keys;
-    std::mutex m;
-    KeyTexts() {
-        ui::TextSource source;
-        source.translate = [this](std::string_view key) {
-            std::lock_guard lock(m);
-            keys.emplace(key);
-            return std::string(key);
-        };
-        source.tr_args = [this](std::string_view key, std::span<const ui::TextArg>) {
-            std::lock_guard lock(m);
-            keys.emplace(key);
-            return std::string(key);
-        };
-        ui::set_text_source(std::move(source));
-    }
-    ~KeyTexts() { ui::set_text_source({}); }
-    bool has(const std::string& key) {
-        std::lock_guard lock(m);
-        return keys.contains(key);
-    }
-};
-
 LauncherState home() {
     LauncherState st;
     st.phase = Phase::Home;

@@ -16,19 +16,10 @@ using testing::Box;
 using testing::box_of;
 using testing::box_within;
 using testing::has_vertex_near;
+using testing::KeyTexts;
 using testing::PaintFrame;
 using testing::shapes_of;
 using testing::vertex_colour;
-
-struct KeyTexts {
-    KeyTexts() {
-        ui::TextSource source;
-        source.translate = [](std::string_view key) { return std::string(key); };
-        source.tr_args = [](std::string_view key, std::span<const ui::TextArg>) { return std::string(key); };
-        ui::set_text_source(std::move(source));
-    }
-    ~KeyTexts() { ui::set_text_source({}); }
-};
 
 // Signed in as Rin, wearing the hat "zap" of the rarity coloured #0a0b0c (no icon address).
 LauncherState wearing_a_hat() {

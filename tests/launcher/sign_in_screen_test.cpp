@@ -13,24 +13,13 @@
 namespace mf::launcher {
 namespace {
 
+using testing::KeyTexts;
 using testing::PaintFrame;
 using testing::shapes_of;
 using testing::vertex_colour;
 
 // Texts are their keys, except the time left: a long fixed text, so that the waiting line's width
 // shows its font.
-struct KeyTexts {
-    KeyTexts() {
-        ui::TextSource source;
-        source.translate = [](std::string_view key) { return std::string(key); };
-        source.tr_args = [](std::string_view key, std::span<const ui::TextArg>) {
-            return key == "launcher.time_left" ? std::string(24, 'M') : std::string(key);
-        };
-        ui::set_text_source(std::move(source));
-    }
-    ~KeyTexts() { ui::set_text_source({}); }
-};
-
 double steady_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
