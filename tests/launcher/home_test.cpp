@@ -615,6 +615,14 @@ TEST(LauncherShop, TheCatalogueReplyIsReadLeniently) {
     EXPECT_TRUE(c->objets[0].vedette);
     EXPECT_TRUE(c->objets[1].nouveau);
     EXPECT_EQ(c->raretes.at("rare"), "#2266ff");
+    // Without items, or with a null list, the catalogue is empty.
+    for (const char* empty : {R"({})", R"({"objets":null})"}) {
+        auto e = base::json::parse(empty);
+        ASSERT_TRUE(e);
+        auto none = catalogue_from_value(*e);
+        ASSERT_TRUE(none) << empty;
+        EXPECT_TRUE(none->objets.empty()) << empty;
+    }
     for (const char* bad : {R"([])", R"({"objets":{}})", R"({"objets":[{"id":"a","nom":"A"}]})",
                             R"({"objets":[{"id":"a","rarete":3}]})"}) {
         auto b = base::json::parse(bad);

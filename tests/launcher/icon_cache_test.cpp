@@ -122,6 +122,45 @@ TEST(IconCache, AnIdIsFetchedOnceAndWithoutAddressNever) {
     EXPECT_EQ(pictures.served, 1);
 }
 
+// An icon of one pixel shows like any other, its pixels handed over premultiplied (each colour
+// channel times alpha / 255, rounded to the nearest), the alpha as it was.
+TEST(IconCache, AOnePixelIconShowsPremultiplied) {
+    ScratchData data;
+    PictureServer pictures;
+    const uint8_t pixel[] = {1, 2, 3, 115};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 1;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixel, 0, nullptr));
+    pictures.body.assign(size, '\0');
+    ASSERT_TRUE(png_image_write_to_memory(&image, pictures.body.data(), &size, 0, pixel, 0, nullptr));
+    ui::UiContext ctx;
+    std::vector<uint8_t> uploaded;
+    ctx.textures.upload = [&](std::string_view, uint32_t, uint32_t, std::span<const uint8_t> rgba) {
+        uploaded.assign(rgba.begin(), rgba.end());
+        return 1u;
+    };
+    IconCache cache;
+    (void)request_icon(cache, "dot", "/img/dot.png");
+    settle(cache, ctx);
+    const auto t = icon_texture(cache, "dot", "/img/dot.png");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, 1u);
+    EXPECT_EQ(t->height, 1u);
+    EXPECT_EQ(uploaded, (std::vector<uint8_t>{0, 1, 1, 115}));
+}
+
+// A cache file is kept for ids of ASCII letters, digits, "-" and "_" only.
+TEST(IconCache, OnlyPlainIdsAreKeptOnDisk) {
+    for (const char* id : {"azAZ09-_", "a", "z", "A", "Z", "0", "9"})
+        EXPECT_TRUE(icon_id_cacheable(id)) << id;
+    for (const char* id : {"", "a b", "a.b", "a/b", "\xc3\xa9", "`", "{", "@", "[", "/", ":"})
+        EXPECT_FALSE(icon_id_cacheable(id)) << id;
+}
+
 TEST(IconCache, AtMostSixDownloadsRunAtOnce) {
     ScratchData data;
     PictureServer pictures;

@@ -98,6 +98,12 @@ TEST(AccountProfile, BrokenProfilesAreRefusedWhole) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(error_of(read_profile(c.text)), c.message) << c.text;
+    // The worn slots cut off: the text ends there; a NUL byte there is no end but a wrong value.
+    EXPECT_EQ(error_of(read_profile(R"({"id":"u","cosmetiques":{"equipes":)")),
+              "EOF while parsing a value at line 1 column 35");
+    using namespace std::string_view_literals;
+    EXPECT_EQ(error_of(read_profile("{\"id\":\"u\",\"cosmetiques\":{\"equipes\":\0}}"sv)),
+              "expected value at line 1 column 36");
     auto neg = read_profile(R"({"id":"u","gemmes":-3})");
     ASSERT_TRUE(neg && *neg);
     EXPECT_EQ((*neg)->gemmes, -3);

@@ -319,6 +319,31 @@ TEST_F(BackgroundRequests, APendingCrashReportIsSentAtStartOnlyWhenThePlayerChos
     take_log();
 }
 
+// A report goes once while it is being sent; without a report nothing goes.
+TEST_F(BackgroundRequests, AReportIsSentOnceAndOnlyWhenThereIsOne) {
+    server.http.Post("/api/jeu/crash", [&](const httplib::Request& req, httplib::Response& res) {
+        calls.add(req);
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto channel = base::unbounded<ServiceMessage>();
+    AccountLink a;
+    a.rx = std::move(channel.rx);
+    a.link = ServiceLink(std::move(channel.tx));
+    submit_crash_report(a);
+    EXPECT_FALSE(a.crash_sending);
+    diag::Record record;
+    record.kind = "panic";
+    record.summary = "boom";
+    a.pending_crash = record;
+    submit_crash_report(a);
+    EXPECT_TRUE(a.crash_sending);
+    submit_crash_report(a);  // still on its way: not again
+    apply_service_message(a, next(a.rx));
+    EXPECT_FALSE(a.crash_sending);
+    EXPECT_EQ(calls.all().size(), 1u);
+}
+
 TEST_F(BackgroundRequests, WhatThePlayerPutsOnWhileSignedInIsSentAndARefusalUndoesIt) {
     bool owned = true;
     server.http.Post("/api/jeu/equiper", [&](const httplib::Request& req, httplib::Response& res) {

@@ -241,6 +241,42 @@ TEST(ServiceClient, NoAnswerIsUnreachable) {
     ::close(hangs_up);
 }
 
+// The reserved name "invalid" and every name under it are refused before any lookup; a name that
+// only ends in the same letters is not.
+TEST(ServiceClient, ReservedNamesAreNeverLookedUp) {
+    const struct {
+        const char* url;
+        const char* error;  // empty: accepted, with the scheme https
+    } cases[] = {
+        {"https://invalid", "Could not resolve host: invalid"},
+        {"https://tovalin.invalid/api", "Could not resolve host: tovalin.invalid"},
+        {"https://a.b.invalid", "Could not resolve host: a.b.invalid"},
+        {"https://notinvalid", ""},
+        {"https://invalid.example", ""},
+    };
+    for (const auto& c : cases) {
+        const auto scheme = address_scheme(c.url);
+        if (*c.error) {
+            ASSERT_FALSE(scheme) << c.url;
+            EXPECT_EQ(scheme.error(), c.error);
+        } else {
+            ASSERT_TRUE(scheme) << c.url << ": " << scheme.error();
+            EXPECT_EQ(*scheme, "https");
+        }
+    }
+}
+
+// A header value may hold spaces but no control character (it would start another header).
+TEST(ServiceClient, HeaderValuesRefuseControlCharacters) {
+    EXPECT_TRUE(header_safe("Bearer a b"));
+    EXPECT_TRUE(header_safe("tovalin.example"));
+    EXPECT_TRUE(header_safe(""));
+    EXPECT_FALSE(header_safe("a\x1f"));
+    EXPECT_FALSE(header_safe("a\tb"));
+    EXPECT_FALSE(header_safe("a\r\nX-Extra: 1"));
+    EXPECT_FALSE(header_safe("\xff\xfe"));  // not UTF-8
+}
+
 TEST(ServiceClient, AddressesComeFromTheEnvironmentAtEachCall) {
     ::unsetenv("TOVALIN_API");
     ::unsetenv("TOVALIN_SITE");

@@ -287,6 +287,22 @@ TEST(UpdateDownload, ThePartialFileIsResumedKeptOrStartedAgain) {
          },
          {""},
          "Ready"},
+        {"resumed for its last byte",
+         payload.substr(0, payload.size() - 1),
+         [&](size_t, const httplib::Request& q, httplib::Response& r) {
+             answer(q, r, 206, payload.substr(payload.size() - 1), std::string::npos,
+                    fmt::format("bytes {0}-{0}/{1}", payload.size() - 1, payload.size()));
+         },
+         {fmt::format("bytes={}-", payload.size() - 1)},
+         "Ready"},
+        {"a range in another unit",
+         payload.substr(0, 100),
+         [&](size_t, const httplib::Request& q, httplib::Response& r) {
+             answer(q, r, 206, payload.substr(100), std::string::npos,
+                    fmt::format("items 100-{}/{}", payload.size() - 1, payload.size()));
+         },
+         {"bytes=100-", "bytes=100-", "bytes=100-", "bytes=100-", "bytes=100-"},
+         "Failed unexpected Content-Range"},
         {"a range that does not start where the file ends",
          payload.substr(0, 50),
          [&](size_t, const httplib::Request& q, httplib::Response& r) {
@@ -326,6 +342,7 @@ TEST(UpdateDownload, ThePartialFileIsResumedKeptOrStartedAgain) {
             EXPECT_EQ(stage, "Ready " + folder.exe().string()) << c.what;
             EXPECT_TRUE(read_text(folder.exe()) == build) << c.what;
             EXPECT_EQ(rec.stages, (std::vector<std::string>{"Verifying", "Installing", "Ready"})) << c.what;
+            EXPECT_TRUE(rec.waits.empty()) << c.what;  // no attempt failed
         } else {
             EXPECT_EQ(stage, c.stage) << c.what;
             EXPECT_EQ(read_text(folder.exe()), "old build") << c.what;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "draw_probe.h"
 #include "gpu/ui_painter.h"
 #include "launcher/paint.h"
 #include "ui/fonts.h"
@@ -22,6 +23,7 @@ TEST(LauncherWidgets, ButtonColoursSizesAndSinking) {
     const Case cases[] = {
         {ButtonStyle::Orange, false, true, {kEmber, ui::opaque(212, 57, 2), kCream}},
         {ButtonStyle::Orange, true, true, {kGold, ui::opaque(212, 57, 2), kCream}},
+        {ButtonStyle::Blue, false, true, {ui::opaque(41, 191, 254), ui::opaque(25, 110, 158), kNight}},
         {ButtonStyle::Blue, true, true, {ui::opaque(84, 204, 254), ui::opaque(25, 110, 158), kNight}},
         {ButtonStyle::Dark, true, true, {kIndigo, kNight, kCream}},
         {ButtonStyle::Red, false, true, {ui::opaque(255, 79, 90), ui::opaque(143, 48, 68), kCream}},
@@ -68,6 +70,94 @@ TEST(LauncherWidgets, BlockIconShadesAvatarColoursAndXpFill) {
     EXPECT_FLOAT_EQ(xp_fraction(0, 0), 0.0f);
     EXPECT_FLOAT_EQ(xp_fraction(25, 100), 0.25f);
     EXPECT_FLOAT_EQ(xp_fraction(300, 100), 1.0f);
+}
+
+using testing::box_of;
+using testing::has_vertex_near;
+using testing::PaintFrame;
+using testing::picture_of;
+
+// The shade lies 5s under the button; the face sits on the rectangle, 1s higher when hovered.
+TEST(LauncherWidgets, AButtonsFaceSitsOnItsShade) {
+    PaintFrame f;
+    const ui::Rect rect = ui::Rect::from_size(100, 100, 200, 60);
+    for (const auto& [mouse, lift] : {std::pair{ImVec2{-1, -1}, 0.0f}, {ImVec2{200, 130}, 2.0f}}) {
+        const auto list = f.frame([&] { launcher_button(f.ctx, rect, "PLAY", ButtonStyle::Orange, true, 2); },
+                                  1280, 720, mouse);
+        const auto shade = box_of(list, testing::vertex_colour(f.ctx, ui::opaque(212, 57, 2)));
+        ASSERT_TRUE(shade);
+        EXPECT_NEAR(shade->x0, 100.5f, 0.6f);
+        EXPECT_NEAR(shade->x1, 299.5f, 0.6f);
+        EXPECT_NEAR(shade->y0, 110.5f, 0.6f);  // 5s lower, s = 2
+        EXPECT_NEAR(shade->y1, 169.5f, 0.6f);
+        const auto face = box_of(list, testing::vertex_colour(f.ctx, lift > 0 ? kGold : kEmber));
+        ASSERT_TRUE(face);
+        EXPECT_NEAR(face->x0, 100.5f, 0.6f);
+        EXPECT_NEAR(face->y0, 100.5f - lift, 0.6f);
+        EXPECT_NEAR(face->y1, 159.5f - lift, 0.6f);
+    }
+}
+
+// The cube's three faces: the colour on the left, darker on the right, lighter on top.
+TEST(LauncherWidgets, BlockIconFacesMeetAtTheCentre) {
+    PaintFrame f;
+    const auto list =
+        f.frame([&] { paint_block_icon(ui::Painter::root(f.ctx), 200, 200, 20, ui::opaque(100, 100, 100)); });
+    const BlockShades shades = block_shades(ui::opaque(100, 100, 100));
+    const struct {
+        ui::Rgba colour;
+        ImVec2 corners[4];
+    } faces[] = {
+        {shades.left, {{180, 190}, {200, 200}, {200, 220}, {180, 210}}},
+        {shades.right, {{200, 200}, {220, 190}, {220, 210}, {200, 220}}},
+        {shades.top, {{200, 180}, {220, 190}, {200, 200}, {180, 190}}},
+    };
+    for (const auto& face : faces)
+        for (const ImVec2& c : face.corners)
+            EXPECT_TRUE(has_vertex_near(list, testing::vertex_colour(f.ctx, face.colour), c.x, c.y, 1.5f))
+                << int(face.colour.r) << " at " << c.x << ", " << c.y;
+}
+
+// The avatar shows the whole brand mark in a square of 0.8r each side of a point 0.08r below the
+// centre; the logo is the whole image, fitted into its rectangle from the top-left corner.
+TEST(LauncherWidgets, TheMarkAndTheLogoShowTheirWholeImages) {
+    PaintFrame f;
+    auto list = f.frame([&] { paint_avatar(ui::Painter::root(f.ctx), f.ctx, 300, 300, 50, "Rin"); });
+    const auto mark = picture_of(list, f.texture("tovalin-mark"));
+    ASSERT_GT(mark.vertices, 0u);
+    EXPECT_NEAR(mark.at.x0, 260.0f, 0.01f);
+    EXPECT_NEAR(mark.at.y0, 264.0f, 0.01f);
+    EXPECT_NEAR(mark.at.x1, 340.0f, 0.01f);
+    EXPECT_NEAR(mark.at.y1, 344.0f, 0.01f);
+    EXPECT_EQ(mark.uv.x0, 0.0f);
+    EXPECT_EQ(mark.uv.y0, 0.0f);
+    EXPECT_EQ(mark.uv.x1, 1.0f);
+    EXPECT_EQ(mark.uv.y1, 1.0f);
+    const auto disc = box_of(list, testing::vertex_colour(f.ctx, kRainbow[avatar_color_index("Rin")]));
+    ASSERT_TRUE(disc);
+    EXPECT_NEAR(disc->x1 - disc->x0, 99.0f, 1.0f);
+
+    std::optional<ui::Rect> covered;
+    list = f.frame([&] {
+        covered = brand_logo(ui::Painter::root(f.ctx), ui::Rect::from_size(10, 20, 512, 612), ui::kWhite);
+    });
+    ASSERT_TRUE(covered);
+    const auto [w, h] = f.sizes.at(f.texture("tovalin-logo") - 1);
+    const float k = std::min(512.0f / float(w), 612.0f / float(h));
+    EXPECT_FLOAT_EQ(covered->x0, 10.0f);
+    EXPECT_FLOAT_EQ(covered->y0, 20.0f);
+    EXPECT_FLOAT_EQ(covered->x1, 10.0f + float(w) * k);
+    EXPECT_FLOAT_EQ(covered->y1, 20.0f + float(h) * k);
+    const auto logo = picture_of(list, f.texture("tovalin-logo"));
+    ASSERT_GT(logo.vertices, 0u);
+    EXPECT_NEAR(logo.at.x0, covered->x0, 0.01f);
+    EXPECT_NEAR(logo.at.y0, covered->y0, 0.01f);
+    EXPECT_NEAR(logo.at.x1, covered->x1, 0.01f);
+    EXPECT_NEAR(logo.at.y1, covered->y1, 0.01f);
+    EXPECT_EQ(logo.uv.x0, 0.0f);
+    EXPECT_EQ(logo.uv.y0, 0.0f);
+    EXPECT_EQ(logo.uv.x1, 1.0f);
+    EXPECT_EQ(logo.uv.y1, 1.0f);
 }
 
 TEST(LauncherWidgets, SlotLabelsFallBackToTheKey) {
