@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <thread>
 
 #include "game/records/slot.h"
 #include "models/posing.h"
@@ -226,6 +227,77 @@ TEST(ArmsPose, FistsAndPunch) {
     EXPECT_NEAR(glm::length(fist_at(wind, 1) - fist_guard_point(1)), 0.0f, 2e-3f);
     in.punch = Punch{1, 0.12f};
     EXPECT_LT(fist_at(posed(in), 0).z, fist_at(wind, 0).z - 0.2f);
+}
+
+// Every punch kind's fist path: from the guard point to its wind-up point A by T3, along the
+// quadratic path through C to its reach E by T0, held 0.05 s, and back to the guard by T2; the
+// x of every point mirrored to the punching arm (left for kinds 0 and 2, right for 1 and 3).
+TEST(ArmsPose, EveryPunchKindFollowsItsPath) {
+    const struct {
+        int side;
+        float t3, t0, t2;
+        glm::vec3 a, c, e;
+    } kinds[4] = {
+        {1, 0.03f, 0.1f, 0.3f, {0.14f, 1.33f, -0.2f}, {0.1f, 1.37f, -0.55f}, {0.07f, 1.36f, -0.98f}},
+        {0, 0.036f, 0.12f, 0.34f, {0.15f, 1.32f, -0.18f}, {0.07f, 1.36f, -0.58f}, {-0.02f, 1.36f, -1.02f}},
+        {1, 0.048f, 0.16f, 0.4f, {0.24f, 1.34f, -0.2f}, {0.5f, 1.42f, -0.42f}, {-0.1f, 1.4f, -0.55f}},
+        {0, 0.063f, 0.21f, 0.5f, {0.16f, 1.1f, -0.22f}, {0.1f, 1.0f, -0.42f}, {0.03f, 1.58f, -0.58f}},
+    };
+    for (uint8_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(int(k));
+        const auto& r = kinds[k];
+        const glm::vec3 g = fist_guard_point(r.side);
+        const float s = g.x / 0.13f;  // the arm's side sign
+        const auto mirror = [&](glm::vec3 p) { return glm::vec3(p.x * s, p.y, p.z); };
+        const glm::vec3 a = mirror(r.a), c = mirror(r.c), e = mirror(r.e);
+        const float q = std::pow(0.5f, 1.6f);
+        const glm::vec3 mid = (1 - q) * (1 - q) * a + 2 * (1 - q) * q * c + q * q * e;
+        const struct {
+            float t;
+            glm::vec3 want;
+        } path[] = {{0.0f, g}, {0.5f * r.t3, g + (a - g) * 0.5f},
+                    {r.t3, a}, {r.t3 + 0.5f * (r.t0 - r.t3), mid},
+                    {r.t0, e}, {r.t0 + 0.05f, e},
+                    {r.t2, g}};
+        for (const auto& p : path)
+            EXPECT_LT(glm::length(punch_fist_point({k, p.t}) - p.want), 2e-5f) << p.t;
+    }
+}
+
+// The elbows bend toward their poles: with the fists raised, toward (0.5·s, −1, 0.2); in a
+// kind-0 jab at its reach, the punching elbow toward (0.55·s, −1, 0.1).
+// The arm fit remembers its elbow planes per thread, so the poses are taken on a fresh thread.
+TEST(ArmsPose, ElbowsBendTowardTheirPoles) {
+    std::thread fresh([] {
+        const models::PlayerRig& rig = models::player_rig();
+        const auto elbow_direction = [&](const models::Pose& p, int side) {
+            const auto world = models::pose_world_matrices(*rig.model, p, glm::mat4(1.0f));
+            const size_t arm = side == 0 ? rig.right_arm : rig.left_arm;
+            const size_t fore = side == 0 ? rig.right_forearm : rig.left_forearm;
+            const glm::vec3 shoulder(world[arm] * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+            const glm::vec3 elbow(world[fore] * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+            const glm::vec3 d = glm::normalize(fist_at(p, side) - shoulder);
+            const glm::vec3 off = elbow - shoulder;
+            return std::pair{glm::normalize(off - d * glm::dot(off, d)), d};
+        };
+        const auto toward = [](glm::vec3 pole, glm::vec3 d) {
+            return glm::normalize(pole - d * glm::dot(pole, d));
+        };
+        ArmsPoseInput in = holding(kEmptyHand);
+        in.fists_raised = 1.0f;
+        const models::Pose up = posed(in);
+        for (int side : {0, 1}) {
+            const float s = fist_guard_point(side).x / 0.13f;
+            const auto [bend, d] = elbow_direction(up, side);
+            EXPECT_GT(glm::dot(bend, toward({0.5f * s, -1.0f, 0.2f}, d)), 0.9999f) << side;
+        }
+        in.punch = Punch{0, 0.1f};
+        const models::Pose jab = posed(in);
+        const float s = fist_guard_point(1).x / 0.13f;
+        const auto [bend, d] = elbow_direction(jab, 1);
+        EXPECT_GT(glm::dot(bend, toward({0.55f * s, -1.0f, 0.1f}, d)), 0.9999f);
+    });
+    fresh.join();
 }
 
 // The flinch adds the hurt clip's offsets from the rest pose at (1 − h / 0.24) · 0.9 of its length.

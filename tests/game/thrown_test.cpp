@@ -317,6 +317,77 @@ TEST_F(Thrown, WoundCuesFollowTheKind) {
     }
 }
 
+// A tumbling item in the air moves each axis by its speed over the tick after gravity's pull.
+TEST_F(Thrown, ATumblingItemMovesByItsSpeedAfterGravity) {
+    ThrownItem t;
+    t.item = item::Stone;
+    t.amount = 1;
+    t.position = {X + 0.5f, Y + 5.0f, Z - 5.5f};
+    t.velocity = {3.0f, 0.0f, -1.5f};
+    ASSERT_TRUE(step_thrown_item(g, w, t));
+    EXPECT_FLOAT_EQ(t.velocity.y, -0.26666668f);
+    EXPECT_FLOAT_EQ(t.position.x, X + 0.5f + 3.0f / 60.0f);
+    EXPECT_FLOAT_EQ(t.position.y, Y + 5.0f - 0.26666668f / 60.0f);
+    EXPECT_FLOAT_EQ(t.position.z, Z - 5.5f - 1.5f / 60.0f);
+}
+
+// Landing: a fall faster than 2 bounces back at 0.3 of its speed from the floor's top; a slower
+// one stops there.
+TEST_F(Thrown, AFastLandingBouncesASlowOneStops) {
+    const struct {
+        float y, vy;
+        float after;
+    } cases[] = {{Y + 1.2f, -10.0f, 0.3f * (10.0f + 0.26666668f)}, {Y + 1.13f, -1.5f, 0.0f}};
+    for (const auto& c : cases) {
+        ThrownItem t;
+        t.item = item::Stone;
+        t.amount = 1;
+        t.position = {X + 0.5f, c.y, Z - 5.5f};
+        t.velocity = {1.0f, c.vy, 0.0f};
+        ASSERT_TRUE(step_thrown_item(g, w, t));
+        EXPECT_NEAR(t.velocity.y, c.after, 1e-5f) << c.vy;
+        EXPECT_FLOAT_EQ(t.position.y, Y + 1.12f) << c.vy;
+        EXPECT_FLOAT_EQ(t.velocity.x, 0.78f) << "grounded: the sideways speed drops";
+    }
+}
+
+// A hard knock against a wall above open air sounds the block 0.42 below the item, under the
+// item's own column.
+TEST_F(Thrown, AKnockInTheAirSoundsTheBlockBelow) {
+    fill(w, X + 3, X + 3, Y, Y, Z - 7, Z - 4, Block::Log);            // wood under the item's column
+    fill(w, X + 2, X + 4, Y + 1, Y + 3, Z - 7, Z - 7, Block::Stone);  // the wall ahead (-z)
+    ThrownItem t;
+    t.item = item::Stone;
+    t.amount = 1;
+    t.position = {X + 3.05f, Y + 1.35f, Z - 5.85f};  // just east of the stone column X + 2
+    t.velocity = {0.0f, 0.0f, -6.0f};
+    g.events.sounds.clear();
+    ASSERT_TRUE(step_thrown_item(g, w, t));
+    ASSERT_EQ(g.events.sounds.size(), 1u);
+    EXPECT_EQ(g.events.sounds[0].name, "item_land_wood");
+    EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.6f * 0.5f);
+    EXPECT_FLOAT_EQ(g.events.sounds[0].pitch, 1.05f);
+    EXPECT_FLOAT_EQ(t.position.z, Z - 5.85f) << "the move into the wall is refused";
+}
+
+// A thrown item is gone once older than 600 s or below y = -94.
+TEST_F(Thrown, AnItemIsGoneAfter600SecondsOrBelowMinus94) {
+    const struct {
+        float y, age;
+        bool kept;
+    } cases[] = {
+        {-93.9f, 1.0f, true}, {-94.1f, 1.0f, false}, {Y + 5.0f, 599.9f, true}, {Y + 5.0f, 599.99f, false}};
+    for (const auto& c : cases) {
+        ThrownItem t;
+        t.item = item::Stone;
+        t.amount = 1;
+        t.state = 2;  // lying, far from the player
+        t.position = {X + 40.5f, c.y, Z + 40.5f};
+        t.age = c.age;
+        EXPECT_EQ(step_thrown_item(g, w, t), c.kept) << c.y << " " << c.age;
+    }
+}
+
 }  // namespace thrown_cases
 }  // namespace
 }  // namespace mf::game
