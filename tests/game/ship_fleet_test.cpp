@@ -50,7 +50,7 @@ std::vector<const FleetEntry*> entries(const ShipsState& ships, std::string_view
     return out;
 }
 
-TEST(ShipFleet, ACellCountsATownUpTo60BlocksBeyondItsWestEdge) {
+TEST(ShipFleet, ACellCountsATownUpTo60BlocksBeyondItsWestAndNorthEdges) {
     // Fleet cell (0, 0): the town of the 128-block cell west of it stands 42 blocks past its edge and
     // is only seen from the western probe point.
     EXPECT_EQ(fleet_town(kSeed, 0, 0), (std::pair<int32_t, int32_t>{-42, 69}));
@@ -58,6 +58,11 @@ TEST(ShipFleet, ACellCountsATownUpTo60BlocksBeyondItsWestEdge) {
     // 62 blocks west is too far: cells (−6, −1) and (−4, 0) count no town at all.
     EXPECT_EQ(fleet_town(kSeed, -6 * 192, -192), std::nullopt);
     EXPECT_EQ(fleet_town(kSeed, -4 * 192, 0), std::nullopt);
+    // Likewise north: cells (0, −5) and (1, −1) see their towns 10 and 13 blocks past the north
+    // edge from the northern probe point only; 61 blocks north of cell (−7, 2) is too far.
+    EXPECT_EQ(fleet_town(kSeed, 0, -5 * 192), (std::pair<int32_t, int32_t>{74, -970}));
+    EXPECT_EQ(fleet_town(kSeed, 192, -192), (std::pair<int32_t, int32_t>{310, -205}));
+    EXPECT_EQ(fleet_town(kSeed, -7 * 192, 2 * 192), std::nullopt);
 }
 
 TEST(ShipFleet, AWreckRunsAgroundOnlyWhenItsRollIsBelow10) {
