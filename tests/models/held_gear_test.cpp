@@ -153,6 +153,8 @@ TEST(GunModel, ARotaryGunsModelTurnsItsBarrelsAboutTheBarrelAxis) {
         const glm::vec3 pivot(model.bones[bone].pivot[0], model.bones[bone].pivot[1],
                               model.bones[bone].pivot[2]);
         EXPECT_GT(pivot.y, 0.05f) << id;  // at the muzzle's height
+        EXPECT_EQ(pivot.x, 0.0f) << id;   // on the gun's own axis, which runs down x = 0
+        EXPECT_EQ(pivot.z, 0.0f) << id;
         // The barrel cluster is centred on its pivot: the turn keeps it on the axis.
         const ShapeBox& box = shape_bounds()[*bone_shape_id(model, bone)];
         EXPECT_NEAR(box.centre[0], 0.0f, 0.005f) << id;
