@@ -184,6 +184,26 @@ TEST(GunModel, ARotaryGunsModelTurnsItsBarrelsAboutTheBarrelAxis) {
     EXPECT_EQ(one.size(), 1u);
 }
 
+// Every gun model is hand sized: narrow and low across its barrel, no longer than a punt gun.
+TEST(GunModel, EveryGunModelIsHandSized) {
+    size_t guns = 0;
+    float widest = 0.0f, tallest = 0.0f;
+    for (const Model& model : animated_models()) {
+        if (!model.id.starts_with("gun-")) continue;
+        ++guns;
+        for (size_t b = 0; b < model.bones.size(); ++b) {
+            const auto id = bone_shape_id(model, b);
+            if (!id) continue;
+            const ShapeBox& box = shape_bounds()[*id];
+            widest = std::max(widest, box.half[0]);
+            tallest = std::max(tallest, box.half[1]);
+        }
+    }
+    EXPECT_GT(guns, 40u);
+    EXPECT_LE(widest, 0.1f);
+    EXPECT_LE(tallest, 0.3f);
+}
+
 TEST(ReloadPiece, ShowsOnlyBetweenTakingAndLoading) {
     const GunLook g = rifle();
     ReloadProgress r;
