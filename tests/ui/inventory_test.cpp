@@ -494,6 +494,48 @@ TEST(InventoryScreen, TheToolkitsKeysAndButtonsBecomeEvents) {
     EXPECT_EQ(frame(close, true, 0), std::vector<UiAction>{action::CloseInventory{}});
 }
 
+// Each digit key of the top row, by its scancode, clicks its own hotbar cell.
+TEST(InventoryScreen, EveryDigitKeyClicksItsHotbarCell) {
+    Screen sc;
+    ImGui::SetCurrentContext(sc.ctx.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&](int key) {
+        for (int d = 1; d <= 9; ++d)
+            io.KeysDown[29 + d] = 29 + d == key;  // SDL scancodes 30..38 are 1..9
+        begin_ui_frame(sc.ctx, kW, kH, sc.time);
+        std::vector<UiAction> actions;
+        inventory_screen(sc.st, sc.ctx, {0, 0, kW, kH}, sc.view, sc.atlas, actions);
+        gpu::UiDrawList list;
+        end_ui_frame(sc.ctx, list);
+        sc.time += 0.01;
+        return actions;
+    };
+    frame(0);
+    for (int d = 1; d <= 9; ++d) {
+        frame(0);
+        const auto got = frame(29 + d);
+        ASSERT_EQ(got.size(), 1u) << d;
+        const game::InventoryAction action = inv_of(got[0]);
+        const auto* click = std::get_if<game::inv::ClickSlot>(&action);
+        ASSERT_NE(click, nullptr) << d;
+        EXPECT_EQ(click->click, game::SlotClick::Hotbar) << d;
+        EXPECT_EQ(click->bar, uint64_t(d - 1)) << d;
+    }
+}
+
+// The close button sits at (518, 15) of the panel, 28 units square.
+TEST(InventoryScreen, CloseButtonPlace) {
+    Screen sc;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    const float left = kW / 2 - 454 * s + 342 * s, top = kH / 2 - 263 * s;
+    const Rect close = sc.zone(ZoneKind::Close).rect;
+    EXPECT_NEAR(close.x0, left + 518 * s, 0.01);
+    EXPECT_NEAR(close.y0, top + 15 * s, 0.01);
+    EXPECT_NEAR(close.width(), 28 * s, 0.01);
+    EXPECT_NEAR(close.height(), 28 * s, 0.01);
+}
+
 TEST(InventoryGrids, StoredPagesAndLibraryRows) {
     Screen sc;
     for (game::Slot i = 0; i < 28; ++i)
