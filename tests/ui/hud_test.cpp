@@ -427,14 +427,17 @@ TEST(HudGunReadout, HitMarkerFromSixToTwelve) {
     const auto v = painted([&](const Painter& p) { hud_gun(p, {0, 0, 1280, 720}, 1.0f, gun); });
     const Rgba m = at_alpha(255, 236, 220, 230);
     ASSERT_TRUE(has_colour(v, m));
-    float far = 0.0f, near = 1e9f;
+    float far = 0.0f, near = 1e9f, far_y = 0.0f, near_y = 1e9f;
     for (const gpu::UiVertex& x : v) {
         if (x.rgba != packed(m)) continue;
         far = std::max(far, std::abs(x.x - 640.0f));
         near = std::min(near, std::abs(x.x - 640.0f));
+        far_y = std::max(far_y, std::abs(x.y - 360.0f));
+        near_y = std::min(near_y, std::abs(x.y - 360.0f));
     }
-    // Whatever the stroke's caps add at both ends, its middle lies 9 off the centre.
+    // Whatever the stroke's caps add at both ends, its middle lies 9 off the centre on both axes.
     EXPECT_NEAR((far + near) / 2.0f, 9.0f, 0.01f);
+    EXPECT_NEAR((far_y + near_y) / 2.0f, 9.0f, 0.01f);
 }
 
 // An exhausted player's key box is dim: body (24, 22, 20, 200), muted rim.
@@ -476,7 +479,7 @@ TEST(HudCard, OutsideAndEngineThresholds) {
         return Rgba{};
     };
     EXPECT_EQ(engine_colour(0.05f), kHudText);
-    EXPECT_EQ(engine_colour(0.06f), kHudWarn);
+    EXPECT_EQ(engine_colour(0.051f), kHudWarn);
     set_text_source({});
 }
 

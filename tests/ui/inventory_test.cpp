@@ -398,6 +398,31 @@ TEST(InventoryScreen, DragSpreadPressReleaseAndThrowing) {
     // A secondary press outside the columns throws one.
     got = sc.frame({Screen::press(outside, 1)}, outside);
     EXPECT_EQ(inv_of(got.at(0)), (game::InventoryAction{game::inv::DropCursor{false}}));
+    // A taken stack let go over another slot is put there; over the bin it is destroyed.
+    sc.view.pack.cursor = {};
+    sc.view.pack.bag[0] = {item::Stone, 5};
+    sc.time += 1.0;
+    sc.frame();
+    got = sc.frame({Screen::press(a)}, a);
+    ASSERT_EQ(got.size(), 1u);
+    sc.view.pack.cursor = {item::Stone, 5};
+    sc.view.pack.bag[0] = {};
+    const ImVec2 c = sc.zone(ZoneKind::PackSlot, 11).rect.center();
+    got = sc.frame({Screen::moved(c), Screen::release(c)}, c);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::ClickSlot{11, game::SlotClick::Left, 0}}));
+    sc.view.pack.cursor = {};
+    sc.view.pack.bag[0] = {item::Stone, 5};
+    sc.time += 1.0;
+    sc.frame();
+    got = sc.frame({Screen::press(a)}, a);
+    sc.view.pack.cursor = {item::Stone, 5};
+    sc.view.pack.bag[0] = {};
+    const ImVec2 bin = sc.zone(ZoneKind::Trash).rect.center();
+    got = sc.frame({Screen::moved(bin), Screen::release(bin)}, bin);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::TrashCursor{}}));
+    sc.view.pack.cursor = {};
     // Inside the pack column off the zones nothing happens.
     const ImVec2 inside{a.x, a.y - 45};
     EXPECT_TRUE(sc.frame({Screen::press(inside)}, inside).empty());
