@@ -153,6 +153,8 @@ TEST(GunModel, ARotaryGunsModelTurnsItsBarrelsAboutTheBarrelAxis) {
         const glm::vec3 pivot(model.bones[bone].pivot[0], model.bones[bone].pivot[1],
                               model.bones[bone].pivot[2]);
         EXPECT_GT(pivot.y, 0.05f) << id;  // at the muzzle's height
+        EXPECT_EQ(pivot.x, 0.0f) << id;   // on the gun's own axis, which runs down x = 0
+        EXPECT_EQ(pivot.z, 0.0f) << id;
         // The barrel cluster is centred on its pivot: the turn keeps it on the axis.
         const ShapeBox& box = shape_bounds()[*bone_shape_id(model, bone)];
         EXPECT_NEAR(box.centre[0], 0.0f, 0.005f) << id;
@@ -180,6 +182,26 @@ TEST(GunModel, ARotaryGunsModelTurnsItsBarrelsAboutTheBarrelAxis) {
     std::vector<PosedPart> one;
     draw_gun_model(punt, glm::mat4(1.0f), 0.9f, one);
     EXPECT_EQ(one.size(), 1u);
+}
+
+// Every gun model is hand sized: narrow and low across its barrel, no longer than a punt gun.
+TEST(GunModel, EveryGunModelIsHandSized) {
+    size_t guns = 0;
+    float widest = 0.0f, tallest = 0.0f;
+    for (const Model& model : animated_models()) {
+        if (!model.id.starts_with("gun-")) continue;
+        ++guns;
+        for (size_t b = 0; b < model.bones.size(); ++b) {
+            const auto id = bone_shape_id(model, b);
+            if (!id) continue;
+            const ShapeBox& box = shape_bounds()[*id];
+            widest = std::max(widest, box.half[0]);
+            tallest = std::max(tallest, box.half[1]);
+        }
+    }
+    EXPECT_GT(guns, 40u);
+    EXPECT_LE(widest, 0.1f);
+    EXPECT_LE(tallest, 0.3f);
 }
 
 TEST(ReloadPiece, ShowsOnlyBetweenTakingAndLoading) {

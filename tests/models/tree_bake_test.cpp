@@ -818,6 +818,30 @@ TEST(TreeShading, TheFirstCellsOfTheGridAreInsideIt) {
     }
 }
 
+// Leaf cards span their whole tile: the tile coordinates of a tree's leaf shapes run from 0 to 64
+// across each card.
+TEST(TreeShapes, LeafCardsSpanTheirTile) {
+    const Model& oak = animated_model("tree-oak-old");
+    size_t leaf_bones = 0;
+    for (size_t b = 0; b < oak.bones.size(); ++b) {
+        if (oak.bones[b].name.find("leaf") == std::string::npos) continue;
+        const auto id = bone_shape_id(oak, b);
+        ASSERT_TRUE(id) << oak.bones[b].name;
+        ++leaf_bones;
+        float lo_u = 1e9f, hi_u = -1e9f, lo_v = 1e9f, hi_v = -1e9f;
+        for (const ShapeVertex& v : shape_atlas().shapes[*id - 1].vertices) {
+            if (v.shade[0] >= -0.5f) continue;
+            lo_u = std::min(lo_u, v.shade[1]), hi_u = std::max(hi_u, v.shade[1]);
+            lo_v = std::min(lo_v, v.shade[2]), hi_v = std::max(hi_v, v.shade[2]);
+        }
+        EXPECT_EQ(lo_u, 0.0f) << oak.bones[b].name;
+        EXPECT_EQ(hi_u, 64.0f) << oak.bones[b].name;
+        EXPECT_EQ(lo_v, 0.0f) << oak.bones[b].name;
+        EXPECT_EQ(hi_v, 64.0f) << oak.bones[b].name;
+    }
+    EXPECT_EQ(leaf_bones, 2u);
+}
+
 TEST(TreeVariants, TheTableTurnsScalesAndHides) {
     const Model& oak = animated_model("tree-oak-old");
     const TreeVariant v0 = tree_variant(oak, 0);

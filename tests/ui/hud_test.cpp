@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "base/num.h"
+#include "gpu/ui_painter.h"
 #include "playing_ui.h"
 #include "ui/death_screen.h"
 #include "ui/hud_panels.h"
@@ -335,6 +338,148 @@ TEST(HudCard, CraftAndFlightRows) {
     EXPECT_EQ(space_card(s).rows.size(), 4u);
     s.rocket = RocketReadout{};
     EXPECT_EQ(std::get<card::KeyValue>(space_card(s).rows.back()).value, "—");
+    set_text_source({});
+}
+
+// The interface painted headless: `draw` paints one frame with the root painter; the frame's
+// vertices come back.
+std::vector<gpu::UiVertex> painted(const std::function<void(const Painter&)>& draw) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    begin_ui_frame(ui.ctx, 1280, 720, 10.0);
+    draw(Painter::root(ui.ctx));
+    gpu::UiDrawList list;
+    end_ui_frame(ui.ctx, list);
+    return list.vertices;
+}
+
+// Straight-alpha colours, as the vertices hold them.
+uint32_t packed(Rgba c) {
+    auto straight = [&](uint8_t v) { return uint32_t(std::min(255l, std::lround(v * 255.0 / c.a))); };
+    return IM_COL32(straight(c.r), straight(c.g), straight(c.b), c.a);
+}
+
+bool has_colour(const std::vector<gpu::UiVertex>& v, Rgba c) {
+    return std::any_of(v.begin(), v.end(), [&](const gpu::UiVertex& x) { return x.rgba == packed(c); });
+}
+
+// The x extent of the vertices of one colour between two heights.
+std::pair<float, float> x_span(const std::vector<gpu::UiVertex>& v, Rgba c, float y0, float y1) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const gpu::UiVertex& x : v)
+        if (x.rgba == packed(c) && x.y >= y0 && x.y <= y1) lo = std::min(lo, x.x), hi = std::max(hi, x.x);
+    return {lo, hi};
+}
+
+// The rounds turn red at a quarter of the magazine or less: 7 of 30 and 8 of 32 are red, 8 of 30
+// white.
+TEST(HudGunReadout, RoundsRedAtAQuarterOrLess) {
+    struct Case {
+        uint16_t rounds, capacity;
+        bool red;
+    };
+    for (const Case c : {Case{7, 30, true}, Case{8, 30, false}, Case{8, 32, true}, Case{9, 32, false}}) {
+        HudGun gun;
+        gun.rounds = c.rounds;
+        gun.capacity = c.capacity;
+        gun.gun_name = "Rifle";
+        const auto v = painted([&](const Painter& p) { hud_gun(p, {0, 0, 1280, 720}, 1.0f, gun); });
+        EXPECT_EQ(has_colour(v, kHudRed), c.red) << c.rounds << " of " << c.capacity;
+        EXPECT_EQ(has_colour(v, kHudWhite), !c.red) << c.rounds << " of " << c.capacity;
+    }
+}
+
+// The progress bar under the crosshair: amber while reloading, muted while cooling, none else.
+TEST(HudGunReadout, ProgressBarByState) {
+    const Rect r{0, 0, 1280, 720};
+    const auto bar = [&](HudGun gun) {
+        gun.rounds = gun.capacity = 10;  // white rounds, no reload prompt
+        gun.gun_name = "Rifle";
+        return painted([&](const Painter& p) { hud_gun(p, r, 1.0f, gun); });
+    };
+    HudGun reloading;
+    reloading.reloading = 1;
+    reloading.reload = 0.5f;
+    const auto a = bar(reloading);
+    // Half of the 64-point track centred 40 below the crosshair, from its left edge.
+    const auto [lo, hi] = x_span(a, kHudAmber, 360.0f + 38.0f, 360.0f + 42.0f);
+    EXPECT_NEAR(lo, 640.0f - 32.0f, 0.51f);
+    EXPECT_NEAR(hi, 640.0f, 0.51f);
+    HudGun idle;
+    EXPECT_FALSE(has_colour(bar(idle), {0, 0, 0, 190})) << "no track without a bar";
+    HudGun two = reloading;
+    two.reloading = 2;
+    EXPECT_FALSE(has_colour(bar(two), {0, 0, 0, 190})) << "only reloading 1 fills";
+    HudGun cooling;
+    cooling.cooldown = 0.25f;
+    const auto c = bar(cooling);
+    EXPECT_TRUE(has_colour(c, {0, 0, 0, 190}));
+    const auto [clo, chi] = x_span(c, kHudMuted, 360.0f + 38.0f, 360.0f + 42.0f);
+    EXPECT_NEAR(clo, 640.0f - 32.0f, 0.51f);
+    EXPECT_NEAR(chi, 640.0f - 32.0f + 0.75f * 64.0f, 0.51f);
+}
+
+// The hit marker: four diagonal strokes from 6 to 12 points off the centre.
+TEST(HudGunReadout, HitMarkerFromSixToTwelve) {
+    HudGun gun;
+    gun.hit = 1.0f;
+    gun.rounds = gun.capacity = 10;
+    const auto v = painted([&](const Painter& p) { hud_gun(p, {0, 0, 1280, 720}, 1.0f, gun); });
+    const Rgba m = at_alpha(255, 236, 220, 230);
+    ASSERT_TRUE(has_colour(v, m));
+    float far = 0.0f, near = 1e9f, far_y = 0.0f, near_y = 1e9f;
+    for (const gpu::UiVertex& x : v) {
+        if (x.rgba != packed(m)) continue;
+        far = std::max(far, std::abs(x.x - 640.0f));
+        near = std::min(near, std::abs(x.x - 640.0f));
+        far_y = std::max(far_y, std::abs(x.y - 360.0f));
+        near_y = std::min(near_y, std::abs(x.y - 360.0f));
+    }
+    // Whatever the stroke's caps add at both ends, its middle lies 9 off the centre on both axes.
+    EXPECT_NEAR((far + near) / 2.0f, 9.0f, 0.01f);
+    EXPECT_NEAR((far_y + near_y) / 2.0f, 9.0f, 0.01f);
+}
+
+// An exhausted player's key box is dim: body (24, 22, 20, 200), muted rim.
+TEST(QuicksandPanel, ExhaustedKeyBoxIsDim) {
+    QuicksandView q;
+    q.state = 1;  // in quicksand, exhausted
+    q.key = 0;
+    const auto tired = painted([&](const Painter& p) { quicksand_panel(p, {640, 360}, 1.0f, 0.0, q); });
+    EXPECT_TRUE(has_colour(tired, {24, 22, 20, 200}));
+    EXPECT_FALSE(has_colour(tired, {34, 28, 21, 240}));
+    q.state = 0;
+    const auto fresh = painted([&](const Painter& p) { quicksand_panel(p, {640, 360}, 1.0f, 0.0, q); });
+    EXPECT_TRUE(has_colour(fresh, {34, 28, 21, 240}));
+    EXPECT_FALSE(has_colour(fresh, {24, 22, 20, 200}));
+}
+
+// The craft's card says "outside" below 2 % of air; the rocket's engine warns above 5 % power.
+TEST(HudCard, OutsideAndEngineThresholds) {
+    english();
+    const auto outside_row = [](float air) {
+        CraftReadout r;
+        r.visible = r.seated = true;
+        r.air = air;
+        for (const auto& row : craft_card(r, 0.0).rows)
+            if (const auto* kv = std::get_if<card::KeyValue>(&row); kv && kv->label == "hud.space.outside")
+                return kv->value == "hud.craft.space";
+        return false;
+    };
+    EXPECT_TRUE(outside_row(0.019f));
+    EXPECT_FALSE(outside_row(0.02f));
+    EXPECT_FALSE(outside_row(1.0f));
+    const auto engine_colour = [](float power) {
+        SpaceReadout s;
+        s.rocket = RocketReadout{};
+        s.rocket->power = power;
+        for (const auto& row : space_card(s).rows)
+            if (const auto* kv = std::get_if<card::KeyValue>(&row); kv && kv->label == "hud.rocket.engine")
+                return kv->color;
+        return Rgba{};
+    };
+    EXPECT_EQ(engine_colour(0.05f), kHudText);
+    EXPECT_EQ(engine_colour(0.051f), kHudWarn);
     set_text_source({});
 }
 

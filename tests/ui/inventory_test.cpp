@@ -398,6 +398,31 @@ TEST(InventoryScreen, DragSpreadPressReleaseAndThrowing) {
     // A secondary press outside the columns throws one.
     got = sc.frame({Screen::press(outside, 1)}, outside);
     EXPECT_EQ(inv_of(got.at(0)), (game::InventoryAction{game::inv::DropCursor{false}}));
+    // A taken stack let go over another slot is put there; over the bin it is destroyed.
+    sc.view.pack.cursor = {};
+    sc.view.pack.bag[0] = {item::Stone, 5};
+    sc.time += 1.0;
+    sc.frame();
+    got = sc.frame({Screen::press(a)}, a);
+    ASSERT_EQ(got.size(), 1u);
+    sc.view.pack.cursor = {item::Stone, 5};
+    sc.view.pack.bag[0] = {};
+    const ImVec2 c = sc.zone(ZoneKind::PackSlot, 11).rect.center();
+    got = sc.frame({Screen::moved(c), Screen::release(c)}, c);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::ClickSlot{11, game::SlotClick::Left, 0}}));
+    sc.view.pack.cursor = {};
+    sc.view.pack.bag[0] = {item::Stone, 5};
+    sc.time += 1.0;
+    sc.frame();
+    got = sc.frame({Screen::press(a)}, a);
+    sc.view.pack.cursor = {item::Stone, 5};
+    sc.view.pack.bag[0] = {};
+    const ImVec2 bin = sc.zone(ZoneKind::Trash).rect.center();
+    got = sc.frame({Screen::moved(bin), Screen::release(bin)}, bin);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(inv_of(got[0]), (game::InventoryAction{game::inv::TrashCursor{}}));
+    sc.view.pack.cursor = {};
     // Inside the pack column off the zones nothing happens.
     const ImVec2 inside{a.x, a.y - 45};
     EXPECT_TRUE(sc.frame({Screen::press(inside)}, inside).empty());
@@ -492,6 +517,48 @@ TEST(InventoryScreen, TheToolkitsKeysAndButtonsBecomeEvents) {
     const ImVec2 close = sc.zone(ZoneKind::Close).rect.center();
     frame(close, false, 0);
     EXPECT_EQ(frame(close, true, 0), std::vector<UiAction>{action::CloseInventory{}});
+}
+
+// Each digit key of the top row, by its scancode, clicks its own hotbar cell.
+TEST(InventoryScreen, EveryDigitKeyClicksItsHotbarCell) {
+    Screen sc;
+    ImGui::SetCurrentContext(sc.ctx.imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&](int key) {
+        for (int d = 1; d <= 9; ++d)
+            io.KeysDown[29 + d] = 29 + d == key;  // SDL scancodes 30..38 are 1..9
+        begin_ui_frame(sc.ctx, kW, kH, sc.time);
+        std::vector<UiAction> actions;
+        inventory_screen(sc.st, sc.ctx, {0, 0, kW, kH}, sc.view, sc.atlas, actions);
+        gpu::UiDrawList list;
+        end_ui_frame(sc.ctx, list);
+        sc.time += 0.01;
+        return actions;
+    };
+    frame(0);
+    for (int d = 1; d <= 9; ++d) {
+        frame(0);
+        const auto got = frame(29 + d);
+        ASSERT_EQ(got.size(), 1u) << d;
+        const game::InventoryAction action = inv_of(got[0]);
+        const auto* click = std::get_if<game::inv::ClickSlot>(&action);
+        ASSERT_NE(click, nullptr) << d;
+        EXPECT_EQ(click->click, game::SlotClick::Hotbar) << d;
+        EXPECT_EQ(click->bar, uint64_t(d - 1)) << d;
+    }
+}
+
+// The close button sits at (518, 15) of the panel, 28 units square.
+TEST(InventoryScreen, CloseButtonPlace) {
+    Screen sc;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    const float left = kW / 2 - 454 * s + 342 * s, top = kH / 2 - 263 * s;
+    const Rect close = sc.zone(ZoneKind::Close).rect;
+    EXPECT_NEAR(close.x0, left + 518 * s, 0.01);
+    EXPECT_NEAR(close.y0, top + 15 * s, 0.01);
+    EXPECT_NEAR(close.width(), 28 * s, 0.01);
+    EXPECT_NEAR(close.height(), 28 * s, 0.01);
 }
 
 TEST(InventoryGrids, StoredPagesAndLibraryRows) {
