@@ -2,6 +2,8 @@
 // parsed values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/json.h"
@@ -211,6 +213,48 @@ TEST(FloraCatalogue, EntriesCodesAndIndex) {
     for (const char* on : {"00", "false", "", "1"})
         EXPECT_TRUE(flora_switch_value(on)) << on;
     EXPECT_TRUE(flora_switch_value(nullptr));
+}
+
+TEST(FloraCatalogue, TextCodesWithTheirFallbacks) {
+    const struct {
+        const char* text;
+        uint8_t collide, light, moist;
+    } rows[] = {
+        {"none", 0, 2, 1}, {"soft", 1, 2, 1}, {"solid", 2, 2, 1}, {"sun", 0, 0, 1},   {"shade", 0, 1, 1},
+        {"any", 0, 2, 1},  {"dry", 0, 2, 0},  {"wet", 0, 2, 2},   {"shore", 0, 2, 3}, {"water", 0, 2, 4},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(flora_collide_code(r.text), r.collide) << r.text;
+        EXPECT_EQ(flora_light_code(r.text), r.light) << r.text;
+        EXPECT_EQ(flora_moist_code(r.text), r.moist) << r.text;
+    }
+    const char* layers[] = {"sapling", "shrub", "fern", "flower", "herb",     "grass", "ground", "fungus",
+                            "log",     "stump", "rock", "vine",   "epiphyte", "liana", "float"};
+    for (uint8_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(static_cast<uint8_t>(flora_layer_of(layers[i])), i) << layers[i];
+        EXPECT_EQ(flora_layer_text(static_cast<FloraLayer>(i)), layers[i]);
+    }
+    EXPECT_EQ(flora_biome_of("planet_CEINTURE"), Biome::extended(205));
+    EXPECT_EQ(flora_biome_of("planet_asteroids"), std::nullopt);
+}
+
+TEST(FloraCatalogue, SizesComeFromTheFullModel) {
+    const auto& shapes = models::shape_atlas().shapes;
+    for (const FloraPropEntry& e : flora_catalogue()) {
+        const auto& vertices = shapes[e.shape - 1].vertices;
+        ASSERT_FALSE(vertices.empty()) << e.id;
+        float hx = 0.0f, hz = 0.0f, top = -1e30f, reach = -1e30f;
+        for (const models::ShapeVertex& v : vertices) {
+            hx = std::max(hx, std::fabs(v.position[0]));
+            hz = std::max(hz, std::fabs(v.position[2]));
+            top = std::max(top, v.position[1]);
+            reach = std::max(reach, v.position[2]);
+        }
+        ASSERT_EQ(e.half_x, hx) << e.id;
+        ASSERT_EQ(e.half_z, hz) << e.id;
+        ASSERT_EQ(e.height, top) << e.id;
+        ASSERT_EQ(e.depth, reach) << e.id;
+    }
 }
 
 TEST(GroundProps, KindsAndSizeTable) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "world/planets/planet_columns.h"
-
 #include <algorithm>
 #include <optional>
 #include <thread>
@@ -9,9 +7,13 @@
 #include <vector>
 
 #include "world/biomes/terrain_block.h"
+#include "world/climate/biome.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column_generator.h"
 #include "world/hell/hell.h"
+#include "world/planets/planet_columns.h"
 #include "world/relief/finite_map.h"
+#include "world/relief/relief.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {
@@ -465,6 +467,87 @@ TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
             }
         }
     }
+}
+
+// The ore and rock cells below the soil, against the cell hashes as the rules define them: each
+// ore band at its edges, and Basalt, Granite and Marble by their remainders.
+TEST(TerrainBlock, OresAndRockFollowTheCellHashes) {
+    const uint64_t seed = 0xB10'0C00;
+    const uint64_t p = ore_rarity_of_seed(seed);
+    auto H = [seed](int32_t a, int32_t b, int32_t c, uint64_t salt) {
+        return salted_mix(widen(a) * 0x517cc1b727220a95ull ^ widen(b) * 0xc4ceb9fe1a85ec53ull ^ seed ^
+                              widen(c) * 0x9e3779b97f4a7c15ull,
+                          salt);
+    };
+    const Column classic = make_column(BiomeKind::Classic, 60, 1, Block::Grass);
+    const Column plains = make_column(BiomeKind::Plains, 60, 1, Block::Grass);
+    int coal = 0, iron = 0, gold = 0, diamond = 0, basalt = 0, granite = 0, marble = 0;
+    for (int32_t x = -12; x < 12; ++x) {
+        for (int32_t z = -12; z < 12; ++z) {
+            for (int32_t y = kMinY; y < 58; ++y) {
+                const uint64_t m = H(x >> 1, y >> 1, z >> 1, 0x5912) % p;
+                const bool diamond_cell = H(x >> 1, y >> 1, z >> 1, 0xd1a3) % 3 == 0;
+                const uint64_t rock = H(base::floor_div(x, 9), y >> 2, base::floor_div(z, 9), 0xc635);
+                const uint64_t veins =
+                    H(base::floor_div(x, 7), base::floor_div(y, 3), base::floor_div(z, 7), 0x6a41);
+                Block a = Block::Stone;  // rule A
+                if (m < 3 && y > -59)
+                    a = Block::CoalOre;
+                else if (m >= 3 && m < 5 && y >= -58 && y <= 16)
+                    a = Block::IronOre;
+                else if (m == 5 && y >= -58 && y <= 9)
+                    a = Block::Ore;
+                else if (y < 0 && rock % 6 < 2)
+                    a = Block::Basalt;
+                else if (rock % 5 < 2)
+                    a = Block::Granite;  // the column is 37 or higher
+                else if (y < 8 && rock % 13 == 0)
+                    a = Block::Marble;
+                ASSERT_EQ(terrain_block_at(classic, seed, x, y, z), a) << x << ", " << y << ", " << z;
+
+                const Block s = strata_block(seed, plains.biome, plains.strata_offset, y);
+                const bool deep = s == Block::Deepslate;
+                Block b = s;  // rule B
+                if (m < 3 && y > -59)
+                    b = deep ? Block::DeepslateCoalOre : Block::CoalOre;
+                else if (m >= 3 && m < 5 && y >= -58 && y <= 16)
+                    b = deep ? Block::DeepslateIronOre : Block::IronOre;
+                else if (m == 5 && y >= -58 && y <= 9)
+                    b = deep ? Block::DeepslateOre : Block::Ore;
+                else if (m == 6 && y >= -58 && y <= -13 && diamond_cell)
+                    b = deep ? Block::DeepslateDiamondOre : Block::DiamondOre;
+                else if (y < -4 && rock % 7 == 0)
+                    b = Block::Basalt;
+                else if (y < 8 && veins % 23 == 0)
+                    b = Block::Marble;
+                ASSERT_EQ(terrain_block_at(plains, seed, x, y, z), b) << x << ", " << y << ", " << z;
+
+                coal += a == Block::CoalOre;
+                iron += a == Block::IronOre;
+                gold += a == Block::Ore;
+                diamond += b == Block::DiamondOre || b == Block::DeepslateDiamondOre;
+                basalt += a == Block::Basalt;
+                granite += a == Block::Granite;
+                marble += a == Block::Marble || b == Block::Marble;
+            }
+        }
+    }
+    // Every rule had cells to decide.
+    EXPECT_GT(coal, 0);
+    EXPECT_GT(iron, 0);
+    EXPECT_GT(gold, 0);
+    EXPECT_GT(diamond, 0);
+    EXPECT_GT(basalt, 0);
+    EXPECT_GT(granite, 0);
+    EXPECT_GT(marble, 0);
+}
+
+TEST(TerrainBlock, RimHoldsWaterUpToItsLevel) {
+    Column rim = make_column(BiomeKind::Ocean, 20, 0, Block::Rimstone);
+    rim.has_water = true;
+    rim.water_level = 24;
+    for (int32_t y = 20; y < 30; ++y)
+        EXPECT_EQ(terrain_block_at(rim, 5, 0, y, 0), y < 24 ? Block::Water : Block::Air) << y;
 }
 
 }  // namespace

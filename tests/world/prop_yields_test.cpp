@@ -181,6 +181,7 @@ TEST(PropYields, EveryFloraRule) {
         {L::Stump, "flora_stump_oak", 2.2f, 1, {{kLog, 1}, {kTwig, 1}}},
         {L::Rock, "flora_rock_snow_cap", 1.4f, 2, {{kStone, 1}, {kSnow, 1}}},
         {L::Rock, "flora_rock_termite_mound", 1.4f, 2, {{kSoil, 2}}},
+        {L::Rock, "flora_rock_basalt_column", 1.8f, 2, {{kBasalt, 2}}},
         {L::Rock, "flora_rock_scoria", 1.8f, 2, {{kBasalt, 2}}},
         {L::Rock, "flora_rock_pumice", 0.6f, 2, {{kStone, 1}}},
         {L::Vine, "flora_vine_lichen", 0.3f, 0, {{kMoss, 1}}},
