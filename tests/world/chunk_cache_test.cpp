@@ -155,6 +155,33 @@ TEST(ChunkCacheFile, RoundTripKeepsEverything) {
     EXPECT_EQ(back->aux_at({51, 300, -70}), 90);
 }
 
+// Auxiliary bytes come back in the section they were written to, from the lowest section (the
+// floor level −60) to the highest (level 1023).
+TEST(ChunkCacheFile, AuxAtBothEndsAndAirChunksRoundTrip) {
+    Chunk c(ChunkKey{-1, 4});
+    const BlockPos low{c.x0 + 3, -60, c.z0 + 4}, high{c.x0 + 5, 1023, c.z0 + 6},
+        middle{c.x0 + 7, 200, c.z0 + 8};
+    for (const auto& [p, aux] : {std::pair{low, 3}, std::pair{high, 219}, std::pair{middle, 66}}) {
+        c.set_block(p, Block::Stone);
+        c.aux.set(*c.cell_index(p), static_cast<uint8_t>(aux));
+    }
+    c.heights.fill(-60);
+    const auto back = decode_chunk_file(bytes_of(encode_chunk_file(c)), {-1, 4});
+    ASSERT_TRUE(back.has_value());
+    expect_same_chunk(c, *back);
+    EXPECT_EQ(back->aux_at(low), 3);
+    EXPECT_EQ(back->aux_at(high), 219);
+    EXPECT_EQ(back->aux_at(middle), 66);
+    // An all-air chunk: its heights follow the section flags directly.
+    for (const int16_t h : {int16_t{6}, int16_t{-58}, int16_t{1023}}) {
+        Chunk air(ChunkKey{3, 3});
+        air.heights.fill(h);
+        const auto read = decode_chunk_file(bytes_of(encode_chunk_file(air)), {3, 3});
+        ASSERT_TRUE(read.has_value()) << h;
+        expect_same_chunk(air, *read);
+    }
+}
+
 TEST(ChunkCacheFile, AllAirChunkHasNoPaletteNoSections) {
     Chunk c(ChunkKey{-4, 7});
     c.heights.fill(-12);

@@ -20,6 +20,7 @@
 #include "world/biomes/flora_catalogue.h"
 #include "world/biomes/ground_props.h"
 #include "world/gen/cave_props.h"
+#include "world/gen/river_life.h"
 #include "world/stream/cave_prop_feed.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/game_edits.h"
@@ -78,6 +79,15 @@ TEST(GroundDecor, GroundPropReachByKindScaleAndDetail) {
     GroundProp fallen = ground_prop(3, {0.0f, 0.0f, 0.0f});
     fallen.standing = 0;
     EXPECT_EQ(drawn_ground(fallen, {0.5f, 0.0f, 0.0f}), 0u);
+}
+
+// The draw distances of the loose kinds 0 to 40, before the size and detail factors.
+TEST(GroundDecor, LooseKindsDrawToTheirOwnDistances) {
+    constexpr float kDistances[41] = {34, 46, 62, 62, 62, 62, 62, 46, 34, 46, 34, 34, 34, 62,
+                                      34, 34, 46, 46, 46, 62, 62, 62, 46, 34, 62, 46, 46, 34,
+                                      62, 46, 46, 40, 34, 62, 62, 62, 40, 62, 52, 70, 62};
+    for (uint16_t kind = 0; kind <= 40; ++kind)
+        EXPECT_EQ(ground_prop_draw_distance(kind), kDistances[kind]) << kind;
 }
 
 TEST(GroundDecor, GroundPropModelPlacesTheKindsShape) {
@@ -310,6 +320,83 @@ TEST(GroundDecor, FloraReachAndLevelOfDetail) {
         }
         EXPECT_EQ(level_at(reach * 1.01f), -1);
     }
+}
+
+// Every flora entry reaches c · (0.8 + 0.2 · scale) · detail, c by its layer from its size
+// D = max(2 · max(half_x, half_z), height); at most 60 for the small layers (Fern to Fungus, and
+// Float lower than 1.2), at most 150 for the rest.
+TEST(GroundDecor, FloraReachByLayerCappedForSmallPlants) {
+    using L = FloraLayer;
+    const auto& catalogue = flora_catalogue();
+    const float detail = 3.0f;
+    int capped_small = 0, capped_large = 0;
+    for (uint64_t i = 0; i < catalogue.size(); ++i) {
+        const FloraPropEntry& e = catalogue[i];
+        const float d = std::max(2.0f * std::max(e.half_x, e.half_z), e.height);
+        float c = 14.0f + 8.0f * std::min(d, 1.0f);
+        if (e.layer == L::Sapling || e.layer == L::Shrub)
+            c = 26.0f + 6.0f * std::min(d, 2.5f) + 6.0f * std::min(std::max(d - 2.5f, 0.0f), 8.0f);
+        else if (e.layer == L::Fern || e.layer == L::Grass)
+            c = 18.0f + 6.0f * std::min(d, 1.5f);
+        else if (e.layer == L::Log || e.layer == L::Stump || e.layer == L::Rock)
+            c = 34.0f + 6.0f * std::min(d, 2.5f);
+        else if (e.layer == L::Vine || e.layer == L::Liana)
+            c = 30.0f;
+        const bool small =
+            (e.layer >= L::Fern && e.layer <= L::Fungus) || (e.layer == L::Float && e.height < 1.2f);
+        const float cap = small ? 60.0f : 150.0f;
+        const float reach = std::min(c * 1.0f * detail, cap);
+        capped_small += small && c * detail > 60.0f;
+        capped_large += !small && c * detail > 60.0f;
+        FloraFeed feed;
+        feed.cells[CellKey{0, 0}] = {flora_prop(i, {6.0f, 0.0f, 6.0f})};
+        std::vector<models::PosedPart> near, far;
+        flora_draw_instances(feed, {6.0f, reach * 0.99f, 6.0f}, detail, near);
+        flora_draw_instances(feed, {6.0f, reach * 1.01f, 6.0f}, detail, far);
+        EXPECT_EQ(near.size(), 1u) << e.id;
+        EXPECT_TRUE(far.empty()) << e.id;
+    }
+    EXPECT_GT(capped_small, 0);
+    EXPECT_GT(capped_large, 0);
+}
+
+// A flora prop turns by its yaw about the vertical axis: its x axis goes to (cos, 0, −sin).
+TEST(GroundDecor, FloraPropsTurnByTheirYaw) {
+    FloraFeed feed;
+    FloraProp p = flora_prop(entry_of_layer(FloraLayer::Fern), {6.0f, 0.0f, 6.0f});
+    p.yaw = 1.0f;
+    feed.cells[CellKey{0, 0}] = {p};
+    std::vector<models::PosedPart> out;
+    flora_draw_instances(feed, {6.0f, 1.0f, 6.0f}, 1.0f, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0].model[0][0], std::cos(1.0f), 1e-5f);
+    EXPECT_NEAR(out[0].model[0][1], 0.0f, 1e-5f);
+    EXPECT_NEAR(out[0].model[0][2], -std::sin(1.0f), 1e-5f);
+    EXPECT_NEAR(out[0].model[2][0], std::sin(1.0f), 1e-5f);
+}
+
+// River life in the water reaches (16 + 6 · min(top · scale, 2)) · detail, at most 40.
+TEST(GroundDecor, RiverLifeInTheWaterReachesBySize) {
+    const auto& catalogue = river_life_catalogue();
+    int kinds = 0;
+    for (uint32_t k = 0; k < catalogue.size(); ++k) {
+        if (catalogue[k].bank) continue;
+        ++kinds;
+        for (const float detail : {1.0f, 1.6f}) {
+            const float limit = std::min((16.0f + 6.0f * std::min(catalogue[k].top, 2.0f)) * detail, 40.0f);
+            RiverLifeState state;
+            RiverLifePlacement p;
+            p.kind = k;
+            p.live = 1;
+            state.tiles[CellKey{0, 0}] = {p};
+            std::vector<models::PosedPart> near, far;
+            append_river_life(state, {limit * 0.99f, 0.0f, 0.0f}, detail, near);
+            append_river_life(state, {limit * 1.01f, 0.0f, 0.0f}, detail, far);
+            EXPECT_EQ(near.size(), 1u) << catalogue[k].id << " " << detail;
+            EXPECT_TRUE(far.empty()) << catalogue[k].id << " " << detail;
+        }
+    }
+    EXPECT_GT(kinds, 3);
 }
 
 TEST(GroundDecor, FloraSkipsFallenPropsAndFarTilesAndSwaysSoftPlants) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "base/num.h"
 #include "base/switches.h"
@@ -193,6 +194,68 @@ TEST_F(StreamTest, LookAheadLeadsAtSpeed) {
     EXPECT_LT(pos({3, 0}), pos({-1, 0}));   // 1.35 < 1.6
     EXPECT_LT(pos({-1, 0}), pos({4, 0}));   // 1.6 < 1.8
     EXPECT_LT(pos({14, 0}), pos({-5, 0}));  // 6.3 + 1 < 8.0
+}
+
+// The wanted order by the priority key of every chunk of the disc (and of the look-ahead disc):
+// with d the distance, u the unit velocity (none when 1/|v| is not a positive finite number),
+// g = (dx, dz) · u / d and w = min(|v| / 60, 1): (1 + 0.6 w max(−g, 0)) · d (1 − 0.55 w max(g, 0)),
+// plus 1 outside the disc around the focus, times 1024, truncated; ties by dz, then dx.
+std::vector<ChunkKey> wanted_by_key(int32_t cx, int32_t cz, int32_t r, int32_t lx, int32_t lz, float vx,
+                                    float vz) {
+    const int64_t limit = int64_t{r} * (r + 1);
+    const int64_t m = std::max(std::abs(lx), std::abs(lz));
+    const float speed = std::sqrt(vx * vx + vz * vz);
+    const bool heading = std::isfinite(1.0f / speed) && 1.0f / speed > 0.0f;
+    const float ux = heading ? vx / speed : 0.0f, uz = heading ? vz / speed : 0.0f;
+    const float w = std::min(speed / 60.0f, 1.0f);
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> keyed;
+    for (int64_t dz = -(r + m); dz <= r + m; ++dz) {
+        for (int64_t dx = -(r + m); dx <= r + m; ++dx) {
+            const bool near = dx * dx + dz * dz <= limit;
+            const bool ahead = (lx != 0 || lz != 0) && (lx - dx) * (lx - dx) + (lz - dz) * (lz - dz) <= limit;
+            if (!near && !ahead) continue;
+            const float d = std::sqrt(static_cast<float>(dx * dx + dz * dz));
+            const float g =
+                d == 0.0f ? 0.0f : (static_cast<float>(dx) * ux + static_cast<float>(dz) * uz) / d;
+            float key = (1.0f + 0.6f * w * std::max(-g, 0.0f)) * (d * (1.0f - 0.55f * w * std::max(g, 0.0f)));
+            if (!near) key += 1.0f;
+            keyed.emplace_back(static_cast<int64_t>(key * 1024.0f), dz, dx);
+        }
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<ChunkKey> out;
+    for (const auto& [key, dz, dx] : keyed)
+        out.push_back({cx + static_cast<int32_t>(dx), cz + static_cast<int32_t>(dz)});
+    return out;
+}
+
+TEST_F(StreamTest, WantedOrderFollowsThePriorityKey) {
+    struct Case {
+        int32_t r, lx, lz;
+        float vx, vz;
+    };
+    for (const Case& c :
+         {Case{6, 0, 0, 0.0f, 0.0f}, Case{6, 0, 0, 30.0f, 0.0f}, Case{6, 0, 0, -20.0f, 45.0f},
+          Case{8, 2, -1, 70.0f, -35.0f}, Case{5, 0, 0, std::numeric_limits<float>::infinity(), 0.0f},
+          Case{5, 1, 1, 12.0f, 12.0f}}) {
+        EXPECT_EQ(wanted_chunks(3, -2, c.r, c.lx, c.lz, c.vx, c.vz),
+                  wanted_by_key(3, -2, c.r, c.lx, c.lz, c.vx, c.vz))
+            << c.r << " " << c.vx << " " << c.vz;
+    }
+}
+
+// Edited chunks up to three chunks from the focus chunk on both axes go to the remesh workers.
+TEST_F(StreamTest, RemeshReachesThreeChunksFromTheFocus) {
+    StreamRig wide(5, 2, 3103);
+    wide.settle(12.0f, 12.0f);
+    put_block(wide.world, {3 * 24 + 10, 30, -3 * 24 + 10}, Block::Brick, 0);
+    put_block(wide.world, {-3 * 24 + 10, 30, 10}, Block::Brick, 0);
+    wide.pump(12.0f, 12.0f);
+    std::vector<ChunkKey> sent;
+    while (auto job = wide.fake.remesh_jobs.try_recv())
+        sent.push_back(job->job.key);
+    EXPECT_EQ(sent, (std::vector<ChunkKey>{{-3, 0}, {3, -3}}));
+    EXPECT_FALSE(wide.fake.jobs.try_recv().has_value());
 }
 
 TEST_F(StreamTest, VelocityTimingRules) {

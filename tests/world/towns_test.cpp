@@ -167,6 +167,70 @@ TEST(TemplateArchives, DecodingRulesAndBadInput) {
     EXPECT_THROW(decode_schematics(towns_compress(wide.b)), mf::Panic);
 }
 
+// Bytes from 0x80 up as \xNN, so that failures print plain text.
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (const char ch : s) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+// A template name keeps its valid UTF-8 and turns each byte of an invalid sequence into U+FFFD:
+// overlong forms, surrogates, values past U+10FFFF and stray bytes.
+TEST(TemplateArchives, NamesKeepValidUtf8AndReplaceTheRest) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string name, decoded;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xC2\xA9 1", "\xC2\xA9 1"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xC1\xBF", r + r},
+        {"\xE0\x80\x80", r + r + r},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xE2\x82", r + r},
+    };
+    for (const Case& c : cases) {
+        Bytes a;
+        a.u8('T').u8('V').u8('S').u8('1').u16(1).text("Brick").u16(1);
+        a.u8(1).text(c.name).u8(4).u16(3).u16(2).u16(0).u16(5).u32(0);
+        a.u8(0).u16(0).u16(0).u16(3).u16(2);
+        const auto decoded = decode_schematics(towns_compress(a.b));
+        ASSERT_EQ(decoded.size(), 1u);
+        EXPECT_EQ(escaped(decoded[0].name), escaped(c.decoded));
+    }
+}
+
+// Runs on or past the template's far edges are dropped; asking for a column outside it is a
+// broken invariant.
+TEST(TemplateArchives, RunsAndColumnsStayInsideTheTemplate) {
+    const auto decoded = decode_schematics(towns_compress(
+        small_archive({{2, 1, 0, 1, 0}, {3, 0, 0, 1, 0}, {0, 2, 0, 1, 0}, {2, 2, 0, 1, 0}}).b));
+    ASSERT_EQ(decoded.size(), 1u);
+    const Template& t = decoded[0];
+    ASSERT_EQ(t.runs.size(), 1u);
+    EXPECT_EQ(t.column(2, 1).size(), 1u);
+    EXPECT_EQ(t.column_starts.back(), 1u);
+    for (const auto& [x, z] : {std::pair{3, 0}, std::pair{0, 2}, std::pair{-1, 0}, std::pair{0, -1}})
+        EXPECT_THROW((void)t.column(x, z), mf::Panic) << x << " " << z;
+}
+
 // ---- A seed with a town ----
 
 // Registered at every use: a test that resets the seed registry forgets earlier registrations.

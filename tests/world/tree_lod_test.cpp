@@ -304,5 +304,30 @@ TEST(TreeCutMask, SectorsThatMeetNoGroundTakeTheirCutPiece) {
     EXPECT_EQ(tree_part_cut_mask(far_out, 20.0f, 20.0f, 0.0f, 1.0f, ring, true), 1);
 }
 
+// A footprint's hull is convex and counter-clockwise: a footprint of three distinct corners is the
+// triangle they span, and a corner that turns the hull even slightly outward keeps its place.
+TEST(TreeCutMask, FootprintHullsKeepEveryOutwardCorner) {
+    struct Case {
+        const char* what;
+        std::array<float, 8> footprint;
+        std::array<float, 4> rect;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"inside a triangle", {0, 0, 2, 0, 0, 2, 0, 2}, {0.2f, 0.2f, 0.4f, 0.4f}, false},
+        {"in its box, beyond its long side", {0, 0, 2, 0, 0, 2, 0, 2}, {1.5f, 1.5f, 1.9f, 1.9f}, true},
+        {"under a corner bent out by 0.02",
+         {0, 4, 2, 0, 4, 4, 2, 4.02f},
+         {1.99f, 4.005f, 2.01f, 4.01f},
+         false},
+        {"above that corner", {0, 4, 2, 0, 4, 4, 2, 4.02f}, {1.99f, 4.03f, 2.01f, 4.05f}, true},
+    };
+    for (const Case& c : cases) {
+        TreeFootingShape footing;
+        footing.rects = {c.rect};
+        EXPECT_EQ(root_footprint_clear(c.footprint, 0.0f, 0.0f, 0.0f, 1.0f, footing), c.clear) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace mf::world

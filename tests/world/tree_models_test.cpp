@@ -166,6 +166,53 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     EXPECT_EQ(tree_lod_shapes(3, light, oak, v), light);
 }
 
+// Far levels of every tree and variant: level 0 keeps the full list; a coarser level starts from
+// the far shape and takes each finer-level shape up to it that costs under nine tenths of the
+// pick so far, and draws that one shape when it costs under nine tenths of the full list.
+TEST(TreeDetailShapes, FarLevelsPickTheLightestShapeThatSavesATenth) {
+    int singles = 0, kept = 0;
+    for (const TreeModel& row : tree_models()) {
+        for (uint8_t v = 0; v < 3; ++v) {
+            const std::vector<std::vector<uint16_t>> fulls = {
+                {uint16_t(row.shape_base + 2 * v)},
+                {uint16_t(row.extra_base + 11 * v)},
+                {uint16_t(row.shape_base + 2 * v), uint16_t(row.extra_base + 11 * v)},
+            };
+            for (const std::vector<uint16_t>& full : fulls) {
+                EXPECT_EQ(tree_lod_shapes(0, full, row, v), full);
+                uint64_t sum = 0;
+                for (const uint16_t id : full)
+                    sum += tree_shape_cost(id);
+                for (uint8_t level = 1; level <= 3; ++level) {
+                    uint16_t pick = uint16_t(row.shape_base + 2 * v);
+                    for (uint8_t i = 1; i <= level; ++i) {
+                        const auto candidate = uint16_t(row.detail_base + 4 * v + i - 1);
+                        if (uint64_t(tree_shape_cost(candidate)) * 10 < uint64_t(tree_shape_cost(pick)) * 9)
+                            pick = candidate;
+                    }
+                    const bool single = uint64_t(tree_shape_cost(pick)) * 10 < sum * 9;
+                    singles += single;
+                    kept += !single;
+                    EXPECT_EQ(tree_lod_shapes(level, full, row, v),
+                              single ? std::vector<uint16_t>{pick} : full)
+                        << row.model->id << " variant " << int(v) << " level " << int(level);
+                }
+            }
+        }
+    }
+    EXPECT_GT(singles, 0);
+    EXPECT_GT(kept, 0);
+}
+
+// Every species' three variants have their measured errors.
+TEST(TreeDetailShapes, EveryVariantHasItsErrors) {
+    for (uint8_t species = 0; species < tree_models().size(); ++species)
+        for (uint8_t v = 0; v < 3; ++v)
+            EXPECT_EQ(tree_detail_errors(species, v),
+                      models::tree_lod_errors_of(tree_model(species).model->id, v))
+                << int(species) << " " << int(v);
+}
+
 // Each level of a far tree with a root holds the variant's upper tree as it is plus the root's
 // blocks: leaving the blocks out of a level gives exactly the triangles of the upper-tree shape,
 // so the upper tree may stand in for a level whose blocks cannot be seen.

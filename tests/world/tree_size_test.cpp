@@ -33,6 +33,21 @@ TEST(TreeSize, ClassesVariantsAndRows) {
     }
 }
 
+// The five rows of the size table, every column: width and height factors, then the tint.
+TEST(TreeSize, EveryRowOfTheSizeTable) {
+    constexpr float kRows[5][5] = {
+        {0.82f, 0.84f, 1.05f, 1.07f, 0.93f}, {1.03f, 0.92f, 0.98f, 1.02f, 0.97f},
+        {0.92f, 1.0f, 1.0f, 1.0f, 1.0f},     {0.97f, 1.1f, 0.93f, 0.97f, 1.02f},
+        {1.04f, 1.16f, 0.92f, 0.89f, 0.84f},
+    };
+    for (uint8_t row = 0; row < 5; ++row) {
+        const TreeSizeRow& r = tree_size_row(static_cast<uint8_t>(3 * row + 1));
+        EXPECT_EQ(r.width, kRows[row][0]) << int(row);
+        EXPECT_EQ(r.height, kRows[row][1]) << int(row);
+        EXPECT_EQ(r.tint, (std::array<float, 3>{kRows[row][2], kRows[row][3], kRows[row][4]})) << int(row);
+    }
+}
+
 TEST(TreeSize, InstanceTransform) {
     const TreeScale s{1.25f, 2.0f};
     // Yaw 0: the scale on the diagonal, the position last.

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <tuple>
 #include <variant>
 
 #include "world/gen/column_cache.h"
+#include "world/gen/settlements.h"
+#include "world/gen/spawn_point.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/changed_chunks.h"
 #include "world/stream/floor.h"
@@ -127,6 +131,60 @@ TEST(WorldCreate, SpawnStandsOnGrassOrMossWithRoomAbove) {
     }
     EXPECT_EQ(w.spawn_point(),
               World::create(950, ForestGenerator::Models, WorldKind::Biomes, 4, 1).spawn_point());
+}
+
+// The spawn search of island worlds: the candidates every 2 blocks within 48 of the seed's spawn
+// column, on grass or moss at level 5 or more, scored s² · 280 + dx² + dz² + 12 |h − 9| (+ 90 on
+// plains) for the steepest step s to the columns 3 away; the best (ties by x, then z) whose
+// ground is grass or moss with three blocks of air over it and over the four columns 3 away.
+std::optional<std::array<float, 3>> spawn_by_search(const World& w, uint64_t seed) {
+    const auto [bx, bz] = world_spawn_point(seed);
+    struct Candidate {
+        int64_t score;
+        int32_t x, z, h;
+    };
+    std::vector<Candidate> found;
+    for (int32_t dz = -48; dz <= 48; dz += 2) {
+        for (int32_t dx = -48; dx <= 48; dx += 2) {
+            const int32_t x = bx + dx, z = bz + dz;
+            const Column c = sample_column_cached(seed, x, z);
+            if (c.height < 5 || (c.surface != Block::Grass && c.surface != Block::Moss)) continue;
+            int64_t s = 0;
+            for (const auto& [nx, nz] :
+                 {std::pair{x + 3, z}, std::pair{x - 3, z}, std::pair{x, z + 3}, std::pair{x, z - 3}})
+                s = std::max<int64_t>(s, std::abs(sample_column_cached(seed, nx, nz).height - c.height));
+            const int64_t score = s * s * 280 + dx * dx + dz * dz + std::abs(c.height - 9) * 12 +
+                                  (c.biome.kind == BiomeKind::Plains ? 90 : 0);
+            found.push_back({score, x, z, c.height});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return std::tie(a.score, a.x, a.z) < std::tie(b.score, b.x, b.z);
+    });
+    for (const Candidate& c : found) {
+        const Block ground = block_at(w, {c.x, c.h - 1, c.z});
+        if (ground != Block::Grass && ground != Block::Moss) continue;
+        bool clear = block_at(w, {c.x, c.h, c.z}) == Block::Air;
+        for (const auto& [ox, oz] :
+             {std::pair{0, 0}, std::pair{3, 0}, std::pair{-3, 0}, std::pair{0, 3}, std::pair{0, -3}})
+            for (int32_t dy = 1; dy <= 3; ++dy)
+                clear = clear && block_at(w, {c.x + ox, c.h + dy, c.z + oz}) == Block::Air;
+        if (clear) return std::array<float, 3>{c.x + 0.5f, static_cast<float>(c.h), c.z + 0.5f};
+    }
+    return std::nullopt;
+}
+
+TEST(WorldCreate, SpawnIsTheBestScoredCandidateThatPasses) {
+    int searched = 0;
+    for (const uint64_t seed : {914ull, 950ull}) {
+        World w = World::create(seed, ForestGenerator::Models, WorldKind::Biomes, 4, 1);
+        if (settlement_spawn_point(seed)) continue;
+        const auto want = spawn_by_search(w, seed);
+        if (!want) continue;
+        ++searched;
+        EXPECT_EQ(w.spawn_point(), *want) << seed;
+    }
+    EXPECT_GE(searched, 2);
 }
 
 TEST(WorldWorkers, BuildJobsAndSkipChunksOutsideTheFocus) {
@@ -397,6 +455,26 @@ TEST(BlockEdit, AuxInEffect) {
     EXPECT_EQ(w.aux_byte_at({400, 10, 4}), 0);
 }
 
+// A loaded chunk's auxiliary byte counts as natural only for the forms generation writes: rock
+// forms 1 to 10 and snow layers 218 to 221.
+TEST(BlockEdit, OnlyRockFormsAndSnowLayersAreNatural) {
+    World w = world_moon_world(986);
+    Chunk& c = load_air_chunk(w, {0, 0});
+    struct Case {
+        uint8_t aux;
+        bool natural;
+    };
+    int32_t x = 0;
+    for (const Case k : {Case{1, true}, Case{10, true}, Case{218, true}, Case{221, true}, Case{11, false},
+                         Case{217, false}, Case{222, false}, Case{241, false}}) {
+        const BlockPos p{x++, 12, 3};
+        c.set_block(p, Block::Stone);
+        c.aux.set(*c.cell_index(p), k.aux);
+        EXPECT_EQ(w.aux_at(p), k.natural ? k.aux : 0) << int(k.aux);
+        EXPECT_EQ(natural_aux_at(w, 0, 0, p), k.natural ? k.aux : 0) << int(k.aux);
+    }
+}
+
 TEST(BlockEdit, NaturalAuxOfUnloadedChunksComesFromEditHints) {
     World w = world_moon_world(985);
     const BlockPos p{500, 40, 500};
@@ -513,6 +591,16 @@ TEST(ReplaceEdits, ReplaysWithinTheLimits) {
     World moon = world_moon_world(991);
     moon.replace_edits({{{6, -60, 5}, Block::Air}, {{6, -61, 5}, Block::Air}});
     EXPECT_TRUE(state_of(moon).edits.empty());
+}
+
+// The level just above the world floor is replayed like any other; the floor level itself only
+// where its cell is open.
+TEST(ReplaceEdits, TheLevelAboveTheFloorReplaysTheFloorOnlyWhereOpen) {
+    World w = world_moon_world(993);
+    w.replace_edits({{{2, -59, 2}, Block::Brick}, {{3, -60, 3}, Block::Brick}});
+    const std::vector<BlockEdit> kept = {{{2, -59, 2}, Block::Brick}};
+    EXPECT_EQ(w.collect_edits(), kept);
+    EXPECT_EQ(block_at(w, {2, -59, 2}), Block::Brick);
 }
 
 TEST(ReplaceEdits, FarVoxelTilesGoStale) {

@@ -1,53 +1,28 @@
-// Stand-in for the shape boxes: slab halves, stairs as a half plus a back quarter, thin snow in
-// eighths; other shapes fill the cell.
+// Rays against the boxes of a shaped cell: the boxes of its shape byte's table row, in blocks.
 #include "world/towns/shape_boxes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+
+#include "world/towns/block_shape.h"
 
 namespace mf::world {
-namespace {
-
-struct Box {
-    std::array<float, 3> lo;
-    std::array<float, 3> hi;
-};
-
-std::vector<Box> boxes_of(uint8_t shape) {
-    switch (shape) {
-        case 1:
-            return {{{0, 0, 0}, {1, 0.5f, 1}}};
-        case 2:
-            return {{{0, 0.5f, 0}, {1, 1, 1}}};
-        case 3:
-            return {{{0, 0, 0}, {1, 0.5f, 1}}, {{0, 0.5f, 0}, {1, 1, 0.5f}}};
-        case 4:
-            return {{{0, 0, 0}, {1, 0.5f, 1}}, {{0.5f, 0.5f, 0}, {1, 1, 1}}};
-        case 5:
-            return {{{0, 0, 0}, {1, 0.5f, 1}}, {{0, 0.5f, 0.5f}, {1, 1, 1}}};
-        case 6:
-            return {{{0, 0, 0}, {1, 0.5f, 1}}, {{0, 0.5f, 0}, {0.5f, 1, 1}}};
-        default:
-            if (shape >= 218 && shape <= 221) return {{{0, 0, 0}, {1, 0.125f * (shape - 217), 1}}};
-            return {{{0, 0, 0}, {1, 1, 1}}};
-    }
-}
-
-}  // namespace
 
 std::optional<ShapeBoxHit> block_shape_boxes_at(Block, uint8_t shape, const BlockPos& cell,
                                                 std::array<float, 3> o, std::array<float, 3> d,
                                                 float max_distance) {
     const std::array<float, 3> base{static_cast<float>(cell.x), static_cast<float>(cell.y),
                                     static_cast<float>(cell.z)};
+    const BlockShape boxes = block_shape(shape);
     std::optional<ShapeBoxHit> best;
-    for (const Box& b : boxes_of(shape)) {
+    for (std::size_t i = 0; i < boxes.count; ++i) {
+        const ShapeBox& b = boxes.boxes[i];
         float t0 = 0.0f, t1 = max_distance;
         int axis = -1;
         bool miss = false;
         for (int a = 0; a < 3 && !miss; ++a) {
-            const float lo = base[a] + b.lo[a], hi = base[a] + b.hi[a];
+            const float lo = base[a] + static_cast<float>(b.min(a)) / 16.0f;
+            const float hi = base[a] + static_cast<float>(b.max(a)) / 16.0f;
             if (std::fabs(d[a]) < 1e-9f) {
                 miss = o[a] < lo || o[a] > hi;
                 continue;

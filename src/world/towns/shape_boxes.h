@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the shape boxes of shaped building blocks until the settlements' shape tables
-// land: slabs, stairs and thin snow as boxes in the cell.
+// Rays against shaped cells: the boxes of the cell's shape byte (slabs, stairs, posts, panes, thin
+// snow and the other forms of the shape table), placed in the cell.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,9 @@ struct ShapeBoxHit {
     std::array<int32_t, 3> normal{};
 };
 
-// The nearest hit of the ray on the boxes of `block` with shape byte `shape` placed at `cell`.
+// The nearest hit within `max_distance` of the ray on the boxes of shape byte `shape` placed at
+// `cell`: its distance and the normal of the face it enters (zero when the ray starts inside).
+// None for a byte without boxes.
 std::optional<ShapeBoxHit> block_shape_boxes_at(Block block, uint8_t shape, const BlockPos& cell,
                                                 std::array<float, 3> origin, std::array<float, 3> direction,
                                                 float max_distance);
