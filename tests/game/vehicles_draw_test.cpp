@@ -12,15 +12,12 @@
 #include "game/records/vehicle_catalogue.h"
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
+#include "vehicle_entries.h"
 
 namespace mf::game {
 namespace {
 
-VehicleEntry entry_of(const std::string& json) {
-    auto read = load_vehicle_catalogue("[" + json + "]");
-    EXPECT_EQ(read.size(), 1u) << json;
-    return read.empty() ? VehicleEntry{} : read[0];
-}
+using testing::entry_of;
 
 // A vehicle at the origin heading +x: its frame is the world's, so a box's matrix holds its
 // centre in the last column and its size on the diagonal.

@@ -13,13 +13,24 @@
 namespace mf::launcher {
 namespace {
 
-using testing::KeyTexts;
 using testing::PaintFrame;
 using testing::shapes_of;
 using testing::vertex_colour;
 
 // Texts are their keys, except the time left: a long fixed text, so that the waiting line's width
 // shows its font.
+struct TimeLeftTexts {
+    TimeLeftTexts() {
+        ui::TextSource source;
+        source.translate = [](std::string_view key) { return std::string(key); };
+        source.tr_args = [](std::string_view key, std::span<const ui::TextArg>) {
+            return key == "launcher.time_left" ? std::string(24, 'M') : std::string(key);
+        };
+        ui::set_text_source(std::move(source));
+    }
+    ~TimeLeftTexts() { ui::set_text_source({}); }
+};
+
 double steady_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -29,7 +40,7 @@ double steady_now() {
 constexpr float kPanelTop = 260, kPanelLeft = 390, kX = 424;
 
 TEST(SignInScreen, ThePairingCodeSitsInRainbowBoxes) {
-    KeyTexts texts;
+    TimeLeftTexts texts;
     PaintFrame f;
     LauncherState state;
     account::Waiting w;
@@ -87,7 +98,7 @@ TEST(SignInScreen, ThePairingCodeSitsInRainbowBoxes) {
 }
 
 TEST(SignInScreen, TheSignInButtonAndTheOfflineBox) {
-    KeyTexts texts;
+    TimeLeftTexts texts;
     PaintFrame f;
     LauncherState state;
     state.account = account::SignedOut{};
