@@ -175,6 +175,8 @@ LauncherState start_launcher(const std::string& language, bool skip) {
     state.link = start_account(language);
     state.news_language = language;
     if (state.link.account.token) state.account = account::Checking{};
+    if (const auto& exposed = state.link.account.exposed_session)
+        state.account = account::SignedOut{ui::tr_args("launcher.signin.exposed", {{"file", exposed->file}})};
     start_update_check(state.link);
     state.link.link.catalogue(state.link.account.token);
     return state;

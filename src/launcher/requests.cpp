@@ -145,7 +145,9 @@ AccountLink start_account(const std::string& language) {
     if (base::env_now("TOVALIN_SKIP_LAUNCHER") == "1") return a;
     a.diagnostics = diag::read_diagnostics_settings();
     a.pending_crash = diag::read_pending_report();
-    if (auto session = load_session()) {
+    // An exposed session is neither opened nor its token sent: another user may have chosen it.
+    a.account.exposed_session = set_aside_exposed_session();
+    if (auto session = a.account.exposed_session ? std::nullopt : load_session()) {
         a.account.token = std::move(session->token);
         a.account.profile = std::move(session->profile);
         a.account.signed_out = false;

@@ -14,6 +14,7 @@
 #include "diag/settings.h"
 #include "launcher/records.h"
 #include "launcher/service.h"
+#include "launcher/session.h"
 #include "launcher/update_check.h"
 #include "launcher/update_manifest.h"
 
@@ -86,6 +87,8 @@ struct Account {
     // Signed out, with the reason the sign-in screen shows (none when the player chose it).
     bool signed_out = true;
     std::optional<std::string> sign_out_reason;
+    // The stored session was set aside at the start, not being private to this user.
+    std::optional<SessionExposure> exposed_session;
     // The launcher asked to show the sign-in screen instead of the home screen.
     bool show_sign_in = false;
 };

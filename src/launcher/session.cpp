@@ -1,9 +1,12 @@
 #include "launcher/session.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/files.h"
+#include "base/log.h"
 #include "platform/folders.h"
 
 namespace mf::launcher {
@@ -47,15 +50,70 @@ Result<void> write_private(const fs::path& path, std::span<const uint8_t> data) 
 
 using Key = std::array<uint8_t, crypto_secretbox_KEYBYTES>;
 
+// What keeps a file from being this user's private file, or none. The file is not followed
+// through a link: a link planted in its place is itself a reason.
+std::optional<std::string> file_not_private(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return "is not a plain file";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    if ((st.st_mode & 0077) != 0) return "can be read or changed by other users";
+    return std::nullopt;
+}
+
+// Reads a private file of this user whole, at most `max_bytes`; none when it is missing, not
+// private or cannot be read. The checks are made on the opened file itself.
+std::optional<std::vector<uint8_t>> read_private(const fs::path& path, uint64_t max_bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<uint8_t>> out;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && !file_not_private(st) && static_cast<uint64_t>(st.st_size) <= max_bytes) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (done == bytes.size()) out = std::move(bytes);
+    }
+    ::close(fd);
+    return out;
+}
+
+// What keeps the brand folder from being this user's own and closed to others' writes, or none.
+std::optional<std::string> folder_not_private(const fs::path& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return std::nullopt;  // not made yet: nothing in it to trust
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != ::geteuid()) return "belongs to another user";
+    if ((st.st_mode & 0022) != 0) return "can be changed by other users";
+    return std::nullopt;
+}
+
 std::optional<Key> read_key(const fs::path& dir) {
-    auto bytes = base::read_file_bytes(dir / "session.key", crypto_secretbox_KEYBYTES);
+    if (folder_not_private(dir)) return std::nullopt;
+    auto bytes = read_private(dir / "session.key", crypto_secretbox_KEYBYTES);
     if (!bytes || bytes->size() != crypto_secretbox_KEYBYTES) return std::nullopt;
     Key key;
     std::copy(bytes->begin(), bytes->end(), key.begin());
+    sodium_memzero(bytes->data(), bytes->size());
     return key;
 }
 
+// A key is only written into a folder that is this user's own: one left open to others' writes
+// is closed first.
+bool secure_folder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), st.st_mode & 0700) != 0) return false;
+    return true;
+}
+
 std::optional<Key> make_key(const fs::path& dir) {
+    if (!secure_folder(dir)) return std::nullopt;
     Key key;
     randombytes_buf(key.data(), key.size());
     if (!write_private(dir / "session.key", key)) return std::nullopt;
@@ -111,6 +169,38 @@ void delete_session_file() {
     fs::remove(*dir / "session.bin", ec);
 }
 
+std::optional<SessionExposure> set_aside_exposed_session() {
+    auto dir = brand_data_dir();
+    if (!dir) return std::nullopt;
+    std::optional<SessionExposure> found;
+    bool any = false;
+    for (const char* name : {"session.key", "session.bin"}) {
+        struct stat st;
+        if (::lstat((*dir / name).c_str(), &st) != 0) continue;
+        any = true;
+        if (found) continue;
+        if (auto why = file_not_private(st)) found = SessionExposure{name, *why};
+    }
+    if (!any) return std::nullopt;
+    if (!found)
+        if (auto why = folder_not_private(*dir))
+            found = SessionExposure{"the data folder " + dir->string(), *why};
+    if (!found) return std::nullopt;
+    base::log("Tovalin: the saved session is not used: {} {}; sign in again", found->file, found->why);
+    // Both files go aside, where the folder lets us: the next sign-in writes a new private key.
+    for (const char* name : {"session.key", "session.bin"}) {
+        const fs::path from = *dir / name;
+        std::error_code ec;
+        if (!fs::is_symlink(from, ec) && !fs::exists(from, ec)) continue;
+        fs::rename(from, fs::path(from) += ".exposed", ec);
+        if (ec) {
+            fs::remove(from, ec);
+            if (ec) base::log("Tovalin: {} could not be set aside: {}", from.string(), ec.message());
+        }
+    }
+    return found;
+}
+
 Result<Session> session_from_bytes(std::span<const uint8_t> bytes) {
     return read_session({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
@@ -118,7 +208,8 @@ Result<Session> session_from_bytes(std::span<const uint8_t> bytes) {
 std::optional<Session> load_session() {
     auto dir = brand_data_dir();
     if (!dir) return std::nullopt;
-    auto sealed = base::read_file_bytes(*dir / "session.bin", kMaxSessionBytes);
+    if (folder_not_private(*dir)) return std::nullopt;
+    auto sealed = read_private(*dir / "session.bin", kMaxSessionBytes);
     if (!sealed) return std::nullopt;
     auto opened = protect_session(*sealed, SealDirection::Open);
     if (!opened) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "launcher/requests.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "diag/crash_record.h"
 #include "diag/settings.h"
 #include "fixture.h"
+#include "launcher/controller.h"
 #include "launcher/session.h"
 
 namespace mf::launcher {
@@ -194,6 +196,53 @@ TEST_F(BackgroundRequests, TheLastSessionSignsInAndAFreshProfileIsKept) {
     EXPECT_EQ(stored->token, "tok-7");
     for (const std::string& line : take_log())
         EXPECT_EQ(line.find("tok-7"), std::string::npos) << line;
+}
+
+// A session key others could read or swap: its token is never sent, the start is signed out with
+// the reason, and the files are set aside.
+TEST_F(BackgroundRequests, AnExposedSessionIsNotOpenedAndItsTokenNotSent) {
+    server.http.Get("/api/jeu/profil", [&](const httplib::Request& req, httplib::Response& res) {
+        calls.add(req);
+        res.set_content(kProfileJson, "application/json");
+    });
+    server.http.Get("/api/jeu/actualites", [&](const httplib::Request& req, httplib::Response& res) {
+        calls.add(req);
+        res.set_content("[]", "application/json");
+    });
+    server.start();
+    ASSERT_TRUE(save_session({"tok-9", Profile{.id = "u1", .pseudo = "Old"}}));
+    ASSERT_EQ(::chmod((data.brand() / "session.key").c_str(), 0644), 0);
+
+    AccountLink a = start_account("en");
+    EXPECT_TRUE(a.account.signed_out);
+    EXPECT_FALSE(a.account.token);
+    EXPECT_FALSE(a.account.profile);
+    ASSERT_TRUE(a.account.exposed_session);
+    EXPECT_EQ(a.account.exposed_session->file, "session.key");
+    apply_service_message(a, next(a.rx));
+    EXPECT_EQ(calls.all(), (std::vector<std::string>{"GET /api/jeu/actualites?lang=en accept"}));
+    EXPECT_TRUE(std::filesystem::exists(data.brand() / "session.key.exposed"));
+    EXPECT_FALSE(std::filesystem::exists(data.brand() / "session.bin"));
+    const auto lines = take_log();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(
+        lines[0].find("the saved session is not used: session.key can be read or changed by other users"),
+        std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("tok-9"), std::string::npos);
+}
+
+// The launcher opens on the sign-in page, saying which file was not private.
+TEST_F(BackgroundRequests, AnExposedSessionOpensTheSignInPageWithTheReason) {
+    server.start();
+    ASSERT_TRUE(save_session({"tok-9", std::nullopt}));
+    ASSERT_EQ(::chmod(data.brand().c_str(), 0777), 0);
+    const LauncherState state = start_launcher("en", false);
+    const auto* out = std::get_if<account::SignedOut>(&state.account);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->message, "launcher.signin.exposed");  // texts are their keys here
+    EXPECT_FALSE(state.link.account.token);
+    take_log();
 }
 
 TEST_F(BackgroundRequests, AnExpiredTokenSignsOutWithTheReasonAndTellsNoOne) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "base/files.h"
 #include "fixture.h"
@@ -119,6 +121,97 @@ TEST(SessionStore, TheOpenedTextIsReadStrictly) {
     EXPECT_EQ(write_session({"t", std::nullopt}), R"({"token":"t","profile":null})");
     EXPECT_EQ(session_from_bytes(bytes_of(R"({"token":"t"}x)")).error().message(),
               "trailing characters at line 1 column 14");
+}
+
+// A stored session is trusted only while both its files are plain files of this user that no one
+// else may read or change, in a folder of this user that no one else may change. Anything else
+// is set aside unopened, and the next sign-in starts from a new private key.
+TEST(SessionStore, AKeyOrFileOthersCouldSwapIsSetAsideUnopened) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> spoil;  // false: not possible here
+        const char* file;                                         // the file named, or null: trusted
+    };
+    const auto mode = [](const char* file, mode_t m) {
+        return [=](const std::filesystem::path& dir) { return ::chmod((dir / file).c_str(), m) == 0; };
+    };
+    const Case cases[] = {
+        {"both private", [](const std::filesystem::path&) { return true; }, nullptr},
+        {"the folder readable by others", [](const auto& dir) { return ::chmod(dir.c_str(), 0755) == 0; },
+         nullptr},
+        {"the key readable by others", mode("session.key", 0644), "session.key"},
+        {"the key readable by the group", mode("session.key", 0640), "session.key"},
+        {"the key writable by everyone", mode("session.key", 0666), "session.key"},
+        {"the session readable by others", mode("session.bin", 0604), "session.bin"},
+        {"the key another user's",
+         [](const auto& dir) {
+             return ::geteuid() == 0 && ::chown((dir / "session.key").c_str(), 65534, 65534) == 0;
+         },
+         "session.key"},
+        {"the key a link to a private file",
+         [](const auto& dir) {
+             std::filesystem::rename(dir / "session.key", dir / "elsewhere");
+             std::filesystem::create_symlink(dir / "elsewhere", dir / "session.key");
+             return true;
+         },
+         "session.key"},
+        {"the folder writable by everyone", [](const auto& dir) { return ::chmod(dir.c_str(), 0777) == 0; },
+         "the data folder"},
+        {"the folder writable by the group", [](const auto& dir) { return ::chmod(dir.c_str(), 0770) == 0; },
+         "the data folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchData data;
+        ASSERT_TRUE(save_session(sample()));
+        // Only root can give a file to another user: elsewhere that case is not tried.
+        if (!c.spoil(data.brand())) continue;
+        const auto exposed = set_aside_exposed_session();
+        if (!c.file) {
+            EXPECT_FALSE(exposed);
+            EXPECT_EQ(load_session(), sample());
+            continue;
+        }
+        ASSERT_TRUE(exposed);
+        EXPECT_EQ(exposed->file.rfind(c.file, 0), 0u) << exposed->file;
+        EXPECT_FALSE(exposed->why.empty());
+        // Unopened and out of the way; opening it as it stood was refused as well.
+        EXPECT_FALSE(load_session());
+        for (const char* name : {"session.key", "session.bin"}) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(data.brand() / name)))
+                << name;
+            EXPECT_TRUE(std::filesystem::exists(
+                std::filesystem::symlink_status(data.brand() / (std::string(name) + ".exposed"))))
+                << name;
+        }
+        EXPECT_FALSE(set_aside_exposed_session()) << "nothing left to set aside";
+        // Signing in again writes a new private key into a folder closed to others.
+        ASSERT_TRUE(save_session({"tok-new", std::nullopt}));
+        EXPECT_FALSE(set_aside_exposed_session());
+        auto again = load_session();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->token, "tok-new");
+        struct stat key, dir;
+        ASSERT_EQ(::lstat((data.brand() / "session.key").c_str(), &key), 0);
+        EXPECT_TRUE(S_ISREG(key.st_mode));
+        EXPECT_EQ(key.st_mode & 0777, 0600u);
+        EXPECT_EQ(key.st_uid, ::geteuid());
+        ASSERT_EQ(::stat(data.brand().c_str(), &dir), 0);
+        EXPECT_EQ(dir.st_mode & 0077, 0u);
+    }
+}
+
+// Opening checks the files themselves too, whoever calls it: a session that turned readable by
+// others after the start is not opened.
+TEST(SessionStore, LoadingRefusesFilesOthersCouldRead) {
+    ScratchData data;
+    ASSERT_TRUE(save_session(sample()));
+    ASSERT_EQ(::chmod((data.brand() / "session.bin").c_str(), 0644), 0);
+    EXPECT_FALSE(load_session());
+    ASSERT_EQ(::chmod((data.brand() / "session.bin").c_str(), 0600), 0);
+    EXPECT_EQ(load_session(), sample());
+    ASSERT_EQ(::chmod(data.brand().c_str(), 0707), 0);
+    EXPECT_FALSE(load_session());
 }
 
 TEST(SessionStore, DeletingWithoutAFileIsSilent) {
