@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <sys/stat.h>
 
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/trips.h"
+#include "base/env.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "game/actions/actions_state.h"
@@ -290,24 +292,33 @@ void answer_quit_failure(App& app, ui::QuitChoice choice) {
             app.quit = true;
             return;
         case ui::QuitChoice::SaveElsewhere: {
-            const std::filesystem::path folder = fallback_save_folder(app);
-            save::SaveStore elsewhere(folder, std::nullopt);
             const world::World* world = open_world(app);
-            if (world) {
-                // The same key and the world's name, so that the folder reads as the world's own.
-                const std::string key = st->store.seed_text(world->seed());
-                elsewhere.set_shared_bytes(key);
-                if (auto meta = save::read_world_meta(st->store.folder, key))
-                    (void)save::write_world_meta(folder, key, *meta);
-            }
-            if (auto saved = save_world_into(app, elsewhere); !saved) {
-                base::log("[save] saving in {} failed too: {}", folder.string(), saved.error().chain());
-                failure.elsewhere_failed = "Saving there failed too: " + saved.error().chain();
+            std::string last_error;
+            for (const std::filesystem::path& folder : rescue_folders(app)) {
+                // A folder of our own making: an attempt that fails takes it away again.
+                std::error_code ec;
+                const bool made = !std::filesystem::exists(folder, ec) && ::mkdir(folder.c_str(), 0700) == 0;
+                save::SaveStore elsewhere(folder, std::nullopt);
+                if (world) {
+                    // The same key and the world's name, so that the folder reads as the world's own.
+                    const std::string key = st->store.seed_text(world->seed());
+                    elsewhere.set_shared_bytes(key);
+                    if (auto meta = save::read_world_meta(st->store.folder, key))
+                        (void)save::write_world_meta(folder, key, *meta);
+                }
+                if (auto saved = save_world_into(app, elsewhere); !saved) {
+                    base::log("[save] saving in {} failed too: {}", folder.string(), saved.error().chain());
+                    last_error = saved.error().chain();
+                    if (made) std::filesystem::remove_all(folder, ec);
+                    continue;
+                }
+                close_after_failed_save(app,
+                                        Error(fmt::format("The world could not be saved in its folder ({}); "
+                                                          "it was saved in {} instead",
+                                                          failure.reason, folder.string())));
                 return;
             }
-            close_after_failed_save(app, Error(fmt::format("The world could not be saved in its folder ({}); "
-                                                           "it was saved in {} instead",
-                                                           failure.reason, folder.string())));
+            failure.elsewhere_failed = "Saving there failed too: " + last_error;
             return;
         }
         case ui::QuitChoice::QuitUnsaved:
@@ -317,10 +328,53 @@ void answer_quit_failure(App& app, ui::QuitChoice choice) {
     }
 }
 
-std::filesystem::path fallback_save_folder(const App& app) {
-    std::filesystem::path dir = app.settings_dir;
+namespace {
+
+// The file system of a path: that of its nearest existing folder.
+std::optional<dev_t> device_of(std::filesystem::path path) {
+    for (;;) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) return st.st_dev;
+        if (!path.has_relative_path()) return std::nullopt;
+        path = path.parent_path();
+    }
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> order_rescue_folders(
+    const std::filesystem::path& settings_dir, const std::vector<std::filesystem::path>& places,
+    const std::function<std::optional<dev_t>(const std::filesystem::path&)>& device) {
+    std::filesystem::path dir = settings_dir;
     if (!dir.has_filename()) dir = dir.parent_path();
-    return dir.parent_path() / (dir.filename().string() + "-rescue");
+    const std::string name = dir.filename().string() + "-rescue";
+    const std::optional<dev_t> own = device(dir);
+    std::vector<std::filesystem::path> out;
+    for (const std::filesystem::path& place : places) {
+        if (place.empty() || !place.is_absolute()) continue;
+        const std::optional<dev_t> there = device(place);
+        if (!there || there == own) continue;
+        std::filesystem::path folder = place / name;
+        if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    }
+    out.push_back(dir.parent_path() / name);
+    return out;
+}
+
+std::vector<std::filesystem::path> rescue_folders(const App& app) {
+    const auto env_path = [](std::string_view name) {
+        return std::filesystem::path(base::env_now(name).value_or(""));
+    };
+    const std::filesystem::path home = env_path("HOME");
+    std::filesystem::path cache = env_path("XDG_CACHE_HOME");
+    if (cache.empty() && !home.empty()) cache = home / ".cache";
+    std::filesystem::path temp = env_path("TMPDIR");
+    if (temp.empty()) temp = "/tmp";
+    return order_rescue_folders(app.settings_dir, {home, cache, temp}, &device_of);
+}
+
+std::filesystem::path fallback_save_folder(const App& app) {
+    return rescue_folders(app).front();
 }
 
 Result<void> save_settings_if_changed(App& app) {

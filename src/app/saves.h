@@ -2,10 +2,14 @@
 #include <array>
 // The shell's save side: the save folder and the player's settings, the world to open and its
 // saved game, and the saves of the open world (on leaving, on focus loss and every 30 s of play).
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "base/error.h"
@@ -84,8 +88,19 @@ const ui::QuitFailure* quit_failure(const App& app);
 // the game; so does quitting without saving. Every close after a failed save ends the run with an
 // error (`app.error`) that says where the world went, if anywhere.
 void answer_quit_failure(App& app, ui::QuitChoice choice);
-// Where "save elsewhere" writes: a folder beside the settings folder, named after it with
-// "-rescue"; it holds a settings folder's files, to be opened with --save-dir.
+// Where "save elsewhere" writes, tried in turn: a folder named after the settings folder with
+// "-rescue" in each of `places` that lies on another file system than the settings folder (in
+// their order, once each), then beside the settings folder. A full or read-only disk fails the
+// same way for every folder on it, so only the last resort shares its file system. `device` says
+// a path's file system (none when it cannot be told, which drops the place).
+std::vector<std::filesystem::path> order_rescue_folders(
+    const std::filesystem::path& settings_dir, const std::vector<std::filesystem::path>& places,
+    const std::function<std::optional<dev_t>(const std::filesystem::path&)>& device);
+// The rescue folders of this run: in the user's home, the cache folder ($XDG_CACHE_HOME or
+// ~/.cache) and the temporary folder ($TMPDIR or /tmp). Each holds a settings folder's files, to
+// be opened with --save-dir; an attempt that fails removes the folder it made.
+std::vector<std::filesystem::path> rescue_folders(const App& app);
+// The first of them: the one the dialog names.
 std::filesystem::path fallback_save_folder(const App& app);
 // On focus loss: writes the settings when they differ from the last written copy.
 Result<void> save_settings_if_changed(App& app);

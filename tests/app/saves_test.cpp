@@ -1,12 +1,16 @@
 #include "app/saves.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "app/open_world.h"
 #include "game/game.h"
@@ -72,8 +76,26 @@ void write_file(const std::filesystem::path& path, std::string_view text) {
 // A world whose save cannot be written at close: the game stays open with the reason and waits
 // for the player. A retry that saves closes normally; saving in the fallback folder, quitting
 // without saving or a second close end the run with an error that says so.
+// HOME, XDG_CACHE_HOME and TMPDIR, the places of the rescue folders, set for a test's life.
+struct RescuePlaces {
+    std::vector<std::pair<const char*, std::optional<std::string>>> was;
+    explicit RescuePlaces(const std::filesystem::path& place) {
+        for (const char* name : {"HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
+            const char* v = std::getenv(name);
+            was.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            ::setenv(name, place.c_str(), 1);
+        }
+    }
+    ~RescuePlaces() {
+        for (const auto& [name, v] : was)
+            v ? ::setenv(name, v->c_str(), 1) : ::unsetenv(name);
+    }
+};
+
 TEST(Saves, AFailedSaveAtCloseKeepsTheGameOpenUntilThePlayerChooses) {
     SaveFolder folder("mf-quit-save-");
+    // Every other place on the settings folder's own file system: the rescue goes beside it.
+    const RescuePlaces places(folder.path.parent_path());
     const std::filesystem::path blocked = save::save_path(folder.path, "4343");
     std::filesystem::create_directories(blocked / "inside");  // the save path is a folder
     App app;
@@ -149,6 +171,98 @@ TEST(Saves, AFailedSaveAtCloseKeepsTheGameOpenUntilThePlayerChooses) {
         EXPECT_EQ(save::read_current_world(store).value_or(0), 4343u) << where;
     }
     app.world.reset();
+}
+
+// The rescue folders: first those on another file system than the settings folder, in the order
+// home, cache, temporary folder, once each; beside the settings folder last. Places on the
+// settings folder's own file system, relative or unknown ones are left out.
+TEST(Saves, RescueFoldersLieOnOtherFileSystemsFirst) {
+    const std::map<std::string, dev_t> devices = {
+        {"/data", 1}, {"/home/rin", 2}, {"/home/rin/.cache", 2}, {"/tmp", 3}, {"/data/tmp", 1}};
+    // Like a real file system: a path lies on the device of its nearest known folder.
+    const auto device = [&](std::filesystem::path p) -> std::optional<dev_t> {
+        for (; p.has_relative_path(); p = p.parent_path())
+            if (const auto it = devices.find(p.string()); it != devices.end()) return it->second;
+        return std::nullopt;
+    };
+    struct Case {
+        std::vector<std::filesystem::path> places;
+        std::vector<std::filesystem::path> want;
+    };
+    const Case cases[] = {
+        {{"/home/rin", "/home/rin/.cache", "/tmp"},
+         {"/home/rin/Morrowfen-rescue", "/home/rin/.cache/Morrowfen-rescue", "/tmp/Morrowfen-rescue",
+          "/data/Morrowfen-rescue"}},
+        {{"/data/tmp", "/tmp"}, {"/tmp/Morrowfen-rescue", "/data/Morrowfen-rescue"}},
+        {{"/tmp", "/tmp"}, {"/tmp/Morrowfen-rescue", "/data/Morrowfen-rescue"}},
+        {{"", "relative", "/nowhere"}, {"/data/Morrowfen-rescue"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(order_rescue_folders("/data/Morrowfen", c.places, device), c.want);
+        EXPECT_EQ(order_rescue_folders("/data/Morrowfen/", c.places, device), c.want);
+    }
+}
+
+// A rescue that fails everywhere leaves no folder behind, and the dialog says it failed; a real
+// folder on another file system is taken before the one beside the settings.
+TEST(Saves, ARescueThatFailsLeavesNoFolderAndOneThatWorksGoesToAnotherDisk) {
+    SaveFolder folder("mf-rescue-");
+    const std::filesystem::path blocked = save::save_path(folder.path, "4346");
+    std::filesystem::create_directories(blocked / "inside");
+    App app;
+    app.settings_dir = folder.path;
+    app.args.seed = 4346;
+    load_settings_at_start(app);
+    app.world = open_world_session(
+        app, {.seed = 4346, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
+        game::GameMode::Normal);
+    (void)take_save_notice(app);
+    {
+        const RescuePlaces places(folder.path.parent_path());
+        ASSERT_FALSE(save_for_close(app));
+        // No file may grow past 16 bytes for a moment: every write of the rescue fails, as on a full disk.
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit was{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        rlimit small = was;
+        small.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        answer_quit_failure(app, ui::QuitChoice::SaveElsewhere);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &was), 0);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(app.quit);
+        ASSERT_NE(quit_failure(app), nullptr);
+        ASSERT_TRUE(quit_failure(app)->elsewhere_failed);
+        EXPECT_EQ(quit_failure(app)->elsewhere_failed->rfind("Saving there failed too: ", 0), 0u);
+        EXPECT_FALSE(std::filesystem::exists(folder.path.string() + "-rescue"));
+    }
+    // A memory file system is another disk where this machine has one.
+    const std::filesystem::path shm = "/dev/shm";
+    struct stat a {
+    }, b{};
+    if (::stat(shm.c_str(), &a) != 0 || ::stat(folder.path.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        app.world.reset();
+        GTEST_SKIP() << "no second file system here";
+    }
+    const std::filesystem::path home = shm / ("mf-rescue-home-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    {
+        RescuePlaces places(folder.path.parent_path());
+        ::setenv("HOME", home.c_str(), 1);
+        EXPECT_EQ(fallback_save_folder(app), home / folder.path.filename().concat("-rescue"));
+        answer_quit_failure(app, ui::QuitChoice::SaveElsewhere);
+    }
+    EXPECT_TRUE(app.quit);
+    ASSERT_TRUE(app.error);
+    EXPECT_NE(app.error->chain().find((home / folder.path.filename().concat("-rescue")).string()),
+              std::string::npos)
+        << app.error->chain();
+    save::SaveStore store(home / folder.path.filename().concat("-rescue"), std::nullopt);
+    auto kept = save::load_world_save(store, 4346);
+    EXPECT_TRUE(kept && *kept);
+    EXPECT_FALSE(std::filesystem::exists(folder.path.string() + "-rescue"));
+    app.world.reset();
+    std::filesystem::remove_all(home);
 }
 
 // What the player is told on screen as a world opens: a metadata file set aside, and the world
