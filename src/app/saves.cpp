@@ -69,7 +69,8 @@ std::array<float, 4> audio_volumes(const App& app) {
 void load_settings_at_start(App& app) {
     auto st = std::make_shared<SaveState>();
     st->store = save::SaveStore(app.settings_dir, app.args.seed);
-    auto loaded = save::load_settings(st->store, detect_language());
+    // Problems with the file are told in the world that opens, as well as logged.
+    auto loaded = save::load_settings(st->store, detect_language(), &st->set_aside);
     if (!loaded) base::log("[settings] {}", loaded.error().chain());
     st->settings = save::apply_ranges(loaded ? *loaded : save::default_settings(detect_language()));
     st->written = st->settings;
@@ -109,6 +110,14 @@ WorldChoice choose_world_at_start(App& app, std::uint64_t fallback_seed) {
     if (!st) return choice;
     if (auto found = save::find_current_world(st->store); found) {
         choice.seed = found->seed;
+        if (found->missing_save) {
+            const std::string line = fmt::format(
+                "The save of the world played last was not found ({}): the world of seed {} opened "
+                "instead",
+                found->missing_save->string(), found->seed);
+            base::log("[save] {}", line);
+            st->set_aside.push_back(line);
+        }
         if (found->newest_key) {
             const auto meta = save::read_world_meta(st->store.folder, *found->newest_key);
             const std::string line = fmt::format(

@@ -56,7 +56,10 @@ bool is_newer_version(std::string_view text) {
 
 void handle_version_reply(UpdateState& state, bool& offline, const ServiceResult<Version>& reply) {
     if (!reply) {
-        if (std::holds_alternative<Unreachable>(reply.error())) offline = true;
+        if (std::holds_alternative<Unreachable>(reply.error()))
+            offline = true;
+        else
+            base::log("Tovalin version check: {}", describe_service_error(reply.error()));
         return;
     }
     offline = false;

@@ -1,5 +1,7 @@
 #include "save/settings.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -15,6 +17,14 @@ namespace {
 namespace json = base::json;
 
 constexpr const char* kSettingsFile = "settings.json";
+
+// The first cause of an error: what the player can act on, without the chain's paths.
+std::string innermost_message(const Error& error) {
+    const Error* e = &error;
+    while (e->cause())
+        e = e->cause();
+    return e->message();
+}
 
 bool is_language(std::string_view code) {
     return canonical_language_code(code).has_value();
@@ -90,21 +100,39 @@ Settings default_settings(std::string_view detected_language) {
     return s;
 }
 
-Result<Settings> load_settings(const SaveStore& store, std::string_view detected_language) {
+Result<Settings> load_settings(const SaveStore& store, std::string_view detected_language,
+                               std::vector<std::string>* notices) {
     const std::filesystem::path path = store.folder / kSettingsFile;
+    const auto tell = [&](std::string line) {
+        if (notices) notices->push_back(std::move(line));
+    };
     auto text = base::read_file_text(path, base::kMaxSmallFileBytes);
-    if (!text) return fail(std::move(text.error()));
+    if (!text) {
+        tell(
+            fmt::format("The settings in {} could not be read ({}): the defaults are used, and changes "
+                        "cannot be saved until it is mended",
+                        path.string(), innermost_message(text.error())));
+        return fail(std::move(text.error()));
+    }
     if (!*text) return default_settings(detected_language);
     auto fields = settings_of_text(**text);
     if (!fields) {
         Error error = std::move(fields.error()).context("Read " + path.string());
         // The player's file is not lost to the next write of the defaults.
-        keep_aside(path, error);
+        const std::optional<std::filesystem::path> aside = keep_aside(path, error);
+        tell(aside ? fmt::format("The settings in {} could not be read ({}): the file was kept as {} and "
+                                 "the defaults are used",
+                                 path.string(), innermost_message(error), aside->string())
+                   : fmt::format("The settings in {} could not be read ({}): the defaults are used",
+                                 path.string(), innermost_message(error)));
         return fail(std::move(error));
     }
-    for (const auto& [key, why] : fields->bad)
+    for (const auto& [key, why] : fields->bad) {
         base::log("[save] {}: {}: {}; it takes its default {}, the other settings are kept", path.string(),
                   key, why, default_text(key, detected_language));
+        tell(fmt::format("The setting \"{}\" in {} could not be read ({}): it takes its default {}", key,
+                         path.string(), why, default_text(key, detected_language)));
+    }
     for (const std::string& key : fields->missing)
         base::log("[save] {}: no {}; it takes its default {}", path.string(), key,
                   default_text(key, detected_language));

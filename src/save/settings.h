@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
@@ -44,8 +45,11 @@ constexpr auto json_record(base::json::Tag<Settings>) {
 // The defaults, speaking `detected_language`.
 Settings default_settings(std::string_view detected_language);
 // Reads settings.json: the defaults when it is missing; a "language" that is not one of the
-// eight codes becomes `detected_language`. Errors read "Open …" or "Read …".
-Result<Settings> load_settings(const SaveStore& store, std::string_view detected_language);
+// eight codes becomes `detected_language`. Errors read "Open …" or "Read …". Each problem the
+// player should be told of (a field that takes its default, a file set aside or unreadable) adds
+// one line to `notices` when given, as well as to the log.
+Result<Settings> load_settings(const SaveStore& store, std::string_view detected_language,
+                               std::vector<std::string>* notices = nullptr);
 Result<void> save_settings(const SaveStore& store, const Settings& settings);
 
 // Brings the values into range: view distance up to its preset, detail level clamped, volumes at

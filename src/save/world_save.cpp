@@ -185,18 +185,22 @@ Result<CurrentWorld> find_current_world(SaveStore& store) {
     if (store.fixed_seed) return CurrentWorld{*store.fixed_seed};
 
     // Any failure here falls through to the seed pointer.
+    std::optional<fs::path> missing;
     if (auto named = read_pointer<std::string>(store.folder / kCurrentWorld); named && *named) {
         const std::string& key = **named;
         std::error_code ec;
-        if (is_world_key(key) && fs::exists(save_path(store.folder, key), ec)) {
-            store.set_shared_bytes(key);
-            return CurrentWorld{*parse_decimal_u64(key)};
+        if (is_world_key(key)) {
+            if (fs::exists(save_path(store.folder, key), ec)) {
+                store.set_shared_bytes(key);
+                return CurrentWorld{*parse_decimal_u64(key)};
+            }
+            if (!ec) missing = save_path(store.folder, key);
         }
     }
 
     auto seed = read_pointer<uint64_t>(store.folder / kCurrentSeed);
     if (!seed) return fail(std::move(seed.error()));
-    if (*seed) return CurrentWorld{**seed};
+    if (*seed) return CurrentWorld{**seed, std::nullopt, missing};
     // Neither pointer says: a world kept in the folder is worth more than a new random one.
     if (const std::vector<std::string> keys = saved_world_keys(store.folder); !keys.empty()) {
         store.set_shared_bytes(keys.front());
@@ -204,7 +208,7 @@ Result<CurrentWorld> find_current_world(SaveStore& store) {
     }
     auto fresh = new_world_seed(store);
     if (!fresh) return fail(std::move(fresh.error()));
-    return CurrentWorld{*fresh};
+    return CurrentWorld{*fresh, std::nullopt, missing};
 }
 
 }  // namespace mf::save

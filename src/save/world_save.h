@@ -94,6 +94,8 @@ std::string held_notice(std::string_view name, const Error& why);
 struct CurrentWorld {
     uint64_t seed = 0;
     std::optional<std::string> newest_key;  // set when no pointer named it and the newest save did
+    // The save the current-world pointer named, when it was not there.
+    std::optional<std::filesystem::path> missing_save;
 };
 Result<CurrentWorld> find_current_world(SaveStore& store);
 // find_current_world's seed.

@@ -307,5 +307,57 @@ TEST(Saves, TheWorldThatOpensSaysWhatWasSetAsideOrFoundInstead) {
     app.world.reset();
 }
 
+// Settings the game could not read, and a save the pointers name that is gone, are told in the
+// world that opens, once, naming the field or the file and what was done.
+TEST(Saves, SettingsProblemsAndAMissingSaveAreToldOnceInTheWorld) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        std::vector<std::string> told;  // pieces of the notice; empty: nothing is told
+    };
+    const Case cases[] = {
+        {"a field of the wrong kind",
+         [](const auto& dir) {
+             write_file(dir / "settings.json", R"({"view_distance": "far", "master_volume": 50})");
+         },
+         {"The setting \"view_distance\"", "it takes its default"}},
+        {"a cut file",
+         [](const auto& dir) { write_file(dir / "settings.json", R"({"view_distance": 6)"); },
+         {"The settings in ", "settings.json.broken", "the defaults are used"}},
+        {"a folder in its place",
+         [](const auto& dir) { std::filesystem::create_directories(dir / "settings.json"); },
+         {"The settings in ", "changes cannot be saved until it is mended"}},
+        {"the world played last, removed",
+         [](const auto& dir) {
+             write_file(dir / "current-world.json", "\"4447\"");
+             write_file(dir / "current-wilderness.json", "4447");
+         },
+         {"The save of the world played last was not found (", "4447.json", "the world of seed 4447 opened"}},
+        {"all well", [](const auto&) {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveFolder folder("mf-told-");
+        c.prepare(folder.path);
+        App app;
+        app.settings_dir = folder.path;
+        load_settings_at_start(app);
+        WorldChoice choice = choose_world_at_start(app, 4447);
+        choice.seed = 4447;
+        choice.kind = world::WorldKind::Moon;
+        app.world = open_world_session(app, choice, game::GameMode::Normal);
+        const auto told = take_save_notice(app);
+        if (c.told.empty()) {
+            EXPECT_FALSE(told) << *told;
+        } else {
+            ASSERT_TRUE(told);
+            for (const std::string& piece : c.told)
+                EXPECT_NE(told->find(piece), std::string::npos) << *told;
+            EXPECT_FALSE(take_save_notice(app)) << "told once";
+        }
+        app.world.reset();
+    }
+}
+
 }  // namespace
 }  // namespace mf::app

@@ -198,6 +198,35 @@ TEST_F(BackgroundRequests, TheLastSessionSignsInAndAFreshProfileIsKept) {
         EXPECT_EQ(line.find("tok-7"), std::string::npos) << line;
 }
 
+// A version reply the launcher sets aside is logged once, saying why: not JSON, a redirect (never
+// followed: its own page is read as the reply), a refusal. None of them makes the launcher offline.
+TEST_F(BackgroundRequests, AVersionReplySetAsideIsLogged) {
+    int kind = 0;
+    server.http.Get("/api/jeu/version", [&](const httplib::Request&, httplib::Response& res) {
+        if (kind == 0) res.set_content("<html>maintenance</html>", "text/html");
+        if (kind == 1) res.set_redirect("https://elsewhere.invalid/version", 302);
+        if (kind == 2) res.status = 503;
+    });
+    server.start();
+    auto channel = base::unbounded<ServiceMessage>();
+    ServiceLink link(channel.tx);
+    const char* want[] = {
+        "refused the request (json: ", "refused the request (json: ", "refused the request (503)"};
+    for (kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        AccountLink a;
+        a.account.offline = false;
+        link.version();
+        apply_service_message(a, next(channel.rx));
+        EXPECT_FALSE(a.account.offline);
+        EXPECT_FALSE(a.update.update_banner);
+        const auto lines = take_log();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("Tovalin version check: "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(want[kind]), std::string::npos) << lines[0];
+    }
+}
+
 // A session key others could read or swap: its token is never sent, the start is signed out with
 // the reason, and the files are set aside.
 TEST_F(BackgroundRequests, AnExposedSessionIsNotOpenedAndItsTokenNotSent) {
