@@ -35,6 +35,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "cache_packing.h"
 #include "fuzz_support.h"
 #include "game/game.h"
 #include "game/items/item_sprites.h"
@@ -570,6 +571,11 @@ void write_caches() {
     const std::string generated = mf::world::encode_chunk_file(
         mf::world::generate_chunk(mf::fuzz::kCorpusSeed, mf::world::ForestGenerator::Models, key.cx, key.cz));
     keep("chunk_cache", "generated.tvg", generated, chunk_reads(generated));
+    // Unpacked copies, for the targets' packing path.
+    for (const auto& [name, file] : {std::pair{"empty.raw", empty}, std::pair{"generated.raw", generated}}) {
+        const std::string raw = mf::fuzz::unpack_chunk_file(file);
+        keep("chunk_cache", name, raw, !raw.empty() && chunk_reads(mf::fuzz::pack_chunk_file(raw)));
+    }
 
     for (const uint8_t lod : {uint8_t{0}, uint8_t{3}}) {
         const mf::world::FarVoxelKey fk{lod, mf::fuzz::kCorpusChunkX, mf::fuzz::kCorpusChunkZ};
@@ -580,6 +586,16 @@ void write_caches() {
              mf::world::decode_far_tile(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
                                         fk)
                  .has_value());
+        if (lod == 0) {
+            const std::string raw = mf::fuzz::unpack_far_tile(file);
+            const std::string packed =
+                mf::fuzz::pack_far_tile(raw, mf::base::fnv1a64(mf::world::far_tile_file_name(fk)));
+            keep("far_voxels", "lod0.raw", raw,
+                 !raw.empty() &&
+                     mf::world::decode_far_tile(
+                         std::span(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), fk)
+                         .has_value());
+        }
     }
 }
 

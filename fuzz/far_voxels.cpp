@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "cache_packing.h"
 #include "fuzz_support.h"
 #include "world/lod/far_cache.h"
 
@@ -34,13 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mf::fuzz::quiet_log();
     static const mf::fuzz::Scratch scratch(kName);
     const std::string_view bytes = mf::fuzz::text_of(data, size);
-    // Each input is read as it is and with its seal (which starts from the tile's file name) made
-    // good, so the parser behind the seal is fuzzed too.
+    // Each input is read as it is, with its seal (which starts from the tile's file name) made
+    // good, so the parser behind the seal is fuzzed too, and for the level with face detail as an
+    // unpacked tile packed, so the columns' detail behind the frame is reached too.
     for (const uint8_t level : {0, 3}) {
         const mf::world::FarVoxelKey key{level, mf::fuzz::kCorpusChunkX, mf::fuzz::kCorpusChunkZ};
+        const uint64_t basis = mf::base::fnv1a64(mf::world::far_tile_file_name(key));
         read_as(scratch, bytes, key);
-        read_as(scratch, mf::fuzz::resealed(bytes, mf::base::fnv1a64(mf::world::far_tile_file_name(key))),
-                key);
+        read_as(scratch, mf::fuzz::resealed(bytes, basis), key);
+        if (level == 0) read_as(scratch, mf::fuzz::pack_far_tile(bytes, basis), key);
     }
     return 0;
 }
