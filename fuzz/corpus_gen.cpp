@@ -36,6 +36,9 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "cache_packing.h"
+#include "diag/crash_record.h"
+#include "diag/markers.h"
+#include "diag/settings.h"
 #include "fuzz_support.h"
 #include "game/game.h"
 #include "game/items/item_sprites.h"
@@ -55,6 +58,8 @@
 #include "models/legion_tiles.h"
 #include "models/shapes.h"
 #include "models/tree_physics.h"
+#include "pipeline_device.h"
+#include "rendu/cache_pipelines.h"
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/store.h"
@@ -649,6 +654,54 @@ void write_launcher_records() {
     keep("launcher_records", "version.json", version, l::read_version(version).has_value());
 }
 
+// A news picture, the pipeline cache of the corpus device, an earlier run's files and the
+// launcher's small files.
+void write_outside_files() {
+    keep("icon_images", "icon.png", rgba_png(8, 8, 5), true);
+    keep("icon_images", "pixel.png", rgba_png(1, 1, 2), true);
+
+    const rendu::PipelineCacheKey device = mf::fuzz::corpus_pipeline_device();
+    std::vector<uint8_t> driver(48, 0);
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            driver[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, 32);
+    put32(4, 1);  // VK_PIPELINE_CACHE_HEADER_VERSION_ONE
+    put32(8, device.vendor_id);
+    put32(12, device.device_id);
+    std::copy(device.pipeline_cache_uuid.begin(), device.pipeline_cache_uuid.end(), driver.begin() + 16);
+    const std::vector<uint8_t> file = rendu::encode_pipeline_cache(device, driver);
+    keep("pipeline_cache", "driver.bin", text_of(std::span<const uint8_t>(driver)), true);
+    keep("pipeline_cache", "file.bin", text_of(std::span<const uint8_t>(file)),
+         rendu::validate_pipeline_cache(device, file).has_value());
+
+    mf::diag::Marker marker{.pid = 4242,
+                            .started = 1767225600,
+                            .version = "0.1.0",
+                            .log = "/tmp/run.log",
+                            .panic = "index out of range",
+                            .memory = R"({"rss":1})",
+                            .updated = 1767225660};
+    keep("run_files", "marker.json", mf::diag::marker_json(marker),
+         mf::diag::parse_marker(mf::diag::marker_json(marker)) == marker);
+    mf::diag::Record record;
+    record.kind = "panic";
+    record.summary = "index out of range";
+    record.time = 1767225600;
+    record.version = "0.1.0";
+    record.pid = 4242;
+    record.log = "[00:00:01.000] [main] started\n";
+    keep("run_files", "record.json", mf::diag::crash_record_json(record),
+         mf::diag::parse_crash_record(mf::diag::crash_record_json(record)) == record);
+    const mf::diag::Diagnostics diagnostics{true, false, true};
+    keep("run_files", "diagnostics.json", mf::diag::diagnostics_json_text(diagnostics),
+         mf::diag::read_diagnostics_json(mf::diag::diagnostics_json_text(diagnostics)).has_value());
+    keep("run_files", "fatal.txt", "OUT OF MEMORY\n", true);
+
+    keep("launcher_files", "version.txt", "0.1.0\n", true);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_corpus_gen OUT_DIR\n");
@@ -664,6 +717,7 @@ int main(int argc, char** argv) {
     write_thumbnails();
     write_caches();
     write_launcher_records();
+    write_outside_files();
     std::fflush(stdout);
     // The world's workers may still run: leave without unwinding them.
     std::_Exit(g_failed ? 1 : 0);
