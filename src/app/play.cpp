@@ -19,9 +19,12 @@ constexpr std::array<std::pair<HeldControl, SDL_Scancode>, 7> kHeldKeys{{
     {HeldControl::Left, SDL_SCANCODE_A},
     {HeldControl::Right, SDL_SCANCODE_D},
     {HeldControl::Thrust, SDL_SCANCODE_SPACE},
-    {HeldControl::Sprint, SDL_SCANCODE_LCTRL},
-    {HeldControl::Chute, SDL_SCANCODE_LSHIFT},
+    {HeldControl::Sprint, SDL_SCANCODE_LSHIFT},
+    {HeldControl::Chute, SDL_SCANCODE_LCTRL},
 }};
+
+// Two presses of Space at most this far apart toggle Dreamer flight.
+constexpr Uint32 kDoubleSpaceMs = 300;
 
 constexpr std::uint16_t bit(HeldControl c) {
     return static_cast<std::uint16_t>(1u << static_cast<unsigned>(c));
@@ -123,6 +126,12 @@ void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t sele
                     break;
                 case SDL_SCANCODE_SPACE:
                     p.struggle_key = 4;
+                    if (play.last_space_ms && event.key.timestamp - *play.last_space_ms <= kDoubleSpaceMs) {
+                        p.fly_key = 1;
+                        play.last_space_ms.reset();  // a third press starts a new pair
+                    } else {
+                        play.last_space_ms = event.key.timestamp;
+                    }
                     break;
                 default:
                     break;
@@ -145,7 +154,9 @@ game::FrameInput frame_input(PlayInput& play, bool control, const HeldState& hel
     game::FrameInput input = play.pressed;
     input.look = {play.mouse_dx, play.mouse_dy};
     const std::uint16_t went_down = play.went_down;
+    const std::optional<Uint32> last_space = play.last_space_ms;
     play = PlayInput{};
+    play.last_space_ms = last_space;  // a double press may span frames
     if (!control) return game::FrameInput{};
     std::array<std::uint8_t, static_cast<std::size_t>(HeldControl::Count)> on{};
     for (const auto& [control_key, code] : kHeldKeys) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "game/core/input.h"
 
@@ -32,6 +33,8 @@ struct PlayInput {
     std::uint16_t went_down = 0;  // one bit per HeldControl
     float mouse_dx = 0.0f;
     float mouse_dy = 0.0f;
+    // When Space was last pressed (SDL's milliseconds), while it may still start a double press.
+    std::optional<Uint32> last_space_ms;
 };
 
 // Records one window event for the next frame's input.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "app/play.h"
 
@@ -29,6 +30,45 @@ struct Frame {
     HeldState held() const { return {keys.data(), static_cast<int>(keys.size()), buttons}; }
 };
 
+// Space twice within 300 ms toggles flight, once per pair, even when the frame ends between the
+// two presses; F toggles it too.
+TEST(PlayInput, SpaceTwiceTogglesFlight) {
+    struct Case {
+        const char* name;
+        std::vector<Uint32> presses;  // Space presses, in SDL's milliseconds
+        bool frame_between;           // a frame is taken after each press
+        std::vector<int> flies;       // the presses after which the frame toggles flight
+    };
+    const Case cases[] = {
+        {"one press", {1000}, false, {}},
+        {"two at 300 ms", {1000, 1300}, false, {1}},
+        {"two at 301 ms", {1000, 1301}, false, {}},
+        {"two across frames", {1000, 1200}, true, {1}},
+        {"three quick", {1000, 1100, 1200}, true, {1}},
+        {"four quick", {1000, 1100, 1200, 1300}, true, {1, 3}},
+        {"late then quick", {1000, 1400, 1500}, true, {2}},
+    };
+    const Frame nothing_held;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayInput play;
+        std::vector<int> flies;
+        for (size_t i = 0; i < c.presses.size(); ++i) {
+            SDL_Event e = key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+            e.key.timestamp = c.presses[i];
+            note_play_event(play, e, 0);
+            if (c.frame_between || i + 1 == c.presses.size()) {
+                if (frame_input(play, true, nothing_held.held()).fly_key)
+                    flies.push_back(static_cast<int>(i));
+            }
+        }
+        EXPECT_EQ(flies, c.flies);
+    }
+    PlayInput play;
+    note_play_event(play, key(SDL_KEYDOWN, SDL_SCANCODE_F), 0);
+    EXPECT_EQ(frame_input(play, true, Frame{}.held()).fly_key, 1);
+}
+
 TEST(PlayInput, APressAndReleaseWithinOneFrameCountsForThatFrameOnly) {
     struct Case {
         const char* name;
@@ -44,10 +84,12 @@ TEST(PlayInput, APressAndReleaseWithinOneFrameCountsForThatFrameOnly) {
         {"D", key(SDL_KEYDOWN, SDL_SCANCODE_D), key(SDL_KEYUP, SDL_SCANCODE_D), 1, 0, 0, 0, 0, 0, 0},
         {"Space", key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), key(SDL_KEYUP, SDL_SCANCODE_SPACE), 0, 0, 1, 0, 0, 0,
          0},
-        {"Ctrl", key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL), key(SDL_KEYUP, SDL_SCANCODE_LCTRL), 0, 0, 0, 1, 0, 0,
-         0},
-        {"Shift", key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT), key(SDL_KEYUP, SDL_SCANCODE_LSHIFT), 0, 0, 0, 0, 1,
+        // Shift sprints (and steps out of a boat, leaves a helm or a rocket); Ctrl crouches and
+        // sinks (and opens a rocket's parachute), as the Controls tab says.
+        {"Shift", key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT), key(SDL_KEYUP, SDL_SCANCODE_LSHIFT), 0, 0, 0, 1, 0,
          0, 0},
+        {"Ctrl", key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL), key(SDL_KEYUP, SDL_SCANCODE_LCTRL), 0, 0, 0, 0, 1, 0,
+         0},
         {"left button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
          button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), 0, 0, 0, 0, 0, 1, 0},
         {"right button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
