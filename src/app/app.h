@@ -85,6 +85,9 @@ struct App {
     bool trace_failed = false;
 
     bool quit = false;
+    // The close was asked by the script (MORROWFEN_SMOKE_FRAMES): nobody is there to answer a
+    // failed save, so the run ends with its error instead of waiting.
+    bool scripted_close = false;
     // A new error replaces an older one; the run ends with it.
     std::optional<Error> error;
 };

@@ -50,6 +50,8 @@ void on_close_request(App& app) {
         app.quit = true;
         return;
     }
+    // Unattended, the refused close is asked again at once: the run ends with the failure.
+    if (app.scripted_close && save_for_close(app)) return;
     interface_close_refused(app);
 }
 
@@ -223,6 +225,7 @@ void app_frame(App& app) {
     apply_interface_requests(app);
     ++app.frames;
     if (const auto limit = smoke_frame_limit(); limit && app.frames == *limit) {
+        app.scripted_close = true;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);

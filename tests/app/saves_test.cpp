@@ -13,6 +13,7 @@
 #include <map>
 
 #include "app/open_world.h"
+#include "app/window.h"
 #include "game/game.h"
 #include "save/read_json.h"
 #include "save/store.h"
@@ -171,6 +172,34 @@ TEST(Saves, AFailedSaveAtCloseKeepsTheGameOpenUntilThePlayerChooses) {
         EXPECT_EQ(save::read_current_world(store).value_or(0), 4343u) << where;
     }
     app.world.reset();
+}
+
+// A scripted close (the smoke run's) whose save fails ends the run with the failure at once: nobody
+// is there to answer the dialog. A player's close keeps the game open and asks.
+TEST(Saves, AScriptedCloseWhoseSaveFailsEndsTheRunWithTheError) {
+    for (const bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "scripted" : "a player's");
+        SaveFolder folder("mf-scripted-close-");
+        const RescuePlaces places(folder.path.parent_path());
+        std::filesystem::create_directories(save::save_path(folder.path, "4348") / "inside");
+        App app;
+        app.settings_dir = folder.path;
+        app.args.seed = 4348;
+        load_settings_at_start(app);
+        app.world = open_world_session(
+            app, {.seed = 4348, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
+            game::GameMode::Normal);
+        app.scripted_close = scripted;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        handle_event(app, quit);
+        EXPECT_EQ(app.quit, scripted);
+        EXPECT_EQ(app.error.has_value(), scripted);
+        if (scripted)
+            EXPECT_NE(app.error->chain().find("closed without saving its world"), std::string::npos);
+        EXPECT_EQ(quit_failure(app) != nullptr, !scripted);
+        app.world.reset();
+    }
 }
 
 // The rescue folders: first those on another file system than the settings folder, in the order
