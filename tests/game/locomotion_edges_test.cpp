@@ -289,5 +289,48 @@ TEST_F(LocomotionEdges, EyeHeightEasesTowardStandingOrCrouching) {
     }
 }
 
+// Crouching backwards the left foot falls as the phase runs down past 0.41435 − 0.14 k, never
+// lower than 0.36: a slow body (k 0) and one still sliding fast (k 1, clamped). Each tick moves
+// the phase by 0.0052, so a start 0.003 above the point sounds and one 0.003 below does not.
+TEST_F(LocomotionEdges, BackwardFootFallsOfACrouchedBody) {
+    const world::World& w = *world_;
+    struct Case {
+        float walk_speed;  // before the tick
+        float phase;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {0.0f, 0.41735f, true}, {0.0f, 0.41135f, false}, {10.0f, 0.363f, true}, {10.0f, 0.357f, false}};
+    const char* ground = kind_name_from_table(world::Block::Stone);
+    for (const Case& c : cases) {
+        Game g = edge_game(*fresh_, {kEdgeX, kEdgeY, kEdgeZ});
+        g.player.grounded = 1;
+        g.player.crouched = 1;
+        g.avatar.speed = c.walk_speed;
+        g.avatar.gait_weight = 1.0f;
+        g.avatar.gait_phase = c.phase;
+        g.avatar.step_side = 1.0f;
+        edge_move(g, w, edge_keys(0, -1, false, true));
+        const SoundCue* cue = edge_cue(g, ground);
+        ASSERT_EQ(cue != nullptr, c.sounds) << c.walk_speed << " " << c.phase;
+        EXPECT_NEAR(g.avatar.gait_phase, c.phase - 0.0052f, 2e-4f) << c.walk_speed << " " << c.phase;
+        if (!cue) continue;
+        EXPECT_EQ(g.avatar.step_side, -1.0f);
+        EXPECT_NEAR(cue->volume, 0.23f, 1e-5f);
+        EXPECT_GT(cue->position[2], g.player.position.z);  // behind the feet (facing −z)
+    }
+}
+
+// High fall keeps below y = 40000 too: in the sky site's column (never space flight) far above
+// the site, rising fast.
+TEST_F(LocomotionEdges, HighFallStopsAtTheTopOfTheSky) {
+    Game g = edge_game(*fresh_, {2600.5f, 39999.5f, -3399.5f});
+    g.player.velocity = {0.0f, 100.0f, 0.0f};
+    edge_move(g, *world_, edge_keys(0, 0));
+    EXPECT_FALSE(g.avatar.weightless);
+    EXPECT_FLOAT_EQ(g.player.position.y, 40000.0f);
+    EXPECT_FLOAT_EQ(g.player.velocity.y, 100.0f);  // no gravity or drag this high
+}
+
 }  // namespace
 }  // namespace mf::game
