@@ -960,7 +960,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     swim_animation(mv, world, o.in_water);
     const float eye_target =
         mv.player.crouched ? 1.1f : 1.61f - (0.09f + 0.24f * mv.avatar.swim_stroke) * mv.avatar.swim_weight;
-    mv.player.eye_height += (eye_target - mv.player.eye_height) * 0.22f;
+    mv.player.eye_height += (eye_target - mv.player.eye_height) * 0.26f;
 }
 
 }  // namespace
