@@ -2,6 +2,7 @@
 // the shore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -71,6 +72,32 @@ TEST_F(WalkerSteps, ADeerFleesWithinItsSightByTheDetectionFactor) {
         EXPECT_GE(deer.state_time, 12.5f);
         EXPECT_LE(deer.state_time, 14.5f);
     }
+}
+
+// A deer starting to flee calls the alarm on its first draw below 0.3, and runs until 2.5 plus twice
+// its second draw seconds from now.
+TEST_F(WalkerSteps, AFleeingDeerCallsOnADrawBelowThreeTenths) {
+    int calls = 0;
+    for (uint64_t n = 1; n <= 200; ++n) {
+        Creature deer = walker("deer", middle() + glm::vec3(0.0f, 0.0f, -5.0f), 1000 + n);
+        deer.state_time = 100.0f;
+        uint64_t draws = deer.rng;
+        const float u1 = rng_draw(draws), u2 = rng_draw(draws);
+        StepInputs in;
+        in.now = 10.0f;
+        in.player = middle();
+        in.target = true;
+        CreatureEvents ev;
+        walker_step(deer, cs, w, in, ev);
+        ASSERT_EQ(deer.state, kFlee);
+        const bool called =
+            std::any_of(ev.voices.begin(), ev.voices.end(), [](const VoiceEvent& v) { return v.code == 0; });
+        EXPECT_EQ(called, u1 < 0.3f) << n << " " << u1;
+        EXPECT_FLOAT_EQ(deer.state_time, 10.0f + 2.5f + 2.0f * u2) << n;
+        calls += called ? 1 : 0;
+    }
+    EXPECT_GT(calls, 40);
+    EXPECT_LT(calls, 80);
 }
 
 // A chasing zombie (reach 1.35) strikes when the player is within reach × size + 0.2, in front
@@ -226,7 +253,7 @@ TEST_F(WalkerSteps, CooldownsAfterAShotAndAfterABlow) {
 }
 
 // A walker's clip runs one cycle per stride of stride × size, the stride taken as at least 0.05
-// for the tiniest (a zombie of size 0.01).
+// for the tiniest (a zombie of size 0.01); the walk clip fades in over twelve steps.
 TEST_F(WalkerSteps, TheTiniestWalkerCountsItsStridesAsAtLeastFiveHundredths) {
     Creature c = walker("zombie", middle());
     c.size = 0.01f;
@@ -245,7 +272,10 @@ TEST_F(WalkerSteps, TheTiniestWalkerCountsItsStridesAsAtLeastFiveHundredths) {
         const float before = c.clip_time;
         const bool walking = c.clip == rig.walk;
         walker_step(c, cs, w, in, ev);
+        // The walk clip fades in over twelve steps.
+        if (!walking && c.clip == rig.walk) EXPECT_EQ(c.blend, 1.0f / 12.0f);
         if (!walking || c.clip != rig.walk || c.speed < 0.15f) continue;
+        if (walked >= 12) EXPECT_EQ(c.blend, 1.0f);
         ++walked;
         EXPECT_NEAR(c.clip_time - before, c.speed / 60.0f / 0.05f * rig.length(rig.walk), 1e-4f);
     }
