@@ -130,6 +130,33 @@ TEST(WildCells, ColumnsChooseKindsAndCounts) {
     EXPECT_EQ(kinds.size(), 8u) << "the deep sea holds all eight sea creatures";
 }
 
+// A sea creature of a fixed depth fraction swims that share of the water's depth below the
+// surface at 3, at most 7.5 down, within 0.185 of it: the wrasse 0.64, the manta 0.73, the turtle
+// 0.21 and the crab 0.97 (the fraction of the others is drawn).
+TEST(WildCells, FixedDepthKindsSwimAtTheirShareOfTheDepth) {
+    struct Case {
+        WildKind kind;
+        int32_t height;  // of the sea floor: the depth is 3 − height
+        float y;         // below the surface
+    };
+    const Case cases[] = {
+        {1, -5, 3.0f - 0.64f * 8.0f},   {1, -27, 3.0f - 7.5f},        {3, -5, 3.0f - 0.73f * 8.0f},
+        {4, -27, 3.0f - 0.21f * 30.0f}, {4, -5, 3.0f - 0.21f * 8.0f}, {7, -3, 3.0f - 0.97f * 6.0f},
+        {7, -27, 3.0f - 7.5f},
+    };
+    for (const Case& k : cases) {
+        ColumnIs column(k.height, 0);
+        int found = 0;
+        for (int32_t x = -200; x < 200 && found < 3; ++x)
+            for (const WildCreature& c : cell(4242, x, 5 - x)) {
+                if (c.kind != k.kind) continue;
+                ++found;
+                EXPECT_NEAR(c.base.y, k.y, 0.185f + 1e-4f) << int(k.kind) << " " << k.height;
+            }
+        EXPECT_GE(found, 3) << int(k.kind) << " " << k.height;
+    }
+}
+
 TEST(WildCells, CreaturesAreTheSameForTheSameSeedAndCell) {
     ColumnIs deep(-12, 0);
     const uint64_t seed = 12345;

@@ -252,7 +252,7 @@ void walker_step(Creature& c, CreaturesState& cs, const world::World& world, con
     // Fleeing.
     const bool timid = s.temper == 2 || c.growth < 1.0f;
     if (timid && c.state != kHurt && c.state != kFlee &&
-        (c.alarm > 0.0f || (in.target && d < std::max(k, 0.35f) * s.sight))) {
+        (c.alarm > 0.0f || d < std::max(k, 0.35f) * s.sight)) {
         if (rng_draw(c.rng) < 0.3f) voice(0);
         c.state = kFlee;
         c.state_time = now + 2.5f + 2.0f * rng_draw(c.rng);
