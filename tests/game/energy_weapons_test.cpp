@@ -343,6 +343,94 @@ TEST_F(EnergyWeapons, FieldsAndBoltsKeepTheirNewest) {
     EXPECT_FLOAT_EQ(weapons.energy_bolts[0].damage, nth(52).damage * 0.2f);
 }
 
+// Each hit's cue at its own loudness and pitch, and where it sounds.
+TEST_F(EnergyWeapons, HitsSoundTheirOwnCues) {
+    struct Heard {
+        const char* name;
+        float volume, pitch;
+    };
+    const auto only_cue = [&](const char* what, Heard want) {
+        ASSERT_EQ(events.sounds.size(), 1u) << what;
+        EXPECT_EQ(events.sounds[0].name, want.name) << what;
+        EXPECT_FLOAT_EQ(events.sounds[0].volume, want.volume) << what;
+        EXPECT_FLOAT_EQ(events.sounds[0].pitch, want.pitch) << what;
+    };
+    const EnergyWeapon& weapon = nth(22);
+    // An overheating shot.
+    weapons.energy_charge[4] = 0.9f;
+    EXPECT_FALSE(add_heat(weapons, events, GameMode::Normal, above(), 4, 0.2f));
+    only_cue("overheat", {"energy_overheat", 0.7f, 1.0f});
+    EXPECT_EQ(events.sounds[0].position, above());
+    // Water frozen in front of a face, at the water's centre.
+    events = {};
+    put(0, 1, 0, Block::Stone);
+    put(0, 2, 0, Block::Water);
+    ASSERT_TRUE(energy_block_hit(scene, top_of(0, 1, 0), EnergyEffect::Freeze, weapon));
+    only_cue("freeze", {"energy_freeze", 0.55f, 1.0f});
+    EXPECT_EQ(events.sounds[0].position, glm::vec3(kAreaX + 0.5f, kAreaY + 2.5f, kAreaZ + 0.5f));
+    // A block turned into another: the low sizzle at its centre.
+    events = {};
+    put(0, 1, 0, Block::Sand);
+    put(0, 2, 0, Block::Air);
+    ASSERT_TRUE(energy_block_hit(scene, top_of(0, 1, 0), EnergyEffect::Melt, weapon));
+    only_cue("sand to glass", {"energy_sizzle", 0.55f, 0.8f});
+    EXPECT_EQ(events.sounds[0].position, glm::vec3(kAreaX + 0.5f, kAreaY + 1.5f, kAreaZ + 0.5f));
+    // A block taken away: the erase of an eraser, the sizzle of anything else, both louder.
+    events = {};
+    put(0, 1, 0, Block::Dirt);
+    ASSERT_TRUE(energy_block_hit(scene, top_of(0, 1, 0), EnergyEffect::Acid, weapon));
+    only_cue("acid on dirt", {"energy_sizzle", 0.6f, 1.0f});
+    events = {};
+    put(0, 1, 0, Block::Stone);
+    ASSERT_TRUE(energy_block_hit(scene, top_of(0, 1, 0), EnergyEffect::Erase, weapon));
+    only_cue("erased stone", {"energy_erase", 0.6f, 1.0f});
+    // A rail that ends on a block.
+    events = {};
+    const ShotOrigin o{above(1.6f), {0.0f, -1.0f, 0.0f}, above(1.4f), above(1.0f), true};
+    fire_rail(scene, o, nth(30));
+    only_cue("rail on the floor", {"energy_impact", 0.5f, 1.2f});
+    // A bolt that strikes a body.
+    events = {};
+    bodies.segment = {{0, 7, above(3.0f)}};
+    EnergyBolt b{12, above(3.0f), {0.0f, 0.0f, -70.0f}, 0.0f, 5.42f, 1.4f};
+    EXPECT_FALSE(energy_impact_effects(scene, b));
+    only_cue("bolt on a body", {"energy_impact", 0.4f, 1.1f});
+    EXPECT_EQ(events.sounds[0].position, above(3.0f));
+}
+
+// A removed block throws eight debris sparks about its centre and forgets its marks; a charge's
+// blast scorches the open side faces around the hit cell but never the face behind it, even where
+// the hit took the cell away and opened that face.
+TEST_F(EnergyWeapons, ARemovedBlockThrowsEightSparksAndTheFaceBehindStaysClean) {
+    put(0, 1, 0, Block::Dirt);
+    put(0, 2, 0, Block::Air);
+    ASSERT_TRUE(energy_block_hit(scene, top_of(0, 1, 0), EnergyEffect::Acid, nth(22)));
+    ASSERT_EQ(weapons.energy_sparks.size(), 8u);
+    const glm::vec3 centre{kAreaX + 0.5f, kAreaY + 1.5f, kAreaZ + 0.5f};
+    for (const EnergySpark& spark : weapons.energy_sparks) {
+        EXPECT_FLOAT_EQ(spark.life, 0.6f);
+        EXPECT_FLOAT_EQ(spark.size, 0.07f);
+        EXPECT_EQ(spark.age, 0.0f);
+        const glm::vec3 off = spark.position - centre;
+        EXPECT_LE(std::max({std::fabs(off.x), std::fabs(off.y), std::fabs(off.z)}), 0.4f);
+        EXPECT_NEAR(spark.velocity.x, 3.0f * off.x, 2e-3f) << "1.2 of the offset's 0.4 scale";
+        EXPECT_NEAR(spark.velocity.y, 3.0f * off.y + 0.6f, 2e-3f);
+    }
+
+    weapons.energy_sparks.clear();
+    EnergyWeapon acid_charge = nth(52);
+    acid_charge.effect = EnergyEffect::Acid;
+    ASSERT_GT(acid_charge.splash, 0.0f);
+    put(0, 1, 0, Block::Dirt);   // the hit cell, on the stone floor
+    put(1, 1, 0, Block::Stone);  // a side cell with open air above it
+    put(1, 2, 0, Block::Air);
+    energy_area_effects(scene, above(2.0f), top_of(0, 1, 0), acid_charge, 57.2f, 1.4f);
+    EXPECT_EQ(at(0, 1, 0), Block::Air) << "the acid took the hit cell";
+    ASSERT_EQ(weapons.energy_scorches.size(), 1u) << "only the open side face";
+    EXPECT_EQ(weapons.energy_scorches[0].cell, (std::array<int32_t, 3>{kAreaX + 1, kAreaY + 1, kAreaZ}));
+    EXPECT_EQ(weapons.energy_scorches[0].normal, (std::array<int32_t, 3>{0, 1, 0}));
+}
+
 // The trigger in a game: the player on a floor, the weapon in the bar's first cell.
 struct EnergyTrigger : ::testing::Test {
     world::World w = testing::make_test_world();
