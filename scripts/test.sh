@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (game, tools, tests) and runs every test.
-# Arguments go to ctest (for example -R Args).
+#   scripts/test.sh [--long] [ctest arguments, for example -R Args]
+# --long runs the probe scenes in their full forms (MORROWFEN_TEST_LONG=1) instead of the short
+# ones the suite runs by default: minutes each on a loaded two-core machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+timeout=600
+if [ "${1:-}" = "--long" ]; then
+  shift
+  export MORROWFEN_TEST_LONG=1
+  timeout=3600
+fi
 bash scripts/install-deps.sh
 bash scripts/build.sh
 # Window tests need an X server; the rest do not mind having one.
 export TOVALIN_WATCHDOG=0 SDL_AUDIODRIVER=dummy
 export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+  ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$timeout" "$@"

@@ -549,11 +549,13 @@ bool near_ready(const SpaceProbeState& s, int32_t radius) {
 template <class Done>
 uint64_t run_leg(SpaceProbeState& s, const game::FrameInput& input, uint32_t render_every,
                  std::string_view label, uint64_t cap, Done done) {
+    const auto start = Clock::now();
     uint64_t ticks = 0;
     while (!done() && ticks < cap) {
         (void)lune_frame_step(s, input, render_every, label);
         ++ticks;
     }
+    base::log("[lune] leg {}: {} ticks in {:.0f} ms", label, ticks, ms_since(start));
     return ticks;
 }
 
@@ -613,8 +615,13 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
         (void)lune_frame_step(s, neutral, 30, "moon_settle");
         sleep5();
     }
-    for (int i = 0; i < 600; ++i)
+    // The short form stands a tenth as long and looks out to a third of the farthest view radius.
+    const bool short_form = probe::probe_short_form();
+    const int stand_frames = short_form ? 60 : 600;
+    const int32_t max_view_radius = short_form ? 8 : 24;
+    for (int i = 0; i < stand_frames; ++i)
         (void)lune_frame_step(s, neutral, 120, "moon_stand");
+    base::log("[lune] settled and stood on the Moon in {:.0f} ms", ms_since(t0));
 
     // The user view.
     auto view = render_view(s);
@@ -646,15 +653,15 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     audit["render"] = diag::write_render_stats(*view);
     audit["world"] = worker_value(*s.world);
 
-    // The far view, uncapped then capped, at view radius 24.
+    // The far view, uncapped then capped, at view radius 24 (8 in the short form).
     Value::Object max_view;
     for (const auto& [name, uncapped] :
          {std::pair{"before_uncapped", true}, std::pair{"after_capped", false}}) {
         world::set_far_cap_override(uncapped);
         world::reset_world_caches(*s.world);
         gpu::reset_render_scratch(*s.ctx.renderer);
-        s.world->set_view_radius(24);
-        s.ctx.renderer->view = world::view_range_of(24);
+        s.world->set_view_radius(max_view_radius);
+        s.ctx.renderer->view = world::view_range_of(max_view_radius);
         const auto start = Clock::now();
         uint64_t ticks = 0;
         while (ms_since(start) < 300000.0f) {
@@ -678,6 +685,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
         c["passes_ms"] = passes_value(*last);
         c["gpu_ms"] = last->gpu_ms && std::isfinite(*last->gpu_ms) ? f32(*last->gpu_ms) : Value(nullptr);
         max_view[name] = Value(std::move(c));
+        base::log("[lune] far view {} settled in {:.0f} ms", name, ms_since(start));
     }
     audit["max_view"] = Value(std::move(max_view));
     world::set_far_cap_override(false);
@@ -695,6 +703,8 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     const auto bake_start = Clock::now();
     while (!world::body_relief_cached(world::kMoonBodyKind, moon_seed) && ms_since(bake_start) < 120000.0f)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    base::log("[lune] the Moon's relief waited for {:.0f} ms", ms_since(bake_start));
 
     // Off the Moon into space.
     Value::Array legs;

@@ -21,6 +21,7 @@
 #include "gpu/planet_images.h"
 #include "probe/context.h"
 #include "probe/fixture_world.h"
+#include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/space_views.h"
 #include "save/session.h"
@@ -144,7 +145,9 @@ Result<Value> run_planets_probe(probe::ProbeContext& ctx) {
     report["bodies"] = bodies_value();
     const auto bake = std::make_shared<const world::PlanetBake>(world::bake_planet_texture(home_seed));
 
-    for (uint8_t k = 0; k < 5; ++k) {
+    // The short form lands on the first planet only, the one whose ground is pictured.
+    const uint8_t landed = probe::probe_short_form() ? 1 : 5;
+    for (uint8_t k = 0; k < landed; ++k) {
         const sky::SolarBody& body = sky::PLANETS[k];
         const std::string name(body.name);
         save::PlaceWorld place =

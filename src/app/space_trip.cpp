@@ -48,6 +48,9 @@ constexpr std::array<float, 4> kTripWeather{0.25f, 0.0f, 0.0f, 0.0f};
 constexpr uint32_t kLegSteps = 18;
 constexpr uint32_t kTimedFrames = 8;
 constexpr uint32_t kWarmFrames = 2;
+// The short form's trip: the same stations, reached in fewer steps and timed over fewer frames.
+constexpr uint32_t kShortLegSteps = 4;
+constexpr uint32_t kShortTimedFrames = 4;
 constexpr int32_t kDefaultView = 5;
 
 float ms_between(Clock::time_point a, Clock::time_point b) {
@@ -208,11 +211,11 @@ std::vector<TripStation> trip_stations(const std::array<float, 3>& spawn, float 
     };
 }
 
-glm::vec3 leg_point(glm::vec3 from, glm::vec3 to, uint32_t k) {
+glm::vec3 leg_point(glm::vec3 from, glm::vec3 to, uint32_t k, uint32_t steps) {
     // From the start by the way still to go, so a leg that stays put stays exactly put; the last
     // step is the station itself.
-    if (k >= kLegSteps) return to;
-    const float f = float(k) / float(kLegSteps);
+    if (k >= steps) return to;
+    const float f = float(k) / float(steps);
     return from + (to - from) * f;
 }
 
@@ -368,6 +371,9 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
         if (!first) return fail(std::move(first.error()));
     }
 
+    const bool short_trip = probe::probe_short_form();
+    const uint32_t leg_steps = short_trip ? kShortLegSteps : kLegSteps;
+    const uint32_t timed_frames = short_trip ? kShortTimedFrames : kTimedFrames;
     const auto trip_start = Clock::now();
     float t = 220.0f;
     glm::vec3 previous = g;
@@ -376,9 +382,9 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
     for (const TripStation& s : stations) {
         StationSamples samples;
         const float vy = (s.eye.y - previous.y) * 0.5f;
-        for (uint32_t k = 1; k <= kLegSteps; ++k) {
+        for (uint32_t k = 1; k <= leg_steps; ++k) {
             const auto step = Clock::now();
-            const glm::vec3 p = leg_point(previous, s.eye, k);
+            const glm::vec3 p = leg_point(previous, s.eye, k, leg_steps);
             gpu::StreamingUpdate r = stream_at(world, p, vy);
             PartTimings scratch;
             time_frame_parts(world, game, p, s.look, t, parts, scratch);
@@ -397,7 +403,7 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
-        for (uint32_t n = 0; n < kTimedFrames; ++n) {
+        for (uint32_t n = 0; n < timed_frames; ++n) {
             gpu::set_sky_override(*ctx.renderer, s.sky_time, kTripWeather);
             const auto begin = Clock::now();
             gpu::StreamingUpdate r = stream_at(world, s.eye, 0.0f);
@@ -425,8 +431,8 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
     report["space_park"] = Value(with_env("MORROWFEN_SPACE_PARK", world::space_park_from));
     report["adapter_software"] = Value(ctx.gpu->logiciel);
     report["resolution"] = Value(Value::Array{Value(ctx.width), Value(ctx.height)});
-    report["frames"] = Value(kTimedFrames - kWarmFrames);
-    report["leg_frames"] = Value(kLegSteps);
+    report["frames"] = Value(timed_frames - kWarmFrames);
+    report["leg_frames"] = Value(leg_steps);
     report["trip_seconds"] =
         Value(std::round(std::chrono::duration<double>(Clock::now() - trip_start).count()));
     report["belt_rock"] =

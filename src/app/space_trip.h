@@ -52,8 +52,9 @@ glm::vec3 belt_rock_eye(glm::vec3 center, float radius);
 // The eleven stations in trip order, for the spawn point, the ground eye's height and the rock.
 std::vector<TripStation> trip_stations(const std::array<float, 3>& spawn, float ground_y,
                                        glm::vec3 rock_center, float rock_radius);
-// Step k (1..18) of the leg from `from` to `to`; step 18 lands exactly on `to`.
-glm::vec3 leg_point(glm::vec3 from, glm::vec3 to, uint32_t k);
+// Step k (1..steps) of the leg from `from` to `to` in `steps` steps (18 on the full trip); the
+// last step lands exactly on `to`.
+glm::vec3 leg_point(glm::vec3 from, glm::vec3 to, uint32_t k, uint32_t steps = 18);
 
 // The process's resident set in whole MiB from the text of /proc/self/statm (its second field, in
 // 4096-byte pages); 0 without the text or without a number there.

@@ -19,6 +19,7 @@
 #include "world/gen/island_survey.h"
 #include "world/gen/relief_survey.h"
 #include "world/gen/settlements.h"
+#include "world/mesh/forms_survey.h"
 #include "world/stream/workers.h"
 
 namespace mf::probe {
@@ -49,12 +50,6 @@ double time_columns(uint64_t s2, world::WorldKind first) {
     // Keeps the sum alive so the loop is not dropped.
     asm volatile("" : : "r"(sum));
     return s * 1e9 / 90000.0;
-}
-
-// Stand-in for the partial-block survey, which its subsystem has not built yet: the survey
-// carries it as it comes.
-Value partial_block_survey(uint64_t) {
-    return nullptr;
 }
 
 }  // namespace
@@ -158,7 +153,8 @@ Value survey_biomes(std::span<const uint64_t> seeds) {
     const double job_islands = time_chunk_generation(seeds, WorldKind::Islands, true);
     const double job_biomes = time_chunk_generation(seeds, WorldKind::Biomes, true);
 
-    Value partial = partial_block_survey(first_or_zero(seeds));
+    // The shaped blocks of the first seed: the rock forms, ramps and snow layers of its chunks.
+    Value partial = world::forms_survey(first_or_zero(seeds));
     const uint64_t s2 = first_or_zero(seeds) ^ 0x7157000000000002ull;
     const double islands_before = time_columns(s2, WorldKind::Islands);
     const double biomes_after = time_columns(s2, WorldKind::Biomes);

@@ -12,7 +12,6 @@
 #include "base/thread.h"
 #include "diag/stats_records.h"
 #include "game/mining_audit.h"
-#include "game/ships/survey.h"
 #include "gpu/frame.h"
 #include "gpu/pipeline.h"
 #include "probe/audio_probe.h"
@@ -28,15 +27,18 @@
 #include "probe/flowers.h"
 #include "probe/forest.h"
 #include "probe/geography.h"
+#include "probe/hell.h"
 #include "probe/island_survey.h"
 #include "probe/lighting.h"
 #include "probe/meadow.h"
+#include "probe/moon_world.h"
 #include "probe/night_motion.h"
 #include "probe/pixels.h"
 #include "probe/scenes.h"
 #include "probe/seascape.h"
 #include "probe/ships_probe.h"
 #include "probe/shots.h"
+#include "probe/space_sky.h"
 #include "probe/survey_checks.h"
 #include "probe/torch_light.h"
 #include "probe/tree_texels.h"
@@ -61,32 +63,9 @@ namespace {
 
 using base::json::Value;
 
-// Report keys of scenes whose subsystems are not built yet, with what is missing.
-struct Missing {
-    std::string_view key;
-    std::string_view what;
-};
-
-constexpr Missing kNotBuilt[] = {
-    {"biomes", "the biome survey"},
-    {"space", "the space scene"},
-    {"waters", "the water survey"},
-    {"hell", "the Hell scene"},
-};
-
-Value not_yet(std::string_view what) {
-    return skipped("not built yet: " + std::string(what));
-}
-
-// The ship scenes and the fleet update are not built: the survey writes the hull scales and the
-// fleet rows of an empty fleet, and says what it left out.
-Value ships_survey(const ProbeContext& ctx) {
-    Value ships = not_yet("the ship scenes and the fleet update");
-    ships.as_object()->emplace("fleet",
-                               game::fleet_report(0, {}, {}, {ctx.spawn[0], ctx.spawn[1], ctx.spawn[2]}));
-    ships.as_object()->emplace("scale", game::hull_scale_report());
-    return ships;
-}
+// The water survey lives with the world tool's surveys (tools/surveys), which the game does not
+// link: `worldtool waters --seed <seed>` reports it for the seed, 1 and 42.
+constexpr std::string_view kWatersElsewhere = "the water survey runs in the world tool: worldtool waters";
 
 Value mean_rgb_value(const std::array<float, 3>& m) {
     Value::Array a;
@@ -112,12 +91,36 @@ Result<Value> atmosphere(ProbeContext& ctx, const ProbeCamera& overview) {
         if (!colour) return fail(std::move(colour.error()));
         means[i] = mean_rgb(*colour);
     }
-    if (!gpu::kSunsetColours) return skipped("not built yet: the sky's sunset colours");
     if (!sunset_reddened(means[0], means[1])) return fail("Atmosphere did not redden at sunset");
     Value::Object o;
     o.emplace("day_mean_rgb", mean_rgb_value(means[0]));
     o.emplace("sunset_mean_rgb", mean_rgb_value(means[1]));
     return Value(std::move(o));
+}
+
+// The weather, the night motion and space over the spawn.
+struct SkyScenes {
+    Value weather, night_motion, space;
+};
+Result<SkyScenes> sky_scenes(ProbeContext& ctx) {
+    const auto start = std::chrono::steady_clock::now();
+    auto weather = run_weather_probe(ctx);
+    if (!weather) return fail(std::move(weather.error()));
+    auto night = run_night_motion_probe(ctx);
+    if (!night) return fail(std::move(night.error()));
+    auto space = run_space_probe(ctx);
+    if (!space) return fail(std::move(space.error()));
+    base::log("[probe] sky, weather, night motion and space in {:.0f} ms",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return SkyScenes{std::move(*weather), std::move(*night), std::move(*space)};
+}
+
+// The Moon scene's result, kept inside the space scene's as "moon_dimension".
+Result<void> add_moon_dimension(ProbeContext& ctx, Value& space) {
+    auto moon = run_moon_probe(ctx);
+    if (!moon) return fail(std::move(moon.error()));
+    if (auto* o = space.as_object()) (*o)["moon_dimension"] = std::move(*moon);
+    return {};
 }
 
 // Down a river from the nearest river column, along the spawn heading.
@@ -242,17 +245,16 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     const double warm_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - warm_start).count();
 
-    if (scene_selected("space"))
+    if (scene_selected("space") || scene_selected("night")) {
+        auto sky = sky_scenes(ctx);
+        if (!sky) return fail(std::move(sky.error()));
+        if (scene_selected("night"))
+            return write_probe_report(ctx.out_dir, "report.json",
+                                      Value(Value::Object{{"night_motion", std::move(sky->night_motion)},
+                                                          {"sky_weather", std::move(sky->weather)}}));
+        if (auto moon = add_moon_dimension(ctx, sky->space); !moon) return moon;
         return write_probe_report(ctx.out_dir, "report.json",
-                                  Value(Value::Object{{"space", not_yet("the space scene")}}));
-    if (scene_selected("night")) {
-        auto weather = run_weather_probe(ctx);
-        if (!weather) return fail(std::move(weather.error()));
-        auto night = run_night_motion_probe(ctx);
-        if (!night) return fail(std::move(night.error()));
-        return write_probe_report(
-            ctx.out_dir, "report.json",
-            Value(Value::Object{{"night_motion", std::move(*night)}, {"sky_weather", std::move(*weather)}}));
+                                  Value(Value::Object{{"space", std::move(sky->space)}}));
     }
 
     auto characters = character_views(ctx, overview);
@@ -280,15 +282,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!atmo) return fail(std::move(atmo.error()));
     auto warm_gpu = timed_frames(ctx, overview);
     if (!warm_gpu) return fail(std::move(warm_gpu.error()));
-    // The sky and the weather over the spawn, before the scenes that move the focus away.
-    const auto sky_start = std::chrono::steady_clock::now();
-    auto sky_weather = run_weather_probe(ctx);
-    if (!sky_weather) return fail(std::move(sky_weather.error()));
-    auto night_motion = run_night_motion_probe(ctx);
-    if (!night_motion) return fail(std::move(night_motion.error()));
-    base::log(
-        "[probe] sky, weather and night motion in {:.0f} ms",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sky_start).count());
+    // The sky over the spawn, before the scenes that move the focus away.
+    auto sky = sky_scenes(ctx);
+    if (!sky) return fail(std::move(sky.error()));
     // The coast, mountain and kelp-bed pictures (no report value, only their success). They move
     // the streaming focus away from the spawn, so they come after the views of it.
     if (auto survey = run_island_survey_probe(ctx, *wilderness); !survey)
@@ -300,6 +296,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     base::log(
         "[probe] seascape and waves in {:.0f} ms",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sea_start).count());
+    auto ships = run_ships_probe(
+        ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
+    if (!ships) return fail(std::move(ships.error()));
     const auto underwater_start = std::chrono::steady_clock::now();
     auto underwater = run_underwater_probe(
         ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
@@ -324,8 +323,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     base::log(
         "[probe] deep forest in {:.0f} ms",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - woods_start).count());
-    // The view-distance scene streams views of up to 24 chunks, minutes on a small machine:
-    // MORROWFEN_PROBE_DISTANCE=0 passes over it (the test suite's default run does).
+    // The view-distance scene streams views of up to 24 chunks, minutes on a small machine (its
+    // short form stops at 12): MORROWFEN_PROBE_DISTANCE=0 passes over it.
     Value distance = skipped("MORROWFEN_PROBE_DISTANCE is 0");
     if (base::env_now("MORROWFEN_PROBE_DISTANCE") != std::optional<std::string>("0")) {
         auto measured = run_distance_probe(ctx, *wilderness);
@@ -362,11 +361,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     if (!mining) return fail(std::move(mining.error()));
 
     Value::Object report;
-    for (const Missing& m : kNotBuilt)
-        report.emplace(std::string(m.key), not_yet(m.what));
-    // The Hell scene is built, but surveys a world of its own: too long for the default run.
-    report["hell"] = skipped("runs alone, with MORROWFEN_PROBE_ONLY=hell");
-    report.emplace("ships", ships_survey(ctx));
+    report.emplace("ships", std::move(*ships));
+    report.emplace("waters", skipped(kWatersElsewhere));
     for (auto& [key, value] : *characters)
         report[key] = std::move(value);
     for (auto& [key, value] : *figures)
@@ -401,8 +397,8 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     report["meadow"] = std::move(*meadow);
     report["flowers"] = std::move(*flowers);
     report["atmosphere"] = std::move(*atmo);
-    report["sky_weather"] = std::move(*sky_weather);
-    report["night_motion"] = std::move(*night_motion);
+    report["sky_weather"] = std::move(sky->weather);
+    report["night_motion"] = std::move(sky->night_motion);
     report["underwater"] = std::move(*underwater);
     report["sea"] = std::move(*sea);
     report["water_kinds"] = std::move(*water_kinds);
@@ -427,6 +423,12 @@ Result<void> run_default_probe(ProbeContext& ctx) {
                               ? world::survey_sea_decor(ctx.seed)
                               : skipped("the sea decoration survey needs a Biomes world");
     report["tripo"] = Value(std::move(*tripo));
+    report["space"] = std::move(sky->space);
+    // The Moon and Hell scenes open worlds of their own, last.
+    if (auto moon = add_moon_dimension(ctx, report["space"]); !moon) return moon;
+    auto hell = run_hell_probe(ctx);
+    if (!hell) return fail(std::move(hell.error()));
+    report["hell"] = std::move(*hell);
     const Value doc(std::move(report));
     if (auto w = write_probe_report(ctx.out_dir, "report.json", doc); !w) return w;
     const std::string compact = base::json::to_compact(doc) + "\n";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
 #include <thread>
 
 #include "base/log.h"
@@ -15,6 +16,7 @@
 #include "probe/geography.h"
 #include "probe/perf.h"
 #include "probe/report_conversions.h"
+#include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
 #include "probe/view.h"
@@ -34,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kDistanceFov = 1.2217305f;
 constexpr uint32_t kWarmLimit = 400;
+constexpr size_t kShortViewPresets = 5;  // Short to Ultra
 constexpr std::array<uint8_t, 3> kUnrevealed{224, 207, 166};
 
 double ms_since(Clock::time_point t0) {
@@ -282,8 +285,11 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     const world::ViewRange before_view = ctx.renderer->view;
     const uint8_t before_detail = world::detail_level();
     const int32_t before_radius = world.view_radius();
+    // The short form stops at Ultra, the farthest preset the checks compare: the three beyond it
+    // stream most of the scene's chunks.
+    const size_t presets = probe_short_form() ? kShortViewPresets : world::kViewPresets.size();
     Value::Array view_list;
-    for (const world::ViewPreset& preset : world::kViewPresets) {
+    for (const world::ViewPreset& preset : std::span(world::kViewPresets).first(presets)) {
         auto m = measure_distance_setting(ctx, camera, eye, preset.radius, 1);
         if (!m) return fail(std::move(m.error()));
         m->as_object()->insert_or_assign("far_bake_flight",

@@ -38,20 +38,20 @@ bool streaming_idle(const world::World& world) {
     return c.loaded > 0 && world::streaming_at_rest(c);
 }
 
-// The scenes that build their own worlds, which the shell supplies: without them they answer the
-// skipped form.
+// The scenes that build their own worlds live in the shell (the game supplies both): a run
+// without it answers the skipped form, as the table's shell scenes do.
 Result<void> moon_trip_scene(const std::filesystem::path& out_dir, const ProbeOptions& options) {
     if (options.lune) return options.lune(out_dir, options);
     return write_probe_report(out_dir, "report.json",
                               base::json::Value(base::json::Value::Object{
-                                  {"lune", skipped("not built yet: the Moon trip scene")}}));
+                                  {"lune", skipped("the Moon trip needs the game's shell")}}));
 }
 
 Result<void> space_world_scene(const std::filesystem::path& out_dir, const ProbeOptions& options) {
     if (options.espace3) return options.espace3(out_dir, options);
     return write_probe_report(out_dir, "report.json",
                               base::json::Value(base::json::Value::Object{
-                                  {"espace3", skipped("not built yet: the space scene of its own world")}}));
+                                  {"espace3", skipped("the space round trip needs the game's shell")}}));
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ bool scene_selected(std::string_view name) {
     return value && base::json::valid_utf8(*value) && *value == name;
 }
 
+bool probe_short_form() {
+    return base::env_now("MORROWFEN_PROBE_SHORT") == std::optional<std::string>("1");
+}
+
 Result<void> write_probe_report(const std::filesystem::path& out_dir, std::string_view file,
                                 const Value& doc) {
     return base::write_file_atomic(

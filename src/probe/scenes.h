@@ -8,8 +8,8 @@
 //     Result<Value> destruction_scene(ProbeContext& ctx);   // in the table: {"destruction", ...}
 //
 // It saves its pictures with `save_probe_shot` (probe/shots.h), which writes "<name>.png" into
-// the output folder; it never writes report.json itself. A scene whose subsystem is not built yet
-// returns `skipped(why)`, the object {"skipped": why}, and succeeds.
+// the output folder; it never writes report.json itself. A scene that cannot run in this build or
+// for this world returns `skipped(why)`, the object {"skipped": why}, and succeeds.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -48,6 +48,11 @@ base::json::Value skipped(std::string_view why);
 // Whether MORROWFEN_PROBE_ONLY, read afresh, equals `name` byte for byte (unset or not UTF-8:
 // never).
 bool scene_selected(std::string_view name);
+
+// Whether MORROWFEN_PROBE_SHORT, read afresh, is "1": the long scenes then run their short forms
+// (a smaller area, fewer frames, fewer views, a shorter trip), each through the same steps and
+// checks as the full one. The test suite sets it; `scripts/test.sh --long` does not.
+bool probe_short_form();
 
 // Writes `doc` as pretty JSON (two-space indent, no trailing newline) into out_dir/file,
 // replacing an earlier file.

@@ -310,8 +310,10 @@ Result<Value> showcase_scene(ProbeContext& ctx) {
                                         : kind == ShowcaseWorld::Default ? world::WorldKind::Biomes
                                                                          : world::WorldKind::Islands;
     const uint64_t workers = showcase_worker_count(ctx.options.workers, std::thread::hardware_concurrency());
+    // The short form streams a view of 6 chunks about each shot instead of 14.
+    const int32_t view_radius = hell ? 8 : probe_short_form() ? 6 : 14;
     world::World world = world::World::create(hell ? hell_seed : seed, world::ForestGenerator::Models,
-                                              world_kind, hell ? 8 : 14, workers, &gpu::pack_built_chunk);
+                                              world_kind, view_radius, workers, &gpu::pack_built_chunk);
     const std::array<float, 3> spawn = world.spawn_point();
     ProbeContext sub = fixture_context(ctx, world);
     Showcase s{sub, world, kind, hell_seed};

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "gpu/planet_images.h"
 #include "models/named_props.h"
 #include "probe/context.h"
 #include "probe/report_values.h"
+#include "probe/scenes.h"
 #include "probe/shots.h"
 #include "probe/space_views.h"
 #include "sky/sky_moon.h"
@@ -261,10 +263,12 @@ Result<Value> run_space_probe(ProbeContext& ctx) {
     }
 
     Value::Object sweep;
+    const std::span<const float> altitudes = probe_short_form() ? std::span<const float>(kShortSweepAltitudes)
+                                                                : std::span<const float>(kSweepAltitudes);
     for (const SweepView& s : kSweeps) {
         Value::Array records;
         std::optional<ColourGrid> previous;
-        for (const float altitude : kSweepAltitudes) {
+        for (const float altitude : altitudes) {
             const ProbeCamera camera = camera_along({sp[0], altitude, sp[2]}, s.direction);
             auto image = render_sky_view(ctx, camera, s.time, {});
             if (!image) return fail(std::move(image.error()));

@@ -19,6 +19,10 @@ inline constexpr std::array<float, 27> kSweepAltitudes{
     500,  600,  700,  800,  900,  1000, 1100, 1200, 1350, 1500,  1700,  1900,  2100, 2300,
     2500, 2580, 2620, 2700, 3000, 3500, 4500, 6000, 8000, 10000, 12000, 15000, 20000};
 
+// The short form's sweep: the first and last altitudes, the cloud mantle and the streaming
+// ceiling between them.
+inline constexpr std::array<float, 5> kShortSweepAltitudes{500, 1000, 2580, 8000, 20000};
+
 // The altitudes at which the streaming gate is tried, and the answers it must give.
 inline constexpr std::array<float, 4> kGateAltitudes{1000.0f, 1400.0f, 1250.0f, 1100.0f};
 

@@ -36,6 +36,7 @@ using base::json::Value;
 
 constexpr float kVertFov = 1.2217305f;
 constexpr uint64_t kSealedSeed = 0xD102E2354529586Bull;
+constexpr size_t kShortVertEyes = 12;
 
 Value vert_round(double v, double scale) {
     const double r = std::round(v * scale) / scale;
@@ -136,6 +137,15 @@ Value field_values(const std::optional<glm::vec4>& cell, double scale) {
             Value::Array{vert_f32(cell->x), vert_f32(cell->y), vert_f32(cell->z), vert_f32(cell->w)});
     return Value(Value::Array{vert_round(cell->x, scale), vert_round(cell->y, scale),
                               vert_round(cell->z, scale), vert_round(cell->w, scale)});
+}
+
+// At most `count` eyes of a path, evenly spread from the first to the last (count ≥ 2).
+std::vector<std::array<float, 3>> thin_vert_path(std::vector<std::array<float, 3>> path, size_t count) {
+    if (path.size() <= count) return path;
+    std::vector<std::array<float, 3>> kept;
+    for (size_t i = 0; i < count; ++i)
+        kept.push_back(path[i * (path.size() - 1) / (count - 1)]);
+    return kept;
 }
 
 std::string vert_point_text(const std::array<float, 3>& p) {
@@ -405,7 +415,11 @@ Result<Value> run_vert_probe(ProbeContext& ctx) {
     places.highest = {spots->peak[0], spots->peak[2]};
     places.woodland_stream = stream_point;
     places.sun = vert_sun_direction(sw.clock);
-    const std::vector<VertScenario> walks = build_vert_walks(ground, places);
+    std::vector<VertScenario> walks = build_vert_walks(ground, places);
+    // The short form walks the same paths in long strides: twelve eyes each, first and last kept.
+    if (probe_short_form())
+        for (VertScenario& walk : walks)
+            walk.path = thin_vert_path(std::move(walk.path), kShortVertEyes);
 
     Value::Object result;
     for (const VertScenario& walk : walks) {

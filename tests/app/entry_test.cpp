@@ -228,57 +228,44 @@ std::string run_notes(const fs::path& dir, const Outcome& outcome) {
     return notes;
 }
 
-// The short probe of CI: a few scenes at the smallest size on lavapipe, with validation on, each
+// The short probe of CI: every scene at the smallest size on lavapipe, with validation on, each
 // a test of its own. A failed check, a missing shot or a validation error fails it. A failed run
 // ends at once with its reason on standard error (no message box waits for a click) and the test
 // shows that reason.
+//
+// The suite runs each scene's short form (MORROWFEN_PROBE_SHORT=1 and the case's own short
+// knobs): a smaller area, fewer frames, views or bodies, through the same steps and checks.
+// MORROWFEN_TEST_LONG=1 (`scripts/test.sh --long`) runs the full forms instead, minutes each on
+// a loaded two-core machine.
 struct ProbeCase {
     const char* only;
     std::vector<std::string> keys;  // report.json's members, in order
     std::vector<std::string> shots;
     std::map<std::string, std::string> env = {};
     const char* file = "report.json";
-    // Minutes on a loaded two-core machine: run only with MORROWFEN_TEST_LONG=1.
-    bool long_scene = false;
+    // The scene's own knobs of its short form, beside MORROWFEN_PROBE_SHORT.
+    std::map<std::string, std::string> short_env = {};
     // The test's name when one scene has two cases; else the scene's.
     const char* name = nullptr;
 };
 
+bool probe_long_run() {
+    const char* long_on = std::getenv("MORROWFEN_TEST_LONG");
+    return long_on && std::string_view(long_on) == "1";
+}
+
 const std::vector<ProbeCase>& probe_cases() {
     static const std::vector<ProbeCase> cases = {
         // Builds its own worlds: the Moon, the trips through space, its four checks.
-        {"lune",
-         {"audit", "legs", "panics", "save_roundtrip", "trips"},
-         {"lune-user-view"},
-         {},
-         "lune.json",
-         true},
-        // The space scenes: each a few minutes under load, their measures and checks tested apart.
-        {"moon",
-         {"moon"},
-         {"moon-dimension-view", "moon-horizon-flat", "moon-horizon-round"},
-         {},
-         "report.json",
-         true},
-        {"planets",
-         {"planets"},
-         {"planet-verdance-view", "solar-tharros-from-space"},
-         {},
-         "report.json",
-         true},
-        {"orbit",
-         {"orbit"},
-         {"orbit-float", "orbit-vacuum-clutch", "orbit-vacuum-drift", "orbit-reentry"},
-         {},
-         "report.json",
-         true},
+        {"lune", {"audit", "legs", "panics", "save_roundtrip", "trips"}, {"lune-user-view"}, {}, "lune.json"},
+        // The space scenes, their measures and checks also tested apart.
+        {"moon", {"moon"}, {"moon-dimension-view", "moon-horizon-flat", "moon-horizon-round"}},
+        {"planets", {"planets"}, {"planet-verdance-view", "solar-tharros-from-space"}},
+        {"orbit", {"orbit"}, {"orbit-float", "orbit-vacuum-clutch", "orbit-vacuum-drift", "orbit-reentry"}},
         {"sky",
          {"space"},
          {"sky-zenith-ground", "sky-zenith-orbit", "space-orbit-20km", "space-moon-surface",
-          "sweep-day-away-00500", "sweep-sunset-20000"},
-         {},
-         "report.json",
-         true},
+          "sweep-day-away-00500", "sweep-sunset-20000"}},
         // Builds its own worlds: the round trip to the Moon and one planet, its windows and trips.
         {"espace3",
          {"home_seed", "moon", "moon_seed", "panics", "planets", "radius", "repro", "total_s",
@@ -286,37 +273,76 @@ const std::vector<ProbeCase>& probe_cases() {
          {},
          {{"MORROWFEN_ESPACE3_BODIES", "dunmar"}},
          "espace3.json",
-         true},
+         {{"MORROWFEN_ESPACE3_RADIUS", "6"}, {"MORROWFEN_ESPACE3_WINDOW", "40"}}},
         // Flies one camera from the ground to orbit, the Belt, the Moon and back, timing its frames.
         {"space_trip",
          {"adapter_software", "belt_rock", "frames", "leg_frames", "resolution", "space_park", "stations",
           "trip_seconds", "view_chunks"},
          {},
          {},
-         "space_trip.json",
-         true},
+         "space_trip.json"},
+        // The underworld: its survey, the lava light, the fall, the shrine and the lava-lit view.
+        {"hell", {"hell"}, {"hell-view"}},
+        // The cave under open sky by dark and by torch, then the fall into the depths and the lava.
+        {"abimes",
+         {"cave", "depths"},
+         {"abimes-cave-dark", "abimes-cave-torch", "abimes-arrival", "abimes-in-lava"}},
+        {"fire", {"fire_lava"}, {"fire-lava-pool", "fire-lava-top", "fire-torch-flame"}},
+        // The torch tunnel, then the far lights, whose failure the report records beside it.
+        {"torch",
+         {"far_lights", "torch_light"},
+         {"torch-tunnel-dark", "torch-tunnel-lantern-1m", "torch-tunnel-torch-10m", "far-lights-70m",
+          "far-lights-400m"}},
+        {"vert", {"vert"}, {}},
+        {"furnace", {"furnace"}, {}},
         {"ships", {"ships"}, {}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
-         {"ambiance",       "atmosphere",
-          "bestiary",       "caves",
-          "deep_forest",    "device",
-          "encounters",     "equipped_gear",
-          "executions",     "extreme_reliefs",
-          "finite_map",     "flowers",
-          "fluids",         "forest",
-          "generate_ms",    "grips",
-          "image",          "late_pipelines",
-          "lighting",       "meadow",
-          "mining",         "night_motion",
-          "pipeline_count", "player_rig",
-          "river",          "seed",
-          "sky_weather",    "sword_poses",
-          "tree_texels",    "tripo",
-          "underwater",     "upload_warmup_and_draw_ms",
-          "uploaded_bytes", "uploaded_chunks",
-          "warm_gpu_ms",    "wilderness",
-          "wildlife",       "world"},
+         {"ambiance",
+          "atmosphere",
+          "bestiary",
+          "biomes",
+          "caves",
+          "deep_forest",
+          "device",
+          "distance",
+          "encounters",
+          "equipped_gear",
+          "executions",
+          "extreme_reliefs",
+          "finite_map",
+          "flowers",
+          "fluids",
+          "forest",
+          "generate_ms",
+          "grips",
+          "hell",
+          "image",
+          "late_pipelines",
+          "lighting",
+          "meadow",
+          "mining",
+          "night_motion",
+          "pipeline_count",
+          "player_rig",
+          "river",
+          "sea",
+          "seed",
+          "ships",
+          "sky_weather",
+          "space",
+          "sword_poses",
+          "tree_texels",
+          "tripo",
+          "underwater",
+          "upload_warmup_and_draw_ms",
+          "uploaded_bytes",
+          "uploaded_chunks",
+          "warm_gpu_ms",
+          "waters",
+          "wilderness",
+          "wildlife",
+          "world"},
          {"hydrology-plan",
           "overview",
           "daylight",
@@ -372,9 +398,11 @@ const std::vector<ProbeCase>& probe_cases() {
         {"mobs", {"mobs"}, {"mob-bear", "mob-lava_golem"}},
         // 204 rebuilds of the targets, 1 x 1 to 3840 x 2160, under validation; device memory comes back.
         {"resize", {"resize"}, {}},
-        // Its survey: the lineup renders a world of radius 14 (gigabytes on software), which the
-        // probe runs on its own.
+        // Its survey of the coast and relief places, without a picture.
         {"showcase", {"showcase"}, {}, {{"TOVALIN_SHOWCASE_SURVEY", "1"}}},
+        // The lineup of the test shot file, shot in the showcase's world (a view of 14 chunks in the
+        // full form, gigabytes on software; 6 in the short one).
+        {"showcase", {"showcase"}, {"spawn-north", "spawn_east"}, {}, "report.json", {}, "showcase_lineup"},
         // The extras after an empty lineup: the space, Moon and Hell scenes, each under its key.
         {"showcase",
          {"showcase"},
@@ -382,7 +410,7 @@ const std::vector<ProbeCase>& probe_cases() {
          {{"MORROWFEN_SHOWCASE_EXTRA", "1"},
           {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/no_shots.json"}},
          "report.json",
-         true,
+         {},
          "showcase_extras"},
         // The flat test world saved, listed, read back and pictured; a second one on the loading thread.
         {"worlds", {"worlds"}, {}},
@@ -396,14 +424,11 @@ class GameProbe : public GameProcess, public ::testing::WithParamInterface<size_
 
 TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
     const ProbeCase& c = probe_cases()[GetParam()];
-    const char* long_on = std::getenv("MORROWFEN_TEST_LONG");
-    if (c.long_scene && !(long_on && std::string_view(long_on) == "1"))
-        GTEST_SKIP() << "a long scene: MORROWFEN_TEST_LONG=1 runs it";
+    const bool long_run = probe_long_run();
     std::map<std::string, std::string> env = {
         {"MORROWFEN_PROBE_ONLY", c.only},
-        // The view-distance scene alone takes minutes on two cores; its own checks run in the
-        // probe tests.
-        {"MORROWFEN_PROBE_DISTANCE", "0"},
+        // Unset in the long run: the full forms.
+        {"MORROWFEN_PROBE_SHORT", long_run ? "" : "1"},
         {"MORROWFEN_SHOTS", std::string(MF_TEST_DATA) + "/probe/shots.json"},
         {"SELVANE_VALIDATION", "1"},
         {"MORROWFEN_NO_MESSAGE_BOX", "1"},
@@ -411,12 +436,15 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         {"VK_DRIVER_FILES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}};
     for (const auto& [k, v] : c.env)
         env[k] = v;
+    if (!long_run)
+        for (const auto& [k, v] : c.short_env)
+            env[k] = v;
     const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
     const Outcome outcome =
         run_game({"--probe", out.string(), "--width", "320", "--height", "200", "--software"}, env,
-                 // A guard against a hang, not a speed limit: a loaded two-core machine
-                 // takes minutes for the default run.
-                 std::chrono::seconds(600));
+                 // A guard against a hang, not a speed limit: a loaded two-core machine takes
+                 // minutes for the default run, and far longer for the full forms.
+                 std::chrono::seconds(long_run ? 3600 : 600));
     ASSERT_EQ(outcome.code, 0) << run_notes(dir_, outcome);
     const std::string report = whole_file(out / c.file);
     size_t at = 0;
@@ -454,6 +482,24 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         // The Hell scene is built here: its outcome is its report, not an error.
         EXPECT_EQ(extra->at("hell").find("error"), nullptr) << mf::base::json::to_compact(extra->at("hell"));
         EXPECT_TRUE(fs::is_regular_file(out / "shots.json"));
+    }
+    if (c.name && std::string_view(c.name) == "showcase_lineup") {
+        // Both shots of the test file were taken in the showcase's world.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* shots = doc->find("showcase") ? doc->find("showcase")->find("shots") : nullptr;
+        ASSERT_TRUE(shots && shots->as_array()) << report.substr(0, 400);
+        ASSERT_EQ(shots->as_array()->size(), 2u);
+        for (const auto& shot : *shots->as_array())
+            EXPECT_EQ(shot.find("error"), nullptr) << mf::base::json::to_compact(shot);
+    }
+    if (std::string_view(c.only) == "torch") {
+        // The far lights looked at the hamlet from 70 m and 400 m and wrote both views, whatever
+        // their verdict (kept in the report beside the tunnel's).
+        const auto far = mf::base::json::parse(whole_file(out / "far-lights.json"));
+        ASSERT_TRUE(far.has_value());
+        for (const char* view : {"far-lights-70m", "far-lights-400m"})
+            EXPECT_TRUE(far->find(view) && far->find(view)->find("pixels_brightened_over_5")) << view;
     }
     if (std::string_view(c.only) == "space_trip") {
         // In orbit the world is parked with nothing loaded, back on the ground it holds its chunks
@@ -512,6 +558,25 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         }
     }
     if (!*c.only) {
+        // Every scene it holds ran: none answers that it is missing, and the scenes that open
+        // worlds of their own (the Moon, Hell) and the ships came back with their measures.
+        EXPECT_EQ(report.find("not built yet"), std::string::npos);
+        const auto whole = mf::base::json::parse(report);
+        ASSERT_TRUE(whole.has_value());
+        const auto* space = whole->find("space");
+        ASSERT_TRUE(space && space->find("views") && space->find("moon_dimension")) << report.substr(0, 400);
+        EXPECT_TRUE(space->find("moon_dimension")->find("arrival"));
+        const auto* hell = whole->find("hell");
+        ASSERT_TRUE(hell && hell->find("arrival") && hell->find("view")) << mf::base::json::to_compact(*hell);
+        const auto* ships = whole->find("ships");
+        ASSERT_TRUE(ships && ships->find("chase_view") && ships->find("dry_hulls"))
+            << mf::base::json::to_compact(*ships);
+        const auto* partial = whole->find("biomes") ? whole->find("biomes")->find("partial_blocks") : nullptr;
+        ASSERT_TRUE(partial && partial->find("spread") && partial->find("mountains"));
+        const auto* distance = whole->find("distance");
+        ASSERT_TRUE(distance && distance->find("view_presets") && distance->find("map"))
+            << mf::base::json::to_compact(*distance).substr(0, 400);
+        EXPECT_EQ(distance->find("view_presets")->as_array()->size(), long_run ? 8u : 5u);
         // The warm-up uploads every chunk the generation built before the timed frames: the
         // whole view disc of radius 5 around the standing viewer. The "world" counters are read
         // at the end of the run, after scenes that jumped the focus about; the chunks loaded
