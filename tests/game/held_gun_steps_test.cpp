@@ -278,7 +278,7 @@ TEST(GunBenchReload, ShellsGoInOneAtATime) {
         bool works_action;
     };
     for (const Case& c : {Case{10, 0, 6, 4, true}, Case{3, 0, 3, 0, true}, Case{10, 2, 6, 6, false}}) {
-        SCOPED_TRACE(testing::Message() << c.in_pack << " in the pack, " << c.loaded_before << " loaded");
+        SCOPED_TRACE(::testing::Message() << c.in_pack << " in the pack, " << c.loaded_before << " loaded");
         GunBench b("pump-shotgun");
         ASSERT_EQ(gun_reload_style(b.gun), ReloadStyle::PerRound);
         ASSERT_EQ(b.gun.magazine, 6);
