@@ -156,7 +156,10 @@ std::variant<account::Waiting, std::string> start_browser_sign_in(double now, co
     });
     if (!handle) return handle.error().chain();
     handle->detach();
-    if (auto opened = open_in_browser(w.url); !opened) base::log("Tovalin sign-in: {}", opened.error());
+    if (auto opened = open_in_browser(w.url); !opened) {
+        base::log("Tovalin sign-in: {}", opened.error());
+        w.browser_error = opened.error();
+    }
     w.code = pairing_code(challenge);
     w.started = now;
     return w;

@@ -48,6 +48,9 @@ struct Waiting {
     std::string url;
     double started = 0;  // monotonic seconds
     CancelFlag cancel;
+    // Why the browser could not be opened on the page, when it could not: the page then gives
+    // the address to open by hand.
+    std::optional<std::string> browser_error;
 };
 struct SignedIn {};
 struct Offline {};

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/log.h"
 #include "fmt/format.h"
 #include "launcher/controller.h"
 #include "launcher/messages.h"
@@ -84,7 +85,11 @@ void sign_in_screen(LauncherState& state, ui::UiContext& ctx, const ui::Rect& sc
            ui::tr_args(waiting ? "launcher.signin.confirm_title" : "launcher.signin.title",
                        {{"host", site_name()}}));
     if (waiting) {
-        const std::string text = ui::tr_args("launcher.signin.confirm_text", {{"host", site_name()}});
+        // Without a browser the player is given the address to open.
+        const std::string text = waiting->browser_error
+                                     ? ui::tr_args("launcher.signin.browser_failed",
+                                                   {{"host", site_name()}, {"url", waiting->url}})
+                                     : ui::tr_args("launcher.signin.confirm_text", {{"host", site_name()}});
         p.text({x, panel.y0 + 70 * s}, body, kMist, text, wrap);
         const float row = panel.y0 + 70 * s + ui::text_size(ctx, body, text, wrap).y + 18 * s;
         code_row(p, waiting->code, panel.center().x, row, s);
@@ -93,8 +98,14 @@ void sign_in_screen(LauncherState& state, ui::UiContext& ctx, const ui::Rect& sc
         const float buttons = line + 34 * s;
         if (launcher_button(ctx, ui::Rect::from_size(x, buttons, 210 * s, 48 * s),
                             ui::translate("launcher.signin.reopen"), ButtonStyle::Blue, true, s)
-                .clicked)
-            (void)open_in_browser(waiting->url);
+                .clicked) {
+            if (auto opened = open_in_browser(waiting->url); !opened) {
+                base::log("Tovalin sign-in: {}", opened.error());
+                waiting->browser_error = opened.error();
+            } else {
+                waiting->browser_error.reset();
+            }
+        }
         if (launcher_button(ctx, ui::Rect::from_size(x + 222 * s, buttons, 210 * s, 48 * s),
                             ui::translate("launcher.cancel"), ButtonStyle::Dark, true, s)
                 .clicked) {

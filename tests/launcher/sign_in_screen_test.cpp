@@ -97,6 +97,26 @@ TEST(SignInScreen, ThePairingCodeSitsInRainbowBoxes) {
     EXPECT_NEAR(cancel->y1 - cancel->y0, 47.0f, 0.3f);
 }
 
+// A browser that did not open: the page gives the address to open instead of saying it opened.
+TEST(SignInScreen, WithoutABrowserThePageGivesTheAddress) {
+    testing::KeyTexts texts;
+    for (const bool failed : {false, true}) {
+        PaintFrame f;
+        LauncherState state;
+        account::Waiting w;
+        w.code = "ABCD-EFGH";
+        w.url = "http://127.0.0.1:9/site/link?demande=ab";
+        w.started = steady_now();
+        w.cancel = std::make_shared<std::atomic<bool>>(false);
+        if (failed) w.browser_error = "xdg-open is missing";
+        state.account = std::move(w);
+        texts.keys.clear();
+        (void)f.frame([&] { sign_in_screen(state, f.ctx, ui::Rect::from_size(0, 0, 1280, 720), 1, 0); });
+        EXPECT_EQ(texts.has("launcher.signin.browser_failed"), failed);
+        EXPECT_EQ(texts.has("launcher.signin.confirm_text"), !failed);
+    }
+}
+
 TEST(SignInScreen, TheSignInButtonAndTheOfflineBox) {
     TimeLeftTexts texts;
     PaintFrame f;

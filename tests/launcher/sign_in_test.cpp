@@ -239,6 +239,29 @@ TEST(SignIn, ACancelIsSeenWithinAFifthOfASecond) {
     EXPECT_EQ(service.count(), 1u);
 }
 
+// Without a browser the wait still starts, keeping why the browser did not open, which the page
+// shows with the address to open by hand.
+TEST(SignIn, ABrowserThatDoesNotOpenIsKeptForThePage) {
+    ::setenv("TOVALIN_SITE", "http://127.0.0.1:9/site", 1);
+    ::setenv("TOVALIN_API", "http://127.0.0.1:9", 1);
+    set_browser_opener([](const std::string&) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("xdg-open is missing"));
+    });
+    auto started = start_browser_sign_in(50.0);
+    auto* w = std::get_if<account::Waiting>(&started);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->browser_error, "xdg-open is missing");
+    w->cancel->store(true);
+    set_browser_opener([](const std::string&) -> std::expected<void, std::string> { return {}; });
+    auto fine = start_browser_sign_in(51.0);
+    ASSERT_TRUE(std::holds_alternative<account::Waiting>(fine));
+    EXPECT_FALSE(std::get<account::Waiting>(fine).browser_error);
+    std::get<account::Waiting>(fine).cancel->store(true);
+    set_browser_opener(nullptr);
+    ::unsetenv("TOVALIN_SITE");
+    ::unsetenv("TOVALIN_API");
+}
+
 TEST(SignIn, StartingOpensTheSitesLinkPageWithTheSecretsHash) {
     PollServer service;
     service.script = {{200, R"({"statut":"ok","jeton":"t"})"}};
