@@ -284,11 +284,8 @@ void interface_pass(App& app) {
         covered = launcher::launcher_frame(in.launcher, in.ctx, false, 0.0f, now, current_language());
         if (std::exchange(in.launcher.quit_requested, false)) in.state.quit_requested = true;
         in.launcher.play_requested = false;
-        // The home menu's Settings opens the title's settings page, which comes back to the title.
-        if (std::exchange(in.launcher.settings_requested, false)) {
-            in.state.page = ui::MenuPage::SettingsPage;
-            in.state.settings_return_page = ui::MenuPage::Play;
-        }
+        // The home menu's Settings opens the title's settings page, which goes back to the launcher.
+        if (std::exchange(in.launcher.settings_requested, false)) ui::open_settings_from_launcher(in.state);
     }
     if (in.load) {
         const ui::LoadingView view = loading_view(*in.load, now);

@@ -117,6 +117,12 @@ void go_back(UiState& ui) {
     }
 }
 
+void open_settings_from_launcher(UiState& ui) {
+    ui.settings_return_page = MenuPage::Play;
+    ui.settings_from_launcher = true;
+    set_page(ui, MenuPage::SettingsPage);
+}
+
 void escape(UiState& ui) {
     // A failed save is answered only by the dialog's buttons.
     if (ui.quit_failure) return;

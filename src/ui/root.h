@@ -246,6 +246,8 @@ struct FrameSnapshot {
 
 // The back step (Escape, back buttons). On the title screen it asks whether to quit.
 void go_back(UiState& ui);
+// The launcher's Settings: the title's settings page, whose way back leads to the launcher.
+void open_settings_from_launcher(UiState& ui);
 // Closes the inventory, map and chat input, and returns to play.
 void resume(UiState& ui);
 // On losing the window's focus in play: the in-play panels close and the pause menu opens.

@@ -75,6 +75,19 @@ TEST(GoBack, EachPageStepsWhereItsRowSays) {
     }
 }
 
+// The launcher's Settings opens the settings page, and going back from it returns to the launcher.
+TEST(GoBack, SettingsOpenedFromTheLauncherGoBackToIt) {
+    UiState ui;
+    ui.now = 4.0;
+    open_settings_from_launcher(ui);
+    EXPECT_EQ(ui.page, MenuPage::SettingsPage);
+    EXPECT_EQ(ui.page_changed_at, 4.0);
+    go_back(ui);
+    EXPECT_TRUE(ui.back_to_launcher);
+    EXPECT_EQ(ui.page, MenuPage::Play);
+    EXPECT_FALSE(ui.settings_from_launcher);
+}
+
 TEST(GoBack, ResumingFromThePauseMenuRestartsTheIntro) {
     UiState ui;
     ui.mode = UiMode::Paused;
