@@ -82,6 +82,7 @@ TEST(GoBack, SettingsOpenedFromTheLauncherGoBackToIt) {
     open_settings_from_launcher(ui);
     EXPECT_EQ(ui.page, MenuPage::SettingsPage);
     EXPECT_EQ(ui.page_changed_at, 4.0);
+    ui.now = 5.0;  // past the page's click guard
     go_back(ui);
     EXPECT_TRUE(ui.back_to_launcher);
     EXPECT_EQ(ui.page, MenuPage::Play);
