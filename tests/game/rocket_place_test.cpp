@@ -104,6 +104,26 @@ TEST_F(RocketSite, PackingIsRefusedStrictlyInsideTheCabinPlanAndSoundsFromMidRoc
     }
 }
 
+// The plan's near edge along z is outside it too: on the first rectangle's −z edge, amidships,
+// the rocket packs; a hundredth inside it is refused.
+TEST_F(RocketSite, TheCabinPlansNearEdgeAlongZIsOutside) {
+    const std::array<float, 4> cabin = load_rocket_vessel().cabins.front();
+    saved::Vessel v;
+    v.position = {std::floor(g.player.position.x), g.player.position.y - 15.0f,
+                  std::floor(g.player.position.z)};
+    g.player.crouched = 1;
+    set_pack_slot(g, 0, 0, 0);
+    for (const auto& [z, inside] : {std::pair{cabin[2] + 0.01f, true}, std::pair{cabin[2], false}}) {
+        g.spacecraft.rockets = {v};
+        g.player.position = v.position + glm::vec3(0.0f, 14.0f, z);
+        g.events = {};
+        ASSERT_TRUE(place_rocket(g.spacecraft, g.player, g.events, pack_in_use(g.items, g.player.mode),
+                                 kEmptyHand, RocketPick{0, {}}, w));
+        EXPECT_EQ(said(g.events, "chat.rocket.step_out"), inside) << z;
+        EXPECT_EQ(g.spacecraft.rockets.size(), inside ? 1u : 0u) << z;
+    }
+}
+
 TEST_F(RocketSite, IgnitionFeedsTheBurnerWithCoalAndSoundsAtItsFoot) {
     saved::Vessel v;
     v.position = {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f - 16.0f};

@@ -345,33 +345,52 @@ void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 pl
             }
         }
     }
+    const auto chosen = next_traffic_cell(state, player);
+    if (!chosen) return;
+    const auto [cx, cz] = *chosen;
+    const uint64_t h = traffic_cell_hash(seed, cx, cz);
+    const TrafficSurvey survey = survey_traffic_cell(
+        h, cx, cz, [&](int32_t x, int32_t z) { return world::sample_column_cached(seed, x, z); },
+        [&](int32_t x, int32_t z) { return world::world_height_at(world, x, z); });
+    for (const TrafficRequest& r : traffic_requests(h, survey, cx, cz, town))
+        if (const auto entry = pick_spawn_entry(h ^ r.salt, r.tag))
+            spawn_vehicle_at(state, world, *entry, r.x, r.z, r.yaw);
+}
+
+std::optional<std::pair<int32_t, int32_t>> next_traffic_cell(VehiclesState& state, glm::vec3 player) {
     const int32_t pcx = base::floor_div(cell_of(player.x), 192),
                   pcz = base::floor_div(cell_of(player.z), 192);
     std::optional<std::pair<int32_t, int32_t>> chosen;
     for (int32_t dz = -1; dz <= 1 && !chosen; ++dz)
         for (int32_t dx = -1; dx <= 1 && !chosen; ++dx)
             if (state.spawn_cells.insert({pcx + dx, pcz + dz}).second) chosen = std::pair{pcx + dx, pcz + dz};
-    if (!chosen) return;
-    const auto [cx, cz] = *chosen;
-    uint64_t h = seed ^ 0x9e3779b97f4a7c15ull ^ (uint64_t(int64_t(cx)) * 0xc2b2ae3d27d4eb4full) ^
-                 (uint64_t(int64_t(cz)) * 0x165667b19e3779f9ull);
-    h = spawn_mix(h);
+    return chosen;
+}
+
+uint64_t traffic_cell_hash(uint64_t seed, int32_t cx, int32_t cz) {
+    return spawn_mix(seed ^ 0x9e3779b97f4a7c15ull ^ (uint64_t(int64_t(cx)) * 0xc2b2ae3d27d4eb4full) ^
+                     (uint64_t(int64_t(cz)) * 0x165667b19e3779f9ull));
+}
+
+TrafficSurvey survey_traffic_cell(uint64_t h, int32_t cx, int32_t cz,
+                                  const std::function<world::Column(int32_t, int32_t)>& column,
+                                  const std::function<int32_t(int32_t, int32_t)>& ground) {
     const auto u = [&](int s) { return u_of(h, s); };
-    std::optional<glm::ivec2> coast, flat, mountain, desert;
+    TrafficSurvey out;
     uint8_t flat_class = 0;
     bool mountain_snow = false;
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j) {
             const int32_t x = 192 * cx + 16 + 32 * j + int32_t(std::floor(10.0f * u(((i + j) % 6) * 10)));
             const int32_t z = 192 * cz + 16 + 32 * i + int32_t(std::floor(10.0f * u(((i + 3 * j) % 6) * 10)));
-            const world::Column col = world::sample_column_cached(seed, x, z);
+            const world::Column col = column(x, z);
             const int32_t height = col.height;
             if (height < 2) {
-                if (!coast)
+                if (!out.coast)
                     for (const glm::ivec2 o :
                          {glm::ivec2(12, 0), glm::ivec2(-12, 0), glm::ivec2(0, 12), glm::ivec2(0, -12)})
-                        if (world::world_height_at(world, x + o.x, z + o.y) >= 4) {
-                            coast = glm::ivec2(x, z);
+                        if (ground(x + o.x, z + o.y) >= 4) {
+                            out.coast = glm::ivec2(x, z);
                             break;
                         }
                 continue;
@@ -381,55 +400,62 @@ void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 pl
             bool first = true;
             for (const int32_t ox : {-6, 0, 6})
                 for (const int32_t oz : {-6, 0, 6}) {
-                    const int32_t hh = world::world_height_at(world, x + ox, z + oz);
+                    const int32_t hh = ground(x + ox, z + oz);
                     lo = first ? hh : std::min(lo, hh);
                     hi = first ? hh : std::max(hi, hh);
                     first = false;
                 }
-            if (hi - lo < 2 && !flat && col.terrain_class != 1) {
-                flat = glm::ivec2(x, z);
+            if (hi - lo < 2 && !out.flat && col.terrain_class != 1) {
+                out.flat = glm::ivec2(x, z);
                 flat_class = col.terrain_class;
             }
-            if (!mountain && (height >= 64 || col.terrain_class == 6 || col.surface == Block::Snow)) {
-                mountain = glm::ivec2(x, z);
+            if (!out.mountain && (height >= 64 || col.terrain_class == 6 || col.surface == Block::Snow)) {
+                out.mountain = glm::ivec2(x, z);
                 mountain_snow = col.surface == Block::Snow;
             }
-            if (!desert && (col.surface == Block::Sand || col.surface == Block::RedSand) &&
+            if (!out.desert && (col.surface == Block::Sand || col.surface == Block::RedSand) &&
                 col.terrain_class != 1)
-                desert = glm::ivec2(x, z);
+                out.desert = glm::ivec2(x, z);
         }
+    out.flat_class = flat_class;
+    out.mountain_snow = mountain_snow;
+    return out;
+}
+
+std::vector<TrafficRequest> traffic_requests(uint64_t h, const TrafficSurvey& survey, int32_t cx, int32_t cz,
+                                             std::optional<glm::vec2> town) {
+    const auto u = [&](int s) { return u_of(h, s); };
+    std::vector<TrafficRequest> out;
     const float cell_yaw = u(20) * base::kTwoPi;
-    const auto spawn = [&](uint64_t salt, std::string_view tag, float x, float z, float yaw) {
-        const auto entry = pick_spawn_entry(h ^ salt, tag);
-        if (!entry) return false;
-        spawn_vehicle_at(state, world, *entry, x, z, yaw);
-        return true;
-    };
-    if (coast && u(40) < 0.35f)
-        spawn(0xb, u(50) < 0.6f ? "port" : "beach", float(coast->x) + 0.5f, float(coast->y) + 0.5f, cell_yaw);
-    if (flat) {
+    if (survey.coast && u(40) < 0.35f)
+        out.push_back({0xb, u(50) < 0.6f ? "port" : "beach", float(survey.coast->x) + 0.5f,
+                       float(survey.coast->y) + 0.5f, cell_yaw});
+    if (survey.flat) {
         const float f = u(0);
         float threshold = 0.06f;
         if (town) {
             const float d = glm::length(glm::vec2(float(192 * cx + 96), float(192 * cz + 96)) - *town);
             if (d > 150.0f && d < 420.0f) threshold = 0.7f;
         }
-        const float x = float(flat->x), z = float(flat->y);
+        const float x = float(survey.flat->x), z = float(survey.flat->y);
         if (f < threshold) {
-            spawn(0x15, "airfield", x, z, base::kHalfPi);
-            spawn(0x16, "airfield", x + 18.0f, z, base::kHalfPi);
+            out.push_back({0x15, "airfield", x, z, base::kHalfPi});
+            out.push_back({0x16, "airfield", x + 18.0f, z, base::kHalfPi});
         } else if (f < 0.1f) {
-            spawn(0x1f, "military", x, z, cell_yaw);
-            spawn(0x20, "military", x + 9.0f, z, cell_yaw);
-        } else if (f < 0.4f && flat_class == 3) {
-            spawn(0x29, "farm", x, z, cell_yaw);
+            out.push_back({0x1f, "military", x, z, cell_yaw});
+            out.push_back({0x20, "military", x + 9.0f, z, cell_yaw});
+        } else if (f < 0.4f && survey.flat_class == 3) {
+            out.push_back({0x29, "farm", x, z, cell_yaw});
         } else if (f < 0.5f) {
-            spawn(0x2a, "road", x, z, cell_yaw);
+            out.push_back({0x2a, "road", x, z, cell_yaw});
         }
     }
-    if (mountain && u(10) < 0.3f)
-        spawn(0x33, mountain_snow ? "snow" : "mountain", float(mountain->x), float(mountain->y), cell_yaw);
-    if (desert && u(30) < 0.2f) spawn(0x3d, "desert", float(desert->x), float(desert->y), cell_yaw);
+    if (survey.mountain && u(10) < 0.3f)
+        out.push_back({0x33, survey.mountain_snow ? "snow" : "mountain", float(survey.mountain->x),
+                       float(survey.mountain->y), cell_yaw});
+    if (survey.desert && u(30) < 0.2f)
+        out.push_back({0x3d, "desert", float(survey.desert->x), float(survey.desert->y), cell_yaw});
+    return out;
 }
 
 }  // namespace mf::game

@@ -3,6 +3,8 @@
 // and out in the country a 192-block traffic cell at a time (shores, airfields, military, farms,
 // roads, snow, mountains, deserts). Deterministic per world seed and place.
 #include <cstdint>
+#include <functional>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string_view>
@@ -11,7 +13,8 @@
 
 namespace mf::world {
 class World;
-}
+struct Column;
+}  // namespace mf::world
 
 namespace mf::game {
 
@@ -57,6 +60,37 @@ void spawn_vehicle_ahead(VehiclesState& state, const world::World& world, glm::v
                          uint16_t index, Events& events);
 // (vehicles allowed, settlement present): Islands and Biomes worlds with cities only.
 std::pair<bool, bool> world_has_settlement(const world::World& world);
+// The traffic cell (192 blocks square) the pass fills next around the player's feet, of the nine
+// around (rows from the north, west to east), marked visited; none when all nine were visited.
+std::optional<std::pair<int32_t, int32_t>> next_traffic_cell(VehiclesState& state, glm::vec3 player);
+// The seeded hash of traffic cell (cx, cz): its spots' jitter and its rolls.
+uint64_t traffic_cell_hash(uint64_t seed, int32_t cx, int32_t cz);
+// The first spots of each kind among the cell's 36 hashed spots (x, z).
+struct TrafficSurvey {
+    std::optional<glm::ivec2> coast;  // sea below 2 with land of 4 or more 12 blocks off
+    std::optional<glm::ivec2> flat;   // ground within 2 over ±6 blocks, not on class 1
+    std::optional<glm::ivec2> mountain;
+    std::optional<glm::ivec2> desert;
+    uint8_t flat_class = 0;
+    bool mountain_snow = false;
+};
+// Surveys the cell's spots from their columns (`column`) and the ground heights around them
+// (`ground`).
+TrafficSurvey survey_traffic_cell(uint64_t h, int32_t cx, int32_t cz,
+                                  const std::function<world::Column(int32_t, int32_t)>& column,
+                                  const std::function<int32_t(int32_t, int32_t)>& ground);
+// One vehicle a traffic cell asks for: its pick's salt (on the cell hash), its place word and
+// where it stands.
+struct TrafficRequest {
+    uint64_t salt = 0;
+    std::string_view tag;
+    float x = 0.0f, z = 0.0f, yaw = 0.0f;
+};
+// What the surveyed cell asks for, in order: a boat at the coast, aircraft, military, farm or road
+// vehicles at the flat spot (aircraft far more often 150 to 420 from the town's centre), a snow
+// or mountain vehicle and a desert one, by the hash's rolls.
+std::vector<TrafficRequest> traffic_requests(uint64_t h, const TrafficSurvey& survey, int32_t cx, int32_t cz,
+                                             std::optional<glm::vec2> town);
 // The traffic pass of one tick around the player's feet.
 void spawn_traffic(VehiclesState& state, const world::World& world, glm::vec3 player);
 
