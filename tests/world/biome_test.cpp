@@ -400,8 +400,8 @@ TEST(IslandSurface, ThresholdsOfEachBiome) {
     EXPECT_EQ(island_surface_block(crystal, 5, below(0.05f)), Block::GlowCrystal);
 }
 
-// Each plain biome's styles in their listed order and weights: with every archetype one tile, the
-// roll (t + 0.5) / total picks the style whose weights cover t.
+// Each plain biome's styles in their listed order and weights: with every archetype one tile, a
+// roll anywhere in [t / total, (t + 1) / total) picks the style whose weights cover t.
 TEST(ReliefStyle, EachBiomeDrawsItsListedStyles) {
     const std::vector<std::string> names = {
         "alpine",      "archipelago", "atoll",    "badlands",      "canyonlands", "cirque",   "cliffcoast",
@@ -478,13 +478,14 @@ TEST(ReliefStyle, EachBiomeDrawsItsListedStyles) {
         std::vector<uint16_t> want, got;
         uint32_t total = 0;
         for (const auto& [name, weight] : styles) {
-            want.insert(want.end(), weight, tile(name));
+            want.insert(want.end(), 3 * weight, tile(name));
             total += weight;
         }
         for (uint32_t t = 0; t < total; ++t) {
-            const auto drawn = relief_tile_for_biome(
-                b, (static_cast<float>(t) + 0.5f) / static_cast<float>(total), 0, manifest);
-            got.push_back(drawn.value_or(0xFFFF));
+            for (const float within : {0.02f, 0.5f, 0.98f}) {
+                const float roll = (static_cast<float>(t) + within) / static_cast<float>(total);
+                got.push_back(relief_tile_for_biome(b, roll, 0, manifest).value_or(0xFFFF));
+            }
         }
         EXPECT_EQ(got, want) << biome_debug(b);
         if (styles.empty())

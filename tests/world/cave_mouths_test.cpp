@@ -391,6 +391,20 @@ TEST(CaveMouths, ColumnsOpenAsTheRulesSay) {
         }
     }
     EXPECT_GT(changed, checked / 20);
+
+    // Every column of a mouth where two spans of one column meet end to end (the upper one's
+    // bottom one level above the lower one's top): they merge into one.
+    const SharedCaveMouth touching = cave_mouth_of_cell(kMouthSeed, -14, -20);
+    ASSERT_TRUE(touching);
+    for (float fz = std::floor(touching->bounds[1]); fz <= touching->bounds[3]; fz += 1.0f) {
+        for (float fx = std::floor(touching->bounds[0]); fx <= touching->bounds[2]; fx += 1.0f) {
+            const auto x = static_cast<int32_t>(fx), z = static_cast<int32_t>(fz);
+            const Column ground = mouth_ground_column(kMouthSeed, x, z);
+            Column got = ground;
+            apply_cave_mouths(kMouthSeed, x, z, got);
+            ASSERT_EQ(got, mouths_applied(x, z, ground)) << x << ", " << z;
+        }
+    }
 }
 
 }  // namespace
