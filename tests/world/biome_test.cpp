@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "world/climate/ext_biomes.h"
 #include "world/core/terrain_hash.h"
@@ -238,6 +241,64 @@ TEST(Strata, BandRules) {
     }
 }
 
+// Every plain table, for the biomes that read it, band by band.
+TEST(Strata, EachBiomeReadsItsTable) {
+    using Layers = std::initializer_list<std::pair<Block, uint32_t>>;
+    const Layers kDefault = {{Block::Stone, 14},
+                             {Block::Andesite, 3},
+                             {Block::Tuff, 2},
+                             {Block::Dripstone, 1},
+                             {Block::Granite, 1}};
+    const Layers kCoast = {
+        {Block::Stone, 8}, {Block::Sandstone, 3}, {Block::Andesite, 2}, {Block::Calcite, 1}};
+    const Layers kCold = {{Block::Stone, 10},
+                          {Block::Andesite, 4},
+                          {Block::Granite, 3},
+                          {Block::Calcite, 2},
+                          {Block::Deepslate, 1}};
+    const Layers kDry = {
+        {Block::Sandstone, 6}, {Block::Stone, 3}, {Block::Calcite, 1}, {Block::RedSandstone, 1}};
+    const Layers kCrags = {{Block::Stone, 6},   {Block::Andesite, 3},  {Block::Calcite, 2},  {Block::Tuff, 2},
+                           {Block::Granite, 2}, {Block::Dripstone, 1}, {Block::Limestone, 1}};
+    const Layers kVolcanic = {{Block::Basalt, 8},
+                              {Block::Tuff, 4},
+                              {Block::Deepslate, 3},
+                              {Block::Andesite, 2},
+                              {Block::DarkStone, 1}};
+    using K = BiomeKind;
+    const struct {
+        std::vector<BiomeKind> kinds;
+        uint64_t salt;
+        int32_t band;
+        Layers layers;
+    } tables[] = {
+        {{K::Classic, K::River, K::Plains, K::Forest, K::Autumn, K::Swamp, K::Valley, K::Jungle, K::Tropical,
+          K::Mangrove, K::Mushroom, K::Cherry, K::BirchGrove},
+         0x51a7,
+         3,
+         kDefault},
+        {{K::Ocean, K::Beach}, 0xc0a5, 3, kCoast},
+        {{K::Taiga, K::Peaks, K::Tundra, K::AlpineMeadow}, 0x2c0d, 3, kCold},
+        {{K::Savanna, K::Steppe, K::SaltFlats, K::Oasis, K::DuneSea}, 0xd35e, 2, kDry},
+        {{K::Crags}, 0x83f1, 3, kCrags},
+        {{K::Volcanic}, 0x701c, 2, kVolcanic},
+    };
+    for (const uint64_t seed : {5ull, 0x5eed'0bedull}) {
+        for (const auto& t : tables) {
+            for (const BiomeKind k : t.kinds) {
+                std::set<Block> seen;
+                for (int32_t v = -2; v <= 400; ++v) {
+                    const Block b = strata_block(seed, plain(k), 0, v);
+                    ASSERT_EQ(b, expected_layer(seed, t.salt, t.band, v, t.layers))
+                        << biome_debug(plain(k)) << " at " << v;
+                    seen.insert(b);
+                }
+                EXPECT_EQ(seen.size(), t.layers.size()) << biome_debug(plain(k)) << ": every layer shows";
+            }
+        }
+    }
+}
+
 TEST(IslandSurface, Rules) {
     struct Case {
         Biome biome;
@@ -271,6 +332,237 @@ TEST(IslandSurface, Rules) {
         EXPECT_EQ(island_surface_block(c.biome, c.height, c.roll), c.block)
             << biome_debug(c.biome) << " " << c.height << " " << c.roll;
     }
+}
+
+// Every comparison is strict: each threshold itself takes the next rule, a hair past it this one.
+TEST(IslandSurface, ThresholdsOfEachBiome) {
+    const auto above = [](float t) { return std::nextafter(t, 2.0f); };
+    const auto below = [](float t) { return std::nextafter(t, -1.0f); };
+    using K = BiomeKind;
+    struct Edge {
+        BiomeKind kind;
+        int32_t height;
+        float threshold;
+        Block under, at, over;  // just below the threshold, at it, just above it
+    };
+    const Edge edges[] = {
+        {K::Savanna, 20, 0.9f, Block::CoarseDirt, Block::CoarseDirt, Block::RedSand},
+        {K::Savanna, 20, 0.64f, Block::Grass, Block::Grass, Block::CoarseDirt},
+        {K::Jungle, 20, 0.72f, Block::Grass, Block::Grass, Block::Moss},
+        {K::Jungle, 20, 0.12f, Block::Mud, Block::Podzol, Block::Podzol},
+        {K::Jungle, 20, 0.2f, Block::Podzol, Block::Grass, Block::Grass},
+        {K::Tropical, 7, 0.8f, Block::Grass, Block::Grass, Block::Sand},
+        {K::Tropical, 6, 0.8f, Block::Sand, Block::Sand, Block::Sand},
+        {K::Mangrove, 4, 0.8f, Block::Mud, Block::Mud, Block::Clay},
+        {K::Mangrove, 5, 0.8f, Block::Moss, Block::Moss, Block::Moss},
+        {K::Mangrove, 5, 0.55f, Block::Grass, Block::Grass, Block::Moss},
+        {K::Mangrove, 5, 0.2f, Block::Mud, Block::Grass, Block::Grass},
+        {K::Volcanic, 20, 0.8f, Block::Basalt, Block::Basalt, Block::Deepslate},
+        {K::Volcanic, 20, 0.42f, Block::Tuff, Block::Tuff, Block::Basalt},
+        {K::Volcanic, 20, 0.22f, Block::Gravel, Block::Gravel, Block::Tuff},
+        {K::Volcanic, 20, 0.1f, Block::Grass, Block::Grass, Block::Gravel},
+        {K::Mushroom, 20, 0.55f, Block::Moss, Block::Moss, Block::Podzol},
+        {K::Mushroom, 20, 0.08f, Block::CoarseDirt, Block::Moss, Block::Moss},
+        {K::Cherry, 20, 0.86f, Block::Grass, Block::Grass, Block::Moss},
+        {K::BirchGrove, 20, 0.74f, Block::Grass, Block::Grass, Block::Moss},
+        {K::BirchGrove, 20, 0.08f, Block::Podzol, Block::Grass, Block::Grass},
+        {K::AlpineMeadow, 20, 0.87f, Block::Gravel, Block::Gravel, Block::Stone},
+        {K::AlpineMeadow, 20, 0.8f, Block::Grass, Block::Grass, Block::Gravel},
+        {K::Steppe, 20, 0.9f, Block::CoarseDirt, Block::CoarseDirt, Block::Gravel},
+        {K::Steppe, 20, 0.72f, Block::Grass, Block::Grass, Block::CoarseDirt},
+        {K::SaltFlats, 20, 0.92f, Block::Salt, Block::Salt, Block::Sand},
+        {K::SaltFlats, 20, 0.04f, Block::Mud, Block::Salt, Block::Salt},
+        {K::Oasis, 5, 0.78f, Block::Grass, Block::Grass, Block::Sand},
+        {K::Oasis, 4, 0.2f, Block::Sand, Block::Sand, Block::Sand},
+        {K::DuneSea, 20, 0.94f, Block::Sand, Block::Sand, Block::RedSand},
+        {K::Plains, 20, 0.5f, Block::Grass, Block::Grass, Block::Grass},
+        {K::Peaks, 2, 0.99f, Block::Grass, Block::Grass, Block::Grass},
+    };
+    for (const Edge& e : edges) {
+        const Biome b = plain(e.kind);
+        EXPECT_EQ(island_surface_block(b, e.height, below(e.threshold)), e.under)
+            << biome_debug(b) << " under " << e.threshold;
+        EXPECT_EQ(island_surface_block(b, e.height, e.threshold), e.at)
+            << biome_debug(b) << " at " << e.threshold;
+        EXPECT_EQ(island_surface_block(b, e.height, above(e.threshold)), e.over)
+            << biome_debug(b) << " over " << e.threshold;
+    }
+    // An extended record's shore: at height 4 and below, under a roll of 0.85.
+    const Biome crystal = Biome::extended(0);
+    const Block shore = extended_biome(0).shore_block;
+    EXPECT_EQ(island_surface_block(crystal, 4, below(0.85f)), shore);
+    EXPECT_EQ(island_surface_block(crystal, -3, 0.0f), shore);
+    EXPECT_EQ(island_surface_block(crystal, 4, 0.85f), Block::Moss) << "0.85 itself is past the shore";
+    EXPECT_EQ(island_surface_block(crystal, 5, 0.5f), Block::Grass);
+    EXPECT_EQ(island_surface_block(crystal, 5, 0.86f), Block::Moss) << "0.86 is not above its own threshold";
+    EXPECT_EQ(island_surface_block(crystal, 5, above(0.86f)), Block::Calcite);
+    EXPECT_EQ(island_surface_block(crystal, 5, 0.05f), Block::Grass);
+    EXPECT_EQ(island_surface_block(crystal, 5, below(0.05f)), Block::GlowCrystal);
+}
+
+// Each plain biome's styles in their listed order and weights: with every archetype one tile, a
+// roll anywhere in [t / total, (t + 1) / total) picks the style whose weights cover t.
+TEST(ReliefStyle, EachBiomeDrawsItsListedStyles) {
+    const std::vector<std::string> names = {
+        "alpine",      "archipelago", "atoll",    "badlands",      "canyonlands", "cirque",   "cliffcoast",
+        "delta",       "downs",       "drumlins", "dunes",         "dunesea",     "falls",    "fjord",
+        "glacial",     "gullies",     "headland", "hills",         "islets",      "karst",    "lakebasin",
+        "lavaplateau", "mesaisles",   "plateau",  "ricehills",     "ridgevalley", "saltflat", "seastacks",
+        "steppe",      "swamp",       "tepui",    "tropicvolcano", "valley",      "volcanic"};
+    std::vector<ReliefTileGroup> manifest;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        manifest.push_back({names[i], {static_cast<uint16_t>(i)}});
+    const auto tile = [&names](std::string_view name) {
+        return static_cast<uint16_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    using K = BiomeKind;
+    using Styles = std::vector<std::pair<std::string_view, uint32_t>>;
+    const std::pair<BiomeKind, Styles> lists[] = {
+        {K::Plains,
+         {{"hills", 3},
+          {"valley", 2},
+          {"plateau", 1},
+          {"ridgevalley", 2},
+          {"cliffcoast", 2},
+          {"downs", 2},
+          {"seastacks", 1}}},
+        {K::Forest,
+         {{"hills", 3}, {"valley", 2}, {"karst", 1}, {"ridgevalley", 2}, {"falls", 1}, {"drumlins", 1}}},
+        {K::Taiga,
+         {{"glacial", 2},
+          {"hills", 2},
+          {"fjord", 1},
+          {"alpine", 1},
+          {"cirque", 1},
+          {"lakebasin", 2},
+          {"drumlins", 1}}},
+        {K::Autumn, {{"hills", 3}, {"valley", 2}, {"karst", 1}, {"falls", 1}, {"downs", 1}}},
+        {K::Swamp, {{"valley", 2}, {"archipelago", 2}, {"swamp", 4}, {"delta", 3}}},
+        {K::Desert, {{"dunes", 3}, {"plateau", 1}, {"dunesea", 2}, {"gullies", 1}}},
+        {K::Badlands,
+         {{"badlands", 4}, {"plateau", 1}, {"mesaisles", 2}, {"canyonlands", 3}, {"gullies", 3}}},
+        {K::Crags,
+         {{"alpine", 4},
+          {"karst", 2},
+          {"plateau", 1},
+          {"canyonlands", 2},
+          {"cirque", 1},
+          {"falls", 1},
+          {"lakebasin", 1}}},
+        {K::Tundra,
+         {{"glacial", 3}, {"fjord", 2}, {"hills", 1}, {"cirque", 1}, {"lakebasin", 2}, {"drumlins", 2}}},
+        {K::Savanna, {{"hills", 2}, {"plateau", 2}, {"tepui", 1}, {"steppe", 2}, {"gullies", 1}}},
+        {K::Jungle,
+         {{"karst", 2}, {"valley", 2}, {"ricehills", 3}, {"tropicvolcano", 2}, {"tepui", 2}, {"falls", 2}}},
+        {K::Tropical,
+         {{"archipelago", 3}, {"atoll", 5}, {"islets", 3}, {"tropicvolcano", 3}, {"seastacks", 1}}},
+        {K::Mangrove, {{"archipelago", 3}, {"swamp", 3}, {"delta", 3}, {"islets", 2}}},
+        {K::Volcanic, {{"volcanic", 5}, {"tropicvolcano", 4}, {"lavaplateau", 3}}},
+        {K::Mushroom, {{"hills", 2}, {"karst", 2}, {"valley", 1}}},
+        {K::Cherry, {{"hills", 2}, {"karst", 2}, {"valley", 1}, {"ricehills", 3}}},
+        {K::BirchGrove, {{"hills", 3}, {"valley", 2}, {"ridgevalley", 1}, {"drumlins", 2}, {"downs", 1}}},
+        {K::AlpineMeadow, {{"alpine", 2}, {"cirque", 2}, {"hills", 1}, {"falls", 1}, {"lakebasin", 1}}},
+        {K::Steppe, {{"hills", 2}, {"plateau", 2}, {"steppe", 4}, {"downs", 2}}},
+        {K::SaltFlats, {{"dunes", 1}, {"saltflat", 6}}},
+        {K::Oasis, {{"dunes", 2}, {"dunesea", 1}, {"plateau", 1}}},
+        {K::DuneSea, {{"dunes", 2}, {"dunesea", 5}}},
+        {K::Classic, {}},
+        {K::Ocean, {}},
+        {K::Beach, {}},
+        {K::River, {}},
+        {K::Peaks, {}},
+        {K::Valley, {}},
+    };
+    for (const auto& [kind, styles] : lists) {
+        const Biome b = plain(kind);
+        std::vector<uint16_t> want, got;
+        uint32_t total = 0;
+        for (const auto& [name, weight] : styles) {
+            want.insert(want.end(), 3 * weight, tile(name));
+            total += weight;
+        }
+        for (uint32_t t = 0; t < total; ++t) {
+            for (const float within : {0.02f, 0.5f, 0.98f}) {
+                const float roll = (static_cast<float>(t) + within) / static_cast<float>(total);
+                got.push_back(relief_tile_for_biome(b, roll, 0, manifest).value_or(0xFFFF));
+            }
+        }
+        EXPECT_EQ(got, want) << biome_debug(b);
+        if (styles.empty())
+            EXPECT_EQ(relief_tile_for_biome(b, 0.5f, 0, manifest), std::nullopt) << biome_debug(b);
+    }
+}
+
+// Each plain biome's species list in its order and weights, every id resolving to itself.
+TEST(TreeSpecies, EachBiomeListsItsSpecies) {
+    std::vector<std::string> ids;
+    const SpeciesResolver every = [&ids](std::string_view id) -> std::optional<uint8_t> {
+        const auto it = std::find(ids.begin(), ids.end(), id);
+        if (it != ids.end()) return static_cast<uint8_t>(it - ids.begin());
+        ids.emplace_back(id);
+        return static_cast<uint8_t>(ids.size() - 1);
+    };
+    using K = BiomeKind;
+    using List = std::vector<std::pair<std::string, uint32_t>>;
+    const struct {
+        BiomeKind kind;
+        bool flag;
+        List list;
+    } tables[] = {
+        {K::Desert, true, {{"tree-palm", 6}, {"tree-palm-date", 3}}},
+        {K::Savanna, false, {{"tree-acacia", 10}, {"tree-baobab", 3}, {"tree-dead-tree", 2}}},
+        {K::Jungle,
+         false,
+         {{"tree-jungle", 9},
+          {"tree-jungle-giant", 4},
+          {"tree-kapok", 2},
+          {"tree-palm", 2},
+          {"tree-banana", 3},
+          {"tree-mangrove", 1}}},
+        {K::Tropical,
+         false,
+         {{"tree-palm", 9}, {"tree-palm-coconut", 5}, {"tree-palm-date", 3}, {"tree-banana", 2}}},
+        {K::Oasis,
+         false,
+         {{"tree-palm", 9}, {"tree-palm-coconut", 5}, {"tree-palm-date", 3}, {"tree-banana", 2}}},
+        {K::Mangrove, false, {{"tree-mangrove", 12}, {"tree-palm", 2}, {"tree-dead-tree", 1}}},
+        {K::Volcanic, false, {{"tree-dead-tree", 5}, {"tree-pine", 3}}},
+        {K::Mushroom, false, {{"tree-giant-mushroom", 6}, {"tree-dead-tree", 2}, {"tree-oak-young", 1}}},
+        {K::Cherry,
+         false,
+         {{"tree-cherry", 12}, {"tree-cherry-young", 4}, {"tree-birch", 2}, {"tree-oak-young", 1}}},
+        {K::BirchGrove,
+         false,
+         {{"tree-birch", 10}, {"tree-birch-pair", 6}, {"tree-aspen", 3}, {"tree-oak-young", 1}}},
+        {K::AlpineMeadow, false, {{"tree-spruce-young", 6}, {"tree-larch", 4}, {"tree-pine", 3}}},
+        {K::Steppe, false, {{"tree-dead-tree", 3}, {"tree-pine", 2}, {"tree-oak-young", 2}}},
+        {K::SaltFlats, false, {{"tree-dead-tree", 1}}},
+        {K::DuneSea, true, {{"tree-dead-tree", 1}}},
+        {K::Desert, false, {}},
+        {K::Plains, true, {}},
+        {K::Forest, false, {}},
+        {K::Taiga, false, {}},
+        {K::Badlands, false, {}},
+        {K::Peaks, false, {}},
+    };
+    for (const auto& t : tables) {
+        const SpeciesList merged = merge_tree_species(plain(t.kind), t.flag, every);
+        List got;
+        if (merged)
+            for (const auto& [number, weight] : *merged)
+                got.emplace_back(ids[number], weight);
+        EXPECT_EQ(got, t.list) << biome_debug(plain(t.kind)) << (t.flag ? " with" : " without")
+                               << " the flag";
+    }
+    // Fallbacks, where only they resolve: the acacia's is the young oak, the baobab's the old one.
+    const SpeciesResolver fallbacks_only = [](std::string_view id) -> std::optional<uint8_t> {
+        if (id == "tree-oak-young") return 1;
+        if (id == "tree-oak-old") return 0;
+        return std::nullopt;
+    };
+    const SpeciesList savanna = merge_tree_species(plain(K::Savanna), false, fallbacks_only);
+    ASSERT_TRUE(savanna);
+    EXPECT_EQ(*savanna, (std::vector<std::pair<uint8_t, uint32_t>>{{1, 10}, {0, 3}}));
 }
 
 TEST(ReliefStyle, WeightedPickOverTheManifest) {

@@ -6,9 +6,14 @@
 #include <limits>
 #include <optional>
 
+#include "base/num.h"
+#include "world/caves/caves.h"
+#include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
 #include "world/core/thread_modes.h"
 #include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/crevasse.h"
 
 namespace mf::world {
 namespace {
@@ -166,6 +171,113 @@ TEST(CaveWater, RegionsShareOneLevelAndBordersStayDry) {
     }
     const std::pair<int32_t, int32_t> here[] = {{0, 0}};
     EXPECT_EQ(nearby_cave_water_level(seed, wx, wz, here), level);
+}
+
+// Style, ledge blend, tunnel width and cavern fields read their value noises as the rules say.
+TEST(CaveContext, StyleAndNoiseFieldsFollowTheirNoises) {
+    const uint64_t seed = 0xCA7'0050;
+    const BiomeKind kinds[] = {BiomeKind::Plains, BiomeKind::Forest, BiomeKind::Taiga,
+                               BiomeKind::Desert, BiomeKind::Jungle, BiomeKind::Tundra};
+    int lush = 0, bare = 0, muddy = 0, caverns = 0;
+    for (int32_t i = 0; i < 400; ++i) {
+        const int32_t x = -3000 + 37 * i, z = 1500 - 23 * i;
+        const BiomeKind kind = kinds[i % 6];
+        const float X = static_cast<float>(x), Z = static_cast<float>(z);
+        const float na = value_noise(seed ^ 0xCA7E0001ull, X * (1.0f / 150.0f), Z * (1.0f / 150.0f));
+        const float nb = value_noise(seed ^ 0xCA7E0002ull, X * (1.0f / 97.0f), Z * (1.0f / 97.0f));
+        CaveStyle want;
+        if (kind == BiomeKind::Tundra || (kind == BiomeKind::Taiga && na > 0.62f))
+            want = CaveStyle::Frozen;
+        else if (nb > 0.7f)
+            want = CaveStyle::Marbled;
+        else if (nb < 0.27f)
+            want = CaveStyle::Muddy;
+        else if (kind == BiomeKind::Forest || kind == BiomeKind::Taiga)
+            want = na > 0.42f ? CaveStyle::Lush : CaveStyle::Dripping;
+        else if (kind == BiomeKind::Desert)
+            want = CaveStyle::Dripping;
+        else
+            want = na > 0.6f ? CaveStyle::Lush : na < 0.35f ? CaveStyle::Dripping : CaveStyle::Bare;
+        const CaveColumn r = cave_section_context(seed, x, z, land(50, kind),
+                                                  [](uint64_t, int32_t, int32_t) { return land(60); });
+        // A crevasse deep enough to push the ceiling under the bottom ends the record early,
+        // before its style is chosen.
+        if (crevasse_at(seed, x, z, land(50, kind).biome) && r.top < r.bottom) want = CaveStyle::Bare;
+        ASSERT_EQ(r.style, want) << x << ", " << z << " biome " << static_cast<int>(kind);
+        lush += want == CaveStyle::Lush && kind != BiomeKind::Forest && kind != BiomeKind::Taiga;
+        bare += want == CaveStyle::Bare;
+        muddy += want == CaveStyle::Muddy;
+
+        CaveColumn n;
+        n.seed = seed;
+        set_cave_column_noise(n, x, z, 14);
+        const float ledge = value_noise(seed ^ 0xCA7E0003ull, X * (1.0f / 210.0f), Z * (1.0f / 210.0f));
+        EXPECT_FLOAT_EQ(n.chamber_weight, smooth01((ledge - 0.42f) / (0.62f - 0.42f)));
+        EXPECT_FLOAT_EQ(
+            n.tunnel_width,
+            value_noise(seed ^ 0xCA7E0004ull, X * (1.0f / 64.0f), Z * (1.0f / 64.0f)) * 0.6f + 0.7f);
+        const float m = 0.8f * value_noise(seed ^ 0xCA7E0005ull, X * (1.0f / 230.0f), Z * (1.0f / 230.0f)) +
+                        0.2f * value_noise(seed ^ 0xCA7E0006ull, X * (1.0f / 61.0f), Z * (1.0f / 61.0f));
+        ASSERT_EQ(n.has_cavern, m > 0.7f);
+        if (n.has_cavern) {
+            ++caverns;
+            const float o = value_noise(seed ^ 0xCA7E0007ull, X * (1.0f / 140.0f), Z * (1.0f / 140.0f));
+            EXPECT_FLOAT_EQ(n.cavern_centre, (o - 0.5f) * 8.0f - 6.0f);
+            EXPECT_FLOAT_EQ(n.cavern_size, smooth01((m - 0.7f) / (0.82f - 0.7f)) * 9.0f + 5.0f);
+        }
+        // A surface of 13 has no cavern layer under it.
+        CaveColumn low;
+        low.seed = seed;
+        set_cave_column_noise(low, x, z, 13);
+        EXPECT_FALSE(low.has_cavern);
+        const int32_t cx = base::floor_div(x, 4), cz = base::floor_div(z, 4);
+        EXPECT_EQ(n.corners[0], cave_cell_closure(seed, cx, cz));
+        EXPECT_EQ(n.corners[3], cave_cell_closure(seed, cx + 1, cz + 1));
+    }
+    EXPECT_GT(lush, 0);
+    EXPECT_GT(bare, 0);
+    EXPECT_GT(muddy, 0);
+    EXPECT_GT(caverns, 0);
+}
+
+// Bare rock lets caves reach one block under the surface where its noise passes 0.64.
+TEST(CaveContext, BareRockCeilingFollowsItsNoise) {
+    const uint64_t seed = 0xCA7'0060;
+    int high = 0, low = 0;
+    for (int32_t i = 0; i < 200; ++i) {
+        const int32_t x = 31 * i - 3000, z = 17 * i;
+        Column rock = land(60);
+        rock.soil_depth = 0;
+        const auto dry = [](uint64_t, int32_t, int32_t) { return land(60); };
+        const CaveColumn r = cave_section_context(seed, x, z, rock, dry);
+        const bool bare = value_noise(seed ^ 0xCA7E0008ull, static_cast<float>(x) * (1.0f / 57.0f),
+                                      static_cast<float>(z) * (1.0f / 57.0f)) > 0.64f;
+        if (crevasse_at(seed, x, z, rock.biome)) continue;  // a crevasse sets its own limit
+        EXPECT_EQ(r.top, bare ? 59 : 54) << x << ", " << z;
+        (bare ? high : low) += 1;
+    }
+    EXPECT_GT(high, 0);
+    EXPECT_GT(low, 0);
+}
+
+TEST(CaveWater, LevelOfARegionFromItsHash) {
+    const uint64_t seed = 0xCA7'0070;
+    int wet = 0;
+    for (int32_t i = 0; i < 3000; ++i) {
+        const int32_t x = 13 * i - 20000, z = 7 * i - 9000;
+        const float m = 0.8f * value_noise(seed ^ 0xCA7E0005ull, x / 230.0f, z / 230.0f) +
+                        0.2f * value_noise(seed ^ 0xCA7E0006ull, x / 61.0f, z / 61.0f);
+        std::optional<int32_t> want;
+        if (base::floor_mod(x, 192) != 0 && base::floor_mod(z, 192) != 0 && m > 0.64f) {
+            const uint64_t h =
+                mix(widen(base::floor_div(x, 192)) * 0x517CC1B727220A95ull ^
+                    widen(base::floor_div(z, 192)) * 0x9E3779B97F4A7C15ull ^ seed ^ 0x1A4EBA51ull);
+            want = static_cast<int32_t>(h % 7) - 15;
+            ++wet;
+        }
+        ASSERT_EQ(cave_water_level(seed, x, z), want) << x << ", " << z;
+    }
+    EXPECT_GT(wet, 0);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <set>
 #include <thread>
 
+#include "base/hash.h"
 #include "base/panic.h"
 #include "world/biomes/terrain_block.h"
 #include "world/caves/cave_context.h"
+#include "world/caves/cave_hash.h"
 #include "world/caves/cave_mouths.h"
 #include "world/caves/cavern_lattice.h"
 #include "world/core/sections.h"
@@ -83,7 +85,83 @@ TEST(CaveLattice, HellLatticeCoversItsBox) {
     const auto Y = static_cast<float>(4 * (chunk.y_cell + 3));
     const auto Z = static_cast<float>(4 * (chunk.z_cell + 4));
     EXPECT_EQ(p[0], gradient_noise(kCavesSeed ^ 0x4E11CA5E0001ull, X / 34.0f, Y / 17.0f, Z / 34.0f));
+    EXPECT_EQ(p[1], gradient_noise(kCavesSeed ^ 0x4E11CA5E0002ull, (0.8f * X - 0.6f * Z) / 30.0f, Y / 15.0f,
+                                   (0.6f * X + 0.8f * Z) / 30.0f));
     EXPECT_EQ(p[2], gradient_noise(kCavesSeed ^ 0x4E11CA5E0003ull, X / 58.0f, Y / 30.0f, Z / 58.0f));
+}
+
+// g at any point: the corner gradients chosen by the corner hash modulo 12, in the listed order,
+// mixed along x, then z, then y with the quintic fade.
+TEST(CaveLattice, GradientNoiseMixesTheCornerGradients) {
+    constexpr int kDirections[12][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0},
+                                        {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+                                        {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}};
+    const auto fade = [](float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); };
+    const auto mix = [](float a, float b, float t) { return a + t * (b - a); };
+    for (int n = 0; n < 500; ++n) {
+        const float a = -40.0f + 0.173f * n, b = 9.0f - 0.091f * n, c = 0.057f * n - 13.0f;
+        const float A = std::floor(a), B = std::floor(b), C = std::floor(c);
+        const float u = a - A, v = b - B, w = c - C;
+        float level[2];
+        for (int j = 0; j < 2; ++j) {
+            float k0[2], k1[2];
+            for (int i = 0; i < 2; ++i) {
+                for (int k = 0; k < 2; ++k) {
+                    const int* g =
+                        kDirections[hash3(kCavesSeed, static_cast<int32_t>(A) + i,
+                                          static_cast<int32_t>(B) + j, static_cast<int32_t>(C) + k, 0) %
+                                    12];
+                    const float dot = g[0] * (u - i) + g[1] * (v - j) + g[2] * (w - k);
+                    (k == 0 ? k0 : k1)[i] = dot;
+                }
+            }
+            level[j] = mix(mix(k0[0], k0[1], fade(u)), mix(k1[0], k1[1], fade(u)), fade(w));
+        }
+        EXPECT_FLOAT_EQ(gradient_noise(kCavesSeed, a, b, c), mix(level[0], level[1], fade(v)))
+            << a << " " << b << " " << c;
+    }
+}
+
+// The carving test interpolates each field along x, then z, then y, inside the 4-block cell.
+TEST(CaveLattice, HellCavernInterpolatesItsEightPoints) {
+    const auto mix = [](float a, float b, float t) { return a + t * (b - a); };
+    uint64_t h = 0x4E11;
+    const auto next = [&h] {
+        h = base::splitmix64(h + 0x9E3779B97F4A7C15ull);
+        return static_cast<float>(h >> 40) / 16777216.0f;
+    };
+    int open = 0, shut = 0;
+    for (int n = 0; n < 40; ++n) {
+        HellCavernLattice l;
+        l.x_cell = -2;
+        l.y_cell = 3;
+        l.z_cell = 5;
+        l.count_x = l.count_y = l.count_z = 2;
+        for (int p = 0; p < 8; ++p)
+            l.points.push_back({0.4f * next() - 0.2f, 0.4f * next() - 0.2f, 0.2f + 0.4f * next()});
+        for (int32_t dy = 0; dy < 4; ++dy) {
+            for (int32_t dz = 0; dz < 4; ++dz) {
+                for (int32_t dx = 0; dx < 4; ++dx) {
+                    const float fx = 0.25f * dx, fy = 0.25f * dy, fz = 0.25f * dz;
+                    auto field = [&](int f) {
+                        auto at = [&](int i, int j, int k) { return l.points[(j * 2 + k) * 2 + i][f]; };
+                        auto level = [&](int j) {
+                            return mix(mix(at(0, j, 0), at(1, j, 0), fx), mix(at(0, j, 1), at(1, j, 1), fx),
+                                       fz);
+                        };
+                        return mix(level(0), level(1), fy);
+                    };
+                    const bool want =
+                        (std::fabs(field(0)) < 0.085f && std::fabs(field(1)) < 0.085f) || field(2) > 0.4f;
+                    ASSERT_EQ(hell_cavern_open(l, -8 + dx, 12 + dy, 20 + dz), want)
+                        << n << ": " << dx << dy << dz;
+                    (want ? open : shut) += 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(open, 100);
+    EXPECT_GT(shut, 100);
 }
 
 HellCavernLattice small_lattice(int32_t x_cell, std::array<float, 3> low, std::array<float, 3> high_x) {
@@ -114,6 +192,9 @@ TEST(CaveLattice, HellCavernTunnelsAndChambers) {
     EXPECT_TRUE(hell_cavern_open(l, -1, 2, 3));
     EXPECT_FALSE(hell_cavern_open(l, -3, 2, 3));
     EXPECT_THROW(hell_cavern_open(l, 0, 2, 3), Panic) << "outside the lattice's box";
+    for (const auto& [x, y, z] : {std::array{-5, 2, 3}, std::array{-1, -1, 3}, std::array{-1, 2, -1},
+                                  std::array{-1, 4, 3}, std::array{-1, 2, 4}})
+        EXPECT_THROW(hell_cavern_open(l, x, y, z), Panic) << x << ", " << y << ", " << z;
 }
 
 TEST(CaveLattice, CellsAreCachedPerThreadAndEmptyingChangesNothing) {
@@ -163,6 +244,11 @@ TEST(CaveDensity, LatticeEdgesAndTerms) {
     EXPECT_LT(cave_density(r, 0), -10.0f);
     r.chamber_weight = 1.0f;
     EXPECT_FLOAT_EQ(cave_density(r, 0), (0.5f - (0.36f - 0.07f)) / 0.03f);
+    // The chamber term counts only for a weight above 0.01.
+    r.chamber_weight = 0.01f;
+    EXPECT_LT(cave_density(r, 0), -10.0f);
+    r.chamber_weight = 0.0105f;
+    EXPECT_FLOAT_EQ(cave_density(r, 0), (0.5f - (0.36f - 0.07f * 0.0105f)) / 0.03f);
     // The cavern term is largest at the cavern's middle level.
     r.chamber_weight = 0.0f;
     r.corners.fill(uniform_cell(1.0f, 1.0f, 0.0f, 1.0f));
@@ -219,6 +305,77 @@ TEST(CaveMask, ThinSlabsBetweenOpenLevelsOpenAndFlagsRespectTheLimits) {
         }
     }
     EXPECT_GT(three_level_slabs, 0) << "three-level slabs stay";
+}
+
+// A column over a hand-made lattice: every entry closed (tunnel field 1, chamber 0) but the two
+// around level −4 … 0, so that the tunnel term opens where its field crosses zero and the chamber
+// term (weight 1: threshold 0.29) where the chamber field passes 0.29. The side neighbours stand at
+// −100: when they are consulted they are open air from level 3 up and closed below it.
+std::vector<uint8_t> mask_over(CaveCellEntry at_minus4, CaveCellEntry at_0, int32_t top, int32_t surface,
+                               int32_t floor_limit) {
+    auto cell = std::make_shared<CaveCell>();
+    for (CaveCellEntry& e : cell->entries)
+        e = {1.0f, 0.0f, 0.0f, 0.0f};
+    cell->entries[14] = at_minus4;
+    cell->entries[15] = at_0;
+    CaveColumn r;
+    r.seed = kCavesSeed;
+    r.corners = {cell, cell, cell, cell};
+    r.chamber_weight = 1.0f;
+    r.top = top;
+    r.floor_limit = floor_limit;
+    build_cave_mask(r, 0, 0, surface, [](uint64_t, int32_t, int32_t) {
+        Column c;
+        c.height = -100;
+        return c;
+    });
+    return *r.carved;
+}
+
+TEST(CaveMask, SlabsAtTheTopOfTheListOpen) {
+    struct Case {
+        const char* what;
+        CaveCellEntry at_minus4, at_0;
+        int32_t top, surface, floor_limit;
+        std::vector<uint8_t> want;  // the flags from level −6 up to the end of the list
+    } cases[] = {
+        // Densities open at −4 (tunnel) and −1 (chamber 0.3 > 0.29), closed at −3 and −2: the
+        // two-level slab under the list's last level opens.
+        {"two-level slab", {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.4f, 0.0f}, -1, 0, -5, {0, 0, 1, 1, 1, 1}},
+        // Open at −3 (the tunnel field crosses zero there) and −1: the one level between opens.
+        {"one-level slab",
+         {-0.1f, 0.0f, 0.0f, 0.0f},
+         {0.3f, 0.0f, 0.4f, 0.0f},
+         -1,
+         0,
+         -4,
+         {0, 0, 0, 1, 1, 1}},
+        // Open at −4 and 0 only (chamber 0.3 at 0, 0.225 at −1): three closed levels stay closed.
+        {"three-level slab",
+         {0.0f, 0.0f, 0.0f, 0.0f},
+         {1.0f, 0.0f, 0.3f, 0.0f},
+         0,
+         1,
+         -5,
+         {0, 0, 1, 0, 0, 0, 1}},
+        // The same two-level slab with its floor at the floor limit: nothing at or below it opens.
+        {"slab on the floor limit",
+         {0.0f, 0.0f, 0.0f, 0.0f},
+         {1.0f, 0.0f, 0.4f, 0.0f},
+         -1,
+         0,
+         -4,
+         {0, 0, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> flags = mask_over(c.at_minus4, c.at_0, c.top, c.surface, c.floor_limit);
+        ASSERT_EQ(flags.size(), static_cast<std::size_t>(std::max(c.top, c.surface - 1) + 57 + 1)) << c.what;
+        const std::vector<uint8_t> tail(flags.end() - static_cast<std::ptrdiff_t>(c.want.size()),
+                                        flags.end());
+        EXPECT_EQ(tail, c.want) << c.what;
+        EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), std::count(c.want.begin(), c.want.end(), 1))
+            << c.what << ": nothing lower opens";
+    }
 }
 
 // ---- The per-voxel rule ----
@@ -286,6 +443,8 @@ TEST(CaveOverride, OpenLevelsLakesAndShell) {
     r.wet_cap = -53;
     EXPECT_NE(cave_block_override(r, 0, -52, 0, Block::Stone), Block::Air)
         << "above the wet cap stays closed";
+    r.lake_level.reset();
+    EXPECT_EQ(cave_block_override(r, 0, -53, 0, Block::Stone), Block::Air) << "the wet cap itself is open";
 
     // Below −15 every shell is basalt or deepslate; dirt is never lined.
     const CaveColumn deep = carved_record(flags, -0.5f, CaveStyle::Lush);
@@ -294,9 +453,15 @@ TEST(CaveOverride, OpenLevelsLakesAndShell) {
         EXPECT_TRUE(b == Block::Basalt || b == Block::Deepslate) << block_name(b);
         EXPECT_EQ(cave_block_override(deep, x, -55, 0, Block::Dirt), Block::Dirt);
     }
-    // Far from any cave (density −1.6 or less) rock stays.
+    // Far from any cave (density below −1.6) rock stays; at −1.6 it is still lined.
     const CaveColumn far = carved_record(flags, -1.7f, CaveStyle::Lush);
     EXPECT_EQ(cave_block_override(far, 0, -55, 0, Block::Stone), Block::Stone);
+    std::vector<uint8_t> high(67, 0);
+    high[57 + 5] = 1;
+    const CaveColumn edge = carved_record(high, -1.6f, CaveStyle::Dripping);
+    EXPECT_EQ(cave_block_override(edge, 0, 4, 0, Block::Stone), Block::Dripstone);
+    const CaveColumn past = carved_record(high, -1.61f, CaveStyle::Dripping);
+    EXPECT_EQ(cave_block_override(past, 0, 4, 0, Block::Stone), Block::Stone);
 }
 
 // The column walk visits only the levels a record can change; it must leave each level as the
@@ -399,6 +564,18 @@ TEST(CaveOverride, LiningsByStyle) {
         EXPECT_EQ(ceiling, c.ceiling) << static_cast<int>(c.style);
         EXPECT_EQ(wall, c.wall) << static_cast<int>(c.style);
     }
+}
+
+// A frozen floor is snow only strictly under 0.6: at a block whose roll is 0.6 itself it is ice.
+TEST(CaveOverride, FrozenFloorAtItsThreshold) {
+    std::vector<uint8_t> flags(67, 0);
+    flags[57 + 5] = 1;  // level 5 open: the block at 4 is a floor
+    const CaveColumn r = carved_record(flags, -0.5f, CaveStyle::Frozen);
+    const auto roll = [](int32_t x) { return hash_unit(hash3(kCavesSeed, x, 4, 0, 0x5E11)); };
+    ASSERT_EQ(roll(-36315709), 0.6f);
+    ASSERT_EQ(roll(-2113793), std::nextafter(0.6f, 0.0f));
+    EXPECT_EQ(cave_block_override(r, -36315709, 4, 0, Block::Stone), Block::PackedIce);
+    EXPECT_EQ(cave_block_override(r, -2113793, 4, 0, Block::Stone), Block::Snow);
 }
 
 // ---- One carving path ----
