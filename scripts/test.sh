@@ -5,7 +5,8 @@
 # ones the suite runs by default: minutes each on a loaded two-core machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-timeout=600
+# The probe default run takes ten minutes on a loaded machine.
+timeout=1500
 if [ "${1:-}" = "--long" ]; then
   shift
   export MORROWFEN_TEST_LONG=1

@@ -11,6 +11,7 @@
 #include "base/panic.h"
 #include "base/thread.h"
 #include "probe/report_values.h"
+#include "probe/scenes.h"
 #include "world/biomes/terrain_block.h"
 #include "world/climate/biome.h"
 #include "world/core/sections.h"
@@ -111,13 +112,16 @@ Value survey_biome_seed(uint64_t seed, const SurveyGrid& grid) {
                          {"islands", world::survey_islands(seed)}};
 }
 
-double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind kind, bool with_mesh) {
+double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind kind, bool with_mesh,
+                             int32_t spacing) {
     const uint64_t s1 = first_or_zero(seeds) ^ 0x7157000000000001ull;
     world::register_world_kind(s1, kind);
     const world::ChunkMaker maker = world::default_chunk_maker();
     const auto start = Clock::now();
-    for (int32_t cz = -36; cz <= 27; cz += 9) {
-        for (int32_t cx = -36; cx <= 27; cx += 9) {
+    uint32_t chunks = 0;
+    for (int32_t cz = -36; cz <= 27; cz += spacing) {
+        for (int32_t cx = -36; cx <= 27; cx += spacing) {
+            ++chunks;
             if (with_mesh) {
                 const world::Chunk chunk = maker.obtain(s1, world::ForestGenerator::Models, cx, cz);
                 (void)maker.build(s1, cx, cz, chunk);
@@ -127,7 +131,7 @@ double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind k
         }
     }
     world::register_world_kind(s1, world::WorldKind::Biomes);
-    return seconds_since(start) * 1000.0 * 0.015625;
+    return seconds_since(start) * 1000.0 / chunks;
 }
 
 Value survey_biomes(std::span<const uint64_t> seeds) {
@@ -147,11 +151,14 @@ Value survey_biomes(std::span<const uint64_t> seeds) {
         per_seed.push_back(std::move(*done));
     }
 
-    (void)time_chunk_generation(seeds, WorldKind::Biomes, true);  // warm-up
-    const double voxels_islands = time_chunk_generation(seeds, WorldKind::Islands, false);
-    const double voxels_biomes = time_chunk_generation(seeds, WorldKind::Biomes, false);
-    const double job_islands = time_chunk_generation(seeds, WorldKind::Islands, true);
-    const double job_biomes = time_chunk_generation(seeds, WorldKind::Biomes, true);
+    // The short form times 16 chunks 18 apart instead of 64 chunks 9 apart.
+    const int32_t spacing = probe_short_form() ? 18 : 9;
+    const uint64_t timed_chunks = spacing == 9 ? 64 : 16;
+    (void)time_chunk_generation(seeds, WorldKind::Biomes, true, spacing);  // warm-up
+    const double voxels_islands = time_chunk_generation(seeds, WorldKind::Islands, false, spacing);
+    const double voxels_biomes = time_chunk_generation(seeds, WorldKind::Biomes, false, spacing);
+    const double job_islands = time_chunk_generation(seeds, WorldKind::Islands, true, spacing);
+    const double job_biomes = time_chunk_generation(seeds, WorldKind::Biomes, true, spacing);
 
     // The shaped blocks of the first seed: the rock forms, ramps and snow layers of its chunks.
     Value partial = world::forms_survey(first_or_zero(seeds));
@@ -168,7 +175,7 @@ Value survey_biomes(std::span<const uint64_t> seeds) {
                                               {"voxels_biomes_after", finite_or_null(voxels_biomes)},
                                               {"job_with_mesh_islands_before", finite_or_null(job_islands)},
                                               {"job_with_mesh_biomes_after", finite_or_null(job_biomes)},
-                                              {"chunks", Value(64)}}}};
+                                              {"chunks", Value(timed_chunks)}}}};
 }
 
 }  // namespace mf::probe

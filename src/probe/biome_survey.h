@@ -24,8 +24,9 @@ base::json::Value survey_biome_seed(uint64_t seed, const SurveyGrid& grid = {});
 // the two derived timing seeds registered as Biomes. Never fails.
 base::json::Value survey_biomes(std::span<const uint64_t> seeds);
 
-// Milliseconds per chunk over 64 chunks 9 chunks apart of a seed derived from the first one,
-// registered as `kind`, with or without the workers' build.
-double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind kind, bool with_mesh);
+// Milliseconds per chunk over 64 chunks 9 chunks apart (16 chunks 18 apart with `spacing` 18)
+// of a seed derived from the first one, registered as `kind`, with or without the workers' build.
+double time_chunk_generation(std::span<const uint64_t> seeds, world::WorldKind kind, bool with_mesh,
+                             int32_t spacing = 9);
 
 }  // namespace mf::probe

@@ -208,7 +208,11 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return world::finite_map_census(census_seeds);
     });
     SideJob<Value> extreme_reliefs("probe-extremes", [=] { return world::survey_extreme_relief(seed); });
+    const auto survey_start = std::chrono::steady_clock::now();
     const Value biomes = survey_biomes(survey_seeds);
+    base::log(
+        "[probe] biome survey in {:.0f} ms",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - survey_start).count());
     if (auto w = write_probe_report(ctx.out_dir, "biome-survey.json", biomes); !w)
         return fail(std::move(w.error()));
     // The rivers' plan of the seed, −2400..2400 blocks at 8 blocks a pixel.

@@ -285,15 +285,17 @@ Result<Value> run_distance_probe(ProbeContext& ctx, const ProbeWorldReport& plac
     const world::ViewRange before_view = ctx.renderer->view;
     const uint8_t before_detail = world::detail_level();
     const int32_t before_radius = world.view_radius();
-    // The short form stops at Ultra, the farthest preset the checks compare: the three beyond it
-    // stream most of the scene's chunks.
-    const size_t presets = probe_short_form() ? kShortViewPresets : world::kViewPresets.size();
+    // The short form stops at Ultra, the farthest preset the checks compare (the three beyond it
+    // stream most of the scene's chunks), and flies each far-map bake two steps instead of six.
+    const bool short_form = probe_short_form();
+    const size_t presets = short_form ? kShortViewPresets : world::kViewPresets.size();
+    const int32_t bake_steps = short_form ? 2 : 6;
     Value::Array view_list;
     for (const world::ViewPreset& preset : std::span(world::kViewPresets).first(presets)) {
         auto m = measure_distance_setting(ctx, camera, eye, preset.radius, 1);
         if (!m) return fail(std::move(m.error()));
         m->as_object()->insert_or_assign("far_bake_flight",
-                                         far_map_distance_survey(world.seed(), preset.radius, 6));
+                                         far_map_distance_survey(world.seed(), preset.radius, bake_steps));
         view_list.push_back(std::move(*m));
     }
     Value::Array detail_list;

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "base/log.h"
 #include "base/num.h"
 #include "gpu/renderer.h"
 #include "probe/fixture_world.h"
+#include "probe/scenes.h"
 #include "probe/settle.h"
 #include "probe/shots.h"
 #include "probe/view.h"
@@ -29,6 +31,8 @@ constexpr float kTunnelFov = 0.8726646f;
 // The longest a tunnel view may wait without a chunk or an upload moving.
 constexpr int kStreamSeconds = 60;
 constexpr float kDistances[] = {1.0f, 3.0f, 6.0f, 10.0f};
+// The short form's lamps stand at the nearest and the farthest distance only.
+constexpr float kShortDistances[] = {1.0f, 10.0f};
 
 struct Lamp {
     const char* name;
@@ -238,7 +242,9 @@ Result<Value> run_torch_light_probe(ProbeContext& ctx) {
     Value::Object lamps;
     for (const Lamp& lamp : kLamps) {
         Value::Array views;
-        for (const float distance : kDistances) {
+        const std::span<const float> distances =
+            probe_short_form() ? std::span<const float>(kShortDistances) : std::span<const float>(kDistances);
+        for (const float distance : distances) {
             const LampColumn column = lamp_column(site, lamp.flame_height, distance);
             const std::vector<world::BlockEdit> lit_edits = tunnel_edits(site, lamp.block, column.k);
             const std::string name =

@@ -296,6 +296,10 @@ const std::vector<ProbeCase>& probe_cases() {
         {"vert", {"vert"}, {}},
         {"furnace", {"furnace"}, {}},
         {"ships", {"ships"}, {}},
+        // The default run's two early stops after the sky scenes: the night alone, and space with
+        // the Moon scene inside it.
+        {"night", {"night_motion", "sky_weather"}, {"moon-and-stars"}},
+        {"space", {"space"}, {"sky-zenith-ground", "moon-dimension-view"}},
         // The default run: every key the built scenes own, then the compact copy in the log.
         {"",
          {"ambiance",
@@ -442,9 +446,9 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
     const fs::path out = dir_ / "probe" / (*c.only ? c.only : "default");
     const Outcome outcome =
         run_game({"--probe", out.string(), "--width", "320", "--height", "200", "--software"}, env,
-                 // A guard against a hang, not a speed limit: a loaded two-core machine takes
-                 // minutes for the default run, and far longer for the full forms.
-                 std::chrono::seconds(long_run ? 3600 : 600));
+                 // A guard against a hang, not a speed limit: a loaded machine takes ten minutes
+                 // for the default run, and far longer for the full forms.
+                 std::chrono::seconds(long_run ? 3600 : 1500));
     ASSERT_EQ(outcome.code, 0) << run_notes(dir_, outcome);
     const std::string report = whole_file(out / c.file);
     size_t at = 0;
@@ -492,6 +496,15 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         ASSERT_EQ(shots->as_array()->size(), 2u);
         for (const auto& shot : *shots->as_array())
             EXPECT_EQ(shot.find("error"), nullptr) << mf::base::json::to_compact(shot);
+    }
+    if (std::string_view(c.only) == "night" || std::string_view(c.only) == "space") {
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value() && doc->as_object());
+        EXPECT_EQ(doc->as_object()->size(), std::string_view(c.only) == "night" ? 2u : 1u)
+            << report.substr(0, 400);
+        if (std::string_view(c.only) == "space") {
+            EXPECT_TRUE(doc->find("space")->find("moon_dimension")) << report.substr(0, 400);
+        }
     }
     if (std::string_view(c.only) == "torch") {
         // The far lights looked at the hamlet from 70 m and 400 m and wrote both views, whatever
