@@ -174,7 +174,7 @@ TEST_F(ImpactMarks, WornStagesThrowChipsAndMarksTakeTheirTurnAndShade) {
 TEST_F(ImpactMarks, SparksLeaveBetweenTheNormalAndTheReflection) {
     const GunSpec& gun = single_pellet_gun_of_damage(true);
     const glm::vec3 n{0.0f, 0.0f, 1.0f};
-    const glm::vec3 d = glm::normalize(glm::vec3(1.0f, 0.0f, -1.0f));  // a glancing shot
+    const glm::vec3 d{1.0f, 0.0f, 0.0f};  // a grazing shot: its reflection lies along the face
     const glm::vec3 R = glm::normalize(d - 2.0f * glm::dot(d, n) * n);
     double along_n = 0.0, along_r = 0.0;
     int sparks = 0;
