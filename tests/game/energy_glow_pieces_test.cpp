@@ -174,7 +174,7 @@ TEST(EnergyGlowPieces, OnlyATraceYoungerThanATenthOfASecondLights) {
     };
     for (const Case c : {Case{0.05f, 0.099f, 1, -4.0f}, Case{0.05f, 0.1f, 1, -3.0f},
                          Case{0.1f, 0.1f, 0, 0.0f}, Case{0.2f, 0.0f, 1, -4.0f}}) {
-        SCOPED_TRACE(testing::Message() << c.older_age << " then " << c.newer_age);
+        SCOPED_TRACE(::testing::Message() << c.older_age << " then " << c.newer_age);
         WeaponsState w;
         ensure_heat_lists(w);
         w.energy_beams = {{{0, 0, 0}, {0, 0, -3}, {1, 0, 0}, 0.05f, c.older_age, 0.5f, 0, 0},
