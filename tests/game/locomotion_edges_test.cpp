@@ -273,7 +273,8 @@ TEST_F(LocomotionEdges, HighFlightStopsAtTheTopOfTheSky) {
     EXPECT_GT(g.player.velocity.y, 90.0f);  // the cap holds the place, not the speed
 }
 
-// The eye eases toward 1.61 standing and 1.1 crouching by 0.26 of the gap a tick.
+// The eye eases toward 1.61 standing and 1.1 crouching by 0.26 of the gap a tick; out of water the
+// swim blend fades by 0.12 of itself.
 TEST_F(LocomotionEdges, EyeHeightEasesTowardStandingOrCrouching) {
     const world::World& w = *world_;
     const Game& fresh = *fresh_;
@@ -285,8 +286,10 @@ TEST_F(LocomotionEdges, EyeHeightEasesTowardStandingOrCrouching) {
     for (const Case& c : cases) {
         Game g = edge_game(fresh, {kEdgeX, kEdgeY, kEdgeZ});
         g.player.eye_height = c.from;
+        g.avatar.swim_weight = c.crouch ? 0.5f : 0.0f;  // a crouching eye's target ignores it
         edge_move(g, w, edge_keys(0, 0, false, c.crouch));
         EXPECT_NEAR(g.player.eye_height, c.to, 1e-4f) << c.crouch << " " << c.from;
+        EXPECT_NEAR(g.avatar.swim_weight, c.crouch ? 0.44f : 0.0f, 1e-6f) << "the swim blend fades by 0.12";
     }
 }
 
