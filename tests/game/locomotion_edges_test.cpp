@@ -128,7 +128,8 @@ TEST_F(LocomotionEdges, LandingSoundsAtTheClampsAndTheHardLine) {
         ASSERT_NE(step, nullptr) << c.speed;
         EXPECT_NEAR(step->volume, c.step_volume, 1e-3f) << c.speed;
         EXPECT_NEAR(step->pitch, 0.88f, 1e-4f) << c.speed;
-        EXPECT_NEAR(g.avatar.step_time, g.clock + 0.14f, 0.02f) << c.speed;
+        EXPECT_NEAR(g.avatar.step_time, g.clock - 1.0f / 60.0f + 0.14f, 1e-4f)
+            << c.speed;  // from the landing tick
     }
 }
 
@@ -272,7 +273,8 @@ TEST_F(LocomotionEdges, HighFlightStopsAtTheTopOfTheSky) {
     EXPECT_GT(g.player.velocity.y, 90.0f);  // the cap holds the place, not the speed
 }
 
-// The eye eases toward 1.61 standing and 1.1 crouching by 0.26 of the gap a tick.
+// The eye eases toward 1.61 standing and 1.1 crouching by 0.26 of the gap a tick; out of water the
+// swim blend fades by 0.12 of itself.
 TEST_F(LocomotionEdges, EyeHeightEasesTowardStandingOrCrouching) {
     const world::World& w = *world_;
     const Game& fresh = *fresh_;
@@ -284,39 +286,46 @@ TEST_F(LocomotionEdges, EyeHeightEasesTowardStandingOrCrouching) {
     for (const Case& c : cases) {
         Game g = edge_game(fresh, {kEdgeX, kEdgeY, kEdgeZ});
         g.player.eye_height = c.from;
+        g.avatar.swim_weight = c.crouch ? 0.5f : 0.0f;  // a crouching eye's target ignores it
         edge_move(g, w, edge_keys(0, 0, false, c.crouch));
         EXPECT_NEAR(g.player.eye_height, c.to, 1e-4f) << c.crouch << " " << c.from;
+        EXPECT_NEAR(g.avatar.swim_weight, c.crouch ? 0.44f : 0.0f, 1e-6f) << "the swim blend fades by 0.12";
     }
 }
 
-// Crouching backwards the left foot falls as the phase runs down past 0.41435 − 0.14 k, never
-// lower than 0.36: a slow body (k 0) and one still sliding fast (k 1, clamped). Each tick moves
-// the phase by 0.0052, so a start 0.003 above the point sounds and one 0.003 below does not.
-TEST_F(LocomotionEdges, BackwardFootFallsOfACrouchedBody) {
+// Walking backwards the left foot falls as the phase runs down past e u + f + 0.02 − 0.14 k (0.3784
+// for a body still sliding at 5.6), or for a crouched body past 0.41435 − 0.14 k, never lower
+// than 0.36: a slow body (k 0) and one still sliding fast (k 1, clamped). Each tick moves the
+// phase by about 0.005, so a start 0.002 or 0.003 above the point sounds and one below does not.
+TEST_F(LocomotionEdges, BackwardFootFallsOfAFastOrCrouchedBody) {
     const world::World& w = *world_;
     struct Case {
+        bool crouch;
         float walk_speed;  // before the tick
         float phase;
         bool sounds;
+        float volume;
     };
-    const Case cases[] = {
-        {0.0f, 0.41735f, true}, {0.0f, 0.41135f, false}, {10.0f, 0.363f, true}, {10.0f, 0.357f, false}};
+    const Case cases[] = {{true, 0.0f, 0.41735f, true, 0.23f},      {true, 0.0f, 0.41135f, false, 0},
+                          {true, 10.0f, 0.363f, true, 0.23f},       {true, 10.0f, 0.357f, false, 0},
+                          {false, 7.1286f, 0.3804f, true, 0.7576f}, {false, 7.1286f, 0.3764f, false, 0}};
     const char* ground = kind_name_from_table(world::Block::Stone);
     for (const Case& c : cases) {
         Game g = edge_game(*fresh_, {kEdgeX, kEdgeY, kEdgeZ});
         g.player.grounded = 1;
-        g.player.crouched = 1;
+        g.player.crouched = c.crouch ? 1 : 0;
         g.avatar.speed = c.walk_speed;
         g.avatar.gait_weight = 1.0f;
         g.avatar.gait_phase = c.phase;
         g.avatar.step_side = 1.0f;
-        edge_move(g, w, edge_keys(0, -1, false, true));
+        edge_move(g, w, edge_keys(0, -1, false, c.crouch));
         const SoundCue* cue = edge_cue(g, ground);
         ASSERT_EQ(cue != nullptr, c.sounds) << c.walk_speed << " " << c.phase;
-        EXPECT_NEAR(g.avatar.gait_phase, c.phase - 0.0052f, 2e-4f) << c.walk_speed << " " << c.phase;
+        EXPECT_NEAR(g.avatar.gait_phase, c.phase - (c.crouch ? 0.0052f : 0.0046f), 2e-4f)
+            << c.walk_speed << " " << c.phase;
         if (!cue) continue;
         EXPECT_EQ(g.avatar.step_side, -1.0f);
-        EXPECT_NEAR(cue->volume, 0.23f, 1e-5f);
+        EXPECT_NEAR(cue->volume, c.volume, 1e-3f);
         EXPECT_GT(cue->position[2], g.player.position.z);  // behind the feet (facing −z)
     }
 }

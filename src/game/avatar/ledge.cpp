@@ -410,15 +410,15 @@ void hang_tick(Mover& mv, const world::World& world, const MoveInput& in) {
     mv.avatar.hang = h;
 }
 
-bool try_climbs(Mover& mv, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
-                std::optional<float> surface) {
+bool try_climbs(Mover& mv, const world::World& world, const MoveInput& in, bool on_ground, bool on_ladder,
+                bool in_water, std::optional<float> surface) {
     if (mv.player.flying || mv.player.crouched || mv.hands.guarding || mv.hands.swing_item != -1 ||
         !(in.wish_len2 > 0.06f))
         return false;
-    if (!mv.player.grounded && !on_ladder && !in_water) return false;
+    if (!on_ground && !on_ladder && !in_water) return false;
     const glm::vec3 dir = in.wish / std::sqrt(in.wish_len2);
     const glm::vec3 p = mv.player.position;
-    if (mv.player.grounded && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
+    if (on_ground && !in_water && !on_ladder && in.jump_pressed && in.forward > 0.24f) {
         if (const auto end = find_step_up(world, p, dir, true); end && end->y - p.y > 1.25f) {
             start_climb(mv, world, plan_climb(world, p, *end, dir));
             return true;

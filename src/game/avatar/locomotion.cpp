@@ -688,6 +688,8 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     const bool normal = mv.player.mode == GameMode::Normal;
     const float gravity = place_gravity(world);
     const bool flying = mv.player.flying != 0;
+    // The climbs read the footing the tick began with: a jump leaves the ground before they run.
+    const bool stood = mv.player.grounded != 0;
     Ordinary o;
     const float stand_height = mv.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     if (!flying)
@@ -887,7 +889,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     }
     // Ledges and planned climbs.
     if (!flying && try_ledge_grab(mv, world, in, o.on_ladder, o.in_water, o.surface)) return;
-    if (!flying && try_climbs(mv, world, in, o.on_ladder, o.in_water, o.surface)) return;
+    if (!flying && try_climbs(mv, world, in, stood, o.on_ladder, o.in_water, o.surface)) return;
     // Integration with collisions.
     const float height = mv.player.crouched ? kPlayerCrouchHeight : kPlayerHeight;
     const float fall_speed = v.y;

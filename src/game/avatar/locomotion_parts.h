@@ -87,8 +87,9 @@ bool try_ledge_grab(Mover& mv, const world::World& world, const MoveInput& in, b
 // One tick of hanging.
 void hang_tick(Mover& mv, const world::World& world, const MoveInput& in);
 // Vault, ladder top and climbing out of water; true when a climb started (the step ends).
-bool try_climbs(Mover& mv, const world::World& world, const MoveInput& in, bool on_ladder, bool in_water,
-                std::optional<float> surface);
+// `on_ground` is the footing at the start of the tick.
+bool try_climbs(Mover& mv, const world::World& world, const MoveInput& in, bool on_ground, bool on_ladder,
+                bool in_water, std::optional<float> surface);
 // Whether the eye (or any point) lies under a water surface.
 bool point_under_water(const world::World& world, glm::vec3 p);
 
