@@ -451,15 +451,18 @@ TEST(Remains, AJointBendsAtMostNineteenTwentieths) {
     Remains r;
     add_remains(r, zombie_body(viewer + glm::vec3(0.0f, 10.0f, 0.0f)), viewer);
     Body& b = r.bodies[0];
-    ASSERT_GE(b.flop.size(), 2u);
-    b.flop_velocity[0] = {120.0f, 0.0f, 0.0f};  // 2 rad in one step
+    ASSERT_GE(b.flop.size(), 3u);
+    b.flop_velocity[0] = {60.0f, 0.0f, 0.0f};   // 1 rad in one step
     b.flop_velocity[1] = {0.0f, 6.0f, 0.0f};    // 0.1 rad
+    b.flop_velocity[2] = {0.0f, 0.0f, 120.0f};  // 2 rad
     advance_corpses(r, w, viewer, 1.0f / 60.0f, 18.4f);
     const Body& after = r.bodies[0];
     EXPECT_NEAR(after.flop[0].second.x, 0.95f, 1e-6f);
-    EXPECT_NEAR(after.flop_velocity[0].x, 120.0f * 0.3f * 0.9f, 1e-4f);
+    EXPECT_NEAR(after.flop_velocity[0].x, 60.0f * 0.3f * 0.9f, 1e-4f);
     EXPECT_NEAR(after.flop[1].second.y, 0.1f, 1e-6f);
     EXPECT_NEAR(after.flop_velocity[1].y, 6.0f * 0.9f, 1e-5f);
+    EXPECT_NEAR(after.flop[2].second.z, 0.95f, 1e-6f);
+    EXPECT_NEAR(after.flop_velocity[2].z, 120.0f * 0.3f * 0.9f, 1e-4f);
 }
 
 TEST(Remains, JointsAreLimbRootsAndBendTheirSubtree) {
