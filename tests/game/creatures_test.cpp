@@ -24,6 +24,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::game {
@@ -750,7 +751,7 @@ TEST(Spawning, HerdsAppearOutOfSightAndNotTooNear) {
 // Each member of a fish herd takes its own draws (the spawn counter's next values): it swims at
 // 0.6 × ((u1 − 0.5) × 2.4, u3 − 0.5, (u2 − 0.5) × 2.4) from the leader's spot when that cell is
 // water (else at the spot itself), turned by u4 × 2π; a fish herd's spot lies at most 26 blocks
-// out.
+// out, at 0.3..0.7 of water up to 12 deep and 1.5 clear of the floor and surface of deeper water.
 TEST(Spawning, FishHerdMembersSpreadByTheirOwnDraws) {
     constexpr uint64_t kSeed = 424242;
     world::World w =
@@ -777,7 +778,7 @@ TEST(Spawning, FishHerdMembersSpreadByTheirOwnDraws) {
                 0.6f * glm::vec3((dr.draw(1) - 0.5f) * 2.4f, dr.draw(3) - 0.5f, (dr.draw(2) - 0.5f) * 2.4f));
         }
         // The leader's spot: the first member's place less its offset, or its place itself.
-        bool fits = false;
+        std::vector<glm::vec3> spots;
         for (const glm::vec3 L : {cs.creatures[0].position - offsets[0], cs.creatures[0].position}) {
             bool all = true;
             for (size_t m = 0; m < cs.creatures.size(); ++m) {
@@ -785,10 +786,24 @@ TEST(Spawning, FishHerdMembersSpreadByTheirOwnDraws) {
                 all = all && (glm::length(p - offsets[m] - L) < 1e-3f || glm::length(p - L) < 1e-3f);
             }
             if (!all) continue;
-            fits = true;
+            spots.push_back(L);
             EXPECT_LE(std::hypot(L.x - at.x, L.z - at.z), 26.0f + 0.71f);
         }
-        EXPECT_TRUE(fits) << "herd " << herds;
+        EXPECT_FALSE(spots.empty()) << "herd " << herds;
+        // The spot's height: within 0.3..0.7 of water no more than 12 deep, else near the viewer's
+        // height, kept 1.5 from the floor and the surface.
+        if (spots.size() == 1) {
+            const glm::vec3 L = spots[0];
+            const world::Column col = world::sample_column_cached(kSeed, cell_of(L.x), cell_of(L.z));
+            const float top = float(col.water_level), floor = float(col.height);
+            if (top - floor > 12.0f) {
+                EXPECT_GE(L.y, floor + 1.5f - 1e-3f);
+                EXPECT_LE(L.y, top - 1.5f + 1e-3f);
+            } else {
+                EXPECT_GE(L.y, floor + 0.3f * (top - floor) - 1e-3f) << top - floor;
+                EXPECT_LE(L.y, floor + 0.7f * (top - floor) + 1e-3f) << top - floor;
+            }
+        }
         spread += cs.creatures.size() > 1 ? 1 : 0;
     }
     EXPECT_GT(herds, 20);
