@@ -24,6 +24,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "world/gen/column_cache.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::game {
@@ -144,9 +145,40 @@ TEST(SpawnTable, FallbacksBySpawnClassZoneAndDepth) {
         {{3, false, false, 3, 4}, "herring 3 cod 2"},
         {{3, false, false, 3, 5}, "herring 4 cod 3 octopus 1"},
         {{3, false, false, 2, 9}, "trout 4 salmon 3"},
+        // Every other row of the table, and the cases next to them that have none.
+        {{0, true, false, 1, 0}, "husk 4 drowned 4 zombie 2 spider 1"},
+        {{0, true, false, 2, 0}, "drowned 4 zombie 2 slime 3"},
+        {{0, true, false, 3, 0}, "zombie 5 skeleton_archer 3 spider 3 slime 2 ghost 1 wolf 1"},
+        {{0, true, false, 4, 0},
+         "zombie 4 ghoul 3 spider 4 wolf 3 skeleton 2 skeleton_archer 2 ghost 2 moss_slime 2 goblin 2"},
+        {{0, true, false, 5, 0}, "skeleton 4 skeleton_archer 4 wolf 3 spider 2 ghost 2"},
+        {{0, true, false, 7, 0}, ""},
+        {{0, false, false, 2, 0}, "slime 1"},
+        {{0, false, false, 4, 0}, "goblin 3 spider 1 moss_slime 1 wolf 1"},
+        {{0, false, false, 5, 0}, "wolf 1 goblin 1"},
+        {{0, false, false, 6, 0}, ""},
+        {{1, false, false, 0, 0}, ""},
+        {{1, false, false, 1, 0}, "rabbit 1 frog 1"},
+        {{1, true, false, 2, 0}, "deer 3 rabbit 2 frog 2 fox 1 boar 1 tovalin 2"},
+        {{1, false, false, 3, 0}, "deer 3 rabbit 5 sheep 4 fox 2 boar 1 tovalin 4"},
+        {{1, false, false, 4, 0}, "deer 4 boar 3 bear 1 fox 3 rabbit 2 tovalin 5"},
+        {{1, false, false, 5, 0}, "goat 4 sheep 2 bear 1 deer 1"},
+        {{1, false, false, 7, 0}, ""},
+        {{2, false, false, 1, 0}, "seagull 6"},
+        {{2, false, false, 2, 0}, "sparrow 2 crow 1 seagull 1"},
+        {{2, false, false, 3, 0}, "sparrow 4 robin 3 crow 2"},
+        {{2, false, false, 4, 0}, "robin 3 crow 3 sparrow 2"},
+        {{2, false, false, 5, 0}, "eagle 3 crow 2"},
+        {{2, false, false, 6, 0}, "eagle 3 crow 2"},
+        {{2, false, false, 7, 0}, ""},
+        {{2, true, false, 3, 0}, "crow 1"},
+        {{2, true, false, 5, 0}, ""},
+        {{3, false, false, 2, 2}, "trout 4 salmon 3"},
+        {{3, false, false, 3, 2}, "herring 3 cod 2"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fallback_keys(c.spot), c.keys);
+        EXPECT_EQ(fallback_keys(c.spot), c.keys) << int(c.spot.spawn_class) << " " << c.spot.night << " "
+                                                 << int(c.spot.zone) << " " << c.spot.depth;
     EXPECT_EQ(surface_biome_name(3, 0), "river");
     EXPECT_EQ(surface_biome_name(27, 0), "dune-sea");
     EXPECT_EQ(surface_biome_name(29, 0), "");
@@ -714,6 +746,107 @@ TEST(Spawning, HerdsAppearOutOfSightAndNotTooNear) {
         }
         EXPECT_GT(herds, 100u);
     }
+}
+
+// Each member of a fish herd takes its own draws (the spawn counter's next values): it swims at
+// 0.6 × ((u1 − 0.5) × 2.4, u3 − 0.5, (u2 − 0.5) × 2.4) from the leader's spot when that cell is
+// water (else at the spot itself), turned by u4 × 2π; a fish herd's spot lies at most 26 blocks
+// out, at 0.3..0.7 of water up to 12 deep and 1.5 clear of the floor and surface of deeper water.
+TEST(Spawning, FishHerdMembersSpreadByTheirOwnDraws) {
+    constexpr uint64_t kSeed = 424242;
+    world::World w =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 at = land_column_near_origin(w);
+    ASSERT_GT(at.y, 0.0f);
+    CreaturesState cs;
+    int herds = 0, spread = 0;
+    for (int i = 0; i < 4 * 60 * 10; ++i) {
+        cs.creatures.clear();
+        cs.spawn_counter = uint64_t(i) * 4 + 3;  // a fish turn
+        const uint64_t before = cs.spawn_counter;
+        spawn_pass(cs, float(i) * 0.1f, w, at, {0.0f, -1.0f}, false, false);
+        if (cs.creatures.empty()) continue;
+        ASSERT_EQ(spawn_class_of(cs.creatures[0].kind), 3);
+        ++herds;
+        std::vector<glm::vec3> offsets;
+        for (size_t m = 0; m < cs.creatures.size(); ++m) {
+            const SpawnDraws dr = spawn_draws(kSeed, before + 2 + m);
+            const Creature& c = cs.creatures[m];
+            ASSERT_EQ(c.id, dr.id);
+            EXPECT_FLOAT_EQ(c.yaw, dr.draw(4) * base::kTwoPi);
+            offsets.push_back(
+                0.6f * glm::vec3((dr.draw(1) - 0.5f) * 2.4f, dr.draw(3) - 0.5f, (dr.draw(2) - 0.5f) * 2.4f));
+        }
+        // The leader's spot: the first member's place less its offset, or its place itself.
+        std::vector<glm::vec3> spots;
+        for (const glm::vec3 L : {cs.creatures[0].position - offsets[0], cs.creatures[0].position}) {
+            bool all = true;
+            for (size_t m = 0; m < cs.creatures.size(); ++m) {
+                const glm::vec3 p = cs.creatures[m].position;
+                all = all && (glm::length(p - offsets[m] - L) < 1e-3f || glm::length(p - L) < 1e-3f);
+            }
+            if (!all) continue;
+            spots.push_back(L);
+            EXPECT_LE(std::hypot(L.x - at.x, L.z - at.z), 26.0f + 0.71f);
+        }
+        EXPECT_FALSE(spots.empty()) << "herd " << herds;
+        // The spot's height: within 0.3..0.7 of water no more than 12 deep, else near the viewer's
+        // height, kept 1.5 from the floor and the surface.
+        if (spots.size() == 1) {
+            const glm::vec3 L = spots[0];
+            const world::Column col = world::sample_column_cached(kSeed, cell_of(L.x), cell_of(L.z));
+            const float top = float(col.water_level), floor = float(col.height);
+            if (top - floor > 12.0f) {
+                EXPECT_GE(L.y, floor + 1.5f - 1e-3f);
+                EXPECT_LE(L.y, top - 1.5f + 1e-3f);
+            } else {
+                EXPECT_GE(L.y, floor + 0.3f * (top - floor) - 1e-3f) << top - floor;
+                EXPECT_LE(L.y, floor + 0.7f * (top - floor) + 1e-3f) << top - floor;
+            }
+        }
+        spread += cs.creatures.size() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(herds, 20);
+    EXPECT_GT(spread, 5);
+}
+
+// A grown hostile creature is born small (v < 0.18: 0.8 of 0.96 + 0.08 u) or big (v > 0.88:
+// 1.28 of it), v and u its own draws of its id XOR 0xB1D and XOR 0xB1E, its health the kind's
+// times size^1.6; any other keeps the size it was born with.
+TEST(Spawning, HostileHerdsHoldSmallAndBigOnes) {
+    constexpr uint64_t kSeed = 424242;
+    world::World w =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 at = land_column_near_origin(w);
+    ASSERT_GT(at.y, 0.0f);
+    CreaturesState cs;
+    std::array<int, 3> seen{};
+    for (int i = 0; i < 4 * 60 * 10; ++i) {
+        cs.creatures.clear();
+        cs.spawn_counter = uint64_t(i) * 4;  // a hostile turn
+        spawn_pass(cs, float(i) * 0.1f, w, at, {0.0f, -1.0f}, true, false);
+        for (const Creature& c : cs.creatures) {
+            ASSERT_EQ(spawn_class_of(c.kind), 0);
+            const float v = hash_unit(c.id ^ 0xB1D);
+            const float factor = v < 0.18f ? 0.8f : v > 0.88f ? 1.28f : 1.0f;
+            ++seen[factor < 1.0f ? 0 : factor > 1.0f ? 2 : 1];
+            const Creature born = new_creature(c.id, c.kind, c.position, c.yaw);
+            if (factor == 1.0f) {
+                EXPECT_EQ(c.adult_size, born.adult_size);
+                EXPECT_EQ(c.health, born.health);
+                continue;
+            }
+            const float size = (0.96f + 0.08f * hash_unit(c.id ^ 0xB1E)) * factor;
+            EXPECT_FLOAT_EQ(c.adult_size, size);
+            EXPECT_EQ(c.size, c.adult_size);
+            EXPECT_EQ(c.health,
+                      uint16_t(std::max(std::round(float(species_of(c.kind).health) * std::pow(size, 1.6f)),
+                                        2.0f)));
+        }
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
 }
 
 // Night is the hours before 06:15 and from 19:45: a zombie 30 blocks off under the open sky is

@@ -281,6 +281,108 @@ TEST_F(Beasts, ASwimmingRirarodMakesForTheBankInPanic) {
     EXPECT_LE(splashes, 5);
 }
 
+// During its clip a beast moves only by its lunge: a Rirarod 0.44 + 0.05 forward over the clip, a
+// Thornhound 0.79; chasing, it stops short once it is within 0.48 of the player in front of it.
+TEST_F(Beasts, TheClipCarriesTheBeastByItsLungeAndStopsItShortOfThePlayer) {
+    struct Case {
+        const char* what;
+        CreatureKind kind;
+        float distance;
+        float moved;  // below 0: stops short of 0.48
+    };
+    const Case cases[] = {
+        {"rirarod", CreatureKind::Rirarod, 1.3f, 0.49f},
+        {"thornhound", CreatureKind::Thornhound, 1.5f, 0.79f},
+        {"rirarod close in", CreatureKind::Rirarod, 0.7f, -1.0f},
+        {"thornhound close in", CreatureKind::Thornhound, 0.9f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostileCreature b = beast(c.kind, c.distance);
+        b.engaged = 1;
+        b.attack = {0.0f, 1.0f, 0, {}};
+        const glm::vec3 start = b.position;
+        for (int i = 0; i < 120 && b.attack.state != 2; ++i)
+            update_creature_motion(b, w, {true, player()}, kStanding);
+        ASSERT_EQ(b.attack.state, 2);
+        EXPECT_NEAR(b.position.z, start.z, 1e-5f) << "straight ahead";
+        const float gap = b.position.x - player().x;
+        if (c.moved > 0.0f) {
+            EXPECT_NEAR(start.x - b.position.x, c.moved, 1e-3f);
+        } else {
+            EXPECT_LT(gap, 0.48f);
+            EXPECT_GT(gap, 0.4f);
+        }
+    }
+}
+
+// Afloat, a beast holds itself up in the water; an exhausted one, or one of the aquatic class,
+// sinks instead.
+TEST_F(Beasts, AnExhaustedOrAquaticSwimmerSinks) {
+    world::World lake = testing::make_test_world();
+    fill(lake, kAreaX - 12, kAreaX + 12, kAreaY - 8, kAreaY - 8, kAreaZ - 12, kAreaZ + 12, Block::Stone);
+    fill(lake, kAreaX - 12, kAreaX + 12, kAreaY - 7, kAreaY - 1, kAreaZ - 12, kAreaZ + 12, Block::Water);
+    struct Case {
+        const char* what;
+        uint8_t swim_class;
+        bool exhausted;
+        bool sinks;
+    };
+    const Case cases[] = {
+        {"a nonswimmer with breath", 4, false, false},
+        {"an exhausted nonswimmer", 4, true, true},
+        {"an exhausted paddler", 3, true, true},
+        {"an aquatic one", 0, false, true},
+    };
+    float afloat = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostileCreature b = new_hostile_creature(8, CreatureKind::Rirarod, {},
+                                                 {kAreaX + 0.5f, kAreaY - 3.0f, kAreaZ + 0.5f}, 0.0f, 1.0f);
+        b.water.swim_class = c.swim_class;
+        // Swum past the class's limit (60 s for a nonswimmer, 150 s for a paddler).
+        b.water.in_water = b.water.swimming = 1;
+        if (c.exhausted) b.water.swim_time = 200.0f;
+        for (int i = 0; i < 60; ++i)
+            update_creature_motion(b, lake, {false, {}}, kStanding);
+        EXPECT_EQ(b.water.swimming, 1);
+        EXPECT_EQ(b.water.exhausted, c.exhausted ? 1 : 0);
+        if (!c.sinks) {
+            afloat = b.position.y;
+            EXPECT_GT(b.fall_speed, -0.5f);
+        } else {
+            EXPECT_LT(b.position.y, afloat - 0.8f);
+            EXPECT_LT(b.fall_speed, -1.0f);
+        }
+    }
+}
+
+// Afloat, a beast makes for its height in the water at no more than 2.5 up or down: a Rirarod
+// from near the lake's floor rises, one swimming just under the surface after 59 s of swimming
+// (when it hangs 0.8 + 0.32 u⁴ of its height deep) sinks to it.
+TEST_F(Beasts, AFloatingBeastRisesOrSinksToItsHeightAtMostTwoAndAHalf) {
+    world::World lake = testing::make_test_world();
+    fill(lake, kAreaX - 12, kAreaX + 12, kAreaY - 8, kAreaY - 8, kAreaZ - 12, kAreaZ + 12, Block::Stone);
+    fill(lake, kAreaX - 12, kAreaX + 12, kAreaY - 7, kAreaY - 1, kAreaZ - 12, kAreaZ + 12, Block::Water);
+    for (const bool rising : {true, false}) {
+        SCOPED_TRACE(rising);
+        const float start = rising ? float(kAreaY) - 6.5f : float(kAreaY) - 0.6f;
+        HostileCreature b = new_hostile_creature(8, CreatureKind::Rirarod, {},
+                                                 {kAreaX + 0.5f, start, kAreaZ + 0.5f}, 0.0f, 1.0f);
+        b.water.in_water = b.water.swimming = 1;
+        if (!rising) b.water.swim_time = 59.0f;
+        float fastest_up = 0.0f, fastest_down = 0.0f;
+        for (int i = 0; i < 40; ++i) {
+            update_creature_motion(b, lake, {false, {}}, kStanding);
+            ASSERT_EQ(b.water.swimming, 1) << i;
+            fastest_up = std::max(fastest_up, b.fall_speed);
+            fastest_down = std::min(fastest_down, b.fall_speed);
+        }
+        EXPECT_NEAR(rising ? fastest_up : -fastest_down, 2.5f, 1e-5f);
+        EXPECT_LT(rising ? -fastest_down : fastest_up, 0.3f);
+    }
+}
+
 TEST(BeastPoses, TheAttackPoseFollowsItsPhases) {
     struct Case {
         CreatureKind kind;

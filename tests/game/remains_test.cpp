@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/assembly.h"
@@ -24,6 +25,7 @@
 #include "game_test_world.h"
 #include "models/animated.h"
 #include "models/shapes.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {
@@ -341,6 +343,128 @@ TEST(Remains, AgeingStagesEventsAndEnd) {
 }
 
 // The joints are the limb roots: head, arms and legs of a biped, not the forearms below arms.
+// Partial water carries a body below its surface, (8 − L) × 0.125 × 0.9 above the cell's floor for
+// a level L of 1 to 7 (a full cell reaches 1): below it the body sinks at most 0.9 without
+// gravity, above it gravity pulls (18.4 a second).
+TEST(Remains, PartialWaterCarriesABodyOnlyBelowItsSurface) {
+    struct Case {
+        uint8_t level;
+        float above_floor;  // of the body's position in the cell
+        bool carried;
+    };
+    // Level 4 reaches 0.45, level 7 0.1125, a full cell 1; the test point is 0.1 above the position.
+    const Case cases[] = {{4, 0.3f, true},   {4, 0.38f, false}, {7, 0.0f, true},
+                          {7, 0.05f, false}, {8, 0.85f, true},  {0, 0.85f, true}};
+    for (const Case& k : cases) {
+        world::World w = testing::make_test_world();
+        const world::BlockPos cell{kAreaX, kAreaY + 2, kAreaZ};
+        world::set_fluid_cell(w, cell, world::Block::Water, k.level);
+        Remains r;
+        Body m;
+        m.model = "no-such-model";  // no bone boxes: nothing touches the ground
+        m.position = {kAreaX + 0.5f, float(cell.y) + k.above_floor, kAreaZ + 0.5f};
+        const glm::vec3 viewer{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+        add_remains(r, m, viewer);
+        advance_corpses(r, w, viewer, 1.0f / 60.0f, 18.4f);
+        const float vy = r.bodies[0].velocity.y;
+        EXPECT_NEAR(vy, k.carried ? -2.5f / 60.0f * 0.96f : -18.4f / 60.0f, 1e-5f)
+            << int(k.level) << " " << k.above_floor;
+    }
+}
+
+// A crumbling body falls apart bone by bone: the k-th crumble is at the world origin of its k-th
+// present bone, in bone order.
+TEST(Remains, ABodyCrumblesAtEachOfItsBonesInTurn) {
+    world::World w = testing::make_test_world();
+    const glm::vec3 viewer{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    Remains r;
+    Body b = zombie_body(viewer + glm::vec3(2.0f, 0.0f, 0.0f), 0.7f);
+    b.age = 2872.0f;
+    b.stage = 1;
+    add_remains(r, b, viewer);
+    r.bodies[0].awake = false;  // it lies still
+    std::vector<glm::vec3> origins;
+    for (const BonePose& bone : remains_world_bones(r.bodies[0]))
+        if (bone) origins.push_back(glm::vec3(bone->at(12), bone->at(13), bone->at(14)));
+    ASSERT_GT(origins.size(), 3u);
+    std::vector<glm::vec3> crumbles;
+    for (int step = 0; step < 60 * 9 && !r.bodies.empty(); ++step)
+        for (const RemainsEvent& e : advance_corpses(r, w, viewer, 1.0f / 60.0f, 18.4f))
+            if (e.kind == RemainsEvent::Crumble) crumbles.push_back(e.position);
+    ASSERT_EQ(crumbles.size(), origins.size());
+    for (size_t i = 0; i < origins.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(crumbles[i][k], origins[i][k], 2e-3f) << "bone " << i;
+}
+
+// The crumbling starts in the step that takes the age past 2873 s, with a cloud of bone dust.
+TEST(Remains, CrumblingStartsTheStepTheAgePasses2873) {
+    world::World w = testing::make_test_world();
+    const glm::vec3 viewer{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    for (const float age : {2872.98f, 2872.995f}) {
+        Remains r;
+        Body b = zombie_body(viewer + glm::vec3(2.0f, 0.0f, 0.0f));
+        b.age = age;
+        b.stage = 1;
+        add_remains(r, b, viewer);
+        r.bodies[0].awake = false;
+        const auto events = advance_corpses(r, w, viewer, 1.0f / 60.0f, 18.4f);
+        const bool past = age + 1.0f / 60.0f > 2873.0f;
+        EXPECT_EQ(r.bodies[0].stage, past ? 2 : 1) << age;
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const RemainsEvent& e) { return e.kind == RemainsEvent::Dust; }),
+                  past ? 1 : 0)
+            << age;
+    }
+}
+
+// A push kicks each joint of the body by its own draw, splitmix64((seed XOR (i + 1) × 40503) +
+// 0x9e3779b97f4a7c15) for joint i, times 0.8 × |impulse| + 2.5; a whole body's spin grows about the
+// vertical only, by 2.4 u0 of the seed's draw.
+TEST(Remains, APushKicksEachJointByItsOwnDraw) {
+    Body b = zombie_body({kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f});
+    Remains r;
+    add_remains(r, b, b.position);
+    Body& body = r.bodies[0];
+    ASSERT_GT(body.flop_velocity.size(), 3u);
+    const uint64_t seed = 4711;
+    push_body(body, {3.0f, 0.0f, 4.0f}, seed);
+    const auto unit = [](uint64_t v, int j) { return float((v >> (10 * j)) & 1023u) / 511.5f - 1.0f; };
+    const float kick = 0.8f * 5.0f + 2.5f;
+    for (size_t i = 0; i < body.flop_velocity.size(); ++i) {
+        const uint64_t v =
+            base::splitmix64((seed ^ (uint64_t(i + 1) * 40503u)) + 0x9e3779b97f4a7c15ull) & 0xFFFFFFFFull;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(body.flop_velocity[i][j], kick * unit(v, j), 1e-5f) << "joint " << i << " axis " << j;
+    }
+    const uint64_t v = base::splitmix64(seed + 0x9e3779b97f4a7c15ull) & 0xFFFFFFFFull;
+    EXPECT_EQ(body.spin.x, 0.0f);
+    EXPECT_EQ(body.spin.z, 0.0f);
+    EXPECT_NEAR(body.spin.y, 2.4f * unit(v, 0), 1e-6f);
+}
+
+// A joint bends by its turning speed up to 0.95 rad: past that the bend is held at 0.95 and the
+// speed cut to 0.3; every speed then slows by 1 − 6 dt.
+TEST(Remains, AJointBendsAtMostNineteenTwentieths) {
+    world::World w = testing::make_test_world();
+    const glm::vec3 viewer{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    Remains r;
+    add_remains(r, zombie_body(viewer + glm::vec3(0.0f, 10.0f, 0.0f)), viewer);
+    Body& b = r.bodies[0];
+    ASSERT_GE(b.flop.size(), 3u);
+    b.flop_velocity[0] = {60.0f, 0.0f, 0.0f};   // 1 rad in one step
+    b.flop_velocity[1] = {0.0f, 6.0f, 0.0f};    // 0.1 rad
+    b.flop_velocity[2] = {0.0f, 0.0f, 120.0f};  // 2 rad
+    advance_corpses(r, w, viewer, 1.0f / 60.0f, 18.4f);
+    const Body& after = r.bodies[0];
+    EXPECT_NEAR(after.flop[0].second.x, 0.95f, 1e-6f);
+    EXPECT_NEAR(after.flop_velocity[0].x, 60.0f * 0.3f * 0.9f, 1e-4f);
+    EXPECT_NEAR(after.flop[1].second.y, 0.1f, 1e-6f);
+    EXPECT_NEAR(after.flop_velocity[1].y, 6.0f * 0.9f, 1e-5f);
+    EXPECT_NEAR(after.flop[2].second.z, 0.95f, 1e-6f);
+    EXPECT_NEAR(after.flop_velocity[2].z, 120.0f * 0.3f * 0.9f, 1e-4f);
+}
+
 TEST(Remains, JointsAreLimbRootsAndBendTheirSubtree) {
     Remains r;
     add_remains(r, zombie_body({0.0f, 70.0f, 0.0f}), glm::vec3(0.0f));

@@ -157,6 +157,61 @@ TEST(WildCells, FixedDepthKindsSwimAtTheirShareOfTheDepth) {
     }
 }
 
+// Each creature of a cell draws its place from its own hash L (its id): x and z spread by f = 1.7
+// round the sample point with salts 1 and 2, the height by 0.37 with salt 4, the size 0.83 + 0.29 u
+// with salt 3 and the phase 0.64 u past the cell's angle with salt 5.
+TEST(WildCells, EachCreatureDrawsItsPlaceSizeAndPhaseByItsOwnSalts) {
+    ColumnIs deep(-12, 0);
+    const uint64_t seed = 777;
+    int checked = 0;
+    for (int32_t x = -10; x < 10; ++x) {
+        const auto made = cell(seed, x, 2 * x + 1);
+        if (made.size() < 2) continue;
+        const WildCreature& first = made.front();
+        const auto u = [](uint64_t L, uint64_t k) { return base::unit_float(base::splitmix64(L ^ k)); };
+        // The first creature fixes the cell's centre, height and angle; the rest follow from them.
+        const float cx = first.base.x - (u(first.id, 1) - 0.5f) * 1.7f;
+        const float cz = first.base.z - (u(first.id, 2) - 0.5f) * 1.7f;
+        const float y = first.base.y - (u(first.id, 4) - 0.5f) * 0.37f;
+        const float angle0 = first.phase - 0.64f * u(first.id, 5);
+        EXPECT_NEAR(cx - std::floor(cx), 0.5f, 1e-4f) << "the centre of a column";
+        for (const WildCreature& c : made) {
+            EXPECT_NEAR(c.base.x, cx + (u(c.id, 1) - 0.5f) * 1.7f, 1e-4f);
+            EXPECT_NEAR(c.base.z, cz + (u(c.id, 2) - 0.5f) * 1.7f, 1e-4f);
+            EXPECT_NEAR(c.base.y, y + (u(c.id, 4) - 0.5f) * 0.37f, 1e-4f);
+            EXPECT_NEAR(c.size, 0.83f + 0.29f * u(c.id, 3), 1e-6f);
+            EXPECT_NEAR(c.phase, angle0 + 0.64f * u(c.id, 5), 1e-5f);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
+// A stone is shown where the cell at its ground height is air and the one right under it solid: a
+// one-block shelf over air holds it, a gap over rock does not.
+TEST(WildTick, AStoneRestsOnlyOnTheBlockRightUnderIt) {
+    struct Case {
+        const char* what;
+        bool under;      // the block right under the stone's cell
+        bool two_under;  // the block under that
+        bool shown;
+    };
+    for (const Case& k :
+         {Case{"on a shelf over air", true, false, true}, Case{"over a gap on rock", false, true, false},
+          Case{"on solid rock", true, true, true}}) {
+        Wildlife w = empty_wildlife();
+        w.creatures = {swimmer(12, {8.5f, 8.0f, 8.5f})};
+        const WildGround ground{[](int32_t, int32_t) { return 8; },
+                                [k](int32_t, int32_t y, int32_t) {
+                                    const bool solid = y == 7 ? k.under : y == 6 ? k.two_under : y < 6;
+                                    return solid ? world::Block::Stone : world::Block::Air;
+                                },
+                                [](int32_t, int32_t, int32_t) -> uint8_t { return 1; }};
+        tick_wildlife(w, ground, 7, {15.5f, 0.0f, 15.5f}, 1.2f, calm());
+        EXPECT_EQ(w.creatures[0].shown, k.shown ? 1 : 0) << k.what;
+    }
+}
+
 TEST(WildCells, CreaturesAreTheSameForTheSameSeedAndCell) {
     ColumnIs deep(-12, 0);
     const uint64_t seed = 12345;
