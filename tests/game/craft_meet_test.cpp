@@ -20,6 +20,7 @@
 #include "game/spacecraft/rocket_place.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
+#include "stage_run.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -28,18 +29,6 @@ namespace {
 using testing::kAreaX;
 using testing::kAreaY;
 using testing::kAreaZ;
-
-// Runs the stage of the tick that closes with `mark`.
-void run_craft_stage(Game& g, world::World& w, std::string_view mark) {
-    for (const std::span<const TickRow> rows : system_rows())
-        for (const TickRow& row : rows)
-            if (row.mark == mark && row.step) {
-                FrameInput input;
-                row.step(g, w, input);
-                return;
-            }
-    ADD_FAILURE() << "no stage " << mark;
-}
 
 size_t decks_of(const Game& g, DeckKind kind) {
     return static_cast<size_t>(std::count_if(g.avatar.decks.begin(), g.avatar.decks.end(),
@@ -94,7 +83,7 @@ TEST_F(CraftMeet, ARocketsBlastHurtsByDistanceAndKillsWhoeverIsAboard) {
         g.player.position.x += c.x;
         if (c.aboard) g.spacecraft.rocket = 0;
         const glm::vec3 feet = g.player.position;
-        run_craft_stage(g, w, "advance_rockets");
+        testing::run_tick_stage(g, w, "advance_rockets");
         ASSERT_TRUE(g.spacecraft.rockets.empty());
         ASSERT_EQ(g.spacecraft.rocket_blasts.size(), 1u);
         if (c.aboard) {
@@ -131,12 +120,12 @@ TEST_F(CraftMeet, EachRocketKeepsOneDeckEvenAfterTheDecksWereEmptied) {
     g.spacecraft.rockets = {v, v};
     g.spacecraft.rockets[1].position.x += 20.0f;
     for (int t = 0; t < 3; ++t) {
-        run_craft_stage(g, w, "advance_rockets");
+        testing::run_tick_stage(g, w, "advance_rockets");
         ASSERT_EQ(decks_of(g, DeckKind::Rocket), 2u) << t;
     }
     g.avatar.decks.clear();
     g.avatar.deck_aboard.reset();
-    run_craft_stage(g, w, "advance_rockets");
+    testing::run_tick_stage(g, w, "advance_rockets");
     EXPECT_EQ(decks_of(g, DeckKind::Rocket), 2u);
     EXPECT_EQ(g.avatar.decks.size(), 2u);
 }
@@ -160,7 +149,7 @@ TEST_F(CraftMeet, ACraftIsADeckWhileNearAndNotPiloted) {
         g.spacecraft.crafts = {
             new_craft(0, {kAreaX + c.east, kAreaY + 3.0f, kAreaZ + 0.5f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
         if (c.piloted) g.spacecraft.craft_piloted = 0;
-        run_craft_stage(g, w, "advance_crafts");
+        testing::run_tick_stage(g, w, "advance_crafts");
         EXPECT_EQ(decks_of(g, DeckKind::Craft), c.decks);
     }
 }
