@@ -10,6 +10,7 @@
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/game.h"
+#include "game/records/slot.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
@@ -136,6 +137,39 @@ TEST_F(AvatarMeet, TheArmsFollowTheBowsRelease) {
         const ArmsPoseInput in = arms_pose_input(g);
         EXPECT_EQ(in.weapons.bow_released, release == 1);
         EXPECT_EQ(in.weapons.bow_drawing, release == 0);
+    }
+}
+
+// The body's stage looks at what is in reach only for a press of the use key with a firearm or
+// an energy weapon in hand (whose buttons are its own); otherwise the aim the last tick left is
+// kept for the hands.
+TEST_F(AvatarMeet, OnlyTheUseKeyWithAGunInHandLooksForWhatIsInReach) {
+    struct Case {
+        const char* what;
+        Slot item;
+        bool use_key;
+        bool looks;
+    };
+    const Case cases[] = {
+        {"a gun, the use key pressed", kFirstGun, true, true},
+        {"an energy weapon, the use key pressed", kFirstEnergy, true, true},
+        {"a gun, no key", kFirstGun, false, false},
+        {"a sword, the use key pressed", item::Sword, true, false},
+        {"a sword, no key", item::Sword, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        hold(c.item);
+        g.player.pitch = 1.4f;  // at the open sky
+        g.aim = AimRecord{};
+        g.aim.target_kind = 2;
+        g.aim.cell = {kAreaX, kAreaY, kAreaZ};
+        FrameInput in;
+        in.use_key = c.use_key ? 1 : 0;
+        in.look_applied = 1;
+        testing::run_tick_stage(g, w, "player", in);
+        EXPECT_EQ(g.aim.target_kind, c.looks ? -1 : 2);
     }
 }
 
