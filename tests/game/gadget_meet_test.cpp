@@ -1,0 +1,160 @@
+// The gadgets in a game, where they meet the creatures, the beasts and the things in the hands'
+// care: whom the drone zaps, what the magnet holds, and the blink's flashes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "game/assembly.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
+#include "game/creatures/species.h"
+#include "game/game.h"
+#include "game_test_world.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+// A walking species of the temper (0 hostile, 1 neutral, 2 passive).
+uint16_t walker_of_temper(uint8_t temper) {
+    for (uint16_t k = 0; k < 77; ++k)
+        if (species_of(k).temper == temper && species_of(k).family != 5 && species_of(k).family != 6)
+            return k;
+    ADD_FAILURE() << "no species of temper " << int(temper);
+    return 0;
+}
+
+struct GadgetMeet : ::testing::Test {
+    world::World w = testing::make_test_world();
+    Game g;
+    void SetUp() override { reset(); }
+    void reset() {
+        g = testing::player_on_floor(w, kAreaX - 30, kAreaX + 30, kAreaZ - 30, kAreaZ + 30);
+        g.player.yaw = g.player.body_yaw = 0.0f;
+        g.player.pitch = 0.0f;
+    }
+    void hold(Slot item) { set_pack_slot(g, 0, item, 1); }
+    // The drone out, hovering over the player, ready to zap.
+    void drone_out() {
+        g.gadgets.drone.active = 1;
+        g.gadgets.drone.position = g.player.position + glm::vec3(0.9f, 2.3f, 0.6f);
+        g.gadgets.drone.zap_timer = 0.0f;
+    }
+};
+
+// The drone zaps hostile creatures, neutral ones only while grown and roused, never passive ones,
+// and beasts only on the hunt; with nothing to zap it looks again in 0.25 s, after a zap in 0.7.
+TEST_F(GadgetMeet, TheDroneZapsOnlyWhatThreatens) {
+    struct Case {
+        const char* what;
+        uint8_t temper;
+        float growth, alarm;
+        bool zapped;
+    };
+    const Case cases[] = {
+        {"hostile", 0, 1.0f, 0.0f, true},           {"neutral, calm", 1, 1.0f, 0.0f, false},
+        {"neutral, roused", 1, 1.0f, 5.0f, true},   {"neutral young, roused", 1, 0.5f, 5.0f, false},
+        {"passive, alarmed", 2, 1.0f, 5.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        drone_out();
+        g.creatures.creatures.push_back(
+            new_creature(8, walker_of_temper(c.temper), g.player.position + glm::vec3(-4, 0, 0), 0.0f));
+        Creature& body = g.creatures.creatures.back();
+        body.health = 200;
+        body.growth = c.growth;
+        body.alarm = c.alarm;
+        advance_drone(g, w);
+        EXPECT_EQ(g.creatures.creatures.back().health, c.zapped ? 196 : 200);
+        EXPECT_FLOAT_EQ(g.gadgets.drone.zap_timer, c.zapped ? 0.7f : 0.25f);
+    }
+    for (const bool engaged : {false, true}) {
+        SCOPED_TRACE(engaged);
+        reset();
+        drone_out();
+        HostileCreature beast;
+        beast.id = 3;
+        beast.kind = CreatureKind::Thornhound;
+        beast.position = g.player.position + glm::vec3(-4, 0, 0);
+        beast.health = 100;
+        beast.engaged = engaged ? 1 : 0;
+        g.creatures.hostiles.push_back(beast);
+        advance_drone(g, w);
+        EXPECT_EQ(g.creatures.hostiles[0].health, engaged ? 96 : 100);
+        EXPECT_FLOAT_EQ(g.gadgets.drone.zap_timer, engaged ? 0.7f : 0.25f);
+    }
+}
+
+// The magnet held on a beast staggers it for at least 0.15 s and draws it 3.5 m/s toward the
+// player; loose blocks come 7 m/s toward a point half a metre over the feet, thrown things in its
+// cone 7 m/s toward 0.8 m over them while they fly, and nothing stuck in a block moves.
+TEST_F(GadgetMeet, TheMagnetHoldsBeastsBlocksAndThrownThings) {
+    hold(item::MagnetGun);
+    const glm::vec3 me = g.player.position;
+    HostileCreature beast;
+    beast.id = 4;
+    beast.kind = CreatureKind::Rirarod;
+    beast.position = me + glm::vec3(0.0f, 0.0f, -8.0f);
+    beast.health = 100;
+    g.creatures.hostiles.push_back(beast);
+    LooseBlock loose;
+    loose.position = me + glm::vec3(-3.0f, 2.0f, 0.0f);  // near, out of the cone
+    g.hands.loose_blocks.push_back(loose);
+    ThrownItem flying;
+    flying.position = me + glm::vec3(0.0f, 1.2f, -6.0f);  // in the cone
+    ThrownItem wide = flying;
+    wide.position = me + glm::vec3(6.0f, 1.2f, 0.0f);  // out of it
+    ThrownItem stuck = flying;
+    stuck.position.z -= 1.0f;
+    stuck.state = 1;
+    g.hands.thrown = {flying, wide, stuck};
+    FrameInput in;
+    in.use_held = 1;
+    tick_gadgets(g, w, in);
+
+    const HostileCreature& b = g.creatures.hostiles[0];
+    EXPECT_FLOAT_EQ(b.stun, 0.15f);
+    EXPECT_NEAR(b.position.z - beast.position.z, 3.5f / 60.0f, 5e-4f);  // steps of 2^-11 out here
+    EXPECT_FLOAT_EQ(b.position.y, beast.position.y);
+
+    const glm::vec3 to_block = glm::normalize(me + glm::vec3(0.0f, 0.5f, 0.0f) - loose.position);
+    const glm::vec3 moved = g.hands.loose_blocks[0].position - loose.position;
+    EXPECT_NEAR(moved.y, to_block.y * 7.0f / 60.0f, 1e-4f);
+    EXPECT_NEAR(moved.x, to_block.x * 7.0f / 60.0f, 5e-4f);
+
+    const glm::vec3 to_thrown = glm::normalize(me + glm::vec3(0.0f, 0.8f, 0.0f) - flying.position);
+    const glm::vec3 pulled = g.hands.thrown[0].position - flying.position;
+    EXPECT_NEAR(pulled.y, to_thrown.y * 7.0f / 60.0f, 1e-4f);
+    EXPECT_NEAR(pulled.z, to_thrown.z * 7.0f / 60.0f, 5e-4f);
+    EXPECT_EQ(g.hands.thrown[1].position, wide.position);
+    EXPECT_EQ(g.hands.thrown[2].position, stuck.position);
+}
+
+// A blink leaves a violet flash (0.55, 0.15, 1.0) where the player stood and another where the
+// player lands.
+TEST_F(GadgetMeet, ABlinkFlashesVioletAtBothEnds) {
+    hold(item::Teleporter);
+    g.player.pitch = -0.3f;  // the floor some metres ahead
+    const glm::vec3 from = g.player.position;
+    FrameInput in;
+    in.use_key = in.use_held = 1;
+    tick_gadgets(g, w, in);
+    ASSERT_EQ(g.gadgets.teleport_rings.size(), 2u);
+    const std::array<float, 3> violet{0.55f, 0.15f, 1.0f};
+    EXPECT_EQ(g.gadgets.teleport_rings[0].colour, violet);
+    EXPECT_EQ(g.gadgets.teleport_rings[1].colour, violet);
+    EXPECT_EQ(g.gadgets.teleport_rings[0].position, from);
+    EXPECT_EQ(g.gadgets.teleport_rings[1].position, g.player.position);
+    EXPECT_LT(g.player.position.z, from.z - 2.0f);
+}
+
+}  // namespace
+}  // namespace mf::game

@@ -1,0 +1,26 @@
+#pragma once
+// Runs one stage of the game's tick by the mark that closes it, so a test can watch what that
+// stage alone does to the game.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string_view>
+
+#include "game/core/input.h"
+#include "game/game.h"
+#include "game/tick_rows.h"
+#include "world/stream/world.h"
+
+namespace mf::game::testing {
+
+inline void run_tick_stage(Game& g, world::World& w, std::string_view mark, FrameInput input = {}) {
+    for (const std::span<const TickRow> rows : system_rows())
+        for (const TickRow& row : rows)
+            if (row.mark == mark && row.step) {
+                row.step(g, w, input);
+                return;
+            }
+    ADD_FAILURE() << "no stage " << mark;
+}
+
+}  // namespace mf::game::testing
