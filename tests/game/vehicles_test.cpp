@@ -201,6 +201,54 @@ TEST(VehicleCatalogue, BoardingClassesByTheirRules) {
             << c.cls << " " << c.drive;
 }
 
+// The seat height's edge: above 1.2 a side door leads up into a cab, at 1.2 into a car.
+TEST(VehicleCatalogue, ASeatAbove1Point2IsACab) {
+    for (const auto& [height, want] :
+         {std::pair{1.2f, BoardingClass::Car}, std::pair{1.21f, BoardingClass::Cab},
+          std::pair{1.25f, BoardingClass::Cab}})
+        EXPECT_EQ(boarding_class_of("car_city", "wheels", "ground", "left", height), want) << height;
+}
+
+// The canonical words of the two kind codes, each in its place; a code past the list reads as
+// the last word.
+TEST(VehicleCatalogue, KindCodesHaveTheirWords) {
+    const char* media[] = {"ground", "snow", "water", "underwater", "air"};
+    for (size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(medium_kind_name(static_cast<MediumKind>(k)), media[k]);
+    EXPECT_EQ(medium_kind_name(static_cast<MediumKind>(9)), "air");
+    const char* drives[] = {"wheels", "bike", "tracks",  "hover", "propeller",
+                            "rotor",  "wing", "balloon", "legs",  "animal"};
+    for (size_t k = 0; k < 10; ++k)
+        EXPECT_EQ(drive_kind_name(static_cast<DriveKind>(k)), drives[k]);
+    EXPECT_EQ(drive_kind_name(static_cast<DriveKind>(12)), "animal");
+}
+
+// A typed word loses Unicode white space at both ends (one-, two- and three-byte spaces, at the
+// very end too) and its ASCII capitals; other characters stay, even where they look blank.
+TEST(VehicleCatalogue, TypedWordsFoldTheirUnicodeSpaces) {
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"\tCity_Hatch\r", "city_hatch"},
+        {"\x0b\x0cmoto\x0d\x09", "moto"},
+        {"\x08moto\x0e", "\x08moto\x0e"},  // backspace and shift-out are not blanks
+        {"\u00a0moto\u00a0", "moto"},      // two-byte no-break space, at the very end
+        {"\u0085moto\u0085", "moto"},
+        {"\u1680moto\u3000", "moto"},  // three-byte spaces, the last ending the text
+        {"\u2000\u200amoto\u2028\u2029\u202f\u205f", "moto"},
+        {"\u200bmoto\u200b", "\u200bmoto\u200b"},  // zero-width space: not white space
+        {"\u2030moto", "\u2030moto"},              // per mille
+        {"\u3001moto", "\u3001moto"},              // ideographic comma
+        {"\xe2\x80", "\xe2\x80"},                  // a cut three-byte lead
+        {"MoTo Bike", "moto bike"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(folded_word(c.text), c.want) << c.text;
+}
+
 TEST(VehicleCatalogue, NamesAreFoundByIdThenClass) {
     EXPECT_EQ(find_vehicle_entry("  City_Hatch\t"), 0);
     const auto moto = find_vehicle_entry("moto");
