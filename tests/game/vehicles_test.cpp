@@ -242,7 +242,9 @@ TEST(VehicleCatalogue, TypedWordsFoldTheirUnicodeSpaces) {
         {"\u2030moto", "\u2030moto"},              // per mille
         {"\u3001moto", "\u3001moto"},              // ideographic comma
         {"\xe2\x80", "\xe2\x80"},                  // a cut three-byte lead
-        {"MoTo Bike", "moto bike"},
+        {"\u1000moto", "\u1000moto"},              // Myanmar KA: a lead other than E2 before 80 80
+        {"\u2100moto", "\u2100moto"},              // account of: E2 with another second byte
+        {"MoTo Bike ZEBRA", "moto bike zebra"},
         {"", ""},
     };
     for (const Case& c : cases)
