@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "launcher/messages.h"
 #include "launcher/session.h"
 #include "launcher/version.h"
 #include "platform/process.h"
