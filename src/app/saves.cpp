@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/i18n.h"
 #include "app/open_world.h"
@@ -304,9 +305,18 @@ void answer_quit_failure(App& app, ui::QuitChoice choice) {
             const world::World* world = open_world(app);
             std::string last_error;
             for (const std::filesystem::path& folder : rescue_folders(app)) {
-                // A folder of our own making: an attempt that fails takes it away again.
+                // A folder of our own making: an attempt that fails takes it away again. One that
+                // was there already must be a plain folder of this user (in a shared temporary
+                // folder anyone could have put a link or a folder of theirs under the name).
                 std::error_code ec;
-                const bool made = !std::filesystem::exists(folder, ec) && ::mkdir(folder.c_str(), 0700) == 0;
+                const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+                struct stat info {};
+                if (!made && (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+                              info.st_uid != ::geteuid())) {
+                    base::log("[save] {} is not a folder of this user: not used", folder.string());
+                    last_error = folder.string() + " is not a folder of this user";
+                    continue;
+                }
                 save::SaveStore elsewhere(folder, std::nullopt);
                 if (world) {
                     // The same key and the world's name, so that the folder reads as the world's own.

@@ -265,6 +265,23 @@ TEST(Saves, ARescueThatFailsLeavesNoFolderAndOneThatWorksGoesToAnotherDisk) {
         EXPECT_EQ(quit_failure(app)->elsewhere_failed->rfind("Saving there failed too: ", 0), 0u);
         EXPECT_FALSE(std::filesystem::exists(folder.path.string() + "-rescue"));
     }
+    // A link planted under the rescue folder's name is not followed: that place is passed over.
+    {
+        const RescuePlaces places(folder.path.parent_path());
+        const std::filesystem::path rescue = folder.path.string() + "-rescue";
+        const std::filesystem::path elsewhere = folder.path.string() + "-planted";
+        std::filesystem::create_directories(elsewhere);
+        std::filesystem::create_symlink(elsewhere, rescue);
+        answer_quit_failure(app, ui::QuitChoice::SaveElsewhere);
+        EXPECT_FALSE(app.quit);
+        ASSERT_NE(quit_failure(app), nullptr);
+        ASSERT_TRUE(quit_failure(app)->elsewhere_failed);
+        EXPECT_NE(quit_failure(app)->elsewhere_failed->find("is not a folder of this user"),
+                  std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+        std::filesystem::remove(rescue);
+        std::filesystem::remove_all(elsewhere);
+    }
     // A memory file system is another disk where this machine has one.
     const std::filesystem::path shm = "/dev/shm";
     struct stat a {
