@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 
 #include "base/panic.h"
+#include "embedded/craft_colliders.h"
 #include "game/records/text.h"
 
 namespace mf::game {
@@ -157,11 +160,68 @@ TEST(SpacecraftCatalog, ColliderModelsMatchByIdAndAnimatedModel) {
     const auto some =
         match_craft_colliders(catalog, models, [](std::string_view m) { return m != "craft-wasp"; });
     EXPECT_EQ(some, (std::vector<const CraftModel*>{nullptr, &models[2], nullptr}));
-    // No "craft-" model is in the archive: every embedded type takes its hull form.
+    // Every embedded type has its model but the 18 built from their hull form.
+    static constexpr std::string_view kRecipeTypes[] = {
+        "stinger", "harrier", "swift",       "raptor", "corsair", "pike",   "arrowhead", "scythe",  "firefly",
+        "gnat",    "sutler",  "barge-queen", "stoat",  "marten",  "weasel", "tempest",   "monsoon", "squall"};
     const auto& embedded = load_craft_colliders();
+    const auto& types = load_spacecraft_catalog();
     ASSERT_EQ(embedded.size(), 112u);
-    for (const CraftModel* m : embedded)
-        EXPECT_EQ(m, nullptr);
+    size_t with = 0;
+    for (size_t i = 0; i < types.size(); ++i) {
+        const bool recipe = std::find(std::begin(kRecipeTypes), std::end(kRecipeTypes), types[i].id) !=
+                            std::end(kRecipeTypes);
+        if (recipe) {
+            EXPECT_EQ(embedded[i], nullptr) << types[i].id;
+            continue;
+        }
+        ASSERT_NE(embedded[i], nullptr) << types[i].id;
+        ++with;
+        EXPECT_EQ(embedded[i]->ship, types[i].id);
+        EXPECT_EQ(embedded[i]->model, "craft-" + types[i].id);
+    }
+    EXPECT_EQ(with, 94u);
+}
+
+// The collider document: 94 models in catalogue order, 164 to 393 boxes each and 22,978 in all,
+// each box inside its model's bounds, the bounds with y from 0 and z across the length; the
+// wasp's bounds as given.
+TEST(SpacecraftCatalog, ColliderDocumentHoldsTheModelsBoxes) {
+    const auto bytes = embedded::craft_colliders();
+    const auto models =
+        parse_craft_colliders(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(models.size(), 94u);
+    EXPECT_EQ(models[0].ship, "wasp");
+    EXPECT_EQ(models[0].min, glm::vec3(-2.1875f, 0.0f, -3.0f));
+    EXPECT_EQ(models[0].max, glm::vec3(2.1875f, 2.375f, 3.0f));
+    size_t total = 0, fewest = SIZE_MAX, most = 0;
+    const auto& types = load_spacecraft_catalog();
+    size_t at = 0;
+    for (const CraftModel& m : models) {
+        total += m.boxes.size();
+        fewest = std::min(fewest, m.boxes.size());
+        most = std::max(most, m.boxes.size());
+        while (at < types.size() && types[at].id != m.ship)
+            ++at;
+        EXPECT_LT(at, types.size()) << m.ship << " out of catalogue order";
+        EXPECT_EQ(m.min.y, 0.0f) << m.ship;
+        EXPECT_EQ(m.min.x, -m.max.x) << m.ship;
+        EXPECT_EQ(m.min.z, -m.max.z) << m.ship;
+        bool ground = false;
+        for (const auto& b : m.boxes) {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_LT(b[size_t(k)], b[size_t(k) + 3]) << m.ship;
+                EXPECT_GE(b[size_t(k)], m.min[k]) << m.ship;
+                EXPECT_LE(b[size_t(k) + 3], m.max[k]) << m.ship;
+            }
+            ground |= b[1] == 0.0f;
+        }
+        // It stands on its belly: some solid box reaches the ground line.
+        EXPECT_TRUE(ground) << m.ship;
+    }
+    EXPECT_EQ(total, 22978u);
+    EXPECT_EQ(fewest, 164u);
+    EXPECT_EQ(most, 393u);
 }
 
 TEST(SpacecraftCatalog, TypedWordsFindATypeByIdNameOrClass) {

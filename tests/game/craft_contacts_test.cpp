@@ -299,6 +299,30 @@ TEST(CraftWarnings, ASpawnedCraftIsToldBySizeWordsAtItsLengthsBoundaries) {
     }
 }
 
+TEST(CraftWarnings, ASpawnedCraftSaysWhetherItCameFromItsModel) {
+    struct HowOnly {
+        HowOnly() {
+            set_translator([](std::string_view key) {
+                return key.starts_with("chat.spacecraft.spawned") ? std::string("[{how}]") : std::string(key);
+            });
+        }
+        ~HowOnly() { set_translator(nullptr); }
+    } how_only;
+    // The wasp, the ferry and the hydra have models; the stinger, sutler and squall are built
+    // from their hull form.
+    const std::pair<uint64_t, std::string_view> cases[] = {{0, "model"},  {24, "model"}, {90, "model"},
+                                                           {10, "voxel"}, {49, "voxel"}, {78, "voxel"}};
+    const world::World w = testing::make_test_world();
+    for (const auto& [kind, how] : cases) {
+        SpacecraftState s;
+        Events events;
+        spawn_craft(s, events, w, {kAreaX + 0.5f, 1200.0f, kAreaZ + 0.5f}, 0.0f, kind);
+        ASSERT_FALSE(events.chat.empty());
+        EXPECT_EQ(events.chat.back(), "[chat.spacecraft.how." + std::string(how) + "]")
+            << load_spacecraft_catalog().at(kind).id;
+    }
+}
+
 TEST(CraftWarnings, TheNearestCraftIsTheEarlierOnATieAndOnlyAWholeOneWhenAsked) {
     const glm::vec3 me{0.0f, 100.0f, 0.0f};
     std::vector<Craft> crafts{new_craft(kWasp, me + glm::vec3(10, 0, 0), kLevel),

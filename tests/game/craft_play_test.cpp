@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <regex>
 
 #include "base/num.h"
@@ -23,6 +24,7 @@
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "game_test_world.h"
+#include "models/animated.h"
 
 namespace mf::game {
 namespace {
@@ -33,6 +35,8 @@ using testing::kAreaY;
 using testing::kAreaZ;
 
 constexpr uint64_t kWasp = 0;
+// A fighter without a model: built from its hull recipe.
+constexpr uint64_t kStinger = 10;
 constexpr uint64_t kCarrier = 90;
 const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 const glm::vec3 kHigh{kAreaX + 0.5f, 1200.0f, kAreaZ + 0.5f};
@@ -153,7 +157,8 @@ TEST(CraftPlay, InsideMeansInAWalkBoxFacesIncluded) {
 }
 
 TEST(CraftPlay, DebrisCountsCapsAndWeightlessness) {
-    const CraftLayout& W = layout_of(kWasp);
+    // A small recipe hull has a few dozen hull boxes, fewer than the cap.
+    const CraftLayout& W = layout_of(kStinger);
     const auto hull = std::count_if(W.parts.begin(), W.parts.end(), [](const LayoutPart& p) {
         return p.kind == PartKind::Hull && p.finish != kFinishGlow;
     });
@@ -165,10 +170,11 @@ TEST(CraftPlay, DebrisCountsCapsAndWeightlessness) {
         size_t pieces;
         float gravity;
     } cases[] = {
-        {kWasp, 0.03f, 100.0f, 6, 18.4f},
-        {kWasp, 1.0f, 100.0f, size_t(hull), 18.4f},
+        {kStinger, 0.03f, 100.0f, 6, 18.4f},
+        {kStinger, 1.0f, 100.0f, size_t(hull), 18.4f},
         {kCarrier, 1.0f, 100.0f, 60, 18.4f},  // hundreds of hull boxes: capped
-        {kWasp, 0.3f, 1000.5f, std::max<size_t>(size_t(std::floor(0.3f * float(hull))), 6), 0.0f},
+        {kWasp, 1.0f, 100.0f, 60, 18.4f},     // a model's 164 boxes: capped too
+        {kStinger, 0.3f, 1000.5f, std::max<size_t>(size_t(std::floor(0.3f * float(hull))), 6), 0.0f},
     };
     for (const Case& k : cases) {
         CraftWreckage w;
@@ -619,11 +625,16 @@ TEST(CraftLoops, OneEntryANameAtItsLoudestAndNoEngineForADerelict) {
     EXPECT_FLOAT_EQ(fire[0].volume, 0.8f);
 }
 
-// The tint of the first plain hull part drawn.
+// The tint of the first plain hull part drawn; for a craft with a model, of its hull bone.
 float hull_shade(const Craft& c) {
     std::vector<models::PosedPart> parts;
     draw_craft(c, c.position + glm::vec3(0, 0, 30), false, parts);
     const CraftLayout& L = layout_of(c.kind);
+    if (L.model) {
+        for (const models::PosedPart& p : parts)
+            if (p.shape != 0 && p.packed_material != kCraftGlowing) return p.tint.g;
+        return -1.0f;
+    }
     for (size_t i = 0; i < L.parts.size(); ++i)
         if (L.parts[i].kind == PartKind::Hull && L.parts[i].finish == kFinishPlain)
             for (const models::PosedPart& p : parts)
@@ -643,13 +654,15 @@ TEST(CraftDrawing, ShadeByStateAndDerelictTint) {
         {CraftFlight::Wreck, true, 0.0f, 0.86f * 0.78f}, {CraftFlight::Burning, false, 4.0f, 0.65f},
         {CraftFlight::Burning, false, 12.0f, 0.3f},
     };
-    for (const Case& k : cases) {
-        Craft c = new_craft(kWasp, kHigh, kLevel);
-        c.state = k.state;
-        c.derelict = k.derelict;
-        c.burn_time = k.burn;
-        EXPECT_NEAR(hull_shade(c), k.shade, 1e-4f) << int(k.state) << " " << k.derelict << " " << k.burn;
-    }
+    for (const uint64_t kind : {kWasp, kStinger})
+        for (const Case& k : cases) {
+            Craft c = new_craft(kind, kHigh, kLevel);
+            c.state = k.state;
+            c.derelict = k.derelict;
+            c.burn_time = k.burn;
+            EXPECT_NEAR(hull_shade(c), k.shade, 1e-4f)
+                << kind << ": " << int(k.state) << " " << k.derelict << " " << k.burn;
+        }
 }
 
 // The last type whose layout has glass panes and lamps (searched on private builds, so the shared
@@ -663,6 +676,81 @@ uint64_t glazed() {
     }
     ADD_FAILURE() << "no glazed type";
     return 0;
+}
+
+// From outside the wasp shows its model's four shaped bones instead of its hull boxes: the legs
+// rise by the gear height times what is stowed and are gone below 0.05 deployed, the nozzle discs
+// glow at the engines' level; from inside the model's own boxes are drawn and no bone.
+TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
+    const CraftLayout& L = layout_of(kWasp);
+    ASSERT_TRUE(L.model);
+    const models::Model* model = nullptr;
+    for (const models::Model& m : models::animated_models())
+        if (m.id == "craft-wasp") model = &m;
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(craft_model_has_gear(*model));
+    std::optional<uint16_t> gear_shape, glow_shape;
+    size_t shaped = 0;
+    for (size_t i = 0; i < model->bones.size(); ++i) {
+        if (!model->bones[i].shape) continue;
+        ++shaped;
+        if (model->bones[i].name == kCraftGearBone) gear_shape = models::bone_shape_id(*model, i);
+        if (model->bones[i].name == kCraftGlowBone) glow_shape = models::bone_shape_id(*model, i);
+    }
+    ASSERT_EQ(shaped, 4u);
+    ASSERT_TRUE(gear_shape && glow_shape);
+    const auto drawn = [](const Craft& c, bool inside) {
+        std::vector<models::PosedPart> parts;
+        draw_craft(c, c.position + glm::vec3(0, 0, 30), inside, parts);
+        return parts;
+    };
+    const auto with_shape = [](const std::vector<models::PosedPart>& parts, uint16_t shape) {
+        return std::find_if(parts.begin(), parts.end(),
+                            [&](const models::PosedPart& p) { return p.shape == shape; });
+    };
+    Craft c = new_craft(kWasp, kHigh, kLevel);
+    c.engine_level = 0.5f;
+    struct Case {
+        float deploy;
+        bool legs;
+        float lift;  // metres above the legs' rest
+    } cases[] = {{1.0f, true, 0.0f}, {0.5f, true, 0.5f}, {0.05f, true, 0.95f}, {0.04f, false, 0.0f}};
+    glm::vec3 rest{0.0f};
+    for (const Case& k : cases) {
+        c.gear_deploy = k.deploy;
+        const auto parts = drawn(c, false);
+        const long models_drawn = std::count_if(parts.begin(), parts.end(),
+                                                [](const models::PosedPart& p) { return p.shape != 0; });
+        EXPECT_EQ(models_drawn, k.legs ? 4 : 3) << k.deploy;
+        const auto legs = with_shape(parts, *gear_shape);
+        ASSERT_EQ(legs != parts.end(), k.legs) << k.deploy;
+        if (k.deploy == 1.0f) rest = glm::vec3(legs->model[3]);
+        if (k.legs) EXPECT_NEAR(legs->model[3].y - rest.y, k.lift * L.gear_height, 1e-4f) << k.deploy;
+        const auto glow = with_shape(parts, *glow_shape);
+        ASSERT_NE(glow, parts.end());
+        EXPECT_EQ(glow->packed_material, kCraftGlowing);
+        EXPECT_NEAR(glow->tint.r, craft_entry(c).glow.r * (0.5f * 1.6f + 0.25f), 1e-5f);
+    }
+    const long hull_boxes = std::count_if(L.parts.begin(), L.parts.end(),
+                                          [](const LayoutPart& p) { return p.kind == PartKind::Hull; });
+    const long gear_boxes = std::count_if(L.parts.begin(), L.parts.end(),
+                                          [](const LayoutPart& p) { return p.kind == PartKind::Gear; });
+    ASSERT_GT(gear_boxes, 0);
+    c.gear_deploy = 1.0f;
+    const auto outside = drawn(c, false);
+    const auto inside = drawn(c, true);
+    EXPECT_TRUE(
+        std::none_of(inside.begin(), inside.end(), [](const models::PosedPart& p) { return p.shape != 0; }));
+    // Seen from 30 m, parts under 0.075 m are left out.
+    const long model_boxes = std::count_if(L.parts.begin(), L.parts.end(), [](const LayoutPart& p) {
+        const glm::vec3 e = p.max - p.min;
+        return (p.finish == kFinishModel || p.kind == PartKind::Gear) && std::max({e.x, e.y, e.z}) >= 0.075f;
+    });
+    // Outside: no hull or gear box beside the four bones (the rest, and a flame a nozzle, at most).
+    EXPECT_LE(long(outside.size()) - 4,
+              long(L.parts.size()) - hull_boxes - gear_boxes + long(L.engines.size()));
+    // Inside: the model's boxes and the gear boxes instead of the bones.
+    EXPECT_GE(long(inside.size()), model_boxes);
 }
 
 TEST(CraftDrawing, SmallPartsFadeWithDistanceGlassHidesInsideAndFlamesNeedARunningEngine) {

@@ -4,6 +4,7 @@
 // model table (plain JSON).
 //   gen_models <output folder> <tree physics document> <flora catalogue> <cave catalogue>
 //              <energy catalogue>
+//   gen_models --craft-colliders <file>   (the craft collider document, kept in assets/catalogues)
 #include <zstd.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "crafts.h"
 #include "modelgen.h"
 
 namespace {
@@ -118,6 +120,18 @@ mf::Result<std::vector<mf::modelgen::EnergyRecord>> energy_records(std::string_v
 }  // namespace
 
 int main(int argc, char** argv) {
+    // gen_models --craft-colliders <file>: writes the craft collider document from the craft models.
+    if (argc == 3 && std::string_view(argv[1]) == "--craft-colliders") {
+        const auto crafts =
+            mf::modelgen::craft_models(mf::modelgen::embedded_spacecraft_catalogue(), 1 << 20);
+        const std::string text = mf::modelgen::craft_colliders_document(crafts.colliders);
+        auto written = mf::base::write_file_atomic(argv[2], mf::base::raw_bytes(text), false);
+        if (!written) {
+            std::fprintf(stderr, "gen_models: %s\n", written.error().chain().c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 6) {
         std::fprintf(stderr,
                      "usage: gen_models <output folder> <tree physics document> <flora catalogue> <cave "

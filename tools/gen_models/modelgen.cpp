@@ -23,6 +23,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/num.h"
+#include "crafts.h"
 #include "embedded/vehicle_shapes.h"
 #include "gun_models.h"
 #include "models/animated.h"
@@ -4172,6 +4173,16 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             used += m.shaped();
         for (const auto& m : trees)
             used += m.shaped();
+        // The spacecraft after every other named model, each filler keeping four shapes.
+        {
+            const int after = 552 - int(models.size()) - craft_model_count - int(trees.size());
+            CraftModels crafts =
+                craft_models(embedded_spacecraft_catalogue(), archive_shape_counts[1] - used - 4 * after);
+            for (Rig& c : crafts.rigs) {
+                used += c.shaped();
+                models.push_back(std::move(c));
+            }
+        }
         // The tree models close the archive, in species order.
         const int fillers = 552 - int(models.size()) - int(trees.size());
         const int left = archive_shape_counts[1] - used;

@@ -5,11 +5,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <optional>
 
 #include "game/records/craft_catalog.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/spacecraft_state.h"
+#include "models/animated.h"
+#include "models/legion_tiles.h"
 
 namespace mf::game {
 namespace {
@@ -33,7 +36,56 @@ void push_box(std::vector<models::PosedPart>& parts, const glm::mat4& frame, glm
     parts.push_back(p);
 }
 
+const models::Model* craft_body_model(const CraftLayout& layout) {
+    if (!layout.model) return nullptr;
+    for (const models::Model& m : models::animated_models())
+        if (m.id == layout.model->model) return &m;
+    return nullptr;
+}
+
+// The craft's model at rest in its layout frame, its legs raised into the hull as the gear
+// retracts and gone once stowed, its nozzle discs glowing with the engines. False when the model
+// cannot be drawn this frame (its tiles not resident).
+bool draw_craft_body(const Craft& c, const CraftLayout& layout, const models::Model& model,
+                     const glm::mat4& frame, glm::vec4 tint, std::vector<models::PosedPart>& parts) {
+    uint32_t material = model.material;
+    if (model.legion) {
+        const models::TileAnswer a = models::legion_tile_slot(model.material);
+        if (!a.resident) return false;
+        material = a.code;
+    }
+    const glm::mat4 root =
+        glm::scale(glm::translate(frame, layout.model_offset), glm::vec3(layout.model_scale));
+    models::Pose pose = models::rest_pose(model);
+    std::optional<size_t> gear, glow;
+    for (size_t i = 0; i < model.bones.size(); ++i) {
+        if (model.bones[i].name == kCraftGearBone) gear = i;
+        if (model.bones[i].name == kCraftGlowBone) glow = i;
+    }
+    if (gear && layout.model_scale > 0.0f)
+        pose.bones[*gear].position.y += layout.gear_height * (1.0f - c.gear_deploy) / layout.model_scale;
+    const std::vector<glm::mat4> world = models::pose_world_matrices(model, pose, root);
+    const glm::vec3 glow_colour = craft_entry(c).glow * (c.engine_level * 1.6f + 0.25f);
+    for (size_t i = 0; i < model.bones.size(); ++i) {
+        const auto id = models::bone_shape_id(model, i);
+        if (!id) continue;
+        if (i == gear && c.gear_deploy < 0.05f) continue;
+        models::PosedPart p;
+        p.model = world[i];
+        p.tint = i == glow ? glm::vec4(glow_colour, 1.0f) : tint;
+        p.packed_material = i == glow ? kCraftGlowing : material;
+        p.shape = *id;
+        parts.push_back(p);
+    }
+    return true;
+}
+
 }  // namespace
+
+bool craft_model_has_gear(const models::Model& model) {
+    return std::any_of(model.bones.begin(), model.bones.end(),
+                       [](const models::Bone& b) { return b.name == kCraftGearBone && b.shape; });
+}
 
 void draw_craft(const Craft& c, glm::vec3 camera, bool inside, std::vector<models::PosedPart>& parts) {
     const CraftLayout& layout = craft_layout(c);
@@ -54,7 +106,19 @@ void draw_craft(const Craft& c, glm::vec3 camera, bool inside, std::vector<model
     const bool dim = c.state == CraftFlight::Burning || c.state == CraftFlight::Wreck || c.derelict;
     const glm::mat4 frame = glm::translate(glm::mat4(1.0f), c.position) * glm::mat4_cast(c.rotation);
     const float distance = glm::length(camera - c.position);
+    // From outside, a craft with a model shows the model instead of its hull boxes (and its legs
+    // instead of the gear boxes when the model has legs); a model that cannot be drawn this frame
+    // leaves the craft out rather than showing its boxes.
+    const models::Model* model = viewer_inside ? nullptr : craft_body_model(layout);
+    bool body = false, legs = false;
+    if (model) {
+        if (!draw_craft_body(c, layout, *model, frame, {b * t + flash, b * t, b * t, 1.0f}, parts)) return;
+        body = true;
+        legs = craft_model_has_gear(*model);
+    }
     for (const LayoutPart& part : layout.parts) {
+        if (body && part.kind == PartKind::Hull) continue;
+        if (legs && part.kind == PartKind::Gear) continue;
         switch (part.kind) {
             case PartKind::Fixture:
                 if (!near) continue;

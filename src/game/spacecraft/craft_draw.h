@@ -1,12 +1,18 @@
 #pragma once
-// The crafts drawn as their layout boxes: hull and fittings shaded by the craft's state, moving
-// doors, ramp steps and gear, engine flames, the re-entry glow, the cabin lamp, and the debris of
-// crafts that broke up.
+// The crafts drawn: from outside a craft with a model shows that model (its legs following the
+// gear, its nozzles glowing with the engines), the others their hull boxes; then the fittings
+// shaded by the craft's state, moving doors, ramp steps and gear, engine flames, the re-entry glow,
+// the cabin lamp, and the debris of crafts that broke up.
 #include <glm/vec3.hpp>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "models/posed_part.h"
+
+namespace mf::models {
+struct Model;
+}
 
 namespace mf::game {
 
@@ -17,6 +23,12 @@ struct SpacecraftState;
 inline constexpr uint32_t kCraftPlain = 0;
 inline constexpr uint32_t kCraftGlowing = 41;
 inline constexpr uint32_t kCraftLamp = 26;
+
+// The craft model's bones the drawing moves: the landing legs and the nozzle discs.
+inline constexpr std::string_view kCraftGearBone = "gear";
+inline constexpr std::string_view kCraftGlowBone = "engine_glow";
+// Whether a craft model carries its own shaped landing legs (which then replace the gear boxes).
+bool craft_model_has_gear(const models::Model& model);
 
 // Appends one craft's parts; `inside` when the viewer sits in its cockpit view.
 void draw_craft(const Craft& craft, glm::vec3 camera, bool inside, std::vector<models::PosedPart>& parts);
