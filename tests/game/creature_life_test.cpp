@@ -162,7 +162,7 @@ TEST(CreatureLife, StaringStatesLookLikeEngagedOnes) {
         c.state = k.state;
         c.engaged = k.engaged;
         const float head_y = 0.85f * species_of(c.kind).height * c.size;
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "state " << int(k.state) << " engaged " << int(k.engaged) << " at " << k.dist);
         for (const float t : {0.4f, 2.9f, 5.0f, 7.7f}) {
             models::Pose p = rest();
@@ -192,7 +192,7 @@ TEST(CreatureLife, HeadTurnsAboutTheVerticalThenTheSideways) {
     };
     const glm::quat clip_aim = glm::angleAxis(0.2f, glm::vec3(0.0f, 0.0f, 1.0f));
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.yaw << " " << k.rise);
+        SCOPED_TRACE(::testing::Message() << k.yaw << " " << k.rise);
         models::Pose p = rest();
         p.bones[0].aim = clip_aim;
         creature_life_pose(c, full_life(), p,
@@ -227,7 +227,7 @@ TEST(CreatureLife, PupilsTakeTheLookBeyondTheHeadsReach) {
         {0.3f, -1.1f, 0.0f, -0.03f},  // −1.056, held at −1
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.yaw << " " << k.pitch);
+        SCOPED_TRACE(::testing::Message() << k.yaw << " " << k.pitch);
         models::Pose p = rest();
         const glm::vec3 look{-6.0f * std::sin(k.yaw), head_y + 6.0f * std::tan(k.pitch),
                              -6.0f * std::cos(k.yaw)};
