@@ -39,7 +39,7 @@ std::optional<LookHit> look_ray_hit(const Player& player, glm::vec3 eye, const w
     const float inverse = 1.0f / glm::length(f);
     const glm::vec3 d = std::isfinite(inverse) && inverse > 0.0f ? f * inverse : glm::vec3(0.0f, 0.0f, -1.0f);
     world::BlockPos previous = cell_at(eye);
-    for (int i = 1; i < kLookSamples; ++i) {
+    for (int i = 1; i <= kLookSamples; ++i) {
         const glm::vec3 p = eye + d * (kLookStep * static_cast<float>(i));
         const world::BlockPos c = cell_at(p);
         if (c == previous) continue;

@@ -1,0 +1,146 @@
+// The look ray the ram and blast commands aim with, and the destruction's parts of the drain: the
+// spin of a rubble drop and the hurt of a crush zone.
+#include "game/commands/blast_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "base/num.h"
+#include "game/core/player.h"
+#include "game/destruction/destruction_state.h"
+#include "game/game_test_world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+
+// The ray samples every 0.1 from the eye, 599 times: its reach is 59.9. It stops in the first
+// solid cell it enters; entering through a face, the normal is that face's, and across an edge
+// or a corner it is the ray's own direction reversed. A view with no direction looks along −z.
+TEST(LookRay, ReachFaceAndEdgeNormals) {
+    world::World w = testing::make_test_world();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        glm::ivec3 wall;  // one solid cell, relative to (kAreaX, kAreaY, kAreaZ)
+        glm::vec3 eye;    // relative too
+        float yaw, pitch;
+        bool hit;
+        glm::vec3 normal;
+    };
+    const float diagonal = 0.70710678f;
+    const Case cases[] = {
+        // Along +x from x + 0.15: the 598th sample lies at 59.95, the 599th at 60.05.
+        {"the last sample enters the wall",
+         {60, 0, 0},
+         {0.15f, 0.5f, 0.5f},
+         base::kHalfPi,
+         0.0f,
+         true,
+         {-1, 0, 0}},
+        {"a wall one cell further", {61, 0, 0}, {0.15f, 0.5f, 0.5f}, base::kHalfPi, 0.0f, false, {}},
+        {"a near wall", {3, 0, 0}, {0.15f, 0.5f, 0.5f}, base::kHalfPi, 0.0f, true, {-1, 0, 0}},
+        {"down onto a floor", {0, -2, 0}, {0.5f, 0.5f, 0.5f}, 0.0f, -base::kHalfPi, true, {0, 1, 0}},
+        // Corner to corner across the cell's diagonal: x and z cross together.
+        {"across an edge",
+         {1, 0, 1},
+         {0.5f, 0.5f, 0.5f},
+         3.0f * base::kPi / 4.0f,
+         0.0f,
+         true,
+         {-diagonal, 0.0f, -diagonal}},
+        {"no direction", {0, 0, -3}, {0.5f, 0.5f, 0.5f}, nan, 0.0f, true, {0, 0, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const glm::ivec3 cell = glm::ivec3(kAreaX, kAreaY, kAreaZ) + k.wall;
+        world::put_block(w, {cell.x, cell.y, cell.z}, world::Block::Stone, 0);
+        Player p;
+        p.yaw = k.yaw;
+        p.pitch = k.pitch;
+        const glm::vec3 eye = glm::vec3(kAreaX, kAreaY, kAreaZ) + k.eye;
+        const std::optional<LookHit> hit = look_ray_hit(p, eye, w);
+        world::put_block(w, {cell.x, cell.y, cell.z}, world::Block::Air, 0);
+        ASSERT_EQ(hit.has_value(), k.hit);
+        if (!k.hit) continue;
+        EXPECT_NEAR(hit->normal.x, k.normal.x, 1e-5f);
+        EXPECT_NEAR(hit->normal.y, k.normal.y, 1e-5f);
+        EXPECT_NEAR(hit->normal.z, k.normal.z, 1e-5f);
+        EXPECT_EQ(glm::ivec3(glm::floor(hit->point)), cell);
+        // The point is a sample of the ray: on its line from the eye, a whole number of steps out.
+        const glm::vec3 along = hit->point - eye;
+        const float steps = glm::length(along) / 0.1f;
+        EXPECT_NEAR(steps, std::round(steps), 1e-2f);
+        if (std::isnan(k.yaw)) {
+            EXPECT_EQ(hit->point.x, eye.x);
+            EXPECT_EQ(hit->point.y, eye.y);
+        }
+    }
+}
+
+// A rubble drop's loose block spins from the heading (3.3 z + 7.1 x) modulo 2π, made non-negative.
+TEST(RubbleDrops, SpinFromWhereTheyFell) {
+    struct Case {
+        glm::vec3 at;
+        float heading;
+    };
+    for (const Case& k :
+         {Case{{0.0f, 5.0f, 0.0f}, 0.0f}, Case{{0.0f, 0.0f, 1.0f}, 3.3f},
+          Case{{1.0f, 0.0f, 0.0f}, 7.1f - base::kTwoPi}, Case{{-1.0f, 0.0f, 0.0f}, 2.0f * base::kTwoPi - 7.1f},
+          Case{{0.0f, 0.0f, -1.0f}, base::kTwoPi - 3.3f}}) {
+        SCOPED_TRACE(::testing::Message() << k.at.x << " " << k.at.z);
+        EXPECT_NEAR(rubble_drop_spin(k.at), k.heading, 1e-5f);
+    }
+}
+
+// A crush zone hurts only a living player in Normal mode whose chest (0.9 over the feet) is no
+// lower than 0.5 under the zone's centre and closer than its radius + 0.6: energy / 60,000, held
+// to 0.1..1.
+TEST(CrushZones, HurtTheChestTheyReach) {
+    struct Case {
+        const char* what;
+        GameMode mode;
+        float health;
+        glm::vec3 feet;  // the zone at (0, 11.4, 0), radius 2
+        float energy;
+        std::optional<float> hurt;
+    };
+    const Case cases[] = {
+        {"half the energy", GameMode::Normal, 1.0f, {0.0f, 10.0f, 0.0f}, 30000.0f, 0.5f},
+        {"a weak zone", GameMode::Normal, 1.0f, {0.0f, 10.0f, 0.0f}, 3000.0f, 0.1f},
+        {"a strong zone", GameMode::Normal, 1.0f, {0.0f, 10.0f, 0.0f}, 120000.0f, 1.0f},
+        {"a Dreamer", GameMode::Dreamer, 1.0f, {0.0f, 10.0f, 0.0f}, 30000.0f, std::nullopt},
+        {"the dead", GameMode::Normal, 0.0f, {0.0f, 10.0f, 0.0f}, 30000.0f, std::nullopt},
+        {"the chest just under the zone's reach",
+         GameMode::Normal,
+         1.0f,
+         {0.0f, 9.99f, 0.0f},
+         30000.0f,
+         std::nullopt},
+        {"just within radius + 0.6", GameMode::Normal, 1.0f, {2.59f, 10.5f, 0.0f}, 30000.0f, 0.5f},
+        {"just beyond it", GameMode::Normal, 1.0f, {2.61f, 10.5f, 0.0f}, 30000.0f, std::nullopt},
+    };
+    CrushZone zone;
+    zone.centre = {0.0f, 11.4f, 0.0f};
+    zone.radius = 2.0f;
+    // The chest at 10.9 lies exactly 0.5 under the centre: it is reached.
+    ASSERT_EQ(10.0f + 0.9f, zone.centre.y - 0.5f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        zone.energy = k.energy;
+        Player p;
+        p.mode = k.mode;
+        p.health = k.health;
+        p.position = k.feet;
+        const std::optional<float> hurt = crush_damage(zone, p);
+        ASSERT_EQ(hurt.has_value(), k.hurt.has_value());
+        if (k.hurt) EXPECT_FLOAT_EQ(*hurt, *k.hurt);
+    }
+}
+
+}  // namespace
+}  // namespace mf::game
