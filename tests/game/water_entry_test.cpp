@@ -70,24 +70,28 @@ TEST_F(WaterEntry, EnteringPlaysASplashByItsStrength) {
         const char* what;
         float timer;
         float fall;  // downward speed, m/s
+        float run;   // horizontal speed, m/s
         bool sound;
         float volume;
         size_t droplets;
     };
-    // E = 0.22 · 2 + 0.25 = 0.69: 12 + 6 droplets; a fall of 10 m/s caps E at 2.35: 12 + 21.
-    for (const Case& c : {Case{"a gentle step in", 2.0f, 2.0f, true, 0.31f * 0.69f + 0.31f, 18},
-                          Case{"a fast fall", 2.0f, 10.0f, true, 1.0f, 33},
-                          Case{"just after a splash", 0.12f, 10.0f, false, 0.0f, 0},
-                          Case{"just past the wait", 0.13f, 10.0f, true, 1.0f, 33}}) {
+    // E = 0.22 · 2 + 0.25 = 0.69: 12 + 6 droplets; walking in at 5 m/s, E = 0.45 + 0.25; a fall
+    // of 10 m/s caps E at 2.35: 12 + 21.
+    for (const Case& c : {Case{"a gentle step in", 2.0f, 2.0f, 0.0f, true, 0.31f * 0.69f + 0.31f, 18},
+                          Case{"walking in", 2.0f, 0.0f, 5.0f, true, 0.31f * 0.7f + 0.31f, 18},
+                          Case{"a fast fall", 2.0f, 10.0f, 0.0f, true, 1.0f, 33},
+                          Case{"just after a splash", 0.12f, 10.0f, 0.0f, false, 0.0f, 0},
+                          Case{"just past the wait", 0.13f, 10.0f, 0.0f, true, 1.0f, 33}}) {
         WaterEffects fx = rested();
         fx.event_timer = c.timer;
         fx.wade_distance = 0.3f;
-        const glm::vec3 move{0.0f, -c.fall / 60.0f, 0.0f};
+        const glm::vec3 move{c.run / 60.0f, -c.fall / 60.0f, 0.0f};
         const auto cue = update_water_entry(fx, *world_, wet_feet(), false, move, 0.0f, 0.0f);
         ASSERT_EQ(cue.has_value(), c.sound) << c.what;
         EXPECT_EQ(fx.particles.size(), c.droplets) << c.what;
         EXPECT_EQ(fx.event_timer, 0.0f) << c.what;
-        EXPECT_EQ(fx.wade_distance, 0.0f) << c.what;
+        // The wade starts over from this step's own walk.
+        EXPECT_NEAR(fx.wade_distance, c.run / 60.0f, 1e-6f) << c.what;
         if (!cue) continue;
         EXPECT_EQ(std::string_view(cue->name), "water_enter") << c.what;
         EXPECT_NEAR(cue->volume, c.volume, 1e-5f) << c.what;
@@ -236,6 +240,14 @@ TEST_F(WaterEntry, WadingThrowsRipplesFromAlternateFeet) {
         EXPECT_GE(p.size, 0.036f - 0.009f - 1e-6f);
         EXPECT_LE(p.size, 0.036f + 0.009f + 1e-6f);
     }
+    // Under water the feet throw no ripples.
+    WaterEffects under = rested();
+    under.was_in_water = true;
+    under.was_submerged = true;
+    under.wade_distance = 0.57f;
+    update_water_entry(under, *world_, wet_feet(), true, step, 0.0f, 0.0f);
+    EXPECT_EQ(under.step_count, 0u);
+    EXPECT_TRUE(under.particles.empty());
     // Below the stride nothing happens; past it the left foot follows.
     update_water_entry(fx, *world_, wet_feet(), false, {0.5f, 0.0f, 0.0f}, 0.0f, 0.0f);
     EXPECT_EQ(fx.particles.size(), 4u);
@@ -270,8 +282,8 @@ TEST_F(WaterEntry, DripsStartInTheZonesTheSoakReached) {
         float soak;
         std::set<int> zones;
     };
-    for (const Case& c : {Case{0.3f, {4}}, Case{0.65f, {3, 4}}, Case{0.9f, {2, 3, 4}},
-                          Case{1.2f, {1, 2, 3, 4}}, Case{1.5f, {0, 1, 2, 3, 4}}}) {
+    for (const Case& c : {Case{0.3f, {4}}, Case{0.59f, {4}}, Case{0.6f, {3, 4}}, Case{0.65f, {3, 4}},
+                          Case{0.9f, {2, 3, 4}}, Case{1.2f, {1, 2, 3, 4}}, Case{1.5f, {0, 1, 2, 3, 4}}}) {
         WaterEffects fx;
         fx.soak_depth = c.soak;
         std::set<int> seen;
