@@ -410,7 +410,8 @@ TEST(PoseWeights, EachLayerRisesTowardItsTargetAtItsOwnRate) {
     };
     for (const Case& c :
          {Case{"a hard fall", 0, 1.0f, 0.15351826f}, Case{"riding", 1, 1.0f, 0.22119921f},
-          Case{"a camera turn", 2, 1.0f, 0.28346872f}, Case{"hurt below 0.3", 3, 0.57f, 0.35165566f}}) {
+          Case{"a camera turn", 2, 1.0f, 0.28346872f}, Case{"hurt below 0.3", 3, 0.57f, 0.35165566f},
+          Case{"a fresh hurt", 3, 1.0f, 0.35165566f}}) {
         AvatarState a;
         PoseInputs in = calm_pose();
         if (c.layer == 0) {
@@ -419,7 +420,8 @@ TEST(PoseWeights, EachLayerRisesTowardItsTargetAtItsOwnRate) {
         }
         if (c.layer == 1) in.on_foot = false;
         if (c.layer == 2) a.body_layer_timers[0] = 1.75f;
-        if (c.layer == 3) in.health = 0.29f;
+        if (c.layer == 3 && c.target < 1.0f) in.health = 0.29f;
+        if (c.layer == 3 && c.target == 1.0f) a.body_layer_timers[1] = 1.0f;
         update_pose_weights(a, in);
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(a.body_layer_weights[i], i == c.layer ? c.target * c.rate : 0.0f, 1e-6f)
