@@ -1,6 +1,7 @@
 // The avatar's glue: the hit that meets the shield in hand and a rowed boat, the fall and the
 // respawn that also reset the hands, the aim and the rides, and the player stage's steps that
 // read the hands, the items and the rides around the avatar's own.
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -144,14 +145,12 @@ bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
     if (game.avatar.quicksand.state == 2) player_locomotion_step(game, world, input);
     // 8-10. Stuck or escaping, then the prickly plants.
     quicksand_and_plants(game.player, game.avatar, game.events, world, input, body_harm(game, world));
-    // 11. The body's water cues.
+    // 11. The body's water: splashes, ripples, drips and at most one sound.
     if (const auto cue =
-            player_water_cues(game.effects.splash, world, game.player.position, game.player.head_under,
-                              game.player.position - before, game.player.body_yaw, game.avatar.gait_phase)) {
-        push_sound_at(game.events, cue->name, cue->position, cue->volume, 1.0f);
-        // Out of the water the body is wet: drops run down it and fall.
-        if (std::string_view(cue->name) == "water_exit") shed_water_drops(game.effects, game.player.position);
-    }
+            update_water_entry(game.effects.water, world, game.player.position, game.player.head_under != 0,
+                               game.player.position - before, game.player.body_yaw, game.avatar.gait_phase))
+        push_sound_at(game.events, cue->name, cue->position, std::isfinite(cue->volume) ? cue->volume : 0.0f,
+                      1.0f);
     // 12. Death check.
     if (game.player.health == 0.0f) {
         game.aim = AimRecord{};

@@ -110,7 +110,7 @@ void step_hostile_creatures(Game& game, const world::World& world) {
     const bool muted = game.avatar.growl_muted != 0;
     game.avatar.growl_muted = 0;
     advance_hunting_beasts(game.creatures, game.events, world, game.player, game.clock, target, body_height,
-                           muted, kind_name_from_table, [&](HostileCreature& c, float strength) {
+                           muted, step_sound_name, [&](HostileCreature& c, float strength) {
                                if (!(game.avatar.hurt_cooldown > 0.0f) && game.player.health != 0.0f)
                                    beast_bites_player(c, game.player, game.events, game.effects, game.clock,
                                                       player_defence(game), strength);
@@ -149,7 +149,7 @@ void tick_creatures(Game& game, const world::World& world) {
     const glm::vec3 V = av.quicksand.state != 2 ? av.quicksand.anchor : game.player.position;
     const CreatureTick did =
         step_creatures(cs, game.events, world, game.player, on_foot(game), game.clock, game.clock_minutes, V,
-                       held_item(game.items, game.player.mode), kind_name_from_table);
+                       held_item(game.items, game.player.mode), step_sound_name);
     for (const auto& [arrow, at] : did.arrived)
         arrow_hits_player(game, arrow, at);
     resolve_blows(game, did.blows);

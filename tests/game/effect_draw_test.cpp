@@ -326,36 +326,38 @@ TEST(WaterDrops, ClingRunDownLetGoAndLand) {
     world::World w = make_test_world();
     // Near the origin, where floats resolve the small offsets finely; no block is looked at.
     const glm::vec3 feet(0.5f, 10.0f, 0.5f);
-    WaterDrop d;
-    d.spot = 1;
+    WaterParticle d;
+    d.zone = 1;
     d.side = -1.0f;
-    d.top = 2.0f;
-    d.release = 1.0f;
-    d.life = 2.0f;
-    // Facing along -z (yaw 0), spot 1 sits to the left at 0.252 + 0.21 t, height 1.16 - t, standing
-    // still (no wobble).
+    d.start_height = 2.0f;
+    d.slide_speed = 0.3f;
+    d.lifetime = 2.0f;
+    // Facing along -z (yaw 0), zone 1 sits to the left at 0.252 + 0.21 t, height 1.16 - t, standing
+    // still (no sway), sliding at its own speed.
     ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, glm::vec3(0.0f), w, d));
-    const float t = (1.65f / 60.0f + 0.13f) / 60.0f;
+    const float t = 0.3f / 60.0f;
     EXPECT_NEAR(d.slide, t, 1e-7f);
     EXPECT_NEAR(d.position.x - feet.x, -(0.21f * t + 0.252f), 1e-5f);
     EXPECT_NEAR(d.position.y - feet.y, 1.16f - t, 1e-5f);
     EXPECT_NEAR(d.position.z - feet.z, -0.055f, 1e-5f);
-    // Turned a quarter: the offset turns with the body; walking adds the wobble along the facing.
-    WaterDrop turned = d;
+    // Turned a quarter: the offset turns with the body; walking adds the sway along the facing and
+    // runs the drip down faster.
+    WaterParticle turned = d;
     turned.age = 0.0f;
     turned.slide = 0.0f;
     ASSERT_TRUE(step_water_drop(feet, base::kHalfPi, 0.25f, 1.0f, glm::vec3(0.0f), w, turned));
+    EXPECT_GT(turned.slide, t);
     EXPECT_NEAR(turned.position.x - feet.x, -(0.03f * -1.0f - 0.055f), 1e-4f);
-    EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * t + 0.252f), 1e-4f);
-    // Reaching the release it keeps this tick's place and flies with its share of the body's speed.
-    d.slide = 0.999f;
+    EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * turned.slide + 0.252f), 1e-4f);
+    // Reaching the feet it lets go and flies with its share of the body's speed.
+    d.slide = 1.159f;
     const glm::vec3 velocity(2.0f, 1.0f, 0.0f);
     ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, velocity, w, d));
-    EXPECT_EQ(d.state, 0u);
-    EXPECT_NEAR(d.position.y - feet.y, 1.16f - d.slide, 1e-5f);
+    EXPECT_EQ(d.kind, 0u);
+    EXPECT_NEAR(d.position.y, feet.y, 1e-5f);
     EXPECT_NEAR(d.velocity.x, 0.88f, 1e-6f);
     EXPECT_NEAR(d.velocity.y, 0.44f - (9.81f * 0.24f * d.age + 0.18f), 1e-5f);
-    // It dies on the tick its age reaches its life, wherever it is.
+    // It dies on the tick its age reaches its lifetime, wherever it is.
     d.age = 2.0f - 0.5f / 60.0f;
     EXPECT_FALSE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, velocity, w, d));
 }
@@ -373,42 +375,43 @@ TEST(WaterDrops, AFlyingDropLandsInWaterOrOnASolidBlock) {
     for (const Case& c :
          {Case{"falls into water", 0.5f, -3.0f, false}, Case{"rises into water", 0.5f, 3.0f, true},
           Case{"falls onto stone", 2.5f, -3.0f, false}, Case{"falls through air", 4.5f, -3.0f, true}}) {
-        WaterDrop d;
-        d.state = 0;
-        d.life = 5.0f;
+        WaterParticle d;
+        d.kind = 0;
+        d.lifetime = 5.0f;
         const float above = c.vy < 0.0f ? 1.02f : -0.02f;
         d.position = {kAreaX + c.x, kAreaY + above, kAreaZ + 0.5f};
         d.velocity = {0.0f, c.vy, 0.0f};
         EXPECT_EQ(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, d), c.stays) << c.what;
     }
     // Inside one cell no block is looked at: a drop already in stone keeps falling within it.
-    WaterDrop inside;
-    inside.state = 0;
-    inside.life = 5.0f;
+    WaterParticle inside;
+    inside.kind = 0;
+    inside.lifetime = 5.0f;
     inside.position = {kAreaX + 2.5f, kAreaY + 0.8f, kAreaZ + 0.5f};
     EXPECT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, inside));
     EXPECT_FLOAT_EQ(inside.spin, 0.045f);
 }
 
-TEST(WaterDrops, LeavingTheWaterShedsDropsThatTheTickRunsDownAndDraws) {
-    EffectsState fx;
-    shed_water_drops(fx, glm::vec3(0.0f));
-    ASSERT_FALSE(fx.water_drops.empty());
+TEST(WaterDrops, DripsThatTheTickRunsDownAndDraws) {
+    WaterEffects fx;
+    for (uint64_t i = 0; i < 5; ++i)
+        spawn_drip(fx, glm::vec3(0.0f), 0.0f, 0.0f, 0.0f, i);
+    ASSERT_EQ(fx.particles.size(), 5u);
     std::vector<models::PosedPart> parts;
-    water_drop_instances(fx.water_drops, parts);
-    ASSERT_EQ(parts.size(), fx.water_drops.size());
-    // A fresh clinging drop swells in from 65 % of its size.
-    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.65f * fx.water_drops[0].size, 1e-6f);
+    water_drop_instances(fx.particles, parts);
+    ASSERT_EQ(parts.size(), fx.particles.size());
+    // A fresh drip swells in from 65 % of its size.
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.65f * fx.particles[0].size, 1e-6f);
     EXPECT_EQ(parts[0].packed_material, 63u);
-    WaterDrop ending = fx.water_drops[0];
-    ending.state = 0;
-    ending.age = ending.life - 1.0f / 14.0f;  // half of its last seventh of a second left
+    WaterParticle ending = fx.particles[0];
+    ending.kind = 0;
+    ending.age = ending.lifetime - 1.0f / 14.0f;  // half of its last seventh of a second left
     parts.clear();
-    water_drop_instances(std::span<const WaterDrop>(&ending, 1), parts);
+    water_drop_instances(std::span<const WaterParticle>(&ending, 1), parts);
     EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.5f * ending.size, 1e-5f);
     for (int i = 0; i < 200; ++i)
-        shed_water_drops(fx, glm::vec3(0.0f));
-    EXPECT_EQ(fx.water_drops.size(), 96u);
+        spawn_drip(fx, glm::vec3(0.0f), 0.0f, 0.0f, 0.0f, 0);
+    EXPECT_EQ(fx.particles.size(), 80u);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(LocomotionEdges, LandingSoundsAtTheClampsAndTheHardLine) {
         {-9.01f, "land_hard", 0.81686f, 0.93714f, 0.39477f},
         {-11.0f, "land_hard", 0.92f, 0.91f, 0.44f},  // t = 1
     };
-    const char* ground = kind_name_from_table(world::Block::Stone);
+    const char* ground = step_sound_name(world::Block::Stone);
     for (const Case& c : cases) {
         Game g = edge_game(fresh, {kEdgeX, kEdgeY + 0.05f, kEdgeZ});
         g.player.grounded = 0;
@@ -143,7 +143,7 @@ TEST_F(LocomotionEdges, FootstepsOfASteadyWalkAndCrouch) {
         float ahead, volume, pitch;
     };
     const Case cases[] = {{false, 0.453f, 0.6653f, 1.025f}, {true, 0.163f, 0.23f, 1.0f}};
-    const char* ground = kind_name_from_table(world::Block::Stone);
+    const char* ground = step_sound_name(world::Block::Stone);
     for (const Case& c : cases) {
         Game g = edge_game(fresh, {kEdgeX, kEdgeY, kEdgeZ + 25.0f});
         edge_move(g, w, edge_keys(0, 1, false, c.crouch), 150);  // settle the speed and blends
@@ -305,11 +305,13 @@ TEST_F(LocomotionEdges, BackwardFootFallsOfAFastOrCrouchedBody) {
         float phase;
         bool sounds;
         float volume;
+        float step;  // the phase's fall in the tick: the distance over the gait's stride
     };
-    const Case cases[] = {{true, 0.0f, 0.41735f, true, 0.23f},      {true, 0.0f, 0.41135f, false, 0},
-                          {true, 10.0f, 0.363f, true, 0.23f},       {true, 10.0f, 0.357f, false, 0},
-                          {false, 7.1286f, 0.3804f, true, 0.7576f}, {false, 7.1286f, 0.3764f, false, 0}};
-    const char* ground = kind_name_from_table(world::Block::Stone);
+    const Case cases[] = {
+        {true, 0.0f, 0.41735f, true, 0.23f, 0.00555f},       {true, 0.0f, 0.41135f, false, 0, 0.00555f},
+        {true, 10.0f, 0.362f, true, 0.23f, 0.002756f},       {true, 10.0f, 0.357f, false, 0, 0.002756f},
+        {false, 7.1286f, 0.3804f, true, 0.7576f, 0.002048f}, {false, 7.1286f, 0.3764f, false, 0, 0.002048f}};
+    const char* ground = step_sound_name(world::Block::Stone);
     for (const Case& c : cases) {
         Game g = edge_game(*fresh_, {kEdgeX, kEdgeY, kEdgeZ});
         g.player.grounded = 1;
@@ -321,8 +323,7 @@ TEST_F(LocomotionEdges, BackwardFootFallsOfAFastOrCrouchedBody) {
         edge_move(g, w, edge_keys(0, -1, false, c.crouch));
         const SoundCue* cue = edge_cue(g, ground);
         ASSERT_EQ(cue != nullptr, c.sounds) << c.walk_speed << " " << c.phase;
-        EXPECT_NEAR(g.avatar.gait_phase, c.phase - (c.crouch ? 0.0052f : 0.0046f), 2e-4f)
-            << c.walk_speed << " " << c.phase;
+        EXPECT_NEAR(g.avatar.gait_phase, c.phase - c.step, 2e-5f) << c.walk_speed << " " << c.phase;
         if (!cue) continue;
         EXPECT_EQ(g.avatar.step_side, -1.0f);
         EXPECT_NEAR(cue->volume, c.volume, 1e-3f);

@@ -2,6 +2,7 @@
 #include "game/avatar/avatar.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -189,24 +190,152 @@ void respawn_cues(const Player& player, Events& events) {
     push_chat_line(events, translate_key("chat.respawn"));
 }
 
-const char* kind_name_from_table(world::Block block) {
-    switch (block) {
-        case world::Block::Sand:
-        case world::Block::Gravel:
-            return "step_sand";
-        case world::Block::Planks:
-        case world::Block::Timber:
-            return "step_wood";
-        case world::Block::Grass:
-        case world::Block::Dirt:
-        case world::Block::Moss:
-            return "step_grass";
-        case world::Block::Water:
-            return "step_water";
-        default:
-            return "step_stone";
-    }
+namespace {
+
+// The footstep sound of every block kind, in the enum's order.
+constexpr std::array<const char*, world::kBlockCount> kStepSounds{
+    "step_earth",       // Air
+    "step_grass",       // Grass
+    "step_earth",       // Dirt
+    "step_stone",       // Stone
+    "step_sand",        // Sand
+    "step_log",         // Log
+    "step_leaves",      // Leaves
+    "step_brick",       // Brick
+    "step_wood",        // Planks
+    "step_plaster",     // Plaster
+    "step_tiles",       // Tiles
+    "step_darkstone",   // DarkStone
+    "step_glass",       // Glass
+    "step_moss",        // Moss
+    "step_goldleaves",  // GoldLeaves
+    "step_timber",      // Timber
+    "step_birch",       // Birch
+    "step_gravel",      // Gravel
+    "step_water",       // Water
+    "step_lantern",     // Lantern
+    "step_ore",         // Ore
+    "step_slate",       // Slate
+    "step_metal",       // Copper
+    "step_crimson",     // Crimson
+    "step_limestone",   // Limestone
+    "step_ladder",      // Ladder
+    "step_shutter",     // Shutter
+    "step_iron",        // HangingIron
+    "step_rug",         // Rug
+    "step_snow",        // Snow
+    "step_basalt",      // Basalt
+    "step_granite",     // Granite
+    "step_sandstone",   // Sandstone
+    "step_clay",        // Clay
+    "step_coalore",     // CoalOre
+    "step_ironore",     // IronOre
+    "step_salt",        // Salt
+    "step_driftwood",   // Driftwood
+    "step_coralstone",  // CoralStone
+    "step_marble",      // Marble
+    "step_wicker",      // Wicker
+    "step_log",         // Branch
+    "step_log",         // BirchBranch
+    "step_log",         // Root
+    "step_leaves",      // Twig
+    "step_goldleaves",  // GoldTwig
+    "step_stone",       // Andesite
+    "step_stone",       // Tuff
+    "step_darkstone",   // Deepslate
+    "step_marble",      // Calcite
+    "step_sandstone",   // RedSandstone
+    "step_sand",        // RedSand
+    "step_terracotta",  // Terracotta
+    "step_terracotta",  // OrangeTerracotta
+    "step_terracotta",  // PaleTerracotta
+    "step_stone",       // MossyStone
+    "step_mud",         // Mud
+    "step_ice",         // PackedIce
+    "step_gravel",      // CoarseDirt
+    "step_podzol",      // Podzol
+    "step_stone",       // Dripstone
+    "step_terracotta",  // YellowTerracotta
+    "step_stone",       // Furnace
+    "step_ironore",     // DeepslateOre
+    "step_coalore",     // DeepslateCoalOre
+    "step_ironore",     // DeepslateIronOre
+    "step_wood",        // Workbench
+    "step_earth",       // Farmland
+    "step_grass",       // WheatSprout
+    "step_grass",       // WheatGreen
+    "step_grass",       // WheatRipe
+    "step_mud",         // Quicksand
+    "step_ironore",     // DiamondOre
+    "step_ironore",     // DeepslateDiamondOre
+    "step_darkstone",   // Rimstone
+    "step_wood",        // Torch
+    "step_stone",       // Lava
+    "step_darkstone",   // Obsidian
+    "step_stone",       // Hellstone
+    "step_darkstone",   // Blackstone
+    "step_basalt",      // BasaltColumn
+    "step_stone",       // Magma
+    "step_sand",        // Ash
+    "step_glass",       // GlowCrystal
+    "step_wood",        // FungusStem
+    "step_moss",        // FungusCap
+    "step_marble",      // Bone
+    "step_marble",      // AscensionCore
+    "step_sand",        // Regolith
+    "step_basalt",      // MareBasalt
+    "step_stone",       // Anorthosite
+    "step_stone",       // MoonRock
+    "step_glass",       // MoonIce
+    "step_moss",        // VerdantTurf
+    "step_gravel",      // VerdantLoam
+    "step_stone",       // Verdstone
+    "step_glass",       // Glowbulb
+    "step_moss",        // Frond
+    "step_moss",        // Mycelium
+    "step_gravel",      // Sporeloam
+    "step_stone",       // Shalerock
+    "step_moss",        // Glowcap
+    "step_wood",        // Mushstem
+    "step_sand",        // Frost
+    "step_glass",       // Glacite
+    "step_stone",       // Frostrock
+    "step_glass",       // RimeCrystal
+    "step_gravel",      // Permafrost
+    "step_sand",        // RustSand
+    "step_stone",       // RustRock
+    "step_stone",       // OchreClay
+    "step_ironore",     // Hematite
+    "step_glass",       // DryIce
+    "step_sand",        // Cinder
+    "step_stone",       // Sulphur
+    "step_basalt",      // Scoria
+    "step_ironore",     // Brimstone
+    "step_stone",       // Pumice
+    "step_basalt",      // Chondrite
+    "step_ironore",     // NickelIron
+    "step_ironore",     // Olivine
+    "step_glass",       // StarCrystal
+    "step_glass",       // CometIce
+    "step_sand",        // SoulSand
+    "step_stone",       // EmberOre
+    "step_stone",       // HellBrimstone
+    "step_moss",        // Nylium
+    "step_darkstone",   // HellBedrock
+    "step_stone",       // MagmaBrick
+    "step_darkstone",   // WeepingObsidian
+    "step_wood",        // CharredLog
+    "step_wood",        // CharredPlanks
+    "step_gravel",      // ScorchedEarth
+};
+
+}  // namespace
+
+const char* step_sound_name(world::Block block) {
+    const size_t i = world::block_id(block);
+    return i < kStepSounds.size() ? kStepSounds[i] : "step_stone";
 }
+
 models::ArmsState body_arms_state(const Player& player, const AvatarState& avatar,
                                   const std::optional<models::SwingState>& swing, float guard_weight,
                                   Slot item) {

@@ -46,8 +46,8 @@ void respawn_body(Player& player, AvatarState& avatar, const world::World& world
 void respawn_cues(const Player& player, Events& events);
 // Stamina gained per second at a horizontal speed.
 float stamina_regen_rate(float speed, bool guarding);
-// The name of the step sound of a block.
-const char* kind_name_from_table(world::Block block);
+// The footstep sound of a block kind (every kind has its own row).
+const char* step_sound_name(world::Block block);
 // The state of the player's arms with this item shown in hand: the hands' swing and guard, then
 // the body's finish, climb, fall, swimming, gliding and hanging.
 models::ArmsState body_arms_state(const Player& player, const AvatarState& avatar,

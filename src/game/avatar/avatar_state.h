@@ -104,7 +104,8 @@ struct AvatarState {
     GrappleLine grapple;
     uint8_t weightless = 0;
     std::array<float, 4> space_lean{};  // two lean angles, then their rates
-    std::vector<MovingDeck> decks;      // stand-in for the ships' decks
+    // The moving frames to walk in, as the ships, rockets and crafts publish them each tick.
+    std::vector<MovingDeck> decks;
     std::optional<uint32_t> deck_aboard;
     uint8_t on_deck = 0;
     float flight_weight = 0.0f;
@@ -116,8 +117,13 @@ struct AvatarState {
     float swim_stroke = 0.0f;
     float land_timer = 0.0f;
     float reach_room = 1.0f;
+    // The blend weights of the body's four pose layers (landing, riding, camera turn, hurt), the
+    // camera turn's and the hurt layer's timers, the landing pose's timer and whether the body was
+    // in water at the last update.
     std::array<float, 4> body_layer_weights{};
     std::array<float, 2> body_layer_timers{};
+    float pose_land_timer = 0.0f;
+    uint8_t pose_was_in_water = 0;
     float breath = 10.0f;
     float air_supply = 1.0f;
     float hurt_cooldown = 0.0f;

@@ -261,8 +261,8 @@ void advance_climb(Mover& mv, const world::World& world) {
     mv.player.grounded = 1;
     mv.avatar.land_timer = 0.09f;
     mv.avatar.step_time = mv.clock + 0.17f;
-    push_sound_at(mv.events, kind_name_from_table(ground_block_under(world, done.end, done.end)), done.end,
-                  0.56f, 0.94f);
+    push_sound_at(mv.events, step_sound_name(ground_block_under(world, done.end, done.end)), done.end, 0.56f,
+                  0.94f);
     const float len = glm::length(d);
     if (len > 0.0f) {
         const glm::vec2 v = d / len * (4.3f * 0.75f);

@@ -10,21 +10,26 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/body_harm.h"
+#include "game/avatar/condition.h"
 #include "game/avatar/decks.h"
+#include "game/avatar/gait.h"
 #include "game/avatar/locomotion_parts.h"
 #include "game/avatar/travel.h"
 #include "game/core/body_box.h"
 #include "game/core/events.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
+#include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "game/records/effects_state.h"
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
+#include "sky/orbit_band.h"
 #include "world/core/terrain_hash.h"
 #include "world/stream/floor.h"
 #include "world/stream/flora_feed.h"
 #include "world/stream/world.h"
+#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {
@@ -71,43 +76,39 @@ glm::vec3 loco_look_direction(const Mover& mv) {
             -std::cos(mv.player.yaw) * std::cos(mv.player.pitch)};
 }
 
-// Stand-ins of the world and object services the movement reads, until their owners build them.
-glm::vec3 loco_fluid_push_at(const world::World&, glm::vec3) {
-    return glm::vec3(0.0f);
-}
-glm::vec3 water_drift_at(const world::World&, glm::vec3) {
-    return glm::vec3(0.0f);
+// The water's drift (swimming) or the push of flowing liquid (wading) on the body, as a velocity.
+glm::vec3 liquid_carry_at(const world::World& world, glm::vec3 feet, bool in_water) {
+    const glm::vec2 c =
+        in_water ? water_drift_at(world, feet + glm::vec3(0.0f, 0.58f, 0.0f)) : fluid_push_at(world, feet);
+    return {c.x, 0.0f, c.y};
 }
 float flora_prop_blocks_move(const world::World& world, glm::vec3 lo, glm::vec3 hi) {
     return world::flora_slowdown(world::flora_feed_of(world), {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z});
 }
-std::optional<glm::vec3> sky_site_push_out(glm::vec3) {
-    return std::nullopt;
+// The rock of the orbit band under the feet; a jump on a small rock stays within 8 of its top.
+std::optional<DomeSurface> asteroid_under(glm::vec3 p) {
+    constexpr float kDomeReach = 8.0f;
+    std::vector<sky::OrbitRock> near;
+    sky::near_orbit_band(p, kDomeReach, near);
+    return dome_surface_under(near, p, kDomeReach);
 }
-struct Asteroid {
-    glm::vec3 centre{0.0f};
-    float radius = 0.0f;
-    float top = 0.0f;
-};
-std::optional<Asteroid> asteroid_under(glm::vec3) {
-    return std::nullopt;
+bool standing_in_fire(const world::World& world, glm::vec3 p) {
+    return world::cell_is_burning(world, {loco_cell(p.x), loco_cell(p.y), loco_cell(p.z)});
 }
-bool cell_is_burning(const world::World&, glm::vec3) {
-    return false;
-}
-// Without coast chill data the cold only wears off.
-float cold_exposure_step(Mover& mv, const world::World&, glm::vec3, bool, float dt) {
-    mv.avatar.chill = std::max(0.0f, mv.avatar.chill - 0.11f * dt);
-    return 0.0f;
+// The cold water's step; a shiver is heard at the body, louder the colder it is.
+float cold_exposure_step(Mover& mv, const world::World& world, glm::vec3 feet, bool exposed) {
+    const ColdStep step =
+        update_cold_exposure({mv.avatar.chill, mv.avatar.shiver_timer}, world, feet, exposed, kDt);
+    if (step.shiver)
+        push_sound_at(mv.events, "cold_shiver", feet, std::clamp(0.3f * mv.avatar.chill + 0.5f, 0.0f, 2.0f),
+                      1.0f);
+    return step.health_loss;
 }
 // The abyss swallows the player: a trip to the depths (from Hell, home).
 void fall_into_abyss(Mover& mv, const world::World& world) {
     request_trip(mv.trip, world.kind() == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths,
                  kTripAbyss);
 }
-// One gait cycle (two steps) at a speed: twice the gait table's stride.
-float gait_cycle_length(float speed, bool crouch);
-
 struct Gait {
     float k = 0.0f, u = 0.0f, stride = 0.0f, scale = 1.0f, e = 0.0f, f = 0.0f;
 };
@@ -129,11 +130,6 @@ Gait gait_at(float v, bool crouch) {
         g.scale = 0.79f;
     }
     return g;
-}
-
-float gait_cycle_length(float speed, bool crouch) {
-    const Gait g = gait_at(speed, crouch);
-    return std::max(0.2f, 2.0f * g.stride * g.scale);
 }
 
 // Lifts a body caught in blocks to the first free height; true when it moved.
@@ -266,7 +262,7 @@ void sky_site_mode(Mover& mv, const MoveInput& in) {
         v.y = std::max(v.y, 0.0f);
         mv.player.grounded = 1;
     } else {
-        if (const auto out = sky_site_push_out(mv.player.position)) {
+        if (const auto out = sky_sphere_contact(mv.player.position)) {
             mv.player.position = *out;
             v.y = std::max(v.y, 0.0f);
         }
@@ -275,7 +271,7 @@ void sky_site_mode(Mover& mv, const MoveInput& in) {
     sky_animation(mv, horizontal_speed(v));
 }
 
-void asteroid_mode(Mover& mv, const MoveInput& in, const Asteroid& a) {
+void asteroid_mode(Mover& mv, const MoveInput& in, const DomeSurface& a) {
     glm::vec3& v = mv.player.velocity;
     approach_horizontal(v, in.wish * (in.sprint_held ? 6.4f : 3.44f),
                         mv.player.grounded ? 0.2f : 0.033333335f);
@@ -380,7 +376,7 @@ void high_flight_mode(Mover& mv, const MoveInput& in) {
     const float limit = std::max(200.0f, cap);
     if (glm::length(v) > limit) v *= limit / glm::length(v);
     mv.player.position += v / 60.0f;
-    if (const auto out = sky_site_push_out(mv.player.position)) {
+    if (const auto out = sky_sphere_contact(mv.player.position)) {
         if (v.y < 0.0f) v.y = 0.0f;
         mv.player.position = *out;
         v *= 0.8f;
@@ -406,7 +402,7 @@ void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
         mv.avatar.breath = std::min(10.0f, mv.avatar.breath + 0.043333333f);
     }
     // Cold water.
-    const float loss = cold_exposure_step(mv, world, mv.player.position, mv.player.submerged && normal, kDt);
+    const float loss = cold_exposure_step(mv, world, mv.player.position, mv.player.submerged && normal);
     if (loss > 0.0f && !mv.player.paired_finish && !mv.avatar.fallen) {
         mv.player.health = std::max(0.0f, mv.player.health - loss);
         if (mv.player.health == 0.0f) {
@@ -474,7 +470,7 @@ void hazards(Mover& mv, const world::World& world, bool in_ordinary) {
             mv.avatar.burn_time = 5.0f;
         } else {
             mv.avatar.burn_time = std::max(0.0f, mv.avatar.burn_time - kDt);
-            if (cell_is_burning(world, p)) mv.avatar.burn_time = std::max(mv.avatar.burn_time, 2.5f);
+            if (standing_in_fire(world, p)) mv.avatar.burn_time = std::max(mv.avatar.burn_time, 2.5f);
         }
         if (mv.avatar.burn_time > 0.0f || lava) {
             mv.avatar.burn_sound_timer -= kDt;
@@ -636,7 +632,7 @@ void footsteps(Mover& mv, const world::World& world, float phase_before, float p
         const glm::vec3 at = mv.player.position + fwd * o + right * (0.16f * side);
         const world::Block under = ground_block_under(world, at, mv.player.position);
         const float volume = mv.player.crouched ? 0.23f : std::min(0.81f, 0.36f + 0.071f * mv.avatar.speed);
-        push_sound_at(mv.events, kind_name_from_table(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
+        push_sound_at(mv.events, step_sound_name(under), at + glm::vec3(0.0f, 0.06f, 0.0f), volume,
                       mv.avatar.speed > 3.7f ? 1.025f : 1.0f);
     }
 }
@@ -746,8 +742,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
         block_at_point(world, p - glm::vec3(0.0f, 0.2f, 0.0f)) == world::Block::SoulSand ? 0.55f : 1.0f;
     glm::vec3 target = in.wish * speed * flora * ground_factor;
     if (mv.hands.swing_item != -1) target *= mv.hands.swing_kind == 8 ? 0.82f : 0.47f;
-    target +=
-        o.in_water ? water_drift_at(world, p + glm::vec3(0.0f, 0.58f, 0.0f)) : loco_fluid_push_at(world, p);
+    target += liquid_carry_at(world, p, o.in_water);
     // Horizontal acceleration.
     float accel = 11.0f;
     if (flying) {
@@ -918,10 +913,9 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
             const float t = std::clamp(-fall_speed / 11.0f, 0.24f, 1.0f);
             push_sound_at(mv.events, fall_speed >= -9.0f ? "land" : "land_hard", mv.player.position,
                           std::min(2.0f, 0.35f + 0.57f * t), std::clamp(1.06f - 0.15f * t, 0.45f, 2.4f));
-            push_sound_at(
-                mv.events,
-                kind_name_from_table(ground_block_under(world, mv.player.position, mv.player.position)),
-                mv.player.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
+            push_sound_at(mv.events,
+                          step_sound_name(ground_block_under(world, mv.player.position, mv.player.position)),
+                          mv.player.position, std::min(2.0f, 0.19f + 0.25f * t), 0.88f);
         }
         const bool line = mv.avatar.grapple.state != -2 && mv.avatar.grapple.state != -1;
         if (fall_speed < -10.9f && normal && !(mv.avatar.descent_time > 0.0f) && !gliding_now &&
@@ -947,7 +941,7 @@ void ordinary_mode(Mover& mv, const world::World& world, const MoveInput& in) {
     const glm::vec3 facing{std::sin(mv.player.body_yaw), 0.0f, -std::cos(mv.player.body_yaw)};
     const float w = glm::dot(in.wish, facing) < -0.05f ? -1.0f : 1.0f;
     const float phase_before = mv.avatar.gait_phase;
-    mv.avatar.gait_phase += distance * w / gait_cycle_length(mv.avatar.speed, mv.player.crouched != 0);
+    mv.avatar.gait_phase += distance * w / gait_stride(mv.avatar.speed, mv.player.crouched != 0).stride;
     mv.avatar.gait_phase -= std::floor(mv.avatar.gait_phase);
     footsteps(mv, world, phase_before, mv.avatar.gait_phase, w, was_grounded, distance, o.on_ladder);
     // Ladder rungs.

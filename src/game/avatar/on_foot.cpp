@@ -160,7 +160,7 @@ void struggle(Player& player, AvatarState& avatar, Events& events, const world::
         }
         if (q.depth < 1.61f) avatar.breath = std::min(10.0f, avatar.breath + 0.043333333f);
         if (q.state == 0 && q.progress >= 1.0f) {
-            q.escape_target = quicksand_exit(world, q.anchor).value_or(q.anchor);
+            q.escape_target = find_escape_spot(world, q.anchor, q.anchor.y).value_or(q.anchor);
             push_sound_at(events, "quicksand_escape", player.position + glm::vec3(0.0f, 0.8f, 0.0f), 0.8f,
                           1.0f);
             push_chat_line(events, translate_key("chat.quicksand.freed"));

@@ -1,5 +1,6 @@
 // The block collision of every moving thing (axis moves, rays, approach points), the water probe
-// at the feet, the fall room sweep; debris and splashes (their own motion rules are a stand-in).
+// at the feet, the fall room sweep, the places to stand (escape spots, rock domes, the sky Moon's
+// sphere); debris pieces and the ships' splash droplets.
 #include "game/core/world_probes.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "game/records/effects_state.h"
 #include "game/records/player_values.h"
 #include "game/records/tick_step.h"
+#include "sky/orbit_band.h"
 #include "sky/sky_moon.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_prop.h"
@@ -253,19 +255,73 @@ std::optional<float> space_cell_at(glm::vec3 position) {
     return sky::site_surface_at(position.x, position.z);
 }
 
-std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anchor) {
-    for (int32_t r = 1; r <= 3; ++r)
-        for (int32_t dz = -r; dz <= r; ++dz)
-            for (int32_t dx = -r; dx <= r; ++dx) {
-                for (int32_t dy = 1; dy >= -1; --dy) {
-                    const glm::vec3 spot{std::floor(anchor.x) + dx + 0.5f, std::floor(anchor.y) + dy,
-                                         std::floor(anchor.z) + dz + 0.5f};
-                    const world::Block ground = world::block_at(
-                        world, {probe_cell(spot.x), probe_cell(spot.y) - 1, probe_cell(spot.z)});
-                    if (ground == world::Block::Quicksand || !world::is_solid(ground)) continue;
-                    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spot)) return spot;
+std::optional<DomeSurface> dome_surface_under(const std::vector<sky::OrbitRock>& sites, glm::vec3 foot,
+                                              float reach) {
+    for (const sky::OrbitRock& site : sites) {
+        const float m = 0.92f * site.radius;
+        const float l = std::hypot(foot.x - site.center.x, foot.z - site.center.z);
+        if (!(l <= 0.8f * m) || foot.y < site.center.y) continue;
+        const float top = site.center.y + std::sqrt(m * m - l * l);
+        if (foot.y >= top - 0.6f && foot.y <= top + reach) return DomeSurface{site.center, site.radius, top};
+    }
+    return std::nullopt;
+}
+
+std::optional<glm::vec3> sky_sphere_contact(glm::vec3 point) {
+    const glm::vec3 centre{2600.0f, 6000.0f, -3400.0f};
+    constexpr float kRadius = 1040.8f;
+    const glm::vec3 off = point - centre;
+    const float d = glm::length(off);
+    const bool near_ball = d <= 1070.8f;
+    const bool in_column = point.y >= 5791.84f && point.y <= 7440.8f && std::hypot(off.x, off.z) <= 1301.0f;
+    if (!near_ball && !in_column) return std::nullopt;
+    if (point.y > centre.y) {
+        if (const auto site = sky::site_cell_feature(probe_cell(point.x), probe_cell(point.z))) {
+            const float ground = static_cast<float>(*site);
+            if (point.y < ground) return glm::vec3(point.x, ground, point.z);
+            return std::nullopt;
+        }
+    }
+    if (!(d < kRadius)) return std::nullopt;
+    if (d == 0.0f) return centre + glm::vec3(0.0f, kRadius, 0.0f);
+    return centre + off * (kRadius / d);
+}
+
+std::optional<glm::vec3> find_escape_spot(const world::World& world, glm::vec3 point, float reference_y) {
+    const int32_t g = base::saturating_cast<int32_t>(reference_y);
+    const int32_t cx0 = probe_cell(point.x);
+    const int32_t cz0 = probe_cell(point.z);
+    const auto usable = [&](int32_t cx, int32_t y, int32_t cz) {
+        const world::Block ground = world::block_at(world, {cx, y - 1, cz});
+        if (!world::is_solid(ground) || ground == world::Block::Quicksand) return false;
+        const glm::vec3 at{static_cast<float>(cx) + 0.5f, static_cast<float>(y),
+                           static_cast<float>(cz) + 0.5f};
+        if (box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, at)) return false;
+        return world::block_at(world, {cx, y, cz}) != world::Block::Water;
+    };
+    for (int32_t h = 1; h <= 7; ++h) {
+        std::optional<glm::vec3> best;
+        float best_d2 = 0.0f;
+        for (int32_t dz = -h; dz <= h; ++dz)
+            for (int32_t dx = -h; dx <= h; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dz)) != h) continue;
+                const int32_t cx = cx0 + dx;
+                const int32_t cz = cz0 + dz;
+                for (const int32_t y : {g, g + 1, g - 1, g + 2}) {
+                    if (!usable(cx, y, cz)) continue;
+                    const glm::vec3 spot{static_cast<float>(cx) + 0.5f, static_cast<float>(y),
+                                         static_cast<float>(cz) + 0.5f};
+                    const glm::vec3 d = spot - point;
+                    const float d2 = glm::dot(d, d);
+                    if (!best || d2 < best_d2) {
+                        best = spot;
+                        best_d2 = d2;
+                    }
+                    break;
                 }
             }
+        if (best) return best;
+    }
     return std::nullopt;
 }
 
@@ -346,15 +402,6 @@ void advance_splashes(SplashState& state, const world::World& world) {
                                    probe_cell(d.position.z)};
         return solid_point(world, d.position) || world::block_at(world, cell) == world::Block::Water;
     });
-}
-
-std::optional<WaterCue> player_water_cues(SplashState&, const world::World& world, glm::vec3 position,
-                                          uint8_t head_under, glm::vec3 moved, float, float) {
-    const bool in_now = probe_water_surface(world, position, false).in_water != 0;
-    const bool in_before = probe_water_surface(world, position - moved, false).in_water != 0;
-    if (in_now && !in_before) return WaterCue{head_under ? "water_dive" : "water_enter", position, 0.7f};
-    if (!in_now && in_before) return WaterCue{"water_exit", position, 0.5f};
-    return std::nullopt;
 }
 
 }  // namespace mf::game

@@ -6,11 +6,16 @@
 #include <glm/vec3.hpp>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace mf::world {
 class World;
 struct BlockPos;
 }  // namespace mf::world
+
+namespace mf::sky {
+struct OrbitRock;
+}
 
 namespace mf::game {
 
@@ -81,8 +86,26 @@ std::optional<glm::vec3> prickly_plant_in_box(const world::World& world, glm::ve
 // The Moon surface height of the column in the overworld's sky zone.
 std::optional<float> space_cell_at(glm::vec3 position);
 
-// A free standing spot near a quicksand anchor.
-std::optional<glm::vec3> quicksand_exit(const world::World& world, glm::vec3 anchor);
+// A rock of the orbit band the feet stand on: its centre and radius, and the height of its top
+// under the feet.
+struct DomeSurface {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+    float top = 0.0f;
+};
+// The first rock whose dome (0.92 of its radius) lies under the feet: within 0.8 of the dome's
+// radius from its axis, the feet above its centre and from 0.6 below its top to `reach` above it.
+std::optional<DomeSurface> dome_surface_under(const std::vector<sky::OrbitRock>& sites, glm::vec3 foot,
+                                              float reach);
+// The sky Moon's sphere (radius 1040.8 about (2600, 6000, -3400)) pushing a point out: above its
+// centre height a built column lifts a point below its surface to it; elsewhere a point inside the
+// sphere goes out to its surface. None for points away from it or already clear.
+std::optional<glm::vec3> sky_sphere_contact(glm::vec3 point);
+
+// The nearest place to stand around the point, ring by ring out to 7 cells: firm ground that is
+// not quicksand, room for the body, and no water at the feet; heights tried from the reference
+// height: the same, one up, one down, two up.
+std::optional<glm::vec3> find_escape_spot(const world::World& world, glm::vec3 point, float reference_y);
 
 // Debris: one piece (the oldest dropped at 144), a burst of small pieces, a burst of sparks.
 void spawn_debris_piece(EffectsState& effects, glm::vec3 position, glm::vec3 velocity, glm::vec3 size,
@@ -104,9 +127,5 @@ struct WaterCue {
     glm::vec3 position{0.0f};
     float volume = 0.0f;
 };
-// At most one cue of the body entering, leaving, diving into or surfacing from water.
-std::optional<WaterCue> player_water_cues(SplashState& splash, const world::World& world, glm::vec3 position,
-                                          uint8_t head_under, glm::vec3 moved, float body_yaw,
-                                          float gait_phase);
 
 }  // namespace mf::game

@@ -50,6 +50,13 @@ bool crossed_step(float before, float after) {
 
 }  // namespace
 
+glm::vec3 creature_head_pose(bool variant, float phase, glm::vec3 position, float yaw) {
+    const BeastClip clip{phase};
+    if (variant) return strike_point(CreatureKind::Thornhound, clip, position, yaw);
+    const BeastPose pose = creature_body_pose(clip, CreatureKind::Rirarod);
+    return position + glm::vec3(0.0f, row_of(CreatureKind::Rirarod).head + pose.rise, 0.0f);
+}
+
 BeastBite beast_bite(CreatureKind kind) {
     const KindRow& row = row_of(kind);
     return {row.bite, row.knock_back, row.cause};
@@ -70,7 +77,8 @@ void advance_hunting_beasts(CreaturesState& creatures, Events& events, const wor
         const float phase_before = c.stride_phase;
         const glm::vec3 pos_before = c.position;
         const MotionResult step = update_creature_motion(c, world, target, body_height);
-        const glm::vec3 head = c.position + glm::vec3(0.0f, row.head, 0.0f);
+        const glm::vec3 head =
+            creature_head_pose(c.kind != CreatureKind::Rirarod, c.attack.time, c.position, c.yaw);
 
         if (!engaged_before && c.engaged && clock >= c.next_growl) {
             c.next_growl = clock + 4.5f;

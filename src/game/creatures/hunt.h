@@ -1,6 +1,7 @@
 #pragma once
 // The hunting beasts near the player and their bites.
 #include <functional>
+#include <glm/vec3.hpp>
 
 #include "game/records/creature_kind.h"
 #include "game/records/player_values.h"
@@ -26,6 +27,10 @@ struct BeastBite {
     FallCause cause = FallCause::Rirarod;
 };
 BeastBite beast_bite(CreatureKind kind);
+
+// Where a beast's head is at a phase of its attack clip, for its voice: with `variant` the
+// Thornhound's head carried forward by its chest and neck, else the Rirarod's head above its feet.
+glm::vec3 creature_head_pose(bool variant, float phase, glm::vec3 position, float yaw);
 
 // One step of the hunting beasts within 30 blocks of the player: they move, growl, call their
 // strikes and pace. `bite` takes each strike that lands with its strength, in list order, before

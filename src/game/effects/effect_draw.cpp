@@ -96,7 +96,7 @@ void splash_parts(std::span<const SplashDroplet> droplets, std::vector<models::P
 
 void fire_and_water_parts(const EffectsState& effects, glm::vec3 eye, std::vector<models::PosedPart>& parts) {
     splash_parts(effects.splash.droplets, parts);
-    water_drop_instances(effects.water_drops, parts);
+    water_drop_instances(effects.water.particles, parts);
     flame_parts(effects.flames, parts);
     fire_puff_parts(effects.fire_particles, eye, parts);
 }

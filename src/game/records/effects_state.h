@@ -1,5 +1,5 @@
 #pragma once
-// Short-lived effects of the world: debris pieces and splash droplets.
+// Short-lived effects of the world: debris pieces, splash droplets and the player's water.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,24 +39,43 @@ struct SplashState {
     uint64_t counter = 0;
 };
 
-// A drop of water on the player's body (state 1, running down it) or falling off it (state 0).
-struct WaterDrop {
-    uint32_t state = 1;
-    float side = 1.0f;     // scales the sideways offset and the wobble; its sign picks the side
-    float slide = 0.0f;    // how far it has run down, blocks
-    float release = 0.5f;  // the slide at which it lets go
-    float top = 1.5f;      // the highest it sits above the feet
-    uint8_t spot = 0;      // place on the body, 0..4
-    uint64_t colour = 0;   // 0..3
+// A particle of the player's water: a droplet thrown up by a splash or a wading step (kind 0,
+// flies under gravity) or a drip running down the body (kind 1).
+struct WaterParticle {
+    uint32_t kind = 1;
+    float side = 1.0f;          // ±1, the body side of a drip
+    float slide = 0.0f;         // how far the drip has run down, metres
+    float slide_speed = 0.2f;   // m/s
+    float start_height = 1.5f;  // metres above the feet where the drip started
+    uint8_t zone = 0;           // place on the body, 0..4
+    uint64_t variant = 0;       // 0..3, picks the sprite
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
     float age = 0.0f;
-    float life = 1.0f;
+    float lifetime = 1.0f;
     float size = 0.04f;
     float spin = 0.0f;
 };
 
-inline constexpr size_t kMaxWaterDrops = 96;
+inline constexpr size_t kMaxWaterParticles = 80;
+
+// The player's water feedback: the particles, the random draws, what the last step found and the
+// clocks of the splashes, the sounds, the wetness and the wading.
+struct WaterEffects {
+    std::vector<WaterParticle> particles;  // at most 80 live
+    uint64_t draw_counter = 0;
+    bool had_surface = false;
+    float surface_height = 0.0f;
+    bool was_in_water = false;
+    bool was_submerged = false;
+    float event_timer = 0.0f;  // seconds since the last splash or entry/exit sound, at most 2
+    float dive_timer = 0.0f;   // seconds since the last dive or surface sound, at most 2
+    float wetness = 0.0f;      // 0..1
+    float soak_depth = 0.0f;   // metres of the body that got wet
+    float drip_clock = 0.0f;
+    float wade_distance = 0.0f;
+    uint32_t step_count = 0;
+};
 
 inline constexpr size_t kMaxFireParticles = 900;
 inline constexpr size_t kMaxFlames = 64;
@@ -76,8 +95,7 @@ struct FireParticle {
 struct EffectsState {
     std::vector<DebrisPiece> debris;  // at most 144, the oldest dropped
     SplashState splash;
-    std::vector<WaterDrop> water_drops;  // at most 96
-    uint64_t drop_counter = 0;
+    WaterEffects water;
     // The fire's effects: the seed of their random draws and their clocks.
     uint64_t fire_random = 0;
     float crackle_timer = 0.0f;

@@ -79,6 +79,10 @@ std::vector<FirePoint> fire_points_near(const World& world, std::array<float, 3>
     return fire_points_near(state_of(world).sim.fire, player);
 }
 
+bool cell_is_burning(const World& world, const BlockPos& cell) {
+    return state_of(world).sim.fire.cells.contains(cell);
+}
+
 BlockBreakReport break_block_list(World& world, const std::vector<BlockBreakEntry>& entries,
                                   std::array<float, 3> origin, float budget, BlockDamageMap& damage) {
     WorldSim sim(world);

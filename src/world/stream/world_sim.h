@@ -21,6 +21,8 @@ bool ignite_cell(World& world, const BlockPos& cell);
 void advance_fire(World& world, float dt, std::array<float, 3> player, float rain);
 // The points where the world's fires show flames within 120 blocks of `player`.
 std::vector<FirePoint> fire_points_near(const World& world, std::array<float, 3> player);
+// Whether the cell is one of the world's burning cells.
+bool cell_is_burning(const World& world, const BlockPos& cell);
 // Spends a blast's or ram's energy on the cells in order (see world/sim/block_breaking.h).
 BlockBreakReport break_block_list(World& world, const std::vector<BlockBreakEntry>& entries,
                                   std::array<float, 3> origin, float budget, BlockDamageMap& damage);
