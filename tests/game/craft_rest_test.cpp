@@ -133,6 +133,36 @@ TEST(CraftRest, ALandedCraftLooksAgainOnlyWhenTheBlocksAroundItAreEdited) {
     EXPECT_FALSE(crafts[0].rest.has_value());
 }
 
+TEST(CraftRest, APilotLiftsALandedCraftPastThreeTenthsOfLiftOrFiveHundredthsOfThrottle) {
+    world::World w = testing::make_test_world();
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY, kAreaY, kAreaZ - 20, kAreaZ + 20, Block::Stone);
+    const CraftLayout& layout = layout_of(kWasp);
+    const struct {
+        float lift;
+        float throttle;  // before the step; no throttle input, so it stays
+        bool takes_off;
+    } cases[] = {{0.3f, 0.0f, false},
+                 {0.31f, 0.0f, true},
+                 {1.0f, 0.0f, true},
+                 {0.0f, 0.05f, false},
+                 {0.0f, 0.06f, true}};
+    for (const auto& c : cases) {
+        std::vector<Craft> crafts{
+            new_craft(kWasp, {kAreaX + 0.5f, kAreaY + 1.05f - layout.feet.front().y, kAreaZ + 0.5f}, kLevel)};
+        crafts[0].state = CraftFlight::Landed;
+        crafts[0].gear = true;
+        crafts[0].gear_deploy = 1.0f;
+        crafts[0].throttle = c.throttle;
+        CraftControls pilot;
+        pilot.command = 0;
+        pilot.lift_axis = c.lift;
+        const CraftStepEvents ev = tick_spacecraft(crafts, 0, w, CraftSky{}, pilot, CraftOccupant{});
+        EXPECT_EQ(ev.took_off, c.takes_off) << c.lift << " " << c.throttle;
+        EXPECT_EQ(crafts[0].state, c.takes_off ? CraftFlight::Flying : CraftFlight::Landed)
+            << c.lift << " " << c.throttle;
+    }
+}
+
 TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
     world::World w = testing::make_test_world();
     const CraftLayout& layout = layout_of(kWasp);
