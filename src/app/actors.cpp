@@ -284,6 +284,7 @@ void gather_object_parts(const game::Game& game, const glm::vec3& viewer,
     game::draw_crafts(spacecraft_of(game), viewer, game::craft_view_limit(far_view),
                       player_of(game).camera_mode == 0, parts);
     game::draw_vehicles(vehicles_of(game), viewer, parts);
+    draw_loosed_arrows(weapons_of(game).arrows, parts);
     draw_pickups(hands_of(game).loose_blocks, viewer, game_clock(game), instances, parts);
     draw_thrown_items(hands_of(game).thrown, player_of(game).position, instances, parts);
 }

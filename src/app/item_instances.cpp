@@ -11,6 +11,8 @@
 #include "game/actions/thrown_items.h"
 #include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/weapons/weapons_state.h"
+#include "models/arrow.h"
 #include "models/instances.h"
 #include "world/core/block.h"
 #include "world/towns/block_shape.h"
@@ -78,6 +80,15 @@ void draw_pickups(std::span<const game::LooseBlock> pickups, glm::vec3 eye, floa
             const glm::vec3 c = at + glm::vec3(0.07f * f, 0.9f * kCubeEdge * f, 0.06f * f);
             block_piece(glm::scale(turned_at(c, p.spin + 0.6f * f), glm::vec3(kCubeEdge)), block, parts);
         }
+    }
+}
+
+void draw_loosed_arrows(std::span<const game::ShotArrow> arrows, std::vector<models::PosedPart>& parts) {
+    for (const game::ShotArrow& a : arrows) {
+        const float inverse = 1.0f / glm::length(a.velocity);
+        const bool usable = std::isfinite(inverse) && inverse > 0.0f;
+        models::push_arrow_instances(a.position, usable ? a.velocity * inverse : glm::vec3(0.0f, 0.0f, -1.0f),
+                                     parts);
     }
 }
 

@@ -16,6 +16,7 @@ struct ShapeInstance;
 
 namespace mf::game {
 struct LooseBlock;
+struct ShotArrow;
 struct ThrownItem;
 }  // namespace mf::game
 
@@ -32,6 +33,10 @@ uint32_t pickup_stack_cubes(uint16_t count);
 // lying there goes to `instances`, which light the frame.
 void draw_pickups(std::span<const game::LooseBlock> pickups, glm::vec3 eye, float time,
                   std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
+
+// Every arrow the player loosed, in flight or stuck, in list order: its head at the arrow's tip,
+// pointing along its velocity (along −z when it has none).
+void draw_loosed_arrows(std::span<const game::ShotArrow> arrows, std::vector<models::PosedPart>& parts);
 
 // Thrown items are drawn within this distance of the player.
 inline constexpr float kThrownRange = 80.0f;

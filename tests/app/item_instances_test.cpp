@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -10,6 +11,8 @@
 #include "game/actions/hands_state.h"
 #include "game/actions/thrown_items.h"
 #include "game/records/slot.h"
+#include "game/weapons/weapons_state.h"
+#include "models/arrow.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -159,6 +162,44 @@ TEST(ThrownItems, EachIsDrawnAsItsModelAlongItsLongAxis) {
     PickupsDrawn far;
     draw_thrown_items(stones, at + glm::vec3(80.0f, 0.0f, 0.0f), far.instances, far.parts);
     EXPECT_TRUE(far.parts.empty());
+}
+
+// Every arrow the player loosed is drawn, near or far, flying or stuck: the arrow model with its
+// head at the tip, along the arrow's velocity; an arrow without a usable velocity points along −z.
+TEST(LoosedArrows, EachIsTheArrowModelAlongItsFlight) {
+    const auto arrow = [](glm::vec3 at, glm::vec3 velocity, uint8_t stuck) {
+        game::ShotArrow a;
+        a.position = at;
+        a.velocity = velocity;
+        a.stuck = stuck;
+        return a;
+    };
+    const float nan = std::nanf("");
+    const struct {
+        game::ShotArrow arrow;
+        glm::vec3 direction;
+    } cases[] = {
+        {arrow({1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 40.0f}, 0), {0.0f, 0.0f, 1.0f}},
+        {arrow({-5.0f, 70.0f, 2.0f}, {30.0f, -40.0f, 0.0f}, 1), {0.6f, -0.8f, 0.0f}},
+        {arrow({900.0f, 64.0f, -900.0f}, {0.0f, 0.0f, 0.0f}, 1), {0.0f, 0.0f, -1.0f}},
+        {arrow({0.0f, 64.0f, 0.0f}, {nan, 0.0f, 1.0f}, 0), {0.0f, 0.0f, -1.0f}},
+    };
+    std::vector<game::ShotArrow> all;
+    std::vector<models::PosedPart> want;
+    for (const auto& c : cases) {
+        all.push_back(c.arrow);
+        models::push_arrow_instances(c.arrow.position, c.direction, want);
+    }
+    ASSERT_FALSE(want.empty());
+    std::vector<models::PosedPart> drawn;
+    draw_loosed_arrows(all, drawn);
+    ASSERT_EQ(drawn.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(drawn[k].shape, want[k].shape) << k;
+        EXPECT_EQ(drawn[k].packed_material, want[k].packed_material) << k;
+        for (int col = 0; col < 4; ++col)
+            EXPECT_LT(glm::length(drawn[k].model[col] - want[k].model[col]), 1e-4f) << k << " " << col;
+    }
 }
 
 }  // namespace

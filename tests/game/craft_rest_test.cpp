@@ -3,6 +3,7 @@
 // solidity that the craft queries read through.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -132,6 +133,36 @@ TEST(CraftRest, ALandedCraftLooksAgainOnlyWhenTheBlocksAroundItAreEdited) {
     EXPECT_FALSE(crafts[0].rest.has_value());
 }
 
+TEST(CraftRest, APilotLiftsALandedCraftPastThreeTenthsOfLiftOrFiveHundredthsOfThrottle) {
+    world::World w = testing::make_test_world();
+    testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY, kAreaY, kAreaZ - 20, kAreaZ + 20, Block::Stone);
+    const CraftLayout& layout = layout_of(kWasp);
+    const struct {
+        float lift;
+        float throttle;  // before the step; no throttle input, so it stays
+        bool takes_off;
+    } cases[] = {{0.3f, 0.0f, false},
+                 {0.31f, 0.0f, true},
+                 {1.0f, 0.0f, true},
+                 {0.0f, 0.05f, false},
+                 {0.0f, 0.06f, true}};
+    for (const auto& c : cases) {
+        std::vector<Craft> crafts{
+            new_craft(kWasp, {kAreaX + 0.5f, kAreaY + 1.05f - layout.feet.front().y, kAreaZ + 0.5f}, kLevel)};
+        crafts[0].state = CraftFlight::Landed;
+        crafts[0].gear = true;
+        crafts[0].gear_deploy = 1.0f;
+        crafts[0].throttle = c.throttle;
+        CraftControls pilot;
+        pilot.command = 0;
+        pilot.lift_axis = c.lift;
+        const CraftStepEvents ev = tick_spacecraft(crafts, 0, w, CraftSky{}, pilot, CraftOccupant{});
+        EXPECT_EQ(ev.took_off, c.takes_off) << c.lift << " " << c.throttle;
+        EXPECT_EQ(crafts[0].state, c.takes_off ? CraftFlight::Flying : CraftFlight::Landed)
+            << c.lift << " " << c.throttle;
+    }
+}
+
 TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
     world::World w = testing::make_test_world();
     const CraftLayout& layout = layout_of(kWasp);
@@ -142,6 +173,14 @@ TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
     ASSERT_EQ(crafts[0].velocity, glm::vec3(0.0f));
     ASSERT_TRUE(crafts[0].rest.has_value()) << "unmoved, touching nothing";
     const glm::vec3 still = crafts[0].position;
+    // Drifting, even without turning, it is not at rest.
+    std::vector<Craft> drifting{crafts[0]};
+    drifting[0].rest.reset();
+    drifting[0].velocity = {1.0f, 0.0f, 0.0f};
+    rest_step(drifting, w);
+    EXPECT_NE(drifting[0].position, still);
+    EXPECT_EQ(drifting[0].rotation, kLevel);
+    EXPECT_FALSE(drifting[0].rest.has_value());
 
     // A block appears at a hull corner without an edit being counted: no contact is asked.
     const glm::vec3 corner = still + layout.corners.front();
@@ -166,33 +205,62 @@ TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
     EXPECT_TRUE(crafts[0].rest.has_value());
 }
 
+TEST(CraftRest, TheFingerprintCoversTheColumnsWithinRadiusPlusFour) {
+    // The craft's reach ends 0.2 short of a column boundary, or 0.2 past it: an edit just beyond
+    // the boundary wakes it only in the second case.
+    const float radius = layout_of(kWasp).radius;
+    const int32_t boundary = kAreaX + 48;
+    const struct {
+        float past;  // where radius + 4 ends, from the boundary
+        bool wakes;
+    } cases[] = {{-0.2f, false}, {0.2f, true}};
+    for (const auto& c : cases) {
+        world::World w = testing::make_test_world();
+        const float x = static_cast<float>(boundary) + c.past - radius - 4.0f;
+        std::vector<Craft> crafts{new_craft(kWasp, {x, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
+        rest_step(crafts, w);
+        ASSERT_TRUE(crafts[0].rest.has_value());
+        const uint64_t resting = *crafts[0].rest;
+        world::put_block(w, {boundary + 1, kAreaY + 60, kAreaZ}, Block::Stone, 0);
+        rest_step(crafts, w);
+        ASSERT_TRUE(crafts[0].rest.has_value());
+        EXPECT_EQ(*crafts[0].rest != resting, c.wakes) << c.past;
+    }
+}
+
 TEST(CraftRest, ACraftMovedByAnotherHandOrANeighbourMovingLooksAgain) {
     world::World w = testing::make_test_world();
     const glm::vec3 at{kAreaX + 0.5f, kAreaY + 30.0f, kAreaZ + 0.5f};
-    std::vector<Craft> crafts{
-        new_craft(kWasp, at, kLevel),
-        new_craft(kWasp, at + glm::vec3(0.0f, 0.0f, 2.0f * layout_of(kWasp).radius), kLevel)};
-    rest_step(crafts, w);
-    ASSERT_TRUE(crafts[0].rest.has_value());
-    const uint64_t resting = *crafts[0].rest;
-    // Set down somewhere else between steps, its fingerprint is another.
-    crafts[0].position.x += 1.0f;
-    rest_step(crafts, w);
-    ASSERT_TRUE(crafts[0].rest.has_value());
-    EXPECT_NE(*crafts[0].rest, resting);
-    // A neighbour within reach moving changes it too; one far off does not.
-    const uint64_t moved = *crafts[0].rest;
-    crafts[1].position.y += 0.5f;
-    rest_step(crafts, w);
-    EXPECT_NE(crafts[0].rest, moved);
-    const uint64_t near = *crafts[0].rest;
-    crafts[1].position.x += 5000.0f;
-    rest_step(crafts, w);
-    const uint64_t gone = *crafts[0].rest;
-    EXPECT_NE(gone, near) << "it left the reach";
-    crafts[1].position.x += 100.0f;
-    rest_step(crafts, w);
-    EXPECT_EQ(crafts[0].rest, gone);
+    const glm::vec3 beside = at + glm::vec3(0.0f, 0.0f, 2.0f * layout_of(kWasp).radius);
+    // The craft stepped is the first of the list or the second.
+    for (const uint64_t self : {uint64_t{0}, uint64_t{1}}) {
+        SCOPED_TRACE(self);
+        const uint64_t other = 1 - self;
+        std::vector<Craft> crafts(2);
+        crafts[self] = new_craft(kWasp, at, kLevel);
+        crafts[other] = new_craft(kWasp, beside, kLevel);
+        const auto rest_of = [&] {
+            tick_spacecraft(crafts, self, w, CraftSky{}, CraftControls{}, CraftOccupant{});
+            return crafts[self].rest;
+        };
+        const std::optional<uint64_t> resting = rest_of();
+        ASSERT_TRUE(resting.has_value());
+        EXPECT_EQ(rest_of(), resting);
+        // Set down somewhere else between steps, its fingerprint is another.
+        crafts[self].position.x += 1.0f;
+        const std::optional<uint64_t> moved = rest_of();
+        ASSERT_TRUE(moved.has_value());
+        EXPECT_NE(moved, resting);
+        // A neighbour within reach moving changes it too; one far off does not.
+        crafts[other].position.y += 0.5f;
+        const std::optional<uint64_t> near = rest_of();
+        EXPECT_NE(near, moved);
+        crafts[other].position.x += 5000.0f;
+        const std::optional<uint64_t> gone = rest_of();
+        EXPECT_NE(gone, near) << "it left the reach";
+        crafts[other].position.x += 100.0f;
+        EXPECT_EQ(rest_of(), gone);
+    }
 }
 
 TEST(CraftSolidCache, ACellIsReadAgainWhenItsRevisionChangesAndTheStoreEmptiesPast65536) {
