@@ -1,7 +1,9 @@
 // The frame's input record from the window's events: taps shorter than a frame still count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "app/play.h"
@@ -142,6 +144,109 @@ TEST(PlayInput, HeldKeysOneShotKeysAndMenus) {
     in = frame_input(play, true, frame.held());
     EXPECT_EQ(in.move[0], 0.0f);
     EXPECT_EQ(in.move[1], 0.0f);
+}
+
+// Each one-shot key and button sets its own bytes of the record, at 1 (the struggle keys at their
+// index), and nothing else; the wheel selects the neighbouring slot, round the nine.
+TEST(PlayInput, EachKeySetsItsOwnBytesAndTheWheelStepsToANeighbour) {
+    using Byte = std::uint8_t game::FrameInput::*;
+    using game::FrameInput;
+    const Byte one_shot[] = {&FrameInput::attack_key, &FrameInput::special_key, &FrameInput::place_key,
+                             &FrameInput::use_key,    &FrameInput::craft_key,   &FrameInput::camera_key,
+                             &FrameInput::fly_key,    &FrameInput::respawn_key, &FrameInput::pick_key,
+                             &FrameInput::swing_key,  &FrameInput::throw_key,   &FrameInput::unflip_key,
+                             &FrameInput::mode_key,   &FrameInput::enter_key,   &FrameInput::drive_key,
+                             &FrameInput::horn_key,   &FrameInput::lights_key,  &FrameInput::toggle_key};
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        std::vector<Byte> set;  // these at 1, every other one-shot byte at 0
+        std::uint8_t struggle;  // 255: none
+    };
+    const Case cases[] = {
+        {"F5", key(SDL_KEYDOWN, SDL_SCANCODE_F5), {&FrameInput::camera_key}, 255},
+        {"F", key(SDL_KEYDOWN, SDL_SCANCODE_F), {&FrameInput::fly_key}, 255},
+        {"Return",
+         key(SDL_KEYDOWN, SDL_SCANCODE_RETURN),
+         {&FrameInput::respawn_key, &FrameInput::enter_key},
+         255},
+        {"Q", key(SDL_KEYDOWN, SDL_SCANCODE_Q), {&FrameInput::place_key, &FrameInput::special_key}, 255},
+        {"C", key(SDL_KEYDOWN, SDL_SCANCODE_C), {&FrameInput::craft_key}, 255},
+        {"R", key(SDL_KEYDOWN, SDL_SCANCODE_R), {&FrameInput::swing_key}, 255},
+        {"G", key(SDL_KEYDOWN, SDL_SCANCODE_G), {&FrameInput::drive_key}, 255},
+        {"H", key(SDL_KEYDOWN, SDL_SCANCODE_H), {&FrameInput::horn_key}, 255},
+        {"L", key(SDL_KEYDOWN, SDL_SCANCODE_L), {&FrameInput::lights_key}, 255},
+        {"T", key(SDL_KEYDOWN, SDL_SCANCODE_T), {&FrameInput::toggle_key}, 255},
+        {"U", key(SDL_KEYDOWN, SDL_SCANCODE_U), {&FrameInput::unflip_key}, 255},
+        {"B", key(SDL_KEYDOWN, SDL_SCANCODE_B), {&FrameInput::mode_key}, 255},
+        {"M", key(SDL_KEYDOWN, SDL_SCANCODE_M), {&FrameInput::mode_key}, 255},
+        {"X", key(SDL_KEYDOWN, SDL_SCANCODE_X), {&FrameInput::special_key}, 255},
+        {"P", key(SDL_KEYDOWN, SDL_SCANCODE_P), {&FrameInput::throw_key}, 255},
+        {"Up", key(SDL_KEYDOWN, SDL_SCANCODE_UP), {}, 0},
+        {"Down", key(SDL_KEYDOWN, SDL_SCANCODE_DOWN), {}, 1},
+        {"Left", key(SDL_KEYDOWN, SDL_SCANCODE_LEFT), {}, 2},
+        {"Right", key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT), {}, 3},
+        {"Space", key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), {}, 4},
+        {"Z, no key of the game", key(SDL_KEYDOWN, SDL_SCANCODE_Z), {}, 255},
+        {"left button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), {&FrameInput::attack_key}, 255},
+        {"right button",
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
+         {&FrameInput::use_key, &FrameInput::enter_key},
+         255},
+        {"middle button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE), {&FrameInput::pick_key}, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayInput play;
+        note_play_event(play, c.event, 0);
+        const FrameInput in = frame_input(play, true, Frame{}.held());
+        for (const Byte b : one_shot) {
+            const bool want = std::find(c.set.begin(), c.set.end(), b) != c.set.end();
+            EXPECT_EQ(in.*b, want ? 1 : 0) << "byte " << (&b - one_shot);
+        }
+        EXPECT_EQ(in.struggle_key, c.struggle);
+        EXPECT_EQ(in.select.kind, 0u);
+    }
+    // A key held down repeats without pressing again.
+    PlayInput held;
+    SDL_Event repeat = key(SDL_KEYDOWN, SDL_SCANCODE_H);
+    repeat.key.repeat = 1;
+    note_play_event(held, repeat, 0);
+    EXPECT_EQ(frame_input(held, true, Frame{}.held()).horn_key, 0);
+
+    struct Wheel {
+        Sint32 y;
+        std::uint64_t selected;
+        std::uint32_t kind;
+        std::uint64_t index;
+    };
+    const Wheel wheels[] = {{-1, 0, 1, 1}, {-1, 8, 1, 0}, {-3, 4, 1, 5}, {1, 0, 1, 8},
+                            {1, 5, 1, 4},  {2, 8, 1, 7},  {0, 4, 0, 0}};
+    for (const Wheel& w : wheels) {
+        SCOPED_TRACE(testing::Message() << "wheel " << w.y << " from slot " << w.selected);
+        PlayInput play;
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = w.y;
+        note_play_event(play, e, w.selected);
+        const FrameInput in = frame_input(play, true, Frame{}.held());
+        EXPECT_EQ(in.select.kind, w.kind);
+        EXPECT_EQ(in.select.index, w.index);
+    }
+}
+
+// A key past the end of the keyboard state the system reports is not read as held.
+TEST(PlayInput, OnlyTheReportedKeyboardStateIsRead) {
+    Frame frame;
+    frame.keys[SDL_SCANCODE_W] = 1;
+    for (const int count : {int{SDL_SCANCODE_W}, SDL_SCANCODE_W + 1}) {
+        SCOPED_TRACE(count);
+        PlayInput play;
+        const HeldState held{frame.keys.data(), count, 0};
+        EXPECT_EQ(frame_input(play, true, held).move[1], count > SDL_SCANCODE_W ? 1.0f : 0.0f);
+    }
+    PlayInput play;
+    EXPECT_EQ(frame_input(play, true, HeldState{}).move[1], 0.0f) << "no keyboard state at all";
 }
 
 }  // namespace

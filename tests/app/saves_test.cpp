@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -15,7 +16,10 @@
 #include "app/open_world.h"
 #include "app/window.h"
 #include "game/game.h"
+#include "save/map.h"
 #include "save/read_json.h"
+#include "save/session.h"
+#include "save/settings.h"
 #include "save/store.h"
 #include "save/world_save.h"
 #include "save/worlds.h"
@@ -401,6 +405,152 @@ TEST(Saves, SettingsProblemsAndAMissingSaveAreToldOnceInTheWorld) {
                 EXPECT_NE(told->find(piece), std::string::npos) << *told;
             EXPECT_FALSE(take_save_notice(app)) << "told once";
         }
+        app.world.reset();
+    }
+}
+
+// The volumes the mixer gets are the settings' percentages as fractions, the defaults without a
+// settings record; a view distance applied with no world open still reaches the next world.
+TEST(Saves, VolumesAreFractionsAndAViewDistanceWaitsForTheNextWorld) {
+    App none;
+    EXPECT_EQ(audio_volumes(none), (std::array<float, 4>{0.85f, 0.95f, 0.70f, 0.72f}));
+    answer_quit_failure(none, ui::QuitChoice::Retry);  // nothing to answer
+    EXPECT_FALSE(none.quit);
+
+    SaveFolder folder("mf-volumes-");
+    App app;
+    app.settings_dir = folder.path;
+    load_settings_at_start(app);
+    EXPECT_EQ(audio_volumes(app), (std::array<float, 4>{0.85f, 0.95f, 0.70f, 0.72f}));
+    save::Settings* s = settings_record(app);
+    ASSERT_NE(s, nullptr);
+    s->master_volume = 100;
+    s->effects_volume = 0;
+    s->ambience_volume = 50;
+    s->music_volume = 1;
+    EXPECT_EQ(audio_volumes(app), (std::array<float, 4>{1.0f, 0.0f, 0.5f, 0.01f}));
+
+    ASSERT_FALSE(app.world);
+    apply_view_distance(app, 16);
+    EXPECT_EQ(view_range_setting(app).radius, 16);
+}
+
+// Every 30 s of play the world is saved, the count starting again after each save; paused, in a
+// menu or with no world nothing is counted. Each frame reveals the map around the player: 150
+// blocks on foot low down, 3 more per block of height above 3, flying 1.35 times that and 60.
+TEST(Saves, PlaySavesEveryThirtySecondsAndRevealsTheMapAroundThePlayer) {
+    SaveFolder folder("mf-autosave-");
+    App app;
+    app.settings_dir = folder.path;
+    app.args.seed = 4352;
+    load_settings_at_start(app);
+    app.ui.playing = true;
+    app.ui.menu_open = false;
+    app.frame_seconds = 45.0;
+    // A game in a world opened without its save (as a test scene opens one) has nothing to save into.
+    app.world = create_open_world(
+        app, 4352, {.seed = 4352, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon});
+    app.world->game = game::make_game(app.world->world, false);
+    ASSERT_EQ(open_session(app), nullptr);
+    track_open_world(app);
+    EXPECT_FALSE(open_map_state(app));
+    app.world.reset();
+
+    app.world = open_world_session(
+        app, {.seed = 4352, .forest = world::ForestGenerator::Models, .kind = world::WorldKind::Moon},
+        game::GameMode::Normal);
+    (void)take_save_notice(app);
+    const std::filesystem::path saved = save::save_path(folder.path, "4352");
+    std::filesystem::remove(saved);
+    game::Player& player = app.world->game->player;
+
+    struct Idle {
+        const char* name;
+        bool playing, menu_open;
+    };
+    for (const Idle idle : {Idle{"not playing", false, false}, Idle{"a menu open", true, true}}) {
+        SCOPED_TRACE(idle.name);
+        app.ui.playing = idle.playing;
+        app.ui.menu_open = idle.menu_open;
+        app.frame_seconds = 45.0;
+        track_open_world(app);
+        EXPECT_FALSE(std::filesystem::exists(saved));
+        EXPECT_FALSE(open_map_state(app)->last_reveal);
+    }
+    app.ui.playing = true;
+    app.ui.menu_open = false;
+    answer_quit_failure(app, ui::QuitChoice::Retry);  // no failed close to answer
+    EXPECT_FALSE(app.quit);
+
+    // The frame times are exact in binary, so the sums land on 30 s exactly.
+    struct Frame {
+        double seconds;
+        bool saves;
+    };
+    const Frame frames[] = {{10.0, false},  {10.0, false},    {10.0, true},  // 30 s: the first save
+                            {16.0, false},  {13.9375, false},                // 29.9375 s since it
+                            {0.0625, true}, {29.0, false}};
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        app.frame_seconds = frames[i].seconds;
+        track_open_world(app);
+        EXPECT_EQ(std::filesystem::exists(saved), frames[i].saves);
+        std::filesystem::remove(saved);
+    }
+
+    app.frame_seconds = 0.0;
+    struct Reveal {
+        glm::vec3 at;
+        uint8_t flying;
+        float radius;
+    };
+    const Reveal reveals[] = {{{0, 3, 0}, 0, 150.0f},
+                              {{100, 3, 0}, 1, 262.5f},
+                              {{200, 23, 0}, 0, 210.0f},
+                              {{300, 23, 0}, 1, 343.5f},
+                              {{400, 300, 0}, 0, 640.0f}};
+    for (const Reveal& r : reveals) {
+        SCOPED_TRACE(r.at.x);
+        player.position = r.at;
+        player.flying = r.flying;
+        track_open_world(app);
+        const save::MapState* map = open_map_state(app);
+        ASSERT_TRUE(map && map->last_reveal);
+        EXPECT_EQ(map->last_reveal->x, r.at.x);
+        EXPECT_FLOAT_EQ(map->last_reveal->radius, r.radius);
+    }
+    app.world.reset();
+}
+
+// The overworld's seed while the player is on another body: the seed of the world parked for the
+// trip; a world of the overworld's own kinds, or one without a parked world, is its own home.
+TEST(Saves, TheHomeSeedIsTheParkedOverworldsAwayFromIt) {
+    App empty;
+    EXPECT_EQ(home_world_seed(empty), 0u);
+    struct Case {
+        world::WorldKind kind;
+        bool parked;
+        uint64_t home;
+    };
+    const Case cases[] = {{world::WorldKind::Moon, true, 777},
+                          {world::WorldKind::Moon, false, 4353},
+                          {world::WorldKind::Biomes, true, 4353},
+                          {world::WorldKind::Islands, true, 4353}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (c.parked ? " parked" : ""));
+        SaveFolder folder("mf-home-seed-");
+        App app;
+        app.settings_dir = folder.path;
+        app.args.seed = 4353;
+        load_settings_at_start(app);
+        app.world =
+            open_world_session(app, {.seed = 4353, .forest = world::ForestGenerator::Models, .kind = c.kind},
+                               game::GameMode::Normal);
+        save::WorldSession* session = open_session(app);
+        ASSERT_NE(session, nullptr);
+        session->dimension.parked.reset();
+        if (c.parked) session->dimension.parked = save::WorldSnapshot{.seed = 777};
+        EXPECT_EQ(home_world_seed(app), c.home);
         app.world.reset();
     }
 }

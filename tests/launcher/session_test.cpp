@@ -1,9 +1,11 @@
 #include "launcher/session.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 
@@ -222,6 +224,25 @@ TEST(SessionStore, DeletingWithoutAFileIsSilent) {
     EXPECT_FALSE(std::filesystem::exists(data.brand() / "session.bin"));
     EXPECT_FALSE(load_session());
     delete_session_file();
+}
+
+// A disk that refuses the write (here: no file may pass 16 bytes) fails the save at once; nothing
+// half written is taken for a session afterwards.
+TEST(SessionStore, AWriteTheDiskRefusesFailsTheSave) {
+    ScratchData data;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit small = was;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto saved = save_session(sample());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &was), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(load_session());
+    ASSERT_TRUE(save_session(sample()));
+    EXPECT_EQ(load_session(), sample());
 }
 
 }  // namespace

@@ -565,5 +565,51 @@ TEST(DeathScreen, MainMenuLeavesForTheSoloPage) {
     EXPECT_EQ(d.ui.page, MenuPage::Solo);
 }
 
+// The heart beside the health bar swells by 14 % at the top of its beat while 0 < health < 0.3,
+// and the break bar's track is 78 wide with corners of radius 1 under the crosshair.
+TEST(HudOverlay, TheHeartBeatsAtLowHealthAndTheBreakBarsTrack) {
+    // At 1280 × 720 and scale 1: the bar's icon room k = 17 + 12 = 29, the heart centred at
+    // (390 + 0.4 k, 625 + 8.5), its shadow 2 lower.
+    const double top_of_beat = base::kHalfPi / 5.2;  // sin(5.2 now) = 1
+    const HudPictures pictures{.item_icon = nullptr, .heart = Texture{.id = 7, .width = 16, .height = 16}};
+    struct Case {
+        float health;
+        float size;
+    };
+    for (const Case c : {Case{0.0f, 29.0f}, Case{0.05f, 29.0f * 1.14f}, Case{0.29f, 29.0f * 1.14f},
+                         Case{0.3f, 29.0f}, Case{0.8f, 29.0f}}) {
+        SCOPED_TRACE(c.health);
+        HudFrame hud;
+        hud.health = c.health;
+        hud.stamina = 1.0f;
+        const auto v = painted([&](const Painter& p) {
+            draw_hud(p, {0, 0, 1280, 720}, 1.0f, hud, false, pictures, BarTrails{}, top_of_beat);
+        });
+        float lo = 1e9f, hi = -1e9f;
+        for (const gpu::UiVertex& x : v)
+            if (x.rgba == packed({0, 0, 0, 110}) && x.y > 600.0f && x.y < 660.0f && x.x < 450.0f)
+                lo = std::min(lo, x.x), hi = std::max(hi, x.x);
+        EXPECT_NEAR(lo, 401.6f - c.size / 2, 0.01f);
+        EXPECT_NEAR(hi, 401.6f + c.size / 2, 0.01f);
+    }
+    HudFrame hud;
+    hud.mining.fraction = 0.5f;
+    const auto v = painted([&](const Painter& p) {
+        draw_hud(p, {0, 0, 1280, 720}, 1.0f, hud, false, {}, BarTrails{}, 10.0);
+    });
+    // The bar is centred 44 below the crosshair, 78 × 5: from 601 to 679 across, its top at 401.5.
+    // Painted smoothed, the fill lies half a pixel inside its outline.
+    const auto [left, right] = x_span(v, {41, 55, 58, 255}, 400.0f, 408.0f);
+    EXPECT_NEAR(left, 601.5f, 0.01f);
+    EXPECT_NEAR(right, 678.5f, 0.01f);
+    // Its top edge runs to within 1.5 of each end: corners of radius 1 (radius 2 would stop it
+    // 2 or more in).
+    const auto [lo, hi] = x_span(v, {41, 55, 58, 255}, 401.9f, 402.1f);
+    EXPECT_GT(lo, 601.5f);
+    EXPECT_LT(lo, 602.5f);
+    EXPECT_GT(hi, 677.5f);
+    EXPECT_LT(hi, 678.5f);
+}
+
 }  // namespace
 }  // namespace mf::ui
