@@ -613,13 +613,13 @@ TEST(HeldItem, ArsenalWeaponsWithoutAShapeAreBoxesByKindAndClass) {
     bow.length = 1.2f;
     std::vector<Box> b = boxes(bow);
     ASSERT_EQ(b.size(), 2u);
-    EXPECT_TRUE(near(b[0].size, {0.04f, 1.2f, 0.03f}) && near(b[0].tint, wood));
+    EXPECT_TRUE(near(b[0].size, {0.04f, 1.2f, 0.03f}) && near(b[0].at, {0, 0, 0}) && near(b[0].tint, wood));
     EXPECT_TRUE(near(b[1].size, {0.006f, 1.152f, 0.006f}) && near(b[1].at, {0.12f, 0, 0}));  // z onto x
     game::ArsenalWeapon crossbow = arsenal_by_id("crossbow");
     crossbow.length = 0.6f;
     b = boxes(crossbow);
     ASSERT_EQ(b.size(), 2u);
-    EXPECT_TRUE(near(b[0].size, {0.06f, 0.08f, 0.6f}));
+    EXPECT_TRUE(near(b[0].size, {0.06f, 0.08f, 0.6f}) && near(b[0].at, {0, 0, 0}));
     EXPECT_TRUE(near(b[1].size, {0.42f, 0.04f, 0.04f}) && near(b[1].at, {-0.252f, 0.02f, 0}) &&
                 near(b[1].tint, steel));
     game::ArsenalWeapon shield = arsenal_by_id("round-shield");
