@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "arsenal.h"
@@ -139,6 +140,12 @@ TEST(ArsenalShapes, EachWeaponSpansItsOwnLengthFromTheHand) {
             if (w.cls == "axe" || w.cls == "greataxe") EXPECT_LT(low.x, -0.1f) << w.id << ": the bit";
         }
     EXPECT_EQ(i, rows.size());
+}
+
+TEST(ArsenalShapes, TheGeneratorRefusesADocumentWithoutItsWeapons) {
+    EXPECT_THROW(modelgen::arsenal_models("{}"), std::runtime_error);
+    EXPECT_THROW(modelgen::arsenal_models(R"({"weapons": 3})"), std::runtime_error);
+    EXPECT_THROW(modelgen::arsenal_models("not a document"), std::runtime_error);
 }
 
 TEST(ArsenalShapes, TheGeneratorGivesTheSameMeshesEachTime) {
