@@ -15,6 +15,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/weapons_state.h"
 #include "models/animated.h"
+#include "models/arsenal_shapes.h"
 #include "models/energy_models.h"
 #include "models/named_props.h"
 #include "models/tool_models.h"
@@ -22,6 +23,7 @@
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/ground_decor.h"
+#include "world/towns/block_shape.h"
 
 namespace mf::app {
 namespace {
@@ -213,6 +215,12 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
         parts.push_back(models::model_mesh_part("sword", tool_frame, "the sword model has a mesh"));
         return;
     }
+    // An arsenal weapon is drawn no longer than 0.9 m.
+    if (const game::ArsenalWeapon* a = game::arsenal_weapon(item)) {
+        const float s = std::min(0.9f / std::max(a->length, 0.3f), 1.0f);
+        arsenal_model(*a, glm::scale(hand, glm::vec3(s)), parts);
+        return;
+    }
     if (const auto look = gear_look(item)) {
         models::draw_gear(*look, hand, parts);
         return;
@@ -248,9 +256,16 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
     }
     const uint8_t block = game::item_block(item);
     if (block != 0xFF && item != game::item::Furnace && item != game::item::Workbench) {
+        // The block's own boxes ahead of the fist in the tile of its top face; water in the spray
+        // tile, tinted its blue-green (0.19, 0.56, 0.63 as shown, tints being linear).
         const auto b = static_cast<world::Block>(block);
-        const uint32_t rgb = b == world::Block::Water ? 0xA18F30u : world::block_color(b);
-        models::draw_block_in_hand(hand, rgb, 0, parts);
+        const glm::mat4 m =
+            glm::scale(glm::translate(hand, glm::vec3(0.0f, 0.02f, -0.17f)), glm::vec3(0.22f));
+        if (b == world::Block::Water)
+            world::block_item_instances(
+                b, parts, m, glm::vec4(glm::pow(glm::vec3(0.19f, 0.56f, 0.63f), glm::vec3(2.2f)), 1.0f), 63);
+        else
+            world::block_item_instances(b, parts, m, glm::vec4(1.0f), world::block_face_tile(b, 1, 1));
         return;
     }
     // Anything else stands side on in the fist at 0.3 m.
@@ -288,8 +303,7 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
 }
 
 void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart>& parts) {
-    // Scaled to unit size by the furnace figure's height when the archive has one; our furnace
-    // is drawn from its own boxes, a unit high.
+    // Scaled to unit size by the furnace figure's height (its chimney reaches above its block).
     float height = 1.0f;
     for (const models::Model& figure : models::animated_models())
         if (figure.id == "furnace-body") {
@@ -299,33 +313,68 @@ void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart
     glm::mat4 m = transform;
     for (int i = 0; i < 3; ++i)
         m[i] /= height;
-    models::draw_furnace(m, 0.0f, 0.0f, parts);
+    models::draw_furnace(m, 0.0f, parts);
 }
 
-void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
-                      std::vector<models::PosedPart>& parts) {
-    // The weapon lies along its frame's y with the hand at the origin, turned a quarter about y.
-    const glm::mat4 k = glm::rotate(transform, base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f));
-    // Its own model, built in that frame; boxes when the archive has none.
-    if (const models::Model* model = models::find_archive_model("bow-" + weapon.id))
-        if (const auto shape = models::bone_shape_id(*model, 0)) {
-            models::PosedPart p;
-            p.model = k;
-            p.packed_material = model->material;
-            p.shape = *shape;
-            parts.push_back(p);
-            return;
-        }
-    const float L = weapon.length;
-    const glm::vec3 wood{0.3f, 0.18f, 0.09f};
-    if (weapon.kind == "crossbow") {
-        models::push_box(k, {0.0f, 0.0f, 0.0f}, {0.06f, 0.08f, L}, wood, parts);
-        models::push_box(k, {0.0f, 0.02f, -0.42f * L}, {0.7f * L, 0.04f, 0.04f}, {0.62f, 0.64f, 0.66f},
-                         parts);
+void arsenal_model(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
+                   std::vector<models::PosedPart>& parts) {
+    // The hand at the origin, the weapon along y; bows and crossbows turned a quarter about y,
+    // shields laid face out (y onto z).
+    glm::mat4 k = transform;
+    if (weapon.kind == "bow" || weapon.kind == "crossbow")
+        k = glm::rotate(transform, base::kHalfPi, glm::vec3(0.0f, 1.0f, 0.0f));
+    else if (weapon.kind == "shield")
+        k = transform * glm::mat4(glm::vec4(1.0f, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f),
+                                  glm::vec4(0.0f, -1.0f, 0.0f, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    if (const auto modelled = models::arsenal_shape(weapon.id)) {
+        models::PosedPart p;
+        p.model = k;
+        p.packed_material = modelled->material;
+        p.shape = modelled->shape;
+        parts.push_back(p);
         return;
     }
-    models::push_box(k, {0.0f, 0.0f, 0.0f}, {0.04f, L, 0.03f}, wood, parts);
-    models::push_box(k, {0.0f, 0.0f, 0.12f}, {0.006f, 0.96f * L, 0.006f}, {0.8f, 0.75f, 0.6f}, parts);
+    // Without its own shape, a few boxes by its kind or class.
+    const float L = weapon.length, P = -weapon.fist * L, U = (1.0f - weapon.fist) * L;
+    const glm::vec3 wood{0.3f, 0.18f, 0.09f}, steel{0.62f, 0.64f, 0.66f}, dark{0.2f, 0.2f, 0.22f};
+    if (weapon.kind == "bow") {
+        models::push_box(k, {0.0f, 0.0f, 0.0f}, {0.04f, L, 0.03f}, wood, parts);
+        models::push_box(k, {0.0f, 0.0f, 0.12f}, {0.006f, 0.96f * L, 0.006f}, {0.8f, 0.75f, 0.6f}, parts);
+        return;
+    }
+    if (weapon.kind == "crossbow") {
+        models::push_box(k, {0.0f, 0.0f, 0.0f}, {0.06f, 0.08f, L}, wood, parts);
+        models::push_box(k, {0.0f, 0.02f, -0.42f * L}, {0.7f * L, 0.04f, 0.04f}, steel, parts);
+        return;
+    }
+    if (weapon.kind == "shield") {
+        models::push_box(k, {0.0f, 0.06f, 0.0f}, {0.8f * L, 0.05f, L}, {0.55f, 0.16f, 0.12f}, parts);
+        models::push_box(k, {0.0f, 0.1f, 0.0f}, {L / 4.0f, 0.03f, L / 4.0f}, dark, parts);
+        return;
+    }
+    const std::string_view c = weapon.class_name;
+    if (c == "sword" || c == "dagger" || c == "curved" || c == "rapier" || c == "longsword" ||
+        c == "greatsword") {
+        const float g = std::max(0.16f * L, 0.06f), w = c == "rapier" ? 0.025f : 0.06f;
+        models::push_box(k, {0.0f, P + g / 2.0f, 0.0f}, {0.035f, g, 0.035f}, {0.25f, 0.14f, 0.08f}, parts);
+        models::push_box(k, {0.0f, P + g, 0.0f}, {0.18f, 0.03f, 0.04f}, dark, parts);
+        models::push_box(k, {0.0f, (U + P + g) / 2.0f, 0.0f}, {w, U - P - g, 0.02f}, steel, parts);
+        return;
+    }
+    const float t = weapon.weight == game::Weight::Heavy ? 0.05f : 0.04f;
+    const float H = std::clamp(0.18f * L, 0.08f, 0.4f);
+    models::push_box(k, {0.0f, (P + U - H) / 2.0f, 0.0f}, {t, L - H, t}, wood, parts);
+    switch (weapon.damage_type) {
+        case game::DamageType::Slash:
+            models::push_box(k, {-0.44f * H, U - H / 2.0f, 0.0f}, {1.1f * H, H, 0.02f}, steel, parts);
+            break;
+        case game::DamageType::Pierce:
+            models::push_box(k, {0.0f, U - H / 2.0f, 0.0f}, {0.05f, H, 0.02f}, steel, parts);
+            break;
+        case game::DamageType::Blunt:
+            models::push_box(k, {0.0f, U - H / 2.0f, 0.0f}, {0.9f * H, H, 0.9f * H}, dark, parts);
+            break;
+    }
 }
 
 void held_item_pose(const game::WeaponsState& weapons, const game::ItemsState& items,
@@ -358,7 +407,7 @@ void held_item_pose(const game::WeaponsState& weapons, const game::ItemsState& i
         pull = std::exp(-14.0f * t) * w.bow_release_draw * std::cos(55.0f * t);
     }
     if (const game::ArsenalWeapon* a = game::arsenal_weapon(item))
-        draw_arsenal_bow(*a, bow, parts);
+        arsenal_model(*a, bow, parts);
     else
         models::draw_bow(bow, pull, nocked ? left_fist : std::nullopt, parts);
     if (drawn && left_fist && w.bow_draw > 0.25f) {

@@ -52,10 +52,11 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
 // and cold.
 void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart>& parts);
 
-// An arsenal bow or crossbow at the bow's frame (its length along y, the hand at the origin): a
-// stave and its string, or a stock and its prod.
-void draw_arsenal_bow(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
-                      std::vector<models::PosedPart>& parts);
+// One melee arsenal weapon at `transform` (the hand at the origin, the weapon along y): its own
+// shape from the arsenal shape table, else boxes by its kind or class. Bows and crossbows are
+// turned a quarter about y, shields laid face out along z.
+void arsenal_model(const game::ArsenalWeapon& weapon, const glm::mat4& transform,
+                   std::vector<models::PosedPart>& parts);
 // The bow in hand at its item frame, strung to the left fist when it draws one.
 void held_item_pose(const game::WeaponsState& weapons, const game::ItemsState& items,
                     const game::Player& player, const game::HandsState& hands, const glm::mat4& frame,

@@ -71,7 +71,7 @@ void splash(LauncherState& state, ui::UiContext& ctx, const ui::Rect& screen, fl
     if (auto logo = brand_texture(ctx, "tovalin-logo", ui::brand_png("tovalin-logo"));
         logo && logo->height > 0) {
         float w = h * float(logo->width) / float(logo->height);
-        // Our logo is wider than the 1024 × 612 one the sizes were made for: it never overflows.
+        // However narrow the screen, the logo never overflows it.
         if (w > 0.9f * screen.width()) {
             h *= 0.9f * screen.width() / w;
             w = 0.9f * screen.width();

@@ -39,8 +39,7 @@ UpdateScreenResult update_screen(UpdateState& state, ui::UiContext& ctx, const u
     const Manifest& m = state.update_job->manifest;
     const ui::Painter p = ui::Painter::root(ctx);
     const float cx = screen.center().x;
-    // The launcher's own backdrop is not built yet: a plain sky from the rainbow's blue to its indigo.
-    p.gradient(screen, kRainbow[4], kRainbow[5]);
+    // The page lies over the launcher's backdrop, which the controller has painted.
 
     // Logo, then the card below it.
     const float logo_h = std::min(0.22f * screen.height(), 180 * s);

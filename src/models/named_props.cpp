@@ -168,41 +168,30 @@ void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out) {
                  out);
 }
 
-void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedPart>& out) {
-    // Stand-in shapes until the archive has a furnace: a dark stone body on a plinth under a
-    // lighter slab with its sooty flue at the back, hollow behind the mouth facing -z so that the
-    // fire inside shows while the door, which swings up, stands open; the back of the hollow glows
-    // while it burns. Model tints are linear colours: the stones read as mid to dark grey once shown.
-    const glm::vec4 body{0.17f, 0.16f, 0.15f, 1.0f};
-    box_part(box_at(m, {0.0f, 0.06f, 0.0f}, {1.0f, 0.12f, 1.0f}), world::Block::Stone,
-             {0.09f, 0.085f, 0.08f, 1.0f}, out);
-    // The walls around the hollow (x within 0.25, y 0.18 to 0.8, z from the front to 0.15).
-    box_part(box_at(m, {-0.36f, 0.5f, 0.0f}, {0.22f, 0.76f, 0.94f}), world::Block::Stone, body, out);
-    box_part(box_at(m, {0.36f, 0.5f, 0.0f}, {0.22f, 0.76f, 0.94f}), world::Block::Stone, body, out);
-    box_part(box_at(m, {0.0f, 0.5f, 0.31f}, {0.5f, 0.76f, 0.32f}), world::Block::Stone, body, out);
-    box_part(box_at(m, {0.0f, 0.15f, -0.16f}, {0.5f, 0.06f, 0.62f}), world::Block::Stone, body, out);
-    box_part(box_at(m, {0.0f, 0.84f, -0.16f}, {0.5f, 0.08f, 0.62f}), world::Block::Stone, body, out);
-    // The wall over the mouth stands a little proud, so that the flame's box stays behind it.
-    box_part(box_at(m, {0.0f, 0.69125f, -0.46125f}, {0.5f, 0.3775f, 0.0425f}), world::Block::Stone, body,
-             out);
-    box_part(box_at(m, {0.0f, 0.93f, 0.0f}, {1.0f, 0.1f, 1.0f}), world::Block::Stone,
-             {0.28f, 0.27f, 0.25f, 1.0f}, out);
-    box_part(box_at(m, {0.0f, 0.935f, 0.3f}, {0.26f, 0.11f, 0.26f}), world::Block::Stone,
-             {0.05f, 0.045f, 0.04f, 1.0f}, out);
-    const float g = std::clamp(glow, 0.0f, 1.0f);
-    PosedPart back;
-    back.model = box_at(m, {0.0f, 0.49f, 0.14f}, {0.5f, 0.62f, 0.02f});
-    back.tint = glm::mix(glm::vec4(0.012f, 0.01f, 0.009f, 1.0f), glm::vec4(1.0f, 0.42f, 0.08f, 1.0f), g);
-    back.packed_material = g > 0.0f ? 26 : world::block_face_tile(world::Block::Obsidian, 1, 1);
-    back.shape = 0;
-    out.push_back(back);
-    box_part(box_at(furnace_door_frame(m, door), {0.0f, -0.17f, -0.015f}, {0.56f, 0.36f, 0.03f}),
-             world::Block::HangingIron, {0.045f, 0.043f, 0.042f, 1.0f}, out);
+void draw_furnace(const glm::mat4& m, float door, std::vector<PosedPart>& out) {
+    draw_furnace_from(find_archive_model("furnace-body"), find_archive_model("furnace-door"),
+                      find_archive_model("stone-furnace"), m, door, out);
+}
+
+void draw_furnace_from(const Model* body, const Model* door_model, const Model* stone, const glm::mat4& m,
+                       float door, std::vector<PosedPart>& out) {
+    if (body) {
+        draw_model_at_rest(*body, m, out);
+        if (door_model) draw_model_at_rest(*door_model, furnace_door_frame(m, door), out);
+        return;
+    }
+    if (stone) {
+        draw_model_at_rest(*stone, m, out);
+        return;
+    }
+    box_part(box_at(m, {0.0f, 0.49f, 0.0f}, glm::vec3(0.98f)), world::Block::Stone, glm::vec4(1.0f), out);
 }
 
 glm::mat4 furnace_door_frame(const glm::mat4& m, float door) {
-    const float open = std::clamp(door, 0.0f, 1.0f);
-    return glm::rotate(glm::translate(m, {0.0f, 0.52f, -0.48f}), 1.45f * open, {1.0f, 0.0f, 0.0f});
+    // Hinged on a vertical edge at the left of the mouth, swinging out to 1.85 rad.
+    const float d = std::clamp(door, 0.0f, 1.0f);
+    return glm::rotate(glm::translate(m, {-0.28125f, 0.125f, -0.5125f}), 1.85f * d * d * (3.0f - 2.0f * d),
+                       {0.0f, 1.0f, 0.0f});
 }
 
 const std::vector<VesselBox>& rocket_vessel_boxes() {

@@ -1,7 +1,7 @@
 #pragma once
 // Props drawn from named models of the animated archive, each with a plain box in its place when
 // the archive lacks the model: the rowboat with its oars and deck parts, the sky rocket with its
-// flame, the workbench. Also the two plain drawers of a model at rest and of a posed model, and
+// flame, the workbench, the furnace. Also the two plain drawers of a model at rest and of a posed model, and
 // the part layouts of boats and ships.
 #include <cstdint>
 #include <glm/mat4x4.hpp>
@@ -53,10 +53,15 @@ void draw_sky_rocket(const glm::mat4& m, float burn, float time, std::vector<Pos
 void draw_sky_rocket_from(const Model* rocket, const glm::mat4& m, float burn, float time,
                           std::vector<PosedPart>& out);
 void draw_workbench(const glm::mat4& m, std::vector<PosedPart>& out);
-// A placed furnace: door 0 shut … 1 open; glow 0 cold … 1 burning hot.
-void draw_furnace(const glm::mat4& m, float door, float glow, std::vector<PosedPart>& out);
-// The frame of the furnace's door, hinged along its top edge over the mouth: its face lies at
-// z = -0.03 and it hangs down to y = -0.35.
+// A furnace's body and door at `m` (door 0 shut … 1 open): the "furnace-body" model with the
+// "furnace-door" model at its hinge, else the "stone-furnace" model without a door, else a Stone
+// cube of edge 0.98 standing on the origin.
+void draw_furnace(const glm::mat4& m, float door, std::vector<PosedPart>& out);
+// The same from the given models (any of them none).
+void draw_furnace_from(const Model* body, const Model* door_model, const Model* stone, const glm::mat4& m,
+                       float door, std::vector<PosedPart>& out);
+// The frame of the furnace's door: m · translate(−0.28125, 0.125, −0.5125) · R_y(θ), the door's
+// hinge at the left of the mouth, θ = 1.85 · smoothstep(door clamped to 0…1).
 glm::mat4 furnace_door_frame(const glm::mat4& m, float door);
 
 // The boxes of a rocket vessel, in its own frame (origin at its foot, y along its axis). A box of

@@ -1,6 +1,7 @@
 #pragma once
-// The brand's pictures, "tovalin-mark" and "tovalin-logo", as the menus paint them.
-// Stand-in for the launcher's brand mark service until the launcher lands.
+// The brand's pictures, "tovalin-mark" (256 × 256) and "tovalin-logo" (1024 × 612), as the menus
+// paint them; tools/gen_map_icons paints both in the launcher's palette. The launcher keeps its own
+// textures of them (`brand_texture`), under the same memory key.
 #include <optional>
 #include <span>
 #include <string_view>

@@ -13,6 +13,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "models/animated.h"
+#include "models/arsenal_shapes.h"
 #include "models/held_energy_pose.h"
 #include "models/named_props.h"
 #include "models/posing.h"
@@ -22,6 +23,7 @@
 #include "probe/character_views.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
+#include "world/towns/block_shape.h"
 
 namespace mf::app {
 namespace {
@@ -58,7 +60,7 @@ size_t wild_fish_parts() {
 }
 size_t furnace_parts() {
     std::vector<models::PosedPart> parts;
-    models::draw_furnace(glm::mat4(1.0f), 0.0f, 0.0f, parts);
+    models::draw_furnace(glm::mat4(1.0f), 0.0f, parts);
     return parts.size();
 }
 size_t sky_rocket_parts() {
@@ -88,7 +90,7 @@ TEST(HeldItem, EveryKindOfItemHasItsDrawing) {
         {"a sword: its model", game::item::Sword, 1, 0},
         {"a hatchet: its model", game::item::Hatchet, 1, 0},
         {"a spear: its model", game::item::Spear, 1, 0},
-        {"an arsenal greatsword", game::item::BastardSword, 3, 0},
+        {"an arsenal greatsword: its own shape", game::item::BastardSword, 1, 0},
         {"a block", game::item::Planks, 1, 0},
         {"berries", game::item::Berries, 1, 0},
         {"an energy weapon", game::kFirstEnergy, 1, 0},
@@ -180,7 +182,7 @@ TEST(HeldItem, CarriedFurnacesBenchesAndPropsAtTheirPlaceAndSize) {
     }
     // The carried furnace is shut and cold: its mouth shows no glow.
     std::vector<models::PosedPart> placed, carried;
-    models::draw_furnace(glm::mat4(1.0f), 0.0f, 0.0f, placed);
+    models::draw_furnace(glm::mat4(1.0f), 0.0f, placed);
     draw_held_furnace(glm::mat4(1.0f), carried);
     ASSERT_EQ(placed.size(), carried.size());
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -247,7 +249,7 @@ TEST(HeldItem, TheLanternAndTheCloudberriesAreWholeFigures) {
     }
 }
 
-TEST(HeldItem, BlocksAreSmallCubesAheadOfTheFistInTheirColour) {
+TEST(HeldItem, BlocksAreSmallCubesAheadOfTheFistInTheTileOfTheirTop) {
     const glm::mat4 hand = glm::scale(glm::translate(glm::mat4(1.0f), {1, 2, 3}), glm::vec3(0.5f));
     const Drawn planks = draw(game::item::Planks, hand);
     ASSERT_EQ(planks.parts.size(), 1u);
@@ -256,12 +258,36 @@ TEST(HeldItem, BlocksAreSmallCubesAheadOfTheFistInTheirColour) {
     EXPECT_NEAR(p.model[3].x, 1.0f, 1e-5f);
     EXPECT_NEAR(p.model[3].y, 2.01f, 1e-5f);
     EXPECT_NEAR(p.model[3].z, 2.915f, 1e-5f);
-    const uint32_t rgb = world::block_color(world::Block::Planks);
-    EXPECT_NEAR(p.tint.r, std::pow(float(rgb & 0xFF) / 255.0f, 2.2f), 1e-5f);
-    EXPECT_NEAR(p.tint.b, std::pow(float((rgb >> 16) & 0xFF) / 255.0f, 2.2f), 1e-5f);
+    // Textured, not coloured: the top face's tile under a white tint.
+    EXPECT_EQ(p.packed_material, world::block_face_tile(world::Block::Planks, 1, 1));
+    EXPECT_EQ(p.tint, glm::vec4(1.0f));
+    EXPECT_EQ(p.shape, 0u);
+    const Drawn grass = draw(game::item::Grass, hand);
+    ASSERT_EQ(grass.parts.size(), 1u);
+    EXPECT_EQ(grass.parts[0].packed_material, world::block_face_tile(world::Block::Grass, 1, 1));
+    EXPECT_NE(world::block_face_tile(world::Block::Grass, 1, 1),
+              world::block_face_tile(world::Block::Grass, 0, 1))
+        << "the top, not a side";
+    // Water: the spray tile, shown (0.19, 0.56, 0.63).
     const Drawn water = draw(game::item::Water, hand);
     ASSERT_EQ(water.parts.size(), 1u);
-    EXPECT_NEAR(std::pow(water.parts[0].tint.g, 1.0f / 2.2f), 0.56f, 0.003f);
+    EXPECT_EQ(water.parts[0].packed_material, 63u);
+    EXPECT_NEAR(std::pow(water.parts[0].tint.r, 1.0f / 2.2f), 0.19f, 1e-4f);
+    EXPECT_NEAR(std::pow(water.parts[0].tint.g, 1.0f / 2.2f), 0.56f, 1e-4f);
+    EXPECT_NEAR(std::pow(water.parts[0].tint.b, 1.0f / 2.2f), 0.63f, 1e-4f);
+    EXPECT_EQ(water.parts[0].tint.a, 1.0f);
+    // A shaped block is its boxes, each in the same tile.
+    for (uint16_t item = 0; item < 500; ++item) {
+        const uint8_t block = game::item_block(item);
+        if (block == 0xFF || item == game::item::Furnace || item == game::item::Workbench) continue;
+        const auto b = static_cast<world::Block>(block);
+        const uint8_t code = world::block_item_shape(b);
+        if (code == 0 || b == world::Block::Water) continue;
+        const Drawn shaped = draw(item, hand);
+        EXPECT_EQ(shaped.parts.size(), world::block_shape(code).count) << item;
+        for (const models::PosedPart& part : shaped.parts)
+            EXPECT_EQ(part.packed_material, world::block_face_tile(b, 1, 1)) << item;
+    }
 }
 
 TEST(HeldItem, TheLanternHangsBelowTheFistAtTheHandsScaleAndSwingsWithTheSway) {
@@ -405,12 +431,13 @@ TEST(HeldItem, ArsenalBowsAndCrossbowsAreTheirOwnLength) {
             if (const game::ArsenalWeapon* w = game::arsenal_weapon(item); w && w->kind == kind) found = w;
         ASSERT_TRUE(found) << kind;
         std::vector<models::PosedPart> parts;
-        draw_arsenal_bow(*found, glm::mat4(1.0f), parts);
-        // Its own model, "bow-" and its id.
+        arsenal_model(*found, glm::mat4(1.0f), parts);
+        // Its own shape, the bone of its id in the arsenal models.
         ASSERT_EQ(parts.size(), 1u) << kind;
-        const models::Model* model = models::find_archive_model("bow-" + found->id);
-        ASSERT_TRUE(model) << found->id;
-        EXPECT_EQ(parts[0].shape, models::bone_shape_id(*model, 0));
+        const auto modelled = models::arsenal_shape(found->id);
+        ASSERT_TRUE(modelled) << found->id;
+        EXPECT_EQ(parts[0].shape, modelled->shape);
+        EXPECT_EQ(parts[0].packed_material, modelled->material);
         const float L = found->length;
         const auto [low, high] = shape_extent(parts[0]);
         if (std::string_view(kind) == "bow") {
@@ -425,6 +452,183 @@ TEST(HeldItem, ArsenalBowsAndCrossbowsAreTheirOwnLength) {
             EXPECT_GT(high.z - low.z, 0.4f * L) << "the prod";
         }
     }
+}
+
+const game::ArsenalWeapon& arsenal_by_id(std::string_view id) {
+    for (uint16_t item = 250; item < 374; ++item)
+        if (const game::ArsenalWeapon* w = game::arsenal_weapon(item); w && w->id == id) return *w;
+    throw std::runtime_error("no arsenal weapon " + std::string(id));
+}
+
+void expect_matrix_near(const glm::mat4& a, const glm::mat4& b, const std::string& what) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(a[c][r], b[c][r], 1e-5f) << what << " [" << c << "][" << r << "]";
+}
+
+// Every arsenal weapon in hand is its own shape, no longer than 0.9 m, turned by its kind: bows
+// and crossbows a quarter about y (x onto −z), shields face out (y onto z, z onto −y).
+TEST(HeldItem, ArsenalWeaponsAreTheirOwnShapesScaledAndTurnedByKind) {
+    const glm::mat4 T = glm::rotate(glm::translate(glm::mat4(1.0f), {0.5f, 1.0f, -2.0f}), 0.4f,
+                                    glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+    for (uint16_t item = 250; item < 374; ++item) {
+        const game::ArsenalWeapon& w = *game::arsenal_weapon(item);
+        const Drawn d = draw(item, T);
+        ASSERT_EQ(d.parts.size(), 1u) << w.id;
+        const auto modelled = models::arsenal_shape(w.id);
+        ASSERT_TRUE(modelled) << w.id;
+        EXPECT_EQ(d.parts[0].shape, modelled->shape) << w.id;
+        EXPECT_EQ(d.parts[0].packed_material, modelled->material) << w.id;
+        EXPECT_EQ(d.parts[0].tint, glm::vec4(1.0f)) << w.id;
+    }
+    const struct {
+        const char* id;
+        float scale;
+    } scales[] = {
+        {"viking-sword", 1.0f},            // 0.9 m: drawn as it is
+        {"throwing-knife", 0.9f / 0.95f},  // just over
+        {"infantry-pike", 0.9f / 4.04f},   // a 4 m pike at 0.22
+        {"francisca", 1.0f},               // 0.2 m counts as 0.3: never enlarged
+        {"dirk", 1.0f},
+    };
+    for (const auto& c : scales) {
+        const game::ArsenalWeapon& w = arsenal_by_id(c.id);
+        const Drawn d = draw(w.slot, T);
+        ASSERT_EQ(d.parts.size(), 1u);
+        expect_matrix_near(d.parts[0].model, glm::scale(T, glm::vec3(c.scale)), c.id);
+    }
+    // Turned by kind, under the caller's frame as it is.
+    const glm::mat4 quarter(glm::vec4(0, 0, -1, 0), glm::vec4(0, 1, 0, 0), glm::vec4(1, 0, 0, 0),
+                            glm::vec4(0, 0, 0, 1));
+    const glm::mat4 face_out(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, -1, 0, 0),
+                             glm::vec4(0, 0, 0, 1));
+    const struct {
+        const char* id;
+        glm::mat4 turn;
+    } turns[] = {
+        {"shortbow", quarter},        {"arbalest", quarter},        {"kite-shield", face_out},
+        {"javelin", glm::mat4(1.0f)}, {"halberd", glm::mat4(1.0f)},
+    };
+    for (const auto& c : turns) {
+        std::vector<models::PosedPart> parts;
+        arsenal_model(arsenal_by_id(c.id), T, parts);
+        ASSERT_EQ(parts.size(), 1u);
+        expect_matrix_near(parts[0].model, T * c.turn, c.id);
+    }
+}
+
+// A weapon missing from the shape table is a few boxes by its kind, then by its class.
+TEST(HeldItem, ArsenalWeaponsWithoutAShapeAreBoxesByKindAndClass) {
+    struct Box {
+        glm::vec3 size, at, tint;
+    };
+    const auto boxes = [](game::ArsenalWeapon w, const glm::mat4& T = glm::mat4(1.0f)) {
+        w.id = "not-in-the-table";
+        std::vector<models::PosedPart> parts;
+        arsenal_model(w, T, parts);
+        std::vector<Box> out;
+        for (const models::PosedPart& p : parts) {
+            EXPECT_EQ(p.shape, 0u);
+            EXPECT_EQ(p.packed_material, 0u);
+            EXPECT_EQ(p.tint.a, 1.0f);
+            out.push_back({{glm::length(glm::vec3(p.model[0])), glm::length(glm::vec3(p.model[1])),
+                            glm::length(glm::vec3(p.model[2]))},
+                           glm::vec3(p.model[3]),
+                           glm::vec3(p.tint)});
+        }
+        return out;
+    };
+    const auto near = [](glm::vec3 a, glm::vec3 b) {
+        return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3(1e-5f)));
+    };
+    const glm::vec3 steel(0.62f, 0.64f, 0.66f), wood(0.3f, 0.18f, 0.09f), dark(0.2f, 0.2f, 0.22f);
+
+    // Blades: grip g = max(0.16 L, 0.06) from the butt, the guard at its top, the blade to the tip.
+    game::ArsenalWeapon sword = arsenal_by_id("arming-sword");
+    sword.length = 1.0f, sword.fist = 0.1f;  // P = −0.1, U = 0.9, g = 0.16
+    for (const char* cls : {"sword", "dagger", "curved", "rapier", "longsword", "greatsword"}) {
+        sword.class_name = cls;
+        const std::vector<Box> b = boxes(sword);
+        ASSERT_EQ(b.size(), 3u) << cls;
+        EXPECT_TRUE(near(b[0].size, {0.035f, 0.16f, 0.035f}) && near(b[0].at, {0, -0.02f, 0})) << cls;
+        EXPECT_TRUE(near(b[0].tint, {0.25f, 0.14f, 0.08f})) << cls;
+        EXPECT_TRUE(near(b[1].size, {0.18f, 0.03f, 0.04f}) && near(b[1].at, {0, 0.06f, 0})) << cls;
+        const float width = std::string_view(cls) == "rapier" ? 0.025f : 0.06f;
+        EXPECT_TRUE(near(b[2].size, {width, 0.84f, 0.02f}) && near(b[2].at, {0, 0.48f, 0})) << cls;
+        EXPECT_TRUE(near(b[2].tint, steel)) << cls;
+    }
+    sword.length = 0.3f;  // the grip never shorter than 0.06
+    EXPECT_NEAR(boxes(sword)[0].size.y, 0.06f, 1e-6f);
+    sword.class_name = "Sword";  // classes compare exactly: a shaft and a head
+    EXPECT_EQ(boxes(sword).size(), 2u);
+
+    // Hafted weapons: a shaft below a head H = clamp(0.18 L, 0.08, 0.4) long.
+    game::ArsenalWeapon pole = arsenal_by_id("halberd");
+    pole.fist = 0.25f;
+    const struct {
+        float length;
+        game::Weight weight;
+        game::DamageType type;
+        float H, shaft;
+        glm::vec3 head, head_at, tint;
+    } hafted[] = {
+        {1.0f,
+         game::Weight::Medium,
+         game::DamageType::Slash,
+         0.18f,
+         0.04f,
+         {0.198f, 0.18f, 0.02f},
+         {-0.0792f, 0.66f, 0},
+         steel},
+        {0.3f,
+         game::Weight::Light,
+         game::DamageType::Pierce,
+         0.08f,
+         0.04f,
+         {0.05f, 0.08f, 0.02f},
+         {0, 0.185f, 0},
+         steel},
+        {4.0f,
+         game::Weight::Heavy,
+         game::DamageType::Blunt,
+         0.4f,
+         0.05f,
+         {0.36f, 0.4f, 0.36f},
+         {0, 2.8f, 0},
+         dark},
+    };
+    for (const auto& c : hafted) {
+        pole.length = c.length, pole.weight = c.weight, pole.damage_type = c.type;
+        const std::vector<Box> b = boxes(pole);
+        ASSERT_EQ(b.size(), 2u);
+        const float P = -0.25f * c.length, U = 0.75f * c.length;
+        EXPECT_TRUE(near(b[0].size, {c.shaft, c.length - c.H, c.shaft})) << c.length;
+        EXPECT_TRUE(near(b[0].at, {0, (P + U - c.H) / 2.0f, 0}) && near(b[0].tint, wood)) << c.length;
+        EXPECT_TRUE(near(b[1].size, c.head) && near(b[1].at, c.head_at) && near(b[1].tint, c.tint))
+            << c.length;
+    }
+
+    // Bows, crossbows and shields by kind, in their turned frames.
+    game::ArsenalWeapon bow = arsenal_by_id("shortbow");
+    bow.length = 1.2f;
+    std::vector<Box> b = boxes(bow);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_TRUE(near(b[0].size, {0.04f, 1.2f, 0.03f}) && near(b[0].at, {0, 0, 0}) && near(b[0].tint, wood));
+    EXPECT_TRUE(near(b[1].size, {0.006f, 1.152f, 0.006f}) && near(b[1].at, {0.12f, 0, 0}));  // z onto x
+    game::ArsenalWeapon crossbow = arsenal_by_id("crossbow");
+    crossbow.length = 0.6f;
+    b = boxes(crossbow);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_TRUE(near(b[0].size, {0.06f, 0.08f, 0.6f}) && near(b[0].at, {0, 0, 0}));
+    EXPECT_TRUE(near(b[1].size, {0.42f, 0.04f, 0.04f}) && near(b[1].at, {-0.252f, 0.02f, 0}) &&
+                near(b[1].tint, steel));
+    game::ArsenalWeapon shield = arsenal_by_id("round-shield");
+    shield.length = 0.8f;
+    b = boxes(shield);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_TRUE(near(b[0].size, {0.64f, 0.05f, 0.8f}) && near(b[0].at, {0, 0, 0.06f}));  // y onto z
+    EXPECT_TRUE(near(b[0].tint, {0.55f, 0.16f, 0.12f}));
+    EXPECT_TRUE(near(b[1].size, {0.2f, 0.03f, 0.2f}) && near(b[1].at, {0, 0, 0.1f}) && near(b[1].tint, dark));
 }
 
 TEST(ToolModel, ItemsMapToTheirModelsAndTurns) {

@@ -130,15 +130,15 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     EXPECT_EQ(instances.size(), 0u);
     // The loose tool among the wildlife draws as its static shape: one part more than before it did.
     EXPECT_EQ(actors.size(), 45u);
-    // The lit furnace draws its fire (bed, coals, flame, smoke) and both furnaces a hollow body; the
-    // rockets their 151-box hull, the near one its decks and fittings too; each rowboat its hull,
-    // three deck parts and two oars. The loose stone lies among the world's pickups, drawn with the
+    // The lit furnace draws its fire (bed, coals, flame, smoke) and both furnaces their body and
+    // door models; the rockets their 151-box hull, the near one its decks and fittings too; each
+    // rowboat its hull, three deck parts and two oars. The loose stone lies among the world's pickups, drawn with the
     // objects, no longer with the felled trees; so do the thrown log (a cube of its block) and spear
     // (its own model).
-    EXPECT_EQ(objects.size(), 432u);
+    EXPECT_EQ(objects.size(), 414u);
     EXPECT_EQ(felled.size(), 14u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x83b38f19aeea3fc7ull);
+    EXPECT_EQ(parts_digest(objects), 0x6eaa233947d98a51ull);
     EXPECT_EQ(parts_digest(felled), 0x0d5b3c5b4c5eae7dull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 

@@ -23,6 +23,7 @@ struct Screen {
     double time = 100.0;
     int downloads = 0;
     std::vector<fs::path> started;
+    gpu::UiDrawList list;
 
     explicit Screen(UpdateStage stage) {
         ctx.textures.upload = [n = 0u](std::string_view, uint32_t, uint32_t,
@@ -49,7 +50,6 @@ struct Screen {
                                                        started.push_back(p);
                                                        return {};
                                                    });
-        gpu::UiDrawList list;
         ui::end_ui_frame(ctx, list);
         time += dt;
         return r;
@@ -83,6 +83,26 @@ TEST(UpdateScreen, AFailedUpdateOffersRetryAndTheWayOut) {
     Screen other(Downloading{});
     EXPECT_TRUE(other.click(kQuit).quit_requested);
     EXPECT_FALSE(other.state.update_declined);
+}
+
+// The page draws its logo and card over the launcher's backdrop and paints no sky of its own: no
+// corner of the screen is covered.
+TEST(UpdateScreen, ThePageLeavesTheLaunchersBackdropShowing) {
+    Screen screen(Downloading{});
+    screen.frame({-100, -100});
+    ASSERT_FALSE(screen.list.vertices.empty());
+    for (const ImVec2 corner : {ImVec2{4, 4}, ImVec2{1276, 4}, ImVec2{4, 716}, ImVec2{1276, 716}})
+        for (size_t i = 0; i + 2 < screen.list.indices.size(); i += 3) {
+            const gpu::UiVertex* v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = &screen.list.vertices[screen.list.indices[i + size_t(k)]];
+            const auto side = [&](const gpu::UiVertex& a, const gpu::UiVertex& b) {
+                return (b.x - a.x) * (corner.y - a.y) - (b.y - a.y) * (corner.x - a.x);
+            };
+            const float d0 = side(*v[0], *v[1]), d1 = side(*v[1], *v[2]), d2 = side(*v[2], *v[0]);
+            const bool inside = (d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0);
+            EXPECT_FALSE(inside) << "a triangle covers the corner " << corner.x << ", " << corner.y;
+        }
 }
 
 TEST(UpdateScreen, AReadyUpdateRestartsAfterEightTenthsOfASecond) {

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "models/posing.h"
+#include "models/shapes.h"
 #include "world/core/block.h"
 
 namespace mf::models {
@@ -49,6 +50,56 @@ TEST(NamedProps, ModelsDrawAtRestAndMissingOnesFallBackToABox) {
         EXPECT_LE(h, 1.0f * 1.1f + 1e-5f) << t;
         EXPECT_EQ(rocket[1].packed_material, 26u);
     }
+}
+
+// The furnace is its body model with its door model at the hinge left of the mouth, the door
+// swinging out about the vertical by 1.85 · smoothstep(opening); without the body model the
+// "stone-furnace" model stands alone, and without either a Stone cube of edge 0.98.
+TEST(NamedProps, TheFurnaceIsItsBodyAndItsHingedDoor) {
+    const glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), {4, 10, -2}), 0.6f, {0, 1, 0});
+    const Model* body = find_archive_model("furnace-body");
+    const Model* door = find_archive_model("furnace-door");
+    ASSERT_TRUE(body && door);
+    // Its chimney reaches the height the smoke leaves from.
+    EXPECT_NEAR(body->height, 1.85f, 1e-6f);
+    const struct {
+        float opening, angle;
+    } cases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.925f}, {0.25f, 1.85f * 0.15625f},
+                 {1.0f, 1.85f}, {2.0f, 1.85f}};
+    for (const auto& c : cases) {
+        std::vector<PosedPart> parts;
+        draw_furnace(m, c.opening, parts);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[0].shape, *bone_shape_id(*body, 0));
+        EXPECT_EQ(parts[0].model, m);
+        EXPECT_EQ(parts[1].shape, *bone_shape_id(*door, 0));
+        const glm::mat4 want =
+            glm::rotate(glm::translate(m, {-0.28125f, 0.125f, -0.5125f}), c.angle, {0, 1, 0});
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(parts[1].model[i][j], want[i][j], 1e-5f) << c.opening;
+        EXPECT_EQ(furnace_door_frame(m, c.opening), parts[1].model);
+    }
+    // The body fills its block and the door covers the mouth from its hinge.
+    const ShapeBox& b = shape_bounds().at(*bone_shape_id(*body, 0));
+    EXPECT_NEAR(b.centre[1] - b.half[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(b.centre[1] + b.half[1], 1.85f, 1e-4f);
+    EXPECT_NEAR(b.half[0], 0.52f, 1e-3f);
+    const ShapeBox& d = shape_bounds().at(*bone_shape_id(*door, 0));
+    EXPECT_NEAR(d.centre[0] + d.half[0], 0.5625f, 1e-4f);
+    EXPECT_LT(d.centre[0] - d.half[0], 0.0f);
+
+    std::vector<PosedPart> stone;
+    draw_furnace_from(nullptr, door, body, m, 1.0f, stone);
+    ASSERT_EQ(stone.size(), 1u) << "no door without the body";
+    EXPECT_EQ(stone[0].model, m);
+    std::vector<PosedPart> cube;
+    draw_furnace_from(nullptr, door, nullptr, m, 0.0f, cube);
+    ASSERT_EQ(cube.size(), 1u);
+    EXPECT_EQ(cube[0].shape, 0);
+    EXPECT_EQ(cube[0].tint, glm::vec4(1.0f));
+    EXPECT_EQ(cube[0].packed_material, world::block_face_tile(world::Block::Stone, 1, 1));
+    EXPECT_EQ(cube[0].model, glm::scale(glm::translate(m, {0, 0.49f, 0}), glm::vec3(0.98f)));
 }
 
 TEST(NamedProps, RiggingNamesAndPartLayouts) {

@@ -111,12 +111,14 @@ TEST(BrandMark, DecodedOnceByNameAndNothingForABrokenPicture) {
     Recorder r;
     const auto mark = paint_brand_mark(r.ctx, "tovalin-mark", brand_png("tovalin-mark"));
     ASSERT_TRUE(mark);
-    EXPECT_EQ(mark->width, mark->height);
+    EXPECT_EQ(mark->width, 256u);
+    EXPECT_EQ(mark->height, 256u);
     const auto again = paint_brand_mark(r.ctx, "tovalin-mark", brand_png("tovalin-mark"));
     EXPECT_EQ(again->id, mark->id);
     const auto logo = paint_brand_mark(r.ctx, "tovalin-logo", brand_png("tovalin-logo"));
     ASSERT_TRUE(logo);
-    EXPECT_GT(logo->width, 3 * logo->height) << "the logo is a wide word";
+    EXPECT_EQ(logo->width, 1024u) << "the logo's own size";
+    EXPECT_EQ(logo->height, 612u);
     EXPECT_EQ(r.uploads.size(), 2u);
     EXPECT_FALSE(paint_brand_mark(r.ctx, "elsewhere", brand_png("elsewhere")));
     EXPECT_FALSE(paint_brand_mark(r.ctx, "elsewhere", brand_png("tovalin-mark"))) << "kept as nothing";

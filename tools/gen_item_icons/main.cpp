@@ -2,12 +2,14 @@
 // twelve across and 248 down in which each icon takes a 2 × 2 block (96 pixels, six icons across:
 // icon i at column i mod 6, row i div 6). Items 0–499 draw their own picture: a block item is a
 // cube faced with its block's material pages, the others a tool, a food, a material or a hull;
-// the vehicle and spacecraft icons follow from 504. Every icon has a dark outline. The sheet is
+// the vehicle and spacecraft icons follow from 504, rendered from their archive models in the
+// order of the model icon manifest. Every icon has a dark outline. The sheet is
 // written as two raw pieces (rows 0–8,063 and 8,064–11,903). Same bytes on every run.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
 #include "gpu/texgen/texgen.h"
+#include "model_render.h"
 #include "world/core/block.h"
 
 namespace {
@@ -505,7 +508,8 @@ bool shape_pixel(const Look& look, float x, float y, Rgb& out) {
     return false;
 }
 
-void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell) {
+void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell,
+                const mf::icons::ModelPicture* picture = nullptr) {
     const Look look = look_of(cell);
     const auto block = look.shape == Shape::Cube
                            ? mf::world::Block(mf::game::item_block(mf::game::Slot(cell)))
@@ -517,7 +521,7 @@ void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell) {
             // Two by two samples for smooth edges.
             float sum[3] = {0, 0, 0};
             int hits = 0;
-            for (int s = 0; s < 4; ++s) {
+            for (int s = 0; s < (picture ? 0 : 4); ++s) {
                 const float sx = x + 0.25f + 0.5f * (s & 1), sy = y + 0.25f + 0.5f * (s >> 1);
                 Rgb c;
                 const bool hit =
@@ -525,6 +529,14 @@ void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell) {
                 if (!hit) continue;
                 sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
                 ++hits;
+            }
+            if (picture) {
+                // A model icon: the model's own rendering.
+                const uint8_t* q = &picture->rgba[(size_t(y) * kCell + x) * 4];
+                if (q[3] == 0) continue;
+                inside[y * kCell + x] = 1;
+                std::copy(q, q + 4, &sheet[(size_t(y0 + y) * kWidth + x0 + x) * 4]);
+                continue;
             }
             if (hits == 0) continue;
             inside[y * kCell + x] = 1;
@@ -548,13 +560,31 @@ void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: gen_item_icons <first piece> <second piece>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: gen_item_icons <first piece> <second piece> <model icon manifest>\n");
         return 2;
     }
+    // The vehicle and spacecraft icons are their archive models, rendered; a name whose model the
+    // archive lacks keeps a plain hull.
+    const auto manifest = mf::base::read_file_text(argv[3], 1u << 20);
+    if (!manifest || !*manifest) {
+        std::fprintf(stderr, "gen_item_icons: the model icon manifest %s does not read\n", argv[3]);
+        return 1;
+    }
+    const std::vector<std::string> names = mf::icons::model_icon_names(**manifest);
+    if (names.size() != kModelIcons) {
+        std::fprintf(stderr, "gen_item_icons: the manifest names %zu model icons, not %u\n", names.size(),
+                     kModelIcons);
+        return 1;
+    }
     std::vector<uint8_t> sheet(size_t(kWidth) * kHeight * 4, 0);
-    for (uint32_t cell = 0; cell < (kWidth / kCell) * (kHeight / kCell); ++cell)
-        if (cell_has_icon(cell)) paint_cell(sheet, cell);
+    for (uint32_t cell = 0; cell < (kWidth / kCell) * (kHeight / kCell); ++cell) {
+        if (!cell_has_icon(cell)) continue;
+        std::optional<mf::icons::ModelPicture> picture;
+        if (cell >= 504)
+            picture = mf::icons::render_model_icon(mf::icons::icon_model_id(names[cell - 504]), kCell);
+        paint_cell(sheet, cell, picture ? &*picture : nullptr);
+    }
     const size_t split = size_t(kWidth) * kFirstPieceRows * 4;
     const std::vector<uint8_t> first(sheet.begin(), sheet.begin() + split);
     const std::vector<uint8_t> second(sheet.begin() + split, sheet.end());

@@ -301,42 +301,118 @@ const std::vector<std::pair<char, std::array<uint8_t, 7>>>& letters() {
     return table;
 }
 
-// The mark: a lantern on a navy badge, ringed in orange.
+// The launcher's palette and rainbow (RGBA bytes), for the brand pictures.
+constexpr Rgba bytes(int r, int g, int b, int a = 255) {
+    return {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, float(a) / 255.0f};
+}
+constexpr Rgba kBrandInk = bytes(11, 18, 64), kBrandNight = bytes(6, 10, 40),
+               kBrandCream = bytes(254, 242, 211), kBrandEmber = bytes(254, 117, 27),
+               kBrandGold = bytes(254, 163, 54), kBrandIndigo = bytes(28, 38, 104),
+               kBrandShade = bytes(212, 57, 2);
+constexpr Rgba kBrandRainbow[7] = {bytes(255, 79, 90), bytes(255, 142, 2),  bytes(255, 221, 3),
+                                   bytes(136, 242, 3), bytes(41, 191, 254), bytes(114, 102, 253),
+                                   bytes(192, 70, 253)};
+
+// A lantern of height 140 · k standing on (cx, foot): ring, cap, cream frame, glowing glass, flame.
+void brand_lantern(Canvas& c, float cx, float foot, float k) {
+    const auto at = [&](float dx, float dy) { return std::pair<float, float>{cx + dx * k, foot - dy * k}; };
+    const auto box = [&](float x0, float y0, float x1, float y1, Rgba colour) {
+        const auto [ax, ay] = at(x0, y1);
+        const auto [bx, by] = at(x1, y0);
+        c.rect(ax, ay, bx, by, colour);
+    };
+    c.disc(cx, foot - 62 * k, 66 * k, bytes(254, 163, 54, 70));  // the glow
+    c.ring(cx, foot - 136 * k, 12 * k, 5 * k, kBrandCream);      // the ring it hangs by
+    box(-30, 104, 30, 114, kBrandCream);                         // the cap
+    box(-20, 114, 20, 124, kBrandCream);
+    box(-34, 10, 34, 104, kBrandCream);  // the frame
+    box(-25, 19, 25, 95, kBrandGold);    // the glass
+    box(-25, 19, 25, 30, kBrandEmber);
+    const auto [t0x, t0y] = at(0, 84);
+    const auto [t1x, t1y] = at(-12, 30);
+    const auto [t2x, t2y] = at(12, 30);
+    c.triangle(t0x, t0y, t1x, t1y, t2x, t2y, kBrandCream);  // the flame
+    box(-4, 10, 4, 104, bytes(254, 242, 211, 90));          // the frame's middle bar, over the glass
+    box(-40, 0, 40, 10, kBrandCream);                       // the foot
+}
+
+// An isometric cube as the launcher paints them: its own colour on the left, 35 % lighter on
+// top, 30 % toward Night on the right, outlined in Night.
+void brand_cube(Canvas& c, float cx, float cy, float r, Rgba colour) {
+    const auto toward = [](Rgba a, Rgba b, float t) {
+        return Rgba{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f};
+    };
+    const float o = std::max(0.12f * r, 1.0f);
+    // The outline first, a little larger, then the three faces over it.
+    c.shape(
+        [=](float x, float y) {
+            const float dx = std::abs(x - cx) / (r + o);
+            const float dy = (y - cy) / (r + o);
+            return dx <= 1 && dy <= 1 - dx / 2 && dy >= -1 + dx / 2;
+        },
+        kBrandNight);
+    const float h = r / 2;
+    c.triangle(cx - r, cy - h, cx, cy, cx, cy + r, colour);
+    c.triangle(cx - r, cy - h, cx, cy + r, cx - r, cy + h, colour);
+    const Rgba dark = toward(colour, kBrandNight, 0.3f), light = toward(colour, Rgba{1, 1, 1, 1}, 0.35f);
+    c.triangle(cx, cy, cx + r, cy - h, cx + r, cy + h, dark);
+    c.triangle(cx, cy, cx + r, cy + h, cx, cy + r, dark);
+    c.triangle(cx, cy - r, cx + r, cy - h, cx, cy, light);
+    c.triangle(cx, cy - r, cx, cy, cx - r, cy - h, light);
+}
+
+// The mark: the lantern on an Ink badge, ringed in Ember over a darker shade, outlined in Night.
 Canvas brand_mark() {
     Canvas c(256, 256);
-    c.disc(128, 128, 124, kInk);
-    c.ring(128, 128, 118, 10, {1.0f, 0.46f, 0.1f, 1});
-    c.disc(128, 140, 58, {1.0f, 0.75f, 0.25f, 0.35f});
-    c.rect(100, 84, 156, 92, kCream);                     // cap
-    c.rect(120, 60, 136, 84, kCream);                     // handle
-    c.rect(96, 92, 160, 188, kCream);                     // frame
-    c.rect(106, 102, 150, 178, {1.0f, 0.62f, 0.15f, 1});  // glass
-    c.triangle(128, 112, 116, 160, 140, 160, {1.0f, 0.93f, 0.55f, 1});
-    c.rect(90, 188, 166, 198, kCream);  // foot
+    c.disc(128, 128, 126, kBrandNight);
+    c.disc(128, 128, 120, kBrandShade);
+    c.disc(128, 124, 118, kBrandEmber);
+    c.disc(128, 124, 102, kBrandNight);
+    c.disc(128, 124, 98, kBrandInk);
+    c.disc(128, 118, 84, kBrandIndigo);
+    brand_lantern(c, 128, 196, 0.95f);
     return c;
 }
 
-// The logo: the mark's lantern beside the name in blocky letters with a navy outline.
+// The logo (1024 × 612): the mark over the name in blocky Ember letters outlined in Night, each
+// letter over a darker shade as the launcher's buttons sit on theirs, and the seven rainbow cubes
+// in a row beneath.
 Canvas brand_logo() {
+    Canvas c(1024, 612);
+    // The mark, its badge standing above the letters.
+    const float mx = 512, my = 150;
+    c.disc(mx, my + 6, 134, bytes(3, 4, 18, 114));
+    c.disc(mx, my, 132, kBrandNight);
+    c.disc(mx, my, 126, kBrandShade);
+    c.disc(mx, my - 4, 124, kBrandEmber);
+    c.disc(mx, my - 4, 108, kBrandNight);
+    c.disc(mx, my - 4, 103, kBrandInk);
+    c.disc(mx, my - 10, 88, kBrandIndigo);
+    brand_lantern(c, mx, my + 68, 1.0f);
+    // The name.
     const std::string name = "TOVALIN";
-    const int cell = 14, gap = 2;
-    const int letter_w = 5 * cell + gap * cell;
-    Canvas c(int(name.size()) * letter_w + 4 * cell, 7 * cell + 4 * cell);
-    for (int pass = 0; pass < 2; ++pass) {
-        const Rgba colour = pass == 0 ? kInk : Rgba{1.0f, 0.6f, 0.15f, 1};
-        const float grow = pass == 0 ? 4.0f : 0.0f;
+    const float cell = 18, letter_w = 7 * cell, top = 318;
+    const float left = 512 - (float(name.size()) * letter_w - 2 * cell) / 2;
+    const auto blocks = [&](float grow, float drop, Rgba colour) {
         for (size_t i = 0; i < name.size(); ++i) {
             const auto it = std::find_if(letters().begin(), letters().end(),
                                          [&](const auto& l) { return l.first == name[i]; });
             for (int row = 0; row < 7; ++row)
                 for (int col = 0; col < 5; ++col)
                     if (it->second[size_t(row)] & (0x10 >> col)) {
-                        const float x = 2.0f * cell + float(i) * letter_w + float(col) * cell;
-                        const float y = 2.0f * cell + float(row) * cell;
+                        const float x = left + float(i) * letter_w + float(col) * cell;
+                        const float y = top + float(row) * cell + drop;
                         c.rect(x - grow, y - grow, x + cell + grow, y + cell + grow, colour);
                     }
         }
-    }
+    };
+    blocks(7, 12, kBrandNight);  // the shade's outline
+    blocks(4, 10, kBrandShade);  // the shade
+    blocks(7, 0, kBrandNight);   // the letters' outline
+    blocks(0, 0, kBrandEmber);   // the letters
+    // The rainbow of cubes.
+    for (int k = 0; k < 7; ++k)
+        brand_cube(c, 512 + float(k - 3) * 78, 540, 26, kBrandRainbow[k]);
     return c;
 }
 

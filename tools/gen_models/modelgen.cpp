@@ -25,6 +25,8 @@
 #include "base/num.h"
 #include "crafts.h"
 #include "embedded/vehicle_shapes.h"
+#include "arsenal.h"
+#include "furnace.h"
 #include "gun_models.h"
 #include "models/animated.h"
 #include "models/builtin_species.h"
@@ -4160,6 +4162,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             models.push_back(std::move(b));
         // Last of the named models, so that none before it moves.
         models.push_back(sky_rocket_model());
+        for (Rig& a : arsenal_models(embedded_arsenal()))
+            models.push_back(std::move(a));
+        for (Rig& f : furnace_models())
+            models.push_back(std::move(f));
         std::vector<Rig> trees;
         {
             auto specs = base::json::from_text<std::vector<TreeSpec>>(tree_physics_json);

@@ -80,8 +80,8 @@ void door_glow(const glm::mat4& frame, float door, float heat_glow, float e, flo
                std::vector<models::PosedPart>& out) {
     const glm::mat4 d = models::furnace_door_frame(frame, door);
     const float f = (0.85f + 0.15f * std::sin(8.1f * t + 5.0f * e)) * heat_glow;
-    for (const float y : {-0.255f, -0.17f, -0.085f})
-        out.push_back(cube(frame_box(d, {0.0f, y, -0.034f}, {0.25625f, 0.01375f, 0.008f}),
+    for (const float y : {0.195f, 0.25125f, 0.3075f})
+        out.push_back(cube(frame_box(d, {0.265625f, y, 0.00625f}, {0.25625f, 0.01375f, 0.04375f}),
                            {f, 0.42f * f * f, 0.08f * f * f, 2.0f + std::min(e, 0.999f)},
                            world::kFlameSurface));
 }
@@ -195,9 +195,7 @@ void draw_stations(const ItemsState& items, float t, const glm::vec3& eye,
         const glm::vec3 d = at - eye;
         const float d2 = glm::dot(d, d);
         if (!(d2 <= kFarFurnace2)) continue;
-        const float glow = f.burn > 0.0f ? std::clamp((f.heat - 20.0f) / 780.0f, 0.2f, 1.0f) : 0.0f;
-        models::draw_furnace(glm::rotate(glm::translate(glm::mat4(1.0f), at), -f.yaw, up), f.door, glow,
-                             parts);
+        models::draw_furnace(glm::rotate(glm::translate(glm::mat4(1.0f), at), -f.yaw, up), f.door, parts);
         draw_furnace_fire(f, t, d2 < kNearFurnace2, parts);
     }
 }

@@ -1,0 +1,72 @@
+// The sheet's vehicle and spacecraft icons, rendered from the archive's models.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model_render.h"
+#include "models/named_props.h"
+
+namespace mf::icons {
+namespace {
+
+std::string_view model_icon_manifest() {
+    return embedded_model_icon_manifest();
+}
+
+TEST(ModelIcons, NamesMapToTheirArchiveModels) {
+    EXPECT_EQ(icon_model_id("vehicle:city_hatch"), "veh-city_hatch");
+    EXPECT_EQ(icon_model_id("craft:wasp"), "craft-wasp");
+    EXPECT_EQ(icon_model_id("ship:brig"), "");
+    EXPECT_EQ(icon_model_id("vehicle"), "");
+    const std::vector<std::string> names = model_icon_names(model_icon_manifest());
+    ASSERT_EQ(names.size(), 235u);
+    EXPECT_EQ(names.front(), "vehicle:city_hatch");
+    size_t vehicles = 0;
+    while (vehicles < names.size() && names[vehicles].starts_with("vehicle:"))
+        ++vehicles;
+    EXPECT_EQ(vehicles, 123u);
+    for (size_t i = vehicles; i < names.size(); ++i)
+        EXPECT_TRUE(names[i].starts_with("craft:")) << names[i];
+    EXPECT_TRUE(model_icon_names("{\"size\": 96}").empty());
+    EXPECT_TRUE(model_icon_names("not a manifest").empty());
+}
+
+// Every icon whose model the archive holds is that model, fitted into the cell inside its
+// margin and centred; the same pixels each time. Without the model there is no picture.
+TEST(ModelIcons, EachModelFillsItsCellCentred) {
+    const std::vector<std::string> names = model_icon_names(model_icon_manifest());
+    size_t rendered = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string id = icon_model_id(names[i]);
+        const auto picture = render_model_icon(id, 96);
+        if (!models::find_archive_model(id)) {
+            EXPECT_FALSE(picture) << id;
+            continue;
+        }
+        ASSERT_TRUE(picture) << id;
+        ++rendered;
+        ASSERT_EQ(picture->size, 96u);
+        ASSERT_EQ(picture->rgba.size(), 96u * 96u * 4u);
+        int x0 = 96, y0 = 96, x1 = -1, y1 = -1;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x)
+                if (picture->rgba[size_t(y * 96 + x) * 4 + 3] != 0) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << id;
+        // A margin of 8 % on each side; the larger side spans the rest.
+        EXPECT_GE(x0, 6) << id;
+        EXPECT_GE(y0, 6) << id;
+        EXPECT_LE(x1, 89) << id;
+        EXPECT_LE(y1, 89) << id;
+        EXPECT_GE(std::max(x1 - x0, y1 - y0), 78) << id;
+        EXPECT_NEAR(0.5f * float(x0 + x1), 47.5f, 1.5f) << id;
+        EXPECT_NEAR(0.5f * float(y0 + y1), 47.5f, 1.5f) << id;
+        EXPECT_EQ(render_model_icon(id, 96)->rgba, picture->rgba) << id;
+    }
+    EXPECT_GE(rendered, 123u) << "every vehicle has its model";
+    EXPECT_FALSE(render_model_icon("veh-no-such-vehicle", 96));
+}
+
+}  // namespace
+}  // namespace mf::icons
