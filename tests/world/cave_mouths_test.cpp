@@ -673,6 +673,16 @@ TEST(CaveMouths, IntervalsMergeAndOpenTheColumnFromTheTop) {
     };
     for (const Case& c : pits)
         EXPECT_EQ(apply_listed(c.mouths, c.ground), c.want) << c.what << ", rough " << rough;
+    // A funnel floor at 30.7 rounds to 31: ground at 31 is already there, ground at 32 drops to it.
+    const MouthPit high_pit{{px, pz}, 30.7f - std::max(rough, 0.0f), 3.0f, 1.5f, 10.0f};
+    EXPECT_EQ(apply_listed(hand_mouths({}, {}, high_pit), hand_column(31)), hand_column(31));
+    EXPECT_EQ(apply_listed(hand_mouths({}, {}, high_pit), hand_column(32)), opened_at(hand_column(32), 31));
+
+    // A tunnel rising 10 over 10 blocks to its end at the column's centre: the seven samples of
+    // the chord run from where the tunnel's edge crosses the column (its floor there at 15.33)
+    // to its end, whose roof stands at 20.6 + 5.
+    const MouthTunnel ramp{{px - 10.0f, 10.6f, pz}, {px, 20.6f, pz}, 3.0f, 5.0f};
+    EXPECT_EQ(apply_listed(hand_mouths({ramp}), deep), with_gap(deep, 15, 26));
 }
 
 }  // namespace

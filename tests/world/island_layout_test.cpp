@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/num.h"
@@ -526,6 +529,112 @@ TEST(PlanetRocks, CellsTopsAndRolls) {
     }
     EXPECT_GT(hits, 20);
     EXPECT_LT(hits, 80);
+}
+
+// The climate base (temperature, moisture) of an island away from home, by its hash: the row of
+// the first bound above u = U(hh, 29), with a = U(hh, 28) and b = U(hh, 27).
+std::pair<float, float> tabled_climate_base(uint64_t hh) {
+    const float u = unit(hh, 29), a = unit(hh, 28), b = unit(hh, 27);
+    if (u < 0.32f) return {0.42f + 0.22f * a, 0.3f + 0.5f * b};
+    if (u < 0.46f) return {0.02f + 0.28f * a, 0.25f + 0.6f * b};
+    if (u < 0.62f) return {0.82f + 0.18f * a, 0.3f * b};
+    if (u < 0.78f) return {0.8f + 0.2f * a, 0.6f + 0.4f * b};
+    if (u < 0.88f) return {0.65f + 0.2f * a, 0.15f + 0.35f * b};
+    return {a, 0.05f + 0.9f * b};
+}
+
+// A box left as open sea holds no island; each island's coast inset, corner radius and spine direction follow
+// its hash by their tables, and an islet's one site (no spread) samples its climate from its climate base.
+TEST(IslandLayout, IslandRecordsTakeTheirTables) {
+    int insets[3] = {}, bases[6] = {}, islets = 0, sea_boxes = 0;
+    for (uint64_t seed = 0x1A7E'2000; seed < 0x1A7E'2000 + 12; ++seed) {
+        const IslandLayoutCell cell = island_records_of_cell(seed, 0, 0, row_shift0(seed), 0.0f);
+        // A box left as open sea holds no island: its middle is found in none.
+        const auto [ox, oz] = island_cell_origin(seed);
+        for (const IslandBox& b : cell.boxes) {
+            if (b.tag != 0) continue;
+            const IslandHit hit =
+                island_at(seed, 0.5f * (b.min_x + b.max_x) - ox, 0.5f * (b.min_z + b.max_z) - oz);
+            // The warp may carry the middle into a neighbouring box.
+            if (hit.wx < b.min_x || hit.wx >= b.max_x || hit.wz < b.min_z || hit.wz >= b.max_z) continue;
+            ++sea_boxes;
+            EXPECT_FALSE(hit.found) << "sea box at " << b.min_x << ", " << b.min_z;
+            EXPECT_EQ(hit.land, -1.0f);
+        }
+        for (const Island& isl : cell.islands) {
+            const uint64_t hh = isl.hash;
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", island " << hh);
+            const float u = unit(hh, 33), v = unit(hh, 32);
+            const int inset_row = u < 0.78f ? 0 : (u < 0.93f ? 1 : 2);
+            ++insets[inset_row];
+            const float inset[3] = {30.0f + 25.0f * v, 72.0f + 64.0f * v, 220.0f + 130.0f * v};
+            EXPECT_FLOAT_EQ(isl.coast_inset, inset[inset_row]) << "u " << u;
+            const bool islet = isl.kind == IslandKind::Islet;
+            EXPECT_FLOAT_EQ(isl.corner_radius,
+                            ((islet ? 0.6f : 0.22f) + (islet ? 0.3f : 0.28f) * unit(hh, 34)) *
+                                std::min(isl.half_x, isl.half_z));
+            const float sgn = unit(hh, 31) < 0.5f ? -1.0f : 1.0f;
+            const bool wide = isl.half_x >= isl.half_z;
+            EXPECT_EQ(isl.spine.dir_x, wide ? sgn : 0.0f);
+            EXPECT_EQ(isl.spine.dir_z, wide ? 0.0f : sgn);
+            if (!islet || isl.home) continue;
+            ++islets;
+            const float w = unit(hh, 29);
+            ++bases[w < 0.32f ? 0 : w < 0.46f ? 1 : w < 0.62f ? 2 : w < 0.78f ? 3 : w < 0.88f ? 4 : 5];
+            IslandClimateFrame frame;
+            std::tie(frame.temperature, frame.moisture) = tabled_climate_base(hh);
+            frame.strength = 0.0f;
+            frame.island_hash = hh;
+            ASSERT_EQ(isl.sites.size(), 1u);
+            const std::pair<float, float> at{isl.sites[0].x, isl.sites[0].z};
+            // The sample, then pulled toward the chosen biome's row as every site is.
+            const auto sample = site_climate_samples(std::span(&at, 1), 0, frame);
+            const Biome chosen = isl.sites[0].biome;
+            const IslandSite want = island_site_biomes(std::span(&at, 1), sample, std::span(&chosen, 1))[0];
+            EXPECT_FLOAT_EQ(isl.sites[0].temperature, want.temperature) << "u " << w;
+            EXPECT_FLOAT_EQ(isl.sites[0].moisture, want.moisture) << "u " << w;
+        }
+    }
+    for (const int n : insets)
+        EXPECT_GT(n, 0);
+    EXPECT_GT(sea_boxes, 3);
+    for (const int n : bases)
+        EXPECT_GT(n, 0);
+    EXPECT_GT(islets, 30);
+}
+
+// From the sea off the home island, the ray towards it stops at its first 2-block step onto that
+// island's land of at least 0.03; pointing away it meets none within its 260 steps.
+TEST(IslandLayout, ShoreAlongARayIsTheFirstStepOntoTheIsland) {
+    const uint64_t seed = 0x1A7E'2000;
+    const auto [sx, sz] = world_spawn_point(seed);
+    const IslandHit home = island_at(seed, static_cast<float>(sx), static_cast<float>(sz));
+    ASSERT_TRUE(home.found);
+    const uint64_t hash = home.island().hash;
+    for (const float dir : {1.0f, -1.0f}) {
+        SCOPED_TRACE(::testing::Message() << "from the " << (dir > 0 ? "east" : "west"));
+        // The first point 16 by 16 out from the spawn that is off the island's land, and 60 beyond.
+        float x = static_cast<float>(sx);
+        const float z = static_cast<float>(sz);
+        for (int i = 0; i < 1000; ++i, x += 16.0f * dir) {
+            const IslandHit hit = island_at(seed, x, z);
+            if (!hit.found || hit.island().hash != hash || hit.land < 0.0f) break;
+        }
+        const float start = x + 60.0f * dir;
+        const auto shore = island_shore_along_ray(start, z, seed, -dir, 0.0f, hash);
+        ASSERT_TRUE(shore.has_value());
+        const auto [px, pz] = *shore;
+        EXPECT_EQ(pz, z);
+        const float steps = (start - px) * dir / 2.0f;
+        EXPECT_EQ(steps, std::round(steps));
+        const IslandHit on = island_at(seed, px, pz);
+        ASSERT_TRUE(on.found);
+        EXPECT_EQ(on.island().hash, hash);
+        EXPECT_GE(on.land, 0.03f);
+        const IslandHit before = island_at(seed, px + 2.0f * dir, pz);
+        EXPECT_FALSE(before.found && before.island().hash == hash && before.land >= 0.03f);
+        EXPECT_EQ(island_shore_along_ray(start, z, seed, dir, 0.0f, hash), std::nullopt);
+    }
 }
 
 }  // namespace
