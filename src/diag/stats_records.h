@@ -101,7 +101,8 @@ struct WorkerStats {
     uint64_t loaded = 0, pending = 0, workers = 0;
 };
 
-// Stand-ins for the game's shared types until src/game lands; only what the writers read.
+// The game's shared values in the plain forms the writers read: the game sits above the
+// diagnostics, so its callers copy their values into these.
 enum class Mode : uint8_t { Normal, Dreamer };
 enum class CameraView : uint8_t { First = 0, Rear = 1, Front = 2 };
 struct FallShot {

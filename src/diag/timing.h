@@ -23,6 +23,19 @@ void add_frame_timing(std::string_view category, uint64_t amount);
 // label's total (dropped when another thread holds the store); then moves the instant to now.
 void mark_section(std::chrono::steady_clock::time_point& instant, std::string_view label);
 
+// Closes a stage begun at `start`: while timing is on, adds its milliseconds to the stage's
+// total, and the terrain columns this thread computed since its previous stage end to
+// "cols_<stage>" (nothing at a thread's first stage end). `columns` is the calling thread's
+// column count now (the column code keeps it, above the diagnostics). Dropped, column mark and
+// all, when another thread holds the store. `stage` lives for the whole process.
+void add_stage_time(std::chrono::steady_clock::time_point start, std::string_view stage, uint64_t columns);
+// The same at a given clock reading; a reading before `start` counts as no time.
+void add_stage_time_at(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now,
+                       std::string_view stage, uint64_t columns);
+
+// An equal text that lives until the process ends, the same one for equal texts.
+std::string_view intern_name(std::string name);
+
 // Switches timing on with an empty store (a store already on is left as it is).
 void start_frame_timing();
 // Switches timing off and drops the store.

@@ -11,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game/tick_rows.h"
+#include "world/gen/column_cache.h"
 
 namespace mf::game {
 namespace {
@@ -19,9 +20,10 @@ thread_local MarkListener* mark_listener = nullptr;
 
 using Instant = std::chrono::steady_clock::time_point;
 
-// Closes a section for the diagnostics and for a listener.
+// Closes a section for the diagnostics, with the terrain columns it computed, and for a listener.
 void mark_section(Instant& instant, std::string_view label) {
-    diag::mark_section(instant, label);
+    diag::add_stage_time(instant, label, world::thread_columns());
+    instant = std::chrono::steady_clock::now();
     if (mark_listener) mark_listener->on_mark(label);
 }
 

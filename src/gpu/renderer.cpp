@@ -136,8 +136,8 @@ VkDescriptorImageInfo image_info(VkSampler sampler, VkImageView view, VkImageLay
     return {sampler, view, layout};
 }
 
-// The images whose owners are not built yet (far map, creature tiles) point at the stand-in so
-// that every binding of the set is written; the planet pictures write their own.
+// Before their first bake the far map and the creature tiles point at the 1 × 1 image, so that
+// every binding of the set is written; the planet pictures write their own.
 void bind_stand_in_images(Renderer& r, const rendu::Contexte& ctx) {
     const VkDescriptorImageInfo info =
         image_info(r.stand_in.sampler, r.stand_in.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);

@@ -152,8 +152,8 @@ struct FrameResources {
 // slot's staging pages back.
 inline constexpr uint32_t kStagingIdleFrames = 8;
 
-// A 1 × 1 one-layer array that stands in for images whose owners are not built yet (far map,
-// planets, creature tiles): the shaders sample it and see nothing.
+// A 1 × 1 one-layer array bound where the far map and the creature tiles go until their first
+// bake writes their own images: the shaders sample it and see nothing.
 struct StandInImage {
     FarMapImage image;
     VkSampler sampler = VK_NULL_HANDLE;
@@ -299,7 +299,7 @@ struct Renderer {
     // radius); the setting's default until then.
     world::ViewRange view;
     KnownLanterns known_lanterns;
-    // Stand-in for the far front set's light clusters until the far terrain lands: none yet.
+    // The light clusters of the far front set's shown tiles (their lava glows), for the far lights.
     std::vector<FarLightCluster> far_light_clusters;
     SkyOverride sky_override;
     // The light field around the eye, computed on its own thread.

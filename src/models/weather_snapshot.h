@@ -6,13 +6,13 @@
 
 namespace mf::models {
 
-// The four 32-bit values of the weather ambience; their meaning is the weather code's.
+// The four 32-bit values of the weather ambience: the bits of rain, snow, storm and cold.
 struct WeatherAmbience {
     std::array<uint32_t, 4> values{};
 };
 
-// Stand-in for the weather code's record: replaces it under its mutex. A writer that throws
-// while holding the mutex poisons it.
+// Replaces the record under its mutex; the weather step (sky), which sits above the models,
+// publishes through it. A writer that throws while holding the mutex poisons it.
 void write_weather_ambience(const std::function<void(WeatherAmbience&)>& write);
 
 // The four values, copied as one record; four zeros once the mutex is poisoned.

@@ -52,6 +52,7 @@
 #include "world/gen/river_survey.h"
 #include "world/gen/sea_decor_survey.h"
 #include "world/gen/seaside_survey.h"
+#include "world/gen/waters_survey.h"
 #include "world/relief/finite_map_census.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/fluid_probe.h"
@@ -62,10 +63,6 @@ namespace mf::probe {
 namespace {
 
 using base::json::Value;
-
-// The water survey lives with the world tool's surveys (tools/surveys), which the game does not
-// link: `worldtool waters --seed <seed>` reports it for the seed, 1 and 42.
-constexpr std::string_view kWatersElsewhere = "the water survey runs in the world tool: worldtool waters";
 
 Value mean_rgb_value(const std::array<float, 3>& m) {
     Value::Array a;
@@ -208,6 +205,11 @@ Result<void> run_default_probe(ProbeContext& ctx) {
         return world::finite_map_census(census_seeds);
     });
     SideJob<Value> extreme_reliefs("probe-extremes", [=] { return world::survey_extreme_relief(seed); });
+    // The water survey of the same seeds reads only the generator as well.
+    SideJob<Value> waters("probe-waters", [=] {
+        const uint64_t water_seeds[] = {seed, 1, 42};
+        return world::survey_waters(water_seeds);
+    });
     const auto survey_start = std::chrono::steady_clock::now();
     const Value biomes = survey_biomes(survey_seeds);
     base::log(
@@ -366,7 +368,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
 
     Value::Object report;
     report.emplace("ships", std::move(*ships));
-    report.emplace("waters", skipped(kWatersElsewhere));
+    auto water_survey = waters.take();
+    if (!water_survey) return fail(std::move(water_survey.error()));
+    report.emplace("waters", std::move(*water_survey));
     for (auto& [key, value] : *characters)
         report[key] = std::move(value);
     for (auto& [key, value] : *figures)

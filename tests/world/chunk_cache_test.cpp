@@ -263,7 +263,7 @@ TEST(ChunkCacheKey, FolderDependsOnEveryField) {
     const uint64_t seed = 777'001;
     register_world_kind(seed, WorldKind::Islands);
     const std::string text = chunk_cache_key_text(seed, ForestGenerator::Models);
-    EXPECT_TRUE(text.starts_with("777001|Islands|Models|{\"world_type\":\"Default\",")) << text;
+    EXPECT_TRUE(text.starts_with("777001|Islands|Models|{\"world_type\":\"default\",\"hell\":true,")) << text;
     EXPECT_TRUE(text.ends_with("}|2|tovalin-0.1.14")) << text;
     register_world_kind(seed + 1, planet_world_kind(5));
     EXPECT_TRUE(

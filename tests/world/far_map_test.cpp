@@ -143,7 +143,7 @@ TEST(FarPool, TheSameBakeWarmOrCold) {
         mix(b);
     mix(bake.cells_sampled);
     mix(bake.trees_painted);
-    EXPECT_EQ(h, 18105012711552846366ull) << (far_pool_cold() ? "cold" : "warm");
+    EXPECT_EQ(h, 4965973046947999905ull) << (far_pool_cold() ? "cold" : "warm");
 }
 
 TEST(FarPool, AFailingItemReachesTheCaller) {

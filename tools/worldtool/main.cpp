@@ -73,7 +73,7 @@
 #include "render_view.h"
 #include "survey_tools.h"
 #include "surveys/waterfall_probe.h"
-#include "surveys/waters_survey.h"
+#include "world/gen/waters_survey.h"
 #include "towns_tools.h"
 #include "trip_tools.h"
 #include "walk_view.h"

@@ -5,31 +5,16 @@
 
 #include "models/planet_seam.h"
 #include "models/weather_snapshot.h"
-#include "world/core/noise.h"
+#include "world/planets/planets.h"
 
 namespace mf::tools {
-
-namespace {
-
-// Each planet's circumference in blocks, as the planet column code passes it.
-constexpr int32_t kPlanetPeriods[5] = {8784, 7248, 7872, 6912, 6288};
-
-// Stand-in for the planets' height field until the planet terrain lands: rolling noise that does
-// not repeat, so the wrap shows a step unless the blend closes it.
-float planet_height(uint8_t kind, uint64_t seed, float x, float z) {
-    const uint64_t s = seed ^ (uint64_t(kind) * 0x9E3779B97F4A7C15ull);
-    return 24.0f * world::value_noise(s, x / 96.0f, z / 96.0f) +
-           6.0f * world::value_noise(s ^ 1u, x / 17.0f, z / 17.0f);
-}
-
-}  // namespace
 
 int run_planet_seam(uint8_t kind, uint64_t seed) {
     if (kind > 4) {
         std::fprintf(stderr, "worldtool: planet kinds are 0 to 4\n");
         return 2;
     }
-    const int32_t p = kPlanetPeriods[kind];
+    const int32_t p = world::planet_period(kind);
     const float half = float(p) / 2.0f;
     std::printf("planet kind %u, period %d: heights along z = 0 up to the seam at x = %.0f\n", kind, p,
                 double(half));
@@ -37,13 +22,15 @@ int run_planet_seam(uint8_t kind, uint64_t seed) {
     for (int d = 240; d >= 0; d -= 24) {
         const float x = half - float(d) - 0.5f;
         std::printf("%10.1f %10.3f %10.3f\n", double(x),
-                    double(models::planet_height_wrapped(p, x, 0.0f, kind, seed, planet_height)),
-                    double(planet_height(kind, seed, x, 0.0f)));
+                    double(models::planet_height_wrapped(p, x, 0.0f, kind, seed, world::planet_height)),
+                    double(world::planet_height(kind, seed, x, 0.0f)));
     }
-    const float before = models::planet_height_wrapped(p, half - 0.01f, 0.0f, kind, seed, planet_height);
-    const float after = models::planet_height_wrapped(p, half + 0.01f, 0.0f, kind, seed, planet_height);
+    const float before =
+        models::planet_height_wrapped(p, half - 0.01f, 0.0f, kind, seed, world::planet_height);
+    const float after =
+        models::planet_height_wrapped(p, half + 0.01f, 0.0f, kind, seed, world::planet_height);
     const float raw_step =
-        planet_height(kind, seed, half - 0.01f, 0.0f) - planet_height(kind, seed, -half, 0.0f);
+        world::planet_height(kind, seed, half - 0.01f, 0.0f) - world::planet_height(kind, seed, -half, 0.0f);
     std::printf("step at the wrap: blended %.4f, raw %.4f\n", double(std::abs(after - before)),
                 double(std::abs(raw_step)));
     return 0;

@@ -12,6 +12,7 @@
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/forest_density.h"
+#include "world/water/island_water.h"
 #include "world/water/rivers.h"
 
 namespace mf::world {
@@ -56,29 +57,26 @@ float wrap_float(float v) {
     return m - 8192.0f;
 }
 
-// Stand-in for the island water colour until the island water service lands: linear colour
-// scaled so that 4.0 is full intensity, from an sRGB tint per water kind; no tree share.
-std::array<float, 4> islands_biome_blend(uint64_t, int32_t, int32_t, uint8_t biome_id, uint8_t) {
-    Rgb srgb{34.0f, 78.0f, 118.0f};
-    if (biome_id == static_cast<uint8_t>(BiomeKind::Swamp) ||
-        biome_id == static_cast<uint8_t>(BiomeKind::Mangrove))
-        srgb = {58.0f, 84.0f, 62.0f};
-    else if (biome_id == static_cast<uint8_t>(BiomeKind::River))
-        srgb = {44.0f, 96.0f, 122.0f};
+// The water colour of a column from its water body: the Water block colour in linear light,
+// tinted by the body (1 is the neutral tint) and scaled so that 4.0 is full intensity; the
+// fourth value is the body's turbidity.
+std::array<float, 4> islands_biome_blend(uint64_t seed, int32_t x, int32_t z, uint8_t biome_id, uint8_t sub) {
+    const WaterBody body = water_body_blend(seed, x, z, Biome{static_cast<BiomeKind>(biome_id), sub});
+    const Rgb water = unpack(block_color(Block::Water));
     std::array<float, 4> out{};
     for (int i = 0; i < 3; ++i)
-        out[i] = std::pow(srgb[i] / 255.0f, 2.2f) * 4.0f;
-    out[3] = 0.0f;
+        out[i] = std::pow(water[i] / 255.0f, 2.2f) * body.body_rgb[i] * 4.0f;
+    out[3] = std::clamp(body.turbidity, 0.0f, 1.0f);
     return out;
 }
 
-// Stand-in for the far grass colour: the Grass map colour with the far grass tint.
+// The far grass colour: the Grass map colour with the far grass tint.
 Rgb far_grass_colour() {
     const Rgb g = unpack(block_color(Block::Grass));
     return {g[0] * 0.965f, g[1] * 0.995f, g[2] * 0.93f};
 }
 
-// Stand-in for the far tree colour mix: the tinted, brightened base colour mixed towards snow.
+// The far tree colour mix: the tinted, brightened base colour mixed towards snow.
 Rgb mix_far_tree_colour(const Rgb& base, const Rgb& tint, float brightness, const Rgb& snow, float amount) {
     Rgb out{};
     const float a = std::clamp(amount, 0.0f, 1.0f);

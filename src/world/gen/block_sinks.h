@@ -17,8 +17,9 @@ namespace mf::world {
 struct Chunk;
 
 // The columns of one far-voxel tile being built, keyed by LOD column (floored from the origin):
-// per column its top (one above the highest block added) and that block. The far-voxel code's
-// target; it lives here until the voxel level of detail lands.
+// per column its top (one above the highest block added) and that block. The far-voxel tiles
+// (world/lod) build it; it is declared here, below them, because the block sinks of the
+// settlements write into it.
 struct LodColumn {
     int32_t top = INT32_MIN;
     Block block = Block::Air;

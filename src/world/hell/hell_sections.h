@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the Hell section builder of the chunk generator (its owner has not built it yet).
+// The Hell section builder: the placements the chunk generator adds to a filled Hell chunk.
 #include <cstdint>
 
 #include "world/core/block.h"
@@ -11,9 +11,9 @@ struct Chunk;
 // The rock of a Hell span at depth `depth` under its top.
 Block hell_stone_at(uint64_t seed, int32_t x, int32_t y, int32_t z, int32_t depth);
 
-// Adds the Hell placements to a chunk that the Hell fill has filled: for now the AscensionCore
-// block on the top ground block of each cell platform in the chunk, and the glow-crystal clusters
-// under the roof where the light map has its clusters.
+// Adds the Hell placements to a chunk that the Hell fill has filled: the AscensionCore block on
+// the top ground block of each cell platform in the chunk, and the glow-crystal clusters under
+// the roof where the light map has its clusters.
 void build_hell_sections(uint64_t seed, Chunk& chunk);
 
 }  // namespace mf::world

@@ -49,9 +49,9 @@ glm::vec3 push_held_lantern(const glm::vec3& hand, const glm::quat& hand_rotatio
 // What a hand carries that burns.
 enum class HeldFixture : uint8_t { None, Torch, Lantern };
 
-// Stand-in for the avatar's hand pose: the held torch or lantern of a first-person view, at a
-// fixed point low and to the right of the eye, facing the way the eye looks, the lantern
-// swaying gently with time.
+// The held torch or lantern of a first-person view drawn without an avatar (the world tool's
+// renders; the avatar's hand pose belongs to the game, above the world): at a fixed point low and
+// to the right of the eye, facing the way the eye looks, the lantern swaying gently with time.
 void push_held_fixture(HeldFixture fixture, const glm::vec3& eye, const glm::vec3& look, float time,
                        std::vector<ShapeInstance>& list);
 

@@ -25,6 +25,7 @@
 #include "base/thread.h"
 #include "platform/folders.h"
 #include "world/gen/chunk_gen.h"
+#include "world/seeds/options_json.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
@@ -109,58 +110,6 @@ std::string_view forest_text(ForestGenerator forest) {
             break;
     }
     return "Models";
-}
-
-template <std::size_t N>
-std::string_view name_of(const std::array<std::string_view, N>& names, uint8_t v) {
-    return v < N ? names[v] : std::string_view("Unknown");
-}
-
-// Stand-in for the save code's writer of generator options: the options as compact JSON, keys
-// in their saved order.
-std::string generator_options_json(const GeneratorOptions& o) {
-    static constexpr std::array<std::string_view, 3> kWorldTypes = {"Default", "Flat", "Islands"};
-    static constexpr std::array<std::string_view, 3> kDifficulties = {"Easy", "Normal", "Hard"};
-    static constexpr std::array<std::string_view, 5> kStartTimes = {"Default", "Dawn", "Noon", "Sunset",
-                                                                    "Night"};
-    static constexpr std::array<std::string_view, 3> kOres = {"Rare", "Normal", "Rich"};
-    std::string out;
-    base::json::Writer w(out, false);
-    w.begin_object();
-    w.key("world_type");
-    w.string(name_of(kWorldTypes, static_cast<uint8_t>(o.world_type)));
-    w.key("single_biome");
-    if (o.single_biome)
-        w.string(*o.single_biome);
-    else
-        w.null();
-    const auto flag = [&w](std::string_view key, bool v) {
-        w.key(key);
-        w.boolean(v);
-    };
-    flag("hell", o.hell);
-    flag("space", o.space);
-    flag("structures", o.structures);
-    flag("caves", o.caves);
-    w.key("map_limit");
-    if (o.map_limit)
-        w.u64(*o.map_limit);
-    else
-        w.null();
-    flag("hostile_creatures", o.hostile_creatures);
-    flag("day_cycle", o.day_cycle);
-    flag("weather", o.weather);
-    w.key("difficulty");
-    w.string(name_of(kDifficulties, static_cast<uint8_t>(o.difficulty)));
-    w.key("start_time");
-    w.string(name_of(kStartTimes, static_cast<uint8_t>(o.start_time)));
-    w.key("ores");
-    w.string(name_of(kOres, static_cast<uint8_t>(o.ores)));
-    flag("starter_kit", o.starter_kit);
-    flag("cities", o.cities);
-    w.end_object();
-    if (!w.finish()) return {};
-    return out;
 }
 
 // ---- files ------------------------------------------------------------------------------------
@@ -259,7 +208,7 @@ std::optional<std::filesystem::path> read_chunk_cache_dir() {
 std::string chunk_cache_key_text(uint64_t seed, ForestGenerator forest) {
     const SharedOptions options = world_settings_of_seed(seed);
     return fmt::format("{}|{}|{}|{}|{}|tovalin-{}", seed, world_kind_text(world_kind_of_seed(seed)),
-                       forest_text(forest), generator_options_json(*options), kFormatVersion,
+                       forest_text(forest), base::json::to_compact(*options), kFormatVersion,
                        kProgramVersion);
 }
 

@@ -77,8 +77,8 @@ struct PropRayHit {
 std::optional<PropRayHit> ground_prop_ray_hit(const World& world, std::array<float, 3> origin,
                                               std::array<float, 3> direction, float max_distance);
 
-// Stand-in for the placed cave props and flora props until their streamed records land: one
-// standing prop per cell, by catalogue index, with the shake of the one being mined.
+// The game's view of a standing cave prop, as the cave prop feed places it in the store: one per
+// identity cell, by catalogue index; the store keeps the shake of the one being mined.
 struct StandingProp {
     uint32_t entry = 0;  // catalogue index
     BlockPos cell;

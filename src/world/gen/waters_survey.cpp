@@ -1,4 +1,4 @@
-#include "surveys/waters_survey.h"
+#include "world/gen/waters_survey.h"
 
 #include <algorithm>
 #include <cmath>
