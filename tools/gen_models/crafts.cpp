@@ -171,7 +171,8 @@ void cr_loft(CraftShop& shop, Mesh& m, const std::vector<Ring>& rings, float e, 
         const Ring &r0 = rings[i], &r1 = rings[i + 1];
         const vec3 inside{(r0.x + r1.x) / 2, (r0.y + r1.y) / 2, (r0.z + r1.z) / 2};
         for (int k = 0; k < sides; ++k) {
-            const float a0 = two_pi * float(k) / float(sides), a1 = two_pi * float(k + 1) / float(sides);
+            const float a0 = two_pi * float(k) / float(sides),
+                        a1 = two_pi * float((k + 1) % sides) / float(sides);
             cr_quad(m, ring_point(r0, e, a0), ring_point(r0, e, a1), ring_point(r1, e, a1),
                     ring_point(r1, e, a0), shade, inside);
         }
@@ -193,7 +194,8 @@ void cr_loft(CraftShop& shop, Mesh& m, const std::vector<Ring>& rings, float e, 
         const float inward = end == 0 ? 1.0f : -1.0f;
         const vec3 inside{r.x, r.y, r.z + inward * 0.01f};
         for (int k = 0; k < sides; ++k) {
-            const float a0 = two_pi * float(k) / float(sides), a1 = two_pi * float(k + 1) / float(sides);
+            const float a0 = two_pi * float(k) / float(sides),
+                        a1 = two_pi * float((k + 1) % sides) / float(sides);
             cr_tri(m, {r.x, r.y, r.z}, ring_point(r, e, a0), ring_point(r, e, a1), shade, inside);
         }
     }
@@ -217,7 +219,7 @@ void cr_lathe(CraftShop& shop, Mesh& m, float x, float z, float rx, float rz,
     for (size_t i = 0; i + 1 < p.size(); ++i) {
         const vec3 inside{x, (p[i][1] + p[i + 1][1]) / 2, z};
         auto at = [&](size_t j, int k) {
-            const float a = two_pi * float(k) / float(sides);
+            const float a = two_pi * float(k % sides) / float(sides);
             return vec3{x + rx * p[j][0] * std::cos(a), p[j][1], z + rz * p[j][0] * std::sin(a)};
         };
         for (int k = 0; k < sides; ++k) {
@@ -243,8 +245,10 @@ void cr_torus(CraftShop& shop, Mesh& m, float y, float zc, float rx, float rz, f
               int segments = 24) {
     const float two_pi = 6.28318530718f;
     constexpr int tube = 6;
+    // Angles by whole steps, the last step back on the first, so the seams close exactly.
     auto at = [&](int k, int j) {
-        const float a = two_pi * float(k) / float(segments), b = two_pi * float(j) / float(tube);
+        const float a = two_pi * float(k % segments) / float(segments),
+                    b = two_pi * float(j % tube) / float(tube);
         const vec3 out{std::cos(a), 0.0f, std::sin(a)};
         const vec3 centre{rx * out.x, y, zc + rz * out.z};
         return centre + out * (t * std::cos(b)) + vec3(0.0f, t * std::sin(b), 0.0f);
@@ -560,14 +564,25 @@ Bay hangar_bay(const Frame& f) {
 // The dark mouth of the hangar on the starboard side, where the bay opens.
 void hangar_mouth(CraftShop& shop, const Frame& f, float side_x) {
     const Bay b = hangar_bay(f);
-    const float y1 = std::min(b.y1, 0.95f * f.H);
+    const float y1 = std::min(b.y1, 0.92f * f.H);
     if (!(y1 > b.y0)) return;
-    cr_box(shop, shop.upper, {side_x, b.y0, std::max(b.z0, f.z(0.05f))},
-           {side_x + 0.01f * f.hw, y1, std::min(b.z1, f.z(0.92f))}, vec3(0.05f, 0.05f, 0.06f), false);
-    // Lights along its sill.
-    cr_box(shop, shop.upper, {side_x, b.y0, std::max(b.z0, f.z(0.05f))},
-           {side_x + 0.015f * f.hw, b.y0 + 0.01f * f.H, std::min(b.z1, f.z(0.92f))}, vec3(0.95f, 0.85f, 0.5f),
-           false);
+    const float z0 = std::max(b.z0, f.z(0.05f)), z1 = std::min(b.z1, f.z(0.92f));
+    const float t = 0.01f * f.hw;
+    // The dim bay seen through the opening, its ceiling lamps, a yellow-lit sill and a frame.
+    cr_box(shop, shop.upper, {side_x, b.y0, z0}, {side_x + t, y1, z1}, vec3(0.16f, 0.17f, 0.2f), false);
+    const int lamps = std::max(2, int((z1 - z0) / (0.08f * f.L)));
+    for (int k = 0; k < lamps; ++k) {
+        const float zc = z0 + (z1 - z0) * (float(k) + 0.5f) / float(lamps);
+        cr_box(shop, shop.upper, {side_x + t, y1 - 0.08f * (y1 - b.y0), zc - 0.012f * f.L},
+               {side_x + 1.5f * t, y1 - 0.05f * (y1 - b.y0), zc + 0.012f * f.L}, vec3(0.95f, 0.97f, 1.0f),
+               false);
+    }
+    cr_box(shop, shop.upper, {side_x, b.y0, z0}, {side_x + 1.5f * t, b.y0 + 0.01f * f.H, z1},
+           vec3(0.95f, 0.85f, 0.5f), false);
+    for (const float z : {z0, z1})
+        cr_box(shop, shop.upper, {side_x, b.y0, z - 0.006f * f.L}, {side_x + 2.0f * t, y1, z + 0.006f * f.L},
+               kMetal, false);
+    cr_box(shop, shop.upper, {side_x, y1 - 0.012f * f.H, z0}, {side_x + 2.0f * t, y1, z1}, kMetal, false);
 }
 
 void warship(CraftShop& shop, const CraftRow& row, const Frame& f) {
@@ -797,7 +812,7 @@ void gear(CraftShop& shop, const CraftRow& row, const Frame& f) {
         const float y0 = (0.2f - g) * u, y1 = std::max(top, 0.2f - g) * u;
         const float two_pi = 6.28318530718f;
         for (int k = 0; k < 8; ++k) {
-            const float a0 = two_pi * float(k) / 8.0f, a1 = two_pi * float(k + 1) / 8.0f;
+            const float a0 = two_pi * float(k) / 8.0f, a1 = two_pi * float((k + 1) % 8) / 8.0f;
             const vec3 c0{x * u + w * u * std::cos(a0), 0.0f, z * u + w * u * std::sin(a0)};
             const vec3 c1{x * u + w * u * std::cos(a1), 0.0f, z * u + w * u * std::sin(a1)};
             cr_quad(m, c0 + vec3(0, y0, 0), c1 + vec3(0, y0, 0), c1 + vec3(0, y1, 0), c0 + vec3(0, y1, 0),
