@@ -121,8 +121,8 @@ TEST(CraftModels, MeshesKeepToTheirBoundsLegsAndEngines) {
     }
 }
 
-// Every hull, upper and glow mesh is closed: each edge is shared by an even number of triangles,
-// but for the nozzles' open mouths on the rear face.
+// Every hull, upper and glow mesh is closed and faces outward: each edge is run as often one way
+// as the other by its triangles, but for the nozzles' open mouths on the rear face.
 TEST(CraftModels, SurfacesAreClosedButForTheNozzleMouths) {
     const auto& c = built_crafts();
     for (size_t i = 0; i < c.rigs.size(); ++i) {
@@ -136,12 +136,16 @@ TEST(CraftModels, SurfacesAreClosedButForTheNozzleMouths) {
                 for (int e = 0; e < 3; ++e) {
                     glm::vec3 p = m.v[m.i[t + size_t(e)]].p, q = m.v[m.i[t + size_t((e + 1) % 3)]].p;
                     if (p == q) continue;
-                    if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z)) std::swap(p, q);
-                    ++edges[{p.x, p.y, p.z, q.x, q.y, q.z}];
+                    int way = 1;
+                    if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z)) {
+                        std::swap(p, q);
+                        way = -1;
+                    }
+                    edges[{p.x, p.y, p.z, q.x, q.y, q.z}] += way;
                 }
             size_t open = 0;
             for (const auto& [e, n] : edges)
-                if (n % 2 == 1) {
+                if (n != 0) {
                     ++open;
                     EXPECT_NEAR(e[2], rear, 1e-3f) << rig.model.id << " " << rig.model.bones[b].name;
                     EXPECT_NEAR(e[5], rear, 1e-3f) << rig.model.id << " " << rig.model.bones[b].name;
