@@ -53,8 +53,8 @@ void note_play_event(PlayInput& play, const SDL_Event& event, std::uint64_t sele
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) p.attack_key = 1;
-            // The use button also gets into (and out of) the vehicle in reach.
-            if (event.button.button == SDL_BUTTON_RIGHT) p.use_key = p.enter_key = 1;
+            // The use button also gets into the vehicle under the aim, and out of it.
+            if (event.button.button == SDL_BUTTON_RIGHT) p.use_key = 1;
             if (event.button.button == SDL_BUTTON_MIDDLE) p.pick_key = 1;
             break;
         case SDL_KEYDOWN: {

@@ -12,10 +12,11 @@
 #include "game/actions/block_items.h"
 #include "game/actions/loose_blocks.h"
 #include "game/actions/swings.h"
+#include "game/actions/thrown_items.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/fallen.h"
-#include "game/core/finish_curves.h"
 #include "game/avatar/view.h"
+#include "game/core/finish_curves.h"
 #include "game/core/world_probes.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/hostile.h"
@@ -194,7 +195,10 @@ void apply_inventory_action(Game& game, const InventoryAction& action) {
     const glm::vec3 eye =
         std::holds_alternative<inv::DropCursor>(action) ? view_bob_offset(game.player) : glm::vec3(0.0f);
     const InventoryOutcome outcome = run_inventory_action(game.items, game.player, game.events, action, eye);
-    if (const auto& drop = outcome.drop) {
+    if (const auto& drop = outcome.drop; drop && drop->thrown) {
+        throw_held_item(game.hands.thrown, game.hands.loose_blocks, game.player.mode, game.clock, drop->item,
+                        drop->amount, drop->position, drop->velocity);
+    } else if (drop) {
         LooseBlock piece;
         piece.lateral = {drop->velocity.x, drop->velocity.z};
         piece.position = drop->position;

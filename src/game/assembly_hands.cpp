@@ -260,7 +260,7 @@ void hands_actions(Game& game, world::World& world, FrameInput& input) {
     input.place_key = 0;
     if (alive) attack_step(game, input);
     if (alive) melee_step(game, world);
-    // Bare fists punch what stands in front; a press at a block is left to the mining.
+    // Bare fists punch what is in front; a press at a block is left to the mining.
     if (input.attack_key && alive && !riding && held_item(game.items, game.player.mode) == kEmptyHand &&
         game.aim.target_kind != 2)
         start_punch(game);

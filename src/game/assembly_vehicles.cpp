@@ -2,9 +2,11 @@
 // despawning, doors) and then the block impacts and blasts they left.
 #include <cmath>
 
+#include "game/actions/aim.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
 #include "game/destruction/blast.h"
 #include "game/game.h"
 #include "game/items/pack.h"
@@ -143,12 +145,34 @@ bool use_item_on_vehicle(Game& game, FrameInput& input) {
     return true;
 }
 
+// The use button gets into the vehicle under the aim, at its door in reach (the enter key takes
+// the nearest door of any vehicle); seated, it gets out as the enter key does. Pressed at anything
+// else it is left to the other actions, so that a rocket or a block is placed beside a vehicle.
+void use_button_on_vehicle(Game& game, const world::World& world, FrameInput& input, VehicleKeys& keys) {
+    VehiclesState& s = game.vehicles;
+    if (!input.use_key || s.ride_state != 2) return;
+    if (s.vehicle_seat) {
+        keys.enter = 1;
+        return;
+    }
+    if (keys.enter || keys.drive) return;
+    const AimRay ray =
+        aim_ray(game.player, view_bob_offset(game.player), hand_item_transform(game.player, world));
+    const auto aimed = vehicle_under_aim(s.vehicles, ray.origin, ray.direction, kReach);
+    if (!aimed) return;
+    keys.enter = 1;
+    keys.aimed = aimed;
+    input.use_key = 0;
+    input.use_held = 0;
+}
+
 Flow vehicle_input_stage(Game& game, world::World& world, FrameInput& input) {
     if (!(game.player.health > 0.0f)) return Flow::Next;
     VehiclesState& s = game.vehicles;
     use_item_on_vehicle(game, input);
-    const VehicleKeys keys{input.enter_key,  input.drive_key,  input.craft_key, input.horn_key,
-                           input.lights_key, input.toggle_key, input.unflip_key};
+    VehicleKeys keys{input.enter_key,  input.drive_key,  input.craft_key, input.horn_key,
+                     input.lights_key, input.toggle_key, input.unflip_key};
+    use_button_on_vehicle(game, world, input, keys);
     const VehicleKeysOutcome out = vehicle_keys(s, game.player, keys, world, game.events);
     if (out.boarding) {
         // Getting in lets go of everything held.

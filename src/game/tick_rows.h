@@ -32,7 +32,7 @@ struct TickRow {
     std::string_view owner = {};  // who builds a stage, or the part of it, still to come
 };
 
-// A stage whose subsystem is not built yet keeps its place and its mark, and names its owner.
+// A row without a step keeps its stage's place and mark in the order, and must name who runs it.
 constexpr StageStep kNotBuilt = nullptr;
 
 // Each system's rows (src/game/assembly_<system>.cpp), in no particular order.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 #include <glm/geometric.hpp>
+#include <map>
+#include <optional>
 
 #include "base/num.h"
 #include "game/assembly.h"
@@ -808,6 +810,114 @@ TEST(Spawning, FishHerdMembersSpreadByTheirOwnDraws) {
     }
     EXPECT_GT(herds, 20);
     EXPECT_GT(spread, 5);
+}
+
+// The leader's spot of a fish herd of two or more, found from the members' own offsets (see the
+// test above); none when the herd is a lone fish or its members fit both readings.
+std::optional<glm::vec3> fish_herd_spot(const CreaturesState& cs, uint64_t seed, uint64_t before) {
+    if (cs.creatures.size() < 2) return std::nullopt;
+    std::vector<glm::vec3> offsets;
+    for (size_t m = 0; m < cs.creatures.size(); ++m) {
+        const SpawnDraws dr = spawn_draws(seed, before + 2 + m);
+        offsets.push_back(
+            0.6f * glm::vec3((dr.draw(1) - 0.5f) * 2.4f, dr.draw(3) - 0.5f, (dr.draw(2) - 0.5f) * 2.4f));
+    }
+    std::vector<glm::vec3> spots;
+    for (const glm::vec3 L : {cs.creatures[0].position - offsets[0], cs.creatures[0].position}) {
+        bool all = true;
+        for (size_t m = 0; m < cs.creatures.size(); ++m) {
+            const glm::vec3 p = cs.creatures[m].position;
+            all = all && (glm::length(p - offsets[m] - L) < 1e-3f || glm::length(p - L) < 1e-3f);
+        }
+        if (all) spots.push_back(L);
+    }
+    if (spots.size() != 1) return std::nullopt;
+    return spots[0];
+}
+
+// A lake of seed 424242 whose floor lies 12 below its surface over most of the ring round
+// (256, -736), with shallower and deeper columns about: water exactly 12 deep still puts a fish
+// herd at 0.3..0.7 of its depth; 13 deep puts it at the swimming viewer's height ± 5, kept 1.5
+// below the surface.
+TEST(Spawning, FishHeightsTurnToTheViewerPastTwelveDeep) {
+    constexpr uint64_t kSeed = 424242;
+    world::World w =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const world::Column here = world::sample_column_cached(kSeed, 256, -736);
+    ASSERT_EQ(here.water_level - here.height, 12);
+    const glm::vec3 at{256.5f, float(here.water_level) + 1.0f, -735.5f};  // swimming at the surface
+    CreaturesState cs;
+    std::map<int32_t, int> herds_by_depth;
+    for (int i = 0; i < 4 * 150; ++i) {
+        cs.creatures.clear();
+        cs.spawn_counter = uint64_t(i) * 4 + 3;  // a fish turn
+        const uint64_t before = cs.spawn_counter;
+        spawn_pass(cs, float(i) * 0.1f, w, at, {0.0f, -1.0f}, false, false);
+        const std::optional<glm::vec3> spot = fish_herd_spot(cs, kSeed, before);
+        if (!spot) continue;
+        const world::Column col = world::sample_column_cached(kSeed, cell_of(spot->x), cell_of(spot->z));
+        const int32_t depth = col.water_level - col.height;
+        const float floor = float(col.height), top = float(col.water_level);
+        SCOPED_TRACE(depth);
+        ++herds_by_depth[depth];
+        if (depth <= 12) {
+            EXPECT_GE(spot->y, floor + 0.3f * float(depth) - 1e-3f);
+            EXPECT_LE(spot->y, floor + 0.7f * float(depth) + 1e-3f);
+        } else {
+            EXPECT_GE(spot->y, std::max(at.y - 5.0f, floor + 1.5f) - 1e-3f);
+            EXPECT_LE(spot->y, std::min(at.y + 5.0f, top - 1.5f) + 1e-3f);
+        }
+    }
+    for (const auto& [depth, n] : herds_by_depth)
+        std::printf("fish herds over water %d deep: %d\n", depth, n);
+    EXPECT_GT(herds_by_depth[12], 20);
+    EXPECT_GT(herds_by_depth[13], 2);
+}
+
+// A herd of one of a kind that bears young becomes a mother and her young in about 45 % of the
+// herds (when two more fit under the cap); a herd drawn bigger keeps its size, and so does any
+// herd of a kind that bears no young.
+TEST(Spawning, LoneMothersBringTheirYoung) {
+    constexpr uint64_t kSeed = 424242;
+    world::World w =
+        world::World::create(kSeed, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const glm::vec3 at = land_column_near_origin(w);
+    ASSERT_GT(at.y, 0.0f);
+    CreaturesState cs;
+    std::map<uint16_t, std::map<size_t, int>> sizes;  // kind -> herd size -> herds
+    for (int i = 0; i < 4 * 600; ++i) {
+        cs.creatures.clear();
+        cs.spawn_counter = uint64_t(i) * 4 + 1;  // an animal turn
+        spawn_pass(cs, float(i) * 0.1f, w, at, {0.0f, -1.0f}, false, false);
+        if (cs.creatures.empty()) continue;
+        const uint16_t kind = cs.creatures[0].kind;
+        ++sizes[kind][cs.creatures.size()];
+        if (breeds_young(kind) && herd_size(kind, 0.9999f) == 1 && cs.creatures.size() == 2) {
+            const Creature& young = cs.creatures[1];
+            EXPECT_EQ(young.parent, cs.creatures[0].id) << species_of(kind).key;
+            EXPECT_LT(young.growth, 1.0f);
+            EXPECT_LT(young.size, young.adult_size);
+        }
+    }
+    int lone = 0, pairs = 0, big = 0;
+    for (const auto& [kind, by_size] : sizes) {
+        const uint32_t least = herd_size(kind, 0.0f), most = herd_size(kind, 0.9999f);
+        for (const auto& [n, herds] : by_size) {
+            const bool pair = breeds_young(kind) && least == 1 && n == 2;
+            EXPECT_TRUE((n >= least && n <= most) || pair) << species_of(kind).key << " herd of " << n;
+            if (!breeds_young(kind) || most != 1) {
+                if (n > 2) big += herds;
+                continue;
+            }
+            (n == 1 ? lone : pairs) += herds;
+        }
+    }
+    std::printf("kinds that bear young, drawn alone: %d stay alone, %d bring a young one\n", lone, pairs);
+    EXPECT_GT(big, 0);
+    ASSERT_GT(lone + pairs, 40);
+    const double share = double(pairs) / double(lone + pairs);
+    EXPECT_GT(share, 0.3);
+    EXPECT_LT(share, 0.65);
 }
 
 // A grown hostile creature is born small (v < 0.18: 0.8 of 0.96 + 0.08 u) or big (v > 0.88:

@@ -1,5 +1,3 @@
-#include "game/creatures/goblin_archery.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/creatures_state.h"
+#include "game/creatures/goblin_archery.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_keys.h"
@@ -77,8 +76,8 @@ TEST(GoblinArchers, TheShotFadesInAndOut) {
     struct Case {
         float t, weight;
     };
-    for (const Case& k : {Case{0.0f, 0.0f}, Case{0.06f, 0.5f}, Case{0.12f, 1.0f}, Case{L - 0.15f, 1.0f},
-                          Case{L - 0.075f, 0.5f}, Case{L, 0.0f}}) {
+    for (const Case& k : {Case{0.0f, 0.0f}, Case{0.06f, 0.5f}, Case{0.12f, 1.0f}, Case{0.5f * L, 1.0f},
+                          Case{L - 0.15f, 1.0f}, Case{L - 0.075f, 0.5f}, Case{L, 0.0f}}) {
         SCOPED_TRACE(k.t);
         EXPECT_NEAR(shot_weight(archer_goblin(kShoot, k.t)), k.weight, 2e-3f);
     }
@@ -105,6 +104,13 @@ TEST(GoblinArchers, HoldingMovesOnlyTheLeftArmAndTheCapeNeverFollows) {
     const auto& I = m.bones[models::bone_index(m, "right_item")].pivot;
     EXPECT_FLOAT_EQ(a.grip_offset.x, -(I[0] - R[0]));
     EXPECT_FLOAT_EQ(a.grip_offset.y, I[1] - R[1]);
+    EXPECT_FLOAT_EQ(a.grip_offset.z, I[2] - R[2]);
+    // The archer's own grip: its left item's pivot from its left forearm's.
+    const models::Model& archer = *a.archer_model;
+    const auto& AI = archer.bones[models::bone_index(archer, "left_item")].pivot;
+    const auto& AF = archer.bones[models::bone_index(archer, "left_forearm")].pivot;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(a.archer_grip_offset[i], AI[size_t(i)] - AF[size_t(i)]) << i;
 }
 
 models::TileAnswer every_tile(uint32_t) {
@@ -184,6 +190,27 @@ TEST(GoblinArchers, TheArrowLeavesAtTheReleaseFromTheNock) {
     EXPECT_FLOAT_EQ(cs.arrows[0].damage, 0.06f);
     ASSERT_TRUE(nock_before);
     EXPECT_LT(glm::distance(cs.arrows[0].position, *nock_before), 0.3f);
+}
+
+// The arrow leaves from the same point of the goblin whichever way it faces: turning it about
+// its feet turns the nock with it, at the same height and the same distance.
+TEST(GoblinArchers, TheNockTurnsWithTheGoblin) {
+    Creature c = archer_goblin(kShoot, 0.5f);
+    c.yaw = 0.0f;
+    const auto straight = goblin_arrow_origin(c);
+    ASSERT_TRUE(straight);
+    const glm::vec3 r0 = *straight - c.position;
+    for (const float yaw : {0.4f, 1.9f, -2.6f}) {
+        SCOPED_TRACE(yaw);
+        c.yaw = yaw;
+        const auto turned = goblin_arrow_origin(c);
+        ASSERT_TRUE(turned);
+        const glm::vec3 r = *turned - c.position;
+        // Facing (sin yaw, −cos yaw): a turn by yaw carries (x, z) to (x cos − z sin, x sin + z cos).
+        EXPECT_NEAR(r.y, r0.y, 1e-4f);
+        EXPECT_NEAR(r.x, r0.x * std::cos(yaw) - r0.z * std::sin(yaw), 1e-4f);
+        EXPECT_NEAR(r.z, r0.x * std::sin(yaw) + r0.z * std::cos(yaw), 1e-4f);
+    }
 }
 
 }  // namespace

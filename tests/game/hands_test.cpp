@@ -1335,6 +1335,42 @@ TEST_F(Hands, TheThrowKeyLetsOneHeldItemGoAtTheRelease) {
     }
 }
 
+TEST_F(Hands, AThrowWhooshesByWhatLeavesTheHand) {
+    // A spear or a weapon thrown point first whooshes as a spear, a throwing weapon that spins as
+    // one, anything else plainly; the released weapon then hurts by its own thrown damage.
+    const auto arsenal = [](std::string_view name) { return *slot_from_name(name); };
+    const struct {
+        Slot item;
+        std::string_view cue;
+        float volume;
+    } rows[] = {{item::Spear, "spear_whoosh", 0.62f},
+                {arsenal("Javelin"), "spear_whoosh", 0.62f},
+                {arsenal("Francisca"), "arsenal_throw_spin", 0.5f},
+                {arsenal("Bolas"), "arsenal_throw_spin", 0.5f},
+                {arsenal("ArmingSword"), "throw_whoosh", 0.5f},
+                {item::Sword, "throw_whoosh", 0.5f},
+                {item::Stone, "throw_whoosh", 0.5f}};
+    for (const auto& r : rows) {
+        g.hands.thrown.clear();
+        for (uint32_t s = 0; s < kPackSlots; ++s)
+            set_pack_slot(g, s, 0, 0);
+        hold(r.item, 2);
+        start_throw(g);
+        ASSERT_EQ(g.hands.throw_item, r.item);
+        std::vector<audio::SoundCue> cues;
+        for (int t = 1; t <= 60 && g.hands.throw_item != -1; ++t) {
+            g.events.sounds.clear();
+            advance_throw(g, w);
+            for (const audio::SoundCue& c : g.events.sounds)
+                if (c.name.ends_with("whoosh") || c.name == "arsenal_throw_spin") cues.push_back(c);
+        }
+        ASSERT_EQ(cues.size(), 1u) << r.item;
+        EXPECT_EQ(cues[0].name, r.cue) << r.item;
+        EXPECT_EQ(cues[0].volume, r.volume) << r.item;
+        EXPECT_EQ(cues[0].pitch, 1.0f) << r.item;
+    }
+}
+
 TEST(ItemForBlock, ExoticBlocksGiveTheItemOfACommonOne) {
     const struct {
         Block block;

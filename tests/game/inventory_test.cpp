@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "game/actions/thrown_items.h"
 #include "game/assembly.h"
+#include "game/core/player_pose.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/stacks.h"
@@ -217,6 +219,33 @@ TEST(Inventory, FurnaceSlots) {
 
     g.items.furnace_open = 0;
     EXPECT_EQ(act(g, inv::ClickFurnaceSlot{0, SlotClick::Left, 0}), Sounds{"ui_error"});
+}
+
+TEST(Inventory, ADreamerDropIsThrownAndLeavesNoPile) {
+    // Looking straight along −z: the stack leaves 0.3 ahead of the eye and 0.35 below it, at 5
+    // forward and 2 up.
+    Game g;
+    g.player.mode = GameMode::Dreamer;
+    g.player.yaw = 0.0f;
+    g.player.pitch = 0.0f;
+    pack(g).cursor = S(Stone, 5);
+    EXPECT_EQ(act(g, inv::DropCursor{false}), Sounds{"forage"});
+    EXPECT_TRUE(g.hands.loose_blocks.empty());
+    ASSERT_EQ(g.hands.thrown.size(), 1u);
+    const ThrownItem& t = g.hands.thrown[0];
+    EXPECT_EQ(t.item, Stone);
+    EXPECT_EQ(t.amount, 1);
+    const glm::vec3 at = view_bob_offset(g.player) + glm::vec3(0.0f, -0.35f, -0.3f);
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(t.position[a], at[a], 1e-5f) << a;
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(t.velocity[a], glm::vec3(0.0f, 2.0f, -5.0f)[a], 1e-5f) << a;
+    EXPECT_EQ(pack(g).cursor, S(Stone, 4));
+    act(g, inv::DropCursor{true});
+    ASSERT_EQ(g.hands.thrown.size(), 2u);
+    EXPECT_EQ(g.hands.thrown[1].amount, 4);
+    EXPECT_TRUE(pack(g).cursor.empty());
+    EXPECT_TRUE(g.hands.loose_blocks.empty());
 }
 
 TEST(Inventory, DropTrashAndSort) {

@@ -1,5 +1,3 @@
-#include "game/creatures/remains.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/creature_draw.h"
 #include "game/creatures/creature_tick.h"
+#include "game/creatures/remains.h"
 #include "game/creatures/remains_draw.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -169,6 +168,37 @@ TEST(Remains, CaptureMatchesShapesInBoneOrder) {
     EXPECT_EQ((*bones[2])[12], 2.0f);
     EXPECT_FALSE(bones[3]);
     EXPECT_FALSE(make_corpse(1, m, "x", std::vector<BonePose>(4), 0.0f, glm::vec4(1.0f)));
+}
+
+// A corpse takes the colour of the capture's first shaped part of its layer, each colour channel
+// at most 1 and the alpha as it is; a capture with no such part leaves it white.
+TEST(Remains, CaptureTintFromTheFirstShapedPartOfTheLayer) {
+    auto part = [](uint16_t shape, uint32_t layer, glm::vec4 tint) {
+        models::PosedPart p;
+        p.shape = shape;
+        p.packed_material = layer;
+        p.tint = tint;
+        return p;
+    };
+    const glm::vec4 red{1.6f, 0.2f, 0.3f, 1.4f}, blue{0.1f, 0.2f, 0.9f, 0.5f};
+    struct Case {
+        const char* what;
+        std::vector<models::PosedPart> capture;
+        glm::vec4 tint;
+    };
+    const Case cases[] = {
+        {"nothing captured", {}, glm::vec4(1.0f)},
+        {"only other layers and the plain box", {part(110, 6, blue), part(0, 5, blue)}, glm::vec4(1.0f)},
+        {"the first shaped part of the layer",
+         {part(0, 5, blue), part(110, 5, red), part(111, 5, blue)},
+         {1.0f, 0.2f, 0.3f, 1.4f}},
+        {"a plain tint", {part(111, 5, blue), part(110, 5, red)}, blue},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const glm::vec4 t = capture_tint(k.capture, 5);
+        EXPECT_EQ(t, k.tint);
+    }
 }
 
 TEST(Remains, CentreAndRadius) {

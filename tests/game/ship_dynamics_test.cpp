@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -124,6 +125,43 @@ TEST(ShipDynamicsEdges, AnImpactEventFiresOnlyOnceTheCooldownHasRunOut) {
         EXPECT_EQ(r.event, c.event) << static_cast<int>(c.block) << " cooldown " << c.cooldown;
         const float mean = (s.sections[0] + s.sections[1] + s.sections[2]) / 3.0f;
         EXPECT_NEAR(mean, 1.0f - (c.event ? (r.speed - 1.6f) * c.damage / 3.0f : 0.0f), 1e-5f);
+    }
+}
+
+TEST(ShipDynamicsEdges, WaterComesInThroughTheHullTheContactHasJustHoled) {
+    // Flooding follows the contact: the step that holes a section lets water in at once.
+    struct Case {
+        Block block;
+        float speed;
+        std::array<float, 3> sections;  // before the blow
+        bool break_up;
+    };
+    const Case cases[] = {{Block::Stone, 5.0f, {1.0f, 1.0f, 1.0f}, true},
+                          {Block::Planks, 3.0f, {0.55f, 0.55f, 0.55f}, false},
+                          {Block::Planks, 3.0f, {1.0f, 1.0f, 1.0f}, false}};
+    for (const Case& c : cases) {
+        world::World w = pool_world();
+        Ship s = new_ship(saved::ShipKind::Sloop, pool_centre(), 0.0f);
+        s.sections = c.sections;
+        const ImpactReport r = drive_into(w, s, c.block, c.speed, 0.0f);
+        ASSERT_EQ(r.contact, ContactKind::Strike) << c.speed;
+        ASSERT_EQ(r.break_up, c.break_up) << c.speed;
+        const HullSpec& h = hull_spec(s);
+        ASSERT_EQ(s.flood.size(), h.samples.size());
+        size_t wet = 0;
+        for (size_t j = 0; j < h.samples.size(); ++j) {
+            const float health = s.sections[hull_section_of(s, {h.samples[j].x, 0.0f, h.samples[j].z})];
+            if (c.break_up) {
+                // Every section gone: half the hull's health missing, 0.012 a second of it.
+                EXPECT_NEAR(s.flood[j], 0.5f * 0.012f / 60.0f, 1e-9f) << j;
+            } else if (health < 0.5f) {
+                EXPECT_GT(s.flood[j], 0.0f) << j;
+            } else {
+                EXPECT_EQ(s.flood[j], 0.0f) << j;  // a sound section drains, never below empty
+            }
+            wet += s.flood[j] > 0.0f;
+        }
+        EXPECT_EQ(wet > 0, c.break_up || c.sections[0] < 1.0f) << c.speed;
     }
 }
 

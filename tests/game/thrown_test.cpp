@@ -120,13 +120,21 @@ TEST_F(Thrown, AStuckSpearFallsWhenItsBlockGoes) {
     EXPECT_GT(std::fabs(t.spin.z) + std::fabs(t.spin.x), 1.9f);
 }
 
-// A tumbling item hits a beast only when faster than 5: for 7 with a tool, 1 with a block item.
+// A tumbling item hits a beast only when faster than 5: a throwing weapon for its own thrown
+// damage, 7 with another weapon or a tool, 1 with a block item.
 TEST_F(Thrown, ATumblingItemHitsABeastAboveFiveBlocksASecond) {
+    const auto arsenal = [](std::string_view name) { return *slot_from_name(name); };
     const struct {
         Slot item;
         float speed;
         uint16_t damage;
-    } cases[] = {{item::Pickaxe, 4.0f, 0}, {item::Pickaxe, 6.0f, 7}, {item::Stone, 6.0f, 1}};
+    } cases[] = {{item::Pickaxe, 4.0f, 0},
+                 {item::Pickaxe, 6.0f, 7},
+                 {item::Stone, 6.0f, 1},
+                 {arsenal("Francisca"), 6.0f, 20},
+                 {arsenal("ThrowingStar"), 6.0f, 12},
+                 {arsenal("Bolas"), 4.0f, 0},
+                 {arsenal("ArmingSword"), 6.0f, 7}};
     for (const auto& c : cases) {
         g.creatures.hostiles.clear();
         beast(CreatureKind::Rirarod, {X + 0.5f + 0.14f, Y + 1.0f, Z - 5.5f});

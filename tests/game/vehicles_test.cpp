@@ -6,10 +6,13 @@
 #include <map>
 
 #include "base/num.h"
+#include "game/actions/aim.h"
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/commands/vehicle_commands.h"
 #include "game/core/body_box.h"
+#include "game/core/player_pose.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/records/species_sounds.h"
@@ -1044,6 +1047,55 @@ TEST(VehicleBoarding, TheNearestDoorWithinReachOrOfTheVehicleStoodAt) {
     }
 }
 
+// The use button boards the vehicle whose body the look ray meets: its catalogue box from its base
+// up to its height, turned with the vehicle, the nearer of two in line, nothing beyond the reach,
+// above the roof or behind the eye.
+TEST(VehicleBoarding, TheLookRayPicksTheVehicleWhoseBoxItMeets) {
+    const uint16_t hatch = index_of("city_hatch");
+    const VehicleEntry& e = vehicle_entry(hatch);
+    const float L = e.length(), W = e.width(), H = e.height();
+    ASSERT_GT(L, W + 0.6f);
+    const glm::vec3 x{1, 0, 0};
+    // Yaw a half pi heads +x (the length along x); yaw 0 turns it a quarter (the length along z).
+    const Vehicle along = new_vehicle(hatch, e, {0, 0, 0}, base::kHalfPi);
+    const Vehicle across = new_vehicle(hatch, e, {0, 0, 0}, 0.0f);
+    struct Case {
+        const char* what;
+        const Vehicle* v;
+        glm::vec3 origin, direction;
+        float reach;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"2 m behind its tail, looking at it", &along, {-L / 2 - 2, H / 2, 0}, x, 5.4f, true},
+        {"the same with a reach of 1.9", &along, {-L / 2 - 2, H / 2, 0}, x, 1.9f, false},
+        {"just over the roof", &along, {-L / 2 - 2, H + 0.05f, 0}, x, 5.4f, false},
+        {"just under its base", &along, {-L / 2 - 2, -0.05f, 0}, x, 5.4f, false},
+        {"looking away", &along, {-L / 2 - 2, H / 2, 0}, -x, 5.4f, false},
+        {"from inside", &along, {0, H / 2, 0}, x, 0.5f, true},
+        {"beside its flank, a quarter turned: the length is along z",
+         &across,
+         {-4, H / 2, L / 2 - 0.1f},
+         x,
+         5.4f,
+         true},
+        {"beside its flank, heading +x: the width is along z",
+         &along,
+         {-4, H / 2, L / 2 - 0.1f},
+         x,
+         5.4f,
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Vehicle> vs{*c.v};
+        EXPECT_EQ(vehicle_under_aim(vs, c.origin, c.direction, c.reach).has_value(), c.meets) << c.what;
+    }
+    // Two in line: the nearer is meant, whichever comes first in the list.
+    const std::vector<Vehicle> two{new_vehicle(hatch, e, {L + 3, 0, 0}, base::kHalfPi), along};
+    EXPECT_EQ(vehicle_under_aim(two, {-L / 2 - 1, H / 2, 0}, x, 40.0f), std::optional<uint32_t>{1u});
+    EXPECT_EQ(vehicle_under_aim(two, {L / 2 + 1, H / 2, 0}, x, 40.0f), std::optional<uint32_t>{0u});
+}
+
 struct RidePlay : ::testing::Test {
     world::World w = testing::make_test_world();
     Game g = [this] {
@@ -1071,6 +1123,56 @@ struct RidePlay : ::testing::Test {
                            [&](const SoundCue& c) { return c.name == name; });
     }
 };
+
+// The use button boards the car only while the look ray meets it: looking away, the press is left
+// to the other actions (a block or a rocket placed beside the car) and nobody gets in; the enter
+// key boards the car in reach wherever the player looks.
+struct RideAim : RidePlay {
+    bool look_meets_car() {
+        const AimRay ray = aim_ray(g.player, view_bob_offset(g.player), hand_item_transform(g.player, w));
+        return vehicle_under_aim(g.vehicles.vehicles, ray.origin, ray.direction, kReach).has_value();
+    }
+    // Turns the player (in steps of 1/32 of a turn) until the look ray meets the car or not.
+    bool turn_until(bool meets) {
+        for (int k = 0; k < 64; ++k) {
+            g.player.yaw = float(k) * base::kPi / 32;
+            if (look_meets_car() == meets) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(RideAim, LookingAwayTheUseButtonBoardsNothingTheEnterKeyStill) {
+    ASSERT_TRUE(turn_until(false));
+    FrameInput use;
+    use.use_key = 1;
+    tick(use);
+    EXPECT_EQ(g.vehicles.ride_state, 2) << "no boarding";
+    EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
+    FrameInput enter;
+    enter.enter_key = 1;
+    tick(enter);
+    EXPECT_NE(g.vehicles.ride_state, 2) << "boarding started";
+}
+
+TEST_F(RideAim, LookingAtTheCarTheUseButtonBoardsIt) {
+    ASSERT_TRUE(turn_until(true));
+    FrameInput use;
+    use.use_key = 1;
+    tick(use);
+    EXPECT_NE(g.vehicles.ride_state, 2) << "boarding started";
+}
+
+// Seated, the use button gets out as the enter key does, wherever the player looks.
+TEST_F(RideAim, SeatedTheUseButtonGetsOut) {
+    g.vehicles.vehicles[0].seats[0] = {kSeatPlayer, 0};
+    g.vehicles.vehicle_seat = std::pair{0u, 0u};
+    FrameInput use;
+    use.use_key = 1;
+    tick(use);
+    EXPECT_NE(g.vehicles.ride_state, 2) << "getting out started";
+    EXPECT_EQ(g.vehicles.boarding.stage, BoardingStage::GetOut);
+}
 
 TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut) {
     FrameInput drive;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,28 @@ TEST(Settings, ABadFieldFallsBackAloneAndIsLogged) {
     // The watchdog's crash box reads the language past a bad value too.
     write_text(dir.path() / "settings.json", R"({"master_volume": "max", "language": "it"})");
     EXPECT_EQ(read_settings_language(dir.path()), "it");
+}
+
+TEST(Settings, TheCrashBoxLanguageIsOnlyAKnownOne) {
+    TempFolder dir;
+    EXPECT_FALSE(read_settings_language(dir.path())) << "no file";
+    fs::create_directory(dir.path() / "settings.json");
+    EXPECT_FALSE(read_settings_language(dir.path())) << "a folder in the file's place";
+    fs::remove(dir.path() / "settings.json");
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"", std::nullopt},
+        {"[", std::nullopt},
+        {R"({"language": "xx"})", std::nullopt},
+        {R"({"language": 7})", std::nullopt},
+        {R"({"language": "FR"})", std::nullopt},
+        {R"({"language": "fr"})", "fr"},
+        {R"(["de"])", std::nullopt},
+        {R"([true, 6, 1, 85, 95, 70, 72, "pt"])", "pt"},
+    };
+    for (const auto& [text, language] : cases) {
+        write_text(dir.path() / "settings.json", text);
+        EXPECT_EQ(read_settings_language(dir.path()), language) << text;
+    }
 }
 
 TEST(Settings, WrittenPrettyWithOneNewline) {

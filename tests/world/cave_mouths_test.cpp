@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -260,151 +262,417 @@ TEST(CaveMouths, CellListsHoldWhatTouchesTheCell) {
     EXPECT_GT(listed, 0);
 }
 
-// ---- Applying mouths to one column, step by step as the rules say ----
+// ---- Columns at one tunnel, chamber or pit of the seed, with the ground set by hand ----
 
-using MouthSpan = std::pair<int32_t, int32_t>;
-
-void opened_from_above(int32_t x, int32_t z, int32_t h, Column& c) {
-    c.height = h;
-    if (c.gap.present) {
-        c.gap.gap_top = static_cast<int16_t>(std::min<int32_t>(c.gap.gap_top, h - 3));
-        if (!(c.gap.gap_top - c.gap.gap_bottom > 1)) c.gap = {};
-    }
-    c.soil_depth = 0;
-    const float u = hash_unit(hash2(kMouthSeed, x, z, 0x3007F100ull));
-    c.surface = u < 0.45f   ? Block::Gravel
-                : u < 0.7f  ? Block::Stone
-                : u < 0.85f ? Block::MossyStone
-                            : Block::Andesite;
-}
-
-int32_t mouth_round(float v) {
-    return static_cast<int32_t>(std::round(v));
-}
-
-Column mouths_applied(int32_t x, int32_t z, Column c) {
-    if (static_cast<uint8_t>(c.biome.kind) < 4 || c.height < 6 || c.height < c.water_level) return c;
-    const float px = x + 0.5f, pz = z + 0.5f;
-    float lowest = std::numeric_limits<float>::infinity();
-    std::vector<MouthSpan> spans;
-    for (const SharedCaveMouth& mp :
+// The one mouth of the seed whose box holds the centre of column (x, z), or null when none or
+// several do.
+const CaveMouth* sole_mouth_at(int32_t x, int32_t z) {
+    const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
+    const CaveMouth* sole = nullptr;
+    for (const SharedCaveMouth& m :
          *cave_mouths_touching(kMouthSeed, base::floor_div(x, 80), base::floor_div(z, 80))) {
-        const CaveMouth& m = *mp;
-        if (!(m.bounds[0] <= px && px <= m.bounds[2] && m.bounds[1] <= pz && pz <= m.bounds[3])) continue;
-        if (m.pit) {
-            const float dist = std::hypot(px - m.pit->centre[0], pz - m.pit->centre[1]);
-            if (dist < m.pit->radius) {
-                const float rough =
-                    (value_noise(kMouthSeed ^ 0x514C40ull, px / 3.5f, pz / 3.5f) - 0.5f) * 1.6f;
-                lowest = std::min(
-                    lowest, std::max(std::max(dist - m.pit->flat_radius, 0.0f) * m.pit->slope + rough, 0.0f) +
-                                m.pit->floor);
-            }
-        }
-        for (const MouthTunnel& t : m.tunnels) {
-            const float ax = t.start[0], az = t.start[2], dx = t.end[0] - ax, dz = t.end[2] - az;
-            const float r2 = t.radius * t.radius, dd = dx * dx + dz * dz;
-            float t0 = 0.0f, t1 = 1.0f;
-            if (dd < 0.0001f) {
-                if ((px - ax) * (px - ax) + (pz - az) * (pz - az) > r2) continue;
-            } else {
-                const float tt = ((px - ax) * dx + (pz - az) * dz) / dd;
-                const float ex = px - ax - tt * dx, ez = pz - az - tt * dz;
-                const float e2 = ex * ex + ez * ez;
-                if (e2 > r2) continue;
-                const float w = std::sqrt((r2 - e2) / dd);
-                t0 = std::max(tt - w, 0.0f);
-                t1 = std::min(tt + w, 1.0f);
-                if (t0 > t1) continue;
-            }
-            float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-            for (int k = 0; k <= 6; ++k) {
-                const float tk = t0 + static_cast<float>(k) * (t1 - t0) / 6.0f;
-                const float qx = px - (ax + tk * dx), qz = pz - (az + tk * dz);
-                const float q2 = qx * qx + qz * qz;
-                if (q2 > r2) continue;
-                const float s = std::sqrt(1.0f - q2 / r2);
-                const float yc = t.start[1] + tk * (t.end[1] - t.start[1]);
-                lo = std::min(lo, yc - t.height * std::min(s, 0.6f));
-                hi = std::max(hi, yc + t.height * s);
-            }
-            if (!(hi > lo)) continue;
-            const int32_t a = std::max(mouth_round(lo), 5), b = mouth_round(hi);
-            if (b - a >= 2) spans.push_back({a, b});
-        }
-        for (const MouthChamber& ch : m.chambers) {
-            const float f = (value_noise(ch.salt ^ kMouthSeed, px / 6.0f, pz / 6.0f) - 0.5f) * 0.3f + 1.0f;
-            const float d = std::hypot(px - ch.centre[0], pz - ch.centre[1]) * f;
-            if (d >= ch.radius) continue;
-            const float s = std::sqrt(1.0f - (d / ch.radius) * (d / ch.radius));
-            const int32_t a = std::max(mouth_round(ch.floor + 2.0f * (1.0f - std::min(2.0f * s, 1.0f))), 5);
-            const int32_t b = mouth_round(ch.floor + s * ch.height);
-            if (b - a >= 2) spans.push_back({a, b});
+        if (m->bounds[0] <= px && px <= m->bounds[2] && m->bounds[1] <= pz && pz <= m->bounds[3]) {
+            if (sole) return nullptr;
+            sole = m.get();
         }
     }
-    if (static_cast<float>(c.height) > lowest && mouth_round(lowest) < c.height)
-        opened_from_above(x, z, mouth_round(lowest), c);
-    std::sort(spans.begin(), spans.end());
-    std::vector<MouthSpan> merged;
-    for (const MouthSpan& s : spans) {
-        if (!merged.empty() && s.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, s.second);
-        else
-            merged.push_back(s);
-    }
-    for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
-        const auto [a, b] = *it;
-        if (a >= c.height) continue;
-        if (b > c.height - 4) {
-            opened_from_above(x, z, a, c);
-            continue;
-        }
-        if (c.gap.present) {
-            if (!(b < c.gap.gap_bottom || a > c.gap.gap_top)) {
-                c.gap.gap_bottom = static_cast<int16_t>(std::min<int32_t>(a, c.gap.gap_bottom));
-                c.gap.gap_top = static_cast<int16_t>(std::max<int32_t>(b, c.gap.gap_top));
-            }
-        } else {
-            c.gap = {true, static_cast<int16_t>(a), static_cast<int16_t>(b)};
-        }
-        break;
-    }
+    return sole;
+}
+
+// A column of mouth land (Plains) at height `height`, dry, without a gap, of soil 3 on grass.
+Column hand_column(int32_t height) {
+    Column c;
+    c.height = height;
+    c.soil_depth = 3;
+    c.biome.kind = BiomeKind::Plains;
+    c.water_level = -60;
+    c.terrain_class = 3;
+    c.surface = Block::Grass;
     return c;
 }
 
-TEST(CaveMouths, ColumnsOpenAsTheRulesSay) {
-    const auto found = mouth_cells(-6, 6);
-    ASSERT_FALSE(found.empty());
-    int changed = 0, checked = 0;
-    for (std::size_t n = 0; n < std::min<std::size_t>(found.size(), 8); ++n) {
-        const CaveMouth& m = *found[n].mouth;
-        for (float fz = std::floor(m.bounds[1]); fz <= m.bounds[3]; fz += 3.0f) {
-            for (float fx = std::floor(m.bounds[0]); fx <= m.bounds[2]; fx += 3.0f) {
-                const auto x = static_cast<int32_t>(fx), z = static_cast<int32_t>(fz);
-                const Column ground = mouth_ground_column(kMouthSeed, x, z);
-                Column got = ground;
-                apply_cave_mouths(kMouthSeed, x, z, got);
-                ASSERT_EQ(got, mouths_applied(x, z, ground)) << x << ", " << z;
-                changed += !(got == ground);
-                ++checked;
+Column with_gap(Column c, int32_t bottom, int32_t top) {
+    c.gap = {true, static_cast<int16_t>(bottom), static_cast<int16_t>(top)};
+    return c;
+}
+
+Column mouthed(int32_t x, int32_t z, Column c) {
+    apply_cave_mouths(kMouthSeed, x, z, c);
+    return c;
+}
+
+// The block a column opened from above gets, by the column's own hash: Gravel, Stone, MossyStone
+// and Andesite from 0, 0.45, 0.7 and 0.85 up.
+Block opened_floor_block(int32_t x, int32_t z) {
+    const float u = hash_unit(hash2(kMouthSeed, x, z, 0x3007F100ull));
+    if (u < 0.45f) return Block::Gravel;
+    if (u < 0.7f) return Block::Stone;
+    if (u < 0.85f) return Block::MossyStone;
+    return Block::Andesite;
+}
+
+// A column on the level axis of a through tunnel, alone in the box of that one mouth.
+struct AxisColumn {
+    int32_t x = 0, z = 0;
+    const MouthTunnel* tunnel = nullptr;
+};
+
+std::vector<AxisColumn> through_axis_columns() {
+    std::vector<AxisColumn> out;
+    for (int32_t cz = -5; cz < 5; ++cz) {
+        for (int32_t cx = -5; cx < 5; ++cx) {
+            const SharedCaveMouth m = through_tunnel_of_cell(kMouthSeed, cx, cz);
+            if (!m) continue;
+            const MouthTunnel& t = m->tunnels[0];
+            // Columns whose centres lie within a tenth of a block of the axis.
+            const float len = std::hypot(t.end[0] - t.start[0], t.end[2] - t.start[2]);
+            for (float u = 10.0f; u < len - 10.0f; u += 0.25f) {
+                const float x = t.start[0] + u * (t.end[0] - t.start[0]) / len;
+                const float z = t.start[2] + u * (t.end[2] - t.start[2]) / len;
+                const auto ix = static_cast<int32_t>(std::floor(x)), iz = static_cast<int32_t>(std::floor(z));
+                if (std::hypot(ix + 0.5f - x, iz + 0.5f - z) > 0.1f) continue;
+                if (sole_mouth_at(ix, iz) != m.get()) continue;
+                if (!out.empty() && out.back().x == ix && out.back().z == iz) continue;
+                out.push_back({ix, iz, &t});
             }
         }
     }
-    EXPECT_GT(changed, checked / 20);
+    return out;
+}
 
-    // Every column of a mouth where two spans of one column meet end to end (the upper one's
-    // bottom one level above the lower one's top): they merge into one.
-    const SharedCaveMouth touching = cave_mouth_of_cell(kMouthSeed, -14, -20);
-    ASSERT_TRUE(touching);
-    for (float fz = std::floor(touching->bounds[1]); fz <= touching->bounds[3]; fz += 1.0f) {
-        for (float fx = std::floor(touching->bounds[0]); fx <= touching->bounds[2]; fx += 1.0f) {
-            const auto x = static_cast<int32_t>(fx), z = static_cast<int32_t>(fz);
-            const Column ground = mouth_ground_column(kMouthSeed, x, z);
-            Column got = ground;
-            apply_cave_mouths(kMouthSeed, x, z, got);
-            ASSERT_EQ(got, mouths_applied(x, z, ground)) << x << ", " << z;
+// On a through tunnel's axis the open interval runs from its flat floor, 0.6 of its height below
+// the centre line, to its round roof, the full height above it. An interval within three levels
+// of the surface opens the column from above; one deeper becomes its open span or grows the span
+// it overlaps.
+TEST(CaveMouths, ColumnsOnATunnelAxisOpenByTheirDepth) {
+    const std::vector<AxisColumn> axis = through_axis_columns();
+    ASSERT_GE(axis.size(), 4u);
+    int gravel = 0, stone = 0, mossy = 0, andesite = 0;
+    for (const AxisColumn& p : axis) {
+        SCOPED_TRACE(::testing::Message() << "column " << p.x << ", " << p.z);
+        const MouthTunnel& t = *p.tunnel;
+        const int32_t floor = static_cast<int32_t>(std::lround(t.start[1] - 0.6f * t.height));
+        ASSERT_GE(floor, 6);
+        // Deep under the ground the tunnel is the column's open span.
+        const Column deep = mouthed(p.x, p.z, hand_column(floor + 200));
+        ASSERT_TRUE(deep.gap.present);
+        const int32_t a = deep.gap.gap_bottom, b = deep.gap.gap_top;
+        EXPECT_EQ(a, floor);
+        EXPECT_NEAR(static_cast<float>(b), t.start[1] + t.height, 1.0f);
+        EXPECT_EQ(deep.height, floor + 200);
+        EXPECT_EQ(deep.soil_depth, 3);
+        EXPECT_EQ(deep.surface, Block::Grass);
+
+        const Block opened = opened_floor_block(p.x, p.z);
+        gravel += opened == Block::Gravel;
+        stone += opened == Block::Stone;
+        mossy += opened == Block::MossyStone;
+        andesite += opened == Block::Andesite;
+        struct Case {
+            const char* what;
+            Column ground;
+            Column want;
+        };
+        const Column at4 = hand_column(b + 4);
+        Column opened3 = hand_column(a);
+        opened3.soil_depth = 0;
+        opened3.surface = opened;
+        Column river = at4;
+        river.biome.kind = BiomeKind::River;
+        Column wet = at4;
+        wet.water_level = static_cast<int16_t>(b + 4);
+        Column under = at4;
+        under.water_level = static_cast<int16_t>(b + 5);
+        Column trimmed = with_gap(opened3, a - 10, a - 3);
+        Column kept2 = with_gap(opened3, a - 5, a - 3);
+        const Case cases[] = {
+            {"four levels under the surface: the open span", at4, with_gap(at4, a, b)},
+            {"three levels under the surface: opened from above", hand_column(b + 3), opened3},
+            {"the surface inside the interval: opened from above", hand_column(a + 1), opened3},
+            {"the surface at the floor: unchanged", hand_column(a), hand_column(a)},
+            {"a river column: unchanged", river, river},
+            {"water at the surface: the open span", wet, with_gap(wet, a, b)},
+            {"the surface under water: unchanged", under, under},
+            {"a span ending at the floor grows", with_gap(at4, a - 6, a), with_gap(at4, a - 6, b)},
+            {"a span ending below the floor stays", with_gap(at4, a - 6, a - 1), with_gap(at4, a - 6, a - 1)},
+            {"a span starting at the roof grows", with_gap(at4, b, b + 2), with_gap(at4, a, b + 2)},
+            {"a span starting over the roof stays", with_gap(at4, b + 1, b + 3), with_gap(at4, b + 1, b + 3)},
+            {"a span inside the interval widens to it", with_gap(at4, a + 1, b - 1), with_gap(at4, a, b)},
+            {"opening over a deep span cuts its top 3 under the floor",
+             with_gap(hand_column(b + 3), a - 10, a - 1), trimmed},
+            {"a cut span two levels tall stays", with_gap(hand_column(b + 3), a - 5, a - 1), kept2},
+            {"a cut span one level tall goes", with_gap(hand_column(b + 3), a - 4, a - 1), opened3},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(mouthed(p.x, p.z, c.ground), c.want) << c.what;
+    }
+    // Over the axis the columns' own hashes give every floor block.
+    EXPECT_GT(gravel, 0);
+    EXPECT_GT(stone, 0);
+    EXPECT_GT(mossy, 0);
+    EXPECT_GT(andesite, 0);
+}
+
+// At a chamber's middle the open interval runs from its floor to its full height above it; at a
+// pit's centre a column without a tunnel under it drops to the pit floor, raised by the rough
+// noise where that is above its middle.
+TEST(CaveMouths, ChamberMiddlesAndPitCentresOpenAsTheirRecordsSay) {
+    int chambers = 0, pits = 0, tunnel_pits = 0;
+    for (int32_t cz = -12; cz < 12; ++cz) {
+        for (int32_t cx = -12; cx < 12; ++cx) {
+            const SharedCaveMouth m = cave_mouth_of_cell(kMouthSeed, cx, cz);
+            if (!m) continue;
+            for (const MouthChamber& ch : m->chambers) {
+                const auto x = static_cast<int32_t>(std::floor(ch.centre[0]));
+                const auto z = static_cast<int32_t>(std::floor(ch.centre[1]));
+                if (sole_mouth_at(x, z) != m.get()) continue;
+                SCOPED_TRACE(::testing::Message() << "chamber at " << x << ", " << z);
+                ++chambers;
+                const Column deep = mouthed(x, z, hand_column(400));
+                ASSERT_TRUE(deep.gap.present);
+                EXPECT_EQ(deep.gap.gap_bottom, std::max<int32_t>(std::lround(ch.floor), 5));
+                EXPECT_NEAR(static_cast<float>(deep.gap.gap_top), ch.floor + ch.height, 1.0f);
+                EXPECT_EQ(deep.height, 400);
+            }
+            if (m->pit) {
+                const MouthPit& pit = *m->pit;
+                const auto x = static_cast<int32_t>(std::floor(pit.centre[0]));
+                const auto z = static_cast<int32_t>(std::floor(pit.centre[1]));
+                if (sole_mouth_at(x, z) != m.get()) continue;
+                SCOPED_TRACE(::testing::Message() << "pit at " << x << ", " << z);
+                ++pits;
+                const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
+                const float rough =
+                    (value_noise(kMouthSeed ^ 0x514C40ull, px / 3.5f, pz / 3.5f) - 0.5f) * 1.6f;
+                // A tunnel leaving the bottom opens the raised floor down to the pit floor itself.
+                const auto want = static_cast<int32_t>(
+                    m->tunnels.empty() ? std::round(pit.floor + std::max(rough, 0.0f)) : pit.floor);
+                tunnel_pits += !m->tunnels.empty();
+                const Column got = mouthed(x, z, hand_column(400));
+                EXPECT_EQ(got.height, want) << "rough " << rough;
+                EXPECT_FALSE(got.gap.present);
+                EXPECT_EQ(got.soil_depth, 0);
+                EXPECT_EQ(got.surface, opened_floor_block(x, z));
+                // Ground already at the pit floor stays as it is.
+                const Column low = hand_column(static_cast<int32_t>(pit.floor));
+                EXPECT_EQ(mouthed(x, z, low), low);
+            }
         }
     }
+    EXPECT_GT(chambers, 2);
+    EXPECT_GT(pits, 2);
+    EXPECT_GT(tunnel_pits, 0);
+    EXPECT_LT(tunnel_pits, pits);
+}
+
+// Whether the centre of column (x, z) lies within `reach` of a tunnel's centre line or a chamber
+// of the mouth, seen from above.
+bool near_mouth_hollow(const CaveMouth& m, int32_t x, int32_t z, float reach) {
+    const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
+    for (const MouthTunnel& t : m.tunnels) {
+        const float dx = t.end[0] - t.start[0], dz = t.end[2] - t.start[2];
+        const float dd = std::max(dx * dx + dz * dz, 1e-6f);
+        const float u = std::clamp(((px - t.start[0]) * dx + (pz - t.start[2]) * dz) / dd, 0.0f, 1.0f);
+        if (std::hypot(px - t.start[0] - u * dx, pz - t.start[2] - u * dz) < t.radius + reach) return true;
+    }
+    for (const MouthChamber& c : m.chambers)
+        if (std::hypot(px - c.centre[0], pz - c.centre[1]) < 1.2f * c.radius + reach) return true;
+    return false;
+}
+
+// Up a pit's funnel, away from its tunnels, the ground lies at the flat floor plus the wall's rise
+// of `slope` per block beyond the flat radius, roughened by the pit noise and never below the
+// floor; the distance is that of the column's centre.
+TEST(CaveMouths, PitWallsRiseFromTheFlatFloor) {
+    int walls = 0, on_floor = 0;
+    for (int32_t cz = -12; cz < 12; ++cz) {
+        for (int32_t cx = -12; cx < 12; ++cx) {
+            const SharedCaveMouth m = cave_mouth_of_cell(kMouthSeed, cx, cz);
+            if (!m || !m->pit) continue;
+            const MouthPit& pit = *m->pit;
+            for (int ray = 0; ray < 8; ++ray) {
+                const float a = 0.785398f * static_cast<float>(ray);
+                for (float d = 0.0f; d < pit.radius; d += 1.0f) {
+                    const auto x = static_cast<int32_t>(std::floor(pit.centre[0] + d * std::cos(a)));
+                    const auto z = static_cast<int32_t>(std::floor(pit.centre[1] + d * std::sin(a)));
+                    if (sole_mouth_at(x, z) != m.get() || near_mouth_hollow(*m, x, z, 1.0f)) continue;
+                    const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
+                    const float dist = std::hypot(px - pit.centre[0], pz - pit.centre[1]);
+                    if (dist >= pit.radius) continue;
+                    const float rough =
+                        (value_noise(kMouthSeed ^ 0x514C40ull, px / 3.5f, pz / 3.5f) - 0.5f) * 1.6f;
+                    const float rise = std::max(dist - pit.flat_radius, 0.0f) * pit.slope;
+                    const auto want =
+                        static_cast<int32_t>(std::round(pit.floor + std::max(rise + rough, 0.0f)));
+                    const Column got = mouthed(x, z, hand_column(400));
+                    EXPECT_EQ(got.height, want) << x << ", " << z << ": " << dist << " from the centre";
+                    EXPECT_EQ(got.soil_depth, 0);
+                    EXPECT_EQ(got.surface, opened_floor_block(x, z));
+                    // Ground already at or under the funnel stays as it is.
+                    const Column low = hand_column(want);
+                    EXPECT_EQ(mouthed(x, z, low), low) << x << ", " << z;
+                    ++walls;
+                    on_floor += dist < pit.flat_radius;
+                }
+            }
+        }
+    }
+    EXPECT_GT(walls, 100);
+    EXPECT_GT(on_floor, 10);
+}
+
+// Across a chamber, away from its tunnels, the open interval runs from its floor, raised by up
+// to 2 towards the outline where the height share s falls under a half, to s times its height;
+// the outline noise stretches the distance by up to 15 % either way.
+TEST(CaveMouths, ChambersOpenByTheirOutline) {
+    int inside = 0, raised = 0;
+    for (int32_t cz = -12; cz < 12; ++cz) {
+        for (int32_t cx = -12; cx < 12; ++cx) {
+            const SharedCaveMouth m = cave_mouth_of_cell(kMouthSeed, cx, cz);
+            if (!m) continue;
+            for (const MouthChamber& ch : m->chambers) {
+                CaveMouth alone = *m;
+                alone.chambers.clear();
+                for (float dz = -ch.radius; dz <= ch.radius; dz += 1.0f) {
+                    for (float dx = -ch.radius; dx <= ch.radius; dx += 1.0f) {
+                        const auto x = static_cast<int32_t>(std::floor(ch.centre[0] + dx));
+                        const auto z = static_cast<int32_t>(std::floor(ch.centre[1] + dz));
+                        if (sole_mouth_at(x, z) != m.get() || near_mouth_hollow(alone, x, z, 1.0f)) continue;
+                        const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
+                        if (m->pit && std::hypot(px - m->pit->centre[0], pz - m->pit->centre[1]) <
+                                          m->pit->radius + 1.0f)
+                            continue;
+                        const float f =
+                            (value_noise(ch.salt ^ kMouthSeed, px / 6.0f, pz / 6.0f) - 0.5f) * 0.3f + 1.0f;
+                        const float q = std::hypot(px - ch.centre[0], pz - ch.centre[1]) * f / ch.radius;
+                        const Column got = mouthed(x, z, hand_column(400));
+                        if (q >= 1.0f) {
+                            EXPECT_EQ(got, hand_column(400)) << x << ", " << z << " outside the outline";
+                            continue;
+                        }
+                        const float s = std::sqrt(1.0f - q * q);
+                        const auto a = std::max(static_cast<int32_t>(std::round(
+                                                    ch.floor + 2.0f * (1.0f - std::min(2.0f * s, 1.0f)))),
+                                                5);
+                        const auto b = static_cast<int32_t>(std::round(ch.floor + s * ch.height));
+                        if (b - a < 2) {
+                            EXPECT_EQ(got, hand_column(400)) << x << ", " << z << " under 2 levels tall";
+                            continue;
+                        }
+                        ++inside;
+                        raised += s < 0.5f;
+                        EXPECT_EQ(got, with_gap(hand_column(400), a, b)) << x << ", " << z << ": s " << s;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(raised, 10);
+}
+
+// ---- Hand-made mouths over one column ----
+
+constexpr int32_t kHandX = 100, kHandZ = 200;  // the column; its centre is (100.5, 200.5)
+
+// A tunnel of no length standing on the column's centre, whose open interval there runs from
+// level `bottom` (0.6 of its height under its centre line) to `top` (its height above it).
+MouthTunnel interval_tunnel(int32_t bottom, int32_t top) {
+    const float h = static_cast<float>(top - bottom) / 1.6f;
+    const float y = static_cast<float>(bottom) + 0.6f * h;
+    const std::array<float, 3> p{kHandX + 0.5f, y, kHandZ + 0.5f};
+    return {p, p, 3.0f, h};
+}
+
+std::vector<SharedCaveMouth> hand_mouths(std::vector<MouthTunnel> tunnels,
+                                         std::vector<MouthChamber> chambers = {},
+                                         std::optional<MouthPit> pit = {}) {
+    auto m = std::make_shared<CaveMouth>();
+    m->bounds = {kHandX - 20.0f, kHandZ - 20.0f, kHandX + 20.0f, kHandZ + 20.0f};
+    m->tunnels = std::move(tunnels);
+    m->chambers = std::move(chambers);
+    m->pit = pit;
+    return {m};
+}
+
+Column apply_listed(const std::vector<SharedCaveMouth>& list, Column c) {
+    apply_cave_mouth_list(kMouthSeed, kHandX, kHandZ, list, c);
+    return c;
+}
+
+Column opened_at(Column c, int32_t h) {
+    c.height = h;
+    c.soil_depth = 0;
+    c.surface = opened_floor_block(kHandX, kHandZ);
+    return c;
+}
+
+// Intervals merge when one starts at most one level above the one below; they count only from 2
+// levels tall and never reach under level 5; the walk opens the column from the top while an
+// interval comes within three levels of the surface, and the first deeper one settles the span.
+TEST(CaveMouths, IntervalsMergeAndOpenTheColumnFromTheTop) {
+    const Column deep = hand_column(100);
+    struct Case {
+        const char* what;
+        std::vector<SharedCaveMouth> mouths;
+        Column ground, want;
+    };
+    const MouthChamber chamber{{kHandX + 0.5f, kHandZ + 0.5f}, 0x51A7, 20.0f, 8.0f, 6.0f};
+    const Case cases[] = {
+        {"one level apart: merged", hand_mouths({interval_tunnel(10, 18), interval_tunnel(19, 25)}), deep,
+         with_gap(deep, 10, 25)},
+        {"two levels apart: the upper one", hand_mouths({interval_tunnel(10, 18), interval_tunnel(20, 25)}),
+         deep, with_gap(deep, 20, 25)},
+        {"overlapping: merged", hand_mouths({interval_tunnel(15, 22), interval_tunnel(10, 18)}), deep,
+         with_gap(deep, 10, 22)},
+        {"one level tall: ignored", hand_mouths({interval_tunnel(30, 31)}), deep, deep},
+        {"two levels tall: the span", hand_mouths({interval_tunnel(30, 32)}), deep, with_gap(deep, 30, 32)},
+        {"from under level 5: cut at 5", hand_mouths({interval_tunnel(2, 9)}), deep, with_gap(deep, 5, 9)},
+        {"cut at 5 under 2 tall: ignored", hand_mouths({interval_tunnel(2, 6)}), deep, deep},
+        {"the top one opens, the next is the span",
+         hand_mouths({interval_tunnel(10, 18), interval_tunnel(40, 50)}), hand_column(53),
+         with_gap(opened_at(hand_column(53), 40), 10, 18)},
+        {"the top one four under: the span", hand_mouths({interval_tunnel(10, 18), interval_tunnel(40, 50)}),
+         hand_column(54), with_gap(hand_column(54), 40, 50)},
+        {"both open step by step", hand_mouths({interval_tunnel(30, 38), interval_tunnel(40, 50)}),
+         hand_column(52), opened_at(hand_column(52), 30)},
+        {"a deeper one not touching the span: dropped",
+         hand_mouths({interval_tunnel(10, 18), interval_tunnel(30, 38)}), with_gap(deep, 50, 60),
+         with_gap(deep, 50, 60)},
+        {"the highest deep one only", hand_mouths({interval_tunnel(10, 18), interval_tunnel(30, 38)}), deep,
+         with_gap(deep, 30, 38)},
+        {"a chamber's middle: floor to full height", hand_mouths({}, {chamber}), deep,
+         with_gap(deep, 20, 26)},
+        {"outside the box: nothing",
+         [] {
+             auto list = hand_mouths({interval_tunnel(10, 18)});
+             auto m = std::make_shared<CaveMouth>(*list[0]);
+             m->bounds = {kHandX + 0.6f, kHandZ - 20.0f, kHandX + 20.0f, kHandZ + 20.0f};
+             return std::vector<SharedCaveMouth>{m};
+         }(),
+         deep, deep},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(apply_listed(c.mouths, c.ground), c.want) << c.what;
+
+    // A pit lowers the column first, to its floor raised by the rough noise where that is above
+    // its middle; the spans then walk down from the lowered surface.
+    const float px = kHandX + 0.5f, pz = kHandZ + 0.5f;
+    const float rough = (value_noise(kMouthSeed ^ 0x514C40ull, px / 3.5f, pz / 3.5f) - 0.5f) * 1.6f;
+    const auto pit_floor = static_cast<int32_t>(std::round(30.0f + std::max(rough, 0.0f)));
+    const MouthPit pit{{px, pz}, 30.0f, 3.0f, 1.5f, 10.0f};
+    const Case pits[] = {
+        {"the pit alone", hand_mouths({}, {}, pit), deep, opened_at(deep, pit_floor)},
+        {"ground a level over the floor", hand_mouths({}, {}, pit), hand_column(pit_floor + 1),
+         opened_at(hand_column(pit_floor + 1), pit_floor)},
+        {"ground at the pit floor", hand_mouths({}, {}, pit), hand_column(30), hand_column(30)},
+        {"a tunnel under the floor opens it further", hand_mouths({interval_tunnel(20, 28)}, {}, pit), deep,
+         opened_at(deep, 20)},
+        {"a tunnel deep under the floor: the span", hand_mouths({interval_tunnel(10, 18)}, {}, pit), deep,
+         with_gap(opened_at(deep, pit_floor), 10, 18)},
+    };
+    for (const Case& c : pits)
+        EXPECT_EQ(apply_listed(c.mouths, c.ground), c.want) << c.what << ", rough " << rough;
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "world/climate/island_climate.h"
 #include "world/climate/islands.h"
@@ -164,53 +167,108 @@ TEST(IslandColumnTerms, WarmBeachSurfaceFollowsThePatchNoise) {
     EXPECT_GT(sand, 50);
 }
 
-// What becomes of a column's open gap by the neighbours' island columns: filled beside a flooded
-// neighbour, kept where a column without a gap rises above its roof within three steps along an
-// axis (stepping on only over gapped columns lower than the column, higher than the roof), else
-// its roof is removed.
-Column gap_settled_by_rule(uint64_t seed, int32_t x, int32_t z, Column c) {
-    const int32_t gb = c.gap.gap_bottom, gt = c.gap.gap_top, h = c.height;
-    constexpr int32_t kDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& d : kDirs) {
-        const Column n = island_column(seed, x + d[0], z + d[1]);
-        if (n.has_water && n.water_level > gb && n.height < n.water_level) {
-            c.gap = {};
-            return c;
-        }
-    }
-    for (const auto& d : kDirs) {
-        for (int32_t t = 1; t <= 3; ++t) {
-            const Column n = island_column(seed, x + t * d[0], z + t * d[1]);
-            if (!n.gap.present) {
-                if (n.height > gt) return c;
-                break;
-            }
-            if (!(h > n.gap.gap_top && n.height > gt && t < 3)) break;
-        }
-    }
-    c.height = gb;
-    c.gap = {};
+// A gap set by hand into the island column at (x, z), under a roof of height `height`.
+Column gapped_column(uint64_t seed, int32_t x, int32_t z, int32_t height, int32_t bottom, int32_t top) {
+    Column c = island_column(seed, x, z);
+    c.height = height;
+    c.gap = {true, static_cast<int16_t>(bottom), static_cast<int16_t>(top)};
     return c;
 }
 
+bool submerged(const Column& c) {
+    return c.has_water && c.height < c.water_level;
+}
+
+// A gap under dry land is held by the first column along an axis that has no gap of its own and
+// rises above the gap's top; without one its roof goes and the column drops to the gap's bottom.
+// Water standing in a direct neighbour above the gap's bottom fills the gap instead.
 TEST(IslandColumnTerms, GapsSettleByTheirNeighbours) {
     const ScopedThreadMode before_rivers(ThreadMode::RiverSampling);
     const uint64_t seed = 12345;
-    int kept = 0, removed = 0;
-    for (int32_t z = -5325; z <= -5295; z += 3) {
-        for (int32_t x = 501; x <= 621; x += 3) {
-            const Column c = island_column(seed, x, z);
-            if (!c.gap.present) continue;
-            const Column want = gap_settled_by_rule(seed, x, z, c);
-            const Column got = settle_column_gap(seed, x, z, c);
-            EXPECT_EQ(got.height, want.height) << x << " " << z;
-            EXPECT_EQ(got.gap.present, want.gap.present) << x << " " << z;
-            kept += want.gap.present;
-            removed += want.height != c.height;
+    constexpr int32_t kDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    int held = 0, flooded = 0, stepped = 0;
+    // The columns of a stretch of high land with overhangs, and of a shore by the open sea.
+    std::vector<std::pair<int32_t, int32_t>> places;
+    for (int32_t z = -5325; z <= -5295; z += 3)
+        for (int32_t x = 501; x <= 621; x += 3)
+            places.push_back({x, z});
+    for (int32_t x = -3100; x <= -3080; ++x)
+        places.push_back({x, 0});
+    for (const auto& [x, z] : places) {
+        {
+            SCOPED_TRACE(::testing::Message() << "column " << x << ", " << z);
+            // The direct neighbours, and the ones two steps out where a direct one has a gap.
+            Column next[4][2];
+            for (int d = 0; d < 4; ++d) {
+                next[d][0] = island_column(seed, x + kDirs[d][0], z + kDirs[d][1]);
+                if (next[d][0].gap.present)
+                    next[d][1] = island_column(seed, x + 2 * kDirs[d][0], z + 2 * kDirs[d][1]);
+            }
+            bool wet = false, plain = true;
+            int32_t top = std::numeric_limits<int32_t>::min();
+            for (int d = 0; d < 4; ++d) {
+                wet = wet || submerged(next[d][0]);
+                plain = plain && !next[d][0].gap.present;
+                top = std::max(top, next[d][0].height);
+            }
+            if (plain && !wet) {
+                // The direct neighbours alone decide: the highest of them holds a gap up to one
+                // level under its height.
+                ++held;
+                const Column kept = gapped_column(seed, x, z, top + 6, top - 8, top - 1);
+                EXPECT_EQ(settle_column_gap(seed, x, z, kept), kept);
+                Column unroofed = gapped_column(seed, x, z, top + 6, top - 8, top);
+                const Column got = settle_column_gap(seed, x, z, unroofed);
+                unroofed.height = top - 8;
+                unroofed.gap = {};
+                EXPECT_EQ(got, unroofed);
+            }
+            int32_t w = std::numeric_limits<int32_t>::min();
+            for (int d = 0; d < 4; ++d)
+                if (submerged(next[d][0])) w = std::max<int32_t>(w, next[d][0].water_level);
+            if (wet && plain) {
+                // Water at level w fills a gap from w - 1 down and leaves one from w up to its
+                // support, the highest dry neighbour.
+                ++flooded;
+                const int32_t roof = std::max(top, w + 4);
+                const Column low = gapped_column(seed, x, z, roof + 6, w - 1, w + 1);
+                Column filled = low;
+                filled.gap = {};
+                EXPECT_EQ(settle_column_gap(seed, x, z, low), filled);
+                const Column level = gapped_column(seed, x, z, roof + 6, w, w + 1);
+                Column unroofed = level;
+                unroofed.height = w;
+                unroofed.gap = {};
+                EXPECT_EQ(settle_column_gap(seed, x, z, level), top > w + 1 ? level : unroofed);
+            }
+            // Stepping over a gapped neighbour towards a support two columns out: only while the
+            // column stands above that neighbour's gap top and the neighbour above this gap's top.
+            for (int d = 0; d < 4; ++d) {
+                const Column& g = next[d][0];
+                const Column& far = next[d][1];
+                if (!g.gap.present || far.gap.present || wet) continue;
+                // This gap's top at that gap's top, the other directions no higher.
+                const int32_t gt = g.gap.gap_top;
+                bool others_low = true;
+                for (int e = 0; e < 4; ++e)
+                    if (e != d) others_low = others_low && !next[e][0].gap.present && next[e][0].height <= gt;
+                if (!others_low || !(far.height > gt)) continue;
+                ++stepped;
+                const int32_t bottom = gt - 4;
+                const Column over = gapped_column(seed, x, z, g.gap.gap_top + 1, bottom, gt);
+                EXPECT_EQ(settle_column_gap(seed, x, z, over), over);
+                Column at = gapped_column(seed, x, z, g.gap.gap_top, bottom, gt);
+                const Column got = settle_column_gap(seed, x, z, at);
+                at.height = bottom;
+                at.gap = {};
+                EXPECT_EQ(got, at);
+                break;
+            }
         }
     }
-    EXPECT_GT(kept, 10);
-    EXPECT_GT(removed, 10);
+    EXPECT_GT(held, 10);
+    EXPECT_GT(flooded, 0);
+    EXPECT_GT(stepped, 0);
 }
 
 // A sea-floor rock arch over a column of floor level H ≤ −2, as the first of the nine 48-block

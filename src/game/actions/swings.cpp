@@ -128,9 +128,10 @@ void launch_thrown(HandsState& hands, const Player& player, Events& events, floa
         if (!blocked(h, h + 0.9f * unit)) start = h + 0.9f * unit;
     }
     throw_held_item(hands.thrown, hands.loose_blocks, player.mode, clock, item, 1, start, v);
-    // The arsenal stand-in has no spin flag, so every other throw whooshes.
-    push_sound_at_hand(events, player.position, player.body_yaw, spear ? "spear_whoosh" : "throw_whoosh",
-                       spear ? 0.62f : 0.5f);
+    const std::string_view cue = spear                    ? "spear_whoosh"
+                                 : thrown_with_spin(item) ? "arsenal_throw_spin"
+                                                          : "throw_whoosh";
+    push_sound_at_hand(events, player.position, player.body_yaw, cue, spear ? 0.62f : 0.5f);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ float block_fraction(const world::World& world, glm::vec3 from, glm::vec3 to, fl
 }
 
 uint16_t tumbling_damage(Slot item) {
-    // The arsenal stand-in carries no thrown value, so its weapons fall under the plain rule.
+    if (const ArsenalWeapon* w = arsenal_weapon(item); w && w->thrown) return *w->thrown;
     if (item == item::Sword || item == item::Hatchet || item == item::Warhammer || item == item::Spear)
         return 7;
     if (const ArsenalWeapon* w = arsenal_weapon(item); w && w->rig != Rig::Bow) return 7;

@@ -28,6 +28,11 @@ bool flies_point_first(Slot item) {
     return item == item::Spear || (w && w->point_first);
 }
 
+bool thrown_with_spin(Slot item) {
+    const ArsenalWeapon* w = arsenal_weapon(item);
+    return w && w->thrown && !w->point_first;
+}
+
 glm::vec3 long_axis(const ThrownItem& t) {
     const glm::vec4& q = t.rotation;
     // The turned +y axis of the quaternion.

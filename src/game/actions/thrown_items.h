@@ -31,6 +31,9 @@ struct ThrownItem {
 
 // Whether the item flies point first: the Spear and the arsenal's point-first weapons.
 bool flies_point_first(Slot item);
+// Whether the item is an arsenal weapon made for throwing that spins through the air: it has a
+// thrown damage and does not fly point first.
+bool thrown_with_spin(Slot item);
 // The item's long axis (its turned +y).
 glm::vec3 long_axis(const ThrownItem& thrown);
 // Where the hand held it: a point-first item's point moved back 1.1 along its axis.

@@ -85,7 +85,7 @@ struct Wildlife {
     int32_t last_cell_x = 0, last_cell_z = 0;
     float last_update = 0.0f;
     float next_sound = 0.0f;
-    // The ground sample of a cell; the column sampler of the terrain unless a test stands in.
+    // The ground sample of a cell; the column sampler of the terrain unless a test gives its own.
     world::GroundSampler sampler = nullptr;
 };
 

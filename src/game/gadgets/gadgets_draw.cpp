@@ -44,7 +44,7 @@ struct Pieces {
     }
 };
 
-// The gadget model of `item` as it stands in the world at `frame` (pointing down −z).
+// The gadget model of `item` placed in the world at `frame` (pointing down −z).
 void gadget_model(Slot item, const glm::mat4& frame, std::vector<models::PosedPart>& out) {
     models::EnergyLook look;
     const GadgetSpec& g = gadget_spec(item - kFirstGadget);

@@ -23,7 +23,7 @@ struct Player;
 // marks too (gone after 8 s).
 void count_down_gadgets(GadgetsState& gadgets);
 
-// Where a warp pad or a portal the player stands in carries them: onto `to` with rings of
+// Where a warp pad under the player or a portal they are in carries them: onto `to` with rings of
 // `colour`; a portal's exit sends them on along its face `exit` at `speed` (the speed they came
 // in at, never under 2).
 struct GadgetPass {

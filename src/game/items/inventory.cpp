@@ -310,8 +310,16 @@ std::optional<CursorDrop> drop_cursor(ItemsState& items, const Player& player, E
     const glm::vec3 vel(5.0f * std::sin(psi) * std::cos(theta), 5.0f * std::sin(theta) + 2.0f,
                         -5.0f * std::cos(psi) * std::cos(theta));
     push_sound_at(events, "forage", pos, 0.45f, 0.9f);
-    // Dreamer items come from nothing and go back to it: the thrown item is not built yet.
-    if (player.mode == GameMode::Dreamer || c == kEmptyHand || count == 0) return std::nullopt;
+    if (player.mode == GameMode::Dreamer) {
+        CursorDrop throw_it;
+        throw_it.position = pos;
+        throw_it.velocity = vel;
+        throw_it.amount = count;
+        throw_it.item = c;
+        throw_it.thrown = true;
+        return throw_it;
+    }
+    if (c == kEmptyHand || count == 0) return std::nullopt;
     float spin = std::fmod(3.3f * pos.z + 7.1f * pos.x, base::kTwoPi);
     if (spin < 0.0f) spin += base::kTwoPi;
     const uint8_t block = item_block(c);

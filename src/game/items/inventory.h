@@ -74,7 +74,8 @@ using InventoryAction = std::variant<inv::Spread, inv::ClickSlot, inv::TakeFromL
                                      inv::TakeResult, inv::FillGrid, inv::ClickFurnaceSlot, inv::DropCursor,
                                      inv::TrashCursor, inv::TrashAll, inv::SortBag>;
 
-// A stack dropped from the cursor, thrown as a loose block by the caller.
+// A stack dropped from the cursor: thrown by the caller as a loose block, or, in the Dreamer
+// mode (`thrown`), as a thrown item of `item`.
 struct CursorDrop {
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
@@ -82,6 +83,7 @@ struct CursorDrop {
     uint16_t amount = 0;
     uint8_t block = 0;
     Slot item = kEmptyCell;
+    bool thrown = false;
 };
 
 // What an action did, for its feedback.

@@ -14,7 +14,9 @@ bool is_energy_item(uint16_t item) {
 }
 
 bool is_melee_item(uint16_t item) {
-    return item == 0 || item == 47 || item == 48 || item == 49;
+    if (item == 0 || item == 47 || item == 48 || item == 49) return true;
+    const ArsenalWeapon* w = arsenal_weapon(item);
+    return w && w->rig != Rig::Bow;
 }
 
 }  // namespace mf::game

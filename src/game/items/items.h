@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the aim step and the held-item hooks the player stage calls; firearms and
-// interactions arrive with their own subsystems.
+// What kind of item is in hand, as the player stage asks before it hands the item to the firearm,
+// energy or guard steps.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -17,7 +17,8 @@ struct Game;
 bool is_firearm(uint16_t item);
 // Whether the item is an energy weapon or gadget (374..484).
 bool is_energy_item(uint16_t item);
-// Sword, Hatchet, Warhammer, Spear (and melee arsenal grips, when they exist).
+// Sword, Hatchet, Warhammer, Spear, and every arsenal weapon but the bows and crossbows: what
+// the player can guard with.
 bool is_melee_item(uint16_t item);
 
 }  // namespace mf::game

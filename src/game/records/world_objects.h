@@ -1,7 +1,8 @@
 #pragma once
-// The records of the player's vessels, ships, spacecraft, vehicles and gadgets, as the game keeps
-// them and the save writes them (their descriptors sit beside the player record). Stand-in: the
-// ships, spacecraft, vehicle and gadget code will own them when it lands.
+// The saved records of the vessels, ships, spacecraft, vehicles and gadgets, as the save writes
+// them (their descriptors sit beside the player record). They sit below the systems so that the
+// save and every system that meets another's vessels read one form; each system keeps its live
+// state beside them and turns it into these records when the game is saved.
 #include <array>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>

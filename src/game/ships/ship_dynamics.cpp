@@ -111,7 +111,6 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
     ship.hit_flash = std::max(ship.hit_flash - 0.0233333f, 0.0f);
     const bool burning = std::holds_alternative<float>(ship.state);
     if (burning) std::get<float>(ship.state) += kDynStep;
-    flood_hull(ship, h, handling);
 
     const glm::mat4 m = ship_model_matrix(ship);
     const glm::quat q = ship_rotation(ship);
@@ -296,6 +295,8 @@ ImpactReport ship_dynamics(Ship& ship, const world::World& world) {
             if (damage_section(ship, keel, (speed - 2.6f) * 0.05f)) report.caught_fire = true;
         }
     }
+    // The water comes in through the hull as the contact has left it.
+    flood_hull(ship, h, handling);
     settle_burning(ship, h, handling, grounded, world, report);
 
     if (!std::isfinite(ship.position.x) || !std::isfinite(ship.position.y) ||

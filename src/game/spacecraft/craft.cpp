@@ -1,15 +1,21 @@
 #include "game/spacecraft/craft.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "diag/timing.h"
 #include "game/records/craft_catalog.h"
 #include "game/records/world_objects.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
 #include "world/core/block.h"
+#include "world/stream/edit_revisions.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -66,6 +72,55 @@ bool can_land(const CraftParameters& p) {
     return p.lands != 0;
 }
 
+uint64_t float_bits(float v) {
+    uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// splitmix64's finaliser over the running value and one more word.
+uint64_t mix_in(uint64_t h, uint64_t word) {
+    uint64_t v = h ^ (word + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+    v ^= v >> 30;
+    v *= 0xbf58476d1ce4e5b9ull;
+    v ^= v >> 27;
+    v *= 0x94d049bb133111ebull;
+    return v ^ (v >> 31);
+}
+
+uint64_t mix_pose(uint64_t h, const Craft& c) {
+    for (int a = 0; a < 3; ++a)
+        h = mix_in(h, float_bits(c.position[a]));
+    for (int a = 0; a < 4; ++a)
+        h = mix_in(h, float_bits(c.rotation[a]));
+    return h;
+}
+
+// What a craft sitting still depends on: the edit revisions of the chunk columns around it, its
+// own pose (so that a craft put elsewhere looks again), and the pose, doors and ramp of every other
+// craft close enough to hold it up or be touched by it.
+uint64_t rest_fingerprint(const world::World& world, std::span<const Craft> crafts, uint64_t index) {
+    const Craft& c = crafts[index];
+    const float reach = craft_layout(c).radius + 4.0f;
+    const auto cell = [](glm::vec3 p) {
+        return world::BlockPos{base::floor_to<int32_t>(p.x), base::floor_to<int32_t>(p.y),
+                               base::floor_to<int32_t>(p.z)};
+    };
+    uint64_t h = world::rect_edit_revision(world, cell(c.position - glm::vec3(reach)),
+                                           cell(c.position + glm::vec3(reach)));
+    h = mix_pose(h, c);
+    for (size_t i = 0; i < crafts.size(); ++i) {
+        if (i == index) continue;
+        const Craft& o = crafts[i];
+        if (!(glm::distance(c.position, o.position) <= reach + craft_layout(o).radius)) continue;
+        h = mix_pose(mix_in(h, i), o);
+        h = mix_in(h, float_bits(o.ramp_deploy));
+        for (const float d : o.door_open)
+            h = mix_in(h, float_bits(d));
+    }
+    return h;
+}
+
 void burning_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, std::span<const Craft> crafts,
                   uint64_t index, const world::World& world, CraftAir air) {
     const float burnt = c.burn_time;
@@ -101,7 +156,8 @@ void burning_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, std:
     ev.wrecked = true;
 }
 
-void contacts(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const CraftParameters& p,
+// The feet and hull contacts of the step; whether any foot or corner met something.
+bool contacts(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const CraftParameters& p,
               std::span<const Craft> crafts, uint64_t index, const world::World& world,
               const CraftControls& in, glm::vec3 old_position, glm::quat old_rotation, float speed) {
     const float s = p.chase_height;  // the safe landing speed
@@ -153,9 +209,9 @@ void contacts(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const Cr
         } else {
             c.velocity *= 0.96666664f;
         }
-        return;
+        return true;
     }
-    if (hull.empty()) return;
+    if (hull.empty()) return !feet.empty();
     const bool scrape = speed < 2.0f * s && std::all_of(hull.begin(), hull.end(), [](const Hull& h) {
                             return h.height && *h.height < 1.2f;
                         });
@@ -181,11 +237,14 @@ void contacts(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const Cr
         ev.impact = CraftImpact{speed, point};
         c.hit_cooldown = 0.6f;
     }
+    return true;
 }
 
 void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const CraftParameters& p,
                  std::span<const Craft> crafts, uint64_t index, const world::World& world,
                  const CraftControls& in, bool piloted, CraftAir air) {
+    const glm::vec3 start_position = c.position;
+    const glm::quat start_rotation = c.rotation;
     const float k = std::min(1.0f, 1.3f * air.density);
     c.boosting = in.boost && c.tank > 0.02f && piloted;
     const float tb = p.handling_b;
@@ -256,9 +315,28 @@ void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const
     c.engine_level += (engine - c.engine_level) * 0.064493f;
     const glm::vec3 old_position = c.position;
     c.position += c.velocity * kDt;
-    // Blocks near a craft carry no edit revision yet, so a craft at rest keeps asking its contacts.
-    c.rest.reset();
-    contacts(c, ev, layout, p, crafts, index, world, in, old_position, before_turn, speed);
+    // A craft the step left where it was asks nothing of its contacts until the blocks around it
+    // change.
+    const bool unmoved = c.position == start_position && c.rotation == start_rotation;
+    std::optional<uint64_t> fingerprint;
+    if (unmoved) {
+        fingerprint = rest_fingerprint(world, crafts, index);
+        if (c.rest == fingerprint) return;
+    } else {
+        c.rest.reset();
+    }
+    const glm::vec3 moved_position = c.position;
+    const glm::quat moved_rotation = c.rotation;
+    const glm::vec3 moved_velocity = c.velocity;
+    const bool touched =
+        contacts(c, ev, layout, p, crafts, index, world, in, old_position, before_turn, speed);
+    const bool changed = c.position != moved_position || c.rotation != moved_rotation ||
+                         moved_velocity != glm::vec3(0.0f) || c.velocity != glm::vec3(0.0f) ||
+                         c.hit_cooldown != 0.0f || ev.impact || ev.touched_down || ev.destroyed;
+    if (unmoved && !ev.pull_up && !(touched && changed))
+        c.rest = fingerprint;
+    else
+        c.rest.reset();
 }
 
 }  // namespace
@@ -467,6 +545,8 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
         c.velocity = c.spin = glm::vec3(0.0f);
         c.engine_level += ((piloted ? 0.08f : 0.0f) - c.engine_level) * 2.0f * kDt;
         if (!piloted || (axes.lift_axis <= 0.3f && c.throttle <= 0.05f)) {
+            const uint64_t fingerprint = rest_fingerprint(world, crafts, index);
+            if (c.rest == fingerprint) return ev;
             bool held = layout.feet.empty();
             for (const glm::vec3& foot : layout.feet)
                 if (craft_blocked_at(world, crafts, index,
@@ -474,7 +554,12 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
                     held = true;
                     break;
                 }
-            if (!held) c.state = CraftFlight::Flying;
+            if (!held) {
+                c.state = CraftFlight::Flying;
+                c.rest.reset();
+                return ev;
+            }
+            c.rest = fingerprint;
             return ev;
         }
         c.state = CraftFlight::Flying;
@@ -555,9 +640,26 @@ bool move_in_craft(const Craft& craft, float height, glm::vec3& feet, int axis, 
     return true;
 }
 
+bool craft_cell_solid(const world::BlockPos& cell, uint64_t revision, const world::World& world) {
+    struct Known {
+        uint64_t revision = 0;
+        bool solid = false;
+    };
+    thread_local absl::flat_hash_map<world::BlockPos, Known> known;
+    if (known.size() > kCraftSolidCacheCells) known.clear();
+    if (const auto found = known.find(cell); found != known.end() && found->second.revision == revision)
+        return found->second.solid;
+    const bool solid = world::is_solid(world::block_at(world, cell));
+    diag::add_frame_timing("n_craft_solid_miss", 1);
+    known.insert_or_assign(cell, Known{revision, solid});
+    return solid;
+}
+
 bool craft_blocked_at(const world::World& world, std::span<const Craft> crafts, uint64_t self,
                       glm::vec3 point) {
-    if (cell_solid(world, point)) return true;
+    const world::BlockPos cell{base::floor_to<int32_t>(point.x), base::floor_to<int32_t>(point.y),
+                               base::floor_to<int32_t>(point.z)};
+    if (craft_cell_solid(cell, world::chunk_edit_revision(world, cell), world)) return true;
     for (size_t i = 0; i < crafts.size(); ++i) {
         if (i == self) continue;
         const Craft& other = crafts[i];

@@ -2,6 +2,7 @@
 // A spacecraft in the world: its live record, its fixed 1/60 s flight step and the collision
 // questions the step and the people inside ask of its layout.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -13,7 +14,8 @@
 
 namespace mf::world {
 class World;
-}
+struct BlockPos;
+}  // namespace mf::world
 
 namespace mf::game {
 
@@ -135,13 +137,18 @@ struct PartState {
     std::span<const float> door_open;
     float ramp_deploy = 0.0f;
 };
-// Whether a layout part stands in the way (of feet, of a look): solid, and for doors, ramp steps
+// Whether a layout part is in the way (of feet, of a look): solid, and for doors, ramp steps
 // and the ramp hatch only in their closed or lowered states; gear never.
 bool part_in_the_way(const LayoutPart& part, PartState parts);
 bool layout_box_blocked(const CraftLayout& layout, glm::vec3 min, glm::vec3 max, PartState parts);
 // Moves a person's feet (layout space) by `delta` along `axis` inside the craft, stopping short of
 // what blocks; whether something did.
 bool move_in_craft(const Craft& craft, float height, glm::vec3& feet, int axis, float delta);
+// Whether the block at `cell` is solid, as this thread last read it at the cell's chunk edit
+// `revision`; read afresh (and counted as "n_craft_solid_miss") when the revision is another. The
+// thread's store is emptied when it holds more than `kCraftSolidCacheCells` cells.
+inline constexpr size_t kCraftSolidCacheCells = 65536;
+bool craft_cell_solid(const world::BlockPos& cell, uint64_t revision, const world::World& world);
 // Whether a world point is blocked for craft `self`: a solid block, or another craft's part.
 bool craft_blocked_at(const world::World& world, std::span<const Craft> crafts, uint64_t self,
                       glm::vec3 point);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <glm/common.hpp>
 
-#include "game/spacecraft/craft_build.h"
 #include "game/records/craft_catalog.h"
+#include "game/spacecraft/craft_build.h"
 
 namespace mf::game {
 namespace {
@@ -122,7 +122,7 @@ void door(Interior& in, glm::vec3 at, glm::vec3 span) {
     leaf.colour = in.b.accent * 0.75f;
     in.b.parts.push_back(leaf);
     in.layout.doors.push_back({at + glm::vec3(0.0f, 1.15f, 0.0f), span});
-    // The doorway through the wall it stands in.
+    // The doorway through the wall it is set in.
     const glm::vec3 wide = span * 0.5f + (span.x != 0.0f ? glm::vec3(0, 0, 0.25f) : glm::vec3(0.25f, 0, 0));
     in.reserved.push_back({at - glm::abs(wide), at + glm::abs(wide) + glm::vec3(0.0f, 2.3f, 0.0f)});
 }

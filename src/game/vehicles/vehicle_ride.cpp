@@ -392,12 +392,53 @@ std::optional<BoardingDoor> find_boarding_door(std::span<const Vehicle> vehicles
     return best;
 }
 
+std::optional<uint32_t> vehicle_under_aim(std::span<const Vehicle> vehicles, glm::vec3 origin,
+                                          glm::vec3 direction, float reach) {
+    std::optional<uint32_t> best;
+    float best_t = reach;
+    for (uint32_t i = 0; i < vehicles.size(); ++i) {
+        const Vehicle& v = vehicles[i];
+        const VehicleEntry& e = vehicle_entry(v.entry);
+        const float radius = glm::length(e.size);
+        if (glm::distance(v.position, origin) > reach + radius) continue;
+        // The ray in the vehicle's frame, clipped by the three slabs of its box.
+        const glm::vec3 o = vehicle_world_to_local(v, origin);
+        const glm::vec3 d = vehicle_world_to_local(v, origin + direction) - o;
+        const glm::vec3 lo{-e.length() / 2, 0.0f, -e.width() / 2},
+            hi{e.length() / 2, e.height(), e.width() / 2};
+        float t0 = 0.0f, t1 = best_t;
+        bool meets = true;
+        for (int a = 0; a < 3 && meets; ++a) {
+            if (std::fabs(d[a]) < 1e-9f) {
+                meets = o[a] >= lo[a] && o[a] <= hi[a];
+                continue;
+            }
+            float ta = (lo[a] - o[a]) / d[a], tb = (hi[a] - o[a]) / d[a];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            meets = t0 <= t1;
+        }
+        if (meets && (!best || t0 < best_t)) {
+            best = i;
+            best_t = t0;
+        }
+    }
+    return best;
+}
+
 VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys,
                                 const world::World& world, Events& events) {
     VehicleKeysOutcome out;
     if (!s.vehicle_seat && s.ride_state == 2) {
         if (!keys.enter && !keys.drive) return out;
-        const auto found = find_boarding_door(s.vehicles, player.position, 4.0f);
+        std::optional<BoardingDoor> found;
+        if (keys.aimed && *keys.aimed < s.vehicles.size()) {
+            found = find_boarding_door(std::span(s.vehicles).subspan(*keys.aimed, 1), player.position, 4.0f);
+            if (found) found->vehicle = *keys.aimed;
+        } else if (!keys.aimed) {
+            found = find_boarding_door(s.vehicles, player.position, 4.0f);
+        }
         if (!found) return out;
         Vehicle& v = s.vehicles[found->vehicle];
         const VehicleEntry& e = vehicle_entry(v.entry);

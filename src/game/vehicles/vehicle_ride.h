@@ -33,6 +33,10 @@ struct BoardingDoor {
 };
 std::optional<BoardingDoor> find_boarding_door(std::span<const Vehicle> vehicles, glm::vec3 player,
                                                float reach);
+// The vehicle whose body (its catalogue box, from its base up to its height) the look ray from
+// `origin` along the unit `direction` meets first within `reach` metres; none when it meets none.
+std::optional<uint32_t> vehicle_under_aim(std::span<const Vehicle> vehicles, glm::vec3 origin,
+                                          glm::vec3 direction, float reach);
 // Where a rider steps out of door `door` in the vehicle frame (a vehicle without doors has its
 // one opening on the left).
 glm::vec3 door_point(const VehicleEntry& entry, uint32_t door);
@@ -66,6 +70,8 @@ struct VehicleKeys {
     uint8_t lights = 0;
     uint8_t toggle = 0;
     uint8_t unflip = 0;
+    // Getting in with the use button: only this vehicle (the one under the aim) is boarded.
+    std::optional<uint32_t> aimed;
 };
 // What the keys did that other systems must see: a boarding started (the player lets go of what
 // it holds), and the harm of a bail-out.

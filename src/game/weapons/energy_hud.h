@@ -28,7 +28,7 @@ struct EnergyHudState {
     std::array<uint8_t, 3> colour{255, 255, 255};
 };
 
-// What the gadget panels read of the gadgets' state; a gadget not built yet reads at rest.
+// What the gadget panels read of the gadgets' state; the defaults are every gadget at rest.
 struct GadgetPanelInput {
     int32_t hook_state = -2;  // −2 stowed, −1 in flight, else hooked
     bool blink_marker_valid = false;

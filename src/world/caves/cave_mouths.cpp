@@ -418,13 +418,18 @@ void apply_cave_mouths(uint64_t seed, int32_t x, int32_t z, Column& c) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes) return;
     const CaveMouthList list =
         cave_mouths_touching(seed, base::floor_div(x, kMouthCell), base::floor_div(z, kMouthCell));
-    if (list->empty()) return;
+    apply_cave_mouth_list(seed, x, z, *list, c);
+}
+
+void apply_cave_mouth_list(uint64_t seed, int32_t x, int32_t z, const std::vector<SharedCaveMouth>& list,
+                           Column& c) {
+    if (list.empty()) return;
 
     const float px = static_cast<float>(x) + 0.5f;
     const float pz = static_cast<float>(z) + 0.5f;
     float lowest = std::numeric_limits<float>::infinity();
     std::vector<Span> spans;
-    for (const SharedCaveMouth& mp : *list) {
+    for (const SharedCaveMouth& mp : list) {
         const CaveMouth& m = *mp;
         if (px < m.bounds[0] || px > m.bounds[2] || pz < m.bounds[1] || pz > m.bounds[3]) continue;
         if (m.pit) {

@@ -49,6 +49,10 @@ using CaveMouthList = std::shared_ptr<const std::vector<SharedCaveMouth>>;
 // Opens the Biomes column at (x, z) where mouths cross it: pits lower the surface, tunnels and
 // chambers near the surface open it from above, the highest deeper one becomes its open span.
 void apply_cave_mouths(uint64_t seed, int32_t x, int32_t z, Column& column);
+// The same for the mouths of `list` alone, whatever the column's class, height and world: the
+// step `apply_cave_mouths` takes once it has the list of the column's cell.
+void apply_cave_mouth_list(uint64_t seed, int32_t x, int32_t z, const std::vector<SharedCaveMouth>& list,
+                           Column& column);
 
 // The mouth of 80-block cell (cx, cz), if any (hillside or pit), cached per thread.
 SharedCaveMouth cave_mouth_of_cell(uint64_t seed, int32_t cx, int32_t cz);
