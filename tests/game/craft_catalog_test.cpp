@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -184,8 +185,7 @@ TEST(SpacecraftCatalog, ColliderModelsMatchByIdAndAnimatedModel) {
 }
 
 // The collider document: 94 models in catalogue order, 164 to 393 boxes each and 22,978 in all,
-// each box inside its model's bounds, the bounds with y from 0 and z across the length; the
-// wasp's bounds as given.
+// each box inside its model's bounds; the wasp's bounds and first boxes as given.
 TEST(SpacecraftCatalog, ColliderDocumentHoldsTheModelsBoxes) {
     const auto bytes = embedded::craft_colliders();
     const auto models =
@@ -194,6 +194,10 @@ TEST(SpacecraftCatalog, ColliderDocumentHoldsTheModelsBoxes) {
     EXPECT_EQ(models[0].ship, "wasp");
     EXPECT_EQ(models[0].min, glm::vec3(-2.1875f, 0.0f, -3.0f));
     EXPECT_EQ(models[0].max, glm::vec3(2.1875f, 2.375f, 3.0f));
+    ASSERT_GE(models[0].boxes.size(), 3u);
+    EXPECT_EQ(models[0].boxes[0], (std::array<float, 6>{-0.5625f, 0.125f, 0.125f, 0.5625f, 1.4375f, 1.125f}));
+    EXPECT_EQ(models[0].boxes[1], (std::array<float, 6>{-0.625f, 0.1875f, 1.125f, 0.625f, 1.375f, 2.0f}));
+    EXPECT_EQ(models[0].boxes[2], (std::array<float, 6>{-0.5f, 0.1875f, -0.75f, 0.5f, 1.4375f, 0.125f}));
     size_t total = 0, fewest = SIZE_MAX, most = 0;
     const auto& types = load_spacecraft_catalog();
     size_t at = 0;
@@ -204,9 +208,17 @@ TEST(SpacecraftCatalog, ColliderDocumentHoldsTheModelsBoxes) {
         while (at < types.size() && types[at].id != m.ship)
             ++at;
         EXPECT_LT(at, types.size()) << m.ship << " out of catalogue order";
+        // Six units long from y = 0, symmetric in x but the hydra, whose deck reaches out to
+        // starboard.
         EXPECT_EQ(m.min.y, 0.0f) << m.ship;
-        EXPECT_EQ(m.min.x, -m.max.x) << m.ship;
-        EXPECT_EQ(m.min.z, -m.max.z) << m.ship;
+        EXPECT_EQ(m.min.z, -3.0f) << m.ship;
+        EXPECT_EQ(m.max.z, 3.0f) << m.ship;
+        if (m.ship == "hydra") {
+            EXPECT_EQ(m.min.x, -1.1875f);
+            EXPECT_EQ(m.max.x, 1.2281f);
+        } else {
+            EXPECT_EQ(m.min.x, -m.max.x) << m.ship;
+        }
         bool ground = false;
         for (const auto& b : m.boxes) {
             for (int k = 0; k < 3; ++k) {

@@ -724,7 +724,11 @@ TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
         EXPECT_EQ(models_drawn, k.legs ? 4 : 3) << k.deploy;
         const auto legs = with_shape(parts, *gear_shape);
         ASSERT_EQ(legs != parts.end(), k.legs) << k.deploy;
-        if (k.deploy == 1.0f) rest = glm::vec3(legs->model[3]);
+        // The legs sit on the hull's frame when down, lifted by what is stowed.
+        if (k.deploy == 1.0f) {
+            rest = glm::vec3(legs->model[3]);
+            EXPECT_EQ(rest, glm::vec3(parts.front().model[3])) << "the legs' frame is the hull's";
+        }
         if (k.legs) EXPECT_NEAR(legs->model[3].y - rest.y, k.lift * L.gear_height, 1e-4f) << k.deploy;
         const auto glow = with_shape(parts, *glow_shape);
         ASSERT_NE(glow, parts.end());
@@ -746,9 +750,15 @@ TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
         const glm::vec3 e = p.max - p.min;
         return (p.finish == kFinishModel || p.kind == PartKind::Gear) && std::max({e.x, e.y, e.z}) >= 0.075f;
     });
-    // Outside: no hull or gear box beside the four bones (the rest, and a flame a nozzle, at most).
-    EXPECT_LE(long(outside.size()) - 4,
-              long(L.parts.size()) - hull_boxes - gear_boxes + long(L.engines.size()));
+    // Outside: no hull, gear or fixture box beside the four bones (the cockpit's fittings are not
+    // near), but the doors, hatch and glow discs there are and a flame a nozzle.
+    const long others = std::count_if(L.parts.begin(), L.parts.end(), [](const LayoutPart& p) {
+        const glm::vec3 e = p.max - p.min;
+        return (p.kind == PartKind::Door || p.kind == PartKind::RampDoor || p.kind == PartKind::EngineGlow) &&
+               std::max({e.x, e.y, e.z}) >= 0.075f;
+    });
+    EXPECT_EQ(long(outside.size()) - 4, others + long(L.engines.size()));
+    EXPECT_LT(long(outside.size()) - 4, long(L.parts.size()) - hull_boxes - gear_boxes);
     // Inside: the model's boxes and the gear boxes instead of the bones.
     EXPECT_GE(long(inside.size()), model_boxes);
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "base/files.h"
 #include "base/json.h"
@@ -116,6 +118,41 @@ TEST(CraftModels, MeshesKeepToTheirBoundsLegsAndEngines) {
         // Carriers, battleships and motherships have no landing gear; every other class has.
         const std::string& cls = classes.at(col.ship);
         EXPECT_EQ(gear, cls != "carrier" && cls != "battleship" && cls != "mothership") << rig.model.id;
+    }
+}
+
+// Every hull, upper and glow mesh is closed and faces outward: each edge is run as often one way
+// as the other by its triangles, but for the nozzles' open mouths on the rear face.
+TEST(CraftModels, SurfacesAreClosedButForTheNozzleMouths) {
+    const auto& c = built_crafts();
+    for (size_t i = 0; i < c.rigs.size(); ++i) {
+        const modelgen::Rig& rig = c.rigs[i];
+        const float rear = c.colliders[i].max.z;
+        for (size_t b = 0; b < rig.model.bones.size(); ++b) {
+            if (!rig.meshes[b] || rig.model.bones[b].name == "gear") continue;
+            const modelgen::Mesh& m = *rig.meshes[b];
+            std::map<std::array<float, 6>, int> edges;
+            for (size_t t = 0; t + 2 < m.i.size(); t += 3)
+                for (int e = 0; e < 3; ++e) {
+                    glm::vec3 p = m.v[m.i[t + size_t(e)]].p, q = m.v[m.i[t + size_t((e + 1) % 3)]].p;
+                    if (p == q) continue;
+                    int way = 1;
+                    if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z)) {
+                        std::swap(p, q);
+                        way = -1;
+                    }
+                    edges[{p.x, p.y, p.z, q.x, q.y, q.z}] += way;
+                }
+            size_t open = 0;
+            for (const auto& [e, n] : edges)
+                if (n != 0) {
+                    ++open;
+                    EXPECT_NEAR(e[2], rear, 1e-3f) << rig.model.id << " " << rig.model.bones[b].name;
+                    EXPECT_NEAR(e[5], rear, 1e-3f) << rig.model.id << " " << rig.model.bones[b].name;
+                }
+            if (rig.model.bones[b].name != "hull")
+                EXPECT_EQ(open, 0u) << rig.model.id << " " << rig.model.bones[b].name;
+        }
     }
 }
 

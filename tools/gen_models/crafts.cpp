@@ -20,8 +20,17 @@ constexpr std::string_view kRecipeOnly[] = {
     "stinger", "harrier", "swift",       "raptor", "corsair", "pike",   "arrowhead", "scythe",  "firefly",
     "gnat",    "sutler",  "barge-queen", "stoat",  "marten",  "weasel", "tempest",   "monsoon", "squall"};
 
-// Collider corners lie on a grid of a sixty-fourth of a model unit.
-constexpr float kGrid = 1.0f / 64.0f;
+// Every model is six units long (z from −3 to 3); collider corners lie on a grid of a sixteenth
+// of a unit.
+constexpr float kModelLength = 6.0f;
+constexpr float kGrid = 1.0f / 16.0f;
+
+// The wasp's collider opens with these three boxes of its fuselage, as its document gives them.
+constexpr std::array<float, 6> kWaspFirstBoxes[3] = {{-0.5625f, 0.125f, 0.125f, 0.5625f, 1.4375f, 1.125f},
+                                                     {-0.625f, 0.1875f, 1.125f, 0.625f, 1.375f, 2.0f},
+                                                     {-0.5f, 0.1875f, -0.75f, 0.5f, 1.4375f, 0.125f}};
+// The hydra's deck overhangs its starboard side: its bounds are x −1.1875 to 1.2281.
+constexpr float kHydraPort = -1.1875f, kHydraStarboard = 1.2281f;
 
 struct CraftRow {
     std::string id, cls, form, interior;
@@ -93,6 +102,7 @@ vec3 shown(vec3 linear_colour) {
 
 struct Solid {
     vec3 lo, hi;
+    bool whole = false;  // never split when the boxes are counted out
 };
 
 // The meshes and solid boxes of one craft as it is built.
@@ -171,7 +181,8 @@ void cr_loft(CraftShop& shop, Mesh& m, const std::vector<Ring>& rings, float e, 
         const Ring &r0 = rings[i], &r1 = rings[i + 1];
         const vec3 inside{(r0.x + r1.x) / 2, (r0.y + r1.y) / 2, (r0.z + r1.z) / 2};
         for (int k = 0; k < sides; ++k) {
-            const float a0 = two_pi * float(k) / float(sides), a1 = two_pi * float(k + 1) / float(sides);
+            const float a0 = two_pi * float(k) / float(sides),
+                        a1 = two_pi * float((k + 1) % sides) / float(sides);
             cr_quad(m, ring_point(r0, e, a0), ring_point(r0, e, a1), ring_point(r1, e, a1),
                     ring_point(r1, e, a0), shade, inside);
         }
@@ -193,7 +204,8 @@ void cr_loft(CraftShop& shop, Mesh& m, const std::vector<Ring>& rings, float e, 
         const float inward = end == 0 ? 1.0f : -1.0f;
         const vec3 inside{r.x, r.y, r.z + inward * 0.01f};
         for (int k = 0; k < sides; ++k) {
-            const float a0 = two_pi * float(k) / float(sides), a1 = two_pi * float(k + 1) / float(sides);
+            const float a0 = two_pi * float(k) / float(sides),
+                        a1 = two_pi * float((k + 1) % sides) / float(sides);
             cr_tri(m, {r.x, r.y, r.z}, ring_point(r, e, a0), ring_point(r, e, a1), shade, inside);
         }
     }
@@ -217,7 +229,7 @@ void cr_lathe(CraftShop& shop, Mesh& m, float x, float z, float rx, float rz,
     for (size_t i = 0; i + 1 < p.size(); ++i) {
         const vec3 inside{x, (p[i][1] + p[i + 1][1]) / 2, z};
         auto at = [&](size_t j, int k) {
-            const float a = two_pi * float(k) / float(sides);
+            const float a = two_pi * float(k % sides) / float(sides);
             return vec3{x + rx * p[j][0] * std::cos(a), p[j][1], z + rz * p[j][0] * std::sin(a)};
         };
         for (int k = 0; k < sides; ++k) {
@@ -243,8 +255,10 @@ void cr_torus(CraftShop& shop, Mesh& m, float y, float zc, float rx, float rz, f
               int segments = 24) {
     const float two_pi = 6.28318530718f;
     constexpr int tube = 6;
+    // Angles by whole steps, the last step back on the first, so the seams close exactly.
     auto at = [&](int k, int j) {
-        const float a = two_pi * float(k) / float(segments), b = two_pi * float(j) / float(tube);
+        const float a = two_pi * float(k % segments) / float(segments),
+                    b = two_pi * float(j % tube) / float(tube);
         const vec3 out{std::cos(a), 0.0f, std::sin(a)};
         const vec3 centre{rx * out.x, y, zc + rz * out.z};
         return centre + out * (t * std::cos(b)) + vec3(0.0f, t * std::sin(b), 0.0f);
@@ -321,7 +335,11 @@ const vec3 kMetal{0.62f, 0.64f, 0.67f};
 // A flat keel under the hull from the ground line up, so that the craft rests on its belly: the
 // contacts are the corners of the largest solid boxes.
 void keel(CraftShop& shop, const Frame& f, float half_x, float top, float t0, float t1, vec3 shade) {
+    const size_t before = shop.solids.size();
     cr_box(shop, shop.hull, {-half_x, 0.0f, f.z(t0)}, {half_x, top, f.z(t1)}, shade);
+    // Kept whole, so that it stays among the largest boxes, whose corners are the contacts.
+    for (size_t i = before; i < shop.solids.size(); ++i)
+        shop.solids[i].whole = true;
 }
 
 // Engine housings along the rear `share` of the length, each ending in a darker nozzle open at
@@ -560,14 +578,25 @@ Bay hangar_bay(const Frame& f) {
 // The dark mouth of the hangar on the starboard side, where the bay opens.
 void hangar_mouth(CraftShop& shop, const Frame& f, float side_x) {
     const Bay b = hangar_bay(f);
-    const float y1 = std::min(b.y1, 0.95f * f.H);
+    const float y1 = std::min(b.y1, 0.92f * f.H);
     if (!(y1 > b.y0)) return;
-    cr_box(shop, shop.upper, {side_x, b.y0, std::max(b.z0, f.z(0.05f))},
-           {side_x + 0.01f * f.hw, y1, std::min(b.z1, f.z(0.92f))}, vec3(0.05f, 0.05f, 0.06f), false);
-    // Lights along its sill.
-    cr_box(shop, shop.upper, {side_x, b.y0, std::max(b.z0, f.z(0.05f))},
-           {side_x + 0.015f * f.hw, b.y0 + 0.01f * f.H, std::min(b.z1, f.z(0.92f))}, vec3(0.95f, 0.85f, 0.5f),
-           false);
+    const float z0 = std::max(b.z0, f.z(0.05f)), z1 = std::min(b.z1, f.z(0.92f));
+    const float t = 0.01f * f.hw;
+    // The dim bay seen through the opening, its ceiling lamps, a yellow-lit sill and a frame.
+    cr_box(shop, shop.upper, {side_x, b.y0, z0}, {side_x + t, y1, z1}, vec3(0.16f, 0.17f, 0.2f), false);
+    const int lamps = std::max(2, int((z1 - z0) / (0.08f * f.L)));
+    for (int k = 0; k < lamps; ++k) {
+        const float zc = z0 + (z1 - z0) * (float(k) + 0.5f) / float(lamps);
+        cr_box(shop, shop.upper, {side_x + t, y1 - 0.08f * (y1 - b.y0), zc - 0.012f * f.L},
+               {side_x + 1.5f * t, y1 - 0.05f * (y1 - b.y0), zc + 0.012f * f.L}, vec3(0.95f, 0.97f, 1.0f),
+               false);
+    }
+    cr_box(shop, shop.upper, {side_x, b.y0, z0}, {side_x + 1.5f * t, b.y0 + 0.01f * f.H, z1},
+           vec3(0.95f, 0.85f, 0.5f), false);
+    for (const float z : {z0, z1})
+        cr_box(shop, shop.upper, {side_x, b.y0, z - 0.006f * f.L}, {side_x + 2.0f * t, y1, z + 0.006f * f.L},
+               kMetal, false);
+    cr_box(shop, shop.upper, {side_x, y1 - 0.012f * f.H, z0}, {side_x + 2.0f * t, y1, z1}, kMetal, false);
 }
 
 void warship(CraftShop& shop, const CraftRow& row, const Frame& f) {
@@ -649,7 +678,8 @@ void carrier(CraftShop& shop, const CraftRow& row, const Frame& f) {
     keel(shop, f, 0.5f * bw, 0.05f * f.H, 0.22f, 0.95f, hull * 0.7f);
     // The flight deck over the whole beam, its centre line and edge lights.
     const float d1 = 0.86f * f.H;
-    cr_box(shop, shop.upper, {-f.hw, top - 0.02f * f.H, f.z(0.02f)}, {f.hw, d1, f.z(0.97f)}, hull * 0.62f);
+    cr_box(shop, shop.upper, {-f.hw, top - 0.02f * f.H, f.z(0.02f)}, {shop.hi.x, d1, f.z(0.97f)},
+           hull * 0.62f);
     for (int k = 0; k < 9; ++k)
         cr_box(shop, shop.upper, {-0.02f * f.hw, d1, f.z(0.06f + 0.1f * float(k))},
                {0.02f * f.hw, d1 + 0.004f * f.H, f.z(0.11f + 0.1f * float(k))}, accent, false);
@@ -797,7 +827,7 @@ void gear(CraftShop& shop, const CraftRow& row, const Frame& f) {
         const float y0 = (0.2f - g) * u, y1 = std::max(top, 0.2f - g) * u;
         const float two_pi = 6.28318530718f;
         for (int k = 0; k < 8; ++k) {
-            const float a0 = two_pi * float(k) / 8.0f, a1 = two_pi * float(k + 1) / 8.0f;
+            const float a0 = two_pi * float(k) / 8.0f, a1 = two_pi * float((k + 1) % 8) / 8.0f;
             const vec3 c0{x * u + w * u * std::cos(a0), 0.0f, z * u + w * u * std::sin(a0)};
             const vec3 c1{x * u + w * u * std::cos(a1), 0.0f, z * u + w * u * std::sin(a1)};
             cr_quad(m, c0 + vec3(0, y0, 0), c1 + vec3(0, y0, 0), c1 + vec3(0, y1, 0), c0 + vec3(0, y1, 0),
@@ -818,19 +848,30 @@ void gear(CraftShop& shop, const CraftRow& row, const Frame& f) {
     shop.hi = keep_hi;
 }
 
-// Splits the largest box along its longest axis until there are `target` boxes; boxes on the grid.
-std::vector<std::array<float, 6>> collider_boxes(const std::vector<Solid>& solids, int target) {
+// The solid boxes on the grid within `bounds` (a box thinner than a step keeps one step about its
+// middle), then the largest split along its longest axis until there are `target` boxes; boxes
+// marked whole stay whole.
+std::vector<std::array<float, 6>> collider_boxes(const std::vector<Solid>& solids, int target, Solid bounds) {
     struct Cell {
         int lo[3], hi[3];
+        bool whole;
     };
     std::vector<Cell> cells;
     for (const Solid& s : solids) {
         Cell c;
+        c.whole = s.whole;
         for (int a = 0; a < 3; ++a) {
-            c.lo[a] = int(std::lround(s.lo[a] / kGrid));
-            c.hi[a] = int(std::lround(s.hi[a] / kGrid));
+            const int floor_in = int(std::ceil(bounds.lo[a] / kGrid));
+            const int ceil_in = int(std::floor(bounds.hi[a] / kGrid));
+            c.lo[a] = std::max(int(std::lround(s.lo[a] / kGrid)), floor_in);
+            c.hi[a] = std::min(int(std::lround(s.hi[a] / kGrid)), ceil_in);
+            if (c.hi[a] <= c.lo[a]) {
+                c.lo[a] =
+                    std::clamp(int(std::floor((s.lo[a] + s.hi[a]) / 2.0f / kGrid)), floor_in, ceil_in - 1);
+                c.hi[a] = c.lo[a] + 1;
+            }
         }
-        if (c.hi[0] > c.lo[0] && c.hi[1] > c.lo[1] && c.hi[2] > c.lo[2]) cells.push_back(c);
+        cells.push_back(c);
     }
     if (int(cells.size()) > target)
         throw std::runtime_error("a craft has " + std::to_string(cells.size()) + " solid boxes, over its " +
@@ -841,6 +882,7 @@ std::vector<std::array<float, 6>> collider_boxes(const std::vector<Solid>& solid
         int axis = 0;
         for (size_t i = 0; i < cells.size(); ++i) {
             const Cell& c = cells[i];
+            if (c.whole) continue;
             int longest = 0;
             for (int a = 1; a < 3; ++a)
                 if (c.hi[a] - c.lo[a] > c.hi[longest] - c.lo[longest]) longest = a;
@@ -944,14 +986,20 @@ CraftModels craft_models(std::string_view catalogue_json, int shape_budget) {
         // Model units: the length rounded up to whole units, beam and height in proportion, on a
         // sixteenth.
         Frame f;
-        f.L = std::ceil(row.length);
+        f.L = kModelLength;
         const float k = f.L / row.length;
         f.hw = std::round(row.beam * k * 0.5f * 16.0f) / 16.0f;
         f.H = std::round(row.height * k * 16.0f) / 16.0f;
         f.s = row.length / f.L;
         CraftShop& shop = shops[i];
+        const bool hydra = row.id == "hydra";
+        if (hydra) f.hw = -kHydraPort;
         shop.lo = {-f.hw, 0.0f, -f.L / 2};
-        shop.hi = {f.hw, f.H, f.L / 2};
+        shop.hi = {hydra ? kHydraStarboard : f.hw, f.H, f.L / 2};
+        const bool wasp = row.id == "wasp";
+        if (wasp)
+            for (const auto& b : kWaspFirstBoxes)
+                shop.solids.push_back({{b[0], b[1], b[2]}, {b[3], b[4], b[5]}, true});
         const std::string& c = row.cls;
         if (c == "fighter" || c == "bomber" || c == "racer")
             fighter(shop, row, f);
@@ -974,7 +1022,7 @@ CraftModels craft_models(std::string_view catalogue_json, int shape_budget) {
         col.model = "craft-" + row.id;
         col.min = shop.lo;
         col.max = shop.hi;
-        col.boxes = collider_boxes(shop.solids, targets[i]);
+        col.boxes = collider_boxes(shop.solids, targets[i], {shop.lo, shop.hi});
         out.colliders.push_back(std::move(col));
     }
     // Crafts from the last back fold their upper parts into the hull while over the budget.

@@ -62,7 +62,7 @@ bool draw_craft_body(const Craft& c, const CraftLayout& layout, const models::Mo
         if (model.bones[i].name == kCraftGearBone) gear = i;
         if (model.bones[i].name == kCraftGlowBone) glow = i;
     }
-    if (gear && layout.model_scale > 0.0f)
+    if (gear)
         pose.bones[*gear].position.y += layout.gear_height * (1.0f - c.gear_deploy) / layout.model_scale;
     const std::vector<glm::mat4> world = models::pose_world_matrices(model, pose, root);
     const glm::vec3 glow_colour = craft_entry(c).glow * (c.engine_level * 1.6f + 0.25f);
