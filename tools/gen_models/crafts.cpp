@@ -1035,6 +1035,13 @@ CraftModels craft_models(std::string_view catalogue_json, int shape_budget) {
             shops[i].upper = Mesh{};
             --shapes;
         }
+    // Then their nozzle discs, in the hull's own finish: the engine flames still show the burn.
+    for (size_t i = shops.size(); i-- > 0 && shapes > shape_budget;)
+        if (!shops[i].glow.i.empty()) {
+            append(shops[i].hull, shops[i].glow);
+            shops[i].glow = Mesh{};
+            --shapes;
+        }
     if (shapes > shape_budget)
         throw std::runtime_error("the craft models need " + std::to_string(shapes) + " shapes, over " +
                                  std::to_string(shape_budget));

@@ -36,7 +36,7 @@ struct CraftModels {
 
 // Every craft model of the spacecraft catalogue (its text), in catalogue order. When the shaped
 // bones would pass `shape_budget`, crafts from the last one back carry their "upper" mesh in
-// their hull; a budget too small even then is an error.
+// their hull, then their nozzle discs; a budget too small even then is an error.
 CraftModels craft_models(std::string_view catalogue_json, int shape_budget);
 // The embedded spacecraft catalogue.
 std::string_view embedded_spacecraft_catalogue();

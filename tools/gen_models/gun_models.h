@@ -5,6 +5,8 @@
 // every bow and crossbow of the arsenal (stave or stock, limbs or prod, string). Gun models lie
 // barrel along −z with the grip at the origin; bow models stand along +y with the grip at the
 // origin and the string toward +z, crossbows nose along +z with the prod across x. Deterministic.
+// The bows are not models of the archive of their own: their meshes are the bow and crossbow
+// bones of the arsenal models.
 #include <string_view>
 #include <vector>
 

@@ -4154,8 +4154,6 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
             models.push_back(std::move(c));
         for (Rig& g : gun_models(embedded_gun_catalogue()))
             models.push_back(std::move(g));
-        for (Rig& b : bow_models(embedded_arsenal()))
-            models.push_back(std::move(b));
         for (Rig& p : shippart_rigs())
             models.push_back(std::move(p));
         for (Rig& b : rowboat_rigs())
