@@ -11,6 +11,7 @@
 #include "game/core/world_probes.h"
 #include "game/effects/water_drops.h"
 #include "game/records/effects_state.h"
+#include "game/tick.h"
 #include "game_test_world.h"
 
 namespace mf::game {
@@ -359,6 +360,30 @@ TEST_F(WaterEntry, TheAdvanceRunsTheClocksToTwoAndDropsEndedParticlesInOrder) {
     // A droplet falls by 9.81 m/s² and spins 0.045 a step.
     EXPECT_NEAR(fx.particles[0].velocity.y, -9.81f / 60.0f, 1e-6f);
     EXPECT_FLOAT_EQ(fx.particles[0].spin, 0.045f);
+}
+
+TEST(WaterEntryTick, TheGameTickSplashesTheBodyIntoWaterAndRunsItsParticles) {
+    world::World w = make_test_world(7412);
+    Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+    fill(w, kAreaX + 2, kAreaX + 4, kAreaY + 1, kAreaY + 2, kAreaZ - 1, kAreaZ + 1, world::Block::Water);
+    FrameInput input;
+    // Dry ticks first: the splash clock runs past its 0.12 s wait.
+    for (int i = 0; i < 10; ++i)
+        game_tick(g, w, input);
+    ASSERT_FALSE(g.effects.water.was_in_water);
+    EXPECT_GT(g.effects.water.event_timer, 0.12f);
+    g.player.position = g.player.prev_position = {kAreaX + 3.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    game_tick(g, w, input);
+    bool entered = false;
+    for (const SoundCue& cue : g.events.sounds)
+        entered = entered || cue.name == "water_enter";
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(g.effects.water.was_in_water);
+    ASSERT_GE(g.effects.water.particles.size(), 12u);
+    const float age = g.effects.water.particles[0].age;
+    game_tick(g, w, input);
+    ASSERT_FALSE(g.effects.water.particles.empty());
+    EXPECT_GT(g.effects.water.particles[0].age, age);
 }
 
 }  // namespace
