@@ -145,7 +145,7 @@ TEST(CraftRest, APilotLiftsALandedCraftPastThreeTenthsOfLiftOrFiveHundredthsOfTh
                  {0.31f, 0.0f, true},
                  {1.0f, 0.0f, true},
                  {0.0f, 0.05f, false},
-                 {0.0f, 0.06f, true}};
+                 {0.0f, 0.051f, true}};
     for (const auto& c : cases) {
         std::vector<Craft> crafts{
             new_craft(kWasp, {kAreaX + 0.5f, kAreaY + 1.05f - layout.feet.front().y, kAreaZ + 0.5f}, kLevel)};
