@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "world/caves/cave_mouths.h"
 #include "world/core/sections.h"
+#include "world/gen/cave_props.h"
 #include "world/gen/spawn_point.h"
 #include "world/seeds/world_kind.h"
 
@@ -72,6 +75,24 @@ TEST(CaveSurvey, EntrancesCountedOncePerMouth) {
         cave_entrances_in(kCaveSurveySeed, x0, z0, 0, z1) + cave_entrances_in(kCaveSurveySeed, 0, z0, x1, z1),
         whole);
     EXPECT_EQ(cave_entrances_in(kCaveSurveySeed, 5, 5, 5, 100), 0u);
+    // A mouth counts in a one-block square at its cell's corner, and not in the squares beside
+    // it, though their search reads the same cells.
+    int found = 0;
+    for (int32_t cz = -8; cz <= 8 && found < 3; ++cz)
+        for (int32_t cx = -8; cx <= 8 && found < 3; ++cx) {
+            if (!cave_mouth_of_cell(kCaveSurveySeed, cx, cz)) continue;
+            ++found;
+            const int32_t mx = 80 * cx, mz = 80 * cz;
+            SCOPED_TRACE(::testing::Message() << "mouth of cell " << cx << "," << cz);
+            EXPECT_GE(cave_entrances_in(kCaveSurveySeed, mx, mz, mx + 1, mz + 1), 1u);
+            EXPECT_EQ(cave_entrances_in(kCaveSurveySeed, mx, mz, mx + 80, mz + 80),
+                      cave_entrances_in(kCaveSurveySeed, mx, mz, mx + 1, mz + 1));
+            EXPECT_EQ(cave_entrances_in(kCaveSurveySeed, mx + 1, mz, mx + 80, mz + 1), 0u);
+            EXPECT_EQ(cave_entrances_in(kCaveSurveySeed, mx - 1, mz, mx, mz + 1), 0u);
+            EXPECT_EQ(cave_entrances_in(kCaveSurveySeed, mx, mz + 1, mx + 1, mz + 80), 0u);
+            EXPECT_EQ(cave_entrances_in(kCaveSurveySeed, mx, mz - 1, mx + 1, mz), 0u);
+        }
+    EXPECT_GT(found, 0);
     // Islands worlds have no mouths.
     register_world_kind(kCaveSurveySeed + 3, WorldKind::Islands);
     EXPECT_EQ(cave_entrances_in(kCaveSurveySeed + 3, x0, z0, x1, z1), 0u);
@@ -94,6 +115,25 @@ TEST(CaveSurvey, SurveyOfASeedAsBiomes) {
               std::get<uint64_t>(s.find("cave_props_placed")->data));
     ASSERT_NE(s.find("crevasse_shapes"), nullptr);
     EXPECT_NE(s.find("crevasse_shapes")->find("crevasses"), nullptr);
+    // The props are those of the 2 × 2 cave cells of each sampled chunk: every third chunk, 16 a
+    // side, from 24 chunks before the spawn chunk.
+    register_world_kind(seed, WorldKind::Biomes);
+    const auto [px, pz] = world_spawn_point(seed);
+    const int32_t c0x = base::floor_div(px, kChunkSize) - 24, c0z = base::floor_div(pz, kChunkSize) - 24;
+    uint64_t props = 0, glowing = 0, hanging = 0;
+    for (int32_t j = 0; j < 16; ++j)
+        for (int32_t i = 0; i < 16; ++i)
+            for (int32_t cell = 0; cell < 4; ++cell)
+                for (const CaveProp& p :
+                     cave_props_of_cell(seed, 2 * (c0x + 3 * i) + cell % 2, 2 * (c0z + 3 * j) + cell / 2)) {
+                    ++props;
+                    glowing += cave_prop_catalogue()[p.entry].glow ? 1 : 0;
+                    hanging += cave_prop_catalogue()[p.entry].ceiling ? 1 : 0;
+                }
+    EXPECT_EQ(*s.find("cave_props_placed"), base::json::Value(props));
+    EXPECT_EQ(*s.find("cave_props_glowing"), base::json::Value(glowing));
+    EXPECT_EQ(*s.find("cave_props_hanging"), base::json::Value(hanging));
+    register_world_kind(seed, WorldKind::Islands);
     // The entrances are those of the surveyed square around the spawn chunk.
     register_world_kind(seed, WorldKind::Biomes);
     const auto [sx, sz] = world_spawn_point(seed);

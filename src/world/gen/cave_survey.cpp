@@ -38,12 +38,6 @@ private:
     WorldKind kind_;
 };
 
-bool centre_inside(const CaveMouth& m, int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
-    const float cx = 0.5f * (m.bounds[0] + m.bounds[2]);
-    const float cz = 0.5f * (m.bounds[1] + m.bounds[3]);
-    return cx >= float(x0) && cx < float(x1) && cz >= float(z0) && cz < float(z1);
-}
-
 }  // namespace
 
 bool chunk_holds_cave(const Chunk& chunk) {
@@ -69,11 +63,14 @@ uint64_t cave_entrances_in(uint64_t seed, int32_t x0, int32_t z0, int32_t x1, in
     if (world_kind_of_seed(seed) != WorldKind::Biomes || !cave_mouths_enabled(seed)) return 0;
     if (x1 <= x0 || z1 <= z0) return 0;
     uint64_t n = 0;
+    // A cell's mouth belongs to the square that holds the cell's corner, so that squares side by
+    // side count each mouth once.
     const auto count = [&](int32_t side, auto of_cell) {
-        for (int32_t cz = base::floor_div(z0, side); cz <= base::floor_div(z1 - 1, side); ++cz)
-            for (int32_t cx = base::floor_div(x0, side); cx <= base::floor_div(x1 - 1, side); ++cx)
-                if (const SharedCaveMouth m = of_cell(seed, cx, cz); m && centre_inside(*m, x0, z0, x1, z1))
-                    ++n;
+        const int32_t cx0 = base::floor_div(x0 + side - 1, side), cx1 = base::floor_div(x1 - 1, side);
+        const int32_t cz0 = base::floor_div(z0 + side - 1, side), cz1 = base::floor_div(z1 - 1, side);
+        for (int32_t cz = cz0; cz <= cz1; ++cz)
+            for (int32_t cx = cx0; cx <= cx1; ++cx)
+                if (of_cell(seed, cx, cz)) ++n;
     };
     count(kMouthCell, cave_mouth_of_cell);
     count(kThroughCell, through_tunnel_of_cell);

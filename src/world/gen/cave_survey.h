@@ -24,8 +24,9 @@ bool chunk_holds_cave(const Chunk& chunk);
 // 0 when nothing was sampled.
 double cave_chunk_share(uint64_t with_caves, uint64_t sampled);
 
-// The cave mouths and through tunnels whose centre lies in the block square [x0, x1) × [z0, z1);
-// none unless the seed's world is Biomes with caves on.
+// The cave mouths of the 80-block cells and the through tunnels of the 288-block cells whose
+// corner (lowest x and z) lies in the block square [x0, x1) × [z0, z1); none unless the seed's
+// world is Biomes with caves on.
 uint64_t cave_entrances_in(uint64_t seed, int32_t x0, int32_t z0, int32_t x1, int32_t z1);
 
 // The cave survey of the seed, made as a Biomes world: "seed", "chunks_sampled",
