@@ -761,6 +761,18 @@ TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
     EXPECT_LT(long(outside.size()) - 4, long(L.parts.size()) - hull_boxes - gear_boxes);
     // Inside: the model's boxes and the gear boxes instead of the bones.
     EXPECT_GE(long(inside.size()), model_boxes);
+    // A craft without a model keeps its gear boxes, gone once the gear is stowed.
+    const CraftLayout& R = layout_of(kStinger);
+    const long recipe_gear = std::count_if(R.parts.begin(), R.parts.end(), [](const LayoutPart& p) {
+        const glm::vec3 e = p.max - p.min;
+        return p.kind == PartKind::Gear && std::max({e.x, e.y, e.z}) >= 0.075f;
+    });
+    ASSERT_GT(recipe_gear, 0);
+    Craft r = new_craft(kStinger, kHigh, kLevel);
+    r.gear_deploy = 1.0f;
+    const long down = long(drawn(r, false).size());
+    r.gear_deploy = 0.04f;
+    EXPECT_EQ(down - long(drawn(r, false).size()), recipe_gear);
 }
 
 TEST(CraftDrawing, SmallPartsFadeWithDistanceGlassHidesInsideAndFlamesNeedARunningEngine) {
