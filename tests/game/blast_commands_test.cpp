@@ -88,10 +88,10 @@ TEST(RubbleDrops, SpinFromWhereTheyFell) {
         glm::vec3 at;
         float heading;
     };
-    for (const Case& k :
-         {Case{{0.0f, 5.0f, 0.0f}, 0.0f}, Case{{0.0f, 0.0f, 1.0f}, 3.3f},
-          Case{{1.0f, 0.0f, 0.0f}, 7.1f - base::kTwoPi}, Case{{-1.0f, 0.0f, 0.0f}, 2.0f * base::kTwoPi - 7.1f},
-          Case{{0.0f, 0.0f, -1.0f}, base::kTwoPi - 3.3f}}) {
+    for (const Case& k : {Case{{0.0f, 5.0f, 0.0f}, 0.0f}, Case{{0.0f, 0.0f, 1.0f}, 3.3f},
+                          Case{{1.0f, 0.0f, 0.0f}, 7.1f - base::kTwoPi},
+                          Case{{-1.0f, 0.0f, 0.0f}, 2.0f * base::kTwoPi - 7.1f},
+                          Case{{0.0f, 0.0f, -1.0f}, base::kTwoPi - 3.3f}}) {
         SCOPED_TRACE(::testing::Message() << k.at.x << " " << k.at.z);
         EXPECT_NEAR(rubble_drop_spin(k.at), k.heading, 1e-5f);
     }

@@ -148,6 +148,51 @@ TEST(ChatParser, SummonReadsItsCreatureWithTheGivenReader) {
     EXPECT_EQ(answers[0].tone, ChatTone::Usage);
 }
 
+// Words part at spaces of every kind but never inside a character: a three- or four-byte
+// character whose later bytes are 0x85 or 0xA0 (the bytes of the next-line and no-break spaces on
+// their own) stays whole; the no-break and ideographic spaces themselves part words.
+TEST(ChatParser, WordsPartAtSpacesNeverInsideACharacter) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string words;  // as the reader gets them, joined by single spaces
+    };
+    const Case cases[] = {
+        {"a three-byte character ending in 0x85",
+         "a\xE4\xB8\x85"
+         "b",
+         "a\xE4\xB8\x85"
+         "b"},
+        {"a three-byte character holding 0xA0",
+         "a\xE0\xA0\xA0"
+         "b",
+         "a\xE0\xA0\xA0"
+         "b"},
+        {"a four-byte character ending in 0x85",
+         "a\xF0\x9F\x90\x85"
+         "b",
+         "a\xF0\x9F\x90\x85"
+         "b"},
+        {"a four-byte character before two spaces", "a\xF0\x9F\x90\x85  b", "a\xF0\x9F\x90\x85 b"},
+        {"a no-break space",
+         "a\xC2\xA0"
+         "b",
+         "a b"},
+        {"an ideographic space",
+         "a\xE3\x80\x80"
+         "b",
+         "a b"},
+        {"a lone lead byte", "a\xE4 b", "a\xE4 b"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<ChatAnswer> answers;
+        g_species_asked.clear();
+        run_chat_command("/summon " + k.text, false, answers, &stub_species);
+        EXPECT_EQ(g_species_asked, k.words);
+    }
+}
+
 TEST(ChatParser, AnswersAndTheirTones) {
     struct Case {
         const char* text;
