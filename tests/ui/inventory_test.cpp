@@ -834,5 +834,42 @@ TEST(DreamerCatalogue, SearchNamesAndIcons) {
     EXPECT_EQ(model_icon(dreamer_icon_name(cats, {1, 1})), uint16_t(504 + 123 + 50));
 }
 
+// Every slot cell of the backpack shows the pack cell of its own index: the hotbar 0 to 8 and the
+// bag 9 to 35.
+TEST(InventoryScreen, EachSlotCellShowsItsOwnPackCell) {
+    Screen sc;
+    for (uint16_t i = 0; i < 36; ++i)
+        sc.view.pack.at(i) = {uint16_t(item::Stone + i), uint16_t(i + 1)};
+    sc.frame();
+    int seen = 0;
+    for (const Zone& z : sc.zones) {
+        if (z.ref.kind != ZoneKind::PackSlot || z.ref.index >= 36) continue;
+        ++seen;
+        EXPECT_EQ(z.stack.item, item::Stone + z.ref.index) << z.ref.index;
+        EXPECT_EQ(z.stack.amount, z.ref.index + 1) << z.ref.index;
+    }
+    EXPECT_EQ(seen, 36);
+}
+
+// Only the digits 1 to 9 are hotbar keys: an event with 0 or 10 clicks nothing.
+TEST(InventoryScreen, OnlyDigitsOneToNineClickTheHotbar) {
+    struct Case {
+        uint8_t digit;
+        bool clicks;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{9, true}, Case{10, false}}) {
+        SCOPED_TRACE(int(c.digit));
+        Screen sc;
+        sc.frame();
+        InventoryEvent down{T::Key};
+        down.key = InventoryKey::Down;
+        sc.frame({down});
+        InventoryEvent digit{T::Key};
+        digit.key = InventoryKey::Digit;
+        digit.digit = c.digit;
+        EXPECT_EQ(sc.frame({digit}).size(), c.clicks ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace mf::ui
