@@ -617,8 +617,9 @@ TEST(HudWaypoint, TheArrowTipLiesJustBeyondTheBadge) {
     static PlayingUi ui;
     ImGui::SetCurrentContext(ui.ctx.imgui);
     const Rect screen{0, 0, 1280, 720};
-    for (const ImVec2 projected : {ImVec2{5000, 360}, ImVec2{-5000, 360}}) {
-        SCOPED_TRACE(projected.x);
+    for (const ImVec2 projected :
+         {ImVec2{5000, 360}, ImVec2{-5000, 360}, ImVec2{5000, -4000}, ImVec2{-3000, 6000}}) {
+        SCOPED_TRACE(testing::Message() << projected.x << ", " << projected.y);
         begin_ui_frame(ui.ctx, 1280, 720, 10.0);
         WaypointView w;
         w.projected = projected;
@@ -636,7 +637,8 @@ TEST(HudWaypoint, TheArrowTipLiesJustBeyondTheBadge) {
         for (size_t i = 0; i + 1 < list.vertices.size(); ++i)
             if (list.vertices[i].rgba == opaque && list.vertices[i + 1].rgba == clear) {
                 const float x = (list.vertices[i].x + list.vertices[i + 1].x) / 2;
-                far = std::max(far, std::fabs(x - at.centre.x));
+                const float y = (list.vertices[i].y + list.vertices[i + 1].y) / 2;
+                far = std::max(far, std::hypot(x - at.centre.x, y - at.centre.y));
             }
         EXPECT_NEAR(far, 1.05f * 30 * s, 0.05f);
     }
@@ -673,6 +675,49 @@ TEST(HudEnergyReticle, AQuarterChargeIsTheArcFromTheTopToTheRight) {
     EXPECT_GT(on_ring, 4);
     EXPECT_NEAR(right, c.x + 18 * s, 2 * s);
     EXPECT_NEAR(top, c.y - 18 * s, 2 * s);
+}
+
+// Style 0 is a full ring of radius N + 2 s (N = 10 s with no spread) all the way round; style 2
+// three arcs of radius N + 3 s.
+TEST(HudEnergyReticle, TheRingsLieAtTheirRadii) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    const Rect screen{0, 0, 1280, 720};
+    const float s = hud_scale(screen);
+    const ImVec2 c = screen.center();
+    struct Case {
+        uint8_t style;
+        float radius;
+        bool all_round;
+    };
+    for (const Case k : {Case{0, 12.0f, true}, Case{2, 13.0f, false}}) {
+        SCOPED_TRACE(int(k.style));
+        begin_ui_frame(ui.ctx, 1280, 720, 10.0);
+        EnergyReadout r;
+        r.visible = true;
+        r.style = k.style;
+        r.colour = {10, 200, 30};
+        draw_energy_reticle(ui.ui, ui.ctx, r);
+        gpu::UiDrawList list;
+        end_ui_frame(ui.ctx, list);
+        // The stroke's vertices lie symmetrically either side of its middle line.
+        double sum = 0;
+        int n = 0;
+        std::array<int, 12> sectors{};
+        for (const gpu::UiVertex& v : list.vertices) {
+            if ((v.rgba & ~IM_COL32_A_MASK) != (packed(opaque(10, 200, 30)) & ~IM_COL32_A_MASK)) continue;
+            const float d = std::hypot(v.x - c.x, v.y - c.y);
+            if (d < 6 * s) continue;  // the dot
+            sum += d, ++n;
+            const float a = std::atan2(v.y - c.y, v.x - c.x) + base::kPi;
+            ++sectors[std::min<size_t>(size_t(a / base::kTwoPi * 12), 11)];
+        }
+        ASSERT_GT(n, 0);
+        EXPECT_NEAR(sum / n, k.radius * s, 0.3f * s);
+        if (k.all_round)
+            for (size_t i = 0; i < sectors.size(); ++i)
+                EXPECT_GT(sectors[i], 0) << "sector " << i;
+    }
 }
 
 }  // namespace
