@@ -703,20 +703,21 @@ TEST(HudEnergyReticle, TheRingsLieAtTheirRadii) {
         // The stroke's vertices lie symmetrically either side of its middle line.
         double sum = 0;
         int n = 0;
-        std::array<int, 12> sectors{};
+        std::array<int, 24> sectors{};
         for (const gpu::UiVertex& v : list.vertices) {
             if ((v.rgba & ~IM_COL32_A_MASK) != (packed(opaque(10, 200, 30)) & ~IM_COL32_A_MASK)) continue;
             const float d = std::hypot(v.x - c.x, v.y - c.y);
             if (d < 6 * s) continue;  // the dot
             sum += d, ++n;
             const float a = std::atan2(v.y - c.y, v.x - c.x) + base::kPi;
-            ++sectors[std::min<size_t>(size_t(a / base::kTwoPi * 12), 11)];
+            ++sectors[std::min<size_t>(size_t(a / base::kTwoPi * 24), 23)];
         }
         ASSERT_GT(n, 0);
         EXPECT_NEAR(sum / n, k.radius * s, 0.3f * s);
+        // All round: every fifteen degrees hold their share of the stroke, ends and all.
         if (k.all_round)
             for (size_t i = 0; i < sectors.size(); ++i)
-                EXPECT_GT(sectors[i], 0) << "sector " << i;
+                EXPECT_GE(sectors[i], n / 48) << "sector " << i;
     }
 }
 
