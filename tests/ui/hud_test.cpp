@@ -611,5 +611,115 @@ TEST(HudOverlay, TheHeartBeatsAtLowHealthAndTheBreakBarsTrack) {
     EXPECT_LT(hi, 678.5f);
 }
 
+// A waypoint off the screen is pinned to its edge with an arrow whose tip lies 1.05 G (G = 30 s)
+// from the badge's centre, pointing the way to turn.
+TEST(HudWaypoint, TheArrowTipLiesJustBeyondTheBadge) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    const Rect screen{0, 0, 1280, 720};
+    for (const ImVec2 projected :
+         {ImVec2{5000, 360}, ImVec2{-5000, 360}, ImVec2{5000, -4000}, ImVec2{-3000, 6000}}) {
+        SCOPED_TRACE(testing::Message() << projected.x << ", " << projected.y);
+        begin_ui_frame(ui.ctx, 1280, 720, 10.0);
+        WaypointView w;
+        w.projected = projected;
+        w.in_front = true;
+        w.distance = 120;
+        draw_navigation_waypoint(ui.ui, ui.ctx, w);
+        gpu::UiDrawList list;
+        end_ui_frame(ui.ctx, list);
+        const float s = hud_scale(screen);
+        const WaypointPlacement at = waypoint_placement(screen, s, projected, true);
+        ASSERT_TRUE(at.arrow);
+        // Each smoothed corner is a pair of vertices, opaque and clear, either side of the corner.
+        const uint32_t opaque = packed(kHudWarn), clear = opaque & ~IM_COL32_A_MASK;
+        float far = 0.0f;
+        for (size_t i = 0; i + 1 < list.vertices.size(); ++i)
+            if (list.vertices[i].rgba == opaque && list.vertices[i + 1].rgba == clear) {
+                const float x = (list.vertices[i].x + list.vertices[i + 1].x) / 2;
+                const float y = (list.vertices[i].y + list.vertices[i + 1].y) / 2;
+                far = std::max(far, std::hypot(x - at.centre.x, y - at.centre.y));
+            }
+        EXPECT_NEAR(far, 1.05f * 30 * s, 0.05f);
+    }
+}
+
+// The charge ring of an energy weapon starts at the top and runs clockwise: a quarter charge is
+// the arc from the top to the right, radius N + 8 s (N = 10 s with no spread).
+TEST(HudEnergyReticle, AQuarterChargeIsTheArcFromTheTopToTheRight) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    const Rect screen{0, 0, 1280, 720};
+    begin_ui_frame(ui.ctx, 1280, 720, 10.0);
+    EnergyReadout r;
+    r.visible = true;
+    r.style = 0;  // a ring at N + 2 s and a dot, well inside the charge ring
+    r.colour = {10, 200, 30};
+    r.charge = 0.25f;
+    draw_energy_reticle(ui.ui, ui.ctx, r);
+    gpu::UiDrawList list;
+    end_ui_frame(ui.ctx, list);
+    const float s = hud_scale(screen);
+    const ImVec2 c = screen.center();
+    int on_ring = 0;
+    float right = -1e9f, top = 1e9f;
+    for (const gpu::UiVertex& v : list.vertices) {
+        if (v.rgba != packed(opaque(10, 200, 30))) continue;
+        const float d = std::hypot(v.x - c.x, v.y - c.y);
+        if (d < 15 * s || d > 21 * s) continue;
+        ++on_ring;
+        EXPECT_GT(v.x, c.x - 2 * s) << v.x << " " << v.y;
+        EXPECT_LT(v.y, c.y + 2 * s) << v.x << " " << v.y;
+        right = std::max(right, v.x), top = std::min(top, v.y);
+    }
+    EXPECT_GT(on_ring, 4);
+    EXPECT_NEAR(right, c.x + 18 * s, 2 * s);
+    EXPECT_NEAR(top, c.y - 18 * s, 2 * s);
+}
+
+// Style 0 is a full ring of radius N + 2 s (N = 10 s with no spread) all the way round; style 2
+// three arcs of radius N + 3 s.
+TEST(HudEnergyReticle, TheRingsLieAtTheirRadii) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    const Rect screen{0, 0, 1280, 720};
+    const float s = hud_scale(screen);
+    const ImVec2 c = screen.center();
+    struct Case {
+        uint8_t style;
+        float radius;
+        bool all_round;
+    };
+    for (const Case k : {Case{0, 12.0f, true}, Case{2, 13.0f, false}}) {
+        SCOPED_TRACE(int(k.style));
+        begin_ui_frame(ui.ctx, 1280, 720, 10.0);
+        EnergyReadout r;
+        r.visible = true;
+        r.style = k.style;
+        r.colour = {10, 200, 30};
+        draw_energy_reticle(ui.ui, ui.ctx, r);
+        gpu::UiDrawList list;
+        end_ui_frame(ui.ctx, list);
+        // The stroke's vertices lie symmetrically either side of its middle line.
+        double sum = 0;
+        int n = 0;
+        std::array<int, 24> sectors{};
+        for (const gpu::UiVertex& v : list.vertices) {
+            if ((v.rgba & ~IM_COL32_A_MASK) != (packed(opaque(10, 200, 30)) & ~IM_COL32_A_MASK)) continue;
+            const float d = std::hypot(v.x - c.x, v.y - c.y);
+            if (d < 6 * s) continue;  // the dot
+            sum += d, ++n;
+            const float a = std::atan2(v.y - c.y, v.x - c.x) + base::kPi;
+            ++sectors[std::min<size_t>(size_t(a / base::kTwoPi * 24), 23)];
+        }
+        ASSERT_GT(n, 0);
+        EXPECT_NEAR(sum / n, k.radius * s, 0.3f * s);
+        // All round: every fifteen degrees hold their share of the stroke, ends and all.
+        if (k.all_round)
+            for (size_t i = 0; i < sectors.size(); ++i)
+                EXPECT_GE(sectors[i], n / 48) << "sector " << i;
+    }
+}
+
 }  // namespace
 }  // namespace mf::ui

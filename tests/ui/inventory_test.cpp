@@ -268,6 +268,7 @@ struct Screen {
     ItemIconAtlas atlas{{1, 576, 11904}, {2, 576, 5952}};
     double time = 10.0;
     std::vector<Zone> zones;
+    std::vector<gpu::UiVertex> vertices;  // the last frame's
 
     Screen() {
         ctx.textures.upload = [n = 10u](std::string_view, uint32_t, uint32_t,
@@ -282,6 +283,7 @@ struct Screen {
         inventory_frame(st, ctx, {0, 0, kW, kH}, view, atlas, in, actions, &zones);
         gpu::UiDrawList list;
         end_ui_frame(ctx, list);
+        vertices = std::move(list.vertices);
         time += 0.01;
         return actions;
     }
@@ -832,6 +834,82 @@ TEST(DreamerCatalogue, SearchNamesAndIcons) {
     EXPECT_EQ(dreamer_entry_name(cats, {1, 0}), "Wasp Fighter");
     EXPECT_EQ(dreamer_icon_name(cats, {1, 1}), "craft:barge-queen");
     EXPECT_EQ(model_icon(dreamer_icon_name(cats, {1, 1})), uint16_t(504 + 123 + 50));
+}
+
+// Every slot cell of the backpack shows the pack cell of its own index: the hotbar 0 to 8 and the
+// bag 9 to 35.
+TEST(InventoryScreen, EachSlotCellShowsItsOwnPackCell) {
+    Screen sc;
+    for (uint16_t i = 0; i < 36; ++i)
+        sc.view.pack.at(i) = {uint16_t(item::Stone + i), uint16_t(i + 1)};
+    sc.frame();
+    int seen = 0;
+    for (const Zone& z : sc.zones) {
+        if (z.ref.kind != ZoneKind::PackSlot || z.ref.index >= 36) continue;
+        ++seen;
+        EXPECT_EQ(z.stack.item, item::Stone + z.ref.index) << z.ref.index;
+        EXPECT_EQ(z.stack.amount, z.ref.index + 1) << z.ref.index;
+    }
+    EXPECT_EQ(seen, 36);
+}
+
+// Only the digits 1 to 9 are hotbar keys: an event with 0 or 10 clicks nothing.
+TEST(InventoryScreen, OnlyDigitsOneToNineClickTheHotbar) {
+    struct Case {
+        uint8_t digit;
+        bool clicks;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{9, true}, Case{10, false}}) {
+        SCOPED_TRACE(int(c.digit));
+        Screen sc;
+        sc.frame();
+        InventoryEvent down{T::Key};
+        down.key = InventoryKey::Down;
+        sc.frame({down});
+        InventoryEvent digit{T::Key};
+        digit.key = InventoryKey::Digit;
+        digit.digit = c.digit;
+        EXPECT_EQ(sc.frame({digit}).size(), c.clicks ? 1u : 0u);
+    }
+}
+
+// The crafting heading at (21, 132) of the pack column is in the body font at 14 s: its letters
+// span the width that font lays the text out in. The furnace's flames are spread evenly across
+// its fire box: the first starts at the box's left edge, the last ends at its right.
+TEST(InventoryScreen, TheCraftingHeadingsSizeAndTheFlamesSpread) {
+    Screen sc;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    const float x = kW / 2 - 454 * s + 342 * s + 21 * s, y = kH / 2 - 263 * s + 132 * s;
+    float lo = 1e9f, hi = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const gpu::UiVertex& v : sc.vertices)
+        if (v.rgba == IM_COL32(242, 246, 244, 255) && v.x >= x - 2 && v.x < x + 180 * s && v.y >= y - 2 &&
+            v.y < y + 19 * s)
+            lo = std::min(lo, v.x), hi = std::max(hi, v.x), top = std::min(top, v.y),
+            bottom = std::max(bottom, v.y);
+    EXPECT_NEAR(lo, x, 1.0f);
+    EXPECT_NEAR(hi - lo, text_size(sc.ctx, {Family::MorrowfenBody, 14 * s}, "inventory.crafting").x, 1.5f);
+    EXPECT_LT(bottom - top, 16 * s);
+
+    Screen fire;
+    fire.view.furnace = game::FurnaceView{};
+    fire.view.furnace->fuel_left = 1.0f;
+    fire.view.furnace->heat = 500.0f;
+    fire.frame();
+    // The flames' outer triangles: each smoothed corner is a pair of vertices, opaque and clear,
+    // half a pixel either side of the corner itself.
+    const uint32_t opaque = IM_COL32(236, 110, 40, 255), clear = opaque & ~IM_COL32_A_MASK;
+    float left = 1e9f, right = -1e9f;
+    for (size_t i = 0; i + 1 < fire.vertices.size(); ++i)
+        if (fire.vertices[i].rgba == opaque && fire.vertices[i + 1].rgba == clear) {
+            const float corner = (fire.vertices[i].x + fire.vertices[i + 1].x) / 2;
+            left = std::min(left, corner), right = std::max(right, corner);
+        }
+    // The fire box runs from 146 to 194 across, 4 either side of the 40-wide input slot at 150.
+    const Rect input = fire.zone(ZoneKind::FurnaceSlot, 0).rect;
+    ASSERT_NEAR(input.width(), 40 * s, 0.01f);
+    EXPECT_NEAR(left, input.x0 - 4 * s, 0.05f);
+    EXPECT_NEAR(right, input.x1 + 4 * s, 0.05f);
 }
 
 }  // namespace
