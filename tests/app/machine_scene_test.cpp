@@ -36,8 +36,9 @@ TEST(MachineScene, EachMachineStandsWholeInThePlayersViewAndTheNextCaseTakesItAw
             ASSERT_EQ(place_machine(a, m, placed, 5), "");
             const gpu::SceneInput input = app::build_scene(*a.world);
             const MachineParts parts = machine_parts(a, placed, input, 1280, 720);
-            // A whole craft or rocket, not a few fittings.
-            EXPECT_GT(parts.parts.size(), 100u);
+            // A whole craft or rocket, not a few fittings: the rocket's boxes, the craft's model
+            // (its shaped bones) with its layout's fittings and lights.
+            EXPECT_GT(parts.parts.size(), m == Machine::Craft ? 50u : 100u);
             EXPECT_EQ(parts.in_scene, parts.parts.size());
             EXPECT_EQ(parts.in_view, parts.parts.size());
             EXPECT_GT(parts.distance, 10.0f);

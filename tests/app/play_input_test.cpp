@@ -189,10 +189,8 @@ TEST(PlayInput, EachKeySetsItsOwnBytesAndTheWheelStepsToANeighbour) {
         {"Space", key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), {}, 4},
         {"Z, no key of the game", key(SDL_KEYDOWN, SDL_SCANCODE_Z), {}, 255},
         {"left button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), {&FrameInput::attack_key}, 255},
-        {"right button",
-         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
-         {&FrameInput::use_key, &FrameInput::enter_key},
-         255},
+        // The use button gets into a vehicle only when the game finds one under the aim.
+        {"right button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), {&FrameInput::use_key}, 255},
         {"middle button", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE), {&FrameInput::pick_key}, 255},
     };
     for (const Case& c : cases) {

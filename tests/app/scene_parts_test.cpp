@@ -138,7 +138,7 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     EXPECT_EQ(objects.size(), 414u);
     EXPECT_EQ(felled.size(), 14u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x6eaa233947d98a51ull);
+    EXPECT_EQ(parts_digest(objects), 0x31be3adb2ae5721dull);
     EXPECT_EQ(parts_digest(felled), 0x0d5b3c5b4c5eae7dull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 

@@ -678,7 +678,8 @@ uint64_t glazed() {
     return 0;
 }
 
-// From outside the wasp shows its model's four shaped bones instead of its hull boxes: the legs
+// From outside the wasp shows its model's shaped bones instead of its hull boxes (its hull carries
+// its upper parts: the archive's shapes do not leave room for them on their own): the legs
 // rise by the gear height times what is stowed and are gone below 0.05 deployed, the nozzle discs
 // glow at the engines' level; from inside the model's own boxes are drawn and no bone.
 TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
@@ -697,7 +698,7 @@ TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
         if (model->bones[i].name == kCraftGearBone) gear_shape = models::bone_shape_id(*model, i);
         if (model->bones[i].name == kCraftGlowBone) glow_shape = models::bone_shape_id(*model, i);
     }
-    ASSERT_EQ(shaped, 4u);
+    ASSERT_EQ(shaped, 3u) << "the hull, the legs and the nozzle discs";
     ASSERT_TRUE(gear_shape && glow_shape);
     const auto drawn = [](const Craft& c, bool inside) {
         std::vector<models::PosedPart> parts;
@@ -721,7 +722,7 @@ TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
         const auto parts = drawn(c, false);
         const long models_drawn = std::count_if(parts.begin(), parts.end(),
                                                 [](const models::PosedPart& p) { return p.shape != 0; });
-        EXPECT_EQ(models_drawn, k.legs ? 4 : 3) << k.deploy;
+        EXPECT_EQ(models_drawn, k.legs ? 3 : 2) << k.deploy;
         const auto legs = with_shape(parts, *gear_shape);
         ASSERT_EQ(legs != parts.end(), k.legs) << k.deploy;
         // The legs sit on the hull's frame when down, lifted by what is stowed.
@@ -750,15 +751,15 @@ TEST(CraftDrawing, AModelCraftShowsItsModelFromOutsideAndItsBoxesFromInside) {
         const glm::vec3 e = p.max - p.min;
         return (p.finish == kFinishModel || p.kind == PartKind::Gear) && std::max({e.x, e.y, e.z}) >= 0.075f;
     });
-    // Outside: no hull, gear or fixture box beside the four bones (the cockpit's fittings are not
+    // Outside: no hull, gear or fixture box beside the three bones (the cockpit's fittings are not
     // near), but the doors, hatch and glow discs there are and a flame a nozzle.
     const long others = std::count_if(L.parts.begin(), L.parts.end(), [](const LayoutPart& p) {
         const glm::vec3 e = p.max - p.min;
         return (p.kind == PartKind::Door || p.kind == PartKind::RampDoor || p.kind == PartKind::EngineGlow) &&
                std::max({e.x, e.y, e.z}) >= 0.075f;
     });
-    EXPECT_EQ(long(outside.size()) - 4, others + long(L.engines.size()));
-    EXPECT_LT(long(outside.size()) - 4, long(L.parts.size()) - hull_boxes - gear_boxes);
+    EXPECT_EQ(long(outside.size()) - 3, others + long(L.engines.size()));
+    EXPECT_LT(long(outside.size()) - 3, long(L.parts.size()) - hull_boxes - gear_boxes);
     // Inside: the model's boxes and the gear boxes instead of the bones.
     EXPECT_GE(long(inside.size()), model_boxes);
     // A craft without a model keeps its gear boxes, gone once the gear is stowed.

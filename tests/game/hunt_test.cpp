@@ -42,11 +42,11 @@ TEST(HuntingBeasts, GrowlCallAndPacesOfEachKind) {
     struct Case {
         CreatureKind kind;
         const char *growl, *attack;
-        float head, step_volume, step_pitch;
+        float step_volume, step_pitch;
     };
     for (const Case& k :
-         {Case{CreatureKind::Rirarod, "rirarod_growl", "rirarod_attack", 1.2696f, 0.4f, 0.74f},
-          Case{CreatureKind::Thornhound, "hound_growl", "hound_attack", 0.7452f, 0.23f, 1.22f}}) {
+         {Case{CreatureKind::Rirarod, "rirarod_growl", "rirarod_attack", 0.4f, 0.74f},
+          Case{CreatureKind::Thornhound, "hound_growl", "hound_attack", 0.23f, 1.22f}}) {
         SCOPED_TRACE(k.growl);
         world::World w = testing::make_test_world();
         testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY - 1, kAreaY - 1, kAreaZ - 8, kAreaZ + 8,
@@ -62,7 +62,10 @@ TEST(HuntingBeasts, GrowlCallAndPacesOfEachKind) {
             advance_hunting_beasts(cs, ev, w, player, 10.0f + float(i) / 60.0f, {true, player.position},
                                    1.78f, false, hunt_step_sound, [&](HostileCreature&, float) { ++bites; });
             const HostileCreature& b = cs.hostiles[0];
-            const glm::vec3 head = b.position + glm::vec3(0.0f, k.head, 0.0f);
+            // The sounds come from the beast's head as its pose puts it (the hound's chest and neck
+            // chain, the Rirarod's head raised by the pose).
+            const glm::vec3 head =
+                creature_head_pose(k.kind != CreatureKind::Rirarod, b.attack.time, b.position, b.yaw);
             for (const audio::SoundCue& cue : ev.sounds) {
                 if (cue.name == k.growl) {
                     ++growls;

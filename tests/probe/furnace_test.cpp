@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "models/animated.h"
+#include "models/named_props.h"
 #include "world/core/block.h"
 
 namespace mf::probe {
@@ -74,14 +76,18 @@ TEST(FurnaceScene, StatesBurnAsTheirFuelAllows) {
     EXPECT_NE(base::json::to_compact(at(open, "cooked")), "0");
     EXPECT_EQ(base::json::to_compact(at(open, "frame_share_brighter_than_cold")), "0.0");
     // Only the door differs: the shut one hangs straight over the mouth, its three slits glowing.
-    // The door is the body's iron part; the fire's parts follow the body.
+    // The door is the furnace door model's part; the fire's parts follow the body.
     ASSERT_EQ(open_view.parts.size() + 3, shut_view.parts.size());
-    const auto door = [](const std::vector<models::PosedPart>& parts) {
-        const uint32_t iron = world::block_face_tile(world::Block::HangingIron, 1, 1);
+    const models::Model* door_model = models::find_archive_model("furnace-door");
+    ASSERT_NE(door_model, nullptr);
+    const std::optional<uint16_t> door_shape = models::bone_shape_id(*door_model, 0);
+    ASSERT_TRUE(door_shape);
+    const auto door = [&](const std::vector<models::PosedPart>& parts) {
         const auto it = std::find_if(parts.rbegin(), parts.rend(),
-                                     [&](const models::PosedPart& p) { return p.packed_material == iron; });
+                                     [&](const models::PosedPart& p) { return p.shape == *door_shape; });
         return it == parts.rend() ? glm::mat4(0.0f) : it->model;
     };
+    EXPECT_NE(door(shut_view.parts), glm::mat4(0.0f)) << "the door is drawn";
     EXPECT_NE(door(open_view.parts), door(shut_view.parts));
 
     const auto [ember_view, embers] = state(game::item::Planks, 1, 22.0f, true, true);

@@ -240,21 +240,21 @@ TEST(CaveMouths, CellListsHoldWhatTouchesTheCell) {
     for (int32_t cz = -6; cz < 6; ++cz) {
         for (int32_t cx = -6; cx < 6; ++cx) {
             const float x0 = 80.0f * cx, z0 = 80.0f * cz;
-            std::vector<const CaveMouth*> want;
+            std::vector<std::array<float, 4>> want;  // mouths by their boxes (the memo may rebuild one)
             for (int32_t dz = -2; dz <= 2; ++dz)
                 for (int32_t dx = -2; dx <= 2; ++dx)
                     if (const SharedCaveMouth m = cave_mouth_of_cell(kMouthSeed, cx + dx, cz + dz);
                         m && touches(*m, x0, z0))
-                        want.push_back(m.get());
+                        want.push_back(m->bounds);
             const int32_t gx = base::floor_div(80 * cx + 40, 288), gz = base::floor_div(80 * cz + 40, 288);
             for (int32_t dz = -1; dz <= 1; ++dz)
                 for (int32_t dx = -1; dx <= 1; ++dx)
                     if (const SharedCaveMouth m = through_tunnel_of_cell(kMouthSeed, gx + dx, gz + dz);
                         m && touches(*m, x0, z0))
-                        want.push_back(m.get());
-            std::vector<const CaveMouth*> got;
+                        want.push_back(m->bounds);
+            std::vector<std::array<float, 4>> got;
             for (const SharedCaveMouth& m : *cave_mouths_touching(kMouthSeed, cx, cz))
-                got.push_back(m.get());
+                got.push_back(m->bounds);
             EXPECT_EQ(got, want) << "cell " << cx << ", " << cz;
             listed += static_cast<int>(got.size());
         }
@@ -264,19 +264,20 @@ TEST(CaveMouths, CellListsHoldWhatTouchesTheCell) {
 
 // ---- Columns at one tunnel, chamber or pit of the seed, with the ground set by hand ----
 
-// The one mouth of the seed whose box holds the centre of column (x, z), or null when none or
-// several do.
-const CaveMouth* sole_mouth_at(int32_t x, int32_t z) {
+// Whether `m` is the one mouth of the seed whose box holds the centre of column (x, z). Mouths
+// are told apart by their boxes: the per-thread memo may build a cell's mouth afresh, as a new
+// object equal to the one the caller holds.
+bool only_mouth_at(int32_t x, int32_t z, const CaveMouth& m) {
     const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
     const CaveMouth* sole = nullptr;
-    for (const SharedCaveMouth& m :
+    for (const SharedCaveMouth& o :
          *cave_mouths_touching(kMouthSeed, base::floor_div(x, 80), base::floor_div(z, 80))) {
-        if (m->bounds[0] <= px && px <= m->bounds[2] && m->bounds[1] <= pz && pz <= m->bounds[3]) {
-            if (sole) return nullptr;
-            sole = m.get();
+        if (o->bounds[0] <= px && px <= o->bounds[2] && o->bounds[1] <= pz && pz <= o->bounds[3]) {
+            if (sole) return false;
+            sole = o.get();
         }
     }
-    return sole;
+    return sole && sole->bounds == m.bounds;
 }
 
 // A column of mouth land (Plains) at height `height`, dry, without a gap, of soil 3 on grass.
@@ -331,7 +332,7 @@ std::vector<AxisColumn> through_axis_columns() {
                 const float z = t.start[2] + u * (t.end[2] - t.start[2]) / len;
                 const auto ix = static_cast<int32_t>(std::floor(x)), iz = static_cast<int32_t>(std::floor(z));
                 if (std::hypot(ix + 0.5f - x, iz + 0.5f - z) > 0.1f) continue;
-                if (sole_mouth_at(ix, iz) != m.get()) continue;
+                if (!only_mouth_at(ix, iz, *m)) continue;
                 if (!out.empty() && out.back().x == ix && out.back().z == iz) continue;
                 out.push_back({ix, iz, &t});
             }
@@ -425,7 +426,7 @@ TEST(CaveMouths, ChamberMiddlesAndPitCentresOpenAsTheirRecordsSay) {
             for (const MouthChamber& ch : m->chambers) {
                 const auto x = static_cast<int32_t>(std::floor(ch.centre[0]));
                 const auto z = static_cast<int32_t>(std::floor(ch.centre[1]));
-                if (sole_mouth_at(x, z) != m.get()) continue;
+                if (!only_mouth_at(x, z, *m)) continue;
                 SCOPED_TRACE(::testing::Message() << "chamber at " << x << ", " << z);
                 ++chambers;
                 const Column deep = mouthed(x, z, hand_column(400));
@@ -438,7 +439,7 @@ TEST(CaveMouths, ChamberMiddlesAndPitCentresOpenAsTheirRecordsSay) {
                 const MouthPit& pit = *m->pit;
                 const auto x = static_cast<int32_t>(std::floor(pit.centre[0]));
                 const auto z = static_cast<int32_t>(std::floor(pit.centre[1]));
-                if (sole_mouth_at(x, z) != m.get()) continue;
+                if (!only_mouth_at(x, z, *m)) continue;
                 SCOPED_TRACE(::testing::Message() << "pit at " << x << ", " << z);
                 ++pits;
                 const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
@@ -495,7 +496,7 @@ TEST(CaveMouths, PitWallsRiseFromTheFlatFloor) {
                 for (float d = 0.0f; d < pit.radius; d += 1.0f) {
                     const auto x = static_cast<int32_t>(std::floor(pit.centre[0] + d * std::cos(a)));
                     const auto z = static_cast<int32_t>(std::floor(pit.centre[1] + d * std::sin(a)));
-                    if (sole_mouth_at(x, z) != m.get() || near_mouth_hollow(*m, x, z, 1.0f)) continue;
+                    if (!only_mouth_at(x, z, *m) || near_mouth_hollow(*m, x, z, 1.0f)) continue;
                     const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
                     const float dist = std::hypot(px - pit.centre[0], pz - pit.centre[1]);
                     if (dist >= pit.radius) continue;
@@ -537,7 +538,7 @@ TEST(CaveMouths, ChambersOpenByTheirOutline) {
                     for (float dx = -ch.radius; dx <= ch.radius; dx += 1.0f) {
                         const auto x = static_cast<int32_t>(std::floor(ch.centre[0] + dx));
                         const auto z = static_cast<int32_t>(std::floor(ch.centre[1] + dz));
-                        if (sole_mouth_at(x, z) != m.get() || near_mouth_hollow(alone, x, z, 1.0f)) continue;
+                        if (!only_mouth_at(x, z, *m) || near_mouth_hollow(alone, x, z, 1.0f)) continue;
                         const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
                         if (m->pit && std::hypot(px - m->pit->centre[0], pz - m->pit->centre[1]) <
                                           m->pit->radius + 1.0f)
