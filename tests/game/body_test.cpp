@@ -1503,23 +1503,53 @@ TEST(BodyHazard, LavaBurnsInNormalAndOnlySlowsInDreamer) {
 }
 
 TEST(BodyHazard, AbyssSwallowsIntoAPendingTripAndFallingOutKills) {
-    // A seed registered as The Belt has no floor anywhere: every column is void.
-    world::World v = make_test_world(7106);
-    world::register_world_kind(v.seed(), world::planet_world_kind(5));
-    ASSERT_TRUE(world::column_is_void(v.seed(), kAreaX, kAreaZ));
-    Game g = game_at(v, {kX, -61.0f, kZ});
-    int ticks = 0;
-    while (!trip_pending(g.trip) && ticks < 2000) {
-        step(g, v, keys(0, 0));
-        ++ticks;
+    // The Belt has no floor anywhere: every column is void, and the abyss sends the player home to
+    // the surface. A Biomes world's floor cells opened to the void send the player to the depths.
+    struct AbyssCase {
+        const char* what;
+        bool belt;
+        uint8_t target;
+        const char* chat;
+    };
+    for (const AbyssCase& c : {AbyssCase{"The Belt", true, kTargetHomeSurface, "chat.abyss.into_space"},
+                               AbyssCase{"a Biomes world", false, kTargetDepths, "chat.abyss.swallows"}}) {
+        SCOPED_TRACE(c.what);
+        world::World v = c.belt ? world::World::create(7106, world::ForestGenerator::Models,
+                                                       world::planet_world_kind(5), 1, 1)
+                                : make_test_world(7107);
+        if (c.belt) {
+            world::register_world_kind(v.seed(), world::planet_world_kind(5));
+            const world::ChunkKey k = world::chunk_key_of(kAreaX, kAreaZ);
+            for (int32_t cx = k.cx - 2; cx <= k.cx + 2; ++cx)
+                for (int32_t cz = k.cz - 2; cz <= k.cz + 2; ++cz)
+                    state_of(v).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+        }
+        for (int32_t x = kAreaX - 3; x <= kAreaX + 3; ++x)
+            for (int32_t z = kAreaZ - 3; z <= kAreaZ + 3; ++z)
+                state_of(v).edits[world::chunk_key_of(x, z)][world::BlockPos{x, -60, z}] = world::Block::Air;
+        ASSERT_TRUE(c.belt ? world::column_is_void(v.seed(), kAreaX, kAreaZ)
+                           : world::floor_cell_is_open(v, kAreaX, kAreaZ));
+        // The Belt has no air: a Normal player without a suit dies there at once; the Dreamer falls.
+        Game g = game_at(v, {kX, -61.0f, kZ}, c.belt ? GameMode::Dreamer : GameMode::Normal);
+        int ticks = 0;
+        while (!trip_pending(g.trip) && ticks < 2000) {
+            step(g, v, keys(0, 0));
+            ++ticks;
+        }
+        ASSERT_TRUE(trip_pending(g.trip));
+        const PendingTrip trip = peek_trip(g.trip);
+        EXPECT_EQ(trip.kind, kTripAbyss);
+        EXPECT_EQ(trip.target, c.target);
+        EXPECT_GE(count_cues(g, "abyss_wind"), 1);
+        EXPECT_FALSE(g.avatar.fallen);
+        EXPECT_NEAR(ticks / 60.0f, 13.3f, 0.05f);  // swallowed after 13.3 s (before reaching -502)
+        // Swallowed once: while the trip is pending, further ticks in the abyss count nothing more.
+        for (int i = 0; i < 30; ++i)
+            step(g, v, keys(0, 0));
+        EXPECT_EQ(g.avatar.abyss_falls, 1u);
+        EXPECT_EQ(std::count(g.events.chat.begin(), g.events.chat.end(), std::string(c.chat)), 1);
+        EXPECT_EQ(peek_trip(g.trip).target, c.target);
     }
-    ASSERT_TRUE(trip_pending(g.trip));
-    const PendingTrip trip = peek_trip(g.trip);
-    EXPECT_EQ(trip.kind, kTripAbyss);
-    EXPECT_EQ(trip.target, kTargetDepths);
-    EXPECT_GE(count_cues(g, "abyss_wind"), 1);
-    EXPECT_FALSE(g.avatar.fallen);
-    EXPECT_NEAR(ticks / 60.0f, 13.3f, 0.05f);  // swallowed after 13.3 s (before reaching -502)
     world::World w = make_test_world(7105);
     set_difficulty(w.seed(), world::Difficulty::Normal);
     // Below -74 with no free place within reach (buried): Normal falls, Dreamer respawns.

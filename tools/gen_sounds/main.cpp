@@ -423,7 +423,7 @@ std::vector<uint8_t> wav(const std::vector<double>& samples, uint16_t channels, 
     for (double x : samples) {
         double s = x * 32767.0;
         s = std::clamp(s, -32768.0, 32767.0);
-        // Eight significant bits: the set is placeholder sound, and the pack compresses far better.
+        // Eight significant bits: the generated set needs no more, and the pack compresses far better.
         auto q = static_cast<int32_t>(s < 0 ? s - 0.5 : s + 0.5);
         q = q >= 0 ? q & ~255 : -((-q) & ~255);
         put16(b, static_cast<uint16_t>(static_cast<int16_t>(q)));

@@ -91,6 +91,7 @@ struct AvatarState {
     std::array<float, 2> abyss_fog{};
     float abyss_shade = 0.0f;
     float abyss_wind_at = 0.0f;
+    uint32_t abyss_falls = 0;  // times the abyss has swallowed the player
     float shrine_cooldown = 0.0f;
     float descent_time = 0.0f;
     float descent_floor = 0.0f;

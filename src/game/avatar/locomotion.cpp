@@ -104,10 +104,17 @@ float cold_exposure_step(Mover& mv, const world::World& world, glm::vec3 feet, b
                       1.0f);
     return step.health_loss;
 }
-// The abyss swallows the player: a trip to the depths (from Hell, home).
+// The abyss swallows the player, once while no trip is pending: it is counted and told, and a
+// planet or the Moon sends the player home to the surface, an island or biome world down to the
+// depths; from Hell it leads nowhere.
 void fall_into_abyss(Mover& mv, const world::World& world) {
-    request_trip(mv.trip, world.kind() == world::WorldKind::Hell ? kTargetHomeSurface : kTargetDepths,
-                 kTripAbyss);
+    if (trip_pending(mv.trip)) return;
+    const world::WorldKind kind = world.kind();
+    const bool sky_world = world::is_planet(kind) || kind == world::WorldKind::Moon;
+    ++mv.avatar.abyss_falls;
+    push_chat_line(mv.events, translate_key(sky_world ? "chat.abyss.into_space" : "chat.abyss.swallows"));
+    if (kind == world::WorldKind::Hell) return;
+    request_trip(mv.trip, sky_world ? kTargetHomeSurface : kTargetDepths, kTripAbyss);
 }
 struct Gait {
     float k = 0.0f, u = 0.0f, stride = 0.0f, scale = 1.0f, e = 0.0f, f = 0.0f;
