@@ -85,6 +85,7 @@ void publish_ship_decks(const ShipsState& ships, AvatarState& avatar, glm::vec3 
         deck.yaw = ship.yaw;
         deck.velocity = ship.velocity;
         deck.yaw_rate = ship.spin.x;
+        deck.spin = ship_angular_velocity(ship);
         const HullSpec& h = hull_spec(ship);
         const glm::vec3 d = ship.position - player;
         const bool near = glm::dot(d, d) < 200.0f * 200.0f;

@@ -1447,6 +1447,19 @@ TEST(BodyDeck, RocketsTakeTheWholeVelocityAndCraftsTheirTurn) {
     ship.kind = DeckKind::Ship;
     ship.velocity = {3.0f, 2.0f, -1.0f};
     EXPECT_EQ(deck_point_velocity(ship, {}), glm::vec3(3.0f, 0.0f, -1.0f));
+    // A ship's turn moves a point on it: rolling at 0.5 rad/s about z, a point 2 above its place
+    // moves 1 m/s toward −x; yawing at 0.5 rad/s (ω along −y), its bow 4 ahead (−z) swings toward +x.
+    const auto expect_near_vec = [](glm::vec3 got, glm::vec3 want, float tol) {
+        EXPECT_NEAR(got.x, want.x, tol);
+        EXPECT_NEAR(got.y, want.y, tol);
+        EXPECT_NEAR(got.z, want.z, tol);
+    };
+    ship.position = {};
+    ship.spin = {0.0f, 0.0f, 0.5f};
+    expect_near_vec(deck_point_velocity(ship, {0.0f, 2.0f, 0.0f}), {2.0f, 0.0f, -1.0f}, 1e-6f);
+    ship.spin = {0.0f, -0.5f, 0.0f};
+    expect_near_vec(deck_point_velocity(ship, {0.0f, 0.0f, -4.0f}), {5.0f, 0.0f, -1.0f}, 1e-6f);
+    ship.spin = {};
     rocket.velocity = ship.velocity;
     EXPECT_EQ(deck_point_velocity(rocket, {}), ship.velocity);
     MovingDeck craft;

@@ -185,6 +185,23 @@ TEST(ShipDynamicsEdges, ABurningHullLyingStillBecomesAWreckAfterTwoAndAHalfSecon
     EXPECT_EQ(s.spin, glm::vec3(0.0f));
 }
 
+// The ship's turn in world axes: its pitch rate about the hull's x axis, which a quarter turn of
+// yaw lays along the world's +z, and its yaw rate about −y; a roll rate turns about the hull's z,
+// here the world's −x.
+TEST(ShipDynamicsEdges, TheTurnRatesMeetInTheWorldAxes) {
+    Ship s = new_ship(saved::ShipKind::Sloop, {0.0f, 0.0f, 0.0f}, 1.5707963f);
+    s.spin = {0.5f, 0.3f, 0.0f};  // yaw rate, pitch rate, roll rate
+    glm::vec3 w = ship_angular_velocity(s);
+    EXPECT_NEAR(w.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(w.y, -0.5f, 1e-6f);
+    EXPECT_NEAR(w.z, 0.3f, 1e-6f);
+    s.spin = {0.0f, 0.0f, 0.2f};
+    w = ship_angular_velocity(s);
+    EXPECT_NEAR(w.x, -0.2f, 1e-6f);
+    EXPECT_NEAR(w.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-6f);
+}
+
 }  // namespace ship_dynamics_cases
 }  // namespace
 }  // namespace mf::game

@@ -95,8 +95,11 @@ bool craft_move_axis(const std::vector<DeckBox>& layout, int axis, float delta, 
 
 glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point) {
     switch (deck.kind) {
-        case DeckKind::Ship:
-            return {deck.velocity.x, 0.0f, deck.velocity.z};
+        case DeckKind::Ship: {
+            // The ship's velocity at the point, its roll, pitch and yaw included: the horizontal part.
+            const glm::vec3 v = deck.velocity + glm::cross(deck.spin, point - deck.position);
+            return {v.x, 0.0f, v.z};
+        }
         case DeckKind::Rocket:
             return deck.velocity;
         case DeckKind::Craft: {

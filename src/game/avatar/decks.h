@@ -28,8 +28,9 @@ bool craft_layout_overlaps(const std::vector<DeckBox>& layout, const DeckBox& bo
 // Moves the body along one axis inside the craft layout; true when blocked (the rules of
 // `move_body_axis_in_boxes`).
 bool craft_move_axis(const std::vector<DeckBox>& layout, int axis, float delta, CraftBody& body);
-// The frame's velocity the player takes on or gives back at a point: a ship's horizontal
-// velocity, a rocket's whole velocity, a craft's velocity with its turn at the point.
+// The frame's velocity the player takes on or gives back at a point: the horizontal part of a
+// ship's velocity with its turn at the point, a rocket's whole velocity, a craft's velocity with
+// its turn at the point.
 glm::vec3 deck_point_velocity(const MovingDeck& deck, glm::vec3 point);
 // Whether the body overlaps a box.
 bool body_hits_boxes(const std::vector<DeckBox>& boxes, float half_width, float height, glm::vec3 position);

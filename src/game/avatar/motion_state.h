@@ -67,6 +67,7 @@ struct MovingDeck {
     float yaw = 0.0f;
     glm::vec3 velocity{0.0f};
     float yaw_rate = 0.0f;  // radians per second (crafts)
+    glm::vec3 spin{0.0f};   // a ship's turn in world axes (radians per second)
     glm::vec2 tilt{0.0f};   // a rocket's lean toward +x and +z (radians), turned after the yaw
     std::vector<DeckBox> boxes;
     std::vector<DeckBox> ladders;  // climbable boxes in the frame

@@ -64,6 +64,10 @@ glm::quat ship_rotation(const saved::Ship& ship) {
            glm::angleAxis(ship.pitch, glm::vec3(1.0f, 0.0f, 0.0f));
 }
 
+glm::vec3 ship_angular_velocity(const saved::Ship& ship) {
+    return ship_rotation(ship) * glm::vec3(ship.spin.y, 0.0f, ship.spin.z) - glm::vec3(0.0f, ship.spin.x, 0.0f);
+}
+
 glm::mat4 ship_model_matrix(const saved::Ship& ship) {
     const glm::quat q = ship_rotation(ship);
     glm::mat4 m = glm::mat4_cast(q);

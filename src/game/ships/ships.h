@@ -50,6 +50,10 @@ std::string_view ship_kind_word(saved::ShipKind kind);
 
 // The hull frame's turn: Ry(−yaw)·Rz(roll)·Rx(pitch); x starboard, y up from the keel, −z bow.
 glm::quat ship_rotation(const saved::Ship& ship);
+// The ship's turn in world axes (radians per second): its pitch and roll rates turned by the hull
+// frame, less its yaw rate about the vertical. A point on the ship moves at its velocity plus this
+// turn crossed with the point's offset from the ship's place (the decks the avatar walks on).
+glm::vec3 ship_angular_velocity(const saved::Ship& ship);
 // Hull frame to the world: turned about the ship's place on its waterline.
 glm::mat4 ship_model_matrix(const saved::Ship& ship);
 glm::vec3 ship_local_to_world(const saved::Ship& ship, glm::vec3 local);
