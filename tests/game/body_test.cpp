@@ -19,6 +19,7 @@
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/new_game.h"
+#include "game/records/player_values.h"
 #include "game/records/text.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/rocket_pick.h"
@@ -757,6 +758,28 @@ TEST(BodyView, TheCameraStandsAtTheEyeOrThreeAndAHalfAlongTheView) {
     EXPECT_EQ(camera_point(g.player, w), eye);
 }
 
+// The fallen body's points lie along its heading, flat on the ground: the head, chest and hips
+// on one line from the feet, the two hands level with the chest, 0.4 to either side across it.
+TEST(BodyDamage, TheFallenBodysPointsLieAlongItsHeading) {
+    Player player;
+    player.position = {1.0f, 10.0f, -2.0f};
+    for (const float heading : {0.0f, 1.0f, -2.5f})
+        for (const uint8_t forward : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(::testing::Message() << heading << (forward ? " forward" : " backward"));
+            PlayerFall fall;
+            fall.heading = heading;
+            fall.forward = forward;
+            const auto p = fall_body_points(player, fall);
+            const glm::vec3 line = p[0] - p[2], across = p[3] - p[1];
+            EXPECT_LT(glm::length(glm::cross(p[1] - p[2], line)), 1e-5f);
+            EXPECT_NEAR(line.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(glm::length(across), 0.4f, 1e-5f);
+            EXPECT_LT(glm::length(across + (p[4] - p[1])), 1e-5f);
+            EXPECT_NEAR(across.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(glm::dot(across, line), 0.0f, 1e-5f);
+        }
+}
+
 // The free spawn spot: the spawn point itself where the body fits; else the first free cell
 // around its column that a body can stand on; else the spawn raised by the first whole number of
 // blocks (up to 60) that clears; else the spawn point as it was.
@@ -777,6 +800,7 @@ TEST(BodyPlacement, TheFreeSpawnSpotIsTheSpawnACellNearOrTheSpawnRaised) {
         {"inside a pillar on a floor", -1, false, 2, std::nullopt},
         // Water tops every column within the rings: no cell to stand on, so the body rises.
         {"buried under a flooded floor", 3, true, 0, spawn + glm::vec3(0.0f, 4.0f, 0.0f)},
+        {"cleared by the 60th block", 59, true, 0, spawn + glm::vec3(0.0f, 60.0f, 0.0f)},
         {"buried deeper than 60", 70, true, 0, spawn},
     };
     for (const Case& c : cases) {
