@@ -82,6 +82,58 @@ TEST(LookRay, ReachFaceAndEdgeNormals) {
     }
 }
 
+// The speed a ram keeps: none once half or more of the cells one block behind the struck face
+// held; otherwise (1 − that share) × √(2 (K − spent) / m), never above the ram's own speed. A
+// ram is ∛(m / 1500) × 1.1 wide: struck at the middle of a face, one of 1500 kg (1.1 wide) or
+// 822 kg (0.9) reaches four cells one deep, the struck one, its two side neighbours and the one
+// above (the one below lies deeper than 0.7 × width under the blow). Speeds under 0.5 m/s count
+// as 0.5: the heaviest ram, 200 t, then carries 25 kJ, short of the 30 kJ that break dirt.
+TEST(RamCommand, TheSpeedLeftFollowsTheShareOfCellsThatHeld) {
+    using world::Block;
+    struct Case {
+        const char* what;
+        Block struck, left, right, above;
+        float mass, speed;
+        const char* blocks;
+        const char* after;  // none: not checked
+    };
+    const Block H = Block::HellBedrock, A = Block::Air, D = Block::Dirt;
+    const Case cases[] = {
+        {"all four held", H, H, H, H, 1500.0f, 20.0f, "0", "0.0"},
+        {"three of four held", H, H, H, A, 1500.0f, 20.0f, "0", "0.0"},
+        {"exactly half held", H, H, A, A, 1500.0f, 20.0f, "0", "0.0"},
+        {"a quarter held: 0.75 of 20 m/s", H, A, A, A, 1500.0f, 20.0f, "0", "15.0"},
+        {"0.9 wide, a quarter held", H, A, A, A, 822.0f, 20.0f, "0", "15.0"},
+        // K = 300,000 J less 30,000 for the dirt: √(2 · 270,000 / 1500) = 18.97.
+        {"none held, the dirt's toughness spent", D, A, A, A, 1500.0f, 20.0f, "1", "19.0"},
+        {"200 t crawling: 25 kJ", D, A, A, A, 200000.0f, 0.1f, "0", nullptr},
+        {"200 t at 0.6 m/s: 36 kJ", D, A, A, A, 200000.0f, 0.6f, "1", nullptr},
+    };
+    world::World w = testing::make_test_world();
+    const int32_t x = kAreaX, y = kAreaY + 3, z = kAreaZ - 6;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testing::fill(w, x - 7, x + 7, y - 7, y + 7, z - 12, z + 4, Block::Air);
+        world::put_block(w, {x, y, z}, k.struck, 0);
+        world::put_block(w, {x - 1, y, z}, k.left, 0);
+        world::put_block(w, {x + 1, y, z}, k.right, 0);
+        world::put_block(w, {x, y + 1, z}, k.above, 0);
+        Player p;
+        p.mode = GameMode::Dreamer;
+        p.yaw = 0.0f;  // along −z, at the middle of the struck cell's face
+        p.pitch = 0.0f;
+        DestructionState state;
+        const BlastCommand c =
+            ram_command(state, p, {float(x) + 0.5f, float(y) + 0.5f, float(z) + 3.05f}, w, k.mass, k.speed);
+        ASSERT_EQ(c.answer.key, "chat.destruction.ram");
+        ASSERT_EQ(c.answer.args.size(), 4u);
+        EXPECT_EQ(c.answer.args[2].second, k.blocks);
+        if (k.after) {
+            EXPECT_EQ(c.answer.args[3].second, k.after);
+        }
+    }
+}
+
 // A rubble drop's loose block spins from the heading (3.3 z + 7.1 x) modulo 2π, made non-negative.
 TEST(RubbleDrops, SpinFromWhereTheyFell) {
     struct Case {

@@ -122,6 +122,7 @@ TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
         bool forward;
         float heading;
     };
+    const auto across = [](float along) { return std::sqrt(1.0f - along * along); };
     const Case cases[] = {
         {0.0f, 1.0f, 0.0f, 1.0f, false, 1.5f * base::kPi},
         {0.0f, 0.0f, 1.0f, 1.0f, false, 0.0f},
@@ -131,6 +132,12 @@ TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
         {base::kHalfPi, 0.0f, 2.0f, 1.0f, false, 0.0f},
         {base::kHalfPi, 0.0f, -3.0f, -1.0f, false, base::kPi},
         {base::kPi, 3.0f, 4.0f, -1.0f, true, std::atan2(0.6f, -0.8f)},
+        // Made unit, the blow must point more than 0.1 to the body's left to fell it leftward
+        // and more than 0.15 along its facing to fell it forward (blows of length 2).
+        {0.0f, -0.19f, -2.0f * across(0.095f), 1.0f, true, std::atan2(-0.095f, across(0.095f))},
+        {0.0f, -0.21f, -2.0f * across(0.105f), -1.0f, true, std::atan2(-0.105f, across(0.105f))},
+        {0.0f, 2.0f * across(0.14f), -0.28f, 1.0f, false, std::atan2(across(0.14f), 0.14f) + base::kPi},
+        {0.0f, 2.0f * across(0.16f), -0.32f, 1.0f, true, std::atan2(across(0.16f), 0.16f)},
     };
     for (const Case& c : cases) {
         Game g = new_game(w, false);

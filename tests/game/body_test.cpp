@@ -19,6 +19,7 @@
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/new_game.h"
+#include "game/records/player_values.h"
 #include "game/records/text.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/rocket_pick.h"
@@ -704,6 +705,124 @@ TEST(BodyDamage, HurtFollowsDifficultyShieldAndCooldown) {
     hurt_player(f, 0.5f, {0, 0, 1});
     EXPECT_EQ(f.player.health, 1.0f);
     EXPECT_NE(find_cue(f, "respawn"), nullptr);
+}
+
+// The hurt and fall cries come from the head, 1.43 over the feet, and the respawn chime from 1.15
+// over the new spot, which stands the player up again at an eye height of 1.61. The hurt cry and
+// the chime play at pitch 1, the fall cry at 0.88 with the eye under water and at 1 otherwise.
+TEST(BodyDamage, CriesComeFromTheHeadAtTheirPitches) {
+    world::World w = make_test_world(7101);
+    floor_at(w);
+    const glm::vec3 at{kX, kY, kZ};
+    Game hurt = game_at(w, at);
+    hurt_player(hurt, 0.1f, {1.0f, 0.0f, 0.0f});
+    const SoundCue* cry = find_cue(hurt, "player_hurt");
+    ASSERT_NE(cry, nullptr);
+    EXPECT_EQ(cry->position, at + glm::vec3(0.0f, 1.43f, 0.0f));
+    EXPECT_EQ(cry->pitch, 1.0f);
+    for (const bool under : {false, true}) {
+        Game g = game_at(w, at);
+        g.player.head_under = under ? 1 : 0;
+        begin_player_fall(g, 1.0f, 0.0f);
+        const SoundCue* fall = find_cue(g, "player_fall");
+        ASSERT_NE(fall, nullptr) << under;
+        EXPECT_EQ(fall->position, at + glm::vec3(0.0f, 1.43f, 0.0f)) << under;
+        EXPECT_EQ(fall->pitch, under ? 0.88f : 1.0f);
+    }
+    Game back = game_at(w, at);
+    back.player.eye_height = 0.9f;
+    respawn_player(back, w);
+    EXPECT_EQ(back.player.eye_height, 1.61f);
+    const SoundCue* chime = find_cue(back, "respawn");
+    ASSERT_NE(chime, nullptr);
+    EXPECT_EQ(chime->position, back.player.position + glm::vec3(0.0f, 1.15f, 0.0f));
+    EXPECT_NEAR(chime->volume, 0.72f, 1e-6f);
+    EXPECT_EQ(chime->pitch, 1.0f);
+}
+
+// In first person the camera is the eye; behind the player it stands 3.5 back along the view and
+// in front 3.5 ahead of it, unless blocks keep it within 0.67 of the eye.
+TEST(BodyView, TheCameraStandsAtTheEyeOrThreeAndAHalfAlongTheView) {
+    world::World w = make_test_world(7101);
+    floor_at(w);
+    Game g = game_at(w, {kX, kY, kZ});
+    g.player.camera_mode = 0;
+    const glm::vec3 eye = camera_point(g.player, w);
+    g.player.camera_mode = 1;
+    EXPECT_LT(glm::distance(camera_point(g.player, w), eye + glm::vec3(0.0f, 0.0f, 3.5f)), 1e-4f);
+    g.player.camera_mode = 2;
+    EXPECT_LT(glm::distance(camera_point(g.player, w), eye + glm::vec3(0.0f, 0.0f, -3.5f)), 1e-4f);
+    // A wall right behind the head.
+    fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY + 3, kAreaZ + 1, kAreaZ + 1, world::Block::Stone);
+    g.player.camera_mode = 1;
+    EXPECT_EQ(camera_point(g.player, w), eye);
+}
+
+// The fallen body's points lie along its heading, flat on the ground: the head, chest and hips
+// on one line from the feet, the two hands level with the chest, 0.4 to either side across it.
+TEST(BodyDamage, TheFallenBodysPointsLieAlongItsHeading) {
+    Player player;
+    player.position = {1.0f, 10.0f, -2.0f};
+    for (const float heading : {0.0f, 1.0f, -2.5f})
+        for (const uint8_t forward : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(::testing::Message() << heading << (forward ? " forward" : " backward"));
+            PlayerFall fall;
+            fall.heading = heading;
+            fall.forward = forward;
+            const auto p = fall_body_points(player, fall);
+            const glm::vec3 line = p[0] - p[2], across = p[3] - p[1];
+            EXPECT_LT(glm::length(glm::cross(p[1] - p[2], line)), 1e-5f);
+            EXPECT_NEAR(line.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(glm::length(across), 0.4f, 1e-5f);
+            EXPECT_LT(glm::length(across + (p[4] - p[1])), 1e-5f);
+            EXPECT_NEAR(across.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(glm::dot(across, line), 0.0f, 1e-5f);
+        }
+}
+
+// The free spawn spot: the spawn point itself where the body fits; else the first free cell
+// around its column that a body can stand on; else the spawn raised by the first whole number of
+// blocks (up to 60) that clears; else the spawn point as it was.
+TEST(BodyPlacement, TheFreeSpawnSpotIsTheSpawnACellNearOrTheSpawnRaised) {
+    // The test area's empty chunks keep no heights of their own: the ring search stands bodies on
+    // the world's generated heights, so the scenes are built there.
+    const int32_t h = world::world_height_at(make_test_world(7121), kAreaX, kAreaZ);
+    const glm::vec3 spawn{kAreaX + 0.3f, static_cast<float>(h), kAreaZ + 0.7f};
+    struct Case {
+        const char* what;
+        int32_t stone_top;  // stone fills the 13 × 13 columns around the spawn's up to h + this
+        bool water_over;    // a layer of water lies over that stone
+        int32_t pillar;     // blocks of stone stacked on the spawn's own cell
+        std::optional<glm::vec3> spot;  // none: the cell the ring search finds
+    };
+    const Case cases[] = {
+        {"standing free", -1, false, 0, spawn},
+        {"inside a pillar on a floor", -1, false, 2, std::nullopt},
+        // Water tops every column within the rings: no cell to stand on, so the body rises.
+        {"buried under a flooded floor", 3, true, 0, spawn + glm::vec3(0.0f, 4.0f, 0.0f)},
+        {"cleared by the 60th block", 59, true, 0, spawn + glm::vec3(0.0f, 60.0f, 0.0f)},
+        {"buried deeper than 60", 70, true, 0, spawn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world::World w = make_test_world(7121);
+        state_of(w).spawn_point = {spawn.x, spawn.y, spawn.z};
+        fill(w, kAreaX - 6, kAreaX + 6, h - 1, h + c.stone_top, kAreaZ - 6, kAreaZ + 6, world::Block::Stone);
+        if (c.water_over)
+            fill(w, kAreaX - 6, kAreaX + 6, h + c.stone_top + 1, h + c.stone_top + 1, kAreaZ - 6, kAreaZ + 6,
+                 world::Block::Water);
+        if (c.pillar > 0) fill(w, kAreaX, kAreaX, h, h + c.pillar - 1, kAreaZ, kAreaZ, world::Block::Stone);
+        glm::vec3 want = spawn;
+        if (c.spot) {
+            want = *c.spot;
+        } else {
+            const auto cell = find_free_cell_near(w, kPlayerHalfWidth, kPlayerHeight, kAreaX, kAreaZ);
+            ASSERT_TRUE(cell);
+            want = *cell;
+        }
+        const glm::vec3 got = find_free_spot(w);
+        EXPECT_LT(glm::distance(got, want), 1e-5f) << got.x << " " << got.y << " " << got.z;
+    }
 }
 
 // A fall and a respawn put down every transient action, the hands' as well as the body's; a fall

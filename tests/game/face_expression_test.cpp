@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <glm/geometric.hpp>
+#include <utility>
 #include <vector>
 
 #include "game/avatar/arms_pose.h"
@@ -55,6 +57,21 @@ TEST(FaceExpression, TheFiguresHeadWearsTheExpression) {
     EXPECT_EQ(neutral[rig.body], surprised[rig.body]);
     EXPECT_EQ(neutral[rig.left_forearm], surprised[rig.left_forearm]);
 }
+
+// The four faces in full, as drawn: the nod, turn and tilt of the head in radians (delight,
+// focus, surprise, worry).
+TEST(FaceExpression, EachFaceTurnsTheHeadByItsOwnAmounts) {
+    const std::pair<std::array<float, 4>, glm::vec3> faces[] = {
+        {{1, 0, 0, 0}, {-0.15f, 0.0f, 0.12f}},
+        {{0, 1, 0, 0}, {0.25f, 0.15f, 0.0f}},
+        {{0, 0, 1, 0}, {-0.3f, 0.0f, 0.0f}},
+        {{0, 0, 0, 1}, {0.15f, -0.1f, -0.22f}},
+    };
+    for (const auto& [weights, turn] : faces)
+        EXPECT_LT(glm::distance(face_turn(weights, 0.0f), turn), 1e-6f)
+            << weights[0] << weights[1] << weights[2] << weights[3];
+}
+
 
 }  // namespace
 }  // namespace mf::game

@@ -2,13 +2,16 @@
 // that the drawn parts and the held item's bone follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_access.hpp>
+#include <utility>
 #include <vector>
 
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/avatar_state.h"
 #include "game/avatar/figure.h"
+#include "game/avatar/gun_body.h"
 #include "game/core/player.h"
 #include "models/posing.h"
 
@@ -211,6 +214,43 @@ TEST(FigureLean, InTheAirItStraightensAndOffFootItStandsAtOnce) {
     EXPECT_EQ(seated.amount, 0.0f);
     EXPECT_FALSE(figure_lean_transform(player, seated).has_value());
     EXPECT_FLOAT_EQ(seated.exposure, 0.4f);  // the tint holds in the saddle
+}
+
+// Each tick the lean closes 0.15 of the gap to where the motion tips it: one tick into a steady
+// turning run it leans 0.15 of the way, two ticks 1 − 0.85².
+TEST(FigureLean, EachTickClosesAFixedShareOfTheGap) {
+    const FigureLean steady = run({0.0f, 0.0f, -8.0f}, 0.02f, 240);
+    ASSERT_GT(steady.roll, 0.1f);
+    EXPECT_NEAR(run({0.0f, 0.0f, -8.0f}, 0.02f, 1).roll, 0.15f * steady.roll, 1e-5f);
+    EXPECT_NEAR(run({0.0f, 0.0f, -8.0f}, 0.02f, 2).roll, (1.0f - 0.85f * 0.85f) * steady.roll, 1e-5f);
+}
+
+// Swimming, leaping and landing, the clips may swing an arm into the trunk: with empty hands the
+// figure turns it back out, at every point of the stroke and of the jump.
+TEST(FigureLean, EmptyHandsStayOutOfTheTrunkInTheWaterAndTheAir) {
+    const models::PlayerRig& rig = models::player_rig();
+    float deepest = 0.0f;
+    for (int k = 0; k < 40; ++k) {
+        const float phase = float(k) / 40.0f;
+        for (int mode = 0; mode < 2; ++mode) {
+            Player player;
+            AvatarState avatar;
+            if (mode == 0) {
+                avatar.swim_weight = 1.0f;
+                avatar.stroke_phase = phase;
+                avatar.swim_stroke = 1.0f;
+            } else {
+                avatar.air_weight = 1.0f;
+                player.velocity.y = 8.0f - 16.0f * phase;
+            }
+            const Posed p = pose(player, avatar);
+            for (const auto& [upper, fore] : {std::pair{rig.right_arm, rig.right_forearm},
+                                               std::pair{rig.left_arm, rig.left_forearm}})
+                for (const size_t trunk : {rig.torso, rig.body})
+                    deepest = std::max({deepest, bone_overlap(p.bones, upper, trunk), bone_overlap(p.bones, fore, trunk)});
+        }
+    }
+    EXPECT_LE(deepest, 0.002f);
 }
 
 }  // namespace

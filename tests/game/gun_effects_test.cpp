@@ -308,6 +308,18 @@ TEST(ShotEffects, SmokeHazeAndTheBackBlastOfALauncher) {
             return p.material == kSmokeParticle && std::fabs(p.position.z - 1.2f) < 1e-5f;
         }));
     EXPECT_EQ(behind, 8u);
+    // Grey-white puffs, each of size 0.1, opacity 0.8 and life 2.2 s; the smoke's own shading
+    // (0.82 to 1.06 of the colour) changes their brightness but never their hue.
+    for (const EffectParticle& p : ps) {
+        if (p.material != kSmokeParticle || std::fabs(p.position.z - 1.2f) >= 1e-5f) continue;
+        EXPECT_NEAR(p.color[1] / p.color[0], 0.6f / 0.62f, 1e-5f);
+        EXPECT_NEAR(p.color[2] / p.color[0], 0.57f / 0.62f, 1e-5f);
+        EXPECT_GE(p.color[0], 0.62f * 0.82f - 1e-5f);
+        EXPECT_LE(p.color[0], 0.62f * 1.06f + 1e-5f);
+        EXPECT_EQ(p.size, glm::vec3(0.1f));
+        EXPECT_EQ(p.opacity, 0.8f);
+        EXPECT_EQ(p.life, 2.2f);
+    }
 }
 
 TEST(ShotEffects, CasingsByShellAndReloadDropsByStyle) {
@@ -316,10 +328,14 @@ TEST(ShotEffects, CasingsByShellAndReloadDropsByStyle) {
         const char* shell;
         size_t pieces;
         glm::vec3 size;
+        std::array<float, 4> colour;
     };
-    for (const Shell& c :
-         {Shell{"brass", 1, {0.012f, 0.012f, 0.03f}}, Shell{"big", 1, {0.018f, 0.018f, 0.075f}},
-          Shell{"cap", 1, {0.02f, 0.02f, 0.012f}}, Shell{"none", 0, {}}}) {
+    for (const Shell& c : {Shell{"brass", 1, {0.012f, 0.012f, 0.03f}, {0.52f, 0.32f, 0.06f, 1.0f}},
+                           Shell{"big", 1, {0.018f, 0.018f, 0.075f}, {0.58f, 0.36f, 0.07f, 1.0f}},
+                           Shell{"cap", 1, {0.02f, 0.02f, 0.012f}, {0.5f, 0.06f, 0.03f, 1.0f}},
+                           Shell{"shotshell", 1, {0.022f, 0.022f, 0.065f}, {0.42f, 0.02f, 0.015f, 1.0f}},
+                           Shell{"steel", 1, {0.016f, 0.016f, 0.04f}, {0.2f, 0.21f, 0.22f, 1.0f}},
+                           Shell{"none", 0, {}, {}}}) {
         GunSpec gun = gun_catalog().guns.front();
         gun.shell = c.shell;
         EffectStore s;
@@ -328,6 +344,7 @@ TEST(ShotEffects, CasingsByShellAndReloadDropsByStyle) {
         if (!c.pieces) continue;
         const EffectParticle& p = s.particles[0];
         EXPECT_EQ(p.size, c.size) << c.shell;
+        EXPECT_EQ(p.color, c.colour) << c.shell;
         EXPECT_EQ(p.life, 2.5f);
         EXPECT_EQ(p.collides, 1);
         EXPECT_EQ(p.marks, 1);
@@ -361,6 +378,97 @@ TEST(ShotEffects, CasingsByShellAndReloadDropsByStyle) {
     EffectStore s;
     reload_drop(s, revolver, static_cast<uint16_t>(revolver.magazine - 2), pose, glm::vec3(0.0f));
     EXPECT_EQ(s.particles.size(), 2u);
+}
+
+// The last piece of each flash that ends in a glow: its size in flash sizes W, and how far ahead
+// of the muzzle it sits (in W, or in metres where the flash gives a fixed distance).
+TEST(ShotEffects, EachFlashEndsInItsGlowAhead) {
+    struct Case {
+        const char* flash;
+        float size, ahead_w, ahead_m;
+    };
+    const Case cases[] = {
+        {"cone", 0.17f, 0.675f, 0.0f},  {"ring", 0.18f, 0.2f, 0.0f},   {"side", 0.2f, 0.0f, 0.03f},
+        {"bloom", 0.51f, 0.45f, 0.0f},  {"spike", 0.22f, 0.0f, 0.02f}, {"flower", 0.45f, 0.3f, 0.0f},
+        {"fan", 0.3f, 0.0f, 0.03f},     {"jet", 0.6f, 0.3f, 0.0f},
+    };
+    GunSpec gun = gun_catalog().guns.front();
+    gun.length = 0.5f;
+    gun.pellets = 1;
+    gun.flash_color = {1.0f, 0.8f, 0.4f};
+    const float W = 0.25f * 0.5f + 0.08f;
+    for (const Case& c : cases) {
+        gun.flash = c.flash;
+        EffectStore s;
+        muzzle_flash(s, gun, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, glm::vec3(0.0f));
+        ASSERT_FALSE(s.particles.empty()) << c.flash;
+        const EffectParticle& last = s.particles.back();
+        EXPECT_NEAR(last.size.x, c.size * W, 1e-6f) << c.flash;
+        EXPECT_NEAR(last.position.z, -(c.ahead_w * W + c.ahead_m), 1e-6f) << c.flash;
+        EXPECT_NEAR(last.position.y, 1.0f, 1e-6f) << c.flash;
+    }
+}
+
+// The trail puffs leave from 0.03 ahead of the muzzle; the side puffs spread round the barrel at
+// a roll of at most 0.6 rad either way, drawn afresh for every shot.
+TEST(ShotEffects, TrailPuffsLeaveAheadAndSidePuffsRollWithinBounds) {
+    world::World w = testing::make_test_world();
+    Game g = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 4, kAreaZ + 4);
+    GunSpec gun = gun_catalog().guns.front();
+    gun.flash = "none";
+    gun.family = "rifle";
+    gun.smoke = 0.0f;
+    const glm::vec3 m{0.0f, 1.0f, 0.0f}, d{0.0f, 0.0f, -1.0f};
+    float widest = 0.0f;
+    for (int shot = 0; shot < 200; ++shot) {
+        shot_effects(g.weapons, gun, m, d, glm::vec3(0.0f));
+        const auto& ps = g.weapons.gun_effects.list.particles;
+        ASSERT_GE(ps.size(), 7u);
+        if (shot == 0) {
+            // The flash glow, then three trail puffs.
+            for (size_t i = 1; i <= 3; ++i)
+                EXPECT_LT(glm::distance(ps[i].position, m + 0.03f * d), 1e-6f) << i;
+        }
+        // The four side puffs come last, a quarter turn apart: 0.6 d + 0.9 (cos a A + sin a B)
+        // with A = +x and B = +y for a shot along −z.
+        const EffectParticle& first = ps[ps.size() - 4];
+        EXPECT_NEAR(first.velocity.z, -0.6f, 1e-5f);
+        const float roll = std::atan2(first.velocity.y, first.velocity.x);
+        EXPECT_LE(std::fabs(roll), 0.6f + 1e-5f) << shot;
+        widest = std::max(widest, std::fabs(roll));
+    }
+    EXPECT_GT(widest, 0.55f);
+}
+
+// Cases thrown out of a cylinder or a broken-open breech take the shell's size and colour.
+TEST(ShotEffects, ThrownOutCasesTakeTheShellsSizeAndColour) {
+    const glm::mat4 pose(1.0f);
+    const GunSpec& breech = gun_with([](const GunSpec& g) {
+        const ReloadStyle s = gun_reload_style(g);
+        return s == ReloadStyle::Cylinder || s == ReloadStyle::BreakOpen;
+    });
+    struct Case {
+        const char* shell;
+        glm::vec3 size;
+        std::array<float, 4> colour;
+    };
+    const Case cases[] = {
+        {"big", {0.018f, 0.018f, 0.06f}, {0.58f, 0.36f, 0.07f, 1.0f}},
+        {"shotshell", {0.022f, 0.022f, 0.065f}, {0.42f, 0.02f, 0.015f, 1.0f}},
+        {"brass", {0.011f, 0.011f, 0.032f}, {0.52f, 0.32f, 0.06f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        GunSpec gun = breech;
+        gun.shell = c.shell;
+        EffectStore s;
+        reload_drop(s, gun, 0, pose, glm::vec3(0.0f));
+        ASSERT_FALSE(s.particles.empty()) << c.shell;
+        for (const EffectParticle& p : s.particles) {
+            EXPECT_EQ(p.size, c.size) << c.shell;
+            EXPECT_EQ(p.color, c.colour) << c.shell;
+            EXPECT_EQ(p.life, 3.0f) << c.shell;
+        }
+    }
 }
 
 TEST(ShotEffects, CasingsClinkOnceWhenTheyLand) {

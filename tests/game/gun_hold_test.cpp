@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -19,6 +21,7 @@
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/reload.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
 
@@ -178,6 +181,65 @@ TEST(GunHold, TheThirdPersonGripStaysWithinBothArmsReach) {
                 if (short_by > 1e-3f) EXPECT_GT(glm::distance(at(H), shoulders[0]), reach - 0.05f);
             }
         }
+}
+
+// The shoulders the arms reach from turn with the hold about the torso's pivot: 0.14 rad for a
+// pistol, 0.32 for every other hold, toward the left arm's side.
+TEST(GunHold, TheShouldersTurnWithTheHold) {
+    const models::PlayerRig& rig = models::player_rig();
+    const auto pivot = [&](size_t b) {
+        const auto& p = rig.model->bones[b].pivot;
+        return glm::vec3(p[0], p[1], p[2]);
+    };
+    const float sign = pivot(rig.left_arm).x < 0.0f ? -1.0f : 1.0f;
+    const glm::vec3 torso = pivot(rig.torso);
+    const auto heading = [](glm::vec3 v) { return std::atan2(-v.z, v.x); };
+    for (const auto& [hold, twist] : {std::pair{GunHold::Pistol, 0.14f}, std::pair{GunHold::Rifle, 0.32f},
+                                      std::pair{GunHold::Hip, 0.32f}, std::pair{GunHold::Shoulder, 0.32f}}) {
+        const auto shoulders = shoulder_points(first_gun(hold), glm::mat4(1.0f));
+        for (int side = 0; side < 2; ++side) {
+            const glm::vec3 rest = pivot(side == 0 ? rig.right_arm : rig.left_arm) - torso;
+            const glm::vec3 turned = shoulders[size_t(side)] - torso;
+            SCOPED_TRACE(::testing::Message() << int(hold) << " side " << side);
+            EXPECT_NEAR(std::remainder(heading(turned) - heading(rest), 2.0f * base::kPi), sign * twist, 1e-4f);
+            EXPECT_NEAR(turned.y, rest.y, 1e-5f);
+            EXPECT_NEAR(glm::length(turned), glm::length(rest), 1e-5f);
+        }
+    }
+}
+
+// At a reload key where the left hand goes to the pouch, it is at the rest point beside the body:
+// (−0.2, −0.72, 0.02) of the rest frame in the third person, (−0.24, −0.5, −0.05) in the first.
+TEST(GunHold, AtThePouchTheSupportHandRestsBesideTheBody) {
+    const GunSpec* found = nullptr;
+    for (const GunSpec& g : gun_catalog().guns) {
+        ReloadState probe;
+        probe.duration = 1.0f;
+        const auto keys = reload_pose(probe, g).plan.keys;
+        if (std::any_of(keys.begin(), keys.end(), [](const ReloadKey& k) { return k.hand == ReloadHand::Pouch; })) {
+            found = &g;
+            break;
+        }
+    }
+    ASSERT_NE(found, nullptr);
+    const GunSpec& gun = *found;
+    GunState state;
+    state.reload = ReloadState{};
+    state.reload->duration = 1.0f;
+    const auto keys = reload_pose(*state.reload, gun).plan.keys;
+    const auto pouch = std::find_if(keys.begin(), keys.end(), [](const ReloadKey& k) { return k.hand == ReloadHand::Pouch; });
+    ASSERT_NE(pouch, keys.end());
+    state.reload->elapsed = pouch->at;
+    const glm::mat4 frame = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f)) *
+                            glm::rotate(glm::mat4(1.0f), 0.5f, glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 at_gun = glm::translate(glm::mat4(1.0f), glm::vec3(0.3f, 1.2f, -0.4f));
+    for (const bool first_person : {false, true}) {
+        const glm::vec3 want(frame * (first_person ? glm::vec4(-0.24f, -0.5f, -0.05f, 1.0f)
+                                                   : glm::vec4(-0.2f, -0.72f, 0.02f, 1.0f)));
+        EXPECT_LT(glm::distance(support_hand_target(state, gun, at_gun, frame, first_person, glm::mat4(1.0f)), want),
+                  1e-5f)
+            << first_person;
+    }
 }
 
 TEST(GunHold, BoneOverlapMeasuresBoxesAwayFromTheJoint) {

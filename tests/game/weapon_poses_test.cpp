@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <glm/geometric.hpp>
 
 #include "game/avatar/arms_pose.h"
@@ -249,6 +251,261 @@ TEST(WeaponPoses, TurnBoneToReachesTheRotationAtFullWeight) {
     for (int i = 0; i < 3; ++i)
         EXPECT_LT(glm::distance(got[i], expected[i]), 1e-4f) << i;
     EXPECT_EQ(pose.bones[rig.right_item].rotation, glm::vec3(0.0f));
+}
+
+float left_side_x() {
+    return models::player_rig().model->bones[models::player_rig().left_arm].pivot[0] < 0.0f ? -1.0f : 1.0f;
+}
+
+// An arm that reached with a pole bends its elbow toward the pole: the elbow's offset from the
+// shoulder-to-fist line points the pole's way across that line.
+void expect_elbow_toward_pole(const models::Pose& p, int side, glm::vec3 pole, const std::string& what) {
+    const models::PlayerRig& rig = models::player_rig();
+    const auto world = models::pose_world_matrices(*rig.model, p, glm::mat4(1.0f));
+    const glm::vec3 shoulder(world[side == 0 ? rig.right_arm : rig.left_arm][3]);
+    const glm::vec3 elbow(world[side == 0 ? rig.right_forearm : rig.left_forearm][3]);
+    const glm::vec3 n = glm::normalize(fist(p, side) - shoulder);
+    const glm::vec3 bend = (elbow - shoulder) - glm::dot(elbow - shoulder, n) * n;
+    const glm::vec3 across = pole - glm::dot(pole, n) * n;
+    ASSERT_GT(glm::length(bend), 0.02f) << what << ": the arm is bent";
+    EXPECT_LT(glm::length(glm::cross(glm::normalize(bend), glm::normalize(across))), 1e-3f) << what;
+    EXPECT_GT(glm::dot(bend, across), 0.0f) << what;
+}
+
+TEST(WeaponPoses, EachLayerBendsTheElbowsTowardTheirPoles) {
+    const float s = side_x(), sL = left_side_x();
+    struct Case {
+        std::string what;
+        ArmsPoseInput in;
+        int side;
+        glm::vec3 pole;
+    };
+    ArmsPoseInput bow = holding(item::Bow);
+    bow.weapons.bow_held = true;
+    ArmsPoseInput drawn = bow;
+    drawn.weapons.bow_drawing = true;
+    drawn.weapons.bow_hold_time = 1.0f;
+    drawn.weapons.bow_up = 1.0f;
+    ArmsPoseInput energy = holding(static_cast<Slot>(kFirstEnergy));
+    energy.weapons.energy_served = true;
+    energy.weapons.energy_hold = 1.0f;
+    ArmsPoseInput spear = holding(item::Spear);
+    spear.weapons.spear_held = true;
+    ArmsPoseInput thrust = spear;
+    thrust.weapons.swing_spear = true;
+    thrust.swing = models::SwingState{};
+    thrust.swing->item = item::Spear;
+    thrust.swing->kind = 2;
+    thrust.swing->elapsed = 0.2f;
+    const auto throwing = [](float time) {
+        ArmsPoseInput in = holding(item::Stone);
+        in.weapons.throw_item = item::Stone;
+        in.weapons.throw_time = time;
+        return in;
+    };
+    const Case cases[] = {
+        {"the bow carried low", bow, 0, {0.3f * s, -0.2f, 1.0f}},
+        {"the bow arm of a draw", drawn, 0, {0.6f * s, -1.0f, 0.0f}},
+        {"the string hand of a draw", drawn, 1, {0.8f * sL, 0.25f, 0.5f}},
+        {"an energy weapon raised", energy, 0, {0.6f * s, -1.0f, 0.0f}},
+        {"the rear hand on a ready spear", spear, 0, {0.9f * s, -0.6f, 0.7f}},
+        {"the front hand on a ready spear", spear, 1, {0.7f * sL, -1.0f, 0.15f}},
+        {"the rear hand in a thrust", thrust, 0, {0.9f * s, -0.6f, 0.7f}},
+        {"the front hand in a thrust", thrust, 1, {0.7f * sL, -1.0f, 0.15f}},
+        // The throwing hand's pole passes through the keys with the hand.
+        {"the throwing hand at the second key", throwing(0.12f), 0, {1.0f * s, -0.2f, 0.3f}},
+        {"the throwing hand at the release", throwing(0.34f), 0, {1.0f * s, 0.1f, 0.0f}},
+        {"the throwing hand at the fifth key", throwing(0.48f), 0, {1.0f * s, -0.6f, 0.2f}},
+        {"the other hand in a throw", throwing(0.34f), 1, {0.8f * sL, -1.0f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        models::Pose pose = rest();
+        weapon_layers(c.in, true, pose);
+        expect_elbow_toward_pole(pose, c.side, c.pole, c.what);
+    }
+    for (int side = 0; side < 2; ++side) {
+        models::Pose hung = rest();
+        hang_pose({0.5f, 0.0f, 0.0f, 0.0f}, 0.0f, hung);
+        const float sign = side == 0 ? s : sL;
+        expect_elbow_toward_pole(hung, side, {0.9f * sign, -0.3f, 0.6f}, "hanging, side " + std::to_string(side));
+    }
+}
+
+// Carried low, the bow hand goes 70 % of the way from the bow's place toward (0.31, 0.86, −0.12),
+// and the bow sits in the frame that aims it back down along normalise(0, 0.12, 1), its up the
+// part of normalise(0.1, 1, −0.35) across that aim.
+TEST(WeaponPoses, TheCarriedBowHangsLowInItsFrame) {
+    const models::PlayerRig& rig = models::player_rig();
+    const float s = side_x();
+    ArmsPoseInput in = holding(item::Bow);
+    in.weapons.bow_held = true;
+    models::Pose pose = rest();
+    const glm::vec3 before = bone_at(pose, rig.right_item);
+    weapon_layers(in, true, pose);
+    EXPECT_LT(glm::distance(fist(pose, 0), 0.3f * before + 0.7f * glm::vec3(0.31f * s, 0.86f, -0.12f)), 0.02f);
+
+    const glm::vec3 nc = glm::normalize(glm::vec3(0.0f, 0.12f, 1.0f));
+    const glm::vec3 raw = glm::normalize(glm::vec3(0.1f * s, 1.0f, -0.35f));
+    const glm::vec3 up = glm::normalize(raw - glm::dot(raw, nc) * nc);
+    const glm::vec3 aim = -nc;
+    const glm::mat3 frame(glm::cross(aim, up), -aim, -up);
+    const auto world = models::pose_world_matrices(*rig.model, pose, glm::mat4(1.0f));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(glm::distance(glm::normalize(glm::vec3(world[rig.right_item][i])), frame[i]), 1e-4f) << i;
+}
+
+// The nocking draws the string hand from where it is, along its curve, into the draw: at the
+// first instant it has not moved, and the curve ends where the draw takes over at 0.24.
+TEST(WeaponPoses, TheNockStartsAtTheStringHandAndRunsIntoTheDraw) {
+    ArmsPoseInput in = holding(item::Bow);
+    in.weapons.bow_held = true;
+    in.weapons.bow_drawing = true;
+    in.weapons.bow_up = 1.0f;
+    const auto string_hand = [&](float hold) {
+        in.weapons.bow_hold_time = hold;
+        models::Pose pose = rest();
+        weapon_layers(in, true, pose);
+        return fist(pose, 1);
+    };
+    EXPECT_LT(glm::distance(string_hand(0.0f), fist(rest(), 1)), 1e-3f);
+    EXPECT_LT(glm::distance(string_hand(0.2399f), string_hand(0.24f)), 0.01f);
+    EXPECT_GT(glm::distance(string_hand(0.12f), fist(rest(), 1)), 0.05f);
+}
+
+// Every key of the throw is passed at its time: the table's own times for a stone, and for a
+// spear the first four stretched so the release falls on 0.4 and the last two between 0.4 and
+// 0.74. The hand rests at the first and last keys.
+TEST(WeaponPoses, TheThrowingHandPassesEveryKey) {
+    const glm::vec3 hands[6] = {{0.3f, 0.95f, -0.12f}, {0.34f, 1.36f, 0.16f}, {0.36f, 1.6f, 0.3f},
+                                {0.22f, 1.66f, -0.3f}, {0.0f, 1.12f, -0.42f}, {0.28f, 0.92f, -0.12f}};
+    const float stone[6] = {0.0f, 0.12f, 0.26f, 0.34f, 0.48f, 0.74f};
+    const float spear[6] = {0.0f, 0.12f * 0.4f / 0.34f, 0.26f * 0.4f / 0.34f, 0.4f, 0.519f, 0.74f};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_LT(glm::distance(throw_hand_point(stone[k], false), hands[k]), 1e-4f) << "stone, key " << k;
+        EXPECT_LT(glm::distance(throw_hand_point(spear[k], true), hands[k]), 1e-4f) << "spear, key " << k;
+    }
+    // Past the last key the hand stays there.
+    EXPECT_LT(glm::distance(throw_hand_point(0.9f, false), hands[5]), 1e-6f);
+    for (const float t : {0.0f, 0.74f - 0.0005f}) {
+        const float moved = glm::distance(throw_hand_point(t, false), throw_hand_point(t + 0.0005f, false));
+        EXPECT_LT(moved, 1e-4f) << t;
+    }
+    EXPECT_GT(glm::distance(throw_hand_point(0.3f, false), throw_hand_point(0.3005f, false)), 1e-3f);
+}
+
+// Each swing kind's wind-up ends at t_s − min(0.1, max(0.055, 0.4 t_s)), strikes at t_s, holds the
+// strike for 0.035 s and is back at the ready grip by its end.
+TEST(WeaponPoses, EachSpearSwingKeepsItsOwnTimes) {
+    const float s = side_x();
+    struct Kind {
+        uint8_t kind;
+        float strike, total;
+    };
+    const Kind kinds[] = {{0, 0.18f, 0.46f}, {1, 0.18f, 0.46f}, {2, 0.19f, 0.44f}, {3, 0.25f, 0.58f},
+                          {4, 0.44f, 0.86f}, {5, 0.22f, 0.52f}, {6, 0.26f, 0.62f}, {7, 0.14f, 0.42f}};
+    struct Grip {
+        glm::vec3 front, origin, direction;
+        float yaw, lean;
+    };
+    const auto along = [](glm::vec3 origin, glm::vec3 direction, float front) {
+        return origin + glm::normalize(direction) * front;
+    };
+    const Grip thrust_wind{along({0.28f * s, 1.04f, 0.24f}, {-0.2f * s, 0.26f, -1.0f}, 0.5f),
+                           {0.28f * s, 1.04f, 0.24f},
+                           glm::normalize(glm::vec3(-0.2f * s, 0.26f, -1.0f)),
+                           -0.62f,
+                           -0.05f};
+    const Grip thrust_strike{along({0.1f * s, 1.16f, -0.46f}, {-0.08f * s, 0.04f, -1.0f}, 0.12f),
+                             {0.1f * s, 1.16f, -0.46f},
+                             glm::normalize(glm::vec3(-0.08f * s, 0.04f, -1.0f)),
+                             -0.35f,
+                             0.22f};
+    const Grip overhead_wind{{-0.26f * s, 1.3f, -0.36f},
+                             {0.3f * s, 1.62f, 0.12f},
+                             glm::normalize(glm::vec3(-0.1f * s, -0.28f, -1.0f)),
+                             -0.55f,
+                             -0.1f};
+    const Grip overhead_strike{{-0.32f * s, 1.0f, 0.12f},
+                               {0.12f * s, 1.3f, -0.42f},
+                               glm::normalize(glm::vec3(-0.05f * s, -0.5f, -1.0f)),
+                               0.35f,
+                               0.28f};
+    const Grip ready{along({0.26f * s, 1.0f, 0.1f}, {-0.22f * s, 0.25f, -1.0f}, 0.42f),
+                     {0.26f * s, 1.0f, 0.1f},
+                     glm::normalize(glm::vec3(-0.22f * s, 0.25f, -1.0f)),
+                     -0.45f,
+                     0.0f};
+    const auto expect_grip = [](const SpearGrip& got, const Grip& want, const std::string& what) {
+        EXPECT_LT(glm::distance(front_hand(got), want.front), 1e-4f) << what;
+        EXPECT_LT(glm::distance(got.origin, want.origin), 1e-4f) << what;
+        EXPECT_LT(glm::distance(got.direction, want.direction), 1e-4f) << what;
+        EXPECT_NEAR(got.yaw, want.yaw, 1e-4f) << what;
+        EXPECT_NEAR(got.lean, want.lean, 1e-4f) << what;
+    };
+    for (const Kind& k : kinds) {
+        const bool overhead = k.kind == 4 || k.kind == 6;
+        const float tw = k.strike - std::min(0.1f, std::max(0.055f, 0.4f * k.strike));
+        const std::string kind = "kind " + std::to_string(k.kind);
+        expect_grip(spear_swing_grip(k.kind, tw), overhead ? overhead_wind : thrust_wind, kind + " wound up");
+        expect_grip(spear_swing_grip(k.kind, k.strike), overhead ? overhead_strike : thrust_strike,
+                    kind + " striking");
+        expect_grip(spear_swing_grip(k.kind, k.strike + 0.03f), overhead ? overhead_strike : thrust_strike,
+                    kind + " holding the strike");
+        expect_grip(spear_swing_grip(k.kind, k.total), ready, kind + " back at the ready");
+        EXPECT_EQ(spear_swing_grip(k.kind, k.total).pointed, overhead) << kind;
+    }
+}
+
+// The hang sets the legs, body, torso and head outright: a grab at rest, and a tired shimmy a
+// quarter through its cycle (side lean 0.12) either way along the ledge.
+TEST(WeaponPoses, HangingSetsTheLegsBodyAndHeadAngles) {
+    const models::PlayerRig& rig = models::player_rig();
+    struct Case {
+        const char* what;
+        HangPoseInput hang;
+        glm::vec3 leg, left_leg, shin, body, torso, head;
+    };
+    const float l0 = 0.1f + 0.05f * std::sin(1.3f);
+    const Case cases[] = {
+        {"the grab", {0.0f, 0.0f, 0.0f, 0.0f},
+         {0.1f, 0.0f, 0.0f}, {l0, 0.0f, 0.0f}, {-0.18f, 0.0f, 0.0f}, {-0.04f, 0.0f, 0.0f},
+         {-0.05f, 0.0f, 0.0f}, {0.38f, 0.0f, 0.0f}},
+        // Long after the grab the swing has died away; strain 1 curls the legs by 0.55.
+        {"tired, shimmying one way", {20.0f, 0.95f, 0.25f, 1.0f},
+         {0.65f, 0.0f, 0.072f}, {l0 + 0.55f, 0.0f, 0.072f}, {-0.4f, 0.0f, 0.0f}, {-0.04f, 0.0f, 0.12f},
+         {-0.05f, 0.0f, -0.06f}, {-0.24f, 0.0f, 0.0f}},
+        {"tired, shimmying the other way", {20.0f, -1.9f, 0.25f, 1.0f},
+         {0.65f, 0.0f, -0.072f}, {l0 + 0.55f, 0.0f, -0.072f}, {-0.4f, 0.0f, 0.0f}, {-0.04f, 0.0f, -0.12f},
+         {-0.05f, 0.0f, 0.06f}, {-0.24f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        models::Pose pose = rest();
+        hang_pose(c.hang, 0.0f, pose);
+        const auto near = [](glm::vec3 got, glm::vec3 want) { return glm::distance(got, want) < 1e-5f; };
+        EXPECT_TRUE(near(pose.bones[rig.right_leg].rotation, c.leg));
+        EXPECT_TRUE(near(pose.bones[rig.left_leg].rotation, c.left_leg));
+        EXPECT_TRUE(near(pose.bones[rig.right_shin].rotation, c.shin));
+        EXPECT_TRUE(near(pose.bones[rig.left_shin].rotation, c.shin));
+        EXPECT_TRUE(near(pose.bones[rig.body].rotation, c.body));
+        EXPECT_TRUE(near(pose.bones[rig.torso].rotation, c.torso));
+        EXPECT_TRUE(near(pose.bones[rig.head].rotation, c.head));
+    }
+}
+
+// Each paired finish holds the body until its own release (1.85, 1.32, 1.45, 1.5, 1.4 and 1.65 s)
+// and gives it back by the end of its script, half of it halfway there.
+TEST(WeaponPoses, EachPairedFinishReleasesTheBodyAtItsOwnTime) {
+    const float release[6] = {1.85f, 1.32f, 1.45f, 1.5f, 1.4f, 1.65f};
+    for (uint8_t q = 0; q < 6; ++q) {
+        SCOPED_TRACE(::testing::Message() << "sequence " << int(q));
+        const float end = models::finish_script(q).end;
+        ASSERT_GT(end, release[q] + 0.1f);
+        EXPECT_NEAR(finish_blend_weight(q, release[q]), 1.0f, 1e-6f);
+        EXPECT_LT(finish_blend_weight(q, release[q] + 0.05f), 1.0f);
+        EXPECT_NEAR(finish_blend_weight(q, (release[q] + end) / 2.0f), 0.5f, 1e-4f);
+        EXPECT_NEAR(finish_blend_weight(q, end), 0.0f, 1e-6f);
+    }
 }
 
 }  // namespace

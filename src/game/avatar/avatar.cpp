@@ -59,10 +59,17 @@ float place_gravity(const world::World& world) {
 }
 
 glm::vec3 find_free_spot(const world::World& world) {
-    glm::vec3 p{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
-    for (int step = 0; step < 60 && box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, p); ++step)
-        p.y += 1.0f;
-    return p;
+    const glm::vec3 spawn{world.spawn_point()[0], world.spawn_point()[1], world.spawn_point()[2]};
+    if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, spawn)) return spawn;
+    // Buried: a cell to stand on around the spawn's column, else straight up out of the blocks.
+    if (const auto cell = find_free_cell_near(world, kPlayerHalfWidth, kPlayerHeight,
+                                              base::floor_to<int32_t>(spawn.x), base::floor_to<int32_t>(spawn.z)))
+        return *cell;
+    for (int i = 1; i <= 60; ++i) {
+        const glm::vec3 p = spawn + glm::vec3(0.0f, static_cast<float>(i), 0.0f);
+        if (!box_hits_solid(kPlayerHalfWidth, kPlayerHeight, world, p)) return p;
+    }
+    return spawn;
 }
 
 bool can_take_hit(const Player& player, const AvatarState& avatar) {

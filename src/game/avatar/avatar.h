@@ -64,7 +64,8 @@ std::array<glm::vec3, 2> hand_item_transform(const Player& player, const world::
 std::array<glm::vec3, 5> fall_body_points(const Player& player, const PlayerFall& fall);
 // Gravity of the place the world is (blocks/s²).
 float place_gravity(const world::World& world);
-// A free standing spot stepping upward from the world's spawn point.
+// A free standing spot for the body at the world's spawn point: the spawn where the body fits,
+// else a free cell around its column, else straight above it.
 glm::vec3 find_free_spot(const world::World& world);
 // Moves the player's feet for drawing to `alpha` (the share of a tick past the last one) of the
 // way from the tick's start, unless the last tick moved 8 blocks or more. Answers the true
