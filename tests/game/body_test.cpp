@@ -1813,5 +1813,249 @@ TEST(BodyPlacement, FreeCellsStandOnGroundOutOfWater) {
                  world::world_height_at(full, kAreaX, kAreaZ) <= kAreaY + 5);
 }
 
+// A ray through a cell's edge, where two axes are crossed at the same distance, crosses x before
+// y and before z, and y before z: both neighbours are solid and the first crossed is hit.
+TEST(BodyCollision, ARayThroughAnEdgeCrossesXFirstThenY) {
+    const int32_t x = kAreaX, y = kAreaY + 10, z = kAreaZ;
+    const float s = 0.70710677f;
+    struct Case {
+        const char* what;
+        glm::vec3 dir;
+        std::array<int32_t, 3> a, b;  // the two neighbours across the edge
+        std::array<int32_t, 3> cell, normal;
+    } cases[] = {
+        {"x and y tied", {s, s, 0}, {x + 1, y, z}, {x, y + 1, z}, {x + 1, y, z}, {-1, 0, 0}},
+        {"x and z tied", {s, 0, s}, {x + 1, y, z}, {x, y, z + 1}, {x + 1, y, z}, {-1, 0, 0}},
+        {"y and z tied", {0, s, s}, {x, y + 1, z}, {x, y, z + 1}, {x, y + 1, z}, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        world::World w = make_test_world();
+        fill(w, c.a[0], c.a[0], c.a[1], c.a[1], c.a[2], c.a[2], world::Block::Stone);
+        fill(w, c.b[0], c.b[0], c.b[1], c.b[1], c.b[2], c.b[2], world::Block::Stone);
+        const BlockRayHit r = cast_block_ray(w, {x + 0.5f, y + 0.5f, z + 0.5f}, c.dir, 4.0f);
+        ASSERT_TRUE(r.hit) << c.what;
+        EXPECT_EQ(r.cell, c.cell) << c.what;
+        EXPECT_EQ(r.normal, c.normal) << c.what;
+        EXPECT_NEAR(r.distance, 0.5f / s, 1e-4f) << c.what;
+    }
+}
+
+// A parry's sparks: each within 0.14 of the point on every axis, thrown at (2.2·u1, 1.1·u2 + 2,
+// 2.2·u3) and sized 0.035 + 0.042·|u3| by the same u3, short-lived spark pieces of the colour.
+TEST(BodyEffects, EachSparkOfABurstFollowsItsDraws) {
+    const glm::vec3 at{10.0f, 20.0f, 30.0f};
+    const std::array<float, 4> colour{0.92f, 0.68f, 0.29f, 1.0f};
+    EffectsState fx;
+    spark_burst(fx, 2.0f, at, 7, colour, 11);
+    ASSERT_EQ(fx.debris.size(), 11u);
+    float widest = 0.0f;
+    for (const DebrisPiece& p : fx.debris) {
+        for (int a = 0; a < 3; ++a)
+            EXPECT_LE(std::fabs(p.position[a] - at[a]), 0.14f + 1e-5f) << a;
+        EXPECT_LE(std::fabs(p.velocity.x), 2.2f);
+        EXPECT_LE(std::fabs(p.velocity.y - 2.0f), 1.1f + 1e-6f);
+        EXPECT_LE(std::fabs(p.velocity.z), 2.2f);
+        const float u3 = p.velocity.z / 2.2f;
+        EXPECT_NEAR(p.size.x, 0.035f + 0.042f * std::fabs(u3), 1e-6f);
+        EXPECT_EQ(p.size.x, p.size.y);
+        EXPECT_EQ(p.size.x, p.size.z);
+        EXPECT_EQ(p.kind, 0);
+        EXPECT_FLOAT_EQ(p.life, 0.4f);
+        EXPECT_EQ(p.color, colour);
+        widest = std::max(widest, std::fabs(u3));
+    }
+    EXPECT_GT(widest, 0.3f) << "the draws spread";
+}
+
+// The approach's bundle reaches 0.13 to each side of the line, across and up and down: a block met
+// by one side ray alone still stops the point 0.12 short of its face.
+TEST(BodyCollision, EachSideRayOfTheApproachStopsThePoint) {
+    const int32_t x = kAreaX, y = kAreaY + 10, z = kAreaZ;
+    struct Case {
+        const char* what;
+        float line_y, line_z;  // the line's offset in its cell
+        std::array<int32_t, 3> block;
+    } cases[] = {
+        {"beside, +z", 0.5f, 0.95f, {x + 2, y, z + 1}},
+        {"beside, -z", 0.5f, 0.05f, {x + 2, y, z - 1}},
+        {"above", 0.95f, 0.5f, {x + 2, y + 1, z}},
+        {"below", 0.05f, 0.5f, {x + 2, y - 1, z}},
+    };
+    for (const Case& c : cases) {
+        world::World w = make_test_world();
+        const glm::vec3 from{x + 0.5f, y + c.line_y, z + c.line_z};
+        const glm::vec3 to = from + glm::vec3(5.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(approach_point(w, from, to).x, to.x, 1e-4f) << c.what << ": nothing in the way";
+        fill(w, c.block[0], c.block[0], c.block[1], c.block[1], c.block[2], c.block[2], world::Block::Stone);
+        const glm::vec3 got = approach_point(w, from, to);
+        EXPECT_NEAR(got.x, from.x + 1.5f - 0.12f, 1e-4f) << c.what;
+        EXPECT_EQ(got.y, from.y) << c.what;
+        EXPECT_EQ(got.z, from.z) << c.what;
+    }
+}
+
+// A splash rings its point: every droplet starts 0.028 above it at a radius (r′ + 1)·0.045 + 0.22
+// + 0.1·m, flies out at 0.49·r′ + 0.78 + 0.9·m with the same r′ plus 0.31 of the drift, rises at
+// 1.15 + 1.65·m ± 0.66 (0.9 more for every third), lives 0.7 + 0.29·m and is 0.06 (every third
+// 0.035) × (1 ± 0.28) large; one draw for the phase and two per droplet made.
+TEST(BodyEffects, SplashDropletsRingThePointAsTheirDrawsSay) {
+    world::World w = make_test_world();
+    // Near the origin, where floats resolve the ring finely.
+    const glm::vec3 at{0.5f, 40.0f, 0.5f};
+    for (const float m : {0.0f, 0.6f, 1.4f}) {
+        SplashState still, drifting;
+        still.counter = drifting.counter = 40;
+        spawn_splash(still, w, at, 0.0f, 0.0f, m, 9);
+        spawn_splash(drifting, w, at, 2.0f, -1.0f, m, 9);
+        ASSERT_EQ(still.droplets.size(), 9u) << m;
+        EXPECT_EQ(still.counter, 40u + 1u + 2u * 9u) << m;
+        for (size_t i = 0; i < 9; ++i) {
+            SCOPED_TRACE(::testing::Message() << "m " << m << " droplet " << i);
+            const SplashDroplet& d = still.droplets[i];
+            EXPECT_FLOAT_EQ(d.position.y, at.y + 0.028f);
+            const float radius = std::hypot(d.position.x - at.x, d.position.z - at.z);
+            EXPECT_GE(radius, 0.22f + 0.1f * m - 1e-5f);
+            EXPECT_LT(radius, 0.31f + 0.1f * m + 1e-5f);
+            const float r1 = (radius - 0.22f - 0.1f * m) / 0.045f - 1.0f;
+            EXPECT_NEAR(std::hypot(d.velocity.x, d.velocity.z), 0.49f * r1 + 0.78f + 0.9f * m, 1e-3f);
+            // Outward, away from the point.
+            EXPECT_GT(d.velocity.x * (d.position.x - at.x) + d.velocity.z * (d.position.z - at.z), 0.0f);
+            const float lift = i % 3 == 0 ? 0.9f : 0.0f;
+            EXPECT_LE(std::fabs(d.velocity.y - lift - 1.15f - 1.65f * m), 0.66f + 1e-5f);
+            EXPECT_FLOAT_EQ(d.life, 0.7f + 0.29f * m);
+            const float base = i % 3 == 0 ? 0.035f : 0.06f;
+            EXPECT_LE(std::fabs(d.size / base - 1.0f), 0.28f + 1e-5f);
+            EXPECT_EQ(d.age, 0.0f);
+            const SplashDroplet& e = drifting.droplets[i];
+            EXPECT_EQ(e.position, d.position);
+            EXPECT_NEAR(e.velocity.x - d.velocity.x, 0.62f, 1e-5f);
+            EXPECT_NEAR(e.velocity.z - d.velocity.z, -0.31f, 1e-5f);
+            EXPECT_EQ(e.velocity.y, d.velocity.y);
+        }
+    }
+}
+
+// A wall takes the droplets whose start cell lies in it, and a full list takes none; each still
+// spends the phase draw.
+TEST(BodyEffects, AWallAndAFullListKeepSplashDroplets) {
+    world::World w = make_test_world();
+    const int32_t x = kAreaX, y = kAreaY + 20, z = kAreaZ;
+    fill(w, x + 1, x + 1, y, y, z - 1, z + 1, world::Block::Stone);
+    SplashState s;
+    spawn_splash(s, w, {x + 0.85f, y + 0.5f, z + 0.5f}, 0.0f, 0.0f, 0.5f, 12);
+    EXPECT_GT(s.droplets.size(), 0u);
+    EXPECT_LT(s.droplets.size(), 12u);
+    for (const SplashDroplet& d : s.droplets)
+        EXPECT_LT(d.position.x, x + 1.0f);
+    SplashState full;
+    full.droplets.resize(kMaxSplashDroplets);
+    full.counter = 5;
+    spawn_splash(full, w, {x + 0.5f, y + 5.5f, z + 0.5f}, 0.0f, 0.0f, 0.5f, 12);
+    EXPECT_EQ(full.droplets.size(), kMaxSplashDroplets);
+    EXPECT_EQ(full.counter, 6u);
+    SplashState none;
+    spawn_splash(none, w, {x + 0.5f, y + 5.5f, z + 0.5f}, 0.0f, 0.0f, 0.5f, 0);
+    EXPECT_TRUE(none.droplets.empty());
+    EXPECT_EQ(none.counter, 1u);
+}
+
+// A body stands on ground when its box lowered by 0.025 meets a block: up to 0.025 above the top,
+// and over the edge of a one-block pillar while any part of the box still lies over it, on every
+// side.
+TEST(BodyGround, ABodyStandsWhileItsBoxLoweredByAFortiethOverlapsTheBlock) {
+    world::World w = make_test_world();
+    const int32_t x = kAreaX, y = kAreaY, z = kAreaZ;
+    fill(w, x, x, y, y, z, z, world::Block::Stone);
+    const float top = y + 1.0f, hw = kPlayerHalfWidth;
+    const struct {
+        const char* what;
+        glm::vec3 feet;
+        bool stands;
+    } cases[] = {
+        {"on the middle", {x + 0.5f, top, z + 0.5f}, true},
+        {"0.02 above", {x + 0.5f, top + 0.02f, z + 0.5f}, true},
+        {"0.03 above", {x + 0.5f, top + 0.03f, z + 0.5f}, false},
+        {"0.05 over the +x edge", {x + 1.0f + hw - 0.05f, top, z + 0.5f}, true},
+        {"0.05 past the +x edge", {x + 1.0f + hw + 0.05f, top, z + 0.5f}, false},
+        {"0.05 over the -x edge", {x - hw + 0.05f, top, z + 0.5f}, true},
+        {"0.05 past the -x edge", {x - hw - 0.05f, top, z + 0.5f}, false},
+        {"0.05 over the +z edge", {x + 0.5f, top, z + 1.0f + hw - 0.05f}, true},
+        {"0.05 past the +z edge", {x + 0.5f, top, z + 1.0f + hw + 0.05f}, false},
+        {"0.05 over the -z edge", {x + 0.5f, top, z - hw + 0.05f}, true},
+        {"0.05 past the -z edge", {x + 0.5f, top, z - hw - 0.05f}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stands_on_ground(hw, kPlayerHeight, w, c.feet), c.stands) << c.what;
+}
+
+// A cave prop's blocking box counts only a true overlap: a box touching one of its six faces is
+// free, the same box 0.01 into it is blocked.
+TEST(BodyCollision, ABoxTouchingACavePropsFaceIsFree) {
+    world::World w = make_test_world();
+    world::StandingProp p;
+    p.cell = {kAreaX + 1, kAreaY, kAreaZ};
+    p.position = {kX + 1.5f, kY, kZ};
+    p.height = 1.2f;
+    p.half_width = p.half_x = p.half_z = 0.4f;
+    p.scale = 1.0f;
+    p.present = true;
+    state_of(w).cave_props.cells[p.cell] = p;
+    const float px = p.position[0], y = p.position[1], pz = p.position[2];
+    const float ex = p.scale * p.half_x * 0.8f;
+    const float base = y + 0.02f, top = y + 0.92f * p.scale * p.height;
+    using Box = std::pair<std::array<float, 3>, std::array<float, 3>>;
+    // A 0.2 box against a face, `into` inside it.
+    const auto against = [&](int face, float into) -> Box {
+        std::array<float, 3> lo{px - 0.1f, y + 0.5f, pz - 0.1f}, hi{px + 0.1f, y + 0.7f, pz + 0.1f};
+        switch (face) {
+            case 0: hi[0] = px - ex + into; lo[0] = hi[0] - 0.2f; break;
+            case 1: lo[0] = px + ex - into; hi[0] = lo[0] + 0.2f; break;
+            case 2: hi[2] = pz - ex + into; lo[2] = hi[2] - 0.2f; break;
+            case 3: lo[2] = pz + ex - into; hi[2] = lo[2] + 0.2f; break;
+            case 4: hi[1] = base + into; lo[1] = hi[1] - 0.2f; break;
+            default: lo[1] = top - into; hi[1] = lo[1] + 0.2f; break;
+        }
+        return {lo, hi};
+    };
+    const char* names[] = {"-x", "+x", "-z", "+z", "base", "top"};
+    for (int face = 0; face < 6; ++face)
+        for (const float into : {0.0f, 0.01f}) {
+            const auto [lo, hi] = against(face, into);
+            EXPECT_EQ(box_hits_props_or_trees(w, lo, hi), into > 0.0f) << names[face] << " " << into;
+        }
+}
+
+// A ground prop turned by 45° is passed by its own length axis: a small box just beyond its end
+// along that axis (x turned to (cos, −sin)) is free, though the world's axes and the prop's width
+// axis all see the two overlap; just inside the end it hits.
+TEST(BodyCollision, AGroundPropsEndIsPassedAlongItsOwnAxis) {
+    world::World w = make_test_world();
+    const auto& sizes = world::ground_prop_sizes();
+    uint16_t kind = 0;
+    float best = 0.0f;
+    for (uint16_t k = 0; k < sizes.size(); ++k)
+        if (sizes[k].top > 0.1f && sizes[k].half_z > 0.1f && sizes[k].half_x / sizes[k].half_z > best) {
+            best = sizes[k].half_x / sizes[k].half_z;
+            kind = k;
+        }
+    ASSERT_GE(best, 1.5f) << "a prop long along its own x";
+    world::GroundProp prop;
+    prop.x = 10.0f;
+    prop.y = 50.0f;
+    prop.z = 20.0f;
+    prop.scale = 1.0f;
+    prop.kind = kind;
+    prop.yaw = base::kQuarterPi;
+    state_of(w).ground_prop_cells.solid_props = {prop};
+    const float end = 0.85f * sizes[kind].half_x;
+    const float c = std::cos(prop.yaw), s = std::sin(prop.yaw);
+    for (const float along : {end - 0.03f, end + 0.03f}) {
+        const float x = prop.x + along * c, z = prop.z - along * s;
+        EXPECT_EQ(box_hits_props_or_trees(w, {x - 0.02f, 50.0f, z - 0.02f}, {x + 0.02f, 50.5f, z + 0.02f}),
+                  along < end)
+            << along;
+    }
+}
+
 }  // namespace
 }  // namespace mf::game

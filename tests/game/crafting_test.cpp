@@ -309,6 +309,29 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, 0);
 }
 
+
+// The workbench mends a boat within 9 of its cell's centre, 9 itself included, on every side.
+TEST(Workbench, MendsABoatNineFromTheCellCentreOnEverySideAndNoFurther) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    world::put_block(w, {kAreaX, kAreaY, kAreaZ}, world::Block::Workbench, 0);
+    const std::array<int32_t, 3> cell{kAreaX, kAreaY, kAreaZ};
+    const glm::vec3 centre(kAreaX + 0.5f, kAreaY + 0.5f, kAreaZ + 0.5f);
+    for (int axis = 0; axis < 3; ++axis)
+        for (const float side : {1.0f, -1.0f})
+            for (const float reach : {9.0f, 9.02f}) {
+                Game g = normal_game();
+                g.player.position = centre;
+                glm::vec3 at = centre;
+                at[axis] += side * reach;
+                g.ships.boats = {{at, 0.5f, 0.0f}};
+                g.items.pocket_sets.pockets[0].bar[0] = S(Planks, 4);
+                ASSERT_TRUE(use_workbench(g, w, cell));
+                EXPECT_EQ(g.ships.boats[0].health == 1.0f, reach == 9.0f)
+                    << "axis " << axis << " side " << side << " at " << reach;
+            }
+}
+
 }  // namespace
 }  // namespace mf::game
 

@@ -1600,5 +1600,24 @@ TEST_F(Hands, AWildCreatureAimedOnItsShapesIsCaughtByHand) {
     }
 }
 
+// The hand's use opens a workbench only when the aim rests on its block; an aimed item or nothing
+// aimed leaves it shut though the aim's cell still names it.
+TEST_F(Hands, TheUseOpensAWorkbenchOnlyWhenItsBlockIsAimedAt) {
+    const BlockPos bench{X, Y + 1, Z - 2};
+    struct Case {
+        int32_t kind;
+        bool opens;
+    };
+    for (const Case c : {Case{2, true}, Case{1, false}, Case{-1, false}}) {
+        SetUp();
+        world::put_block(w, bench, Block::Workbench, 0);
+        aim_at(bench, {0, 0, 1});
+        g.aim.target_kind = c.kind;
+        use_held_item(g, w);
+        EXPECT_EQ(g.items.open_inventory == 1, c.opens) << c.kind;
+        EXPECT_EQ(g.items.workbenches.size(), c.opens ? 1u : 0u) << c.kind;
+    }
+}
+
 }  // namespace
 }  // namespace mf::game

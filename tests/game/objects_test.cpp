@@ -37,6 +37,8 @@
 #include "world/stream/game_edits.h"
 #include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
+#include "world/biomes/flora_catalogue.h"
+#include "world/stream/flora_feed.h"
 
 namespace mf::game {
 namespace {
@@ -867,6 +869,45 @@ TEST_F(Rain, HeavyRainPutsOutExposedTorches) {
     EXPECT_EQ(g.hands.loose_blocks[0].block, world::block_id(Block::Torch));
     EXPECT_TRUE(chat_has(translate_key("chat.weather.torch_out")));
     EXPECT_NE(cue("lava_hiss"), nullptr);
+}
+
+// A modelled cactus pricks a box that comes within 0.12 of its footprint at three quarters, on each
+// of the four sides; 0.13 off it does not, and above the cactus's reach nothing pricks.
+TEST_F(Objects, AModelledCactusPricksABoxWithinATenthAndABitOfItsSide) {
+    const auto& catalogue = world::flora_catalogue();
+    uint64_t entry = 0;
+    while (entry < catalogue.size() && !catalogue[entry].id.starts_with("flora_cac_"))
+        ++entry;
+    ASSERT_LT(entry, catalogue.size());
+    const world::FloraPropEntry& e = catalogue[entry];
+    ASSERT_GT(e.height, 0.2f);
+    world::FloraProp prop;
+    prop.entry = entry;
+    prop.x = X + 0.5f;
+    prop.y = Y + 1.0f;
+    prop.z = Z - 3.5f;
+    prop.scale = 1.0f;
+    prop.yaw = 0.0f;
+    state_of(w).flora_props.solid_props = {prop};
+    const float ex = 0.75f * e.half_x, ez = 0.75f * e.half_z;
+    // A 0.6-wide box beside the cactus on one side, `gap` off its footprint.
+    const auto box = [&](int side, float gap) {
+        const float h = 0.3f;
+        glm::vec3 c{prop.x, prop.y + 0.05f, prop.z};
+        if (side == 0) c.x += ex + gap + h;
+        if (side == 1) c.x -= ex + gap + h;
+        if (side == 2) c.z += ez + gap + h;
+        if (side == 3) c.z -= ez + gap + h;
+        return std::pair{glm::vec3(c.x - h, c.y, c.z - h), glm::vec3(c.x + h, c.y + 1.65f, c.z + h)};
+    };
+    for (int side = 0; side < 4; ++side)
+        for (const float gap : {0.11f, 0.13f}) {
+            const auto [lo, hi] = box(side, gap);
+            EXPECT_EQ(prickly_plant_in_box(w, lo, hi).has_value(), gap < 0.12f) << "side " << side << " gap " << gap;
+        }
+    const auto [lo, hi] = box(0, 0.0f);
+    const float up = 0.92f * e.height + 0.01f;
+    EXPECT_FALSE(prickly_plant_in_box(w, lo + glm::vec3(0, up, 0), hi + glm::vec3(0, up, 0))) << "above it";
 }
 
 }  // namespace objects_cases

@@ -22,6 +22,10 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "world/stream/world_state.h"
+#include "game/actions/aim.h"
+#include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
+#include "game/avatar/motion_state.h"
 
 namespace mf::game {
 namespace {
@@ -543,6 +547,82 @@ TEST_F(ShipPlay, LaunchingFromTheHandUsesTheItemInNormalModeOnly) {
         ASSERT_TRUE(use_held_item_on_ship(game, world));
         ASSERT_EQ(game.ships.ships.size(), 1u);
         EXPECT_EQ(bar.amount, mode == GameMode::Normal ? 1 : 2);
+    }
+}
+
+// The decks the ships hand to the avatar are their hulls in the deck frame, whose origin sits on the
+// waterline: every collider, ladder and footprint column lowered by the waterline, in hull order.
+TEST_F(ShipPlay, EachShipsDeckIsItsHullLoweredToTheWaterline) {
+    const glm::vec3 sea{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 40.0f};
+    const saved::ShipKind kinds[] = {saved::ShipKind::Sloop, saved::ShipKind::Cog, saved::ShipKind::Galleon};
+    for (const saved::ShipKind kind : kinds)
+        game.ships.ships.push_back(new_ship(kind, sea, 0.0f));
+    FrameInput in;
+    game_tick(game, world, in);
+    ASSERT_GE(game.avatar.decks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const HullSpec& h = hull_spec(game.ships.ships[i]);
+        const MovingDeck& deck = game.avatar.decks[i];
+        SCOPED_TRACE(h.id);
+        const auto lowered = [&](const HullBox& b) {
+            return std::pair{glm::vec3(b[0], b[1] - h.waterline, b[2]), glm::vec3(b[3], b[4] - h.waterline, b[5])};
+        };
+        ASSERT_EQ(deck.boxes.size(), h.colliders.size());
+        for (size_t k = 0; k < h.colliders.size(); ++k) {
+            const auto [lo, hi] = lowered(h.colliders[k]);
+            EXPECT_EQ(deck.boxes[k].min, lo) << "collider " << k;
+            EXPECT_EQ(deck.boxes[k].max, hi) << "collider " << k;
+        }
+        ASSERT_EQ(deck.ladders.size(), h.ladders.size());
+        for (size_t k = 0; k < h.ladders.size(); ++k) {
+            const auto [lo, hi] = lowered(h.ladders[k]);
+            EXPECT_EQ(deck.ladders[k].min, lo) << "ladder " << k;
+            EXPECT_EQ(deck.ladders[k].max, hi) << "ladder " << k;
+        }
+        ASSERT_TRUE(deck.footprint);
+        const DeckFootprint& f = *deck.footprint;
+        EXPECT_EQ(f.top, h.top - h.waterline);
+        EXPECT_EQ(f.reach, h.length + h.top);
+        ASSERT_EQ(f.bottom.size(), h.footprint.bottom.size());
+        for (size_t k = 0; k < f.bottom.size(); ++k) {
+            if (h.footprint.bottom[k] < 0.0f)
+                EXPECT_EQ(f.bottom[k], -std::numeric_limits<float>::infinity()) << "no hull at column " << k;
+            else
+                EXPECT_EQ(f.bottom[k], h.footprint.bottom[k] - h.waterline) << "column " << k;
+        }
+    }
+}
+
+// A strike goes to the hull looked at unless the aim's block lies more than 0.05 nearer along the
+// view; an aimed item or creature hides nothing.
+TEST_F(ShipPlay, AStrikeMeetsTheHullUnlessTheAimedBlockLiesNearer) {
+    game.player.pitch = 0.0f;
+    const glm::vec3 head = view_bob_offset(game.player);
+    const AimRay r = aim_ray(game.player, head, hand_item_transform(game.player, world));
+    // A sloop lying across the view, its side 2.5 ahead of the eye at the eye's height half a metre
+    // under its deck.
+    Ship s = new_ship(saved::ShipKind::Sloop, {r.origin.x, 0.0f, 0.0f}, base::kHalfPi);
+    const HullSpec& h = hull_spec(s);
+    s.position.y = r.origin.y - (h.deck - 0.5f - h.waterline);
+    const float near_side =
+        std::max(ship_local_to_world(s, h.bounds_max).z, ship_local_to_world(s, h.bounds_min).z);
+    s.position.z = r.origin.z - 2.5f - near_side;
+    game.ships.ships = {s};
+    const ShipPick pick = pick_aimed_ship(game.ships, ViewRay{r.origin, r.direction, head}, std::nullopt);
+    ASSERT_TRUE(pick.found);
+    ASSERT_LT(pick.distance, 5.0f);
+    struct Case {
+        int16_t tag;  // what the aim meets: 2 a block, 1 an item, -1 nothing
+        float distance;
+        bool struck;
+    };
+    for (const Case c : {Case{2, pick.distance - 0.06f, false}, Case{2, pick.distance - 0.04f, true},
+                         Case{2, pick.distance + 1.0f, true}, Case{1, 0.5f, true}, Case{-1, 0.5f, true}}) {
+        game.ships.ships = {s};
+        game.aim.target_kind = c.tag;
+        game.aim.distance = c.distance;
+        EXPECT_EQ(strike_ship(game, world), c.struck) << c.tag << " at " << c.distance;
+        EXPECT_EQ(game.ships.ships[0].sections != s.sections, c.struck) << c.tag << " at " << c.distance;
     }
 }
 

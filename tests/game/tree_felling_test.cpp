@@ -25,6 +25,9 @@
 #include "world/stream/tree_leaves.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
+#include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
+#include "game/core/trunk_ray.h"
 
 namespace mf::game {
 namespace {
@@ -526,6 +529,45 @@ TEST(TreeFelling, ATopplingTreeSoundsAtItsFootAndPivot) {
         EXPECT_LT(glm::distance(cue->position, c.at), 1e-4f) << c.name;
         EXPECT_FLOAT_EQ(cue->volume, c.volume) << c.name;
         EXPECT_FLOAT_EQ(cue->pitch, c.pitch) << c.name;
+    }
+}
+
+// In the tick an attack press at a crown breaks a leaf bone when the aim holds no trunk; with a
+// trunk aimed the press goes to the felling and the leaves stay.
+TEST(TreeFelling, AnAttackAtACrownBreaksALeafBoneUnlessATrunkIsAimed) {
+    world::World w = testing::make_test_world();
+    Game base = testing::player_on_floor(w, kAreaX - 4, kAreaX + 4, kAreaZ - 6, kAreaZ + 4);
+    world::PlacedTree t;
+    t.cell_x = kAreaX;
+    t.cell_z = kAreaZ - 3;
+    t.x = kAreaX + 0.5f;
+    t.y = kAreaY + 1.0f;
+    t.z = kAreaZ - 2.5f;
+    t.species = 0;
+    world::state_of(w).trees.standing = {t};
+    base.player.yaw = base.player.body_yaw = 0.0f;
+    base.player.velocity = glm::vec3(0.0f);
+    // Look up the tree until a leaf bone is the first thing on the view.
+    std::optional<world::LeafHit> leaf;
+    for (float pitch = 0.0f; pitch < 1.5f && !leaf; pitch += 0.02f) {
+        base.player.pitch = pitch;
+        const AimRay ray = aim_ray(base.player, view_bob_offset(base.player), hand_item_transform(base.player, w));
+        leaf = world::tree_leaves_ray_hit(w, {ray.origin.x, ray.origin.y, ray.origin.z},
+                                          {ray.direction.x, ray.direction.y, ray.direction.z}, kReach);
+        const auto trunk = tree_trunk_hit(w, ray.origin, ray.direction, kReach);
+        if (leaf && trunk && trunk->distance < leaf->t) leaf.reset();
+    }
+    ASSERT_TRUE(leaf);
+    for (const uint32_t trunk_aimed : {1u, 0u}) {
+        Game g = base;
+        g.aim = AimRecord{};
+        g.aim.tree.flag = trunk_aimed;
+        FrameInput in;
+        in.attack_key = 1;
+        in.mine_held = 1;
+        hands_actions(g, w, in);
+        EXPECT_EQ(world::removed_tree_bones(w, {t.cell_x, t.cell_z}).empty(), trunk_aimed == 1u)
+            << "trunk aimed: " << trunk_aimed;
     }
 }
 

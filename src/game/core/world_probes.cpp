@@ -41,6 +41,13 @@ float signed_unit(uint64_t v, int shift) {
     return static_cast<float>((v >> shift) & 1023) / 511.5f - 1.0f;
 }
 
+
+// One draw of the splash generator: the counter advances and its finaliser gives 64 bits, read in
+// 10-bit fields.
+uint64_t splash_draw(SplashState& state) {
+    ++state.counter;
+    return base::splitmix64((state.counter ^ 0x53F369796A09ull) + 0x9E3779B97F4A7C15ull);
+}
 }  // namespace
 
 BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction,
@@ -369,21 +376,28 @@ void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t s
 
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,
                   float drift_z, float intensity, uint64_t count) {
-    ++state.counter;
-    const uint64_t seed = base::splitmix64(state.counter);
+    const float m = intensity;
+    const float phase = base::kTwoPi * signed_unit(splash_draw(state), 0);
     for (uint64_t i = 0; i < count && state.droplets.size() < kMaxSplashDroplets; ++i) {
-        const uint64_t r = base::splitmix64(seed + i);
+        const uint64_t r = splash_draw(state);
+        const float jitter = signed_unit(r, 0), spread = signed_unit(r, 10), rise = signed_unit(r, 20);
         const float angle =
-            base::kTwoPi * static_cast<float>(i) / static_cast<float>(std::max<uint64_t>(count, 1));
-        const glm::vec3 start = position + glm::vec3(0.3f * std::cos(angle) + 0.1f * signed_unit(r, 0), 0.05f,
-                                                     0.3f * std::sin(angle) + 0.1f * signed_unit(r, 10));
+            phase + (static_cast<float>(i) + 0.28f * jitter) * base::kTwoPi / static_cast<float>(count);
+        const float radius = (spread + 1.0f) * 0.045f + 0.22f + 0.1f * m;
+        const float sa = std::sin(angle), ca = std::cos(angle);
+        const glm::vec3 start = position + glm::vec3(sa * radius, 0.028f, ca * radius);
         if (solid_point(world, start)) continue;
+        // Every third droplet is a small one thrown higher.
+        const bool third = i % 3 == 0;
+        const float out = 0.49f * spread + 0.78f + 0.9f * m;
         SplashDroplet d;
         d.position = start;
-        d.velocity = {drift_x + std::cos(angle) * 1.2f * intensity, 2.0f + 2.0f * intensity,
-                      drift_z + std::sin(angle) * 1.2f * intensity};
-        d.size = 0.04f + 0.02f * intensity;
-        d.life = 0.6f;
+        d.velocity = {sa * out + 0.31f * drift_x, 0.66f * rise + 1.15f + 1.65f * m + (third ? 0.9f : 0.0f),
+                      ca * out + 0.31f * drift_z};
+        d.life = 0.7f + 0.29f * m;
+        d.size = (third ? 0.035f : 0.06f) * (1.0f + 0.28f * jitter);
+        // A droplet made takes one more draw (its turn), which the drawing does not use.
+        splash_draw(state);
         state.droplets.push_back(d);
     }
 }
