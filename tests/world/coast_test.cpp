@@ -177,6 +177,25 @@ TEST(SeaStacks, FacingComesFromTheFinalisersMiddleState) {
     EXPECT_GT(stacks, 20);
 }
 
+// Over many seeds some stacks stand just beyond 45 blocks of the spawn, none nearer.
+TEST(SeaStacks, NoneWithinFortyFiveBlocksOfTheSpawnButSomeJustBeyond) {
+    int32_t just_beyond = 0;
+    for (uint64_t i = 0; i < 1000; ++i) {
+        const uint64_t seed = 0x5EED0000ull + i * 7919;
+        ASSERT_EQ(world_kind_of_seed(seed), WorldKind::Biomes);
+        for (int32_t cz = -3; cz <= 3; ++cz) {
+            for (int32_t cx = -3; cx <= 3; ++cx) {
+                const SeaStack s = sea_stack_of_cell(seed, cx, cz);
+                if (!s.present()) continue;
+                const float d = spawn_distance(seed, s.centre_x, s.centre_z);
+                EXPECT_GE(d, 45.0f) << "seed " << seed << " cell " << cx << ", " << cz;
+                if (d < 47.0f) ++just_beyond;
+            }
+        }
+    }
+    EXPECT_GT(just_beyond, 0);
+}
+
 TEST(SeaStacks, ATallStackRisesFromTheSeaFloor) {
     const auto stack = first_stack_of_kind(kCoastSeed, StackKind::Stack, 15.0f);
     ASSERT_TRUE(stack.has_value());
