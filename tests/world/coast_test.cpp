@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "base/num.h"
@@ -100,6 +103,99 @@ TEST(SeaStacks, StandOutAtSeaAwayFromTheSpawnWithinTheirCell) {
     EXPECT_GT(towers, 0);
 }
 
+// Each kind draws its sizes from its own ranges; over many cells every range is filled from end
+// to end.
+TEST(SeaStacks, EachKindFillsItsSizeRanges) {
+    struct Range {
+        const char* label;
+        StackKind kind;
+        float SeaStack::*field;
+        float lo, hi;
+    };
+    const Range ranges[] = {
+        {"rock reach", StackKind::Rock, &SeaStack::reach, 2.5f, 5.5f},
+        {"rock height", StackKind::Rock, &SeaStack::height, 0.6f, 2.4f},
+        {"stack reach", StackKind::Stack, &SeaStack::reach, 1.8f, 4.0f},
+        {"stack height", StackKind::Stack, &SeaStack::height, 10.0f, 25.0f},
+        {"islet height", StackKind::GrassyIslet, &SeaStack::height, 4.0f, 17.0f},
+        {"islet reach", StackKind::GrassyIslet, &SeaStack::reach, 4.5f, 15.5f},
+        {"islet shoulder height", StackKind::GrassyIslet, &SeaStack::shoulder_height, 0.3f, 0.6f},
+        {"arch half-length", StackKind::Arch, &SeaStack::reach, 8.0f, 15.0f},
+        {"arch half-thickness", StackKind::Arch, &SeaStack::thickness, 2.8f, 5.2f},
+        {"arch height", StackKind::Arch, &SeaStack::height, 10.0f, 19.0f},
+    };
+    struct Seen {
+        int32_t count = 0;
+        float lo = 1e9f, hi = -1e9f;
+    };
+    std::array<Seen, std::size(ranges)> seen{};
+    int32_t shoulders = 0;
+    for_each_stack(kCoastSeed, 160, [&](int32_t, int32_t, const SeaStack& s) {
+        for (std::size_t i = 0; i < std::size(ranges); ++i) {
+            if (s.kind != ranges[i].kind) continue;
+            const float v = s.*ranges[i].field;
+            EXPECT_GE(v, ranges[i].lo) << ranges[i].label;
+            EXPECT_LT(v, ranges[i].hi) << ranges[i].label;
+            ++seen[i].count;
+            seen[i].lo = std::min(seen[i].lo, v);
+            seen[i].hi = std::max(seen[i].hi, v);
+        }
+        if (s.kind == StackKind::GrassyIslet && s.shoulder < 1.0f) {
+            ++shoulders;
+            EXPECT_GT(s.reach, 6.0f);
+            EXPECT_GE(s.shoulder, 0.55f);
+            EXPECT_LT(s.shoulder, 0.75f);
+        }
+    });
+    EXPECT_GT(shoulders, 0);
+    for (std::size_t i = 0; i < std::size(ranges); ++i) {
+        const float span = ranges[i].hi - ranges[i].lo;
+        // An islet's reach is 4.5 + 11·a·c, a product of two fractions: its top end is rare.
+        const float top_slack = ranges[i].kind == StackKind::GrassyIslet && ranges[i].field == &SeaStack::reach
+                                    ? 0.35f
+                                    : 0.06f;
+        ASSERT_GT(seen[i].count, 20) << ranges[i].label;
+        EXPECT_LT(seen[i].lo, ranges[i].lo + 0.06f * span) << ranges[i].label;
+        EXPECT_GT(seen[i].hi, ranges[i].hi - top_slack * span) << ranges[i].label;
+    }
+}
+
+// The long axis of a stack: θ from the finaliser's state before its last multiplication.
+TEST(SeaStacks, FacingComesFromTheFinalisersMiddleState) {
+    int32_t stacks = 0;
+    for_each_stack(kCoastSeed, 60, [&](int32_t cx, int32_t cz, const SeaStack& s) {
+        uint64_t g = widen(cx) * 0x517CC1B727220A95ull ^ widen(cz) * 0x9E3779B97F4A7C15ull ^ kCoastSeed ^ 0x15E7ull;
+        g ^= g >> 30;
+        g *= 0xBF58476D1CE4E5B9ull;
+        g ^= g >> 27;
+        const uint64_t top = (g * 0x9A09376266223D60ull) >> 40;
+        const double theta = 2.0 * 3.14159265358979323846 * static_cast<double>(top) / 16777216.0;
+        EXPECT_NEAR(s.facing_x, std::cos(theta), 1e-5) << cx << ", " << cz;
+        EXPECT_NEAR(s.facing_z, std::sin(theta), 1e-5) << cx << ", " << cz;
+        ++stacks;
+    });
+    EXPECT_GT(stacks, 20);
+}
+
+// Over many seeds some stacks stand just beyond 45 blocks of the spawn, none nearer.
+TEST(SeaStacks, NoneWithinFortyFiveBlocksOfTheSpawnButSomeJustBeyond) {
+    int32_t just_beyond = 0;
+    for (uint64_t i = 0; i < 1000; ++i) {
+        const uint64_t seed = 0x5EED0000ull + i * 7919;
+        ASSERT_EQ(world_kind_of_seed(seed), WorldKind::Biomes);
+        for (int32_t cz = -3; cz <= 3; ++cz) {
+            for (int32_t cx = -3; cx <= 3; ++cx) {
+                const SeaStack s = sea_stack_of_cell(seed, cx, cz);
+                if (!s.present()) continue;
+                const float d = spawn_distance(seed, s.centre_x, s.centre_z);
+                EXPECT_GE(d, 45.0f) << "seed " << seed << " cell " << cx << ", " << cz;
+                if (d < 47.0f) ++just_beyond;
+            }
+        }
+    }
+    EXPECT_GT(just_beyond, 0);
+}
+
 TEST(SeaStacks, ATallStackRisesFromTheSeaFloor) {
     const auto stack = first_stack_of_kind(kCoastSeed, StackKind::Stack, 15.0f);
     ASSERT_TRUE(stack.has_value());
@@ -177,11 +273,11 @@ TEST(CoastCliffs, NeverNearTheSpawn) {
 
 // A column where the cliff band is at full strength, wide enough for terraces, with a climate
 // that allows cliffs.
-std::optional<std::pair<float, float>> strong_terraced_cliff(uint64_t seed) {
+std::optional<std::pair<float, float>> strong_terraced_cliff(uint64_t seed, int32_t from_z = 200) {
     const auto n = [seed](uint64_t salt, float x, float z, float s) {
         return value_noise(seed ^ salt, x / s, z / s);
     };
-    for (int32_t z = 200; z < 6000; z += 37) {
+    for (int32_t z = from_z; z < from_z + 5800; z += 37) {
         for (int32_t x = 200; x < 6000; x += 41) {
             const auto xf = static_cast<float>(x);
             const auto zf = static_cast<float>(z);
@@ -235,6 +331,39 @@ TEST(CoastCliffs, RiseInFlatTerracesFromTheWaterAndFadeInland) {
     // Far inland the cliff is gone; land already high enough is never raised.
     EXPECT_FALSE(coast_cliff_height(kCoastSeed, x, z, 140.0f, 2).raised);
     EXPECT_FALSE(coast_cliff_height(kCoastSeed, x, z, width, 60).raised);
+}
+
+// Samples of the profile O = F·sqrt(d / K) at known shares of a terrace step: in the middle of a
+// flat the cliff stands exactly q steps (plus 3) high, half-way up a rise it stands q + ½ steps.
+TEST(CoastCliffs, TerraceFlatsAndRisesSitWhereTheTopWidthAndStepPutThem) {
+    const auto n = [](uint64_t salt, float x, float z, float s) {
+        return value_noise(kCoastSeed ^ salt, x / s, z / s);
+    };
+    int32_t checked = 0;
+    for (const int32_t from_z : {200, 2600, 5200, 9100}) {
+        const auto spot = strong_terraced_cliff(kCoastSeed, from_z);
+        ASSERT_TRUE(spot.has_value()) << from_z;
+        const auto [x, z] = *spot;
+        const float top = 9.0f + 26.0f * n(0xC120, x, z, 170.0f);
+        const float width = 2.5f + 31.0f * smooth01(2.0f * (n(0xC121, x, z, 130.0f) - 0.45f)) +
+                            3.0f * n(0xC125, x, z, 11.0f);
+        const float step = 4.0f + 3.0f * n(0xC122, x, z, 260.0f);
+        const auto steps = static_cast<int32_t>(top / step);
+        for (int32_t q = 0; q < steps; ++q) {
+            for (const auto& [share, risen] : {std::pair{0.4f, 0.0f}, std::pair{0.9f, 0.5f}}) {
+                const float raw = (static_cast<float>(q) + share) * step;
+                const float d = width * (raw / top) * (raw / top);
+                const float expected = (static_cast<float>(q) + risen) * step + 3.0f;
+                if (std::abs(expected - std::floor(expected) - 0.5f) < 0.02f) continue;  // a rounding tie
+                const CliffHeight h = coast_cliff_height(kCoastSeed, x, z, d, 2);
+                EXPECT_TRUE(h.raised);
+                EXPECT_EQ(h.height, static_cast<int32_t>(std::lround(expected)))
+                    << "at (" << x << ", " << z << ") step " << step << " terrace " << q << " share " << share;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 12);
 }
 
 TEST(HeadlandTowers, HalfTheCellsHaveNoneAndTowersAreTwoToFourteenHigh) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "world/core/noise.h"
+#include "world/core/terrain_hash.h"
 #include "world/core/sections.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
@@ -486,6 +488,33 @@ TEST(Crevasses, ChunkFillAndBlockAtAgreeOverACrevasse) {
             }
         }
     }
+}
+
+// A tile's draw u(v, 43) decides the kind: great below 0.8, small from 0.8 on. The float 0.8 is a
+// 24-bit fraction itself (13421773 / 2^24), so a tile can draw it exactly.
+TEST(Crevasses, ADrawOfExactlyEightTenthsMakesASmallCrevasse) {
+    constexpr uint64_t kEdge = 13421773;  // 0.8f · 2^24
+    std::optional<std::pair<int32_t, int32_t>> at_edge, below_edge;
+    for (int32_t tz = 0; tz < 1 << 14 && !(at_edge && below_edge); ++tz) {
+        for (int32_t tx = 0; tx < 1 << 13 && !(at_edge && below_edge); ++tx) {
+            const uint64_t v = mix(widen(tx) * K1 ^ widen(tz) * K2 ^ kCrevasseSeed ^ 0xC4E75EEDull);
+            if ((v >> 40) >= 10401874) continue;  // u(v, 40) < 0.62: the tile has a candidate
+            const uint64_t kind = std::rotr(v, 43) & 0xFFFFFFull;
+            if (kind == kEdge && !at_edge) at_edge = std::pair{tx, tz};
+            if (kind == kEdge - 1 && !below_edge) below_edge = std::pair{tx, tz};
+        }
+    }
+    ASSERT_TRUE(at_edge.has_value());
+    ASSERT_TRUE(below_edge.has_value());
+    const auto small = crevasse_candidate(kCrevasseSeed, at_edge->first, at_edge->second);
+    const auto great = crevasse_candidate(kCrevasseSeed, below_edge->first, below_edge->second);
+    ASSERT_TRUE(small.has_value());
+    ASSERT_TRUE(great.has_value());
+    EXPECT_FALSE(small->great);
+    EXPECT_GE(small->length, 100.0f);
+    EXPECT_LT(small->length, 400.0f);
+    EXPECT_TRUE(great->great);
+    EXPECT_GE(great->length, 300.0f);
 }
 
 }  // namespace

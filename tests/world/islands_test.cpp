@@ -13,6 +13,7 @@
 #include "world/gen/column_generator.h"
 #include "world/gen/island_cells.h"
 #include "world/relief/extreme_relief.h"
+#include "world/relief/extreme_relief_layout.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/forest_density.h"
 #include "world/water/island_column.h"
@@ -454,6 +455,38 @@ TEST(LinkTables, OutletChannelsEndAtTheirRaysFirstSea) {
         EXPECT_GE(ch.half_width, 6.0f);
         EXPECT_LT(ch.half_width, 8.0f);
     }
+}
+
+// Distance from (px, pz) to the segment a–b, the projection clamped to it.
+float links_segment_distance(float px, float pz, float ax, float az, float bx, float bz) {
+    const float dx = bx - ax, dz = bz - az;
+    const float t =
+        std::clamp(((px - ax) * dx + (pz - az) * dz) / std::max(dx * dx + dz * dz, 0.001f), 0.0f, 1.0f);
+    return std::hypot(px - ax - t * dx, pz - az - t * dz);
+}
+
+// A link's axis runs 26 blocks beyond both coasts; every relief feature keeps its radius plus 90
+// off it. These seeds have links that pass the margin by only a few blocks.
+TEST(LinkTables, LinksKeepNinetyBlocksClearOfReliefFeatures) {
+    float closest = 1e9f;
+    for (const uint64_t seed : {20392617ull, 20497346ull, 21439907ull}) {
+        ASSERT_TRUE(extreme_relief_allowed(seed));
+        const auto table = link_table_of_seed(seed);
+        const auto& features = extreme_relief_layout(seed).features;
+        for (const IslandLink& l : table->links) {
+            const float dx = l.coast_b_x - l.coast_a_x, dz = l.coast_b_z - l.coast_a_z;
+            const float len = std::hypot(dx, dz);
+            ASSERT_GT(len, 0.0f);
+            const float sx = l.coast_a_x - dx / len * 26.0f, sz = l.coast_a_z - dz / len * 26.0f;
+            const float ex = l.coast_b_x + dx / len * 26.0f, ez = l.coast_b_z + dz / len * 26.0f;
+            for (const ExtremeFeature& f : features) {
+                const float margin = links_segment_distance(f.centre_x, f.centre_z, sx, sz, ex, ez) - f.radius;
+                EXPECT_GE(margin, 90.0f - 1e-2f) << "seed " << seed << " link at " << l.start_x << ", " << l.start_z;
+                closest = std::min(closest, margin);
+            }
+        }
+    }
+    EXPECT_LT(closest, 95.0f);
 }
 
 TEST(LinkTables, OneSharedTablePerSeed) {

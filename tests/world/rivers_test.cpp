@@ -74,6 +74,33 @@ TEST(WaterfallsNear, RiverFallsOfThePlanAreSightedNearestFirst) {
     }
 }
 
+TEST(WaterfallsNear, ARectangleHoldsTheFallsWhoseBrinkLiesOnItsLowEdgesButNotItsHighOnes) {
+    const uint64_t seed = 42;
+    const IslandHit hit = island_at(seed, 0.0f, 0.0f);
+    const std::optional<RiverRegion> region = river_region_of_hit(hit);
+    ASSERT_TRUE(region);
+    const SharedRiverNetwork net = river_network(seed, *region);
+    ASSERT_TRUE(net);
+    const auto fall = std::find_if(net->waterfalls.begin(), net->waterfalls.end(), [&](const Waterfall& f) {
+        const auto at = river_region_at(seed, f.top_x, f.top_z);
+        return at && at->key == region->key;
+    });
+    ASSERT_NE(fall, net->waterfalls.end());
+    const auto holds = [&](float x0, float z0, float x1, float z1) {
+        const std::vector<Waterfall> in = waterfalls_in_rect(seed, x0, z0, x1, z1);
+        return std::any_of(in.begin(), in.end(), [&](const Waterfall& f) {
+            return f.top_x == fall->top_x && f.top_z == fall->top_z;
+        });
+    };
+    const float x = fall->top_x, z = fall->top_z;
+    EXPECT_TRUE(holds(x, z, x + 0.5f, z + 0.5f));
+    EXPECT_TRUE(holds(x - 0.5f, z - 0.5f, x + 0.5f, z + 0.5f));
+    EXPECT_FALSE(holds(x - 0.5f, z - 0.5f, x, z + 0.5f));
+    EXPECT_FALSE(holds(x - 0.5f, z - 0.5f, x + 0.5f, z));
+    // A rectangle whose centre is at sea sees no falls.
+    EXPECT_TRUE(waterfalls_in_rect(seed, 900000.0f, 900000.0f, 900010.0f, 900010.0f).empty());
+}
+
 TEST(RiverCache, TwoThreadsAskingForOneRegionPlanItOnce) {
     const uint64_t seed = 0x5EA0001;
     const RiverRegion region = sea_region(0xA11CE);
@@ -262,6 +289,145 @@ TEST(RiverCarve, LakesChannelsAndPlungePools) {
     EXPECT_FLOAT_EQ(vx, 1.1f);
     EXPECT_FLOAT_EQ(vz, 0.0f);
     EXPECT_EQ(river_current_in(channel, 40.0f, 60.0f), (std::pair{0.0f, 0.0f}));
+}
+
+// A network of `cells` × `cells` drainage cells with one 32 m index cell per two drainage cells,
+// every index cell listing `items`.
+RiverNetwork carve_fixture(uint64_t cells, std::vector<int32_t> items) {
+    RiverNetwork net;
+    net.grid_size = cells;
+    net.index_size = cells / 2;
+    net.lake_ids.assign(cells * cells, 0);
+    for (uint64_t i = 0; i < net.index_size * net.index_size; ++i) {
+        net.cell_starts.push_back(static_cast<uint32_t>(net.cell_items.size()));
+        net.cell_items.insert(net.cell_items.end(), items.begin(), items.end());
+    }
+    net.cell_starts.push_back(static_cast<uint32_t>(net.cell_items.size()));
+    return net;
+}
+
+TEST(RiverCarve, AnyOfTheFourDrainageCellsAroundAColumnPutsItUnderTheLake) {
+    // (24, 24) lies between the centres of drainage cells (1, 1), (2, 1), (1, 2) and (2, 2).
+    for (const auto& [c, r] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}}) {
+        RiverNetwork net = carve_fixture(4, {});
+        net.lakes.push_back(Lake{32.0f, 32.0f, 9, 1, 3.0f});
+        net.lake_ids[static_cast<std::size_t>(r * 4 + c)] = 1;
+        const RiverColumn col = carve_with_network(1, net, 24.0f, 24.0f, 6.0f, 1.0f);
+        EXPECT_FLOAT_EQ(col.height, 3.6f) << c << ", " << r;
+        EXPECT_EQ(col.water_level, 9) << c << ", " << r;
+        EXPECT_EQ(col.wet, 1) << c << ", " << r;
+    }
+    // A lake cell beyond those four only raises a rim: inside its 32 m square up to 0.6 above
+    // its level, 10 m away from the square to 7.6 - 0.55·9.
+    RiverNetwork near = carve_fixture(8, {});
+    near.lakes.push_back(Lake{8.0f, 8.0f, 7, 1, 3.0f});
+    near.lake_ids[0] = 1;
+    const RiverColumn inside = carve_with_network(1, near, 24.0f, 8.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(inside.height, 7.6f);
+    EXPECT_EQ(inside.wet, 0);
+    EXPECT_EQ(inside.water_level, 3);
+    const RiverColumn away = carve_with_network(1, near, 34.0f, 8.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(away.height, 2.65f, 1e-5f);
+    EXPECT_FLOAT_EQ(carve_with_network(1, near, 34.0f, 8.0f, 5.0f, 1.0f).height, 5.0f);
+}
+
+// One straight non-final channel along z = 16, half width 4, level 10, bank 1.
+RiverNetwork carve_channel_fixture() {
+    RiverNetwork net = carve_fixture(8, {0});
+    net.segments.push_back(RiverSegment{0.0f, 16.0f, 128.0f, 16.0f, 4.0f, 4.0f, 10, 1.0f, 0});
+    return net;
+}
+
+TEST(RiverCarve, BanksFollowTheProfileUpTo25MetresAndFadeOutBy46) {
+    const RiverNetwork net = carve_channel_fixture();
+    constexpr uint64_t seed = 42;
+    constexpr float h = 40.0f, s = 0.5f;
+    struct Case {
+        float q;         // metres outside the bank
+        float f;         // share of the bank profile
+        float wetness;   // bank wetness
+    };
+    const Case cases[] = {
+        {2.0f, 1.0f, 1.0f}, {4.0f, 1.0f, 1.0f},   {10.0f, 1.0f, 1.0f - smooth01(6.0f / 26.0f)},
+        {17.0f, 1.0f, 0.5f}, {25.0f, 1.0f, 1.0f - smooth01(21.0f / 26.0f)},
+        {35.65f, 0.5f, 0.0f}, {46.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const float x = 40.0f, z = 20.0f + c.q;
+        const float n = (value_noise(seed ^ 0x77c1, x / 9.0f, z / 9.0f) - 0.5f) * 1.2f;
+        const float profile = 10.0f + 0.4f + n + c.q * (1.4f * s + 1.0f) * (0.9f * 1.0f + 0.55f);
+        const RiverColumn col = carve_with_network(seed, net, x, z, h, s);
+        EXPECT_NEAR(col.height, std::min(h, (1.0f - c.f) * h + c.f * profile), 1e-3f) << "q " << c.q;
+        EXPECT_NEAR(col.bank_wetness, c.wetness, 1e-4f) << "q " << c.q;
+        EXPECT_EQ(col.wet, 0) << "q " << c.q;
+        EXPECT_EQ(col.water_level, 3) << "q " << c.q;
+    }
+}
+
+TEST(RiverCarve, LeveesHoldTheHighestNearbyNonFinalLevelOnDryBanks) {
+    // The low channel at z = 16 (level 2, edge at z = 20) is nearest to z = 20.3; a level-12
+    // channel's bank lies 0.5 m away.
+    struct Case {
+        const char* label;
+        uint8_t upper_final;
+        float h;
+        bool held;
+    };
+    const Case cases[] = {
+        {"levee", 0, 20.0f, true},
+        {"final reaches have none", 1, 20.0f, false},
+        {"ground below 3 keeps none", 0, 2.9f, false},
+    };
+    for (const Case& c : cases) {
+        RiverNetwork net = carve_fixture(8, {0, 1});
+        net.segments.push_back(RiverSegment{0.0f, 16.0f, 128.0f, 16.0f, 4.0f, 4.0f, 2, 1.0f, 0});
+        net.segments.push_back(RiverSegment{0.0f, 24.8f, 128.0f, 24.8f, 4.0f, 4.0f, 12, 1.0f, c.upper_final});
+        const RiverColumn col = carve_with_network(42, net, 40.0f, 20.3f, c.h, 1.0f);
+        EXPECT_EQ(col.wet, 0) << c.label;
+        if (c.held) {
+            EXPECT_FLOAT_EQ(col.height, 12.0f) << c.label;
+        } else {
+            EXPECT_LT(col.height, 6.0f) << c.label;
+        }
+    }
+}
+
+TEST(RiverCarve, AnIndexCellWithOnlyAFallLeavesDistantGroundAlone) {
+    RiverNetwork net = carve_fixture(8, {static_cast<int32_t>(kWaterfallItem)});
+    Waterfall fall;
+    fall.foot_x = 100.0f;
+    fall.foot_z = 100.0f;
+    fall.pool_radius = 4.0f;
+    fall.bottom_level = 6;
+    net.waterfalls.push_back(fall);
+    const RiverColumn col = carve_with_network(42, net, 40.0f, 20.0f, 20.0f, 1.0f);
+    EXPECT_FLOAT_EQ(col.height, 20.0f);
+    EXPECT_EQ(col.bank_wetness, 0.0f);
+    EXPECT_EQ(col.wet, 0);
+    EXPECT_EQ(col.water_level, 3);
+    // Beside the pool, dry ground is raised to the pool's level.
+    EXPECT_FLOAT_EQ(carve_with_network(42, net, 106.0f, 100.0f, 2.0f, 1.0f).height, 6.0f);
+    EXPECT_FLOAT_EQ(carve_with_network(42, net, 107.5f, 100.0f, 2.0f, 1.0f).height, 2.0f);
+}
+
+TEST(RiverCarve, CurrentRunsDownTheNearestChannelAndStopsAtItsBank) {
+    const RiverNetwork net = carve_channel_fixture();
+    struct Case {
+        float z;
+        float speed;
+    };
+    // 0.85·D + 0.25 with D = 1 - distance / half width; nothing at or beyond the bank.
+    const Case cases[] = {{16.0f, 1.1f}, {18.0f, 0.675f}, {13.0f, 0.4625f}, {19.9f, 0.27125f}, {20.0f, 0.0f},
+                          {23.0f, 0.0f}};
+    for (const Case& c : cases) {
+        const auto [vx, vz] = river_current_in(net, 40.0f, c.z);
+        EXPECT_NEAR(vx, c.speed, 1e-5f) << "z " << c.z;
+        EXPECT_EQ(vz, 0.0f) << "z " << c.z;
+    }
+    // A channel of no length has no direction to flow in.
+    RiverNetwork still = carve_fixture(8, {0});
+    still.segments.push_back(RiverSegment{40.0f, 16.0f, 40.0f, 16.0f, 4.0f, 4.0f, 10, 1.0f, 0});
+    EXPECT_EQ(river_current_in(still, 41.0f, 16.0f), (std::pair{0.0f, 0.0f}));
 }
 
 // ---- Waterfall sheets, landings and pools ----
@@ -607,6 +773,7 @@ TEST(WaterfallLoudness, NearFarAndSize) {
     EXPECT_FLOAT_EQ(waterfall_loudness_of(WaterfallSite{}, 0.0f, 0.0f, 0.0f), 0.0f);
 }
 
+
 }  // namespace
 }  // namespace mf::world
 
@@ -786,6 +953,23 @@ TEST(RiverPlanningHelpers, SamplersDoNotDependOnTheirThreads) {
     render_river_preview(seed, 10, 8, 40, a);
     render_river_preview(seed, 10, 8, 40, b);
     EXPECT_EQ(a, b);
+}
+
+
+// The planner samples only the columns of its own island's region: asked for another key, the
+// same grid stays untouched.
+TEST(RiverPlanningHelpers, TheSamplerLeavesColumnsOfOtherRegionsUnsampled) {
+    const uint64_t seed = 42;
+    const std::optional<RiverRegion> region = river_region_of_hit(island_at(seed, 0.0f, 0.0f));
+    ASSERT_TRUE(region);
+    const std::size_t n = 16;
+    const float x0 = -128.0f, z0 = -128.0f;
+    std::vector<float> own(n * n, -1.0f), own_w(n * n, -1.0f), other(n * n, -1.0f), other_w(n * n, -1.0f);
+    sample_island_grid(seed, x0, z0, n, 2, region->key, own, own_w);
+    sample_island_grid(seed, x0, z0, n, 2, region->key ^ 0x5a5a5a5aull, other, other_w);
+    EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](float h) { return h != -1.0f; }));
+    EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float h) { return h == -1.0f; }));
+    EXPECT_TRUE(std::all_of(other_w.begin(), other_w.end(), [](float w) { return w == -1.0f; }));
 }
 
 }  // namespace
