@@ -379,36 +379,42 @@ std::optional<ui::HatchetObjectiveView> hatchet_objective_view(const game::Game&
     return v;
 }
 
+std::optional<ui::WaypointView> navigation_waypoint_view(const game::Game& game, const world::World& world,
+                                                        const save::MapState& map, const ui::Rect& screen) {
+    if (!map.route) return std::nullopt;
+    const glm::vec3 pos = player_of(game).position;
+    std::array<float, 2> target = *map.route;
+    if (world.kind() == world::WorldKind::Biomes && !world::map_limit_enabled(world.seed()))
+        target = ui::nearest_copy(target, {pos.x, pos.z});
+    const float ground = float(
+        world::world_height_at(world, int32_t(std::floor(target[0])), int32_t(std::floor(target[1]))));
+    const game::PlayerView view = game::player_view(player_of(game), avatar_of(game), world);
+    const glm::mat4 vp = gpu::camera_projection(1.2f, uint32_t(screen.width()), uint32_t(screen.height())) *
+                         gpu::camera_view(view.eye, view.target);
+    const glm::vec4 clip = vp * glm::vec4(target[0], ground + 1.6f, target[1], 1.0f);
+    ui::WaypointView w;
+    w.route = *map.route;
+    w.in_front = clip.w > 1e-4f;
+    const float inv = std::fabs(clip.w) > 1e-6f ? 1.0f / clip.w : 0.0f;
+    w.projected = {screen.x0 + (clip.x * inv * 0.5f + 0.5f) * screen.width(),
+                   screen.y0 + (clip.y * inv * 0.5f + 0.5f) * screen.height()};
+    for (const save::Marker& m : map.markers)
+        if (std::hypot(m.x - (*map.route)[0], m.z - (*map.route)[1]) < 0.5f) {
+            w.icon = m.icon;
+            w.label = m.label;
+            break;
+        }
+    w.distance = std::hypot(target[0] - pos.x, target[1] - pos.z);
+    return w;
+}
+
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,
                       const world::World& world, const save::MapState* map) {
     const ui::Rect screen = ui::screen_rect(ctx);
+    if (map)
+        if (const auto w = navigation_waypoint_view(game, world, *map, screen))
+            ui::draw_navigation_waypoint(ui, ctx, *w);
     const glm::vec3 pos = player_of(game).position;
-    if (map && map->route) {
-        std::array<float, 2> target = *map->route;
-        if (world.kind() == world::WorldKind::Biomes && !world::map_limit_enabled(world.seed()))
-            target = ui::nearest_copy(target, {pos.x, pos.z});
-        const float ground = float(
-            world::world_height_at(world, int32_t(std::floor(target[0])), int32_t(std::floor(target[1]))));
-        const game::PlayerView view = game::player_view(player_of(game), avatar_of(game), world);
-        const glm::mat4 vp =
-            gpu::camera_projection(1.2f, uint32_t(screen.width()), uint32_t(screen.height())) *
-            gpu::camera_view(view.eye, view.target);
-        const glm::vec4 clip = vp * glm::vec4(target[0], ground + 1.6f, target[1], 1.0f);
-        ui::WaypointView w;
-        w.route = *map->route;
-        w.in_front = clip.w > 1e-4f;
-        const float inv = std::fabs(clip.w) > 1e-6f ? 1.0f / clip.w : 0.0f;
-        w.projected = {screen.x0 + (clip.x * inv * 0.5f + 0.5f) * screen.width(),
-                       screen.y0 + (clip.y * inv * 0.5f + 0.5f) * screen.height()};
-        for (const save::Marker& m : map->markers)
-            if (std::hypot(m.x - (*map->route)[0], m.z - (*map->route)[1]) < 0.5f) {
-                w.icon = m.icon;
-                w.label = m.label;
-                break;
-            }
-        w.distance = std::hypot(target[0] - pos.x, target[1] - pos.z);
-        ui::draw_navigation_waypoint(ui, ctx, w);
-    }
     // High up, away from home or at a rocket's helm the flight card shows the surroundings.
     if (world.kind() != world::WorldKind::Hell) {
         const game::PlayerReadout climate = game::update_player_climate(game, world.kind());

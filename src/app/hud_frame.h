@@ -9,6 +9,7 @@
 #include "game/records/axe_help.h"
 #include "game/records/pockets.h"
 #include "game/records/slot.h"
+#include "ui/hud_panels.h"
 #include "ui/root.h"
 #include "world/gen/tree_layout.h"
 
@@ -74,6 +75,10 @@ HudView build_hud_view(const game::Game& game);
 // The HUD's and the death screen's fields of the snapshot, from the game's `HudView` and the few
 // values the painter takes straight from the surroundings (breath, heat, the clock, the ride).
 void fill_hud_snapshot(ui::FrameSnapshot& snapshot, const game::Game& game, const world::World& world);
+// The navigation waypoint of the map's route, projected on `screen` from the player's eye, with
+// the marker that sits on the route (closer than half a block); nothing without a route.
+std::optional<ui::WaypointView> navigation_waypoint_view(const game::Game& game, const world::World& world,
+                                                        const save::MapState& map, const ui::Rect& screen);
 // The panels beside the HUD, after the interface root: the navigation waypoint, then the flight,
 // ship, craft and vehicle cards and the energy reticle, each from what the game has of them.
 void draw_game_panels(const ui::UiState& ui, ui::UiContext& ctx, const game::Game& game,

@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/game.h"
 #include "game/vehicles/boarding.h"
+#include "save/map.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 
@@ -272,6 +274,45 @@ TEST(HudFrame, TheBarShowsEachSlotsItemAndCount) {
         EXPECT_EQ(snapshot.hud.bar_items[i], want.first < 0 ? game::kEmptyHand : game::Slot(want.first));
     }
     EXPECT_EQ(snapshot.hud.wood, 5);
+}
+
+// The waypoint takes the icon and label of the first marker closer than half a block to the
+// route; a marker half a block away or more leaves the plain dot and the distance alone.
+TEST(HudFrame, TheWaypointTakesTheMarkerOnTheRoute) {
+    const world::World world =
+        world::World::create(4415, world::ForestGenerator::Models, world::WorldKind::Islands, 1, 1);
+    game::Game g;
+    g.player.position = {10, 70, 30};
+    const ui::Rect screen{0, 0, 1280, 720};
+    struct Case {
+        const char* what;
+        std::vector<save::Marker> markers;
+        std::optional<std::string> icon;
+    };
+    const Case cases[] = {
+        {"on the route", {{40, 70, "house", "Home"}}, "house"},
+        {"0.49 across", {{40.49f, 70, "house", "Home"}}, "house"},
+        {"0.29 and 0.39 across", {{40.29f, 70.39f, "house", "Home"}}, "house"},
+        {"exactly half a block", {{40.5f, 70, "house", "Home"}}, std::nullopt},
+        {"0.52 along z", {{40, 70.52f, "house", "Home"}}, std::nullopt},
+        {"the far one skipped", {{41, 70, "tree", "Oak"}, {40, 69.8f, "house", "Home"}}, "house"},
+        {"the first of two near", {{40.2f, 70, "house", "Home"}, {40, 70, "tree", "Oak"}}, "house"},
+        {"no markers", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        save::MapState map(4415);
+        map.route = std::array<float, 2>{40, 70};
+        map.markers = c.markers;
+        const std::optional<ui::WaypointView> w = navigation_waypoint_view(g, world, map, screen);
+        ASSERT_TRUE(w.has_value());
+        EXPECT_EQ(w->icon, c.icon);
+        EXPECT_EQ(w->label, c.icon ? "Home" : "");
+        EXPECT_FLOAT_EQ(w->distance, 50.0f);  // 30 across and 40 along
+    }
+    save::MapState none(4415);
+    none.markers = {{40, 70, "house", "Home"}};
+    EXPECT_FALSE(navigation_waypoint_view(g, world, none, screen).has_value());
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 
+#include "../rendu/lavapipe.h"
+#include "rendu/contexte.h"
 #include "world/lod/far_key.h"
 
 namespace {
@@ -82,6 +87,65 @@ TEST(FarTileCover, OnlyTilesReachingNoCoveredChunkAreBeyond) {
                                 << "tile " << x << "," << z << " lod " << int(lod) << " radius " << r;
                         }
                     }
+}
+
+}  // namespace
+
+namespace {
+
+// A tile's skirt on one side is drawn, and counted by its triangles, while the faces looking out
+// of that side can be seen and no shown tile lies beyond it.
+TEST(FarTileDraw, SkirtsShowOnTheSidesTheEyeSees) {
+    ::setenv("VK_DRIVER_FILES", rendu_test::lavapipe_icd, 0);
+    auto made = rendu::create_vulkan_context(true, {}, {});
+    ASSERT_TRUE(made.has_value()) << made.error().chain();
+    const rendu::Contexte& ctx = **made;
+    VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pool_info.queueFamilyIndex = ctx.queue_family;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateCommandPool(ctx.device, &pool_info, nullptr, &pool), VK_SUCCESS);
+    VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    alloc.commandPool = pool;
+    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    alloc.commandBufferCount = 1;
+    VkCommandBuffer cmd = VK_NULL_HANDLE;
+    ASSERT_EQ(vkAllocateCommandBuffers(ctx.device, &alloc, &cmd), VK_SUCCESS);
+    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    ASSERT_EQ(vkBeginCommandBuffer(cmd, &begin), VK_SUCCESS);
+
+    const FarVoxelKey key{0, 0, 0};
+    const auto tile = [&key] {
+        FarTileGpu t = square_tile(key);
+        t.face_starts = {0, 6, 12, 18, 24, 30, 36};
+        // Sides −x, +x, −z, +z with 4, 2, 6 and 8 triangles.
+        t.skirt_ranges = {{{36, 12}, {48, 6}, {54, 18}, {72, 24}}};
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::array<float, 3> eye;
+        std::optional<FarVoxelKey> shown;  // a neighbour in front
+        uint64_t skirts;
+    };
+    const Case cases[] = {
+        {"off to -x", {-10, 20, 32}, std::nullopt, 4 + 6 + 8},
+        {"off to +x", {80, 20, 32}, std::nullopt, 2 + 6 + 8},
+        {"off to -x and -z", {-10, 20, -10}, std::nullopt, 4 + 6},
+        {"over the middle", {32, 80, 32}, std::nullopt, 4 + 2 + 6 + 8},
+        {"the -x neighbour shown", {-10, 20, 32}, FarVoxelKey{0, -1, 0}, 6 + 8},
+        {"the +z neighbour shown", {-10, 20, 32}, FarVoxelKey{0, 0, 1}, 4 + 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mf::gpu::FarSwap swap;
+        swap.resident.emplace(key, tile());
+        swap.front.insert(key);
+        if (c.shown) swap.front.insert(*c.shown);
+        const mf::gpu::FarTileDrawn drawn = mf::gpu::draw_far_voxel_tile(cmd, swap, key, c.eye, nullptr, nullptr);
+        EXPECT_EQ(drawn.skirts, c.skirts);
+    }
+    vkEndCommandBuffer(cmd);
+    vkDestroyCommandPool(ctx.device, pool, nullptr);
 }
 
 }  // namespace

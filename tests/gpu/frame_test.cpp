@@ -572,6 +572,8 @@ TEST(FrameValues, FarPoolsLightTheGroundBeyondTheNearLanterns) {
          false,
          0.0f,
          true},
+        // The shader's weight rises from nothing at the reach itself.
+        {"exactly at the reach", {24.0f, 10.0f, 0.0f, 13.0f}, torch, 0, 0, false, false, 0.0f, true},
         {"just past it", {24.2f, 10.0f, 0.0f, 13.0f}, torch, 0, 0, false, true, 0.0f, false},
         {"no radius (under cover)", {62.0f, 10.0f, 0.0f, 0.0f}, torch, 0, 0, false, false, 48.0f, true},
         {"no weight", far, {12.0f, 4.0f, 1.0f, 0.0f}, 0, 0, false, false, 48.0f, true},

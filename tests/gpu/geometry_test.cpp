@@ -538,6 +538,21 @@ TEST(FaceCull, CurvatureLowersTheCameraForDownwardFaces) {
     EXPECT_EQ(first_drawn(0.002f), 100u);
 }
 
+// A camera above every plane of the +y group draws the whole group; the cut list's spare room,
+// here holding a stale slice from index 0, is never read as a plane.
+TEST(FaceCull, ACameraAboveEveryPlaneDrawsTheWholeGroup) {
+    world::FaceStarts starts{0, 0, 0, 0, 300, 300, 300};
+    world::FaceSlices cuts;
+    cuts[3] = {{64, 0}, {65, 100}, {66, 200}, {67, 0}};
+    cuts[3].pop_back();
+    const Box3 box{{10, 64, 10}, {13, 67, 13}};
+    EXPECT_EQ(ranges_of(visible_face_ranges(300, starts, cuts, box, {0, 100, 0}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 300}}));
+    // Between planes 65 and 66: the faces of 64 and 65.
+    EXPECT_EQ(ranges_of(visible_face_ranges(300, starts, cuts, box, {0, 65.5f, 0}, 0)),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 200}}));
+}
+
 TEST(FaceCull, EmptyCutListsAndMergeGap) {
     // Camera inside the box: every group with an empty cut list is kept.
     world::FaceStarts starts{0, 10, 20, 30, 40, 50, 60};

@@ -721,5 +721,130 @@ TEST(HudEnergyReticle, TheRingsLieAtTheirRadii) {
     }
 }
 
+// The boarding prompt is centred on the point 132 s above the bottom of the screen, over its
+// plate: the glyphs stay inside the text's own box there, touching its left and right ends.
+TEST(HudVehiclePanel, ThePromptIsCentredOnItsPlate) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    const Rect screen{0, 0, 1280, 720};
+    const float s = hud_scale(screen);
+    const std::string prompt = "Enter: get in, gently";
+    begin_ui_frame(ui.ctx, 1280, 720, 10.0);
+    VehicleReadout r;
+    r.prompt = prompt;
+    draw_vehicle_panel(ui.ui, ui.ctx, r);
+    const ImVec2 size = text_size(ui.ctx, Font{Family::Proportional, 17 * s}, prompt);
+    gpu::UiDrawList list;
+    end_ui_frame(ui.ctx, list);
+    const ImVec2 c{640, 720 - 132 * s};
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const gpu::UiVertex& v : list.vertices)
+        if (v.rgba == packed(kHudText))
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    ASSERT_LT(x0, x1);
+    EXPECT_NEAR(x0, c.x - size.x / 2, 2.0f);
+    EXPECT_NEAR(x1, c.x + size.x / 2, 2.0f);
+    EXPECT_GE(y0, c.y - size.y / 2 - 1.0f);
+    EXPECT_LE(y1, c.y + size.y / 2 + 1.0f);
+    EXPECT_NEAR((y0 + y1) / 2, c.y, 2.0f);
+    // The plate: the text's size grown by 24 s and 12 s, on the same centre.
+    const auto [p0, p1] = x_span(list.vertices, {8, 9, 13, 170}, 0, 720);
+    EXPECT_NEAR((p0 + p1) / 2, c.x, 0.5f);
+    EXPECT_NEAR(p1 - p0, size.x + 24 * s, 1.5f);
+}
+
+// A burning vessel's three flames flicker with k = |sin(13 t)| × 0.4 + 0.6 in their colour
+// (255, g − 1, 40) with g = 100 k + 120, and in their height 7 k × fire + 8 (× s).
+TEST(HudShipPanel, FlamesFlickerInColourAndHeight) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    const Rect screen{0, 0, 1280, 720};
+    const float s = ship_panel_scale(screen);
+    struct Case {
+        double time;
+        uint8_t green;  // g − 1
+        float k;
+    };
+    const double calm = 41 * base::kPi / 13;  // sin(13 t) = 0
+    for (const Case c : {Case{10.0, 216, 0.97176f}, Case{0.05, 203, 0.84207f}, Case{calm, 179, 0.6f}}) {
+        SCOPED_TRACE(testing::Message() << "t " << c.time);
+        begin_ui_frame(ui.ctx, 1280, 720, c.time);
+        ShipReadout r;
+        r.visible = true;
+        r.panel.title = "Cog";
+        r.panel.hull = 0.9f;
+        r.panel.sections = {0.9f, 0.9f, 0.9f};
+        r.panel.vessel = 2;
+        r.panel.fire = 1.0f;
+        draw_ship_panel(ui.ui, ui.ctx, r);
+        gpu::UiDrawList list;
+        end_ui_frame(ui.ctx, list);
+        const Rgba flame = opaque(255, c.green, 40);
+        ASSERT_TRUE(has_colour(list.vertices, flame));
+        for (const uint8_t other : {uint8_t(c.green - 1), uint8_t(c.green + 1)})
+            EXPECT_FALSE(has_colour(list.vertices, opaque(255, other, 40))) << int(other);
+        // The smoothed edge puts an opaque and a clear vertex either side of each corner: the
+        // corners lie halfway between the extremes of the two.
+        const uint32_t clear = packed(flame) & ~IM_COL32_A_MASK;
+        float top[2] = {1e9f, 1e9f}, bottom[2] = {-1e9f, -1e9f};
+        for (const gpu::UiVertex& v : list.vertices)
+            if (v.rgba == packed(flame) || v.rgba == clear) {
+                const int i = v.rgba == clear;
+                top[i] = std::min(top[i], v.y), bottom[i] = std::max(bottom[i], v.y);
+            }
+        EXPECT_NEAR((bottom[0] + bottom[1] - top[0] - top[1]) / 2, (7 * c.k + 8) * s, 0.1f);
+    }
+}
+
+// Style 4's six spokes start at 0.6 N on the angles ⌊7 t⌋ × 0.4 + j π/3: they stand still within
+// a seventh of a second and jump by 0.4 rad at each step.
+TEST(HudEnergyReticle, TheSpokesJumpSevenTimesASecond) {
+    static PlayingUi ui;
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    const Rect screen{0, 0, 1280, 720};
+    const float s = hud_scale(screen);
+    const ImVec2 c = screen.center();
+    const float N = 10 * s;
+    struct Case {
+        double time;
+        float phi;
+    };
+    for (const Case k : {Case{0.13, 0.0f}, Case{0.2, 0.4f}, Case{0.3, 0.8f}, Case{10.0, 28.0f}}) {
+        SCOPED_TRACE(testing::Message() << "t " << k.time);
+        begin_ui_frame(ui.ctx, 1280, 720, k.time);
+        EnergyReadout r;
+        r.visible = true;
+        r.style = 4;
+        r.colour = {10, 200, 30};
+        draw_energy_reticle(ui.ui, ui.ctx, r);
+        gpu::UiDrawList list;
+        end_ui_frame(ui.ctx, list);
+        // The stroke's vertices near the inner ends, gathered by the spoke they are nearest to;
+        // they lie either side of the end, so their mean is the end itself, moved to the pixel's
+        // centre as segments are.
+        std::array<ImVec2, 6> sum{};
+        std::array<int, 6> count{};
+        for (const gpu::UiVertex& v : list.vertices) {
+            if (v.rgba != packed(opaque(10, 200, 30))) continue;
+            if (std::hypot(v.x - c.x, v.y - c.y) > 0.85f * N) continue;
+            size_t best = 0;
+            float nearest = 1e9f;
+            for (size_t j = 0; j < 6; ++j) {
+                const float th = k.phi + float(j) * base::kPi / 3;
+                const float d = std::hypot(v.x - (c.x + 0.6f * N * std::cos(th)), v.y - (c.y + 0.6f * N * std::sin(th)));
+                if (d < nearest) nearest = d, best = j;
+            }
+            sum[best].x += v.x, sum[best].y += v.y, ++count[best];
+        }
+        for (size_t j = 0; j < 6; ++j) {
+            SCOPED_TRACE(j);
+            ASSERT_GE(count[j], 2);
+            const float th = k.phi + float(j) * base::kPi / 3;
+            EXPECT_NEAR(sum[j].x / count[j], c.x + 0.5f + 0.6f * N * std::cos(th), 0.3f * s);
+            EXPECT_NEAR(sum[j].y / count[j], c.y + 0.5f + 0.6f * N * std::sin(th), 0.3f * s);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mf::ui
