@@ -414,8 +414,9 @@ TEST(SoilFixture, ColourStepBandsAreHalfOpen) {
 }
 
 // The floor strip's measures: grey blocks of 40 (grass), 100 (sand), 160 (stone) and 220 (dirt),
-// odd blocks 6 brighter. The junctions step by the material change, seams within a material by 6,
-// the block interiors not at all.
+// odd blocks brighter by 2 at x = -5 up to 12 at x = 5. The junctions step by the material
+// change, the seams within a material (x = -5, -2, 1, 4) by 2, 4, 8 and 10, the block interiors
+// not at all.
 TEST(SoilFixture, FloorJunctionSeamAndInteriorSteps) {
     std::vector<SurfacePoint> floor;
     for (int i = 0; i < 600; ++i)
@@ -423,8 +424,8 @@ TEST(SoilFixture, FloorJunctionSeamAndInteriorSteps) {
             const float x = -6.0f + 0.02f * (float(i) + 0.5f);
             const float z = -5.0f + 0.02f * (float(j) + 0.5f);
             const int block = int(std::floor(x));
-            const float grey =
-                std::min(40.0f + 60.0f * float((block + 6) / 3), 220.0f) + (block & 1 ? 6.0f : 0.0f);
+            const float grey = std::min(40.0f + 60.0f * float((block + 6) / 3), 220.0f) +
+                               (block & 1 ? float(block + 7) : 0.0f);
             floor.push_back({x, 80.0f, z, grey, grey, grey});
         }
     const auto doc = soil_measures({}, floor);
@@ -433,7 +434,7 @@ TEST(SoilFixture, FloorJunctionSeamAndInteriorSteps) {
     const auto* junctions = o->at("ground_junction_steps_grass_sand_stone_dirt").as_array();
     ASSERT_NE(junctions, nullptr);
     ASSERT_EQ(junctions->size(), 3u);
-    const double want[] = {66.0, 54.0, 66.0};  // 106 | 40, 160 | 106, 226 | 160
+    const double want[] = {64.0, 54.0, 70.0};  // 104 | 40, 160 | 106, 230 | 160
     for (size_t k = 0; k < 3; ++k) {
         const auto* d = std::get_if<double>(&(*junctions)[k].data);
         ASSERT_NE(d, nullptr) << k;
@@ -443,6 +444,43 @@ TEST(SoilFixture, FloorJunctionSeamAndInteriorSteps) {
     EXPECT_NEAR(soil_number(*o, "ground_interior_step"), 0.0, 1e-9);
     // No wall points: the wall's measures are null.
     EXPECT_TRUE(o->at("sod_to_soil_step").is_null());
+}
+
+// The sun candidates before the last are dropped at 17 or less, down to the last one left.
+TEST(LightingPair, EveryPhotosphereCandidateButTheLastIsDropped) {
+    LightingPair m;
+    m.centre_difference = 12.5f;
+    for (const int remaining : {15, 2, 1}) {
+        const auto v = judge_lighting_view("sun-photosphere", m, 0, 0, remaining);
+        ASSERT_TRUE(v.has_value()) << remaining;
+        EXPECT_EQ(*v, ViewVerdict::Drop) << remaining;
+    }
+    EXPECT_EQ(judge_lighting_view("sun-photosphere", m, 0, 0, 0).error().message(),
+              "The sun disc must appear on a clear line of sight (12.5)");
+}
+
+// Readbacks of the colour alone have no depth to differ; a readback shorter than the colour fails.
+TEST(ControlPairs, ColourOnlyReadbacksAgreeInDepth) {
+    const Bytes a(16, 9), b(16, 7);
+    const auto m = measure_control_pair("daylight-in-hall", a, b, 16);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->changed, 0u);
+    EXPECT_NEAR(m->mean_difference, 2.0f, 1e-6f);
+    const Bytes short_a(12, 9), short_b(12, 7);
+    EXPECT_FALSE(measure_control_pair("daylight-in-hall", short_a, short_b, 16).has_value());
+}
+
+// Bins one block (50 bins) apart are compared from the first bin on: green reaching 0.3 down in
+// the first 2 cm of the wall and 0.1 everywhere else repeats but for that one pair.
+TEST(SoilFixture, FringeBlockRepeatStartsAtTheFirstBin) {
+    const auto wall = wall_points(-4.0f, 4.0f, 88.0f, 89.0f, [](float x, float y) {
+        const float reach = x < -3.98f ? 0.3f : 0.1f;
+        return y >= 89.0f - reach - 0.001f ? std::array<float, 3>{20.0f, 60.0f, 10.0f}
+                                           : std::array<float, 3>{60.0f, 40.0f, 30.0f};
+    });
+    const auto doc = soil_measures(wall, {});
+    ASSERT_NE(doc.as_object(), nullptr);
+    EXPECT_NEAR(soil_number(*doc.as_object(), "fringe_block_repeat_cm"), 0.2 / 350.0 * 100.0, 1e-3);
 }
 
 }  // namespace
