@@ -29,11 +29,6 @@ constexpr auto kFireWait = std::chrono::seconds(90);
 constexpr int32_t kFireDepth = 16;
 constexpr int32_t kCellOffset = 30;
 
-struct FireCapture {
-    std::vector<uint8_t> rgb;
-    std::vector<float> depth;
-};
-
 double fire_luma(std::span<const uint8_t> rgb, size_t i) {
     return 0.2126 * rgb[3 * i] + 0.7152 * rgb[3 * i + 1] + 0.0722 * rgb[3 * i + 2];
 }
@@ -102,18 +97,21 @@ Result<FireCapture> capture_fire_view(FireScene& s, const ProbeCamera& camera, f
         if (auto saved = save_probe_shot(s.fx, *shot); !saved) return fail(std::move(saved.error()));
     auto bytes = read_back(s.fx, true);
     if (!bytes) return fail(std::move(bytes.error()));
-    const size_t n = size_t(s.fx.target->width) * s.fx.target->height;
-    FireCapture c;
-    c.rgb.reserve(n * 3);
-    for (size_t i = 0; i < n && 4 * i + 3 < bytes->size(); ++i)
-        c.rgb.insert(c.rgb.end(), bytes->begin() + std::ptrdiff_t(4 * i),
-                     bytes->begin() + std::ptrdiff_t(4 * i + 3));
-    c.depth.assign(n, 0.0f);
-    if (bytes->size() >= n * 8) std::memcpy(c.depth.data(), bytes->data() + n * 4, n * 4);
-    return c;
+    return split_fire_readback(*bytes, size_t(s.fx.target->width) * s.fx.target->height);
 }
 
 }  // namespace
+
+FireCapture split_fire_readback(std::span<const uint8_t> bytes, size_t n) {
+    FireCapture c;
+    c.rgb.reserve(n * 3);
+    for (size_t i = 0; i < n && 4 * i + 3 < bytes.size(); ++i)
+        c.rgb.insert(c.rgb.end(), bytes.begin() + std::ptrdiff_t(4 * i),
+                     bytes.begin() + std::ptrdiff_t(4 * i + 3));
+    c.depth.assign(n, 0.0f);
+    if (bytes.size() >= n * 8) std::memcpy(c.depth.data(), bytes.data() + n * 4, n * 4);
+    return c;
+}
 
 PixelRect central_rect(uint64_t w, uint64_t h) {
     return {w / 4, 3 * w / 4, h / 4, 3 * h / 4};
@@ -372,6 +370,20 @@ Result<Value> run_fire_lava_probe(ProbeContext& ctx) {
     const FlameScan scan = scan_flame(f->rgb, f->depth, w, box);
     const TextureStats f_stats = texture_stats(f->rgb, w, box);
     const ChangedPixels flame_change = changed_pixel_share(f->rgb, q->rgb, w, box);
+    Value torch_flame = torch_flame_report(torch, box, scan, f_stats, flame_change);
+    gpu::reset_render_scratch(*ctx.renderer);
+
+    Value::Object result;
+    result.emplace("chamber_floor",
+                   Value(Value::Array{Value(int64_t{x}), Value(int64_t{y}), Value(int64_t{z})}));
+    result.emplace("lava", Value(std::move(lava)));
+    result.emplace("torch_flame", std::move(torch_flame));
+    base::log("[probe] fire and lava at ({}, {}, {})", x, y, z);
+    return Value(std::move(result));
+}
+
+Value torch_flame_report(const ProbeCamera& torch, const PixelRect& box, const FlameScan& scan,
+                         const TextureStats& stats, const ChangedPixels& change) {
     Value::Object flame;
     flame.emplace("camera", camera_value(torch));
     flame.emplace("box_px", Value(Value::Array{Value(box.x0), Value(box.x1), Value(box.y0), Value(box.y1)}));
@@ -384,18 +396,10 @@ Result<Value> run_fire_lava_probe(ProbeContext& ctx) {
     flame.emplace("root_minus_tip", fire_round(scan.green_over_red_root - scan.green_over_red_tip, 3));
     flame.emplace("blue_over_red_mean", fire_round(scan.blue_over_red_mean, 3));
     flame.emplace("distinct_flame_colours_4bit", Value(scan.distinct_colours));
-    flame.emplace("box_sharpness_mean_abs_laplacian", fire_round(f_stats.mean_abs_laplacian, 2));
-    flame.emplace("box_high_frequency_share", fire_round(f_stats.high_frequency_share, 3));
-    flame.emplace("share_changed_0_25s", fire_round(flame_change.share, 3));
-    gpu::reset_render_scratch(*ctx.renderer);
-
-    Value::Object result;
-    result.emplace("chamber_floor",
-                   Value(Value::Array{Value(int64_t{x}), Value(int64_t{y}), Value(int64_t{z})}));
-    result.emplace("lava", Value(std::move(lava)));
-    result.emplace("torch_flame", Value(std::move(flame)));
-    base::log("[probe] fire and lava at ({}, {}, {})", x, y, z);
-    return Value(std::move(result));
+    flame.emplace("box_sharpness_mean_abs_laplacian", fire_round(stats.mean_abs_laplacian, 2));
+    flame.emplace("box_high_frequency_share", fire_round(stats.high_frequency_share, 3));
+    flame.emplace("share_changed_0_25s", fire_round(change.share, 3));
+    return Value(std::move(flame));
 }
 
 }  // namespace mf::probe

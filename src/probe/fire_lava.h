@@ -77,6 +77,20 @@ struct LavaBands {
 };
 LavaBands lava_bands(std::span<const uint8_t> rgb, uint64_t width, const PixelRect& rect);
 
+// The captured view: the colour bytes of every pixel (3 a pixel) and its depth plane.
+struct FireCapture {
+    std::vector<uint8_t> rgb;
+    std::vector<float> depth;
+};
+// A readback of `pixels` pixels of 4 bytes, the colour image then the depth plane (one f32 a
+// pixel); a readback without its depth plane gives depths of 0.
+FireCapture split_fire_readback(std::span<const uint8_t> bytes, size_t pixels);
+
+// The "torch_flame" object of the scene's report, from the torch camera, the flame box and the
+// measures over it.
+base::json::Value torch_flame_report(const ProbeCamera& torch, const PixelRect& box, const FlameScan& scan,
+                                     const TextureStats& stats, const ChangedPixels& change);
+
 // The scene ("fire_lava") on a world of its own from the run's seed.
 Result<base::json::Value> run_fire_lava_probe(ProbeContext& ctx);
 

@@ -110,9 +110,9 @@ uint64_t colour_bytes_of(const ProbeContext& ctx) {
     return uint64_t{ctx.target->width} * ctx.target->height * ctx.target->bytes_per_pixel;
 }
 
-// The hall: brick walls and ceiling, a plank floor, an opening in the west wall and five
-// lanterns, replacing every cell of the box.
-std::vector<world::BlockEdit> hall_edits() {
+}  // namespace
+
+std::vector<world::BlockEdit> lighting_hall_edits() {
     using world::Block;
     std::vector<world::BlockEdit> edits;
     for (int32_t x = -6; x <= 8; ++x)
@@ -134,8 +134,7 @@ std::vector<world::BlockEdit> hall_edits() {
     return edits;
 }
 
-// The soil wall (grass over dirt) and the floor strip of grass, sand, stone and dirt in an air box.
-std::vector<world::BlockEdit> soil_edits() {
+std::vector<world::BlockEdit> soil_fixture_edits() {
     using world::Block;
     std::vector<world::BlockEdit> edits;
     for (int32_t x = -8; x <= 8; ++x)
@@ -152,15 +151,7 @@ std::vector<world::BlockEdit> soil_edits() {
     return edits;
 }
 
-struct LightingView {
-    const char* name;
-    std::array<float, 3> eye;
-    std::array<float, 3> look;
-    float fov_degrees;
-    uint8_t mode;
-};
-
-std::vector<LightingView> first_views() {
+std::vector<LightingView> lighting_first_views() {
     const auto& s = kHallSun;
     auto along_sun = [&](std::array<float, 3> p, float t) {
         return std::array<float, 3>{p[0] + t * s[0], p[1] + t * s[1], p[2] + t * s[2]};
@@ -180,6 +171,8 @@ std::vector<LightingView> first_views() {
     return views;
 }
 
+namespace {
+
 struct ControlPairView {
     const char* name;
     std::array<float, 3> eye;
@@ -197,7 +190,7 @@ constexpr ControlPairView kControlPairs[] = {
 // shows is kept.
 Result<void> run_first_views(ProbeContext& fx, Value::Object& result) {
     int remaining = 16;
-    for (const LightingView& v : first_views()) {
+    for (const LightingView& v : lighting_first_views()) {
         const bool photosphere = std::string_view(v.name) == "sun-photosphere";
         if (photosphere && result.contains("sun-photosphere")) continue;
         if (photosphere) --remaining;
@@ -520,7 +513,7 @@ Result<Value> run_soil_fixture(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The soil fixture needs the GPU context");
     world::World world =
         world::World::create(195, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 2);
-    world.replace_edits(soil_edits());
+    world.replace_edits(soil_fixture_edits());
     ProbeContext fx = fixture_context(ctx, world);
     const ProbeCamera seams{{0.02f, 86.9f, -0.2f}, {0.02f, 86.9f, -5.0f}, 0.9773844f};
     const ProbeCamera ground{{0.01f, 83.2f, 1.4f}, {0.01f, 80.0f, -3.4f}, 1.0471976f};
@@ -559,7 +552,7 @@ Result<Value> run_lighting_probe(ProbeContext& ctx) {
     {
         world::World world =
             world::World::create(194, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 2);
-        world.replace_edits(hall_edits());
+        world.replace_edits(lighting_hall_edits());
         ProbeContext fx = fixture_context(ctx, world);
         // The hall's sky follows its own sky time.
         gpu::clear_sky_override(*fx.renderer);

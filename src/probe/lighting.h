@@ -11,11 +11,30 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "probe/context.h"
+#include "world/core/pos.h"
 
 namespace mf::probe {
 
 // The sun direction at sky time 2.0.
 inline constexpr std::array<float, 3> kHallSun = {-0.6680022f, 0.6299566f, 0.3961409f};
+
+// The hall: brick walls and ceiling, a plank floor, an opening in the west wall and five
+// lanterns, replacing every cell of the box; the lanterns come last.
+std::vector<world::BlockEdit> lighting_hall_edits();
+// The soil wall (grass over dirt) and the floor strip of grass, sand, stone and dirt, in a box of
+// air cleared first.
+std::vector<world::BlockEdit> soil_fixture_edits();
+
+// One view of the hall's first list: rendered under control 0, then under `mode`.
+struct LightingView {
+    const char* name;
+    std::array<float, 3> eye;
+    std::array<float, 3> look;  // the target is eye + look
+    float fov_degrees;
+    uint8_t mode;
+};
+// The sixteen sun candidates, the cloud and roof views and the two lantern views, in order.
+std::vector<LightingView> lighting_first_views();
 
 // Colour image A against B (4 bytes a pixel, rows from the top), for a view of vertical field of
 // view `fov` (radians).

@@ -226,6 +226,33 @@ TEST(HeldItem, ADrawnBowCarriesItsArrowFromTheStringHand) {
     EXPECT_EQ(arrows(parts), 1u);
 }
 
+// Nocked, the arrow runs from the string hand through the grip, wherever the bow is held.
+TEST(HeldItem, TheNockedArrowPointsFromTheStringHandThroughTheGrip) {
+    game::Game g;
+    game::set_pack_slot(g, 0, game::item::Bow, 1);
+    g.weapons.bow_drawing = 1;
+    g.weapons.bow_draw = 0.6f;
+    const uint16_t arrow = models::arrow_model({}, {0.0f, 0.0f, -1.0f}).shape;
+    struct Case {
+        glm::vec3 grip, left;
+        float yaw;
+    };
+    const Case cases[] = {
+        {{5.0f, 70.0f, -3.0f}, {5.0f, 70.5f, -3.0f}, 0.0f},
+        {{-12.0f, 64.0f, 40.0f}, {-12.1f, 64.45f, 40.05f}, 0.8f},
+    };
+    for (const Case& c : cases) {
+        const glm::mat4 frame =
+            glm::rotate(glm::translate(glm::mat4(1.0f), c.grip), c.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        std::vector<models::PosedPart> parts;
+        held_item_pose(g.weapons, g.items, g.player, g.hands, frame, c.left, parts);
+        ASSERT_FALSE(parts.empty());
+        ASSERT_EQ(parts.back().shape, arrow) << c.yaw;
+        const glm::vec3 dir = glm::normalize(c.grip - c.left);
+        EXPECT_LT(glm::distance(glm::vec3(parts.back().model[3]), c.left + 0.75f * dir), 1e-4f) << c.yaw;
+    }
+}
+
 // The probe's held-item rows: what the hand draws for the lantern and the cloudberries must be a
 // whole figure on the row's surface, however the hand is turned.
 TEST(HeldItem, TheLanternAndTheCloudberriesAreWholeFigures) {
@@ -629,6 +656,105 @@ TEST(HeldItem, ArsenalWeaponsWithoutAShapeAreBoxesByKindAndClass) {
     EXPECT_TRUE(near(b[0].size, {0.64f, 0.05f, 0.8f}) && near(b[0].at, {0, 0, 0.06f}));  // y onto z
     EXPECT_TRUE(near(b[0].tint, {0.55f, 0.16f, 0.12f}));
     EXPECT_TRUE(near(b[1].size, {0.2f, 0.03f, 0.2f}) && near(b[1].at, {0, 0, 0.1f}) && near(b[1].tint, dark));
+}
+
+// The lantern and the torch stay upright and keep only the hand's heading, the turn about y from
+// -z onto the level part of the hand's forward axis, whatever the hand's pitch and roll; a hand
+// pointing straight up gives no heading. The torch leans 0.32 towards that heading.
+TEST(HeldItem, TheLanternAndTheTorchKeepOnlyTheHandsHeading) {
+    struct Case {
+        float yaw, pitch, roll;
+        float heading;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f},  {0.7f, 0.0f, 0.0f, 0.7f},  {-2.5f, 0.6f, 0.0f, -2.5f},
+        {1.9f, -0.8f, 0.4f, 1.9f}, {3.0f, 0.3f, -1.1f, 3.0f},
+    };
+    const auto check = [](const glm::mat4& hand, float heading, const std::string& what) {
+        const glm::vec3 side(std::cos(heading), 0.0f, -std::sin(heading));
+        const glm::vec3 ahead(-std::sin(heading), 0.0f, -std::cos(heading));
+        const Drawn lantern = draw(game::item::Lantern, hand);
+        ASSERT_EQ(lantern.instances.size(), 1u) << what;
+        const glm::mat4& l = lantern.instances[0].transform;
+        const float size = glm::length(glm::vec3(l[1]));
+        EXPECT_NEAR(glm::length(glm::vec3(l[0]) / size - side), 0.0f, 1e-5f) << what;
+        EXPECT_NEAR(glm::length(glm::vec3(l[1]) / size - glm::vec3(0, 1, 0)), 0.0f, 1e-5f) << what;
+        EXPECT_NEAR(glm::length(glm::vec3(l[0])), size, 1e-5f) << what;
+        EXPECT_NEAR(glm::length(glm::vec3(l[2])), size, 1e-5f) << what;
+        const Drawn torch = draw(game::item::Torch, hand);
+        ASSERT_FALSE(torch.instances.empty()) << what;
+        const glm::mat4& t = torch.instances[0].transform;
+        const float scale = glm::length(glm::vec3(hand[1]));
+        EXPECT_NEAR(glm::length(glm::vec3(t[0]) - scale * side), 0.0f, 1e-5f) << what;
+        const glm::vec3 up = std::cos(0.32f) * glm::vec3(0, 1, 0) + std::sin(0.32f) * ahead;
+        EXPECT_NEAR(glm::length(glm::vec3(t[1]) - scale * up), 0.0f, 1e-5f) << what;
+    };
+    for (const Case& c : cases) {
+        const glm::mat4 hand = glm::scale(glm::translate(glm::mat4(1.0f), {3.0f, 70.0f, -2.0f}) *
+                                              glm::rotate(glm::mat4(1.0f), c.yaw, glm::vec3(0, 1, 0)) *
+                                              glm::rotate(glm::mat4(1.0f), c.pitch, glm::vec3(1, 0, 0)) *
+                                              glm::rotate(glm::mat4(1.0f), c.roll, glm::vec3(0, 0, 1)),
+                                          glm::vec3(0.62f));
+        check(hand, c.heading, "yaw " + std::to_string(c.yaw) + " pitch " + std::to_string(c.pitch));
+    }
+    // Forward straight up: the level part has no length.
+    const glm::mat4 up(glm::vec4(1, 0, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, -1, 0, 0),
+                       glm::vec4(1, 2, 3, 1));
+    check(up, 0.0f, "straight up");
+}
+
+// The carried furnace is the placed furnace's drawing with its axes divided by the furnace
+// figure's height (its chimney stands above its block), so that it is one unit high.
+TEST(HeldItem, TheCarriedFurnaceIsScaledToUnitHeight) {
+    float height = 0.0f;
+    for (const models::Model& figure : models::animated_models())
+        if (figure.id == "furnace-body") height = figure.height;
+    ASSERT_GT(height, 1.0f);
+    const glm::mat4 at =
+        glm::rotate(glm::translate(glm::mat4(1.0f), {1.0f, 2.0f, 3.0f}), 0.4f, glm::vec3(0, 1, 0));
+    glm::mat4 unit = at;
+    for (int i = 0; i < 3; ++i)
+        unit[i] /= height;
+    std::vector<models::PosedPart> placed, carried;
+    models::draw_furnace(unit, 0.0f, placed);
+    draw_held_furnace(at, carried);
+    ASSERT_EQ(placed.size(), carried.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(carried[i].shape, placed[i].shape) << i;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                EXPECT_NEAR(carried[i].model[c][r], placed[i].model[c][r], 1e-5f)
+                    << i << " [" << c << "][" << r << "]";
+    }
+}
+
+// After a shot the string springs from the draw it was loosed at and has all but settled 0.6 s
+// later; from 0.62 s the bow is drawn at rest.
+TEST(HeldItem, AReleasedBowStringSwingsBackAndSettles) {
+    game::Game g;
+    game::set_pack_slot(g, 0, game::item::Bow, 1);
+    g.weapons.bow_drawing = 0;
+    g.weapons.bow_release = 1;
+    g.weapons.bow_release_draw = 0.8f;
+    const glm::mat4 frame = glm::translate(glm::mat4(1.0f), {0.5f, 1.0f, -1.0f});
+    const glm::mat4 bow(frame[1], -frame[2], -frame[0], frame[3]);
+    struct Case {
+        float time;
+        float pull;  // the draw the bow is drawn at
+        float tolerance;
+    };
+    for (const Case& c : {Case{0.0f, 0.8f, 1e-5f}, Case{0.6f, 1e-6f, 1e-3f}, Case{0.62f, 0.0f, 1e-6f}}) {
+        g.weapons.bow_release_time = c.time;
+        std::vector<models::PosedPart> drawn, want;
+        held_item_pose(g.weapons, g.items, g.player, g.hands, frame, std::nullopt, drawn);
+        models::draw_bow(bow, c.pull, std::nullopt, want);
+        ASSERT_EQ(drawn.size(), want.size()) << c.time;
+        for (size_t i = 0; i < want.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                for (int r = 0; r < 4; ++r)
+                    EXPECT_NEAR(drawn[i].model[k][r], want[i].model[k][r], c.tolerance)
+                        << c.time << ": part " << i << " [" << k << "][" << r << "]";
+    }
 }
 
 TEST(ToolModel, ItemsMapToTheirModelsAndTurns) {

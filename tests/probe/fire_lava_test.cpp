@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace mf::probe {
@@ -178,6 +181,104 @@ TEST(FireLava, FlameRunsCountStretches) {
     EXPECT_EQ(s.runs, 2u);
     EXPECT_EQ(s.pixels, 3u);
     EXPECT_EQ(s.distinct_colours, 1u);
+}
+
+// The torch camera sees 40 degrees high: points on the edges of its view land on the image's
+// edges, the top row at the top; the width follows the aspect.
+TEST(FireLava, ProjectionPutsTheViewsEdgesOnTheImagesEdges) {
+    const float t = std::tan(20.0f * 3.14159265f / 180.0f);
+    const float aspect = 1280.0f / 720.0f;
+    struct Case {
+        std::array<float, 3> point;
+        float column, row;
+    };
+    const Case cases[] = {
+        {{0.0f, t, -1.0f}, 640.0f, 0.0f},
+        {{0.0f, -t, -1.0f}, 640.0f, 720.0f},
+        {{t * aspect, 0.0f, -1.0f}, 1280.0f, 360.0f},
+        {{-t * aspect, -0.5f * t, -1.0f}, 0.0f, 540.0f},
+        {{t * aspect, t, -2.0f}, 960.0f, 180.0f},  // twice as far: half as far out
+    };
+    for (const Case& c : cases) {
+        const auto px = project_to_pixel({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 1280, 720, c.point);
+        EXPECT_NEAR(px[0], c.column, 0.05f) << c.point[0] << "," << c.point[1] << "," << c.point[2];
+        EXPECT_NEAR(px[1], c.row, 0.05f) << c.point[0] << "," << c.point[1] << "," << c.point[2];
+    }
+}
+
+// The box is half-open: a flame pixel in column x1 or row y1 lies outside it.
+TEST(FireLava, FlameScanStopsShortOfTheBoxsFarEdges) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 9; ++i)
+        rgb.insert(rgb.end(), {200, 100, 0});
+    const std::vector<float> depth(9, 0.043f);
+    struct Case {
+        PixelRect box;
+        uint64_t pixels, rows;
+    };
+    for (const Case& c : {Case{{0, 2, 0, 1}, 2, 1}, Case{{1, 3, 1, 3}, 4, 2}, Case{{0, 3, 0, 2}, 6, 2},
+                          Case{{2, 2, 0, 3}, 0, 0}}) {
+        const FlameScan s = scan_flame(rgb, depth, 3, c.box);
+        EXPECT_EQ(s.pixels, c.pixels)
+            << c.box.x0 << ".." << c.box.x1 << " x " << c.box.y0 << ".." << c.box.y1;
+        EXPECT_EQ(s.rows, c.rows) << c.box.x0 << ".." << c.box.x1 << " x " << c.box.y0 << ".." << c.box.y1;
+    }
+}
+
+// A readback of colour then depth: the first three bytes of each pixel, then one f32 a pixel; a
+// readback holding only the colour gives depths of 0.
+TEST(FireLava, ReadbackSplitsIntoColourAndDepth) {
+    const float depths[2] = {0.25f, 0.0625f};
+    std::vector<uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8};
+    bytes.resize(16);
+    std::memcpy(bytes.data() + 8, depths, sizeof depths);
+    const FireCapture c = split_fire_readback(bytes, 2);
+    EXPECT_EQ(c.rgb, (std::vector<uint8_t>{1, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(c.depth, (std::vector<float>{0.25f, 0.0625f}));
+    const FireCapture colour_only = split_fire_readback(std::span(bytes).first(8), 2);
+    EXPECT_EQ(colour_only.rgb, c.rgb);
+    EXPECT_EQ(colour_only.depth, (std::vector<float>{0.0f, 0.0f}));
+}
+
+// The flame's report: runs per row to two places, the colour ratios to three, the root minus the
+// tip taken before rounding; with no flame pixel the ratios are negative zero and the runs 0.
+TEST(FireLava, TorchFlameReportRoundsItsFigures) {
+    const ProbeCamera torch{{1.0f, 2.0f, 3.0f}, {1.5f, 2.0f, 4.0f}, 0.7f};
+    FlameScan scan;
+    scan.pixels = 40;
+    scan.rows = 3;
+    scan.runs = 5;
+    scan.green_over_red_tip = 0.6124;
+    scan.green_over_red_root = 0.7126;
+    scan.blue_over_red_mean = 0.0416;
+    scan.distinct_colours = 7;
+    TextureStats stats;
+    stats.mean_abs_laplacian = 12.3456;
+    stats.high_frequency_share = 0.45678;
+    const auto doc = torch_flame_report(torch, {10, 20, 30, 40}, scan, stats, {0.12345, 3});
+    const auto number = [&](const char* key) {
+        const auto* v = doc.find(key);
+        return v && v->as_number() ? *v->as_number() : std::nan("");
+    };
+    EXPECT_EQ(number("tongue_runs_per_row"), 1.67);
+    EXPECT_EQ(number("green_over_red_tip"), 0.612);
+    EXPECT_EQ(number("green_over_red_root"), 0.713);
+    EXPECT_EQ(number("root_minus_tip"), 0.1);  // 0.1002 before rounding, not 0.713 - 0.612
+    EXPECT_EQ(number("blue_over_red_mean"), 0.042);
+    EXPECT_EQ(number("box_sharpness_mean_abs_laplacian"), 12.35);
+    EXPECT_EQ(number("box_high_frequency_share"), 0.457);
+    EXPECT_EQ(number("share_changed_0_25s"), 0.123);
+    EXPECT_EQ(number("flame_pixels"), 40.0);
+    EXPECT_EQ(number("flame_rows"), 3.0);
+    EXPECT_EQ(number("distinct_flame_colours_4bit"), 7.0);
+    EXPECT_EQ(base::json::to_compact(*doc.find("box_px")), "[10,20,30,40]");
+    EXPECT_EQ(base::json::to_compact(*doc.find("camera")), R"({"eye":[1.0,2.0,3.0],"target":[1.5,2.0,4.0]})");
+
+    const auto empty = torch_flame_report(torch, {0, 0, 0, 0}, scan_flame({}, {}, 4, {0, 0, 0, 0}), {}, {});
+    EXPECT_EQ(base::json::to_compact(*empty.find("green_over_red_tip")), "-0.0");
+    EXPECT_EQ(base::json::to_compact(*empty.find("blue_over_red_mean")), "-0.0");
+    EXPECT_EQ(base::json::to_compact(*empty.find("root_minus_tip")), "0.0");
+    EXPECT_EQ(base::json::to_compact(*empty.find("tongue_runs_per_row")), "0.0");
 }
 
 }  // namespace

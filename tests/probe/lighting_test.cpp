@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <string_view>
 #include <vector>
 
 #include "base/num.h"
@@ -257,6 +260,227 @@ TEST(SoilFixture, GrassFringeDepthSpreadAndRepeat) {
     EXPECT_EQ(o->size(), 11u);
     // With no floor points the floor steps are null.
     EXPECT_TRUE(o->at("ground_interior_step").is_null());
+}
+
+// Counts of a list of edits by block, the last edit of a cell winning.
+std::map<world::Block, int> lighting_block_counts(const std::vector<world::BlockEdit>& edits,
+                                                  std::map<std::array<int32_t, 3>, world::Block>& cells) {
+    cells.clear();
+    for (const world::BlockEdit& e : edits)
+        cells[{e.pos.x, e.pos.y, e.pos.z}] = e.block;
+    std::map<world::Block, int> counts;
+    for (const auto& [pos, block] : cells)
+        ++counts[block];
+    return counts;
+}
+
+// The hall is a 15 x 9 x 26 box: a plank floor, a brick ceiling, brick walls with an opening 8
+// wide and 5 high in the west wall, air inside and five lanterns at y = 84 placed last.
+TEST(LightingFixtures, TheHallIsABrickBoxWithAnOpeningAndFiveLanterns) {
+    using world::Block;
+    const std::vector<world::BlockEdit> edits = lighting_hall_edits();
+    ASSERT_EQ(edits.size(), 15u * 9u * 26u + 5u);
+    std::map<std::array<int32_t, 3>, Block> cells;
+    const auto counts = lighting_block_counts(edits, cells);
+    ASSERT_EQ(cells.size(), 15u * 9u * 26u);
+    EXPECT_EQ(counts.at(Block::Planks), 15 * 26);
+    // The ceiling and seven rows of the 78 wall cells around the box, less the opening.
+    EXPECT_EQ(counts.at(Block::Brick), 15 * 26 + 7 * 78 - 40);
+    EXPECT_EQ(counts.at(Block::Air), 13 * 24 * 7 + 40 - 5);
+    EXPECT_EQ(counts.at(Block::Lantern), 5);
+    struct Cell {
+        std::array<int32_t, 3> at;
+        Block block;
+    };
+    const Cell probes[] = {
+        {{-6, 81, 0}, Block::Planks},   {{8, 89, 7}, Block::Brick},    {{-6, 85, -10}, Block::Brick},
+        {{8, 85, -10}, Block::Brick},   {{0, 85, -18}, Block::Brick},  {{0, 85, 7}, Block::Brick},
+        {{6, 85, -10}, Block::Air},     {{-5, 85, 0}, Block::Air},     {{-6, 83, -5}, Block::Air},
+        {{-6, 87, 2}, Block::Air},      {{-6, 82, 0}, Block::Brick},   {{-6, 88, 0}, Block::Brick},
+        {{-6, 85, -6}, Block::Brick},   {{-6, 85, 3}, Block::Brick},   {{-3, 84, -14}, Block::Lantern},
+        {{6, 84, -12}, Block::Lantern}, {{4, 84, -5}, Block::Lantern}, {{-4, 84, 4}, Block::Lantern},
+        {{5, 84, 4}, Block::Lantern},
+    };
+    for (const Cell& c : probes)
+        EXPECT_EQ(cells.at(c.at), c.block) << c.at[0] << "," << c.at[1] << "," << c.at[2];
+    for (size_t i = edits.size() - 5; i < edits.size(); ++i)
+        EXPECT_EQ(edits[i].block, Block::Lantern) << "the lanterns come after the box";
+}
+
+// The soil fixture clears a 17 x 18 x 10 box, then builds the wall (grass over four rows of dirt)
+// at z = -6 and the floor strip at y = 79 in four materials, three columns each.
+TEST(LightingFixtures, TheSoilWallAndTheFloorStrip) {
+    using world::Block;
+    const std::vector<world::BlockEdit> edits = soil_fixture_edits();
+    ASSERT_EQ(edits.size(), 17u * 18u * 10u + 11u * 5u + 12u * 4u);
+    for (size_t i = 0; i < 17u * 18u * 10u; ++i)
+        ASSERT_EQ(edits[i].block, Block::Air) << "the box is cleared first";
+    std::map<std::array<int32_t, 3>, Block> cells;
+    const auto counts = lighting_block_counts(edits, cells);
+    EXPECT_EQ(counts.at(Block::Grass), 11 + 12);
+    EXPECT_EQ(counts.at(Block::Dirt), 44 + 12);
+    EXPECT_EQ(counts.at(Block::Sand), 12);
+    EXPECT_EQ(counts.at(Block::Stone), 12);
+    struct Cell {
+        std::array<int32_t, 3> at;
+        Block block;
+    };
+    const Cell probes[] = {
+        {{-5, 88, -6}, Block::Grass}, {{5, 88, -6}, Block::Grass},  {{0, 87, -6}, Block::Dirt},
+        {{0, 84, -6}, Block::Dirt},   {{0, 89, -6}, Block::Air},    {{6, 86, -6}, Block::Air},
+        {{-6, 79, -5}, Block::Grass}, {{-4, 79, -2}, Block::Grass}, {{-3, 79, -3}, Block::Sand},
+        {{-1, 79, -3}, Block::Sand},  {{0, 79, -3}, Block::Stone},  {{2, 79, -4}, Block::Stone},
+        {{3, 79, -4}, Block::Dirt},   {{5, 79, -5}, Block::Dirt},   {{0, 79, -1}, Block::Air},
+    };
+    for (const Cell& c : probes)
+        EXPECT_EQ(cells.at(c.at), c.block) << c.at[0] << "," << c.at[1] << "," << c.at[2];
+}
+
+// The sun candidates: the first at (47, 52, -70), fifteen more on a circle of 60 around it; each
+// view's eye is the point at height 105 of the sun ray through its candidate, looking along the
+// sun. The cloud view's ray runs through (-7, 52, 68).
+TEST(LightingFixtures, SunViewsLookUpTheSunRayFromHeight105) {
+    const auto views = lighting_first_views();
+    ASSERT_EQ(views.size(), 20u);
+    const auto& s = kHallSun;
+    const auto back_to_52 = [&](const LightingView& v) {
+        const float t = (v.eye[1] - 52.0f) / s[1];
+        return std::array<float, 3>{v.eye[0] - t * s[0], 52.0f, v.eye[2] - t * s[2]};
+    };
+    for (size_t i = 0; i < 17; ++i) {
+        const LightingView& v = views[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string_view(v.name), i < 16 ? "sun-photosphere" : "sun-cloud");
+        EXPECT_NEAR(v.eye[1], 105.0f, 1e-3f);
+        EXPECT_EQ(v.look, s);
+        EXPECT_EQ(v.fov_degrees, 32.0f);
+        EXPECT_EQ(v.mode, 1);
+        const auto p = back_to_52(v);
+        if (i == 0) {
+            EXPECT_NEAR(p[0], 47.0f, 1e-3f);
+            EXPECT_NEAR(p[2], -70.0f, 1e-3f);
+        } else if (i < 16) {
+            const float a = base::kTwoPi * float(i - 1) / 15.0f;
+            EXPECT_NEAR(p[0], 47.0f + 60.0f * std::cos(a), 1e-3f);
+            EXPECT_NEAR(p[2], -70.0f + 60.0f * std::sin(a), 1e-3f);
+        } else {
+            EXPECT_NEAR(p[0], -7.0f, 1e-3f);
+            EXPECT_NEAR(p[2], 68.0f, 1e-3f);
+        }
+    }
+    struct Fixed {
+        const char* name;
+        std::array<float, 3> eye, look;
+        float fov;
+        uint8_t mode;
+    };
+    const Fixed fixed[] = {
+        {"sun-roof", {-1.0f, 83.8f, 1.0f}, s, 32.0f, 1},
+        {"placed-lantern-detail", {-3.13f, 85.62f, -12.25f}, {0.63f, -0.26f, -1.25f}, 48.0f, 2},
+        {"hall-lanterns", {-1.0f, 83.8f, 1.0f}, {0.0f, 0.2f, -15.0f}, 64.0f, 2},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const LightingView& v = views[17 + i];
+        EXPECT_EQ(std::string_view(v.name), fixed[i].name);
+        EXPECT_EQ(v.eye, fixed[i].eye) << fixed[i].name;
+        EXPECT_EQ(v.look, fixed[i].look) << fixed[i].name;
+        EXPECT_EQ(v.fov_degrees, fixed[i].fov) << fixed[i].name;
+        EXPECT_EQ(v.mode, fixed[i].mode) << fixed[i].name;
+    }
+}
+
+// The two sides of a line are the half-open bands [0.03, 0.13) above it and [-0.13, -0.03) below:
+// a bright point at each band edge changes the step exactly when it lies inside a band.
+TEST(SoilFixture, ColourStepBandsAreHalfOpen) {
+    std::vector<SurfacePoint> base;
+    for (int i = 0; i < 6; ++i) {
+        const float x = -0.5f + 0.2f * float(i);
+        base.push_back({x, 0.08f, -5.0f, 100.0f, 100.0f, 100.0f});
+        base.push_back({x, -0.08f, -5.0f, 40.0f, 40.0f, 40.0f});
+    }
+    const Window one[] = {{-1.0f, 1.0f}};
+    ASSERT_NEAR(colour_step_across(base, Axis::Y, 0.0f, Axis::X, -5.5f, -4.5f, one), 60.0, 1e-9);
+    struct Case {
+        float delta;
+        bool counts;
+    };
+    for (const Case& c : {Case{0.03f, true}, Case{0.13f, false}, Case{0.0299f, false}, Case{-0.13f, true},
+                          Case{-0.03f, false}, Case{-0.1301f, false}}) {
+        std::vector<SurfacePoint> points = base;
+        points.push_back({0.0f, c.delta, -5.0f, 250.0f, 250.0f, 250.0f});
+        const double step = colour_step_across(points, Axis::Y, 0.0f, Axis::X, -5.5f, -4.5f, one);
+        EXPECT_EQ(std::abs(step - 60.0) > 1.0, c.counts) << c.delta << ": " << step;
+    }
+}
+
+// The floor strip's measures: grey blocks of 40 (grass), 100 (sand), 160 (stone) and 220 (dirt),
+// odd blocks brighter by 2 at x = -5 up to 12 at x = 5. The junctions step by the material
+// change, the seams within a material (x = -5, -2, 1, 4) by 2, 4, 8 and 10, the block interiors
+// not at all.
+TEST(SoilFixture, FloorJunctionSeamAndInteriorSteps) {
+    std::vector<SurfacePoint> floor;
+    for (int i = 0; i < 600; ++i)
+        for (int j = 0; j < 200; ++j) {
+            const float x = -6.0f + 0.02f * (float(i) + 0.5f);
+            const float z = -5.0f + 0.02f * (float(j) + 0.5f);
+            const int block = int(std::floor(x));
+            const float grey = std::min(40.0f + 60.0f * float((block + 6) / 3), 220.0f) +
+                               (block & 1 ? float(block + 7) : 0.0f);
+            floor.push_back({x, 80.0f, z, grey, grey, grey});
+        }
+    const auto doc = soil_measures({}, floor);
+    const auto* o = doc.as_object();
+    ASSERT_NE(o, nullptr);
+    const auto* junctions = o->at("ground_junction_steps_grass_sand_stone_dirt").as_array();
+    ASSERT_NE(junctions, nullptr);
+    ASSERT_EQ(junctions->size(), 3u);
+    const double want[] = {64.0, 54.0, 70.0};  // 104 | 40, 160 | 106, 230 | 160
+    for (size_t k = 0; k < 3; ++k) {
+        const auto* d = std::get_if<double>(&(*junctions)[k].data);
+        ASSERT_NE(d, nullptr) << k;
+        EXPECT_NEAR(*d, want[k], 1e-6) << k;
+    }
+    EXPECT_NEAR(soil_number(*o, "ground_same_material_edge_step"), 6.0, 1e-6);
+    EXPECT_NEAR(soil_number(*o, "ground_interior_step"), 0.0, 1e-9);
+    // No wall points: the wall's measures are null.
+    EXPECT_TRUE(o->at("sod_to_soil_step").is_null());
+}
+
+// The sun candidates before the last are dropped at 17 or less, down to the last one left.
+TEST(LightingPair, EveryPhotosphereCandidateButTheLastIsDropped) {
+    LightingPair m;
+    m.centre_difference = 12.5f;
+    for (const int remaining : {15, 2, 1}) {
+        const auto v = judge_lighting_view("sun-photosphere", m, 0, 0, remaining);
+        ASSERT_TRUE(v.has_value()) << remaining;
+        EXPECT_EQ(*v, ViewVerdict::Drop) << remaining;
+    }
+    EXPECT_EQ(judge_lighting_view("sun-photosphere", m, 0, 0, 0).error().message(),
+              "The sun disc must appear on a clear line of sight (12.5)");
+}
+
+// Readbacks of the colour alone have no depth to differ; a readback shorter than the colour fails.
+TEST(ControlPairs, ColourOnlyReadbacksAgreeInDepth) {
+    const Bytes a(16, 9), b(16, 7);
+    const auto m = measure_control_pair("daylight-in-hall", a, b, 16);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->changed, 0u);
+    EXPECT_NEAR(m->mean_difference, 2.0f, 1e-6f);
+    const Bytes short_a(12, 9), short_b(12, 7);
+    EXPECT_FALSE(measure_control_pair("daylight-in-hall", short_a, short_b, 16).has_value());
+}
+
+// Bins one block (50 bins) apart are compared from the first bin on: green reaching 0.3 down in
+// the first 2 cm of the wall and 0.1 everywhere else repeats but for that one pair.
+TEST(SoilFixture, FringeBlockRepeatStartsAtTheFirstBin) {
+    const auto wall = wall_points(-4.0f, 4.0f, 88.0f, 89.0f, [](float x, float y) {
+        const float reach = x < -3.98f ? 0.3f : 0.1f;
+        return y >= 89.0f - reach - 0.001f ? std::array<float, 3>{20.0f, 60.0f, 10.0f}
+                                           : std::array<float, 3>{60.0f, 40.0f, 30.0f};
+    });
+    const auto doc = soil_measures(wall, {});
+    ASSERT_NE(doc.as_object(), nullptr);
+    EXPECT_NEAR(soil_number(*doc.as_object(), "fringe_block_repeat_cm"), 0.2 / 350.0 * 100.0, 1e-3);
 }
 
 }  // namespace

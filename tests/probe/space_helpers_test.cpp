@@ -108,6 +108,47 @@ TEST(SpaceHelpers, CurvedRayMeetsTheGroundWhereTheSphereBends) {
     EXPECT_EQ(face->ground, 30.0f);
 }
 
+// Where the ground follows the sphere (from 160 m of arc) the march finds where the straight ray
+// meets the body: 30 degrees down from 100 m over a body of radius 1000 it meets the sphere
+// 245.9 m along the ray, 214.5 m of arc away.
+TEST(SpaceHelpers, CurvedRayMeetsTheSphereWhereTheStraightRayDoes) {
+    const GroundSampler flat = [](float, float) { return 0.0f; };
+    const double a = 30.0 * 3.14159265358979 / 180.0, R = 1000.0, h = 100.0;
+    // |O + tD - C| = R with O = (0, h), C = (0, -R), D = (cos a, -sin a).
+    const double b = (R + h) * std::sin(a);
+    const double t = b - std::sqrt(b * b - ((R + h) * (R + h) - R * R));
+    const double X = t * std::cos(a), Y = h - t * std::sin(a);
+    const double arc = R * std::atan2(X, Y + R);
+    ASSERT_GT(arc, 160.0);
+    const auto hit = cast_curved_ray({0.0f, float(h), 0.0f}, {float(std::cos(a)), float(-std::sin(a)), 0.0f},
+                                     float(R), flat);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->x, arc, 0.01);
+    EXPECT_NEAR(hit->z, 0.0f, 1e-4f);
+    EXPECT_NEAR(hit->distance, t, 0.01);
+    EXPECT_EQ(hit->ground, 0.0f);
+}
+
+// The march starts at the eye and refines the step that crossed the ground by 14 halvings: a
+// wall 5 cm ahead is met at its face, and a face inside a 1 m step is found to 1/16384 m beyond it.
+TEST(SpaceHelpers, CurvedRayFindsAFaceWithinItsLastStep) {
+    const auto wall_at = [](float face) {
+        return GroundSampler([face](float x, float) { return x >= face ? 30.0f : 0.0f; });
+    };
+    const auto near = cast_curved_ray({0.0f, 10.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 1000.0f, wall_at(0.05f));
+    ASSERT_TRUE(near);
+    EXPECT_GE(near->x, 0.05f);
+    EXPECT_LT(near->x, 0.05f + 1.0f / 16384.0f);
+    // Level steps of 1 m from 10 m up reach 21 before the ground does; halving [20, 21] fourteen
+    // times leaves the upper end within 2^-14 beyond the face (thirteen would leave 2^-13).
+    const float face = 20.0f + 4914.5f / 16384.0f;
+    const auto far = cast_curved_ray({0.0f, 10.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 1000.0f, wall_at(face));
+    ASSERT_TRUE(far);
+    EXPECT_GE(far->x, face);
+    EXPECT_LE(far->x, face + 1.0f / 16384.0f);
+    EXPECT_EQ(far->ground, 30.0f);
+}
+
 TEST(SpaceHelpers, MagentaMaskAndViewStatistics) {
     struct Case {
         std::array<uint8_t, 4> px;
@@ -136,6 +177,29 @@ TEST(SpaceHelpers, MagentaMaskAndViewStatistics) {
     const Value none = view_statistics(std::vector<uint8_t>{255, 255, 255});
     for (const char* key : {"mean_luma", "black", "white", "saturated"})
         EXPECT_EQ(space_number(none, key), 0.0) << key;
+}
+
+// Near-black is every channel at or under (11, 11, 13), near-white every channel at 236 or more,
+// saturated a spread above 40: one pixel at a time, each edge from both sides.
+TEST(SpaceHelpers, ViewStatisticsPixelClassesAtTheirEdges) {
+    struct Case {
+        std::array<uint8_t, 4> px;
+        double black, white, saturated;
+    };
+    const Case cases[] = {
+        {{11, 11, 13, 0}, 1, 0, 0},    {{12, 11, 13, 0}, 0, 0, 0},    {{11, 12, 13, 0}, 0, 0, 0},
+        {{11, 11, 14, 0}, 0, 0, 0},    {{236, 236, 236, 0}, 0, 1, 0}, {{235, 236, 236, 0}, 0, 0, 0},
+        {{236, 235, 236, 0}, 0, 0, 0}, {{236, 236, 235, 0}, 0, 0, 0}, {{100, 141, 120, 0}, 0, 0, 1},
+        {{100, 140, 120, 0}, 0, 0, 0}, {{141, 120, 100, 0}, 0, 0, 1}, {{120, 100, 141, 0}, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const Value s = view_statistics(c.px);
+        const std::string at =
+            std::to_string(c.px[0]) + "," + std::to_string(c.px[1]) + "," + std::to_string(c.px[2]);
+        EXPECT_EQ(space_number(s, "black"), c.black) << at;
+        EXPECT_EQ(space_number(s, "white"), c.white) << at;
+        EXPECT_EQ(space_number(s, "saturated"), c.saturated) << at;
+    }
 }
 
 Value space_report_of(std::string_view text) {
@@ -212,6 +276,11 @@ TEST(SpaceHelpers, ArrivalTargetFromPlaceAndPosition) {
         {5, {0.0f, -33.0f, 0.0f}, false, 7, uint8_t{8}},
         {3, {0.0f, -33.0f, 0.0f}, false, 3, std::nullopt},
         {9, {0.0f, 5000.0f, 0.0f}, false, 1, std::nullopt},
+        {0, {0.0f, 261.0f, 0.0f}, false, 2, uint8_t{8}},  // body indices 2 to 9 are planets
+        {7, {0.0f, 261.0f, 0.0f}, false, 9, uint8_t{8}},
+        {7, {0.0f, 261.0f, 0.0f}, false, 10, std::nullopt},
+        {3, {0.0f, 260.0f, 0.0f}, false, 5, std::nullopt},
+        {5, {0.0f, -32.0f, 0.0f}, false, 7, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(arrival_target(c.place, c.p, c.moon_shown, c.body), c.target)
