@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/panic.h"
+
 namespace mf::world {
 namespace {
 
@@ -101,6 +103,9 @@ TEST(ReliefAtlas, LoadsTilesAndGroups) {
         }
     }
     EXPECT_TRUE(check_relief_data(manifest({"alpine", "alpine", "volcanic"}), png));
+    // Past the last tile is a fault of the caller.
+    EXPECT_THROW(relief_tile_texels(*atlas, 3), Panic);
+    EXPECT_THROW(relief_tile_texels(*atlas, 65535), Panic);
 
     // A second atlas of 2 × 2 tiles cut from the same image: the caches keep the two apart.
     std::string small = manifest({"alpine", "alpine"});
