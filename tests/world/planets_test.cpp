@@ -404,7 +404,8 @@ TEST(PlanetTerrain, ALevelDryBareSpotIsItsOwnArrival) {
 // of the 9 x 9 rock cells around the spot, by its radius less a twentieth of its distance.
 TEST(PlanetTerrain, BeltArrivalStandsOnTheBestNearAsteroid) {
     const uint64_t seed = kSeed + 5;
-    const std::pair<int32_t, int32_t> spots[] = {{0, 0}, {500, 1000}, {-1234, 77}, {3000, -2999}, {-41, -39}};
+    const std::pair<int32_t, int32_t> spots[] = {{0, 0},         {500, 1000},     {-1234, 77},      {3000, -2999},
+                                                 {-41, -39},     {12000, -8000},  {-20000, 15000},  {31337, 4242}};
     for (const auto& [x, z] : spots) {
         std::optional<PlanetRock> best;
         float best_score = -1e9f;
