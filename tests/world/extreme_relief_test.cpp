@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <thread>
 
+#include "world/climate/biome.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/extreme_relief_stats.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/extreme_relief_weight.h"
@@ -249,6 +253,146 @@ TEST(ExtremeReliefStats, KeysAndEmptyDiscs) {
     f.radius = 2.9f;  // only the centre and its east neighbour
     const auto one = extreme_relief_heights(kExtremeReliefSeed, f);
     EXPECT_EQ(number(one, "max_height"), number(one, "min_height"));
+}
+
+// How well a site suits each kind: nearness to the kind's climate (1 at it, 0.5 half a unit off),
+// then the biome's and island size's bonuses and penalties.
+TEST(ExtremeReliefLayout, SuitabilityByClimateBiomeAndIslandSize) {
+    using B = BiomeKind;
+    using K = ExtremeKind;
+    struct Case {
+        K kind;
+        float a, b;
+        B biome;
+        uint8_t size;
+        float want;
+    };
+    const Case cases[] = {
+        {K::TitanTablelands, 0.7f, 0.3f, B::Plains, 0, 1.0f},
+        {K::TitanTablelands, 1.0f, 0.7f, B::Desert, 0, 1.3f},
+        {K::TitanTablelands, 0.7f, 0.3f, B::Steppe, 2, 1.8f},
+        {K::TheAbyss, 0.5f, 0.5f, B::Plains, 0, std::bit_cast<float>(0x3ECCCCCCu)},
+        {K::TheAbyss, 0.9f, 0.1f, B::Plains, 1, 0.8f},
+        {K::TheAbyss, 0.5f, 0.5f, B::Tundra, 2, 1.2f},
+        {K::TheAbyss, 0.5f, 0.5f, B::Crags, 0, std::bit_cast<float>(0x3ECCCCCCu) + 0.4f},
+        {K::TheCataract, 0.5f, 0.75f, B::Forest, 0, 1.6f},
+        {K::TheCataract, 0.8f, 1.15f, B::Desert, 0, -0.3f},
+        {K::NeedleForest, 0.8f, 0.8f, B::Plains, 0, 1.0f},
+        {K::NeedleForest, 0.5f, 0.4f, B::Jungle, 0, 1.1f},
+        {K::GreatRift, 0.85f, 0.2f, B::SaltFlats, 0, 1.7f},
+        {K::GreatRift, 0.55f, 0.6f, B::Forest, 0, 0.5f},
+        {K::Caldera, 0.75f, 0.5f, B::Volcanic, 0, 2.5f},
+        {K::Caldera, 0.75f, 0.5f, B::Mangrove, 0, 0.5f},
+        {K::SkyArches, 0.6f, 0.55f, B::Crags, 0, 2.0f},
+        {K::SkyArches, 0.9f, 0.95f, B::Taiga, 1, 0.5f},
+        {K::CascadeTerraces, 0.4f, 0.7f, B::BirchGrove, 2, 1.6f},
+        {K::CascadeTerraces, 0.1f, 0.3f, B::Desert, 2, 0.5f},
+    };
+    for (const Case& c : cases) {
+        ExtremeCandidate site = candidate_at(0.0f, 0.0f);
+        site.climate_a = c.a;
+        site.climate_b = c.b;
+        site.biome = static_cast<uint8_t>(c.biome);
+        site.island_size = c.size;
+        EXPECT_NEAR(landmark_suitability(c.kind, site), c.want, 1e-6f)
+            << static_cast<int>(c.kind) << " biome " << static_cast<int>(c.biome);
+    }
+}
+
+// A site's radius: the preferred one, or 0.85 of the land factor times 192 when that is smaller,
+// shrunk by a fifth at a time (at most three times) until a ring of 12 probes stands on land.
+TEST(ExtremeReliefLayout, FeatureRadiiShrinkFromTheirLimit) {
+    int capped = 0, shrunk = 0;
+    for (const ExtremeCandidate& c : extreme_relief_candidates(kExtremeReliefSeed)) {
+        for (const float preferred : {210.0f, 290.0f}) {
+            const float limit = c.inland * 192.0f * 0.85f;
+            float tries[4] = {std::min(limit, preferred)};
+            for (int k = 1; k < 4; ++k)
+                tries[k] = tries[k - 1] * 0.8f;
+            const float r = extreme_feature_radius(kExtremeReliefSeed, c, preferred);
+            EXPECT_TRUE(r == 0.0f || std::find(std::begin(tries), std::end(tries), r) != std::end(tries))
+                << r << " at " << c.x << ", " << c.z;
+            capped += r == limit && limit < preferred;
+            shrunk += r == tries[1] || r == tries[2] || r == tries[3];
+        }
+    }
+    EXPECT_GT(capped, 0);
+    EXPECT_GT(shrunk, 0);
+}
+
+// An extra feature takes the first of its site's three best-ranked kinds that fits, the ranking
+// being the suitability plus up to a half from the site's hash.
+TEST(ExtremeReliefLayout, ExtrasTakeTheirSitesBestFittingKind) {
+    int extras = 0;
+    for (uint64_t s = 0; s <= 6; ++s) {
+        const uint64_t seed = kExtremeReliefSeed + s;
+        const std::vector<ExtremeFeature>& features = extreme_relief_layout(seed).features;
+        const std::vector<ExtremeCandidate> candidates = extreme_relief_candidates(seed);
+        for (std::size_t n = 0; n < features.size(); ++n) {
+            const ExtremeFeature& f = features[n];
+            if (f.forced) continue;
+            const auto site = std::find_if(candidates.begin(), candidates.end(), [&](const ExtremeCandidate& c) {
+                return c.x == f.centre_x && c.z == f.centre_z;
+            });
+            ASSERT_NE(site, candidates.end());
+            ++extras;
+            std::array<float, 8> key{};
+            std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
+            for (int k = 0; k < 8; ++k)
+                key[k] = landmark_suitability(static_cast<ExtremeKind>(k), *site) +
+                         unit(std::rotl(site->hash, 5 * k + 13), 40) * 0.5f;
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
+            std::optional<ExtremeKind> want;
+            for (int t = 0; t < 3 && !want; ++t) {
+                const auto kind = static_cast<ExtremeKind>(order[t]);
+                const float r = extreme_feature_radius(seed, *site, extreme_kind_info(kind).preferred_radius);
+                bool fits = r >= extreme_kind_info(kind).min_radius;
+                for (std::size_t m = 0; m < n && fits; ++m) {
+                    const float dx = features[m].centre_x - site->x, dz = features[m].centre_z - site->z;
+                    fits = std::sqrt(dx * dx + dz * dz) > features[m].radius + r + 160.0f;
+                }
+                if (fits) want = kind;
+            }
+            ASSERT_TRUE(want);
+            EXPECT_EQ(f.kind, *want) << "seed " << seed << " feature " << n;
+        }
+    }
+    EXPECT_GT(extras, 0);
+}
+
+// Falls of terraces run on as rivers, a cataract's fall into its lake, an abyss fall into the void
+// like a sea fall; the brink's half width keeps 0.6 for the builders.
+TEST(ExtremeReliefLayout, FallsBecomeWaterfallsByStyle) {
+    struct Case {
+        uint8_t style;
+        float width;
+        WaterfallInto into;
+        float half_width;
+    };
+    for (const Case c : {Case{0, 3.0f, WaterfallInto::River, 0.9f}, Case{1, 10.0f, WaterfallInto::Lake, 4.4f},
+                         Case{2, 1.0f, WaterfallInto::Sea, 0.0f}}) {
+        ExtremeFall e;
+        e.start_x = 1.0f;
+        e.start_z = 2.0f;
+        e.dir_x = 0.6f;
+        e.dir_z = 0.8f;
+        e.end_x = 7.0f;
+        e.end_z = 10.0f;
+        e.width = c.width;
+        e.top = 90;
+        e.bottom = 40;
+        e.foot = 5.5f;
+        e.style = c.style;
+        const Waterfall w = extreme_fall_waterfall(e);
+        EXPECT_EQ(w.into, c.into) << int(c.style);
+        EXPECT_FLOAT_EQ(w.half_width, c.half_width) << int(c.style);
+        EXPECT_EQ(w.top_x, 1.0f);
+        EXPECT_EQ(w.foot_z, 10.0f);
+        EXPECT_EQ(w.dir_z, 0.8f);
+        EXPECT_EQ(w.top_level, 90);
+        EXPECT_EQ(w.bottom_level, 40);
+        EXPECT_EQ(w.pool_radius, 5.5f);
+    }
 }
 
 }  // namespace

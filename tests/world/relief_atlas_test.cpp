@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/panic.h"
+
 namespace mf::world {
 namespace {
 
@@ -101,6 +103,16 @@ TEST(ReliefAtlas, LoadsTilesAndGroups) {
         }
     }
     EXPECT_TRUE(check_relief_data(manifest({"alpine", "alpine", "volcanic"}), png));
+    // Past the last tile is a fault of the caller, refused before any tile is read.
+    for (const uint16_t past : {uint16_t(3), uint16_t(65535)}) {
+        std::string refusal;
+        try {
+            relief_tile_texels(*atlas, past);
+        } catch (const Panic& p) {
+            refusal = p.message();
+        }
+        EXPECT_EQ(refusal, "relief tile " + std::to_string(past) + " past the atlas");
+    }
 
     // A second atlas of 2 × 2 tiles cut from the same image: the caches keep the two apart.
     std::string small = manifest({"alpine", "alpine"});

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "world/relief/extreme_relief_weight.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_cells.h"
+#include "world/relief/relief_services.h"
 
 namespace mf::world {
 namespace {
@@ -76,6 +80,54 @@ TEST(ReliefCells, PlacementFollowsTheCellHash) {
             EXPECT_LE(c.amplitude, 1.15f);
         }
     }
+}
+
+TEST(ReliefCells, HomePointsSpreadTwentyBlocksEachWay) {
+    std::set<int32_t> xs, zs;
+    for (uint64_t seed = 0; seed < 4000; ++seed) {
+        const auto [x, z] = home_point(seed);
+        xs.insert(x);
+        zs.insert(z);
+    }
+    for (const std::set<int32_t>& s : {xs, zs}) {
+        EXPECT_EQ(s.size(), 41u);
+        EXPECT_EQ(*s.begin(), -20);
+        EXPECT_EQ(*s.rbegin(), 20);
+    }
+}
+
+// The archetype is rolled over the climate's affinities: the first whose weight exceeds what is
+// left of the roll, the roll being the hash's top 24 bits of the weights' sum.
+TEST(ReliefCells, TheRollWalksTheClimatesWeights) {
+    const ReliefAtlas& atlas = relief_atlas();
+    std::set<uint64_t> chosen;
+    for (int32_t cz = -12; cz < 12; ++cz)
+        for (int32_t cx = -12; cx < 12; ++cx) {
+            const ReliefCellChoice c = relief_cell_choice(kReliefHeightSeed, cx, cz);
+            const ReliefClimate climate = relief_climate_at(kReliefHeightSeed, kReliefCellSize * (float(cx) + 0.5f),
+                                                            kReliefCellSize * (float(cz) + 0.5f));
+            std::array<float, kArchetypeCount> w{};
+            float total = 0.0f;
+            for (size_t a = 0; a < kArchetypeCount; ++a) {
+                if (atlas.tile_groups[a].empty()) continue;
+                w[a] = std::max(0.0f, archetype_affinity(static_cast<uint8_t>(a), climate.warmth, climate.wetness,
+                                                         climate.highland));
+                total += w[a];
+            }
+            float r = unit(c.hash, 40) * std::max(total, 0.000001f);
+            uint64_t want = kArchetypeCount - 1;
+            for (size_t a = 0; a < kArchetypeCount; ++a) {
+                if (w[a] > r) {
+                    want = a;
+                    break;
+                }
+                r -= w[a];
+            }
+            EXPECT_EQ(c.archetype, want) << "cell " << cx << ", " << cz;
+            EXPECT_EQ(c.hash, mix(kReliefHeightSeed ^ widen(cx) * K1 ^ widen(cz) * K2 ^ 0x11ba59dfacfb1440ull));
+            chosen.insert(c.archetype);
+        }
+    EXPECT_GT(chosen.size(), 3u);
 }
 
 TEST(ReliefCells, NeighboursOfLowerPriorityShowOtherTiles) {

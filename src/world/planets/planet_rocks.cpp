@@ -9,25 +9,30 @@
 
 namespace mf::world {
 
+std::optional<PlanetRock> planet_cell_rock(uint64_t seed, int32_t i, int32_t j) {
+    const uint64_t h = mix(widen(i) * K1 ^ widen(j) * K2 ^ seed ^ 0xb17ull);
+    if (unit(h, 37) > 0.62f) return std::nullopt;
+    const float u = unit(h, 29);
+    const float radius = unit(h, 33) > 0.9f ? 18.0f + 10.0f * u : 5.0f + 11.0f * std::pow(u, 1.4f);
+    const float rx = (static_cast<float>(i) + 0.15f + 0.7f * unit(h, 23)) * 40.0f;
+    const float rz = (static_cast<float>(j) + 0.15f + 0.7f * unit(h, 11)) * 40.0f;
+    const float y = 14.0f + unit(h, 17) * std::max(66.0f - radius, 0.0f);
+    const uint8_t kind = static_cast<uint8_t>(
+        base::saturating_cast<int32_t>(std::clamp(4.0f * unit(h, 3), 0.0f, 255.0f)) & 3);
+    return PlanetRock{h, rx, y, rz, radius, kind};
+}
+
 std::vector<PlanetRock> planet_cell_features(uint64_t seed, int32_t x, int32_t z) {
     std::vector<PlanetRock> rocks;
     const int32_t cx = base::floor_div<int32_t>(x, 40), cz = base::floor_div<int32_t>(z, 40);
     const float px = static_cast<float>(x) + 0.5f, pz = static_cast<float>(z) + 0.5f;
     for (int32_t dz = -1; dz <= 1; ++dz) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t i = cx + dx, j = cz + dz;
-            const uint64_t h = mix(widen(i) * K1 ^ widen(j) * K2 ^ seed ^ 0xb17ull);
-            if (unit(h, 37) > 0.62f) continue;
-            const float u = unit(h, 29);
-            const float radius = unit(h, 33) > 0.9f ? 18.0f + 10.0f * u : 5.0f + 11.0f * std::pow(u, 1.4f);
-            const float rx = (static_cast<float>(i) + 0.15f + 0.7f * unit(h, 23)) * 40.0f;
-            const float rz = (static_cast<float>(j) + 0.15f + 0.7f * unit(h, 11)) * 40.0f;
-            const float ddx = px - rx, ddz = pz - rz;
-            if (!(std::sqrt(ddx * ddx + ddz * ddz) < 1.25f * radius)) continue;
-            const float y = 14.0f + unit(h, 17) * std::max(66.0f - radius, 0.0f);
-            const uint8_t kind = static_cast<uint8_t>(
-                base::saturating_cast<int32_t>(std::clamp(4.0f * unit(h, 3), 0.0f, 255.0f)) & 3);
-            rocks.push_back({h, rx, y, rz, radius, kind});
+            const std::optional<PlanetRock> rock = planet_cell_rock(seed, cx + dx, cz + dz);
+            if (!rock) continue;
+            const float ddx = px - rock->x, ddz = pz - rock->z;
+            if (!(std::sqrt(ddx * ddx + ddz * ddz) < 1.25f * rock->radius)) continue;
+            rocks.push_back(*rock);
         }
     }
     return rocks;

@@ -2,6 +2,7 @@
 // Rock masses of planet worlds: a jittered 40-block cell pattern, each cell holding at most one
 // noise-roughened squashed sphere standing on or above the ground.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mf::world {
@@ -14,6 +15,9 @@ struct PlanetRock {
     float radius = 0.0f;  // 5 to 28
     uint8_t kind = 0;     // 0..3
 };
+
+// The rock of cell (i, j) of 40 blocks, when the cell holds one.
+std::optional<PlanetRock> planet_cell_rock(uint64_t seed, int32_t i, int32_t j);
 
 // The rocks whose cells (the column's and its eight neighbours) can touch column (x, z).
 std::vector<PlanetRock> planet_cell_features(uint64_t seed, int32_t x, int32_t z);

@@ -397,9 +397,26 @@ void fill_planet_section(uint8_t kind, uint64_t seed, Chunk& chunk) {
 
 BlockPos planet_arrival_point(uint8_t kind, uint64_t seed, int32_t x, int32_t z) {
     if (kind > 4) {
-        // The Belt: stand on the tallest asteroid top at the spot, at least at level 2.
-        const int32_t y = std::max(planet_tile_features(seed, x, z).top, 2);
-        return {x, y < 3 ? 2 : y, z};
+        // The Belt: of the asteroids in the 9 x 9 rock cells around the spot, those wider than 8
+        // blocks are scored by size less a twentieth of their distance, and the traveller stands on
+        // the best one's top over its centre (at level 2 when nothing is there).
+        const int32_t cx = base::floor_div(x, 40), cz = base::floor_div(z, 40);
+        std::optional<PlanetRock> best;
+        float best_score = 0.0f;
+        for (int32_t dz = -4; dz <= 4; ++dz)
+            for (int32_t dx = -4; dx <= 4; ++dx) {
+                const std::optional<PlanetRock> r = planet_cell_rock(seed, cx + dx, cz + dz);
+                if (!r || !(r->radius > 8.0f)) continue;
+                const float ox = r->x - float(x), oz = r->z - float(z);
+                const float score = r->radius - 0.05f * std::sqrt(ox * ox + oz * oz);
+                if (best && !(score > best_score)) continue;
+                best = r;
+                best_score = score;
+            }
+        const int32_t ax = best ? base::floor_to<int32_t>(best->x) : x;
+        const int32_t az = best ? base::floor_to<int32_t>(best->z) : z;
+        const int32_t y = planet_tile_features(seed, ax, az).top;
+        return {ax, y < 3 ? 2 : y, az};
     }
     auto height = [&](int32_t a, int32_t b) { return planet_surface_blocks(kind, seed, a, b).ground_height; };
     int32_t best_cost = INT32_MAX;
