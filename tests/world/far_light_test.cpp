@@ -299,5 +299,26 @@ TEST(FarLight, FarLevelsFollowTheNearChunksOfTheirSquare) {
     EXPECT_LT(light_value(doc, "worst_ratio_error_levels_0_2"), 0.1);
 }
 
+// A triangle belongs to the square that holds its centroid, edges on the low side only: four
+// squares of radius 1 around (0, 0), (2, 0), (0, 2) and (2, 2) count, between them, exactly the
+// triangles of the square of radius 2 around (1, 1), walls standing on the shared lines included.
+TEST(FarLight, NeighbouringSquaresShareNoTriangle) {
+    constexpr uint64_t seed = 0xFA7'0000'0001ull;
+    const std::array<uint8_t, 2> levels{0, 2};
+    const std::vector<LightStats> whole = far_light_tile_stats(seed, 1, 1, 2, levels);
+    std::array<std::array<double, 3>, 2> parts{};
+    for (const auto [cx, cz] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) {
+        const std::vector<LightStats> part = far_light_tile_stats(seed, cx, cz, 1, levels);
+        for (std::size_t l = 0; l < 2; ++l)
+            for (std::size_t c = 0; c < 3; ++c)
+                parts[l][c] += part[l].classes[c].area;
+    }
+    for (std::size_t l = 0; l < 2; ++l) {
+        EXPECT_GT(whole[l].classes[1].area, 0.0) << "walls at level " << int{levels[l]};
+        for (std::size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(parts[l][c], whole[l].classes[c].area, 1e-6) << int{levels[l]} << " class " << c;
+    }
+}
+
 }  // namespace
 }  // namespace mf::world

@@ -392,6 +392,114 @@ TEST(FarVoxelMesh, LavaPoolsAndEdges) {
     EXPECT_EQ(edges, 8u);
 }
 
+// The shore byte of the water quad over the centre of column (i, j), or -1 when none covers it.
+int water_shore_at(const FarVoxelMesh& m, const FarVoxelKey& key, int i, int j) {
+    const int32_t cell = far_tile_cell(key.lod);
+    const auto [ox, oz] = far_voxel_tile_origin(key);
+    const float x = static_cast<float>(ox + (i - 1) * cell) + 0.5f * static_cast<float>(cell);
+    const float z = static_cast<float>(oz + (j - 1) * cell) + 0.5f * static_cast<float>(cell);
+    for (uint32_t k = m.water_range.start; k < m.water_range.start + m.water_range.count; k += 6) {
+        const uint32_t q = m.indices[k] / 4 * 4;
+        const FarVoxelVertex& a = m.vertices[q];
+        const FarVoxelVertex& c = m.vertices[q + 2];
+        if (a.position[0] <= x && x <= c.position[0] && a.position[2] <= z && z <= c.position[2])
+            return a.tint_g;
+    }
+    return -1;
+}
+
+// A water cell is a shore when a side neighbour is dry land reaching the water level (equal
+// counts); empty columns, land below the level and diagonal land make no shore. The shore byte
+// grows with the cell up to 4.
+TEST(FarVoxelMesh, ShoresComeFromSideNeighboursAtOrAboveTheLevel) {
+    struct Neighbour {
+        const char* what;
+        int i, j;  // the neighbour's column; the water cell tested is (i + 1, j)
+        FarVoxelColumn column;
+        bool shore;
+    };
+    FarVoxelColumn empty = empty_far_column();
+    FarVoxelColumn below = ground(59);
+    const Neighbour cases[] = {
+        {"land above the level", 6, 6, ground(64), true},
+        {"land at the level", 6, 16, ground(60), true},
+        {"land below the level", 6, 26, below, false},
+        {"an empty column", 16, 6, empty, false},
+    };
+    for (const auto [lod, near_byte] : {std::pair<uint8_t, int>{0, 1}, {1, 2}, {2, 4}}) {
+        FarVoxelTile t = flat_tile({lod, 0, 0});
+        for (auto& c : t.columns) {
+            c.height = 40;
+            c.water = 60;
+        }
+        for (const Neighbour& n : cases)
+            col(t, n.i, n.j) = n.column;
+        // Land touching (26, 26) only at a corner.
+        col(t, 25, 25) = ground(64);
+        const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
+        for (const Neighbour& n : cases)
+            EXPECT_EQ(water_shore_at(m, t.key, n.i + 1, n.j), n.shore ? near_byte : 4)
+                << n.what << " at lod " << int{lod};
+        EXPECT_EQ(water_shore_at(m, t.key, 26, 26), 4) << "diagonal, lod " << int{lod};
+        EXPECT_EQ(water_shore_at(m, t.key, 20, 20), 4) << "open water, lod " << int{lod};
+    }
+}
+
+// Under the Fitted rules an X wall shades its face by the column's slope along z, a Z wall by
+// the slope along x: f = ((min(1, max(0.15, 1 − 0.2 s)) − 0.15) / 0.85)²; a banded wall's
+// vertices go from g = 1 − 0.3 / (height in cells) at the bottom to 1 at the top.
+TEST(FarVoxelMesh, FittedWallsShadeByTheCrossSlope) {
+    VariantScope fitted(FarShadeVariant::Fitted);
+    FarVoxelTile t = flat_tile({0, 0, 0});
+    // A ramp rising 2 blocks per cell along z, flat along x, and one column 20 above its row.
+    for (int j = 0; j < kFarTileColumns; ++j)
+        for (int i = 0; i < kFarTileColumns; ++i)
+            col(t, i, j).height = static_cast<int16_t>(40 + 2 * j);
+    col(t, 10, 10).height = 80;
+    const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
+    // The column's own slopes: along z (62 − 58) / 4 = 1, along x 0.
+    struct Side {
+        int face;
+        uint32_t face_byte;
+    };
+    for (const Side s : {Side{0, 149}, Side{1, 149}, Side{4, 255}, Side{5, 255}}) {
+        const FarVoxelVertex* wall = nullptr;
+        for (const uint32_t q : quads_of(m, s.face))
+            if (m.vertices[q + 2].position[1] == 80.0f) wall = &m.vertices[q];
+        ASSERT_NE(wall, nullptr) << "face " << s.face;
+        EXPECT_EQ((shade_bytes(wall[0]) >> 8) & 0xFF, s.face_byte) << "face " << s.face;
+    }
+    // The X walls stand 20 blocks (10 cells) over the row beside: g = 0.97.
+    const auto xs = quads_of(m, 0);
+    ASSERT_EQ(xs.size(), 1u);
+    EXPECT_EQ(shade_bytes(m.vertices[xs[0]]) & 0xFF, 247u);
+    EXPECT_EQ(shade_bytes(m.vertices[xs[0] + 3]) & 0xFF, 255u);
+}
+
+// Lava pools gather by groups of 8 × 8 inner columns: two lava columns side by side across a
+// group edge are two pools.
+TEST(FarVoxelMesh, LavaPoolsSplitAtGroupEdges) {
+    FarVoxelTile t = flat_tile({0, 0, 0});
+    for (const auto [i, j] : {std::pair{8, 4}, {9, 4}, {4, 16}, {4, 17}}) {
+        FarVoxelColumn& c = col(t, i, j);
+        c.height = 60;
+        c.water = 63;
+        c.flags = kFarLava;
+    }
+    const FarVoxelMesh m = mesh_far_voxel_tile(t, kSeed, t.key, {});
+    // Centres of columns 8 and 9: −2 + 8 · 2 + 1 = 15 and 17; rows 4, 16, 17: 7, 31, 33.
+    struct Pool {
+        float x, z;
+    };
+    const Pool pools[] = {{15.0f, 7.0f}, {17.0f, 7.0f}, {7.0f, 31.0f}, {7.0f, 33.0f}};
+    ASSERT_EQ(m.lava_pools.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(m.lava_pools[k].x, pools[k].x) << k;
+        EXPECT_FLOAT_EQ(m.lava_pools[k].z, pools[k].z) << k;
+        EXPECT_EQ(m.lava_pools[k].area, 4u) << k;
+    }
+}
+
 TEST(FarVoxelMesh, BoxesAreDrawnByTheTileHoldingTheirCentre) {
     FarVoxelTile t = flat_tile({0, 0, 0});
     FarVoxelBox crown{10, 64, 10, 14, 70, 14, 8, 8, {90, 150, 80}};

@@ -26,6 +26,7 @@
 #include "support/scoped_env.h"
 #include "world/core/block.h"
 #include "world/gen/settlements.h"
+#include "world/gen/tree_layout.h"
 #include "world/lod/face_light.h"
 #include "world/lod/far_cache.h"
 #include "world/lod/far_samples.h"
@@ -282,6 +283,43 @@ TEST(FarVoxelColumns, LandColumnsFromTheirSamples) {
     }
 }
 
+// Column (i, j) samples the world at (GX + i · cell + px, GZ + j · cell + pz) and the three points
+// one block east, south and south-east of it; a quick build takes the first point alone.
+TEST(FarVoxelColumns, EachColumnReducesItsOwnSamplePoints) {
+    const uint64_t seed = finite_seed();
+    for (const FarVoxelKey key : {FarVoxelKey{0, 0, 0}, FarVoxelKey{0, -1, 0}, FarVoxelKey{1, 0, -1},
+                                  FarVoxelKey{3, -1, -1}}) {
+        const int32_t cell = far_tile_cell(key.lod);
+        const auto [ox, oz] = far_voxel_tile_origin(key);
+        const auto [px, pz] = far_sample_offset(key.lod);
+        for (const bool quick : {true, false}) {
+            if (!quick && key.lod <= 2)
+                ASSERT_TRUE(far_voxel_structure_tops(seed, key).columns.empty())
+                    << "structure tops would raise some columns";
+            const FarVoxelTile tile = build_far_voxel_tile(seed, key, quick);
+            std::size_t land = 0;
+            for (int32_t j = 0; j < kFarTileColumns; ++j)
+                for (int32_t i = 0; i < kFarTileColumns; ++i) {
+                    const int32_t x = ox - cell + i * cell + px, z = oz - cell + j * cell + pz;
+                    std::vector<FarColumnSample> samples{sample_far_column(seed, x, z)};
+                    if (!quick)
+                        for (const auto [dx, dz] : {std::pair{1, 0}, {0, 1}, {1, 1}})
+                            samples.push_back(sample_far_column(seed, x + dx, z + dz));
+                    FarColumnSample median;
+                    FarVoxelColumn want = far_land_column(samples, quick, median);
+                    FarVoxelColumn got = tile.columns[static_cast<std::size_t>(i + kFarTileColumns * j)];
+                    // Face light and canopy are laid over the land column afterwards.
+                    if (got.flags & kFarCanopy) continue;
+                    want.face_detail = got.face_detail = {};
+                    want.top_tint = got.top_tint;
+                    ASSERT_EQ(got, want) << int{key.lod} << (quick ? " quick " : " full ") << i << " " << j;
+                    land += (got.flags & kFarEmpty) ? 0 : 1;
+                }
+            EXPECT_GT(land, 0u) << int{key.lod};
+        }
+    }
+}
+
 TEST(FarVoxelColumns, TreeBoxes) {
     // A trunk at x = 4 is two blocks wide; its top is half a block past the crown base, rounded.
     const FarVoxelBox trunk = far_trunk_box(4.5, -2.5, 7, 10.2);
@@ -305,6 +343,62 @@ TEST(FarVoxelColumns, TreeBoxes) {
     EXPECT_EQ(far.max_x, 32767);
     EXPECT_EQ(far.min_z, -32768);
     EXPECT_EQ(far.max_z, -32767);
+}
+
+// Tiles of an unbounded Biomes world whose trees show all three crown shapes (three-tier and wide
+// ones near (-3000, -4400)).
+constexpr uint64_t kTreeBoxSeed = 12345;
+constexpr FarVoxelKey kTreeBoxKeys[] = {{0, -48, -69}, {1, -24, -35}, {0, 1, 2}, {1, -3, 4}};
+
+// Trees near a level-0 or level-1 tile become boxes, tree by tree in the order the tree cells give
+// them: at level 0 the trunk, then the crown layers of the species' shape.
+TEST(FarVoxelColumns, TreeBoxesFollowTheCrownShapeOfTheirSpecies) {
+    struct Layer {
+        double y0_of_z, y1_of_z, width_of_r;  // bottom and top as Y + k · Z, half-width k · r
+    };
+    const auto shape = [](uint8_t species) -> std::vector<Layer> {
+        if (species >= 18 && species <= 21)
+            return {{0.0, 0.36, 1.0}, {1.0 / 3.0, 0.6933334, 0.7}, {2.0 / 3.0, 1.0266666, 0.4}};
+        if (species >= 4 && species <= 7) return {{0.0, 0.55, 0.9}, {0.5, -1.0, 0.5}};
+        return {{0.0, 0.7, 0.85}, {0.6, -1.0, 0.55}};  // -1: up to the tree's top
+    };
+    const uint64_t seed = kTreeBoxSeed;
+    register_world_kind(seed, WorldKind::Biomes);
+    std::array<std::size_t, 3> shapes_seen{};
+    for (const FarVoxelKey key : kTreeBoxKeys) {
+        const int32_t cell = far_tile_cell(key.lod);
+        const auto [ox, oz] = far_voxel_tile_origin(key);
+        const int32_t gx = ox - cell, gz = oz - cell, span = kFarTileColumns * cell;
+        std::vector<FarTileTree> trees;
+        for (int32_t cz = base::floor_div(gz - 8, 11); cz <= base::floor_div(gz + span + 8, 11); ++cz)
+            for (int32_t cx = base::floor_div(gx - 8, 11); cx <= base::floor_div(gx + span + 8, 11); ++cx)
+                far_tile_trees(seed, cx, cz, trees);
+        const double g = key.lod == 0 ? 1.0 : 2.0;
+        std::vector<FarVoxelBox> want;
+        for (const FarTileTree& t : trees) {
+            const double cx = t.x + 0.5, cz = t.z + 0.5, H = t.height, trunk = t.trunk_height;
+            const double Y = t.y + std::max(trunk, 1.5), Z = std::max(H - trunk, 2.0);
+            if (key.lod == 0) want.push_back(far_trunk_box(cx, cz, t.y, Y));
+            const bool tiers = t.species >= 18 && t.species <= 21;
+            ++shapes_seen[tiers ? 2 : (t.species >= 4 && t.species <= 7) ? 1 : 0];
+            for (const Layer& l : shape(t.species)) {
+                const double y1 = l.y1_of_z < 0.0 ? t.y + H : Y + l.y1_of_z * Z;
+                FarVoxelBox box = far_crown_layer(cx, cz, Y + l.y0_of_z * Z, y1, l.width_of_r * t.crown_radius, g);
+                box.top_tile = tiers ? 96 : 8;
+                box.side_tile = 8;
+                want.push_back(box);
+            }
+        }
+        const FarVoxelTile tile = build_far_voxel_tile(seed, key, false);
+        ASSERT_EQ(tile.boxes.size(), want.size()) << int{key.lod};
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            FarVoxelBox got = tile.boxes[k];
+            got.tint = want[k].tint;  // the leaf tint of the tree's look
+            EXPECT_EQ(got, want[k]) << int{key.lod} << " box " << k;
+        }
+    }
+    for (std::size_t s = 0; s < 3; ++s)
+        EXPECT_GT(shapes_seen[s], 0u) << "shape " << s;
 }
 
 TEST(FarVoxelColumns, ForestCanopyAtCoarseLevels) {
@@ -471,6 +565,41 @@ TEST(FarVoxelFaceLight, WallCornerOcclusion) {
         OccluderMap occluders;
         if (c.raised) occluders[{1, -1}] = *c.raised;
         EXPECT_FLOAT_EQ(sample_lod_column(occluders, g, 0, 0, 1, 0, 7, -1, c.a), c.value) << c.what;
+    }
+}
+
+// An inner column's side byte stays 0 only when the neighbour on that side had nothing to give
+// before the fill. A neighbour's byte that differs from the next column's beyond it was its own
+// (a filled one copies that next column's), so the column beside it cannot be left at 0.
+TEST(FarVoxelFaceLight, UnmeasuredSidesTakeTheirNeighboursByte) {
+    register_world_kind(12345, WorldKind::Biomes);
+    constexpr std::array<std::array<int32_t, 2>, 4> kToward{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+    for (const FarVoxelKey key : {FarVoxelKey{0, 3, -2}, FarVoxelKey{1, -1, 2}, FarVoxelKey{2, 0, 1}}) {
+        const FarVoxelTile tile = build_far_voxel_tile(12345, key, false);
+        const auto at = [&](int32_t i, int32_t j) -> const FarVoxelColumn& {
+            return tile.columns[static_cast<std::size_t>(i + kFarTileColumns * j)];
+        };
+        // Structure tops and canopy write their own bytes (all 1) after the fill.
+        const auto laid_over = [&](int32_t i, int32_t j) { return at(i, j).face_detail[0] == 1; };
+        std::array<std::size_t, 4> checked{};
+        for (std::size_t side = 0; side < 4; ++side) {
+            const auto [di, dj] = kToward[side];
+            const std::size_t k = side + 1;
+            for (int32_t j = 1; j <= 32; ++j)
+                for (int32_t i = 1; i <= 32; ++i) {
+                    const int32_t ni = i + di, nj = j + dj, mi = i + 2 * di, mj = j + 2 * dj;
+                    const bool n_inner = ni >= 1 && ni <= 32 && nj >= 1 && nj <= 32;
+                    if (n_inner && (mi < 0 || mi > 33 || mj < 0 || mj > 33)) continue;
+                    if (laid_over(i, j) || laid_over(ni, nj) || (n_inner && laid_over(mi, mj))) continue;
+                    const uint8_t own = at(ni, nj).face_detail[k];
+                    if (own == 0 || (n_inner && own == at(mi, mj).face_detail[k])) continue;
+                    ++checked[side];
+                    EXPECT_NE(at(i, j).face_detail[k], 0)
+                        << int{key.lod} << " side " << side << " column " << i << " " << j;
+                }
+        }
+        for (std::size_t side = 0; side < 4; ++side)
+            EXPECT_GT(checked[side], 20u) << int{key.lod} << " side " << side;
     }
 }
 
@@ -777,6 +906,35 @@ TEST(FarVoxelTrim, KeepsTheLimitAndDeletesOldestFirst) {
         EXPECT_FALSE(fs::exists(a / "0_0_0.bin"));
         EXPECT_TRUE(fs::exists(b / "0_0_0.bin"));
     }
+}
+
+// Only tile files are counted in a settings folder: a level, an x and a z, each a decimal number
+// that may carry a minus sign, then ".bin" or ".tmp". Names with a part missing are left alone.
+TEST(FarVoxelTrim, CountsOnlyNamesOfTileFiles) {
+    constexpr uint64_t MiB = 1 << 20;
+    TempDir dir;
+    const fs::path a = dir.path / "00000000000000aa";
+    // Tile files of 128 MiB + 1 in all, the newest.
+    sparse_file(a / "-1_-2_3.bin", 64 * MiB, 5000);
+    sparse_file(a / "4_5_-6.tmp", 64 * MiB + 1, 5000);
+    // Large and old, but none of them a tile file.
+    const char* const others[] = {"_0_0.bin", "0__0.bin", "0_0_.bin", "-_0_0.bin", "0_-_0.bin",
+                                  "0_0_0.txt", "0_0_0.bin.old", "0_0.bin", "0_0_0_0.bin", "a_0_0.bin"};
+    for (const char* name : others)
+        sparse_file(a / name, 200 * MiB, 10);
+    trim_far_cache(dir.path);
+    for (const char* name : others)
+        EXPECT_TRUE(fs::exists(a / name)) << name;
+    EXPECT_TRUE(fs::exists(a / "-1_-2_3.bin"));
+    EXPECT_TRUE(fs::exists(a / "4_5_-6.tmp"));
+
+    // Twice as large, the tile files alone pass the limit: the older one goes.
+    sparse_file(a / "7_8_9.bin", 128 * MiB, 100);
+    trim_far_cache(dir.path);
+    EXPECT_FALSE(fs::exists(a / "7_8_9.bin"));
+    EXPECT_TRUE(fs::exists(a / "-1_-2_3.bin"));
+    for (const char* name : others)
+        EXPECT_TRUE(fs::exists(a / name)) << name;
 }
 
 // ---- structures ----

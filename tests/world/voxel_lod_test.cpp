@@ -264,6 +264,63 @@ TEST(FarVoxelWorkers, EditsFarEnoughAwayRebuildTheTilesAroundThem) {
     EXPECT_TRUE(pool.state.pending_chunks.empty());
 }
 
+// Whether two tile squares share some area (touching edges do not).
+bool mlod_squares_overlap(const FarVoxelKey& a, const FarVoxelKey& b) {
+    const auto [ax, az] = far_voxel_tile_origin(a);
+    const auto [bx, bz] = far_voxel_tile_origin(b);
+    const int64_t as = far_tile_size(a.lod), bs = far_tile_size(b.lod);
+    return ax < bx + bs && bx < ax + as && az < bz + bs && bz < az + as;
+}
+
+// After the first whole picture a job is urgent (and quick) exactly when no live tile of any level
+// shares area with its square; a covered job is quick only when hidden.
+TEST(FarVoxelWorkers, GapFillingFollowsTheCoverOfLiveTilesOfEveryLevel) {
+    for (const auto [x, z] : {std::pair{700.0f, 300.0f}, {-650.0f, -900.0f}}) {
+        FakePool pool(islands_seed());
+        pool.frame(0.0f, 0.0f);
+        pool.answer_all();
+        ASSERT_TRUE(pool.frame(0.0f, 0.0f).final);
+        const auto live = pool.state.live;
+        pool.frame(x, z);
+        LevelAnchors anchors{};
+        std::set<FarVoxelKey> inside;
+        for (const auto& t : plan_far_tiles(x, z, kFar, kLoaded, anchors))
+            if (t.inside) inside.insert(t.key());
+        std::size_t urgent = 0, covered = 0;
+        for (const FarVoxelJob& j : pool.take_jobs()) {
+            const bool cover = std::any_of(live.begin(), live.end(),
+                                           [&](const FarVoxelKey& k) { return mlod_squares_overlap(k, j.key); });
+            EXPECT_EQ(j.urgent, !cover) << int{j.key.lod} << " " << j.key.x << " " << j.key.z;
+            EXPECT_EQ(j.quick, !cover || inside.contains(j.key)) << int{j.key.lod} << " " << j.key.x;
+            (cover ? covered : urgent) += 1;
+        }
+        EXPECT_GT(urgent, 0u) << x;
+        EXPECT_GT(covered, 0u) << x;
+    }
+}
+
+// An edited chunk is applied once its centre lies at least 0.9 × D − 24 from the viewer.
+TEST(FarVoxelWorkers, EditsWaitWhileNearerThanTheReach) {
+    struct Case {
+        ChunkKey chunk;
+        float x, z, loaded;
+        bool waits;
+    };
+    const Case cases[] = {
+        {{1, 0}, 0.0f, 12.0f, 68.0f, true},    // 36 from the viewer, reach 37.2
+        {{1, 0}, 0.0f, 12.0f, 66.0f, false},   // reach 35.4
+        {{3, 0}, 18.0f, 12.0f, 100.0f, false}, // 66 from the viewer, reach exactly 66
+        {{-2, 1}, 12.0f, 36.0f, 60.0f, false}, // 48 west of the viewer, reach 30
+    };
+    for (const Case& c : cases) {
+        FakePool pool(islands_seed());
+        pool.state.edited_chunks.push_back(c.chunk);
+        pool.update(c.x, c.z, kFar, c.loaded);
+        EXPECT_TRUE(pool.state.edited_chunks.empty());
+        EXPECT_EQ(pool.state.pending_chunks.contains(c.chunk), c.waits) << c.chunk.cx << " " << c.loaded;
+    }
+}
+
 TEST(FarVoxelWorkers, OnlyIslandsAndBiomesWorldsRunThem) {
     for (const WorldKind kind : {WorldKind::Hell, WorldKind::Moon}) {
         const uint64_t seed = 0x4E11'0000'0000ull + static_cast<uint8_t>(kind);
