@@ -339,7 +339,9 @@ void bottom_bar(UiState& ui, UiContext& ctx, const Rect& screen, float s, bool l
     }
     outlined_text(p, {screen.x1 - 18 * s, y}, {2, 1}, "Tovalin " + std::string(kVersion), strong(12, s),
                   kCream, s);
-    if (ui.account_line)
+    // The account's line sits above the version where the page leaves the corner free: the title
+    // and solo pages; the creation and list pages keep their buttons there.
+    if (ui.account_line && (ui.page == MenuPage::Play || ui.page == MenuPage::Solo))
         outlined_text(p, {screen.x1 - 18 * s, y - 20 * s}, {2, 1}, *ui.account_line, strong(12, s), kCream, s);
     if (loading && progress < 1.0f) {
         const Rect bar = Rect::centered({screen.center().x, screen.y1 - 22 * s}, 300 * s, 12 * s);

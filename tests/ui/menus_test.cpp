@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gpu/ui_painter.h"
 #include "ui/fonts.h"
 #include "ui/inventory_screen.h"
@@ -47,6 +49,21 @@ struct Headless {
         end_ui_frame(ctx, list);
         time += 0.01;
         return actions;
+    }
+
+    // The vertices one frame draws inside `area`, the pointer away.
+    size_t vertices_in(const Rect& area) {
+        ImGui::SetCurrentContext(ctx.imgui);
+        ImGui::GetIO().MousePos = {-1, -1};
+        begin_ui_frame(ctx, kWidth, kHeight, time);
+        draw_ui(ui, ctx, {});
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        // A step too short for anything that moves on its own to move.
+        time += 1e-6;
+        return size_t(std::count_if(list.vertices.begin(), list.vertices.end(), [&](const gpu::UiVertex& v) {
+            return area.contains({v.x, v.y});
+        }));
     }
 
     // Hover, press, release at `at`; the release frame comes `seconds_after_change` after the page
@@ -114,6 +131,31 @@ TEST(Quit, TheTitleQuitsAndItsQuestionHoldsThePageBack) {
     q.frame({-1, -1}, false, true);
     EXPECT_TRUE(q.ui.quit_requested);
     EXPECT_FALSE(q.ui.confirm_quit);
+}
+
+// The account's line (offline, or who is signed in) is written above the version on the title and
+// solo pages only: the creation and list pages keep their buttons in that corner.
+TEST(BottomBar, TheAccountLineKeepsOutOfTheCornerButtons) {
+    // The line's band: right-aligned 18 px from the right edge, centred 38 px above the bottom.
+    const Rect band{900, kHeight - 48, kWidth - 10, kHeight - 28};
+    const std::pair<MenuPage, bool> pages[] = {{MenuPage::Play, true},
+                                               {MenuPage::Solo, true},
+                                               {MenuPage::Create, false},
+                                               {MenuPage::Worlds, false}};
+    for (const auto& [page, shown] : pages) {
+        SCOPED_TRACE(int(page));
+        Headless h;
+        if (page == MenuPage::Create) open_creation(h.ui, nullptr, MenuPage::Solo, h.time);
+        h.ui.page = page;
+        // Long after the page opened, so that nothing on it is still moving in.
+        h.ui.page_changed_at = h.time - 10.0;
+        h.vertices_in(band);
+        const size_t without = h.vertices_in(band);
+        h.ui.account_line = "Playing offline: your progress stays on this computer.";
+        const size_t with = h.vertices_in(band);
+        EXPECT_EQ(with > without, shown);
+        if (!shown) EXPECT_EQ(with, without);
+    }
 }
 
 // A close whose save failed: its dialog covers any screen, takes the clicks meant for what lies
