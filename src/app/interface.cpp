@@ -93,7 +93,7 @@ struct Interface {
     std::optional<WorldLoad> load;
     save::SaveStore store;
     // The key that opened the chat also types its letter: that text event is dropped.
-    bool drop_next_text = false;
+    ChatOpeningText chat_opening;
     // A repro code whose world is being opened: its place, view and sky once the world stands.
     std::optional<diag::ReproState> arrival;
     // A status line for the top of the HUD (a save set aside) and until when it shows.
@@ -260,7 +260,6 @@ void interface_pass(App& app) {
     if (!app.interface || !app.graphics) return;
     Interface& in = *app.interface;
     const double now = monotonic_seconds();
-    in.drop_next_text = false;
     if (!in.load) {
         take_game_chat(app, now);
         if (auto notice = take_save_notice(app)) {
@@ -630,10 +629,8 @@ void interface_enter_play(App& app) {
 
 bool interface_event(App& app, const SDL_Event& event) {
     if (!app.interface) return false;
-    if (event.type == SDL_TEXTINPUT && app.interface->drop_next_text) {
-        app.interface->drop_next_text = false;
-        return true;
-    }
+    if (event.type == SDL_KEYDOWN) app.interface->chat_opening.key_pressed();
+    if (event.type == SDL_TEXTINPUT && app.interface->chat_opening.swallow()) return true;
     if (app.cursor_grabbed) return false;
     return ui::feed_sdl_event(app.interface->ctx, event);
 }
@@ -671,13 +668,13 @@ void interface_escape(App& app) {
     sync_ui_flags(app);
 }
 
-bool interface_chat_key(App& app, bool with_slash) {
+bool interface_chat_key(App& app, bool with_slash, bool key_types_text) {
     if (!app.interface || app.interface->load || !open_game(app)) return false;
     Interface& in = *app.interface;
     if (in.state.chat_open) return false;
     ui::open_chat(in.state, with_slash);
     if (!in.state.chat_open) return false;
-    in.drop_next_text = true;
+    in.chat_opening.opened(key_types_text);
     if (app.world) app.world->play = PlayInput{};
     sync_ui_flags(app);
     return true;

@@ -1,6 +1,9 @@
 #pragma once
 // The interface: the menus, the loading screen of a world opened from them, the pause menu and
 // the inventory screen, and the actions they hand back to the shell.
+
+#include <utility>
+
 union SDL_Event;
 
 namespace mf::gpu {
@@ -24,9 +27,25 @@ bool interface_event(App& app, const SDL_Event& event);
 void interface_escape(App& app);
 // The window lost its focus: in play, the panels close and the pause menu opens.
 void interface_focus_lost(App& app);
+// The text of the key that opened the chat (T or "/") comes after the key, perhaps frames later
+// when an input method holds it back: it belongs to the opening, not to the line. The first text
+// before any other key is that one, whatever letter the keyboard's layout gives it.
+class ChatOpeningText {
+public:
+    // The chat opened by a key that types (T, "/") or one that does not (Enter).
+    void opened(bool key_types_text) { pending_ = key_types_text; }
+    // Another key went down: the opening's text can no longer be on its way.
+    void key_pressed() { pending_ = false; }
+    // A text event: true when it is the opening key's own, to be dropped.
+    bool swallow() { return std::exchange(pending_, false); }
+
+private:
+    bool pending_ = false;
+};
+
 // T, "/" or Enter while playing: opens the chat line (with "/" typed for the slash); true when it
-// opened.
-bool interface_chat_key(App& app, bool with_slash);
+// opened. `key_types_text` tells T and "/" (whose text event follows) from Enter.
+bool interface_chat_key(App& app, bool with_slash, bool key_types_text = true);
 // The inventory key: opens the inventory screen while playing, or closes it (and the open furnace).
 void interface_inventory_key(App& app);
 // The map key (M): opens the map screen while playing, or closes it; true when it did. While a gun

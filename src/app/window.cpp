@@ -181,7 +181,8 @@ void handle_event(App& app, const SDL_Event& event) {
                 !event.key.repeat && interface_map_key(app))
                 break;
             if (event.type == SDL_KEYDOWN)
-                if (const auto slash = chat_key(app, event.key); slash && interface_chat_key(app, *slash))
+                if (const auto slash = chat_key(app, event.key);
+                    slash && interface_chat_key(app, *slash, event.key.keysym.scancode != SDL_SCANCODE_RETURN))
                     break;
             if (interface_event(app, event)) break;
             handle_input_event(app, event);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/interface.h"
 
 namespace mf::app {
 namespace {
@@ -219,6 +220,36 @@ TEST(AppState, ChatKeysFollowThePlayStateNotThePointerGrab) {
             EXPECT_EQ(chat_key(app, c.key), c.slash)
                 << "scancode " << c.key.keysym.scancode << " grabbed " << grabbed << " dead " << c.ui.dead;
         }
+    }
+}
+
+// The letter of the key that opened the chat reaches the line as a text event of its own, in the
+// same batch of events or frames later: that one event is dropped, and only that one.
+TEST(ChatOpening, TheOpeningKeysTextIsDroppedWhenItComesAndNothingElse) {
+    enum Step { Text, OtherKey };
+    struct Case {
+        const char* name;
+        bool key_types_text;
+        std::vector<Step> events;
+        std::vector<bool> dropped;  // one per text event, in order
+    };
+    const Case cases[] = {
+        {"T, its letter, then the line", true, {Text, Text, Text}, {true, false, false}},
+        {"T, then another key before any text", true, {OtherKey, Text}, {false}},
+        {"Enter types nothing", false, {Text, Text}, {false, false}},
+        {"after its letter, keys and texts pass", true, {Text, OtherKey, Text}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatOpeningText opening;
+        opening.opened(c.key_types_text);
+        std::vector<bool> dropped;
+        for (const Step e : c.events) {
+            // Frames pass between the events: nothing but a key or a text changes what is dropped.
+            if (e == OtherKey) opening.key_pressed();
+            else dropped.push_back(opening.swallow());
+        }
+        EXPECT_EQ(dropped, c.dropped);
     }
 }
 
