@@ -148,6 +148,30 @@ TEST_F(Thrown, ATumblingItemHitsABeastAboveFiveBlocksASecond) {
     }
 }
 
+// A spear that meets a beast hurts it by round(0.8 |v| + 6) of its speed after the tick's drag
+// (20 → 19.993: 22; 25 → 24.992: 26) and glances back off it, tumbling.
+TEST_F(Thrown, ASpearHurtsABeastByItsSpeed) {
+    const struct {
+        float speed;
+        uint16_t damage;
+    } cases[] = {{20.0f, 22}, {25.0f, 26}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        g.creatures.hostiles.clear();
+        beast(CreatureKind::Rirarod, {X + 0.8f, Y + 1.0f, Z - 5.5f});
+        g.hands.thrown.clear();
+        throw_held_item(g.hands.thrown, g.hands.loose_blocks, g.player.mode, g.clock, item::Spear, 1,
+                        {X + 0.5f, Y + 2.5f, Z - 5.5f}, {c.speed, 0.16333334f, 0.0f});
+        ThrownItem& t = g.hands.thrown.back();
+        ASSERT_EQ(t.point_first, 1);
+        ASSERT_TRUE(step_thrown_item(g, w, t));
+        EXPECT_EQ(100 - g.creatures.hostiles[0].health, c.damage);
+        EXPECT_EQ(t.point_first, 0) << "it tumbles after the hit";
+        EXPECT_NEAR(t.velocity.x, -1.2f, 1e-5f);
+        EXPECT_NEAR(t.velocity.y, 1.6f, 1e-5f);
+    }
+}
+
 // In Dreamer mode a thrown item comes to rest lying: a tool on its side, a block item upright.
 TEST_F(Thrown, ALyingToolRestsOnItsSideABlockUpright) {
     g.player.mode = GameMode::Dreamer;
@@ -339,13 +363,15 @@ TEST_F(Thrown, ATumblingItemMovesByItsSpeedAfterGravity) {
     EXPECT_FLOAT_EQ(t.position.z, Z - 5.5f - 1.5f / 60.0f);
 }
 
-// Landing: a fall faster than 2 bounces back at 0.3 of its speed from the floor's top; a slower
-// one stops there.
+// Landing: a fall faster than 2 bounces back at 0.3 of its speed from the floor's top, also just
+// above 2; a slower one stops there.
 TEST_F(Thrown, AFastLandingBouncesASlowOneStops) {
     const struct {
         float y, vy;
         float after;
-    } cases[] = {{Y + 1.2f, -10.0f, 0.3f * (10.0f + 0.26666668f)}, {Y + 1.13f, -1.5f, 0.0f}};
+    } cases[] = {{Y + 1.2f, -10.0f, 0.3f * (10.0f + 0.26666668f)},
+                 {Y + 1.13f, -1.85f, 0.3f * (1.85f + 0.26666668f)},  // 2.12 on impact: just above 2
+                 {Y + 1.13f, -1.5f, 0.0f}};
     for (const auto& c : cases) {
         ThrownItem t;
         t.item = item::Stone;
@@ -376,6 +402,11 @@ TEST_F(Thrown, AKnockInTheAirSoundsTheBlockBelow) {
     EXPECT_FLOAT_EQ(g.events.sounds[0].volume, 0.6f * 0.5f);
     EXPECT_FLOAT_EQ(g.events.sounds[0].pitch, 1.05f);
     EXPECT_FLOAT_EQ(t.position.z, Z - 5.85f) << "the move into the wall is refused";
+    // The knock sounds 0.22 straight below the item's centre.
+    const glm::vec3 knock = g.events.sounds[0].position;
+    EXPECT_FLOAT_EQ(knock.x, t.position.x);
+    EXPECT_FLOAT_EQ(knock.y, t.position.y - 0.22f);
+    EXPECT_FLOAT_EQ(knock.z, t.position.z);
 }
 
 // A thrown item is gone once older than 600 s or below y = -94.
