@@ -51,6 +51,23 @@ TEST(VehicleCollision, TheOutlineIsSampledAtBothEndsAndAlongBothSides) {
     }
 }
 
+// A 4 × 2 body heading −z with a post at each flank beside its middle: the middle points of both
+// sides are in blocks, straight beside the centre. A step along the posts draws it away from
+// neither, so it is blocked like any other step, forward or back.
+TEST(VehicleCollision, ABodyHeldAtBothFlanksIsBlockedAlongThem) {
+    const VehicleEntry e = entry_of(R"({"id": "c", "size": [4, 2, 1.5]})");
+    world::World w = testing::make_test_world();
+    for (const int32_t x : {kAreaX - 1, kAreaX + 1})
+        testing::fill(w, x, x, kAreaY + 1, kAreaY + 3, kAreaZ, kAreaZ, world::Block::Stone);
+    const glm::vec3 at{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f};
+    for (const float dz : {-0.1f, 0.1f}) {
+        Vehicle v = new_vehicle(0, e, at, 0.0f);
+        std::vector<VehicleImpact> impacts;
+        EXPECT_TRUE(move_vehicle_with_collision(v, w, e, 0.0f, dz, 0.3f, impacts)) << dz;
+        EXPECT_EQ(v.position, at) << dz;
+    }
+}
+
 // One part at the vehicle's origin struck there at speed 7.5 (k = 3.5, damage 0.25 before its
 // kind's fragility) by a vehicle without armor.
 struct Struck {

@@ -96,5 +96,18 @@ TEST_F(RideOut, AWreckPutsItsRiderOutAtRest) {
     EXPECT_NEAR(glm::distance(g.player.position, door + glm::vec3(0.0f, 0.3f, 0.0f)), 0.0f, 1e-4f);
 }
 
+// A walk to a vehicle that is no longer in the list (the last one gone) ends the ride on foot.
+TEST_F(RideOut, AWalkToAVehicleThatIsGoneEndsTheRide) {
+    g.vehicles.vehicle_seat.reset();
+    g.vehicles.ride_state = 1;
+    g.vehicles.ride_phase = float(RidePhase::Approach);
+    g.vehicles.ride_vehicle = 0;
+    std::vector<Vehicle>().swap(g.vehicles.vehicles);
+    const RideStep step = ride_step(g.vehicles, g.player, w, g.events);
+    EXPECT_FALSE(step.riding);
+    EXPECT_EQ(g.vehicles.ride_state, 2);
+    EXPECT_EQ(g.vehicles.boarding_kind, -1);
+}
+
 }  // namespace
 }  // namespace mf::game

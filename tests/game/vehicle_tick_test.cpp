@@ -136,6 +136,23 @@ TEST(VehicleTick, PuffsLastByTheirKind) {
     EXPECT_EQ(alive_after(3), 0u);
 }
 
+// A fire burning far longer than a vehicle lasts (a burn time as a save may hold it) still puts up
+// smoke of at most 60; its flame keeps the full size.
+TEST(VehicleTick, TheSmokeOfALongFireIsHeldToSixty) {
+    world::World w = testing::make_test_world();
+    VehiclesState s;
+    s.vehicles.push_back(
+        new_vehicle(0, vehicle_entry(0), {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 0.0f));
+    s.vehicles[0].life = 500.0f;  // size 0.8 + 500 · 0.12 = 60.8
+    Events events;
+    s.smoke_timer = 0.24f;
+    emit_vehicle_smoke(s, w, s.vehicles[0].position, 0.0f, events);
+    ASSERT_TRUE(s.vehicle_smoke);
+    ASSERT_EQ(s.vehicle_smoke->puffs.size(), 2u);
+    EXPECT_EQ(s.vehicle_smoke->puffs[0].size, 60.0f);
+    EXPECT_EQ(s.vehicle_smoke->puffs[1].size, 0.6f);
+}
+
 // A falling piece lands with its bottom on the block it meets.
 TEST(VehicleTick, DebrisLandsOnTopOfTheBlockBelow) {
     world::World w = testing::make_test_world();

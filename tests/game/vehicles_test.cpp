@@ -1073,6 +1073,9 @@ TEST(VehicleBoarding, TheLookRayPicksTheVehicleWhoseBoxItMeets) {
         {"just under its base", &along, {-L / 2 - 2, -0.05f, 0}, x, 5.4f, false},
         {"looking away", &along, {-L / 2 - 2, H / 2, 0}, -x, 5.4f, false},
         {"from inside", &along, {0, H / 2, 0}, x, 0.5f, true},
+        {"along its right flank, 0.1 inside", &along, {-L / 2 - 2, H / 2, W / 2 - 0.1f}, x, 5.4f, true},
+        {"along its left flank, 0.1 inside", &along, {-L / 2 - 2, H / 2, -W / 2 + 0.1f}, x, 5.4f, true},
+        {"0.1 beside its right flank", &along, {-L / 2 - 2, H / 2, W / 2 + 0.1f}, x, 5.4f, false},
         {"beside its flank, a quarter turned: the length is along z",
          &across,
          {-4, H / 2, L / 2 - 0.1f},
@@ -1179,6 +1182,7 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     drive.drive_key = 1;
     tick(drive);
     ASSERT_NE(g.vehicles.ride_state, 2) << "boarding started";
+    EXPECT_EQ(g.vehicles.ride_leaving, 0) << "getting in";
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatPlayer) << "the seat is claimed at once";
     int ticks = 1;
     bool opened = false, closed = false;
@@ -1228,6 +1232,7 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     tick(out);
     EXPECT_FALSE(g.vehicles.vehicle_seat);
     EXPECT_EQ(int(g.vehicles.ride_phase), int(RidePhase::ClimbOut));
+    EXPECT_EQ(g.vehicles.ride_leaving, 1) << "getting out";
     tick({}, 96);
     EXPECT_NE(g.vehicles.ride_state, 2) << "still closing the door";
     tick({}, 3);
