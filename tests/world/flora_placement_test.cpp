@@ -193,6 +193,28 @@ TEST(FloraPlacement, NothingGrowsOnTownPaving) {
     }
     EXPECT_GT(paved, 1000);
     EXPECT_GT(props, 0) << "the town's gardens and edges keep their plants";
+    // The footprint's first and last columns and rows read as the rest: stone paving is paved,
+    // grass is not.
+    int border_stone = 0, border_grass = 0;
+    for (int32_t i = 0; i < std::max(town[2], town[3]); ++i) {
+        const std::pair<int32_t, int32_t> cells[] = {{town[0], town[1] + i},
+                                                     {town[0] + town[2] - 1, town[1] + i},
+                                                     {town[0] + i, town[1]},
+                                                     {town[0] + i, town[1] + town[3] - 1}};
+        for (const auto& [x, z] : cells) {
+            if (x >= town[0] + town[2] || z >= town[1] + town[3]) continue;
+            const Block surface = sample_column_cached(seed, x, z).surface;
+            if (surface == Block::Limestone || surface == Block::Andesite || surface == Block::Stone) {
+                ++border_stone;
+                EXPECT_TRUE(town_paved_at(seed, x, z)) << x << ", " << z;
+            } else if (surface == Block::Grass) {
+                ++border_grass;
+                EXPECT_FALSE(town_paved_at(seed, x, z)) << x << ", " << z;
+            }
+        }
+    }
+    EXPECT_GT(border_stone, 0);
+    EXPECT_GT(border_grass, 0);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "base/panic.h"
 #include "models/posed_part.h"
 #include "world/core/sections.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
 #include "world/gen/building_pads.h"
 #include "world/gen/chunk_gen.h"
 #include "world/gen/column_cache.h"
+#include "world/gen/column_generator.h"
 #include "world/gen/settlements.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/mesh/mesh.h"
@@ -320,6 +322,46 @@ TEST(SettlementCells, SitesKeepTheirRules) {
         EXPECT_LE(n, 1);
 }
 
+// Camps and towers: one chosen cell per aligned block of cells (3 × 3 for camps, 2 × 2 for
+// towers), and only when that cell's own hash carries the flag bit; a cell whose hash leaves
+// a remainder above 35 (of 100) holds nothing, and a site point lies in its cell's inner square.
+TEST(SettlementCells, CampsAndTowersStandOnlyInTheChosenCellOfTheirBlock) {
+    const uint64_t seed = cities_seed();
+    const auto cell_hash = [&](int32_t cx, int32_t cz) {
+        return mix(seed ^ widen(cx) * K1 ^ widen(cz) * K2 ^ 0x61A715F2B9A92796ull);
+    };
+    const auto chosen = [&](int32_t cx, int32_t cz, int32_t n, uint64_t salt) {
+        const int32_t bx = base::floor_div(cx, n), bz = base::floor_div(cz, n);
+        const uint64_t q = mix(seed ^ widen(bx) * K1 ^ widen(bz) * K2 ^ salt);
+        const auto pick = static_cast<int32_t>(n == 3 ? q % 9 : q & 3);
+        return cx == n * bx + pick % n && cz == n * bz + pick / n;
+    };
+    int camps = 0, towers = 0, others = 0;
+    for (int32_t cz = -24; cz < 24; ++cz) {
+        for (int32_t cx = -24; cx < 24; ++cx) {
+            const uint64_t h = cell_hash(cx, cz);
+            const auto site = settlement_cell(seed, cx, cz);
+            if (h % 100 > 35) {
+                EXPECT_FALSE(site) << cx << ", " << cz;
+                continue;
+            }
+            if (!site) continue;
+            EXPECT_EQ(site->x0 + site->width / 2, cx * 160 + 40 + static_cast<int32_t>((h >> 8) % 80));
+            EXPECT_EQ(site->z0 + site->depth / 2, cz * 160 + 40 + static_cast<int32_t>((h >> 20) % 80));
+            EXPECT_EQ(site->rotation, (h >> 56) & 3);
+            const uint8_t category = structure_templates().at(site->template_index).category;
+            const bool camp = chosen(cx, cz, 3, 0x4E6C2DFA4F917E28ull) && (h & 0x20) != 0;
+            const bool tower = !camp && chosen(cx, cz, 2, 0x4E6C2DFA4F91B418ull) && (h & 0x40) != 0;
+            EXPECT_EQ(category == 5, camp) << cx << ", " << cz;
+            EXPECT_EQ(category == 1, tower) << cx << ", " << cz;
+            camps += camp, towers += tower, others += !camp && !tower;
+        }
+    }
+    EXPECT_GT(camps, 0);
+    EXPECT_GT(towers, 0);
+    EXPECT_GT(others, 0);
+}
+
 // The town's runs stand in a generated chunk as stored, and the one-voxel probe of the fill
 // answers the same block.
 TEST(SettlementFill, ChunkNearTheTownHoldsTheTown) {
@@ -503,6 +545,14 @@ TEST(SettlementFill, RoadDeckCurbsLanternsAndPiers) {
     EXPECT_EQ(probe(8, 2, 0), Block::Limestone) << "the lantern stands on the curb";
     EXPECT_EQ(probe(4, 0, -2), Block::Stone) << "pier";
     EXPECT_EQ(probe(4, 2, -2), Block::Limestone) << "pier edge";
+    // Headroom: the middle columns are cleared from the deck's top for four levels, the edge
+    // columns from two above their curb to four above it, keeping the level just above it.
+    EXPECT_EQ(probe(9, 0, 3), Block::Air);
+    EXPECT_EQ(probe(9, 0, 4), Block::Dirt);
+    EXPECT_EQ(probe(9, 2, 1), Block::Dirt);
+    EXPECT_EQ(probe(9, -2, 2), Block::Air);
+    EXPECT_EQ(probe(9, 2, 4), Block::Air);
+    EXPECT_EQ(probe(9, -2, 5), Block::Dirt);
 }
 
 // The guarded writer of terrain decoration: nothing lands beside a road or outside the box.
@@ -570,6 +620,95 @@ TEST(SettlementFill, OldBuildingsAgreeBetweenChunkAndProbe) {
         }
     }
     EXPECT_EQ(checked_sites, 2);
+}
+
+// The keep of a site whose old-building hash is a multiple of four, read cell by cell in its own
+// frame: the gate arch, the slab over it and its posts, the crenels, the wall walk, the stair, the
+// hall's windows and door, and the hearth.
+TEST(SettlementFill, KeepPiecesStandWhereTheFrameOfTheirSitePutsThem) {
+    constexpr uint64_t seed = 0x01D0'B111'0007ull;
+    constexpr Block kUntouched = Block::Dirt;
+    int keeps = 0;
+    for (int32_t zc = -16; zc < 16 && keeps < 4; ++zc) {
+        for (int32_t xc = -16; xc < 16 && keeps < 4; ++xc) {
+            const auto site = settlement_site_in_cell(seed, xc, zc);
+            if (!site) continue;
+            const uint64_t h = mix(widen(xc) * K1 ^ widen(zc) * K2 ^ seed ^ 0xD50885C536379E0Dull);
+            if (h % 4 != 0) continue;
+            ++keeps;
+            const auto [sx, sz] = *site;
+            const int32_t y = column_with_options(seed, sx, sz).height;
+            const uint64_t r = (h >> 10) & 3;
+            const int32_t W = (h & 0x10) != 0 ? 11 : 12;
+            const auto at = [&](int32_t lx, int32_t level, int32_t lz) {
+                const int32_t x = r == 0 ? sx + lx : r == 1 ? sx - lz : r == 2 ? sx - lx : sx + lz;
+                const int32_t z = r == 0 ? sz + lz : r == 1 ? sz + lx : r == 2 ? sz - lz : sz - lx;
+                Block b = kUntouched;
+                BlockSink sink = BlockSink::for_probe(b, {x, y + level, z});
+                settlement_fill(seed, sink);
+                return b;
+            };
+            enum Kind { Open, Wall, Exactly };
+            struct Case {
+                int32_t lx, level, lz;
+                Kind kind;
+                Block block;
+                const char* what;
+            };
+            const Case cases[] = {
+                {0, 3, 10, Open, {}, "the middle of the gate is open to level 3"},
+                {0, 4, 10, Wall, {}, "above the arch"},
+                {2, 2, 10, Open, {}, "beside the middle the gate is open to level 2"},
+                {2, 3, 10, Wall, {}, "above the side of the arch"},
+                {0, 3, 9, Open, {}, "no wall walk behind the gate"},
+                {-3, 5, 10, Exactly, Block::DarkStone, "slab over the gate"},
+                {3, 5, 11, Exactly, Block::DarkStone, "slab over the gate"},
+                {4, 5, 11, Open, {}, "the slab ends at the posts"},
+                {-4, 5, 11, Open, {}, "the slab ends at the posts"},
+                {0, 6, 11, Open, {}, "the slab is one level thick"},
+                {3, 4, 10, Exactly, Block::Brick, "gate post"},
+                {-3, 0, 11, Exactly, Block::Brick, "gate post"},
+                {3, 3, 12, Exactly, Block::Lantern, "lantern before the post"},
+                {-3, 3, 12, Exactly, Block::Lantern, "lantern before the post"},
+                {4, 3, 9, Exactly, Block::Stone, "wall walk inside the front wall"},
+                {W - 1, 3, 0, Exactly, Block::Stone, "wall walk inside the side wall"},
+                {W, 4, 0, Wall, {}, "side wall"},
+                {W + 1, 4, 0, Open, {}, "outside the side wall"},
+                {W, 5, 0, Wall, {}, "merlon"},
+                {W, 5, 1, Open, {}, "crenel where lz mod 3 is 1"},
+                {W, 5, -2, Open, {}, "crenel where the floored lz mod 3 is 1"},
+                {W - 2, 0, 2, Exactly, Block::Brick, "first stair step"},
+                {W - 2, 1, 2, Open, {}, "above the first step"},
+                {W - 2, 3, -1, Exactly, Block::Brick, "top stair step"},
+                {W - 2, 3, -2, Exactly, Block::Brick, "landing"},
+                {-1, 2, -9, Exactly, Block::Glass, "hall window"},
+                {-1, 3, -2, Exactly, Block::Glass, "hall window"},
+                {5, 2, -9, Exactly, Block::Glass, "hall window"},
+                {-2, 2, -9, Exactly, Block::Plaster, "hall wall beside the window"},
+                {0, 2, -9, Exactly, Block::Timber, "hall wall post"},
+                {1, 0, -2, Open, {}, "hall door"},
+                {2, 3, -2, Exactly, Block::Plaster, "over the hall door"},
+                {3, 1, 3, Exactly, Block::Lantern, "courtyard hearth"},
+                {4, 0, 4, Exactly, Block::Brick, "courtyard hearth"},
+            };
+            for (const Case& c : cases) {
+                const Block b = at(c.lx, c.level, c.lz);
+                switch (c.kind) {
+                    case Open:
+                        EXPECT_TRUE(b == kUntouched || b == Block::Air) << c.what << " " << int(b);
+                        break;
+                    case Wall:
+                        EXPECT_TRUE(b == Block::Brick || b == Block::DarkStone || b == Block::Moss)
+                            << c.what << " " << int(b);
+                        break;
+                    case Exactly:
+                        EXPECT_EQ(b, c.block) << c.what;
+                        break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(keeps, 4);
 }
 
 // ---- Pieces ----
