@@ -998,7 +998,10 @@ TEST(ItemFilter, LowerCasingOfLatinLetters) {
           Case{"\xC3\x97\xC3\x9E", "\xC3\x97\xC3\xBE"}, Case{"\xC4\x80\xC4\xB6", "\xC4\x81\xC4\xB7"},
           Case{"\xC4\xB9\xC5\x87", "\xC4\xBA\xC5\x88"}, Case{"\xC5\x8A\xC5\xB6", "\xC5\x8B\xC5\xB7"},
           Case{"\xC5\xB9\xC5\xBD", "\xC5\xBA\xC5\xBE"}, Case{"A\xC3", "a\xC3"}}) {
-        EXPECT_EQ(lower_text(c.in), c.want) << c.in;
+        // Compared as bytes: a cut-off text is no text to print.
+        const std::string got = lower_text(c.in), want = c.want;
+        EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()),
+                  std::vector<uint8_t>(want.begin(), want.end()));
     }
 }
 

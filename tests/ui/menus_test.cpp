@@ -12,6 +12,7 @@
 #include "ui/fonts.h"
 #include "ui/inventory_screen.h"
 #include "ui/pieces.h"
+#include "ui/settings.h"
 #include "ui/setup.h"
 #include "ui/text.h"
 #include "world/seeds/world_kind.h"
@@ -445,8 +446,9 @@ bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gp
 }
 
 // The subtitle is anchored left-centre at (I.left + 24, header middle + 24) in the strong face at
-// 14, cream and outlined; the header's middle lies at 20 + 115.6 / 2.
-TEST(CreateWorld, TheSubtitleSitsBelowTheHeadersMiddle) {
+// 14, cream and outlined; the header's middle lies at 20 + 115.6 / 2. The field labels are upper-cased
+// orange text in the display face at 15.
+TEST(CreateWorld, TheSubtitleAndTheSeedLabelSitAtTheirPlaces) {
     Headless h;
     open_creation(h.ui, nullptr, MenuPage::Solo, 0.0);
     creation_frame(h);
@@ -456,6 +458,12 @@ TEST(CreateWorld, TheSubtitleSitsBelowTheHeadersMiddle) {
                       translate("menu.create.subtitle"), strong(14, 1), kCream, 1);
     });
     EXPECT_TRUE(painted_within(subtitle, page));
+    // The seed's label, 54 below the name field's top, itself 20 below the content top.
+    const auto seed = creation_frame(h, [&] {
+        Painter::root(h.ctx).text({24, 20 + 115.6f + 16 + 20 + 54}, display(15, 1), opaque(254, 163, 54),
+                                  upper_case(translate("menu.create.seed")));
+    });
+    EXPECT_TRUE(painted_within(seed, page));
 }
 
 // The option page never scrolls above its top, on any of the four tabs.
