@@ -365,6 +365,31 @@ TEST(MarkerDialogPaint, TitleCellsLabelAndButtonsSitWhereTheyBelong) {
     EXPECT_LE(label.y1, Y + 28);
 }
 
+// The cancel button spans (L + 345, Y)–(L + 439, Y + 34): a click half a point inside its bottom
+// edge closes a new marker's dialog, one half a point below it does not.
+TEST(MarkerDialogPaint, TheCancelButtonsBottomEdge) {
+    constexpr float L = 409, Y = 427;
+    for (const auto& [dy, closes] : {std::pair{33.5f, true}, std::pair{34.5f, false}}) {
+        SCOPED_TRACE(dy);
+        DialogPaint d;
+        d.ui.map.marker_dialog = new_marker_dialog(d.ui.map, {0, 0});
+        d.dialog();
+        for (const bool down : {false, false, true, false}) {
+            ImGui::SetCurrentContext(d.ctx.imgui);
+            ImGui::GetIO().MousePos = {L + 392, Y + dy};
+            ImGui::GetIO().MouseDown[0] = down;
+            begin_ui_frame(d.ctx, 1280, 720, d.time);
+            marker_dialog(d.ui, d.ctx, {0, 0, 1280, 720}, 1.0f, d.map);
+            gpu::UiDrawList list;
+            end_ui_frame(d.ctx, list);
+            d.time += 0.02;
+        }
+        EXPECT_EQ(!d.ui.map.marker_dialog, closes);
+        EXPECT_EQ(d.ui.ui_sounds == std::vector<std::string>{"ui_close"}, closes);
+        EXPECT_TRUE(d.map.markers.empty());
+    }
+}
+
 // The letter of a tile without a picture is the name's first character, a–z as capitals, one
 // character even when it takes two bytes.
 TEST(MarkerDialogPaint, TileLettersAreCapitalsOfOneCharacter) {

@@ -466,6 +466,41 @@ TEST(CreateWorld, TheSubtitleAndTheSeedLabelSitAtTheirPlaces) {
     EXPECT_TRUE(painted_within(seed, page));
 }
 
+// On the dimensions tab the intro text starts at the page's top, the two tiles 40 below it are 120
+// high, and the note follows 132 below the tiles' top: the two texts' tops lie 172 apart.
+TEST(CreateWorld, TheDimensionsNoteFollowsTheTiles) {
+    Headless h;
+    open_creation(h.ui, nullptr, MenuPage::Solo, 0.0);
+    h.ui.create_form.tab = 1;
+    creation_frame(h);
+    const auto page = creation_frame(h);
+    const Rgba intro_colour = opaque(176, 186, 230), note_colour = at_alpha(141, 149, 184, 204);
+    const auto top_of = [&](const std::vector<gpu::UiVertex>& v, Rgba c, const Rect& within) {
+        const uint32_t rgba = Painter::root(h.ctx).color(c);
+        float top = 1e9f;
+        for (const gpu::UiVertex& x : v)
+            if (x.rgba == rgba && within.contains({x.x, x.y})) top = std::min(top, x.y);
+        return top;
+    };
+    // Each text alone at the origin: where its glyphs begin below the point it is drawn at.
+    const auto intro_alone = creation_frame(h, [&] {
+        wrapped_text(Painter::root(h.ctx), {0, 0}, translate("menu.create.dimensions_intro"), body(13, 1),
+                     intro_colour, 1e4f);
+    });
+    const auto note_alone = creation_frame(h, [&] {
+        wrapped_text(Painter::root(h.ctx), {0, 0}, translate("menu.create.dimensions_note"), body(12, 1),
+                     note_colour, 1e4f);
+    });
+    // The page lies in the right part (from x = 426) below the tab chips, which end 22 + 50 + 42
+    // below the content top; the summary line at the foot is left out.
+    const Rect option_page{426, 20 + 115.6f + 16 + 114, 1256, 640}, alone{-1, -1, 1000, 100};
+    const float intro = top_of(page, intro_colour, option_page) - top_of(intro_alone, intro_colour, alone);
+    const float note = top_of(page, note_colour, option_page) - top_of(note_alone, note_colour, alone);
+    ASSERT_LT(intro, 1e8f);
+    ASSERT_LT(note, 1e8f);
+    EXPECT_NEAR(note - intro, 172.0f, 0.01f);
+}
+
 // The option page never scrolls above its top, on any of the four tabs.
 TEST(CreateWorld, TheOptionPageScrollStopsAtTheTop) {
     Headless h;

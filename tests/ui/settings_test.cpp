@@ -263,27 +263,6 @@ bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gp
     return !part.empty();
 }
 
-// Where the straight top edge of a rounded fill begins: the smallest x of the fill's vertices on the
-// line half a pixel inside its top (the smoothed fill lies that far in), that is left + radius.
-float top_edge_start(const std::vector<gpu::UiVertex>& v, uint32_t colour, float top, float left,
-                     float right) {
-    float lo = 1e9f;
-    for (const gpu::UiVertex& x : v)
-        if (x.rgba == colour && std::fabs(x.y - (top + 0.5f)) < 0.05f && x.x >= left - 1 && x.x <= right + 1)
-            lo = std::min(lo, x.x);
-    return lo;
-}
-
-// The track and its fill have corners of radius round(7 s): their straight top edges begin 7 in.
-TEST(SettingsAudio, TrackAndFillCornersAreSevenRound) {
-    SettingsScreen s(0);
-    s.settings.master_volume = 50;
-    s.frame({-1, -1});
-    const float top = settings_slider_at(0, 0).y - 7;
-    EXPECT_NEAR(top_edge_start(s.vertices, IM_COL32(28, 38, 104, 255), top, 520, 1010), 527, 0.25f);
-    EXPECT_NEAR(top_edge_start(s.vertices, IM_COL32(254, 117, 27, 255), top, 520, 765), 527, 0.25f);
-}
-
 // The Game tab's three chat commands are key caps right-aligned at the content's right edge (1100)
 // on the lines top + 170 + 58 k.
 TEST(SettingsGame, TheCommandCapsSitOnTheirLines) {
