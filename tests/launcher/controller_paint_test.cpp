@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
+#include <utility>
 
 #include "draw_probe.h"
 #include "launcher/controller.h"
@@ -95,6 +97,26 @@ TEST(LauncherToast, TheBoxFitsItsText) {
     ASSERT_TRUE(text);
     EXPECT_NEAR(text->x0, ref.x0 + std::floor(x0 + 18), 0.01f);
     EXPECT_NEAR(text->y0, ref.y0 + std::floor(y0 + 10), 0.01f);
+}
+
+// The splash logo is min(0.46 × screen height, 380 s) tall while its breathing factor is 1
+// (sin(2.2 t) = 0): at 1280 × 720 (s = 1) 331.2, at 1280 × 1000 (s = 1) the cap of 380.
+TEST(LauncherSplash, TheLogoHeightIsCapped) {
+    KeyTexts texts;
+    const double still = std::numbers::pi / 2.2;  // settled, not breathing
+    for (const auto& [height, want] : {std::pair{720.0f, 331.2f}, std::pair{1000.0f, 380.0f}}) {
+        SCOPED_TRACE(height);
+        PaintFrame f;
+        LauncherState st;
+        st.phase = Phase::Splash;
+        st.started_at = 0;
+        const auto list = f.frame([&] { launcher_frame(st, f.ctx, false, 0, still, "en"); }, 1280, height);
+        const uint32_t logo = f.texture("tovalin-logo");
+        ASSERT_NE(logo, 0u);
+        const testing::Picture pic = testing::picture_of(list, logo);
+        ASSERT_GT(pic.vertices, 0u);
+        EXPECT_NEAR(pic.at.y1 - pic.at.y0, want, 0.05f);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ TEST(ChatHistory, RecordsTrimmedNewLinesUpToAHundred) {
     EXPECT_EQ(h.front(), "1");
 }
 
+// Tabs, carriage returns and line feeds count as white space at both ends of a line.
+TEST(ChatHistory, ControlSpacesAreTrimmed) {
+    std::vector<std::string> h;
+    for (const char* line : {"\t/weather rain\r\n", "\r", "\v\f", "/time\rnoon"})
+        push_chat_history(h, line);
+    EXPECT_EQ(h, (std::vector<std::string>{"/weather rain", "/time\rnoon"}));
+    UiState ui;
+    push_chat_log_line(ui, "\r\n\t", kChatInfo, 0.0);
+    EXPECT_TRUE(ui.chat_log.empty());
+}
+
 TEST(ChatHistory, ArrowsWalkBackStopAtTheOldestAndGiveBackTheTypedText) {
     const std::vector<std::string> h = {"one", "two", "three"};
     ChatInput in;
@@ -179,6 +190,33 @@ TEST(ChatBox, TabCompletesAndRefusalsAndEmptyLinesSoundApart) {
     h.frame(true);
     EXPECT_FALSE(h.ui.chat_open);
     EXPECT_EQ(h.ui.ui_sounds.back(), "ui_close");
+}
+
+// The input takes at most 160 characters (code points, not bytes); what is typed past that is
+// dropped, whether it comes as the field takes the keyboard or while it holds it.
+TEST(ChatBox, TheInputStopsAtAHundredAndSixtyCharacters) {
+    struct Case {
+        std::string first, then, want;
+    };
+    const std::string e = "\xC3\xA9";  // é, two bytes
+    std::string e160;
+    for (int i = 0; i < 160; ++i)
+        e160 += e;
+    for (const Case& c : std::vector<Case>{
+             {std::string(170, 'a'), "", std::string(160, 'a')},
+             {std::string(100, 'b'), std::string(100, 'c'), std::string(100, 'b') + std::string(60, 'c')},
+             {std::string(159, 'd'), "x", std::string(159, 'd') + "x"},
+             {e160, e + "z", e160}}) {
+        SCOPED_TRACE(c.want.size());
+        Playing h;
+        open_chat(h.ui, false);
+        h.frame();
+        h.frame(false, false, c.first.c_str());
+        h.frame();
+        if (!c.then.empty()) h.frame(false, false, c.then.c_str());
+        h.frame();
+        EXPECT_EQ(h.ui.chat_input.text, c.want);
+    }
 }
 
 }  // namespace

@@ -831,7 +831,8 @@ TEST(HudEnergyReticle, TheSpokesJumpSevenTimesASecond) {
             float nearest = 1e9f;
             for (size_t j = 0; j < 6; ++j) {
                 const float th = k.phi + float(j) * base::kPi / 3;
-                const float d = std::hypot(v.x - (c.x + 0.6f * N * std::cos(th)), v.y - (c.y + 0.6f * N * std::sin(th)));
+                const float d =
+                    std::hypot(v.x - (c.x + 0.6f * N * std::cos(th)), v.y - (c.y + 0.6f * N * std::sin(th)));
                 if (d < nearest) nearest = d, best = j;
             }
             sum[best].x += v.x, sum[best].y += v.y, ++count[best];
@@ -844,6 +845,42 @@ TEST(HudEnergyReticle, TheSpokesJumpSevenTimesASecond) {
             EXPECT_NEAR(sum[j].y / count[j], c.y + 0.5f + 0.6f * N * std::sin(th), 0.3f * s);
         }
     }
+}
+
+// The mil-dot cross at s = 100: four heavy arms, the two thin lines, then for d = 9, 18, 27 and 36
+// four dots of radius 2 at (d, 0), (−d, 0), (0, d), (0, −d), and the centre dot last.
+TEST(HudReadouts, TheMilDotCrossMarksAtRadiusAHundred) {
+    const auto m = scope_reticle_shape(0, 100);
+    ASSERT_EQ(m.size(), 23u);
+    struct Line {
+        float width;
+        ImVec2 a, b;
+    };
+    const Line lines[] = {{4, {-100, 0}, {-45, 0}}, {4, {45, 0}, {100, 0}}, {4, {0, 45}, {0, 100}},
+                          {4, {0, -100}, {0, -45}}, {1, {-45, 0}, {45, 0}}, {1, {0, -45}, {0, 45}}};
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m[i].kind, 0u);
+        EXPECT_EQ(m[i].size, lines[i].width);
+        EXPECT_NEAR(m[i].a.x, lines[i].a.x, 1e-4f);
+        EXPECT_NEAR(m[i].a.y, lines[i].a.y, 1e-4f);
+        EXPECT_NEAR(m[i].b.x, lines[i].b.x, 1e-4f);
+        EXPECT_NEAR(m[i].b.y, lines[i].b.y, 1e-4f);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        const float d = 9.0f * float(i);
+        const ImVec2 want[] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}};
+        for (size_t k = 0; k < 4; ++k) {
+            const ReticlePrim& dot = m[6 + 4 * size_t(i - 1) + k];
+            SCOPED_TRACE(testing::Message() << d << " " << k);
+            EXPECT_EQ(dot.kind, 2u);
+            EXPECT_EQ(dot.size, 2.0f);
+            EXPECT_NEAR(dot.a.x, want[k].x, 1e-4f);
+            EXPECT_NEAR(dot.a.y, want[k].y, 1e-4f);
+        }
+    }
+    EXPECT_EQ(m[22].a.x, 0.0f);
+    EXPECT_EQ(m[22].a.y, 0.0f);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
@@ -738,6 +740,132 @@ TEST(RecipeBook, LayoutZonesRowsAndScrolling) {
               (game::InventoryAction{game::inv::FillGrid{game::recipe_catalogue()[ref.item].output}}));
 }
 
+// Where the straight top edge of a rounded fill begins: the smallest x of the fill's vertices on the
+// line half a pixel inside its top (the smoothed fill lies that far in), that is left + radius.
+float top_edge_start(const std::vector<gpu::UiVertex>& v, uint32_t colour, float top, float left,
+                     float right) {
+    float lo = 1e9f;
+    for (const gpu::UiVertex& x : v)
+        if (x.rgba == colour && std::fabs(x.y - (top + 0.5f)) < 0.05f && x.x >= left - 1 && x.x <= right + 1)
+            lo = std::min(lo, x.x);
+    return lo;
+}
+
+// The craftable toggle spans (210, 93)–(318, 119) of the book, radius round(6 s), filled
+// (58, 96, 40) when on; a hovered category tab is filled (52, 72, 74).
+TEST(RecipeBook, ToggleAndTabHoverPaint) {
+    Screen sc;
+    sc.st.recipe_book.craftable_only = true;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    const float x0 = kW / 2 - 454 * s, y0 = kH / 2 - 263 * s;
+    const uint32_t on = IM_COL32(58, 96, 40, 255);
+    const Rect toggle{x0 + 210 * s, y0 + 93 * s, x0 + 318 * s, y0 + 119 * s};
+    float lo = 1e9f, hi = -1e9f;
+    for (const gpu::UiVertex& v : sc.vertices)
+        if (v.rgba == on) lo = std::min(lo, v.x), hi = std::max(hi, v.x);
+    EXPECT_NEAR(lo, toggle.x0 + 0.5f, 0.05f);
+    EXPECT_NEAR(hi, toggle.x1 - 0.5f, 0.05f);
+    EXPECT_NEAR(top_edge_start(sc.vertices, on, toggle.y0, toggle.x0, toggle.x1),
+                toggle.x0 + std::round(6 * s), 0.25f);
+
+    // The pointer over tab 3, which is not the chosen one.
+    sc.st.recipe_book.craftable_only = false;
+    sc.frame();
+    const Rect tab{x0 + (12 + 3 * 38.625f) * s, y0 + 50 * s, x0 + (12 + 3 * 38.625f + 35.625f) * s,
+                   y0 + 84 * s};
+    sc.frame({}, tab.center());
+    bool hovered = false;
+    for (const gpu::UiVertex& v : sc.vertices)
+        hovered |= v.rgba == IM_COL32(52, 72, 74, 255) && tab.contains({v.x, v.y});
+    EXPECT_TRUE(hovered);
+}
+
+// The book alone over (0, 0)–(330, 526) at scale 1, one frame; its tooltip.
+struct BookFrame {
+    UiContext ctx;
+    ItemIconAtlas atlas{{1, 576, 11904}, {2, 576, 5952}};
+    double time = 10.0;
+
+    BookFrame() {
+        ctx.textures.upload = [n = 10u](std::string_view, uint32_t, uint32_t,
+                                        std::span<const uint8_t>) mutable { return ++n; };
+        EXPECT_TRUE(build_font_atlas(ctx, font_definitions()));
+        key_texts();
+    }
+    std::optional<std::vector<TooltipLine>> frame(RecipeBookState& book, const InventoryView& view,
+                                                  std::optional<ImVec2> pointer,
+                                                  std::vector<InventoryEvent> events = {}) {
+        begin_ui_frame(ctx, kW, kH, time);
+        std::vector<Zone> zones;
+        std::optional<std::vector<TooltipLine>> tooltip;
+        recipe_book(book, ctx, {0, 0, 330, 526}, 1.0f, view, atlas, {time, pointer, std::move(events)}, zones,
+                    tooltip);
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        time += 0.01;
+        return tooltip;
+    }
+};
+
+// With two logs the planks recipe, the only one that can be made, heads the list (row top 128):
+// over its output box the row's tooltip says it can be made twice; over its first ingredient chip
+// (from x = 66, 28 to 48 below the row's top) the chip's own tooltip lists every item that serves,
+// the first one first. With one log the usage line is the single-craft one.
+TEST(RecipeBook, RowAndChipTooltips) {
+    BookFrame b;
+    const auto cat = game::recipe_catalogue();
+    const auto planks = std::find_if(cat.begin(), cat.end(), [](const auto& r) {
+        return r.output == item::Planks && r.kind == game::RecipeKind::Craft;
+    });
+    ASSERT_NE(planks, cat.end());
+    const game::Ingredient& log = planks->ingredients.at(0);
+    ASSERT_GE(log.items.size(), 2u);
+    struct Case {
+        uint16_t logs;
+        std::string usage;
+    };
+    for (const Case& c : {Case{2, "recipes.tip.craft_many(n=2)"}, Case{1, "recipes.tip.craft"}}) {
+        SCOPED_TRACE(c.logs);
+        RecipeBookState book;
+        InventoryView v;
+        v.pack.bar[0] = {item::Log, c.logs};
+        b.frame(book, v, std::nullopt);
+        const auto row = b.frame(book, v, ImVec2{36, 128 + 27});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->front().text.rfind(game::translated_item_name(item::Planks), 0), 0u)
+            << row->front().text;
+        EXPECT_EQ(row->back().text, c.usage);
+        const auto chip = b.frame(book, v, ImVec2{72, 128 + 38});
+        ASSERT_TRUE(chip);
+        std::string head = std::to_string(log.amount) + " × " + game::translated_item_name(log.items[0]);
+        EXPECT_EQ(chip->front().text.rfind(head, 0), 0u) << chip->front().text;
+    }
+}
+
+// With the search box holding the keyboard, Down and Up move the keyboard selection one row,
+// within the list.
+TEST(RecipeBook, ArrowKeysMoveTheSelection) {
+    BookFrame b;
+    RecipeBookState book;
+    InventoryView v;
+    const auto key = [](InventoryKey k) {
+        InventoryEvent e{T::Key};
+        e.key = k;
+        return e;
+    };
+    book.focus_request = true;
+    b.frame(book, v, std::nullopt);
+    b.frame(book, v, std::nullopt);
+    ASSERT_TRUE(book.search_focused);
+    b.frame(book, v, std::nullopt, {key(InventoryKey::Down), key(InventoryKey::Down)});
+    EXPECT_EQ(book.selected, 2u);
+    b.frame(book, v, std::nullopt, {key(InventoryKey::Up)});
+    EXPECT_EQ(book.selected, 1u);
+    b.frame(book, v, std::nullopt, {key(InventoryKey::Up), key(InventoryKey::Up)});
+    EXPECT_EQ(book.selected, 0u);
+}
+
 TEST(InventoryTooltips, ItemLinesControlsAndPlacement) {
     key_texts();
     const Rgba accent = opaque(240, 185, 112);
@@ -834,6 +962,63 @@ TEST(DreamerCatalogue, SearchNamesAndIcons) {
     EXPECT_EQ(dreamer_entry_name(cats, {1, 0}), "Wasp Fighter");
     EXPECT_EQ(dreamer_icon_name(cats, {1, 1}), "craft:barge-queen");
     EXPECT_EQ(model_icon(dreamer_icon_name(cats, {1, 1})), uint16_t(504 + 123 + 50));
+}
+
+// A craft whose name ends in its class word reads as the class's named form, the other words
+// filling {name}; the class word matches whatever its letter case, and a proper name wins.
+TEST(DreamerCatalogue, CraftNamesTakeTheirClassForm) {
+    static const std::map<std::string, std::string, std::less<>> texts = {
+        {"hud.craft.named.fighter", "fighter {name}"}, {"hud.craft.proper.ark_of_dawn", "Ark of Dawn"}};
+    set_text_source({[](std::string_view k) {
+                         const auto it = texts.find(k);
+                         return it == texts.end() ? std::string(k) : it->second;
+                     },
+                     nullptr, nullptr});
+    DreamerCatalogues cats;
+    cats.vehicles = {{"city_hatch", "", "car", true}};
+    cats.crafts = {{"wasp", "Wasp fighter", 0}, {"red-wasp", "Red Wasp FIGHTER", 0},
+                   {"lone", "Fighter", 0},      {"racer", "Wasp Racer", 0},
+                   {"odd", "Odd Bomber", 1},    {"ark-of-dawn", "Ark Fighter", 0}};
+    const std::vector<std::string> want = {"fighter Wasp", "fighter Red Wasp", "Fighter",
+                                           "Wasp Racer",   "Odd Bomber",       "Ark of Dawn"};
+    for (uint16_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(dreamer_entry_name(cats, {1, i}), want[i]) << cats.crafts[i].name;
+    key_texts();
+}
+
+// The lower-casing of names and searches: ASCII and the Latin capitals, the multiplication sign
+// left alone, and a lead byte cut off at the end of the text kept as it is.
+TEST(ItemFilter, LowerCasingOfLatinLetters) {
+    struct Case {
+        const char* in;
+        const char* want;
+    };
+    for (const Case c :
+         {Case{"AbZ@[", "abz@["}, Case{"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
+          Case{"\xC3\x97\xC3\x9E", "\xC3\x97\xC3\xBE"}, Case{"\xC4\x80\xC4\xB6", "\xC4\x81\xC4\xB7"},
+          Case{"\xC4\xB9\xC5\x87", "\xC4\xBA\xC5\x88"}, Case{"\xC5\x8A\xC5\xB6", "\xC5\x8B\xC5\xB7"},
+          Case{"\xC5\xB9\xC5\xBD", "\xC5\xBA\xC5\xBE"}, Case{"A\xC3", "a\xC3"}}) {
+        // Compared as bytes: a cut-off text is no text to print.
+        const std::string got = lower_text(c.in), want = c.want;
+        EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()),
+                  std::vector<uint8_t>(want.begin(), want.end()));
+    }
+}
+
+// Tabs 1 to 6 each list exactly the items of group tab − 1; tabs 0 and 7 take every group.
+TEST(ItemFilter, EachGroupTabListsItsOwnGroup) {
+    InventoryState st;
+    for (int tab = 1; tab <= 6; ++tab) {
+        st.tab = tab;
+        const auto items = library_items(st);
+        EXPECT_FALSE(items.empty()) << tab;
+        for (const game::Slot i : items)
+            EXPECT_EQ(int(item_group(i)), tab - 1) << tab;
+    }
+    for (const int tab : {0, 7}) {
+        st.tab = tab;
+        EXPECT_EQ(library_items(st).size(), 500u) << tab;
+    }
 }
 
 // Every slot cell of the backpack shows the pack cell of its own index: the hotbar 0 to 8 and the

@@ -6,9 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include "base/num.h"
 #include "playing_ui.h"
+#include "ui/hud.h"
+#include "ui/map_markers.h"
+#include "ui/menu_button.h"
+#include "ui/painter.h"
+#include "ui/space_map.h"
+#include "ui/text.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::ui {
@@ -240,6 +250,353 @@ TEST(MapScreen, TheSpaceTabOpensTheSpaceMapAndTheTitleFollowsThePlace) {
     }
     EXPECT_FALSE(m.ui.map.space_tab);
     EXPECT_EQ(m.ui.map_title, "hud.map.title.moon");
+}
+
+// The marker dialog painted at scale 1 on a 1280 × 720 screen with the 24 letter-tile icons: three
+// rows, so the panel is 462 × 306 centred, L = 409, T = 207, and the label row lies at
+// Y = T + 64 + 3 × 52 = 427.
+struct DialogPaint : PlayingUi {
+    save::MapState map{1};
+
+    DialogPaint() {
+        ui.map_open = true;
+        ui.map.icons = marker_icon_set({});
+    }
+    std::vector<gpu::UiVertex> frame(const std::function<void()>& draw) {
+        ImGui::SetCurrentContext(ctx.imgui);
+        ImGui::GetIO().MousePos = {-1, -1};
+        begin_ui_frame(ctx, 1280, 720, time);
+        draw();
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        time += 0.02;
+        return list.vertices;
+    }
+    std::vector<gpu::UiVertex> dialog() {
+        return frame([&] { marker_dialog(ui, ctx, {0, 0, 1280, 720}, 1.0f, map); });
+    }
+};
+
+uint32_t opaque_colour(uint8_t r, uint8_t g, uint8_t b) {
+    return IM_COL32(r, g, b, 255);
+}
+
+struct Box {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    void add(const gpu::UiVertex& v) {
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    }
+};
+
+Box box_of(const std::vector<gpu::UiVertex>& v, uint32_t colour, float y_from, float y_to) {
+    Box b;
+    for (const gpu::UiVertex& x : v)
+        if (x.rgba == colour && x.y >= y_from && x.y <= y_to) b.add(x);
+    return b;
+}
+
+// The box of the vertices in `colour` inside `within` that sample one of the texture points of
+// `glyphs`: the same letters, leaving out solid shapes and the text cursor.
+Box glyph_box_of(const std::vector<gpu::UiVertex>& v, uint32_t colour, const Rect& within,
+                 const std::vector<gpu::UiVertex>& glyphs) {
+    Box b;
+    for (const gpu::UiVertex& x : v)
+        if (x.rgba == colour && within.contains({x.x, x.y}) &&
+            std::any_of(glyphs.begin(), glyphs.end(),
+                        [&](const gpu::UiVertex& g) { return g.u == x.u && g.v == x.v; }))
+            b.add(x);
+    return b;
+}
+
+// Every vertex of `part` painted at the same place among `all`.
+bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gpu::UiVertex>& all) {
+    for (const gpu::UiVertex& p : part)
+        if (std::none_of(all.begin(), all.end(), [&](const gpu::UiVertex& a) {
+                return a.rgba == p.rgba && std::fabs(a.x - p.x) < 0.01f && std::fabs(a.y - p.y) < 0.01f;
+            }))
+            return false;
+    return !part.empty();
+}
+
+TEST(MarkerDialogPaint, TitleCellsLabelAndButtonsSitWhereTheyBelong) {
+    DialogPaint d;
+    constexpr float L = 409, T = 207, Y = 427;
+    d.ui.map.marker_dialog = new_marker_dialog(d.ui.map, {12, -7});
+    d.ui.map.marker_dialog->icon = 0;
+    d.ui.map.marker_dialog->label = "camp";
+    d.dialog();
+    const auto first = d.dialog();
+    // The title, left-top at (L + 23, T + 16) in the serif face at 28.
+    const auto title = d.frame([&] {
+        Painter::root(d.ctx).text({L + 23, T + 16}, {Family::MorrowfenSerif, 28}, opaque(250, 241, 219),
+                                  translate("hud.map.new_marker"));
+    });
+    EXPECT_TRUE(painted_within(title, first));
+    // The cancel button over (L + 345, Y)–(L + 439, Y + 34).
+    const auto cancel = d.frame([&] {
+        menu_button(d.ctx, {L + 345, Y, L + 439, Y + 34}, translate("hud.map.cancel"), MenuButtonLook::Bare,
+                    1.0f, 1.0f, std::nullopt);
+    });
+    EXPECT_TRUE(painted_within(cancel, first));
+
+    // The selected cell's outline moves by one cell pitch, 52 across and 52 down, from icon 0 to 9.
+    d.ui.map.marker_dialog->icon = 9;
+    d.dialog();
+    const auto ninth = d.dialog();
+    const uint32_t gold = opaque_colour(232, 194, 124);
+    const Box a = box_of(first, gold, T + 20, 720), b = box_of(ninth, gold, T + 20, 720);
+    EXPECT_NEAR(a.x0, L + 23 - 1, 1.5f);
+    EXPECT_NEAR(a.y0, T + 58 - 1, 1.5f);
+    EXPECT_NEAR(b.x0 - a.x0, 52.0f, 0.01f);
+    EXPECT_NEAR(b.y0 - a.y0, 52.0f, 0.01f);
+    EXPECT_NEAR(b.x1 - b.x0, a.x1 - a.x0, 0.01f);
+
+    // The typed label in (242, 246, 244), default face at 14: as wide and tall as that text.
+    const auto alone = d.frame([&] {
+        Painter::root(d.ctx).text({0, 0}, {Family::Proportional, 14}, opaque(242, 246, 244), "camp");
+    });
+    const Box ref = box_of(alone, opaque_colour(242, 246, 244), -1, 100);
+    const Box label = glyph_box_of(first, opaque_colour(242, 246, 244), {L + 23, Y, L + 209, Y + 34}, alone);
+    ASSERT_LT(label.x0, label.x1);
+    EXPECT_NEAR(label.x1 - label.x0, ref.x1 - ref.x0, 0.01f);
+    EXPECT_NEAR(label.y1 - label.y0, ref.y1 - ref.y0, 0.01f);
+    EXPECT_GE(label.x0, L + 32);
+    EXPECT_GE(label.y0, Y + 6);
+    EXPECT_LE(label.y1, Y + 28);
+}
+
+// The cancel button spans (L + 345, Y)–(L + 439, Y + 34): a click half a point inside its bottom
+// edge closes a new marker's dialog, one half a point below it does not.
+TEST(MarkerDialogPaint, TheCancelButtonsBottomEdge) {
+    constexpr float L = 409, Y = 427;
+    for (const auto& [dy, closes] : {std::pair{33.5f, true}, std::pair{34.5f, false}}) {
+        SCOPED_TRACE(dy);
+        DialogPaint d;
+        d.ui.map.marker_dialog = new_marker_dialog(d.ui.map, {0, 0});
+        d.dialog();
+        for (const bool down : {false, false, true, false}) {
+            ImGui::SetCurrentContext(d.ctx.imgui);
+            ImGui::GetIO().MousePos = {L + 392, Y + dy};
+            ImGui::GetIO().MouseDown[0] = down;
+            begin_ui_frame(d.ctx, 1280, 720, d.time);
+            marker_dialog(d.ui, d.ctx, {0, 0, 1280, 720}, 1.0f, d.map);
+            gpu::UiDrawList list;
+            end_ui_frame(d.ctx, list);
+            d.time += 0.02;
+        }
+        EXPECT_EQ(!d.ui.map.marker_dialog, closes);
+        EXPECT_EQ(d.ui.ui_sounds == std::vector<std::string>{"ui_close"}, closes);
+        EXPECT_TRUE(d.map.markers.empty());
+    }
+}
+
+// The letter of a tile without a picture is the name's first character, a–z as capitals, one
+// character even when it takes two bytes.
+TEST(MarkerDialogPaint, TileLettersAreCapitalsOfOneCharacter) {
+    DialogPaint d;
+    const auto tile = [&](std::vector<std::string> names) {
+        MarkerIconSet set;
+        set.names = std::move(names);
+        set.textures.resize(set.names.size());
+        return d.frame([&] { paint_marker_icon(set, Painter::root(d.ctx), 0, {100, 100, 146, 146}); });
+    };
+    const uint32_t cream = opaque_colour(250, 241, 219);
+    const auto letters = [&](const std::vector<gpu::UiVertex>& v) {
+        std::vector<std::pair<float, float>> out;
+        for (const gpu::UiVertex& x : v)
+            if (x.rgba == cream) out.emplace_back(x.x, x.y);
+        return out;
+    };
+    EXPECT_EQ(letters(tile({"zebra"})), letters(tile({"Zebra"})));
+    EXPECT_EQ(letters(tile({"\u00e9cole"})).size(), letters(tile({"eau"})).size());
+    EXPECT_EQ(letters(tile({""})), letters(tile({"?x"})));
+}
+
+// The space map on a 1920 × 1080 screen: one frame with the pointer given, its vertices and
+// triangles.
+PlayingUi& space_ui() {
+    static PlayingUi ui;
+    return ui;
+}
+gpu::UiDrawList space_map_frame(const SpaceMapInput& in, ImVec2 mouse = {-1, -1}, bool down = false) {
+    PlayingUi& ui = space_ui();
+    ImGui::SetCurrentContext(ui.ctx.imgui);
+    ImGui::GetIO().MousePos = mouse;
+    ImGui::GetIO().MouseDown[0] = down;
+    begin_ui_frame(ui.ctx, 1920, 1080, ui.time);
+    space_map_screen(ui.ui, ui.ctx, in);
+    gpu::UiDrawList list;
+    end_ui_frame(ui.ctx, list);
+    ui.time += 0.02;
+    return list;
+}
+gpu::UiDrawList space_map_painted(const SpaceMapInput& in) {
+    space_ui().ui.map_open = true;
+    space_ui().ui.map.space_tab = true;
+    return space_map_frame(in);
+}
+
+constexpr uint32_t kYouColour = IM_COL32(255, 214, 92, 255);
+
+// Whether a triangle painted wholly in `colour` covers the point.
+bool covered(const gpu::UiDrawList& l, uint32_t colour, ImVec2 q) {
+    for (size_t i = 0; i + 2 < l.indices.size(); i += 3) {
+        const gpu::UiVertex &a = l.vertices[l.indices[i]], &b = l.vertices[l.indices[i + 1]],
+                            &c = l.vertices[l.indices[i + 2]];
+        if (a.rgba != colour || b.rgba != colour || c.rgba != colour) continue;
+        const auto side = [&](const gpu::UiVertex& p, const gpu::UiVertex& r) {
+            return (r.x - p.x) * (q.y - p.y) - (r.y - p.y) * (q.x - p.x);
+        };
+        const float d1 = side(a, b), d2 = side(b, c), d3 = side(c, a);
+        if (!((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0))) return true;
+    }
+    return false;
+}
+
+// The centre of the "you" ring of the solar system panel, if it is painted: the mean of the
+// ring's vertices inside the panel's system rectangle.
+std::optional<ImVec2> solar_mark(const gpu::UiDrawList& l, const Rect& sys, ImVec2 near, float within) {
+    double x = 0, y = 0;
+    int n = 0;
+    for (const gpu::UiVertex& v : l.vertices)
+        if (v.rgba == kYouColour && sys.contains({v.x, v.y}) &&
+            std::hypot(v.x - near.x, v.y - near.y) < within)
+            x += v.x, y += v.y, ++n;
+    if (n == 0) return std::nullopt;
+    return ImVec2{float(x / n), float(y / n)};
+}
+
+// On the Moon facing up the screen the arrow sits on the Moon's centre: tip 11 s ahead, wings 7 s
+// to each side and 6 s back, and the notch 2 s back, which the filled shape leaves open.
+TEST(SpaceMapPaint, TheArrowIsNotchedAtItsBack) {
+    const Rect screen{0, 0, 1920, 1080};
+    const float s = hud_scale(screen);
+    const ImVec2 P = space_map_layout(screen).moon_centre;
+    SpaceMapInput in;
+    in.place = sky::kMoon;
+    in.y = 50;
+    in.facing = {0, -1};
+    const gpu::UiDrawList l = space_map_painted(in);
+    // Each half is filled on its own, so points on either side of the axis.
+    for (const float side : {1.0f, -1.0f}) {
+        EXPECT_TRUE(covered(l, kYouColour, {P.x + side * 1.5f * s, P.y - 2 * s}));
+        EXPECT_TRUE(covered(l, kYouColour, {P.x + side * 4 * s, P.y + 3.5f * s}));
+        EXPECT_FALSE(covered(l, kYouColour, {P.x + side * 1.5f * s, P.y + 3.5f * s}));
+        EXPECT_FALSE(covered(l, kYouColour, {P.x + side * 1.5f * s, P.y - 12 * s}));
+    }
+}
+
+// The solar system panel spans (0.555 W, 0.46 H) to (W − 200 s, H − 52 s); its system square is inset
+// 12 s at the sides, 40 s at the top and 20 s at the bottom, with home at its centre and
+// k = min(width, height) / 2 / 27000 points a block. The player's ring: on home at (x, z) it sits
+// at centre + k (x, z), in the belt at centre + 2 k (x, z), and from the depths there is none.
+TEST(SpaceMapPaint, ThePlayersRingOnTheSolarSystem) {
+    const Rect screen{0, 0, 1920, 1080};
+    const float s = hud_scale(screen);
+    const Rect panel{0.555f * 1920, 0.46f * 1080, 1920 - 200 * s, 1080 - 52 * s};
+    const Rect sys{panel.x0 + 12 * s, panel.y0 + 40 * s, panel.x1 - 12 * s, panel.y1 - 20 * s};
+    const ImVec2 h = sys.center();
+    const float k = 0.5f * std::min(sys.width(), sys.height()) / 27000.0f;
+    struct Case {
+        sky::Place place;
+        float x, z;
+        std::optional<ImVec2> at;
+    };
+    for (const Case& c : {Case{sky::kOverworld, 0, 0, h},
+                          Case{sky::kOverworld, 6000, -4000, ImVec2{h.x + 6000 * k, h.y - 4000 * k}},
+                          Case{sky::kBelt, 4000, 2500, ImVec2{h.x + 8000 * k, h.y + 5000 * k}},
+                          Case{sky::kHell, 0, 0, std::nullopt}}) {
+        SCOPED_TRACE(testing::Message() << int(c.place) << " " << c.x << " " << c.z);
+        SpaceMapInput in;
+        in.place = c.place;
+        in.x = c.x;
+        in.y = 60;
+        in.z = c.z;
+        const auto mark = solar_mark(space_map_painted(in), sys, c.at.value_or(h), 8 * s);
+        ASSERT_EQ(mark.has_value(), c.at.has_value());
+        if (!mark) continue;
+        EXPECT_NEAR(mark->x, c.at->x, 0.15f);
+        EXPECT_NEAR(mark->y, c.at->y, 0.15f);
+    }
+}
+
+// The solar system's 900 belt rocks, 0.9 s round, coloured (90 + v, 80 + v, 70 + v), and the home
+// world's disc of radius max(8192 k, 6 s) in (26, 84, 108) at the system's centre.
+TEST(SpaceMapPaint, BeltRocksAndTheHomeDisc) {
+    const Rect screen{0, 0, 1920, 1080};
+    const float s = hud_scale(screen);
+    const Rect panel{0.555f * 1920, 0.46f * 1080, 1920 - 200 * s, 1080 - 52 * s};
+    const Rect sys{panel.x0 + 12 * s, panel.y0 + 40 * s, panel.x1 - 12 * s, panel.y1 - 20 * s};
+    const ImVec2 h = sys.center();
+    const float k = 0.5f * std::min(sys.width(), sys.height()) / 27000.0f;
+    SpaceMapInput in;
+    in.place = sky::kHell;
+    const gpu::UiDrawList l = space_map_painted(in);
+    const auto rock = [](uint32_t c) {
+        const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+        return (c >> 24) == 255 && r >= 90 && r < 160 && g == r - 10 && b == r - 20;
+    };
+    size_t rocks = 0;
+    float home = 0;
+    for (const gpu::UiVertex& v : l.vertices) {
+        const float d = std::hypot(v.x - h.x, v.y - h.y) / k;
+        if (rock(v.rgba) && d > 6900 && d < 11600) ++rocks;
+        if (v.rgba == IM_COL32(26, 84, 108, 255)) home = std::max(home, std::hypot(v.x - h.x, v.y - h.y));
+    }
+    // One rock alone, to count its vertices.
+    static PlayingUi one;
+    ImGui::SetCurrentContext(one.ctx.imgui);
+    begin_ui_frame(one.ctx, 1920, 1080, one.time);
+    Painter::root(one.ctx).circle({100, 100}, 0.9f * s, opaque(100, 90, 80));
+    gpu::UiDrawList single;
+    end_ui_frame(one.ctx, single);
+    const size_t per_rock = size_t(std::count_if(single.vertices.begin(), single.vertices.end(),
+                                                 [&](const gpu::UiVertex& v) { return rock(v.rgba); }));
+    ASSERT_GT(per_rock, 0u);
+    EXPECT_EQ(rocks, 900 * per_rock);
+    EXPECT_NEAR(home, std::max(8192 * k, 6 * s), 0.75f);
+}
+
+// The depths glow in six discs of (255, 90, 20) at alphas 10, 16, … 40 around D = (0.1 W, 0.3 H),
+// with lava spots in (240, 120, 30) on the dark disc.
+TEST(SpaceMapPaint, TheDepthsGlowInSixDiscs) {
+    const Rect screen{0, 0, 1920, 1080};
+    const float s = hud_scale(screen);
+    const ImVec2 D{192, 324};
+    const float rd = 0.075f * 1080;
+    SpaceMapInput in;
+    const gpu::UiDrawList l = space_map_painted(in);
+    std::set<uint32_t> alphas;
+    bool lava = false;
+    for (const gpu::UiVertex& v : l.vertices) {
+        if (std::hypot(v.x - D.x, v.y - D.y) > rd + 19 * s) continue;
+        const uint32_t a = v.rgba >> 24, r = v.rgba & 0xFF, g = (v.rgba >> 8) & 0xFF,
+                       b = (v.rgba >> 16) & 0xFF;
+        if (a > 0 && a < 60 && r >= 250 && g >= 70 && g <= 110 && b <= 40) alphas.insert(a);
+        lava |= v.rgba == IM_COL32(240, 120, 30, 255);
+    }
+    EXPECT_EQ(alphas, (std::set<uint32_t>{10, 16, 22, 28, 34, 40}));
+    EXPECT_TRUE(lava);
+}
+
+// The close button spans (Rt − 150 s, T + 26 s)–(Rt − 30 s, T + 60 s): a click just inside its top
+// edge closes the map, one just above it does not.
+TEST(SpaceMapPaint, TheCloseButtonsTopEdge) {
+    const Rect screen{0, 0, 1920, 1080};
+    const float s = hud_scale(screen);
+    for (const auto& [y, closes] : {std::pair{26 * s - 1.0f, false}, std::pair{26 * s + 1.0f, true}}) {
+        SCOPED_TRACE(y);
+        const ImVec2 at{1920 - 90 * s, y};
+        SpaceMapInput in;
+        UiState& ui = space_ui().ui;
+        ui.map_open = ui.map.space_tab = true;
+        ui.ui_sounds.clear();
+        space_map_frame(in, at);
+        space_map_frame(in, at, true);
+        space_map_frame(in, at);
+        EXPECT_EQ(ui.map_open, !closes);
+        EXPECT_EQ(ui.ui_sounds == std::vector<std::string>{"ui_close"}, closes);
+    }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "ui/map_screen.h"
 #include "ui/map_tiles.h"
 #include "ui/space_map.h"
+#include "world/core/block.h"
 #include "world/gen/map_survey.h"
+#include "world/planets/moon.h"
 
 namespace mf::ui {
 namespace {
@@ -358,7 +360,8 @@ TEST(MapMarkers, LabelsLoseSurroundingWhiteSpaceOnly) {
                                                          {"", ""},
                                                          {"   ", ""},
                                                          {"a  b", "a  b"},
-                                                         {"\u00e9t\u00e9", "\u00e9t\u00e9"}};
+                                                         {"\u00e9t\u00e9", "\u00e9t\u00e9"},
+                                                         {"\rmine\r", "mine"}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(trim_label(in), out) << in;
 }
@@ -451,6 +454,19 @@ TEST(SolarPanel, PlanetDiscPoints) {
     EXPECT_TRUE(near(planet_disc_point(2, -7872.0f / 4 - 7872, 60, 0), {-1, 0}));
     EXPECT_TRUE(near(planet_disc_point(sky::kBelt, 0.5f * 11500, 0, 0), {1, 0}));
     EXPECT_TRUE(near(planet_disc_point(6, 0, 0, -4 * 3000 * 3), {0, -1}));
+}
+
+// The corner pixel lies outside the disc and shows the rim point in its direction, 1527 blocks
+// from the origin: (−1080, −1080), in that column's block colour, unshaded in the first row.
+TEST(MoonDisc, TheCornerShowsTheRimColumnsBlockColour) {
+    const uint64_t seed = 0x4d00;
+    const auto px = bake_moon_disc(seed);
+    ASSERT_EQ(px.size(), 65536u);
+    const uint32_t c = world::block_color(world::moon_column(seed, -1080, -1080).surface);
+    EXPECT_EQ(px[0], c & 0xFF);
+    EXPECT_EQ(px[1], (c >> 8) & 0xFF);
+    EXPECT_EQ(px[2], (c >> 16) & 0xFF);
+    EXPECT_EQ(px[3], 255);
 }
 
 }  // namespace

@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "gpu/ui_painter.h"
 #include "ui/fonts.h"
 #include "ui/inventory_screen.h"
+#include "ui/pieces.h"
+#include "ui/settings.h"
 #include "ui/setup.h"
+#include "ui/text.h"
+#include "world/seeds/world_kind.h"
 
 namespace mf::ui {
 namespace {
@@ -358,6 +364,197 @@ TEST(InventoryScreen, OpensOnlyInPlayAndRoutesSlotClicksToActions) {
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(std::get<action::Inventory>(actions[0]).action,
               (game::InventoryAction{game::inv::ClickSlot{12, game::SlotClick::Left, 0}}));
+}
+
+// A world's summary: its type, then each option away from its usual value in a fixed order, then
+// the map radius, joined by "  ·  "; a flat world never says it has no caves.
+TEST(WorldSummary, TypeThenWhatDiffersThenTheRadius) {
+    set_text_source({[](std::string_view k) { return std::string(k); },
+                     [](std::string_view k, std::span<const TextArg> args) {
+                         std::string out(k);
+                         for (const auto& [name, value] : args)
+                             out += "(" + std::string(value) + ")";
+                         return out;
+                     },
+                     nullptr});
+    using world::Difficulty, world::OreAbundance, world::WorldType;
+    const std::string dot = "  \u00b7  ";
+    const auto with = [](auto change) {
+        world::GeneratorOptions o;
+        change(o);
+        return o;
+    };
+    struct Case {
+        world::GeneratorOptions options;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{}, "menu.create.type.default"},
+        {with([](auto& o) { o.difficulty = Difficulty::Easy; }),
+         "menu.create.type.default" + dot + "menu.summary.easy"},
+        {with([](auto& o) { o.difficulty = Difficulty::Hard; }),
+         "menu.create.type.default" + dot + "menu.summary.hard"},
+        {with([](auto& o) { o.ores = OreAbundance::Rare; }),
+         "menu.create.type.default" + dot + "menu.summary.rare_ores"},
+        {with([](auto& o) { o.ores = OreAbundance::Rich; }),
+         "menu.create.type.default" + dot + "menu.summary.rich_ores"},
+        {with([](auto& o) { o.caves = false; }), "menu.create.type.default" + dot + "menu.summary.no_caves"},
+        {with([](auto& o) { o.caves = false, o.world_type = WorldType::Flat; }), "menu.create.type.flat"},
+        {with([](auto& o) {
+             o.cities = true;
+             o.start_time = world::StartTime::Noon;
+         }),
+         "menu.create.type.default"},
+        {with([](auto& o) { o.map_limit = 0; }), "menu.create.type.default" + dot + "menu.summary.radius(0)"},
+        {with([](auto& o) {
+             o.world_type = WorldType::Islands;
+             o.single_biome = "snowy-peaks";
+             o.hell = o.space = o.structures = o.caves = o.hostile_creatures = o.day_cycle = o.weather =
+                 false;
+             o.difficulty = Difficulty::Hard;
+             o.ores = OreAbundance::Rich;
+             o.starter_kit = true;
+             o.map_limit = 6400;
+         }),
+         "menu.create.type.islands" + dot + "menu.summary.only(snowy peaks)" + dot + "menu.summary.no_hell" +
+             dot + "menu.summary.no_space" + dot + "menu.summary.no_structures" + dot +
+             "menu.summary.no_caves" + dot + "menu.summary.peaceful" + dot + "menu.summary.endless_day" +
+             dot + "menu.summary.clear_skies" + dot + "menu.summary.hard" + dot + "menu.summary.rich_ores" +
+             dot + "menu.summary.starter_kit" + dot + "menu.summary.radius(6400)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(world_summary(c.options), c.want);
+    set_text_source({});
+}
+
+// At scale 1 in a 1280 × 720 panel: I = (24, 20)–(1256, 700), a header 0.17 × 680 = 115.6 high and
+// the content top 16 below it; the right part runs from 24 + 380 + 22 = 426 to 1256, so each of the
+// six preset chips is (830 − 40) / 6 wide, 8 apart, 40 high and 22 below the content top.
+TEST(CreateWorld, EachPresetChipAppliesItsPreset) {
+    Headless h;
+    open_creation(h.ui, nullptr, MenuPage::Solo, 0.0);
+    const auto frame = [&](ImVec2 at, bool down) {
+        ImGui::SetCurrentContext(h.ctx.imgui);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        io.MouseDown[0] = down;
+        begin_ui_frame(h.ctx, kWidth, kHeight, h.time);
+        create_world_menu(h.ui, h.ctx, {0, 0, kWidth, kHeight}, 1.0f, false);
+        gpu::UiDrawList list;
+        end_ui_frame(h.ctx, list);
+        h.time += 0.01;
+    };
+    const float top = 20 + 115.6f + 16, pw = (830 - 40) / 6.0f;
+    struct Case {
+        size_t chip;
+        float across;  // from the chip's left edge
+    };
+    for (const Case c : {Case{5, pw / 2}, Case{1, pw / 2}, Case{3, 3}, Case{0, pw / 2}, Case{5, pw - 3},
+                         Case{2, pw - 3}, Case{4, pw / 2}}) {
+        SCOPED_TRACE(c.chip);
+        const ImVec2 at{426 + float(c.chip) * (pw + 8) + c.across, top + 22 + 20};
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+        EXPECT_EQ(matching_preset(h.ui.create_form), c.chip);
+    }
+}
+
+// One frame of the creation page alone in a 1280 × 720 panel at scale 1, or of `draw`; its vertices.
+std::vector<gpu::UiVertex> creation_frame(Headless& h, const std::function<void()>& draw = {}) {
+    ImGui::SetCurrentContext(h.ctx.imgui);
+    ImGui::GetIO().MousePos = {-1, -1};
+    begin_ui_frame(h.ctx, kWidth, kHeight, h.time);
+    if (draw)
+        draw();
+    else
+        create_world_menu(h.ui, h.ctx, {0, 0, kWidth, kHeight}, 1.0f, false);
+    gpu::UiDrawList list;
+    end_ui_frame(h.ctx, list);
+    h.time += 0.01;
+    return list.vertices;
+}
+
+// Every vertex of `part` painted at the same place among `all`.
+bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gpu::UiVertex>& all) {
+    for (const gpu::UiVertex& p : part)
+        if (std::none_of(all.begin(), all.end(), [&](const gpu::UiVertex& a) {
+                return a.rgba == p.rgba && std::fabs(a.x - p.x) < 0.01f && std::fabs(a.y - p.y) < 0.01f;
+            }))
+            return false;
+    return !part.empty();
+}
+
+// The subtitle is anchored left-centre at (I.left + 24, header middle + 24) in the strong face at
+// 14, cream and outlined; the header's middle lies at 20 + 115.6 / 2. The field labels are upper-cased
+// orange text in the display face at 15.
+TEST(CreateWorld, TheSubtitleAndTheSeedLabelSitAtTheirPlaces) {
+    Headless h;
+    open_creation(h.ui, nullptr, MenuPage::Solo, 0.0);
+    creation_frame(h);
+    const auto page = creation_frame(h);
+    const auto subtitle = creation_frame(h, [&] {
+        outlined_text(Painter::root(h.ctx), {24 + 24, 20 + 115.6f / 2 + 24}, {0, 1},
+                      translate("menu.create.subtitle"), strong(14, 1), kCream, 1);
+    });
+    EXPECT_TRUE(painted_within(subtitle, page));
+    // The seed's label, 54 below the name field's top, itself 20 below the content top.
+    const auto seed = creation_frame(h, [&] {
+        Painter::root(h.ctx).text({24, 20 + 115.6f + 16 + 20 + 54}, display(15, 1), opaque(254, 163, 54),
+                                  upper_case(translate("menu.create.seed")));
+    });
+    EXPECT_TRUE(painted_within(seed, page));
+}
+
+// On the dimensions tab the intro text starts at the page's top, the two tiles 40 below it are 120
+// high, and the note follows 132 below the tiles' top: the two texts' tops lie 172 apart.
+TEST(CreateWorld, TheDimensionsNoteFollowsTheTiles) {
+    Headless h;
+    open_creation(h.ui, nullptr, MenuPage::Solo, 0.0);
+    h.ui.create_form.tab = 1;
+    creation_frame(h);
+    const auto page = creation_frame(h);
+    const Rgba intro_colour = opaque(176, 186, 230), note_colour = at_alpha(141, 149, 184, 204);
+    const auto top_of = [&](const std::vector<gpu::UiVertex>& v, Rgba c, const Rect& within) {
+        const uint32_t rgba = Painter::root(h.ctx).color(c);
+        float top = 1e9f;
+        for (const gpu::UiVertex& x : v)
+            if (x.rgba == rgba && within.contains({x.x, x.y})) top = std::min(top, x.y);
+        return top;
+    };
+    // Each text alone at the origin: where its glyphs begin below the point it is drawn at.
+    const auto intro_alone = creation_frame(h, [&] {
+        wrapped_text(Painter::root(h.ctx), {0, 0}, translate("menu.create.dimensions_intro"), body(13, 1),
+                     intro_colour, 1e4f);
+    });
+    const auto note_alone = creation_frame(h, [&] {
+        wrapped_text(Painter::root(h.ctx), {0, 0}, translate("menu.create.dimensions_note"), body(12, 1),
+                     note_colour, 1e4f);
+    });
+    // The page lies in the right part (from x = 426) below the tab chips, which end 22 + 50 + 42
+    // below the content top; the summary line at the foot is left out.
+    const Rect option_page{426, 20 + 115.6f + 16 + 114, 1256, 640}, alone{-1, -1, 1000, 100};
+    const float intro = top_of(page, intro_colour, option_page) - top_of(intro_alone, intro_colour, alone);
+    const float note = top_of(page, note_colour, option_page) - top_of(note_alone, note_colour, alone);
+    ASSERT_LT(intro, 1e8f);
+    ASSERT_LT(note, 1e8f);
+    EXPECT_NEAR(note - intro, 172.0f, 0.01f);
+}
+
+// The option page never scrolls above its top, on any of the four tabs.
+TEST(CreateWorld, TheOptionPageScrollStopsAtTheTop) {
+    Headless h;
+    open_creation(h.ui, nullptr, MenuPage::Solo, 0.0);
+    for (uint64_t tab = 0; tab < 4; ++tab) {
+        h.ui.create_form.tab = tab;
+        h.ui.create_form.scroll = -50;
+        creation_frame(h);
+        EXPECT_EQ(h.ui.create_form.scroll, 0.0f) << tab;
+        h.ui.create_form.scroll = 1e6f;
+        creation_frame(h);
+        EXPECT_GE(h.ui.create_form.scroll, 0.0f) << tab;
+        EXPECT_LT(h.ui.create_form.scroll, 1e6f) << tab;
+    }
 }
 
 }  // namespace

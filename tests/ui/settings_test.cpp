@@ -6,10 +6,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "gpu/ui_painter.h"
 #include "save/settings.h"
 #include "ui/fonts.h"
 #include "ui/menus.h"
+#include "ui/pieces.h"
 #include "ui/text.h"
 
 namespace mf::ui {
@@ -44,6 +49,7 @@ struct SettingsScreen {
     save::Settings settings = save::default_settings("en");
     double time = 10.0;
     std::vector<std::string> languages_set;
+    std::vector<gpu::UiVertex> vertices;  // of the last frame
 
     explicit SettingsScreen(uint8_t tab) {
         ctx.textures.upload = [n = 0u](std::string_view, uint32_t, uint32_t,
@@ -86,8 +92,19 @@ struct SettingsScreen {
         std::vector<UiAction> actions = draw_ui(ui, ctx, FrameSnapshot{}, &settings);
         gpu::UiDrawList list;
         end_ui_frame(ctx, list);
+        vertices = std::move(list.vertices);
         time += 0.01;
         return actions;
+    }
+    // The vertices of `draw` painted alone in a frame of its own.
+    std::vector<gpu::UiVertex> paint(const std::function<void()>& draw) {
+        ImGui::SetCurrentContext(ctx.imgui);
+        begin_ui_frame(ctx, 1280, 720, time);
+        draw();
+        gpu::UiDrawList list;
+        end_ui_frame(ctx, list);
+        time += 0.01;
+        return list.vertices;
     }
     // A key tapped alone: down one frame, up the next; the actions of the press.
     std::vector<UiAction> tap(int key) {
@@ -210,6 +227,57 @@ TEST(SettingsAudio, SlidersSetTheVolumeAndClickOncePerChange) {
     }
 }
 
+// A slider not in use fills from its track's left end to x0 + value × len / 100 in deep orange,
+// never shorter than 14; a volume of 0 has no fill. The master track runs from 520 to 1010.
+TEST(SettingsAudio, TheFillBarEndsAtTheValue) {
+    const uint32_t deep = IM_COL32(254, 117, 27, 255);
+    struct Case {
+        uint8_t value;
+        float right;  // 0: no fill
+    };
+    for (const Case c : {Case{50, 765}, Case{100, 1010}, Case{20, 618}, Case{1, 534}, Case{0, 0}}) {
+        SCOPED_TRACE(int(c.value));
+        SettingsScreen s(0);
+        s.settings.master_volume = c.value;
+        s.frame({-1, -1});
+        const float y = settings_slider_at(0, 0).y;
+        float lo = 1e9f, hi = -1e9f;
+        for (const gpu::UiVertex& v : s.vertices)
+            if (v.rgba == deep && v.y > y - 8 && v.y < y + 8) lo = std::min(lo, v.x), hi = std::max(hi, v.x);
+        if (c.right == 0) {
+            EXPECT_GT(lo, hi);
+            continue;
+        }
+        EXPECT_NEAR(lo, 520, 1.0f);
+        EXPECT_NEAR(hi, c.right, 1.0f);
+    }
+}
+
+// Every vertex of `part` painted at the same place among `all`.
+bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gpu::UiVertex>& all) {
+    for (const gpu::UiVertex& p : part)
+        if (std::none_of(all.begin(), all.end(), [&](const gpu::UiVertex& a) {
+                return a.rgba == p.rgba && std::fabs(a.x - p.x) < 0.01f && std::fabs(a.y - p.y) < 0.01f;
+            }))
+            return false;
+    return !part.empty();
+}
+
+// The Game tab's three chat commands are key caps right-aligned at the content's right edge (1100)
+// on the lines top + 170 + 58 k.
+TEST(SettingsGame, TheCommandCapsSitOnTheirLines) {
+    SettingsScreen s(3);
+    s.frame({-1, -1});
+    const std::vector<gpu::UiVertex> page = s.vertices;
+    const char* const caps[] = {"/gc dreamer", "/weather rain", "/time sunset"};
+    for (int k = 0; k < 3; ++k) {
+        const auto cap = s.paint([&] {
+            key_cap(Painter::root(s.ctx), {1100, kSettingsBodyTop + 170 + 58 * float(k)}, caps[k], 1.0f);
+        });
+        EXPECT_TRUE(painted_within(cap, page)) << caps[k];
+    }
+}
+
 TEST(SettingsGraphics, ChipsWriteTheSettingAndAskTheShellToApplyIt) {
     SettingsScreen s(1);
     const std::vector<UiAction> far = s.click(settings_view_chip(2));
@@ -322,9 +390,13 @@ TEST(SettingsLanguage, ATileSwitchesTheLanguageOnceAndTheSelectedOneDoesNothing)
 }
 
 TEST(SettingsText, HeadingsUpperCaseEveryLanguageAndKeyTextsTranslateOnlyMessageNames) {
-    const std::pair<std::string_view, std::string_view> upper[] = {
-        {"Paramètres", "PARAMÈTRES"}, {"Straße", "STRASSE"},  {"Język łódź", "JĘZYK ŁÓDŹ"},
-        {"Ÿ ÿ œuvre", "Ÿ Ÿ ŒUVRE"},   {"ñ ç ã ø", "Ñ Ç Ã Ø"}, {"1–9 ×2 ÷", "1–9 ×2 ÷"}};
+    const std::pair<std::string_view, std::string_view> upper[] = {{"Paramètres", "PARAMÈTRES"},
+                                                                   {"Straße", "STRASSE"},
+                                                                   {"Język łódź", "JĘZYK ŁÓDŹ"},
+                                                                   {"Ÿ ÿ œuvre", "Ÿ Ÿ ŒUVRE"},
+                                                                   {"ñ ç ã ø", "Ñ Ç Ã Ø"},
+                                                                   {"1–9 ×2 ÷", "1–9 ×2 ÷"},
+                                                                   {"ňž ĸ", "ŇŽ ĸ"}};
     for (const auto& [text, want] : upper)
         EXPECT_EQ(upper_case(text), want) << text;
 
@@ -336,7 +408,9 @@ TEST(SettingsText, HeadingsUpperCaseEveryLanguageAndKeyTextsTranslateOnlyMessage
                                                                   {"T / /", "T / /"},
                                                                   {"Space ×2", "Space ×2"},
                                                                   {"Shift", "Shift"},
-                                                                  {"F5", "F5"}};
+                                                                  {"F5", "F5"},
+                                                                  {"zz_top", "<settings.key.zz_top>"},
+                                                                  {"z-axis", "z-axis"}};
     for (const auto& [key, shown] : keys)
         EXPECT_EQ(key_help_text(key), shown) << key;
     set_text_source({});
