@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "base/env.h"
 #include "base/json.h"
@@ -195,21 +196,27 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     const int32_t spawn_x = base::saturating_cast<int32_t>(ctx.spawn[0]);
     const int32_t spawn_z = base::saturating_cast<int32_t>(ctx.spawn[2]);
     SideJob<Value> seaside("probe-seaside", [=] { return world::seaside_report(seed, spawn_x, spawn_z); });
+    // The early stops (ships, night, space) report none of the later surveys, so those surveys
+    // start only for the whole run: beside the stops they would only take processor time.
+    const bool early_stop = scene_selected("ships") || scene_selected("space") || scene_selected("night");
 
     // The biome survey of the world seed and two fixed seeds, written before its checks so that
     // the file survives a failed check.
     const uint64_t survey_seeds[] = {ctx.seed, 1, 42};
-    // The finite-map census of the same seeds reads only the generator: it runs beside the rest.
-    SideJob<Value> finite_map("probe-finite-map", [=] {
-        const uint64_t census_seeds[] = {seed, 1, 42};
-        return world::finite_map_census(census_seeds);
-    });
-    SideJob<Value> extreme_reliefs("probe-extremes", [=] { return world::survey_extreme_relief(seed); });
-    // The water survey of the same seeds reads only the generator as well.
-    SideJob<Value> waters("probe-waters", [=] {
-        const uint64_t water_seeds[] = {seed, 1, 42};
-        return world::survey_waters(water_seeds);
-    });
+    std::optional<SideJob<Value>> finite_map, extreme_reliefs, waters;
+    if (!early_stop) {
+        // The finite-map census of the same seeds reads only the generator: it runs beside the rest.
+        finite_map.emplace("probe-finite-map", [=] {
+            const uint64_t census_seeds[] = {seed, 1, 42};
+            return world::finite_map_census(census_seeds);
+        });
+        extreme_reliefs.emplace("probe-extremes", [=] { return world::survey_extreme_relief(seed); });
+        // The water survey of the same seeds reads only the generator as well.
+        waters.emplace("probe-waters", [=] {
+            const uint64_t water_seeds[] = {seed, 1, 42};
+            return world::survey_waters(water_seeds);
+        });
+    }
     const auto survey_start = std::chrono::steady_clock::now();
     const Value biomes = survey_biomes(survey_seeds);
     base::log(
@@ -226,8 +233,9 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // The woodland's density and placement surveys read only the generator: they run beside the
     // scenes before the deep-forest one.
     const std::array<int32_t, 3> wood = wilderness->wood;
-    SideJob<WoodlandSurveys> woodland("probe-woodland",
-                                      [=] { return survey_woodland(seed, wood[0], wood[2]); });
+    std::optional<SideJob<WoodlandSurveys>> woodland;
+    if (!early_stop)
+        woodland.emplace("probe-woodland", [=] { return survey_woodland(seed, wood[0], wood[2]); });
     if (scene_selected("ships")) {
         auto ships = run_ships_probe(
             ctx, {float(wilderness->reef[0]), float(wilderness->reef[1]), float(wilderness->reef[2])});
@@ -321,7 +329,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     auto texels = run_tree_texels_probe(ctx, *wilderness);
     if (!texels) return fail(std::move(texels.error()));
     const auto woods_start = std::chrono::steady_clock::now();
-    auto surveys = woodland.take();
+    auto surveys = woodland->take();
     if (!surveys) return fail(std::move(surveys.error()));
     auto deep_forest =
         deep_forest_at({ctx.gpu, ctx.renderer, ctx.target, nullptr}, *ctx.world, std::move(*surveys));
@@ -368,7 +376,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
 
     Value::Object report;
     report.emplace("ships", std::move(*ships));
-    auto water_survey = waters.take();
+    auto water_survey = waters->take();
     if (!water_survey) return fail(std::move(water_survey.error()));
     report.emplace("waters", std::move(*water_survey));
     for (auto& [key, value] : *characters)
@@ -376,10 +384,10 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     for (auto& [key, value] : *figures)
         report[key] = std::move(value);
     report["biomes"] = biomes;
-    auto census = finite_map.take();
+    auto census = finite_map->take();
     if (!census) return fail(std::move(census.error()));
     report["finite_map"] = std::move(*census);
-    auto extremes = extreme_reliefs.take();
+    auto extremes = extreme_reliefs->take();
     if (!extremes) return fail(std::move(extremes.error()));
     report["extreme_reliefs"] = std::move(*extremes);
     report["ambiance"] = std::move(ambiance);
