@@ -12,6 +12,7 @@
 #include <set>
 
 #include "base/num.h"
+#include "painted.h"
 #include "playing_ui.h"
 #include "ui/hud.h"
 #include "ui/map_markers.h"
@@ -306,16 +307,6 @@ Box glyph_box_of(const std::vector<gpu::UiVertex>& v, uint32_t colour, const Rec
                         [&](const gpu::UiVertex& g) { return g.u == x.u && g.v == x.v; }))
             b.add(x);
     return b;
-}
-
-// Every vertex of `part` painted at the same place among `all`.
-bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gpu::UiVertex>& all) {
-    for (const gpu::UiVertex& p : part)
-        if (std::none_of(all.begin(), all.end(), [&](const gpu::UiVertex& a) {
-                return a.rgba == p.rgba && std::fabs(a.x - p.x) < 0.01f && std::fabs(a.y - p.y) < 0.01f;
-            }))
-            return false;
-    return !part.empty();
 }
 
 TEST(MarkerDialogPaint, TitleCellsLabelAndButtonsSitWhereTheyBelong) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "gpu/ui_painter.h"
+#include "painted.h"
 #include "ui/fonts.h"
 #include "ui/inventory_screen.h"
 #include "ui/pieces.h"
@@ -144,10 +145,8 @@ TEST(Quit, TheTitleQuitsAndItsQuestionHoldsThePageBack) {
 TEST(BottomBar, TheAccountLineKeepsOutOfTheCornerButtons) {
     // The line's band: right-aligned 18 px from the right edge, centred 38 px above the bottom.
     const Rect band{900, kHeight - 48, kWidth - 10, kHeight - 28};
-    const std::pair<MenuPage, bool> pages[] = {{MenuPage::Play, true},
-                                               {MenuPage::Solo, true},
-                                               {MenuPage::Create, false},
-                                               {MenuPage::Worlds, false}};
+    const std::pair<MenuPage, bool> pages[] = {
+        {MenuPage::Play, true}, {MenuPage::Solo, true}, {MenuPage::Create, false}, {MenuPage::Worlds, false}};
     for (const auto& [page, shown] : pages) {
         SCOPED_TRACE(int(page));
         Headless h;
@@ -473,16 +472,6 @@ std::vector<gpu::UiVertex> creation_frame(Headless& h, const std::function<void(
     end_ui_frame(h.ctx, list);
     h.time += 0.01;
     return list.vertices;
-}
-
-// Every vertex of `part` painted at the same place among `all`.
-bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gpu::UiVertex>& all) {
-    for (const gpu::UiVertex& p : part)
-        if (std::none_of(all.begin(), all.end(), [&](const gpu::UiVertex& a) {
-                return a.rgba == p.rgba && std::fabs(a.x - p.x) < 0.01f && std::fabs(a.y - p.y) < 0.01f;
-            }))
-            return false;
-    return !part.empty();
 }
 
 // The subtitle is anchored left-centre at (I.left + 24, header middle + 24) in the strong face at

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "gpu/ui_painter.h"
+#include "painted.h"
 #include "save/settings.h"
 #include "ui/fonts.h"
 #include "ui/menus.h"
@@ -251,16 +252,6 @@ TEST(SettingsAudio, TheFillBarEndsAtTheValue) {
         EXPECT_NEAR(lo, 520, 1.0f);
         EXPECT_NEAR(hi, c.right, 1.0f);
     }
-}
-
-// Every vertex of `part` painted at the same place among `all`.
-bool painted_within(const std::vector<gpu::UiVertex>& part, const std::vector<gpu::UiVertex>& all) {
-    for (const gpu::UiVertex& p : part)
-        if (std::none_of(all.begin(), all.end(), [&](const gpu::UiVertex& a) {
-                return a.rgba == p.rgba && std::fabs(a.x - p.x) < 0.01f && std::fabs(a.y - p.y) < 0.01f;
-            }))
-            return false;
-    return !part.empty();
 }
 
 // The Game tab's three chat commands are key caps right-aligned at the content's right edge (1100)
