@@ -351,11 +351,12 @@ TEST(WaterDrops, ClingRunDownLetGoAndLand) {
     EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * turned.slide + 0.252f), 1e-4f);
     // Reaching the feet it lets go and flies with its share of the body's speed.
     d.slide = 1.159f;
-    const glm::vec3 velocity(2.0f, 1.0f, 0.0f);
+    const glm::vec3 velocity(2.0f, 1.0f, -3.0f);
     ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, velocity, w, d));
     EXPECT_EQ(d.kind, 0u);
     EXPECT_NEAR(d.position.y, feet.y, 1e-5f);
     EXPECT_NEAR(d.velocity.x, 0.88f, 1e-6f);
+    EXPECT_NEAR(d.velocity.z, -1.32f, 1e-6f);
     EXPECT_NEAR(d.velocity.y, 0.44f - (9.81f * 0.24f * d.age + 0.18f), 1e-5f);
     // It dies on the tick its age reaches its lifetime, wherever it is.
     d.age = 2.0f - 0.5f / 60.0f;
