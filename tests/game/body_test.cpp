@@ -1932,6 +1932,19 @@ TEST(BodyEffects, SplashDropletsRingThePointAsTheirDrawsSay) {
             EXPECT_NEAR(e.velocity.z - d.velocity.z, -0.31f, 1e-5f);
             EXPECT_EQ(e.velocity.y, d.velocity.y);
         }
+        // The draw r that scales a droplet's size also turned its place on the ring by 0.28·r of a
+        // slot (2π/9): taking that turn back leaves every droplet at the one random phase.
+        std::vector<float> phases;
+        for (size_t i = 0; i < 9; ++i) {
+            const SplashDroplet& d = still.droplets[i];
+            const float r = (d.size / (i % 3 == 0 ? 0.035f : 0.06f) - 1.0f) / 0.28f;
+            const float angle = std::atan2(d.position.x - at.x, d.position.z - at.z);
+            phases.push_back(angle - (static_cast<float>(i) + 0.28f * r) * base::kTwoPi / 9.0f);
+        }
+        for (size_t i = 1; i < 9; ++i) {
+            const float apart = std::remainder(phases[i] - phases[0], base::kTwoPi);
+            EXPECT_NEAR(apart, 0.0f, 2e-3f) << "m " << m << " droplet " << i;
+        }
     }
 }
 

@@ -351,15 +351,51 @@ TEST(WaterDrops, ClingRunDownLetGoAndLand) {
     EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * turned.slide + 0.252f), 1e-4f);
     // Reaching the feet it lets go and flies with its share of the body's speed.
     d.slide = 1.159f;
-    const glm::vec3 velocity(2.0f, 1.0f, 0.0f);
+    const glm::vec3 velocity(2.0f, 1.0f, -3.0f);
     ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, velocity, w, d));
     EXPECT_EQ(d.kind, 0u);
     EXPECT_NEAR(d.position.y, feet.y, 1e-5f);
     EXPECT_NEAR(d.velocity.x, 0.88f, 1e-6f);
+    EXPECT_NEAR(d.velocity.z, -1.32f, 1e-6f);
     EXPECT_NEAR(d.velocity.y, 0.44f - (9.81f * 0.24f * d.age + 0.18f), 1e-5f);
     // It dies on the tick its age reaches its lifetime, wherever it is.
     d.age = 2.0f - 0.5f / 60.0f;
     EXPECT_FALSE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, velocity, w, d));
+}
+
+// Each spot of the body holds its clinging drop at its own place: sideways a, height limit B and
+// along z by slide t and wobble w (walking at full sway, w = the drop's side); spots past 4 sit as 4.
+TEST(WaterDrops, EachSpotHoldsItsDropWhereTheBodyTableSays) {
+    world::World w = make_test_world();
+    const glm::vec3 feet(0.5f, 10.0f, 0.5f);
+    struct Spot {
+        uint8_t zone;
+        float a0, a1;  // a = a0 + a1·t
+        float limit;
+        float z0, z1;  // z = z0 + z1·w
+    };
+    const Spot spots[] = {
+        {0, 0.195f, 0.13f, 1.48f, -0.09f, 0.0f},    {1, 0.252f, 0.21f, 1.16f, -0.055f, 0.03f},
+        {2, 0.318f, -0.14f, 0.98f, -0.105f, 0.07f}, {3, 0.184f, 0.0f, 0.72f, -0.112f, -0.036f},
+        {4, 0.146f, 0.0f, 0.37f, -0.109f, -0.086f}, {7, 0.146f, 0.0f, 0.37f, -0.109f, -0.086f},
+    };
+    for (const Spot& s : spots)
+        for (const float side : {1.0f, -1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "spot " << int(s.zone) << " side " << side);
+            WaterParticle d;
+            d.zone = s.zone;
+            d.side = side;
+            d.start_height = 3.0f;
+            d.slide_speed = 0.2f;
+            d.slide = 0.1f;
+            d.lifetime = 5.0f;
+            ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 1.0f, glm::vec3(0.0f), w, d));
+            ASSERT_EQ(d.kind, 1u);
+            const float t = d.slide;
+            EXPECT_NEAR(d.position.x - feet.x, side * (s.a0 + s.a1 * t), 1e-5f);
+            EXPECT_NEAR(d.position.y - feet.y, s.limit - t, 1e-5f);
+            EXPECT_NEAR(d.position.z - feet.z, s.z0 + s.z1 * side, 1e-5f);
+        }
 }
 
 TEST(WaterDrops, AFlyingDropLandsInWaterOrOnASolidBlock) {

@@ -284,7 +284,10 @@ TEST_F(WaterEntry, DripsStartInTheZonesTheSoakReached) {
         std::set<int> zones;
     };
     for (const Case& c : {Case{0.3f, {4}}, Case{0.59f, {4}}, Case{0.6f, {3, 4}}, Case{0.65f, {3, 4}},
-                          Case{0.9f, {2, 3, 4}}, Case{1.2f, {1, 2, 3, 4}}, Case{1.5f, {0, 1, 2, 3, 4}}}) {
+                          Case{0.9f, {2, 3, 4}}, Case{1.2f, {1, 2, 3, 4}}, Case{1.5f, {0, 1, 2, 3, 4}},
+                          // Each band begins where the soak plus 0.12 reaches 0.98, 1.16 and 1.48.
+                          Case{0.85f, {3, 4}}, Case{0.86f, {2, 3, 4}}, Case{1.03f, {2, 3, 4}},
+                          Case{1.04f, {1, 2, 3, 4}}, Case{1.35f, {1, 2, 3, 4}}, Case{1.36f, {0, 1, 2, 3, 4}}}) {
         WaterEffects fx;
         fx.soak_depth = c.soak;
         std::set<int> seen;
