@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "game/game_test_world.h"
+#include "world/core/terrain_hash.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -292,6 +295,185 @@ TEST(BiomeMotesFrame, HighAboveTheGroundTheBiomeFadesOut) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_EQ(a[i].model, b[i].model);
+}
+
+// Every row of the biome table: kind, colour and factor by day and by night (full strength, dry).
+TEST(BiomeMotesFrame, TheBiomeTableGivesEachBiomeItsKindColourAndFactor) {
+    const float noon = mote_daylight(kNoon), midnight = mote_daylight(kMidnight);
+    const glm::vec3 dust(1.0f, 0.93f, 0.66f);
+    struct Row {
+        BiomeKind biome;
+        MoteKind day;
+        glm::vec3 colour;
+        float day_factor;
+        MoteKind night;
+        float night_factor;
+    };
+    const Row rows[] = {
+        {BiomeKind::Classic, MoteKind::Dust, dust, 0.35f, MoteKind::Fireflies, 0.45f},
+        {BiomeKind::River, MoteKind::Dust, dust, 0.35f, MoteKind::Fireflies, 0.45f},
+        {BiomeKind::Valley, MoteKind::Dust, dust, 0.35f, MoteKind::Fireflies, 0.45f},
+        {BiomeKind::Forest, MoteKind::Flakes, {0.42f, 0.58f, 0.18f}, 0.16f, MoteKind::Fireflies, 0.4f},
+        {BiomeKind::Autumn, MoteKind::Flakes, {0.86f, 0.4f, 0.1f}, 0.4f, MoteKind::Fireflies, 0.2f},
+        {BiomeKind::Swamp, MoteKind::Dust, dust, 0.18f, MoteKind::Fireflies, 0.75f},
+        {BiomeKind::Mangrove, MoteKind::Dust, dust, 0.18f, MoteKind::Fireflies, 0.75f},
+        {BiomeKind::Savanna, MoteKind::Dust, {0.95f, 0.8f, 0.45f}, 0.25f, MoteKind::Fireflies, 0.2f},
+        {BiomeKind::Jungle, MoteKind::Dust, dust, 0.15f, MoteKind::Fireflies, 0.5f},
+        {BiomeKind::Tropical, MoteKind::None, {}, 0.0f, MoteKind::Fireflies, 0.5f},
+        {BiomeKind::Mushroom, MoteKind::Spores, {0.7f, 0.9f, 0.6f}, 0.2f, MoteKind::Sparkles, 0.55f},
+    };
+    for (const Row& r : rows) {
+        const MoteSource day = choose_mote_source({}, near(r.biome), noon, kDry);
+        EXPECT_EQ(day.kind, r.day) << int(r.biome);
+        if (r.day != MoteKind::None) {
+            EXPECT_FLOAT_EQ(day.density, r.day_factor) << int(r.biome);
+            for (int a = 0; a < 3; ++a)
+                EXPECT_FLOAT_EQ(day.colour[a], r.colour[a]) << int(r.biome) << " " << a;
+        }
+        const MoteSource night = choose_mote_source({}, near(r.biome), midnight, kDry);
+        EXPECT_EQ(night.kind, r.night) << int(r.biome);
+        EXPECT_FLOAT_EQ(night.density, r.night_factor) << int(r.biome);
+    }
+    const MoteSource sparkle = choose_mote_source({}, near(BiomeKind::Mushroom), midnight, kDry);
+    EXPECT_EQ(sparkle.colour, glm::vec3(0.3f, 0.95f, 1.4f));
+    const MoteSource cold = choose_mote_source({}, near(BiomeKind::Tundra), noon, {0, 0, 0, 0.7f});
+    EXPECT_EQ(cold.colour, glm::vec3(1.7f, 1.8f, 2.0f));
+}
+
+float bits_low(uint64_t h, int k) {
+    return static_cast<float>((h >> k) & 0xFFFFFFu) / 16777216.0f;
+}
+float bits_top(uint64_t h, int r) {
+    return static_cast<float>(std::rotl(h, r) >> 40) / 16777216.0f;
+}
+
+void expect_same_parts(const std::vector<models::PosedPart>& got, const std::vector<models::PosedPart>& want,
+                       const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    ASSERT_FALSE(want.empty()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r)
+                EXPECT_NEAR(got[i].model[c][r], want[i].model[c][r], 2e-4f)
+                    << what << " " << i << " " << c << r;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(got[i].tint[a], want[i].tint[a], 2e-5f) << what << " " << i << " tint " << a;
+    }
+}
+
+// Each airborne mote of a full-density source stands, turns, scales and shines as its 3 m cell's
+// hash says: dust (slow sway, lit by the day) and sparkles (wide sway, twinkling).
+TEST(BiomeMotesFrame, EachAirborneMoteFollowsItsCellHash) {
+    const glm::vec3 eye(7.4f, 31.0f, -12.6f);
+    const float t = 5.25f, d = 0.8f;
+    const glm::vec3 colour(0.9f, 0.6f, 0.3f);
+    for (const MoteKind kind : {MoteKind::Dust, MoteKind::Sparkles}) {
+        const bool sparkles = kind == MoteKind::Sparkles;
+        const float size = sparkles ? 0.04f : 0.03f, sway = sparkles ? 0.9f : 0.35f;
+        std::vector<models::PosedPart> want;
+        const int32_t cx = static_cast<int32_t>(std::floor(eye.x / 3.0f));
+        const int32_t cy = static_cast<int32_t>(std::floor(eye.y / 3.0f));
+        const int32_t cz = static_cast<int32_t>(std::floor(eye.z / 3.0f));
+        for (int32_t dz = -5; dz <= 5; ++dz)
+            for (int32_t dy = -2; dy <= 3; ++dy)
+                for (int32_t dx = -5; dx <= 5; ++dx) {
+                    const int32_t ix = cx + dx, iy = cy + dy, iz = cz + dz;
+                    const uint64_t h =
+                        world::mix(world::widen(ix) * world::K1 ^ world::widen(iy) * world::K3 ^
+                                   world::widen(iz) * world::K2 ^ 0xB10EA3B1ull);
+                    if ((h & 3) != 0) continue;
+                    const float v =
+                        sparkles ? 0.08f * (bits_low(h, 29) - 0.4f) : 0.03f * (bits_low(h, 29) - 0.5f);
+                    const float ph = v * t / 3.0f + bits_low(h, 23);
+                    const float e = ph - std::floor(ph);
+                    const glm::vec3 at(
+                        3.0f * (ix + bits_low(h, 37)) + sway * std::sin(6.0f * bits_low(h, 17) + 0.6f * t),
+                        3.0f * (iy + e) + 0.3f * sway * std::sin(6.0f * bits_low(h, 21) + 0.9f * t),
+                        3.0f * (iz + bits_low(h, 35)) + sway * std::cos(6.0f * bits_low(h, 11) + 0.5f * t));
+                    const float dist = glm::length(at - eye);
+                    if (dist < 0.6f || dist >= 15.0f) continue;
+                    const float light = sparkles
+                                            ? (0.75f + 0.25f * std::sin(20.0f * bits_low(h, 3) + 3.0f * t)) *
+                                                  (0.35f + 0.65f * (1.0f - d))
+                                            : 0.25f + 0.75f * d;
+                    const float j = 0.7f + 0.6f * bits_low(h, 9);
+                    glm::mat4 m = glm::translate(glm::mat4(1.0f), at);
+                    m = glm::rotate(m, 2.0f * t * bits_top(h, 41), glm::vec3(1.0f, 0.0f, 0.0f));
+                    m = glm::rotate(m, t * bits_top(h, 43), glm::vec3(0.0f, 1.0f, 0.0f));
+                    m = glm::rotate(m, 6.0f * bits_top(h, 47), glm::vec3(0.0f, 0.0f, 1.0f));
+                    m = glm::scale(m, glm::vec3(size * j));
+                    models::PosedPart p;
+                    p.model = m;
+                    p.tint = glm::vec4(light * colour, 1.0f);
+                    want.push_back(p);
+                }
+        std::vector<models::PosedPart> got;
+        push_airborne_motes(eye, t, d, {kind, colour, 1.0f}, got);
+        expect_same_parts(got, want, sparkles ? "sparkles" : "dust");
+    }
+}
+
+// Each ground glow of a mushroom field at night: its 6 m cell's hash places the cell's point,
+// the count, ring, size and gain of its glows, and the pulse.
+TEST(BiomeMotesFrame, EachGroundGlowFollowsItsCellHash) {
+    const uint64_t seed = 0x6c0f'0001;
+    const glm::vec3 eye(13.0f, 20.0f, -7.0f);
+    const float t = 4.0f, night = 0.8f;
+    const glm::vec3 violet(0.75f, 0.4f, 1.3f);
+    constexpr int32_t H = 10;
+    std::vector<models::PosedPart> want;
+    const int32_t cx = static_cast<int32_t>(std::floor(eye.x / 6.0f));
+    const int32_t cz = static_cast<int32_t>(std::floor(eye.z / 6.0f));
+    for (int32_t dz = -5; dz <= 5; ++dz)
+        for (int32_t dx = -5; dx <= 5; ++dx) {
+            const int32_t ix = cx + dx, iz = cz + dz;
+            const uint64_t h = world::mix(world::widen(ix) * world::K1 ^ world::widen(iz) * world::K2 ^ seed ^
+                                          0x6C0F5A1Dull);
+            if (h % 4 != 0) continue;
+            const float px = (ix + 0.2f + 0.6f * bits_low(h, 37)) * 6.0f;
+            const float pz = (iz + 0.2f + 0.6f * bits_low(h, 35)) * 6.0f;
+            if (std::hypot(px - eye.x, pz - eye.z) > 30.0f) continue;
+            const int32_t gx = static_cast<int32_t>(std::floor(px)),
+                          gz = static_cast<int32_t>(std::floor(pz));
+            const float pulse = (0.7f + 0.3f * std::sin(6.0f * bits_low(h, 31) + 0.6f * t)) * night;
+            const int n = 3 + static_cast<int>((h >> 8) % 3);
+            for (int k = 0; k < n; ++k) {
+                const float phi = 6.2831855f * bits_top(h, 11 + 3 * k);
+                const float rho = 0.12f + 0.35f * bits_top(h, 13 + 5 * k);
+                const float s = 0.07f + 0.06f * bits_top(h, 17 + 7 * k);
+                const float q = 0.8f + 0.4f * bits_top(h, 19 + k);
+                glm::mat4 m = glm::translate(glm::mat4(1.0f),
+                                             glm::vec3(gx + 0.5f + rho * std::cos(phi), H + 1.0f + 0.35f * s,
+                                                       gz + 0.5f + rho * std::sin(phi)));
+                m = glm::rotate(m, phi, glm::vec3(0.0f, 1.0f, 0.0f));
+                m = glm::scale(m, glm::vec3(s, 0.45f * s, s));
+                models::PosedPart p;
+                p.model = m;
+                p.tint = glm::vec4(q * pulse * violet, 1.0f);
+                want.push_back(p);
+            }
+        }
+    std::vector<models::PosedPart> got;
+    push_ground_glows(flat_ground(H, Block::Grass), seed, eye, t, night, BiomeKind::Mushroom, got);
+    expect_same_parts(got, want, "mushroom glows");
+}
+
+// Among equally quiet slots the region's loop takes the first.
+TEST(BiomeMotesFrame, ARegionsLoopTakesTheFirstOfEquallyQuietSlots) {
+    RegionLook r = region_of(0, 1.0f);
+    r.ambience = "amb_crystal";
+    r.ambience_gain = 0.5f;
+    AmbienceMix m;
+    for (auto& slot : m)
+        slot = {"amb_wind", 0.5f};
+    m[4] = {"amb_cave", 0.01f};
+    m[7] = {"amb_night", 0.01f};
+    m[9] = {"amb_rain", 0.01f};
+    region_ambience(r, 0.6f, m);
+    EXPECT_EQ(m[4].first, "amb_crystal");
+    EXPECT_FLOAT_EQ(m[4].second, 0.3f);
+    EXPECT_EQ(m[7].first, "amb_night");
+    EXPECT_EQ(m[9].first, "amb_rain");
 }
 
 }  // namespace

@@ -309,7 +309,6 @@ TEST(Workbench, RepairsTheMostDamagedBoatOrOpensTheScreen) {
     EXPECT_EQ(s.items.pocket_sets.pockets[0].stations, 0);
 }
 
-
 // The workbench mends a boat within 9 of its cell's centre, 9 itself included, on every side.
 TEST(Workbench, MendsABoatNineFromTheCellCentreOnEverySideAndNoFurther) {
     using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
@@ -330,6 +329,52 @@ TEST(Workbench, MendsABoatNineFromTheCellCentreOnEverySideAndNoFurther) {
                 EXPECT_EQ(g.ships.boats[0].health == 1.0f, reach == 9.0f)
                     << "axis " << axis << " side " << side << " at " << reach;
             }
+}
+
+// The weapon command hands over only the five tools and the arsenal's weapons; any other item,
+// craftable or not, is left alone without a word.
+TEST(Craft, TheWeaponCommandTakesOnlyToolsAndArsenalWeapons) {
+    for (const Slot tool : {Hatchet, Warhammer, Spear, Pickaxe, Shovel}) {
+        Game g;
+        g.player.mode = GameMode::Dreamer;
+        equip_weapon_command(g.items, g.player, g.events, tool);
+        EXPECT_EQ(held_item(g.items, g.player.mode), tool) << tool;
+        EXPECT_TRUE(said(g, "chat.equipped")) << tool;
+    }
+    for (const Slot other : {Planks, Torch, Lantern, Stone}) {
+        Game dreamer;
+        dreamer.player.mode = GameMode::Dreamer;
+        const Slot before = held_item(dreamer.items, dreamer.player.mode);
+        equip_weapon_command(dreamer.items, dreamer.player, dreamer.events, other);
+        EXPECT_EQ(held_item(dreamer.items, dreamer.player.mode), before) << other;
+        EXPECT_TRUE(dreamer.events.chat.empty()) << other;
+
+        // With the ingredients at hand nothing is crafted either.
+        Game normal = normal_game();
+        normal.items.pocket_sets.pockets[0].bar[1] = S(Log, 2);
+        normal.items.pocket_sets.pockets[0].bar[2] = S(Stone, 2);
+        normal.items.pocket_sets.pockets[0].bar[3] = S(Charcoal, 2);
+        const Pockets kept = normal.items.pocket_sets.pockets[0];
+        equip_weapon_command(normal.items, normal.player, normal.events, other);
+        EXPECT_EQ(normal.items.pocket_sets.pockets[0], kept) << other;
+        EXPECT_TRUE(normal.events.chat.empty()) << other;
+        EXPECT_TRUE(normal.events.sounds.empty()) << other;
+    }
+}
+
+// Only a living player opens a workbench: at health 0 the use passes on and nothing is noted.
+TEST(Workbench, ADeadPlayerCannotUseIt) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    world::put_block(w, {kAreaX, kAreaY, kAreaZ}, world::Block::Workbench, 0);
+    const std::array<int32_t, 3> cell{kAreaX, kAreaY, kAreaZ};
+    for (const float health : {0.0f, 0.01f}) {
+        Game g = normal_game();
+        g.player.position = glm::vec3(kAreaX + 2.0f, kAreaY, kAreaZ);
+        g.player.health = health;
+        EXPECT_EQ(use_workbench(g, w, cell), health > 0.0f) << health;
+        EXPECT_EQ(g.items.workbenches.size(), health > 0.0f ? 1u : 0u) << health;
+    }
 }
 
 }  // namespace

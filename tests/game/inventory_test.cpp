@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/actions/thrown_items.h"
 #include "game/assembly.h"
@@ -317,6 +318,100 @@ TEST(Inventory, NothingForTheFallenAndClosingSettles) {
     EXPECT_EQ(pack(c).bar[0], S(Stone, 3));     // the only free slot
     EXPECT_EQ(pack(c).crafting[0], S(Log, 1));  // no room left
     EXPECT_EQ(c.items.pocket_sets.reserve.size(), 1u);
+}
+
+// A shift-click feeds an open furnace only onto an empty slot or more of the same item, up to its
+// stack limit; a slot holding another item takes nothing and the stack stays where it was.
+TEST(Inventory, AShiftClickTopsUpTheFurnaceOnlyWithItsOwnItem) {
+    Game f;
+    f.items.furnace_open = 1;
+    f.items.furnace_cell = {1, 2, 3};
+    f.items.furnaces.push_back(game::Furnace{});
+    f.items.furnaces[0].cell = {1, 2, 3};
+    const uint16_t limit = stack_limit(Sand);
+    f.items.furnaces[0].input = S(Sand, static_cast<uint16_t>(limit - 4));
+    pack(f).bag[4] = S(Sand, 10);
+    act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
+    EXPECT_EQ(f.items.furnaces[0].input, S(Sand, limit));
+    EXPECT_EQ(pack(f).bag[4], S(Sand, 6));
+
+    f.items.furnaces[0].input = S(IronOre, 5);
+    act(f, inv::ClickSlot{13, SlotClick::Shift, 0});
+    EXPECT_EQ(f.items.furnaces[0].input, S(IronOre, 5));
+    EXPECT_EQ(pack(f).bag[4], S(Sand, 6));
+    EXPECT_TRUE(pack(f).bar[0].empty()) << "the furnace's slot stops the quick move";
+}
+
+// A stack swapped off the bar goes back onto the reserve's entries of its item, each capped at
+// 65,535, and what remains becomes a new entry at the end, down to a single unit.
+TEST(Inventory, AStackSwappedOffTheBarReturnsToTheReserveToTheLastUnit) {
+    struct Case {
+        std::vector<Stack> reserve;
+        Stack on_bar;
+        std::vector<Stack> after;
+    };
+    const Case cases[] = {
+        {{S(Stone, 100), S(Log, 5)}, S(Log, 1), {S(Stone, 36), S(Log, 6)}},
+        {{S(Log, 65533), S(Stone, 100)}, S(Log, 3), {S(Log, 65535), S(Stone, 36), S(Log, 1)}},
+        {{S(Stone, 100)}, S(Log, 1), {S(Stone, 36), S(Log, 1)}},
+    };
+    for (const Case& c : cases) {
+        Game n;
+        n.items.pocket_sets.reserve = c.reserve;
+        pack(n).bar[2] = c.on_bar;
+        act(n, inv::TakeFromReserve{Stone, 4, 2});
+        EXPECT_EQ(pack(n).bar[2], S(Stone, 64));
+        EXPECT_EQ(n.items.pocket_sets.reserve, c.after) << c.on_bar.amount;
+    }
+}
+
+// A furnace slot already at its stack limit takes nothing more from the cursor.
+TEST(Inventory, AFullFurnaceSlotTakesNothingFromTheCursor) {
+    Game g;
+    g.items.furnace_open = 1;
+    g.items.furnaces.push_back(game::Furnace{});
+    game::Furnace& f = g.items.furnaces[0];
+    const uint16_t limit = stack_limit(Sand);
+    for (const SlotClick click : {SlotClick::Left, SlotClick::Right}) {
+        f.input = S(Sand, limit);
+        pack(g).cursor = S(Sand, 5);
+        act(g, inv::ClickFurnaceSlot{0, click, 0});
+        EXPECT_EQ(f.input, S(Sand, limit));
+        EXPECT_EQ(pack(g).cursor, S(Sand, 5));
+        f.input = S(Sand, static_cast<uint16_t>(limit - 1));
+        act(g, inv::ClickFurnaceSlot{0, click, 0});
+        EXPECT_EQ(f.input, S(Sand, limit)) << "one place left";
+        EXPECT_EQ(pack(g).cursor, S(Sand, 4));
+    }
+}
+
+// The dropped stack leaves along the view: 0.3 ahead on the level heading and 0.35 below the eye,
+// at 5 m/s along the view plus 2 up.
+TEST(Inventory, ADropFollowsTheViewsYawAndPitch) {
+    struct Case {
+        float yaw, pitch;
+        glm::vec3 offset, velocity;
+    };
+    const float up = std::asin(0.6f);  // cos 0.8
+    const Case cases[] = {{1.5707964f, 0.0f, {0.3f, -0.35f, 0.0f}, {5.0f, 2.0f, 0.0f}},
+                          {1.5707964f, up, {0.3f, -0.35f, 0.0f}, {4.0f, 5.0f, 0.0f}},
+                          {3.1415927f, up, {0.0f, -0.35f, 0.3f}, {0.0f, 5.0f, 4.0f}},
+                          {-1.5707964f, -up, {-0.3f, -0.35f, 0.0f}, {-4.0f, -1.0f, 0.0f}}};
+    for (const Case& c : cases) {
+        Game g;
+        g.player.mode = GameMode::Dreamer;
+        g.player.yaw = c.yaw;
+        g.player.pitch = c.pitch;
+        pack(g).cursor = S(Stone, 1);
+        act(g, inv::DropCursor{false});
+        ASSERT_EQ(g.hands.thrown.size(), 1u);
+        const ThrownItem& t = g.hands.thrown[0];
+        const glm::vec3 at = view_bob_offset(g.player) + c.offset;
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(t.position[a], at[a], 1e-5f) << c.yaw << " " << c.pitch << " axis " << a;
+            EXPECT_NEAR(t.velocity[a], c.velocity[a], 1e-5f) << c.yaw << " " << c.pitch << " axis " << a;
+        }
+    }
 }
 
 }  // namespace inventory_cases
