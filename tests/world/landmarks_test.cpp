@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/num.h"
 #include "world/core/sections.h"
@@ -132,6 +136,199 @@ TEST(LandmarkShapes, WritesFromLevel1022AreDropped) {
     EXPECT_EQ(above, 0);
     EXPECT_GT(below, 0);
     EXPECT_EQ(high.at(0, 6, 0), Block::Birch) << "level 1021 is still drawn";
+}
+
+// Satellites of a crystal cluster: L + 2 blocks ending in one tip block; the axial ones step one
+// column further out above their half height. Spires below 9 blocks (t < 5) have no foot.
+TEST(LandmarkShapes, CrystalSatellitesEndInOneTipBlock) {
+    const BiomeLandmark rec{0, block_id(Block::Calcite), block_id(Block::PackedIce), 0, 22, 0.4f};
+    constexpr Block C = Block::Calcite, P = Block::PackedIce, A = Block::Air;
+    struct Case {
+        uint64_t t, d, L;
+        std::vector<std::array<int32_t, 3>> at;
+        std::vector<Block> expect;
+    };
+    const Case cases[] = {
+        // (1, 0, 1), three blocks below the tip.
+        {2, 0, 3, {{1, 0, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}}, {C, C, P, A}},
+        // (−1, 0, −1), the shortest: one body block and the tip.
+        {0, 3, 0, {{-1, 0, -1}, {-1, 1, -1}, {-1, 2, -1}}, {C, P, A}},
+        // (2, 0, 0): levels 0..2 at x + 2, then 3 and the tip at x + 3.
+        {3, 4, 3, {{2, 2, 0}, {2, 3, 0}, {3, 2, 0}, {3, 3, 0}, {3, 4, 0}, {3, 5, 0}}, {C, A, A, C, P, A}},
+        // (−2, 0, 0) with L = 5: half = 3, so levels 4 to 6 stand at x − 3.
+        {6,
+         5,
+         5,
+         {{-2, 3, 0}, {-2, 4, 0}, {-3, 4, 0}, {-3, 5, 0}, {-3, 6, 0}, {-3, 7, 0}},
+         {C, A, C, C, P, A}},
+    };
+    for (const Case& c : cases) {
+        const uint64_t m = ((c.t + 4) >> 1) + 1;
+        const Drawn drawn(rec, hash_where([&](uint64_t h) {
+                              const uint64_t h17 = std::rotl(h, 17);
+                              return std::rotl(h, 20) % 10 == c.t && ((h17 >> 55) & 3) == 0 &&
+                                     std::rotl(h17, 11) % 6 == c.d && std::rotl(h17, 13) % m == c.L;
+                          }));
+        for (size_t i = 0; i < c.at.size(); ++i) {
+            const auto& [dx, dy, dz] = c.at[i];
+            EXPECT_EQ(drawn.at(dx, dy, dz), c.expect[i])
+                << "satellite " << c.d << " at " << dx << ", " << dy << ", " << dz;
+        }
+        EXPECT_EQ(drawn.count(Block::PackedIce), 3) << "two spire tips and one satellite tip";
+    }
+}
+
+// The cap's base level is solid cap block; spots are on the dome and the rim only, and the rim
+// leaves the stem's top two blocks free.
+TEST(LandmarkShapes, GiantMushroomCapSpotsAndRim) {
+    const BiomeLandmark rec{
+        1, block_id(Block::Birch), block_id(Block::FungusCap), block_id(Block::Calcite), 15, 0.6f};
+    const Drawn thin(rec, hash_where([](uint64_t h) { return std::rotl(h, 22) % 9 == 4; }));
+    constexpr int32_t H = 10;
+    int base_cap = 0, rim_spots = 0, dome_spots = 0;
+    for (int32_t dz = -6; dz <= 6; ++dz) {
+        for (int32_t dx = -6; dx <= 6; ++dx) {
+            const Block b = thin.at(dx, H, dz);
+            EXPECT_NE(b, Block::Calcite) << "no spot on the base level at " << dx << ", " << dz;
+            base_cap += b == Block::FungusCap;
+            for (const int32_t dy : {-1, -2})
+                rim_spots += thin.at(dx, H + dy, dz) == Block::Calcite;
+            for (int32_t dy = 1; dy <= 4; ++dy)
+                dome_spots += thin.at(dx, H + dy, dz) == Block::Calcite;
+        }
+    }
+    EXPECT_GT(base_cap, 80);
+    EXPECT_GT(rim_spots, 0);
+    EXPECT_GT(dome_spots, 0);
+    for (const int32_t dy : {-1, -2}) {
+        EXPECT_EQ(thin.at(0, H + dy, 0), Block::Birch) << "the stem's top stands free";
+        EXPECT_EQ(thin.at(1, H + dy, 0), Block::Air) << "inside the rim";
+        EXPECT_EQ(thin.at(-1, H + dy, -1), Block::Air) << "inside the rim";
+    }
+}
+
+// The first rib is the tallest: its crown stands Hh = 9·u + 7 above the surface level.
+TEST(LandmarkShapes, SkeletonCrownHeight) {
+    const BiomeLandmark rec{2, 0, 0, 0, 44, 0.6f};
+    const auto rib_height = [](uint64_t h) { return unit(std::rotl(h, 58), 40) * 9.0f + 7.0f; };
+    for (const float lo : {0.1f, 0.6f}) {
+        const uint64_t h = hash_where([&](uint64_t v) {
+            const float hh = rib_height(v);
+            return hh - std::floor(hh) >= lo && hh - std::floor(hh) <= lo + 0.15f;
+        });
+        const Drawn d(rec, h);
+        int32_t top = kMinY;
+        for (int32_t y = kMinY; y <= kMaxY; ++y)
+            for (int32_t z = -1; z <= 24; ++z)
+                for (int32_t x = -1; x <= 24; ++x)
+                    if (d.chunk.block_at({x, y, z}) == Block::Bone) top = std::max(top, y);
+        EXPECT_EQ(top, d.ground - 1 + static_cast<int32_t>(std::floor(rib_height(h)))) << rib_height(h);
+    }
+}
+
+// The first stone of a circle stands on +x at the ring radius, m + 1 blocks from the surface
+// level up, with m = 2, 3 or 4; the slab in the middle is 2 × 2.
+TEST(LandmarkShapes, StoneCircleFirstStoneAndSlab) {
+    const BiomeLandmark rec{5, block_id(Block::Granite), 0, 0, 30, 0.5f};
+    for (const uint64_t m : {2u, 3u, 4u}) {
+        const uint64_t h = hash_where([&](uint64_t v) { return std::rotl(h17_of(v), 11) % 3 == m - 2; });
+        const Drawn d(rec, h);
+        const auto dx = static_cast<int32_t>(std::round(unit(h17_of(h), 37) * 3.0f + 5.0f));
+        const auto top = static_cast<int32_t>(m) - 1;
+        EXPECT_EQ(d.at(dx, -1, 0), Block::Granite) << "m " << m;
+        EXPECT_EQ(d.at(dx, top, 0), Block::Granite) << "m " << m;
+        EXPECT_EQ(d.at(dx, top + 1, 0), Block::Air) << "m " << m;
+        for (const auto& [x, z] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            EXPECT_EQ(d.at(x, 0, z), Block::MossyStone);
+        EXPECT_EQ(d.at(2, 0, 0), Block::Air);
+        EXPECT_EQ(d.at(0, 0, -1), Block::Air);
+    }
+}
+
+// Standing stones rise from level −1 to H − 1; a broken second stone ends at half − 1; a lintel
+// lies at level H over both stone positions, and without one level H stays open.
+TEST(LandmarkShapes, StandingStonesHeightsAndLintel) {
+    const BiomeLandmark rec{12, block_id(Block::Stone), block_id(Block::Andesite), 0, 30, 0.5f};
+    struct Case {
+        bool whole, lintel;
+    };
+    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, true}, Case{false, false}}) {
+        const uint64_t h = hash_where([&](uint64_t v) {
+            return (unit(h17_of(v), 27) < 0.75f) == c.whole && (unit(h17_of(v), 23) < 0.6f) == c.lintel;
+        });
+        const Drawn drawn(rec, h);
+        const int32_t d = 4 + static_cast<int32_t>(std::rotl(h, 20) % 3);
+        const int32_t H = 4 + static_cast<int32_t>(std::rotl(h, 24) % 3);
+        const bool along_x = unit(h17_of(h), 29) < 0.5f;
+        const auto stone = [&](int32_t t, int32_t level) {
+            const Block b = along_x ? drawn.at(t, level, 0) : drawn.at(0, level, t);
+            return b == Block::Stone || b == Block::Andesite;
+        };
+        const std::string what = std::string(c.whole ? "whole" : "broken") + (c.lintel ? ", lintel" : "");
+        for (int32_t i = -1; i < H; ++i) {
+            EXPECT_TRUE(stone(0, i)) << what << " first stone level " << i;
+            EXPECT_EQ(stone(d, i), c.whole || i < H / 2) << what << " second stone level " << i;
+        }
+        for (int32_t t = 0; t <= d; ++t)
+            EXPECT_EQ(stone(t, H), c.lintel) << what << " level H at " << t;
+        EXPECT_FALSE(stone(0, H + 1)) << what;
+        EXPECT_FALSE(stone(d + 1, H)) << what << " the lintel ends over the second stone";
+    }
+}
+
+// Branch coral: a stem of s + 1 blocks and b = 2 to 4 branches of L + 2 blocks each, tipped with
+// the accent block L + 2 levels above the stem's top. Branches of distinct directions never meet.
+TEST(LandmarkShapes, BranchCoralCountsItsBranches) {
+    const BiomeLandmark rec{14, block_id(Block::CoralStone), block_id(Block::GlowCrystal), 0, 30, 0.5f};
+    for (const int32_t b : {2, 3, 4}) {
+        const auto direction = [](uint64_t h, int32_t c) { return std::rotl(h17_of(h), 5 * c + 11) & 3; };
+        const uint64_t h = hash_where([&](uint64_t v) {
+            if (static_cast<int32_t>(std::rotl(v, 24) % 3) + 2 != b) return false;
+            uint64_t seen = 0;
+            for (int32_t c = 0; c < b; ++c)
+                seen |= uint64_t{1} << direction(v, c);
+            return std::popcount(seen) == b;
+        });
+        const Drawn d(rec, h);
+        const int32_t s = static_cast<int32_t>(std::rotl(h, 20) % 3);
+        int expected = s + 1;
+        for (int32_t c = 0; c < b; ++c) {
+            const int32_t L = static_cast<int32_t>(std::rotl(h17_of(h), 7 * c + 13) & 3) + 2;
+            expected += L + 2;
+            static constexpr int32_t kStep[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            const auto& step = kStep[direction(h, c)];
+            const int32_t out = L / 2 + 1;  // steps t = 0, 2, … L lean out
+            EXPECT_EQ(d.at(step[0] * out, s + L + 2, step[1] * out), Block::GlowCrystal) << b << " tip " << c;
+        }
+        EXPECT_EQ(d.count(Block::Air), expected) << b << " branches";
+    }
+}
+
+// A bamboo stalk has o + 6 blocks with nodes of gold leaves at j = 3 and, from o = 4, at j = 7;
+// its top two blocks are plain leaves. The first stalk, alone on its column, shows it.
+TEST(LandmarkShapes, BambooStalkNodes) {
+    const BiomeLandmark rec{15, 0, 0, 0, 30, 0.5f};
+    const auto column = [](uint64_t h, int32_t k) {
+        const uint64_t h17 = h17_of(h);
+        return std::pair{static_cast<int32_t>(std::rotl(h17, 3 * k + 7) % 5) - 2,
+                         static_cast<int32_t>(std::rotl(h17, 5 * k + 19) % 5) - 2};
+    };
+    for (const int32_t o : {0, 3, 4, 7}) {
+        const uint64_t h = hash_where([&](uint64_t v) {
+            if (static_cast<int32_t>(std::rotl(h17_of(v), 29) & 7) != o) return false;
+            const int32_t m = static_cast<int32_t>(std::rotl(v, 20) % 6) + 4;
+            for (int32_t k = 1; k < m; ++k)
+                if (column(v, k) == column(v, 0)) return false;
+            return true;
+        });
+        const Drawn d(rec, h);
+        const auto [x, z] = column(h, 0);
+        for (int32_t j = 0; j <= o + 5; ++j) {
+            const bool node = j == 3 || (j == 7 && o >= 4);
+            EXPECT_EQ(d.at(x, j, z), node ? Block::GoldLeaves : Block::Leaves) << "o " << o << " j " << j;
+        }
+        EXPECT_EQ(d.at(x, o + 6, z), Block::Air) << "o " << o;
+    }
 }
 
 constexpr uint64_t kLandmarksSeed = 0x5eed1a4d;
