@@ -399,6 +399,47 @@ TEST(GroundDecor, RiverLifeInTheWaterReachesBySize) {
     EXPECT_GT(kinds, 3);
 }
 
+// River-life variants 2 and 3 go at 14 blocks; beyond 28 only variant 0 of an in-water clustered or
+// few-piece kind stays, while bank plants and single kinds keep variants 0 and 1.
+TEST(GroundDecor, RiverLifeThinsByVariantWithDistance) {
+    const auto& catalogue = river_life_catalogue();
+    const auto kind_where = [&](auto pick) {
+        for (uint32_t k = 0; k < catalogue.size(); ++k)
+            if (pick(catalogue[k])) return std::optional<uint32_t>(k);
+        return std::optional<uint32_t>();
+    };
+    const auto clustered = kind_where([](const RiverLifeSpec& e) { return !e.bank && e.kind_class == 0; });
+    const auto few = kind_where([](const RiverLifeSpec& e) { return !e.bank && e.kind_class == 1; });
+    const auto single = kind_where([](const RiverLifeSpec& e) { return !e.bank && e.kind_class == 2; });
+    const auto bank = kind_where([](const RiverLifeSpec& e) { return e.bank; });
+    ASSERT_TRUE(clustered && few && single && bank);
+    // Detail 3 puts every limit at 40 blocks or more, beyond the distances tried.
+    const float detail = 3.0f;
+    const auto drawn = [&](uint32_t kind, uint8_t variant, float distance) {
+        RiverLifeState state;
+        RiverLifePlacement p;
+        p.kind = kind;
+        p.variant = variant;
+        p.live = 1;
+        state.tiles[CellKey{0, 0}] = {p};
+        std::vector<models::PosedPart> out;
+        append_river_life(state, {distance, 0.0f, 0.0f}, detail, out);
+        return out.size() == 1;
+    };
+    for (const uint32_t kind : {*clustered, *few, *single, *bank}) {
+        const RiverLifeSpec& e = catalogue[kind];
+        const bool keeps_one_far = e.bank || e.kind_class == 2;
+        SCOPED_TRACE(e.id);
+        for (uint8_t v = 0; v < 4; ++v) {
+            EXPECT_TRUE(drawn(kind, v, 13.9f)) << int(v);
+            EXPECT_TRUE(drawn(kind, v, 14.0f)) << int(v);
+            EXPECT_EQ(drawn(kind, v, 14.1f), v <= 1) << int(v);
+            EXPECT_EQ(drawn(kind, v, 27.9f), v <= 1) << int(v);
+            EXPECT_EQ(drawn(kind, v, 28.1f), v == 0 || (v == 1 && keeps_one_far)) << int(v);
+        }
+    }
+}
+
 TEST(GroundDecor, FloraSkipsFallenPropsAndFarTilesAndSwaysSoftPlants) {
     const uint64_t fern = entry_of_layer(FloraLayer::Fern), rock = entry_of_layer(FloraLayer::Rock);
     FloraFeed feed;
