@@ -586,16 +586,24 @@ void write_caches() {
         const mf::world::FarVoxelKey fk{lod, mf::fuzz::kCorpusChunkX, mf::fuzz::kCorpusChunkZ};
         mf::world::FarVoxelTile tile = mf::world::build_far_voxel_tile(mf::fuzz::kCorpusSeed, fk, true);
         tile.key = fk;
-        const std::string file = mf::world::encode_far_tile(tile);
-        keep("far_voxels", "lod" + std::to_string(lod) + ".bin", file,
-             mf::world::decode_far_tile(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
-                                        fk)
-                 .has_value());
-        if (lod == 0) {
+        // The corpus tile has no structures: a copy with a trunk and its crown, so that the boxes'
+        // count and records are in the corpus too.
+        // Each box: its lowest and highest corner, its top and side tiles, its tint.
+        mf::world::FarVoxelTile with_boxes = tile;
+        with_boxes.boxes.push_back(mf::world::FarVoxelBox{3, 70, 5, 4, 76, 6, 9, 10, {96, 72, 40}});
+        with_boxes.boxes.push_back(mf::world::FarVoxelBox{1, 75, 3, 6, 79, 8, 11, 11, {60, 140, 50}});
+        const std::string stem = "lod" + std::to_string(lod);
+        for (const auto& [name, t] : {std::pair{stem, &tile}, std::pair{stem + "-boxes", &with_boxes}}) {
+            const std::string file = mf::world::encode_far_tile(*t);
+            keep("far_voxels", name + ".bin", file,
+                 mf::world::decode_far_tile(
+                     std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), fk)
+                     .has_value());
+            if (lod != 0) continue;
             const std::string raw = mf::fuzz::unpack_far_tile(file);
             const std::string packed =
                 mf::fuzz::pack_far_tile(raw, mf::base::fnv1a64(mf::world::far_tile_file_name(fk)));
-            keep("far_voxels", "lod0.raw", raw,
+            keep("far_voxels", name + ".raw", raw,
                  !raw.empty() &&
                      mf::world::decode_far_tile(
                          std::span(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), fk)
