@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "gpu/ui_painter.h"
+#include "ui/brand.h"
+#include "ui/brand_mark.h"
 #include "ui/fonts.h"
+#include "ui/menu_art.h"
 #include "ui/inventory_screen.h"
 #include "ui/pieces.h"
 #include "ui/settings.h"
@@ -515,6 +518,190 @@ TEST(CreateWorld, TheOptionPageScrollStopsAtTheTop) {
         EXPECT_GE(h.ui.create_form.scroll, 0.0f) << tab;
         EXPECT_LT(h.ui.create_form.scroll, 1e6f) << tab;
     }
+}
+
+// The title bar's back button spans (22, 20)–(222, 68) and the gear button is the 50-wide square
+// centred on (1232, 44): clicks a little inside each edge act, clicks a little outside do not.
+TEST(TitleBar, TheBackAndGearButtonsEndAtTheirEdges) {
+    struct Case {
+        ImVec2 at;
+        MenuPage after;
+    };
+    const Case cases[] = {
+        {{22.3f, 44}, MenuPage::Play},        {{21.7f, 44}, MenuPage::Solo},
+        {{221.7f, 44}, MenuPage::Play},       {{222.3f, 44}, MenuPage::Solo},
+        {{122, 20.3f}, MenuPage::Play},       {{122, 19.7f}, MenuPage::Solo},
+        {{122, 67.7f}, MenuPage::Play},       {{122, 68.3f}, MenuPage::Solo},
+        {{1207.3f, 44}, MenuPage::SettingsPage}, {{1206.7f, 44}, MenuPage::Solo},
+        {{1256.7f, 44}, MenuPage::SettingsPage}, {{1257.3f, 44}, MenuPage::Solo},
+        {{1232, 19.3f}, MenuPage::SettingsPage}, {{1232, 18.7f}, MenuPage::Solo},
+        {{1232, 68.7f}, MenuPage::SettingsPage}, {{1232, 69.3f}, MenuPage::Solo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        Headless h;
+        h.ui.page = MenuPage::Solo;
+        h.ui.worlds = {world("42", "Home")};
+        h.click(c.at, 1.0);
+        EXPECT_EQ(h.ui.page, c.after);
+        if (c.after == MenuPage::SettingsPage) EXPECT_EQ(h.ui.settings_return_page, MenuPage::Solo);
+    }
+}
+
+// One whole menu frame (no pointer) drawn `since_change` seconds after the page changed.
+gpu::UiDrawList menu_frame(Headless& h, double since_change) {
+    ImGui::SetCurrentContext(h.ctx.imgui);
+    ImGui::GetIO().MousePos = {-1, -1};
+    h.ui.page_changed_at = h.time - since_change;
+    begin_ui_frame(h.ctx, kWidth, kHeight, h.time);
+    draw_ui(h.ui, h.ctx, {});
+    gpu::UiDrawList list;
+    end_ui_frame(h.ctx, list);
+    h.time += 0.01;
+    return list;
+}
+
+// The vertices drawn with one picture.
+std::vector<gpu::UiVertex> drawn_with(const gpu::UiDrawList& list, uint32_t texture) {
+    std::vector<gpu::UiVertex> out;
+    for (const gpu::UiDrawCommand& c : list.commands)
+        if (c.texture == texture)
+            for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i)
+                out.push_back(list.vertices[list.indices[i]]);
+    return out;
+}
+
+float top_of(const std::vector<gpu::UiVertex>& v) {
+    float top = 1e9f;
+    for (const gpu::UiVertex& x : v) top = std::min(top, x.y);
+    return top;
+}
+
+// Right after the play page opens both cards are drawn 60 below their places (the back-ease is 0 at
+// its start); once the rise is over they sit at their places.
+TEST(PlayPage, BothCardsRiseSixtyIntoPlace) {
+    Headless h;
+    menu_frame(h, 10.0);
+    const auto art = menu_art(h.ctx);
+    ASSERT_TRUE(art->card_solo);
+    ASSERT_TRUE(art->card_multi);
+    const gpu::UiDrawList start = menu_frame(h, 0.0), done = menu_frame(h, 10.0);
+    for (const uint32_t t : {art->card_solo.id, art->card_multi.id}) {
+        SCOPED_TRACE(t);
+        const auto a = drawn_with(start, t), b = drawn_with(done, t);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_NEAR(top_of(a) - top_of(b), 60.0f, 0.01f);
+    }
+}
+
+// The logo is drawn whole: its picture coordinates run from 0 to 1 both ways.
+TEST(PlayPage, TheLogoShowsItsWholePicture) {
+    Headless h;
+    menu_frame(h, 10.0);
+    const auto logo = paint_brand_mark(h.ctx, "tovalin-logo", brand_png("tovalin-logo"));
+    ASSERT_TRUE(logo);
+    const auto v = drawn_with(menu_frame(h, 10.0), logo->id);
+    ASSERT_FALSE(v.empty());
+    float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+    for (const gpu::UiVertex& x : v) {
+        u0 = std::min(u0, x.u), u1 = std::max(u1, x.u), v0 = std::min(v0, x.v), v1 = std::max(v1, x.v);
+    }
+    EXPECT_FLOAT_EQ(u0, 0.0f);
+    EXPECT_FLOAT_EQ(u1, 1.0f);
+    EXPECT_FLOAT_EQ(v0, 0.0f);
+    EXPECT_FLOAT_EQ(v1, 1.0f);
+}
+
+// The solo page's two wide cards carry their accents: the worlds card (41, 191, 254), the create
+// card (254, 117, 27), seen on their chips at rest. The worlds card takes the column's upper half
+// (y 90–329), the create card the lower (351–590), both from x 752.4 to 1180.
+TEST(SoloPage, TheWideCardsCarryTheirAccents) {
+    Headless h;
+    h.ui.page = MenuPage::Solo;
+    h.ui.worlds = {world("42", "Home")};
+    menu_frame(h, 10.0);
+    const gpu::UiDrawList list = menu_frame(h, 10.0);
+    const Painter p = Painter::root(h.ctx);
+    const auto painted_in = [&](Rgba c, const Rect& r) {
+        return std::any_of(list.vertices.begin(), list.vertices.end(), [&](const gpu::UiVertex& v) {
+            return v.rgba == p.color(c) && r.contains({v.x, v.y});
+        });
+    };
+    const Rect upper{752, 90, 1181, 329}, lower{752, 351, 1181, 591};
+    EXPECT_TRUE(painted_in(opaque(41, 191, 254), upper));
+    EXPECT_FALSE(painted_in(opaque(41, 191, 254), lower));
+    EXPECT_TRUE(painted_in(opaque(254, 117, 27), lower));
+    EXPECT_FALSE(painted_in(opaque(254, 117, 27), upper));
+}
+
+// The pause panel (430 × 450) is centred on the screen, so its top is at 135: the resume row spans
+// 275–337 (62 high), the settings row 351–407, the save row 421–477 and the last 491–547 (56 high,
+// 14 apart). A click half a point inside a row's bottom edge takes it; 0.3 below it, nothing.
+TEST(PauseMenu, TheRowsEndAtTheirEdges) {
+    struct Case {
+        float y;
+        const char* row;
+    };
+    for (const Case c : {Case{336.7f, "resume"}, Case{337.3f, ""}, Case{351.3f, "settings"},
+                         Case{406.7f, "settings"}, Case{407.3f, ""}, Case{476.7f, "save_quit"},
+                         Case{477.3f, ""}, Case{546.7f, "quit"}, Case{547.3f, ""}}) {
+        SCOPED_TRACE(c.y);
+        Headless h;
+        h.ui.mode = UiMode::Paused;
+        h.ui.menus_opened_at = 0.0;
+        const auto actions = h.click({640, c.y}, 1.0);
+        const std::string row = c.row;
+        EXPECT_EQ(h.ui.mode, row == "resume" ? UiMode::Playing : row == "save_quit" ? UiMode::Menus : UiMode::Paused);
+        EXPECT_EQ(h.ui.page == MenuPage::SettingsPage, row == "settings");
+        EXPECT_EQ(h.ui.quit_requested, row == "quit");
+        EXPECT_EQ(actions.empty(), row == "" || row == "settings" || row == "quit");
+    }
+}
+
+// The cream text painted in a strip at the foot of the screen (y 690–716) between two x.
+std::vector<gpu::UiVertex> cream_at_foot(Headless& h, const gpu::UiDrawList& list, float x0, float x1) {
+    std::vector<gpu::UiVertex> out;
+    const uint32_t cream = Painter::root(h.ctx).color(kCream);
+    for (const gpu::UiVertex& v : list.vertices)
+        if (v.rgba == cream && v.x >= x0 && v.x <= x1 && v.y >= 690 && v.y <= 716) out.push_back(v);
+    return out;
+}
+
+// The key hints at the bottom left belong to the play and solo pages only; the version text at the
+// bottom right is right-aligned 18 from the right edge on every menu page.
+TEST(BottomBar, KeyHintsOnPlayAndSoloOnlyAndTheVersionRightAligned) {
+    for (const MenuPage page : {MenuPage::Play, MenuPage::Solo, MenuPage::Worlds}) {
+        SCOPED_TRACE(int(page));
+        Headless h;
+        h.ui.page = page;
+        menu_frame(h, 10.0);
+        const gpu::UiDrawList list = menu_frame(h, 10.0);
+        EXPECT_EQ(cream_at_foot(h, list, 0, 400).empty(), page == MenuPage::Worlds);
+        const auto version = cream_at_foot(h, list, 800, 1280);
+        ASSERT_FALSE(version.empty());
+        float right = 0;
+        for (const gpu::UiVertex& v : version) right = std::max(right, v.x);
+        EXPECT_GT(right, 1256.0f);
+        EXPECT_LE(right, 1262.5f);
+    }
+}
+
+// Without a saves folder the list is empty and nothing is read; a kept selection goes with it.
+TEST(WorldsList, NoFolderMeansNoWorldsAndNoReading) {
+    Headless h;
+    int reads = 0;
+    h.ui.world_files.list = [&](const std::filesystem::path&) {
+        ++reads;
+        return std::vector<WorldEntry>{world("42", "Home")};
+    };
+    h.ui.worlds = {world("7", "Old")};
+    h.ui.selected_world = "7";
+    reload_worlds_list(h.ui);
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(h.ui.worlds.empty());
+    EXPECT_FALSE(h.ui.selected_world);
+    EXPECT_FALSE(h.ui.reload_worlds);
 }
 
 }  // namespace
