@@ -659,6 +659,25 @@ TEST(PauseMenu, TheRowsEndAtTheirEdges) {
     }
 }
 
+// The "Esc" cap sits on the resume row only, its right edge 14 inside the row's right edge (825):
+// cream glyphs between x 780 and 811 appear on that row and on no other.
+TEST(PauseMenu, OnlyTheResumeRowCarriesTheEscapeCap) {
+    Headless h;
+    h.ui.mode = UiMode::Paused;
+    h.ui.menus_opened_at = 0.0;
+    menu_frame(h, 10.0);
+    const gpu::UiDrawList list = menu_frame(h, 10.0);
+    const uint32_t cream = Painter::root(h.ctx).color(kCream);
+    const float tops[] = {275, 351, 421, 491}, heights[] = {62, 56, 56, 56};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const bool cap = std::any_of(list.vertices.begin(), list.vertices.end(), [&](const gpu::UiVertex& v) {
+            return v.rgba == cream && v.x >= 780 && v.x <= 811 && v.y >= tops[i] && v.y <= tops[i] + heights[i];
+        });
+        EXPECT_EQ(cap, i == 0);
+    }
+}
+
 // The cream text painted in a strip at the foot of the screen (y 690–716) between two x.
 std::vector<gpu::UiVertex> cream_at_foot(Headless& h, const gpu::UiDrawList& list, float x0, float x1) {
     std::vector<gpu::UiVertex> out;
@@ -702,6 +721,165 @@ TEST(WorldsList, NoFolderMeansNoWorldsAndNoReading) {
     EXPECT_TRUE(h.ui.worlds.empty());
     EXPECT_FALSE(h.ui.selected_world);
     EXPECT_FALSE(h.ui.reload_worlds);
+}
+
+// Sizes below 2^20 bytes are whole kilobytes rounded up, from there megabytes with one decimal.
+TEST(WorldsList, SizesInKilobytesThenMegabytes) {
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0 KB"},           {1, "1 KB"},          {1024, "1 KB"},         {1025, "2 KB"},
+        {1048575, "1024 KB"},  {1048576, "1.0 MB"},  {1572864, "1.5 MB"},    {10485760, "10.0 MB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
+}
+
+// The worlds page at 1280 × 720 is the 1120 × 640 panel from (80, 40). Its create button spans x
+// 752–988 and its back button 1002–1172, both y 64–110: a click 0.3 inside an edge acts, 0.3 outside
+// it does nothing.
+TEST(WorldsList, TheHeaderButtonsEndAtTheirEdges) {
+    struct Case {
+        ImVec2 at;
+        MenuPage after;
+    };
+    const Case cases[] = {
+        {{752.3f, 87}, MenuPage::Create}, {{751.7f, 87}, MenuPage::Worlds}, {{987.7f, 87}, MenuPage::Create},
+        {{988.3f, 87}, MenuPage::Worlds}, {{870, 64.3f}, MenuPage::Create}, {{870, 63.7f}, MenuPage::Worlds},
+        {{870, 109.7f}, MenuPage::Create}, {{870, 110.3f}, MenuPage::Worlds}, {{1002.3f, 87}, MenuPage::Solo},
+        {{1001.7f, 87}, MenuPage::Worlds}, {{1171.7f, 87}, MenuPage::Solo}, {{1172.3f, 87}, MenuPage::Worlds},
+        {{1087, 64.3f}, MenuPage::Solo},   {{1087, 63.7f}, MenuPage::Worlds}, {{1087, 109.7f}, MenuPage::Solo},
+        {{1087, 110.3f}, MenuPage::Worlds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("42", "Home")};
+        h.ui.selected_world = "42";
+        h.click(c.at, 1.0);
+        EXPECT_EQ(h.ui.page, c.after);
+        if (c.after == MenuPage::Create) EXPECT_EQ(h.ui.creation_opened_from, MenuPage::Worlds);
+    }
+}
+
+// The list's viewport is 506 high and rows are 102 apart: ten worlds scroll at most 1020 − 506 =
+// 514, five at most 4, and four (408) not at all; the offset never goes below 0.
+TEST(WorldsList, TheScrollStopsAtBothEnds) {
+    struct Case {
+        size_t worlds;
+        float asked, kept;
+    };
+    for (const Case c : {Case{10, 1e6f, 514}, Case{10, 300, 300}, Case{10, -5, 0}, Case{5, 100, 4},
+                         Case{4, 100, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.worlds << " worlds, " << c.asked);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        for (size_t i = 0; i < c.worlds; ++i) h.ui.worlds.push_back(world(std::to_string(i), "W"));
+        h.ui.worlds_scroll = c.asked;
+        h.frame({-1, -1});
+        EXPECT_FLOAT_EQ(h.ui.worlds_scroll, c.kept);
+    }
+}
+
+// The second row spans y 244–330 and x 118–727.68 (10 short of the viewport's right edge, room for
+// the scrollbar; the toolkit takes the edge to the whole pixel): a click just inside its right edge
+// selects it, one just outside does not.
+TEST(WorldsList, ARowEndsTenShortOfTheViewport) {
+    for (const auto& [x, selects] : {std::pair{727.3f, true}, std::pair{728.3f, false}}) {
+        SCOPED_TRACE(x);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("1", "One"), world("2", "Two")};
+        h.ui.selected_world = "1";
+        h.click({x, 287}, 1.0);
+        EXPECT_EQ(h.ui.selected_world, selects ? "2" : "1");
+        EXPECT_EQ(h.ui.ui_sounds == std::vector<std::string>{"ui_click"}, selects);
+    }
+}
+
+// A row's name starts 14 right of its thumbnail, left-aligned.
+TEST(WorldsList, ARowsNameStartsRightOfItsThumbnail) {
+    Headless h;
+    h.ui.page = MenuPage::Worlds;
+    h.ui.worlds = {world("1", "Wwwwww")};
+    menu_frame(h, 10.0);
+    const gpu::UiDrawList list = menu_frame(h, 10.0);
+    const Rect row{118, 142, 727.68f, 228};
+    float thumb_right = 0, name_left = 1e9f;
+    for (const gpu::UiVertex& v : drawn_with(list, menu_art(h.ctx)->bg_play.id))
+        if (row.contains({v.x, v.y})) thumb_right = std::max(thumb_right, v.x);
+    const uint32_t cream = Painter::root(h.ctx).color(kCream);
+    for (const gpu::UiVertex& v : list.vertices)
+        if (v.rgba == cream && row.contains({v.x, v.y})) name_left = std::min(name_left, v.x);
+    ASSERT_GT(thumb_right, 118.0f);
+    EXPECT_GE(name_left - thumb_right, 13.0f);
+    EXPECT_LE(name_left - thumb_right, 16.0f);
+}
+
+// The scrollbar lies on x 733.68–738.68 over the viewport (y 142–648): a track in (14, 22, 25, 25)
+// and an orange thumb 506 × 506 / C high, at the top when the list is not scrolled and at the bottom
+// when it is scrolled to its end. One world fits, so it has no scrollbar.
+TEST(WorldsList, TheScrollbarShowsWhereTheListIs) {
+    struct Case {
+        size_t worlds;
+        float scroll;
+        bool bar;
+        float top, bottom;
+    };
+    const float thumb = 506.0f * 506.0f / 1020.0f;
+    for (const Case c : {Case{10, 0, true, 142, 142 + thumb}, Case{10, 514, true, 648 - thumb, 648},
+                         Case{1, 0, false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.worlds << " worlds, scrolled " << c.scroll);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        for (size_t i = 0; i < c.worlds; ++i) h.ui.worlds.push_back(world(std::to_string(i), "W"));
+        h.ui.worlds_scroll = c.scroll;
+        menu_frame(h, 10.0);
+        const gpu::UiDrawList list = menu_frame(h, 10.0);
+        const Painter p = Painter::root(h.ctx);
+        const Rect track{733.6f, 141.9f, 738.8f, 648.1f};
+        bool track_seen = false;
+        float top = 1e9f, bottom = -1e9f;
+        for (const gpu::UiVertex& v : list.vertices) {
+            if (!track.contains({v.x, v.y})) continue;
+            if (v.rgba == p.color(Rgba{14, 22, 25, 25})) track_seen = true;
+            if (v.rgba == p.color(kOrange)) top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+        }
+        EXPECT_EQ(track_seen, c.bar);
+        EXPECT_EQ(top < bottom, c.bar);
+        if (c.bar) {
+            EXPECT_NEAR(top, c.top, 1.0f);
+            EXPECT_NEAR(bottom, c.bottom, 1.0f);
+        }
+    }
+}
+
+// The detail panel's inner area is x 781.68–1158, y 146–644. Its picture spans the width and is
+// min(376.32 × 9 / 16, 0.42 × 498) = 209.16 high; the play button spans y 538–584 (106 to 60 above
+// the bottom), so a click 0.3 inside its top or bottom edge plays and 0.3 outside does not.
+TEST(WorldsList, TheDetailPictureAndThePlayButton) {
+    {
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("42", "Home")};
+        h.ui.selected_world = "42";
+        menu_frame(h, 10.0);
+        const gpu::UiDrawList list = menu_frame(h, 10.0);
+        const Rect detail{770, 140, 1170, 650};
+        float top = 1e9f, bottom = -1e9f;
+        for (const gpu::UiVertex& v : drawn_with(list, menu_art(h.ctx)->bg_play.id))
+            if (detail.contains({v.x, v.y})) top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+        EXPECT_NEAR(top, 146.0f, 0.6f);
+        EXPECT_NEAR(bottom, 146.0f + 209.16f, 0.6f);
+    }
+    for (const auto& [y, plays] : {std::pair{538.3f, true}, std::pair{537.7f, false}, std::pair{583.7f, true},
+                                   std::pair{584.3f, false}}) {
+        SCOPED_TRACE(y);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("42", "Home")};
+        h.ui.selected_world = "42";
+        h.click({970, y}, 1.0);
+        EXPECT_EQ(h.ui.pending_world.has_value(), plays);
+    }
 }
 
 }  // namespace
