@@ -795,7 +795,8 @@ TEST(WorldsList, ARowEndsTenShortOfTheViewport) {
     }
 }
 
-// A row's name starts 14 right of its thumbnail, left-aligned.
+// A row's name starts 14 right of its thumbnail, left-aligned, its box's top 1 below the thumbnail's
+// top (9 and 8 below the card face's top).
 TEST(WorldsList, ARowsNameStartsRightOfItsThumbnail) {
     Headless h;
     h.ui.page = MenuPage::Worlds;
@@ -803,15 +804,19 @@ TEST(WorldsList, ARowsNameStartsRightOfItsThumbnail) {
     menu_frame(h, 10.0);
     const gpu::UiDrawList list = menu_frame(h, 10.0);
     const Rect row{118, 142, 727.68f, 228};
-    float thumb_right = 0, name_left = 1e9f;
+    float thumb_right = 0, thumb_top = 1e9f, name_left = 1e9f, name_top = 1e9f;
     for (const gpu::UiVertex& v : drawn_with(list, menu_art(h.ctx)->bg_play.id))
-        if (row.contains({v.x, v.y})) thumb_right = std::max(thumb_right, v.x);
+        if (row.contains({v.x, v.y})) thumb_right = std::max(thumb_right, v.x), thumb_top = std::min(thumb_top, v.y);
     const uint32_t cream = Painter::root(h.ctx).color(kCream);
     for (const gpu::UiVertex& v : list.vertices)
-        if (v.rgba == cream && row.contains({v.x, v.y})) name_left = std::min(name_left, v.x);
+        if (v.rgba == cream && row.contains({v.x, v.y}))
+            name_left = std::min(name_left, v.x), name_top = std::min(name_top, v.y);
     ASSERT_GT(thumb_right, 118.0f);
     EXPECT_GE(name_left - thumb_right, 13.0f);
     EXPECT_LE(name_left - thumb_right, 16.0f);
+    // The glyphs begin a little below the box top: never above the thumbnail, as a centred name would.
+    EXPECT_GE(name_top - thumb_top, 1.0f);
+    EXPECT_LE(name_top - thumb_top, 10.0f);
 }
 
 // The scrollbar lies on x 733.68–738.68 over the viewport (y 142–648): a track in (14, 22, 25, 25)
