@@ -444,6 +444,73 @@ bool covered(const gpu::UiDrawList& l, uint32_t colour, ImVec2 q) {
     return false;
 }
 
+// The player's arrow facing up the screen, with u = s while the player is on the sheet: the tip lies
+// 13 u ahead of the player and the wings 8 u behind, 21 u from tip to back, however long the facing
+// vector is. The shadow is the same shape moved by (1.5 s, 2 s), which gives s. The smoothed fill
+// puts each corner's inner and outer edge vertices half a pixel to either side of it, so their
+// middle is the corner itself.
+TEST(MapScreen, ThePlayersArrowIsTwentyOneUnitsLong) {
+    for (const float length : {1.0f, 3.0f}) {
+        SCOPED_TRACE(length);
+        MapUi m(1);
+        m.player.dx = 0;
+        m.player.dz = -length;
+        m.frame();
+        m.io().MousePos = {-1, -1};
+        begin_ui_frame(m.ctx, 1080, 650, m.time);
+        map_screen(m.ui, m.ctx, m.map, m.player);
+        gpu::UiDrawList l;
+        end_ui_frame(m.ctx, l);
+        const uint32_t fill = IM_COL32(250, 241, 219, 255), fringe = IM_COL32(250, 241, 219, 0),
+                       shade = IM_COL32(0, 0, 0, 90);
+        const auto near_player = [](const gpu::UiVertex& v) {
+            return std::hypot(v.x - kPanelCentre.x, v.y - kPanelCentre.y) < 40;
+        };
+        float inner_top = 1e9f, shadow_top = 1e9f, top = 1e9f, bottom = -1e9f;
+        for (size_t i = 0; i < l.vertices.size(); ++i) {
+            const gpu::UiVertex& v = l.vertices[i];
+            if (!near_player(v)) continue;
+            if (v.rgba == fill) inner_top = std::min(inner_top, v.y);
+            if (v.rgba == shade) shadow_top = std::min(shadow_top, v.y);
+            if (v.rgba == fill && i + 1 < l.vertices.size() && l.vertices[i + 1].rgba == fringe) {
+                const float y = (v.y + l.vertices[i + 1].y) / 2;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_LT(shadow_top, 1e8f);
+        ASSERT_LT(top, bottom);
+        const float s = (shadow_top - inner_top) / 2;
+        EXPECT_NEAR(s, 1.0f, 0.2f);
+        EXPECT_NEAR(bottom - top, 21 * s, 0.05f);
+    }
+}
+
+// The compass sits 52 in from the panel's top-right corner, at (1000, 128); its letters lie 31.5 out
+// at 0°, 90°, 180° and 270° clockwise from north, so E and W are on its horizontal line, mirrored.
+TEST(MapScreen, TheCompassLettersEAndWFaceEachOther) {
+    MapUi m(1);
+    m.frame();
+    m.io().MousePos = {-1, -1};
+    begin_ui_frame(m.ctx, 1080, 650, m.time);
+    map_screen(m.ui, m.ctx, m.map, m.player);
+    gpu::UiDrawList l;
+    end_ui_frame(m.ctx, l);
+    const uint32_t ink = IM_COL32(96, 70, 44, 255);
+    const auto glyph_box = [&](float x0, float x1) {
+        Rect r{1e9f, 1e9f, -1e9f, -1e9f};
+        for (const gpu::UiVertex& v : l.vertices)
+            if (v.rgba == ink && v.x >= x0 && v.x <= x1 && v.y >= 100 && v.y <= 156)
+                r = {std::min(r.x0, v.x), std::min(r.y0, v.y), std::max(r.x1, v.x), std::max(r.y1, v.y)};
+        return r;
+    };
+    const Rect e = glyph_box(1015, 1045), w = glyph_box(955, 985);
+    ASSERT_LT(e.x0, e.x1);
+    ASSERT_LT(w.x0, w.x1);
+    EXPECT_NEAR(e.y0, w.y0, 0.05f);
+    EXPECT_NEAR(e.center().y, 128.0f, 2.0f);
+    EXPECT_NEAR(e.center().x - 1000, 1000 - w.center().x, 1.5f);  // the two glyphs differ in width
+}
+
 // The centre of the "you" ring of the solar system panel, if it is painted: the mean of the
 // ring's vertices inside the panel's system rectangle.
 std::optional<ImVec2> solar_mark(const gpu::UiDrawList& l, const Rect& sys, ImVec2 near, float within) {

@@ -10,8 +10,11 @@
 
 #include "gpu/ui_painter.h"
 #include "painted.h"
+#include "ui/brand.h"
+#include "ui/brand_mark.h"
 #include "ui/fonts.h"
 #include "ui/inventory_screen.h"
+#include "ui/menu_art.h"
 #include "ui/pieces.h"
 #include "ui/settings.h"
 #include "ui/setup.h"
@@ -543,6 +546,384 @@ TEST(CreateWorld, TheOptionPageScrollStopsAtTheTop) {
         creation_frame(h);
         EXPECT_GE(h.ui.create_form.scroll, 0.0f) << tab;
         EXPECT_LT(h.ui.create_form.scroll, 1e6f) << tab;
+    }
+}
+
+// The title bar's back button spans (22, 20)–(222, 68) and the gear button is the 50-wide square
+// centred on (1232, 44): clicks a little inside each edge act, clicks a little outside do not.
+TEST(TitleBar, TheBackAndGearButtonsEndAtTheirEdges) {
+    struct Case {
+        ImVec2 at;
+        MenuPage after;
+    };
+    const Case cases[] = {
+        {{22.3f, 44}, MenuPage::Play},           {{21.7f, 44}, MenuPage::Solo},
+        {{221.7f, 44}, MenuPage::Play},          {{222.3f, 44}, MenuPage::Solo},
+        {{122, 20.3f}, MenuPage::Play},          {{122, 19.7f}, MenuPage::Solo},
+        {{122, 67.7f}, MenuPage::Play},          {{122, 68.3f}, MenuPage::Solo},
+        {{1207.3f, 44}, MenuPage::SettingsPage}, {{1206.7f, 44}, MenuPage::Solo},
+        {{1256.7f, 44}, MenuPage::SettingsPage}, {{1257.3f, 44}, MenuPage::Solo},
+        {{1232, 19.3f}, MenuPage::SettingsPage}, {{1232, 18.7f}, MenuPage::Solo},
+        {{1232, 68.7f}, MenuPage::SettingsPage}, {{1232, 69.3f}, MenuPage::Solo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        Headless h;
+        h.ui.page = MenuPage::Solo;
+        h.ui.worlds = {world("42", "Home")};
+        h.click(c.at, 1.0);
+        EXPECT_EQ(h.ui.page, c.after);
+        if (c.after == MenuPage::SettingsPage) EXPECT_EQ(h.ui.settings_return_page, MenuPage::Solo);
+    }
+}
+
+// One whole menu frame (no pointer) drawn `since_change` seconds after the page changed.
+gpu::UiDrawList menu_frame(Headless& h, double since_change) {
+    ImGui::SetCurrentContext(h.ctx.imgui);
+    ImGui::GetIO().MousePos = {-1, -1};
+    h.ui.page_changed_at = h.time - since_change;
+    begin_ui_frame(h.ctx, kWidth, kHeight, h.time);
+    draw_ui(h.ui, h.ctx, {});
+    gpu::UiDrawList list;
+    end_ui_frame(h.ctx, list);
+    h.time += 0.01;
+    return list;
+}
+
+// The vertices drawn with one picture.
+std::vector<gpu::UiVertex> drawn_with(const gpu::UiDrawList& list, uint32_t texture) {
+    std::vector<gpu::UiVertex> out;
+    for (const gpu::UiDrawCommand& c : list.commands)
+        if (c.texture == texture)
+            for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i)
+                out.push_back(list.vertices[list.indices[i]]);
+    return out;
+}
+
+float top_of(const std::vector<gpu::UiVertex>& v) {
+    float top = 1e9f;
+    for (const gpu::UiVertex& x : v)
+        top = std::min(top, x.y);
+    return top;
+}
+
+// Right after the play page opens both cards are drawn 60 below their places (the back-ease is 0 at
+// its start); once the rise is over they sit at their places.
+TEST(PlayPage, BothCardsRiseSixtyIntoPlace) {
+    Headless h;
+    menu_frame(h, 10.0);
+    const auto art = menu_art(h.ctx);
+    ASSERT_TRUE(art->card_solo);
+    ASSERT_TRUE(art->card_multi);
+    const gpu::UiDrawList start = menu_frame(h, 0.0), done = menu_frame(h, 10.0);
+    for (const uint32_t t : {art->card_solo.id, art->card_multi.id}) {
+        SCOPED_TRACE(t);
+        const auto a = drawn_with(start, t), b = drawn_with(done, t);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_NEAR(top_of(a) - top_of(b), 60.0f, 0.01f);
+    }
+}
+
+// The logo is drawn whole: its picture coordinates run from 0 to 1 both ways.
+TEST(PlayPage, TheLogoShowsItsWholePicture) {
+    Headless h;
+    menu_frame(h, 10.0);
+    const auto logo = paint_brand_mark(h.ctx, "tovalin-logo", brand_png("tovalin-logo"));
+    ASSERT_TRUE(logo);
+    const auto v = drawn_with(menu_frame(h, 10.0), logo->id);
+    ASSERT_FALSE(v.empty());
+    float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+    for (const gpu::UiVertex& x : v) {
+        u0 = std::min(u0, x.u), u1 = std::max(u1, x.u), v0 = std::min(v0, x.v), v1 = std::max(v1, x.v);
+    }
+    EXPECT_FLOAT_EQ(u0, 0.0f);
+    EXPECT_FLOAT_EQ(u1, 1.0f);
+    EXPECT_FLOAT_EQ(v0, 0.0f);
+    EXPECT_FLOAT_EQ(v1, 1.0f);
+}
+
+// The solo page's two wide cards carry their accents: the worlds card (41, 191, 254), the create
+// card (254, 117, 27), seen on their chips at rest. The worlds card takes the column's upper half
+// (y 90–329), the create card the lower (351–590), both from x 752.4 to 1180.
+TEST(SoloPage, TheWideCardsCarryTheirAccents) {
+    Headless h;
+    h.ui.page = MenuPage::Solo;
+    h.ui.worlds = {world("42", "Home")};
+    menu_frame(h, 10.0);
+    const gpu::UiDrawList list = menu_frame(h, 10.0);
+    const Painter p = Painter::root(h.ctx);
+    const auto painted_in = [&](Rgba c, const Rect& r) {
+        return std::any_of(list.vertices.begin(), list.vertices.end(), [&](const gpu::UiVertex& v) {
+            return v.rgba == p.color(c) && r.contains({v.x, v.y});
+        });
+    };
+    const Rect upper{752, 90, 1181, 329}, lower{752, 351, 1181, 591};
+    EXPECT_TRUE(painted_in(opaque(41, 191, 254), upper));
+    EXPECT_FALSE(painted_in(opaque(41, 191, 254), lower));
+    EXPECT_TRUE(painted_in(opaque(254, 117, 27), lower));
+    EXPECT_FALSE(painted_in(opaque(254, 117, 27), upper));
+}
+
+// The pause panel (430 × 450) is centred on the screen, so its top is at 135: the resume row spans
+// 275–337 (62 high), the settings row 351–407, the save row 421–477 and the last 491–547 (56 high,
+// 14 apart). A click half a point inside a row's bottom edge takes it; 0.3 below it, nothing.
+TEST(PauseMenu, TheRowsEndAtTheirEdges) {
+    struct Case {
+        float y;
+        const char* row;
+    };
+    for (const Case c : {Case{336.7f, "resume"}, Case{337.3f, ""}, Case{351.3f, "settings"},
+                         Case{406.7f, "settings"}, Case{407.3f, ""}, Case{476.7f, "save_quit"},
+                         Case{477.3f, ""}, Case{546.7f, "quit"}, Case{547.3f, ""}}) {
+        SCOPED_TRACE(c.y);
+        Headless h;
+        h.ui.mode = UiMode::Paused;
+        h.ui.menus_opened_at = 0.0;
+        const auto actions = h.click({640, c.y}, 1.0);
+        const std::string row = c.row;
+        EXPECT_EQ(h.ui.mode, row == "resume"      ? UiMode::Playing
+                             : row == "save_quit" ? UiMode::Menus
+                                                  : UiMode::Paused);
+        EXPECT_EQ(h.ui.page == MenuPage::SettingsPage, row == "settings");
+        EXPECT_EQ(h.ui.quit_requested, row == "quit");
+        EXPECT_EQ(actions.empty(), row == "" || row == "settings" || row == "quit");
+    }
+}
+
+// The "Esc" cap sits on the resume row only, its right edge 14 inside the row's right edge (825):
+// cream glyphs between x 780 and 811 appear on that row and on no other.
+TEST(PauseMenu, OnlyTheResumeRowCarriesTheEscapeCap) {
+    Headless h;
+    h.ui.mode = UiMode::Paused;
+    h.ui.menus_opened_at = 0.0;
+    menu_frame(h, 10.0);
+    const gpu::UiDrawList list = menu_frame(h, 10.0);
+    const uint32_t cream = Painter::root(h.ctx).color(kCream);
+    const float tops[] = {275, 351, 421, 491}, heights[] = {62, 56, 56, 56};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const bool cap = std::any_of(list.vertices.begin(), list.vertices.end(), [&](const gpu::UiVertex& v) {
+            return v.rgba == cream && v.x >= 780 && v.x <= 811 && v.y >= tops[i] &&
+                   v.y <= tops[i] + heights[i];
+        });
+        EXPECT_EQ(cap, i == 0);
+    }
+}
+
+// The cream text painted in a strip at the foot of the screen (y 690–716) between two x.
+std::vector<gpu::UiVertex> cream_at_foot(Headless& h, const gpu::UiDrawList& list, float x0, float x1) {
+    std::vector<gpu::UiVertex> out;
+    const uint32_t cream = Painter::root(h.ctx).color(kCream);
+    for (const gpu::UiVertex& v : list.vertices)
+        if (v.rgba == cream && v.x >= x0 && v.x <= x1 && v.y >= 690 && v.y <= 716) out.push_back(v);
+    return out;
+}
+
+// The key hints at the bottom left belong to the play and solo pages only; the version text at the
+// bottom right is right-aligned 18 from the right edge on every menu page.
+TEST(BottomBar, KeyHintsOnPlayAndSoloOnlyAndTheVersionRightAligned) {
+    for (const MenuPage page : {MenuPage::Play, MenuPage::Solo, MenuPage::Worlds}) {
+        SCOPED_TRACE(int(page));
+        Headless h;
+        h.ui.page = page;
+        menu_frame(h, 10.0);
+        const gpu::UiDrawList list = menu_frame(h, 10.0);
+        EXPECT_EQ(cream_at_foot(h, list, 0, 400).empty(), page == MenuPage::Worlds);
+        const auto version = cream_at_foot(h, list, 800, 1280);
+        ASSERT_FALSE(version.empty());
+        float right = 0;
+        for (const gpu::UiVertex& v : version)
+            right = std::max(right, v.x);
+        EXPECT_GT(right, 1256.0f);
+        EXPECT_LE(right, 1262.5f);
+    }
+}
+
+// Without a saves folder the list is empty and nothing is read; a kept selection goes with it.
+TEST(WorldsList, NoFolderMeansNoWorldsAndNoReading) {
+    Headless h;
+    int reads = 0;
+    h.ui.world_files.list = [&](const std::filesystem::path&) {
+        ++reads;
+        return std::vector<WorldEntry>{world("42", "Home")};
+    };
+    h.ui.worlds = {world("7", "Old")};
+    h.ui.selected_world = "7";
+    reload_worlds_list(h.ui);
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(h.ui.worlds.empty());
+    EXPECT_FALSE(h.ui.selected_world);
+    EXPECT_FALSE(h.ui.reload_worlds);
+}
+
+// Sizes below 2^20 bytes are whole kilobytes rounded up, from there megabytes with one decimal.
+TEST(WorldsList, SizesInKilobytesThenMegabytes) {
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0 KB"},          {1, "1 KB"},         {1024, "1 KB"},      {1025, "2 KB"},
+        {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1572864, "1.5 MB"}, {10485760, "10.0 MB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(size_text(bytes), text) << bytes;
+}
+
+// The worlds page at 1280 × 720 is the 1120 × 640 panel from (80, 40). Its create button spans x
+// 752–988 and its back button 1002–1172, both y 64–110: a click 0.3 inside an edge acts, 0.3 outside
+// it does nothing.
+TEST(WorldsList, TheHeaderButtonsEndAtTheirEdges) {
+    struct Case {
+        ImVec2 at;
+        MenuPage after;
+    };
+    const Case cases[] = {
+        {{752.3f, 87}, MenuPage::Create},  {{751.7f, 87}, MenuPage::Worlds},
+        {{987.7f, 87}, MenuPage::Create},  {{988.3f, 87}, MenuPage::Worlds},
+        {{870, 64.3f}, MenuPage::Create},  {{870, 63.7f}, MenuPage::Worlds},
+        {{870, 109.7f}, MenuPage::Create}, {{870, 110.3f}, MenuPage::Worlds},
+        {{1002.3f, 87}, MenuPage::Solo},   {{1001.7f, 87}, MenuPage::Worlds},
+        {{1171.7f, 87}, MenuPage::Solo},   {{1172.3f, 87}, MenuPage::Worlds},
+        {{1087, 64.3f}, MenuPage::Solo},   {{1087, 63.7f}, MenuPage::Worlds},
+        {{1087, 109.7f}, MenuPage::Solo},  {{1087, 110.3f}, MenuPage::Worlds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("42", "Home")};
+        h.ui.selected_world = "42";
+        h.click(c.at, 1.0);
+        EXPECT_EQ(h.ui.page, c.after);
+        if (c.after == MenuPage::Create) EXPECT_EQ(h.ui.creation_opened_from, MenuPage::Worlds);
+    }
+}
+
+// The list's viewport is 506 high and rows are 102 apart: ten worlds scroll at most 1020 − 506 =
+// 514, five at most 4, and four (408) not at all; the offset never goes below 0.
+TEST(WorldsList, TheScrollStopsAtBothEnds) {
+    struct Case {
+        size_t worlds;
+        float asked, kept;
+    };
+    for (const Case c :
+         {Case{10, 1e6f, 514}, Case{10, 300, 300}, Case{10, -5, 0}, Case{5, 100, 4}, Case{4, 100, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.worlds << " worlds, " << c.asked);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        for (size_t i = 0; i < c.worlds; ++i)
+            h.ui.worlds.push_back(world(std::to_string(i), "W"));
+        h.ui.worlds_scroll = c.asked;
+        h.frame({-1, -1});
+        EXPECT_FLOAT_EQ(h.ui.worlds_scroll, c.kept);
+    }
+}
+
+// The second row spans y 244–330 and x 118–727.68 (10 short of the viewport's right edge, room for
+// the scrollbar; the toolkit takes the edge to the whole pixel): a click just inside its right edge
+// selects it, one just outside does not.
+TEST(WorldsList, ARowEndsTenShortOfTheViewport) {
+    for (const auto& [x, selects] : {std::pair{727.3f, true}, std::pair{728.3f, false}}) {
+        SCOPED_TRACE(x);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("1", "One"), world("2", "Two")};
+        h.ui.selected_world = "1";
+        h.click({x, 287}, 1.0);
+        EXPECT_EQ(h.ui.selected_world, selects ? "2" : "1");
+        EXPECT_EQ(h.ui.ui_sounds == std::vector<std::string>{"ui_click"}, selects);
+    }
+}
+
+// A row's name starts 14 right of its thumbnail, left-aligned, its box's top 1 below the thumbnail's
+// top (9 and 8 below the card face's top).
+TEST(WorldsList, ARowsNameStartsRightOfItsThumbnail) {
+    Headless h;
+    h.ui.page = MenuPage::Worlds;
+    h.ui.worlds = {world("1", "Wwwwww")};
+    menu_frame(h, 10.0);
+    const gpu::UiDrawList list = menu_frame(h, 10.0);
+    const Rect row{118, 142, 727.68f, 228};
+    float thumb_right = 0, thumb_top = 1e9f, name_left = 1e9f, name_top = 1e9f;
+    for (const gpu::UiVertex& v : drawn_with(list, menu_art(h.ctx)->bg_play.id))
+        if (row.contains({v.x, v.y}))
+            thumb_right = std::max(thumb_right, v.x), thumb_top = std::min(thumb_top, v.y);
+    const uint32_t cream = Painter::root(h.ctx).color(kCream);
+    for (const gpu::UiVertex& v : list.vertices)
+        if (v.rgba == cream && row.contains({v.x, v.y}))
+            name_left = std::min(name_left, v.x), name_top = std::min(name_top, v.y);
+    ASSERT_GT(thumb_right, 118.0f);
+    EXPECT_GE(name_left - thumb_right, 13.0f);
+    EXPECT_LE(name_left - thumb_right, 16.0f);
+    // The glyphs begin a little below the box top: never above the thumbnail, as a centred name would.
+    EXPECT_GE(name_top - thumb_top, 1.0f);
+    EXPECT_LE(name_top - thumb_top, 10.0f);
+}
+
+// The scrollbar lies on x 733.68–738.68 over the viewport (y 142–648): a track in (14, 22, 25, 25)
+// and an orange thumb 506 × 506 / C high, at the top when the list is not scrolled and at the bottom
+// when it is scrolled to its end. One world fits, so it has no scrollbar.
+TEST(WorldsList, TheScrollbarShowsWhereTheListIs) {
+    struct Case {
+        size_t worlds;
+        float scroll;
+        bool bar;
+        float top, bottom;
+    };
+    const float thumb = 506.0f * 506.0f / 1020.0f;
+    for (const Case c : {Case{10, 0, true, 142, 142 + thumb}, Case{10, 514, true, 648 - thumb, 648},
+                         Case{1, 0, false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.worlds << " worlds, scrolled " << c.scroll);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        for (size_t i = 0; i < c.worlds; ++i)
+            h.ui.worlds.push_back(world(std::to_string(i), "W"));
+        h.ui.worlds_scroll = c.scroll;
+        menu_frame(h, 10.0);
+        const gpu::UiDrawList list = menu_frame(h, 10.0);
+        const Painter p = Painter::root(h.ctx);
+        const Rect track{733.6f, 141.9f, 738.8f, 648.1f};
+        bool track_seen = false;
+        float top = 1e9f, bottom = -1e9f;
+        for (const gpu::UiVertex& v : list.vertices) {
+            if (!track.contains({v.x, v.y})) continue;
+            if (v.rgba == p.color(Rgba{14, 22, 25, 25})) track_seen = true;
+            if (v.rgba == p.color(kOrange)) top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+        }
+        EXPECT_EQ(track_seen, c.bar);
+        EXPECT_EQ(top < bottom, c.bar);
+        if (c.bar) {
+            EXPECT_NEAR(top, c.top, 1.0f);
+            EXPECT_NEAR(bottom, c.bottom, 1.0f);
+        }
+    }
+}
+
+// The detail panel's inner area is x 781.68–1158, y 146–644. Its picture spans the width and is
+// min(376.32 × 9 / 16, 0.42 × 498) = 209.16 high; the play button spans y 538–584 (106 to 60 above
+// the bottom), so a click 0.3 inside its top or bottom edge plays and 0.3 outside does not.
+TEST(WorldsList, TheDetailPictureAndThePlayButton) {
+    {
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("42", "Home")};
+        h.ui.selected_world = "42";
+        menu_frame(h, 10.0);
+        const gpu::UiDrawList list = menu_frame(h, 10.0);
+        const Rect detail{770, 140, 1170, 650};
+        float top = 1e9f, bottom = -1e9f;
+        for (const gpu::UiVertex& v : drawn_with(list, menu_art(h.ctx)->bg_play.id))
+            if (detail.contains({v.x, v.y})) top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+        EXPECT_NEAR(top, 146.0f, 0.6f);
+        EXPECT_NEAR(bottom, 146.0f + 209.16f, 0.6f);
+    }
+    for (const auto& [y, plays] : {std::pair{538.3f, true}, std::pair{537.7f, false}, std::pair{583.7f, true},
+                                   std::pair{584.3f, false}}) {
+        SCOPED_TRACE(y);
+        Headless h;
+        h.ui.page = MenuPage::Worlds;
+        h.ui.worlds = {world("42", "Home")};
+        h.ui.selected_world = "42";
+        h.click({970, y}, 1.0);
+        EXPECT_EQ(h.ui.pending_world.has_value(), plays);
     }
 }
 
