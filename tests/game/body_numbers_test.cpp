@@ -111,6 +111,38 @@ TEST(PlayerRespawn, HurtIsBlockedForOneAndAHalfSeconds) {
     EXPECT_NEAR(g.player.health, 0.75f, 1e-6f) << "not hurt after the grace time";
 }
 
+// A respawn after a drowning in flight stands the body up dry and whole: full health and stamina,
+// 10 s of air, not flying, on the ground, out of the water with the eye dry, at eye height 1.61,
+// with no cold and no frost left.
+TEST(PlayerRespawn, TheBodyComesBackDryWholeAndStanding) {
+    world::World w = make_test_world(7311);
+    pool(w, 0);
+    state_of(w).spawn_point = {kAreaX + 0.5f, static_cast<float>(kAreaY), kAreaZ + 0.5f};
+    Game g = new_game(w, false);
+    g.player.health = 0.0f;
+    g.player.stamina = 0.2f;
+    g.avatar.breath = 0.0f;
+    g.player.flying = 1;
+    g.player.grounded = 0;
+    g.player.submerged = 1;
+    g.player.head_under = 1;
+    g.player.eye_height = 0.9f;
+    g.avatar.chill = 0.8f;
+    set_frost_intensity(0.7f);
+    respawn_player(g, w);
+    EXPECT_EQ(g.player.health, 1.0f);
+    EXPECT_EQ(g.player.stamina, 1.0f);
+    EXPECT_EQ(g.avatar.breath, 10.0f);
+    EXPECT_EQ(g.player.flying, 0);
+    EXPECT_EQ(g.player.grounded, 1);
+    EXPECT_EQ(g.player.submerged, 0);
+    EXPECT_EQ(g.player.head_under, 0);
+    EXPECT_FLOAT_EQ(g.player.eye_height, 1.61f);
+    EXPECT_EQ(g.avatar.chill, 0.0f);
+    EXPECT_EQ(frost_intensity(), 0.0f);
+    EXPECT_EQ(g.avatar.hurt_cooldown, 1.5f);
+}
+
 // The fall's side, whether it goes forward and its heading, from the blow's direction (x, z)
 // and the body's yaw.
 TEST(PlayerFallDirection, SideForwardAndHeadingFollowTheBlow) {
