@@ -259,6 +259,32 @@ TEST_F(WaterEntry, WadingThrowsRipplesFromAlternateFeet) {
     EXPECT_NEAR(fx.particles[4].position.x - wet_feet().x, -0.42f, 0.08f + 1e-4f);
 }
 
+// The player's splashes are the one splash ring every splash throws: from the same draw counter, a
+// water entry's droplets start, fly, last and measure as a ship's splash droplets do, and both
+// records' counters end alike.
+TEST_F(WaterEntry, ThePlayersSplashIsTheSplashRingOfEverySplash) {
+    for (const float strength : {0.3f, 1.0f, 2.35f}) {
+        SCOPED_TRACE(strength);
+        WaterEffects fx = rested();
+        SplashState ring;
+        fx.draw_counter = ring.counter = 41;
+        hull_block_contacts(fx, *world_, wet_feet(), 1.5f, -0.5f, strength, 12);
+        spawn_splash(ring, *world_, wet_feet(), 1.5f, -0.5f, strength, 12);
+        ASSERT_EQ(fx.particles.size(), ring.droplets.size());
+        ASSERT_FALSE(fx.particles.empty());
+        EXPECT_EQ(fx.draw_counter, ring.counter);
+        for (size_t i = 0; i < ring.droplets.size(); ++i) {
+            const WaterParticle& p = fx.particles[i];
+            const SplashDroplet& d = ring.droplets[i];
+            EXPECT_EQ(p.kind, 0u);
+            EXPECT_EQ(p.position, d.position);
+            EXPECT_EQ(p.velocity, d.velocity);
+            EXPECT_EQ(p.size, d.size);
+            EXPECT_EQ(p.lifetime, d.life);
+        }
+    }
+}
+
 TEST_F(WaterEntry, EightyLiveParticlesTakeNoMoreButTheDrawsGoOn) {
     WaterEffects fx = rested();
     fx.was_in_water = true;

@@ -44,9 +44,9 @@ float signed_unit(uint64_t v, int shift) {
 
 // One draw of the splash generator: the counter advances and its finaliser gives 64 bits, read in
 // 10-bit fields.
-uint64_t splash_draw(SplashState& state) {
-    ++state.counter;
-    return base::splitmix64((state.counter ^ 0x53F369796A09ull) + 0x9E3779B97F4A7C15ull);
+uint64_t splash_draw(uint64_t& counter) {
+    ++counter;
+    return base::splitmix64((counter ^ 0x53F369796A09ull) + 0x9E3779B97F4A7C15ull);
 }
 }  // namespace
 
@@ -376,10 +376,26 @@ void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t s
 
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,
                   float drift_z, float intensity, uint64_t count) {
+    splash_ring(
+        state.counter, world, position, drift_x, drift_z, intensity, count,
+        [&] { return state.droplets.size() < kMaxSplashDroplets; },
+        [&](const SplashThrow& t) {
+            SplashDroplet d;
+            d.position = t.position;
+            d.velocity = t.velocity;
+            d.life = t.life;
+            d.size = t.size;
+            state.droplets.push_back(d);
+        });
+}
+
+void splash_ring(uint64_t& counter, const world::World& world, glm::vec3 position, float drift_x, float drift_z,
+                 float intensity, uint64_t count, const std::function<bool()>& room,
+                 const std::function<void(const SplashThrow&)>& keep) {
     const float m = intensity;
-    const float phase = base::kTwoPi * signed_unit(splash_draw(state), 0);
-    for (uint64_t i = 0; i < count && state.droplets.size() < kMaxSplashDroplets; ++i) {
-        const uint64_t r = splash_draw(state);
+    const float phase = base::kTwoPi * signed_unit(splash_draw(counter), 0);
+    for (uint64_t i = 0; i < count && room(); ++i) {
+        const uint64_t r = splash_draw(counter);
         const float jitter = signed_unit(r, 0), spread = signed_unit(r, 10), rise = signed_unit(r, 20);
         const float angle =
             phase + (static_cast<float>(i) + 0.28f * jitter) * base::kTwoPi / static_cast<float>(count);
@@ -390,15 +406,15 @@ void spawn_splash(SplashState& state, const world::World& world, glm::vec3 posit
         // Every third droplet is a small one thrown higher.
         const bool third = i % 3 == 0;
         const float out = 0.49f * spread + 0.78f + 0.9f * m;
-        SplashDroplet d;
+        SplashThrow d;
         d.position = start;
         d.velocity = {sa * out + 0.31f * drift_x, 0.66f * rise + 1.15f + 1.65f * m + (third ? 0.9f : 0.0f),
                       ca * out + 0.31f * drift_z};
         d.life = 0.7f + 0.29f * m;
         d.size = (third ? 0.035f : 0.06f) * (1.0f + 0.28f * jitter);
-        // A droplet made takes one more draw (its turn), which the drawing does not use.
-        splash_draw(state);
-        state.droplets.push_back(d);
+        // A droplet made takes one more draw: its turn.
+        d.turn = splash_draw(counter);
+        keep(d);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The block collision every moving thing shares, the water probe at the feet, the fall room
 // sweep, and the effect helpers (debris, splashes, water cues).
+#include <functional>
 #include <array>
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -118,6 +119,19 @@ void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t s
 // Splash droplets on a ring around the position (at most 80 live).
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,
                   float drift_z, float intensity, uint64_t count);
+// One droplet of a splash ring, as `spawn_splash` throws it.
+struct SplashThrow {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float size = 0.0f;
+    float life = 0.0f;
+    uint64_t turn = 0;  // the droplet's own last draw
+};
+// The splash ring of `spawn_splash` over any draw counter (the same generator wherever a splash
+// is kept): up to `count` droplets while `room` says there is room, each handed to `keep`.
+void splash_ring(uint64_t& counter, const world::World& world, glm::vec3 position, float drift_x, float drift_z,
+                 float intensity, uint64_t count, const std::function<bool()>& room,
+                 const std::function<void(const SplashThrow&)>& keep);
 // One tick of the droplets: they fly under gravity and go when their life ends, or when they
 // fall back into water or strike a solid block.
 void advance_splashes(SplashState& state, const world::World& world);

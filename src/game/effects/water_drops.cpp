@@ -85,24 +85,20 @@ WaterDraw water_draw(WaterEffects& effects) {
 
 void hull_block_contacts(WaterEffects& effects, const world::World& world, glm::vec3 point, float vx,
                          float vz, float strength, uint32_t count) {
-    for (uint32_t i = 0; i < count && !particles_full(effects); ++i) {
-        const WaterDraw r = water_draw(effects);
-        const float angle = base::kTwoPi * (static_cast<float>(i) + 0.35f * r.r2) / static_cast<float>(count);
-        const glm::vec3 out{std::cos(angle), 0.0f, std::sin(angle)};
-        const glm::vec3 start = point + out * (0.3f + 0.1f * r.r0) + glm::vec3(0.0f, 0.05f, 0.0f);
-        if (world::is_solid(world::block_at(world, drop_cell(start)))) continue;
-        WaterParticle p;
-        p.kind = 0;
-        p.position = start;
-        const float outward = (1.2f + 0.3f * r.r1) * strength;
-        p.velocity = {0.31f * vx + out.x * outward, 2.0f + 2.0f * strength + 0.5f * r.r0,
-                      0.31f * vz + out.z * outward};
-        p.variant = (effects.draw_counter >> 1) & 3;
-        p.lifetime = kRippleLife;
-        p.size = 0.04f + 0.02f * strength;
-        p.spin = r.r1 * base::kTwoPi;
-        effects.particles.push_back(p);
-    }
+    // The splash ring every splash throws, on this record's draws and into its particles.
+    splash_ring(
+        effects.draw_counter, world, point, vx, vz, strength, count, [&] { return !particles_full(effects); },
+        [&](const SplashThrow& t) {
+            WaterParticle p;
+            p.kind = 0;
+            p.position = t.position;
+            p.velocity = t.velocity;
+            p.variant = (effects.draw_counter >> 1) & 3;
+            p.lifetime = t.life;
+            p.size = t.size;
+            p.spin = drop_signed(t.turn, 0) * base::kTwoPi;
+            effects.particles.push_back(p);
+        });
 }
 
 void spawn_drip(WaterEffects& effects, glm::vec3 feet, float yaw, float horizontal_speed, float walk_phase,
