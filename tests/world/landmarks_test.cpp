@@ -200,6 +200,11 @@ TEST(LandmarkShapes, GiantMushroomCapSpotsAndRim) {
     EXPECT_GT(base_cap, 80);
     EXPECT_GT(rim_spots, 0);
     EXPECT_GT(dome_spots, 0);
+    int first_dome_level_spots = 0;
+    for (int32_t dz = -6; dz <= 6; ++dz)
+        for (int32_t dx = -6; dx <= 6; ++dx)
+            first_dome_level_spots += thin.at(dx, H + 1, dz) == Block::Calcite;
+    EXPECT_GT(first_dome_level_spots, 0) << "the dome's spots start just above the base level";
     for (const int32_t dy : {-1, -2}) {
         EXPECT_EQ(thin.at(0, H + dy, 0), Block::Birch) << "the stem's top stands free";
         EXPECT_EQ(thin.at(1, H + dy, 0), Block::Air) << "inside the rim";
@@ -251,11 +256,21 @@ TEST(LandmarkShapes, StandingStonesHeightsAndLintel) {
     const BiomeLandmark rec{12, block_id(Block::Stone), block_id(Block::Andesite), 0, 30, 0.5f};
     struct Case {
         bool whole, lintel;
+        uint64_t h;
     };
-    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, true}, Case{false, false}}) {
-        const uint64_t h = hash_where([&](uint64_t v) {
-            return (unit(h17_of(v), 27) < 0.75f) == c.whole && (unit(h17_of(v), 23) < 0.6f) == c.lintel;
-        });
+    std::vector<Case> cases;
+    for (const bool whole : {true, false}) {
+        for (const bool lintel : {false, true}) {
+            cases.push_back({whole, lintel, hash_where([&](uint64_t v) {
+                                 return (unit(h17_of(v), 27) < 0.75f) == whole &&
+                                        (unit(h17_of(v), 23) < 0.6f) == lintel;
+                             })});
+        }
+    }
+    // unit(h17, 27) exactly 0.75 breaks the second stone; its lintel fraction is 0.
+    cases.push_back({false, true, std::rotr(uint64_t{0xC00000} << 27, 17)});
+    for (const Case& c : cases) {
+        const uint64_t h = c.h;
         const Drawn drawn(rec, h);
         const int32_t d = 4 + static_cast<int32_t>(std::rotl(h, 20) % 3);
         const int32_t H = 4 + static_cast<int32_t>(std::rotl(h, 24) % 3);
