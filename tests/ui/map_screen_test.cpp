@@ -455,11 +455,11 @@ bool covered(const gpu::UiDrawList& l, uint32_t colour, ImVec2 q) {
 
 // The player's arrow facing up the screen, with u = s while the player is on the sheet: the tip lies
 // 13 u ahead of the player and the wings 8 u behind, 21 u from tip to back, however long the facing
-// vector is. The shadow is the same shape moved by (1.5 s, 2 s), which gives s. The smoothed fill
+// vector is; with no facing at all it points up the screen. The shadow is the same shape moved by (1.5 s, 2 s), which gives s. The smoothed fill
 // puts each corner's inner and outer edge vertices half a pixel to either side of it, so their
 // middle is the corner itself.
 TEST(MapScreen, ThePlayersArrowIsTwentyOneUnitsLong) {
-    for (const float length : {1.0f, 3.0f}) {
+    for (const float length : {1.0f, 3.0f, 0.0f}) {
         SCOPED_TRACE(length);
         MapUi m(1);
         m.player.dx = 0;
