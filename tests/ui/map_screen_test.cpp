@@ -446,11 +446,11 @@ bool covered(const gpu::UiDrawList& l, uint32_t colour, ImVec2 q) {
 
 // The player's arrow facing up the screen, with u = s while the player is on the sheet: the tip lies
 // 13 u ahead of the player and the wings 8 u behind, 21 u from tip to back, however long the facing
-// vector is. The shadow is the same shape moved by (1.5 s, 2 s), which gives s. The smoothed fill
+// vector is; with no facing at all it points up the screen. The shadow is the same shape moved by (1.5 s, 2 s), which gives s. The smoothed fill
 // puts each corner's inner and outer edge vertices half a pixel to either side of it, so their
 // middle is the corner itself.
 TEST(MapScreen, ThePlayersArrowIsTwentyOneUnitsLong) {
-    for (const float length : {1.0f, 3.0f}) {
+    for (const float length : {1.0f, 3.0f, 0.0f}) {
         SCOPED_TRACE(length);
         MapUi m(1);
         m.player.dx = 0;
@@ -467,6 +467,7 @@ TEST(MapScreen, ThePlayersArrowIsTwentyOneUnitsLong) {
             return std::hypot(v.x - kPanelCentre.x, v.y - kPanelCentre.y) < 40;
         };
         float inner_top = 1e9f, shadow_top = 1e9f, top = 1e9f, bottom = -1e9f;
+        std::vector<float> corners;  // tip, wing and notch of the first half
         for (size_t i = 0; i < l.vertices.size(); ++i) {
             const gpu::UiVertex& v = l.vertices[i];
             if (!near_player(v)) continue;
@@ -475,6 +476,7 @@ TEST(MapScreen, ThePlayersArrowIsTwentyOneUnitsLong) {
             if (v.rgba == fill && i + 1 < l.vertices.size() && l.vertices[i + 1].rgba == fringe) {
                 const float y = (v.y + l.vertices[i + 1].y) / 2;
                 top = std::min(top, y), bottom = std::max(bottom, y);
+                corners.push_back(y);
             }
         }
         ASSERT_LT(shadow_top, 1e8f);
@@ -482,6 +484,10 @@ TEST(MapScreen, ThePlayersArrowIsTwentyOneUnitsLong) {
         const float s = (shadow_top - inner_top) / 2;
         EXPECT_NEAR(s, 1.0f, 0.2f);
         EXPECT_NEAR(bottom - top, 21 * s, 0.05f);
+        // Pointing up: the tip is on top, the notch 17 below it and the wing 4 below that.
+        std::sort(corners.begin(), corners.end());
+        ASSERT_EQ(corners.size(), 3u);
+        EXPECT_NEAR(corners[1] - corners[0], 17 * s, 0.05f);
     }
 }
 
