@@ -53,18 +53,6 @@ void fu_wall(Mesh& m, vec3 lo, vec3 hi, int courses, int blocks) {
     }
 }
 
-Rig fu_rig(const char* id, float height, Mesh mesh) {
-    Rig r;
-    r.model.id = id;
-    r.model.height = height;
-    models::Bone b;
-    b.name = "body";
-    b.shape = 0;
-    r.model.bones.push_back(std::move(b));
-    r.meshes.push_back(std::move(mesh));
-    return r;
-}
-
 Rig fu_body() {
     Mesh x;
     const vec3 dark(0.3f, 0.29f, 0.28f), soot(0.08f, 0.07f, 0.065f), iron(0.2f, 0.2f, 0.22f);
@@ -98,7 +86,7 @@ Rig fu_body() {
     fu_box(x, {-0.17f, 1.78f, zc - 0.09f}, {-0.09f, 1.85f, zc + 0.09f}, dark);
     fu_box(x, {0.09f, 1.78f, zc - 0.09f}, {0.17f, 1.85f, zc + 0.09f}, dark);
     fu_box(x, {-0.09f, 1.76f, zc - 0.09f}, {0.09f, 1.83f, zc + 0.09f}, soot);
-    return fu_rig("furnace-body", 1.85f, std::move(x));
+    return one_part_rig("furnace-body", 1.85f, std::move(x));
 }
 
 Rig fu_door() {
@@ -117,7 +105,7 @@ Rig fu_door() {
     fu_box(x, {0.49f, 0.14f, -0.05f}, {0.52f, 0.3f, -0.035f}, brass);
     fu_box(x, {0.49f, 0.14f, -0.035f}, {0.52f, 0.16f, -0.0125f}, brass);
     fu_box(x, {0.49f, 0.28f, -0.035f}, {0.52f, 0.3f, -0.0125f}, brass);
-    return fu_rig("furnace-door", 0.44f, std::move(x));
+    return one_part_rig("furnace-door", 0.44f, std::move(x));
 }
 
 }  // namespace

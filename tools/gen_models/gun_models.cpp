@@ -435,15 +435,7 @@ Rig bow_model(const Value& e) {
         gm_tube(x, tips[0], {0.0f, 0.0f, 0.12f}, 0.003f, 0.003f, 4, cord);
         gm_tube(x, {0.0f, 0.0f, 0.12f}, tips[1], 0.003f, 0.003f, 4, cord);
     }
-    Rig m;
-    m.model.id = "bow-" + id;
-    m.model.height = L;
-    models::Bone b;
-    b.name = "body";
-    b.shape = 0;
-    m.model.bones.push_back(std::move(b));
-    m.meshes.push_back(std::move(x));
-    return m;
+    return one_part_rig("bow-" + id, L, std::move(x));
 }
 
 std::string_view bytes_text(std::span<const std::byte> bytes) {

@@ -6,6 +6,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "models/animated.h"
@@ -54,5 +56,18 @@ struct Rig {
         return n;
     }
 };
+
+// A model of one shaped part: a single bone named `bone` carrying `mesh`.
+inline Rig one_part_rig(std::string id, float height, Mesh mesh, std::string bone = "body") {
+    Rig r;
+    r.model.id = std::move(id);
+    r.model.height = height;
+    models::Bone b;
+    b.name = std::move(bone);
+    b.shape = 0;
+    r.model.bones.push_back(std::move(b));
+    r.meshes.push_back(std::move(mesh));
+    return r;
+}
 
 }  // namespace mf::modelgen

@@ -712,15 +712,7 @@ const std::map<std::string, Builder>& builders() {
 }
 
 Rig one_part(const std::string& id, Mesh mesh, float height) {
-    Rig r;
-    r.model.id = id;
-    r.model.height = height;
-    models::Bone b;
-    b.name = "part";
-    b.shape = 0;
-    r.model.bones.push_back(std::move(b));
-    r.meshes.push_back(std::move(mesh));
-    return r;
+    return one_part_rig(id, height, std::move(mesh), "part");
 }
 
 std::string_view embedded_sizes() {
