@@ -71,7 +71,14 @@ double seconds_since(MoonClock::time_point t0) {
 Result<gpu::RenderStats> settle_moon_view(ProbeContext& mc, world::World& moon, const ProbeCamera& camera,
                                           bool need_loaded, std::string_view timeout,
                                           gpu::StreamingUpdate held = {}) {
+    // The far land beyond the chunks is built on workers of its own: a shot taken before its tiles
+    // arrive shows space where the distant ground should be, the sooner the busier the machine.
+    // It is waited for until nothing of it is pending or what it shows has held still for a
+    // moment, at most as long as the other shots wait for it.
+    constexpr double kFarWaitSeconds = 64.0, kFarStillSeconds = 1.5;
     const auto t0 = MoonClock::now();
+    auto far_still_since = t0;
+    uint64_t far_shown = 0;
     while (true) {
         gpu::StreamingUpdate update = std::exchange(held, {});
         gpu::merge_streaming_update(update, gpu::streaming_update_from(world::stream_world(
@@ -80,7 +87,17 @@ Result<gpu::RenderStats> settle_moon_view(ProbeContext& mc, world::World& moon, 
         if (!stats) return fail(std::move(stats.error()));
         const world::StreamCounts c = moon.stream_counts();
         const bool idle = c.in_flight == 0 && c.queued == 0 && !c.built_waiting;
-        if (idle && stats->upload.queued == 0 && (!need_loaded || c.loaded > 0)) return *stats;
+        const diag::FarRegionStats& far = stats->far_voxels;
+        if (far.regions != far_shown) {
+            far_shown = far.regions;
+            far_still_since = MoonClock::now();
+        }
+        const bool far_pending = far.building + far.queued + far.staged > 0;
+        const bool far_ready =
+            far.wanted == 0 || far.complete ||
+            (far.regions > 0 && (!far_pending || seconds_since(far_still_since) >= kFarStillSeconds)) ||
+            seconds_since(t0) >= kFarWaitSeconds;
+        if (idle && stats->upload.queued == 0 && far_ready && (!need_loaded || c.loaded > 0)) return *stats;
         if (seconds_since(t0) >= 120.0) return fail(std::string(timeout));
     }
 }
