@@ -42,12 +42,6 @@ float signed_unit(uint64_t v, int shift) {
 }
 
 
-// One draw of the splash generator: the counter advances and its finaliser gives 64 bits, read in
-// 10-bit fields.
-uint64_t splash_draw(uint64_t& counter) {
-    ++counter;
-    return base::splitmix64((counter ^ 0x53F369796A09ull) + 0x9E3779B97F4A7C15ull);
-}
 }  // namespace
 
 BlockRayHit cast_block_ray(const world::World& world, glm::vec3 origin, glm::vec3 direction,
@@ -372,6 +366,11 @@ void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t s
         spawn_debris_piece(effects, point + offset, {2.2f * u1, 1.1f * u2 + 2.0f, 2.2f * u3},
                            glm::vec3(0.035f + 0.042f * std::fabs(u3)), color, 0, 0.4f);
     }
+}
+
+uint64_t splash_draw(uint64_t& counter) {
+    ++counter;
+    return base::splitmix64((counter ^ 0x53F369796A09ull) + 0x9E3779B97F4A7C15ull);
 }
 
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,

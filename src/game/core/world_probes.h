@@ -116,6 +116,9 @@ void spawn_debris_burst(EffectsState& effects, glm::vec3 point, uint64_t seed,
 void spark_burst(EffectsState& effects, float clock, glm::vec3 point, uint64_t seed,
                  const std::array<float, 4>& color, uint32_t count);
 
+// One draw of the splash generator, shared by every record that throws splashes: the counter
+// advances and its finaliser gives 64 bits, read in 10-bit fields.
+uint64_t splash_draw(uint64_t& counter);
 // Splash droplets on a ring around the position (at most 80 live).
 void spawn_splash(SplashState& state, const world::World& world, glm::vec3 position, float drift_x,
                   float drift_z, float intensity, uint64_t count);

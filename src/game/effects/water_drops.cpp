@@ -7,7 +7,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "base/hash.h"
 #include "base/num.h"
 #include "game/records/tick_step.h"
 #include "world/stream/world.h"
@@ -78,8 +77,7 @@ uint32_t soak_band(float soak_depth) {
 }  // namespace
 
 WaterDraw water_draw(WaterEffects& effects) {
-    effects.draw_counter += 1;
-    const uint64_t u = base::splitmix64((effects.draw_counter ^ 0x53f369796a09ull) + 0x9e3779b97f4a7c15ull);
+    const uint64_t u = splash_draw(effects.draw_counter);
     return {drop_signed(u, 0), drop_signed(u, 10), drop_signed(u, 20)};
 }
 
