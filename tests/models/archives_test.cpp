@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 #include <set>
 #include <string>
 
@@ -9,6 +11,8 @@
 #include "helpers.h"
 #include "models/animated.h"
 #include "models/embedded_data.h"
+#include "models/energy_models.h"
+#include "models/held_energy_pose.h"
 #include "models/legion.h"
 #include "models/shapes.h"
 
@@ -404,6 +408,31 @@ TEST(EmbeddedArchives, PlainPropsCarryTheirColoursAsLinearValues) {
     for (const ShapeVertex& v : atlas.shapes.at(atlas.first.first_energy_shape - 1).vertices)
         darkest = std::min(darkest, std::max({v.shade[0], v.shade[1], v.shade[2]}));
     EXPECT_LT(darkest, 0.25f);
+}
+
+// The beam pistol as held (the grip at the origin, pointing along -z, the muzzle 0.1763 above the
+// grip): a slim slide, ending just behind the grip so that the eye
+// behind it is not faced with a slab, and its sights standing above the slide.
+TEST(EmbeddedArchives, TheBeamPistolIsASlimSlideOverItsGrip) {
+    const ShapeAtlas& atlas = shape_atlas();
+    const BakedEnergyModel* beam = baked_energy_model("ew-001-lumen-beam");
+    ASSERT_TRUE(beam && beam->muzzle);
+    const glm::mat4 pose = held_energy_pose(held_energy_span(6.0f, false));
+    float back = -1.0f, half = 0.0f, top = -1.0f, front = 1.0f;
+    for (const ShapeVertex& v : atlas.shapes.at(atlas.first.first_energy_shape + beam->shape - 1).vertices) {
+        const glm::vec4 p = pose * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f);
+        back = std::max(back, p.z);
+        front = std::min(front, p.z);
+        half = std::max(half, std::abs(p.x));
+        top = std::max(top, p.y);
+    }
+    const auto [mx, my, mz] = *beam->muzzle;
+    EXPECT_NEAR(front, mz, 0.01f) << "the emitter ends at the muzzle";
+    EXPECT_GT(back, 0.0425f) << "past the grip's back";
+    EXPECT_LT(back, 0.05f);
+    EXPECT_LT(half, 0.0205f) << "the slide 0.028 wide with its glowing strip on the right";
+    EXPECT_GT(top, my + 0.02f) << "the sights and fins";
+    EXPECT_LT(top, my + 0.031f);
 }
 
 }  // namespace

@@ -177,6 +177,38 @@ void box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, const glm::vec3& sha
     }
 }
 
+// A box whose +z end is drawn in by `inset` on every side: a bevelled end. Flat faces, each with
+// its own normal.
+void bevelled_box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, float inset, const glm::vec3& shade) {
+    static const int faces[6][4][3] = {
+        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}},
+        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},
+        {{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
+    const auto corner = [&](const int* k) {
+        glm::vec3 p;
+        for (int a = 0; a < 3; ++a)
+            p[a] = k[a] ? hi[a] : lo[a];
+        if (k[2])
+            for (int a = 0; a < 2; ++a)
+                p[a] += k[a] ? -inset : inset;
+        return p;
+    };
+    for (int f = 0; f < 6; ++f) {
+        const uint32_t b = uint32_t(m.v.size());
+        const glm::vec3 p0 = corner(faces[f][0]), p1 = corner(faces[f][1]), p2 = corner(faces[f][2]);
+        const glm::vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+        for (int k = 0; k < 4; ++k) {
+            Vert v;
+            v.p = corner(faces[f][k]);
+            v.n = n;
+            v.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
+            v.s = shade;
+            m.v.push_back(v);
+        }
+        m.i.insert(m.i.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+}
+
 // A flat two-sided quad.
 void card(Mesh& m, const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3,
           const glm::vec3& shade) {
@@ -416,16 +448,35 @@ Mesh energy_shape(const EnergyRecord& e) {
     const float h = e.class_name == "heavy" ? 0.07f : 0.045f;  // slim: it is seen from a hand-width away
     const float top = mz.y + 0.015f, bottom = std::max(mz.y - h, 0.03f);
     const float front = std::min(mz.z * 0.55f, -0.04f);
-    // The back end: flush with the grip on a pistol or gadget, a short stock on the others (held
-    // before the eye, a longer one would fill the view); within 0.9 m as held.
-    const float back = std::max(std::min(mz.z + 0.9f, gadget || pistol ? 0.08f : 0.12f), 0.08f);
+    // The back end: just past the grip on a pistol or gadget, bevelled, so that the eye behind it
+    // sees a slim slide and not a slab; a short stock on the others (held before the eye, a
+    // longer one would fill the view); within 0.9 m as held.
+    const bool short_back = gadget || pistol;
+    const float back = short_back ? 0.047f : std::max(std::min(mz.z + 0.9f, 0.12f), 0.08f);
     const float run = mz.z - front;  // negative: from the body's front to the muzzle
-    box(m, {-0.0175f, -0.055f, -0.0025f}, {0.0175f, bottom + 0.01f, 0.0425f}, grip);
-    box(m, {-0.018f, bottom, front}, {0.018f, top, std::min(back, 0.1f)}, e.tier == 2 ? steel : dark);
+    const float side = pistol ? 0.014f : 0.018f;
+    const glm::vec3 body = e.tier == 2 ? steel : dark;
+    box(m, {-0.0135f, -0.055f, -0.0025f}, {0.0135f, bottom + 0.01f, 0.0425f}, grip);
+    if (short_back) {
+        box(m, {-side, bottom, front}, {side, top, back - 0.016f}, body);
+        bevelled_box(m, {-side, bottom, back - 0.016f}, {side, top, back}, 0.006f, body);
+        if (pistol) {
+            // The sights: a notched rear sight over the bevel and a blade at the front.
+            for (const float x : {-0.0085f, 0.0045f})
+                box(m, {x, top, back - 0.024f}, {x + 0.004f, top + 0.008f, back - 0.016f}, steel);
+            box(m, {-0.002f, top, front + 0.004f}, {0.002f, top + 0.007f, front + 0.014f}, steel);
+            // The trigger guard: a bar under the body in front of the grip and a post down to it.
+            box(m, {-0.004f, bottom - 0.032f, -0.045f}, {0.004f, bottom - 0.026f, -0.0025f}, grip);
+            box(m, {-0.004f, bottom - 0.032f, -0.051f}, {0.004f, bottom, -0.045f}, grip);
+        }
+    } else {
+        box(m, {-side, bottom, front}, {side, top, std::min(back, 0.1f)}, body);
+    }
     limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.02f}, 0.016f, 0.014f, 8, dark);
-    box(m, {0.018f, bottom + 0.25f * (top - bottom), front * 0.8f},
-        {0.024f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
-    box(m, {-0.02f, mz.y - 0.02f, mz.z}, {0.02f, mz.y + 0.02f, mz.z + 0.02f}, glow);
+    box(m, {side, bottom + 0.25f * (top - bottom), front * 0.8f}, {side + 0.006f, bottom + 0.7f * (top - bottom), 0.0f},
+        glow);
+    // The emitter: a glowing collar at the muzzle, a little wider than the body.
+    box(m, {-side - 0.002f, mz.y - 0.02f, mz.z}, {side + 0.002f, mz.y + 0.02f, mz.z + 0.02f}, glow);
     if (!gadget && !pistol) box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, back}, grip);
     const auto along = [&](float t) { return front + t * run; };  // 0 at the body, 1 at the muzzle
     const std::string& f = e.family;
@@ -461,7 +512,7 @@ Mesh energy_shape(const EnergyRecord& e) {
         // Cooling fins along the top of the body.
         for (int k = 0; k < 3; ++k) {
             const float z = front * (0.25f + 0.25f * float(k));
-            box(m, {-0.02f, top, z - 0.006f}, {0.02f, top + 0.015f, z + 0.006f}, f == "beam" ? steel : glow);
+            box(m, {-side, top, z - 0.006f}, {side, top + 0.015f, z + 0.006f}, f == "beam" ? steel : glow);
         }
     }
     // Into the mesh frame: undo the hand's pose, so the hand's pose brings it back exactly.
