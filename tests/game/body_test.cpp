@@ -1909,6 +1909,21 @@ TEST(BodyEffects, SplashDropletsRingThePointAsTheirDrawsSay) {
         spawn_splash(drifting, w, at, 2.0f, -1.0f, m, 9);
         ASSERT_EQ(still.droplets.size(), 9u) << m;
         EXPECT_EQ(still.counter, 40u + 1u + 2u * 9u) << m;
+        // Replayed from the counter: after the phase draw each droplet's first draw r gives its
+        // jitter, spread and rise from bits 0-9, 10-19 and 20-29 (v / 511.5 - 1), its second the turn.
+        uint64_t replay = 40;
+        (void)splash_draw(replay);
+        for (size_t i = 0; i < 9; ++i) {
+            const uint64_t r = splash_draw(replay);
+            (void)splash_draw(replay);
+            const auto field = [r](int shift) { return float((r >> shift) & 1023) / 511.5f - 1.0f; };
+            const SplashDroplet& d = still.droplets[i];
+            const float lift = i % 3 == 0 ? 0.9f : 0.0f;
+            EXPECT_NEAR(std::hypot(d.position.x - at.x, d.position.z - at.z),
+                        (field(10) + 1.0f) * 0.045f + 0.22f + 0.1f * m, 1e-5f) << i;
+            EXPECT_NEAR(d.velocity.y, 0.66f * field(20) + 1.15f + 1.65f * m + lift, 1e-4f) << i;
+            EXPECT_NEAR(d.size, (i % 3 == 0 ? 0.035f : 0.06f) * (1.0f + 0.28f * field(0)), 1e-6f) << i;
+        }
         for (size_t i = 0; i < 9; ++i) {
             SCOPED_TRACE(::testing::Message() << "m " << m << " droplet " << i);
             const SplashDroplet& d = still.droplets[i];

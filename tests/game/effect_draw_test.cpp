@@ -333,20 +333,26 @@ TEST(WaterDrops, ClingRunDownLetGoAndLand) {
     d.slide_speed = 0.3f;
     d.lifetime = 2.0f;
     // Facing along -z (yaw 0), zone 1 sits to the left at 0.252 + 0.21 t, height 1.16 - t, standing
-    // still (no sway), sliding at its own speed.
+    // still (no sway), having run down (1.65 age + 0.13) / 60 in its first tick.
     ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, glm::vec3(0.0f), w, d));
-    const float t = 0.3f / 60.0f;
+    const float t = (1.65f / 60.0f + 0.13f) / 60.0f;
     EXPECT_NEAR(d.slide, t, 1e-7f);
     EXPECT_NEAR(d.position.x - feet.x, -(0.21f * t + 0.252f), 1e-5f);
     EXPECT_NEAR(d.position.y - feet.y, 1.16f - t, 1e-5f);
     EXPECT_NEAR(d.position.z - feet.z, -0.055f, 1e-5f);
-    // Turned a quarter: the offset turns with the body; walking adds the sway along the facing and
-    // runs the drip down faster.
+    // Turned a quarter: the offset turns with the body; walking adds the sway along the facing but
+    // runs the drip down no faster; an older drip runs faster: a second old it moves
+    // (1.65 · 61/60 + 0.13) / 60 a tick.
     WaterParticle turned = d;
     turned.age = 0.0f;
     turned.slide = 0.0f;
     ASSERT_TRUE(step_water_drop(feet, base::kHalfPi, 0.25f, 1.0f, glm::vec3(0.0f), w, turned));
-    EXPECT_GT(turned.slide, t);
+    EXPECT_NEAR(turned.slide, t, 1e-7f);
+    WaterParticle older = d;
+    older.age = 1.0f;
+    older.slide = 0.5f;
+    ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, glm::vec3(0.0f), w, older));
+    EXPECT_NEAR(older.slide - 0.5f, (1.65f * (1.0f + 1.0f / 60.0f) + 0.13f) / 60.0f, 1e-6f);
     EXPECT_NEAR(turned.position.x - feet.x, -(0.03f * -1.0f - 0.055f), 1e-4f);
     EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * turned.slide + 0.252f), 1e-4f);
     // Reaching the feet it lets go and flies with its share of the body's speed.
