@@ -1963,6 +1963,26 @@ TEST(BodyEffects, SplashDropletsRingThePointAsTheirDrawsSay) {
     }
 }
 
+// A droplet falls at 9.8 m/s² and moves by its new speed each tick; it goes at the end of its life.
+TEST(BodyEffects, SplashDropletsFallAtNinePointEight) {
+    world::World w = make_test_world();
+    SplashState s;
+    spawn_splash(s, w, {0.5f, 40.0f, 0.5f}, 0.0f, 0.0f, 0.5f, 4);
+    ASSERT_EQ(s.droplets.size(), 4u);
+    const std::vector<SplashDroplet> before = s.droplets;
+    advance_splashes(s, w);
+    ASSERT_EQ(s.droplets.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const SplashDroplet& d = s.droplets[i];
+        EXPECT_NEAR(d.velocity.y, before[i].velocity.y - 9.8f / 60.0f, 1e-5f) << i;
+        EXPECT_NEAR(d.position.y, before[i].position.y + d.velocity.y / 60.0f, 1e-5f) << i;
+        EXPECT_FLOAT_EQ(d.age, 1.0f / 60.0f) << i;
+    }
+    s.droplets[0].age = s.droplets[0].life - 0.5f / 60.0f;
+    advance_splashes(s, w);
+    EXPECT_EQ(s.droplets.size(), 3u);
+}
+
 // A wall takes the droplets whose start cell lies in it, and a full list takes none; each still
 // spends the phase draw.
 TEST(BodyEffects, AWallAndAFullListKeepSplashDroplets) {

@@ -432,6 +432,32 @@ TEST(WaterDrops, AFlyingDropLandsInWaterOrOnASolidBlock) {
     inside.position = {kAreaX + 2.5f, kAreaY + 0.8f, kAreaZ + 0.5f};
     EXPECT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, inside));
     EXPECT_FLOAT_EQ(inside.spin, 0.045f);
+    // Still rising, however slowly, it passes into the water.
+    WaterParticle slow;
+    slow.kind = 0;
+    slow.lifetime = 5.0f;
+    slow.position = {kAreaX + 0.5f, kAreaY - 0.0005f, kAreaZ + 0.5f};
+    slow.velocity = {0.0f, 0.05f + 9.81f / 60.0f, 0.0f};
+    EXPECT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, slow));
+    EXPECT_GE(slow.position.y, float(kAreaY));
+}
+
+// A drip lets go on the tick its slide reaches its height above the feet exactly.
+TEST(WaterDrops, ADripLetsGoWhereItsSlideMeetsItsHeight) {
+    world::World w = make_test_world();
+    WaterParticle d;
+    d.zone = 4;
+    d.side = 1.0f;
+    d.lifetime = 5.0f;
+    d.slide = 0.2f;
+    float age = 0.0f, slide = 0.2f;
+    age += 1.0f / 60.0f;
+    slide += (1.65f * age + 0.13f) / 60.0f;
+    d.start_height = slide;  // below the spot's limit of 0.37: the height decides
+    ASSERT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, glm::vec3(0.0f), w, d));
+    ASSERT_EQ(d.slide, slide);
+    EXPECT_EQ(d.kind, 0u);
+    EXPECT_EQ(d.position.y, 0.0f);
 }
 
 TEST(WaterDrops, DripsThatTheTickRunsDownAndDraws) {
