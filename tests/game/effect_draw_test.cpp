@@ -458,6 +458,15 @@ TEST(WaterDrops, ADripLetsGoWhereItsSlideMeetsItsHeight) {
     ASSERT_EQ(d.slide, slide);
     EXPECT_EQ(d.kind, 0u);
     EXPECT_EQ(d.position.y, 0.0f);
+    // Five centimetres short of it, it still clings.
+    WaterParticle short_of = d;
+    short_of.kind = 1;
+    short_of.age = 0.0f;
+    short_of.slide = 0.2f;
+    short_of.start_height = slide + 0.05f;
+    ASSERT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, glm::vec3(0.0f), w, short_of));
+    EXPECT_EQ(short_of.kind, 1u);
+    EXPECT_NEAR(short_of.position.y, 0.05f, 1e-6f);
 }
 
 TEST(WaterDrops, DripsThatTheTickRunsDownAndDraws) {
