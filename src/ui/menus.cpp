@@ -281,18 +281,16 @@ void pause_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float 
         const char* key;
         BrandStyle style;
     };
-    // No launcher yet: the last row saves and quits the program.
     const Row rows[] = {{"resume", BrandStyle::Primary},
                         {"settings", BrandStyle::Info},
                         {"save_quit", BrandStyle::Panel},
-                        {"quit", BrandStyle::Muted}};
+                        {"launcher", BrandStyle::Muted}};
     float y = panel.y0 + 140 * s;
     for (int i = 0; i < 4; ++i) {
         const float h = i == 0 ? 62 * s : 56 * s;
         const Rect r{panel.x0 + 30 * s, y, panel.x1 - 30 * s, y + h};
         const std::string key = rows[i].key;
-        const std::string label =
-            key == "quit" ? translate("launcher.menu.quit") : translate("menu.pause." + key);
+        const std::string label = translate("menu.pause." + key);
         const Response resp = brand_button_pair(ctx, r, "pause", key, label, rows[i].style, s);
         if (i == 0) key_cap(p, {r.x1 - 14 * s, r.center().y - 3 * s}, "Esc", s);
         y += h + 14 * s;
@@ -306,16 +304,19 @@ void pause_page(UiState& ui, UiContext& ctx, const Rect& screen, float s, float 
             ui.settings_from_launcher = false;
             ui.ui_sounds.push_back("ui_open");
             change_page(ui, MenuPage::SettingsPage);
-        } else if (key == "quit") {
-            // Closing saves the world, as closing the window does.
-            ui.ui_sounds.push_back("ui_close");
-            ui.quit_requested = true;
         } else {
+            // Both leave the world, which saves it: to the solo page with its worlds read afresh, or
+            // back to the launcher.
             ui.ui_sounds.push_back("ui_close");
             ui.mode = UiMode::Menus;
             ui.menus_opened_at.reset();
-            ui.reload_worlds = true;
-            change_page(ui, MenuPage::Solo);
+            if (key == "launcher") {
+                ui.back_to_launcher = true;
+                change_page(ui, MenuPage::Play);
+            } else {
+                ui.reload_worlds = true;
+                change_page(ui, MenuPage::Solo);
+            }
             actions.push_back(action::LeaveWorld{});
         }
     }

@@ -57,6 +57,9 @@ void resume(UiState& ui) {
     ui.mode = UiMode::Playing;
     ui.page = MenuPage::Play;
     ui.menus_opened_at.reset();
+    // Play goes on in the world: a way back to the launcher asked for on leaving it is dropped (the
+    // app resumes play when the world it was leaving could not be saved).
+    ui.back_to_launcher = false;
 }
 
 void pause_on_focus_loss(UiState& ui) {

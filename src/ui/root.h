@@ -248,7 +248,8 @@ struct FrameSnapshot {
 void go_back(UiState& ui);
 // The launcher's Settings: the title's settings page, whose way back leads to the launcher.
 void open_settings_from_launcher(UiState& ui);
-// Closes the inventory, map and chat input, and returns to play.
+// Closes the inventory, map and chat input, and returns to play (dropping a pending return to the
+// launcher).
 void resume(UiState& ui);
 // On losing the window's focus in play: the in-play panels close and the pause menu opens.
 void pause_on_focus_loss(UiState& ui);

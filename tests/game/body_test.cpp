@@ -1909,6 +1909,21 @@ TEST(BodyEffects, SplashDropletsRingThePointAsTheirDrawsSay) {
         spawn_splash(drifting, w, at, 2.0f, -1.0f, m, 9);
         ASSERT_EQ(still.droplets.size(), 9u) << m;
         EXPECT_EQ(still.counter, 40u + 1u + 2u * 9u) << m;
+        // Replayed from the counter: after the phase draw each droplet's first draw r gives its
+        // jitter, spread and rise from bits 0-9, 10-19 and 20-29 (v / 511.5 - 1), its second the turn.
+        uint64_t replay = 40;
+        (void)splash_draw(replay);
+        for (size_t i = 0; i < 9; ++i) {
+            const uint64_t r = splash_draw(replay);
+            (void)splash_draw(replay);
+            const auto field = [r](int shift) { return float((r >> shift) & 1023) / 511.5f - 1.0f; };
+            const SplashDroplet& d = still.droplets[i];
+            const float lift = i % 3 == 0 ? 0.9f : 0.0f;
+            EXPECT_NEAR(std::hypot(d.position.x - at.x, d.position.z - at.z),
+                        (field(10) + 1.0f) * 0.045f + 0.22f + 0.1f * m, 1e-5f) << i;
+            EXPECT_NEAR(d.velocity.y, 0.66f * field(20) + 1.15f + 1.65f * m + lift, 1e-4f) << i;
+            EXPECT_NEAR(d.size, (i % 3 == 0 ? 0.035f : 0.06f) * (1.0f + 0.28f * field(0)), 1e-6f) << i;
+        }
         for (size_t i = 0; i < 9; ++i) {
             SCOPED_TRACE(::testing::Message() << "m " << m << " droplet " << i);
             const SplashDroplet& d = still.droplets[i];
@@ -1946,6 +1961,26 @@ TEST(BodyEffects, SplashDropletsRingThePointAsTheirDrawsSay) {
             EXPECT_NEAR(apart, 0.0f, 2e-3f) << "m " << m << " droplet " << i;
         }
     }
+}
+
+// A droplet falls at 9.8 m/s² and moves by its new speed each tick; it goes at the end of its life.
+TEST(BodyEffects, SplashDropletsFallAtNinePointEight) {
+    world::World w = make_test_world();
+    SplashState s;
+    spawn_splash(s, w, {0.5f, 40.0f, 0.5f}, 0.0f, 0.0f, 0.5f, 4);
+    ASSERT_EQ(s.droplets.size(), 4u);
+    const std::vector<SplashDroplet> before = s.droplets;
+    advance_splashes(s, w);
+    ASSERT_EQ(s.droplets.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const SplashDroplet& d = s.droplets[i];
+        EXPECT_NEAR(d.velocity.y, before[i].velocity.y - 9.8f / 60.0f, 1e-5f) << i;
+        EXPECT_NEAR(d.position.y, before[i].position.y + d.velocity.y / 60.0f, 1e-5f) << i;
+        EXPECT_FLOAT_EQ(d.age, 1.0f / 60.0f) << i;
+    }
+    s.droplets[0].age = s.droplets[0].life - 0.5f / 60.0f;
+    advance_splashes(s, w);
+    EXPECT_EQ(s.droplets.size(), 3u);
 }
 
 // A wall takes the droplets whose start cell lies in it, and a full list takes none; each still

@@ -333,20 +333,26 @@ TEST(WaterDrops, ClingRunDownLetGoAndLand) {
     d.slide_speed = 0.3f;
     d.lifetime = 2.0f;
     // Facing along -z (yaw 0), zone 1 sits to the left at 0.252 + 0.21 t, height 1.16 - t, standing
-    // still (no sway), sliding at its own speed.
+    // still (no sway), having run down (1.65 age + 0.13) / 60 in its first tick.
     ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, glm::vec3(0.0f), w, d));
-    const float t = 0.3f / 60.0f;
+    const float t = (1.65f / 60.0f + 0.13f) / 60.0f;
     EXPECT_NEAR(d.slide, t, 1e-7f);
     EXPECT_NEAR(d.position.x - feet.x, -(0.21f * t + 0.252f), 1e-5f);
     EXPECT_NEAR(d.position.y - feet.y, 1.16f - t, 1e-5f);
     EXPECT_NEAR(d.position.z - feet.z, -0.055f, 1e-5f);
-    // Turned a quarter: the offset turns with the body; walking adds the sway along the facing and
-    // runs the drip down faster.
+    // Turned a quarter: the offset turns with the body; walking adds the sway along the facing but
+    // runs the drip down no faster; an older drip runs faster: a second old it moves
+    // (1.65 · 61/60 + 0.13) / 60 a tick.
     WaterParticle turned = d;
     turned.age = 0.0f;
     turned.slide = 0.0f;
     ASSERT_TRUE(step_water_drop(feet, base::kHalfPi, 0.25f, 1.0f, glm::vec3(0.0f), w, turned));
-    EXPECT_GT(turned.slide, t);
+    EXPECT_NEAR(turned.slide, t, 1e-7f);
+    WaterParticle older = d;
+    older.age = 1.0f;
+    older.slide = 0.5f;
+    ASSERT_TRUE(step_water_drop(feet, 0.0f, 0.25f, 0.0f, glm::vec3(0.0f), w, older));
+    EXPECT_NEAR(older.slide - 0.5f, (1.65f * (1.0f + 1.0f / 60.0f) + 0.13f) / 60.0f, 1e-6f);
     EXPECT_NEAR(turned.position.x - feet.x, -(0.03f * -1.0f - 0.055f), 1e-4f);
     EXPECT_NEAR(turned.position.z - feet.z, -(0.21f * turned.slide + 0.252f), 1e-4f);
     // Reaching the feet it lets go and flies with its share of the body's speed.
@@ -426,6 +432,41 @@ TEST(WaterDrops, AFlyingDropLandsInWaterOrOnASolidBlock) {
     inside.position = {kAreaX + 2.5f, kAreaY + 0.8f, kAreaZ + 0.5f};
     EXPECT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, inside));
     EXPECT_FLOAT_EQ(inside.spin, 0.045f);
+    // Still rising, however slowly, it passes into the water.
+    WaterParticle slow;
+    slow.kind = 0;
+    slow.lifetime = 5.0f;
+    slow.position = {kAreaX + 0.5f, kAreaY - 0.0005f, kAreaZ + 0.5f};
+    slow.velocity = {0.0f, 0.05f + 9.81f / 60.0f, 0.0f};
+    EXPECT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, {}, w, slow));
+    EXPECT_GE(slow.position.y, float(kAreaY));
+}
+
+// A drip lets go on the tick its slide reaches its height above the feet exactly.
+TEST(WaterDrops, ADripLetsGoWhereItsSlideMeetsItsHeight) {
+    world::World w = make_test_world();
+    WaterParticle d;
+    d.zone = 4;
+    d.side = 1.0f;
+    d.lifetime = 5.0f;
+    d.slide = 0.2f;
+    float age = 0.0f, slide = 0.2f;
+    age += 1.0f / 60.0f;
+    slide += (1.65f * age + 0.13f) / 60.0f;
+    d.start_height = slide;  // below the spot's limit of 0.37: the height decides
+    ASSERT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, glm::vec3(0.0f), w, d));
+    ASSERT_EQ(d.slide, slide);
+    EXPECT_EQ(d.kind, 0u);
+    EXPECT_EQ(d.position.y, 0.0f);
+    // Five centimetres short of it, it still clings.
+    WaterParticle short_of = d;
+    short_of.kind = 1;
+    short_of.age = 0.0f;
+    short_of.slide = 0.2f;
+    short_of.start_height = slide + 0.05f;
+    ASSERT_TRUE(step_water_drop({}, 0.0f, 0.0f, 0.0f, glm::vec3(0.0f), w, short_of));
+    EXPECT_EQ(short_of.kind, 1u);
+    EXPECT_NEAR(short_of.position.y, 0.05f, 1e-6f);
 }
 
 TEST(WaterDrops, DripsThatTheTickRunsDownAndDraws) {

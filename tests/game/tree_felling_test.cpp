@@ -17,12 +17,15 @@
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/stacks.h"
+#include "models/animated.h"
 #include "models/instances.h"
+#include "models/shapes.h"
 #include "world/core/block.h"
 #include "world/gen/tree_pose.h"
 #include "world/stream/game_edits.h"
 #include "world/stream/tree_feed.h"
 #include "world/stream/tree_leaves.h"
+#include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 #include "game/avatar/avatar.h"
@@ -437,29 +440,52 @@ TEST(TreeFelling, AtTheFootTheLookOrElsePlusXChoosesTheSide) {
     }
 }
 
-// The contact points are the eight corners of each body box drawn toward the foot; in open air
-// the kept ones (high enough above the pivot) are symmetric about the foot in x and in z.
-TEST(TreeFelling, ContactPointsAreWholeCornerSets) {
+// The contact points are the eight corners of every shaped bone's box of the tree at rest, drawn
+// to 35 % of their distance from the foot, in bone order, the stump's root bone left out; in open
+// air every one more than 1.5 above the pivot is kept and no other. The turn's gain is
+// 29.43 / (4 h), h the height above the pivot of the bones' centre of mass weighed by box volume
+// (at least 1).
+TEST(TreeFelling, ContactPointsAreTheBoneBoxCornersDrawnToTheFoot) {
     for (const float rt : {0.6f, 4.0f}) {
         SCOPED_TRACE(rt);
         Felling f(rt, Hatchet);
         topple_tree(f.g.hands, f.g.player, f.g.events, f.g.effects, f.w, f.tree.cell_x, f.tree.cell_z);
         ASSERT_EQ(f.g.hands.falling_trees.size(), 1u);
         const FallingTree& t = f.g.hands.falling_trees[0];
-        ASSERT_GE(t.contacts.size(), 8u);
-        EXPECT_EQ(t.contacts.size() % 4, 0u) << "four corners at each kept height";
-        const auto has = [&](glm::vec3 p) {
-            return std::any_of(t.contacts.begin(), t.contacts.end(),
-                               [&](const glm::vec3& c) { return glm::distance(t.pivot + c, p) < 1e-4f; });
-        };
-        for (const glm::vec3& c : t.contacts) {
-            const glm::vec3 p = t.pivot + c;
-            EXPECT_GT(c.y, 1.5f);
-            EXPECT_TRUE(has({2.0f * f.tree.x - p.x, p.y, p.z})) << "mirrored in x";
-            EXPECT_TRUE(has({p.x, p.y, 2.0f * f.tree.z - p.z})) << "mirrored in z";
+
+        const world::TreeModel& row = world::tree_model(f.tree.species);
+        ASSERT_EQ(row.root_has_shape, 1u) << "the fixture's oak leaves a stump";
+        const auto bones = world::tree_instance_pose(f.tree, world::tree_instance_transform(f.tree));
+        const auto& bounds = models::shape_bounds();
+        const glm::vec3 foot{f.tree.x, f.tree.y, f.tree.z};
+        std::vector<glm::vec3> kept;
+        double mass = 0.0, moment = 0.0;
+        size_t shaped = 0;
+        for (size_t b = 0; b < bones.size(); ++b) {
+            const auto id = models::bone_shape_id(*row.model, b);
+            if (!id || b == row.root_bone) continue;
+            ++shaped;
+            const models::ShapeBox& box = bounds.at(*id);
+            const glm::vec3 c{box.centre[0], box.centre[1], box.centre[2]};
+            const glm::vec3 e{box.half[0], box.half[1], box.half[2]};
+            const double v = std::max(e.x * e.y * e.z, 0.0001f) * std::pow(double(f.tree.scale), 3.0);
+            mass += v;
+            moment += (glm::vec3(bones[b] * glm::vec4(c, 1.0f)).y - t.pivot.y) * v;
+            for (const float sz : {-1.0f, 1.0f})
+                for (const float sy : {-1.0f, 1.0f})
+                    for (const float sx : {-1.0f, 1.0f}) {
+                        const glm::vec3 corner{bones[b] * glm::vec4(c + glm::vec3(sx, sy, sz) * e, 1.0f)};
+                        const glm::vec3 drawn = foot + (corner - foot) * 0.35f - t.pivot;
+                        if (drawn.y > 1.5f) kept.push_back(drawn);
+                    }
         }
-        // A tall tree keeps the top of its trunk and both faces of its crown: three heights.
-        if (rt > 1.0f) EXPECT_EQ(t.contacts.size(), 12u);
+        ASSERT_GT(shaped, 2u);
+        ASSERT_GE(kept.size(), 8u);
+        ASSERT_EQ(t.contacts.size(), kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_LT(glm::distance(t.contacts[i], kept[i]), 1e-4f) << i;
+        const double h = std::max(moment / mass, 1.0);
+        EXPECT_NEAR(t.gain, 29.43 / (4.0 * h), 1e-4 * t.gain);
     }
 }
 

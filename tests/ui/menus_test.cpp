@@ -667,7 +667,9 @@ TEST(SoloPage, TheWideCardsCarryTheirAccents) {
 
 // The pause panel (430 × 450) is centred on the screen, so its top is at 135: the resume row spans
 // 275–337 (62 high), the settings row 351–407, the save row 421–477 and the last 491–547 (56 high,
-// 14 apart). A click half a point inside a row's bottom edge takes it; 0.3 below it, nothing.
+// 14 apart). A click half a point inside a row's bottom edge takes it; 0.3 below it, nothing. Both
+// lower rows leave the world: save and quit to the solo page with its list read again, the last
+// back to the launcher from the play page.
 TEST(PauseMenu, TheRowsEndAtTheirEdges) {
     struct Case {
         float y;
@@ -675,20 +677,39 @@ TEST(PauseMenu, TheRowsEndAtTheirEdges) {
     };
     for (const Case c : {Case{336.7f, "resume"}, Case{337.3f, ""}, Case{351.3f, "settings"},
                          Case{406.7f, "settings"}, Case{407.3f, ""}, Case{476.7f, "save_quit"},
-                         Case{477.3f, ""}, Case{546.7f, "quit"}, Case{547.3f, ""}}) {
+                         Case{477.3f, ""}, Case{546.7f, "launcher"}, Case{547.3f, ""}}) {
         SCOPED_TRACE(c.y);
         Headless h;
         h.ui.mode = UiMode::Paused;
         h.ui.menus_opened_at = 0.0;
         const auto actions = h.click({640, c.y}, 1.0);
         const std::string row = c.row;
-        EXPECT_EQ(h.ui.mode, row == "resume"      ? UiMode::Playing
-                             : row == "save_quit" ? UiMode::Menus
-                                                  : UiMode::Paused);
+        const bool leaves = row == "save_quit" || row == "launcher";
+        EXPECT_EQ(h.ui.mode, row == "resume" ? UiMode::Playing : leaves ? UiMode::Menus : UiMode::Paused);
         EXPECT_EQ(h.ui.page == MenuPage::SettingsPage, row == "settings");
-        EXPECT_EQ(h.ui.quit_requested, row == "quit");
-        EXPECT_EQ(actions.empty(), row == "" || row == "settings" || row == "quit");
+        EXPECT_EQ(h.ui.page == MenuPage::Solo, row == "save_quit");
+        EXPECT_EQ(h.ui.reload_worlds, row == "save_quit");
+        EXPECT_EQ(h.ui.back_to_launcher, row == "launcher");
+        EXPECT_FALSE(h.ui.quit_requested);
+        EXPECT_EQ(actions.empty(), row == "" || row == "settings");
+        if (leaves) {
+            ASSERT_EQ(actions.size(), 1u);
+            EXPECT_TRUE(std::holds_alternative<action::LeaveWorld>(actions[0]));
+        }
     }
+}
+
+// Leaving for the launcher and then resuming (the app does so when the world could not be saved)
+// keeps the player in the world: the launcher request goes with the menus.
+TEST(PauseMenu, ResumingDropsTheWayBackToTheLauncher) {
+    Headless h;
+    h.ui.mode = UiMode::Paused;
+    h.ui.menus_opened_at = 0.0;
+    h.click({640, 546.7f}, 1.0);
+    ASSERT_TRUE(h.ui.back_to_launcher);
+    resume(h.ui);
+    EXPECT_EQ(h.ui.mode, UiMode::Playing);
+    EXPECT_FALSE(h.ui.back_to_launcher);
 }
 
 // The "Esc" cap sits on the resume row only, its right edge 14 inside the row's right edge (825):

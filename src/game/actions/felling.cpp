@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
+#include "base/panic.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
 #include "game/actions/falling_trees.h"
@@ -18,6 +19,8 @@
 #include "game/records/effects_state.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
+#include "models/animated.h"
+#include "models/shapes.h"
 #include "world/core/block.h"
 #include "world/gen/tree_ground.h"
 #include "world/gen/tree_pose.h"
@@ -25,6 +28,7 @@
 #include "world/stream/tree_feed.h"
 #include "world/stream/tree_leaves.h"
 #include "world/stream/world.h"
+#include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -73,42 +77,37 @@ void felling_root_drop(std::vector<LooseBlock>& loose_blocks, const world::World
     add_loose_piece(loose_blocks, piece);
 }
 
-// The contact points of a toppling tree, relative to the pivot: the corners of its trunk and
-// crown boxes drawn to 35 % of their distance from the foot (the model's bone boxes once the tree
-// shapes are in the atlas). Also gives the height of the centre of mass above the pivot.
+// The contact points of a toppling tree, relative to the pivot: the eight corners of each shaped
+// bone's box in the tree's rest pose (the stump's root bone left out), drawn to 35 % of their
+// distance from the foot. Also gives the height of the centre of mass above the pivot, each bone
+// weighing its box's volume.
 struct FellingContacts {
     std::vector<glm::vec3> points;
     float mass_height = 1.0f;
 };
 
 FellingContacts felling_contacts(const world::World& world, const world::PlacedTree& tree, glm::vec3 pivot) {
-    const world::TreeDimensions& d = world::tree_dimensions(tree.species);
-    const world::TreeSizeRow& row = world::tree_size_row(tree.size_class);
-    const float w = row.width * tree.scale, h = row.height * tree.scale;
+    const world::TreeModel& row = world::tree_model(tree.species);
+    const std::vector<glm::mat4> bones = world::tree_instance_pose(tree, world::tree_instance_transform(tree));
+    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
     const glm::vec3 base{tree.x, tree.y, tree.z};
-    struct Box {
-        glm::vec3 centre, half;
-    };
-    const float trunk_top = std::clamp(d.trunk_height, 1.2f, 6.0f) * h;
-    const float crown_bottom = std::min(d.leaf_bottom * h, d.height * h);
-    const float crown_top = d.height * h;
-    const float crown = std::max(d.leaf_radius, d.trunk_half) * w;
-    const Box boxes[] = {
-        {base + glm::vec3(0.0f, 0.5f * trunk_top, 0.0f),
-         glm::vec3(d.trunk_half * w, 0.5f * trunk_top, d.trunk_half * w)},
-        {base + glm::vec3(0.0f, 0.5f * (crown_bottom + crown_top), 0.0f),
-         glm::vec3(crown, 0.5f * std::max(crown_top - crown_bottom, 0.1f), crown)},
-    };
+    const float cube = tree.scale * tree.scale * tree.scale;
     FellingContacts out;
     float mass = 0.0f, moment = 0.0f;
-    for (const Box& b : boxes) {
-        const float v =
-            std::max(b.half.x * b.half.y * b.half.z, 0.0001f) * tree.scale * tree.scale * tree.scale;
+    for (size_t b = 0; b < bones.size(); ++b) {
+        if (row.root_has_shape == 1 && b == row.root_bone) continue;
+        const std::optional<uint16_t> id = models::bone_shape_id(*row.model, b);
+        if (!id) continue;
+        if (*id >= bounds.size()) panic("a tree bone's shape past the shape bounds");
+        const glm::vec3 c{bounds[*id].centre[0], bounds[*id].centre[1], bounds[*id].centre[2]};
+        const glm::vec3 e{bounds[*id].half[0], bounds[*id].half[1], bounds[*id].half[2]};
+        const glm::mat4& m = bones[b];
+        const float v = std::max(e.x * e.y * e.z, 0.0001f) * cube;
         mass += v;
-        moment += (b.centre.y - pivot.y) * v;
+        moment += (glm::vec3(m * glm::vec4(c, 1.0f)).y - pivot.y) * v;
         for (int k = 0; k < 8; ++k) {
             const glm::vec3 sign{(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f};
-            const glm::vec3 p = b.centre + sign * b.half;
+            const glm::vec3 p{m * glm::vec4(c + sign * e, 1.0f)};
             out.points.push_back(base + (p - base) * 0.35f - pivot);
         }
     }

@@ -228,7 +228,8 @@ bool step_water_drop(glm::vec3 feet, float body_yaw, float walk_phase, float spe
     d.age += kTick;
     if (d.age >= d.lifetime) return false;
     if (d.kind == 1) {
-        d.slide += d.slide_speed * (1.0f + speed_factor) / 60.0f;
+        // A drip runs down faster as it ages; walking only sways it.
+        d.slide += (1.65f * d.age + 0.13f) / 60.0f;
         const float w = std::sin(base::kTwoPi * walk_phase) * d.side * speed_factor;
         const SpotPlace s = spot_place(d.zone, d.slide, w);
         float h = std::min(s.limit - d.slide, d.start_height - d.slide);
