@@ -159,6 +159,8 @@ TEST(ReproCode, RefusesMalformedCodesWithThePlayersMessage) {
         {clean.substr(0, 30) + "\xC3\xA9" + clean.substr(30),
          "The repro code holds a character outside base32"},
         {clean.substr(0, 30) + "\xFF" + clean.substr(30), "The repro code holds a character outside base32"},
+        // Bytes that are no text are not white space, even where five of them would spell one.
+        {"\xF0\x80\x83\x80\x80" + clean, "A repro code starts with MF1-"},
         {damaged, "The repro code is damaged (checksum)"},
         {repro_code_of(format2), "Unknown repro code format 2"},
     };

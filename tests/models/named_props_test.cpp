@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
+#include "base/num.h"
 #include "models/posing.h"
+#include "models/rocket_hull.h"
 #include "models/shapes.h"
 #include "world/core/block.h"
 
@@ -100,6 +103,121 @@ TEST(NamedProps, TheFurnaceIsItsBodyAndItsHingedDoor) {
     EXPECT_EQ(cube[0].tint, glm::vec4(1.0f));
     EXPECT_EQ(cube[0].packed_material, world::block_face_tile(world::Block::Stone, 1, 1));
     EXPECT_EQ(cube[0].model, glm::scale(glm::translate(m, {0, 0.49f, 0}), glm::vec3(0.98f)));
+}
+
+void expect_matrix_near(const glm::mat4& got, const glm::mat4& want, const std::string& what) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(got[i][j], want[i][j], 1e-5f) << what << " [" << i << "][" << j << "]";
+}
+
+// The deck parts sit where the boat's layout puts them: the rope coil astern, the lantern to
+// starboard forward, the fish box amidships turned a quarter (its x axis onto -z).
+TEST(NamedProps, RowboatDeckPartsHaveTheirPlaces) {
+    const PartLayout layout = rowboat_layout();
+    const auto& models = animated_models();
+    const struct {
+        const char* name;
+        glm::vec3 at;
+        bool turned;
+    } rows[] = {{"rope-coil", {0.0f, 0.16244f, 1.21875f}, false},
+                {"lantern", {0.25f, 0.46312f, -0.975f}, false},
+                {"fish-crate", {0.0f, 0.13656f, -0.52813f}, true}};
+    ASSERT_EQ(layout.parts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const LayoutPart& part = layout.parts[i];
+        EXPECT_EQ(part.name, rows[i].name);
+        EXPECT_EQ(part.scaled, 0);
+        ASSERT_LT(part.model_index, models.size());
+        glm::mat4 want = glm::translate(glm::mat4(1.0f), rows[i].at);
+        if (rows[i].turned) {
+            want[0] = {0, 0, -1, 0};
+            want[2] = {1, 0, 0, 0};
+        }
+        expect_matrix_near(part.local, want, rows[i].name);
+    }
+    EXPECT_EQ(models[layout.parts[2].model_index].id, "shippart-fish-crate");
+}
+
+// Each oar hangs at its oarlock, turned by the stroke: a tilt of 1.12 on the drive, rising by
+// 0.22 sin(2πp − π) on the recovery, a sweep of 0.4 cos(2πp) − 0.75; shipped oars lie along the boat.
+TEST(NamedProps, RowboatOarsFollowTheStroke) {
+    const Model* hull = find_archive_model("rowboat");
+    const Model* oar = find_archive_model("rowboat-oar");
+    ASSERT_TRUE(hull && oar);
+    const glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), {3, 62, -7}), 0.4f, {0, 1, 0});
+    const auto& pv = oar->bones.at(0).pivot;
+    const glm::mat4 to_pivot = glm::translate(glm::mat4(1.0f), {-pv[0], -pv[1], -pv[2]});
+    const PartLayout no_deck;
+    std::vector<PosedPart> hull_only;
+    draw_model_at_rest(*hull, m, hull_only);
+    const struct {
+        float phase, tilt, sweep;
+    } rows[] = {{0.0f, 1.12f, -0.35f}, {0.25f, 1.12f, -0.75f}, {0.5f, 1.12f, -1.15f}, {0.75f, 1.34f, -0.75f}};
+    for (const auto& r : rows) {
+        std::vector<PosedPart> got;
+        draw_rowboat_from(hull, oar, m, r.phase, got, &no_deck);
+        std::vector<PosedPart> want = hull_only;
+        for (float s : {1.0f, -1.0f}) {
+            const glm::mat4 turn =
+                glm::rotate(glm::rotate(glm::mat4(1.0f), s * r.sweep, {0, 1, 0}), s * r.tilt, {0, 0, 1});
+            draw_model_at_rest(*oar, glm::translate(m, {0.6f * s, 0.56f, -0.02f}) * turn * to_pivot, want);
+        }
+        ASSERT_EQ(got.size(), want.size()) << r.phase;
+        for (size_t i = 0; i < got.size(); ++i)
+            expect_matrix_near(got[i].model, want[i].model, "phase " + std::to_string(r.phase));
+    }
+    // Shipped: a turn of about -1.5 rad about x, leaning out by 0.12, at the lower, narrower locks.
+    std::vector<PosedPart> got;
+    draw_rowboat_from(hull, oar, m, -1.0f, got, &no_deck);
+    std::vector<PosedPart> want = hull_only;
+    for (float s : {1.0f, -1.0f}) {
+        const glm::mat4 turn = glm::mat4_cast(glm::quat(0.73168886f, -0.6816388f, 0.0f, 0.0f)) *
+                               glm::rotate(glm::mat4(1.0f), 0.12f * s, {0, 0, 1});
+        draw_model_at_rest(*oar, glm::translate(m, {0.51f * s, 0.52f, -0.02f}) * turn * to_pivot, want);
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        expect_matrix_near(got[i].model, want[i].model, "shipped");
+    // Without the oar model: the hull alone.
+    got.clear();
+    draw_rowboat_from(hull, nullptr, m, 0.3f, got, &no_deck);
+    EXPECT_EQ(got.size(), hull_only.size());
+}
+
+// Without its model the sky rocket is an iron box 0.75 × 3 × 0.75 standing on the placement.
+TEST(NamedProps, SkyRocketFallbackBox) {
+    const glm::mat4 m = glm::translate(glm::mat4(1.0f), {4, 10, -2});
+    std::vector<PosedPart> parts;
+    draw_sky_rocket_from(nullptr, m, 0.0f, 0.0f, parts);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].shape, 0);
+    EXPECT_EQ(parts[0].packed_material, world::block_face_tile(world::Block::HangingIron, 1, 1));
+    EXPECT_EQ(parts[0].tint, glm::vec4(0.7f, 0.7f, 0.72f, 1.0f));
+    expect_matrix_near(parts[0].model, glm::scale(glm::translate(m, {0, 1.5f, 0}), {0.75f, 3.0f, 0.75f}),
+                       "rocket box");
+}
+
+// The hull document's painted solids show in their paint at any distance; its unpainted ones are
+// the plain hull, drawn only without the vessel model.
+TEST(NamedProps, RocketVesselPaintedSolidsAreItsDetails) {
+    const RocketHullDocument& doc = rocket_hull_document();
+    size_t painted = 0;
+    for (size_t i = 0; i < doc.solids.size(); ++i)
+        painted += i < doc.paint.size() && doc.paint[i] != 0 && doc.paint[i] < 5;
+    ASSERT_GT(painted, 0u);
+    ASSERT_LT(painted, doc.solids.size());
+    size_t details = 0;
+    for (const VesselBox& b : rocket_vessel_boxes()) {
+        details += b.detail != 0;
+        if (b.detail == 0) {
+            EXPECT_EQ(b.tint, glm::vec4(0.7f, 0.7f, 0.72f, 1.0f));
+        } else {
+            EXPECT_EQ(b.flag, 0);
+            EXPECT_NE(b.tint, glm::vec4(0.7f, 0.7f, 0.72f, 1.0f));
+        }
+    }
+    EXPECT_EQ(details, painted);
 }
 
 TEST(NamedProps, RiggingNamesAndPartLayouts) {

@@ -330,6 +330,76 @@ TEST(PlayerPose, SwingTimingAndStrokeCurve) {
                 1e-6f);
 }
 
+// Each kind's stroke by its timing row: the strike runs from windup × (1 − e) to
+// windup + (1.22 d + 0.8) × e × windup, the recovery from d + 0.05 of the way on to the end.
+TEST(PlayerPose, StrokeCurveOfEveryKind) {
+    const struct {
+        uint8_t kind;
+        float strike_start, strike_end, recovery_start, total;
+    } rows[] = {
+        {0, 0.112860f, 0.242202f, 0.275667f, 0.46f}, {1, 0.112860f, 0.241088f, 0.271747f, 0.46f},
+        {2, 0.134818f, 0.242347f, 0.276307f, 0.44f}, {3, 0.152967f, 0.337506f, 0.369870f, 0.58f},
+        {4, 0.324095f, 0.543364f, 0.583019f, 0.86f}, {5, 0.153392f, 0.279990f, 0.311789f, 0.52f},
+        {6, 0.186225f, 0.325445f, 0.361201f, 0.62f}, {7, 0.065646f, 0.205963f, 0.231953f, 0.42f},
+        {8, 0.078300f, 0.158447f, 0.176680f, 0.28f},
+    };
+    for (const auto& r : rows) {
+        for (bool tool : {false, true}) {
+            SwingState s;
+            s.kind = r.kind;
+            s.item = 1;
+            s.tool = tool;
+            const auto at = [&](float t) {
+                s.elapsed = t;
+                return stroke_curve(s);
+            };
+            const int k = r.kind;
+            EXPECT_NEAR(at(r.strike_start).strike, 0.0f, 1e-4f) << k;
+            EXPECT_NEAR(at(r.strike_start).lift, 1.0f, 1e-4f) << k;
+            EXPECT_NEAR(at(0.5f * r.strike_start).lift, 0.5f, 1e-4f) << k;
+            EXPECT_NEAR(at(0.5f * (r.strike_start + r.strike_end)).strike, 0.5f, 2e-4f) << k;
+            EXPECT_NEAR(at(r.strike_end).strike, 1.0f, 1e-4f) << k;
+            EXPECT_NEAR(at(r.recovery_start).lift, 1.0f, 1e-4f) << k;
+            EXPECT_NEAR(at(0.5f * (r.recovery_start + r.total)).lift, 0.5f, 2e-4f) << k;
+            EXPECT_NEAR(at(r.total).lift, 0.0f, 1e-6f) << k;
+        }
+    }
+}
+
+// A fast fall flails from −10 m/s down, at half weight at −13 and whole from −16; not when flying
+// or half in the water.
+TEST(PlayerPose, FastFallFlails) {
+    const struct {
+        float air, vy, swim;
+        bool flying;
+        float flail;
+    } rows[] = {
+        {1.0f, -10.0f, 0.0f, false, 0.0f},  {1.0f, -13.0f, 0.0f, false, 0.5f},
+        {1.0f, -16.0f, 0.0f, false, 1.0f},  {1.0f, -30.0f, 0.0f, false, 1.0f},
+        {0.4f, -16.0f, 0.0f, false, 0.4f},  {1.0f, -16.0f, 0.0f, true, 0.0f},
+        {1.0f, -16.0f, 0.49f, false, 1.0f}, {1.0f, -16.0f, 0.5f, false, 0.0f},
+    };
+    const PlayerRig& rig = player_rig();
+    for (const auto& r : rows) {
+        PlayerMotion in;
+        in.clock = 0.3f;
+        in.air_weight = r.air;
+        in.vertical_speed = r.vy;
+        in.swim_weight = r.swim;
+        in.flying = r.flying;
+        Pose got = player_locomotion_pose(in);
+        player_air_pose(in, got);
+        PlayerMotion calm = in;
+        calm.flying = true;
+        Pose want = player_locomotion_pose(calm);
+        player_air_pose(calm, want);
+        fall_flail(want, 0.3f, r.flail);
+        for (size_t b : {rig.right_arm, rig.left_leg, rig.torso})
+            EXPECT_NEAR(glm::length(got.bones[b].rotation - want.bones[b].rotation), 0.0f, 1e-5f)
+                << r.vy << " " << r.air << " " << r.swim << " " << b;
+    }
+}
+
 TEST(BeastRigs, ClipFallbacksAndHitTimes) {
     Clip a{"a", 1.0f, 1, {}, {{0.2f, "blood", "head"}, {0.5f, "impact", "head"}}};
     EXPECT_FLOAT_EQ(clip_hit_time(a), 0.2f);

@@ -93,6 +93,11 @@ TEST(Posture, CrawlStrokeTable) {
         EXPECT_NEAR(p.bones[rig.right_arm].rotation.x, r.right_arm, 1e-5f) << r.phase;
         EXPECT_NEAR(p.bones[rig.right_forearm].rotation.x, r.right_forearm, 1e-5f) << r.phase;
         EXPECT_NEAR(p.bones[rig.left_forearm].rotation.x, r.left_forearm, 1e-5f) << r.phase;
+        // The stroke turns the arms about x alone.
+        for (size_t b : {rig.right_arm, rig.right_forearm, rig.left_arm, rig.left_forearm}) {
+            EXPECT_NEAR(p.bones[b].rotation.y, 0.0f, 1e-6f) << r.phase << " " << b;
+            EXPECT_NEAR(p.bones[b].rotation.z, 0.0f, 1e-6f) << r.phase << " " << b;
+        }
         EXPECT_NEAR(p.bones[rig.head].rotation.y - plain.bones[rig.head].rotation.y, r.breath, 1e-5f)
             << r.phase;
         EXPECT_NEAR(p.bones[rig.root].rotation.z - plain.bones[rig.root].rotation.z,
@@ -122,6 +127,11 @@ TEST(Posture, GlidingRaisesTheArmBySpeed) {
         EXPECT_EQ(p.bones[rig.right_forearm].rotation, glm::vec3(0.0f));
         EXPECT_NEAR(glm::length(p.bones[rig.root].rotation - r.k * c.bones[rig.root].rotation), 0.0f, 1e-5f)
             << r.speed;
+        // The glider turns about a point 0.9 above the feet, which stays put.
+        const glm::vec3 hip =
+            euler_rotation(p.bones[rig.root].rotation) * glm::vec3(0, 0.9f, 0) + p.bones[rig.root].position;
+        const float y0 = std::min(c.bones[rig.root].position.y, 0.08f);
+        EXPECT_NEAR(glm::length(hip - glm::vec3(0, 0.9f + y0, 0)), 0.0f, 1e-5f) << r.speed;
     }
 }
 

@@ -266,6 +266,31 @@ TEST(ViewModel, GunViewDrawsTheTwoForearmsOnTheGunAndTheGun) {
     in.gun_aim = 0.8f;
     draw_view_model(in, parts);
     EXPECT_FALSE(parts.empty());
+    // Aimed through a 4x sight the view's scale stops at its gun-view floor of 0.5.
+    in.gun->scope = false;
+    in.gun_zoom = 4.0f;
+    in.gun_aim = 1.0f;
+    parts.clear();
+    draw_view_model(in, parts);
+    ASSERT_GE(parts.size(), 1u);
+    EXPECT_NEAR(glm::length(glm::vec3(parts[0].model[0])), 0.62f * 0.5f, 1e-5f);
+    in.gun_zoom = 1.0f;
+    in.gun_aim = 0.0f;
+    // A reload under way: the ammunition follows the support grip, last, after the gun.
+    ReloadProgress reload;
+    reload.style = 1;
+    reload.progress = 0.3f;
+    reload.steps = {{0.2f, 1}, {0.6f, 2}};
+    in.reload = reload;
+    parts.clear();
+    draw_view_model(in, parts);
+    std::vector<PosedPart> piece;
+    draw_reload_piece(reload, *in.gun, support, glm::vec3(hold[1]), glm::vec3(hold[2]), piece);
+    ASSERT_EQ(piece.size(), 1u);
+    ASSERT_EQ(parts.size(), 2u + gun.size() + 1u);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(glm::distance(parts.back().model[c], piece[0].model[c]), 0.0f, 1e-5f) << c;
+    in.reload.reset();
     // Swimming takes the arms: the body view draws both arms and no gun.
     in.motion.swim_weight = 1.0f;
     parts.clear();
@@ -315,6 +340,43 @@ TEST(ViewModel, EnergyWeaponsRiseToTheEyeLineWithTheForearmBehind) {
     in.swinging = true;
     parts.clear();
     EXPECT_TRUE(draw_view_model(in, parts).item_frame);
+}
+
+// A tool held in one free hand leans its shaft along (-0.2997, 0.6594, -0.6894) in the view; held
+// in both hands, or while guarding, it keeps the fist's frame.
+TEST(ViewModel, ToolsLeanForwardUnlessHeldInBothHands) {
+    const PlayerRig& rig = player_rig();
+    const Model& m = *rig.model;
+    const struct {
+        float two_hand, guard;
+        bool leans;
+    } rows[] = {{0.0f, 0.0f, true}, {1.0f, 0.0f, false}, {0.0f, 1.0f, false}};
+    for (const auto& r : rows) {
+        ViewModelInput in = standing();
+        in.tool_or_weapon = true;
+        in.two_hand_weight = r.two_hand;
+        in.guard_weight = r.guard;
+        std::vector<PosedPart> parts;
+        const ViewModelDraw d = draw_view_model(in, parts);
+        ASSERT_TRUE(d.item_frame) << r.two_hand << " " << r.guard;
+        const glm::mat4 view = glm::inverse(view_camera_frame(in.eye, in.yaw, in.pitch)) * *d.item_frame;
+        if (r.leans) {
+            const glm::vec3 axis = glm::normalize(glm::vec3(view[1]));
+            EXPECT_GT(glm::dot(axis, glm::vec3(-0.29974535f, 0.65943974f, -0.68941426f)), 0.99999f);
+            continue;
+        }
+        // The item sits at the fist's point of the forearm, turned with it.
+        const PosedPart* forearm = part_of(parts, "right_forearm");
+        ASSERT_TRUE(forearm);
+        const glm::mat4 rel = glm::inverse(forearm->model) * *d.item_frame;
+        const auto& a = m.bones[rig.right_item].pivot;
+        const auto& b = m.bones[rig.right_forearm].pivot;
+        const glm::vec3 offset(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(glm::distance(glm::vec3(rel[c]), glm::vec3(glm::mat4(1.0f)[c])), 0.0f, 1e-4f)
+                << r.two_hand << " " << r.guard << " " << c;
+        EXPECT_NEAR(glm::distance(glm::vec3(rel[3]), offset), 0.0f, 1e-4f) << r.two_hand << " " << r.guard;
+    }
 }
 
 TEST(ViewModel, ATwoHandedHoldRecordsTheLeftFist) {

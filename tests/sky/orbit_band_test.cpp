@@ -191,6 +191,8 @@ TEST(OrbitBand, NearestAsteroidHitOverCandidates) {
         {"beyond the reach", {rock(6, {0, 0, -20}, 10)}, 10, {}, -1, 0.0f},
         {"behind the eye", {rock(7, {0, 0, 20}, 10)}, 50, {}, -1, 0.0f},
         {"just outside, heading away", {rock(11, {0, 0, 9.603f}, 10)}, 50, {}, -1, 0.0f},
+        // Exactly on the ball is not inside it.
+        {"on the surface, heading away", {rock(12, {0, 0, 0.92f * 10.0f + 0.4f}, 10)}, 50, {}, -1, 0.0f},
         {"beside the ray", {rock(8, {12, 0, -20}, 10)}, 50, {}, -1, 0.0f},
         {"a nearer earlier hit stays",
          {rock(9, {0, 0, -20}, 10)},
