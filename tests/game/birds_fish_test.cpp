@@ -11,6 +11,7 @@
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
+#include "game/records/tick_step.h"
 #include "game_test_world.h"
 #include "world/stream/world.h"
 
@@ -66,6 +67,47 @@ TEST_F(Fliers, AnAlarmedBirdLeapsOffFasterThanACalmOne) {
         EXPECT_NEAR(glm::distance(c.velocity, glm::vec3(1.6f, 2.4f, 0.0f) * f), 0.0f, 1e-5f) << alarm;
         EXPECT_NEAR(glm::distance(c.position - at, c.velocity / 60.0f), 0.0f, 1e-3f);
     }
+}
+
+// Take-off ends once its clock has passed 1.2 s, not on the step it reaches 1.2 exactly: from a
+// standing start that is the 73rd step (72 steps of 1/60 fall just short of 1.2).
+TEST_F(Fliers, ATakeOffLastsUntilItsClockPassesOnePointTwo) {
+    Creature c = perched("crow");
+    const CreatureRig& rig = rig_of_kind(c.kind);
+    CreatureEvents ev;
+    // A clip that never ends on its own, so only the clock can end the take-off.
+    const auto hold_clip = [&](Creature& b) {
+        b.clip = rig.walk;
+        b.clip_time = 0.0f;
+    };
+    c.state = kTakeOff;
+    c.state_time = 0.0f;
+    int steps = 0;
+    while (c.state == kTakeOff && steps < 200) {
+        hold_clip(c);
+        bird_step(c, w, 0.0f, far(), ev);
+        ++steps;
+    }
+    EXPECT_EQ(c.state, kCruise);
+    EXPECT_EQ(steps, 73);
+
+    // A clock landing on 1.2 exactly keeps the bird climbing for one more step.
+    float before = 1.2f - kTick;
+    while (before + kTick < 1.2f)
+        before = std::nextafter(before, 2.0f);
+    while (before + kTick > 1.2f)
+        before = std::nextafter(before, 0.0f);
+    ASSERT_EQ(before + kTick, 1.2f);
+    Creature b = perched("crow");
+    b.state = kTakeOff;
+    b.state_time = before;
+    hold_clip(b);
+    bird_step(b, w, 0.0f, far(), ev);
+    EXPECT_EQ(b.state_time, 1.2f);
+    EXPECT_EQ(b.state, kTakeOff);
+    hold_clip(b);
+    bird_step(b, w, 0.0f, far(), ev);
+    EXPECT_EQ(b.state, kCruise);
 }
 
 // A dead bird falls at most 12 blocks a second.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/panic.h"
 #include "game/creatures/creature.h"
 #include "game/creatures/rig.h"
 #include "game/creatures/species.h"
@@ -74,6 +75,85 @@ TEST(RigAttacks, LungeByTheAttackClipsName) {
     EXPECT_GT(plain, 0);
     EXPECT_EQ(met.size(), lunges.size() - 1);
     EXPECT_EQ(met.count("shoulder_charge"), 0u);
+}
+
+// A model holding only the named clips, each one second long, and no bones.
+models::Model model_with_clips(std::initializer_list<std::string_view> names) {
+    models::Model m;
+    m.id = "roles";
+    for (std::string_view n : names) {
+        models::Clip c;
+        c.name = std::string(n);
+        c.length = 1.0f;
+        m.clips.push_back(c);
+    }
+    return m;
+}
+
+// The roles a kind's rules pick among alternative clip names: birds walk with "walk" before
+// "hop"; an undead kind with "zombie_walk" takes the zombie gait (idle, walk and run), a living
+// kind never does and neither does the skeleton archer, which walks with "bow_walk"; a fish
+// without "run", "panic" or "swim" runs (and swims) with its walk clip; a lone "death" clip
+// serves both falls.
+TEST(RigRoles, EachKindPicksItsClipsByItsOwnRules) {
+    const uint16_t zombie = *builtin_kind_of_key("zombie");
+    const uint16_t archer = *builtin_kind_of_key("skeleton_archer");
+    const uint16_t wolf = *builtin_kind_of_key("wolf");
+    const uint16_t crow = *builtin_kind_of_key("crow");
+    const uint16_t trout = *builtin_kind_of_key("trout");
+    ASSERT_TRUE(species_of(zombie).undead);
+    ASSERT_TRUE(species_of(archer).undead);
+    ASSERT_FALSE(species_of(wolf).undead);
+    struct Case {
+        uint16_t kind;
+        std::initializer_list<std::string_view> clips;
+        std::string_view idle, walk, run, swim;
+    };
+    const Case cases[] = {
+        {crow, {"idle", "hop", "walk", "hurt"}, "idle", "walk", "walk", "walk"},
+        {crow, {"idle", "hop", "hurt"}, "idle", "hop", "hop", ""},
+        {zombie,
+         {"idle", "zombie_idle", "walk", "zombie_walk", "run", "zombie_run", "hurt"},
+         "zombie_idle",
+         "zombie_walk",
+         "zombie_run",
+         "walk"},
+        {zombie, {"idle", "zombie_walk", "hurt"}, "idle", "zombie_walk", "zombie_walk", ""},
+        {wolf,
+         {"zombie_idle", "idle", "zombie_walk", "walk", "zombie_run", "run", "hurt"},
+         "idle",
+         "walk",
+         "run",
+         "walk"},
+        {wolf, {"idle", "bow_walk", "walk", "trot", "hurt"}, "idle", "walk", "trot", "walk"},
+        {archer,
+         {"zombie_idle", "idle", "zombie_walk", "walk", "bow_walk", "zombie_run", "run", "hurt"},
+         "idle",
+         "bow_walk",
+         "run",
+         "walk"},
+        {archer, {"idle", "zombie_walk", "walk", "hurt"}, "idle", "walk", "walk", "walk"},
+        {trout, {"idle", "walk", "hurt"}, "idle", "walk", "walk", "walk"},
+        {trout, {"idle", "walk", "swim", "panic", "hurt"}, "idle", "walk", "panic", "swim"},
+    };
+    for (const Case& k : cases) {
+        const models::Model m = model_with_clips(k.clips);
+        const CreatureRig r = build_rig_clip_table(k.kind, m);
+        SCOPED_TRACE(species_of(k.kind).key + " " + std::to_string(k.clips.size()));
+        EXPECT_EQ(m.clips[r.idle].name, k.idle);
+        EXPECT_EQ(m.clips[r.walk].name, k.walk);
+        EXPECT_EQ(m.clips[r.run].name, k.run);
+        EXPECT_EQ(r.swim ? std::string_view(m.clips[*r.swim].name) : std::string_view(), k.swim);
+    }
+
+    const models::Model lone = model_with_clips({"idle", "walk", "hurt", "death"});
+    const CreatureRig r = build_rig_clip_table(wolf, lone);
+    EXPECT_EQ(r.front_deaths, std::vector<uint16_t>{3});
+    EXPECT_EQ(r.back_deaths, std::vector<uint16_t>{3});
+
+    // An undead gait needs "zombie_idle" or "idle".
+    const models::Model idle_less = model_with_clips({"zombie_walk", "walk", "hurt"});
+    EXPECT_THROW(build_rig_clip_table(zombie, idle_less), Panic);
 }
 
 // A tail is rooted at the top bone of its chain: a bone named for a tail whose

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "game/game_test_world.h"
 #include "game/ships/ship_dynamics.h"
 #include "game/ships/survey_scenes.h"
 #include "game/ships_survey.h"
@@ -81,6 +82,52 @@ TEST(ShipSurveyShare, TheHeadingsShareFollowsTheSailPolar) {
     for (const Case& c : cases)
         EXPECT_NEAR(heading_share(c.yaw, c.upwind), c.share, 2e-3f) << c.yaw;
     EXPECT_EQ(heading_share(std::nanf(""), 0.4f), 0.15f);
+}
+
+// A sea 10 deep and 330 long toward +z, loaded around the test area: open water ahead (toward
+// −z) of each of the three launch places 110 apart.
+world::World sea_world() {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w =
+        world::World::create(7001, world::ForestGenerator::Models, world::WorldKind::Biomes, 1, 1);
+    const world::ChunkKey lo = world::chunk_key_of(kAreaX - 64, kAreaZ - 112);
+    const world::ChunkKey hi = world::chunk_key_of(kAreaX + 64, kAreaZ + 240);
+    for (int32_t cx = lo.cx; cx <= hi.cx; ++cx)
+        for (int32_t cz = lo.cz; cz <= hi.cz; ++cz)
+            state_of(w).loaded.try_emplace(world::ChunkKey{cx, cz}, world::ChunkKey{cx, cz});
+    testing::fill(w, kAreaX - 40, kAreaX + 40, kAreaY - 9, kAreaY, kAreaZ - 100, kAreaZ + 230,
+                  world::Block::Water);
+    return w;
+}
+
+// The dry dock gives one view per kind, in kind order, each fixed in its ship's frame: the
+// camera's eye and target keep the distance of their points in that frame (sloop (0, 10.5, 12.5)
+// to (0, 1.2, 4.4), cog (0, 15, 3) to (0, 1.2, −5.2), galleon (0, 19, 10) to (0, 2.6, −0.4)),
+// with a 60° field of view.
+TEST(ShipSurveyDryDock, OneViewPerKindFixedInItsShipsFrame) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = sea_world();
+    const auto shots = dry_dock_ships(w, {kAreaX + 0.5f, float(kAreaY), kAreaZ + 0.5f});
+    ASSERT_TRUE(shots) << shots.error().chain();
+    ASSERT_EQ(shots->size(), 3u);
+    const struct {
+        const char* name;
+        glm::vec3 eye, target;
+    } views[] = {{"dry-sloop", {0.0f, 10.5f, 12.5f}, {0.0f, 1.2f, 4.4f}},
+                 {"dry-cog", {0.0f, 15.0f, 3.0f}, {0.0f, 1.2f, -5.2f}},
+                 {"dry-galleon", {0.0f, 19.0f, 10.0f}, {0.0f, 2.6f, -0.4f}}};
+    for (size_t i = 0; i < 3; ++i) {
+        const DryDockShot& shot = (*shots)[i];
+        SCOPED_TRACE(views[i].name);
+        EXPECT_EQ(shot.name, views[i].name);
+        EXPECT_EQ(shot.camera.fov, 1.0471976f);
+        EXPECT_NEAR(glm::distance(shot.camera.eye, shot.camera.target),
+                    glm::distance(views[i].eye, views[i].target), 1e-3f);
+        EXPECT_FALSE(shot.poses.empty());
+        // The eye looks down from above the hull, outside it.
+        EXPECT_GT(shot.camera.eye.y, shot.camera.target.y + 9.0f);
+        EXPECT_FALSE(shot.inside_hull(shot.camera.eye));
+    }
 }
 
 }  // namespace survey_test

@@ -444,6 +444,42 @@ TEST(Snapshot, ARestoredGameLooksAroundTheSavedPlace) {
     }
 }
 
+// A restored player is on the ground when the body lowered by 0.025 meets a block, anywhere
+// under its 0.28 half width: 0.02 above the floor it stands, 0.03 above it is in the air, and
+// the floor under the edge of the body (0.08 of it past a ledge, on any side) holds it too.
+TEST(Snapshot, ARestoredPlayerStandsOnAnyFloorWithinAFortiethUnderTheBody) {
+    using testing::kAreaX, testing::kAreaY, testing::kAreaZ;
+    world::World w = testing::make_test_world();
+    testing::fill(w, kAreaX - 3, kAreaX + 3, kAreaY, kAreaY, kAreaZ - 3, kAreaZ + 3, world::Block::Stone);
+    const float top = float(kAreaY) + 1.0f;
+    const struct {
+        const char* what;
+        float x, y, z;
+        bool grounded;
+    } rows[] = {
+        {"0.02 above the floor", kAreaX + 0.5f, top + 0.02f, kAreaZ + 0.5f, true},
+        {"0.03 above the floor", kAreaX + 0.5f, top + 0.03f, kAreaZ + 0.5f, false},
+        {"0.08 over the +x ledge", kAreaX + 4.2f, top, kAreaZ + 0.5f, true},
+        {"clear of the +x ledge", kAreaX + 4.3f, top, kAreaZ + 0.5f, false},
+        {"0.08 over the -x ledge", kAreaX - 3.2f, top, kAreaZ + 0.5f, true},
+        {"clear of the -x ledge", kAreaX - 3.3f, top, kAreaZ + 0.5f, false},
+        {"0.08 over the +z ledge", kAreaX + 0.5f, top, kAreaZ + 4.2f, true},
+        {"clear of the +z ledge", kAreaX + 0.5f, top, kAreaZ + 4.3f, false},
+        {"0.08 over the -z ledge", kAreaX + 0.5f, top, kAreaZ - 3.2f, true},
+        {"clear of the -z ledge", kAreaX + 0.5f, top, kAreaZ - 3.3f, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        saved::GameSave save;
+        save.health = 1.0f;
+        save.position = {r.x, r.y, r.z};
+        Game g;
+        restore_game(g, save, w);
+        ASSERT_EQ(g.player.position, save.position);
+        EXPECT_EQ(g.player.grounded != 0, r.grounded);
+    }
+}
+
 // A game holding one of every saved object kind comes back from its save text with each of them
 // as it was: saving the restored game writes the same objects again.
 TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {

@@ -128,8 +128,11 @@ float rig_stride(const Model& model, uint16_t kind, uint16_t clip, float speed) 
 }
 
 CreatureRig build_rig_clip_table(uint16_t kind) {
+    return build_rig_clip_table(kind, creature_model(kind));
+}
+
+CreatureRig build_rig_clip_table(uint16_t kind, const Model& m) {
     const SpeciesRecord& s = species_of(kind);
-    const Model& m = creature_model(kind);
     CreatureRig r;
     r.model = &m;
     const bool undead_gait = rig_clip_named(m, "zombie_walk") && kind != 4 && s.undead;
@@ -223,7 +226,7 @@ const CreatureRig& rig_of_kind(uint16_t kind) {
         std::array<uint16_t, kBuiltinSpecies> kinds{};
         for (uint16_t k = 0; k < kBuiltinSpecies; ++k)
             kinds[k] = k;
-        return rig_clip_tables_for_kinds(kinds, build_rig_clip_table);
+        return rig_clip_tables_for_kinds(kinds, [](uint16_t k) { return build_rig_clip_table(k); });
     }();
     if (kind < kBuiltinSpecies) return builtin[kind];
     struct Cell {

@@ -66,6 +66,9 @@ struct CreatureRig {
 const models::Model& creature_model(uint16_t kind);
 // Builds one rig; a model without an idle, walk or hurt clip stops the program.
 CreatureRig build_rig_clip_table(uint16_t kind);
+// The same with the model given, which must outlive the rig: the kind's species still picks the
+// role names (its family, its undead flag, its attacks).
+CreatureRig build_rig_clip_table(uint16_t kind, const models::Model& model);
 // The kind's rig, built once per kind and kept for the process.
 const CreatureRig& rig_of_kind(uint16_t kind);
 // Hit times of an attack clip: its hit-like events at least 0.12 s apart, else 0.45 × its length.
