@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <set>
 
 #include "base/log.h"
 #include "base/num.h"
@@ -105,6 +106,15 @@ void unload_magazines(Storage& storage, const std::unordered_map<uint16_t, GunRo
 
 }  // namespace
 
+std::vector<std::array<int32_t, 3>> snapshot_count_filter(std::span<const std::array<int32_t, 3>> cells,
+                                                          std::span<const std::array<int32_t, 2>> records) {
+    const std::set<std::array<int32_t, 2>> keys(records.begin(), records.end());
+    std::vector<std::array<int32_t, 3>> out;
+    for (const auto& cell : cells)
+        if (cell[2] != 0 || !keys.contains({cell[0], cell[1]})) out.push_back(cell);
+    return out;
+}
+
 saved::GameSave snapshot_player(const Game& game) {
     saved::GameSave out;
     out.position = saved_position(game);
@@ -141,6 +151,8 @@ saved::GameSave snapshot_player(const Game& game) {
     save_spacecraft(game.spacecraft, out);
     save_vehicles(game.vehicles, out);
     save_gadgets(game.gadgets, out);
+    // A spacecraft cell counted 0 is left out where the fleet already lists its cell.
+    out.craft_cells = snapshot_count_filter(out.craft_cells, out.fleet);
     out.mined_rocks = locked_list_snapshot(game.hands.mined_rocks);
     return out;
 }

@@ -35,6 +35,11 @@ PackTotals pack_totals(const Storage& storage);
 
 // A deep copy of the player out of the game; the game is not changed.
 saved::GameSave snapshot_player(const Game& game);
+// The counted cells (x, z, count) worth saving: every cell whose count is not 0, and a cell
+// counted 0 only when no record of `records` (whose first two fields are x and z) has its x and
+// z. The cells keep their order.
+std::vector<std::array<int32_t, 3>> snapshot_count_filter(std::span<const std::array<int32_t, 3>> cells,
+                                                          std::span<const std::array<int32_t, 2>> records);
 // Applies a record made by `snapshot_player` to a new game: the pack (rebuilt from the totals
 // when the record has no whole storage), settled, the selected slot clamped to 8, the mode, the
 // player's body and view and the world objects the record carries. Broken saved values (not finite,

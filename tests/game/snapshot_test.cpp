@@ -549,6 +549,44 @@ TEST(Snapshot, EveryObjectKindComesBackFromTheSave) {
     EXPECT_EQ(again.position, seat - glm::vec3(0.0f, seat_hip_height(), 0.0f));
 }
 
+// A counted cell is saved unless its count is 0 and a record already holds its (x, z).
+TEST(Snapshot, CountedCellsAtZeroGoOnlyWhereNoRecordHoldsThem) {
+    using Cells = std::vector<std::array<int32_t, 3>>;
+    using Records = std::vector<std::array<int32_t, 2>>;
+    const struct {
+        const char* what;
+        Cells cells;
+        Records records;
+        Cells kept;
+    } rows[] = {
+        {"no records keep every cell", {{3, 4, 0}, {1, 1, 2}}, {}, {{3, 4, 0}, {1, 1, 2}}},
+        {"a zero at a record's (x, z) goes", {{1, -2, 0}}, {{1, -2}}, {}},
+        {"a count other than zero stays there",
+         {{1, -2, 5}, {1, -2, -1}},
+         {{1, -2}},
+         {{1, -2, 5}, {1, -2, -1}}},
+        {"x and z must both match, in that order",
+         {{-2, 1, 0}, {1, 7, 0}, {7, -2, 0}},
+         {{1, -2}},
+         {{-2, 1, 0}, {1, 7, 0}, {7, -2, 0}}},
+        {"the cells keep their order",
+         {{9, 9, 1}, {4, 5, 0}, {0, 0, 0}, {-3, 8, 0}, {4, 5, 2}},
+         {{-1, 6}, {4, 5}, {0, 0}},
+         {{9, 9, 1}, {-3, 8, 0}, {4, 5, 2}}},
+        {"nothing to filter", {}, {{4, 5}}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(snapshot_count_filter(r.cells, r.records), r.kept);
+    }
+
+    // The snapshot filters the spacecraft cells against the fleet's cells.
+    Game g;
+    g.ships.fleet_cells_done = {{1, -2}, {6, 6}};
+    g.spacecraft.craft_cells = {{1, -2, 0}, {1, -2, 5}, {-2, 1, 0}, {6, 6, 0}, {6, 7, 0}};
+    EXPECT_EQ(snapshot_player(g).craft_cells, (Cells{{-2, 1, 0}, {1, -2, 5}, {6, 7, 0}}));
+}
+
 TEST(Snapshot, ASlowRestoreLogsItsStages) {
     using Stages = std::vector<std::pair<std::string_view, double>>;
     EXPECT_FALSE(restore_log_line(Stages{}));
