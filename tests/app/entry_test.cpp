@@ -570,6 +570,25 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
             EXPECT_NE(*view->find("geometry")->find("samples"), mf::base::json::Value(0)) << name;
         }
     }
+    if (std::string_view(c.only) == "ships") {
+        // The ships scene: the three kinds launched in their order; the galleon sailed 1799 ticks
+        // of 1/60 s under the full sail its three crossings raised; the fleet rows nearest the
+        // spot are six and those nearest the spawn ten.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* ships = doc->find("ships");
+        ASSERT_TRUE(ships) << report.substr(0, 400);
+        EXPECT_EQ(mf::base::json::to_compact(*ships->find("launched")), R"(["sloop","fishing cog","galleon"])");
+        ASSERT_EQ(ships->find("afloat")->as_array()->size(), 3u);
+        const auto* helm = ships->find("galleon_helm");
+        ASSERT_TRUE(helm) << mf::base::json::to_compact(*ships).substr(0, 400);
+        EXPECT_NEAR(*helm->find("seconds")->as_number(), 1799.0 * double(1.0f / 60.0f), 1e-3);
+        EXPECT_EQ(*helm->find("sail")->as_number(), 1.0);
+        const auto* fleet = ships->find("fleet");
+        ASSERT_TRUE(fleet && fleet->find("nearest") && fleet->find("near_spawn"));
+        EXPECT_EQ(fleet->find("nearest")->as_array()->size(), 6u);
+        EXPECT_EQ(fleet->find("near_spawn")->as_array()->size(), 10u);
+    }
     if (!*c.only) {
         // Every scene it holds ran: none answers that it is missing, and the scenes that open
         // worlds of their own (the Moon, Hell) and the ships came back with their measures.
