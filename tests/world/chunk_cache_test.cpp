@@ -155,8 +155,8 @@ TEST(ChunkCacheFile, RoundTripKeepsEverything) {
         palette.push_back(file.substr(at + 1, len));
         at += 1 + len;
     }
-    EXPECT_EQ(palette, (std::vector<std::string>{"\"Stone\"", "\"Dirt\"", "\"Grass\"", "\"Air\"",
-                                                 "\"Water\"", "\"Branch\""}));
+    EXPECT_EQ(palette, (std::vector<std::string>{"\"Stone\"", "\"Dirt\"", "\"Grass\"", "\"Air\"", "\"Water\"",
+                                                 "\"Branch\""}));
 
     const auto back = decode_chunk_file(bytes_of(file), {2, -3});
     ASSERT_TRUE(back.has_value());

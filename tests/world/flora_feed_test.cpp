@@ -459,7 +459,8 @@ TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
 TEST(FloraFeed, PropsWithinARadiusCountTheEdge) {
     FloraFeed f;
     const uint64_t kind = kind_colliding(2);
-    FloraTile tile = {prop_on(0, 0, 0, 2, 2, kind), prop_on(0, 0, 1, 5, 2, kind), prop_on(0, 0, 2, 2, 6, kind)};
+    FloraTile tile = {prop_on(0, 0, 0, 2, 2, kind), prop_on(0, 0, 1, 5, 2, kind),
+                      prop_on(0, 0, 2, 2, 6, kind)};
     for (FloraProp& p : tile)
         p.present = true;
     f.cells[CellKey{kTile, kTile}] = tile;
@@ -598,9 +599,15 @@ TEST(FloraFeed, TurnedPropsArePartedByTheBoxesOwnAxes) {
         bool overlaps;
     };
     const Case cases[] = {
-        {"beside it on x", {p.x + reach + 0.05f, y0, p.z - 3.0f}, {p.x + reach + 1.0f, y1, p.z + 3.0f}, false},
+        {"beside it on x",
+         {p.x + reach + 0.05f, y0, p.z - 3.0f},
+         {p.x + reach + 1.0f, y1, p.z + 3.0f},
+         false},
         {"into it on x", {p.x + reach - 0.05f, y0, p.z - 3.0f}, {p.x + reach + 1.0f, y1, p.z + 3.0f}, true},
-        {"beside it on z", {p.x - 3.0f, y0, p.z + reach + 0.05f}, {p.x + 3.0f, y1, p.z + reach + 1.0f}, false},
+        {"beside it on z",
+         {p.x - 3.0f, y0, p.z + reach + 0.05f},
+         {p.x + 3.0f, y1, p.z + reach + 1.0f},
+         false},
         {"into it on z", {p.x - 3.0f, y0, p.z + reach - 0.05f}, {p.x + 3.0f, y1, p.z + reach + 1.0f}, true},
     };
     for (const Case& c : cases)

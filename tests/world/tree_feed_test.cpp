@@ -356,10 +356,8 @@ TEST(TreeFeed, SaplingsJoinOnlyOverGround) {
         bool joins;
     };
     const Case cases[] = {
-        {"stone below", 270, Block::Stone, true},
-        {"leaves below", 272, Block::Leaves, true},
-        {"air below", 274, Block::Air, false},
-        {"water below", 276, Block::Water, false},
+        {"stone below", 270, Block::Stone, true},      {"leaves below", 272, Block::Leaves, true},
+        {"air below", 274, Block::Air, false},         {"water below", 276, Block::Water, false},
         {"not loaded below", 250, std::nullopt, true},
     };
     std::vector<Sapling> saplings;
