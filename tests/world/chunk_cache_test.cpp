@@ -146,6 +146,17 @@ TEST(ChunkCacheFile, RoundTripKeepsEverything) {
     // The palette in order of first appearance: Stone fills the lowest section.
     EXPECT_EQ(static_cast<uint8_t>(file[26]), 7);
     EXPECT_EQ(file.substr(27, 7), "\"Stone\"");
+    // One entry a kind, in the order the sections first meet them (Dirt over the stone, the grass
+    // and the air above it, the water and the branch higher up), Stone not listed again.
+    std::vector<std::string> palette;
+    std::size_t at = 26;
+    for (uint8_t i = 0; i < static_cast<uint8_t>(file[25]); ++i) {
+        const auto len = static_cast<uint8_t>(file[at]);
+        palette.push_back(file.substr(at + 1, len));
+        at += 1 + len;
+    }
+    EXPECT_EQ(palette, (std::vector<std::string>{"\"Stone\"", "\"Dirt\"", "\"Grass\"", "\"Air\"", "\"Water\"",
+                                                 "\"Branch\""}));
 
     const auto back = decode_chunk_file(bytes_of(file), {2, -3});
     ASSERT_TRUE(back.has_value());

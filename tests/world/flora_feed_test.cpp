@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "base/num.h"
 #include "world/biomes/decor_catalogues.h"
@@ -453,6 +454,70 @@ TEST(FloraFeed, GameFindsAimsTakesAndBurnsStandingProps) {
         state_of(reopened).flora_props.picked.contains(identity_of(f.cells[CellKey{kTile, kTile}][0])));
 }
 
+// A prop within r of a point counts when its squared 3-D distance is at most r²: the edge counts,
+// a zero radius still takes the prop at the point, a negative radius none.
+TEST(FloraFeed, PropsWithinARadiusCountTheEdge) {
+    FloraFeed f;
+    const uint64_t kind = kind_colliding(2);
+    FloraTile tile = {prop_on(0, 0, 0, 2, 2, kind), prop_on(0, 0, 1, 5, 2, kind),
+                      prop_on(0, 0, 2, 2, 6, kind)};
+    for (FloraProp& p : tile)
+        p.present = true;
+    f.cells[CellKey{kTile, kTile}] = tile;
+    const BlockPos a{kFloraX + 2, kFloraY, kFloraZ + 2}, b{kFloraX + 5, kFloraY, kFloraZ + 2},
+        c{kFloraX + 2, kFloraY, kFloraZ + 6};
+    const std::array<float, 3> at{kFloraX + 2.5f, kFloraY - 0.01f, kFloraZ + 2.5f};  // the first prop
+    struct Case {
+        float r;
+        std::vector<BlockPos> cells;  // in x, y, z order
+    };
+    const Case cases[] = {
+        {0.0f, {a}}, {2.99f, {a}}, {3.0f, {a, b}}, {3.99f, {a, b}}, {4.0f, {a, c, b}}, {-1.0f, {}},
+    };
+    for (const Case& k : cases) {
+        std::vector<BlockPos> got = standing_flora_within(f, at, k.r);
+        std::sort(got.begin(), got.end(), [](const BlockPos& l, const BlockPos& r) {
+            return std::tie(l.x, l.y, l.z) < std::tie(r.x, r.y, r.z);
+        });
+        EXPECT_EQ(got, k.cells) << k.r;
+    }
+}
+
+// A trunk prop belongs to the tile of its tree, which may be the neighbouring tile of its cell:
+// the cell still names it, from either side on both axes.
+TEST(FloraFeed, TrunkPropsAreNamedFromTheTileOfTheirCell) {
+    const uint64_t kind = kind_colliding(2);
+    const auto trunk = [&](int32_t tdx, int32_t tdz, float x, float z) {
+        FloraProp p = prop_on(tdx, tdz, 0, 0, 0, kind);
+        p.supports.clear();
+        p.tree_key = std::pair{base::floor_to<int32_t>(x), base::floor_to<int32_t>(z)};
+        p.x = x;
+        p.y = kFloraY + 2.5f;
+        p.z = z;
+        p.present = true;
+        return p;
+    };
+    // Each stored one tile off, its position just inside the test tile (corner kFloraX, kFloraZ).
+    const struct {
+        const char* what;
+        int32_t tdx, tdz;
+        float x, z;
+    } cases[] = {
+        {"from the east", 1, 0, kFloraX + 11.5f, kFloraZ + 4.5f},
+        {"from the west", -1, 0, kFloraX + 0.5f, kFloraZ + 4.5f},
+        {"from the south", 0, 1, kFloraX + 4.5f, kFloraZ + 11.5f},
+        {"from the north", 0, -1, kFloraX + 4.5f, kFloraZ + 0.5f},
+    };
+    for (const auto& c : cases) {
+        FloraFeed f;
+        f.cells[CellKey{kTile + c.tdx, kTile + c.tdz}] = {trunk(c.tdx, c.tdz, c.x, c.z)};
+        const BlockPos cell{base::floor_to<int32_t>(c.x), kFloraY + 2, base::floor_to<int32_t>(c.z)};
+        const auto found = standing_prop_at(f, cell);
+        ASSERT_TRUE(found) << c.what;
+        EXPECT_EQ(found->cell, cell) << c.what;
+    }
+}
+
 TEST(FloraFeed, SoftPropsSlowTheWalker) {
     const auto& catalogue = flora_catalogue();
     std::optional<uint64_t> sapling, plant;
@@ -515,6 +580,38 @@ TEST(FloraFeed, SoftPropsSlowTheWalker) {
         const auto [lo, hi] = walker(px + across + 0.35f, kFloraY, pz);
         EXPECT_EQ(flora_slowdown(f, lo, hi), 1.0f);
     }
+}
+
+// A prop turned by 45°: beside a tall box on x, or a wide box on z, only the box's own axis parts
+// them; a little closer they overlap.
+TEST(FloraFeed, TurnedPropsArePartedByTheBoxesOwnAxes) {
+    const uint64_t kind = kind_colliding(1);
+    const FloraPropEntry& e = flora_catalogue()[kind];
+    FloraProp p = prop_on(0, 0, 0, 5, 5, kind);
+    p.yaw = base::kPi / 4.0f;
+    const float k = 0.7f;
+    // The turned footprint reaches this far along either world axis.
+    const float reach = k * p.scale * (e.half_x + e.half_z) * std::sqrt(0.5f);
+    const float y0 = kFloraY, y1 = kFloraY + 1.2f;
+    struct Case {
+        const char* what;
+        std::array<float, 3> lo, hi;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"beside it on x",
+         {p.x + reach + 0.05f, y0, p.z - 3.0f},
+         {p.x + reach + 1.0f, y1, p.z + 3.0f},
+         false},
+        {"into it on x", {p.x + reach - 0.05f, y0, p.z - 3.0f}, {p.x + reach + 1.0f, y1, p.z + 3.0f}, true},
+        {"beside it on z",
+         {p.x - 3.0f, y0, p.z + reach + 0.05f},
+         {p.x + 3.0f, y1, p.z + reach + 1.0f},
+         false},
+        {"into it on z", {p.x - 3.0f, y0, p.z + reach - 0.05f}, {p.x + 3.0f, y1, p.z + reach + 1.0f}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(flora_prop_overlaps_box(p, c.lo, c.hi, k), c.overlaps) << c.what;
 }
 
 // Only a prop whose id begins with "flora_cac_" pricks, and only where its footprint at three

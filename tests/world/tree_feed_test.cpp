@@ -343,6 +343,71 @@ TEST(TreeFeed, SaplingsJoinNearAtEveryRefreshAndFarOnlyAtARebuild) {
     EXPECT_FALSE(state_of(w).trees.rebuild);
 }
 
+TEST(TreeFeed, SaplingsJoinOnlyOverGround) {
+    World w = test_world();
+    // A loaded chunk east of the focus holds the blocks under four saplings; a fifth sapling
+    // stands west of it, over a chunk that is not loaded (which counts as ground).
+    const ChunkKey chunk = chunk_key_of(270, -140);
+    state_of(w).loaded.try_emplace(chunk, chunk);
+    struct Case {
+        const char* what;
+        int32_t x;
+        std::optional<Block> below;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"stone below", 270, Block::Stone, true},      {"leaves below", 272, Block::Leaves, true},
+        {"air below", 274, Block::Air, false},         {"water below", 276, Block::Water, false},
+        {"not loaded below", 250, std::nullopt, true},
+    };
+    std::vector<Sapling> saplings;
+    for (const Case& c : cases) {
+        if (c.below) put_block(w, {c.x, 40, -140}, *c.below, 0);
+        saplings.push_back(Sapling{{c.x, 41, -140}, 1.0f, 1.0f});
+    }
+    state_of(w).saplings = saplings;
+    TreeFeed trees;
+    calls(trees, w, 1, kFocus, 30.0f);  // the first build
+    for (const Case& c : cases)
+        EXPECT_EQ(lists(trees.standing, {c.x, -140}), c.joins) << c.what << ", at the build";
+    calls(trees, w, 5, kFocus, 30.0f);  // the near refresh at call 6 sorts them again
+    for (const Case& c : cases)
+        EXPECT_EQ(lists(trees.standing, {c.x, -140}), c.joins) << c.what << ", at the refresh";
+}
+
+TEST(TreeFeed, AMoveDropsWhatLiesBeyondElevenTimesTheRingsPlusOne) {
+    // Radius 30 keeps K = 4 rings: a move keeps what lies within 11 × 5 = 55 blocks, per axis, of
+    // the new focus tile's corner. Saplings mark the positions (their key column is floor(x)), all
+    // farther than 48 blocks from the moved focus so that no near refresh brings them back.
+    World w = test_world();
+    const std::array<float, 3> moved{kFocus[0] + 11.0f, kFocus[1], kFocus[2]};
+    const CellKey tile = cell_of_position(moved[0], moved[2], kTreeCellSide);
+    const int32_t ox = tile.x * kTreeCellSide, oz = tile.z * kTreeCellSide;
+    struct Case {
+        const char* what;
+        int32_t x, z;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"55 west", ox - 55, oz + 2, true},  {"56 west", ox - 56, oz + 2, false},
+        {"55 south", ox + 2, oz + 55, true}, {"56 south", ox + 2, oz + 56, false},
+        {"55 north", ox + 2, oz - 55, true}, {"56 north", ox + 2, oz - 56, false},
+    };
+    std::vector<Sapling> saplings;
+    for (const Case& c : cases)
+        saplings.push_back(Sapling{{c.x, 41, c.z}, 1.0f, 1.0f});
+    state_of(w).saplings = saplings;
+    TreeFeed trees;
+    calls(trees, w, 1, kFocus, 30.0f);
+    for (const Case& c : cases)
+        ASSERT_TRUE(lists(trees.standing, {c.x, c.z})) << c.what << " joins at the build";
+    calls(trees, w, 1, moved, 30.0f);
+    for (const Case& c : cases) {
+        EXPECT_GT(std::hypot(c.x + 0.5f - moved[0], c.z + 0.5f - moved[2]), 48.0f) << c.what;
+        EXPECT_EQ(lists(trees.standing, {c.x, c.z}), c.kept) << c.what;
+    }
+}
+
 TEST(TreeFeed, ATileThatLeavesAndComesBackListsItsTreesOnce) {
     World w = test_world();
     TreeFeed trees;
