@@ -1097,5 +1097,26 @@ TEST(InventoryScreen, TheCraftingHeadingsSizeAndTheFlamesSpread) {
     EXPECT_NEAR(right, input.x1 + 4 * s, 0.05f);
 }
 
+// The furnace's heat bar at (200, 238) of the pack column, 90 × 5: its empty track is the bar track
+// colour (30, 34, 40) along the whole bar, under the filled part.
+TEST(InventoryScreen, TheHeatBarsTrack) {
+    Screen fire;
+    fire.view.furnace = game::FurnaceView{};
+    fire.view.furnace->heat = 650.0f;
+    fire.frame();
+    const float s = inventory_scale(kW, kH);
+    const Rect input = fire.zone(ZoneKind::FurnaceSlot, 0).rect;
+    const ImVec2 o{input.x0 - 150 * s, input.y0 - 134 * s};
+    const Rect bar = Rect::from_size(o.x + 200 * s, o.y + 238 * s, 90 * s, 5 * s);
+    Rect seen{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const gpu::UiVertex& v : fire.vertices)
+        if (v.rgba == IM_COL32(30, 34, 40, 255) && bar.shrunk(-2).contains({v.x, v.y}))
+            seen = {std::min(seen.x0, v.x), std::min(seen.y0, v.y), std::max(seen.x1, v.x), std::max(seen.y1, v.y)};
+    EXPECT_NEAR(seen.x0, bar.x0, 0.6f);
+    EXPECT_NEAR(seen.x1, bar.x1, 0.6f);
+    EXPECT_NEAR(seen.y0, bar.y0, 0.6f);
+    EXPECT_NEAR(seen.y1, bar.y1, 0.6f);
+}
+
 }  // namespace
 }  // namespace mf::ui
