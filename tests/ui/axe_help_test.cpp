@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "game/records/item_names.h"
 #include "game/records/slot.h"
 #include "painted.h"
 #include "playing_ui.h"
@@ -300,35 +301,105 @@ TEST(HatchetObjectiveCard, LinesUpUnderTheKeyHintsAroundItsTexts) {
     }
 }
 
-// A target off the right edge: the ring (radius 13) pinned there and, beyond it, a pointer whose
-// tip lies 1.9 radii out and whose back is 9 behind the tip and 12 across.
+// A target off the right edge, and one above the top: the ring (radius 13) pinned there and, beyond
+// it, a pointer whose tip lies 1.9 radii out and whose back is 9 behind the tip and 6 to each side.
 TEST(HatchetObjectiveCard, APointerTowardsATargetOffScreen) {
+    for (const ImVec2 target : {ImVec2{5000, 280}, ImVec2{540, -5000}}) {
+        SCOPED_TRACE(testing::Message() << target.x << " " << target.y);
+        PlayingUi ui;
+        HatchetObjectiveView v;
+        v.nearest = HatchetObjectiveView::Pointer{target, true, 40.0f};
+        const gpu::UiDrawList l = objective_card(ui, 1080, v);
+        const WaypointPlacement at = waypoint_placement({0, 0, 1080, 650 - 90}, 1.0f, target, true);
+        ASSERT_TRUE(at.arrow);
+        const ImVec2 a = *at.arrow, n{-a.y, a.x};
+        // Beyond the ring's outer edge (13 + 1) only the pointer's corners are amber. The smoothed
+        // fill puts each corner's inner and outer edge vertices half a pixel to either side of it,
+        // so their middle is the corner itself. Corners as (along the arrow, across it).
+        const uint32_t amber = IM_COL32(240, 185, 112, 255), fringe = IM_COL32(240, 185, 112, 0);
+        std::vector<ImVec2> corners;
+        for (size_t i = 0; i + 1 < l.vertices.size(); ++i)
+            if (l.vertices[i].rgba == amber && l.vertices[i + 1].rgba == fringe) {
+                const float dx = (l.vertices[i].x + l.vertices[i + 1].x) / 2 - at.centre.x,
+                            dy = (l.vertices[i].y + l.vertices[i + 1].y) / 2 - at.centre.y;
+                const ImVec2 c{dx * a.x + dy * a.y, dx * n.x + dy * n.y};
+                if (c.x > 15) corners.push_back(c);
+            }
+        std::sort(corners.begin(), corners.end(), [](ImVec2 p, ImVec2 q) { return p.y < q.y; });
+        ASSERT_EQ(corners.size(), 3u);
+        const float tip = 1.9f * 13;
+        EXPECT_NEAR(corners[1].x, tip, 0.05f);
+        EXPECT_NEAR(corners[1].y, 0.0f, 0.05f);
+        EXPECT_NEAR(corners[0].x, tip - 9, 0.05f);
+        EXPECT_NEAR(corners[0].y, -6.0f, 0.05f);
+        EXPECT_NEAR(corners[2].x, tip - 9, 0.05f);
+        EXPECT_NEAR(corners[2].y, 6.0f, 0.05f);
+    }
+}
+
+// Each text in its face and size: the kicker in the body face at 11u, the title in the display face
+// at 21u, a need's first line in the body face at 14u and its hint in the default face at 11.5u,
+// the marked line at 11u; in the craft state the hatchet's name at 14u and its recipe at 12u.
+TEST(AxeHelpLayout, EachTextInItsFaceAndSize) {
     PlayingUi ui;
-    HatchetObjectiveView v;
-    v.nearest = HatchetObjectiveView::Pointer{{5000, 280}, true, 40.0f};
-    const gpu::UiDrawList l = objective_card(ui, 1080, v);
-    const WaypointPlacement at = waypoint_placement({0, 0, 1080, 650 - 90}, 1.0f, {5000, 280}, true);
-    ASSERT_TRUE(at.arrow);
-    ASSERT_NEAR(at.arrow->x, 1.0f, 1e-4f);
-    // Beyond the ring's outer edge (13 + 1) only the pointer's corners are amber. The smoothed fill
-    // puts each corner's inner and outer edge vertices half a pixel to either side of it, so their
-    // middle is the corner itself.
-    const uint32_t amber = IM_COL32(240, 185, 112, 255), fringe = IM_COL32(240, 185, 112, 0);
-    std::vector<ImVec2> corners;
-    for (size_t i = 0; i + 1 < l.vertices.size(); ++i)
-        if (l.vertices[i].rgba == amber && l.vertices[i + 1].rgba == fringe) {
-            const ImVec2 c{(l.vertices[i].x + l.vertices[i + 1].x) / 2,
-                           (l.vertices[i].y + l.vertices[i + 1].y) / 2};
-            if (c.x > at.centre.x + 15) corners.push_back(c);
-        }
-    std::sort(corners.begin(), corners.end(), [](ImVec2 a, ImVec2 b) { return a.y < b.y; });
-    ASSERT_EQ(corners.size(), 3u);
-    const float tip = at.centre.x + 1.9f * 13;
-    EXPECT_NEAR(corners[1].x, tip, 0.05f);
-    EXPECT_NEAR(corners[1].y, at.centre.y, 0.05f);
-    for (const size_t k : {size_t(0), size_t(2)}) {
-        EXPECT_NEAR(corners[k].x, tip - 9, 0.05f);
-        EXPECT_NEAR(std::abs(corners[k].y - at.centre.y), 6.0f, 0.05f);
+    const float u = 1.2f;
+    AxeHelpView craft;
+    craft.can_craft = true;
+    const AxeHelpLayout g = layout_axe_help(ui.ctx, {0, 0, 1280, 720}, u, gather_view(), 1.0f);
+    const AxeHelpLayout c = layout_axe_help(ui.ctx, {0, 0, 1280, 720}, u, craft, 1.0f);
+    const std::string hatchet = game::translated_item_name(game::item::Hatchet);
+    struct Case {
+        const AxeHelpLayout* l;
+        std::string prefix;
+        Family family;
+        float size;
+    };
+    for (const Case& k :
+         {Case{&g, "hud.axe.kicker", Family::MorrowfenBody, 11},
+          Case{&g, "hud.axe.gather", Family::MorrowfenDisplay, 21},
+          Case{&g, "1 × ", Family::MorrowfenBody, 14},
+          Case{&g, "Break small stones", Family::Proportional, 11.5f},
+          Case{&g, "hud.axe.marked", Family::Proportional, 11}, Case{&c, hatchet, Family::MorrowfenBody, 14},
+          Case{&c, "hud.axe.need", Family::Proportional, 12}}) {
+        SCOPED_TRACE(k.prefix);
+        const LaidText* t = find_text(*k.l, k.prefix);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->font.family, k.family);
+        EXPECT_NEAR(t->font.size, k.size * u, 1e-4f);
+    }
+}
+
+// The craft button: chamfered by 5u, filled (22, 67, 74, 230), or (38, 105, 113, 240) while the
+// pointer is on it, with a 1-wide cyan outline.
+TEST(AxeHelpPanel, TheCraftButtonsFillFollowsThePointer) {
+    AxeHelpView v;
+    v.can_craft = true;
+    const Rect screen{0, 0, 1080, 650};
+    for (const bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered);
+        WithHelp h;
+        const float s = hud_scale(screen);
+        const AxeHelpLayout l = layout_axe_help(h.ctx, screen, s, v, 1.0f);
+        ASSERT_TRUE(l.craft);
+        const ImVec2 mouse = hovered ? l.craft->center() : ImVec2{-1, -1};
+        h.frame(v, false, mouse);
+        h.frame(v, false, mouse);
+        ImGui::SetCurrentContext(h.ctx.imgui);
+        h.io().MousePos = mouse;
+        begin_ui_frame(h.ctx, 1080, 650, h.time);
+        FrameSnapshot snap;
+        snap.axe_help = v;
+        draw_ui(h.ui, h.ctx, snap);
+        gpu::UiDrawList frame;
+        end_ui_frame(h.ctx, frame);
+        h.time += 0.05;
+        begin_ui_frame(h.ctx, 1080, 650, h.time);
+        paint_chamfered_rect(Painter::root(h.ctx), *l.craft, 5 * s,
+                             hovered ? Rgba{38, 105, 113, 240} : Rgba{22, 67, 74, 230}, {1.0f, kHudCyan});
+        gpu::UiDrawList button;
+        end_ui_frame(h.ctx, button);
+        h.time += 0.05;
+        EXPECT_TRUE(painted_within(button.vertices, frame.vertices));
     }
 }
 
