@@ -83,6 +83,9 @@ SheetInput sheet_input(const Rect& panel, bool enabled) {
     const ImRect bb(panel.min(), panel.max());
     ImGui::ItemSize(bb);
     if (!enabled || !ImGui::ItemAdd(bb, id)) return in;
+    // A press held over several frames keeps the sheet active: the drag goes on and the release
+    // still clicks.
+    ImGui::KeepAliveID(id);
     in.hovered = ImGui::ItemHoverable(bb, id);
     for (int b = 0; b < 2; ++b)
         if (in.hovered && ImGui::IsMouseClicked(b)) {

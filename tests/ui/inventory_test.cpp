@@ -11,10 +11,13 @@
 #include "game/items/recipe_catalogue.h"
 #include "game/records/item_names.h"
 #include "gpu/ui_painter.h"
+#include "painted.h"
 #include "ui/fonts.h"
+#include "ui/hud_paint.h"
 #include "ui/inventory_lists.h"
 #include "ui/inventory_screen.h"
 #include "ui/inventory_tooltips.h"
+#include "ui/painter.h"
 #include "ui/recipe_book.h"
 #include "ui/text.h"
 
@@ -1095,6 +1098,121 @@ TEST(InventoryScreen, TheCraftingHeadingsSizeAndTheFlamesSpread) {
     ASSERT_NEAR(input.width(), 40 * s, 0.01f);
     EXPECT_NEAR(left, input.x0 - 4 * s, 0.05f);
     EXPECT_NEAR(right, input.x1 + 4 * s, 0.05f);
+}
+
+// The furnace's heat bar at (200, 238) of the pack column, 90 × 5: its empty track is the bar track
+// colour (30, 34, 40) along the whole bar, under the filled part.
+TEST(InventoryScreen, TheHeatBarsTrack) {
+    Screen fire;
+    fire.view.furnace = game::FurnaceView{};
+    fire.view.furnace->heat = 650.0f;
+    fire.frame();
+    const float s = inventory_scale(kW, kH);
+    const Rect input = fire.zone(ZoneKind::FurnaceSlot, 0).rect;
+    const ImVec2 o{input.x0 - 150 * s, input.y0 - 134 * s};
+    const Rect bar = Rect::from_size(o.x + 200 * s, o.y + 238 * s, 90 * s, 5 * s);
+    Rect seen{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const gpu::UiVertex& v : fire.vertices)
+        if (v.rgba == IM_COL32(30, 34, 40, 255) && bar.shrunk(-2).contains({v.x, v.y}))
+            seen = {std::min(seen.x0, v.x), std::min(seen.y0, v.y), std::max(seen.x1, v.x), std::max(seen.y1, v.y)};
+    EXPECT_NEAR(seen.x0, bar.x0, 0.6f);
+    EXPECT_NEAR(seen.x1, bar.x1, 0.6f);
+    EXPECT_NEAR(seen.y0, bar.y0, 0.6f);
+    EXPECT_NEAR(seen.y1, bar.y1, 0.6f);
+}
+
+// The pack column's backdrop in the wide layout: a shadow 5 s lower with corners round(8 s) in
+// (3, 8, 9, 174), then the column chamfered by 8 s in (36, 50, 51, 253) with a 1.5 s border in
+// (144, 160, 152, 244). The crafting grid's first cell sits at (21, 153) of the column.
+TEST(InventoryScreen, ThePackColumnsBackdropAndTheCraftingGrid) {
+    Screen sc;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    const Rect pack = Rect::from_size(kW / 2 - 454 * s + 342 * s, kH / 2 - 263 * s, 566 * s, 526 * s);
+    begin_ui_frame(sc.ctx, kW, kH, sc.time);
+    const Painter p = Painter::root(sc.ctx);
+    p.fill_rect(pack.moved(0, 5 * s), Radii::all(std::round(8 * s)), {3, 8, 9, 174});
+    paint_chamfered_rect(p, pack, 8 * s, {36, 50, 51, 253}, {1.5f * s, {144, 160, 152, 244}});
+    gpu::UiDrawList backdrop;
+    end_ui_frame(sc.ctx, backdrop);
+    EXPECT_TRUE(painted_within(backdrop.vertices, sc.vertices));
+    const Rect cell = sc.zone(ZoneKind::PackSlot, 36).rect;
+    EXPECT_NEAR(cell.x0, pack.x0 + 21 * s, 0.01f);
+    EXPECT_NEAR(cell.y0, pack.y0 + 153 * s, 0.01f);
+    EXPECT_NEAR(sc.zone(ZoneKind::PackSlot, 38).rect.y0, pack.y0 + (153 + 39 + 3) * s, 0.01f);
+}
+
+// The red flash of an emptied pack lasts half a second: a quarter second in it is drawn at
+// t = 1 − 2 × 0.25 (fill alpha 60, border alpha 127); 0.52 s in nothing of it is left.
+TEST(InventoryScreen, TheEmptiedPacksFlashLastsHalfASecond) {
+    Screen plain;
+    plain.frame();
+    const size_t without = plain.vertices.size();
+    Screen late;
+    late.st.flash_at = late.time - 0.52;
+    late.frame();
+    EXPECT_EQ(late.vertices.size(), without);
+
+    Screen sc;
+    sc.st.flash_at = sc.time - 0.25;
+    sc.frame();
+    const float s = inventory_scale(kW, kH);
+    const Rect pack = Rect::from_size(kW / 2 - 454 * s + 342 * s, kH / 2 - 263 * s, 566 * s, 526 * s);
+    begin_ui_frame(sc.ctx, kW, kH, sc.time);
+    paint_chamfered_rect(Painter::root(sc.ctx), pack, 8 * s, at_alpha(214, 64, 44, 60),
+                         {2.5f * s, at_alpha(246, 127, 106, 127)});
+    gpu::UiDrawList flash;
+    end_ui_frame(sc.ctx, flash);
+    EXPECT_TRUE(painted_within(flash.vertices, sc.vertices));
+}
+
+// While the search is active the caret "|" follows the query while frac(2 × time) < 0.6.
+TEST(InventoryScreen, TheSearchCaretBlinksTwiceASecond) {
+    const auto glyphs = [](double time) {
+        Screen sc;
+        sc.st.search_active = true;
+        sc.st.query = "ab";
+        sc.time = time;
+        sc.frame();
+        const Rect field = sc.zone(ZoneKind::Search).rect;
+        return std::count_if(sc.vertices.begin(), sc.vertices.end(), [&](const gpu::UiVertex& v) {
+            return v.rgba == IM_COL32(236, 240, 238, 255) && field.contains({v.x, v.y});
+        });
+    };
+    const auto shown = glyphs(10.275), hidden = glyphs(10.325), again = glyphs(10.525);
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(shown, hidden + 4);  // one more glyph quad
+    EXPECT_EQ(again, shown);
+}
+
+// A pointer move along one axis only is a move too: it puts the cursor on the slot under it.
+TEST(InventoryScreen, AMoveAlongOneAxisMovesTheCursor) {
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        Screen ref;
+        ref.frame();
+        const ImVec2 from = ref.zone(ZoneKind::PackSlot, 10).rect.center();
+        const ImVec2 to = ref.zone(ZoneKind::PackSlot, vertical ? 19 : 11).rect.center();
+        const auto frame = [](Screen& sc, ImVec2 mouse) {
+            ImGui::SetCurrentContext(sc.ctx.imgui);
+            ImGui::GetIO().MousePos = mouse;
+            begin_ui_frame(sc.ctx, kW, kH, sc.time);
+            std::vector<UiAction> actions;
+            inventory_screen(sc.st, sc.ctx, {0, 0, kW, kH}, sc.view, sc.atlas, actions);
+            gpu::UiDrawList list;
+            end_ui_frame(sc.ctx, list);
+            sc.time += 0.01;
+        };
+        frame(ref, {to.x - 7, to.y - 7});
+        frame(ref, to);
+        Screen sc;
+        frame(sc, from);
+        frame(sc, from);
+        const uint64_t before = sc.st.cursor;
+        frame(sc, to);
+        EXPECT_NE(sc.st.cursor, before);
+        EXPECT_EQ(sc.st.cursor, ref.st.cursor);
+    }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "painted.h"
 #include "playing_ui.h"
 #include "ui/hud.h"
+#include "ui/map_globe.h"
 #include "ui/map_markers.h"
+#include "ui/map_view.h"
 #include "ui/menu_button.h"
 #include "ui/painter.h"
 #include "ui/space_map.h"
@@ -661,6 +663,360 @@ TEST(SpaceMapPaint, TheCloseButtonsTopEdge) {
         EXPECT_EQ(ui.map_open, !closes);
         EXPECT_EQ(ui.ui_sounds == std::vector<std::string>{"ui_close"}, closes);
     }
+}
+
+// One frame of the map screen with the pointer away from it, and what it painted.
+gpu::UiDrawList painted_frame(MapUi& m) {
+    m.io().MousePos = {-1, -1};
+    m.io().MouseDown[0] = false;
+    begin_ui_frame(m.ctx, 1080, 650, m.time);
+    map_screen(m.ui, m.ctx, m.map, m.player);
+    gpu::UiDrawList l;
+    end_ui_frame(m.ctx, l);
+    m.time += 1.0 / 60;
+    return l;
+}
+
+// What `draw` paints alone in a frame of the same size.
+std::vector<gpu::UiVertex> painted_alone(MapUi& m, const std::function<void(const Painter&)>& draw) {
+    ImGui::SetCurrentContext(m.ctx.imgui);
+    begin_ui_frame(m.ctx, 1080, 650, m.time);
+    draw(Painter::root(m.ctx));
+    gpu::UiDrawList l;
+    end_ui_frame(m.ctx, l);
+    m.time += 1.0 / 60;
+    return l.vertices;
+}
+
+// At zoom 1.2 (k = 1.2) the grid step is the nice step of 160 / 1.2 = 133: 200 blocks. Around the
+// player at (300, −200) the lines fall at x = 0, 200, 400, 600 (screen x 180, 420, 660, 900) and at
+// z = −400, −200, 0 (screen y 103, 343, 583), each a stroke of width 1 in (15, 11, 7, 41) across the
+// whole panel (28, 76)–(1052, 610).
+TEST(MapScreenPaint, GridLinesEveryNiceStepAcrossThePanel) {
+    MapUi m(1);
+    m.frame();
+    const auto frame = painted_frame(m).vertices;
+    const Rgba ink{15, 11, 7, 41};
+    for (const float X : {180.0f, 420.0f, 660.0f, 900.0f}) {
+        SCOPED_TRACE(X);
+        EXPECT_TRUE(painted_within(painted_alone(m,
+                                                 [&](const Painter& p) {
+                                                     p.segment({X, 76}, {X, 610}, 1.0f, ink);
+                                                 }),
+                                   frame));
+    }
+    for (const float Y : {103.0f, 343.0f, 583.0f}) {
+        SCOPED_TRACE(Y);
+        EXPECT_TRUE(painted_within(painted_alone(m,
+                                                 [&](const Painter& p) {
+                                                     p.segment({28, Y}, {1052, Y}, 1.0f, ink);
+                                                 }),
+                                   frame));
+    }
+    // No line between two steps.
+    EXPECT_FALSE(painted_within(painted_alone(m,
+                                              [&](const Painter& p) {
+                                                  p.segment({28, 223}, {1052, 223}, 1.0f, ink);
+                                              }),
+                                frame));
+}
+
+// The key legend along y = 650 − 20 from the panel's left edge: each action label 6 right of its
+// key cap, whose right edge lies 12 beyond the key text's width, in the default face at 12 and
+// (173, 167, 149, 230); the next entry starts 16 after the label.
+TEST(MapScreenPaint, TheKeyLegendsActionLabels) {
+    MapUi m(1);
+    m.frame();
+    const auto frame = painted_frame(m).vertices;
+    static constexpr std::array<std::pair<const char*, const char*>, 6> kLegend = {{
+        {"hud.map.key.drag", "hud.map.pan"},
+        {"hud.map.key.wheel", "hud.map.zoom"},
+        {"hud.map.key.click", "hud.map.marker"},
+        {"hud.map.key.right_click", "hud.map.remove"},
+        {"hud.key.space", "hud.map.centre"},
+        {"hud.map.key.close", "hud.map.close"},
+    }};
+    float x = 28;
+    for (const auto& [key, action] : kLegend) {
+        SCOPED_TRACE(action);
+        const std::string k = translate(key), a = translate(action);
+        const float right = x + text_size(m.ctx, {Family::MorrowfenBody, 11}, k).x + 12;
+        const Font font{Family::Proportional, 12};
+        const ImVec2 size = text_size(m.ctx, font, a);
+        const auto label = painted_alone(m, [&](const Painter& p) {
+            p.text(align_rect({right + 6, 630}, {0, 1}, size).min(), font, {173, 167, 149, 230}, a);
+        });
+        EXPECT_TRUE(painted_within(label, frame));
+        x = right + 6 + size.x + 16;
+    }
+}
+
+// The centre button spans x from R − 290 to R − 160 (here 790 to 920): a click just inside its left
+// edge follows the player again, one just outside it does not.
+TEST(MapScreen, TheCentreButtonsLeftEdge) {
+    for (const auto& [x, centres] : {std::pair{789.0f, false}, std::pair{791.0f, true},
+                                     std::pair{919.0f, true}, std::pair{921.0f, false}}) {
+        SCOPED_TRACE(x);
+        MapUi m(0x6d61707);
+        m.frame();
+        m.ui.map.follow = false;
+        m.ui.map.centre = {5000, 5000};
+        m.ui.ui_sounds.clear();
+        m.click({x, 43});
+        EXPECT_EQ(m.ui.map.follow, centres);
+        EXPECT_EQ(m.sounded("ui_click"), centres);
+    }
+}
+
+// A marker on a planet world is drawn once, with one shadow: the sphere has no copies.
+TEST(MapScreenPaint, APlanetWorldDrawsEachMarkerOnce) {
+    const uint64_t seed = 0x706c616f;
+    world::register_world_kind(seed, world::planet_world_kind(2));
+    MapUi m(seed);
+    m.map.markers.push_back({m.player.x, m.player.z, "camp", "camp"});
+    m.frame();
+    const uint32_t shade = IM_COL32(0, 0, 0, 70);
+    const auto count = [&](const std::vector<gpu::UiVertex>& v) {
+        return std::count_if(v.begin(), v.end(), [&](const gpu::UiVertex& x) { return x.rgba == shade; });
+    };
+    const auto frame = painted_frame(m).vertices;
+    // The marker sits on the view's centre, the panel's centre, at size 34.
+    const auto one = painted_alone(m, [&](const Painter& p) {
+        paint_ellipse(p, {kPanelCentre.x, kPanelCentre.y + 0.38f * 34}, 0.34f * 34, 0.11f * 34, {0, 0, 0, 70},
+                      0.0f, {});
+    });
+    ASSERT_GT(count(one), 0);
+    EXPECT_TRUE(painted_within(one, frame));
+    EXPECT_EQ(count(frame), count(one));
+}
+
+// The globe of a repeating world: S = the panel centre (540, 343), r = 0.44 × 534. Seven glow rings
+// of width 2.2 at r + 1.5, r + 3.6, … r + 14.1 in (90, 150, 255) fading from alpha 56 by 7 a ring, and
+// the graticule every 2048 blocks in strokes of 0.8 of (28, 28, 28, 28), the wrap line in 1.4 of
+// (139, 116, 74, 153).
+TEST(MapScreenPaint, TheGlobesGlowRingsAndGraticule) {
+    MapUi m(0x778);
+    ASSERT_TRUE(world_wraps(0x778));
+    m.ui.map.globe = true;
+    m.frame();
+    const auto frame = painted_frame(m).vertices;
+    GlobeView g;
+    g.screen_centre = kPanelCentre;
+    g.radius = 0.44f * 534;
+    g.view_centre = {m.player.x, m.player.z};
+    for (int j = 0; j < 7; ++j) {
+        SCOPED_TRACE(j);
+        const auto ring = painted_alone(m, [&](const Painter& p) {
+            p.circle_stroke(g.screen_centre, g.radius + 1.5f + 2.1f * float(j), 2.2f,
+                            at_alpha(90, 150, 255, uint8_t(56 - 7 * j)));
+        });
+        EXPECT_TRUE(painted_within(ring, frame));
+    }
+    const auto grid = painted_alone(m, [&](const Painter& p) {
+        globe_project(g, p, 2048, 0.8f, {28, 28, 28, 28}, 1.4f, {139, 116, 74, 153});
+    });
+    EXPECT_TRUE(painted_within(grid, frame));
+}
+
+// The vertices a frame painted with one texture: where they lie and which part of it they show.
+struct Picture {
+    Rect at{1e9f, 1e9f, -1e9f, -1e9f};
+    Rect uv{1e9f, 1e9f, -1e9f, -1e9f};
+    size_t vertices = 0;
+};
+Picture picture_of(const gpu::UiDrawList& l, uint32_t texture) {
+    Picture p;
+    const auto grow = [](Rect& r, float x, float y) {
+        r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
+    };
+    for (const gpu::UiDrawCommand& c : l.commands) {
+        if (c.texture != texture) continue;
+        for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i) {
+            const gpu::UiVertex& v = l.vertices[l.indices[i]];
+            grow(p.at, v.x, v.y);
+            grow(p.uv, v.u, v.v);
+            ++p.vertices;
+        }
+    }
+    return p;
+}
+
+// An explored tile whose picture is already made: tile (2, −2) holds the player at (300, −200).
+constexpr save::TileKey kPlayersTile{2, -2};
+constexpr uint32_t kTilePicture = 9999;
+void with_explored_tile(MapUi& m) {
+    m.frame();  // takes the seed, emptying the picture cache
+    m.map.tiles[kPlayersTile].fill(~uint64_t(0));
+    m.ui.map.tile_textures[kPlayersTile] = {0, {kTilePicture, 64, 64}, 0};
+}
+
+// On the flat view a tile's whole picture (uv 0..1) fills its square: with k = 1.2 around the
+// player, tile (2, −2) runs from x = 256 to 384 and z = −256 to −128, on screen (487.2, 275.8) to
+// (640.8, 429.4).
+TEST(MapScreenPaint, AnExploredTileShowsItsWholePicture) {
+    MapUi m(1);
+    with_explored_tile(m);
+    const Picture tile = picture_of(painted_frame(m), kTilePicture);
+    ASSERT_GT(tile.vertices, 0u);
+    EXPECT_NEAR(tile.at.x0, 487.2f, 0.01f);
+    EXPECT_NEAR(tile.at.y0, 275.8f, 0.01f);
+    EXPECT_NEAR(tile.at.x1, 640.8f, 0.01f);
+    EXPECT_NEAR(tile.at.y1, 429.4f, 0.01f);
+    EXPECT_EQ(tile.uv.x0, 0.0f);
+    EXPECT_EQ(tile.uv.y0, 0.0f);
+    EXPECT_EQ(tile.uv.x1, 1.0f);
+    EXPECT_EQ(tile.uv.y1, 1.0f);
+}
+
+// The parchment covers the panel (28, 76)–(1052, 610) in squares of 256 from its top-left corner,
+// each showing the whole texture: four across and three down, the last ones cut by the panel's clip.
+TEST(MapScreenPaint, TheParchmentSquaresShowTheWholeTexture) {
+    MapUi m(1);
+    m.frame();
+    ASSERT_TRUE(m.ui.map.parchment);
+    const gpu::UiDrawList l = painted_frame(m);
+    const Picture sheet = picture_of(l, m.ui.map.parchment->id);
+    EXPECT_EQ(sheet.vertices, 12u * 6);
+    EXPECT_NEAR(sheet.at.x0, 28.0f, 0.01f);
+    EXPECT_NEAR(sheet.at.y0, 76.0f, 0.01f);
+    EXPECT_NEAR(sheet.at.x1, 28.0f + 4 * 256, 0.01f);
+    EXPECT_NEAR(sheet.at.y1, 76.0f + 3 * 256, 0.01f);
+    EXPECT_EQ(sheet.uv.x0, 0.0f);
+    EXPECT_EQ(sheet.uv.y0, 0.0f);
+    EXPECT_EQ(sheet.uv.x1, 1.0f);
+    EXPECT_EQ(sheet.uv.y1, 1.0f);
+}
+
+// On a planet the tile under the view's centre is a mesh of 8 × 8 quads, all on the visible
+// hemisphere: its 81 grid points map the picture from 0 to 1 in steps of 1/8 on both axes.
+TEST(MapScreenPaint, APlanetTilesMeshMapsItsWholePicture) {
+    const uint64_t seed = 0x706c6171;
+    world::register_world_kind(seed, world::planet_world_kind(1));
+    MapUi m(seed);
+    with_explored_tile(m);
+    const gpu::UiDrawList l = painted_frame(m);
+    const Picture tile = picture_of(l, kTilePicture);
+    ASSERT_EQ(tile.vertices, 8u * 8 * 6);
+    EXPECT_EQ(tile.uv.x0, 0.0f);
+    EXPECT_EQ(tile.uv.y0, 0.0f);
+    EXPECT_EQ(tile.uv.x1, 1.0f);
+    EXPECT_EQ(tile.uv.y1, 1.0f);
+    std::set<std::pair<float, float>> uvs;
+    for (const gpu::UiDrawCommand& c : l.commands)
+        if (c.texture == kTilePicture)
+            for (uint32_t i = c.first_index; i < c.first_index + c.index_count; ++i)
+                uvs.insert({l.vertices[l.indices[i]].u * 8, l.vertices[l.indices[i]].v * 8});
+    EXPECT_EQ(uvs.size(), 81u);
+    for (const auto& [u, v] : uvs)
+        EXPECT_TRUE(u == std::round(u) && v == std::round(v)) << u << " " << v;
+}
+
+// The player's shadow on the flat view is the arrow's polygon moved by (1.5 s, 2 s) and filled
+// (0, 0, 0, 90) in both halves; its notch stays open. Facing up at the panel's centre with s = 1:
+// T = (541.5, 332), A = (549.5, 353), N = (541.5, 349), B = (533.5, 353).
+TEST(MapScreenPaint, ThePlayersShadowFillsBothHalvesOfTheArrow) {
+    MapUi m(1);
+    m.player.dx = 0;
+    m.player.dz = -1;
+    m.frame();
+    const gpu::UiDrawList l = painted_frame(m);
+    const uint32_t shade = IM_COL32(0, 0, 0, 90);
+    EXPECT_TRUE(covered(l, shade, {544.17f, 344.67f}));  // T, A, N
+    EXPECT_TRUE(covered(l, shade, {538.83f, 344.67f}));  // T, N, B
+    EXPECT_FALSE(covered(l, shade, {541.5f, 351.5f}));   // the notch
+}
+
+// Markers are drawn while their centre lies within the panel grown by the marker size 34: one 20
+// inside the left edge and one 20 outside it are drawn, one 40 outside is not.
+TEST(MapScreenPaint, MarkersNearThePanelsEdgeAreDrawn) {
+    for (const auto& [screen_x, drawn] : {std::pair{48.0f, true}, {8.0f, true}, {-12.0f, false}}) {
+        SCOPED_TRACE(screen_x);
+        MapUi m(1);
+        m.frame();
+        // k = 1.2 about the player at (300, −200), whose screen point is the panel's centre.
+        m.map.markers.push_back({300 + (screen_x - kPanelCentre.x) / 1.2f, -200, "camp", ""});
+        const gpu::UiDrawList l = painted_frame(m);
+        const bool shadow = std::any_of(l.vertices.begin(), l.vertices.end(), [&](const gpu::UiVertex& v) {
+            return v.rgba == IM_COL32(0, 0, 0, 70) && std::abs(v.x - screen_x) < 17;
+        });
+        EXPECT_EQ(shadow, drawn);
+    }
+}
+
+// The planet view's graticule is drawn in strokes of (16, 12, 8, 70).
+TEST(MapScreenPaint, ThePlanetsGraticuleColour) {
+    const uint64_t seed = 0x706c6172;
+    world::register_world_kind(seed, world::planet_world_kind(3));
+    MapUi m(seed);
+    m.frame();
+    const gpu::UiDrawList l = painted_frame(m);
+    const uint32_t ink = Painter::root(m.ctx).color({16, 12, 8, 70});
+    EXPECT_GT(std::count_if(l.vertices.begin(), l.vertices.end(),
+                            [&](const gpu::UiVertex& v) { return v.rgba == ink; }),
+              100);
+}
+
+// A press held over several frames keeps the sheet: a drag pans by its whole length, and a press
+// that moved less than 6 points before its release still clicks (one that moved 6 is a drag).
+TEST(MapScreen, APressHeldOverSeveralFramesDragsOrClicks) {
+    MapUi drag(0x6d61708);
+    drag.frame();
+    drag.frame({500, 300}, false);
+    drag.frame({500, 300}, true);
+    for (int i = 1; i <= 5; ++i)
+        drag.frame({500 + 10.0f * float(i), 300 - 4.0f * float(i)}, true);
+    drag.frame({550, 280}, false);
+    EXPECT_NEAR(drag.ui.map.centre.x, 300.0f - 50 / 1.2f, 0.01f);
+    EXPECT_NEAR(drag.ui.map.centre.y, -200.0f + 20 / 1.2f, 0.01f);
+    EXPECT_FALSE(drag.ui.map.follow);
+    EXPECT_FALSE(drag.ui.map.marker_dialog);
+
+    for (const auto& [moved, opens] : {std::pair{0.0f, true}, {5.0f, true}, {6.0f, false}}) {
+        SCOPED_TRACE(moved);
+        MapUi m(0x6d61709);
+        m.frame();
+        m.frame({500, 300}, false);
+        m.frame({500, 300}, true);
+        m.frame({500, 300}, true);
+        m.frame({500 + moved, 300}, true);
+        m.frame({500 + moved, 300}, true);
+        m.frame({500 + moved, 300}, false);
+        EXPECT_EQ(m.ui.map.marker_dialog.has_value(), opens);
+    }
+
+    // The globe turns by one radian for each radius r = 0.44 × 534 of pointer travel, however many
+    // frames it takes (the toolkit keeps the pointer on whole points): 235 points to the left move its
+    // centre 2607.59 × 235 / r blocks east of the player.
+    MapUi globe(0x779);
+    ASSERT_TRUE(world_wraps(0x779));
+    globe.ui.map.globe = true;
+    globe.frame();
+    const float r = 0.44f * 534;
+    globe.frame({800, 300}, false);
+    globe.frame({800, 300}, true);
+    for (const float x : {740.0f, 690.0f, 610.0f, 565.0f})
+        globe.frame({x, 300}, true);
+    globe.frame({565, 300}, false);
+    ASSERT_TRUE(globe.ui.map.globe_centre);
+    EXPECT_NEAR(globe.ui.map.globe_centre->x, 300.0f + 2607.5945f * 235 / r, 0.05f);
+    EXPECT_NEAR(globe.ui.map.globe_centre->y, -200.0f, 0.05f);
+}
+
+// The compass disc: radius 36 in (206, 196, 169, 215), centred 52 in from the panel's top-right
+// corner, at (1000, 128).
+TEST(MapScreenPaint, TheCompassDiscsCentre) {
+    MapUi m(1);
+    m.frame();
+    const gpu::UiDrawList l = painted_frame(m);
+    const uint32_t fill = Painter::root(m.ctx).color({206, 196, 169, 215});
+    Rect disc{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const gpu::UiVertex& v : l.vertices)
+        if (v.rgba == fill)
+            disc = {std::min(disc.x0, v.x), std::min(disc.y0, v.y), std::max(disc.x1, v.x),
+                    std::max(disc.y1, v.y)};
+    EXPECT_NEAR(disc.center().x, 1000.0f, 0.05f);
+    EXPECT_NEAR(disc.center().y, 128.0f, 0.05f);
+    EXPECT_NEAR(disc.width(), 2 * 36 - 1, 1.0f);
 }
 
 }  // namespace
