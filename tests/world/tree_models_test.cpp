@@ -138,7 +138,8 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     EXPECT_LT(e[1], e[2]);
     // No step allowed: a main shape stays, a detail shape falls back to the tree with its cut root.
     EXPECT_EQ(tree_lod_shape(main, 1e-6f, 1.0f), main);
-    EXPECT_EQ(tree_lod_shape(uint16_t(c + 1), 1e-6f, 1.0f), uint16_t(c + 3));
+    for (uint16_t i = 0; i < 4; ++i)
+        EXPECT_EQ(tree_lod_shape(uint16_t(c + i), 1e-6f, 1.0f), uint16_t(c + 3)) << "detail shape " << i;
     // A detail factor past every error allows all three steps: the lightest level that saves a
     // tenth over the one before it.
     uint16_t expect = main;
