@@ -403,7 +403,8 @@ TEST(TerrainBlock, SameBlocksOnEveryThread) {
 // The walk up a column shares cell hashes between levels and, through one set of cells, between
 // columns; it must give what each level gives alone, across ore pairs, strata cells of three and
 // four levels, soil, gaps, water and the rim, whether the columns touch (one chunk's cells shared,
-// tops rising and falling) or lie far apart (cells of other columns met in the same slots).
+// tops rising and falling, above and below the ground) or lie far apart (cells of other columns
+// met in the same slots).
 TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
     const uint64_t islands = 0xB10'0B00;
     const uint64_t biomes = 0xB10'0B01;
@@ -455,9 +456,12 @@ TEST(TerrainBlock, ColumnWalkGivesEachLevelsBlock) {
                 const int32_t x = k.x0 + i * k.step;
                 const int32_t z = k.z0 + j * k.step;
                 const Column c = k.column ? *k.column : column_with_options(k.seed, x, z);
-                // Tops that rise and fall, so that a column asks for more cells than its neighbour.
+                // Tops that rise and fall, so that a column asks for more cells than its neighbour:
+                // above the ground, at it as the chunk fill asks, and cut off in the rock below it,
+                // where the last cell asked for is read.
+                constexpr int32_t kLifts[] = {3, 12, 21, 0, -1, -7};
                 const int32_t top =
-                    std::min(std::max(c.height, int32_t{c.water_level}) + 3 + 9 * ((i + j) % 3), kMaxY + 1);
+                    std::min(std::max(c.height, int32_t{c.water_level}) + kLifts[(i + j) % 6], kMaxY + 1);
                 terrain_column_blocks(c, cells, x, z, top, walked.data());
                 for (int32_t y = kMinY; y < top; ++y) {
                     ASSERT_EQ(walked[static_cast<std::size_t>(y - kMinY)],

@@ -241,6 +241,30 @@ TEST(TreePointShade, OpennessCountsTheFilledCellsOnTheWayOut) {
     EXPECT_FLOAT_EQ(tree_openness(grid, inside, {0.0f, 0.0f, 0.0f}), 1.0f);
     EXPECT_LT(tree_point_shade(tree_openness(grid, inside, {0.0f, 1.0f, 0.0f})), 1.0f);
 
+    // Walls at x = 3 and z = 3: a walk along either axis meets one, also from a point on the
+    // grid's lowest faces, which still lie inside it.
+    TreeOccupancy walls;
+    walls.size_x = walls.size_y = walls.size_z = 5;
+    walls.filled.assign(125, 0);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t i = 0; i < 5; ++i) {
+            walls.filled[static_cast<std::size_t>((y * 5 + i) * 5 + 3)] = 1;
+            walls.filled[static_cast<std::size_t>((y * 5 + 3) * 5 + i)] = 1;
+        }
+    struct Walk {
+        std::array<float, 3> point, direction;
+        float open;
+    };
+    const Walk walks[] = {
+        {{2.5f, 1.5f, 0.5f}, {0.0f, 0.0f, 1.0f}, 0.6f},   {{0.05f, 1.5f, 0.5f}, {0.0f, 0.0f, 1.0f}, 0.6f},
+        {{2.5f, 0.05f, 0.5f}, {0.0f, 0.0f, 1.0f}, 0.6f},  {{0.5f, 1.5f, 0.05f}, {1.0f, 0.0f, 0.0f}, 0.6f},
+        {{0.5f, 1.5f, 0.5f}, {0.0f, 0.0f, -1.0f}, 1.0f},  {{4.5f, 1.5f, 4.5f}, {0.0f, 0.0f, -2.0f}, 0.6f},
+        {{4.5f, 1.5f, 4.5f}, {-1.0f, 0.0f, -1.0f}, 0.6f},
+    };
+    for (const Walk& w : walks)
+        EXPECT_FLOAT_EQ(tree_openness(walls, w.point, w.direction), w.open)
+            << w.point[0] << " " << w.point[1] << " " << w.point[2];
+
     // A voxel tree of the legacy table fills exactly its trunk and leaf cells.
     const TreeOccupancy oak = tree_shape_occupancy(legacy_tree_table(), 0);
     std::size_t filled = 0;
@@ -321,6 +345,10 @@ TEST(TreeCutMask, FootprintHullsKeepEveryOutwardCorner) {
          {1.99f, 4.005f, 2.01f, 4.01f},
          false},
         {"above that corner", {0, 4, 2, 0, 4, 4, 2, 4.02f}, {1.99f, 4.03f, 2.01f, 4.05f}, true},
+        // A diamond: rectangles in its box but beyond its first and its last edge.
+        {"beyond a diamond's first edge", {0, 1, 1, 0, 2, 1, 1, 2}, {0.1f, 0.1f, 0.3f, 0.3f}, true},
+        {"beyond a diamond's last edge", {0, 1, 1, 0, 2, 1, 1, 2}, {0.1f, 1.7f, 0.3f, 1.9f}, true},
+        {"inside the diamond", {0, 1, 1, 0, 2, 1, 1, 2}, {0.9f, 0.9f, 1.1f, 1.1f}, false},
     };
     for (const Case& c : cases) {
         TreeFootingShape footing;

@@ -83,6 +83,37 @@ TEST(TreeModelTable, TrunkProfileWithoutARootShape) {
     EXPECT_FLOAT_EQ(p.model_height, 0.4f);
 }
 
+// The trunk profile of every row from its posed root shape: the height counts from 0.05 below
+// the ground at most (every shipped root reaches 0.1 below it), and the profile keeps the root's
+// vertices no higher than 0.02 above the ground, in their own coordinates.
+TEST(TreeModelTable, TrunkProfileMeasuresTheRootFromJustBelowTheGround) {
+    for (const TreeModel& row : tree_models()) {
+        const models::Model& m = *row.model;
+        const auto world = models::pose_world_matrices(m, models::rest_pose(m), glm::mat4(1.0f));
+        const auto id = models::bone_shape_id(m, row.root_bone);
+        ASSERT_TRUE(id.has_value()) << m.id;
+        const models::OrganicShape& root = models::shape_atlas().shapes[*id - 1];
+        float lo = 1e30f, hi = -1e30f;
+        std::vector<std::array<float, 3>> low;
+        for (const models::ShapeVertex& v : root.vertices) {
+            const glm::vec4 p =
+                world[row.root_bone] * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f);
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+            if (p.y <= 0.02f) low.push_back({v.position[0], v.position[1], v.position[2]});
+        }
+        ASSERT_LT(lo, -0.05f) << m.id;
+        EXPECT_FLOAT_EQ(row.model_height, hi + 0.05f) << m.id;
+        ASSERT_EQ(row.trunk_profile.size(), low.size()) << m.id;
+        for (size_t i = 0; i < low.size(); ++i) {
+            EXPECT_EQ(row.trunk_profile[i].bone, row.root_bone);
+            EXPECT_EQ(row.trunk_profile[i].x, low[i][0]) << m.id << " " << i;
+            EXPECT_EQ(row.trunk_profile[i].y, low[i][1]) << m.id << " " << i;
+            EXPECT_EQ(row.trunk_profile[i].z, low[i][2]) << m.id << " " << i;
+        }
+    }
+}
+
 // The lookups over the baked shapes of the atlas: which ids have stand-ins, and which stand-in a
 // detail factor allows.
 TEST(TreeModelTable, VariantSummariesSampleEveryRootQuad) {
@@ -138,7 +169,8 @@ TEST(TreeDetailShapes, SubstitutionFollowsErrorsAndCosts) {
     EXPECT_LT(e[1], e[2]);
     // No step allowed: a main shape stays, a detail shape falls back to the tree with its cut root.
     EXPECT_EQ(tree_lod_shape(main, 1e-6f, 1.0f), main);
-    EXPECT_EQ(tree_lod_shape(uint16_t(c + 1), 1e-6f, 1.0f), uint16_t(c + 3));
+    for (uint16_t i = 0; i < 4; ++i)
+        EXPECT_EQ(tree_lod_shape(uint16_t(c + i), 1e-6f, 1.0f), uint16_t(c + 3)) << "detail shape " << i;
     // A detail factor past every error allows all three steps: the lightest level that saves a
     // tenth over the one before it.
     uint16_t expect = main;
