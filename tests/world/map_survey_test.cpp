@@ -149,6 +149,8 @@ TEST(PlanetBake, TheClassGridNamesTheGroundUnderEachCell) {
         {planet_texel(200, block_id(Block::PackedIce), false), 6 | 15 << 4},
         {planet_texel(10, block_id(Block::Calcite), false), 9 | 1 << 4},
         {planet_texel(10, block_id(Block::Dirt), false), 10 | 1 << 4},
+        {planet_texel(8, block_id(Block::Water), false), 1},  // a lake above the sea
+        {planet_texel(8, block_id(Block::Sand), false), 2},
     };
     std::vector<PlanetTexel> t(n * n, planet_texel(2, block_id(Block::Sand), false));
     // Cell (i, j) reads row 8i + 4, column 8j + 4: put case k in cell (1, k).
@@ -194,6 +196,34 @@ TEST(PlanetBake, TheWholeBakeShowsTheColumnsAtItsTexelCentres) {
         ++land_checked;
     }
     EXPECT_GT(land_checked + water_checked, 0);
+    // Along the whole row every texel shows its own column: water by its depth, land by its top
+    // block and hillshade.
+    int mismatched = 0, row_land = 0;
+    const auto raised = [](int32_t v) { return v < 4 ? 3 : v; };
+    for (uint32_t c = 1; c < 512; ++c) {
+        const uint32_t r = 300;
+        const Column col =
+            sample_column_cached(seed, int32_t((c + 0.5f) * 32 - 8192), int32_t((r + 0.5f) * 32 - 8192));
+        const auto px = texel_rgba(b, r, c);
+        float red;
+        if (col.height < 3) {
+            const float w = std::clamp(float(3 - col.height) / 22.0f, 0.0f, 1.0f);
+            const float s = w < 0.35f ? w / 0.35f : (w - 0.35f) / 0.65f;
+            red = w < 0.35f ? 70.0f + (26.0f - 70.0f) * s : 26.0f + (10.0f - 26.0f) * s;
+            mismatched += px[3] != 0;
+        } else {
+            ++row_land;
+            const float f = std::clamp(
+                1.0f + 3.5f * float(2 * col.height - raised(height(r, c - 1)) - raised(height(r - 1, c))) /
+                           32.0f,
+                0.55f, 1.35f);
+            red = float(block_color(col.surface) & 0xff) * f;
+            mismatched += px[3] != 255;
+        }
+        mismatched += px[0] != uint8_t(std::clamp(std::lround(red), 0l, 255l));
+    }
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_GT(row_land, 0);
 }
 
 }  // namespace
