@@ -80,6 +80,9 @@ TEST(BuildingPads, OnlyColumnsAndLevelsInsideTheBox) {
     } cases[] = {
         {Block::Timber, {x, -60, z, x + 2, 300, z + 2}, 9},        // 3 x 3 of the 5 x 5 pad
         {Block::Timber, {x, -60, z, x + 2, level - 2, z + 2}, 0},  // floor level excluded
+        {Block::Timber, {x, level - 1, z, x + 2, 300, z + 2}, 9},  // the box starts at the floor
+        {Block::Timber, {x, -60, z, x + 2, level - 1, z + 2}, 9},  // the box ends at the floor
+        {Block::Timber, {x, level, z, x + 2, 300, z + 2}, 0},      // the box starts above it
         {Block::Gravel, {x - 10, -60, z - 10, x + 10, 300, z + 10}, 0},
         {Block::Planks, {x - 10, -60, z - 10, x + 10, 300, z + 10}, 0},
         {Block::Tiles, {x - 10, -60, z - 10, x + 10, 300, z + 10}, 25},
@@ -95,6 +98,84 @@ TEST(BuildingPads, OnlyColumnsAndLevelsInsideTheBox) {
     BlockSink sink = BlockSink::for_building_count(count, {x - 10, -60, z - 10, x + 10, 300, z + 10});
     for_each_column_in_rect({&sink, 0, x, level, z}, kSeed, 1, 0, 0, 0, Block::Timber);
     EXPECT_EQ(count, 0u);
+}
+
+// Single blocks of a house, seen through a probe at each cell (Dirt: nothing written there).
+Block house_block(bool large, int32_t lx, int32_t level, int32_t lz) {
+    constexpr int32_t x = 40, z = -70;
+    const int32_t y = sample_column_cached(kSeed, x, z).height;
+    Block b = Block::Dirt;
+    BlockSink probe = BlockSink::for_probe(b, {x + lx, y + level, z + lz});
+    build_house(kSeed, probe, x, y, z, 0, large, 0);
+    return b;
+}
+
+TEST(BuildingPads, HouseWallsFurnitureAnnexAndWoodshed) {
+    struct Case {
+        bool large;
+        int32_t lx, level, lz;
+        Block block;
+        const char* what;
+        bool exactly = true;  // false: anything but that block
+    } const cases[] = {
+        {false, 2, 2, 4, Block::Air, "front window, lower level"},
+        {false, 3, 3, 4, Block::Glass, "front window, upper level"},
+        {false, -2, 3, -4, Block::Glass, "back window"},
+        {false, 4, 3, 4, Block::Plaster, "front wall beside the window"},
+        {false, 1, 3, 4, Block::Plaster, "front wall by the door"},
+        {false, 5, 2, 2, Block::Air, "side window, lower level"},
+        {false, -5, 3, -2, Block::Glass, "side window, upper level"},
+        {false, 5, 3, 3, Block::Plaster, "side wall past the window"},
+        {false, 5, 3, 1, Block::Plaster, "side wall before the window"},
+        {false, 4, 0, -3, Block::Timber, "table"},
+        {false, 4, 1, -3, Block::Lantern, "lamp on the table"},
+        {false, 4, 0, 3, Block::Timber, "no table at its mirror", false},
+        {false, 7, 0, 1, Block::Timber, "woodshed post"},
+        {false, 7, 2, 1, Block::Timber, "woodshed post top"},
+        {false, 8, 1, 1, Block::Dirt, "nothing past the woodshed"},
+        {false, 8, 0, 1, Block::Dirt, "nothing past the woodshed"},
+        {false, 6, 0, -2, Block::Log, "woodshed logs"},
+        {true, 10, 0, -1, Block::Plaster, "annex end wall"},
+        {true, 10, 2, 1, Block::Plaster, "annex end wall, top"},
+        {true, 10, 1, 0, Block::Glass, "annex end window"},
+        {true, 10, 0, -2, Block::Timber, "annex corner"},
+        {true, 10, 1, 2, Block::Timber, "annex corner"},
+        {true, 9, 1, -1, Block::Lantern, "annex lamp"},
+        {true, 9, 1, 1, Block::Lantern, "no lamp over the annex planks", false},
+        {true, 9, 0, 1, Block::Planks, "annex planks"},
+        {true, 5, 1, 0, Block::Air, "way into the annex"},
+        {true, 7, 0, 1, Block::Timber, "no woodshed in a large house", false},
+    };
+    for (const Case& c : cases) {
+        const Block b = house_block(c.large, c.lx, c.level, c.lz);
+        EXPECT_EQ(b == c.block, c.exactly) << c.what << " at " << c.lx << "," << c.level << "," << c.lz
+                                           << (c.large ? " (large)" : "") << ": " << block_name(b);
+    }
+}
+
+// A tower of height 12 through a probe at each cell (Dirt: nothing written there): Stone courses
+// at levels 2 and 10 only, weathered Brick, Moss or DarkStone elsewhere on the wall.
+Block tower_block(int32_t dx, int32_t level, int32_t dz) {
+    constexpr int32_t x = 30, z = 30;
+    const int32_t y = sample_column_cached(kSeed, x, z).height;
+    Block b = Block::Dirt;
+    BlockSink probe = BlockSink::for_probe(b, {x + dx, y + level, z + dz});
+    build_tower(kSeed, Placement{&probe, 0, x, y, z}, 0, 0, 12, -1, false);
+    return b;
+}
+
+TEST(BuildingPads, TowerCoursesAtLevelsTwoAndTen) {
+    for (const int32_t level : {2, 10})
+        for (const auto& [dx, dz] : {std::pair{3, 1}, std::pair{-3, -2}, std::pair{2, 3}})
+            EXPECT_EQ(tower_block(dx, level, dz), Block::Stone) << dx << "," << level << "," << dz;
+    for (const int32_t level : {0, 1, 3, 4, 7, 9}) {
+        for (const auto& [dx, dz] :
+             {std::pair{3, 1}, std::pair{-3, -2}, std::pair{2, 3}, std::pair{-1, -3}}) {
+            const Block b = tower_block(dx, level, dz);
+            EXPECT_TRUE(b == Block::Brick || b == Block::DarkStone || (level <= 2 && b == Block::Moss))
+                << dx << "," << level << "," << dz << ": " << block_name(b);
+        }
+    }
 }
 
 // The rotated box in the counting and probing forms: clipped to the sink's box, turned by the

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
+#include <span>
+#include <vector>
 
+#include "base/hash.h"
 #include "base/num.h"
 #include "world/biomes/ground_prop_mix.h"
 #include "world/biomes/ground_props.h"
@@ -14,6 +18,7 @@
 #include "world/gen/settlements.h"
 #include "world/gen/tree_layout.h"
 #include "world/seeds/world_kind.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {
@@ -116,6 +121,237 @@ TEST_F(GroundPropPlacement, PlacedPropsKeepTheRules) {
     (void)floating;
 }
 
+// The fallback palettes by surface class 1..6 (mean count, kind:weight rows in pick order).
+struct ClassRows {
+    float mean;
+    std::vector<GroundPropWeight> rows;
+};
+const ClassRows kClassRows[6] = {
+    {1.9f,
+     {{0, 7},
+      {1, 3},
+      {2, 1},
+      {5, 1},
+      {26, 3},
+      {27, 5},
+      {23, 1},
+      {36, 3},
+      {29, 2},
+      {32, 2},
+      {40, 1},
+      {34, 1}}},
+    {1.9f, {{0, 5}, {1, 3}, {4, 1}, {25, 8}, {15, 1}, {10, 1}, {36, 6}, {29, 3}, {30, 2}, {31, 2}}},
+    {2.2f,
+     {{1, 6},
+      {2, 3},
+      {0, 2},
+      {4, 1},
+      {7, 1},
+      {11, 8},
+      {9, 3},
+      {16, 2},
+      {20, 1},
+      {21, 1},
+      {22, 2},
+      {18, 1},
+      {29, 3},
+      {30, 2},
+      {35, 2},
+      {37, 2},
+      {32, 2},
+      {38, 1},
+      {31, 1}}},
+    {5.0f, {{5, 4},  {6, 3},  {7, 4},  {8, 5},  {4, 4},  {1, 2},  {3, 1},  {9, 5},  {10, 6}, {12, 3}, {13, 1},
+            {14, 4}, {15, 2}, {18, 1}, {19, 1}, {24, 1}, {31, 3}, {29, 1}, {37, 1}, {33, 1}, {38, 1}}},
+    {3.2f,
+     {{2, 6},
+      {3, 4},
+      {1, 4},
+      {4, 2},
+      {7, 1},
+      {5, 1},
+      {16, 3},
+      {17, 2},
+      {23, 1},
+      {20, 1},
+      {10, 2},
+      {9, 1},
+      {35, 3},
+      {39, 3},
+      {33, 2},
+      {37, 2},
+      {40, 2},
+      {32, 1},
+      {34, 2}}},
+    {2.4f, {{3, 5}, {2, 5}, {1, 3}, {28, 6}, {17, 2}, {23, 1}, {39, 4}, {35, 2}, {33, 2}, {40, 2}}},
+};
+
+constexpr uint64_t kK1 = 0x517cc1b727220a95ull, kK2 = 0x9e3779b97f4a7c15ull;
+
+uint64_t wide(int32_t v) {
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
+}
+
+// What one non-fence attempt draws: the weighted pick, the scale and the spot.
+struct Draw {
+    uint16_t kind;
+    float scale, x, z, yaw;
+};
+Draw draw_attempt(uint64_t h, int32_t i, int32_t x0, int32_t z0, std::span<const GroundPropWeight> rows,
+                  uint64_t total) {
+    const uint64_t hi = base::splitmix64(wide(i) * kK1 ^ h ^ 0x61a715f2b9a97645ull);
+    uint64_t r = hi % total;
+    Draw d{};
+    for (const GroundPropWeight& row : rows) {
+        if (row.weight > r) {
+            d.kind = row.kind;
+            break;
+        }
+        r -= row.weight;
+    }
+    const float u = prop_unit(hi, 41);
+    d.scale = ground_prop_is_rock(d.kind) ? 0.72f + 0.6f * u : 0.9f + 0.2f * u;
+    const float radius = ground_prop_radius(d.kind, d.scale);
+    const float span = 12.0f - 2.0f * radius;
+    d.x = static_cast<float>(x0) + radius + prop_unit(hi, 11) * span;
+    d.z = static_cast<float>(z0) + radius + prop_unit(hi, 29) * span;
+    d.yaw = prop_unit(hi, 53) * base::kTwoPi;
+    return d;
+}
+
+// Away from towns every kept prop is one of the tile's own attempts: the palette of its centre
+// (the biome's, else its surface class's), the drawn count, and the attempt's hashes.
+void expect_props_from_their_attempts(uint64_t seed, int32_t from, int32_t to, int& tiles,
+                                      int& fallback_tiles, std::set<uint16_t>& fallback_kinds) {
+    for (int32_t tz = from; tz < to; ++tz) {
+        for (int32_t tx = from; tx < to; ++tx) {
+            const int32_t x0 = 12 * tx, z0 = 12 * tz;
+            if (settlement_site_in_cell(seed, base::floor_div(x0 + 6, 128), base::floor_div(z0 + 6, 128)))
+                continue;
+            const Column centre = sample_column_cached(seed, x0 + 6, z0 + 6);
+            const float w = deep_forest_enabled()
+                                ? tree_spot_weight(seed, x0 + 6.5f, z0 + 6.5f,
+                                                   static_cast<uint8_t>(centre.biome.kind), centre.biome.ext)
+                                : 0.0f;
+            const uint64_t h =
+                base::splitmix64(wide(tx) * kK1 ^ wide(tz) * kK2 ^ seed ^ 0x67726f756e647072ull);
+            float mean = 0.0f;
+            std::span<const GroundPropWeight> rows;
+            const auto mix = ground_prop_mix(centre.biome, w, prop_unit(h, 17));
+            if (mix) {
+                mean = mix->amount;
+                rows = mix->mix;
+            } else if (centre.terrain_class >= 1 && centre.terrain_class <= 6) {
+                mean = kClassRows[centre.terrain_class - 1].mean;
+                rows = kClassRows[centre.terrain_class - 1].rows;
+            }
+            const auto list = place_ground_props(seed, tx, tz);
+            uint64_t total = 0;
+            for (const GroundPropWeight& r : rows)
+                total += r.weight;
+            if (total == 0) {
+                EXPECT_TRUE(list.empty());
+                continue;
+            }
+            const int32_t count =
+                static_cast<int32_t>(std::floor(mean)) + (prop_unit(h, 0) < mean - std::floor(mean) ? 1 : 0);
+            const int32_t attempts = count < 7 ? 2 * count : 5 * count;
+            ++tiles;
+            fallback_tiles += !mix;
+            int32_t last = -1;
+            for (const GroundProp& p : list) {
+                SCOPED_TRACE(::testing::Message() << "tile " << tx << "," << tz << " index " << p.index);
+                EXPECT_LT(p.index, count);
+                int32_t found = -1;
+                for (int32_t i = last + 1; i < attempts && found < 0; ++i) {
+                    const Draw d = draw_attempt(h, i, x0, z0, rows, total);
+                    if (d.kind == p.kind && d.x == p.x && d.z == p.z) {
+                        found = i;
+                        EXPECT_FLOAT_EQ(d.scale, p.scale);
+                        EXPECT_FLOAT_EQ(d.yaw, p.yaw);
+                    }
+                }
+                EXPECT_GE(found, 0) << "no attempt of the tile draws kind " << p.kind << " at " << p.x << ","
+                                    << p.z;
+                last = std::max(last, found);
+                if (!mix) fallback_kinds.insert(p.kind);
+            }
+        }
+    }
+}
+
+TEST_F(GroundPropPlacement, PropsComeFromTheTilesAttempts) {
+    int tiles = 0, fallback_tiles = 0;
+    std::set<uint16_t> fallback_kinds;
+    expect_props_from_their_attempts(kGroundPropPlacementSeed, -12, 12, tiles, fallback_tiles,
+                                     fallback_kinds);
+    EXPECT_GT(tiles, 200);
+    // An islands world has no biome palettes: every tile draws from its surface class.
+    constexpr uint64_t kIslands = 777;
+    register_world_kind(kIslands, WorldKind::Islands);
+    tiles = 0;
+    fallback_tiles = 0;
+    expect_props_from_their_attempts(kIslands, -20, 20, tiles, fallback_tiles, fallback_kinds);
+    EXPECT_GT(fallback_tiles, 200);
+    EXPECT_GT(fallback_kinds.size(), 15u);
+}
+
+// A land prop stands on a centre column of height 4 or more (height 4 occurs), a floating one on
+// water of height 2 or less.
+TEST_F(GroundPropPlacement, LandFromHeightFourFloatingUpToTwo) {
+    int at_four = 0, floating = 0;
+    for (int32_t tz = -40; tz < 40; ++tz) {
+        for (int32_t tx = -40; tx < 40; ++tx) {
+            for (const GroundProp& p : place_ground_props(kGroundPropPlacementSeed, tx, tz)) {
+                const int32_t h0 =
+                    sample_column_cached(kGroundPropPlacementSeed, base::floor_to<int32_t>(p.x),
+                                         base::floor_to<int32_t>(p.z))
+                        .height;
+                const auto spec = surface_prop_spec(p.kind);
+                if (spec && spec->on_water) {
+                    ++floating;
+                    EXPECT_LE(h0, 2);
+                } else {
+                    EXPECT_GE(h0, 4);
+                    at_four += h0 == 4;
+                }
+            }
+        }
+    }
+    EXPECT_GT(at_four, 0);
+    EXPECT_GT(floating, 0);
+}
+
+// A tile whose centre has no palette (sea floor, surface class 0) has no props, not even fences
+// of a town ring that crosses it.
+TEST_F(GroundPropPlacement, SeaTilesOnATownRingHaveNoFences) {
+    int checked = 0;
+    for (int32_t cz = -60; cz <= 60; ++cz) {
+        for (int32_t cx = -60; cx <= 60; ++cx) {
+            const auto site = settlement_site_in_cell(kGroundPropPlacementSeed, cx, cz);
+            if (!site) continue;
+            for (int32_t tz = base::floor_div(site->second - 25, 12);
+                 tz <= base::floor_div(site->second + 25, 12); ++tz) {
+                for (int32_t tx = base::floor_div(site->first - 25, 12);
+                     tx <= base::floor_div(site->first + 25, 12); ++tx) {
+                    const Column c = sample_column_cached(kGroundPropPlacementSeed, 12 * tx + 6, 12 * tz + 6);
+                    if (c.terrain_class != 0) continue;
+                    const float w =
+                        deep_forest_enabled()
+                            ? tree_spot_weight(kGroundPropPlacementSeed, 12 * tx + 6.5f, 12 * tz + 6.5f,
+                                               static_cast<uint8_t>(c.biome.kind), c.biome.ext)
+                            : 0.0f;
+                    if (ground_prop_mix(c.biome, w, 0.0f) || ground_prop_mix(c.biome, w, 0.999f)) continue;
+                    EXPECT_TRUE(place_ground_props(kGroundPropPlacementSeed, tx, tz).empty())
+                        << "tile " << tx << "," << tz;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no town ring over the sea";
+}
+
 // Thinning drops props by a hash of their identity, so surviving indices leave gaps.
 TEST_F(GroundPropPlacement, ThinningLeavesGapsInTheIndices) {
     int gaps = 0, tiles = 0;
@@ -214,6 +450,12 @@ TEST(PropBoxCover, SeparatingAxes) {
         // A long thin box along (1, −1): only its own short axis separates it from cell (11, 11).
         {"separated on the box's own axis", PropBox{10.5f, 10.5f, c45, -c45, 1.5f, 0.1f}, 11, 11, false},
         {"reached along the box's long axis", PropBox{10.5f, 10.5f, c45, -c45, 1.5f, 0.1f}, 11, 9, true},
+        // On the box's own axes the square reaches 0.5 (cos + sin) = 0.707; the diagonal cell's
+        // centre lies 1.414 away along the box's z axis.
+        {"own axis: just short of the diagonal cell", PropBox{10.5f, 10.5f, c45, -c45, 0.1f, 0.70f}, 11, 11,
+         false},
+        {"own axis: just over into the diagonal cell", PropBox{10.5f, 10.5f, c45, -c45, 0.1f, 0.72f}, 11, 11,
+         true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(prop_box_covers(c.box, c.x, c.z), c.covered) << c.name;

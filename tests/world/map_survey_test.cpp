@@ -81,6 +81,131 @@ TEST(MapSurvey, StateRequestsEachTileOnce) {
     EXPECT_EQ(state.pending_count(), 0u);
 }
 
+// A column seen from above: water by its depth below the water level, land in its surface
+// block's map colour lit by its height.
+TEST(MapSurvey, ColumnColourByWaterDepthAndHeight) {
+    const auto column = [](Block surface, int32_t height, int16_t water_level, bool has_water) {
+        Column c;
+        c.surface = surface;
+        c.height = height;
+        c.water_level = water_level;
+        c.has_water = has_water;
+        return c;
+    };
+    struct Case {
+        Column column;
+        MapPixel pixel;
+        const char* what;
+    } const cases[] = {
+        // At sea level the height tint is 0.9: (82, 122, 60) · 0.9.
+        {column(Block::Moss, 3, -60, false), {73, 109, 54}, "moss at sea level"},
+        {column(Block::Basalt, 3, -60, false), {63, 63, 68}, "basalt at sea level"},
+        {column(Block::Sandstone, 3, -60, false), {189, 158, 113}, "sandstone at sea level"},
+        // Height 10: 0.9 + 7 · 0.004 = 0.928.
+        {column(Block::Snow, 10, -60, false), {226, 229, 232}, "snow at height 10"},
+        // Past a = 0.22 (height 58) the tint stays 1.12.
+        {column(Block::Grass, 200, -60, false), {116, 163, 71}, "grass high up"},
+        // Water only where the column holds water above its ground.
+        {column(Block::Sand, 3, 5, false), {199, 183, 135}, "sand, no water flag"},
+        {column(Block::Sand, 3, 3, true), {199, 183, 135}, "water level at the ground"},
+        {column(Block::Sand, 3, 4, true), {75, 141, 171}, "one block of water"},
+        {column(Block::Sand, -20, 3, true), {30, 70, 120}, "deep water"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(survey_column_colour(c.column), c.pixel) << c.what;
+}
+
+int32_t map_top(const Column& c) {
+    return c.has_water ? std::max(c.height, int32_t{c.water_level}) : c.height;
+}
+
+int32_t map_band(int32_t v) {
+    return v < 120 ? static_cast<int32_t>(std::floor(v / 8.0)) : 15 + (v - 120) / 40;
+}
+
+std::array<float, 3> map_colour(Block b) {
+    switch (b) {
+        case Block::Grass:
+            return {104, 146, 64};
+        case Block::Dirt:
+            return {126, 94, 60};
+        case Block::Stone:
+            return {136, 136, 132};
+        case Block::Sand:
+            return {222, 204, 150};
+        case Block::DarkStone:
+            return {92, 92, 96};
+        case Block::Moss:
+            return {82, 122, 60};
+        case Block::Gravel:
+            return {150, 144, 132};
+        case Block::Limestone:
+            return {198, 192, 172};
+        case Block::Snow:
+            return {244, 247, 250};
+        case Block::Basalt:
+            return {70, 70, 76};
+        case Block::Granite:
+            return {160, 144, 138};
+        case Block::Sandstone:
+            return {210, 176, 126};
+        case Block::Clay:
+            return {172, 126, 100};
+        case Block::Salt:
+            return {234, 232, 220};
+        case Block::CoralStone:
+            return {216, 150, 128};
+        case Block::Marble:
+            return {230, 227, 220};
+        default: {
+            const uint32_t c = block_color(b);
+            return {float(c & 0xff), float((c >> 8) & 0xff), float((c >> 16) & 0xff)};
+        }
+    }
+}
+
+// Land pixels without trees: the surface colour times the height tint, the light from the upper
+// left and, on a contour line, 0.84. Trees only pull some pixels towards green, so most land
+// pixels of a tile show the plain product, on contour lines and off them.
+TEST(MapSurvey, LandPixelsAreTintedLitAndContoured) {
+    int land = 0, plain = 0, contoured = 0, flat = 0;
+    for (const auto& [tx, tz] : {std::pair{0, 0}, std::pair{3, -2}, std::pair{-4, 5}, std::pair{7, 7}}) {
+        const auto pixels = survey_map_tile(kMapSurveySeed, tx, tz);
+        const auto sample = [&](int32_t i, int32_t j) {
+            return sample_column_cached(kMapSurveySeed, 128 * tx - 1 + 2 * j, 128 * tz - 1 + 2 * i);
+        };
+        for (int32_t r = 0; r < 64; ++r) {
+            for (int32_t q = 0; q < 64; ++q) {
+                const Column c = sample(r + 1, q + 1);
+                if (c.has_water && c.water_level > c.height) continue;
+                ++land;
+                const int32_t t = map_top(c), tl = map_top(sample(r + 1, q)),
+                              tr = map_top(sample(r + 1, q + 2));
+                const int32_t tn = map_top(sample(r, q + 1)), td = map_top(sample(r + 2, q + 1));
+                const float a = std::max(0.0f, float(t - 3) * 0.004f);
+                const float alt = a > 0.22f ? 1.12f : a + 0.9f;
+                const float s = std::max(-0.32f, float(tl + tn - tr - td) * 0.06f);
+                const float light = s > 0.32f ? 1.32f : s + 1.0f;
+                float f = alt * light;
+                const bool contour = map_band(t) != map_band(tr) || map_band(t) != map_band(td);
+                if (contour) f *= 0.84f;
+                const std::array<float, 3> base = map_colour(c.surface);
+                const MapPixel& got = pixels[static_cast<std::size_t>(r * 64 + q)];
+                bool same = true;
+                for (int k = 0; k < 3; ++k)
+                    same = same && got[k] == static_cast<uint8_t>(std::clamp(base[k] * f, 0.0f, 255.0f));
+                plain += same;
+                contoured += same && contour;
+                flat += same && !contour;
+            }
+        }
+    }
+    ASSERT_GT(land, 2000);
+    EXPECT_GT(plain, land / 2);
+    EXPECT_GT(contoured, 20);
+    EXPECT_GT(flat, 200);
+}
+
 std::array<uint8_t, 4> texel_rgba(const PlanetBake& b, uint32_t r, uint32_t c) {
     const uint8_t* p = b.pixels.data() + (size_t(r) * b.size + c) * 4;
     return {p[0], p[1], p[2], p[3]};
@@ -149,6 +274,8 @@ TEST(PlanetBake, TheClassGridNamesTheGroundUnderEachCell) {
         {planet_texel(200, block_id(Block::PackedIce), false), 6 | 15 << 4},
         {planet_texel(10, block_id(Block::Calcite), false), 9 | 1 << 4},
         {planet_texel(10, block_id(Block::Dirt), false), 10 | 1 << 4},
+        {planet_texel(8, block_id(Block::Water), false), 1},  // a lake above the sea
+        {planet_texel(8, block_id(Block::Sand), false), 2},
     };
     std::vector<PlanetTexel> t(n * n, planet_texel(2, block_id(Block::Sand), false));
     // Cell (i, j) reads row 8i + 4, column 8j + 4: put case k in cell (1, k).
@@ -194,6 +321,34 @@ TEST(PlanetBake, TheWholeBakeShowsTheColumnsAtItsTexelCentres) {
         ++land_checked;
     }
     EXPECT_GT(land_checked + water_checked, 0);
+    // Along the whole row every texel shows its own column: water by its depth, land by its top
+    // block and hillshade.
+    int mismatched = 0, row_land = 0;
+    const auto raised = [](int32_t v) { return v < 4 ? 3 : v; };
+    for (uint32_t c = 1; c < 512; ++c) {
+        const uint32_t r = 300;
+        const Column col =
+            sample_column_cached(seed, int32_t((c + 0.5f) * 32 - 8192), int32_t((r + 0.5f) * 32 - 8192));
+        const auto px = texel_rgba(b, r, c);
+        float red;
+        if (col.height < 3) {
+            const float w = std::clamp(float(3 - col.height) / 22.0f, 0.0f, 1.0f);
+            const float s = w < 0.35f ? w / 0.35f : (w - 0.35f) / 0.65f;
+            red = w < 0.35f ? 70.0f + (26.0f - 70.0f) * s : 26.0f + (10.0f - 26.0f) * s;
+            mismatched += px[3] != 0;
+        } else {
+            ++row_land;
+            const float f = std::clamp(
+                1.0f + 3.5f * float(2 * col.height - raised(height(r, c - 1)) - raised(height(r - 1, c))) /
+                           32.0f,
+                0.55f, 1.35f);
+            red = float(block_color(col.surface) & 0xff) * f;
+            mismatched += px[3] != 255;
+        }
+        mismatched += px[0] != uint8_t(std::clamp(std::lround(red), 0l, 255l));
+    }
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_GT(row_land, 0);
 }
 
 }  // namespace

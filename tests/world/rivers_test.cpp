@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
 #include "base/num.h"
 #include "base/panic.h"
 #include "surveys/waterfall_probe.h"
@@ -21,12 +22,14 @@
 #include "world/core/terrain_hash.h"
 #include "world/core/thread_modes.h"
 #include "world/core/vertex.h"
+#include "world/gen/column_cache.h"
 #include "world/gen/crevasse_falls.h"
 #include "world/gen/river_survey.h"
 #include "world/gen/waves.h"
 #include "world/mesh/waterfall_mesh.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/coast.h"
+#include "world/water/column.h"
 #include "world/water/island_column.h"
 #include "world/water/waterfall_sites.h"
 
@@ -234,6 +237,146 @@ TEST(RiverPlan, CourseLengthsFollowConfluencesAndStopOnCycles) {
     EXPECT_FLOAT_EQ(courses[2], 50.0f);
 }
 
+// ---- The hydrology report and plan ----
+
+using base::json::Value;
+
+int64_t json_int(const Value& v, std::string_view a, std::string_view b = {}) {
+    const Value* x = v.find(a);
+    if (x && !b.empty()) x = x->find(b);
+    if (!x || !x->as_number()) return -1;
+    return static_cast<int64_t>(*x->as_number());
+}
+
+// Each background pixel shows its column: open sea, river water, other inland water, or land
+// shaded by height.
+TEST(RiverSurvey, PreviewColoursTheColumnsUnderIt) {
+    const uint64_t seed = 42;
+    constexpr int32_t w = 100, scale = 24, e = 1200;
+    std::vector<uint8_t> px(w * w * 3, 0);
+    render_river_preview(seed, w, scale, e, px);
+    int sea = 0, inland = 0, land = 0;
+    for (int32_t j = 0; j < w; ++j) {
+        for (int32_t i = 0; i < w; ++i) {
+            const Column c = sample_column_cached(seed, i * scale - e, e - j * scale);
+            std::array<uint8_t, 3> want;
+            if (c.height < 3 && c.water_level < 4) {
+                want = {30, 70, 120};
+                ++sea;
+            } else if (c.height < c.water_level) {
+                want = c.biome.kind == BiomeKind::River ? std::array<uint8_t, 3>{40, 150, 230}
+                                                        : std::array<uint8_t, 3>{30, 120, 200};
+                ++inland;
+            } else {
+                const float t = std::clamp(static_cast<float>(c.height - 3) / 80.0f, 0.0f, 1.0f);
+                want = {uint8_t(120.0f + 110.0f * t), uint8_t(150.0f + 70.0f * t),
+                        uint8_t(90.0f + 140.0f * t)};
+                ++land;
+            }
+            const uint8_t* p = px.data() + (static_cast<std::size_t>(j) * w + i) * 3;
+            EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), want) << i << "," << j;
+        }
+    }
+    EXPECT_GT(sea, 100);
+    EXPECT_GT(land, 100);
+    (void)inland;
+}
+
+// The plan: the background under the rivers of every region found within r, each segment walked
+// in 4 m steps up to its end, and each fall's brink as a 3 × 3 red square; only pixels inside the
+// image are drawn.
+TEST(RiverSurvey, PlanDrawsTheSegmentsAndFallsOfTheRegions) {
+    const uint64_t seed = 42;
+    constexpr int32_t r = 800;
+    const RiverPlanImage img = draw_river_map(seed, r);
+    ASSERT_EQ(img.side, 200);
+    std::vector<uint8_t> want(static_cast<std::size_t>(img.side) * img.side * 3, 0);
+    render_river_preview(seed, img.side, 8, r, want);
+    const auto put = [&](int32_t px, int32_t py, std::array<uint8_t, 3> c) {
+        if (px < 0 || py < 0 || px >= img.side || py >= img.side) return;
+        std::copy(c.begin(), c.end(), want.begin() + (static_cast<std::ptrdiff_t>(py) * img.side + px) * 3);
+    };
+    const auto pixel = [&](float x, float z) {
+        return std::pair{(static_cast<int32_t>(x) + r) / 8, (r - static_cast<int32_t>(z)) / 8};
+    };
+    int past_edge = 0, drawn = 0;
+    for (const RiverRegion& region : river_regions_near_origin(seed, r)) {
+        const SharedRiverNetwork net = river_network(seed, region);
+        for (const RiverSegment& s : net->segments) {
+            const float l = std::hypot(s.b_x - s.a_x, s.b_z - s.a_z);
+            const auto steps = static_cast<int32_t>(std::ceil(l / 4.0f));
+            for (int32_t v = 0; v <= steps; ++v) {
+                const float t = std::min(static_cast<float>(v) * 4.0f / std::max(l, 0.001f), 1.0f);
+                const auto [px, py] = pixel(s.a_x + (s.b_x - s.a_x) * t, s.a_z + (s.b_z - s.a_z) * t);
+                past_edge += px == img.side || py == img.side;
+                ++drawn;
+                put(px, py, {120, 230, 255});
+            }
+        }
+        for (const Waterfall& f : net->waterfalls) {
+            const auto [px, py] = pixel(f.top_x, f.top_z);
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    put(px + dx, py + dy, {230, 30, 30});
+        }
+    }
+    ASSERT_GT(drawn, 100);
+    EXPECT_GT(past_edge, 0) << "some river should reach past the image's far edges";
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < want.size(); ++k)
+        differing += want[k] != img.rgb[k];
+    EXPECT_EQ(differing, 0u);
+}
+
+// The report against the networks it is made of: the reaches by their ends, the length bins at
+// their edges 0, 250, 500, 1000, 2000, 4000, and the lake with the most deep cells.
+TEST(RiverSurvey, ReportCountsTheReachesAndLakesOfItsRegions) {
+    const uint64_t seed = 42;
+    const Value report = survey_rivers(seed);
+    std::vector<RiverRegion> regions = river_regions_near_origin(seed, 2400);
+    std::sort(regions.begin(), regions.end(),
+              [](const RiverRegion& a, const RiverRegion& b) { return a.key < b.key; });
+    int64_t sea = 0, lake = 0, confluence = 0, lakes = 0;
+    std::array<int64_t, 6> bins{};
+    const float edges[] = {0.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 1e9f};
+    const Lake* largest = nullptr;
+    std::vector<SharedRiverNetwork> nets;
+    for (const RiverRegion& region : regions) {
+        nets.push_back(river_network(seed, region));
+        for (const Reach& reach : nets.back()->reaches) {
+            sea += reach.end == ReachEnd::Sea;
+            lake += reach.end == ReachEnd::Lake;
+            confluence += reach.end == ReachEnd::Confluence;
+            for (std::size_t b = 0; b < 6; ++b)
+                bins[b] += edges[b] <= reach.length && reach.length < edges[b + 1];
+        }
+        for (const Lake& l : nets.back()->lakes) {
+            ++lakes;
+            if (!largest || largest->deep_cells < l.deep_cells) largest = &l;
+        }
+    }
+    ASSERT_GT(sea + lake + confluence, 10);
+    EXPECT_EQ(json_int(report, "regions"), static_cast<int64_t>(regions.size()));
+    EXPECT_EQ(json_int(report, "reaches"), sea + lake + confluence);
+    EXPECT_EQ(json_int(report, "reach_end", "sea"), sea);
+    EXPECT_EQ(json_int(report, "reach_end", "lake"), lake);
+    EXPECT_EQ(json_int(report, "reach_end", "confluence"), confluence);
+    EXPECT_EQ(json_int(report, "trunks_to_sea_or_lake"), sea + lake);
+    const char* names[] = {"0-250", "250-500", "500-1000", "1000-2000", "2000-4000", "4000+"};
+    for (std::size_t b = 0; b < 6; ++b)
+        EXPECT_EQ(json_int(report, "reach_length_hist_m", names[b]), bins[b]) << names[b];
+    EXPECT_EQ(json_int(report, "lakes"), lakes);
+    const Value* at = report.find("largest_lake_at");
+    ASSERT_NE(at, nullptr);
+    if (!largest) {
+        EXPECT_TRUE(at->is_null());
+    } else {
+        ASSERT_TRUE(at->as_array());
+        EXPECT_EQ(*at, Value(Value::Array{Value(static_cast<int64_t>(std::round(largest->centre_x))),
+                                          Value(static_cast<int64_t>(std::round(largest->centre_z)))}));
+    }
+}
+
 // ---- Carving ----
 
 RiverNetwork lake_network(int32_t level) {
@@ -343,14 +486,18 @@ TEST(RiverCarve, BanksFollowTheProfileUpTo25MetresAndFadeOutBy46) {
     constexpr uint64_t seed = 42;
     constexpr float h = 40.0f, s = 0.5f;
     struct Case {
-        float q;         // metres outside the bank
-        float f;         // share of the bank profile
-        float wetness;   // bank wetness
+        float q;        // metres outside the bank
+        float f;        // share of the bank profile
+        float wetness;  // bank wetness
     };
     const Case cases[] = {
-        {2.0f, 1.0f, 1.0f}, {4.0f, 1.0f, 1.0f},   {10.0f, 1.0f, 1.0f - smooth01(6.0f / 26.0f)},
-        {17.0f, 1.0f, 0.5f}, {25.0f, 1.0f, 1.0f - smooth01(21.0f / 26.0f)},
-        {35.65f, 0.5f, 0.0f}, {46.0f, 0.0f, 0.0f},
+        {2.0f, 1.0f, 1.0f},
+        {4.0f, 1.0f, 1.0f},
+        {10.0f, 1.0f, 1.0f - smooth01(6.0f / 26.0f)},
+        {17.0f, 1.0f, 0.5f},
+        {25.0f, 1.0f, 1.0f - smooth01(21.0f / 26.0f)},
+        {35.65f, 0.5f, 0.0f},
+        {46.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         const float x = 40.0f, z = 20.0f + c.q;
@@ -417,8 +564,8 @@ TEST(RiverCarve, CurrentRunsDownTheNearestChannelAndStopsAtItsBank) {
         float speed;
     };
     // 0.85·D + 0.25 with D = 1 - distance / half width; nothing at or beyond the bank.
-    const Case cases[] = {{16.0f, 1.1f}, {18.0f, 0.675f}, {13.0f, 0.4625f}, {19.9f, 0.27125f}, {20.0f, 0.0f},
-                          {23.0f, 0.0f}};
+    const Case cases[] = {{16.0f, 1.1f},     {18.0f, 0.675f}, {13.0f, 0.4625f},
+                          {19.9f, 0.27125f}, {20.0f, 0.0f},   {23.0f, 0.0f}};
     for (const Case& c : cases) {
         const auto [vx, vz] = river_current_in(net, 40.0f, c.z);
         EXPECT_NEAR(vx, c.speed, 1e-5f) << "z " << c.z;
@@ -773,7 +920,6 @@ TEST(WaterfallLoudness, NearFarAndSize) {
     EXPECT_FLOAT_EQ(waterfall_loudness_of(WaterfallSite{}, 0.0f, 0.0f, 0.0f), 0.0f);
 }
 
-
 }  // namespace
 }  // namespace mf::world
 
@@ -954,7 +1100,6 @@ TEST(RiverPlanningHelpers, SamplersDoNotDependOnTheirThreads) {
     render_river_preview(seed, 10, 8, 40, b);
     EXPECT_EQ(a, b);
 }
-
 
 // The planner samples only the columns of its own island's region: asked for another key, the
 // same grid stays untouched.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -118,6 +120,29 @@ TEST(WaveVertexAttributes, ShoreDistanceLooksFourCellsAroundTheCorner) {
     EXPECT_EQ(v[0].v, 0.0f);
 }
 
+// A land cell in the mask's last column is not the neighbour of the next row's first column:
+// cells left of the mask are outside it, not the previous row's end.
+TEST(WaveVertexAttributes, CellsPastTheMaskSidesAreNotLand) {
+    const FlatLand flat_land;
+    ShoreMask mask;
+    mask.seed = kFlatSeed;
+    mask.origin_x = 100;
+    mask.origin_z = 200;
+    mask.land.assign(33 * 33, 0);
+    for (int32_t r = 0; r < 33; ++r)
+        mask.land[static_cast<std::size_t>(r * 33 + 32)] = 1;  // the column x = 132
+    auto v = corner(100.0f, 216.0f);
+    wave_vertex_attributes(mask, v);
+    EXPECT_EQ(v[0].v, 4.0f);
+    // And from the right side: the cells past x = 132 are not the next row's start.
+    mask.land.assign(33 * 33, 0);
+    for (int32_t r = 0; r < 33; ++r)
+        mask.land[static_cast<std::size_t>(r * 33)] = 1;  // the column x = 100
+    v = corner(133.0f, 216.0f);
+    wave_vertex_attributes(mask, v);
+    EXPECT_EQ(v[0].v, 4.0f);
+}
+
 TEST(WaveSpectrum, RowsFollowTheWind) {
     const WaveSpectrum& w = wave_spectrum();
     constexpr float q = 0.0061359233f;
@@ -168,6 +193,73 @@ TEST(WaveSpectrum, RowsFollowTheWind) {
     EXPECT_LT(w.rows[8].foam_threshold, 6.0f);
 }
 
+// The foam threshold is the z where the normal tail ½·erfc(z/√2) equals the whitecap coverage;
+// the coverage follows min(4·3.84e-6·U^3.41, 0.35) eased in between 3 and 5.5 m/s.
+TEST(WaveSpectrum, FoamThresholdMeetsTheWhitecapCoverage) {
+    const WaveSpectrum& w = wave_spectrum();
+    int checked = 0;
+    for (int s = 0; s < kWaveRows; ++s) {
+        const WaveRowSummary& row = w.rows[static_cast<std::size_t>(s)];
+        const double u = 2.5 * s;
+        const double t = std::clamp((u - 3.0) / 2.5, 0.0, 1.0);
+        const double coverage = std::min(4.0 * 3.84e-6 * std::pow(u, 3.41), 0.35) * t * t * (3.0 - 2.0 * t);
+        EXPECT_NEAR(row.whitecap_coverage, coverage, 1e-6 * coverage + 1e-9) << "row " << s;
+        if (!(row.whitecap_coverage > 1e-9f)) {
+            EXPECT_EQ(row.foam_threshold, 6.0f) << "row " << s;
+            continue;
+        }
+        ++checked;
+        // The rational erfc is good to 1.5e-7; the tail is steep, so compare tails, not z.
+        const double tail = 0.5 * std::erfc(row.foam_threshold / std::sqrt(2.0));
+        EXPECT_NEAR(tail, row.whitecap_coverage, 2e-7 + 1e-5 * row.whitecap_coverage) << "row " << s;
+    }
+    EXPECT_GE(checked, 6);
+    // At 5 m/s the ease is smoothstep(0.8) = 0.896 of the power law.
+    EXPECT_NEAR(w.rows[2].whitecap_coverage, 4.0 * 3.84e-6 * std::pow(5.0, 3.41) * 0.896, 1e-7);
+}
+
+// One row of the table from the fetch-limited spectrum, worked in double precision: the JONSWAP
+// shape with its peak enhancement 3.3, normalised to the row's Hs, then the slope limit.
+TEST(WaveSpectrum, AmplitudesFollowThePeakedSpectrum) {
+    const WaveSpectrum& w = wave_spectrum();
+    for (const int s : {2, 4, 8}) {
+        const double u = 2.5 * s;
+        const double x = 245250.02 / (u * u);
+        const double wp = std::max(22.0 * (9.81 / u) * std::pow(x, -1.0 / 3.0), 8.60337 / u);
+        const double hs = std::min(0.0016 * 50.481876 * u, 0.21 * u * u / 9.81);
+        const double alpha = std::max(0.076 * std::pow(x, -0.22), 0.0081) * 0.23828869;
+        const double kp = wp * wp / 9.81;
+        std::array<double, kWaveComponents> a{};
+        double sum = 0.0;
+        for (int i = 0; i < kWaveComponents; ++i) {
+            const double k = 2.0 * 3.14159265358979 / (48.0 / std::pow(1.2690755, i));
+            const double r = std::sqrt(k / kp);
+            const double sigma = r <= 1.0 ? 0.07 : 0.09;
+            const double p = std::pow(3.3, std::exp(-(r - 1.0) * (r - 1.0) / (2.0 * sigma * sigma)));
+            a[static_cast<std::size_t>(i)] = std::sqrt(alpha * std::exp(-1.25 * (kp / k) * (kp / k)) * p) / k;
+            sum += a[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(i)];
+        }
+        const double norm = hs / (4.0 * std::sqrt(sum / 2.0));
+        const double budget = std::min(u, 1.0) * (0.00512 * u + 0.003);
+        double long_slope = 0.0, short_slope = 0.0;
+        for (int i = 0; i < kWaveComponents; ++i) {
+            a[static_cast<std::size_t>(i)] *= norm;
+            const double ak = a[static_cast<std::size_t>(i)] * w.wavenumbers[static_cast<std::size_t>(i)];
+            (w.wavenumbers[static_cast<std::size_t>(i)] <= 4.0 * kp ? long_slope : short_slope) +=
+                0.5 * ak * ak;
+        }
+        const double f = short_slope > 0.0 && long_slope + short_slope > 0.85 * budget
+                             ? std::sqrt(std::max(0.85 * budget - long_slope, 0.0) / short_slope)
+                             : 1.0;
+        for (int i = 0; i < kWaveComponents; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            const double want = w.wavenumbers[n] > 4.0 * kp ? a[n] * f : a[n];
+            EXPECT_NEAR(w.amplitudes[static_cast<std::size_t>(s)][n], want, 1e-4 * want + 1e-9)
+                << "row " << s << " component " << i;
+        }
+    }
+}
+
 Block deep_water(int32_t, int32_t y, int32_t) {
     return y <= 2 ? Block::Water : Block::Air;
 }
@@ -212,6 +304,57 @@ TEST(WaveHeight, ShallowWaterCapsTheWaves) {
         // Significant height at most 0.55 of the depth; a crest stays within about twice that.
         EXPECT_LT(std::abs(s.height), 1.2f);
     }
+}
+
+// The depth at a corner is the mean of the water counts of the four cells that touch it,
+// (x, z), (x − 1, z), (x, z − 1) and (x − 1, z − 1); a cell further off does not count.
+TEST(WaveHeight, DepthAveragesTheFourCellsAtTheCorner) {
+    struct Case {
+        int32_t wx, wz;
+        float depth;
+    } const cases[] = {
+        {8001, 8003, 1.75f}, {8000, 8003, 1.75f}, {8001, 8002, 1.75f}, {8000, 8002, 1.75f},
+        {7999, 8003, 0.0f},  {8001, 8001, 0.0f},  {8002, 8003, 0.0f},  {8001, 8004, 0.0f},
+    };
+    for (const Case& c : cases) {
+        // A seven-deep water column in one cell, dry everywhere else.
+        const auto one_column = [&c](int32_t x, int32_t y, int32_t z) {
+            return x == c.wx && z == c.wz && y <= 2 && y > -5 ? Block::Water : Block::Stone;
+        };
+        const WaveSample s = wave_height_at_vertex({kSeaSeed, 0.0f, 3.0f}, one_column, 8001, 2, 8003);
+        EXPECT_EQ(s.depth, c.depth) << c.wx << "," << c.wz;
+    }
+    // Twelve levels at most in one cell.
+    const WaveSample s = wave_height_at_vertex({kSeaSeed, 0.0f, 3.0f}, deep_water, 8001, 2, 8003);
+    EXPECT_EQ(s.depth, 12.0f);
+}
+
+// Sampled over one whole 1024 s period, the height at a vertex has the spread of the summed
+// components: Hs = 4·σ. In open deep water that is the row's own Hs over its twelve longest
+// components; in a one-block pool the depth limit holds Hs to 0.55.
+TEST(WaveHeight, SignificantHeightOverAPeriod) {
+    const WaveSpectrum& w = wave_spectrum();
+    const auto hs_over_period = [](BlockLookup lookup, float wind) {
+        double sum = 0.0, sum2 = 0.0;
+        constexpr int kSteps = 4096;
+        for (int i = 0; i < kSteps; ++i) {
+            const float t = 1024.0f * static_cast<float>(i) / kSteps;
+            const double h = wave_height_at_vertex({kSeaSeed, wind, t}, lookup, 8001, 2, 8003).height;
+            sum += h;
+            sum2 += h * h;
+        }
+        const double mean = sum / kSteps;
+        return 4.0 * std::sqrt(sum2 / kSteps - mean * mean);
+    };
+    // Open sea (openness 1), twelve blocks deep: no shelter, no shoaling, no depth limit.
+    ASSERT_EQ(openness_at(kSeaSeed, 8001, 8003), 1.0f);
+    double energy = 0.0;
+    for (int i = 0; i < kWaveUsed; ++i)
+        energy += static_cast<double>(w.amplitudes[4][static_cast<std::size_t>(i)]) *
+                  w.amplitudes[4][static_cast<std::size_t>(i)];
+    EXPECT_NEAR(hs_over_period(deep_water, 10.0f), 4.0 * std::sqrt(0.5 * energy), 0.03 * std::sqrt(energy));
+    const auto pool = [](int32_t, int32_t y, int32_t) { return y == 2 ? Block::Water : Block::Stone; };
+    EXPECT_NEAR(hs_over_period(pool, 20.0f), 0.55, 0.02);
 }
 
 // One block of water over stone, with one deep column at (8000, 8002): of the cell (8001, 8003)'s
