@@ -217,5 +217,88 @@ TEST(FloraPlacement, NothingGrowsOnTownPaving) {
     EXPECT_GT(border_grass, 0);
 }
 
+TEST(FloraPlacement, ProfileOfEveryPlainBiome) {
+    // saplings, shrubs, small plants, ground cover, fungi, deadwood, rocks, floating, vines,
+    // epiphytes, lianas, cacti
+    struct Row {
+        BiomeKind biome;
+        std::array<float, 12> d;
+    };
+    using K = BiomeKind;
+    const Row rows[] = {
+        {K::Beach, {0.2f, 1, 5, 1.5f, 0, 0.6f, 1, 0, 0, 0, 0, 0}},
+        {K::River, {0.4f, 2, 10, 1, 0.2f, 0.3f, 1, 1, 0.2f, 0, 0.1f, 0}},
+        {K::Plains, {0.3f, 1.5f, 10, 0.5f, 0.3f, 0.2f, 0.6f, 0, 0.1f, 0, 0, 0}},
+        {K::Forest, {1.5f, 5, 14, 5, 2, 1.2f, 0.8f, 0, 0.55f, 0.35f, 0.06f, 0}},
+        {K::Taiga, {2, 4, 10, 7, 2.5f, 1.5f, 1.2f, 0, 0.35f, 0.3f, 0.25f, 0}},
+        {K::Autumn, {1.5f, 5, 10, 7, 2.5f, 1.2f, 0.6f, 0, 0.45f, 0.3f, 0.05f, 0}},
+        {K::Swamp, {1, 4, 12, 6, 1.5f, 1.5f, 0.2f, 2, 0.3f, 0.3f, 0.8f, 0}},
+        {K::Desert, {0, 2, 1.5f, 0.3f, 0, 0.2f, 0.6f, 0, 0, 0, 0, 1.7f}},
+        {K::Badlands, {0.3f, 2, 2, 0, 0, 0.2f, 1, 0, 0, 0, 0, 1.3f}},
+        {K::Crags, {0.6f, 3, 6, 2, 0.3f, 0.4f, 2, 0, 0.1f, 0.1f, 0.1f, 0}},
+        {K::Peaks, {0.3f, 1, 2, 1.5f, 0, 0, 1.6f, 0, 0, 0, 0, 0}},
+        {K::Tundra, {0.4f, 2, 4, 4, 0, 0.2f, 1.2f, 0, 0.1f, 0, 0.1f, 0}},
+        {K::Valley, {0.6f, 2.5f, 12, 1, 0.4f, 0.4f, 0.6f, 0.5f, 0.3f, 0.1f, 0.05f, 0}},
+        {K::Savanna, {0.4f, 2, 10, 0.3f, 0, 0.2f, 0.5f, 0, 0, 0, 0, 0}},
+        {K::Jungle, {2.5f, 9, 14, 5, 1.5f, 1.5f, 0.6f, 0.3f, 0.8f, 0.7f, 0.8f, 0}},
+        {K::Tropical, {1, 4, 6, 2, 0, 0.6f, 0.6f, 0.3f, 0.3f, 0.3f, 0.2f, 0}},
+        {K::Mangrove, {1.5f, 3, 6, 1, 0, 1.5f, 0, 1, 0.2f, 0.4f, 0.5f, 0}},
+        {K::Volcanic, {0.4f, 1.5f, 2, 0.5f, 0.2f, 0.6f, 2, 0, 0, 0, 0, 0}},
+        {K::Mushroom, {0.2f, 2, 4, 4, 6, 0.8f, 0.8f, 0, 0.2f, 0.3f, 0.3f, 0}},
+        {K::Cherry, {1.5f, 5, 10, 4, 0.5f, 0.5f, 0.8f, 0, 0.3f, 0, 0.25f, 0}},
+        {K::BirchGrove, {2, 4, 12, 4, 2, 1.2f, 0.6f, 0, 0.2f, 0.3f, 0.03f, 0}},
+        {K::AlpineMeadow, {0.2f, 2, 12, 1, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {K::Steppe, {0, 1.5f, 10, 0, 0, 0, 0.6f, 0, 0, 0, 0, 0.15f}},
+        {K::SaltFlats, {0, 0.8f, 1, 0, 0, 0.2f, 0.6f, 0, 0, 0, 0, 0}},
+        {K::Oasis, {1.5f, 3, 6, 0.5f, 0, 0.3f, 0.6f, 0.6f, 0.3f, 0, 0, 0}},
+        {K::DuneSea, {0, 0.6f, 0.8f, 0, 0, 0.1f, 0.2f, 0, 0, 0, 0, 0.45f}},
+    };
+    for (const Row& r : rows) {
+        const auto p = flora_profile({r.biome, 0});
+        ASSERT_TRUE(p) << int(r.biome);
+        const std::array<float, 12> got = {p->saplings, p->shrubs,   p->small_plants, p->ground_cover,
+                                           p->fungi,    p->deadwood, p->rocks,        p->floating,
+                                           p->vines,    p->epiphytes, p->lianas,      cactus_density({r.biome, 0})};
+        for (std::size_t i = 0; i < 12; ++i)
+            EXPECT_FLOAT_EQ(got[i], r.d[i]) << int(r.biome) << " column " << i;
+    }
+}
+
+// Over a stretch of land: floating plants sit only on water one to three blocks deep (or on a sea
+// bed at 0 to 2), 0.012 above its level; rocks take no boost from the forest weight, so a tile
+// never holds more of them than its profile's density rounded up.
+TEST(FloraPlacement, FloatingPlantsAndRocksOverAStretchOfLand) {
+    const uint64_t seed = 0xf10a'0017;
+    register_world_kind(seed, WorldKind::Biomes);
+    const auto& catalogue = flora_catalogue();
+    int floating = 0, rock_tiles = 0;
+    for (int32_t tz = -20; tz < 20; ++tz) {
+        for (int32_t tx = -20; tx < 20; ++tx) {
+            const Biome biome = sample_column_cached(seed, 12 * tx + 6, 12 * tz + 6).biome;
+            const auto profile = flora_profile(biome);
+            int rocks = 0;
+            for (const FloraProp& p : generate_flora_tile(seed, tx, tz)) {
+                const FloraGroup g = flora_group(catalogue[p.entry]);
+                rocks += g == FloraGroup::Rocks;
+                if (g != FloraGroup::Floating) continue;
+                ++floating;
+                EXPECT_FLOAT_EQ(p.y, float(p.level) + 0.012f);
+                for (const SupportCell& c : p.supports) {
+                    const Column col = sample_column_cached(seed, c.x, c.z);
+                    const int32_t depth = col.water_level - col.height;
+                    EXPECT_TRUE((col.height >= 0 && col.height < 3) || (depth >= 1 && depth <= 3))
+                        << "a floating plant over ground " << col.height << ", water " << col.water_level;
+                }
+            }
+            ASSERT_TRUE(profile || rocks == 0);
+            if (!profile) continue;
+            rock_tiles += rocks > 0;
+            EXPECT_LE(rocks, int(std::ceil(profile->rocks))) << tx << ", " << tz;
+        }
+    }
+    EXPECT_GT(floating, 10);
+    EXPECT_GT(rock_tiles, 50);
+}
+
 }  // namespace
 }  // namespace mf::world

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "world/gen/settlements.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
+#include "world/core/noise.h"
 #include "world/water/forest_density.h"
 
 namespace mf::world {
@@ -405,6 +407,171 @@ TEST(TreeFill, GrovemarkTreesAreMirroredByTheirHashLegacyTreesNever) {
     expect_mirrors(seed, ForestGenerator::Legacy, legacy_tree_table(), mirrored, plain);
     EXPECT_EQ(mirrored, 0);
     EXPECT_GE(plain, 3);
+}
+
+// The shape, turn and mirror a foot's hashes give: the kind from the cell hash (with the noise for
+// the low draws), the shape row from the column's 0x9c42 hash, the turn and mirror from its 0xdef6
+// hash.
+struct Orientation {
+    std::size_t shape = 0;
+    int rotation = 0;
+    bool mirrored = false;
+};
+
+Orientation expected_orientation(uint64_t seed, ForestGenerator style, int32_t cx, int32_t cz, const FootFacts& f) {
+    const uint64_t h = mix(seed ^ 0x39b0b7e93e47b847ull ^ widen(cx) * K1 ^ widen(cz) * K2);
+    const uint64_t c = (h >> 30) % 10;
+    int kind = c <= 5 && c >= 4 ? 2 : (c <= 7 && c >= 6 ? 0 : 3);
+    if (c <= 3)
+        kind = value_noise(seed ^ 0x7bb2ull, float(f.x) * 0.006f, float(f.z) * 0.006f) < 0.55f ? 1 : 0;
+    const uint64_t key = seed ^ widen(f.x) * K1 ^ widen(f.z) * K2;
+    const uint64_t u = salted_mix(key, 0x9c42);
+    const uint64_t v = kind == 0 ? (u % 5 == 0 ? 2 : u & 1) : kind == 1 ? 5 + u % 3 : kind == 2 ? 3 + (u & 1) : u & 1;
+    const uint64_t r = salted_mix(key, 0xdef6);
+    return {std::size_t(2 * v + ((u >> 21) & 1)), int(r & 3), style == ForestGenerator::Grovemark && ((r >> 7) & 1)};
+}
+
+// Every voxel of the shape, turn and mirror of a grown tree's hashes is there (above the two
+// lowest levels). Far from the origin, where a kind's noise read at another scale would differ.
+void expect_orientations(uint64_t seed, ForestGenerator style, std::span<const std::byte> table, int& trees,
+                         std::array<int, 4>& turns) {
+    std::vector<std::vector<ShapeVoxel>> shapes;
+    for (std::size_t i = 0; i < kTreeShapeCount; ++i)
+        shapes.push_back(upper_voxels(table, i));
+    TreeBlocks blocks(seed, style);
+    for (int32_t cz = 400; cz < 410; ++cz) {
+        for (int32_t cx = -410; cx < -400; ++cx) {
+            const FootFacts f = foot_facts(seed, cx, cz);
+            if (!f.ground || f.draw > f.gate || f.town_distance < 20) continue;
+            const auto score = [&](std::size_t shape, int rotation, bool mirrored) {
+                int s = 0;
+                for (const ShapeVoxel& v : shapes[shape]) {
+                    const auto [dx, dz] = world_offset(v.lx, v.lz, rotation, mirrored);
+                    s += blocks.occupied(f.x + dx, f.base + v.dy, f.z + dz) ? 1 : -2;
+                }
+                return s;
+            };
+            const Orientation want = expected_orientation(seed, style, cx, cz, f);
+            const int wanted = score(want.shape, want.rotation, want.mirrored);
+            EXPECT_EQ(wanted, int(shapes[want.shape].size()))
+                << "tree at (" << f.x << ", " << f.z << "): shape " << want.shape << " turn " << want.rotation
+                << " mirror " << want.mirrored;
+            ++trees;
+            ++turns[std::size_t(want.rotation)];
+        }
+    }
+}
+
+TEST(TreeFill, EachTreeTakesTheShapeAndTurnOfItsHashes) {
+    const uint64_t seed = 0x7F11'0007;
+    register_world_kind(seed, WorldKind::Islands);
+    for (const ForestGenerator style : {ForestGenerator::Legacy, ForestGenerator::Grovemark}) {
+        int trees = 0;
+        std::array<int, 4> turns{};
+        expect_orientations(seed, style,
+                            style == ForestGenerator::Legacy ? legacy_tree_table() : grovemark_tree_table(), trees,
+                            turns);
+        EXPECT_GE(trees, 15);
+        for (const int n : turns)
+            EXPECT_GE(n, 2) << "every turn is seen";
+    }
+}
+
+// The voxels of a shape's outermost ring: the local columns at the shape's reach F from the
+// origin, with their heights.
+std::vector<ShapeVoxel> ring_voxels(std::span<const std::byte> table, std::size_t shape, int32_t reach) {
+    const TreeShape s = tree_shape_header(table, shape);
+    const std::size_t data = kTreeTableHeader + s.offset;
+    const std::size_t voxels = data + (std::size_t{s.size_x} * s.size_z + 1) * 2;
+    std::vector<ShapeVoxel> out;
+    for (int32_t lz = 0; lz < s.size_z; ++lz)
+        for (int32_t lx = 0; lx < s.size_x; ++lx) {
+            if (std::max(std::abs(lx - s.origin_x), std::abs(lz - s.origin_z)) != reach) continue;
+            const std::size_t c = static_cast<std::size_t>(lz * s.size_x + lx);
+            for (std::size_t at = voxels + u16(table, data + c * 2); at < voxels + u16(table, data + c * 2 + 2);
+                 at += 2)
+                out.push_back({lx - s.origin_x, lz - s.origin_z, std::to_integer<int32_t>(table[at])});
+        }
+    return out;
+}
+
+// The widest shape of each table (Legacy 0, reach 10; Grovemark 2, reach 9) reaches a box whose
+// edge lies exactly its reach from the foot: a box of one position at each outermost voxel gets
+// a tree block there, whichever way the tree is turned.
+TEST(TreeFill, TheWidestShapesOutermostVoxelsReachABoxOfOnePosition) {
+    const uint64_t seed = 0x7F11'0008;
+    register_world_kind(seed, WorldKind::Islands);
+    struct Widest {
+        ForestGenerator style;
+        std::span<const std::byte> table;
+        std::size_t shape;
+        int32_t reach;
+    };
+    for (const Widest& w : {Widest{ForestGenerator::Legacy, legacy_tree_table(), 0, 10},
+                            Widest{ForestGenerator::Grovemark, grovemark_tree_table(), 2, 9}}) {
+        const std::vector<ShapeVoxel> ring = ring_voxels(w.table, w.shape, w.reach);
+        ASSERT_FALSE(ring.empty());
+        std::array<int, 4> turns{};
+        for (int32_t cz = -25; cz < 25; ++cz) {
+            for (int32_t cx = -25; cx < 25; ++cx) {
+                const FootFacts f = foot_facts(seed, cx, cz);
+                if (!f.ground || f.draw > f.gate || f.town_distance < 20) continue;
+                const Orientation o = expected_orientation(seed, w.style, cx, cz, f);
+                if (o.shape != w.shape) continue;
+                ++turns[std::size_t(o.rotation)];
+                for (const ShapeVoxel& v : ring) {
+                    const auto [dx, dz] = world_offset(v.lx, v.lz, o.rotation, o.mirrored);
+                    Block answer = Block::Air;
+                    BlockSink probe = BlockSink::for_probe(answer, BlockPos{f.x + dx, f.base + v.dy, f.z + dz});
+                    fill_trees(seed, w.style, probe);
+                    EXPECT_NE(answer, Block::Air) << "foot (" << f.x << ", " << f.z << ") turn " << o.rotation
+                                                  << ", voxel at (" << dx << ", " << v.dy << ", " << dz << ")";
+                }
+            }
+        }
+        for (const int n : turns)
+            EXPECT_GE(n, 1) << "every turn of the widest shape is seen";
+    }
+}
+
+// Bushes drape over uneven ground by one block at most: every leaf the Models fill puts is a
+// bush's own voxel, or a neighbour's on a column within one block of the bush's base.
+TEST(TreeFill, BushLeavesDrapeOverStepsOfOneBlockOnly) {
+    const uint64_t seed = 0x7F11'0003;  // Biomes
+    register_world_kind(seed, WorldKind::Biomes);
+    int draped = 0, puts = 0;
+    for (int32_t cz = -6; cz < 6; ++cz) {
+        for (int32_t cx = -6; cx < 6; ++cx) {
+            Chunk chunk(ChunkKey{cx, cz});
+            BlockSink sink = BlockSink::for_chunk(chunk);
+            fill_trees(seed, ForestGenerator::Models, sink);
+            // Where the bushes around the chunk may put a leaf.
+            std::set<std::array<int32_t, 3>> allowed;
+            for (int32_t z = sink.box.z0 - 1; z <= sink.box.z1 + 1; ++z)
+                for (int32_t x = sink.box.x0 - 1; x <= sink.box.x1 + 1; ++x) {
+                    const auto bush = bush_at_column(seed, x, z);
+                    if (!bush) continue;
+                    for (const BushOffset& o : bush->offsets) {
+                        const int32_t ground = sample_column_cached(seed, x + o.dx, z + o.dz).height;
+                        const bool own = o.dx == 0 && o.dz == 0;
+                        if (!own && std::abs(ground - bush->base) > 1) continue;
+                        draped += !own && ground != bush->base;
+                        allowed.insert({x + o.dx, (own ? bush->base : ground) + o.dy, z + o.dz});
+                    }
+                }
+            for (int32_t z = sink.box.z0; z <= sink.box.z1; ++z)
+                for (int32_t x = sink.box.x0; x <= sink.box.x1; ++x) {
+                    const int32_t ground = sample_column_cached(seed, x, z).height;
+                    for (int32_t y = ground - 3; y <= ground + 3; ++y) {
+                        if (chunk.block_at({x, y, z}) == Block::Air) continue;
+                        ++puts;
+                        EXPECT_TRUE(allowed.contains({x, y, z})) << "a leaf at " << x << ", " << y << ", " << z;
+                    }
+                }
+        }
+    }
+    EXPECT_GT(puts, 50);
+    EXPECT_GT(draped, 3) << "leaves over a step of one block";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 #include "world/water/column.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {
@@ -422,6 +423,57 @@ TEST(TreeQueries, ClearOfTreesAndCoverAroundATrunk) {
     EXPECT_EQ(at.shaded, tree_dimensions(lone->species).crown_radius > 0.0f);
     const TreeCover away = tree_cover_at(kForestSeed, lone->cell_x + 12, lone->cell_z);
     EXPECT_FALSE(away.blocked);
+}
+
+// Alpine spots draw their chance from the height above the local tree line: 0.6 rising to 2.5
+// from 20 below it to 6 below, 0.35 from 5 below to 3 above, none elsewhere. The test sets the
+// line of every 8 × 8 cell, so that the spots' columns cover the whole band and its borders.
+TEST(TreeSlots, AlpineSpotsGrowOnlyFromTwentyBelowTheLineToThreeAbove) {
+    std::thread([] {
+        register_world_kind(kForestSeed, WorldKind::Biomes);
+        const int32_t t0 = 200, side = 40;
+        for (int32_t cz = (kTreeCellSide * t0 - 16) >> 3; cz <= (kTreeCellSide * (t0 + side) + 16) >> 3; ++cz)
+            for (int32_t cx = (kTreeCellSide * t0 - 16) >> 3; cx <= (kTreeCellSide * (t0 + side) + 16) >> 3; ++cx) {
+                const int32_t h = sample_column_cached(kForestSeed, 8 * cx + 4, 8 * cz + 4).height;
+                const int32_t above = (cx * 7 + cz * 13) % 31 - 24;  // −24 to 6
+                alpine_cache_put(kForestSeed, cx, cz, TreeLine{h - (above < -24 ? above + 31 : above), 0.5f});
+            }
+        std::set<int32_t> grown;
+        std::size_t spots = 0;
+        for (int32_t tz = t0; tz < t0 + side; ++tz)
+            for (int32_t tx = t0; tx < t0 + side; ++tx)
+                for (const auto& spot : alpine_tree_spots(kForestSeed, tx, tz)) {
+                    if (!spot) continue;
+                    const Column c = sample_column_cached(kForestSeed, spot->x, spot->z);
+                    const auto line = tree_line_at(kForestSeed, spot->x, spot->z, c.height, c.biome);
+                    ASSERT_TRUE(line);
+                    grown.insert(line->above);
+                    ++spots;
+                }
+        ASSERT_FALSE(grown.empty());
+        EXPECT_EQ(*grown.begin(), -20) << spots << " spots";
+        EXPECT_EQ(*grown.rbegin(), 3) << spots << " spots";
+        for (const int32_t d : {-6, -5})
+            EXPECT_TRUE(grown.contains(d)) << d;
+    }).join();
+}
+
+// A planet's jungle weighs as much tree cover as any forest, but filler trees belong to Biomes
+// worlds only.
+TEST(TreeLayout, APlanetsJungleHasNoFillerTrees) {
+    const uint64_t seed = 0x7ee5'001a;
+    register_world_kind(seed, planet_world_kind(0));
+    std::size_t wooded = 0;
+    for (int32_t tz = -8; tz < 8; ++tz)
+        for (int32_t tx = -8; tx < 8; ++tx) {
+            const int32_t x = kTreeCellSide * tx + 5, z = kTreeCellSide * tz + 5;
+            const Column c = sample_column_cached(seed, x, z);
+            wooded += tree_spot_weight(seed, float(x) + 0.5f, float(z) + 0.5f, uint8_t(c.biome.kind),
+                                       c.biome.ext) >= 0.02f;
+            EXPECT_TRUE(tree_spots_in_tile(seed, tx, tz) == TreeSpots{}) << tx << ", " << tz;
+            EXPECT_TRUE(alpine_tree_spots(seed, tx, tz) == TreeSpots{}) << tx << ", " << tz;
+        }
+    EXPECT_GT(wooded, 20u) << "tiles whose centre weighs as forest";
 }
 
 }  // namespace

@@ -152,6 +152,10 @@ TEST(LeafEmitters, TreeSegmentsWithinTheListenersRange) {
     ASSERT_EQ(got.size(), 6u);
     EXPECT_NEAR(got[5].y, 0.75f * 6.0f, 1e-5f);
     EXPECT_NEAR(got[5].leafiness, 0.4f, 1e-6f);
+    // The three segments stand at 0.15, 0.45 and 0.75 of the tree's height.
+    const float heights[] = {0.15f * 13.0f, 0.45f * 13.0f, 0.75f * 13.0f, 0.15f * 6.0f, 0.45f * 6.0f};
+    for (std::size_t i = 0; i < std::size(heights); ++i)
+        EXPECT_NEAR(got[i].y, heights[i], 1e-5f) << "segment " << i;
     // A negative x keeps the phase positive.
     const std::vector<LeafSpot> west{{-8, 0, -7.5f, 0.0f, 0.5f, 3.0f}};
     cursor = {};
