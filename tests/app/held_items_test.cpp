@@ -367,6 +367,32 @@ TEST(HeldItem, GunsAndToolsAreHeldFromTheCatalogue) {
     EXPECT_EQ(gear_look(game::item::DiamondPickaxe)->form, models::GearForm::Pick);
 }
 
+// An arsenal weapon's tool look follows its class: the blunt classes (mace, flail, hammer, maul,
+// club) a hammer head, the axes and scythes an axe head, the polearms a spear, daggers and thrown
+// weapons a short blade; the great classes reach 1.3, the polearms 2.
+TEST(HeldItem, ArsenalToolLooksFollowTheWeaponsClass) {
+    using models::GearForm;
+    struct Case {
+        uint16_t item;
+        GearForm form;
+        float length;
+    };
+    const Case cases[] = {
+        {game::item::KnightMace, GearForm::Hammer, 0.9f}, {game::item::Flail, GearForm::Hammer, 0.9f},
+        {game::item::HorsemanHammer, GearForm::Hammer, 0.9f}, {game::item::Maul, GearForm::Hammer, 1.3f},
+        {game::item::Club, GearForm::Hammer, 0.9f},       {game::item::DaneAxe, GearForm::Axe, 1.3f},
+        {game::item::Scythe, GearForm::Axe, 1.3f},        {game::item::Halberd, GearForm::Spear, 2.0f},
+        {game::item::Dirk, GearForm::Dagger, 0.4f},       {game::item::Javelin, GearForm::Dagger, 0.4f},
+        {game::item::TowerShield, GearForm::Shield, 0.9f}, {game::item::Longsword, GearForm::Blade, 1.1f},
+    };
+    for (const Case& c : cases) {
+        const auto look = gear_look(c.item);
+        ASSERT_TRUE(look) << c.item;
+        EXPECT_EQ(look->form, c.form) << c.item;
+        EXPECT_EQ(look->length, c.length) << c.item;
+    }
+}
+
 // The sky rocket in the fist is the rocket's own figure, unlit, standing upright on the bottom
 // edge of the square a sprite fills, 0.3 of that square's scale (0.09 of its own size).
 TEST(HeldItem, TheSkyRocketIsHeldAsItsOwnFigureStandingInTheFist) {

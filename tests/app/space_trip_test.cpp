@@ -118,6 +118,16 @@ TEST(SpaceTrip, StationsAndLegs) {
     EXPECT_EQ(s[6].look, c - s[6].eye);
     EXPECT_EQ(s[7].eye, glm::vec3(2600.0f, 7340.8f, -3400.0f));
     EXPECT_EQ(s[9].eye.y, 1200.0f);
+    // Each station looks its own way (the belt rock's at the rock, above).
+    const glm::vec3 looks[] = {{1.0f, -0.05f, 0.3f}, {0.8f, -0.3f, 0.3f}, {0.8f, -0.5f, 0.3f},
+                               {0.6f, -0.7f, 0.3f},  {0.2f, -0.8f, -0.5f}, {0.3f, 0.6f, -0.7f},
+                               s[6].look,            {0.1f, -1.0f, 0.2f},  {0.6f, -0.7f, 0.3f},
+                               {0.8f, -0.4f, 0.3f},  {1.0f, -0.05f, 0.3f}};
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(s[i].look, looks[i]) << names[i];
+    EXPECT_EQ(s[2].eye.y, 1500.0f);
+    EXPECT_EQ(s[3].eye.y, 3500.0f);
+    EXPECT_EQ(s[8].eye, glm::vec3(100.5f, 3000.0f, -40.5f));
 
     // A leg lands exactly on its station; the leg into the ground stays at the ground.
     const glm::vec3 from{-3.3f, 17.9f, 1e4f}, to{8123.7f, 605.0f, -0.1f};

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "../rendu/lavapipe.h"
 #include "rendu/contexte.h"
@@ -838,6 +839,35 @@ TEST(CasterMesh, MergedFacesCoverWhatTheTerrainCovers) {
     EXPECT_LE(starts[4] - starts[3], 6u * 5) << built.face_starts[4] - built.face_starts[3];
 }
 
+// Each direction merges its own faces only: a direction with fewer faces than the one merged
+// before it (the -x faces at x = 3 and x = 5, then one +x face at x = 5 elsewhere in that plane)
+// keeps exactly its own cover and gains nothing of the other's.
+TEST(CasterMesh, EachDirectionMergesOnlyItsOwnFaces) {
+    world::MeshBuffers m;
+    auto quad = [&](float x, float y0, float z0) {
+        const auto b = static_cast<uint32_t>(m.vertices.size());
+        for (const auto& [dy, dz] : {std::pair{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}}) {
+            MeshVertex v;
+            v.x = x, v.y = y0 + dy, v.z = z0 + dz, v.tile = 1;
+            m.vertices.push_back(v);
+        }
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            m.indices.push_back(b + k);
+    };
+    quad(3.0f, 0.0f, 0.0f);
+    quad(5.0f, 0.0f, 0.0f);
+    quad(5.0f, 4.0f, 4.0f);
+    const world::FaceStarts starts{0, 12, 18, 18, 18, 18, 18};
+    world::FaceStarts merged{};
+    const world::MeshBuffers caster = merge_caster_faces(m, starts, merged);
+    EXPECT_EQ(merged, starts);
+    const CasterPlanes planes = caster_planes(caster, merged);
+    EXPECT_EQ(planes, caster_planes(m, starts));
+    ASSERT_EQ(planes.count({1, 5.0f}), 1u);
+    EXPECT_EQ(planes.at({1, 5.0f}).area, 1.0);
+    EXPECT_EQ(planes.at({1, 5.0f}).bounds, (std::array<float, 4>{4.0f, 4.0f, 5.0f, 5.0f}));
+}
+
 // The packed terrain draws each whole-block face corner that faces in a plane share from one
 // vertex: every index still draws the mesher's corner (the same place, normal, material and
 // light), its texture coordinates moved by whole tiles alike over each triangle, so the repeating
@@ -880,6 +910,33 @@ TEST(ChunkPacking, TerrainFacesShareTheirCornersAndDrawTheSameTriangles) {
             }
         }
     }
+}
+
+// Faces that meet at a corner in a plane draw it from one vertex: the flat ground with its post
+// (its top in several faces split by shade, the post's sides in planes across x and across z)
+// packs its whole-block faces' vertices with distinct bytes. A corner place is matched against its
+// first vertex only, so where that one is shaded apart, two later equal ones may both stay: two
+// such repeats by the post's foot, no more.
+TEST(ChunkPacking, FacesInAPlaneDrawEachSharedCornerOnce) {
+    constexpr uint64_t kSeed = 31'337;
+    const PackedCase c = packed_cases(kSeed)[0];
+    QueuedChunkMesh q;
+    q.key = {c.cx, c.cz};
+    q.mesh = world::build_chunk(kSeed, c.cx, c.cz, c.chunk);
+    std::vector<uint8_t> bytes;
+    const PackedChunkMesh p = pack_chunk_mesh(q, bytes);
+    const DrawRange& r = p.ranges[0];
+    std::set<uint32_t> used;
+    for (uint32_t i = 0; i < q.mesh.face_starts[6]; ++i)
+        used.insert(r.index_type == VK_INDEX_TYPE_UINT16 ? read_at<uint16_t>(bytes, r.index_offset + 2 * i)
+                                                         : read_at<uint32_t>(bytes, r.index_offset + 4 * i));
+    std::set<std::vector<uint8_t>> distinct;
+    for (uint32_t at : used) {
+        const auto* v = bytes.data() + r.vertex_offset + sizeof(TerrainVertex) * at;
+        distinct.insert(std::vector<uint8_t>(v, v + sizeof(TerrainVertex)));
+    }
+    ASSERT_GT(used.size(), 16u);
+    EXPECT_LE(used.size() - distinct.size(), 2u) << used.size();
 }
 
 TEST(SplitMesh, HeadAndTailDrawTheirOwnIndicesOrNothing) {
