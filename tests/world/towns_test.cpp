@@ -7,8 +7,19 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
+#include <set>
+#include <span>
 
 #include "base/num.h"
+#include "embedded/structure_archive.h"
+#include "embedded/town_archive_0.h"
+#include "embedded/town_archive_1.h"
+#include "embedded/town_archive_2.h"
+#include "embedded/town_archive_3.h"
+#include "embedded/town_archive_4.h"
+#include "embedded/town_archive_5.h"
+#include "embedded/town_archive_6.h"
+#include "embedded/town_archive_7.h"
 #include "base/panic.h"
 #include "models/posed_part.h"
 #include "world/core/sections.h"
@@ -21,6 +32,7 @@
 #include "world/gen/settlements.h"
 #include "world/lod/far_voxel_tiles.h"
 #include "world/mesh/mesh.h"
+#include "world/relief/palette.h"
 #include "world/seeds/world_kind.h"
 #include "world/towns/block_shape.h"
 #include "world/towns/templates.h"
@@ -231,6 +243,133 @@ TEST(TemplateArchives, RunsAndColumnsStayInsideTheTemplate) {
     EXPECT_EQ(t.column_starts.back(), 1u);
     for (const auto& [x, z] : {std::pair{3, 0}, std::pair{0, 2}, std::pair{-1, 0}, std::pair{0, -1}})
         EXPECT_THROW((void)t.column(x, z), mf::Panic) << x << " " << z;
+}
+
+// ---- The shipped archives as stored ----
+
+std::vector<uint8_t> unpacked(std::span<const std::byte> packed) {
+    const unsigned long long size = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) return {};
+    std::vector<uint8_t> raw(size);
+    const size_t n = ZSTD_decompress(raw.data(), raw.size(), packed.data(), packed.size());
+    if (ZSTD_isError(n)) return {};
+    raw.resize(n);
+    return raw;
+}
+
+// The fixed fields in front of an archive's first template.
+struct ArchiveHead {
+    std::string magic;
+    std::vector<std::string> palette;
+    uint32_t templates = 0;
+    uint32_t kind = 0, category = 0, width = 0, depth = 0;
+};
+
+ArchiveHead read_head(const std::vector<uint8_t>& raw) {
+    ArchiveHead h;
+    size_t at = 0;
+    const auto u8 = [&] { return at < raw.size() ? uint32_t{raw[at++]} : 0u; };
+    const auto u16 = [&] { return u8() | u8() << 8; };
+    const auto text = [&] {
+        std::string s;
+        for (uint32_t n = u8(); n > 0 && at < raw.size(); --n)
+            s.push_back(static_cast<char>(raw[at++]));
+        return s;
+    };
+    for (int i = 0; i < 4; ++i)
+        h.magic.push_back(static_cast<char>(u8()));
+    for (uint32_t n = u16(); n > 0 && at < raw.size(); --n)
+        h.palette.push_back(text());
+    h.templates = u16();
+    h.kind = u8();
+    (void)text();
+    h.category = u8();
+    h.width = u16();
+    h.depth = u16();
+    return h;
+}
+
+// Every town archive holds one 256 × 256 town over a 17-name palette; the structure archive holds
+// 228 structures over a 21-name palette. Each palette name is one the decoder knows (any other
+// would silently turn into Stone) and appears once.
+TEST(TemplateArchives, ShippedArchivesKeepTheirPalettesAndCounts) {
+    struct Case {
+        const char* what;
+        std::span<const std::byte> packed;
+        size_t palette;
+        uint32_t templates, kind, category, width, depth;
+    };
+    const Case cases[] = {
+        {"town 0", embedded::town_archive_0(), 17, 1, 0, 0, 256, 256},
+        {"town 1", embedded::town_archive_1(), 17, 1, 0, 0, 256, 256},
+        {"town 2", embedded::town_archive_2(), 17, 1, 0, 0, 256, 256},
+        {"town 3", embedded::town_archive_3(), 17, 1, 0, 0, 256, 256},
+        {"town 4", embedded::town_archive_4(), 17, 1, 0, 0, 256, 256},
+        {"town 5", embedded::town_archive_5(), 17, 1, 0, 0, 256, 256},
+        {"town 6", embedded::town_archive_6(), 17, 1, 0, 0, 256, 256},
+        {"town 7", embedded::town_archive_7(), 17, 1, 0, 0, 256, 256},
+    };
+    for (const Case& c : cases) {
+        const ArchiveHead h = read_head(unpacked(c.packed));
+        EXPECT_EQ(h.magic, "TVS1") << c.what;
+        EXPECT_EQ(h.palette.size(), c.palette) << c.what;
+        EXPECT_EQ(h.templates, c.templates) << c.what;
+        EXPECT_EQ(h.kind, c.kind) << c.what;
+        EXPECT_EQ(h.category, c.category) << c.what;
+        EXPECT_EQ(h.width, c.width) << c.what;
+        EXPECT_EQ(h.depth, c.depth) << c.what;
+        EXPECT_EQ(std::set<std::string>(h.palette.begin(), h.palette.end()).size(), h.palette.size()) << c.what;
+        for (const std::string& name : h.palette)
+            EXPECT_NE(palette_block(name), Block::Stone) << c.what << ": " << name;
+    }
+    const ArchiveHead s = read_head(unpacked(embedded::structure_archive()));
+    EXPECT_EQ(s.magic, "TVS1");
+    EXPECT_EQ(s.palette.size(), 21u);
+    EXPECT_EQ(s.templates, 228u);
+    EXPECT_EQ(std::set<std::string>(s.palette.begin(), s.palette.end()).size(), s.palette.size());
+    for (const std::string& name : s.palette)
+        EXPECT_NE(palette_block(name), Block::Stone) << name;
+    // Structures are kind 1 and come in pairs of two variants of one design.
+    const auto& structures = structure_templates();
+    for (size_t i = 0; i < structures.size(); ++i) {
+        const Template& t = structures[i];
+        EXPECT_EQ(t.kind, 1) << t.name;
+        EXPECT_GE(t.category, 1) << t.name;
+        EXPECT_LE(t.category, 6) << t.name;
+        if (i % 2 == 1) EXPECT_EQ(t.category, structures[i - 1].category) << t.name;
+        EXPECT_GE(t.footprint.width, 9) << t.name;
+        EXPECT_LE(t.footprint.width, 42) << t.name;
+        EXPECT_GE(t.footprint.depth, 7) << t.name;
+        EXPECT_LE(t.footprint.depth, 40) << t.name;
+    }
+}
+
+// A town's exits lie on three different edges and point straight out of the town; every door of
+// a town or structure lies inside its template and faces along one axis.
+TEST(TemplateArchives, ShippedExitsAndDoorsFaceOutward) {
+    const std::set<std::pair<int, int>> axes = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const Template& t : town_templates()) {
+        std::set<std::pair<int, int>> sides;
+        for (const Exit& e : t.exits) {
+            const std::pair<int, int> out = e.x == 0              ? std::pair{-1, 0}
+                                            : e.x == t.width - 1 ? std::pair{1, 0}
+                                            : e.z == 0            ? std::pair{0, -1}
+                                            : e.z == t.depth - 1 ? std::pair{0, 1}
+                                                                  : std::pair{0, 0};
+            EXPECT_EQ((std::pair<int, int>{e.dx, e.dz}), out) << t.name << " exit " << e.x << " " << e.z;
+            sides.insert(out);
+        }
+        EXPECT_EQ(sides.size(), 3u) << t.name;
+    }
+    for (const auto* table : {&town_templates(), &structure_templates()}) {
+        for (const Template& t : *table) {
+            for (const Door& d : t.doors) {
+                EXPECT_LT(d.x, t.width) << t.name;
+                EXPECT_LT(d.z, t.depth) << t.name;
+                EXPECT_TRUE(axes.contains({d.dx, d.dz})) << t.name << " door " << d.x << " " << d.z;
+            }
+        }
+    }
 }
 
 // ---- A seed with a town ----
