@@ -13,6 +13,9 @@
 #include "game/actions/falling_trees.h"
 #include "game/actions/felling.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
+#include "game/core/player_pose.h"
+#include "game/core/trunk_ray.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
@@ -28,9 +31,6 @@
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
-#include "game/avatar/avatar.h"
-#include "game/core/player_pose.h"
-#include "game/core/trunk_ray.h"
 
 namespace mf::game {
 namespace {

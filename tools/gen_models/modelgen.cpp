@@ -156,18 +156,21 @@ void cone(Mesh& m, const glm::vec3& a, const glm::vec3& b, float r, int seg, con
           glm::translate(glm::mat4(1.0f), a) * align_y(b - a), shade, uv);
 }
 
+// A box's six faces, each four corners given as which end (0 low, 1 high) on x, y and z, wound
+// counter-clockwise seen from outside: +x, -x, +y, -y, +z, -z.
+constexpr int kBoxFaces[6][4][3] = {
+    {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}},
+    {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},
+    {{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
+
 void box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, const glm::vec3& shade) {
-    static const int faces[6][4][3] = {
-        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}},
-        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},
-        {{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
     static const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int f = 0; f < 6; ++f) {
         const uint32_t b = uint32_t(m.v.size());
         for (int k = 0; k < 4; ++k) {
             Vert v;
             for (int a = 0; a < 3; ++a)
-                v.p[a] = faces[f][k][a] ? hi[a] : lo[a];
+                v.p[a] = kBoxFaces[f][k][a] ? hi[a] : lo[a];
             v.n = {normals[f][0], normals[f][1], normals[f][2]};
             v.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
             v.s = shade;
@@ -180,10 +183,6 @@ void box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, const glm::vec3& sha
 // A box whose +z end is drawn in by `inset` on every side: a bevelled end. Flat faces, each with
 // its own normal.
 void bevelled_box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, float inset, const glm::vec3& shade) {
-    static const int faces[6][4][3] = {
-        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}},
-        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},
-        {{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
     const auto corner = [&](const int* k) {
         glm::vec3 p;
         for (int a = 0; a < 3; ++a)
@@ -195,11 +194,12 @@ void bevelled_box(Mesh& m, const glm::vec3& lo, const glm::vec3& hi, float inset
     };
     for (int f = 0; f < 6; ++f) {
         const uint32_t b = uint32_t(m.v.size());
-        const glm::vec3 p0 = corner(faces[f][0]), p1 = corner(faces[f][1]), p2 = corner(faces[f][2]);
+        const glm::vec3 p0 = corner(kBoxFaces[f][0]), p1 = corner(kBoxFaces[f][1]),
+                        p2 = corner(kBoxFaces[f][2]);
         const glm::vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
         for (int k = 0; k < 4; ++k) {
             Vert v;
-            v.p = corner(faces[f][k]);
+            v.p = corner(kBoxFaces[f][k]);
             v.n = n;
             v.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
             v.s = shade;
@@ -473,8 +473,8 @@ Mesh energy_shape(const EnergyRecord& e) {
         box(m, {-side, bottom, front}, {side, top, std::min(back, 0.1f)}, body);
     }
     limb(m, {0.0f, mz.y, front}, {0.0f, mz.y, mz.z + 0.02f}, 0.016f, 0.014f, 8, dark);
-    box(m, {side, bottom + 0.25f * (top - bottom), front * 0.8f}, {side + 0.006f, bottom + 0.7f * (top - bottom), 0.0f},
-        glow);
+    box(m, {side, bottom + 0.25f * (top - bottom), front * 0.8f},
+        {side + 0.006f, bottom + 0.7f * (top - bottom), 0.0f}, glow);
     // The emitter: a glowing collar at the muzzle, a little wider than the body.
     box(m, {-side - 0.002f, mz.y - 0.02f, mz.z}, {side + 0.002f, mz.y + 0.02f, mz.z + 0.02f}, glow);
     if (!gadget && !pistol) box(m, {-0.02f, bottom - 0.02f, 0.08f}, {0.02f, top - 0.03f, back}, grip);
@@ -2511,10 +2511,6 @@ glm::vec3 page_code(int page, float u, float v) {
 // A box with its own frame: centre, three half axes. Each face is a quad of its own.
 void frame_box(Mesh& m, const glm::vec3& c, const glm::vec3& ax, const glm::vec3& ay, const glm::vec3& az,
                int page, float tile) {
-    static const int faces[6][4][3] = {
-        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, {{0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 0, 0}},
-        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}},
-        {{1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}}, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}};
     const glm::vec3 axes[3] = {ax, ay, az};
     const glm::vec3 normals[6] = {ax, -ax, ay, -ay, az, -az};
     for (int f = 0; f < 6; ++f) {
@@ -2524,7 +2520,7 @@ void frame_box(Mesh& m, const glm::vec3& c, const glm::vec3& ax, const glm::vec3
             Vert v;
             v.p = c;
             for (int a = 0; a < 3; ++a)
-                v.p += axes[a] * (faces[f][k][a] ? 1.0f : -1.0f);
+                v.p += axes[a] * (kBoxFaces[f][k][a] ? 1.0f : -1.0f);
             v.n = l > 1e-9f ? normals[f] / l : glm::vec3(0.0f, 1.0f, 0.0f);
             v.uv = {k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
             v.s = page_code(page, v.uv.x * tile, v.uv.y * tile * 2.0f);

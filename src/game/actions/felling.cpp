@@ -6,7 +6,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/num.h"
-#include "base/panic.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/aim.h"
 #include "game/actions/falling_trees.h"
@@ -20,7 +19,6 @@
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
 #include "models/animated.h"
-#include "models/shapes.h"
 #include "world/core/block.h"
 #include "world/gen/tree_ground.h"
 #include "world/gen/tree_pose.h"
@@ -88,20 +86,18 @@ struct FellingContacts {
 
 FellingContacts felling_contacts(const world::World& world, const world::PlacedTree& tree, glm::vec3 pivot) {
     const world::TreeModel& row = world::tree_model(tree.species);
-    const std::vector<glm::mat4> bones = world::tree_instance_pose(tree, world::tree_instance_transform(tree));
-    const std::vector<models::ShapeBox>& bounds = models::shape_bounds();
+    const std::vector<glm::mat4> bones =
+        world::tree_instance_pose(tree, world::tree_instance_transform(tree));
     const glm::vec3 base{tree.x, tree.y, tree.z};
     const float cube = tree.scale * tree.scale * tree.scale;
     FellingContacts out;
     float mass = 0.0f, moment = 0.0f;
     for (size_t b = 0; b < bones.size(); ++b) {
         if (row.root_has_shape == 1 && b == row.root_bone) continue;
-        const std::optional<uint16_t> id = models::bone_shape_id(*row.model, b);
-        if (!id) continue;
-        if (*id >= bounds.size()) panic("a tree bone's shape past the shape bounds");
-        const glm::vec3 c{bounds[*id].centre[0], bounds[*id].centre[1], bounds[*id].centre[2]};
-        const glm::vec3 e{bounds[*id].half[0], bounds[*id].half[1], bounds[*id].half[2]};
-        const glm::mat4& m = bones[b];
+        const std::optional<models::BoneShapeBox> box = models::bone_shape_box(*row.model, b, bones[b]);
+        if (!box) continue;
+        const glm::vec3 c = box->centre, e = box->half;
+        const glm::mat4& m = box->matrix;
         const float v = std::max(e.x * e.y * e.z, 0.0001f) * cube;
         mass += v;
         moment += (glm::vec3(m * glm::vec4(c, 1.0f)).y - pivot.y) * v;
