@@ -712,6 +712,36 @@ TEST(PauseMenu, ResumingDropsTheWayBackToTheLauncher) {
     EXPECT_FALSE(h.ui.back_to_launcher);
 }
 
+// The rows run from 30 inside the panel's left edge (425 + 30) to 30 inside its right (855 - 30);
+// the title "PAUSE" is centred 90 below the panel's top (135 + 90).
+TEST(PauseMenu, RowsKeepThirtyFromThePanelSidesAndTheTitleSitsNinetyDown) {
+    for (const auto& [x, resumes] : {std::pair{455.3f, true}, std::pair{454.7f, false}, std::pair{824.7f, true},
+                                     std::pair{825.3f, false}}) {
+        Headless h;
+        h.ui.mode = UiMode::Paused;
+        h.ui.menus_opened_at = 0.0;
+        h.click({x, 300}, 1.0);
+        EXPECT_EQ(h.ui.mode == UiMode::Playing, resumes) << x;
+    }
+    Headless h;
+    h.ui.mode = UiMode::Paused;
+    h.ui.menus_opened_at = 0.0;
+    menu_frame(h, 10.0);
+    const gpu::UiDrawList list = menu_frame(h, 10.0);
+    const uint32_t cream = Painter::root(h.ctx).color(kCream);
+    float top = 1e9f, bottom = -1e9f;
+    for (const gpu::UiVertex& v : list.vertices)
+        if (v.rgba == cream && v.y > 180 && v.y < 270 && v.x > 500 && v.x < 780) {
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+        }
+    ASSERT_LT(top, bottom);
+    // Capitals without descenders: their ink sits a little below the centre of the text's line.
+    const float ink = 0.5f * (top + bottom);
+    EXPECT_GT(ink, 224.0f);
+    EXPECT_LT(ink, 232.0f);
+}
+
 // The "Esc" cap sits on the resume row only, its right edge 14 inside the row's right edge (825):
 // cream glyphs between x 780 and 811 appear on that row and on no other.
 TEST(PauseMenu, OnlyTheResumeRowCarriesTheEscapeCap) {
