@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -280,6 +281,127 @@ TEST(TextureGenerator, BlockFacesReadTheirOwnPages) {
         EXPECT_NE(texgen::material_page_label(*page).find(c.label), std::string::npos)
             << c.label << " reads page " << *page << ": " << texgen::material_page_label(*page);
     }
+}
+
+// Each program piece fills its layer window with the page count the window is laid out for, and
+// paints that many whole pages at any edge, the same bytes however its pages are shared out
+// between the painting threads.
+TEST(TextureGenerator, PiecesPaintTheirWindowsPageCounts) {
+    using texgen::FigurePiece;
+    const std::pair<FigurePiece, uint32_t> pieces[] = {
+        {FigurePiece::Base0, 6},        {FigurePiece::Base1, 4},           {FigurePiece::Base2, 8},
+        {FigurePiece::Animated, 138},   {FigurePiece::SurfaceProps, 6},    {FigurePiece::Cave, 15},
+        {FigurePiece::UnderwaterDecor, 8}, {FigurePiece::Ambiance, 1},     {FigurePiece::Flora, 47},
+        {FigurePiece::SeaLife, 4},      {FigurePiece::Energy, 7},
+    };
+    ASSERT_EQ(std::size(pieces), size_t(texgen::kFigurePieceCount));
+    constexpr uint32_t edge = 8;  // levels 8, 4, 2, 1: 4 + 1 + 1 + 1 blocks
+    constexpr size_t page_bytes = 7 * 16;
+    for (const auto& [piece, pages] : pieces) {
+        EXPECT_EQ(texgen::figure_piece_pages(piece), pages) << int(piece);
+        for (const auto sheet : {texgen::FigureSheet::Colour, texgen::FigureSheet::Detail}) {
+            const auto bytes = texgen::paint_figure_piece(piece, edge, sheet);
+            ASSERT_EQ(bytes.size(), pages * page_bytes) << int(piece);
+            std::vector<uint8_t> one(page_bytes);
+            for (uint32_t k = 0; k < pages; ++k) {
+                texgen::paint_figure_page(piece, k, edge, sheet, one.data());
+                EXPECT_TRUE(std::equal(one.begin(), one.end(), bytes.begin() + k * page_bytes))
+                    << int(piece) << " page " << k << " sheet " << int(sheet);
+            }
+        }
+    }
+}
+
+// A figure page holds its levels from its edge down to 1 × 1, max(t / 4, 1)² mode-6 blocks each
+// (levels 2 and 1 still one block), and writes nothing past them.
+TEST(TextureGenerator, FigurePagesHoldEveryLevelDownToOneTexel) {
+    const std::pair<uint32_t, uint64_t> sizes[] = {
+        {1, 16},       {2, 32},         {4, 48},          {8, 112},          {16, 368},
+        {64, 5'488},   {128, 21'872},   {512, 349'552},   {1024, 1'398'128},
+    };
+    constexpr uint8_t kUnwritten = 0xAB;  // not a mode-6 first byte
+    for (const auto& [edge, bytes] : sizes) {
+        EXPECT_EQ(texgen::bc7_page_bytes(edge), bytes) << edge;
+        if (edge > 512) continue;
+        // A coloured page, a near-white one and a grain page, both sheets.
+        const std::pair<texgen::FigurePiece, uint32_t> pages[] = {
+            {texgen::FigurePiece::Cave, 14}, {texgen::FigurePiece::Ambiance, 0}, {texgen::FigurePiece::Base1, 3}};
+        for (const auto& [piece, page] : pages)
+            for (const auto sheet : {texgen::FigureSheet::Colour, texgen::FigureSheet::Detail}) {
+                const auto at = ::testing::Message()
+                                << "edge " << edge << " piece " << int(piece) << " sheet " << int(sheet);
+                std::vector<uint8_t> out(bytes + 64, kUnwritten);
+                texgen::paint_figure_page(piece, page, edge, sheet, out.data());
+                EXPECT_TRUE(std::all_of(out.begin() + bytes, out.end(), [](uint8_t b) { return b == kUnwritten; }))
+                    << at;
+                const auto* blocks = reinterpret_cast<const rendu::Bc7Block*>(out.data());
+                uint64_t offset = 0;
+                for (uint32_t t = edge;; t /= 2) {
+                    const uint64_t n = uint64_t(std::max<uint32_t>(t / 4, 1)) * std::max<uint32_t>(t / 4, 1);
+                    const auto level = rendu::decode_bc7_image({blocks + offset, n}, t);
+                    ASSERT_TRUE(level) << at << " level " << t << ": " << level.error();
+                    // The colour sheet is opaque, the detail sheet carries alpha 0.
+                    const bool detail = sheet == texgen::FigureSheet::Detail;
+                    EXPECT_TRUE(std::all_of(level->begin(), level->end(), [&](const rendu::Pixel& p) {
+                        return detail ? p[3] < 4 : p[3] > 250;
+                    })) << at << " level " << t;
+                    offset += n;
+                    if (t == 1) break;
+                }
+                EXPECT_EQ(offset * 16, bytes) << at;
+            }
+    }
+}
+
+// The second material strip holds the normal map of each page of the first, stored so that the
+// sampled, sRGB-decoded value v reads as 2v − 1: where the relief (alpha) is flat the normal points
+// straight out of the page, (188, 188, 255), and on a slope it leans away from the higher side,
+// with the neighbours of the page's edge texels taken across the opposite edge (pages tile).
+TEST(TextureGenerator, NormalPagesAreTheReliefOfTheirColourPages) {
+    const auto colour = texgen::paint_material_strip(0), normals = texgen::paint_material_strip(1);
+    ASSERT_EQ(normals.edge, 128u);
+    ASSERT_EQ(normals.pages, 127u);
+    ASSERT_EQ(normals.rgba.size(), size_t(128) * 128 * 4 * 127);
+    ASSERT_EQ(colour.rgba.size(), normals.rgba.size());
+    std::array<float, 256> linear{};
+    for (int c = 0; c < 256; ++c) {
+        const float v = float(c) / 255.0f;
+        linear[size_t(c)] = v < 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    }
+    const int e = 128;
+    const size_t page_bytes = size_t(e) * e * 4;
+    uint32_t sloped = 0;
+    for (uint32_t k = 0; k < 127; ++k) {
+        const uint8_t* relief = colour.rgba.data() + k * page_bytes;
+        const uint8_t* normal = normals.rgba.data() + k * page_bytes;
+        auto h = [&](int x, int y) { return int(relief[(size_t((y + e) % e) * e + size_t((x + e) % e)) * 4 + 3]); };
+        // Leaning away from the higher side: never toward it (beyond a byte's rounding), and
+        // plainly away from a step of a sixteenth of the relief or more.
+        auto leans = [](int step, float n) {
+            if (step * n > 0 && std::fabs(n) > 0.01f) return false;
+            return std::abs(step) < 16 || step * n < 0;
+        };
+        uint32_t flat_off = 0, unit_off = 0, lean_off = 0, opaque_off = 0;
+        for (int y = 0; y < e; ++y)
+            for (int x = 0; x < e; ++x) {
+                const uint8_t* p = normal + (size_t(y) * e + x) * 4;
+                const float nx = 2 * linear[p[0]] - 1, ny = 2 * linear[p[1]] - 1, nz = 2 * linear[p[2]] - 1;
+                const int dx = h(x + 1, y) - h(x - 1, y), dy = h(x, y + 1) - h(x, y - 1);
+                opaque_off += p[3] != 255;
+                if (dx == 0 && dy == 0) {
+                    flat_off += p[0] != 188 || p[1] != 188 || p[2] != 255;
+                    continue;
+                }
+                ++sloped;
+                unit_off += std::fabs(std::sqrt(nx * nx + ny * ny + nz * nz) - 1.0f) > 0.03f || nz <= 0.0f;
+                lean_off += !leans(dx, nx) || !leans(dy, ny);
+            }
+        EXPECT_EQ(flat_off, 0u) << "page " << k;
+        EXPECT_EQ(unit_off, 0u) << "page " << k;
+        EXPECT_EQ(lean_off, 0u) << "page " << k;
+        EXPECT_EQ(opaque_off, 0u) << "page " << k;
+    }
+    EXPECT_GT(sloped, 0u) << "some relief to lean on";
 }
 
 // The model pipelines of one page path (and of the flame path) and the plant and grass pipelines
