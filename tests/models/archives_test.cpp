@@ -3,8 +3,10 @@
 #include <cmath>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "base/num.h"
 #include "base/panic.h"
@@ -271,6 +273,25 @@ TEST(EmbeddedArchives, CreaturesMatchTheirSpeciesAndShapeGroup) {
         EXPECT_EQ(animated_model(name).id, name);
     EXPECT_EQ(animated_model(a.models[7].id).id, a.models[7].id);  // found in the second archive
     EXPECT_EQ(test::panic_message([] { animated_model("no-such"); }), "animated model no-such is not baked");
+}
+
+// The archive's 552 models, every id once, in their id groups: vehicles, guns, spacecraft, ship
+// parts, cosmetics, trees, stones, arsenal and sea models.
+TEST(EmbeddedArchives, ModelIdsFallInTheirPrefixGroups) {
+    const std::pair<std::string_view, size_t> groups[] = {
+        {"veh-", 123}, {"gun-", 100}, {"craft-", 94}, {"shippart-", 49}, {"cosm-", 29},
+        {"tree-", 22}, {"stone-", 12}, {"arsenal-", 10}, {"sea-", 8},
+    };
+    std::map<std::string_view, size_t> counted;
+    std::set<std::string> ids;
+    for (const Model& m : animated_models()) {
+        EXPECT_TRUE(ids.insert(m.id).second) << m.id << " twice";
+        for (const auto& [prefix, n] : groups)
+            counted[prefix] += m.id.starts_with(prefix);
+    }
+    EXPECT_EQ(ids.size(), 552u);
+    for (const auto& [prefix, n] : groups)
+        EXPECT_EQ(counted[prefix], n) << prefix;
 }
 
 // The generator writes the records through the descriptors the reader uses: the embedded text
