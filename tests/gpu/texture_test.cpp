@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "../rendu/lavapipe.h"
@@ -139,6 +140,7 @@ TEST(TextureStrips, EmbeddedStripsHaveTheArrayShapes) {
 TEST(TextureGenerator, TheCardAtlasHoldsATreeInEachPictureCell) {
     const auto strip = texgen::paint_tree_strip();
     ASSERT_EQ(strip.pages, texgen::kCardAtlasLayer + 1);
+    ASSERT_EQ(strip.rgba.size(), size_t(texgen::kTreeEdge) * texgen::kTreeEdge * 4 * strip.pages);
     const auto png = texgen::encode_png_rgba(strip.edge, strip.edge * strip.pages, strip.rgba);
     const auto embedded = embedded_tree_strip();
     EXPECT_TRUE(std::equal(png.begin(), png.end(), embedded.begin(), embedded.end()));
@@ -175,6 +177,27 @@ TEST(TextureGenerator, TheCardAtlasHoldsATreeInEachPictureCell) {
             if (row == 3 && column != 2) EXPECT_GT(warm, solid / 2) << at;
             if (row < 3) EXPECT_EQ(warm, 0u) << at;
         }
+    }
+}
+
+// The 36 tree pages before the atlas are all painted: each shows opaque texels of more than one
+// colour (a page left out would read as clear black on every tree that uses it).
+TEST(TextureGenerator, EveryTreePageIsPainted) {
+    const auto strip = texgen::paint_tree_strip();
+    ASSERT_EQ(texgen::kTreePages, 36u);
+    const size_t texels = size_t(texgen::kTreeEdge) * texgen::kTreeEdge;
+    for (uint32_t k = 0; k < texgen::kTreePages; ++k) {
+        const uint8_t* page = strip.rgba.data() + k * texels * 4;
+        size_t opaque = 0;
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < texels; ++i) {
+            const uint8_t* p = page + i * 4;
+            if (p[3] != 255) continue;
+            ++opaque;
+            colours.insert(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+        }
+        EXPECT_GT(opaque, texels / 8) << "tree page " << k;
+        EXPECT_GT(colours.size(), 1u) << "tree page " << k;
     }
 }
 
