@@ -24,7 +24,8 @@ const EnergyModelMap& load_energy_models() {
         auto rows = read_energy_models({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         if (!rows) {
             base::log(
-                "[models] the energy model table does not read ({}): energy weapons are drawn from boxes",
+                "[models] the energy model table does not read ({}): energy weapons are drawn from their "
+                "part recipes",
                 rows.error().message());
             return EnergyModelMap{};
         }

@@ -35,8 +35,8 @@ using EnergyModelMap = absl::flat_hash_map<std::string, BakedEnergyModel>;
 Result<std::vector<BakedEnergyModel>> read_energy_models(std::string_view text);
 // Rows keyed by `id`, a later row replacing an earlier one.
 EnergyModelMap energy_model_map(std::vector<BakedEnergyModel> rows);
-// The embedded table, built on first use; a table that does not read leaves the map empty (the
-// drawing then builds every model from boxes) and says so in the log.
+// The embedded table, built on first use; a table that does not read leaves the map empty (every
+// weapon is then drawn from its family's part recipe) and says so in the log.
 const EnergyModelMap& load_energy_models();
 // The baked model of a catalogue key, or none.
 const BakedEnergyModel* baked_energy_model(std::string_view id);

@@ -1,8 +1,9 @@
 #pragma once
-// What the hand carries, drawn as model parts at a hand matrix: firearms (their archive model, or
-// coloured boxes chosen by the catalogue entry, with spinning barrels), the ammunition the support
-// hand brings during a reload, the bow with its bending limbs and string, tools and melee weapons
-// built from boxes, energy weapons, and blocks as small cubes.
+// What the hand carries, drawn as model parts at a hand matrix: firearms (their archive model with
+// its spinning barrels; an entry that names none gets a plain form by family, hold and ammunition),
+// the ammunition the support hand brings during a reload, the bow with its bending limbs and string,
+// the haft-and-head form of a tool or melee weapon that has no archive model, and energy weapons
+// (their baked model; one the table lacks gets its family's part recipe).
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -90,7 +91,7 @@ struct GearLook {
 void draw_gear(const GearLook& look, const glm::mat4& hand, std::vector<PosedPart>& out);
 
 // What drawing an energy weapon or gadget reads: its baked model when the table has one, else
-// what its boxes are built from.
+// what its part recipe is sized and coloured by.
 enum class EnergyGadget : uint8_t {
     GrappleHook,
     Teleporter,
@@ -115,7 +116,7 @@ struct EnergyLook {
     glm::vec3 rgb{1.0f};
     float units = 0.0f;  // length in sixteenths of a metre
 };
-// The muzzle of an energy weapon built from boxes, in its own frame.
+// The muzzle of an energy weapon drawn from its part recipe (no baked model), in its own frame.
 glm::vec3 energy_box_muzzle(const EnergyLook& look);
 // Appends the energy weapon or gadget at `m`: one instance of its baked shape, or its boxes.
 void draw_energy_weapon(const EnergyLook& look, const glm::mat4& m, std::vector<PosedPart>& out);

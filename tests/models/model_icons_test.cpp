@@ -1,7 +1,9 @@
-// The sheet's vehicle and spacecraft icons, rendered from the archive's models.
+// The sheet's vehicle and spacecraft icons, rendered from the archive's models or from boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "model_render.h"
 #include "models/named_props.h"
@@ -66,6 +68,47 @@ TEST(ModelIcons, EachModelFillsItsCellCentred) {
     }
     EXPECT_GE(rendered, 123u) << "every vehicle has its model";
     EXPECT_FALSE(render_model_icon("veh-no-such-vehicle", 96));
+}
+
+// A type drawn from boxes is seen, lit and fitted as the models are: a long grey hull with a red
+// fin fills the cell inside its margin, centred, its faces grey and its fin red; boxes without
+// volume draw nothing.
+TEST(ModelIcons, BoxesFillTheirCellCentredInTheirColours) {
+    const IconBox hull{{-1.0f, 0.0f, -4.0f}, {1.0f, 1.0f, 4.0f}, {0.5f, 0.5f, 0.5f}};
+    const IconBox fin{{-0.1f, 1.0f, 2.0f}, {0.1f, 2.0f, 4.0f}, {0.8f, 0.05f, 0.05f}};
+    const std::vector<IconBox> boxes{hull, fin};
+    const auto picture = render_box_icon(boxes, 96);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->rgba.size(), 96u * 96u * 4u);
+    int x0 = 96, y0 = 96, x1 = -1, y1 = -1, grey = 0, red = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const uint8_t* p = &picture->rgba[size_t(y * 96 + x) * 4];
+            if (p[3] == 0) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            if (p[3] != 255) continue;
+            // Lit between 0.42 and 1.04 of the colour as shown (0.5 linear shows as 186).
+            if (p[0] == p[1] && p[1] == p[2]) {
+                EXPECT_GE(p[0], 77) << x << "," << y;
+                EXPECT_LE(p[0], 194) << x << "," << y;
+                ++grey;
+            } else if (p[0] > 2 * p[1] && p[1] == p[2]) {
+                ++red;
+            }
+        }
+    EXPECT_GE(x0, 6);
+    EXPECT_GE(y0, 6);
+    EXPECT_LE(x1, 89);
+    EXPECT_LE(y1, 89);
+    EXPECT_GE(std::max(x1 - x0, y1 - y0), 78);
+    EXPECT_NEAR(0.5f * float(x0 + x1), 47.5f, 1.5f);
+    EXPECT_NEAR(0.5f * float(y0 + y1), 47.5f, 1.5f);
+    EXPECT_GT(grey, 1000);
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(render_box_icon(boxes, 96)->rgba, picture->rgba);
+    const std::vector<IconBox> flat{{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f}}};
+    EXPECT_FALSE(render_box_icon(flat, 96));
+    EXPECT_FALSE(render_box_icon({}, 96));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // icon i at column i mod 6, row i div 6). Items 0–499 draw their own picture: a block item is a
 // cube faced with its block's material pages, the others a tool, a food, a material or a hull;
 // the vehicle and spacecraft icons follow from 504, rendered from their archive models in the
-// order of the model icon manifest. Every icon has a dark outline. The sheet is
+// order of the model icon manifest (a spacecraft type the archive has no model of, from the hull
+// plan the game draws it by). Every icon has a dark outline. The sheet is
 // written as two raw pieces (rows 0–8,063 and 8,064–11,903). Same bytes on every run.
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/files.h"
 #include "base/hash.h"
 #include "game/items/pack_sort.h"
+#include "game/records/craft_catalog.h"
 #include "game/records/item_names.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
+#include "game/spacecraft/craft_layout.h"
 #include "gpu/texgen/texgen.h"
 #include "model_render.h"
 #include "world/core/block.h"
@@ -557,6 +561,24 @@ void paint_cell(std::vector<uint8_t>& sheet, uint32_t cell,
         }
 }
 
+// The picture of a spacecraft type from its hull plan, as it stands landed seen from outside:
+// hull, closed hatches, landing gear and engine glow (not the rooms, the raised ramp's steps or
+// the collider boxes a model covers). None for any other name.
+std::optional<mf::icons::ModelPicture> hull_plan_icon(std::string_view name) {
+    if (!name.starts_with("craft:")) return std::nullopt;
+    const auto kind = mf::game::spacecraft_index_by_word(name.substr(6));
+    if (!kind) return std::nullopt;
+    const mf::game::CraftLayout layout = mf::game::build_craft_layout(*kind);
+    std::vector<mf::icons::IconBox> boxes;
+    for (const mf::game::LayoutPart& part : layout.parts) {
+        using mf::game::PartKind;
+        if (part.kind == PartKind::RampStep) continue;
+        if (part.finish == mf::game::kFinishModel) continue;
+        boxes.push_back({part.min, part.max, part.colour});
+    }
+    return mf::icons::render_box_icon(boxes, kCell);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -564,8 +586,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: gen_item_icons <first piece> <second piece> <model icon manifest>\n");
         return 2;
     }
-    // The vehicle and spacecraft icons are their archive models, rendered; a name whose model the
-    // archive lacks keeps a plain hull.
+    // The vehicle and spacecraft icons are their archive models, rendered; a spacecraft the
+    // archive has no model of is its hull plan; any other name keeps a plain hull.
     const auto manifest = mf::base::read_file_text(argv[3], 1u << 20);
     if (!manifest || !*manifest) {
         std::fprintf(stderr, "gen_item_icons: the model icon manifest %s does not read\n", argv[3]);
@@ -581,8 +603,11 @@ int main(int argc, char** argv) {
     for (uint32_t cell = 0; cell < (kWidth / kCell) * (kHeight / kCell); ++cell) {
         if (!cell_has_icon(cell)) continue;
         std::optional<mf::icons::ModelPicture> picture;
-        if (cell >= 504)
-            picture = mf::icons::render_model_icon(mf::icons::icon_model_id(names[cell - 504]), kCell);
+        if (cell >= 504) {
+            const std::string& name = names[cell - 504];
+            picture = mf::icons::render_model_icon(mf::icons::icon_model_id(name), kCell);
+            if (!picture) picture = hull_plan_icon(name);
+        }
         paint_cell(sheet, cell, picture ? &*picture : nullptr);
     }
     const size_t split = size_t(kWidth) * kFirstPieceRows * 4;

@@ -36,73 +36,43 @@ struct Tri {
     glm::vec3 colour;
 };
 
-}  // namespace
+// The view: turned 35 degrees about the vertical, tipped 24 degrees toward the viewer; the light
+// from the upper left front.
+const glm::mat4 kView = glm::rotate(glm::mat4(1.0f), 0.42f, glm::vec3(1, 0, 0)) *
+                        glm::rotate(glm::mat4(1.0f), 0.61f, glm::vec3(0, 1, 0));
+const glm::vec3 kLight = glm::normalize(glm::vec3(-0.45f, 0.8f, 0.4f));
 
-std::string icon_model_id(std::string_view icon_name) {
-    if (icon_name.starts_with("vehicle:")) return "veh-" + std::string(icon_name.substr(8));
-    if (icon_name.starts_with("craft:")) return "craft-" + std::string(icon_name.substr(6));
-    return {};
+// A triangle in view space with its display colour `shade` (0..1) lit by its facing; false for
+// one without area.
+bool lit_triangle(const glm::vec3 (&p)[3], glm::vec3 shade, Tri& t) {
+    for (int k = 0; k < 3; ++k)
+        t.p[k] = p[k];
+    glm::vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+    const float l = glm::length(n);
+    if (!(l > 0.0f)) return false;
+    n /= l;
+    // Seen from +z: a face turned away is drawn lit as its back.
+    const float lambert = std::abs(glm::dot(n, kLight));
+    t.colour = shade * (0.42f + 0.62f * lambert) * 255.0f;
+    return true;
 }
 
-std::string_view embedded_model_icon_manifest() {
-    const auto bytes = embedded::model_icon_manifest();
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::vector<std::string> model_icon_names(std::string_view manifest) {
-    std::vector<std::string> names;
-    auto doc = base::json::parse(manifest);
-    if (!doc || !doc->as_object()) return names;
-    const base::json::Value* icons = doc->find("icons");
-    if (!icons || !icons->as_array()) return names;
-    for (const base::json::Value& v : *icons->as_array())
-        names.push_back(v.as_string() ? *v.as_string() : std::string());
-    return names;
-}
-
-std::optional<ModelPicture> render_model_icon(std::string_view model_id, uint32_t size) {
-    const models::Model* model = models::find_archive_model(model_id);
-    if (!model || model->legion) return std::nullopt;
-    std::vector<models::PosedPart> parts;
-    models::draw_model_at_rest(*model, glm::mat4(1.0f), parts);
-    // The view: turned 35 degrees about the vertical, tipped 24 degrees toward the viewer; the
-    // light from the upper left front.
-    const glm::mat4 view = glm::rotate(glm::mat4(1.0f), 0.42f, glm::vec3(1, 0, 0)) *
-                           glm::rotate(glm::mat4(1.0f), 0.61f, glm::vec3(0, 1, 0));
-    const glm::vec3 light = glm::normalize(glm::vec3(-0.45f, 0.8f, 0.4f));
-    const auto& shapes = animated_shapes();
-    std::vector<Tri> tris;
-    glm::vec3 lo(1e30f), hi(-1e30f);
-    for (const models::PosedPart& part : parts) {
-        if (part.shape < kAnimatedBase || part.shape - kAnimatedBase >= shapes.size()) continue;
-        const models::OrganicShape& s = shapes[part.shape - kAnimatedBase];
-        const glm::mat4 m = view * part.model;
-        for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
-            Tri t;
-            glm::vec3 shade(0.0f);
-            for (int k = 0; k < 3; ++k) {
-                const models::ShapeVertex& v = s.vertices.at(s.indices[i + size_t(k)]);
-                t.p[k] = glm::vec3(m * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f));
-                lo = glm::min(lo, t.p[k]);
-                hi = glm::max(hi, t.p[k]);
-                // A shade below zero is a page code, not a colour: a plain light grey.
-                shade += v.shade[0] < 0.0f ? glm::vec3(0.6f)
-                                           : glm::vec3(display_value(v.shade[0]), display_value(v.shade[1]),
-                                                       display_value(v.shade[2]));
-            }
-            glm::vec3 n = glm::cross(t.p[1] - t.p[0], t.p[2] - t.p[0]);
-            const float l = glm::length(n);
-            if (!(l > 0.0f)) continue;
-            n /= l;
-            // Seen from +z: a face turned away is drawn lit as its back.
-            const float lambert = std::abs(glm::dot(n, light));
-            t.colour = shade / 3.0f * (0.42f + 0.62f * lambert) * 255.0f;
-            tris.push_back(t);
+// The view-space bounds of every triangle given, those without area too.
+struct Bounds {
+    glm::vec3 lo{1e30f}, hi{-1e30f};
+    void widen(const glm::vec3 (&p)[3]) {
+        for (const glm::vec3& q : p) {
+            lo = glm::min(lo, q);
+            hi = glm::max(hi, q);
         }
     }
+};
+
+// The triangles fitted by their bounds to the cell with a margin, the larger side first,
+// centred; rendered at twice the size and averaged down.
+std::optional<ModelPicture> rasterise(const std::vector<Tri>& tris, const Bounds& bounds, uint32_t size) {
     if (tris.empty()) return std::nullopt;
-    // Fitted to the cell with a margin, the larger side first, centred; rendered at twice the
-    // size and averaged down.
+    const glm::vec3 lo = bounds.lo, hi = bounds.hi;
     const uint32_t big = 2 * size;
     const float margin = 0.08f * float(big);
     const float span = std::max(std::max(hi.x - lo.x, hi.y - lo.y), 1e-6f);
@@ -155,6 +125,88 @@ std::optional<ModelPicture> render_model_icon(std::string_view model_id, uint32_
             p[3] = uint8_t(hits * 255 / 4);
         }
     return out;
+}
+
+}  // namespace
+
+std::string icon_model_id(std::string_view icon_name) {
+    if (icon_name.starts_with("vehicle:")) return "veh-" + std::string(icon_name.substr(8));
+    if (icon_name.starts_with("craft:")) return "craft-" + std::string(icon_name.substr(6));
+    return {};
+}
+
+std::string_view embedded_model_icon_manifest() {
+    const auto bytes = embedded::model_icon_manifest();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::vector<std::string> model_icon_names(std::string_view manifest) {
+    std::vector<std::string> names;
+    auto doc = base::json::parse(manifest);
+    if (!doc || !doc->as_object()) return names;
+    const base::json::Value* icons = doc->find("icons");
+    if (!icons || !icons->as_array()) return names;
+    for (const base::json::Value& v : *icons->as_array())
+        names.push_back(v.as_string() ? *v.as_string() : std::string());
+    return names;
+}
+
+std::optional<ModelPicture> render_model_icon(std::string_view model_id, uint32_t size) {
+    const models::Model* model = models::find_archive_model(model_id);
+    if (!model || model->legion) return std::nullopt;
+    std::vector<models::PosedPart> parts;
+    models::draw_model_at_rest(*model, glm::mat4(1.0f), parts);
+    const auto& shapes = animated_shapes();
+    std::vector<Tri> tris;
+    Bounds bounds;
+    for (const models::PosedPart& part : parts) {
+        if (part.shape < kAnimatedBase || part.shape - kAnimatedBase >= shapes.size()) continue;
+        const models::OrganicShape& s = shapes[part.shape - kAnimatedBase];
+        const glm::mat4 m = kView * part.model;
+        for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
+            glm::vec3 p[3];
+            glm::vec3 shade(0.0f);
+            for (int k = 0; k < 3; ++k) {
+                const models::ShapeVertex& v = s.vertices.at(s.indices[i + size_t(k)]);
+                p[k] = glm::vec3(m * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f));
+                // A shade below zero is a page code, not a colour: a plain light grey.
+                shade += v.shade[0] < 0.0f ? glm::vec3(0.6f)
+                                           : glm::vec3(display_value(v.shade[0]), display_value(v.shade[1]),
+                                                       display_value(v.shade[2]));
+            }
+            bounds.widen(p);
+            Tri t;
+            if (lit_triangle(p, shade / 3.0f, t)) tris.push_back(t);
+        }
+    }
+    return rasterise(tris, bounds, size);
+}
+
+std::optional<ModelPicture> render_box_icon(std::span<const IconBox> boxes, uint32_t size) {
+    // The six faces of a box by its corner bits (x 1, y 2, z 4), each as two triangles.
+    static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                         {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    std::vector<Tri> tris;
+    Bounds bounds;
+    for (const IconBox& b : boxes) {
+        const glm::vec3 d = b.max - b.min;
+        if (!(d.x > 0.0f && d.y > 0.0f && d.z > 0.0f)) continue;
+        const glm::vec3 shade(display_value(b.colour.r), display_value(b.colour.g),
+                              display_value(b.colour.b));
+        glm::vec3 corner[8];
+        for (int c = 0; c < 8; ++c)
+            corner[c] = glm::vec3(kView * glm::vec4(c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y,
+                                                    c & 4 ? b.max.z : b.min.z, 1.0f));
+        for (const auto& f : kFaces) {
+            Tri t;
+            const glm::vec3 a[3] = {corner[f[0]], corner[f[1]], corner[f[2]]};
+            bounds.widen(a);
+            if (lit_triangle(a, shade, t)) tris.push_back(t);
+            const glm::vec3 e[3] = {corner[f[0]], corner[f[2]], corner[f[3]]};
+            if (lit_triangle(e, shade, t)) tris.push_back(t);
+        }
+    }
+    return rasterise(tris, bounds, size);
 }
 
 }  // namespace mf::icons

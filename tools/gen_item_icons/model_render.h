@@ -4,7 +4,9 @@
 // "craft-<id>" at rest, seen from the front left and above, fitted to the cell and lit from the
 // upper left. A name whose model the archive lacks renders nothing. Same pixels on every run.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +28,16 @@ std::vector<std::string> model_icon_names(std::string_view manifest);
 // The picture of an archive model, or none when the archive has no model of that id or it has
 // nothing to draw.
 std::optional<ModelPicture> render_model_icon(std::string_view model_id, uint32_t size);
+
+// One box of an object drawn as boxes (a spacecraft type the archive has no model of, drawn from
+// its hull plan): corners in the object's frame as the models have it (y up, the nose toward -z),
+// colour linear.
+struct IconBox {
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+    glm::vec3 colour{1.0f};
+};
+// The picture of such an object, seen, lit and fitted as a model is; none when no box has volume.
+std::optional<ModelPicture> render_box_icon(std::span<const IconBox> boxes, uint32_t size);
 
 }  // namespace mf::icons
