@@ -701,6 +701,23 @@ std::vector<PlantDraw> plant_draws(std::span<const VisibleChunk> visible, uint32
     return out;
 }
 
+float hidden_floor(const FarHorizonView& view, const Box3& box, std::span<const world::FaceSlice> up) {
+    // Whether the box's part up to plane i is hidden: true up to some i, false above it.
+    auto hidden_to = [&](size_t i) {
+        const float top = float(up[i].plane);
+        return view.hides({box.min[0], std::min(box.min[1], top), box.min[2]}, {box.max[0], top, box.max[2]});
+    };
+    size_t lo = 0, hi = up.size();  // hidden below lo, shown from hi on
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (hidden_to(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo == 0 ? -std::numeric_limits<float>::infinity() : float(up[lo - 1].plane);
+}
+
 namespace {
 
 std::vector<VisibleChunk> cull_chunks(const std::map<world::ChunkKey, ChunkGpu>& chunks,
@@ -737,11 +754,12 @@ std::vector<FaceDraw> shadow_casters(const std::map<world::ChunkKey, ChunkGpu>& 
     return out;
 }
 
-// The visible chunks less those wholly behind the `ground`, in their order. A chunk's box reaches
-// a block above its highest vertex, for the grass, waves and swaying stalks drawn over it.
+// The visible chunks less those wholly behind the `ground`, in their order, each with the height
+// up to which its floors are hidden. A chunk's box reaches a block above its highest vertex, for
+// the grass, waves and swaying stalks drawn over it.
 std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
                                           std::span<const FarGroundSquare> ground, const glm::vec3& eye,
-                                          float k) {
+                                          float k, bool floors) {
     if (ground.empty()) return visible;
     std::vector<FarTileCandidate> candidates;
     for (size_t i = 0; i < visible.size(); ++i) {
@@ -749,8 +767,16 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
         if (!(b.min[0] <= b.max[0])) continue;
         candidates.push_back({{0, int32_t(i), 0}, b.min, {b.max[0], b.max[1] + 1.0f, b.max[2]}, far_no_top});
     }
-    const std::vector<uint8_t> behind =
-        hidden_behind_ground(std::move(candidates), visible.size(), {eye.x, eye.y, eye.z}, k, ground);
+    std::vector<uint8_t> behind(visible.size(), 0);
+    const auto marked = cull_far_tiles_by_horizon(
+        std::move(candidates), {eye.x, eye.y, eye.z}, k, std::numeric_limits<float>::infinity(), ground,
+        [&](const FarTileCandidate& c, const FarHorizonView& view) {
+            if (!floors) return;
+            VisibleChunk& v = visible[size_t(c.key.x)];
+            v.hidden_floor = hidden_floor(view, v.chunk->packed.box, v.chunk->face_slices[3]);
+        });
+    for (const FarTileVisibility& m : marked)
+        behind[size_t(m.tile.key.x)] = m.occluded ? 1 : 0;
     std::vector<VisibleChunk> out;
     out.reserve(visible.size());
     for (size_t i = 0; i < visible.size(); ++i)
@@ -981,14 +1007,15 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     draws.ground_cz = eye_cz;
     draws.ground_cover = d.in_space ? -1 : cover;
     const std::vector<FarGroundSquare>& ground = draws.ground;
-    draws.visible = chunks_in_sight(std::move(draws.visible), ground, eye, d.k);
+    draws.visible = chunks_in_sight(std::move(draws.visible), ground, eye, d.k, settings.hide_floors);
     for (const VisibleChunk& v : draws.visible) {
         const ChunkGpu& c = *v.chunk;
         const DrawRange& t = c.packed.ranges[0];
         draws.terrain_triangles += t.index_count / 3;
         if (t.index_count == 0 || !c.buffer) continue;
-        draws.terrain.push_back({&c, visible_face_ranges(t.index_count, c.face_starts, c.face_slices,
-                                                         c.packed.box, {eye.x, eye.y, eye.z}, d.k)});
+        draws.terrain.push_back(
+            {&c, visible_face_ranges(t.index_count, c.face_starts, c.face_slices, c.packed.box,
+                                     {eye.x, eye.y, eye.z}, d.k, v.hidden_floor)});
     }
     if (!d.in_space) {
         if (d.far_shadow_rebuilt)

@@ -11,6 +11,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -448,6 +449,8 @@ struct FrameSettings {
     // the renderer's switch.
     float detail = 1.0f;
     bool reduced_grass = false;
+    // The renderer's switch for the upward faces under the nearer ground's horizon.
+    bool hide_floors = true;
     // Whether the Moon's relief map is on the device (binding 17).
     bool moon_relief = false;
 };
@@ -471,11 +474,18 @@ Frustum frustum_planes(const glm::mat4& m);
 // never seen.
 bool frustum_has_box(const Frustum& f, const Box3& box);
 
-// One chunk of the distance-sorted visible list.
+// One chunk of the distance-sorted visible list. Its upward faces at or below `hidden_floor` lie
+// under the horizon of the nearer ground.
 struct VisibleChunk {
     float distance2 = 0.0f;
     const ChunkGpu* chunk = nullptr;
+    float hidden_floor = -std::numeric_limits<float>::infinity();
 };
+
+struct FarHorizonView;
+// The highest plane of the upward faces `up` (in rising order) up to which the part of `box` from
+// its bottom is wholly under `view`'s horizon; −infinity when not even the lowest plane's is.
+float hidden_floor(const FarHorizonView& view, const Box3& box, std::span<const world::FaceSlice> up);
 
 // A chunk's terrain draw: the index ranges of its faces turned toward the viewer.
 struct FaceDraw {

@@ -790,7 +790,7 @@ std::size_t face_cut_index(std::span<const world::FaceSlice> cuts, const std::ar
 
 FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& starts,
                                const world::FaceSlices& cuts, const Box3& box,
-                               const std::array<float, 3>& camera, float k) {
+                               const std::array<float, 3>& camera, float k, float hidden_floor) {
     FaceRanges out;
     if (index_count == 0) return out;
     const float dx = std::max(std::abs(camera[0] - box.min[0]), std::abs(camera[0] - box.max[0]));
@@ -827,6 +827,13 @@ FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& st
             // Faces looking up the axis are seen from planes above them only.
             const std::size_t n = face_cut_index(list, camera, axis);
             if (n < list.size()) end = std::min(end, list[n].first);
+            if (axis == 1) {
+                // The floors under the nearer ground's horizon.
+                const auto open = std::partition_point(
+                    list.begin(), list.end(),
+                    [&](const world::FaceSlice& s) { return static_cast<float>(s.plane) <= hidden_floor; });
+                first = open == list.end() ? end : std::max(first, open->first);
+            }
         } else {
             const float ce = axis == 1 ? e : c;
             const auto it = std::partition_point(list.begin(), list.end(), [ce](const world::FaceSlice& s) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <map>
 #include <optional>
 #include <source_location>
@@ -301,9 +302,12 @@ std::size_t face_cut_index(std::span<const world::FaceSlice> cuts, const std::ar
                            int axis);
 
 // The index ranges of sub-mesh 0 that face the camera, merged; k is the curvature coefficient.
+// The upward faces whose plane lies at or below `hidden_floor` (hidden behind nearer ground) are
+// left out as well.
 FaceRanges visible_face_ranges(uint32_t index_count, const world::FaceStarts& starts,
                                const world::FaceSlices& cuts, const Box3& box,
-                               const std::array<float, 3>& camera, float k);
+                               const std::array<float, 3>& camera, float k,
+                               float hidden_floor = -std::numeric_limits<float>::infinity());
 
 // Binds the chunk's buffer and draws the given ranges of its terrain; answers the triangles drawn.
 uint32_t record_face_ranges(VkCommandBuffer cmd, VkBuffer buffer, const DrawRange& terrain,

@@ -800,6 +800,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.sky = r.sky_override;
     s.detail = world::detail_factor();
     s.reduced_grass = r.reduced_grass;
+    s.hide_floors = r.hide_floors;
     s.moon_relief = r.body_relief.generation > 0;
     return s;
 }

@@ -322,6 +322,9 @@ struct Renderer {
     bool grass_after_terrain = false;
     // The grass-thinning switch: while on, meadow grass is drawn with fewer blades.
     bool reduced_grass = false;
+    // Leaves out the terrain's upward faces under the horizon of the nearer ground (cave floors
+    // and ground behind a ridge); off, every face turned toward the eye is drawn.
+    bool hide_floors = true;
 };
 
 // Whether the renderer's scene pass draws the sky before the terrain (`sky_first_pixels`).

@@ -16,6 +16,7 @@
 
 #include "base/num.h"
 #include "gpu/curvature.h"
+#include "gpu/far_cull.h"
 
 namespace mf::gpu {
 namespace {
@@ -264,6 +265,45 @@ TEST(FrameOccluders, PartsMergeIntoNearestBoxes) {
     expect_near(nearest[0], {3.6f, 63.92f, 0.0f, 0.88f});
     for (int i = 1; i < 8; ++i)
         EXPECT_EQ(nearest[i].x, 3.0f * static_cast<float>(i + 1));
+}
+
+// The floors of a chunk behind a ridge are hidden up to where the ridge's horizon passes over
+// the chunk's near side: the ridge x 40..64, z −100..164, 60 high, seen from (0, 20, 32), has the
+// slope 40 / 146.69 at its far corner, so a box 192 away is hidden below 20 + 192 · 0.27268 =
+// 72.35.
+TEST(FrameOccluders, FloorsBehindTheNearGroundAreHiddenUpToItsHorizon) {
+    const std::array<float, 3> eye{0.0f, 20.0f, 32.0f};
+    const std::vector<FarGroundSquare> ridge{{40.0f, -100.0f, 64.0f, 164.0f, 60.0f}};
+    const std::vector<world::FaceSlice> up{{10, 0}, {40, 10}, {72, 20}, {73, 30}, {90, 40}};
+    auto floor_of = [&](const Box3& box, std::span<const world::FaceSlice> planes,
+                        std::span<const FarGroundSquare> ground) {
+        float floor = 12345.0f;  // the visit sets it when the box shows at all
+        cull_far_tiles_by_horizon({{{0, 0, 0}, box.min, box.max, far_no_top}}, eye, 0.0f,
+                                  std::numeric_limits<float>::infinity(), ground,
+                                  [&](const FarTileCandidate&, const FarHorizonView& view) {
+                                      floor = hidden_floor(view, box, planes);
+                                  });
+        return floor;
+    };
+    const float none = -std::numeric_limits<float>::infinity();
+    const Box3 behind{{192, -60, 24}, {216, 100, 48}};
+    EXPECT_EQ(floor_of(behind, up, ridge), 72.0f);
+    // Every plane under the horizon, or none.
+    EXPECT_EQ(floor_of(behind, std::span(up).first(3), ridge), 72.0f);
+    EXPECT_EQ(floor_of(behind, std::span(up).last(2), ridge), none);
+    EXPECT_EQ(floor_of(behind, {}, ridge), none);
+    // The same chunk 8 farther sees the horizon 2.2 higher: plane 73 goes under too.
+    EXPECT_EQ(floor_of({{200, -60, 24}, {224, 100, 48}}, up, ridge), 73.0f);
+    // Behind the eye, holding the eye, or with no ground, nothing is hidden.
+    EXPECT_EQ(floor_of({{-216, -60, 24}, {-192, 100, 48}}, up, ridge), none);
+    EXPECT_EQ(floor_of({{-12, -60, 24}, {12, 100, 48}}, up, ridge), none);
+    EXPECT_EQ(floor_of(behind, up, {}), none);
+    // Ground below the eye hides only the floors lower still: top 15 is the slope −5 / 40 at its
+    // nearest point, and the box's far corner lies 216.59 away, so it is hidden below
+    // 20 − 0.125 · 216.59 = −7.07.
+    const std::vector<FarGroundSquare> low{{40.0f, -100.0f, 64.0f, 164.0f, 15.0f}};
+    const std::vector<world::FaceSlice> deep{{-30, 0}, {-8, 10}, {-6, 20}, {10, 30}};
+    EXPECT_EQ(floor_of(behind, deep, low), -8.0f);
 }
 
 TEST(FrameValues, TablesAndCurvatureCoefficient) {

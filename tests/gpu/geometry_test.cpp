@@ -554,6 +554,32 @@ TEST(FaceCull, ACameraAboveEveryPlaneDrawsTheWholeGroup) {
               (std::vector<std::pair<uint32_t, uint32_t>>{{0, 200}}));
 }
 
+// Upward faces at or below the hidden floor are left out with their whole slices; the other
+// directions keep their ranges.
+TEST(FaceCull, TheHiddenFloorDropsTheUpwardSlicesAtAndBelowIt) {
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+    // -x faces 0..100 and -y faces 100..2000 (no cut lists), +y planes 64, 65, 66 from 2000,
+    // 4000, 6000, shaped faces from 8000: every gap wider than the merge gap.
+    world::FaceStarts starts{0, 100, 100, 2000, 8000, 8000, 8000};
+    world::FaceSlices cuts;
+    cuts[3] = {{64, 2000}, {65, 4000}, {66, 6000}};
+    const Box3 box{{10, 60, 10}, {13, 67, 13}};
+    const std::array<float, 3> eye{0, 100, 0};
+    const float none = -std::numeric_limits<float>::infinity();
+    const std::pair<float, Ranges> cases[] = {
+        {none, {{0, 100}, {2000, 8400}}},  {63.9f, {{0, 100}, {2000, 8400}}},
+        {64.0f, {{0, 100}, {4000, 8400}}},  // a face on the floor is hidden
+        {65.5f, {{0, 100}, {6000, 8400}}}, {66.0f, {{0, 100}, {8000, 8400}}},
+        {1e9f, {{0, 100}, {8000, 8400}}},
+    };
+    for (const auto& [floor, want] : cases)
+        EXPECT_EQ(ranges_of(visible_face_ranges(8400, starts, cuts, box, eye, 0, floor)), want) << floor;
+    // Under the box's top the -y faces show, and the camera's own cut still holds: planes 64 and
+    // 65 seen, 64 hidden.
+    EXPECT_EQ(ranges_of(visible_face_ranges(8400, starts, cuts, box, {0, 65.5f, 0}, 0, 64.0f)),
+              (Ranges{{0, 2000}, {4000, 6000}, {8000, 8400}}));
+}
+
 TEST(FaceCull, EmptyCutListsAndMergeGap) {
     // Camera inside the box: every group with an empty cut list is kept.
     world::FaceStarts starts{0, 10, 20, 30, 40, 50, 60};
