@@ -348,7 +348,7 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();
     const bool ended = player_on_foot(game, world, input);
-    set_frost_intensity(game.avatar.chill);
+    set_frost(game.avatar, game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
     step_hostile_creatures(game, world);
