@@ -82,6 +82,7 @@
 #include "app/saves.h"
 #include "app/scene.h"
 #include "app/tree_parts.h"
+#include "base/switches.h"
 #include "game/assembly.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
@@ -1194,8 +1195,8 @@ void steady_player(app::App& a) {
 // With MORROWFEN_BENCH_PICTURES naming a folder, the case's frame is written there as
 // "<machine>_<w>x<h>.png" ("plain", "craft" or "rocket"), to look at what the camera sees.
 void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
-    const char* folder = std::getenv("MORROWFEN_BENCH_PICTURES");
-    if (!folder || !*folder) return;
+    const auto folder = base::switch_now(base::Switch::BenchPictures);
+    if (!folder || folder->empty()) return;
     PlayerWorld& w = player_world();
     const rendu::Contexte& ctx = *w.ctx;
     const uint32_t width = w.renderer->width, height = w.renderer->height;
@@ -1210,7 +1211,7 @@ void write_case_picture(const std::string& name, const gpu::SceneInput& input) {
         gpu::StreamingUpdate none;
         if (gpu::render_offscreen(*w.renderer, ctx, *target, &*readback, none, input))
             if (auto pixels = rendu::read_buffer_bytes(*readback, ctx, bytes)) {
-                (void)probe::write_rgba_png(std::filesystem::path(folder) / (name + ".png"), *pixels, width,
+                (void)probe::write_rgba_png(std::filesystem::path(*folder) / (name + ".png"), *pixels, width,
                                             height);
             }
         vkDeviceWaitIdle(ctx.device);

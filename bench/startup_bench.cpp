@@ -56,6 +56,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "base/switches.h"
 #include "game/records/player_record.h"
 #include "gpu/renderer.h"
 #include "rendu/contexte.h"
@@ -125,7 +126,7 @@ void BM_renderer(benchmark::State& state) {
 BENCHMARK(BM_renderer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::filesystem::path game_binary() {
-    if (const char* given = std::getenv("MORROWFEN_GAME")) return given;
+    if (auto given = mf::base::switch_now(mf::base::Switch::Game)) return *given;
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return self.parent_path().parent_path() / "src" / "morrowfen";

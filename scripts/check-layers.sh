@@ -144,8 +144,17 @@ done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
   --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.c' \
   --include='*.inc' "${scanned[@]}" | sort -t: -k1,1 -k2,2n)
 
+# The environment is read in one place, the switches' table of src/base: everywhere else asks it
+# (rendu stands apart from src/ and reads its own).
+while IFS= read -r hit; do
+  echo "$hit: reads the environment outside src/base (add a row to src/base/switches.cpp)"
+  breaches=$((breaches + 1))
+done < <(grep -rnE '(\bgetenv|secure_getenv|\benv_now|\benv_once|\benv_is)[[:space:]]*\(' \
+  --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.c' --include='*.inc' \
+  src tools bench | grep -v '^src/base/' | grep -vE ':[[:space:]]*//' || true)
+
 if [ "$breaches" -gt 0 ]; then
-  echo "check-layers: $breaches include(s) reach up a layer" >&2
+  echo "check-layers: $breaches breach(es): an include reaching up a layer or a raw environment read" >&2
   exit 1
 fi
 echo "check-layers: no include reaches up a layer"

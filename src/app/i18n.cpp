@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/json.h"
+#include "base/switches.h"
 #include "platform/locale.h"
 
 namespace mf::app {
@@ -30,10 +31,10 @@ std::atomic<std::size_t>& language_slot() {
     return slot;
 }
 
+// The five language variables, read through the switches' record.
 std::optional<std::string> getenv_lookup(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
+    const auto s = base::find_switch(name);
+    return s ? base::switch_now(*s) : std::nullopt;
 }
 
 // A document that is not wholly an object of texts gives nothing at all.
@@ -67,8 +68,10 @@ std::optional<std::string_view> language_of_locale(std::string_view value) {
 }
 
 std::string_view choose_language(const EnvLookup& env, std::string_view system_locale) {
-    for (const char* name : {"TOVALIN_LANG", "TOVALIN_LOCALE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const auto value = env(name)) {
+    using base::Switch;
+    for (const Switch s :
+         {Switch::TovalinLang, Switch::TovalinLocale, Switch::LcAll, Switch::LcMessages, Switch::Lang}) {
+        if (const auto value = env(base::switch_name(s))) {
             if (const auto code = language_of_locale(*value)) return *code;
         }
     }

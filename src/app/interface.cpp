@@ -18,8 +18,8 @@
 #include "app/trips.h"
 #include "app/window.h"
 #include "app/world_loader.h"
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "game/actions/axe_help.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
@@ -610,7 +610,7 @@ void open_interface(App& app) {
     in->state.world_files = {&save::list_saved_worlds, &save::rename_world, &save::delete_world};
     if (app.world) ui::resume(in->state);
     in->launcher = launcher::start_launcher(std::string(current_language()),
-                                            base::env_now("TOVALIN_SKIP_LAUNCHER") == "1");
+                                            base::switch_value(base::Switch::SkipLauncher) == "1");
     app.interface = std::move(in);
     sync_ui_flags(app);
 }

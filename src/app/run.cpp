@@ -10,7 +10,7 @@
 #include "app/space_trip.h"
 #include "app/window.h"
 #include "app/worlds_probe.h"
-#include "base/env.h"
+#include "base/switches.h"
 #include "platform/folders.h"
 #include "probe/entry.h"
 #include "probe/moon_world.h"
@@ -49,8 +49,9 @@ Result<void> check_start_folders(const Args& args) {
 }
 
 bool display_named() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const auto value = base::env_now(name);
+    for (const base::Switch name :
+         {base::Switch::Display, base::Switch::WaylandDisplay, base::Switch::SdlVideoDriver}) {
+        const auto value = base::switch_now(name);
         if (value && !value->empty()) return true;
     }
     return false;

@@ -8,9 +8,9 @@
 #include "app/i18n.h"
 #include "app/open_world.h"
 #include "app/trips.h"
-#include "base/env.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/mined_rocks.h"
 #include "game/core/events.h"
@@ -381,13 +381,13 @@ std::vector<std::filesystem::path> order_rescue_folders(
 }
 
 std::vector<std::filesystem::path> rescue_folders(const App& app) {
-    const auto env_path = [](std::string_view name) {
-        return std::filesystem::path(base::env_now(name).value_or(""));
+    const auto env_path = [](base::Switch s) {
+        return std::filesystem::path(base::switch_now(s).value_or(""));
     };
-    const std::filesystem::path home = env_path("HOME");
-    std::filesystem::path cache = env_path("XDG_CACHE_HOME");
+    const std::filesystem::path home = env_path(base::Switch::Home);
+    std::filesystem::path cache = env_path(base::Switch::XdgCacheHome);
     if (cache.empty() && !home.empty()) cache = home / ".cache";
-    std::filesystem::path temp = env_path("TMPDIR");
+    std::filesystem::path temp = env_path(base::Switch::TmpDir);
     if (temp.empty()) temp = "/tmp";
     return order_rescue_folders(app.settings_dir, {home, cache, temp}, &device_of);
 }

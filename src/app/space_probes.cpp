@@ -12,10 +12,10 @@
 #include "app/scene.h"
 #include "app/trips.h"
 #include "app/worlds_probe.h"
-#include "base/env.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "base/switches.h"
 #include "diag/overlay.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
@@ -565,7 +565,7 @@ Result<void> run_lune_probe(const std::filesystem::path& out_dir, const probe::P
     std::error_code ec;
     std::filesystem::create_directories(out_dir, ec);
     if (ec) return fail(Error::from_errno(ec.value(), "creating the probe folder " + out_dir.string()));
-    const uint64_t seed = probe::lune_seed_setting(base::env_now("MORROWFEN_LUNE_SEED"));
+    const uint64_t seed = probe::lune_seed_setting(base::switch_value(base::Switch::LuneSeed));
 
     probe::GpuObjects g;
     if (auto opened = probe::open_gpu_objects(g, options.software, options.width, options.height); !opened)

@@ -20,6 +20,7 @@
 #include "gpu/renderer.h"
 #include "probe/context.h"
 #include "save/session.h"
+#include "world/core/view_range.h"
 
 namespace mf::world {
 class World;
@@ -51,7 +52,7 @@ struct SpaceProbeState {
     base::json::Value::Array trips;
     uint64_t home_seed = 0;
     uint64_t workers = 2;
-    int32_t view_radius = 6;
+    int32_t view_radius = world::kDefaultViewRadius;
     float clock = 0.0f;  // the sky's time of day, 1100 per day
     uint32_t frame_count = 0;
     SwapFitKind swap_fit = SwapFitKind::Moon;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/space_probes.h"
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "base/thread.h"
 #include "diag/repro.h"
 #include "game/assembly.h"
@@ -312,11 +312,12 @@ Result<void> run_espace3_probe(const std::filesystem::path& out_dir, const probe
     auto code = diag::decode_repro_code(kEspace3Repro);
     if (!code) return fail(std::move(code.error()));
     const uint64_t moon = code->seed;
-    const uint64_t home =
-        probe::unsigned_setting(base::env_now("MORROWFEN_ESPACE3_SEED"), probe::home_seed_of_moon(moon));
-    const int32_t radius = probe::signed_setting(base::env_now("MORROWFEN_ESPACE3_RADIUS"), 12);
-    uint32_t window = probe::count_setting(base::env_now("MORROWFEN_ESPACE3_WINDOW"), 240);
-    const std::vector<uint8_t> bodies = probe::body_list_setting(base::env_now("MORROWFEN_ESPACE3_BODIES"));
+    const uint64_t home = probe::unsigned_setting(base::switch_value(base::Switch::Espace3Seed),
+                                                  probe::home_seed_of_moon(moon));
+    const int32_t radius = probe::signed_setting(base::switch_value(base::Switch::Espace3Radius), 12);
+    uint32_t window = probe::count_setting(base::switch_value(base::Switch::Espace3Window), 240);
+    const std::vector<uint8_t> bodies =
+        probe::body_list_setting(base::switch_value(base::Switch::Espace3Bodies));
     const glm::vec3 feet_code(static_cast<float>(code->x) / 16.0f, static_cast<float>(code->y) / 16.0f,
                               static_cast<float>(code->z) / 16.0f);
     base::log("[espace3] repro seed {} (moon), home {}, feet [{}, {}, {}], radius {}", moon, home,

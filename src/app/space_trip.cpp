@@ -13,8 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include "base/env.h"
 #include "base/num.h"
+#include "base/switches.h"
 #include "game/actions/actions_state.h"
 #include "game/actions/mined_rocks.h"
 #include "game/game_states.h"
@@ -29,6 +29,7 @@
 #include "probe/shots.h"
 #include "probe/space_helpers.h"
 #include "rendu/contexte.h"
+#include "world/core/view_range.h"
 #include "world/gen/planet_bake.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/streaming.h"
@@ -51,6 +52,8 @@ constexpr uint32_t kWarmFrames = 2;
 // The short form's trip: the same stations, reached in fewer steps and timed over fewer frames.
 constexpr uint32_t kShortLegSteps = 4;
 constexpr uint32_t kShortTimedFrames = 4;
+// The view the report names when MORROWFEN_TRIP_VIEW keeps the probe world's: the radius the probe
+// entry makes that world with (an earlier scene may have changed it since).
 constexpr int32_t kDefaultView = 5;
 
 float ms_between(Clock::time_point a, Clock::time_point b) {
@@ -106,8 +109,8 @@ uint64_t pending_chunks(const world::World& world) {
 
 // A variable's text as the setting parsers take it.
 template <typename F>
-auto with_env(std::string_view name, F parse) {
-    const std::optional<std::string> v = base::env_now(name);
+auto with_env(base::Switch s, F parse) {
+    const std::optional<std::string> v = base::switch_now(s);
     return parse(v ? std::optional<std::string_view>(*v) : std::nullopt);
 }
 
@@ -165,7 +168,7 @@ std::optional<int32_t> trip_view_radius(std::optional<std::string_view> text) {
     }
     if (negative) v = -v;
     if (v > INT32_MAX || v < INT32_MIN) return std::nullopt;
-    return std::clamp(int32_t(v), 3, 24);
+    return std::clamp(int32_t(v), 3, world::kMaxViewRadius);
 }
 
 bool trip_drops_preload(std::optional<std::string_view> text) {
@@ -309,7 +312,7 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
     gpu::StreamingUpdate held = ctx.take_harvest();
 
     // Preparation.
-    const std::optional<int32_t> wider = with_env("MORROWFEN_TRIP_VIEW", trip_view_radius);
+    const std::optional<int32_t> wider = with_env(base::Switch::TripView, trip_view_radius);
     if (wider)
         if (auto widened = widen_view(ctx, *wider, held); !widened) return fail(std::move(widened.error()));
     world::World& world = *ctx.world;
@@ -336,7 +339,7 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
     auto settled = probe::settle_habitat_streaming(world, {g.x, g.y, g.z});
     if (!settled) return fail(std::move(settled.error()));
     gpu::StreamingUpdate u = std::move(*settled);
-    if (!with_env("MORROWFEN_TRIP_NO_PRELOAD", trip_drops_preload)) {
+    if (!with_env(base::Switch::TripNoPreload, trip_drops_preload)) {
         for (auto& m : held.meshes)
             u.meshes.push_back(std::move(m));
         if (!u.far_bake) {
@@ -428,7 +431,7 @@ Result<Value> run_space_trip_probe(probe::ProbeContext& ctx) {
 
     Value::Object report;
     report["view_chunks"] = Value(wider.value_or(kDefaultView));
-    report["space_park"] = Value(with_env("MORROWFEN_SPACE_PARK", world::space_park_from));
+    report["space_park"] = Value(with_env(base::Switch::SpacePark, world::space_park_from));
     report["adapter_software"] = Value(ctx.gpu->logiciel);
     report["resolution"] = Value(Value::Array{Value(ctx.width), Value(ctx.height)});
     report["frames"] = Value(timed_frames - kWarmFrames);

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "save/store.h"
 #include "sky/sky_record.h"
+#include "world/core/view_range.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::save {
@@ -60,7 +61,7 @@ Result<OpenedSession> open_world_session(const save::SaveStore& store, int32_t v
 struct LoadRequest {
     save::SaveStore store;  // its current world names the world to open
     std::string language;   // the interface language of the thread that asked
-    int32_t view_radius = 6;
+    int32_t view_radius = world::kDefaultViewRadius;
     uint8_t flag = 1;  // populate the surroundings at once
     std::shared_ptr<std::atomic<uint8_t>> progress = std::make_shared<std::atomic<uint8_t>>(0);
     uint64_t seed = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/switches.h"
 #include "diag/log.h"
 
 namespace mf::diag {
@@ -217,20 +218,20 @@ std::string mask_emails(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> env_value(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
+std::optional<std::string> env_value(base::Switch s) {
+    return base::switch_now(s);
 }
 
 }  // namespace
 
 ScrubSources current_scrub_sources() {
     ScrubSources s;
-    for (const char* name : {"USERPROFILE", "HOME", "LOCALAPPDATA", "APPDATA"}) {
+    using base::Switch;
+    for (const Switch name : {Switch::UserProfile, Switch::Home, Switch::LocalAppData, Switch::AppData}) {
         if (auto v = env_value(name)) s.homes.push_back(std::move(*v));
     }
-    for (const char* name : {"USERNAME", "USER", "COMPUTERNAME", "HOSTNAME", "LOGNAME"}) {
+    for (const Switch name :
+         {Switch::UserName, Switch::User, Switch::ComputerName, Switch::HostName, Switch::LogName}) {
         if (auto v = env_value(name)) s.names.push_back(std::move(*v));
     }
     // Linux seldom exports the host name, and the account may differ from $USER.

@@ -7,9 +7,9 @@
 #include <ctime>
 #include <new>
 
-#include "base/env.h"
 #include "base/log.h"
 #include "base/panic.h"
+#include "base/switches.h"
 #include "base/thread.h"
 #include "diag/alloc.h"
 #include "diag/crash_body.h"
@@ -184,7 +184,7 @@ void run_test_crash(std::string_view kind) {
 void init_diagnostics() {
     const bool child = is_watched_child();
     std::filesystem::path path;
-    const auto given = base::env_now("TOVALIN_LOG_FILE");
+    const auto given = base::switch_value(base::Switch::LogFile);
     if (child && given) {
         path = *given;
     } else {
@@ -203,7 +203,7 @@ void init_diagnostics() {
     start_run_marker();
     write_header();
 
-    const auto crash = base::env_now("TOVALIN_TEST_CRASH");
+    const auto crash = base::switch_value(base::Switch::TestCrash);
     if (crash && start_valid_utf8(*crash)) run_test_crash(*crash);
 }
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "diag/console.h"
 #include "diag/crash_record.h"
 #include "diag/log.h"
@@ -54,7 +54,7 @@ std::optional<uint32_t> exit_code_of(const platform::ProcessExit& exit) {
 }  // namespace
 
 bool is_watched_child() {
-    const auto value = base::env_now("TOVALIN_CHILD");
+    const auto value = base::switch_value(base::Switch::Child);
     return value && *value == "1";
 }
 
@@ -66,7 +66,7 @@ bool wants_watchdog(std::span<const std::string> args) {
             return false;
         }
     }
-    const auto setting = base::env_now("TOVALIN_WATCHDOG");
+    const auto setting = base::switch_value(base::Switch::Watchdog);
     return !(setting && *setting == "0");
 }
 
@@ -108,7 +108,7 @@ WatchdogOutcome run_watchdog(std::span<const std::string> args) {
     ConsoleState console;
     console.log_path = log;
     console.title = translate("launcher.console.title");
-    const auto forced = base::env_now("TOVALIN_CONSOLE");
+    const auto forced = base::switch_value(base::Switch::Console);
     console.forced = forced && *forced == "1";
     console.next_check = std::chrono::steady_clock::now();
 

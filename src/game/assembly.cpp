@@ -102,7 +102,7 @@ void advance_weather(Game& game, world::World& world) {
     AvatarState& a = game.avatar;
     if (const auto frost = soak_player(a.body_wetness, a.chill, a.shiver_timer, game.player,
                                        view_bob_offset(game.player), weather, game.events, world))
-        set_frost_intensity(*frost);
+        set_frost(a, *frost);
     for (const KnockedLoose& torch : douse_torches(game.second_count, game.second_timer, a.torch_out_cooldown,
                                                    game.player.position, weather, game.events, world)) {
         LooseBlock piece;

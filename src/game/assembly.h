@@ -269,8 +269,26 @@ void set_game_mode(Game& game, GameMode mode);
 void apply_inventory_action(Game& game, const InventoryAction& action);
 
 // --- avatar
-// Neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
-bool on_foot(const Game& game);
+// What carries the player instead of the feet, one flag a ride. Every on-foot question asks
+// `on_foot` and names the rides it counts.
+namespace carried {
+inline constexpr uint8_t Seat = 1;      // seated in a vehicle
+inline constexpr uint8_t Boarding = 2;  // getting into or out of a vehicle
+inline constexpr uint8_t Boat = 4;      // rowing a boat
+inline constexpr uint8_t Helm = 8;      // at a ship's helm
+inline constexpr uint8_t Rocket = 16;   // piloting a rocket
+inline constexpr uint8_t Craft = 32;    // at a craft's controls
+// The rides that keep the player off the ground for the world around: what creatures hunt, what
+// the hands may work and who may place or board a rocket or a craft.
+inline constexpr uint8_t ForTheWorld = Seat | Boat | Helm | Craft;
+// The rides that hold the figure still: no lean.
+inline constexpr uint8_t ForTheFigure = Seat | Boarding | Boat | Rocket | Craft;
+// The vehicles' own: no seat and no getting in or out (the pose and the hotbar wheel).
+inline constexpr uint8_t ForTheVehicles = Seat | Boarding;
+}  // namespace carried
+// True when none of `rides` (`carried` flags) carries the player; by default on foot for the world
+// around: neither rowing, at a helm, seated in a vehicle nor at a craft's controls.
+bool on_foot(const Game& game, uint8_t rides = carried::ForTheWorld);
 
 // Takes damage (a shield absorbs it first; scaled by the difficulty) in Normal mode while no
 // finish runs and the hurt cooldown is 0; a rowed boat takes half the blow; a hit that empties
@@ -288,8 +306,8 @@ BodyHarm body_harm(Game& game, const world::World& world);
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
 // The on-foot part of the player stage; true when the player died and the tick must end.
 bool player_on_foot(Game& game, world::World& world, FrameInput& input);
-// The figure's lean and climate tint for this tick: on foot unless seated in a vehicle, rowing,
-// piloting a rocket or a craft; the exposure from the climate around the player.
+// The figure's lean and climate tint for this tick: on foot unless seated in a vehicle, getting
+// in or out, rowing, piloting a rocket or a craft; the exposure from the climate around the player.
 void lean_figure(Game& game, world::WorldKind kind);
 // The fallen player's branch: respawn offer, body motion, thud, quicksand pinning, the camera
 // shot and the beasts waiting by the body.

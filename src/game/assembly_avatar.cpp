@@ -104,11 +104,21 @@ void player_locomotion_step(Game& game, const world::World& world, const FrameIn
                            game.items.held_item, body_harm(game, world), world, input);
 }
 
+bool on_foot(const Game& game, uint8_t rides) {
+    uint8_t now = 0;
+    if (game.vehicles.vehicle_seat) now |= carried::Seat;
+    if (ride_under_way(game.vehicles)) now |= carried::Boarding;
+    if (game.ships.riding_boat) now |= carried::Boat;
+    if (game.ships.at_helm) now |= carried::Helm;
+    if (game.spacecraft.rocket) now |= carried::Rocket;
+    if (game.spacecraft.craft_piloted) now |= carried::Craft;
+    return (now & rides) == 0;
+}
+
 void lean_figure(Game& game, world::WorldKind kind) {
-    const bool on_foot = game.vehicles.ride_state == 2 && !game.vehicles.vehicle_seat &&
-                         !game.ships.riding_boat && !game.spacecraft.rocket && !game.spacecraft.craft_piloted;
     const float exposure = climate_exposure(update_player_climate(game, kind).temperature, game.avatar.chill);
-    update_figure_lean(game.avatar.figure, game.player, game.avatar, on_foot, exposure);
+    update_figure_lean(game.avatar.figure, game.player, game.avatar, on_foot(game, carried::ForTheFigure),
+                       exposure);
 }
 
 bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
@@ -334,8 +344,7 @@ Flow craft_stage(Game& game, world::World&, FrameInput& input) {
 }
 
 Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
-    vehicle_wheel(game.avatar, input, game.vehicles.vehicle_seat.has_value() || game.vehicles.ride_state != 2,
-                  game.items.selected);
+    vehicle_wheel(game.avatar, input, !on_foot(game, carried::ForTheVehicles), game.items.selected);
     return Flow::Next;
 }
 
@@ -348,7 +357,7 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();
     const bool ended = player_on_foot(game, world, input);
-    set_frost_intensity(game.avatar.chill);
+    set_frost(game.avatar, game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;
     step_hostile_creatures(game, world);

@@ -19,7 +19,7 @@ PoseInputs pose_inputs(const Game& game) {
     in.grounded = game.player.grounded != 0;
     in.in_water = game.player.submerged != 0;
     in.softened = game.avatar.gliding != 0;
-    in.on_foot = game.vehicles.ride_state == 2 && !game.vehicles.vehicle_seat;
+    in.on_foot = on_foot(game, carried::ForTheVehicles);
     in.health = game.player.health;
     return in;
 }

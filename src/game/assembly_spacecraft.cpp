@@ -250,11 +250,6 @@ constexpr TickRow kSpacecraftRows[] = {
 
 }  // namespace
 
-bool on_foot(const Game& game) {
-    return !game.ships.riding_boat && !game.ships.at_helm && !game.vehicles.vehicle_seat &&
-           !game.spacecraft.craft_piloted;
-}
-
 bool place_rocket(Game& game, const world::World& world) {
     if (!may_handle_rockets(game.spacecraft, game.player, on_foot(game))) return false;
     const Slot held = held_item(game.items, game.player.mode);

@@ -124,7 +124,7 @@ Flow apply_vehicle_impacts_stage(Game& game, world::World& world, FrameInput&) {
 // Fuel (coal, charcoal, a lava bucket) or the repair hammer used on the vehicle in reach.
 bool use_item_on_vehicle(Game& game, FrameInput& input) {
     VehiclesState& s = game.vehicles;
-    if (!input.use_key || s.vehicle_seat || s.ride_state != 2) return false;
+    if (!input.use_key || !player_on_foot(s)) return false;
     const Slot held = held_item(game.items, game.player.mode);
     const bool fuel = held == item::CoalOre || held == item::Charcoal || held == item::LavaBucket;
     if (!fuel && held != item::Warhammer) return false;
@@ -150,7 +150,7 @@ bool use_item_on_vehicle(Game& game, FrameInput& input) {
 // else it is left to the other actions, so that a rocket or a block is placed beside a vehicle.
 void use_button_on_vehicle(Game& game, const world::World& world, FrameInput& input, VehicleKeys& keys) {
     VehiclesState& s = game.vehicles;
-    if (!input.use_key || s.ride_state != 2) return;
+    if (!input.use_key || ride_under_way(s)) return;
     if (s.vehicle_seat) {
         keys.enter = 1;
         return;
@@ -182,7 +182,7 @@ Flow vehicle_input_stage(Game& game, world::World& world, FrameInput& input) {
         input.use_held = 0;
     }
     if (out.harm) hurt_player(game, out.harm->damage, out.harm->direction);
-    if (s.vehicle_seat || s.ride_state != 2) {
+    if (!player_on_foot(s)) {
         input.fly_key = 0;
         input.craft_key = 0;
         input.unflip_key = 0;
@@ -216,7 +216,7 @@ CameraRide vehicle_camera_ride(const Game& game) {
         ride.vehicle = s.vehicle_seat->first;
         ride.riding = true;
         ride.seat = s.vehicle_seat->second;
-    } else if (s.ride_state != 2) {
+    } else if (ride_under_way(s)) {
         ride.vehicle = s.ride_vehicle;
     }
     return ride;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "base/env.h"
+#include "base/switches.h"
 #include "base/text.h"
 #include "ui/text.h"
 
@@ -96,8 +96,8 @@ int64_t days_from_civil(int64_t year, uint32_t month, uint32_t day) {
 std::string format_short_date(int64_t year, uint32_t month, uint32_t day) {
     if (year < 1601 || year > 30827) return {};
     std::string name;
-    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
-        if (auto v = base::env_now(var); v && !v->empty()) {
+    for (const base::Switch var : {base::Switch::LcAll, base::Switch::LcTime, base::Switch::Lang}) {
+        if (auto v = base::switch_now(var); v && !v->empty()) {
             name = *v;
             break;
         }

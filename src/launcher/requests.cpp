@@ -1,7 +1,7 @@
 #include "launcher/requests.h"
 
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "base/thread.h"
 #include "cosmetics/worn.h"
 #include "diag/crash_body.h"
@@ -142,7 +142,7 @@ AccountLink start_account(const std::string& language) {
     AccountLink a;
     a.rx = std::move(channel.rx);
     a.link = ServiceLink(std::move(channel.tx));
-    if (base::env_now("TOVALIN_SKIP_LAUNCHER") == "1") return a;
+    if (base::switch_value(base::Switch::SkipLauncher) == "1") return a;
     a.diagnostics = diag::read_diagnostics_settings();
     a.pending_crash = diag::read_pending_report();
     // An exposed session is neither opened nor its token sent: another user may have chosen it.
@@ -160,7 +160,7 @@ AccountLink start_account(const std::string& language) {
 }
 
 void start_update_check(AccountLink& a) {
-    if (base::env_now("TOVALIN_SKIP_LAUNCHER") == "1") return;
+    if (base::switch_value(base::Switch::SkipLauncher) == "1") return;
     if (auto exe = platform::current_executable()) remove_update_leftovers(*exe);
     a.link.version();
 }

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "base/thread.h"
 #include "launcher/records.h"
 
@@ -31,8 +31,8 @@ void set_common_transport(void* curl, const std::string& scheme, char* errors) {
 }
 namespace {
 
-std::string base_from(std::string_view variable) {
-    if (auto v = base::env_now(variable); v && !v->empty() && base::json::valid_utf8(*v)) return *v;
+std::string base_from(base::Switch variable) {
+    if (auto v = base::switch_now(variable); v && !v->empty() && base::json::valid_utf8(*v)) return *v;
     return std::string(kDefaultServiceBase);
 }
 
@@ -110,11 +110,11 @@ std::optional<std::string> address_host(const std::string& url) {
 }
 
 std::string api_base() {
-    return base_from("TOVALIN_API");
+    return base_from(base::Switch::ServiceApi);
 }
 
 std::string site_base() {
-    return base_from("TOVALIN_SITE");
+    return base_from(base::Switch::ServiceSite);
 }
 
 std::string site_name() {
@@ -158,7 +158,8 @@ std::expected<RawReply, ServiceError> service_exchange(const Exchange& ex) {
         headers = curl_slist_append(headers, "Content-Type: application/json");
         headers = curl_slist_append(headers, "Expect:");
     }
-    if (auto host = base::env_now("TOVALIN_HOST"); host && !host->empty() && header_safe(*host)) {
+    if (auto host = base::switch_value(base::Switch::ServiceHost);
+        host && !host->empty() && header_safe(*host)) {
         headers = curl_slist_append(headers, ("Host: " + *host).c_str());
     }
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "base/env.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "base/text.h"
 #include "launcher/messages.h"
 #include "launcher/session.h"
@@ -76,7 +76,7 @@ void handle_version_reply(UpdateState& state, bool& offline, const ServiceResult
         return;
     }
     if (manifest_is_newer(manifest->version, kReleaseVersion)) {
-        if (base::env_now("TOVALIN_UPDATE") == "0") {
+        if (base::switch_value(base::Switch::Update) == "0") {
             state.update_banner = v;
             return;
         }

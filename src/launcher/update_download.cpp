@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "base/thread.h"
 #include "launcher/messages.h"
 #include "launcher/service.h"
@@ -297,7 +297,8 @@ Result<void> download_attempt(const Manifest& m, const fs::path& partial, Update
     t.downloaded = size;
     char errors[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
-    if (auto host = base::env_now("TOVALIN_HOST"); relative && host && !host->empty() && header_safe(*host))
+    if (auto host = base::switch_value(base::Switch::ServiceHost);
+        relative && host && !host->empty() && header_safe(*host))
         headers = curl_slist_append(headers, ("Host: " + *host).c_str());
     if (size > 0)
         headers = curl_slist_append(headers, ("Range: bytes=" + std::to_string(size) + "-").c_str());

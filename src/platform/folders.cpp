@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/env.h"
+#include "base/switches.h"
 
 namespace mf::platform {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // An absolute, non-empty value of `name`; relative values are ignored as the XDG rules ask.
-std::optional<fs::path> absolute_env_path(const char* name) {
-    auto value = base::env_now(name);
+std::optional<fs::path> absolute_env_path(base::Switch s) {
+    auto value = base::switch_now(s);
     if (!value || value->empty()) return std::nullopt;
     fs::path path(*value);
     if (!path.is_absolute()) return std::nullopt;
@@ -48,9 +48,9 @@ Result<void> create_private_dir(const fs::path& dir) {
 }
 
 Result<fs::path> base_data_dir() {
-    if (auto local = absolute_env_path("LOCALAPPDATA")) return *local;
-    if (auto xdg = absolute_env_path("XDG_DATA_HOME")) return *xdg;
-    auto home = absolute_env_path("HOME");
+    if (auto local = absolute_env_path(base::Switch::LocalAppData)) return *local;
+    if (auto xdg = absolute_env_path(base::Switch::XdgDataHome)) return *xdg;
+    auto home = absolute_env_path(base::Switch::Home);
     if (!home) return fail("HOME is not set");
     return *home / ".local" / "share";
 }

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "base/env.h"
+#include "base/switches.h"
 
 namespace mf::platform {
 namespace {
@@ -69,8 +69,8 @@ std::string posix_locale_to_bcp47(std::string_view name) {
 std::string system_locale_name() {
     // The order the C library uses for LC_MESSAGES. The process locale itself is not touched:
     // setlocale would change it for every thread.
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        auto value = base::env_now(var);
+    for (const base::Switch var : {base::Switch::LcAll, base::Switch::LcMessages, base::Switch::Lang}) {
+        auto value = base::switch_now(var);
         if (value && !value->empty()) return posix_locale_to_bcp47(*value);
     }
     return {};

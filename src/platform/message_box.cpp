@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "base/env.h"
 #include "base/switches.h"
 
 namespace mf::platform {
@@ -76,13 +75,13 @@ std::mutex g_box_mutex;
 
 bool has_display() {
     // Read at each call: a test or a headless run may clear them at any time.
-    auto set = [](const char* name) {
-        auto value = base::env_now(name);
+    auto set = [](base::Switch s) {
+        auto value = base::switch_now(s);
         return value && !value->empty();
     };
     // A virtual screen nobody looks at (scripts/run.sh without a display) counts as none.
     if (base::switch_is(base::Switch::NoMessageBox, "1")) return false;
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+    return set(base::Switch::Display) || set(base::Switch::WaylandDisplay);
 }
 
 void show_message_box(MessageBoxKind kind, std::string_view title, std::string_view text) {

@@ -7,10 +7,10 @@
 #include <map>
 #include <thread>
 
-#include "base/env.h"
 #include "base/log.h"
 #include "base/num.h"
 #include "base/scope.h"
+#include "base/switches.h"
 #include "game/assembly.h"
 #include "game/core/input.h"
 #include "game/core/player.h"
@@ -363,7 +363,7 @@ Result<Value> run_abimes_depths_probe(ProbeContext& ctx) {
             return fail(std::move(s.error()));
         }
         const bool eye_in_lava = world::point_in_lava(world, eye);
-        const auto old = base::env_now("ABIMES_OLD");
+        const auto old = base::switch_value(base::Switch::AbimesOld);
         hell.eye_in_lava = eye_in_lava && !(old && base::json::valid_utf8(*old));
         auto r = render_frames(hell, camera, 6);
         hell.eye_in_lava = false;

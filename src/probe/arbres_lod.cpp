@@ -13,9 +13,9 @@
 #include <thread>
 #include <utility>
 
-#include "base/env.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/switches.h"
 #include "gpu/far_swap.h"
 #include "gpu/renderer.h"
 #include "gpu/tree_parts.h"
@@ -509,11 +509,11 @@ Result<Value> run_arbres_lod_probe(ProbeContext& ctx, const ProbeWorldReport& sp
         world::set_tree_pixel_angle(lens.pixel_angle);
     const std::array<int32_t, 3> town =
         tree_town_spot(world::settlement_info(ctx.seed), ctx.world->spawn_point());
-    const auto ao_only = base::env_now("MORROWFEN_ARBRES_AO_ONLY");
+    const auto ao_only = base::switch_value(base::Switch::ArbresAoOnly);
     const Spot places[] = {{"forest", spots.wood}, {"town", town}};
     Value doc;
     if (ao_only && base::json::valid_utf8(*ao_only)) {
-        const auto ao = base::env_now("MORROWFEN_TREE_AO");
+        const auto ao = base::switch_now(base::Switch::TreeAo);
         auto shading = near_far_shading(ctx, places);
         if (!shading) return fail(std::move(shading.error()));
         doc = Value::Object{{"ao_strength", ao && base::json::valid_utf8(*ao) ? Value(*ao) : Value(nullptr)},

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/switches.h"
 #include "base/text.h"
 #include "game/avatar/emote.h"
 #include "game/core/player.h"
@@ -93,8 +94,8 @@ cosmetics::Equipped outfit_from_text(std::string_view text) {
 }
 
 std::string outfit_text() {
-    const char* v = std::getenv("TOVALIN_COSMETICS");
-    if (v && base::json::valid_utf8(v)) return v;
+    const auto v = base::switch_now(base::Switch::Cosmetics);
+    if (v && base::json::valid_utf8(*v)) return *v;
     return std::string(kDefaultOutfit);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/switches.h"
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/tree_parts.h"
@@ -55,8 +56,8 @@ WoodlandSurveys survey_woodland(uint64_t seed, int32_t x, int32_t z) {
 }
 
 bool deep_forest_switch_now() {
-    const char* v = std::getenv("MORROWFEN_DEEP_FOREST");
-    return !(v && std::string_view(v) == "0");
+    const auto v = base::switch_now(base::Switch::DeepForest);
+    return !(v && *v == "0");
 }
 
 Result<uint32_t> warm_up_uploads(const std::function<Result<gpu::RenderStats>()>& frame, uint32_t limit) {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <optional>
 
-#include "base/env.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "base/switches.h"
 #include "base/thread.h"
 #include "diag/stats_records.h"
 #include "game/mining_audit.h"
@@ -340,7 +340,7 @@ Result<void> run_default_probe(ProbeContext& ctx) {
     // The view-distance scene streams views of up to 24 chunks, minutes on a small machine (its
     // short form stops at 12): MORROWFEN_PROBE_DISTANCE=0 passes over it.
     Value distance = skipped("MORROWFEN_PROBE_DISTANCE is 0");
-    if (base::env_now("MORROWFEN_PROBE_DISTANCE") != std::optional<std::string>("0")) {
+    if (base::switch_value(base::Switch::ProbeDistance) != std::optional<std::string>("0")) {
         auto measured = run_distance_probe(ctx, *wilderness);
         if (!measured) return fail(std::move(measured.error()));
         distance = std::move(*measured);

@@ -10,9 +10,9 @@
 
 #include "audio/ambience.h"
 #include "audio/place_ambience.h"
-#include "base/env.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "base/switches.h"
 #include "diag/timing.h"
 #include "game/assembly.h"
 #include "game/avatar/view.h"
@@ -98,8 +98,8 @@ float ground_at(const world::World& world, float x, float z) {
 
 }  // namespace
 
-std::optional<std::string> scene_setting(std::string_view name) {
-    std::optional<std::string> v = base::env_now(name);
+std::optional<std::string> scene_setting(base::Switch s) {
+    std::optional<std::string> v = base::switch_now(s);
     if (v && !base::json::valid_utf8(*v)) return std::nullopt;
     return v;
 }
@@ -350,7 +350,7 @@ Value run_flight_probe(world::World& world, game::Game& game, std::string_view r
                        float dir_x, float dir_z, uint8_t pace, int32_t view, float seconds,
                        PlayerActorsFn actors) {
     // Set-up: the view, the heading and the start, then streaming settled around it.
-    const int32_t radius = std::clamp(view, 1, 24);
+    const int32_t radius = world::clamp_view_radius(view);
     if (world.view_radius() != radius) world.set_view_radius(radius);
     const float len = std::sqrt(dir_x * dir_x + dir_z * dir_z);
     const float inv = 1.0f / len;
@@ -667,9 +667,9 @@ Result<Value> run_flight_views(const std::filesystem::path& out_dir, world::Worl
         {"mountains", spots->peak[0], spots->peak[2], 1.0f, -0.4f},
         {"coast", spots->coast[0], spots->coast[2], -(cz - focus[2]), cx - focus[0]},
     }};
-    const std::optional<std::string> views_text = scene_setting("MORROWFEN_FLIGHT_VIEWS");
-    const std::optional<std::string> seconds_text = scene_setting("MORROWFEN_FLIGHT_SECONDS");
-    const std::optional<std::string> runs_text = scene_setting("MORROWFEN_FLIGHT_RUNS");
+    const std::optional<std::string> views_text = scene_setting(base::Switch::FlightViews);
+    const std::optional<std::string> seconds_text = scene_setting(base::Switch::FlightSeconds);
+    const std::optional<std::string> runs_text = scene_setting(base::Switch::FlightRuns);
     const FlightSettings settings = parse_flight_settings(views_text, seconds_text, runs_text);
     Value::Array runs;
     for (const FlightRunPlan& r : plan_flight_runs(settings, views)) {

@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/switches.h"
 #include "gpu/renderer.h"
 #include "probe/context.h"
 #include "world/core/pos.h"
@@ -34,7 +35,7 @@ namespace mf::probe {
 using FlightClock = std::chrono::steady_clock;
 
 // A scene setting read now: unset when not valid UTF-8.
-std::optional<std::string> scene_setting(std::string_view name);
+std::optional<std::string> scene_setting(base::Switch s);
 
 // Sorts in IEEE 754 total order: negative NaN, −∞, negatives, −0, +0, positives, +∞, NaN.
 void sort_total_order(std::vector<float>& samples);

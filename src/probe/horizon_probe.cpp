@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "base/env.h"
 #include "base/num.h"
+#include "base/switches.h"
 #include "diag/repro.h"
 #include "probe/horizon_light.h"
 #include "probe/horizon_pass.h"
@@ -26,8 +26,8 @@ struct HorizonCamera {
 };
 
 // The value of an environment variable that is set and valid UTF-8.
-std::optional<std::string> horizon_env(std::string_view name) {
-    auto v = base::env_now(name);
+std::optional<std::string> horizon_env(base::Switch s) {
+    auto v = base::switch_now(s);
     if (!v || !base::json::valid_utf8(*v)) return std::nullopt;
     return v;
 }
@@ -109,7 +109,7 @@ Result<Value> run_horizon_probe(const world::World& world) {
     const HorizonCamera cam = horizon_camera(world, code);
     const HorizonPassArgs fast{cam.x0, cam.z0, cam.dir_x, cam.dir_z, 150.0f, 480, 120.0f, false};
 
-    if (auto fast_value = horizon_env("MORROWFEN_HORIZON_FAST")) {
+    if (auto fast_value = horizon_env(base::Switch::HorizonFast)) {
         if (auto n = horizon_fast_count(*fast_value)) {
             Value::Array paths;
             for (uint64_t i = 0; i < std::max<uint64_t>(*n, 1); ++i)
@@ -124,7 +124,7 @@ Result<Value> run_horizon_probe(const world::World& world) {
     }
 
     Value light = measure_horizon_light(world.seed(), cam.x0, cam.z0);
-    if (horizon_env("MORROWFEN_HORIZON_LIGHT_ONLY")) return Value(Value::Object{{"light", std::move(light)}});
+    if (horizon_env(base::Switch::HorizonLightOnly)) return Value(Value::Object{{"light", std::move(light)}});
 
     Value::Array paths;
     paths.push_back(run_horizon_pass(world, {cam.x0, cam.z0, cam.dir_x, cam.dir_z, 6.0f, 600, 1.7f, false}));

@@ -8,8 +8,8 @@
 #include <set>
 #include <thread>
 
-#include "base/env.h"
 #include "base/panic.h"
+#include "base/switches.h"
 #include "diag/stats_records.h"
 #include "game/assembly.h"
 #include "game/creatures/creatures_state.h"
@@ -218,7 +218,7 @@ Value run_bestiary_probe(world::World& world) {
 
 Result<Value> run_mob_lineups(ProbeContext& ctx) {
     if (!ctx.has_gpu() || !ctx.world) return fail("The mob lineups need the GPU context and the probe world");
-    const std::optional<std::string> asked = base::env_now("MORROWFEN_PROBE_MOBS");
+    const std::optional<std::string> asked = base::switch_value(base::Switch::ProbeMobs);
     const std::vector<std::string> names =
         parse_name_list(asked ? std::string_view(*asked) : default_mob_list());
     Value::Array mobs;

@@ -63,12 +63,12 @@ void tick_n(game::Game& g, world::World& world, const game::FrameInput& input, i
     }
 }
 
-// The frost of a game: its frozen body's, else the process-wide value.
+// The frost of a game: its frozen body's, else the game's own.
 float frost_of(const game::Game& g) {
     const auto& fallen = game::avatar_of(g).fallen;
     if (fallen && (fallen->cause == game::FallCause::Vacuum || fallen->cause == game::FallCause::Moon))
         return vacuum_frost(fallen->elapsed);
-    return game::frost_intensity();
+    return game::avatar_of(g).frost;
 }
 
 void record_view(std::vector<OrbitView>& views, const ProbeContext& ctx, const game::Game& g,
@@ -217,7 +217,6 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
         moon["cause"] = Value(death_line(game::avatar_of(*g).fallen));
         moon["body_above_ground_m"] = orbit_f32(game::player_of(*g).position.y - h);
         moon["gravity_m_s2"] = orbit_f32(2.944f);
-        game::set_frost_intensity(0.0f);
     }
 
     // A Dreamer's dive into the air, and a body falling back at re-entry speed.
@@ -250,7 +249,6 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
         }
         reentry["survival_death_s"] = died ? Value(*died) : Value(nullptr);
         reentry["survival_cause"] = Value(death_line(game::avatar_of(*g).fallen));
-        game::set_frost_intensity(0.0f);
     }
 
     // The views, under a forced day sky over the home world's picture.
@@ -259,7 +257,6 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
     Value::Object view_values;
     for (const OrbitView& v : views) {
         gpu::set_sky_override(*ctx.renderer, 16.0f, {0.25f, 0.0f, 0.0f, 0.0f});
-        game::set_frost_intensity(std::clamp(v.frost, 0.0f, 1.0f));
         const ProbeCamera camera{v.eye, v.target, std::numbers::pi_v<float> / 3.0f};
         gpu::StreamingUpdate none;
         auto stats = render_probe_frame(ctx, camera, 30.0f, none, v.parts, v.instances);
@@ -275,7 +272,6 @@ Result<Value> run_orbit_probe(ProbeContext& ctx) {
                                                   {"reentry", orbit_f32(v.heat)},
                                                   {"frost", orbit_f32(v.frost)}});
     }
-    game::set_frost_intensity(0.0f);
     gpu::clear_sky_override(*ctx.renderer);
     const Value views_value(std::move(view_values));
     if (auto ok = check_reentry_plasma(views_value); !ok) return fail(std::move(ok.error()));

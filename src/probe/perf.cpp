@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/num.h"
+#include "base/switches.h"
 #include "diag/stats_records.h"
 #include "diag/timing.h"
 #include "game/assembly.h"
@@ -394,7 +395,7 @@ Result<Value> run_perf_probe(ProbeContext& ctx) {
         places.town = {(*town)[0] + (*town)[2] / 2, (*town)[1] + (*town)[3] / 2};
     std::vector<PerfSpot> spots =
         perf_spots(places, [&](int32_t x, int32_t z) { return world::world_height_at(world, x, z); });
-    if (auto list = scene_setting("MORROWFEN_PERF_SPOTS")) retain_listed_spots(spots, *list);
+    if (auto list = scene_setting(base::Switch::PerfSpots)) retain_listed_spots(spots, *list);
 
     gpu::StreamingUpdate handed = ctx.take_harvest();
     const std::vector<uint64_t> index_counts = atlas_index_counts();

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 
-#include "base/env.h"
 #include "base/files.h"
+#include "base/switches.h"
 #include "probe/context.h"
 #include "probe/view.h"
 
@@ -18,12 +18,12 @@ Value skipped(std::string_view why) {
 }
 
 bool scene_selected(std::string_view name) {
-    const auto value = base::env_now("MORROWFEN_PROBE_ONLY");
+    const auto value = base::switch_value(base::Switch::ProbeOnly);
     return value && base::json::valid_utf8(*value) && *value == name;
 }
 
 bool probe_short_form() {
-    return base::env_now("MORROWFEN_PROBE_SHORT") == std::optional<std::string>("1");
+    return base::switch_value(base::Switch::ProbeShort) == std::optional<std::string>("1");
 }
 
 Result<void> write_probe_report(const std::filesystem::path& out_dir, std::string_view file,
@@ -54,7 +54,7 @@ Result<Value> run_torch_pair(ProbeContext& ctx, SceneFn torch_light, SceneFn far
 
 // Row 27: MORROWFEN_ABIMES picks one of the two abyss scenes; by default both run.
 Result<Value> run_abimes_pair(ProbeContext& ctx, SceneFn cave_scene, SceneFn depths_scene) {
-    const auto only = base::env_now("MORROWFEN_ABIMES");
+    const auto only = base::switch_value(base::Switch::Abimes);
     const bool valid = only && base::json::valid_utf8(*only);
     const bool cave = !(valid && *only == "depths");
     const bool depths = !(valid && *only == "cave");

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <thread>
 
-#include "base/env.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/num.h"
+#include "base/switches.h"
 #include "cosmetics/catalogue.h"
 #include "cosmetics/worn.h"
 #include "game/assembly.h"
@@ -41,8 +41,8 @@ constexpr uint32_t kSettleFrames = 200;
 constexpr int kIdleTicks = 40;
 
 // A setting that is set and valid Unicode.
-std::optional<std::string> showcase_setting(std::string_view name) {
-    auto v = base::env_now(name);
+std::optional<std::string> showcase_setting(base::Switch s) {
+    auto v = base::switch_now(s);
     if (!v || !base::json::valid_utf8(*v)) return std::nullopt;
     return v;
 }
@@ -201,7 +201,7 @@ Result<Value> survey_mode(Showcase& s, uint64_t probe_seed, std::array<float, 3>
     in.spawn = spawn;
     in.hell = s.kind == ShowcaseWorld::Hell;
     in.ground = [&](float x, float z) { return ground_of(s, x, z); };
-    in.profile = showcase_setting("TOVALIN_SHOWCASE_PROFILE");
+    in.profile = showcase_setting(base::Switch::ShowcaseProfile);
     Value survey = showcase_survey(in);
     if (in.hell) {
         const uint64_t seed = s.hell_seed;
@@ -298,10 +298,10 @@ float lookout_yaw(std::array<float, 3> feet, std::array<float, 2> lookout) {
 }
 
 Result<Value> showcase_scene(ProbeContext& ctx) {
-    if (!ctx.has_gpu() && !showcase_setting("TOVALIN_SHOWCASE_SURVEY"))
+    if (!ctx.has_gpu() && !showcase_setting(base::Switch::ShowcaseSurvey))
         return fail("The showcase needs the GPU context");
-    const ShowcaseWorld kind = showcase_world_of(setting_view(showcase_setting("TOVALIN_SHOWCASE_WORLD")));
-    const bool cities = showcase_setting("TOVALIN_SHOWCASE_CITIES") != std::optional<std::string>("0");
+    const ShowcaseWorld kind = showcase_world_of(setting_view(showcase_setting(base::Switch::ShowcaseWorld)));
+    const bool cities = showcase_setting(base::Switch::ShowcaseCities) != std::optional<std::string>("0");
     const uint64_t seed = ctx.seed;
     const uint64_t hell_seed = world::hell_seed(seed);
     world::register_world_settings(seed, showcase_options(kind, cities));
@@ -318,11 +318,11 @@ Result<Value> showcase_scene(ProbeContext& ctx) {
     ProbeContext sub = fixture_context(ctx, world);
     Showcase s{sub, world, kind, hell_seed};
 
-    if (showcase_setting("TOVALIN_SHOWCASE_SURVEY")) return survey_mode(s, seed, spawn);
+    if (showcase_setting(base::Switch::ShowcaseSurvey)) return survey_mode(s, seed, spawn);
 
     std::vector<Shot> lineup;
     Value::Array found;
-    if (const auto path = showcase_setting("MORROWFEN_SHOTS")) {
+    if (const auto path = showcase_setting(base::Switch::Shots)) {
         auto text = base::read_file_text(*path, kShotListBytes);
         if (!text) return fail(std::move(text.error()).context("reading the shot file " + *path));
         if (!*text) return fail("Shot file " + *path + " does not exist");
@@ -330,9 +330,9 @@ Result<Value> showcase_scene(ProbeContext& ctx) {
         if (!shots) return fail(std::move(shots.error()).context("reading the shot file " + *path));
         lineup = std::move(*shots);
     } else {
-        const int32_t span = signed_setting(setting_view(showcase_setting("MORROWFEN_SHOWCASE_SPAN")), 2400);
+        const int32_t span = signed_setting(setting_view(showcase_setting(base::Switch::ShowcaseSpan)), 2400);
         const uint64_t count =
-            unsigned_setting(setting_view(showcase_setting("MORROWFEN_SHOWCASE_COUNT")), 10);
+            unsigned_setting(setting_view(showcase_setting(base::Switch::ShowcaseCount)), 10);
         const ColumnHeight height = [&](int32_t x, int32_t z) { return world::world_height_at(world, x, z); };
         const auto solid = [&](int32_t x, int32_t y, int32_t z) {
             return world::is_solid(world::block_at(world, {x, y, z}));
@@ -371,7 +371,7 @@ Result<Value> showcase_scene(ProbeContext& ctx) {
         if (auto w = write_text(ctx.out_dir / "shots.json", write_shot_list(lineup)); !w)
             return fail(std::move(w.error()));
         extra =
-            showcase_extras(showcase_setting("MORROWFEN_SHOWCASE_EXTRA").has_value(), sub, run_hell_probe);
+            showcase_extras(showcase_setting(base::Switch::ShowcaseExtra).has_value(), sub, run_hell_probe);
     }
 
     Value::Object report;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <thread>
 
-#include "base/env.h"
 #include "base/log.h"
+#include "base/switches.h"
 #include "diag/alloc.h"
 #include "game/assembly.h"
 #include "game/core/player.h"
@@ -314,8 +314,8 @@ game::GameHandle soak_home_game(const world::World& world) {
 
 Result<Value> run_soak_probe(ProbeContext& ctx) {
     if (!ctx.has_gpu()) return fail("The soak scene needs the GPU");
-    const uint64_t cycles = soak_cycles_from(base::env_now("MORROWFEN_SOAK_CYCLES"));
-    const float flight_m = soak_flight_from(base::env_now("MORROWFEN_SOAK_FLIGHT_M"));
+    const uint64_t cycles = soak_cycles_from(base::switch_value(base::Switch::SoakCycles));
+    const float flight_m = soak_flight_from(base::switch_value(base::Switch::SoakFlightM));
     const uint64_t seed = ctx.seed;
     const uint64_t workers = ctx.options.worker_count;
     const auto start = Clock::now();

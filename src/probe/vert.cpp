@@ -6,10 +6,10 @@
 #include <cmath>
 #include <thread>
 
-#include "base/env.h"
 #include "base/log.h"
 #include "base/num.h"
 #include "base/panic.h"
+#include "base/switches.h"
 #include "game/core/water_probe.h"
 #include "game/core/world_probes.h"
 #include "gpu/light_field.h"
@@ -375,12 +375,13 @@ Result<Value> run_vert_probe(ProbeContext& ctx) {
     world::World& world = *ctx.world;
     ctx.renderer->view = world::view_range_of(6);
     if (world.view_radius() != 6) world.set_view_radius(6);
-    const auto text = [](const char* name) -> std::optional<std::string> {
-        auto v = base::env_now(name);
+    const auto text = [](base::Switch s) -> std::optional<std::string> {
+        auto v = base::switch_now(s);
         if (v && !base::json::valid_utf8(*v)) return std::nullopt;
         return v;
     };
-    const VertSwitches sw = vert_switches(text("VERT_CLOCK"), text("VERT_FIELD"), text("VERT_ONLY"));
+    const VertSwitches sw = vert_switches(text(base::Switch::VertClock), text(base::Switch::VertField),
+                                          text(base::Switch::VertOnly));
     gpu::set_sky_override(*ctx.renderer, sw.clock, {0.25f, 0.05f, 0.0f, 0.0f});
     ctx.renderer->lighting_control = 0;
     if (sw.field_off)

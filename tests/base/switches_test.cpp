@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -77,6 +80,53 @@ TEST(KeptSwitches, TheRecordNamesTheVariables) {
     EXPECT_EQ(switch_name(Switch::FarPoolCold), "FAR_POOL_COLD");
     EXPECT_EQ(switch_name(Switch::FluideOff), "MORROWFEN_FLUIDE_OFF");
     EXPECT_EQ(switch_name(Switch::LightDiag), "MORROWFEN_LIGHT_DIAG");
+}
+
+// The table is the one list of the variables the program reads: each row names its variable once,
+// says what it changes and what holds unset, and the README's table lists every one.
+TEST(SwitchTable, EveryVariableHasOneRowAndARowInTheReadme) {
+    std::ifstream file(std::string(MF_TEST_DATA) + "/../../README.md");
+    ASSERT_TRUE(file) << "the README beside the sources";
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(switch_table().size(), kSwitchCount);
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < kSwitchCount; ++i) {
+        const SwitchInfo& row = switch_table()[i];
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_TRUE(names.insert(row.name).second) << "named twice";
+        EXPECT_FALSE(row.meaning.empty());
+        EXPECT_FALSE(row.unset.empty());
+        EXPECT_EQ(switch_name(static_cast<Switch>(i)), row.name);
+        EXPECT_EQ(find_switch(row.name), static_cast<Switch>(i));
+        EXPECT_NE(readme.find("| `" + std::string(row.name) + "` |"), std::string::npos)
+            << "not in the README";
+    }
+    EXPECT_EQ(find_switch("MORROWFEN_NO_SUCH_SWITCH"), std::nullopt);
+    EXPECT_EQ(find_switch("morrowfen_flora"), std::nullopt) << "names compare exactly";
+}
+
+// A place that must see a change at once asks switch_now: it reads the environment at every ask,
+// even for a switch the record keeps from its first read, and a scope's value comes first.
+TEST(SwitchTable, SwitchNowSeesTheEnvironmentAtEachAskAndTheScopeFirst) {
+    (void)switch_value(Switch::TreeAo);  // the record has read its values
+    test::ScopedEnv env("MORROWFEN_TREE_AO", "0.25");
+    EXPECT_EQ(switch_now(Switch::TreeAo), std::optional<std::string>("0.25"));
+    env.set("0.75");
+    EXPECT_EQ(switch_now(Switch::TreeAo), std::optional<std::string>("0.75"));
+    env.set(nullptr);
+    EXPECT_EQ(switch_now(Switch::TreeAo), std::nullopt);
+    {
+        const ScopedSwitch scoped(Switch::TreeAo, "0.5");
+        env.set("0.75");
+        EXPECT_EQ(switch_now(Switch::TreeAo), std::optional<std::string>("0.5"));
+    }
+    EXPECT_EQ(switch_now(Switch::TreeAo), std::optional<std::string>("0.75"));
+    // A switch read at each use gives the same through either ask.
+    test::ScopedEnv probe("MORROWFEN_PROBE_SHORT", "1");
+    EXPECT_EQ(switch_value(Switch::ProbeShort), std::optional<std::string>("1"));
+    probe.set("0");
+    EXPECT_EQ(switch_value(Switch::ProbeShort), std::optional<std::string>("0"));
+    EXPECT_EQ(switch_now(Switch::ProbeShort), std::optional<std::string>("0"));
 }
 
 }  // namespace

@@ -98,8 +98,8 @@ TEST_F(AvatarMeet, TheFigureLeansOnlyOnFoot) {
     };
     const Case cases[] = {
         {"on foot", [](Game&) {}, 1},
-        {"getting in a ride", [](Game& g) { g.vehicles.ride_state = 0; }, 0},
-        {"getting out of a ride", [](Game& g) { g.vehicles.ride_state = 1; }, 0},
+        {"getting in a ride", [](Game& g) { g.vehicles.ride_state = RideState::Doorless; }, 0},
+        {"getting out of a ride", [](Game& g) { g.vehicles.ride_state = RideState::ThroughDoor; }, 0},
         {"seated in a ride",
          [](Game& g) {
              g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
@@ -116,6 +116,39 @@ TEST_F(AvatarMeet, TheFigureLeansOnlyOnFoot) {
         g.avatar.figure.on_foot = 1 - c.on_foot;
         lean_figure(g, w.kind());
         EXPECT_EQ(g.avatar.figure.on_foot, c.on_foot);
+    }
+}
+
+// The three on-foot questions count different rides: the world around (creatures, the hands, the
+// rockets and crafts to board) takes a boarding and a rocket's helm for on foot but not a ship's
+// helm; the figure's lean the other way round; the vehicles' own only their seat and the boarding.
+TEST_F(AvatarMeet, EachOnFootQuestionCountsItsOwnRides) {
+    struct Case {
+        const char* what;
+        void (*set)(Game&);
+        bool world, figure, vehicles;
+    };
+    const Case cases[] = {
+        {"on foot", [](Game&) {}, true, true, true},
+        {"getting in a ride", [](Game& g) { g.vehicles.ride_state = RideState::Doorless; }, true, false,
+         false},
+        {"seated in a ride",
+         [](Game& g) {
+             g.vehicles.vehicle_seat = std::pair<uint32_t, uint32_t>{0, 0};
+         },
+         false, false, false},
+        {"rowing", [](Game& g) { g.ships.riding_boat = 0; }, false, false, true},
+        {"at a ship's helm", [](Game& g) { g.ships.at_helm = 1; }, false, true, true},
+        {"at a rocket's helm", [](Game& g) { g.spacecraft.rocket = 0; }, true, false, true},
+        {"at a craft's controls", [](Game& g) { g.spacecraft.craft_piloted = 0; }, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.set(g);
+        EXPECT_EQ(on_foot(g), c.world);
+        EXPECT_EQ(on_foot(g, carried::ForTheFigure), c.figure);
+        EXPECT_EQ(on_foot(g, carried::ForTheVehicles), c.vehicles);
     }
 }
 

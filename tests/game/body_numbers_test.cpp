@@ -128,7 +128,7 @@ TEST(PlayerRespawn, TheBodyComesBackDryWholeAndStanding) {
     g.player.head_under = 1;
     g.player.eye_height = 0.9f;
     g.avatar.chill = 0.8f;
-    set_frost_intensity(0.7f);
+    set_frost(g.avatar, 0.7f);
     respawn_player(g, w);
     EXPECT_EQ(g.player.health, 1.0f);
     EXPECT_EQ(g.player.stamina, 1.0f);
@@ -139,7 +139,7 @@ TEST(PlayerRespawn, TheBodyComesBackDryWholeAndStanding) {
     EXPECT_EQ(g.player.head_under, 0);
     EXPECT_FLOAT_EQ(g.player.eye_height, 1.61f);
     EXPECT_EQ(g.avatar.chill, 0.0f);
-    EXPECT_EQ(frost_intensity(), 0.0f);
+    EXPECT_EQ(g.avatar.frost, 0.0f);
     EXPECT_EQ(g.avatar.hurt_cooldown, 1.5f);
 }
 
@@ -255,12 +255,12 @@ TEST(PlayerRespawn, FrostFollowsTheColdAndTheRespawnClearsIt) {
     FrameInput still;
     still.look_applied = 1;
     game_tick(g, w, still);
-    EXPECT_GT(frost_intensity(), 0.3f);
-    EXPECT_NEAR(frost_intensity(), g.avatar.chill, 1e-6f);
+    EXPECT_GT(g.avatar.frost, 0.3f);
+    EXPECT_NEAR(g.avatar.frost, g.avatar.chill, 1e-6f);
     g.player.health = 0.0f;
     respawn_player(g, w);
     EXPECT_EQ(g.avatar.chill, 0.0f);
-    EXPECT_EQ(frost_intensity(), 0.0f);
+    EXPECT_EQ(g.avatar.frost, 0.0f);
 }
 
 }  // namespace

@@ -495,16 +495,16 @@ TEST(VacuumDeath, FrostCoversTheViewOfTheFrozenBodyAndLeavesWithIt) {
          {Case{0.0f, 0.0f}, Case{0.8f, 0.0f}, Case{2.1f, 0.425f}, Case{3.4f, 0.85f}, Case{30.0f, 0.85f}}) {
         g.avatar.fallen->elapsed = c.elapsed;
         advance_orbit(g, w);
-        EXPECT_NEAR(frost_intensity(), c.frost, 1e-5f) << "at " << c.elapsed << " s";
+        EXPECT_NEAR(g.avatar.frost, c.frost, 1e-5f) << "at " << c.elapsed << " s";
     }
     // Another death's body leaves the player's own chill on the view, once.
     g.avatar.fallen->cause = FallCause::Impact;
     advance_orbit(g, w);
-    EXPECT_NEAR(frost_intensity(), 0.2f, 1e-6f);
+    EXPECT_NEAR(g.avatar.frost, 0.2f, 1e-6f);
     EXPECT_EQ(g.avatar.chill_latched, 0);
-    set_frost_intensity(0.7f);
+    set_frost(g.avatar, 0.7f);
     advance_orbit(g, w);
-    EXPECT_EQ(frost_intensity(), 0.7f);
+    EXPECT_EQ(g.avatar.frost, 0.7f);
 }
 
 // The tick keeps the share of the player that the plants hide, which the tall-grass prompt reads;

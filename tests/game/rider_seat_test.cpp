@@ -298,9 +298,9 @@ TEST(VehicleRiderPose, OnlyASeatedPlayerOfAListedVehicleIsPosedInItsSeat) {
     s.vehicle_seat = {{1u, 0u}};
     EXPECT_FALSE(vehicle_rider_pose(s, m)) << "an index past the list";
     s.vehicle_seat = {{0u, 0u}};
-    s.ride_state = 1;
+    s.ride_state = RideState::ThroughDoor;
     EXPECT_FALSE(vehicle_rider_pose(s, m)) << "climbing in, the figure is drawn on foot";
-    s.ride_state = 2;
+    s.ride_state = RideState::None;
     const auto placed = vehicle_rider_pose(s, m);
     ASSERT_TRUE(placed);
     const auto rig = models::seat_rider_pose(m);

@@ -58,9 +58,9 @@ TEST_F(RideOut, GettingOutUnderALowRoofEndsOnTheFloor) {
     get_out();
     ASSERT_EQ(g.vehicles.boarding.stage, BoardingStage::GetOut);
     ASSERT_EQ(g.vehicles.boarding.geometry.side, side) << "its own side is clear";
-    for (int i = 0; i < 300 && g.vehicles.ride_state != 2; ++i)
+    for (int i = 0; i < 300 && g.vehicles.ride_state != RideState::None; ++i)
         ride_step(g.vehicles, g.player, w, g.events);
-    ASSERT_EQ(g.vehicles.ride_state, 2);
+    ASSERT_EQ(g.vehicles.ride_state, RideState::None);
     EXPECT_EQ(g.player.position.y, kAreaY + 1.0f);
     EXPECT_GT(side * vehicle_world_to_local(car(), g.player.position).z, 0.9f) << "beside the car";
 }
@@ -99,13 +99,13 @@ TEST_F(RideOut, AWreckPutsItsRiderOutAtRest) {
 // A walk to a vehicle that is no longer in the list (the last one gone) ends the ride on foot.
 TEST_F(RideOut, AWalkToAVehicleThatIsGoneEndsTheRide) {
     g.vehicles.vehicle_seat.reset();
-    g.vehicles.ride_state = 1;
+    g.vehicles.ride_state = RideState::ThroughDoor;
     g.vehicles.ride_phase = float(RidePhase::Approach);
     g.vehicles.ride_vehicle = 0;
     std::vector<Vehicle>().swap(g.vehicles.vehicles);
     const RideStep step = ride_step(g.vehicles, g.player, w, g.events);
     EXPECT_FALSE(step.riding);
-    EXPECT_EQ(g.vehicles.ride_state, 2);
+    EXPECT_EQ(g.vehicles.ride_state, RideState::None);
     EXPECT_EQ(g.vehicles.boarding_kind, -1);
 }
 

@@ -174,7 +174,7 @@ TEST(VehicleTick, OnlyTheRiddenDoorOpens) {
     for (int i = 0; i < 2; ++i)
         s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {10.0f * float(i), 0.0f, 0.0f}, 0.0f));
     ASSERT_GE(s.vehicles[1].door_open.size(), 2u);
-    s.ride_state = 1;
+    s.ride_state = RideState::ThroughDoor;
     s.ride_vehicle = 1;
     s.ride_door = 1;
     s.boarding.stage = BoardingStage::OpenDoor;
@@ -184,7 +184,7 @@ TEST(VehicleTick, OnlyTheRiddenDoorOpens) {
     EXPECT_EQ(s.vehicles[1].door_open[0], 0.0f);
     EXPECT_EQ(s.vehicles[0].door_open[1], 0.0f);
     // Once the ride is over it swings shut again.
-    s.ride_state = 2;
+    s.ride_state = RideState::None;
     ease_vehicle_doors(s);
     EXPECT_NEAR(s.vehicles[1].door_open[1], 0.139292f * (1.0f - 0.139292f), 1e-6f);
 }

@@ -1150,12 +1150,12 @@ TEST_F(RideAim, LookingAwayTheUseButtonBoardsNothingTheEnterKeyStill) {
     FrameInput use;
     use.use_key = 1;
     tick(use);
-    EXPECT_EQ(g.vehicles.ride_state, 2) << "no boarding";
+    EXPECT_EQ(g.vehicles.ride_state, RideState::None) << "no boarding";
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
     FrameInput enter;
     enter.enter_key = 1;
     tick(enter);
-    EXPECT_NE(g.vehicles.ride_state, 2) << "boarding started";
+    EXPECT_NE(g.vehicles.ride_state, RideState::None) << "boarding started";
 }
 
 TEST_F(RideAim, LookingAtTheCarTheUseButtonBoardsIt) {
@@ -1163,7 +1163,7 @@ TEST_F(RideAim, LookingAtTheCarTheUseButtonBoardsIt) {
     FrameInput use;
     use.use_key = 1;
     tick(use);
-    EXPECT_NE(g.vehicles.ride_state, 2) << "boarding started";
+    EXPECT_NE(g.vehicles.ride_state, RideState::None) << "boarding started";
 }
 
 // Seated, the use button gets out as the enter key does, wherever the player looks.
@@ -1173,7 +1173,7 @@ TEST_F(RideAim, SeatedTheUseButtonGetsOut) {
     FrameInput use;
     use.use_key = 1;
     tick(use);
-    EXPECT_NE(g.vehicles.ride_state, 2) << "getting out started";
+    EXPECT_NE(g.vehicles.ride_state, RideState::None) << "getting out started";
     EXPECT_EQ(g.vehicles.boarding.stage, BoardingStage::GetOut);
 }
 
@@ -1181,7 +1181,7 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     FrameInput drive;
     drive.drive_key = 1;
     tick(drive);
-    ASSERT_NE(g.vehicles.ride_state, 2) << "boarding started";
+    ASSERT_NE(g.vehicles.ride_state, RideState::None) << "boarding started";
     EXPECT_EQ(g.vehicles.ride_leaving, 0) << "getting in";
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatPlayer) << "the seat is claimed at once";
     int ticks = 1;
@@ -1189,12 +1189,13 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     std::array<int, 6> in_phase{};
     while (!g.vehicles.vehicle_seat && ticks < 400) {
         g.events.sounds.clear();
-        if (g.vehicles.ride_state != 2) ++in_phase[size_t(g.vehicles.ride_phase)];
+        if (g.vehicles.ride_state != RideState::None) ++in_phase[size_t(g.vehicles.ride_phase)];
         ticks += tick();
         opened = opened || heard("veh_door_open");
         closed = closed || heard("veh_door_close");
         // The hand pulls the door from 0.3 s of the door stage on.
-        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == 1 && g.vehicles.ride_time > 0.45f)
+        if (g.vehicles.ride_state != RideState::None && int(g.vehicles.ride_phase) == 1 &&
+            g.vehicles.ride_time > 0.45f)
             EXPECT_GT(g.vehicles.vehicles[0].door_open[g.vehicles.ride_door], 0.0f) << "the door swings open";
     }
     ASSERT_TRUE(g.vehicles.vehicle_seat);
@@ -1234,9 +1235,9 @@ TEST_F(RidePlay, TheDriveKeyWalksToTheDoorOpensItClimbsInAndDrivesThenClimbsOut)
     EXPECT_EQ(int(g.vehicles.ride_phase), int(RidePhase::ClimbOut));
     EXPECT_EQ(g.vehicles.ride_leaving, 1) << "getting out";
     tick({}, 96);
-    EXPECT_NE(g.vehicles.ride_state, 2) << "still closing the door";
+    EXPECT_NE(g.vehicles.ride_state, RideState::None) << "still closing the door";
     tick({}, 3);
-    EXPECT_EQ(g.vehicles.ride_state, 2);
+    EXPECT_EQ(g.vehicles.ride_state, RideState::None);
     EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
     EXPECT_TRUE(g.player.grounded);
     EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
@@ -1292,7 +1293,7 @@ TEST_F(RidePlay, ASaveMadeSeatedLoadsSeatedInTheSameVehicleAndSeat) {
         Game back = load(*saved::game_save_from_text(text));
         ASSERT_TRUE(back.vehicles.vehicle_seat);
         EXPECT_EQ(*back.vehicles.vehicle_seat, seated);
-        EXPECT_EQ(back.vehicles.ride_state, 2);
+        EXPECT_EQ(back.vehicles.ride_state, RideState::None);
         const Vehicle& car = back.vehicles.vehicles[seated.first];
         EXPECT_EQ(car.seats[seated.second].kind, kSeatPlayer);
         EXPECT_EQ(car.rider, std::nullopt);
@@ -1330,7 +1331,7 @@ TEST_F(RidePlay, ASaveMadeSeatedLoadsSeatedInTheSameVehicleAndSeat) {
     EXPECT_EQ(saved::game_save_to_text(snapshot_player(g)).find("\"rider\""), std::string::npos);
     // Saved halfway into the car, the player is saved on foot.
     tick(drive);
-    ASSERT_NE(g.vehicles.ride_state, 2);
+    ASSERT_NE(g.vehicles.ride_state, RideState::None);
     for (const saved::Vehicle& v : snapshot_player(g).vehicles)
         EXPECT_EQ(v.rider, std::nullopt);
 }
@@ -1352,7 +1353,7 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
         ASSERT_TRUE(o.harm) << c.speed;
         EXPECT_NEAR(o.harm->damage, c.hurt, 1e-5f) << c.speed;
         EXPECT_FALSE(g.vehicles.vehicle_seat);
-        EXPECT_EQ(g.vehicles.ride_state, 2) << "thrown clear at once";
+        EXPECT_EQ(g.vehicles.ride_state, RideState::None) << "thrown clear at once";
         EXPECT_NEAR(g.player.velocity.x, 0.6f * c.speed, 1e-4f);
     }
     // A townsperson at the wheel: the drive key slows the car to 30 % and pulls them out.
@@ -1371,7 +1372,8 @@ TEST_F(RidePlay, BailingOutHurtsByTheSpeedAndAHijackPullsTheDriverOut) {
     int pulling = 0;
     bool occupant_drawn = false;
     while (!g.vehicles.vehicle_seat && ticks < 600) {
-        if (g.vehicles.ride_state != 2 && int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) {
+        if (g.vehicles.ride_state != RideState::None &&
+            int(g.vehicles.ride_phase) == int(RidePhase::Hijack)) {
             ++pulling;
             std::vector<models::PosedPart> people;
             draw_vehicle_people(g.vehicles, g.player.position, people);
@@ -1455,7 +1457,7 @@ TEST_F(RidePlay, ABikeIsMountedByItsSaddleAndAHelicopterClimbedIntoByItsLadder) 
         FrameInput drive;
         drive.drive_key = 1;
         tick(drive);
-        ASSERT_NE(g.vehicles.ride_state, 2);
+        ASSERT_NE(g.vehicles.ride_state, RideState::None);
         int getting_in = 0;
         bool heard_cue = false;
         float worst = 0.0f;
@@ -1483,9 +1485,9 @@ TEST_F(RidePlay, ABikeIsMountedByItsSaddleAndAHelicopterClimbedIntoByItsLadder) 
         out.enter_key = 1;
         tick(out);
         ASSERT_EQ(g.vehicles.boarding.stage, BoardingStage::GetOut);
-        for (int i = 0; i < 600 && g.vehicles.ride_state != 2; ++i)
+        for (int i = 0; i < 600 && g.vehicles.ride_state != RideState::None; ++i)
             tick();
-        EXPECT_EQ(g.vehicles.ride_state, 2);
+        EXPECT_EQ(g.vehicles.ride_state, RideState::None);
         EXPECT_EQ(g.vehicles.vehicles[0].seats[0].kind, kSeatEmpty);
         EXPECT_TRUE(g.player.grounded);
         EXPECT_FALSE(box_hits_solid(kPlayerHalfWidth, kPlayerHeight, w, g.player.position));
@@ -1551,9 +1553,9 @@ TEST_F(RidePlay, GettingOutBesideAWallTakesTheFarSideOrStaysSeated) {
     ASSERT_EQ(g.vehicles.boarding.stage, BoardingStage::GetOut);
     EXPECT_EQ(g.vehicles.boarding.geometry.side, -own) << "out over the seat on the far side";
     EXPECT_EQ(g.vehicles.boarding.geometry.has_door, 0);
-    for (int i = 0; i < 600 && g.vehicles.ride_state != 2; ++i)
+    for (int i = 0; i < 600 && g.vehicles.ride_state != RideState::None; ++i)
         tick();
-    ASSERT_EQ(g.vehicles.ride_state, 2);
+    ASSERT_EQ(g.vehicles.ride_state, RideState::None);
     const Vehicle& after = g.vehicles.vehicles[0];
     EXPECT_GT(vehicle_point_to_world(after, {0.0f, 1.0f, 0.0f}).y - after.position.y, 0.99f)
         << "still upright";
@@ -1608,18 +1610,18 @@ TEST_F(RidePlay, AVehicleDrivingOffLeavesTheWalkerAndAWreckRefuses) {
     FrameInput enter;
     enter.enter_key = 1;
     tick(enter);
-    ASSERT_NE(g.vehicles.ride_state, 2);
+    ASSERT_NE(g.vehicles.ride_state, RideState::None);
     const uint32_t seat = g.vehicles.ride_seat;
     g.vehicles.vehicles[0].velocity = {6.5f, 0, 0};
     g.vehicles.vehicles[0].at_rest = false;
     tick();
-    EXPECT_EQ(g.vehicles.ride_state, 2) << "walk abandoned";
+    EXPECT_EQ(g.vehicles.ride_state, RideState::None) << "walk abandoned";
     EXPECT_EQ(g.vehicles.vehicles[0].seats[seat].kind, kSeatEmpty);
     g.vehicles.vehicles[0].velocity = glm::vec3(0.0f);
     g.vehicles.vehicles[0].life = saved::Wreck{};
     g.events.chat.clear();
     tick(enter);
-    EXPECT_EQ(g.vehicles.ride_state, 2);
+    EXPECT_EQ(g.vehicles.ride_state, RideState::None);
     ASSERT_EQ(g.events.chat.size(), 1u);
     EXPECT_EQ(g.events.chat[0],
               fill_key("chat.vehicle.wrecked",
@@ -1717,7 +1719,7 @@ TEST_F(RidePlay, FuelFillsTheTankAndTheHammerMendsButNotAWreck) {
     use(item::Charcoal, 3);
     EXPECT_FLOAT_EQ(car.fuel, 15.0f);
     EXPECT_EQ(pack_in_use(g.items, g.player.mode).bar[0].amount, 2u) << "one used";
-    EXPECT_EQ(g.vehicles.ride_state, 2) << "refuelling does not board";
+    EXPECT_EQ(g.vehicles.ride_state, RideState::None) << "refuelling does not board";
     EXPECT_EQ(g.events.chat.back(),
               fill_key("chat.vehicle.refuelled", {{"pct", std::to_string(std::lround(1500.0f / tank))}}));
     use(item::LavaBucket, 1);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
 
@@ -35,20 +34,10 @@ void idle_body(AvatarState& avatar) {
     avatar.jetpack_on = 0;
 }
 
-std::atomic<float>& frost_slot() {
-    static std::atomic<float> frost{0.0f};
-    return frost;
-}
-
 }  // namespace
 
-float frost_intensity() {
-    return frost_slot().load(std::memory_order_relaxed);
-}
-
-void set_frost_intensity(float value) {
-    frost_slot().store(std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f,
-                       std::memory_order_relaxed);
+void set_frost(AvatarState& avatar, float value) {
+    avatar.frost = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
 
 float place_gravity(const world::World& world) {
@@ -177,7 +166,7 @@ void respawn_body(Player& player, AvatarState& avatar, const world::World& world
     player.head_under = 0;
     player.eye_height = 1.61f;
     avatar.chill = 0.0f;
-    set_frost_intensity(0.0f);
+    set_frost(avatar, 0.0f);
     const WaterSurface water = probe_water_surface(world, player.position, false);
     avatar.water.in_water = water.in_water != 0;
     avatar.water.surface_found = water.found != 0;

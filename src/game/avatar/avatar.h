@@ -36,10 +36,9 @@ bool feel_hit(Player& player, AvatarState& avatar, Events& events, float taken);
 void cry_fall(Player& player, Events& events);
 void start_fall(Player& player, AvatarState& avatar, float clock, const ArmsPoseInput& arms, float dir_x,
                 float dir_z);
-// The process-wide frost intensity (0..1) the frame reads: the tick sets it from the player's
-// coldness and the respawn clears it.
-float frost_intensity();
-void set_frost_intensity(float value);
+// Sets the frost over the view (`avatar.frost`) to `value` brought into 0..1 (0 when not finite):
+// the tick sets it from the player's coldness and the respawn clears it.
+void set_frost(AvatarState& avatar, float value);
 // The avatar's part of bringing the player back at the spawn point: the body whole and idle at
 // a free spot, its water renewed; then, once the creatures are back, the cues.
 void respawn_body(Player& player, AvatarState& avatar, const world::World& world);

@@ -165,6 +165,7 @@ struct AvatarState {
     float roar_due = 0.0f;
     uint32_t suit_notices = 0;
     uint8_t chill_latched = 0;
+    float frost = 0.0f;  // the frost over the view (0..1), from the chill or a frozen body
     float shiver_timer = 0.0f;
     float torch_out_cooldown = 0.0f;
     FigureLean figure;

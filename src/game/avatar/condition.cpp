@@ -46,7 +46,6 @@ ColdStep update_cold_exposure(ColdState cold, const world::World& world, glm::ve
         cold.level = std::max(cold.level - 0.11f * dt, 0.0f);
         cold.shiver_timer = 0.6f;
     }
-    set_frost_intensity(cold.level);
     out.health_loss = exposed ? dt * c : 0.0f;
     return out;
 }

@@ -24,7 +24,7 @@ struct ColdStep {
 };
 
 // One step of the cold: exposed in the cold water of a Biomes world it rises and shivers at
-// intervals; otherwise it wears off at 0.11 a second. Mirrors the new level to the frost tint.
+// intervals; otherwise it wears off at 0.11 a second.
 ColdStep update_cold_exposure(ColdState cold, const world::World& world, glm::vec3 feet, bool exposed,
                               float dt);
 

@@ -270,12 +270,11 @@ void advance_orbit(Player& player, AvatarState& avatar, Events& events, const wo
     // once it is gone.
     AvatarState& a = avatar;
     if (a.fallen && (a.fallen->cause == FallCause::Vacuum || a.fallen->cause == FallCause::Moon)) {
-        set_frost_intensity(
-            std::clamp(0.85f * world::smooth01((a.fallen->elapsed - 0.8f) / 2.6f), 0.0f, 1.0f));
+        set_frost(a, std::clamp(0.85f * world::smooth01((a.fallen->elapsed - 0.8f) / 2.6f), 0.0f, 1.0f));
         a.chill_latched = 1;
     } else if (a.chill_latched) {
         a.chill_latched = 0;
-        set_frost_intensity(std::clamp(a.chill, 0.0f, 1.0f));
+        set_frost(a, std::clamp(a.chill, 0.0f, 1.0f));
     }
 }
 

@@ -99,6 +99,7 @@ bool standing_in_fire(const world::World& world, glm::vec3 p) {
 float cold_exposure_step(Mover& mv, const world::World& world, glm::vec3 feet, bool exposed) {
     const ColdStep step =
         update_cold_exposure({mv.avatar.chill, mv.avatar.shiver_timer}, world, feet, exposed, kDt);
+    set_frost(mv.avatar, mv.avatar.chill);  // the frost over the view follows the cold
     if (step.shiver)
         push_sound_at(mv.events, "cold_shiver", feet, std::clamp(0.3f * mv.avatar.chill + 0.5f, 0.0f, 2.0f),
                       1.0f);

@@ -51,7 +51,6 @@ void leave_helm(ShipsState& ships, Player& player) {
     if (ships.helm && *ships.helm < ships.ships.size()) ships.ships[*ships.helm].orders.rudder = 0.0f;
     ships.helm.reset();
     ships.at_helm = 0;
-    ships.helm_camera = {};
     player.velocity = glm::vec3(0.0f);
 }
 
@@ -234,7 +233,6 @@ void ship_helm_notice(ShipsState& ships, Player& player, Events& events, uint32_
     // A key held while taking the helm must be let go before it can leave the helm again.
     ships.helm_latches = kLeaveLatch | kThrustLatch;
     ships.helm_camera_free = 0;
-    ships.helm_camera = {};
     ships.notch_hold = 0.0f;
     player.yaw = ship.yaw;
     player.pitch = -0.12f;

@@ -83,12 +83,6 @@ struct Ship : saved::Ship {
     float hit_flash = 0.0f;  // 1 after a section is damaged, fading at 1.4 per second
 };
 
-// The chase camera of a steered thing: placed once, then its offset eases after the thing.
-struct ChaseCamera {
-    uint8_t placed = 0;
-    glm::vec3 offset{0.0f};
-};
-
 struct ShipsState {
     std::vector<Boat> boats;
     std::optional<uint64_t> riding_boat;  // the boat the player rows, index in `boats`
@@ -101,7 +95,6 @@ struct ShipsState {
     float helm_cue_due = 0.0f;
     float notch_hold = 0.0f;
     uint8_t helm_latches = 0;
-    ChaseCamera helm_camera;
     std::vector<Ship> ships;
     // The block edits the ships queued this tick, written into the world after the ships' step.
     std::vector<std::pair<glm::ivec3, world::Block>> ship_edits;

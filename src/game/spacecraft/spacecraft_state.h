@@ -16,12 +16,6 @@
 
 namespace mf::game {
 
-// The chase camera of the piloted craft: placed once, then its offset eases after it.
-struct CraftCamera {
-    uint8_t placed = 0;
-    glm::vec3 offset{0.0f};
-};
-
 struct SpacecraftState {
     std::vector<saved::Vessel> rockets;
     std::optional<uint64_t> rocket;        // the rocket the player pilots, index in `rockets`
@@ -39,7 +33,6 @@ struct SpacecraftState {
     float orbit_idle = 0.0f;
     float craft_alarm_timer = 0.0f;
     uint64_t burn_stream = 0;  // the draws of burning crafts' fire and smoke
-    CraftCamera craft_camera;
     std::vector<RocketBlast> rocket_blasts;
     uint32_t rocket_decks = 0;  // the rockets' decks the last tick published
     std::optional<saved::CraftBerth> craft_berth;

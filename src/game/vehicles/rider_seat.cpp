@@ -215,13 +215,13 @@ std::optional<PlacedRider> vehicle_rider_pose(const VehiclesState& s, const mode
     }
     // Getting in or out: the stages' pose in the vehicle's frame. The walk up to the vehicle draws
     // the figure on foot.
-    if (s.ride_state != 2 && s.boarding.stage != BoardingStage::None && s.ride_vehicle < s.vehicles.size()) {
+    if (ride_under_way(s) && s.boarding.stage != BoardingStage::None && s.ride_vehicle < s.vehicles.size()) {
         const auto rig = models::seat_rider_pose(model);
         if (!rig) return std::nullopt;
         models::RiderAnimation a = models::animate_riders(model, *rig, boarding_pose(s.boarding), 1.0f);
         return PlacedRider{std::move(a.pose), vehicle_model_matrix(s.vehicles[s.ride_vehicle]) * a.root};
     }
-    if (s.ride_state != 2 || !s.vehicle_seat) return std::nullopt;
+    if (ride_under_way(s) || !s.vehicle_seat) return std::nullopt;
     const auto [vi, si] = *s.vehicle_seat;
     if (vi >= s.vehicles.size()) return std::nullopt;
     const Vehicle& v = s.vehicles[vi];

@@ -53,7 +53,7 @@ std::pair<uint32_t, uint32_t> count_burst_tyres(const Vehicle& v) {
 VehicleHud vehicle_hud(const VehiclesState& s, const Player& player) {
     VehicleHud h;
     if (!s.vehicle_seat) {
-        if (!(player.health > 0.0f) || s.ride_state != 2 || vehicle_catalogue().empty()) return h;
+        if (!(player.health > 0.0f) || ride_under_way(s) || vehicle_catalogue().empty()) return h;
         const auto found = find_boarding_door(s.vehicles, player.position, 4.0f);
         if (!found) return h;
         const Vehicle& v = s.vehicles[found->vehicle];

@@ -304,7 +304,7 @@ std::optional<std::pair<uint32_t, uint32_t>> leave_vehicle(VehiclesState& state)
     }
     state.vehicle_seat.reset();
     state.boarding = {};
-    state.ride_state = 2;
+    state.ride_state = RideState::None;
     state.boarding_kind = -1;
     state.ride_phase = 0.0f;
     state.camera.placed = 0;

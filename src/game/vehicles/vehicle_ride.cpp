@@ -74,7 +74,7 @@ float ground_under(const world::World& world, glm::vec3 p) {
 
 void end_ride(VehiclesState& s) {
     s.boarding = {};
-    s.ride_state = 2;
+    s.ride_state = RideState::None;
     s.ride_phase = 0.0f;
     s.ride_time = 0.0f;
     s.ride_leaving = 0;
@@ -430,7 +430,7 @@ std::optional<uint32_t> vehicle_under_aim(std::span<const Vehicle> vehicles, glm
 VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleKeys& keys,
                                 const world::World& world, Events& events) {
     VehicleKeysOutcome out;
-    if (!s.vehicle_seat && s.ride_state == 2) {
+    if (player_on_foot(s)) {
         if (!keys.enter && !keys.drive) return out;
         std::optional<BoardingDoor> found;
         if (keys.aimed && *keys.aimed < s.vehicles.size()) {
@@ -476,7 +476,7 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         }
         if (!seat) return out;
         const uint32_t door = seat_door(e, *seat);
-        s.ride_state = door_works(v, e, door) ? 1 : 0;
+        s.ride_state = door_works(v, e, door) ? RideState::ThroughDoor : RideState::Doorless;
         s.ride_door = static_cast<uint8_t>(door);
         s.ride_phase = float(RidePhase::Approach);
         s.ride_vehicle = found->vehicle;
@@ -494,7 +494,7 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         return out;
     }
     // Getting in or out is under way: the keys wait.
-    if (s.ride_state != 2 || !s.vehicle_seat || s.vehicle_seat->first >= s.vehicles.size()) return out;
+    if (ride_under_way(s) || !s.vehicle_seat || s.vehicle_seat->first >= s.vehicles.size()) return out;
     const auto [vi, si] = *s.vehicle_seat;
     Vehicle& v = s.vehicles[vi];
     const VehicleEntry& e = vehicle_entry(v.entry);
@@ -519,7 +519,7 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
             push_chat_line(events, fill_key("chat.vehicle.exit_blocked", {}));
             return out;
         }
-        s.ride_state = door_works(v, e, door) ? 1 : 0;
+        s.ride_state = door_works(v, e, door) ? RideState::ThroughDoor : RideState::Doorless;
         s.ride_door = static_cast<uint8_t>(door);
         s.ride_phase = float(RidePhase::ClimbOut);
         s.ride_vehicle = vi;
@@ -619,7 +619,7 @@ RideStep ride_step(VehiclesState& s, Player& player, const world::World& world, 
         out.riding = s.tumble.stage != BoardingStage::None;
         return out;
     }
-    if (s.ride_state != 2) {
+    if (ride_under_way(s)) {
         s.seated_time = 0.0f;
         if (s.ride_vehicle >= s.vehicles.size()) {
             end_ride(s);

@@ -24,7 +24,7 @@ float horizontal(glm::vec3 a, glm::vec3 b) {
 }
 
 bool player_bound(const VehiclesState& s, size_t i) {
-    return (s.vehicle_seat && s.vehicle_seat->first == i) || (s.ride_state != 2 && s.ride_vehicle == i);
+    return (s.vehicle_seat && s.vehicle_seat->first == i) || (ride_under_way(s) && s.ride_vehicle == i);
 }
 
 bool traffic_driven(const Vehicle& v) {
@@ -46,7 +46,7 @@ void check_vehicle_world(VehiclesState& s, uint64_t seed) {
         }
         s.vehicle_seat.reset();
         s.boarding = {};
-        s.ride_state = 2;
+        s.ride_state = RideState::None;
         s.boarding_kind = -1;
         s.camera.placed = 0;
         s.vehicles.clear();
@@ -57,10 +57,6 @@ void check_vehicle_world(VehiclesState& s, uint64_t seed) {
         s.town_spawned = 0;
     }
     s.vehicles_seed = seed;
-}
-
-bool player_on_foot(const VehiclesState& s) {
-    return !s.vehicle_seat && s.ride_state == 2;
 }
 
 DriveInput traffic_driver_input(Vehicle& v, std::optional<glm::vec3> player, Events& events) {
@@ -326,7 +322,7 @@ void despawn_vehicles(VehiclesState& s, glm::vec3 player) {
     for (size_t i = 0; i < s.vehicles.size();) {
         const Vehicle& v = s.vehicles[i];
         const bool seat = s.vehicle_seat && s.vehicle_seat->first == i;
-        const bool ride = s.ride_state != 2 && s.ride_vehicle == i;
+        const bool ride = ride_under_way(s) && s.ride_vehicle == i;
         if (!(glm::length(v.position - player) > 520.0f) || v.owned || seat || ride) {
             ++i;
             continue;
@@ -334,13 +330,13 @@ void despawn_vehicles(VehiclesState& s, glm::vec3 player) {
         s.vehicles.erase(s.vehicles.begin() + ptrdiff_t(i));
         if (s.vehicle_seat && s.vehicle_seat->first > i) --s.vehicle_seat->first;
         if (s.ride_vehicle > i) --s.ride_vehicle;
-        if (!s.vehicle_seat && s.ride_state == 2) s.boarding_kind = -1;
+        if (player_on_foot(s)) s.boarding_kind = -1;
     }
 }
 
 void ease_vehicle_doors(VehiclesState& s) {
-    // Ride state 1 is a ride under way whose door has an opening animation.
-    const bool door_ride = s.ride_state == 1;
+    // A ride through a door: the door opens and closes with the boarding stages.
+    const bool door_ride = s.ride_state == RideState::ThroughDoor;
     for (size_t i = 0; i < s.vehicles.size(); ++i) {
         Vehicle& v = s.vehicles[i];
         for (size_t k = 0; k < v.door_open.size(); ++k) {

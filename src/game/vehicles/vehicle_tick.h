@@ -24,8 +24,6 @@ struct VehiclesState;
 
 // Drops every vehicle and the riding state when the world's seed is not the list's.
 void check_vehicle_world(VehiclesState& state, uint64_t seed);
-// Whether the player is on foot (no seat, no ride under way).
-bool player_on_foot(const VehiclesState& state);
 // The traffic driver's input along its route; `player` on foot or none.
 DriveInput traffic_driver_input(Vehicle& v, std::optional<glm::vec3> player, Events& events);
 // Steps every vehicle that qualifies, in index order; the events of each, in stepping order.

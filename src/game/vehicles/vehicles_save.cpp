@@ -13,7 +13,7 @@ void save_vehicles(const VehiclesState& vehicles, saved::GameSave& out) {
         out.vehicles.back().rider.reset();
     }
     // Only a rider at rest in the seat is kept there; one getting in or out is saved on foot.
-    if (vehicles.ride_state == 2 && vehicles.vehicle_seat &&
+    if (!ride_under_way(vehicles) && vehicles.vehicle_seat &&
         vehicles.vehicle_seat->first < out.vehicles.size())
         out.vehicles[vehicles.vehicle_seat->first].rider = vehicles.vehicle_seat->second;
 }

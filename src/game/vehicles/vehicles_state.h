@@ -26,12 +26,16 @@ struct VehicleCamera {
     uint8_t cockpit = 0;
 };
 
+// Where a ride's getting in or out stands: under way, with or without the door's opening
+// animation, or none under way (the player is then in the seat or on foot).
+enum class RideState : uint8_t { Doorless = 0, ThroughDoor = 1, None = 2 };
+
 struct VehiclesState {
     std::vector<Vehicle> vehicles;
     std::optional<uint64_t> vehicles_seed;                      // the world the list belongs to
     std::optional<std::pair<uint32_t, uint32_t>> vehicle_seat;  // (vehicle, seat); seat 0 drives
-    // Getting in and out: the ride's state (2 none) and where it stands.
-    uint8_t ride_state = 2;
+    // Getting in and out: the ride's state and where it stands.
+    RideState ride_state = RideState::None;
     uint8_t ride_door = 0;
     float ride_phase = 0.0f;
     uint32_t ride_vehicle = 0;
@@ -68,5 +72,14 @@ struct VehiclesState {
     std::vector<VehicleBlast> blast_requests;
     PiecePool pieces;
 };
+
+// Getting into or out of a vehicle is under way.
+inline bool ride_under_way(const VehiclesState& s) {
+    return s.ride_state != RideState::None;
+}
+// Neither seated in a vehicle nor getting into or out of one.
+inline bool player_on_foot(const VehiclesState& s) {
+    return !s.vehicle_seat && !ride_under_way(s);
+}
 
 }  // namespace mf::game
