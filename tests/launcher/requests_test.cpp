@@ -442,12 +442,14 @@ TEST_F(BackgroundRequests, WhatThePlayerPutsOnWhileSignedInIsSentAndARefusalUndo
     a.account.token = "tok-w";
     a.account.profile = Profile{.id = "u1"};
 
-    // Nothing changed, nothing sent.
+    // Nothing changed, nothing sent; a second poll after the change sends nothing more. The reply
+    // is read only after both polls have run: a poll drains the replies that have arrived, and on
+    // a busy machine the service may answer between two polls.
     poll_account(a);
     cosmetics::equipped_from_pairs({{"chapeau", "hat_red_cap"}});
     poll_account(a);
-    poll_account(a);
     apply_service_message(a, next(a.rx));
+    poll_account(a);
     EXPECT_EQ(
         calls.all(),
         (std::vector<std::string>{
