@@ -329,14 +329,16 @@ TEST(RiverSurvey, PlanDrawsTheSegmentsAndFallsOfTheRegions) {
 }
 
 // The report against the networks it is made of: the reaches by their ends, the length bins at
-// their edges 0, 250, 500, 1000, 2000, 4000, and the lake with the most deep cells.
+// their edges 0, 250, 500, 1000, 2000, 4000, the falls by what they drop into, and the lake with the
+// most deep cells.
 TEST(RiverSurvey, ReportCountsTheReachesAndLakesOfItsRegions) {
     const uint64_t seed = 42;
     const Value report = survey_rivers(seed);
     std::vector<RiverRegion> regions = river_regions_near_origin(seed, 2400);
     std::sort(regions.begin(), regions.end(),
               [](const RiverRegion& a, const RiverRegion& b) { return a.key < b.key; });
-    int64_t sea = 0, lake = 0, confluence = 0, lakes = 0;
+    int64_t sea = 0, lake = 0, confluence = 0, lakes = 0, falls = 0;
+    std::array<int64_t, 3> into{};  // river, lake, sea
     std::array<int64_t, 6> bins{};
     const float edges[] = {0.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 1e9f};
     const Lake* largest = nullptr;
@@ -349,6 +351,10 @@ TEST(RiverSurvey, ReportCountsTheReachesAndLakesOfItsRegions) {
             confluence += reach.end == ReachEnd::Confluence;
             for (std::size_t b = 0; b < 6; ++b)
                 bins[b] += edges[b] <= reach.length && reach.length < edges[b + 1];
+        }
+        for (const Waterfall& f : nets.back()->waterfalls) {
+            ++falls;
+            into[static_cast<std::size_t>(f.into)] += 1;
         }
         for (const Lake& l : nets.back()->lakes) {
             ++lakes;
@@ -366,6 +372,10 @@ TEST(RiverSurvey, ReportCountsTheReachesAndLakesOfItsRegions) {
     for (std::size_t b = 0; b < 6; ++b)
         EXPECT_EQ(json_int(report, "reach_length_hist_m", names[b]), bins[b]) << names[b];
     EXPECT_EQ(json_int(report, "lakes"), lakes);
+    EXPECT_EQ(json_int(report, "waterfalls"), falls);
+    EXPECT_EQ(json_int(report, "waterfalls_into", "river"), into[0]);
+    EXPECT_EQ(json_int(report, "waterfalls_into", "lake"), into[1]);
+    EXPECT_EQ(json_int(report, "waterfalls_into", "sea"), into[2]);
     const Value* at = report.find("largest_lake_at");
     ASSERT_NE(at, nullptr);
     if (!largest) {
