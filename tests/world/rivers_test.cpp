@@ -248,38 +248,43 @@ int64_t json_int(const Value& v, std::string_view a, std::string_view b = {}) {
     return static_cast<int64_t>(*x->as_number());
 }
 
-// Each background pixel shows its column: open sea, river water, other inland water, or land
-// shaded by height.
+// Each background pixel shows its column: open sea (water below level 4 over ground below 3),
+// river water, other inland water, or land shaded by height. Seed 1 has water at level 4 over
+// ground below 3 in its preview, which is not open sea.
 TEST(RiverSurvey, PreviewColoursTheColumnsUnderIt) {
-    const uint64_t seed = 42;
-    constexpr int32_t w = 100, scale = 24, e = 1200;
-    std::vector<uint8_t> px(w * w * 3, 0);
-    render_river_preview(seed, w, scale, e, px);
-    int sea = 0, inland = 0, land = 0;
-    for (int32_t j = 0; j < w; ++j) {
-        for (int32_t i = 0; i < w; ++i) {
-            const Column c = sample_column_cached(seed, i * scale - e, e - j * scale);
-            std::array<uint8_t, 3> want;
-            if (c.height < 3 && c.water_level < 4) {
-                want = {30, 70, 120};
-                ++sea;
-            } else if (c.height < c.water_level) {
-                want = c.biome.kind == BiomeKind::River ? std::array<uint8_t, 3>{40, 150, 230}
-                                                        : std::array<uint8_t, 3>{30, 120, 200};
-                ++inland;
-            } else {
-                const float t = std::clamp(static_cast<float>(c.height - 3) / 80.0f, 0.0f, 1.0f);
-                want = {uint8_t(120.0f + 110.0f * t), uint8_t(150.0f + 70.0f * t),
-                        uint8_t(90.0f + 140.0f * t)};
-                ++land;
+    for (const uint64_t seed : {uint64_t{42}, uint64_t{1}}) {
+        SCOPED_TRACE(seed);
+        constexpr int32_t w = 100, scale = 24, e = 1200;
+        std::vector<uint8_t> px(w * w * 3, 0);
+        render_river_preview(seed, w, scale, e, px);
+        int sea = 0, inland = 0, land = 0, level_four = 0;
+        for (int32_t j = 0; j < w; ++j) {
+            for (int32_t i = 0; i < w; ++i) {
+                const Column c = sample_column_cached(seed, i * scale - e, e - j * scale);
+                std::array<uint8_t, 3> want;
+                level_four += c.height < 3 && c.water_level == 4;
+                if (c.height < 3 && c.water_level < 4) {
+                    want = {30, 70, 120};
+                    ++sea;
+                } else if (c.height < c.water_level) {
+                    want = c.biome.kind == BiomeKind::River ? std::array<uint8_t, 3>{40, 150, 230}
+                                                            : std::array<uint8_t, 3>{30, 120, 200};
+                    ++inland;
+                } else {
+                    const float t = std::clamp(static_cast<float>(c.height - 3) / 80.0f, 0.0f, 1.0f);
+                    want = {uint8_t(120.0f + 110.0f * t), uint8_t(150.0f + 70.0f * t),
+                            uint8_t(90.0f + 140.0f * t)};
+                    ++land;
+                }
+                const uint8_t* p = px.data() + (static_cast<std::size_t>(j) * w + i) * 3;
+                EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), want) << i << "," << j;
             }
-            const uint8_t* p = px.data() + (static_cast<std::size_t>(j) * w + i) * 3;
-            EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), want) << i << "," << j;
         }
+        EXPECT_GT(sea, 100);
+        EXPECT_GT(land, 100);
+        if (seed == 1) EXPECT_GT(level_four, 0);
+        (void)inland;
     }
-    EXPECT_GT(sea, 100);
-    EXPECT_GT(land, 100);
-    (void)inland;
 }
 
 // The plan: the background under the rivers of every region found within r, each segment walked
