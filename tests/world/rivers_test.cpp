@@ -289,48 +289,60 @@ TEST(RiverSurvey, PreviewColoursTheColumnsUnderIt) {
 
 // The plan: the background under the rivers of every region found within r, each segment walked
 // in 4 m steps up to its end, and each fall's brink as a 3 × 3 red square; only pixels inside the
-// image are drawn.
+// image are drawn. Seed 1 has rivers past the right edge above the last row, where a point one
+// past the row would land on the next row's first pixel.
 TEST(RiverSurvey, PlanDrawsTheSegmentsAndFallsOfTheRegions) {
-    const uint64_t seed = 42;
-    constexpr int32_t r = 800;
-    const RiverPlanImage img = draw_river_map(seed, r);
-    ASSERT_EQ(img.side, 200);
-    std::vector<uint8_t> want(static_cast<std::size_t>(img.side) * img.side * 3, 0);
-    render_river_preview(seed, img.side, 8, r, want);
-    const auto put = [&](int32_t px, int32_t py, std::array<uint8_t, 3> c) {
-        if (px < 0 || py < 0 || px >= img.side || py >= img.side) return;
-        std::copy(c.begin(), c.end(), want.begin() + (static_cast<std::ptrdiff_t>(py) * img.side + px) * 3);
+    struct Case {
+        uint64_t seed;
+        int32_t r;
+        bool past_the_right_edge;
     };
-    const auto pixel = [&](float x, float z) {
-        return std::pair{(static_cast<int32_t>(x) + r) / 8, (r - static_cast<int32_t>(z)) / 8};
-    };
-    int past_edge = 0, drawn = 0;
-    for (const RiverRegion& region : river_regions_near_origin(seed, r)) {
-        const SharedRiverNetwork net = river_network(seed, region);
-        for (const RiverSegment& s : net->segments) {
-            const float l = std::hypot(s.b_x - s.a_x, s.b_z - s.a_z);
-            const auto steps = static_cast<int32_t>(std::ceil(l / 4.0f));
-            for (int32_t v = 0; v <= steps; ++v) {
-                const float t = std::min(static_cast<float>(v) * 4.0f / std::max(l, 0.001f), 1.0f);
-                const auto [px, py] = pixel(s.a_x + (s.b_x - s.a_x) * t, s.a_z + (s.b_z - s.a_z) * t);
-                past_edge += px == img.side || py == img.side;
-                ++drawn;
-                put(px, py, {120, 230, 255});
+    for (const Case& c : {Case{42, 800, false}, Case{1, 600, true}}) {
+        const uint64_t seed = c.seed;
+        const int32_t r = c.r;
+        SCOPED_TRACE(seed);
+        const RiverPlanImage img = draw_river_map(seed, r);
+        ASSERT_EQ(img.side, 2 * r / 8);
+        std::vector<uint8_t> want(static_cast<std::size_t>(img.side) * img.side * 3, 0);
+        render_river_preview(seed, img.side, 8, r, want);
+        const auto put = [&](int32_t px, int32_t py, std::array<uint8_t, 3> c) {
+            if (px < 0 || py < 0 || px >= img.side || py >= img.side) return;
+            std::copy(c.begin(), c.end(),
+                      want.begin() + (static_cast<std::ptrdiff_t>(py) * img.side + px) * 3);
+        };
+        const auto pixel = [&](float x, float z) {
+            return std::pair{(static_cast<int32_t>(x) + r) / 8, (r - static_cast<int32_t>(z)) / 8};
+        };
+        int past_edge = 0, past_right = 0, drawn = 0;
+        for (const RiverRegion& region : river_regions_near_origin(seed, r)) {
+            const SharedRiverNetwork net = river_network(seed, region);
+            for (const RiverSegment& s : net->segments) {
+                const float l = std::hypot(s.b_x - s.a_x, s.b_z - s.a_z);
+                const auto steps = static_cast<int32_t>(std::ceil(l / 4.0f));
+                for (int32_t v = 0; v <= steps; ++v) {
+                    const float t = std::min(static_cast<float>(v) * 4.0f / std::max(l, 0.001f), 1.0f);
+                    const auto [px, py] = pixel(s.a_x + (s.b_x - s.a_x) * t, s.a_z + (s.b_z - s.a_z) * t);
+                    past_edge += px == img.side || py == img.side;
+                    past_right += px == img.side && py >= 0 && py < img.side - 1;
+                    ++drawn;
+                    put(px, py, {120, 230, 255});
+                }
+            }
+            for (const Waterfall& f : net->waterfalls) {
+                const auto [px, py] = pixel(f.top_x, f.top_z);
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        put(px + dx, py + dy, {230, 30, 30});
             }
         }
-        for (const Waterfall& f : net->waterfalls) {
-            const auto [px, py] = pixel(f.top_x, f.top_z);
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    put(px + dx, py + dy, {230, 30, 30});
-        }
+        ASSERT_GT(drawn, 100);
+        EXPECT_GT(past_edge, 0) << "some river should reach past the image's far edges";
+        if (c.past_the_right_edge) EXPECT_GT(past_right, 0);
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < want.size(); ++k)
+            differing += want[k] != img.rgb[k];
+        EXPECT_EQ(differing, 0u);
     }
-    ASSERT_GT(drawn, 100);
-    EXPECT_GT(past_edge, 0) << "some river should reach past the image's far edges";
-    std::size_t differing = 0;
-    for (std::size_t k = 0; k < want.size(); ++k)
-        differing += want[k] != img.rgb[k];
-    EXPECT_EQ(differing, 0u);
 }
 
 // The report against the networks it is made of: the reaches by their ends, the length bins at
