@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "base/num.h"
@@ -298,6 +301,47 @@ TEST(FloraPlacement, FloatingPlantsAndRocksOverAStretchOfLand) {
     }
     EXPECT_GT(floating, 10);
     EXPECT_GT(rock_tiles, 50);
+}
+
+// Ground within four blocks of a column at or below its water (or sea) level is wet in every
+// biome: among the plants of one biome that want dry ground (0.25 wet, 1 dry) or wet ground
+// (2.5 wet, 0.06 dry), the wet ones take a far larger share beside water, outside the swamps and
+// mangroves as well.
+TEST(FloraPlacement, WetPlantsGrowBesideWaterOutsideWetBiomes) {
+    const uint64_t seed = 0xf10a'0017;
+    register_world_kind(seed, WorldKind::Biomes);
+    const auto& catalogue = flora_catalogue();
+    const auto beside_water = [&](float px, float pz) {
+        for (int32_t z = base::floor_to<int32_t>(pz) - 5; z <= base::floor_to<int32_t>(pz) + 5; ++z)
+            for (int32_t x = base::floor_to<int32_t>(px) - 5; x <= base::floor_to<int32_t>(px) + 5; ++x) {
+                const Column c = sample_column_cached(seed, x, z);
+                const float dx = float(x) + 0.5f - px, dz = float(z) + 0.5f - pz;
+                if (c.height <= std::max<int32_t>(c.water_level, 3) && dx * dx + dz * dz < 16.0f) return true;
+            }
+        return false;
+    };
+    // [biome kind][beside water][wants wet ground]
+    std::map<BiomeKind, std::array<std::array<int, 2>, 2>> counts;
+    for (int32_t tz = -20; tz < 20; ++tz) {
+        for (int32_t tx = -20; tx < 20; ++tx) {
+            const BiomeKind kind = sample_column_cached(seed, 12 * tx + 6, 12 * tz + 6).biome.kind;
+            if (kind == BiomeKind::Swamp || kind == BiomeKind::Mangrove) continue;
+            for (const FloraProp& p : generate_flora_tile(seed, tx, tz)) {
+                const FloraPropEntry& e = catalogue[p.entry];
+                if (e.moist != 0 && e.moist != 2) continue;
+                counts[kind][beside_water(p.x, p.z)][e.moist == 2] += 1;
+            }
+        }
+    }
+    int biomes = 0, wetter = 0;
+    for (const auto& [kind, n] : counts) {
+        const int beside = n[1][0] + n[1][1], away = n[0][0] + n[0][1];
+        if (beside < 5 || away < 5) continue;
+        ++biomes;
+        wetter += double(n[1][1]) / beside > 2.0 * double(n[0][1]) / away + 0.1;
+    }
+    ASSERT_GT(biomes, 0);
+    EXPECT_GE(wetter, biomes);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/hash.h"
@@ -221,14 +222,18 @@ Draw draw_attempt(uint64_t h, int32_t i, int32_t x0, int32_t z0, std::span<const
 
 // Away from towns every kept prop is one of the tile's own attempts: the palette of its centre
 // (the biome's, else its surface class's), the drawn count, and the attempt's hashes.
+// `only_class` (1..6) keeps the tiles whose centre has that surface class; `fallback_rows` gets
+// the (class, kind) of every prop drawn from a fallback palette.
 void expect_props_from_their_attempts(uint64_t seed, int32_t from, int32_t to, int& tiles,
-                                      int& fallback_tiles, std::set<uint16_t>& fallback_kinds) {
+                                      int& fallback_tiles, std::set<uint16_t>& fallback_kinds,
+                                      std::set<std::pair<int, uint16_t>>& fallback_rows, int only_class = 0) {
     for (int32_t tz = from; tz < to; ++tz) {
         for (int32_t tx = from; tx < to; ++tx) {
             const int32_t x0 = 12 * tx, z0 = 12 * tz;
             if (settlement_site_in_cell(seed, base::floor_div(x0 + 6, 128), base::floor_div(z0 + 6, 128)))
                 continue;
             const Column centre = sample_column_cached(seed, x0 + 6, z0 + 6);
+            if (only_class != 0 && centre.terrain_class != only_class) continue;
             const float w = deep_forest_enabled()
                                 ? tree_spot_weight(seed, x0 + 6.5f, z0 + 6.5f,
                                                    static_cast<uint8_t>(centre.biome.kind), centre.biome.ext)
@@ -274,7 +279,10 @@ void expect_props_from_their_attempts(uint64_t seed, int32_t from, int32_t to, i
                 EXPECT_GE(found, 0) << "no attempt of the tile draws kind " << p.kind << " at " << p.x << ","
                                     << p.z;
                 last = std::max(last, found);
-                if (!mix) fallback_kinds.insert(p.kind);
+                if (!mix) {
+                    fallback_kinds.insert(p.kind);
+                    fallback_rows.insert({centre.terrain_class, p.kind});
+                }
             }
         }
     }
@@ -283,17 +291,36 @@ void expect_props_from_their_attempts(uint64_t seed, int32_t from, int32_t to, i
 TEST_F(GroundPropPlacement, PropsComeFromTheTilesAttempts) {
     int tiles = 0, fallback_tiles = 0;
     std::set<uint16_t> fallback_kinds;
-    expect_props_from_their_attempts(kGroundPropPlacementSeed, -12, 12, tiles, fallback_tiles,
-                                     fallback_kinds);
+    std::set<std::pair<int, uint16_t>> fallback_rows;
+    expect_props_from_their_attempts(kGroundPropPlacementSeed, -12, 12, tiles, fallback_tiles, fallback_kinds,
+                                     fallback_rows);
     EXPECT_GT(tiles, 200);
     // An islands world has no biome palettes: every tile draws from its surface class.
     constexpr uint64_t kIslands = 777;
     register_world_kind(kIslands, WorldKind::Islands);
     tiles = 0;
     fallback_tiles = 0;
-    expect_props_from_their_attempts(kIslands, -20, 20, tiles, fallback_tiles, fallback_kinds);
+    expect_props_from_their_attempts(kIslands, -20, 20, tiles, fallback_tiles, fallback_kinds, fallback_rows);
     EXPECT_GT(fallback_tiles, 200);
     EXPECT_GT(fallback_kinds.size(), 15u);
+}
+
+// The rare rows of a fallback palette are drawn too: the class-2 tiles of a wider islands patch
+// keep Mossy rocks (kind 4, weight 1 of 32) and most other kinds of their palette.
+TEST_F(GroundPropPlacement, FallbackTilesKeepTheRareRowsOfTheirPalette) {
+    constexpr uint64_t kIslands = 777;
+    register_world_kind(kIslands, WorldKind::Islands);
+    int tiles = 0, fallback_tiles = 0;
+    std::set<uint16_t> fallback_kinds;
+    std::set<std::pair<int, uint16_t>> fallback_rows;
+    expect_props_from_their_attempts(kIslands, -70, 70, tiles, fallback_tiles, fallback_kinds, fallback_rows,
+                                     2);
+    EXPECT_GT(fallback_tiles, 200);
+    EXPECT_TRUE(fallback_rows.contains({2, uint16_t{4}}));
+    size_t seen = 0;
+    for (const GroundPropWeight& row : kClassRows[1].rows)
+        seen += fallback_rows.contains({2, row.kind});
+    EXPECT_GE(seen, 7u);
 }
 
 // A land prop stands on a centre column of height 4 or more (height 4 occurs), a floating one on

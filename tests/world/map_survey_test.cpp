@@ -10,10 +10,14 @@
 #include <thread>
 
 #include "base/thread.h"
+#include "world/climate/biome.h"
 #include "world/core/block.h"
+#include "world/core/terrain_hash.h"
 #include "world/gen/column_cache.h"
 #include "world/gen/planet_bake.h"
+#include "world/gen/settlements.h"
 #include "world/water/column.h"
+#include "world/water/forest_density.h"
 
 namespace mf::world {
 namespace {
@@ -204,6 +208,126 @@ TEST(MapSurvey, LandPixelsAreTintedLitAndContoured) {
     EXPECT_GT(plain, land / 2);
     EXPECT_GT(contoured, 20);
     EXPECT_GT(flat, 200);
+}
+
+// The ground a map tree may stand on, by the kind of the biome at its foot.
+bool carries_map_tree(BiomeKind kind, Block s) {
+    if (kind == BiomeKind::Classic) return s == Block::Grass || s == Block::Moss;
+    if (s == Block::Grass || s == Block::Moss || s == Block::Mud || s == Block::CoarseDirt ||
+        s == Block::Podzol)
+        return true;
+    switch (kind) {
+        case BiomeKind::Desert:
+        case BiomeKind::Badlands:
+        case BiomeKind::Tropical:
+        case BiomeKind::Oasis:
+            return s == Block::Sand || s == Block::RedSand;
+        case BiomeKind::Taiga:
+        case BiomeKind::Tundra:
+        case BiomeKind::AlpineMeadow:
+            return s == Block::Snow;
+        case BiomeKind::Ext:
+            return s == Block::Sand || s == Block::Snow || s == Block::Blackstone || s == Block::Ash ||
+                   s == Block::FungusStem || s == Block::Bone;
+        default:
+            return false;
+    }
+}
+
+bool sandy_biome(BiomeKind kind) {
+    return kind == BiomeKind::Desert || kind == BiomeKind::Badlands || kind == BiomeKind::Tropical ||
+           kind == BiomeKind::Oasis;
+}
+
+// The tree cover of a tile: one candidate per 11-block cell within 8 blocks of the tile, each a
+// disc of radius 1.9 pixels. `bare_sandy` counts candidates on sandy biomes' ground other than
+// sand that would grow if every ground of theirs but red sand carried trees.
+std::vector<float> map_tree_cover(uint64_t seed, int32_t tx, int32_t tz, int& trees, int& bare_sandy) {
+    std::vector<float> cover(64 * 64, 0.0f);
+    const auto cell = [](int32_t v) { return static_cast<int32_t>(std::floor(v / 11.0)); };
+    for (int32_t cz = cell(128 * tz - 8); cz <= cell(128 * tz + 136); ++cz) {
+        for (int32_t cx = cell(128 * tx - 8); cx <= cell(128 * tx + 136); ++cx) {
+            const uint64_t h = mix(static_cast<uint64_t>(int64_t{cx}) * 0x517cc1b727220a95ull ^
+                                   static_cast<uint64_t>(int64_t{cz}) * 0x9e3779b97f4a7c15ull ^ seed ^
+                                   0x39b0b7e93e47b847ull);
+            const int32_t x = 11 * cx + 3 + static_cast<int32_t>(h % 9);
+            const int32_t z = 11 * cz + 3 + static_cast<int32_t>((h >> 10) % 9);
+            if (static_cast<float>(h >> 40) / 16777216.0f > forest_density(seed, x, z) * 0.86f + 0.035f)
+                continue;
+            if (const auto site = settlement_site_in_cell(seed, x >> 7, z >> 7))
+                if (std::max(std::abs(site->first - x), std::abs(site->second - z)) < 20) continue;
+            const Column c = sample_column_cached(seed, x, z);
+            if (c.height < 4 || c.height < c.water_level) continue;
+            if (!carries_map_tree(c.biome.kind, c.surface)) {
+                bare_sandy += sandy_biome(c.biome.kind) && c.surface != Block::RedSand;
+                continue;
+            }
+            ++trees;
+            const float px = float(x - 128 * tx) * 0.5f, pz = float(z - 128 * tz) * 0.5f;
+            for (int32_t r = std::max(int32_t(std::floor(pz)) - 3, 0);
+                 r <= std::min(int32_t(std::floor(pz)) + 3, 63); ++r)
+                for (int32_t q = std::max(int32_t(std::floor(px)) - 3, 0);
+                     q <= std::min(int32_t(std::floor(px)) + 3, 63); ++q) {
+                    const float d = std::hypot(float(q) + 0.5f - px, float(r) + 0.5f - pz);
+                    float& slot = cover[static_cast<std::size_t>(r * 64 + q)];
+                    slot = std::max(slot, std::clamp(1.9f - d, 0.0f, 1.0f));
+                }
+        }
+    }
+    return cover;
+}
+
+// Trees pull land pixels towards (52, 92, 44) by 0.85 of their cover, before the light: every
+// land pixel of tiles in forests and in sandy biomes is the plain product with its tree cover.
+TEST(MapSurvey, TreesPullLandPixelsTowardsGreenByTheirCover) {
+    // Tiles whose centre lies in a sandy biome, and the tiles of the plain test.
+    std::vector<std::pair<int32_t, int32_t>> tiles{{0, 0}, {3, -2}, {-4, 5}, {7, 7}};
+    size_t sandy = 0;
+    for (int32_t tz = -20; tz <= 20 && sandy < 4; tz += 3)
+        for (int32_t tx = -20; tx <= 20 && sandy < 4; tx += 3)
+            if (sandy_biome(sample_column_cached(kMapSurveySeed, 128 * tx + 64, 128 * tz + 64).biome.kind)) {
+                tiles.emplace_back(tx, tz);
+                ++sandy;
+            }
+    ASSERT_GT(sandy, 0u);
+    int land = 0, shaded = 0, trees = 0, bare_sandy = 0;
+    for (const auto& [tx, tz] : tiles) {
+        const auto pixels = survey_map_tile(kMapSurveySeed, tx, tz);
+        const std::vector<float> cover = map_tree_cover(kMapSurveySeed, tx, tz, trees, bare_sandy);
+        const auto sample = [&](int32_t i, int32_t j) {
+            return sample_column_cached(kMapSurveySeed, 128 * tx - 1 + 2 * j, 128 * tz - 1 + 2 * i);
+        };
+        for (int32_t r = 0; r < 64; ++r) {
+            for (int32_t q = 0; q < 64; ++q) {
+                const Column c = sample(r + 1, q + 1);
+                if (c.has_water && c.water_level > c.height) continue;
+                ++land;
+                const int32_t t = map_top(c), tl = map_top(sample(r + 1, q)),
+                              tr = map_top(sample(r + 1, q + 2));
+                const int32_t tn = map_top(sample(r, q + 1)), td = map_top(sample(r + 2, q + 1));
+                const float a = std::max(0.0f, float(t - 3) * 0.004f);
+                const float s = std::max(-0.32f, float(tl + tn - tr - td) * 0.06f);
+                float f = (a > 0.22f ? 1.12f : a + 0.9f) * (s > 0.32f ? 1.32f : s + 1.0f);
+                if (map_band(t) != map_band(tr) || map_band(t) != map_band(td)) f *= 0.84f;
+                std::array<float, 3> colour = map_colour(c.surface);
+                const float u = cover[static_cast<std::size_t>(r * 64 + q)];
+                const std::array<float, 3> green{52.0f, 92.0f, 44.0f};
+                if (u > 0.0f) {
+                    ++shaded;
+                    for (int k = 0; k < 3; ++k)
+                        colour[k] += (green[k] - colour[k]) * u * 0.85f;
+                }
+                const MapPixel& got = pixels[static_cast<std::size_t>(r * 64 + q)];
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(got[k], static_cast<uint8_t>(std::clamp(colour[k] * f, 0.0f, 255.0f)))
+                        << "tile " << tx << "," << tz << " pixel " << q << "," << r << " channel " << k;
+            }
+        }
+    }
+    EXPECT_GT(land, 10000);
+    EXPECT_GT(shaded, 500);
+    EXPECT_GT(trees, 50);
+    EXPECT_GT(bare_sandy, 0) << "sandy ground without sand under a tree's draw";
 }
 
 std::array<uint8_t, 4> texel_rgba(const PlanetBake& b, uint32_t r, uint32_t c) {

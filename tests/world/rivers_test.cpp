@@ -248,95 +248,114 @@ int64_t json_int(const Value& v, std::string_view a, std::string_view b = {}) {
     return static_cast<int64_t>(*x->as_number());
 }
 
-// Each background pixel shows its column: open sea, river water, other inland water, or land
-// shaded by height.
+// Each background pixel shows its column: open sea (water below level 4 over ground below 3),
+// river water, other inland water, or land shaded by height. Seed 1 has water at level 4 over
+// ground below 3 in its preview, which is not open sea.
 TEST(RiverSurvey, PreviewColoursTheColumnsUnderIt) {
-    const uint64_t seed = 42;
-    constexpr int32_t w = 100, scale = 24, e = 1200;
-    std::vector<uint8_t> px(w * w * 3, 0);
-    render_river_preview(seed, w, scale, e, px);
-    int sea = 0, inland = 0, land = 0;
-    for (int32_t j = 0; j < w; ++j) {
-        for (int32_t i = 0; i < w; ++i) {
-            const Column c = sample_column_cached(seed, i * scale - e, e - j * scale);
-            std::array<uint8_t, 3> want;
-            if (c.height < 3 && c.water_level < 4) {
-                want = {30, 70, 120};
-                ++sea;
-            } else if (c.height < c.water_level) {
-                want = c.biome.kind == BiomeKind::River ? std::array<uint8_t, 3>{40, 150, 230}
-                                                        : std::array<uint8_t, 3>{30, 120, 200};
-                ++inland;
-            } else {
-                const float t = std::clamp(static_cast<float>(c.height - 3) / 80.0f, 0.0f, 1.0f);
-                want = {uint8_t(120.0f + 110.0f * t), uint8_t(150.0f + 70.0f * t),
-                        uint8_t(90.0f + 140.0f * t)};
-                ++land;
+    for (const uint64_t seed : {uint64_t{42}, uint64_t{1}}) {
+        SCOPED_TRACE(seed);
+        constexpr int32_t w = 100, scale = 24, e = 1200;
+        std::vector<uint8_t> px(w * w * 3, 0);
+        render_river_preview(seed, w, scale, e, px);
+        int sea = 0, inland = 0, land = 0, level_four = 0;
+        for (int32_t j = 0; j < w; ++j) {
+            for (int32_t i = 0; i < w; ++i) {
+                const Column c = sample_column_cached(seed, i * scale - e, e - j * scale);
+                std::array<uint8_t, 3> want;
+                level_four += c.height < 3 && c.water_level == 4;
+                if (c.height < 3 && c.water_level < 4) {
+                    want = {30, 70, 120};
+                    ++sea;
+                } else if (c.height < c.water_level) {
+                    want = c.biome.kind == BiomeKind::River ? std::array<uint8_t, 3>{40, 150, 230}
+                                                            : std::array<uint8_t, 3>{30, 120, 200};
+                    ++inland;
+                } else {
+                    const float t = std::clamp(static_cast<float>(c.height - 3) / 80.0f, 0.0f, 1.0f);
+                    want = {uint8_t(120.0f + 110.0f * t), uint8_t(150.0f + 70.0f * t),
+                            uint8_t(90.0f + 140.0f * t)};
+                    ++land;
+                }
+                const uint8_t* p = px.data() + (static_cast<std::size_t>(j) * w + i) * 3;
+                EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), want) << i << "," << j;
             }
-            const uint8_t* p = px.data() + (static_cast<std::size_t>(j) * w + i) * 3;
-            EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), want) << i << "," << j;
         }
+        EXPECT_GT(sea, 100);
+        EXPECT_GT(land, 100);
+        if (seed == 1) EXPECT_GT(level_four, 0);
+        (void)inland;
     }
-    EXPECT_GT(sea, 100);
-    EXPECT_GT(land, 100);
-    (void)inland;
 }
 
 // The plan: the background under the rivers of every region found within r, each segment walked
 // in 4 m steps up to its end, and each fall's brink as a 3 × 3 red square; only pixels inside the
-// image are drawn.
+// image are drawn. Seed 1 has rivers past the right edge above the last row, where a point one
+// past the row would land on the next row's first pixel.
 TEST(RiverSurvey, PlanDrawsTheSegmentsAndFallsOfTheRegions) {
-    const uint64_t seed = 42;
-    constexpr int32_t r = 800;
-    const RiverPlanImage img = draw_river_map(seed, r);
-    ASSERT_EQ(img.side, 200);
-    std::vector<uint8_t> want(static_cast<std::size_t>(img.side) * img.side * 3, 0);
-    render_river_preview(seed, img.side, 8, r, want);
-    const auto put = [&](int32_t px, int32_t py, std::array<uint8_t, 3> c) {
-        if (px < 0 || py < 0 || px >= img.side || py >= img.side) return;
-        std::copy(c.begin(), c.end(), want.begin() + (static_cast<std::ptrdiff_t>(py) * img.side + px) * 3);
+    struct Case {
+        uint64_t seed;
+        int32_t r;
+        bool past_the_right_edge;
     };
-    const auto pixel = [&](float x, float z) {
-        return std::pair{(static_cast<int32_t>(x) + r) / 8, (r - static_cast<int32_t>(z)) / 8};
-    };
-    int past_edge = 0, drawn = 0;
-    for (const RiverRegion& region : river_regions_near_origin(seed, r)) {
-        const SharedRiverNetwork net = river_network(seed, region);
-        for (const RiverSegment& s : net->segments) {
-            const float l = std::hypot(s.b_x - s.a_x, s.b_z - s.a_z);
-            const auto steps = static_cast<int32_t>(std::ceil(l / 4.0f));
-            for (int32_t v = 0; v <= steps; ++v) {
-                const float t = std::min(static_cast<float>(v) * 4.0f / std::max(l, 0.001f), 1.0f);
-                const auto [px, py] = pixel(s.a_x + (s.b_x - s.a_x) * t, s.a_z + (s.b_z - s.a_z) * t);
-                past_edge += px == img.side || py == img.side;
-                ++drawn;
-                put(px, py, {120, 230, 255});
+    for (const Case& c : {Case{42, 800, false}, Case{1, 600, true}}) {
+        const uint64_t seed = c.seed;
+        const int32_t r = c.r;
+        SCOPED_TRACE(seed);
+        const RiverPlanImage img = draw_river_map(seed, r);
+        ASSERT_EQ(img.side, 2 * r / 8);
+        std::vector<uint8_t> want(static_cast<std::size_t>(img.side) * img.side * 3, 0);
+        render_river_preview(seed, img.side, 8, r, want);
+        const auto put = [&](int32_t px, int32_t py, std::array<uint8_t, 3> c) {
+            if (px < 0 || py < 0 || px >= img.side || py >= img.side) return;
+            std::copy(c.begin(), c.end(),
+                      want.begin() + (static_cast<std::ptrdiff_t>(py) * img.side + px) * 3);
+        };
+        const auto pixel = [&](float x, float z) {
+            return std::pair{(static_cast<int32_t>(x) + r) / 8, (r - static_cast<int32_t>(z)) / 8};
+        };
+        int past_edge = 0, past_right = 0, drawn = 0;
+        for (const RiverRegion& region : river_regions_near_origin(seed, r)) {
+            const SharedRiverNetwork net = river_network(seed, region);
+            for (const RiverSegment& s : net->segments) {
+                const float l = std::hypot(s.b_x - s.a_x, s.b_z - s.a_z);
+                const auto steps = static_cast<int32_t>(std::ceil(l / 4.0f));
+                for (int32_t v = 0; v <= steps; ++v) {
+                    const float t = std::min(static_cast<float>(v) * 4.0f / std::max(l, 0.001f), 1.0f);
+                    const auto [px, py] = pixel(s.a_x + (s.b_x - s.a_x) * t, s.a_z + (s.b_z - s.a_z) * t);
+                    past_edge += px == img.side || py == img.side;
+                    past_right += px == img.side && py >= 0 && py < img.side - 1;
+                    ++drawn;
+                    put(px, py, {120, 230, 255});
+                }
+            }
+            for (const Waterfall& f : net->waterfalls) {
+                const auto [px, py] = pixel(f.top_x, f.top_z);
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                        put(px + dx, py + dy, {230, 30, 30});
             }
         }
-        for (const Waterfall& f : net->waterfalls) {
-            const auto [px, py] = pixel(f.top_x, f.top_z);
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
-                    put(px + dx, py + dy, {230, 30, 30});
-        }
+        ASSERT_GT(drawn, 100);
+        EXPECT_GT(past_edge, 0) << "some river should reach past the image's far edges";
+        if (c.past_the_right_edge) EXPECT_GT(past_right, 0);
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < want.size(); ++k)
+            differing += want[k] != img.rgb[k];
+        EXPECT_EQ(differing, 0u);
     }
-    ASSERT_GT(drawn, 100);
-    EXPECT_GT(past_edge, 0) << "some river should reach past the image's far edges";
-    std::size_t differing = 0;
-    for (std::size_t k = 0; k < want.size(); ++k)
-        differing += want[k] != img.rgb[k];
-    EXPECT_EQ(differing, 0u);
 }
 
 // The report against the networks it is made of: the reaches by their ends, the length bins at
-// their edges 0, 250, 500, 1000, 2000, 4000, and the lake with the most deep cells.
+// their edges 0, 250, 500, 1000, 2000, 4000, the falls by what they drop into, and the lake with the
+// most deep cells.
 TEST(RiverSurvey, ReportCountsTheReachesAndLakesOfItsRegions) {
     const uint64_t seed = 42;
     const Value report = survey_rivers(seed);
     std::vector<RiverRegion> regions = river_regions_near_origin(seed, 2400);
     std::sort(regions.begin(), regions.end(),
               [](const RiverRegion& a, const RiverRegion& b) { return a.key < b.key; });
-    int64_t sea = 0, lake = 0, confluence = 0, lakes = 0;
+    int64_t sea = 0, lake = 0, confluence = 0, lakes = 0, falls = 0;
+    std::array<int64_t, 3> into{};  // river, lake, sea
     std::array<int64_t, 6> bins{};
     const float edges[] = {0.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 1e9f};
     const Lake* largest = nullptr;
@@ -349,6 +368,10 @@ TEST(RiverSurvey, ReportCountsTheReachesAndLakesOfItsRegions) {
             confluence += reach.end == ReachEnd::Confluence;
             for (std::size_t b = 0; b < 6; ++b)
                 bins[b] += edges[b] <= reach.length && reach.length < edges[b + 1];
+        }
+        for (const Waterfall& f : nets.back()->waterfalls) {
+            ++falls;
+            into[static_cast<std::size_t>(f.into)] += 1;
         }
         for (const Lake& l : nets.back()->lakes) {
             ++lakes;
@@ -366,6 +389,10 @@ TEST(RiverSurvey, ReportCountsTheReachesAndLakesOfItsRegions) {
     for (std::size_t b = 0; b < 6; ++b)
         EXPECT_EQ(json_int(report, "reach_length_hist_m", names[b]), bins[b]) << names[b];
     EXPECT_EQ(json_int(report, "lakes"), lakes);
+    EXPECT_EQ(json_int(report, "waterfalls"), falls);
+    EXPECT_EQ(json_int(report, "waterfalls_into", "river"), into[0]);
+    EXPECT_EQ(json_int(report, "waterfalls_into", "lake"), into[1]);
+    EXPECT_EQ(json_int(report, "waterfalls_into", "sea"), into[2]);
     const Value* at = report.find("largest_lake_at");
     ASSERT_NE(at, nullptr);
     if (!largest) {

@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
+#include <numbers>
+#include <vector>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/intersect.hpp>
 
 #include "base/num.h"
 #include "base/panic.h"
+#include "models/animated.h"
+#include "models/shapes.h"
 #include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 #include "world/trees/tree_models.h"
 #include "world/trees/tree_size.h"
 
@@ -122,6 +130,189 @@ TEST(TreeAnchors, BarkPointsRiseAlongTheRunAndFaceOut) {
         EXPECT_NEAR(out.y, 0.0f, 1e-4f);
         EXPECT_GT((a->position.x - t.x) * out.x + (a->position.z - t.z) * out.z, 0.0f);
     }
+}
+
+// The posed shapes of a variant as the anchors see them, in double precision, with an
+// intersection test of glm's own, so that the anchors are checked against the geometry itself.
+struct SoupTriangle {
+    glm::dvec3 a, b, c, normal;
+};
+
+struct SoupHit {
+    double t;
+    bool front;
+    glm::dvec3 normal;
+};
+
+std::vector<SoupTriangle> variant_soup(uint8_t species, uint8_t variant) {
+    const TreeModel& m = tree_model(species);
+    PlacedTree rest;
+    rest.species = species;
+    rest.size_class = variant;
+    const std::vector<glm::mat4> bones = tree_instance_pose(rest, glm::mat4(1.0f));
+    const auto& atlas = models::shape_atlas().shapes;
+    const models::TreeVariant& tv = m.variants[variant];
+    std::vector<SoupTriangle> soup;
+    for (size_t b = 0; b < m.model->bones.size(); ++b) {
+        if (b >= tv.present.size() || tv.present[b] != 1) continue;
+        const auto id = models::bone_shape_id(*m.model, b);
+        if (!id) continue;
+        const models::OrganicShape& shape = atlas[*id - 1];
+        const auto corner = [&](uint32_t i) {
+            const auto& p = shape.vertices[i].position;
+            return glm::dvec3(glm::vec3(bones[b] * glm::vec4(p[0], p[1], p[2], 1.0f)));
+        };
+        for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
+            SoupTriangle t{
+                corner(shape.indices[i]), corner(shape.indices[i + 1]), corner(shape.indices[i + 2]), {}};
+            const glm::dvec3 n = glm::cross(t.b - t.a, t.c - t.a);
+            if (glm::dot(n, n) < 1e-12) continue;
+            t.normal = glm::normalize(n);
+            soup.push_back(t);
+        }
+    }
+    return soup;
+}
+
+// Every hit within `reach`, nearest first; hits of one surface met twice (where shapes touch)
+// are merged.
+std::vector<SoupHit> soup_hits(const std::vector<SoupTriangle>& soup, glm::dvec3 o, glm::dvec3 dir,
+                               double reach) {
+    std::vector<SoupHit> hits;
+    for (const SoupTriangle& tri : soup) {
+        glm::dvec2 bary;
+        double t = 0.0;
+        if (!glm::intersectRayTriangle(o, dir, tri.a, tri.b, tri.c, bary, t) || t < 0.0 || t > reach)
+            continue;
+        hits.push_back({t, glm::dot(tri.normal, dir) < 0.0, tri.normal});
+    }
+    std::ranges::sort(
+        hits, [](const SoupHit& x, const SoupHit& y) { return x.t != y.t ? x.t < y.t : x.front < y.front; });
+    std::vector<SoupHit> kept;
+    for (const SoupHit& h : hits)
+        if (kept.empty() || std::abs(h.t - kept.back().t) >= 1e-4 || h.front != kept.back().front ||
+            glm::dot(h.normal, kept.back().normal) <= 0.99)
+            kept.push_back(h);
+    return kept;
+}
+
+// Two hits this close could fall either way in single precision.
+bool close_call(const std::vector<SoupHit>& hits) {
+    for (size_t i = 0; i + 1 < hits.size(); ++i)
+        if (hits[i + 1].t - hits[i].t < 2e-3) return true;
+    return false;
+}
+
+// The outer surface of the trunk met by a ray from `R` out towards the axis, when the ray ends
+// inside the trunk; nullopt for none, and `unsure` when single precision may decide otherwise.
+std::optional<glm::dvec3> outer_surface(const std::vector<SoupTriangle>& soup, glm::dvec2 d, double y,
+                                        double R, glm::dvec3& normal, bool& unsure) {
+    const std::vector<SoupHit> hits = soup_hits(soup, {d.x * R, y, d.y * R}, {-d.x, 0.0, -d.y}, R);
+    unsure = close_call(hits) || (!hits.empty() && R - hits.back().t < 2e-3);
+    int depth = 0;
+    std::optional<SoupHit> outer;
+    for (const SoupHit& h : hits) {
+        if (!h.front) {
+            depth = std::max(0, depth - 1);
+        } else if (depth++ == 0) {
+            outer = h;
+        }
+    }
+    if (!outer || depth == 0) return std::nullopt;
+    normal = outer->normal;
+    return glm::dvec3(d.x * (R - outer->t), y, d.y * (R - outer->t));
+}
+
+TEST(TreeAnchors, HangingPointsAreTheFirstUndersidesAboveTheGround) {
+    size_t checked = 0, low = 0;
+    for (uint8_t species = 0; species < 22; species += 3) {
+        for (uint8_t variant = 0; variant < 3; ++variant) {
+            const TreeModel& m = tree_model(species);
+            const std::vector<SoupTriangle> soup = variant_soup(species, variant);
+            const double height = m.model->height;
+            const double r_min = m.trunk_half + 0.45;
+            const double r_max = std::max(0.85 * m.crown_radius, r_min + 0.5);
+            const auto& points = tree_anchors(species, variant).hanging_points;
+            size_t next = 0;
+            for (int k = 0; k < 24; ++k) {
+                const double a = 2.0 * std::numbers::pi * (k + 0.21) / 24.0;
+                for (int j = 0; j < 6; ++j) {
+                    const double r = r_min + (j + 0.5) * (r_max - r_min) / 6.0;
+                    const glm::dvec3 o{r * std::sin(a), 2.0, r * std::cos(a)};
+                    const std::vector<SoupHit> hits = soup_hits(soup, o, {0.0, 1.0, 0.0}, height + 2.0);
+                    const bool matches = next < points.size() && std::abs(points[next].x - o.x) < 1e-3 &&
+                                         std::abs(points[next].z - o.z) < 1e-3;
+                    if (hits.empty()) {
+                        EXPECT_FALSE(matches) << int(species) << " " << int(variant) << " " << k << " " << j;
+                        continue;
+                    }
+                    const double y = 2.0 + hits[0].t;
+                    const bool unsure = (hits.size() > 1 && hits[1].t - hits[0].t < 2e-3) ||
+                                        std::abs(y - 2.4) < 2e-3 || std::abs(y - 0.9 * height) < 2e-3;
+                    const bool wanted = hits[0].front && y > 2.4 && y < 0.9 * height;
+                    if (unsure) {
+                        next += matches;
+                        continue;
+                    }
+                    ASSERT_EQ(matches, wanted) << int(species) << " " << int(variant) << " " << k << " " << j
+                                               << " y " << y << " front " << hits[0].front;
+                    if (!wanted) continue;
+                    EXPECT_NEAR(points[next].y, y, 1e-3) << int(species) << " " << int(variant);
+                    low += y < 2.64;
+                    ++next;
+                    ++checked;
+                }
+            }
+            EXPECT_EQ(next, points.size()) << int(species) << " " << int(variant);
+        }
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_GT(low, 0u) << "some undersides lie just above 2.4";
+}
+
+TEST(TreeAnchors, ColumnsMeetTheTrunksOuterSurfaceWhereTheRayEndsInside) {
+    size_t present = 0, absent = 0;
+    for (uint8_t species = 0; species < 22; species += 3) {
+        for (uint8_t variant = 0; variant < 3; ++variant) {
+            const TreeModel& m = tree_model(species);
+            const std::vector<SoupTriangle> soup = variant_soup(species, variant);
+            const auto& columns = tree_anchors(species, variant).columns;
+            const double R = 1.3 * m.crown_radius + 3.0;
+            for (const auto& column : columns) {
+                // The column's direction, from its sample farthest from the axis.
+                glm::dvec2 far{0.0};
+                for (const auto& s : column)
+                    if (s && std::hypot(s->point.x, s->point.z) > glm::length(far))
+                        far = {s->point.x, s->point.z};
+                ASSERT_GT(glm::length(far), 0.01);
+                const glm::dvec2 d = glm::normalize(far);
+                for (size_t i = 0; i < column.size(); ++i) {
+                    const double y = 0.25 * double(i) + 0.013;
+                    glm::dvec3 n{0.0};
+                    bool unsure = false;
+                    const auto p = outer_surface(soup, d, y, R, n, unsure);
+                    if (unsure) continue;
+                    ASSERT_EQ(column[i].has_value(), p.has_value())
+                        << int(species) << " " << int(variant) << " sample " << i;
+                    if (!p) {
+                        ++absent;
+                        continue;
+                    }
+                    ++present;
+                    EXPECT_NEAR(column[i]->point.x, p->x, 1e-3);
+                    EXPECT_NEAR(column[i]->point.z, p->z, 1e-3);
+                    glm::dvec2 h{n.x, n.z};
+                    h = glm::length(h) > 0.0 ? glm::normalize(h) : d;
+                    if (std::abs(glm::dot(h, d) - 0.2) < 1e-3) continue;
+                    if (glm::dot(h, d) <= 0.2) h = d;
+                    EXPECT_NEAR(column[i]->nx, h.x, 1e-3) << int(species) << " " << int(variant) << " " << i;
+                    EXPECT_NEAR(column[i]->nz, h.y, 1e-3) << int(species) << " " << int(variant) << " " << i;
+                }
+            }
+        }
+    }
+    EXPECT_GT(present, 0u);
+    EXPECT_GT(absent, 0u);
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "world/core/noise.h"
 #include "world/core/sections.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/block_sinks.h"
@@ -20,7 +21,6 @@
 #include "world/gen/settlements.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
-#include "world/core/noise.h"
 #include "world/water/forest_density.h"
 
 namespace mf::world {
@@ -418,7 +418,8 @@ struct Orientation {
     bool mirrored = false;
 };
 
-Orientation expected_orientation(uint64_t seed, ForestGenerator style, int32_t cx, int32_t cz, const FootFacts& f) {
+Orientation expected_orientation(uint64_t seed, ForestGenerator style, int32_t cx, int32_t cz,
+                                 const FootFacts& f) {
     const uint64_t h = mix(seed ^ 0x39b0b7e93e47b847ull ^ widen(cx) * K1 ^ widen(cz) * K2);
     const uint64_t c = (h >> 30) % 10;
     int kind = c <= 5 && c >= 4 ? 2 : (c <= 7 && c >= 6 ? 0 : 3);
@@ -426,21 +427,26 @@ Orientation expected_orientation(uint64_t seed, ForestGenerator style, int32_t c
         kind = value_noise(seed ^ 0x7bb2ull, float(f.x) * 0.006f, float(f.z) * 0.006f) < 0.55f ? 1 : 0;
     const uint64_t key = seed ^ widen(f.x) * K1 ^ widen(f.z) * K2;
     const uint64_t u = salted_mix(key, 0x9c42);
-    const uint64_t v = kind == 0 ? (u % 5 == 0 ? 2 : u & 1) : kind == 1 ? 5 + u % 3 : kind == 2 ? 3 + (u & 1) : u & 1;
+    const uint64_t v = kind == 0   ? (u % 5 == 0 ? 2 : u & 1)
+                       : kind == 1 ? 5 + u % 3
+                       : kind == 2 ? 3 + (u & 1)
+                                   : u & 1;
     const uint64_t r = salted_mix(key, 0xdef6);
-    return {std::size_t(2 * v + ((u >> 21) & 1)), int(r & 3), style == ForestGenerator::Grovemark && ((r >> 7) & 1)};
+    return {std::size_t(2 * v + ((u >> 21) & 1)), int(r & 3),
+            style == ForestGenerator::Grovemark && ((r >> 7) & 1)};
 }
 
 // Every voxel of the shape, turn and mirror of a grown tree's hashes is there (above the two
-// lowest levels). Far from the origin, where a kind's noise read at another scale would differ.
-void expect_orientations(uint64_t seed, ForestGenerator style, std::span<const std::byte> table, int& trees,
-                         std::array<int, 4>& turns) {
+// lowest levels), over the 10 × 10 cells from (cx0, cz0). `low_kinds` counts the low draws that
+// take kind 0 and kind 1 from the noise.
+void expect_orientations(uint64_t seed, ForestGenerator style, std::span<const std::byte> table, int32_t cx0,
+                         int32_t cz0, int& trees, std::array<int, 4>& turns, std::array<int, 2>& low_kinds) {
     std::vector<std::vector<ShapeVoxel>> shapes;
     for (std::size_t i = 0; i < kTreeShapeCount; ++i)
         shapes.push_back(upper_voxels(table, i));
     TreeBlocks blocks(seed, style);
-    for (int32_t cz = 400; cz < 410; ++cz) {
-        for (int32_t cx = -410; cx < -400; ++cx) {
+    for (int32_t cz = cz0; cz < cz0 + 10; ++cz) {
+        for (int32_t cx = cx0; cx < cx0 + 10; ++cx) {
             const FootFacts f = foot_facts(seed, cx, cz);
             if (!f.ground || f.draw > f.gate || f.town_distance < 20) continue;
             const auto score = [&](std::size_t shape, int rotation, bool mirrored) {
@@ -452,6 +458,8 @@ void expect_orientations(uint64_t seed, ForestGenerator style, std::span<const s
                 return s;
             };
             const Orientation want = expected_orientation(seed, style, cx, cz, f);
+            const uint64_t h = mix(seed ^ 0x39b0b7e93e47b847ull ^ widen(cx) * K1 ^ widen(cz) * K2);
+            if ((h >> 30) % 10 <= 3) ++low_kinds[want.shape >= 10 ? 1 : 0];
             const int wanted = score(want.shape, want.rotation, want.mirrored);
             EXPECT_EQ(wanted, int(shapes[want.shape].size()))
                 << "tree at (" << f.x << ", " << f.z << "): shape " << want.shape << " turn " << want.rotation
@@ -468,12 +476,18 @@ TEST(TreeFill, EachTreeTakesTheShapeAndTurnOfItsHashes) {
     for (const ForestGenerator style : {ForestGenerator::Legacy, ForestGenerator::Grovemark}) {
         int trees = 0;
         std::array<int, 4> turns{};
-        expect_orientations(seed, style,
-                            style == ForestGenerator::Legacy ? legacy_tree_table() : grovemark_tree_table(), trees,
-                            turns);
+        std::array<int, 2> low_kinds{};
+        const auto table = style == ForestGenerator::Legacy ? legacy_tree_table() : grovemark_tree_table();
+        expect_orientations(seed, style, table, -410, 400, trees, turns, low_kinds);
         EXPECT_GE(trees, 15);
         for (const int n : turns)
             EXPECT_GE(n, 2) << "every turn is seen";
+        // A patch where the kind noise crosses 0.55: low draws of both kinds, many of them near
+        // the line, where the noise read at another scale would give the other kind.
+        low_kinds = {};
+        expect_orientations(seed, style, table, 400, -300, trees, turns, low_kinds);
+        EXPECT_GE(low_kinds[0], 5);
+        EXPECT_GE(low_kinds[1], 5);
     }
 }
 
@@ -488,8 +502,8 @@ std::vector<ShapeVoxel> ring_voxels(std::span<const std::byte> table, std::size_
         for (int32_t lx = 0; lx < s.size_x; ++lx) {
             if (std::max(std::abs(lx - s.origin_x), std::abs(lz - s.origin_z)) != reach) continue;
             const std::size_t c = static_cast<std::size_t>(lz * s.size_x + lx);
-            for (std::size_t at = voxels + u16(table, data + c * 2); at < voxels + u16(table, data + c * 2 + 2);
-                 at += 2)
+            for (std::size_t at = voxels + u16(table, data + c * 2);
+                 at < voxels + u16(table, data + c * 2 + 2); at += 2)
                 out.push_back({lx - s.origin_x, lz - s.origin_z, std::to_integer<int32_t>(table[at])});
         }
     return out;
@@ -522,10 +536,12 @@ TEST(TreeFill, TheWidestShapesOutermostVoxelsReachABoxOfOnePosition) {
                 for (const ShapeVoxel& v : ring) {
                     const auto [dx, dz] = world_offset(v.lx, v.lz, o.rotation, o.mirrored);
                     Block answer = Block::Air;
-                    BlockSink probe = BlockSink::for_probe(answer, BlockPos{f.x + dx, f.base + v.dy, f.z + dz});
+                    BlockSink probe =
+                        BlockSink::for_probe(answer, BlockPos{f.x + dx, f.base + v.dy, f.z + dz});
                     fill_trees(seed, w.style, probe);
-                    EXPECT_NE(answer, Block::Air) << "foot (" << f.x << ", " << f.z << ") turn " << o.rotation
-                                                  << ", voxel at (" << dx << ", " << v.dy << ", " << dz << ")";
+                    EXPECT_NE(answer, Block::Air)
+                        << "foot (" << f.x << ", " << f.z << ") turn " << o.rotation << ", voxel at (" << dx
+                        << ", " << v.dy << ", " << dz << ")";
                 }
             }
         }
@@ -565,7 +581,8 @@ TEST(TreeFill, BushLeavesDrapeOverStepsOfOneBlockOnly) {
                     for (int32_t y = ground - 3; y <= ground + 3; ++y) {
                         if (chunk.block_at({x, y, z}) == Block::Air) continue;
                         ++puts;
-                        EXPECT_TRUE(allowed.contains({x, y, z})) << "a leaf at " << x << ", " << y << ", " << z;
+                        EXPECT_TRUE(allowed.contains({x, y, z}))
+                            << "a leaf at " << x << ", " << y << ", " << z;
                     }
                 }
         }

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
 #include <set>
 
 #include "models/shapes.h"
 #include "models/tree_bake.h"
+#include "world/gen/tree_layout.h"
+#include "world/gen/tree_pose.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 
@@ -132,9 +136,27 @@ TEST(TreeModelTable, VariantSummariesSampleEveryRootQuad) {
                 continue;
             }
             ASSERT_EQ(samples.size(), root->indices.size() / 6) << row.model->id;
+            // The root as the variant poses it: each quad's samples hold its four corners, and it is
+            // trunk exactly when they all lie within trunk_half + 0.26923078 − 0.02 of the axis.
+            PlacedTree rest;
+            rest.species = uint8_t(s);
+            rest.size_class = v;
+            const glm::mat4 b = tree_instance_pose(rest, glm::mat4(1.0f))[row.root_bone];
+            const float radius = row.trunk_half + 0.26923078f - 0.02f;
             // The trunk core is sampled on the trunk, and every sample is cut at least once.
             size_t trunk = 0;
-            for (const models::QuadSample& q : samples) {
+            for (size_t k = 0; k < samples.size(); ++k) {
+                const models::QuadSample& q = samples[k];
+                bool inside = true;
+                for (size_t c = 0; c < 4; ++c) {
+                    const auto& p = root->vertices[4 * k + c].position;
+                    const glm::vec3 corner(b * glm::vec4(p[0], p[1], p[2], 1.0f));
+                    inside = inside && std::hypot(corner.x, corner.z) <= radius;
+                    EXPECT_TRUE(std::ranges::any_of(
+                        q.points, [&](const glm::vec3& x) { return glm::distance(x, corner) < 1e-4f; }))
+                        << row.model->id << " variant " << int(v) << " quad " << k << " corner " << c;
+                }
+                EXPECT_EQ(q.trunk, inside) << row.model->id << " variant " << int(v) << " quad " << k;
                 trunk += q.trunk ? 1 : 0;
                 EXPECT_GE(q.quads, 1u);
                 EXPECT_GE(q.points.size(), 4u * q.quads);
