@@ -87,6 +87,71 @@ TEST(ProfileScreen, TheSlotGridAndTheAccountButtons) {
     EXPECT_NEAR(manage->y1 - manage->y0, 49.0f, 0.3f);
 }
 
+TEST(ProfileScreen, TheStatisticsStandInThreeColumnsTwoRowsApart) {
+    KeyTexts texts;
+    PaintFrame f;
+    LauncherState st = wearing_a_hat();
+    Profile& p = *st.link.account.profile;
+    p.parties = 8;
+    p.victoires = 1;
+    p.gemmes = -5;
+    p.cree_le = "2025-03-14T10:00:00Z";
+    const ui::Rect content{32, 116, 1248, 700};
+    const auto list = f.frame([&] { profile_tab(st, f.ctx, content, 1); });
+    // The left card is 0.42 of the width less the 24 gap; its columns share the width 30 in from
+    // each side, and the second row stands 62 under the first.
+    const float left_w = 0.42f * (1216 - 24);
+    const float col_w = (left_w - 60) / 3;
+    const ui::Font label_font = strong_font(12), value_font = display_font(24);
+    const uint32_t mist = vertex_colour(f.ctx, kMist), cream = vertex_colour(f.ctx, kCream);
+    struct Stat {
+        const char* label;
+        const char* value;
+    };
+    const Stat stats[5] = {{"launcher.stat.games", "8"},
+                           {"launcher.stat.wins", "1"},
+                           {"launcher.stat.rate", "12%"},
+                           {"launcher.stat.gems", "-5"},
+                           {"launcher.stat.since", "2025-03-14"}};
+    // The first row's top, from the first column's labels (nothing else there is in Mist; the
+    // XP bar's own line stands right-aligned above the bar).
+    const Box games_ref = f.text_box(label_font, stats[0].label);
+    const auto first_column = box_within(list, mist, {32 + 29, 116, 32 + 30 + col_w - 2, 700 - 80});
+    ASSERT_TRUE(first_column);
+    const float row0 = first_column->y0 - games_ref.y0;  // as the painter snapped it
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(stats[k].label);
+        const float x = 32 + 30 + col_w * float(k % 3), y = row0 + 62 * float(k / 3);
+        const Box region{x - 1, y - 2, x + col_w - 2, y + 58};
+        const Box label_ref = f.text_box(label_font, stats[k].label);
+        const auto label = box_within(list, mist, region);
+        ASSERT_TRUE(label);
+        EXPECT_NEAR(label->x0, label_ref.x0 + std::floor(x), 0.01f);
+        EXPECT_NEAR(label->y0, label_ref.y0 + y, 0.01f);
+        // The value under its label, 18 lower.
+        const Box value_ref = f.text_box(value_font, stats[k].value);
+        const auto value = box_within(list, cream, region);
+        ASSERT_TRUE(value);
+        EXPECT_NEAR(value->x0, value_ref.x0 + std::floor(x), 0.01f);
+        EXPECT_NEAR(value->y0, value_ref.y0 + y + 18, 0.01f);
+    }
+    // The right card's heading 24 in and 20 down; the count of owned items against its right
+    // edge, 24 in and 28 down.
+    const float right_x = 32 + left_w + 24;
+    const Box heading_ref = f.text_box(display_font(26), "launcher.equipped");
+    const auto heading = box_within(list, cream, {right_x, 116, right_x + 400, 116 + 60});
+    ASSERT_TRUE(heading);
+    EXPECT_NEAR(heading->x0, heading_ref.x0 + std::floor(right_x + 24), 0.01f);
+    EXPECT_NEAR(heading->y0, heading_ref.y0 + 116 + 20, 0.01f);
+    const ui::Font owned_font = strong_font(14);
+    const Box owned_ref = f.text_box(owned_font, "launcher.items_owned");
+    const float owned_x = 1248 - 24 - ui::text_size(f.ctx, owned_font, "launcher.items_owned").x;
+    const auto owned = box_within(list, mist, {right_x + 400, 116, 1248, 116 + 60});
+    ASSERT_TRUE(owned);
+    EXPECT_NEAR(owned->x0, owned_ref.x0 + std::floor(owned_x), 0.01f);
+    EXPECT_NEAR(owned->y0, owned_ref.y0 + 116 + 28, 0.01f);
+}
+
 TEST(ProfileScreen, TheWelcomeAvatarStandsSixtyInFromTheLeft) {
     KeyTexts texts;
     PaintFrame f;
