@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "app/graphics.h"
@@ -40,14 +41,33 @@ void publish_renderer_gauges(const gpu::Renderer& renderer) {
     diag::set_gauge(diag::Gauge::StagingMib, staging);
 }
 
-// The origins holding the most device memory, largest first, as "origin n MiB" separated by commas.
+}  // namespace
+
+std::string device_holder_label(std::string_view origin) {
+    // The render library names its own holders in its language; the log speaks English.
+    constexpr std::string_view kSparse = " (morceau épars)";
+    std::string suffix;
+    if (origin.ends_with(kSparse)) {
+        origin.remove_suffix(kSparse.size());
+        suffix = " (sparse piece)";
+    }
+    constexpr std::string_view kShared = "bloc partagé (type ";
+    if (origin.starts_with(kShared))
+        return "shared block (type " + std::string(origin.substr(kShared.size())) + suffix;
+    if (origin == "cible de rendu") return "render target" + suffix;
+    return std::string(origin) + suffix;
+}
+
+namespace {
+
+// The origins holding the most device memory, largest first, as "holder n MiB" separated by commas.
 std::string largest_device_holders(std::size_t count) {
     auto list = rendu::live_allocations_by_origin();
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
     std::string text;
     for (std::size_t i = 0; i < list.size() && i < count; ++i) {
         if (!text.empty()) text += ", ";
-        text += fmt::format("{} {} MiB", list[i].origin, list[i].bytes >> 20);
+        text += fmt::format("{} {} MiB", device_holder_label(list[i].origin), list[i].bytes >> 20);
     }
     return text;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "diag/trace.h"
 
@@ -28,6 +30,11 @@ diag::FrameTraceRecords frame_trace_records(const world::World& world, const gam
 // order) and the scene assembly's stages ("scene_ms").
 diag::Value::Object frame_trace_members(uint64_t frames, double frame_seconds,
                                         const std::array<float, 13>& shell, const SceneTimes& scene);
+
+// The log's name for a holder of device memory: the render library's own origin texts ("bloc
+// partagé (type n)", "cible de rendu", a sparse buffer's " (morceau épars)") in English, any other
+// origin as it is.
+std::string device_holder_label(std::string_view origin);
 
 // Called after each drawn frame has been submitted, with its statistics and its scene's stage
 // times: keeps the statistics for the debug overlay and, with the `trace` option, appends the

@@ -840,11 +840,9 @@ void apply_interface_requests(App& app) {
     for (const std::string& name : st.ui_sounds)
         play_interface_sound(app, name);
     st.ui_sounds.clear();
-    // Back to the launcher: its sign-in page, or its home page.
-    if (std::exchange(st.back_to_launcher, false) && app.interface) {
-        launcher::LauncherState& l = app.interface->launcher;
-        l.phase = l.link.account.token ? launcher::Phase::Home : launcher::Phase::SignIn;
-    }
+    // Back to the launcher: its home page, or its sign-in page.
+    if (std::exchange(st.back_to_launcher, false) && app.interface)
+        app.interface->launcher.phase = launcher::return_phase(app.interface->launcher);
     // Quitting from the menus takes the window's close path, which saves first.
     if (st.quit_requested) {
         st.quit_requested = false;

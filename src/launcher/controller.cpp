@@ -163,6 +163,12 @@ bool splash_over(double elapsed, bool checking, bool preparing, float progress) 
     return !holding || elapsed > 14.0;
 }
 
+Phase return_phase(const LauncherState& state) {
+    return state.link.account.token || std::holds_alternative<account::Offline>(state.account)
+               ? Phase::Home
+               : Phase::SignIn;
+}
+
 LauncherState start_launcher(const std::string& language, bool skip) {
     LauncherState state;
     if (skip) {

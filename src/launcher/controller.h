@@ -57,6 +57,11 @@ void show_toast(LauncherState& state, std::string text, bool is_error, double no
 // work); checking when session.bin held a session.
 LauncherState start_launcher(const std::string& language, bool skip);
 
+// The page the launcher shows again when the player comes back to it (from the settings it opened,
+// or from the pause menu): its home page for a signed-in player or one who chose to play offline,
+// else its sign-in page.
+Phase return_phase(const LauncherState& state);
+
 // The splash's leaving rule: at least 2.6 s, longer while a stored session is being confirmed or
 // a world is being prepared, never over 14 s.
 bool splash_over(double elapsed, bool checking, bool preparing, float progress);

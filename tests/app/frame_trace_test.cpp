@@ -45,5 +45,21 @@ TEST(FrameTraceMembers, EachTimeGoesUnderItsOwnName) {
               std::string::npos);
 }
 
+// The log names the render library's holders in English, whatever their number or sparse suffix;
+// the game's own holders pass unchanged.
+TEST(DeviceHolderLabel, TheLogNamesTheRenderLibrarysHoldersInEnglish) {
+    struct Case {
+        const char* origin;
+        const char* label;
+    };
+    for (const Case c :
+         {Case{"bloc partagé (type 0)", "shared block (type 0)"},
+          Case{"bloc partagé (type 12)", "shared block (type 12)"}, Case{"cible de rendu", "render target"},
+          Case{"Morrowfen far map (morceau épars)", "Morrowfen far map (sparse piece)"},
+          Case{"Morrowfen sampled material", "Morrowfen sampled material"},
+          Case{"model_geometry.cpp:278", "model_geometry.cpp:278"}, Case{"", ""}})
+        EXPECT_EQ(device_holder_label(c.origin), c.label) << c.origin;
+}
+
 }  // namespace
 }  // namespace mf::app

@@ -366,5 +366,27 @@ TEST(CrashDialog, TheAttachRowAndTheVeil) {
     EXPECT_TRUE(screen.state.quit_requested);
 }
 
+// Coming back from the settings the launcher opened, or from the pause menu, a player who chose to
+// play offline sees the home page again, not the sign-in page; a player signed out or still
+// signing in sees the sign-in page.
+TEST(ReturnPhase, OfflineAndSignedInPlayersComeBackHome) {
+    struct Case {
+        AccountCase account;
+        bool token;
+        Phase phase;
+    };
+    const Case cases[] = {
+        {account::Offline{}, false, Phase::Home},   {account::SignedIn{}, true, Phase::Home},
+        {account::Checking{}, true, Phase::Home},   {account::SignedOut{}, false, Phase::SignIn},
+        {account::Waiting{}, false, Phase::SignIn}, {account::Checking{}, false, Phase::SignIn},
+    };
+    for (const Case& c : cases) {
+        LauncherState state;
+        state.account = c.account;
+        if (c.token) state.link.account.token = "token";
+        EXPECT_EQ(return_phase(state), c.phase) << c.account.index() << " token " << c.token;
+    }
+}
+
 }  // namespace
 }  // namespace mf::launcher

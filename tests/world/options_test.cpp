@@ -69,6 +69,41 @@ TEST(WorldOptions, ReRegistrationReplacesEveryKeyAndDefaultsClearThem) {
     EXPECT_EQ(world_settings_of_seed(seed)->map_limit, std::nullopt);
 }
 
+// Each thread keeps its last answer: a worker that asked before must see what another thread
+// registered since, and see it go again.
+TEST(WorldOptions, AWorkerThreadSeesEachRegistrationMadeSince) {
+    const uint64_t seed = 0x0A11'0009;
+    std::atomic<int> step{0};
+    std::array<const GeneratorOptions*, 3> seen{};
+    std::thread worker([&] {
+        for (int k = 0; k < 3; ++k) {
+            while (step.load() != 2 * k)
+                std::this_thread::yield();
+            seen[k] = registered_world_settings(seed).get();
+            step.store(2 * k + 1);
+        }
+    });
+    const auto wait_for = [&](int s) {
+        while (step.load() != s)
+            std::this_thread::yield();
+    };
+    wait_for(1);
+    GeneratorOptions options;
+    options.cities = true;
+    register_world_settings(seed, options);
+    const SharedOptions registered = registered_world_settings(seed);
+    step.store(2);
+    wait_for(3);
+    register_world_settings(seed, GeneratorOptions{});
+    step.store(4);
+    wait_for(5);
+    worker.join();
+    EXPECT_EQ(seen[0], nullptr);
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(seen[1], registered.get());
+    EXPECT_EQ(seen[2], nullptr);
+}
+
 TEST(WorldOptions, DifficultySetsThePlayerDamageScale) {
     const std::pair<Difficulty, float> cases[] = {
         {Difficulty::Hard, 1.5f}, {Difficulty::Easy, 0.5f}, {Difficulty::Normal, 1.0f}};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "world/biomes/flora_prop.h"
@@ -69,6 +70,40 @@ TEST(SeedCaches, ResetLeavesNothingOfTheOldSeedInAnyCache) {
     EXPECT_NE(rebuilt.get(), plan.get());
     EXPECT_EQ(rebuilt->origin_x, plan->origin_x);
     EXPECT_EQ(rebuilt->origin_z, plan->origin_z);
+    reset_seed_registry();
+}
+
+// Generation asks for the options and the structure cell of every column, and each thread keeps
+// its last answers: a reset and a registration made since must show at once, for a cell asked just
+// before too.
+TEST(SeedCaches, AThreadsLastAnswersFollowEveryRegistration) {
+    const uint64_t seed = 0xC171'E500'0002ull;
+    GeneratorOptions towns;
+    towns.cities = true;
+    register_world_settings(seed, towns);
+    std::optional<std::pair<int32_t, int32_t>> cell;
+    std::optional<StructureSite> site;
+    for (int32_t cz = -4; cz <= 4 && !cell; ++cz)
+        for (int32_t cx = -4; cx <= 4 && !cell; ++cx)
+            if ((site = settlement_cell(seed, cx, cz))) cell = std::pair{cx, cz};
+    ASSERT_TRUE(cell) << "no structure in the 9 x 9 cells around the origin";
+    const auto [cx, cz] = *cell;
+    ASSERT_TRUE(registered_world_settings(seed) && registered_world_settings(seed)->cities);
+
+    reset_seed_registry();
+    EXPECT_EQ(registered_world_settings(seed), nullptr);
+    EXPECT_FALSE(settlement_cell(seed, cx, cz)) << "a world without towns has no structure cells";
+
+    // The shared table kept the town-less answer until the next reset; this thread's last answer
+    // is the town-less one too, and must give way once towns are registered again.
+    reset_seed_registry();
+    register_world_settings(seed, towns);
+    ASSERT_NE(registered_world_settings(seed), nullptr);
+    const auto again = settlement_cell(seed, cx, cz);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->x0, site->x0);
+    EXPECT_EQ(again->z0, site->z0);
+    EXPECT_EQ(again->template_index, site->template_index);
     reset_seed_registry();
 }
 

@@ -24,7 +24,7 @@ float smoothstep_edges(float e0, float e1, float v) {
 bool caves_allowed(uint64_t seed, const Column& column) {
     if (column.biome.kind == BiomeKind::Classic || column.surface == Block::Rimstone) return false;
     if (caves_off()) return false;
-    const SharedOptions options = registered_world_settings(seed);
+    const SharedOptions& options = registered_world_settings(seed);
     return !options || (options->caves && options->world_type != WorldType::Flat);
 }
 

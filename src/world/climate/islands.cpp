@@ -700,7 +700,7 @@ IslandLayoutCell regional_biome_at(uint64_t seed, IslandLayoutCell cell) {
             b.tag = 0;
     }
     std::optional<Biome> single;
-    if (const SharedOptions options = registered_world_settings(seed); options && options->single_biome)
+    if (const SharedOptions& options = registered_world_settings(seed); options && options->single_biome)
         single = biome_by_slug(*options->single_biome);
     for (Island& I : cell.islands) {
         for (size_t r = 0; r < I.sites.size(); ++r) {

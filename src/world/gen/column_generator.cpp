@@ -129,7 +129,7 @@ Column generate_column(uint64_t seed, int32_t x, int32_t z) {
 }
 
 bool cave_mouths_enabled(uint64_t seed) {
-    const SharedOptions options = registered_world_settings(seed);
+    const SharedOptions& options = registered_world_settings(seed);
     return !options || (options->caves && options->world_type != WorldType::Flat);
 }
 
@@ -141,7 +141,7 @@ Column hell_generator_column(uint64_t seed, const HellColumn& layout, int32_t x,
 }
 
 Column column_with_options(uint64_t seed, int32_t x, int32_t z) {
-    const SharedOptions options = registered_world_settings(seed);
+    const SharedOptions& options = registered_world_settings(seed);
     if (!options) return generate_column(seed, x, z);
     if (world_kind_of_seed(seed) != WorldKind::Islands) return generate_column(seed, x, z);
     Column c = options->world_type == WorldType::Flat ? flat_column() : generate_column(seed, x, z);

@@ -198,7 +198,7 @@ std::vector<FallSighting> waterfalls_near(uint64_t seed, float x, float z, float
                   j1 = base::floor_to<int32_t>((z + radius) / 24.0f);
     bool landmarks = world_kind_of_seed(seed) == WorldKind::Biomes;
     if (landmarks) {
-        const SharedOptions options = registered_world_settings(seed);
+        const SharedOptions& options = registered_world_settings(seed);
         landmarks = !options || options->structures;
     }
     const ExtremeReliefLayout* layout = landmarks ? &extreme_relief_layout(seed) : nullptr;

@@ -215,7 +215,7 @@ std::optional<StructureSite> compute_cell(uint64_t seed, int32_t cx, int32_t cz)
 // ---- Fill stages ----
 
 bool structures_on(uint64_t seed) {
-    const SharedOptions options = registered_world_settings(seed);
+    const SharedOptions& options = registered_world_settings(seed);
     return !options || options->structures;
 }
 
@@ -549,22 +549,26 @@ Column pad_ground(uint64_t seed, const Column& c, int32_t x, int32_t z) {
 // ---- Plan ----
 
 bool settlements_enabled(uint64_t seed) {
-    const SharedOptions options = registered_world_settings(seed);
+    const SharedOptions& options = registered_world_settings(seed);
     if (!options) return false;
     if (world_kind_of_seed(seed) != WorldKind::Biomes) return false;
     if (!options->cities) return false;
     return !town_templates().empty();
 }
 
-SharedPlan settlement_plan_of_seed(uint64_t seed) {
-    if (!settlements_enabled(seed)) return nullptr;
-    return plan_cache().get(seed,
-                            [](uint64_t s) { return std::make_shared<const SettlementPlan>(build_plan(s)); });
+const SharedPlan& settlement_plan_of_seed(uint64_t seed) {
+    static const SharedPlan none;
+    if (!settlements_enabled(seed)) return none;
+    return plan_cache().get_on_thread(
+        seed, [](uint64_t s) { return std::make_shared<const SettlementPlan>(build_plan(s)); });
 }
 
 // ---- Structure sites ----
 
-std::optional<StructureSite> settlement_cell(uint64_t seed, int32_t cx, int32_t cz) {
+namespace {
+
+// The process-wide table of cells.
+std::optional<StructureSite> shared_settlement_cell(uint64_t seed, int32_t cx, int32_t cz) {
     CellCache& cache = cell_cache();
     const auto key = std::tuple{seed, cx, cz};
     {
@@ -575,6 +579,28 @@ std::optional<StructureSite> settlement_cell(uint64_t seed, int32_t cx, int32_t 
     std::unique_lock lock(cache.lock);
     if (cache.cells.size() > 4096) cache.cells.clear();
     cache.cells[key] = site;
+    return site;
+}
+
+}  // namespace
+
+std::optional<StructureSite> settlement_cell(uint64_t seed, int32_t cx, int32_t cz) {
+    // Neighbouring columns ask for the same cell: the thread's last answer spares them the shared
+    // table, whose lock every worker would otherwise write.
+    struct LastCell {
+        bool valid = false;
+        uint64_t seed = 0;
+        int32_t cx = 0;
+        int32_t cz = 0;
+        uint64_t generation = 0;
+        std::optional<StructureSite> site;
+    };
+    static thread_local LastCell last;
+    const uint64_t generation = registry_generation();
+    if (last.valid && last.seed == seed && last.cx == cx && last.cz == cz && last.generation == generation)
+        return last.site;
+    const std::optional<StructureSite> site = shared_settlement_cell(seed, cx, cz);
+    last = {true, seed, cx, cz, generation, site};
     return site;
 }
 
@@ -595,29 +621,35 @@ std::array<int32_t, 4> structure_bounds(const StructureSite& s, const Template& 
 
 // ---- Queries ----
 
+// Both ask for every column. The plan is this thread's last one, read before the structure cell
+// is asked for (which may build the plan again after a new registration).
 bool near_settlement(uint64_t seed, int32_t x, int32_t z) {
-    const SharedPlan plan = settlement_plan_of_seed(seed);
-    if (!plan) return false;
-    const Template& town = plan_town(*plan);
-    if (distance_to_rect(x, z, plan->origin_x, plan->origin_z, town.width, town.depth) < 3.0f) return true;
-    if (const auto site = settlement_cell(seed, floor_div(x, 160), floor_div(z, 160))) {
-        if (distance_to_rect(x, z, site->x0, site->z0, site->width, site->depth) < 4.0f) return true;
+    {
+        const SharedPlan& plan = settlement_plan_of_seed(seed);
+        if (!plan) return false;
+        const Template& town = plan_town(*plan);
+        if (distance_to_rect(x, z, plan->origin_x, plan->origin_z, town.width, town.depth) < 3.0f)
+            return true;
+        for (const Road& r : plan->roads) {
+            const int32_t rx = x - r.start_x;
+            const int32_t rz = z - r.start_z;
+            const int32_t along = r.dir_x * rx + r.dir_z * rz;
+            const int32_t across = std::abs(rz * r.dir_x - rx * r.dir_z);
+            if (along >= -1 && across <= 6 && along < static_cast<int32_t>(r.profile.size()) + 4) return true;
+        }
     }
-    for (const Road& r : plan->roads) {
-        const int32_t rx = x - r.start_x;
-        const int32_t rz = z - r.start_z;
-        const int32_t along = r.dir_x * rx + r.dir_z * rz;
-        const int32_t across = std::abs(rz * r.dir_x - rx * r.dir_z);
-        if (along >= -1 && across <= 6 && along < static_cast<int32_t>(r.profile.size()) + 4) return true;
-    }
-    return false;
+    const auto site = settlement_cell(seed, floor_div(x, 160), floor_div(z, 160));
+    return site && distance_to_rect(x, z, site->x0, site->z0, site->width, site->depth) < 4.0f;
 }
 
 bool near_settlement_wide(uint64_t seed, int32_t x, int32_t z) {
-    const SharedPlan plan = settlement_plan_of_seed(seed);
-    if (!plan) return false;
-    const Template& town = plan_town(*plan);
-    if (distance_to_rect(x, z, plan->origin_x, plan->origin_z, town.width, town.depth) < 8.0f) return true;
+    {
+        const SharedPlan& plan = settlement_plan_of_seed(seed);
+        if (!plan) return false;
+        const Template& town = plan_town(*plan);
+        if (distance_to_rect(x, z, plan->origin_x, plan->origin_z, town.width, town.depth) < 8.0f)
+            return true;
+    }
     const auto site = settlement_cell(seed, floor_div(x, 160), floor_div(z, 160));
     return site && distance_to_rect(x, z, site->x0, site->z0, site->width, site->depth) < 6.0f;
 }
@@ -636,7 +668,7 @@ std::optional<std::pair<int32_t, int32_t>> settlement_centre(uint64_t seed) {
 }
 
 bool town_paved_at(uint64_t seed, int32_t x, int32_t z) {
-    const SharedPlan plan = settlement_plan_of_seed(seed);
+    const SharedPlan& plan = settlement_plan_of_seed(seed);
     if (!plan) return false;
     const Template& town = plan_town(*plan);
     const int64_t rx = int64_t{x} - plan->origin_x;

@@ -48,8 +48,10 @@ using SharedPlan = std::shared_ptr<const SettlementPlan>;
 // Whether the seed has a town: registered, a Biomes world, `cities` on and towns present.
 bool settlements_enabled(uint64_t seed);
 
-// The seed's plan, built on first use and cached; null exactly when settlements are disabled.
-SharedPlan settlement_plan_of_seed(uint64_t seed);
+// The seed's plan, built on first use and cached; null exactly when settlements are disabled. The
+// reference is this thread's last answer: it holds until the thread asks for another seed, or for
+// the same seed after a new registration.
+const SharedPlan& settlement_plan_of_seed(uint64_t seed);
 
 // ---- Structure sites ----
 

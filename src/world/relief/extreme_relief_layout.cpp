@@ -148,7 +148,7 @@ std::unique_ptr<const ExtremeReliefLayout> build_extreme_relief_layout(uint64_t 
 
 bool extreme_relief_allowed(uint64_t seed) {
     if (world_kind_of_seed(seed) != WorldKind::Biomes) return false;
-    const SharedOptions options = registered_world_settings(seed);
+    const SharedOptions& options = registered_world_settings(seed);
     return !options || options->structures;
 }
 

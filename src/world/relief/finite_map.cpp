@@ -26,7 +26,7 @@ bool in_frame(int32_t v) {
 }  // namespace
 
 std::optional<float> map_limit_enabled(uint64_t seed) {
-    const SharedOptions options = registered_world_settings(seed);
+    const SharedOptions& options = registered_world_settings(seed);
     if (!options || !options->map_limit) return std::nullopt;
     return std::clamp(static_cast<float>(*options->map_limit), 128.0f, 7000.0f);
 }

@@ -85,7 +85,7 @@ public:
     // generation stay: for values asked once per column or block. The thread keeps its last value
     // alive until it asks again.
     template <class Build>
-    std::shared_ptr<const T> get_on_thread(uint64_t seed, Build&& build) {
+    const std::shared_ptr<const T>& get_on_thread(uint64_t seed, Build&& build) {
         struct Last {
             const SeedTable* table = nullptr;
             SeedMemo<std::shared_ptr<const T>> memo;

@@ -208,8 +208,17 @@ void register_world_settings(uint64_t seed, const GeneratorOptions& options) {
     seed_registry().register_settings(keys, options);
 }
 
-SharedOptions registered_world_settings(uint64_t seed) {
-    return seed_registry().settings_of(seed);
+namespace {
+
+// The last answers of this thread. Generation asks for every column; the registry's shared locks
+// made every worker write the same cache lines.
+thread_local SeedMemo<SharedOptions> t_last_settings;
+thread_local SeedMemo<WorldKind> t_last_kind;
+
+}  // namespace
+
+const SharedOptions& registered_world_settings(uint64_t seed) {
+    return t_last_settings.get(seed, [](uint64_t s) { return seed_registry().settings_of(s); });
 }
 
 SharedOptions world_settings_of_seed(uint64_t seed) {
@@ -220,14 +229,6 @@ SharedOptions world_settings_of_seed(uint64_t seed) {
 void register_world_kind(uint64_t seed, WorldKind kind) {
     seed_registry().register_kind(seed, kind);
 }
-
-namespace {
-
-// The last answer of this thread. Generation asks for every column; the registry's shared locks
-// made every worker write the same cache lines.
-thread_local SeedMemo<WorldKind> t_last_kind;
-
-}  // namespace
 
 WorldKind world_kind_of_seed(uint64_t seed) {
     return t_last_kind.get(seed, [](uint64_t s) { return seed_registry().kind_of(s); });

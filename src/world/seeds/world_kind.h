@@ -66,8 +66,10 @@ void register_world_settings(uint64_t seed, const GeneratorOptions& options);
 // The options of a seed: its registered ones, else the shared defaults. Never fails.
 SharedOptions world_settings_of_seed(uint64_t seed);
 
-// The options registered for the seed, or null when it has none (defaults read as none).
-SharedOptions registered_world_settings(uint64_t seed);
+// The options registered for the seed, or null when it has none (defaults read as none). The
+// answer is this thread's last one, kept while the seed and the registry stay: the reference holds
+// until the thread asks for another seed, so copy it to keep it longer.
+const SharedOptions& registered_world_settings(uint64_t seed);
 
 void register_world_kind(uint64_t seed, WorldKind kind);
 WorldKind world_kind_of_seed(uint64_t seed);

@@ -326,7 +326,7 @@ std::optional<CrevasseSample> crevasse_at(uint64_t seed, int32_t x, int32_t z, B
         default:
             break;
     }
-    if (const SharedOptions options = registered_world_settings(seed);
+    if (const SharedOptions& options = registered_world_settings(seed);
         options && (!options->caves || options->world_type == WorldType::Flat)) {
         return std::nullopt;
     }

@@ -605,7 +605,7 @@ void build_island_links(uint64_t seed, LinkTable& table) {
     }
 }
 
-std::shared_ptr<const LinkTable> link_table_of_seed(uint64_t seed) {
+const std::shared_ptr<const LinkTable>& link_table_of_seed(uint64_t seed) {
     return link_tables().get_on_thread(seed, [](uint64_t s) {
         auto fresh = std::make_shared<LinkTable>();
         build_island_links(s, *fresh);
@@ -642,8 +642,8 @@ void apply_link_table(const LinkTable& table, uint64_t seed, int32_t x, int32_t 
 }
 
 void apply_island_links(uint64_t seed, int32_t x, int32_t z, Column& column) {
-    const std::shared_ptr<const LinkTable> table = link_table_of_seed(seed);
-    apply_link_table(*table, seed, x, z, column);
+    // Every column asks: a copy of the pointer would make every worker write its count.
+    apply_link_table(*link_table_of_seed(seed), seed, x, z, column);
 }
 
 }  // namespace mf::world

@@ -71,8 +71,9 @@ std::pair<float, float> layout_to_world(uint64_t seed, float x, float z);
 void insert_box_into_link_cells(LinkTable& table, uint16_t entry, float min_x, float min_z, float max_x,
                                 float max_z);
 
-// The seed's table, built on first use by one thread while others needing it wait.
-std::shared_ptr<const LinkTable> link_table_of_seed(uint64_t seed);
+// The seed's table, built on first use by one thread while others needing it wait. The reference
+// is this thread's last answer: it holds until the thread asks for another seed.
+const std::shared_ptr<const LinkTable>& link_table_of_seed(uint64_t seed);
 
 // Applies the seed's links and channels to the column at wrapped coordinates (x, z).
 void apply_island_links(uint64_t seed, int32_t x, int32_t z, Column& column);
