@@ -235,8 +235,8 @@ void app_frame(App& app) {
 
 namespace {
 
-// The overworld relief atlas (a large image) is checked on its own thread while the window and
-// device open, so a broken one stops the start. Waited for on every way out.
+// The overworld relief atlas is checked on its own thread while the window and device open, so a
+// broken one stops the start. Waited for on every way out.
 struct ReliefPrep {
     Result<JoinHandle<Result<void>>> thread =
         spawn_named("prep-relief", [] { return world::check_relief_atlas(); });

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/panic.h"
@@ -125,6 +126,88 @@ TEST(ReliefAtlas, LoadsTilesAndGroups) {
     }
 }
 
+void put_u64_at(std::vector<std::byte>& bytes, size_t at, uint64_t v) {
+    for (size_t i = 0; i < 8; ++i)
+        bytes[at + i] = static_cast<std::byte>(v >> (8 * i));
+}
+
+TEST(ReliefAtlas, PackedTilesReadBackAsTheImageLoaded) {
+    const std::string three = manifest({"alpine", "alpine", "volcanic"});
+    const auto loaded = load_relief_atlas(three, png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY));
+    ASSERT_TRUE(loaded) << loaded.error().chain();
+    const std::vector<std::byte> bytes = relief_tiles_bytes(*loaded);
+    // The magic, three numbers and four offsets before the packed tiles.
+    ASSERT_EQ(bytes.size(), 8u + 3 * 8 + 4 * 8 + loaded->packed.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), 8), "MFRTILE1");
+    const auto read = read_relief_tiles(three, bytes);
+    ASSERT_TRUE(read) << read.error().chain();
+    EXPECT_EQ(read->packed.data(), bytes.data() + 64);  // read in place, not copied
+    EXPECT_EQ(read->packed_at, loaded->packed_at);
+    EXPECT_EQ(read->archetypes, loaded->archetypes);
+    EXPECT_EQ(read->tile_groups, loaded->tile_groups);
+    EXPECT_EQ(std::make_tuple(read->tile, read->columns, read->tile_count, read->texel_m),
+              std::make_tuple(loaded->tile, loaded->columns, loaded->tile_count, loaded->texel_m));
+    EXPECT_NE(read->serial, loaded->serial);
+    for (uint16_t k = 0; k < 3; ++k) {
+        const std::vector<uint8_t> want(relief_tile_texels(*loaded, k), relief_tile_texels(*loaded, k) + 16);
+        const std::vector<uint8_t> got(relief_tile_texels(*read, k), relief_tile_texels(*read, k) + 16);
+        EXPECT_EQ(got, want) << k;
+    }
+}
+
+TEST(ReliefAtlas, RefusesPackedTilesThatDoNotMatch) {
+    const std::string three = manifest({"alpine", "alpine", "volcanic"});
+    const std::vector<std::byte> png = png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY);
+    const auto loaded = load_relief_atlas(three, png);
+    ASSERT_TRUE(loaded) << loaded.error().chain();
+    const std::vector<std::byte> good = relief_tiles_bytes(*loaded);
+    // Tiles of 2 × 2 texels relabelled as tiles of 4 × 4: whole frames of the wrong size.
+    std::string small = manifest({"alpine", "alpine"});
+    small.replace(small.find(R"("tile": 4)"), 9, R"("tile": 2)");
+    const auto two = load_relief_atlas(small, png);
+    ASSERT_TRUE(two) << two.error().chain();
+    std::vector<std::byte> relabelled = relief_tiles_bytes(*two);
+    put_u64_at(relabelled, 8, 4);
+
+    const auto changed = [&](auto change) {
+        std::vector<std::byte> b = good;
+        change(b);
+        return b;
+    };
+    std::string three_in_rows_of_3 = three;
+    three_in_rows_of_3.replace(three_in_rows_of_3.find(R"("columns": 2)"), 12, R"("columns": 3)");
+    const uint64_t end0 = loaded->packed_at[1], end1 = loaded->packed_at[2];
+    struct Case {
+        std::string name;
+        std::string manifest;
+        std::vector<std::byte> tiles;
+    };
+    const Case cases[] = {
+        {"empty", three, {}},
+        {"header only", three, changed([](auto& b) { b.resize(40); })},
+        {"other magic", three, changed([](auto& b) { b[7] = std::byte{'2'}; })},
+        {"a byte short", three, changed([](auto& b) { b.pop_back(); })},
+        {"a byte over", three, changed([](auto& b) { b.push_back(std::byte{0}); })},
+        {"fewer tiles in the manifest", manifest({"alpine", "alpine"}), good},
+        {"more tiles in the manifest", manifest({"alpine", "alpine", "volcanic", "hills"}), good},
+        {"other columns", three_in_rows_of_3, good},
+        {"first tile cut", three, changed([&](auto& b) { put_u64_at(b, 40, end0 - 1); })},
+        {"tiles out of order", three, changed([&](auto& b) { put_u64_at(b, 40, end1 + 1); })},
+        {"frames of other tiles", manifest({"alpine", "alpine"}), relabelled},
+    };
+    for (const Case& c : cases) {
+        const auto read = read_relief_tiles(c.manifest, c.tiles);
+        ASSERT_FALSE(read) << c.name;
+        EXPECT_EQ(read.error().chain().rfind("relief atlas tiles: ", 0), 0u)
+            << c.name << ": " << read.error().chain();
+    }
+    EXPECT_TRUE(read_relief_tiles(three, good));
+    // A broken manifest is refused as the image loader refuses it.
+    const auto bad = read_relief_tiles(manifest({"mare"}), good);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().chain().rfind("relief manifest: ", 0), 0u) << bad.error().chain();
+}
+
 TEST(ReliefAtlas, RefusesBrokenImages) {
     const std::string three = manifest({"alpine", "alpine", "volcanic"});
     std::vector<std::byte> truncated = png_bytes(8, 8, 8, PNG_COLOR_TYPE_GRAY);
@@ -168,6 +251,7 @@ TEST(ReliefAtlas, DecodingKeepsToItsMemoryLimit) {
 }
 
 TEST(ReliefAtlas, EmbeddedOverworldGroupsTheArchetypesInBlocks) {
+    EXPECT_TRUE(check_relief_atlas());
     const ReliefAtlas& atlas = relief_atlas();
     EXPECT_EQ(atlas.tile_count, 668u);
     // Every tile unpacks to its square of the image, whichever order and thread asks.

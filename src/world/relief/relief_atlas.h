@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,7 +111,8 @@ Result<GreyImage> decode_relief_atlas(std::span<const std::byte> png, uint64_t m
 // tile on its own: every row after the first as its difference from the row above, then
 // compressed. Readers ask for a tile's texels (`relief_tile_texels`), which a small cache unpacks.
 struct ReliefAtlas {
-    std::vector<std::byte> packed;
+    std::span<const std::byte> packed;                           // the packed tiles, in tile order
+    std::shared_ptr<const std::vector<std::byte>> packed_store;  // owns `packed` unless it is embedded
     std::vector<uint64_t> packed_at;  // tile k is packed[packed_at[k], packed_at[k + 1])
     std::vector<uint8_t> archetypes;  // per tile, its ReliefArchetype
     std::array<std::vector<uint16_t>, kArchetypeCount> tile_groups;
@@ -124,6 +126,17 @@ struct ReliefAtlas {
 // Builds the overworld state from a manifest and an atlas; nothing is kept on failure.
 Result<ReliefAtlas> load_relief_atlas(std::string_view manifest_json, std::span<const std::byte> atlas_png);
 
+// The packed tiles of an atlas as one block: "MFRTILE1", the tile side, the columns, the tile
+// count and the tile_count + 1 offsets into the packed bytes, each a little-endian u64, then the
+// packed bytes. The build writes the overworld's (tools/pack_relief), so that no process decodes
+// the image.
+std::vector<std::byte> relief_tiles_bytes(const ReliefAtlas& atlas);
+
+// Builds the overworld state from a manifest and tiles in the form above, refusing tiles that do
+// not match the manifest or do not each state `tile`² texels. The bytes are not copied: they must
+// outlive the state.
+Result<ReliefAtlas> read_relief_tiles(std::string_view manifest_json, std::span<const std::byte> tiles);
+
 // The `tile` × `tile` texels of tile `index` (below `tile_count`), row by row. The pointer stays
 // valid until this thread's next call; the tiles a thread and all threads used last are kept
 // unpacked, so reading along the ground unpacks each tile about once.
@@ -136,9 +149,9 @@ const ReliefAtlas& relief_atlas();
 // What `load_relief_atlas` would refuse, found without keeping the image (a row at a time).
 Result<void> check_relief_data(std::string_view manifest_json, std::span<const std::byte> atlas_png);
 
-// Says once why the embedded atlas cannot be used: opening a world asks first, so a broken atlas
-// stops the start with its message instead of a generator thread. The process-wide state is not
-// built: an Islands world may never read its ~100 MB of pixels, which decode on first use.
+// Says why the embedded atlas cannot be used: opening a world asks first, so a broken atlas stops
+// the start with its message instead of a generator thread. The image itself was checked by the
+// build when it packed the tiles; this reads the packed tiles' offsets, not their texels.
 Result<void> check_relief_atlas();
 
 // "alpine alpine_00 (#0)" for a tile of the embedded overworld manifest, "#N" past its end.
