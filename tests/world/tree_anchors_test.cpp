@@ -132,6 +132,60 @@ TEST(TreeAnchors, BarkPointsRiseAlongTheRunAndFaceOut) {
     }
 }
 
+// The right triangle (0, 0, 0), (2, 0, 0), (0, 0, 2) on the plane y = 0; its normal points down, so
+// a ray from below meets its front. A point (x, 0, z) of the plane has coordinates x / 2 along the
+// first edge and z / 2 along the second.
+TEST(TreeAnchors, RaysMeetTrianglesWithinTheirEdgesAndLimit) {
+    const AnchorTriangle tri = anchor_triangle({0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f});
+    const glm::vec3 up{0.0f, 1.0f, 0.0f};
+    struct Case {
+        const char* what;
+        glm::vec3 origin, direction;
+        float limit;
+        bool hit;
+        float t;
+        bool front;
+    };
+    const Case cases[] = {
+        {"inside, from below", {0.5f, -1.0f, 0.5f}, up, 5.0f, true, 1.0f, true},
+        {"inside, from above", {0.5f, 3.0f, 0.5f}, -up, 5.0f, true, 3.0f, false},
+        {"behind the origin", {0.5f, 1.0f, 0.5f}, up, 5.0f, false, 0.0f, false},
+        {"parallel", {0.5f, -1.0f, 0.5f}, {1.0f, 0.0f, 0.0f}, 5.0f, false, 0.0f, false},
+        // The determinant is 4 times the direction's y: 8e-10 is parallel, 2e-9 is not.
+        {"nearly parallel", {-0.5f, -2e-10f, 0.5f}, {1.0f, 2e-10f, 0.0f}, 5.0f, false, 0.0f, false},
+        {"barely slanted", {-0.5f, -5e-10f, 0.5f}, {1.0f, 5e-10f, 0.0f}, 5.0f, true, 1.0f, true},
+        {"on the long edge", {1.0f, -1.0f, 1.0f}, up, 5.0f, true, 1.0f, true},
+        {"just past the long edge", {1.000005f, -1.0f, 1.000005f}, up, 5.0f, true, 1.0f, true},
+        {"past the long edge", {1.00005f, -1.0f, 1.00005f}, up, 5.0f, false, 0.0f, false},
+        {"just past a short edge", {1.0f, -1.0f, -1e-5f}, up, 5.0f, true, 1.0f, true},
+        {"past a short edge", {1.0f, -1.0f, -4e-5f}, up, 5.0f, false, 0.0f, false},
+        {"just past the right-angled corner", {-1e-5f, -1.0f, -1e-5f}, up, 5.0f, true, 1.0f, true},
+        {"past the right-angled corner", {-4e-5f, -1.0f, -4e-5f}, up, 5.0f, false, 0.0f, false},
+        {"just past a far corner", {2.00001f, -1.0f, -1e-5f}, up, 5.0f, true, 1.0f, true},
+        {"past a far corner", {2.0001f, -1.0f, -1e-5f}, up, 5.0f, false, 0.0f, false},
+        {"exactly at the limit", {0.5f, -1.0f, 0.5f}, up, 1.0f, true, 1.0f, true},
+        {"beyond the limit", {0.5f, -1.0f, 0.5f}, up, 0.999f, false, 0.0f, false},
+        {"starting on the face", {0.5f, 0.0f, 0.5f}, up, 5.0f, false, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        const auto h = anchor_ray_triangle(tri, c.origin, c.direction, c.limit);
+        ASSERT_EQ(h.has_value(), c.hit) << c.what;
+        if (!h) continue;
+        EXPECT_NEAR(h->t, c.t, 1e-5f) << c.what;
+        EXPECT_EQ(h->front, c.front) << c.what;
+        EXPECT_NEAR(glm::distance(h->normal, glm::vec3(0.0f, -1.0f, 0.0f)), 0.0f, 1e-6f) << c.what;
+    }
+
+    // A triangle too small for its normal to be measured, met by a ray long enough to find it.
+    const float e = 1e-20f;
+    const auto speck =
+        anchor_ray_triangle(anchor_triangle({0.0f, 0.0f, 0.0f}, {e, 0.0f, 0.0f}, {0.0f, 0.0f, e}),
+                            {0.25f * e, -1e32f, 0.25f * e}, {0.0f, 1e32f, 0.0f}, 5.0f);
+    ASSERT_TRUE(speck);
+    EXPECT_NEAR(speck->t, 1.0f, 1e-3f);
+    EXPECT_EQ(speck->normal, glm::vec3(0.0f));
+}
+
 // The posed shapes of a variant as the anchors see them, in double precision, with an
 // intersection test of glm's own, so that the anchors are checked against the geometry itself.
 struct SoupTriangle {
@@ -175,14 +229,23 @@ std::vector<SoupTriangle> variant_soup(uint8_t species, uint8_t variant) {
 }
 
 // Every hit within `reach`, nearest first; hits of one surface met twice (where shapes touch)
-// are merged.
+// are merged. The anchors let a point's weight on each corner go down to -1e-5, which is (but for
+// a sliver at one corner) glm's test on the triangle grown by that much about its corners; they
+// drop a ray that starts on a face, and one so nearly parallel to it that |n . dir| < 1e-9 for the
+// face's unnormalised normal n.
 std::vector<SoupHit> soup_hits(const std::vector<SoupTriangle>& soup, glm::dvec3 o, glm::dvec3 dir,
                                double reach) {
+    constexpr double margin = 1e-5;
     std::vector<SoupHit> hits;
     for (const SoupTriangle& tri : soup) {
+        const glm::dvec3 ab = tri.b - tri.a, ac = tri.c - tri.a;
+        if (std::abs(glm::dot(glm::cross(ab, ac), dir)) < 1e-9) continue;
+        const glm::dvec3 a = tri.a - margin * (ab + ac);
+        const double grow = 1.0 + 3.0 * margin;
         glm::dvec2 bary;
         double t = 0.0;
-        if (!glm::intersectRayTriangle(o, dir, tri.a, tri.b, tri.c, bary, t) || t < 0.0 || t > reach)
+        if (!glm::intersectRayTriangle(o, dir, a, a + grow * ab, a + grow * ac, bary, t) || !(t > 0.0) ||
+            t > reach)
             continue;
         hits.push_back({t, glm::dot(tri.normal, dir) < 0.0, tri.normal});
     }
@@ -225,7 +288,7 @@ std::optional<glm::dvec3> outer_surface(const std::vector<SoupTriangle>& soup, g
 
 TEST(TreeAnchors, HangingPointsAreTheFirstUndersidesAboveTheGround) {
     size_t checked = 0, low = 0;
-    for (uint8_t species = 0; species < 22; species += 3) {
+    for (uint8_t species = 0; species < 22; ++species) {
         for (uint8_t variant = 0; variant < 3; ++variant) {
             const TreeModel& m = tree_model(species);
             const std::vector<SoupTriangle> soup = variant_soup(species, variant);
@@ -272,7 +335,7 @@ TEST(TreeAnchors, HangingPointsAreTheFirstUndersidesAboveTheGround) {
 
 TEST(TreeAnchors, ColumnsMeetTheTrunksOuterSurfaceWhereTheRayEndsInside) {
     size_t present = 0, absent = 0;
-    for (uint8_t species = 0; species < 22; species += 3) {
+    for (uint8_t species = 0; species < 22; ++species) {
         for (uint8_t variant = 0; variant < 3; ++variant) {
             const TreeModel& m = tree_model(species);
             const std::vector<SoupTriangle> soup = variant_soup(species, variant);

@@ -18,52 +18,55 @@
 #include "world/trees/tree_species.h"
 
 namespace mf::world {
+
+AnchorTriangle anchor_triangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+    return {a, b - a, c - a, glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c))};
+}
+
+std::optional<AnchorRayHit> anchor_ray_triangle(const AnchorTriangle& tri, const glm::vec3& origin,
+                                                const glm::vec3& direction, float limit) {
+    const glm::vec3 p = glm::cross(direction, tri.ac);
+    const float det = glm::dot(tri.ab, p);
+    if (!(std::abs(det) >= 1e-9f)) return std::nullopt;
+    const float inv = 1.0f / det;
+    const glm::vec3 s = origin - tri.a;
+    const float u = glm::dot(s, p) * inv;
+    if (!(u >= -1e-5f && u <= 1.00001f)) return std::nullopt;
+    const glm::vec3 q = glm::cross(s, tri.ab);
+    const float w = glm::dot(direction, q) * inv;
+    if (!(w >= -1e-5f && u + w <= 1.00001f)) return std::nullopt;
+    const float t = glm::dot(tri.ac, q) * inv;
+    if (!(t > 0.0f && t <= limit)) return std::nullopt;
+    const glm::vec3 n = glm::cross(tri.ab, tri.ac);
+    const float k = 1.0f / glm::length(n);
+    AnchorRayHit hit;
+    hit.t = t;
+    hit.front = glm::dot(direction, n) < 0.0f;
+    hit.normal = k > 0.0f && std::isfinite(k) ? n * k : glm::vec3(0.0f);
+    return hit;
+}
+
 namespace {
 
-struct AnchorTriangle {
-    glm::vec3 p0, e1, e2;
-    glm::vec3 lo, hi;
-};
-
-struct AnchorHit {
-    float t;
-    uint8_t kind;  // 1: the ray meets the triangle's front
-    glm::vec3 normal;
-};
-
 // The hits of a ray on the triangles that `keep` lets through, within `reach`, in order of
-// distance (then kind) with near-duplicates of one surface merged.
+// distance (back faces first at one distance) with near-duplicates of one surface merged.
 template <class Keep>
-std::vector<AnchorHit> anchor_ray_hits(const std::vector<AnchorTriangle>& soup, const glm::vec3& o,
-                                       const glm::vec3& dir, float reach, Keep keep) {
-    std::vector<AnchorHit> hits;
+std::vector<AnchorRayHit> anchor_ray_hits(const std::vector<AnchorTriangle>& soup, const glm::vec3& o,
+                                          const glm::vec3& dir, float reach, Keep keep) {
+    std::vector<AnchorRayHit> hits;
     for (const AnchorTriangle& tri : soup) {
         if (!keep(tri)) continue;
-        const glm::vec3 p = glm::cross(dir, tri.e2);
-        const float det = glm::dot(tri.e1, p);
-        if (std::abs(det) < 1e-12f) continue;
-        const float inv = 1.0f / det;
-        const glm::vec3 s = o - tri.p0;
-        const float u = glm::dot(s, p) * inv;
-        if (u < 0.0f || u > 1.0f) continue;
-        const glm::vec3 q = glm::cross(s, tri.e1);
-        const float v = glm::dot(dir, q) * inv;
-        if (v < 0.0f || u + v > 1.0f) continue;
-        const float t = glm::dot(tri.e2, q) * inv;
-        if (!(t >= 0.0f) || t > reach) continue;
-        const glm::vec3 n = glm::cross(tri.e1, tri.e2);
-        const float l = glm::length(n);
-        hits.push_back({t, uint8_t(glm::dot(n, dir) < 0.0f ? 1 : 0), l > 0.0f ? n / l : glm::vec3(0.0f)});
+        if (const auto h = anchor_ray_triangle(tri, o, dir, reach)) hits.push_back(*h);
     }
-    std::ranges::sort(hits, [](const AnchorHit& a, const AnchorHit& b) {
+    std::ranges::sort(hits, [](const AnchorRayHit& a, const AnchorRayHit& b) {
         if (a.t != b.t) return a.t < b.t;
-        return a.kind < b.kind;
+        return a.front < b.front;
     });
-    std::vector<AnchorHit> kept;
-    for (const AnchorHit& h : hits) {
+    std::vector<AnchorRayHit> kept;
+    for (const AnchorRayHit& h : hits) {
         if (!kept.empty()) {
-            const AnchorHit& last = kept.back();
-            if (std::abs(h.t - last.t) < 0.0001f && h.kind == last.kind &&
+            const AnchorRayHit& last = kept.back();
+            if (std::abs(h.t - last.t) < 0.0001f && h.front == last.front &&
                 glm::dot(h.normal, last.normal) > 0.99f)
                 continue;
         }
@@ -77,12 +80,12 @@ std::vector<AnchorHit> anchor_ray_hits(const std::vector<AnchorTriangle>& soup, 
 std::optional<TrunkSample> trunk_sample(const std::vector<AnchorTriangle>& soup, glm::vec2 d, float y,
                                         float R) {
     const glm::vec3 o{d.x * R, y, d.y * R};
-    const std::vector<AnchorHit> hits = anchor_ray_hits(
+    const std::vector<AnchorRayHit> hits = anchor_ray_hits(
         soup, o, {-d.x, 0.0f, -d.y}, R, [y](const AnchorTriangle& t) { return t.lo.y <= y && y <= t.hi.y; });
     int depth = 0;
-    std::optional<AnchorHit> outer;
-    for (const AnchorHit& h : hits) {
-        if (h.kind == 0) {
+    std::optional<AnchorRayHit> outer;
+    for (const AnchorRayHit& h : hits) {
+        if (!h.front) {
             depth = std::max(0, depth - 1);
         } else if (depth == 0) {
             outer = h;
@@ -128,9 +131,8 @@ TreeAnchors build_tree_anchors(uint8_t species, uint8_t variant) {
             const uint32_t a = shape.indices[i], c = shape.indices[i + 1], e = shape.indices[i + 2];
             if (a >= p.size() || c >= p.size() || e >= p.size())
                 panic("a tree shape index past its vertices");
-            AnchorTriangle t{p[a], p[c] - p[a], p[e] - p[a], glm::min(p[a], glm::min(p[c], p[e])),
-                             glm::max(p[a], glm::max(p[c], p[e]))};
-            const glm::vec3 n = glm::cross(t.e1, t.e2);
+            const AnchorTriangle t = anchor_triangle(p[a], p[c], p[e]);
+            const glm::vec3 n = glm::cross(t.ab, t.ac);
             if (glm::dot(n, n) < 1e-12f) continue;
             soup.push_back(t);
         }
@@ -163,11 +165,11 @@ TreeAnchors build_tree_anchors(uint8_t species, uint8_t variant) {
         for (int j = 0; j < 6; ++j) {
             const float r = r_min + (float(j) + 0.5f) * (r_max - r_min) / 6.0f;
             const float x = r * std::sin(a), z = r * std::cos(a);
-            const std::vector<AnchorHit> hits = anchor_ray_hits(
+            const std::vector<AnchorRayHit> hits = anchor_ray_hits(
                 soup, {x, 2.0f, z}, {0.0f, 1.0f, 0.0f}, model.height + 2.0f, [x, z](const AnchorTriangle& t) {
                     return t.lo.x <= x && x <= t.hi.x && t.lo.z <= z && z <= t.hi.z;
                 });
-            if (hits.empty() || hits[0].kind != 1) continue;
+            if (hits.empty() || !hits[0].front) continue;
             const float y = hits[0].t + 2.0f;
             if (y > 2.4f && y < 0.9f * model.height) out.hanging_points.push_back({x, y, z});
         }

@@ -36,6 +36,30 @@ struct ClimbAnchor {
     float min_diameter = 0.0f;
 };
 
+// A triangle of a tree's posed shapes as the anchor rays see it: its first corner, its edges to
+// the other two and its bounding box.
+struct AnchorTriangle {
+    glm::vec3 a{0.0f}, ab{0.0f}, ac{0.0f};
+    glm::vec3 lo{0.0f}, hi{0.0f};
+};
+
+AnchorTriangle anchor_triangle(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
+
+// Where a ray meets a triangle: the distance in units of the ray's direction, whether it meets the
+// face against its normal, and the face's unit normal ((0, 0, 0) for a triangle of no area).
+struct AnchorRayHit {
+    float t = 0.0f;
+    bool front = false;
+    glm::vec3 normal{0.0f};
+};
+
+// The hit of the ray from `origin` along `direction` on `tri` with 0 < t <= limit. Points within
+// 1e-5 of the triangle's edges (in the triangle's own coordinates) count as inside, so that a ray
+// through a shared edge or corner is not lost between two triangles; a ray starting on the face,
+// or (nearly) parallel to it, does not hit it.
+std::optional<AnchorRayHit> anchor_ray_triangle(const AnchorTriangle& tri, const glm::vec3& origin,
+                                                const glm::vec3& direction, float limit);
+
 // A point sunk 0.03 into the bark, local +Y up and +Z out of the trunk.
 struct TrunkAnchor {
     glm::vec3 position{0.0f};
