@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -231,8 +232,13 @@ TEST(CaveContext, StyleAndNoiseFieldsFollowTheirNoises) {
         set_cave_column_noise(low, x, z, 13);
         EXPECT_FALSE(low.has_cavern);
         const int32_t cx = base::floor_div(x, 4), cz = base::floor_div(z, 4);
-        EXPECT_EQ(n.corners[0], cave_cell_closure(seed, cx, cz));
-        EXPECT_EQ(n.corners[3], cave_cell_closure(seed, cx + 1, cz + 1));
+        // The cells by their contents: the thread's cell cache may have been reset in between (it
+        // clears itself when full), which builds the same cell again under another pointer.
+        const auto same_cell = [](const SharedCaveCell& a, const SharedCaveCell& b) {
+            return a && b && std::memcmp(a->entries.data(), b->entries.data(), sizeof(a->entries)) == 0;
+        };
+        EXPECT_TRUE(same_cell(n.corners[0], cave_cell_closure(seed, cx, cz)));
+        EXPECT_TRUE(same_cell(n.corners[3], cave_cell_closure(seed, cx + 1, cz + 1)));
     }
     EXPECT_GT(lush, 0);
     EXPECT_GT(bare, 0);
