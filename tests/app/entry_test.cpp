@@ -536,6 +536,42 @@ TEST_P(GameProbe, ScenesWriteTheirReportsAndShots) {
         EXPECT_GT(figure("back_on_ground", "memory", "world_loaded_chunks"), 0.0);
         EXPECT_GT(figure("asteroid_field", "work", "parts"), 0.0);
     }
+    if (std::string_view(c.only) == "lune") {
+        // The flight off the Moon reaches the home world and the landing the Moon again; the
+        // watch after leaving samples every 30th of its 120 steps; the wait above the Moon is
+        // 240 frames, one step each; the overlay opens on the header line of the Moon's seed.
+        const auto doc = mf::base::json::parse(report);
+        ASSERT_TRUE(doc.has_value());
+        const auto* legs = doc->find("legs") ? doc->find("legs")->as_array() : nullptr;
+        ASSERT_TRUE(legs) << report.substr(0, 400);
+        const auto leg = [&](std::string_view name) -> const mf::base::json::Value* {
+            for (const auto& l : *legs)
+                if (const auto* n = l.find("leg"); n && n->as_string() && *n->as_string() == name) return &l;
+            return nullptr;
+        };
+        const auto* leave = leg("leave_moon");
+        const auto* after = leg("after_leave");
+        const auto* above = leg("above_moon");
+        const auto* land = leg("land_moon");
+        ASSERT_TRUE(leave && after && above && land) << mf::base::json::to_compact(*doc->find("legs"));
+        EXPECT_EQ(*leave->find("now"), mf::base::json::Value("surface"))
+            << mf::base::json::to_compact(*leave);
+        EXPECT_EQ(*land->find("now"), mf::base::json::Value("moon")) << mf::base::json::to_compact(*land);
+        EXPECT_EQ(mf::base::json::to_compact(*above->find("ticks")), "240");
+        const auto* samples = after->find("samples") ? after->find("samples")->as_array() : nullptr;
+        ASSERT_TRUE(samples) << mf::base::json::to_compact(*after);
+        std::string ticks;
+        for (const auto& sample : *samples)
+            ticks += (ticks.empty() ? "" : " ") + mf::base::json::to_compact(*sample.find("tick"));
+        EXPECT_EQ(ticks, "30 60 90 120");
+        const auto* audit = doc->find("audit");
+        ASSERT_TRUE(audit && audit->find("overlay") && audit->find("moon_seed")) << report.substr(0, 400);
+        const auto* overlay = audit->find("overlay")->as_array();
+        ASSERT_TRUE(overlay && !overlay->empty() && overlay->front().as_string());
+        const std::string header =
+            "Tovalin 0.1.14 · seed " + mf::base::json::to_compact(*audit->find("moon_seed")) + " · ";
+        EXPECT_TRUE(overlay->front().as_string()->starts_with(header)) << *overlay->front().as_string();
+    }
     if (std::string_view(c.only) == "worlds") {
         const auto doc = mf::base::json::parse(report);
         ASSERT_TRUE(doc.has_value());

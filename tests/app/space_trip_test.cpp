@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "app/space_probes.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/hostile.h"
+#include "game/game.h"
 #include "world/stream/altitude_stream.h"
 
 namespace mf::app {
@@ -207,6 +211,28 @@ TEST(SpaceTrip, StationReportFromItsFrames) {
     EXPECT_EQ(number(member(report, "work"), "draw_calls"), 77.0);
     EXPECT_EQ(number(member(report, "work"), "parts"), 12.0);
     EXPECT_EQ(*member(report, "residency").as_string(), "Ground");
+}
+
+// The overlay's counts take the living only: a creature or a beast whose health is 0 is left out.
+TEST(SpaceProbe, EntityCountsLeaveOutTheDead) {
+    game::Game g;
+    game::HostileCreature hound, dead, wolf;
+    hound.id = 3;
+    hound.health = 54;
+    dead.id = 4;
+    dead.health = 0;
+    wolf.id = 5;
+    wolf.health = 1;
+    g.creatures.hostiles = {hound, dead, wolf};
+    game::Creature alive, gone;
+    alive.id = 11;
+    alive.health = 20;
+    gone.id = 12;
+    gone.health = 0;
+    g.creatures.creatures = {gone, alive, gone};
+    const Value counts = entity_counts_value(g);
+    EXPECT_EQ(base::json::to_compact(member(counts, "beasts")), "2");
+    EXPECT_EQ(base::json::to_compact(member(counts, "creatures")), "1");
 }
 
 }  // namespace
