@@ -140,7 +140,9 @@ void main() {
     // A tree vertex carries its tree page (1..126) or the level-mesh mark (127) in the normal's
     // fourth byte.
     model_uvs = vec4(leaf_tile(uv), detail_in);
-    model_codes = uvec4(code, floatBitsToUint(shade), floatBitsToUint(round(normal.w * 127.0)),
+    // A part showing a block's terrain tile hands its code over with bit 16 set.
+    uint codes = (packed_material & BLOCK_TILE_MATERIAL) != 0u ? code | 65536u : code;
+    model_codes = uvec4(codes, floatBitsToUint(shade), floatBitsToUint(round(normal.w * 127.0)),
                         floatBitsToUint(dissolve));
     gl_Position = draw_clip(p);
 }

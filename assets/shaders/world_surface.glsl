@@ -24,6 +24,14 @@ layout(constant_id = 1) const bool model_vertices = true;
 
 bool is_model_part() { return model_vertices; }
 
+// Whether this model part shows a block's terrain tile (the held block, a loose block): its
+// surface code then names a material page, as on terrain, not a model page.
+#ifdef MODEL_BLOCK_TILE_INPUT
+bool on_block_tile() { return is_model_part() && block_tile; }
+#else
+bool on_block_tile() { return false; }
+#endif
+
 // Only model vertices carry a tint, and only terrain, plant and grass vertices a corner shade (a
 // model's shade is its sky light, read with the light field): the other side's value is a
 // constant, and reading it there would make the rasteriser set up and interpolate it for every
@@ -38,13 +46,9 @@ layout(location = 0) out vec4 out_color;
 // software rasteriser would take them for every plant fragment and throw them away).
 layout(constant_id = 10) const bool plant_surfaces = false;
 
-// Colour (rgb, alpha) and detail of a terrain surface.
-void terrain_surface(vec3 n, out vec4 color, out vec4 detail) {
+// Colour (rgb, alpha) and detail of a terrain tile's material page.
+void tile_surface(vec3 n, out vec4 color, out vec4 detail) {
     detail = vec4(0.5, 0.5, 0.85, 0.0);
-    if (plant_surfaces) {
-        color = vec4(plant_colour(surface), 1.0);
-        return;
-    }
     int body = int(round(frame.space.w));
     int page = material_page(surface, abs(n.y) > 0.5, body, in_hell());
     if (is_plant_code(surface) || page < 0) {
@@ -55,6 +59,16 @@ void terrain_surface(vec3 n, out vec4 color, out vec4 detail) {
     vec4 normal_page = texture(tiles, vec3(texuv, float(127 + page)));
     detail = vec4(normal_page.rg, 0.85, 1.0 - color.a);
     color.a = 1.0;
+}
+
+// Colour (rgb, alpha) and detail of a terrain surface.
+void terrain_surface(vec3 n, out vec4 color, out vec4 detail) {
+    if (plant_surfaces) {
+        detail = vec4(0.5, 0.5, 0.85, 0.0);
+        color = vec4(plant_colour(surface), 1.0);
+        return;
+    }
+    tile_surface(n, color, detail);
 }
 
 // Model pipelines built for one page path of the model surface keep that path alone; 0 keeps
@@ -69,9 +83,17 @@ const int PAGES_LEGION = 4;
 const int PAGES_PLAIN = 5;
 const int PAGES_FLAME = 6;
 const int PAGES_ANIMATED = 7;
+const int PAGES_BLOCK_TILE = 8;
+
+// Whether this model part takes the block tile path.
+bool block_tile_path() {
+    return model_pages == PAGES_BLOCK_TILE || (model_pages == PAGES_ANY && on_block_tile());
+}
 
 // Whether this pipeline may draw flame tongues.
-bool may_be_flame() { return is_model_part() && (model_pages == PAGES_ANY || model_pages == PAGES_FLAME); }
+bool may_be_flame() {
+    return is_model_part() && (model_pages == PAGES_FLAME || (model_pages == PAGES_ANY && !on_block_tile()));
+}
 
 // Whether this pipeline may draw lava, shine or light surfaces, which glow steady against the
 // exposure. Plant and grass meshes hold plant codes alone, and a model path with pages (or the
@@ -80,11 +102,15 @@ bool may_be_flame() { return is_model_part() && (model_pages == PAGES_ANY || mod
 // fragment.
 bool may_glow() {
     if (!is_model_part()) return !plant_surfaces;
-    return model_pages == PAGES_ANY || model_pages == PAGES_PLAIN;
+    return model_pages == PAGES_PLAIN || (model_pages == PAGES_ANY && !on_block_tile());
 }
 
 // Colour (rgb, alpha) and detail of a model part.
-void model_surface(out vec4 color, out vec4 detail) {
+void model_surface(vec3 n, out vec4 color, out vec4 detail) {
+    if (block_tile_path()) {
+        tile_surface(n, color, detail);
+        return;
+    }
     detail = vec4(0.5, 0.5, 0.85, 0.0);
     // The tree marks count on animated pages only.
     bool tree_marks = (model_pages == PAGES_ANY || model_pages == PAGES_ANIMATED) && is_animated_code(surface);
@@ -121,7 +147,7 @@ void model_surface(out vec4 color, out vec4 detail) {
 // Colour (rgb, alpha) and detail of a surface.
 void block_surface(vec3 n, out vec4 color, out vec4 detail) {
     if (is_model_part())
-        model_surface(color, detail);
+        model_surface(n, color, detail);
     else
         terrain_surface(n, color, detail);
 }
@@ -316,7 +342,9 @@ layout(constant_id = 4) const bool quiet_surface = false;
 // colour shines by itself, as bright as full daylight would light it.
 bool glowing_page_code(uint c) { return ((c >= 200u && c <= 229u) || (c >= 400u && c <= 407u)) && (c & 1u) == 1u; }
 const float PAGE_GLOW = 1.5;
-bool may_glow_page() { return is_model_part() && (model_pages == PAGES_ANY || model_pages == PAGES_FIGURE); }
+bool may_glow_page() {
+    return is_model_part() && (model_pages == PAGES_FIGURE || (model_pages == PAGES_ANY && !on_block_tile()));
+}
 
 vec4 light_world_surface(vec3 n, vec4 color, vec4 detail) {
     // The exposure, read once for the steps below that glow against it (each read of it in a

@@ -25,9 +25,11 @@ constexpr float kCubeEdge = 0.25f;
 constexpr float kThrownBlockScale = 0.24f;
 
 // One block piece at `frame` (already scaled to its edge): a shaped block by its own boxes,
-// centred on the frame, else a whole cube.
+// centred on the frame, else a whole cube, in the block's own tile.
 void block_piece(const glm::mat4& frame, world::Block block, std::vector<models::PosedPart>& parts) {
-    const models::PosedPart cube = models::block_cube_part(frame, block);
+    models::PosedPart cube = models::block_cube_part(frame, block);
+    cube.tint = glm::vec4(1.0f);
+    cube.packed_material = models::block_tile_material(block);
     if (world::block_item_shape(block) == 0) {
         parts.push_back(cube);
         return;

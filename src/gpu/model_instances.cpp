@@ -147,6 +147,7 @@ uint32_t model_page_steps(ModelPages pages) {
         case ModelPages::Legion:
         case ModelPages::Plain:
         case ModelPages::Flame:
+        case ModelPages::BlockTile:
             return draw_model_steps & ~draw_model_footing;
         case ModelPages::Any:
         case ModelPages::Animated:

@@ -142,7 +142,7 @@ void draw_model_range(PassFrame& f, VkPipeline pipeline, uint32_t view, uint32_t
     auto pages_of = [&](const ActorPose& p) {
         const uint32_t shape = p.tags.y;
         const ShapeMarks marks = shape < g.marks.size() ? g.marks[shape] : ShapeMarks::Mixed;
-        return model_pages_of(p.tags.x & 0xFFFFu, marks, world::kFlameSurface);
+        return part_pages_of(p.tags.x, marks, world::kFlameSurface);
     };
     VkPipeline bound = VK_NULL_HANDLE;
     auto bind_once = [&](VkPipeline p) {

@@ -202,6 +202,8 @@ rendu::Result<void> paint_drawn_figure_layers(Renderer& r, const rendu::Contexte
     if (fill.plan.empty()) return {};
     std::vector<uint32_t> missing;
     for (const ActorPose& part : parts) {
+        // A part showing a block tile reads the material pages, never a figure layer.
+        if (part.tags.x & models::kBlockTileMaterial) continue;
         const SurfaceLayer s = model_surface_layer(part.tags.x & 0xFFFFu);
         if (s.array != SurfaceArray::Figure || s.layer >= fill.painted.size() || fill.painted[s.layer])
             continue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "models/posed_part.h"
 #include "world/gen/plant_spot.h"
 
 namespace mf::gpu {
@@ -131,9 +132,10 @@ constexpr ShapeMarks vertex_marks(int8_t mark) {
 
 // The one page path of the model surface that an instance takes, for the model pipelines built
 // with that path alone (fragment constant 2). `Any` keeps every path; `Animated` the three of
-// animated pages. The values are the shader's.
-enum class ModelPages : uint8_t { Any, Figure, TreePage, LevelMark, Legion, Plain, Flame, Animated };
-inline constexpr size_t kModelPageKinds = size_t(ModelPages::Animated) + 1;
+// animated pages; `BlockTile` the material pages of a block's terrain tile. The values are the
+// shader's.
+enum class ModelPages : uint8_t { Any, Figure, TreePage, LevelMark, Legion, Plain, Flame, Animated, BlockTile };
+inline constexpr size_t kModelPageKinds = size_t(ModelPages::BlockTile) + 1;
 
 // The path of a part with surface `code` on a shape with `marks`; `flame_code` is the surface
 // the shader draws as a flame tongue.
@@ -160,6 +162,13 @@ constexpr ModelPages model_pages_of(uint32_t code, ShapeMarks marks, uint32_t fl
             break;
     }
     return ModelPages::Plain;
+}
+
+// The path of a part with packed material `packed_material`: a part marked as showing a block's
+// terrain tile takes the block tile path whatever its code, any other the path of its code.
+constexpr ModelPages part_pages_of(uint32_t packed_material, ShapeMarks marks, uint32_t flame_code) {
+    if (packed_material & models::kBlockTileMaterial) return ModelPages::BlockTile;
+    return model_pages_of(packed_material & 0xFFFFu, marks, flame_code);
 }
 
 constexpr bool is_ground_code(uint32_t code) {

@@ -175,4 +175,9 @@ PosedPart block_cube_part(const glm::mat4& frame, world::Block block) {
     return p;
 }
 
+uint32_t block_tile_material(world::Block block) {
+    const uint32_t tile = world::block_face_tile(block, 1, 1);
+    return block == world::Block::Glass ? tile : tile | kBlockTileMaterial;
+}
+
 }  // namespace mf::models

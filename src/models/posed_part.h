@@ -8,6 +8,12 @@
 
 namespace mf::models {
 
+// A packed material with this bit set shows a block's terrain tile (its low 16 bits, a tile as
+// `block_face_tile` gives it): the part samples the material page the terrain draws that tile
+// with, lit as a model part. Tile codes overlap the model codes, so the bit, not the code, says
+// which table the code belongs to.
+inline constexpr uint32_t kBlockTileMaterial = 1u << 24;
+
 struct alignas(16) PosedPart {
     glm::mat4 model{1.0f};
     glm::mat4 neighbours[3]{glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};

@@ -15,6 +15,7 @@
 #include "models/animated.h"
 #include "models/arsenal_shapes.h"
 #include "models/held_energy_pose.h"
+#include "models/instances.h"
 #include "models/named_props.h"
 #include "models/posing.h"
 #include "models/shapes.h"
@@ -285,13 +286,14 @@ TEST(HeldItem, BlocksAreSmallCubesAheadOfTheFistInTheTileOfTheirTop) {
     EXPECT_NEAR(p.model[3].x, 1.0f, 1e-5f);
     EXPECT_NEAR(p.model[3].y, 2.01f, 1e-5f);
     EXPECT_NEAR(p.model[3].z, 2.915f, 1e-5f);
-    // Textured, not coloured: the top face's tile under a white tint.
-    EXPECT_EQ(p.packed_material, world::block_face_tile(world::Block::Planks, 1, 1));
+    // Textured, not coloured: the top face's tile, marked as a block tile, under a white tint.
+    EXPECT_EQ(p.packed_material, world::block_face_tile(world::Block::Planks, 1, 1) | models::kBlockTileMaterial);
     EXPECT_EQ(p.tint, glm::vec4(1.0f));
     EXPECT_EQ(p.shape, 0u);
     const Drawn grass = draw(game::item::Grass, hand);
     ASSERT_EQ(grass.parts.size(), 1u);
-    EXPECT_EQ(grass.parts[0].packed_material, world::block_face_tile(world::Block::Grass, 1, 1));
+    EXPECT_EQ(grass.parts[0].packed_material,
+              world::block_face_tile(world::Block::Grass, 1, 1) | models::kBlockTileMaterial);
     EXPECT_NE(world::block_face_tile(world::Block::Grass, 1, 1),
               world::block_face_tile(world::Block::Grass, 0, 1))
         << "the top, not a side";
@@ -313,7 +315,42 @@ TEST(HeldItem, BlocksAreSmallCubesAheadOfTheFistInTheTileOfTheirTop) {
         const Drawn shaped = draw(item, hand);
         EXPECT_EQ(shaped.parts.size(), world::block_shape(code).count) << item;
         for (const models::PosedPart& part : shaped.parts)
-            EXPECT_EQ(part.packed_material, world::block_face_tile(b, 1, 1)) << item;
+            EXPECT_EQ(part.packed_material, world::block_face_tile(b, 1, 1) | models::kBlockTileMaterial) << item;
+    }
+}
+
+// Only a block shown by its terrain tile carries the block tile mark: a held block, whatever its
+// tile's number (tiles 26 and 38-40 are also model codes, of the lamp glow and the shines), and
+// never a model part, the water spray nor glass, which is drawn as glass.
+TEST(HeldItem, OnlyBlocksShownByTheirTileCarryTheBlockTileMark) {
+    struct Case {
+        uint16_t item;
+        bool marked;
+    };
+    const Case cases[] = {
+        {game::item::Planks, true}, {game::item::Grass, true},   {game::item::Brick, true},
+        {game::item::Stone, true},  {game::item::Leaves, true},  {game::item::Glass, false},
+        {game::item::Water, false}, {game::item::Sword, false},
+        {game::item::Furnace, false}, {game::item::Workbench, false},
+    };
+    for (const Case& c : cases) {
+        const Drawn d = draw(c.item);
+        ASSERT_FALSE(d.parts.empty()) << c.item;
+        for (const models::PosedPart& p : d.parts)
+            EXPECT_EQ((p.packed_material & models::kBlockTileMaterial) != 0, c.marked) << c.item;
+    }
+    // Glass keeps the glass material of its tile.
+    EXPECT_EQ(draw(game::item::Glass).parts[0].packed_material, world::block_face_tile(world::Block::Glass, 1, 1));
+    // Every block whose top tile is also a model code with its own drawing is marked in the hand.
+    for (uint16_t item = 0; item < 500; ++item) {
+        const uint8_t block = game::item_block(item);
+        if (block == 0xFF || item == game::item::Furnace || item == game::item::Workbench) continue;
+        const auto b = static_cast<world::Block>(block);
+        if (b == world::Block::Water || b == world::Block::Glass) continue;
+        for (const models::PosedPart& p : draw(item).parts) {
+            EXPECT_NE(p.packed_material & models::kBlockTileMaterial, 0u) << item;
+            EXPECT_EQ(p.packed_material & 0xFFFFu, world::block_face_tile(b, 1, 1)) << item;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "game/records/slot.h"
 #include "game/weapons/weapons_state.h"
 #include "models/arrow.h"
+#include "models/posed_part.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 
@@ -61,6 +62,22 @@ TEST(Pickups, ABlockLiesAsAStackOfCubesByItsCount) {
             if (k > 0) EXPECT_GT(d.parts[k].model[3].y, d.parts[k - 1].model[3].y);
         }
     }
+}
+
+// A loose block shows its own tile, marked as a block tile, under a white tint (not its map colour,
+// which would darken the page a second time); a shaped block each of its boxes so.
+TEST(Pickups, ABlockLiesInItsOwnTile) {
+    for (const world::Block b : {world::Block::Brick, world::Block::Grass, world::Block::Planks, world::Block::Ladder}) {
+        const PickupsDrawn d = draw_lying({lying_block(b, 1)});
+        ASSERT_FALSE(d.parts.empty()) << int(b);
+        for (const models::PosedPart& p : d.parts) {
+            EXPECT_EQ(p.packed_material, world::block_face_tile(b, 1, 1) | models::kBlockTileMaterial) << int(b);
+            EXPECT_EQ(p.tint, glm::vec4(1.0f)) << int(b);
+        }
+    }
+    // Glass lies as glass.
+    EXPECT_EQ(draw_lying({lying_block(world::Block::Glass, 1)}).parts[0].packed_material,
+              world::block_face_tile(world::Block::Glass, 1, 1));
 }
 
 TEST(Pickups, AShapedBlockShowsItsThinBoxesCentredOnThePiece) {
@@ -158,6 +175,7 @@ TEST(ThrownItems, EachIsDrawnAsItsModelAlongItsLongAxis) {
     EXPECT_LT(glm::length(glm::vec3(stone.parts[0].model[3]) - at), 1e-5f);
     EXPECT_EQ(stone.parts[0].packed_material,
               draw_lying({lying_block(world::Block::Stone, 1)}).parts[0].packed_material);
+    EXPECT_NE(stone.parts[0].packed_material & models::kBlockTileMaterial, 0u);
     // 80 from the player nothing is drawn.
     PickupsDrawn far;
     draw_thrown_items(stones, at + glm::vec3(80.0f, 0.0f, 0.0f), far.instances, far.parts);

@@ -134,11 +134,11 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     // door models; the rockets their 151-box hull, the near one its decks and fittings too; each
     // rowboat its hull, three deck parts and two oars. The loose stone lies among the world's pickups, drawn with the
     // objects, no longer with the felled trees; so do the thrown log (a cube of its block) and spear
-    // (its own model).
+    // (its own model). The stone and the log show their own tiles, under a white tint.
     EXPECT_EQ(objects.size(), 414u);
     EXPECT_EQ(felled.size(), 14u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x31be3adb2ae5721dull);
+    EXPECT_EQ(parts_digest(objects), 0x388f7a42ad64505full);
     EXPECT_EQ(parts_digest(felled), 0x0d5b3c5b4c5eae7dull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 

@@ -9,6 +9,7 @@
 #include "game/ships/ships_draw.h"
 #include "game/ships/ships_state.h"
 #include "models/named_props.h"
+#include "models/posed_part.h"
 #include "world/core/block.h"
 
 namespace mf::game {
@@ -24,7 +25,8 @@ TEST(ShipDraw, WithoutItsModelAShipIsOnePlanksBoxPerCollider) {
     const glm::vec3 centre{(b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
     EXPECT_NEAR(glm::distance(glm::vec3(parts[5].model[3]), ship_local_to_world(s, centre)), 0.0f, 1e-3f);
     EXPECT_NEAR(glm::length(glm::vec3(parts[5].model[1])), b[4] - b[1], 1e-4f);
-    EXPECT_EQ(parts[5].packed_material, world::block_face_tile(world::Block::Planks, 1, 1));
+    // The planks' own tile, marked as a block tile.
+    EXPECT_EQ(parts[5].packed_material, world::block_face_tile(world::Block::Planks, 1, 1) | models::kBlockTileMaterial);
     EXPECT_EQ(parts[5].shape, 0);
     for (const models::PosedPart& p : parts)
         for (const glm::mat4& n : p.neighbours)

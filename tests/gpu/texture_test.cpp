@@ -441,6 +441,36 @@ TEST(SurfaceCodes, CodesThatGlowTakeThePlainModelPathAndAreNoPlants) {
     }
 }
 
+// A part marked as showing a block tile takes the block tile path whatever its code (block tiles
+// reuse model codes: glass 14, the lamp glow 26, the shines 38-40) and whatever the sky light
+// stamped into bits 16-23; an unmarked part the path of its code.
+TEST(SurfaceCodes, TheBlockTileMarkNotTheCodeChoosesTheBlockTilePath) {
+    struct Case {
+        uint32_t code;
+        ModelPages unmarked;
+    };
+    const Case cases[] = {
+        {1, ModelPages::Plain},          {14, ModelPages::Plain},        {26, ModelPages::Plain},
+        {38, ModelPages::Plain},         {world::kFlameSurface, ModelPages::Flame},
+        {80, ModelPages::Figure},        {120, ModelPages::Figure},      {527, ModelPages::Legion},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t light : {0u, 0x7Fu << 16, 0xFFu << 16}) {
+            EXPECT_EQ(part_pages_of(c.code | light | models::kBlockTileMaterial, ShapeMarks::Figure,
+                                    world::kFlameSurface),
+                      ModelPages::BlockTile)
+                << c.code;
+            EXPECT_EQ(part_pages_of(c.code | light, ShapeMarks::Figure, world::kFlameSurface), c.unmarked) << c.code;
+        }
+    }
+    // On animated pages too the mark decides; unmarked, the tree marks do.
+    EXPECT_EQ(part_pages_of(176 | models::kBlockTileMaterial, ShapeMarks::TreePage, world::kFlameSurface),
+              ModelPages::BlockTile);
+    EXPECT_EQ(part_pages_of(176, ShapeMarks::TreePage, world::kFlameSurface), ModelPages::TreePage);
+    // The mark lies above the code and the sky light byte.
+    EXPECT_EQ(models::kBlockTileMaterial & 0xFFFFFFu, 0u);
+}
+
 TEST(TextureBc7, EncodedBlocksDecodeCloseToTheSource) {
     struct Case {
         const char* what;

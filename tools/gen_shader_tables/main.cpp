@@ -19,6 +19,7 @@
 #include "gpu/light_kinds.h"
 #include "gpu/surface_codes.h"
 #include "gpu/texgen/texgen.h"
+#include "models/posed_part.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
 #include "world/gen/plant_spot.h"
@@ -166,6 +167,7 @@ std::string shader_tables() {
     s += fmt::format("const uint FLAME_CODE = {}u;\n", kFlameSurface);
     s += fmt::format("const uint SHINE_CODE = {}u;\n", kShineSurface);
     s += fmt::format("const uint LIGHT_CODE = {}u;\n", kLightTile);
+    s += fmt::format("const uint BLOCK_TILE_MATERIAL = {}u;\n", mf::models::kBlockTileMaterial);
     s += fmt::format("const float POOL_GROUND_NEAR = {}.0;\nconst float POOL_GROUND_FULL = {}.0;\n",
                      mf::gpu::kPoolGroundNear, mf::gpu::kPoolGroundFull);
     s += fmt::format("const float CARD_ATLAS_LAYER = {}.0;\n\n", mf::texgen::kCardAtlasLayer);

@@ -18,6 +18,7 @@
 #include "game/ships/ship_layout.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
+#include "models/instances.h"
 #include "models/named_props.h"
 #include "models/posing.h"
 #include "world/core/block.h"
@@ -39,7 +40,7 @@ void plank_box(const glm::mat4& frame, const HullBox& b, const glm::vec4& tint,
     models::PosedPart p;
     p.model = glm::scale(glm::translate(frame, (lo + hi) * 0.5f), hi - lo);
     p.tint = tint;
-    p.packed_material = world::block_face_tile(world::Block::Planks, 1, 1);
+    p.packed_material = models::block_tile_material(world::Block::Planks);
     p.shape = 0;
     out.push_back(p);
 }
