@@ -314,7 +314,10 @@ std::map<std::string, double> thread_cpu_seconds() {
         if (ec) break;
         std::ifstream in(it->path() / "stat", std::ios::binary);
         if (!in) continue;
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The file is one line. A thread that ends between the listing and the read fails the read
+        // (ESRCH); the line read leaves the stream failed instead of throwing, and is skipped.
+        std::string text;
+        if (!std::getline(in, text)) continue;
         if (const auto entry = thread_stat_entry(text)) out[entry->first] += entry->second;
     }
     return out;
