@@ -20,6 +20,7 @@
 #include "diag/watchdog.h"
 #include "world/gen/planet_bake.h"
 #include "world/planets/body_relief.h"
+#include "world/stream/pregen.h"
 #include "world/water/rivers.h"
 
 namespace {
@@ -57,8 +58,9 @@ int run_entry(int argc, char** argv) {
     mf::diag::init_diagnostics();
 
     const mf::Result<void> outcome = run(args);
-    // River plans started in the background read the generator's tables: let them finish before
-    // the process takes those tables down.
+    // Pre-generation jobs and river plans started in the background read the generator's tables:
+    // let them finish before the process takes those tables down.
+    mf::world::close_pregen();
     mf::world::wait_for_river_builds();
     mf::world::stop_planet_bakes();
     mf::world::stop_body_relief_bakes();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -156,6 +157,29 @@ TEST(Pregen, OnlyActiveWorkersTakeJobs) {
     EXPECT_TRUE(p.pool.run_next(1, milliseconds(0)));
     p.pool.open_all();
     EXPECT_EQ(p.pool.active(), 4u);
+}
+
+TEST(Pregen, AClosedPoolTakesNoJobAndWaitsForTheOneUnderWay) {
+    RecordingPool p;
+    std::atomic<bool> inside{false}, release{false};
+    p.pool.push_job(1, 0, [&] {
+        inside = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    p.pool.push_job(1, 1, [] {});
+    std::thread worker([&] { p.pool.run_next(0, milliseconds(1000)); });
+    while (!inside)
+        std::this_thread::yield();
+    // The job under way holds the close back until its end.
+    EXPECT_FALSE(p.pool.close(milliseconds(20)));
+    release = true;
+    EXPECT_TRUE(p.pool.close(milliseconds(5000)));
+    worker.join();
+    EXPECT_EQ(p.pool.running(), 0u);
+    // The queued job stays queued: no worker takes it after the close.
+    EXPECT_FALSE(p.pool.run_next(0, milliseconds(0)));
+    EXPECT_EQ(p.pool.queue_len(), 1u);
 }
 
 // ---- Look-ahead ----

@@ -154,8 +154,11 @@ struct PregenPool::State {
     std::atomic<uint64_t> next_sequence{0};
     std::atomic<unsigned> active{1};
     std::atomic<uint32_t> wake{0};
-    // Jobs being run at the moment.
+    // Jobs being run at the moment: taken under the queue lock, so that a close sees every job
+    // a worker has popped.
     std::atomic<uint64_t> running{0};
+    // Set once at the end of the process: no job is taken after it.
+    bool closed = false;
 
     // Bumps the wake word under the queue lock (a worker checks it there before it sleeps).
     void signal(bool all) {
@@ -280,6 +283,20 @@ uint64_t PregenPool::running() const {
     return state_->running.load();
 }
 
+bool PregenPool::close(std::chrono::milliseconds limit) {
+    State& s = *state_;
+    {
+        std::lock_guard lock(s.queue_mutex);
+        s.closed = true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (s.running.load() != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 std::size_t PregenPool::queue_len() const {
     std::lock_guard lock(state_->queue_mutex);
     return state_->queue.size();
@@ -291,21 +308,24 @@ bool PregenPool::run_next(unsigned index, std::chrono::milliseconds wait) {
     {
         std::unique_lock lock(s.queue_mutex);
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (index >= s.active.load() || s.queue.empty()) {
+        while (s.closed || index >= s.active.load() || s.queue.empty()) {
             const uint32_t seen = s.wake.load();
             if (!s.woken.wait_until(lock, deadline, [&] { return s.wake.load() != seen; })) return false;
         }
         std::pop_heap(s.queue.begin(), s.queue.end(), runs_later);
         job = std::move(s.queue.back());
         s.queue.pop_back();
+        s.running.fetch_add(1);
     }
     {
         std::lock_guard lock(s.key_mutex);
         const auto it = s.keys.find(job.key);
         // Cancelled since it was queued: dropped unrun.
-        if (it == s.keys.end() || it->second.generation != job.generation) return true;
+        if (it == s.keys.end() || it->second.generation != job.generation) {
+            s.running.fetch_sub(1);
+            return true;
+        }
     }
-    s.running.fetch_add(1);
     try {
         job.work();
     } catch (const std::exception& e) {
@@ -419,6 +439,12 @@ PregenProgress pregen_progress(uint64_t key) {
 void set_pregen_share(float share) {
     start_pregen_workers();
     pregen_pool().set_share(share);
+}
+
+void close_pregen() {
+    // A far-voxel tile takes a few seconds at most; past that the process ends regardless.
+    if (!pregen_pool().close(std::chrono::seconds(20)))
+        base::log("[pregen] pre-generation jobs were still running when the process ended");
 }
 
 // ---- Look-ahead pre-generation and river prefetch ----

@@ -82,6 +82,9 @@ public:
     // One turn of worker `index`: waits up to `wait` for a job it may take, then runs it (or
     // drops it when its key was cancelled since). False when no job came in time.
     bool run_next(unsigned index, std::chrono::milliseconds wait);
+    // For the end of the process: no worker takes a job from now on, and the call returns once
+    // the jobs already taken have finished (or `limit` has passed; false then).
+    bool close(std::chrono::milliseconds limit);
 
 private:
     struct State;
@@ -90,6 +93,9 @@ private:
 
 // The process-wide pool, built on first use (its threads are not started by this).
 PregenPool& pregen_pool();
+// Before the process takes the generator's tables down: the pool's threads live as long as the
+// process, so they stop taking jobs, and the jobs under way finish first.
+void close_pregen();
 
 // Starts the process-wide pool's threads once; every operation below calls it first.
 void start_pregen_workers();
