@@ -298,7 +298,13 @@ TEST_F(Files, TemporariesOfStoppedProcessesAreSwept) {
         EXPECT_EQ(fs::exists(dir_ / c.name), !c.swept) << c.name;
     EXPECT_TRUE(fs::is_symlink(dir_ / (".link.json." + gone + ".tmp")));
     EXPECT_TRUE(fs::exists(dir_ / "kept.txt"));
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_EQ(g_lines[0], "[save] removed 3 temporary files left by stopped processes in " + dir_.string());
+    // A sweep that finds nothing stays silent: it runs at every start.
+    g_lines.clear();
+    EXPECT_EQ(mf::base::sweep_dead_temporaries(dir_), 0u);
     EXPECT_EQ(mf::base::sweep_dead_temporaries(dir_ / "missing"), 0u);
+    EXPECT_TRUE(g_lines.empty());
 }
 
 bool any_name(std::string_view) {
