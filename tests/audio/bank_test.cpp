@@ -166,6 +166,12 @@ TEST(SoundBankRows, VariantsAndLookup) {
         EXPECT_FALSE(find_row(chain, "abcd"));
         EXPECT_FALSE(find_row(chain, ""));
     }
+    // The empty name is the shortest of all: it sorts first and is found only by itself.
+    const SoundBank empty_first = bank_of({"", "a", "ab", "b"});
+    for (size_t i = 0; i < empty_first.rows.size(); ++i)
+        EXPECT_EQ(find_row(empty_first, empty_first.rows[i].name), i) << '"' << empty_first.rows[i].name << '"';
+    EXPECT_FALSE(find_row(empty_first, "0"));
+    EXPECT_FALSE(find_row(bank_of({"a", "b"}), ""));
 }
 
 TEST(EmbeddedBank, EveryGeneratedSoundPassesTheReaderInByteOrder) {
