@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,42 @@ TEST(Fault, CodeModulesCoverLoadedCodeOnly) {
         EXPECT_EQ(module.base, reinterpret_cast<uintptr_t>(dl.dli_fbase));
     }
     ::munmap(anonymous, 4096);
+}
+
+// The dump written straight to a descriptor, as the helper does: a fault's facts without a
+// context (no registers), a frame outside every module by its bare address, and the whole memory
+// map to the end of the file.
+TEST(Fault, DumpTextWithoutContextEndsWithTheMemoryMap) {
+    refresh_code_modules();
+    const int fd = ::memfd_create("fault-dump", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    FaultInfo info;
+    info.signal = SIGBUS;
+    info.code = BUS_ADRERR;
+    info.address = 0x7F00;
+    info.access = FaultAccess::Read;
+    info.stack_overflow = true;
+    info.thread = 77;
+    info.pc = 0xAB;
+    info.sp = 0xCD;
+    const uintptr_t frames[] = {1, reinterpret_cast<uintptr_t>(&overflow_stack)};
+    // A stale interruption left by an earlier call is no reason to read the map again at its end.
+    errno = EINTR;
+    ASSERT_TRUE(write_fault_dump(fd, info, frames, 2));
+    std::string dump(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+    ASSERT_EQ(::pread(fd, dump.data(), dump.size(), 0), static_cast<ssize_t>(dump.size()));
+    ::close(fd);
+
+    const std::string head = "Tovalin fault dump\nprocess " + std::to_string(::getpid()) +
+                             ", thread 77\nsignal 7 (SIGBUS), code 2, address 0x7F00 while reading, stack "
+                             "overflow\npc 0xAB, sp 0xCD\nframes of the faulting thread:\n  #00 0x1  ";
+    EXPECT_TRUE(dump.starts_with(head)) << dump.substr(0, 300);
+    EXPECT_EQ(dump.find("registers:"), std::string::npos);
+    EXPECT_NE(dump.find("\n  #01 test_platform+0x"), std::string::npos);
+    const std::size_t map = dump.find("memory map:\n");
+    ASSERT_NE(map, std::string::npos);
+    EXPECT_NE(dump.find("[stack]", map), std::string::npos);
+    EXPECT_TRUE(dump.ends_with("\n"));
 }
 
 // In a child of its own, since a process starts its helper once: a dump of 65 frames, kept under
