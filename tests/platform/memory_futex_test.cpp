@@ -2,6 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +51,24 @@ TEST(Memory, SystemFiguresAreConsistent) {
     EXPECT_LE(m->swap_free_bytes, m->swap_total_bytes);
     EXPECT_GT(m->commit_limit_bytes, 0u);
     EXPECT_GT(m->committed_bytes, 0u);
+}
+
+// Figures that stay put while the test runs: each is the kernel's kB figure in bytes.
+TEST(Memory, SystemFiguresAreTheKernelsInBytes) {
+    std::map<std::string, uint64_t> kib;
+    std::ifstream in("/proc/meminfo");
+    for (std::string key; in >> key;) {
+        uint64_t value = 0;
+        in >> value;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        kib[key] = value;
+    }
+    ASSERT_TRUE(kib.contains("MemTotal:"));
+    auto m = system_memory();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->total_bytes, kib["MemTotal:"] * 1024);
+    EXPECT_EQ(m->swap_total_bytes, kib["SwapTotal:"] * 1024);
+    EXPECT_EQ(m->commit_limit_bytes, kib["CommitLimit:"] * 1024);
 }
 
 TEST(Futex, ReturnsAtOnceWhenTheWordDiffers) {

@@ -65,6 +65,17 @@ TEST(Process, EnvironmentIsInheritedWithChanges) {
     EXPECT_STREQ(std::getenv("MF_PROC_REMOVE"), "gone");
 }
 
+// The changes are what the span holds: entries after it in the caller's array are not among them.
+TEST(Process, OnlyTheChangesGivenApply) {
+    const std::vector<EnvChange> changes = {{"MF_PROC_SPAN", "given"}, {"MF_PROC_SPAN", std::nullopt}};
+    const std::vector<std::string> args = {"-c", R"(test "$MF_PROC_SPAN" = given)"};
+    auto child = spawn_process("/bin/sh", args, std::span(changes).first(1));
+    ASSERT_TRUE(child) << child.error().chain();
+    auto end = child->wait();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+}
+
 TEST(Process, ArgumentsArePassedUnchanged) {
     // sh -c takes $0, $1, ... from the arguments after the script; nothing is split or expanded.
     const std::vector<std::string> args = {
