@@ -21,16 +21,21 @@ layout(location = 18) in uvec4 record_4;
 layout(location = 19) in uvec4 record_5;
 #include "tree_footing.glsl"
 
-// The 32-byte shape vertex (ModelVertex) as two attributes of four words, unpacked here: its place
-// and normal bytes, then its texture coordinates, colour bytes and two detail weights. The
-// vertex fetch reads every attribute for every vertex of every instance; two cost less than five.
+// The 24-byte shape vertex (ModelVertex) as two attributes of four and two words, unpacked here:
+// its place (three 16-bit numbers, then the power of two they scale by and the texture
+// coordinates' form), normal bytes and texture coordinates, then its colour bytes and two detail
+// weights. The vertex fetch reads every attribute for every vertex of every instance; two cost
+// less than five.
 layout(location = 0) in uvec4 vertex_head;
-layout(location = 1) in uvec4 vertex_tail;
-vec3 position = uintBitsToFloat(vertex_head.xyz);
-vec4 normal = unpackSnorm4x8(vertex_head.w);
-vec2 uv = uintBitsToFloat(vertex_tail.xy);
-vec4 vertex_color = unpackUnorm4x8(vertex_tail.z);
-vec2 detail_in = unpackUnorm2x16(vertex_tail.w);
+layout(location = 1) in uvec2 vertex_tail;
+// 2^e from its bits (e within -126..127), exact as the packing's own.
+float place_unit = uintBitsToFloat(uint((int(vertex_head.y << 8u) >> 24) + 127) << 23u);
+vec3 position = vec3(float(int(vertex_head.x << 16u) >> 16), float(int(vertex_head.x) >> 16),
+                     float(int(vertex_head.y << 16u) >> 16)) * place_unit;
+vec4 normal = unpackSnorm4x8(vertex_head.z);
+vec2 uv = (vertex_head.y >> 24u) == 1u ? unpackUnorm2x16(vertex_head.w) : unpackHalf2x16(vertex_head.w);
+vec4 vertex_color = unpackUnorm4x8(vertex_tail.x);
+vec2 detail_in = unpackUnorm2x16(vertex_tail.y);
 layout(location = 5) in mat4 model;
 layout(location = 9) in vec4 color;
 

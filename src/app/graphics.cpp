@@ -129,9 +129,9 @@ Result<void> ensure_world_renderer(App& app) {
     if (!renderer) return fail(from_rendu(renderer.error()));
     g.renderer = std::move(*renderer);
     // The renderer holds the packed model geometry, made once for the game's life: the CPU copy of
-    // the tree and creature shapes' vertices has served.
-    const size_t freed = models::release_tree_shape_vertices();
-    base::log("[app] tree and creature shape vertices released once packed: {} MiB", freed >> 20);
+    // the tree and creature shapes' vertex and index lists has served.
+    const size_t freed = models::release_tree_shape_meshes();
+    base::log("[app] tree and creature shape lists released once packed: {} MiB", freed >> 20);
     return {};
 }
 

@@ -46,20 +46,26 @@ static_assert(offsetof(TerrainVertex, normal) == 12);
 static_assert(offsetof(TerrainVertex, uv) == 16);
 static_assert(offsetof(TerrainVertex, ao) == 20);
 
-// Shape-atlas vertex (binding 0, stride 32).
+// Shape-atlas vertex (binding 0, stride 24). The place is three 16-bit whole numbers times two
+// to the power `place_exponent`, the least power that keeps the largest coordinate within 32,767:
+// 15 bits of the vertex's own magnitude, whatever the shape's size.
 struct ModelVertex {
-    std::array<float, 3> position{};        // location 0 (words 0-2)
-    std::array<int8_t, 4> normal{};         // location 0 (word 3), signed normalised
-    std::array<float, 2> uv{};              // location 1 (words 0-1)
-    std::array<uint8_t, 4> vertex_color{};  // location 1 (word 2), unsigned normalised
-    std::array<uint16_t, 2> detail_in{};    // location 1 (word 3), unsigned normalised
+    std::array<int16_t, 3> place{};         // location 0 (words 0-1)
+    int8_t place_exponent = 0;              // location 0 (word 1, third byte)
+    uint8_t uv_form = 0;                    // location 0 (word 1, fourth byte): 1 unorm, 0 half
+    std::array<int8_t, 4> normal{};         // location 0 (word 2), signed normalised
+    std::array<uint16_t, 2> uv{};           // location 0 (word 3), as `uv_form` says
+    std::array<uint8_t, 4> vertex_color{};  // location 1 (word 0), unsigned normalised
+    std::array<uint16_t, 2> detail_in{};    // location 1 (word 1), unsigned normalised
 };
-static_assert(sizeof(ModelVertex) == 32);
-static_assert(offsetof(ModelVertex, position) == 0);
-static_assert(offsetof(ModelVertex, normal) == 12);
-static_assert(offsetof(ModelVertex, uv) == 16);
-static_assert(offsetof(ModelVertex, vertex_color) == 24);
-static_assert(offsetof(ModelVertex, detail_in) == 28);
+static_assert(sizeof(ModelVertex) == 24);
+static_assert(offsetof(ModelVertex, place) == 0);
+static_assert(offsetof(ModelVertex, place_exponent) == 6);
+static_assert(offsetof(ModelVertex, uv_form) == 7);
+static_assert(offsetof(ModelVertex, normal) == 8);
+static_assert(offsetof(ModelVertex, uv) == 12);
+static_assert(offsetof(ModelVertex, vertex_color) == 16);
+static_assert(offsetof(ModelVertex, detail_in) == 20);
 
 // Per-instance record of every model draw (binding 1, stride 288); also the record of the pose
 // storage buffer. Matrices are column-major.

@@ -29,6 +29,57 @@ uint16_t unorm_short(float s) {
     return static_cast<uint16_t>(std::clamp<int64_t>(q, 0, 65'535));
 }
 
+// The nearest half float, ties to even; past the largest half an infinity.
+uint16_t half_of(float f) {
+    uint32_t x = 0;
+    std::memcpy(&x, &f, sizeof x);
+    const auto sign = static_cast<uint16_t>((x >> 16) & 0x8000u);
+    const uint32_t a = x & 0x7FFF'FFFFu;
+    if (a > 0x7F80'0000u) return sign | 0x7E00u;   // NaN
+    if (a >= 0x477F'F000u) return sign | 0x7C00u;  // 65,520 and more round past 65,504
+    if (a < 0x3880'0000u)                          // under 2^-14: a multiple of 2^-24
+        return sign | static_cast<uint16_t>(std::nearbyint(std::fabs(f) * 16777216.0f));
+    // Rebias the exponent (127 to 15) and round the 23 fraction bits to 10.
+    return sign | static_cast<uint16_t>((a - 0x3800'0000u + 0x0FFFu + ((a >> 13) & 1u)) >> 13);
+}
+
+void pack_place(ModelVertex& v, const std::array<float, 3>& p) {
+    float largest = 0.0f;
+    for (float c : p)
+        if (std::isfinite(c)) largest = std::max(largest, std::fabs(c));
+    // 2^e times a number under 32,768 for the largest coordinate; a zero place keeps e = 0.
+    int e = 0;
+    if (largest > 0.0f) {
+        int k = 0;
+        (void)std::frexp(largest, &k);
+        e = std::clamp(k - 15, -126, 127);
+        if (std::round(std::ldexp(largest, -e)) > 32767.0f && e < 127) ++e;
+    }
+    v.place_exponent = static_cast<int8_t>(e);
+    for (int i = 0; i < 3; ++i) {
+        const float q = std::round(std::ldexp(std::isfinite(p[i]) ? p[i] : 0.0f, -e));
+        v.place[i] = static_cast<int16_t>(std::clamp(base::saturating_cast<int32_t>(q), -32767, 32767));
+    }
+}
+
+void pack_uv(ModelVertex& v, const std::array<float, 2>& uv) {
+    const bool unit = uv[0] >= 0.0f && uv[0] <= 1.0f && uv[1] >= 0.0f && uv[1] <= 1.0f;
+    v.uv_form = unit ? 1 : 0;
+    for (int i = 0; i < 2; ++i)
+        v.uv[i] = unit ? unorm_short(uv[i]) : half_of(uv[i]);
+}
+
+float float_of_half(uint16_t h) {
+    const float sign = (h & 0x8000u) ? -1.0f : 1.0f;
+    const int exponent = (h >> 10) & 31;
+    const int fraction = h & 1023;
+    if (exponent == 31)
+        return fraction ? std::numeric_limits<float>::quiet_NaN()
+                        : sign * std::numeric_limits<float>::infinity();
+    if (exponent == 0) return sign * std::ldexp(float(fraction), -24);
+    return sign * std::ldexp(float(1024 + fraction), exponent - 25);
+}
+
 }  // namespace
 
 ModelVertex pack_shape_vertex(const std::array<float, 3>& p, const std::array<float, 3>& n,
@@ -40,7 +91,7 @@ ModelVertex pack_shape_vertex(const std::array<float, 3>& p, const std::array<fl
                               const std::array<float, 2>& uv, const std::array<float, 3>& s,
                               bool tree_detail) {
     ModelVertex v;
-    v.position = p;
+    pack_place(v, p);
     // A zero-length or non-finite normal leaves the three bytes at 0.
     const float inverse = 1.0f / std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (inverse > 0.0f && std::isfinite(inverse)) {
@@ -52,7 +103,7 @@ ModelVertex pack_shape_vertex(const std::array<float, 3>& p, const std::array<fl
     if (uv[0] < -1.5f) {
         // Emissive form: the first coordinate carries the emission, the second a whole value and
         // the alpha fraction; the colour is stored square-rooted.
-        v.uv = {std::clamp(-2.0f - uv[0], 0.0f, 1.0f), 0.0f};
+        pack_uv(v, {std::clamp(-2.0f - uv[0], 0.0f, 1.0f), 0.0f});
         v.normal[3] = 127;
         for (int i = 0; i < 3; ++i)
             v.vertex_color[i] = s[i] > 1.0f ? uint8_t{255} : unorm_byte(std::sqrt(std::max(s[i], 0.0f)));
@@ -64,13 +115,13 @@ ModelVertex pack_shape_vertex(const std::array<float, 3>& p, const std::array<fl
         const float a = -s[0];
         const float level = std::max(std::round(a), 1.0f);
         const float rest = std::max(a - level, 0.0f);
-        v.uv = uv;
+        pack_uv(v, uv);
         v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(0.66f, rest / 0.45f / 0.99f * 0.66f))};
         v.detail_in = {unorm_short(s[1] / 64.0f), unorm_short(s[2] / 64.0f)};
         v.normal[3] = tree_detail ? static_cast<int8_t>(std::min(base::saturating_cast<int32_t>(level), 126))
                                   : int8_t{0};
     } else {
-        v.uv = uv;
+        pack_uv(v, uv);
         if (s[0] > 1.0001f && s[1] == 1.0f && s[2] == 1.0f) {
             // Glowing white: the excess over 1 fades the alpha.
             v.vertex_color = {255, 255, 255, unorm_byte(1.0f - std::min(s[0] - 1.0f, 0.66f))};
@@ -79,6 +130,18 @@ ModelVertex pack_shape_vertex(const std::array<float, 3>& p, const std::array<fl
         }
     }
     return v;
+}
+
+std::array<float, 3> model_vertex_place(const ModelVertex& v) {
+    std::array<float, 3> p{};
+    for (int i = 0; i < 3; ++i)
+        p[i] = std::ldexp(float(v.place[i]), v.place_exponent);
+    return p;
+}
+
+std::array<float, 2> model_vertex_uv(const ModelVertex& v) {
+    if (v.uv_form == 1) return {float(v.uv[0]) / 65535.0f, float(v.uv[1]) / 65535.0f};
+    return {float_of_half(v.uv[0]), float_of_half(v.uv[1])};
 }
 
 models::OrganicShape unit_cube_shape() {

@@ -28,15 +28,21 @@ struct ShapeRange {
     bool operator==(const ShapeRange&) const = default;
 };
 
-// The 32-byte GPU vertex of one shape-atlas vertex: position, normal bytes, texture coordinates,
-// colour and packed word. The parameters select plain colour, glowing white (p0 above 1 with
-// p1 = p2 = 1), foliage detail (p0 below -0.5) or, when u is below -1.5, the emissive form.
-// The first form reads the foliage detail switch (MORROWFEN_TREE_DETAIL) of this run.
+// The 24-byte GPU vertex of one shape-atlas vertex: place, normal bytes, texture coordinates,
+// colour and packed word. The place keeps 15 bits of the largest coordinate's magnitude; texture
+// coordinates within 0..1 keep 16 bits, others a half float. The parameters select plain colour,
+// glowing white (p0 above 1 with p1 = p2 = 1), foliage detail (p0 below -0.5) or, when u is below
+// -1.5, the emissive form. The first form reads the foliage detail switch (MORROWFEN_TREE_DETAIL)
+// of this run.
 ModelVertex pack_shape_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
                               const std::array<float, 2>& uv, const std::array<float, 3>& params);
 ModelVertex pack_shape_vertex(const std::array<float, 3>& position, const std::array<float, 3>& normal,
                               const std::array<float, 2>& uv, const std::array<float, 3>& params,
                               bool tree_detail);
+
+// A packed vertex's place and texture coordinates as the vertex module reads them.
+std::array<float, 3> model_vertex_place(const ModelVertex& v);
+std::array<float, 2> model_vertex_uv(const ModelVertex& v);
 
 // The unit cube of edge 1 centred on the origin: 24 vertices, 36 indices.
 models::OrganicShape unit_cube_shape();
@@ -53,7 +59,7 @@ uint8_t vertex_weights(const ModelVertex& v);
 struct ModelGeometryImage {
     std::vector<uint8_t> bytes;
     std::vector<ShapeRange> ranges;  // entry n is shape n (0 the unit cube)
-    uint64_t index_offset = 0;       // where the indices begin: the kept vertex count × 32
+    uint64_t index_offset = 0;       // where the indices begin: the kept vertex count × 24
     uint32_t index_bytes = 4;        // 2 or 4
     std::vector<ShapeMarks> marks;   // entry n: the tree marks of shape n's vertices
     std::vector<uint8_t> weights;    // entry n: the shape_weighs bits of shape n's vertices

@@ -167,13 +167,13 @@ constexpr VkVertexInputAttributeDescription far_voxel_attributes[] = {
 };
 
 constexpr VkVertexInputBindingDescription model_bindings[] = {
-    {0, 32, VK_VERTEX_INPUT_RATE_VERTEX},
+    {0, 24, VK_VERTEX_INPUT_RATE_VERTEX},
     {1, 288, VK_VERTEX_INPUT_RATE_INSTANCE},
 };
 constexpr VkVertexInputAttributeDescription model_attributes[] = {
-    // The shape vertex as two words of four, which the vertex module unpacks.
+    // The shape vertex as four words and two, which the vertex module unpacks.
     {0, 0, VK_FORMAT_R32G32B32A32_UINT, 0},
-    {1, 0, VK_FORMAT_R32G32B32A32_UINT, 16},
+    {1, 0, VK_FORMAT_R32G32_UINT, 16},
     {5, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
     {6, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 16},
     {7, 1, VK_FORMAT_R32G32B32A32_SFLOAT, 32},

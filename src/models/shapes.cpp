@@ -216,14 +216,16 @@ const ShapeAtlas& shape_atlas() {
     return process_atlas();
 }
 
-size_t release_tree_shape_vertices(ShapeAtlas& atlas) {
+size_t release_tree_shape_meshes(ShapeAtlas& atlas) {
     const FirstShapeIds& f = atlas.first;
     size_t freed = 0;
     auto release = [&](size_t first, size_t end) {
         for (size_t id = std::max<size_t>(first, 1); id < end && id <= atlas.shapes.size(); ++id) {
-            std::vector<ShapeVertex>& vertices = atlas.shapes[id - 1].vertices;
-            freed += vertices.capacity() * sizeof(ShapeVertex);
-            std::vector<ShapeVertex>().swap(vertices);
+            OrganicShape& s = atlas.shapes[id - 1];
+            if (!s.indices.empty()) s.released_index_count = static_cast<uint32_t>(s.indices.size());
+            freed += s.vertices.capacity() * sizeof(ShapeVertex) + s.indices.capacity() * sizeof(uint32_t);
+            std::vector<ShapeVertex>().swap(s.vertices);
+            std::vector<uint32_t>().swap(s.indices);
         }
     };
     release(f.first_tree_shape, f.first_cave_prop_shape);
@@ -231,9 +233,9 @@ size_t release_tree_shape_vertices(ShapeAtlas& atlas) {
     return freed;
 }
 
-size_t release_tree_shape_vertices() {
+size_t release_tree_shape_meshes() {
     (void)shape_bounds();
-    return release_tree_shape_vertices(process_atlas());
+    return release_tree_shape_meshes(process_atlas());
 }
 
 const FirstShapeIds& first_shape_ids() {

@@ -20,6 +20,11 @@ struct ShapeVertex {
 struct OrganicShape {
     std::vector<ShapeVertex> vertices;
     std::vector<uint32_t> indices;  // three per triangle
+    // The length the index list had before it was let go (release_tree_shape_meshes); 0 while it
+    // is held.
+    uint32_t released_index_count = 0;
+
+    size_t index_count() const { return indices.empty() ? released_index_count : indices.size(); }
 };
 
 // Reads one "MFO2" archive; panics on a wrong magic, a short read or trailing bytes.
@@ -75,14 +80,15 @@ AtlasSources embedded_atlas_sources();
 const ShapeAtlas& shape_atlas();
 const FirstShapeIds& first_shape_ids();
 
-// Lets go of the vertex lists of the baked tree shapes and the creature shapes (most of the atlas's
-// memory); their index lists stay, so index counts hold. On the CPU only the model geometry pack
-// and the box table read those vertices. Returns the bytes freed.
-size_t release_tree_shape_vertices(ShapeAtlas& atlas);
+// Lets go of the vertex and index lists of the baked tree shapes and the creature shapes (most of
+// the atlas's memory); each keeps its index count (`index_count`), the one thing the CPU reads of
+// them later: only the model geometry pack and the box table read their lists. Returns the bytes
+// freed.
+size_t release_tree_shape_meshes(ShapeAtlas& atlas);
 // The same on the process-wide atlas, once its box table is made. The game calls it once its
 // renderer holds the packed model geometry: a later pack of the process-wide atlas would fail on
-// the emptied shapes. Nothing may read those shapes' vertices meanwhile.
-size_t release_tree_shape_vertices();
+// the emptied shapes. Nothing may read those shapes' lists meanwhile.
+size_t release_tree_shape_meshes();
 
 // A shape's box: centre and half extents.
 struct ShapeBox {

@@ -79,7 +79,7 @@ Result<base::json::Value> sword_mesh_report(std::span<const PosedPart> parts, si
 
 Result<base::json::Value> sword_mesh_report(std::span<const PosedPart> parts) {
     const uint16_t s = model_mesh_shape(animated_model("sword"), "the sword model has a mesh");
-    return sword_mesh_report(parts, shape_atlas().shapes.at(size_t(s) - 1).indices.size());
+    return sword_mesh_report(parts, shape_atlas().shapes.at(size_t(s) - 1).index_count());
 }
 
 }  // namespace mf::models

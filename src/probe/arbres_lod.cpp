@@ -479,7 +479,7 @@ Value summarize_tree_parts(std::span<const models::PosedPart> parts) {
         if (p.shape == 0 || p.shape > shapes.size())
             panic("a tree part's shape " + std::to_string(p.shape) + " lies outside the shape atlas");
         ++counted;
-        triangles += shapes[p.shape - 1u].indices.size() / 3;
+        triangles += shapes[p.shape - 1u].index_count() / 3;
         distinct.insert(p.shape);
         if (std::abs(p.tint.w) > 1.5f) ++dissolving;
     }

@@ -18,7 +18,7 @@ Result<Value> check_figure_complete(std::span<const models::PosedPart> parts, ui
     for (uint16_t s : shapes) {
         if (s > atlas.shapes.size())
             panic("figure part names shape " + std::to_string(s) + " outside the atlas");
-        triangles += atlas.shapes[s - 1].indices.size() / 3;
+        triangles += atlas.shapes[s - 1].index_count() / 3;
     }
     if (triangles < minimum)
         return fail("Incomplete Tripo figure on surface " + std::to_string(surface) + ": " +

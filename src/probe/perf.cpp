@@ -93,7 +93,7 @@ gpu::StreamingUpdate pump(world::World& world, const std::array<float, 3>& at) {
 std::vector<uint64_t> atlas_index_counts() {
     std::vector<uint64_t> counts;
     for (const models::OrganicShape& s : models::shape_atlas().shapes)
-        counts.push_back(s.indices.size());
+        counts.push_back(s.index_count());
     return counts;
 }
 

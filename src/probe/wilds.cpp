@@ -75,7 +75,7 @@ uint64_t triangles_of(std::span<const models::PosedPart> parts) {
     const auto& shapes = models::shape_atlas().shapes;
     uint64_t sum = 0;
     for (const models::PosedPart& p : parts)
-        if (p.shape != 0 && p.shape <= shapes.size()) sum += shapes[p.shape - 1u].indices.size() / 3;
+        if (p.shape != 0 && p.shape <= shapes.size()) sum += shapes[p.shape - 1u].index_count() / 3;
     return sum;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
 #include "../rendu/lavapipe.h"
 #include "gpu/renderer.h"
@@ -179,10 +180,11 @@ TEST(PackShapeVertex, PlainGlowFoliageAndEmissiveForms) {
     };
     for (const Case& c : cases) {
         const ModelVertex v = pack_shape_vertex({1.0f, 2.0f, 3.0f}, c.normal, c.uv, c.shade, true);
-        EXPECT_EQ(v.position, (std::array<float, 3>{1.0f, 2.0f, 3.0f})) << c.what;
+        EXPECT_EQ(model_vertex_place(v), (std::array<float, 3>{1.0f, 2.0f, 3.0f})) << c.what;
         EXPECT_EQ(v.normal, c.n) << c.what;
-        EXPECT_FLOAT_EQ(v.uv[0], c.uv_out[0]) << c.what;
-        EXPECT_FLOAT_EQ(v.uv[1], c.uv_out[1]) << c.what;
+        // Coordinates within 0..1 keep 16 bits; these others are half floats exactly.
+        EXPECT_NEAR(model_vertex_uv(v)[0], c.uv_out[0], 0.5f / 65535.0f) << c.what;
+        EXPECT_NEAR(model_vertex_uv(v)[1], c.uv_out[1], 0.5f / 65535.0f) << c.what;
         EXPECT_EQ(v.vertex_color, c.colour) << c.what;
         EXPECT_EQ(v.detail_in, c.detail) << c.what;
     }
@@ -199,12 +201,69 @@ TEST(PackShapeVertex, FoliageDetailSwitchOffClearsOnlyTheDetailByte) {
     EXPECT_EQ(off.uv, on.uv);
 }
 
+// A place keeps 15 bits of its largest coordinate: whole numbers and halves within that are exact,
+// and no coordinate moves by more than half a step (at most the largest / 32,768) either way.
+TEST(PackShapeVertex, PlacesKeepFifteenBitsOfTheirLargestCoordinate) {
+    struct Case {
+        std::array<float, 3> place;
+        std::array<float, 3> back;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {{1.0f, -2.0f, 3.0f}, {1.0f, -2.0f, 3.0f}},
+        {{-0.5f, 0.25f, 1299.0f}, {-0.5f, 0.25f, 1299.0f}},
+        {{32767.0f, -32767.0f, 1.0f}, {32767.0f, -32767.0f, 1.0f}},
+        // 20,000.5 keeps steps of 1 (ties away from zero); 32,767.75 takes steps of 2.
+        {{20000.5f, 0.25f, -3.0f}, {20001.0f, 0.0f, -3.0f}},
+        {{32767.75f, 1.0f, 0.0f}, {32768.0f, 2.0f, 0.0f}},
+        {{std::numeric_limits<float>::quiet_NaN(), 1.0f, -1.0f}, {0.0f, 1.0f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        const ModelVertex v = pack_shape_vertex(c.place, {0, 1, 0}, {0, 0}, {1, 1, 1}, true);
+        EXPECT_EQ(model_vertex_place(v), c.back) << c.place[0] << " " << c.place[1] << " " << c.place[2];
+    }
+    for (float largest = 1.0e-3f; largest < 1.0e5f; largest *= 1.37f) {
+        const std::array<float, 3> p{largest, -0.3183099f * largest, 0.7071068f * largest};
+        const std::array<float, 3> back =
+            model_vertex_place(pack_shape_vertex(p, {0, 1, 0}, {0, 0}, {1, 1, 1}, true));
+        for (int a = 0; a < 3; ++a)
+            ASSERT_LE(std::fabs(back[a] - p[a]), largest / 32768.0f) << largest << " axis " << a;
+    }
+}
+
+// Texture coordinates within 0..1 keep 16 bits; any other pair is two half floats, rounded to the
+// nearest (ties to even), past 65,504 infinite.
+TEST(PackShapeVertex, TextureCoordinatesOutsideTheUnitSquareAreHalfFloats) {
+    struct Case {
+        std::array<float, 2> uv;
+        std::array<float, 2> back;
+    };
+    const Case cases[] = {
+        {{-1.5f, 3.25f}, {-1.5f, 3.25f}},
+        {{1.0f, 1.0009766f}, {1.0f, 1.0009766f}},  // 1 + 2^-10, the step above 1
+        {{2049.0f, 2051.0f}, {2048.0f, 2052.0f}},  // ties to the even neighbour
+        {{-0.1f, 65504.0f}, {-0.099975586f, 65504.0f}},
+        {{6.0e-8f, 65520.0f}, {5.9604645e-8f, std::numeric_limits<float>::infinity()}},
+    };
+    for (const Case& c : cases) {
+        const ModelVertex v = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, c.uv, {1, 1, 1}, true);
+        EXPECT_EQ(v.uv_form, 0) << c.uv[0];
+        EXPECT_EQ(model_vertex_uv(v), c.back) << c.uv[0] << " " << c.uv[1];
+    }
+    for (const float u : {0.0f, 1.0f / 3.0f, 0.5f, 0.999f, 1.0f}) {
+        const ModelVertex v = pack_shape_vertex({0, 0, 0}, {0, 1, 0}, {u, 1.0f - u}, {1, 1, 1}, true);
+        EXPECT_EQ(v.uv_form, 1) << u;
+        EXPECT_NEAR(model_vertex_uv(v)[0], u, 0.5f / 65535.0f) << u;
+        EXPECT_NEAR(model_vertex_uv(v)[1], 1.0f - u, 0.5f / 65535.0f) << u;
+    }
+}
+
 TEST(ModelGeometry, EmptyAtlasHoldsTheUnitCube) {
     auto image = pack_model_geometry({});
     ASSERT_TRUE(image.has_value()) << image.error().chain();
     EXPECT_EQ(image->index_bytes, 2u);
-    EXPECT_EQ(image->bytes.size(), 768u + 36u * 2u);
-    EXPECT_EQ(image->index_offset, 768u);
+    EXPECT_EQ(image->bytes.size(), 24u * 24u + 36u * 2u);
+    EXPECT_EQ(image->index_offset, 24u * 24u);
     ASSERT_EQ(image->ranges.size(), 1u);
     EXPECT_EQ(image->ranges[0], (ShapeRange{0, 0, 36}));
 
@@ -213,8 +272,8 @@ TEST(ModelGeometry, EmptyAtlasHoldsTheUnitCube) {
         {{0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}};
     const std::array<std::array<float, 2>, 4> uv1 = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(v[k].position, face1[k]) << k;
-        EXPECT_EQ(v[k].uv, uv1[k]) << k;
+        EXPECT_EQ(model_vertex_place(v[k]), face1[k]) << k;
+        EXPECT_EQ(model_vertex_uv(v[k]), uv1[k]) << k;
         EXPECT_EQ(v[k].normal, (std::array<int8_t, 4>{127, 0, 0, 0}));
         EXPECT_EQ(v[k].vertex_color, (std::array<uint8_t, 4>{255, 255, 255, 255}));
     }
@@ -223,7 +282,7 @@ TEST(ModelGeometry, EmptyAtlasHoldsTheUnitCube) {
         std::array<float, 3> c{};
         for (int k = 0; k < 4; ++k)
             for (int a = 0; a < 3; ++a)
-                c[a] += v[4 * f + k].position[a] / 4.0f;
+                c[a] += model_vertex_place(v[4 * f + k])[a] / 4.0f;
         for (int a = 0; a < 3; ++a)
             EXPECT_FLOAT_EQ(c[a], 0.5f * float(v[4 * f].normal[a]) / 127.0f) << "face " << f;
     }
@@ -242,7 +301,7 @@ TEST(ModelGeometry, AtlasShapesFollowTheCubeWithTheirOwnIndices) {
     auto image = pack_model_geometry(shapes);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->ranges, (std::vector<ShapeRange>{{0, 0, 36}, {24, 36, 3}, {27, 39, 6}}));
-    EXPECT_EQ(image->index_offset, 31u * 32u);
+    EXPECT_EQ(image->index_offset, 31u * 24u);
     const auto i = indices_of(*image);
     EXPECT_EQ((std::vector<uint32_t>(i.begin() + 36, i.end())),
               (std::vector<uint32_t>{0, 1, 2, 0, 1, 2, 0, 2, 3}));
@@ -277,7 +336,7 @@ TEST(ModelGeometry, ManyShapesLandAtTheirOwnOffsets) {
         ASSERT_EQ(r, (ShapeRange{int32_t(vertex_at), uint32_t(index_at), uint32_t(shapes[n].indices.size())}))
             << n;
         for (size_t k = 0; k < shapes[n].vertices.size(); ++k)
-            ASSERT_EQ(v[vertex_at + k].position[1], float(n)) << n;
+            ASSERT_EQ(model_vertex_place(v[vertex_at + k])[1], float(n)) << n;
         ASSERT_EQ(v[vertex_at].vertex_color[0], uint8_t(n % 200)) << n;
         for (size_t k = 0; k < shapes[n].indices.size(); ++k)
             ASSERT_EQ(i[index_at + k], shapes[n].indices[k]) << n;
@@ -297,7 +356,7 @@ TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
                               c = triangle().vertices[2];
     models::ShapeVertex a_long = a, b_moved = b, c_paler = c, a_turned = a;
     a_long.normal = {0.0f, 5.0f, 0.0f};
-    b_moved.position[0] = std::nextafter(b.position[0], 2.0f);
+    b_moved.position[0] = b.position[0] + 1.0f / 8192.0f;  // two steps of a place near 1
     c_paler.shade = {0.5f, 0.5f, 0.51f};
     a_turned.uv[1] = 0.5f;
     // Five triangles over the corners a, b, c and others, each listing its corners anew; the last
@@ -320,7 +379,7 @@ TEST(ModelGeometry, EqualPackedVerticesAreKeptOnce) {
             pack_shape_vertex(kept[k].position, kept[k].normal, kept[k].uv, kept[k].shade);
         EXPECT_EQ(std::memcmp(&v[24 + k], &want, sizeof want), 0) << k;
     }
-    EXPECT_EQ(v[30].position, a.position);
+    EXPECT_EQ(model_vertex_place(v[30]), a.position);
 }
 
 // Indices are 16-bit while every shape keeps at most 65,536 vertices (each counts from its own
@@ -335,7 +394,7 @@ TEST(ModelGeometry, IndicesAreNarrowWhileEveryShapeFitsSixteenBits) {
         models::OrganicShape wide;
         for (uint32_t k = 0; k < c.vertices; ++k) {
             models::ShapeVertex v;
-            v.position = {float(k), 0.0f, 0.0f};
+            v.position = {float(k % 256), float(k / 256), 0.0f};  // places the packing keeps apart
             v.normal = {0.0f, 1.0f, 0.0f};
             v.shade = {1.0f, 1.0f, 1.0f};
             wide.vertices.push_back(v);
@@ -396,20 +455,20 @@ TEST_F(ModelGeometryGpuTest, UploadedBufferHoldsThePackedImage) {
     // An image of several upload slices (the game's is over a hundred megabytes) arrives whole,
     // each slice at its own place.
     models::OrganicShape large;
-    for (uint32_t i = 0; i < 330'000; ++i) {
+    for (uint32_t i = 0; i < 450'000; ++i) {
         models::ShapeVertex v;
         v.position = {float(i), float(i % 977) * 0.5f, -float(i / 3)};
         v.normal = {0.0f, 1.0f, 0.0f};
         v.uv = {float(i % 13) / 13.0f, 0.5f};
         v.shade = {1.0f, 1.0f, 1.0f};
         large.vertices.push_back(v);
-        large.indices.push_back(330'000 - 1 - i);
+        large.indices.push_back(450'000 - 1 - i);
     }
     const std::vector<models::OrganicShape> large_shapes{triangle(0.25f), large};
     auto large_image = pack_model_geometry(large_shapes);
     ASSERT_TRUE(large_image.has_value());
     ASSERT_GT(large_image->bytes.size(), size_t(10) << 20);
-    EXPECT_EQ(large_image->index_bytes, 4u) << "one shape of 330,000 vertices";
+    EXPECT_EQ(large_image->index_bytes, 4u) << "one shape of 450,000 vertices";
     auto large_built = upload_model_geometry(ctx(), *large_image);
     ASSERT_TRUE(large_built.has_value()) << large_built.error().chain();
     auto large_bytes = rendu::read_buffer_bytes(large_built->buffer, ctx(), large_image->bytes.size());

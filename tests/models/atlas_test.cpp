@@ -121,9 +121,9 @@ TEST(ShapeAtlas, TreeShapesShiftTheLaterGroups) {
     EXPECT_EQ(atlas.shapes[f.first_creature_shape].vertices[0].position[1], 1.0f);
 }
 
-// Letting go of the tree shapes' vertices empties exactly the baked tree shapes and the creature
-// shapes (archive 10) and keeps every index list.
-TEST(ShapeAtlas, ReleasingTreeVerticesEmptiesOnlyTheTreeShapes) {
+// Letting go of the tree shapes' lists empties exactly the baked tree shapes and the creature
+// shapes (archive 10), each keeping its index count, and leaves every other shape whole.
+TEST(ShapeAtlas, ReleasingTreeListsEmptiesOnlyTheTreeShapesAndKeepsTheirCounts) {
     Sources src;
     for (int i = 0; i < 11; ++i)
         src.archives.push_back(triangle_archive(2));
@@ -133,15 +133,22 @@ TEST(ShapeAtlas, ReleasingTreeVerticesEmptiesOnlyTheTreeShapes) {
     };
     ShapeAtlas atlas = assemble_shape_atlas(src.view(), trees);
     const ShapeAtlas before = atlas;
-    EXPECT_EQ(release_tree_shape_vertices(atlas), (4u + 2) * 3 * sizeof(ShapeVertex));
+    EXPECT_EQ(release_tree_shape_meshes(atlas), (4u + 2) * 3 * (sizeof(ShapeVertex) + sizeof(uint32_t)));
     const FirstShapeIds& f = atlas.first;
     for (size_t id = 1; id <= atlas.shapes.size(); ++id) {
         const bool tree = (id >= f.first_tree_shape && id < f.first_cave_prop_shape) ||
                           (id >= f.first_creature_shape && id < f.first_energy_shape);
-        EXPECT_EQ(atlas.shapes[id - 1].vertices.size(), tree ? 0u : before.shapes[id - 1].vertices.size())
-            << id;
-        EXPECT_EQ(atlas.shapes[id - 1].indices, before.shapes[id - 1].indices) << id;
+        const OrganicShape& now = atlas.shapes[id - 1];
+        const OrganicShape& was = before.shapes[id - 1];
+        EXPECT_EQ(now.vertices.size(), tree ? 0u : was.vertices.size()) << id;
+        EXPECT_EQ(now.indices.size(), tree ? 0u : was.indices.size()) << id;
+        if (!tree) EXPECT_EQ(now.indices, was.indices) << id;
+        EXPECT_EQ(now.index_count(), was.indices.size()) << id;
     }
+    // A second release frees nothing and keeps the counts.
+    EXPECT_EQ(release_tree_shape_meshes(atlas), 0u);
+    EXPECT_EQ(atlas.shapes[f.first_tree_shape - 1].index_count(), 3u);
+    EXPECT_EQ(atlas.shapes[f.first_creature_shape - 1].index_count(), 3u);
 }
 
 TEST(ShapeAtlas, AnEmptyArchiveGivesEqualFirstIds) {

@@ -86,7 +86,7 @@ base::json::Value avatar_probe_report(std::span<const models::PosedPart> parts,
         if (p.shape == 0 || p.shape > shapes.size())
             panic("shape " + std::to_string(p.shape) + " beyond the shape atlas");
         ++segments;
-        triangles += shapes[p.shape - 1u].indices.size() / 3;
+        triangles += shapes[p.shape - 1u].index_count() / 3;
     }
     const std::array<std::pair<const models::Clip*, float>, 4> gaits{{{rig.walk, rig.walk_stride},
                                                                       {rig.run, rig.run_stride},

@@ -84,7 +84,7 @@ std::vector<FloraPropEntry> build() {
         }
         for (int lod = 0; lod < 3; ++lod)
             e.triangles[lod] =
-                static_cast<uint32_t>(shape(static_cast<uint16_t>(e.shape + lod)).indices.size() / 3);
+                static_cast<uint32_t>(shape(static_cast<uint16_t>(e.shape + lod)).index_count() / 3);
         e.collide = flora_collide_code(s.collide);
         e.light = flora_light_code(s.light);
         e.moist = flora_moist_code(s.moist);

@@ -298,7 +298,7 @@ uint64_t part_triangles(std::span<const models::PosedPart> parts) {
         if (p.shape == 0 || p.shape > shapes.size())
             panic("index out of bounds: the shape atlas has " + std::to_string(shapes.size()) +
                   " shapes but the shape id is " + std::to_string(p.shape));
-        sum += shapes[p.shape - 1u].indices.size() / 3;
+        sum += shapes[p.shape - 1u].index_count() / 3;
     }
     return sum;
 }

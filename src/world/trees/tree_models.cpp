@@ -218,7 +218,7 @@ uint32_t tree_shape_cost(uint16_t id) {
     const auto& shapes = models::shape_atlas().shapes;
     if (id == 0 || size_t(id) > shapes.size())
         panic("tree shape id " + std::to_string(id) + " beyond the atlas");
-    return uint32_t(shapes[id - 1].indices.size());
+    return uint32_t(shapes[id - 1].index_count());
 }
 
 std::optional<uint16_t> tree_lod_shape(uint16_t id, float detail, float scale) {
