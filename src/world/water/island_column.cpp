@@ -183,7 +183,11 @@ BiomeParams island_biome_params(const IslandBlendEntry (&entries)[3], float a, f
     return out;
 }
 
-Column island_column(uint64_t seed, int32_t x, int32_t z) {
+namespace {
+
+// The column, or with `before_rivers` only the ground handed to the river carver: the column
+// then stops there (the carver, its height and the column are not made).
+Column column_stages(uint64_t seed, int32_t x, int32_t z, std::optional<GroundBeforeRivers>* before_rivers) {
     const float xf = static_cast<float>(x), zf = static_cast<float>(z);
     const float px = xf / 1.6f, pz = zf / 1.6f;
     const IslandHit hit = island_at(seed, xf, zf);
@@ -432,6 +436,10 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
     }
     const float t_before_rivers = t;
 
+    if (before_rivers != nullptr) {
+        *before_rivers = GroundBeforeRivers{t, land};
+        return c;
+    }
     const RiverColumn river = carve_river_column(seed, xf, zf, hit, t, tsum);
     const float hr = river.height;
     const int32_t lv = river.water_level;
@@ -632,6 +640,18 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
     c.terrain_class = cls;
     c.surface = s;
     return c;
+}
+
+}  // namespace
+
+Column island_column(uint64_t seed, int32_t x, int32_t z) {
+    return column_stages(seed, x, z, nullptr);
+}
+
+std::optional<GroundBeforeRivers> island_ground_before_rivers(uint64_t seed, int32_t x, int32_t z) {
+    std::optional<GroundBeforeRivers> ground;
+    (void)column_stages(seed, x, z, &ground);
+    return ground;
 }
 
 Column carve_crevasse(uint64_t seed, int32_t x, int32_t z, const Column& C) {
