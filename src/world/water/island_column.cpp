@@ -2,6 +2,7 @@
 #include "world/water/island_column.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -34,13 +35,21 @@ float T(uint64_t h) {
     return unit(h, 40);
 }
 
+// Neighbouring columns mostly read one lattice cell of each octave, so each salt keeps on its
+// thread the cell it last read. Salts that share a slot only cost each other a lookup.
+thread_local std::array<ValueNoiseCell, 128> t_column_cells;
+
+ValueNoiseCell& column_cell(uint64_t salt) {
+    return t_column_cells[(salt * 0x9E3779B97F4A7C15ull) >> 57];
+}
+
 // noise(salt, s) at a point: value noise of seed ^ salt at the point divided by s.
 float nd(uint64_t seed, uint64_t salt, float s, float x, float z) {
-    return value_noise(seed ^ salt, x / s, z / s);
+    return column_cell(salt).sample(seed ^ salt, x / s, z / s);
 }
 // noise(salt, ×k) at a point: value noise at the point times k.
 float nm(uint64_t seed, uint64_t salt, float k, float x, float z) {
-    return value_noise(seed ^ salt, k * x, k * z);
+    return column_cell(salt).sample(seed ^ salt, k * x, k * z);
 }
 
 // What crevasse carving reads of the relief code's crevasse at a column.
