@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "surveys/waterfall_probe.h"
+#include "world/climate/island_climate.h"
 #include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
@@ -1142,6 +1144,116 @@ TEST(RiverPlanningHelpers, TheSamplerLeavesColumnsOfOtherRegionsUnsampled) {
     EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](float h) { return h != -1.0f; }));
     EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](float h) { return h == -1.0f; }));
     EXPECT_TRUE(std::all_of(other_w.begin(), other_w.end(), [](float w) { return w == -1.0f; }));
+}
+
+// The planner's sampler against the sampling the plan's rules describe, made here the slow way:
+// one cell after another in row order on this thread, the island under each cell centre, the
+// whole column built under the sampling mode for the height its carver records, the island looked
+// up again for the cliff lift, and the climate looked up again for the moisture.
+void reference_grid(uint64_t seed, float x0, float z0, std::size_t n, uint64_t key,
+                    std::vector<float>& height, std::vector<float>& rain) {
+    const ScopedThreadMode sampling(ThreadMode::RiverSampling);
+    for (std::size_t k = 0; k < n * n; ++k) {
+        const float x = x0 + (static_cast<float>(k % n) + 0.5f) * 16.0f;
+        const float z = z0 + (static_cast<float>(k / n) + 0.5f) * 16.0f;
+        const IslandHit hit = island_at(seed, x, z);
+        if (!hit.found || hit.land < -0.14f || river_region_of_hit(hit)->key != key) continue;
+        const int32_t ix = base::floor_to<int32_t>(x), iz = base::floor_to<int32_t>(z);
+        clear_recorded_river_height();
+        (void)island_column(seed, ix, iz);
+        float d = take_recorded_river_height();
+        if (std::isnan(d)) continue;
+        const float inland = island_at(seed, float(ix), float(iz)).land * 192.0f;
+        if (d >= 2.0f && inland >= 0.0f && inland < 90.0f) {
+            const CliffHeight lift = coast_cliff_height(seed, float(ix), float(iz), inland, round_to_i32(d));
+            if (lift.raised && !(d > static_cast<float>(lift.height))) d = static_cast<float>(lift.height);
+        }
+        height[k] = d;
+        rain[k] = std::clamp(climate_at(seed, x, z).moisture, 0.0f, 1.0f) + 0.3f;
+    }
+}
+
+// Every field of a network but its build time, bit for bit.
+std::vector<uint8_t> network_bytes(const RiverNetwork& n) {
+    std::vector<uint8_t> out;
+    const auto put = [&](const auto& v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), p, p + sizeof v);
+    };
+    const auto all = [&](const auto&... v) { (put(v), ...); };
+    all(n.lake_ids.size(), n.lakes.size(), n.segments.size(), n.waterfalls.size(), n.reaches.size());
+    for (const uint16_t id : n.lake_ids)
+        all(id);
+    for (const Lake& l : n.lakes)
+        all(l.centre_x, l.centre_z, l.level, l.deep_cells, l.max_depth);
+    for (const RiverSegment& s : n.segments)
+        all(s.a_x, s.a_z, s.b_x, s.b_z, s.half_width_a, s.half_width_b, s.level, s.bank, s.is_final);
+    for (const Waterfall& f : n.waterfalls)
+        all(f.top_x, f.top_z, f.dir_x, f.dir_z, f.foot_x, f.foot_z, f.half_width, f.top_level, f.bottom_level,
+            f.pool_radius, f.into);
+    for (const Reach& r : n.reaches)
+        all(r.joins, r.joined_reach, r.junction_distance, r.length, r.mouth_x, r.mouth_z, r.drop, r.end_lake,
+            r.start_lake, r.end);
+    for (const uint32_t c : n.cell_starts)
+        all(c);
+    for (const int32_t c : n.cell_items)
+        all(c);
+    all(n.origin_x, n.origin_z, n.grid_size, n.index_size, n.land_cells);
+    return out;
+}
+
+// The sampler walks each thread's rows band by band, takes the ground from the column without
+// building the rest of it, and reuses the island hits it has: the grids must be the same bits as
+// the slow way's, on windows of large islands (in the middle and across the coast, their columns
+// split unevenly by the relief cells) and on whole small regions, whose plans must then be the
+// same networks.
+TEST(RiverPlanningHelpers, TheSamplerGivesTheGridsOfTheSlowWay) {
+    struct Case {
+        uint64_t seed;
+        float x, z;            // a point of the region
+        std::size_t col, row;  // first cell of the window in the region's grid
+        std::size_t n;         // window side; 0: the whole grid, and its plan
+        std::size_t reaches;   // at least this many in the plan
+    };
+    const Case cases[] = {
+        {0xFA12E5, 0.0f, 0.0f, 160, 160, 30, 0},  // the middle of a large island
+        {0xFA12E5, 0.0f, 0.0f, 20, 150, 30, 0},   // its coast
+        {42, 0.0f, 0.0f, 150, 40, 30, 0},
+        {2026, 0.0f, 0.0f, 100, 200, 30, 0},
+        {12345, 3335.0f, -3200.0f, 0, 0, 0, 0},  // islets
+        {7, 3335.0f, -3200.0f, 0, 0, 0, 0},
+        {1, -1400.0f, -3700.0f, 0, 0, 0, 20},  // a small island with reaches, lakes and falls
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "seed " << c.seed << " at " << c.x << " " << c.z);
+        const std::optional<RiverRegion> region = river_region_at(c.seed, c.x, c.z);
+        ASSERT_TRUE(region);
+        const RiverGrid grid = river_grid_of(*region);
+        const std::size_t n = c.n == 0 ? static_cast<std::size_t>(grid.n) : c.n;
+        ASSERT_LE(c.col + n, grid.n);
+        ASSERT_LE(c.row + n, grid.n);
+        const float x0 = grid.origin_x + 16.0f * static_cast<float>(c.col);
+        const float z0 = grid.origin_z + 16.0f * static_cast<float>(c.row);
+        std::vector<float> want_h(n * n, kNaN), want_r(n * n, 0.0f);
+        reference_grid(c.seed, x0, z0, n, region->key, want_h, want_r);
+        const auto sampled = static_cast<std::size_t>(
+            std::count_if(want_h.begin(), want_h.end(), [](float h) { return !std::isnan(h); }));
+        EXPECT_GT(sampled, n * n / 20);
+        for (const std::size_t threads : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+            std::vector<float> h(n * n, kNaN), r(n * n, 0.0f);
+            sample_island_grid(c.seed, x0, z0, n, threads, region->key, h, r);
+            std::size_t differ = 0;
+            for (std::size_t k = 0; k < n * n; ++k)
+                differ += std::bit_cast<uint32_t>(h[k]) != std::bit_cast<uint32_t>(want_h[k]) ||
+                          std::bit_cast<uint32_t>(r[k]) != std::bit_cast<uint32_t>(want_r[k]);
+            EXPECT_EQ(differ, 0u) << threads << " threads";
+        }
+        if (c.n != 0) continue;
+        const RiverNetwork planned = plan_river_network(c.seed, *region);
+        const RiverNetwork slow = plan_from_grids(c.seed, grid, want_h, want_r);
+        EXPECT_GE(planned.reaches.size(), c.reaches);
+        EXPECT_TRUE(network_bytes(planned) == network_bytes(slow));
+    }
 }
 
 }  // namespace

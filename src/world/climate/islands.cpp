@@ -32,8 +32,13 @@ float R(uint64_t h, int k) {
     return T(std::rotl(h, k & 63));
 }
 
+// The layout's octaves are wide and asked at neighbouring points over and over (the columns of a
+// chunk, the cells of a river grid), so each salt keeps on its thread the lattice cell it last
+// read. Salts that share a slot only cost each other a lookup.
+thread_local std::array<ValueNoiseCell, 128> t_layout_cells;
+
 float layout_noise(uint64_t seed, uint64_t salt, float s, float x, float z) {
-    return value_noise(seed ^ salt, x / s, z / s);
+    return t_layout_cells[(salt * 0x9E3779B97F4A7C15ull) >> 57].sample(seed ^ salt, x / s, z / s);
 }
 
 float row_shift(uint64_t seed, int32_t cz) {

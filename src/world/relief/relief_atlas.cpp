@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/panic.h"
 #include "embedded/hell_relief_atlas.h"
@@ -48,6 +50,14 @@ struct SharedTiles {
     std::mutex mutex;
     std::array<CachedTile, kSharedTiles> slots;
     uint64_t clock = 0;
+    // Tiles being unpacked: threads that ask for one meanwhile wait for it instead of unpacking
+    // it again (the river planner's threads all start on the same few tiles at once).
+    struct Unpacking {
+        uint64_t serial;
+        uint16_t index;
+        std::shared_future<TileTexels> texels;
+    };
+    std::vector<Unpacking> unpacking;
 };
 
 SharedTiles& shared_tiles() {
@@ -72,23 +82,44 @@ TileTexels unpack_tile(const ReliefAtlas& atlas, uint16_t index) {
 
 TileTexels shared_tile(const ReliefAtlas& atlas, uint16_t index) {
     SharedTiles& cache = shared_tiles();
-    {
-        const std::lock_guard lock(cache.mutex);
-        for (CachedTile& slot : cache.slots) {
-            if (!slot.holds(atlas, index)) continue;
-            slot.used = ++cache.clock;
-            return slot.texels;
-        }
-    }
-    // Unpacked outside the lock; two threads may unpack one tile at once, and the first one kept wins.
-    TileTexels texels = unpack_tile(atlas, index);
-    const std::lock_guard lock(cache.mutex);
-    CachedTile* oldest = &cache.slots[0];
+    const auto same = [&](const SharedTiles::Unpacking& u) {
+        return u.serial == atlas.serial && u.index == index;
+    };
+    std::unique_lock lock(cache.mutex);
     for (CachedTile& slot : cache.slots) {
-        if (slot.holds(atlas, index)) return slot.texels;
-        if (slot.used < oldest->used) oldest = &slot;
+        if (!slot.holds(atlas, index)) continue;
+        slot.used = ++cache.clock;
+        return slot.texels;
     }
+    if (const auto it = std::find_if(cache.unpacking.begin(), cache.unpacking.end(), same);
+        it != cache.unpacking.end()) {
+        const std::shared_future<TileTexels> pending = it->texels;
+        lock.unlock();
+        return pending.get();
+    }
+    std::promise<TileTexels> unpacked;
+    cache.unpacking.push_back({atlas.serial, index, unpacked.get_future().share()});
+    lock.unlock();
+
+    // Unpacked outside the lock.
+    TileTexels texels;
+    try {
+        texels = unpack_tile(atlas, index);
+    } catch (...) {
+        lock.lock();
+        std::erase_if(cache.unpacking, same);
+        lock.unlock();
+        unpacked.set_exception(std::current_exception());
+        throw;
+    }
+    lock.lock();
+    std::erase_if(cache.unpacking, same);
+    CachedTile* oldest = &cache.slots[0];
+    for (CachedTile& slot : cache.slots)
+        if (slot.used < oldest->used) oldest = &slot;
     *oldest = {atlas.serial, index, ++cache.clock, texels};
+    lock.unlock();
+    unpacked.set_value(texels);
     return texels;
 }
 

@@ -69,12 +69,16 @@ const ArchetypeParams& archetype_params(uint8_t archetype) {
     return kParams[archetype];
 }
 
+int32_t relief_blend_cell(float x) {
+    return base::saturating_cast<int32_t>(std::floor(x / 384.0f - 0.5f));
+}
+
 ReliefSample relief_height_at(uint64_t seed, float x, float z, float extreme_weight) {
     const ReliefAtlas& atlas = relief_atlas();
     const float gx = x / 384.0f - 0.5f;
     const float gz = z / 384.0f - 0.5f;
-    const int32_t cx0 = base::saturating_cast<int32_t>(std::floor(gx));
-    const int32_t cz0 = base::saturating_cast<int32_t>(std::floor(gz));
+    const int32_t cx0 = relief_blend_cell(x);
+    const int32_t cz0 = relief_blend_cell(z);
     const float fx = gx - std::floor(gx);
     const float fz = gz - std::floor(gz);
     const float sx = height_smoothstep(height_clamp01((fx - 0.3f) / 0.39999998f));

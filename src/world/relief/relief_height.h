@@ -15,6 +15,10 @@ struct ReliefSample {
 // `extreme_weight` is the extreme-relief weight at the point where the caller has it, else 0.
 ReliefSample relief_height_at(uint64_t seed, float x, float z, float extreme_weight);
 
+// The first of the two relief cells that a point at x blends along one axis (z alike): the same
+// for every x of one 384 m stretch, so points of one stretch read the same four tiles.
+int32_t relief_blend_cell(float x);
+
 // A texel coordinate folded onto a tile of `tile` texels by mirrored repeat (period
 // 2 · (tile − 1)): −1 reads 1, tile reads tile − 2. Shared by every reader of relief tiles.
 float relief_mirrored_texel(float t, uint64_t tile);

@@ -2,6 +2,7 @@
 #include "world/water/island_column.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -34,13 +35,21 @@ float T(uint64_t h) {
     return unit(h, 40);
 }
 
+// Neighbouring columns mostly read one lattice cell of each octave, so each salt keeps on its
+// thread the cell it last read. Salts that share a slot only cost each other a lookup.
+thread_local std::array<ValueNoiseCell, 128> t_column_cells;
+
+ValueNoiseCell& column_cell(uint64_t salt) {
+    return t_column_cells[(salt * 0x9E3779B97F4A7C15ull) >> 57];
+}
+
 // noise(salt, s) at a point: value noise of seed ^ salt at the point divided by s.
 float nd(uint64_t seed, uint64_t salt, float s, float x, float z) {
-    return value_noise(seed ^ salt, x / s, z / s);
+    return column_cell(salt).sample(seed ^ salt, x / s, z / s);
 }
 // noise(salt, ×k) at a point: value noise at the point times k.
 float nm(uint64_t seed, uint64_t salt, float k, float x, float z) {
-    return value_noise(seed ^ salt, k * x, k * z);
+    return column_cell(salt).sample(seed ^ salt, k * x, k * z);
 }
 
 // What crevasse carving reads of the relief code's crevasse at a column.
@@ -183,7 +192,11 @@ BiomeParams island_biome_params(const IslandBlendEntry (&entries)[3], float a, f
     return out;
 }
 
-Column island_column(uint64_t seed, int32_t x, int32_t z) {
+namespace {
+
+// The column, or with `before_rivers` only the ground handed to the river carver: the column
+// then stops there (the carver, its height and the column are not made).
+Column column_stages(uint64_t seed, int32_t x, int32_t z, std::optional<GroundBeforeRivers>* before_rivers) {
     const float xf = static_cast<float>(x), zf = static_cast<float>(z);
     const float px = xf / 1.6f, pz = zf / 1.6f;
     const IslandHit hit = island_at(seed, xf, zf);
@@ -432,6 +445,10 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
     }
     const float t_before_rivers = t;
 
+    if (before_rivers != nullptr) {
+        *before_rivers = GroundBeforeRivers{t, land};
+        return c;
+    }
     const RiverColumn river = carve_river_column(seed, xf, zf, hit, t, tsum);
     const float hr = river.height;
     const int32_t lv = river.water_level;
@@ -632,6 +649,18 @@ Column island_column(uint64_t seed, int32_t x, int32_t z) {
     c.terrain_class = cls;
     c.surface = s;
     return c;
+}
+
+}  // namespace
+
+Column island_column(uint64_t seed, int32_t x, int32_t z) {
+    return column_stages(seed, x, z, nullptr);
+}
+
+std::optional<GroundBeforeRivers> island_ground_before_rivers(uint64_t seed, int32_t x, int32_t z) {
+    std::optional<GroundBeforeRivers> ground;
+    (void)column_stages(seed, x, z, &ground);
+    return ground;
 }
 
 Column carve_crevasse(uint64_t seed, int32_t x, int32_t z, const Column& C) {

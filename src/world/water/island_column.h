@@ -9,6 +9,7 @@
 //                          interiors of the large relief features.
 // All are pure functions of (seed, x, z).
 #include <cstdint>
+#include <optional>
 
 #include "world/climate/biome.h"
 #include "world/climate/islands.h"
@@ -29,6 +30,15 @@ struct BiomeParams {
 BiomeParams island_biome_params(const IslandBlendEntry (&entries)[3], float a, float b);
 
 Column island_column(uint64_t seed, int32_t x, int32_t z);
+
+// What island_column hands the river carver, without the rest of the column: the ground height
+// before rivers and the land value of the column's island hit. None where the column never
+// reaches the carver (open sea).
+struct GroundBeforeRivers {
+    float height = 0.0f;
+    float land = 0.0f;
+};
+std::optional<GroundBeforeRivers> island_ground_before_rivers(uint64_t seed, int32_t x, int32_t z);
 
 // Cuts the crevasse at the column into it when no shore, flooded or stepped neighbour forbids.
 Column carve_crevasse(uint64_t seed, int32_t x, int32_t z, const Column& column);

@@ -19,6 +19,7 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/core/thread_modes.h"
+#include "world/relief/relief_height.h"
 #include "world/water/coast.h"
 #include "world/water/island_column.h"
 #include "world/water/rivers.h"
@@ -491,14 +492,16 @@ RiverNetwork plan_from_grids(uint64_t seed, const RiverGrid& grid, const std::ve
 }
 
 std::pair<bool, float> pre_river_height(uint64_t seed, int32_t x, int32_t z) {
-    clear_recorded_river_height();
-    (void)island_column(seed, x, z);
-    const float d = take_recorded_river_height();
+    // The height the column's carver records for the planner, taken without building the rest
+    // of the column; the island hit is the one the column found at this very point.
+    const std::optional<GroundBeforeRivers> ground = island_ground_before_rivers(seed, x, z);
+    if (!ground) return {false, std::numeric_limits<float>::quiet_NaN()};
+    const float d = ground->height;
     if (std::isnan(d)) return {false, d};
     if (d < 2.0f) return {true, d};
     const auto fx = static_cast<float>(x);
     const auto fz = static_cast<float>(z);
-    const float inland = island_at(seed, fx, fz).land * 192.0f;
+    const float inland = ground->land * 192.0f;
     if (inland >= 0.0f && inland < 90.0f) {
         const CliffHeight lift = coast_cliff_height(seed, fx, fz, inland, round_to_i32(d));
         if (lift.raised && !(d > static_cast<float>(lift.height)))
@@ -519,22 +522,39 @@ std::vector<std::pair<std::size_t, std::size_t>> row_runs(std::size_t rows, std:
 void sample_island_grid(uint64_t seed, float x0, float z0, std::size_t n, std::size_t threads, uint64_t key,
                         std::vector<float>& height, std::vector<float>& wetness) {
     const std::size_t cells = std::min({n * n, height.size(), wetness.size()});
-    const auto sample_rows = [&, seed](std::size_t row0, std::size_t rows) {
+    // Each thread walks its rows band by band, a band being the grid columns that blend the same
+    // relief cells: its relief tiles then stay in its own small cache. Row by row across the
+    // island, the threads' tiles together outgrow the shared cache, and every tile is unpacked
+    // again on every row.
+    std::vector<std::size_t> band_starts;
+    for (std::size_t col = 0; col < n; ++col) {
+        const auto cell = [&](std::size_t c) {
+            return relief_blend_cell(
+                static_cast<float>(base::floor_to<int32_t>(x0 + (static_cast<float>(c) + 0.5f) * 16.0f)));
+        };
+        if (col == 0 || cell(col) != cell(col - 1)) band_starts.push_back(col);
+    }
+    band_starts.push_back(n);
+    const auto sample_cell = [&, seed](std::size_t k) {
+        const float x = x0 + (static_cast<float>(k % n) + 0.5f) * 16.0f;
+        const float z = z0 + (static_cast<float>(k / n) + 0.5f) * 16.0f;
+        const IslandHit hit = island_at(seed, x, z);
+        if (hit.land < -0.14f) return;
+        const auto r = river_region_of_hit(hit);
+        if (!r || r->key != key) return;
+        const auto [ok, h] = pre_river_height(seed, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z));
+        if (!ok) return;
+        height[k] = h;
+        // The climate of the hit already at hand: climate_at(seed, x, z) would look it up again.
+        wetness[k] = std::clamp(climate_at(seed, island_blend(seed, hit), x, z).moisture, 0.0f, 1.0f) + 0.3f;
+    };
+    const auto sample_rows = [&](std::size_t row0, std::size_t rows) {
         const ScopedThreadMode sampling(ThreadMode::RiverSampling);
         const ScopedThreadMode planning(ThreadMode::RiverPlanning);
-        for (std::size_t k = row0 * n; k < std::min((row0 + rows) * n, cells); ++k) {
-            const float x = x0 + (static_cast<float>(k % n) + 0.5f) * 16.0f;
-            const float z = z0 + (static_cast<float>(k / n) + 0.5f) * 16.0f;
-            const IslandHit hit = island_at(seed, x, z);
-            if (hit.land < -0.14f) continue;
-            const auto r = river_region_of_hit(hit);
-            if (!r || r->key != key) continue;
-            const auto [ok, h] =
-                pre_river_height(seed, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z));
-            if (!ok) continue;
-            height[k] = h;
-            wetness[k] = std::clamp(climate_at(seed, x, z).moisture, 0.0f, 1.0f) + 0.3f;
-        }
+        for (std::size_t b = 0; b + 1 < band_starts.size(); ++b)
+            for (std::size_t row = row0; row < row0 + rows; ++row)
+                for (std::size_t col = band_starts[b]; col < band_starts[b + 1]; ++col)
+                    if (row * n + col < cells) sample_cell(row * n + col);
     };
     std::vector<JoinHandle<void>> running;
     for (const auto& [row0, rows] : row_runs(n, threads)) {
