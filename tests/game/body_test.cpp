@@ -1451,6 +1451,54 @@ TEST(BodyUnloaded, AWalkerStopsAtTheEdgeOfAChunkNotLoadedYet) {
 
 // ---- Moving decks ----
 
+// The ships' decks lead the list: as they come and go, the player aboard another frame stays aboard
+// it, aboard a ship's deck that stays, on it, and aboard one that is cut, on none.
+TEST(BodyDeck, TheDeckAboardStaysWithItsFrameAsTheShipsDecksComeAndGo) {
+    const auto ship = [] {
+        MovingDeck d;
+        d.footprint = DeckFootprint{};
+        return d;
+    };
+    const auto frame = [](float x) {
+        MovingDeck d;
+        d.kind = DeckKind::Rocket;
+        d.position.x = x;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> aboard;
+        size_t ships;
+        std::optional<uint32_t> after;
+    };
+    // Before: two ships' decks, a frame at x 1, a frame at x 2.
+    // clang-format off
+    const Case cases[] = {
+        {"the first frame, one more ship", 2u, 3, 3u},
+        {"the last frame, one ship fewer", 3u, 1, 2u},
+        {"the last frame, no ships", 3u, 0, 1u},
+        {"the second ship kept", 1u, 2, 1u},
+        {"the second ship cut", 1u, 1, std::nullopt},
+        {"the first ship before the cut", 0u, 1, 0u},
+        {"none", std::nullopt, 3, std::nullopt},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AvatarState a;
+        a.decks = {ship(), ship(), frame(1.0f), frame(2.0f)};
+        a.deck_aboard = c.aboard;
+        arrange_ship_decks(a, c.ships);
+        ASSERT_EQ(a.decks.size(), c.ships + 2);
+        EXPECT_EQ(a.deck_aboard, c.after);
+        // The frames follow in their order; a ship's deck beyond the old ones has no plan yet.
+        EXPECT_EQ(a.decks[c.ships].position.x, 1.0f);
+        EXPECT_EQ(a.decks[c.ships + 1].position.x, 2.0f);
+        for (size_t i = 0; i < c.ships; ++i)
+            EXPECT_EQ(a.decks[i].footprint.has_value(), i < 2) << "deck " << i;
+    }
+}
+
 TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     world::World w = make_test_world();
     Game g = game_at(w, {kX, kY + 20.0f, kZ});

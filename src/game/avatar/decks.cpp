@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "game/avatar/avatar_state.h"
+#include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
 
@@ -165,6 +166,34 @@ std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& av
                 return i;
     }
     return std::nullopt;
+}
+
+void take_deck_notice(AvatarState& avatar, const DeckAboard& notice) {
+    avatar.deck_aboard = notice.deck;
+}
+
+void arrange_ship_decks(AvatarState& avatar, size_t ships) {
+    std::vector<MovingDeck> decks;
+    std::vector<MovingDeck> others;
+    std::optional<uint32_t> aboard_other;
+    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
+        MovingDeck& d = avatar.decks[i];
+        if (d.footprint) {
+            decks.push_back(std::move(d));
+            continue;
+        }
+        if (avatar.deck_aboard == i) aboard_other = static_cast<uint32_t>(others.size());
+        others.push_back(std::move(d));
+    }
+    decks.resize(ships);
+    for (MovingDeck& d : others)
+        decks.push_back(std::move(d));
+    avatar.decks = std::move(decks);
+    const uint32_t ship_decks = static_cast<uint32_t>(ships);
+    if (aboard_other)
+        avatar.deck_aboard = ship_decks + *aboard_other;
+    else if (avatar.deck_aboard && *avatar.deck_aboard >= ship_decks)
+        avatar.deck_aboard.reset();
 }
 
 void advance_decks(Player& player, AvatarState& avatar) {
