@@ -11,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
+#include "game/avatar/input_steps.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
@@ -95,10 +96,20 @@ Flow ship_edits_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+// The first of the player's stages: the camera key and the helm's zoom wheel, then the oars or the
+// helm take the keys, and the tick goes on to the aim.
+Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
+    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
+    if (row_boat(game, world, input)) return Flow::SkipToAim;
+    if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
+    return Flow::Next;
+}
+
 constexpr TickRow kShipsRows[] = {
     {"advance_boats", boats_stage},
     {"advance_ships", ships_stage},
     {"apply_ship_edits", ship_edits_stage},
+    {"helm_input", helm_stage},
 };
 
 }  // namespace
