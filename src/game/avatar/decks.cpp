@@ -196,6 +196,39 @@ void arrange_ship_decks(AvatarState& avatar, size_t ships) {
         avatar.deck_aboard.reset();
 }
 
+std::optional<uint32_t> take_decks(AvatarState& avatar, DeckKind kind, size_t count) {
+    std::vector<bool> taken(avatar.decks.size(), false);
+    for (size_t i = avatar.decks.size(); i-- > 0 && count > 0;)
+        if (avatar.decks[i].kind == kind) {
+            taken[i] = true;
+            --count;
+        }
+    std::optional<uint32_t> aboard_taken;
+    std::optional<uint32_t> aboard_kept;
+    std::vector<MovingDeck> kept;
+    uint32_t seen = 0;
+    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
+        const bool aboard = avatar.deck_aboard == i;
+        if (taken[i]) {
+            if (aboard) aboard_taken = seen;
+            ++seen;
+            continue;
+        }
+        if (aboard) aboard_kept = static_cast<uint32_t>(kept.size());
+        kept.push_back(std::move(avatar.decks[i]));
+    }
+    avatar.decks = std::move(kept);
+    avatar.deck_aboard = aboard_kept;
+    return aboard_taken;
+}
+
+void add_decks(AvatarState& avatar, std::vector<MovingDeck> decks, std::optional<uint32_t> aboard) {
+    const uint32_t first = static_cast<uint32_t>(avatar.decks.size());
+    if (aboard && *aboard < decks.size()) avatar.deck_aboard = first + *aboard;
+    for (MovingDeck& d : decks)
+        avatar.decks.push_back(std::move(d));
+}
+
 void advance_decks(Player& player, AvatarState& avatar) {
     for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
         MovingDeck& deck = avatar.decks[i];
