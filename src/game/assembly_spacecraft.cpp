@@ -49,11 +49,11 @@ std::optional<float> aimed_block(const Game& game) {
     return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
 }
 
-// At a craft's controls the player holds nothing else and stands on no deck of their own.
+// At a craft's controls the player holds nothing else (the crafts tell the avatar that no deck of
+// its own carries the player).
 void let_go_for_craft(Game& game) {
     game.spacecraft.rocket.reset();
     game.spacecraft.rocket_cabin.reset();
-    game.avatar.deck_aboard.reset();
     game.player.flying = 0;
     game.player.crouched = 0;
 }
@@ -241,7 +241,6 @@ bool take_craft_controls(Game& game, uint64_t index) {
 void enter_craft(Game& game, uint64_t index) {
     switch (enter_craft(game.spacecraft, game.player, game.events, index)) {
         case CraftBoarding::Walked:
-            game.avatar.deck_aboard.reset();
             game.player.flying = 0;
             break;
         case CraftBoarding::Controls:
