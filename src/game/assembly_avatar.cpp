@@ -324,14 +324,6 @@ Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
-Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
-    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
-    if (row_boat(game, world, input)) return Flow::SkipToAim;
-    // At a ship's helm the keys steer the ship and the tick goes on to the aim.
-    if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
-    return Flow::Next;
-}
-
 // The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
 // of the held item.
 Flow craft_stage(Game& game, world::World&, FrameInput& input) {
@@ -367,7 +359,6 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
 // clang-format off
 constexpr TickRow kAvatarRows[] = {
     {"advance_orbit", orbit_stage},
-    {"helm_input", helm_stage},
     {"craft_input", craft_stage},
     {"vehicle_wheel", vehicle_wheel_stage},
     {"player", player_stage},

@@ -1,9 +1,8 @@
 // The ships' rows of the tick and their glue: the view ray and the hand's item handed to the ships,
-// the ships' decks handed to the avatar's footing.
+// room made for the ships' decks in the avatar's list.
 #include <algorithm>
 #include <cmath>
-#include <glm/matrix.hpp>
-#include <limits>
+#include <span>
 
 #include "game/actions/aim.h"
 #include "game/actions/block_items.h"
@@ -12,6 +11,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
+#include "game/avatar/input_steps.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
 #include "game/game.h"
@@ -60,73 +60,6 @@ bool may_act_on_ships(const Game& game, const world::World& world) {
            !game.vehicles.vehicle_seat && !game.spacecraft.craft_piloted && !game.ships.helm;
 }
 
-// The ships' hulls as decks the avatar walks on, first in the deck list and in ship order (the
-// other frames follow): near ones with their boxes and deck plan in the deck frame, whose origin is
-// the ship's place on the waterline; far ones with an empty plan.
-void publish_ship_decks(const ShipsState& ships, AvatarState& avatar, glm::vec3 player) {
-    std::vector<MovingDeck> decks;
-    std::vector<MovingDeck> others;
-    std::optional<uint32_t> aboard_other;
-    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
-        MovingDeck& d = avatar.decks[i];
-        if (d.footprint) {
-            decks.push_back(std::move(d));
-            continue;
-        }
-        if (avatar.deck_aboard == i) aboard_other = static_cast<uint32_t>(others.size());
-        others.push_back(std::move(d));
-    }
-    decks.resize(ships.ships.size());
-    for (size_t i = 0; i < ships.ships.size(); ++i) {
-        const Ship& ship = ships.ships[i];
-        MovingDeck& deck = decks[i];
-        deck.kind = DeckKind::Ship;
-        deck.position = ship.position;
-        deck.yaw = ship.yaw;
-        deck.velocity = ship.velocity;
-        deck.yaw_rate = ship.spin.x;
-        deck.spin = ship_angular_velocity(ship);
-        const HullSpec& h = hull_spec(ship);
-        const glm::vec3 d = ship.position - player;
-        const bool near = glm::dot(d, d) < 200.0f * 200.0f;
-        if (!near) {
-            deck.boxes.clear();
-            deck.footprint = DeckFootprint{};
-            continue;
-        }
-        if (deck.footprint && deck.boxes.size() == h.colliders.size() &&
-            deck.footprint->bottom.size() == h.footprint.bottom.size() &&
-            deck.footprint->top == h.top - h.waterline)
-            continue;
-        deck.boxes.clear();
-        deck.ladders.clear();
-        const glm::vec3 lift{0.0f, h.waterline, 0.0f};
-        for (const HullBox& b : h.colliders)
-            deck.boxes.push_back({glm::vec3(b[0], b[1], b[2]) - lift, glm::vec3(b[3], b[4], b[5]) - lift});
-        for (const HullBox& b : h.ladders)
-            deck.ladders.push_back({glm::vec3(b[0], b[1], b[2]) - lift, glm::vec3(b[3], b[4], b[5]) - lift});
-        DeckFootprint f;
-        f.cell = h.footprint.cell;
-        f.x0 = h.footprint.x0;
-        f.z0 = h.footprint.z0;
-        f.nx = h.footprint.nx;
-        f.nz = h.footprint.nz;
-        for (const float b : h.footprint.bottom)
-            f.bottom.push_back(b >= 0.0f ? b - h.waterline : -std::numeric_limits<float>::infinity());
-        f.top = h.top - h.waterline;
-        f.reach = h.length + h.top;
-        deck.footprint = std::move(f);
-    }
-    const uint32_t ship_decks = static_cast<uint32_t>(decks.size());
-    for (MovingDeck& d : others)
-        decks.push_back(std::move(d));
-    avatar.decks = std::move(decks);
-    if (aboard_other)
-        avatar.deck_aboard = ship_decks + *aboard_other;
-    else if (avatar.deck_aboard && *avatar.deck_aboard >= ship_decks)
-        avatar.deck_aboard.reset();
-}
-
 Flow boats_stage(Game& game, world::World& world, FrameInput&) {
     advance_free_boats(game.ships, game.events, game.effects, game.clock, game.player, world);
     return Flow::Next;
@@ -149,18 +82,11 @@ Flow ships_stage(Game& game, world::World& world, FrameInput&) {
         drop_item_in_world(game.hands.loose_blocks, item, d.amount, d.position, d.velocity);
     }
     s.drops.clear();
-    if (s.player_thrown) game.avatar.deck_aboard.reset();
-    publish_ship_decks(s, game.avatar, game.player.position);
+    // The ships' hulls lead the avatar's deck list, in ship order; the other frames follow.
+    arrange_ship_decks(game.avatar, s.ships.size());
+    fill_ship_decks(s, game.player.position, std::span(game.avatar.decks).first(s.ships.size()));
     advance_decks(game.player, game.avatar);
-    if (s.aboard) game.avatar.deck_aboard = s.aboard;
-    // The player's place aboard, in the hull's frame, as a save keeps it.
-    if (s.aboard && *s.aboard < s.ships.size()) {
-        const Ship& ship = s.ships[*s.aboard];
-        const glm::vec3 local(glm::inverse(ship_model_matrix(ship)) * glm::vec4(game.player.position, 1.0f));
-        s.ship_berth = saved::Berth{*s.aboard, local, s.at_helm && s.helm == s.aboard};
-    } else {
-        s.ship_berth.reset();
-    }
+    note_ship_berth(s, game.player.position);
     return Flow::Next;
 }
 
@@ -170,10 +96,20 @@ Flow ship_edits_stage(Game& game, world::World& world, FrameInput&) {
     return Flow::Next;
 }
 
+// The first of the player's stages: the camera key and the helm's zoom wheel, then the oars or the
+// helm take the keys, and the tick goes on to the aim.
+Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
+    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
+    if (row_boat(game, world, input)) return Flow::SkipToAim;
+    if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
+    return Flow::Next;
+}
+
 constexpr TickRow kShipsRows[] = {
     {"advance_boats", boats_stage},
     {"advance_ships", ships_stage},
     {"apply_ship_edits", ship_edits_stage},
+    {"helm_input", helm_stage},
 };
 
 }  // namespace
@@ -234,7 +170,6 @@ bool use_held_item_on_ship(Game& game, const world::World& world) {
                 if (game.player.mode == GameMode::Normal)
                     give_or_drop(game, stack->item, stack->amount,
                                  game.player.position + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, 2.0f, 0.0f});
-                game.avatar.deck_aboard = game.ships.aboard;
             }
             return true;
         }
@@ -251,9 +186,7 @@ bool use_held_item_on_ship(Game& game, const world::World& world) {
             return true;
         }
     }
-    if (!use_aimed_ship(game.ships, game.player, game.events, pick)) return false;
-    if (game.ships.aboard == pick.index) game.avatar.deck_aboard = pick.index;
-    return true;
+    return use_aimed_ship(game.ships, game.player, game.events, pick);
 }
 
 bool strike_ship(Game& game, const world::World& world) {
@@ -268,8 +201,6 @@ bool strike_ship(Game& game, const world::World& world) {
     if (blow.planks)
         drop_item_in_world(game.hands.loose_blocks, blow.planks->item, blow.planks->amount, blow.at,
                            {0.0f, 1.5f, 0.0f});
-    // A wreck gone from the list moves the later ships' decks down with it.
-    if (blow.planks) game.avatar.deck_aboard = game.ships.aboard;
     return true;
 }
 
@@ -285,7 +216,6 @@ bool steer_ship_at_helm(Game& game, const FrameInput& input) {
     if (out == HelmOutcome::Steered) {
         game.avatar.gait_weight = 0.0f;
         game.avatar.speed = 0.0f;
-        game.avatar.deck_aboard = game.ships.helm;
     }
     return true;
 }
@@ -313,7 +243,6 @@ bool row_boat(Game& game, const world::World& world, FrameInput& input) {
     if (out == RowOutcome::NotRowing) return false;
     game.avatar.gait_weight = 0.0f;
     game.avatar.speed = 0.0f;
-    if (out != RowOutcome::Rowing) game.avatar.deck_aboard.reset();
     return out == RowOutcome::Rowing;
 }
 
@@ -327,10 +256,8 @@ bool use_boat(Game& game, const world::World& world) {
         game.hands.use_target = -1;
         game.hands.use_progress = 0;
         board_boat(game.ships, game.player, game.events, pick->index);
-        if (game.ships.riding_boat) {
-            game.avatar.deck_aboard.reset();
+        if (game.ships.riding_boat)
             game.player.position = game.player.prev_position = boat_seat_point(game.ships.boats[pick->index]);
-        }
         return true;
     }
     const Slot held = held_item(game.items, game.player.mode);

@@ -10,6 +10,7 @@
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
+#include "game/avatar/decks.h"
 #include "game/avatar/placement.h"
 #include "game/core/player_pose.h"
 #include "game/core/world_probes.h"
@@ -27,6 +28,7 @@
 #include "game/spacecraft/rocket_pick.h"
 #include "game/spacecraft/rocket_place.h"
 #include "game/spacecraft/rocket_probes.h"
+#include "game/spacecraft/spacecraft_decks.h"
 #include "game/tick_rows.h"
 #include "game/vehicles/vehicle_life.h"
 #include "sky/planets.h"
@@ -47,11 +49,11 @@ std::optional<float> aimed_block(const Game& game) {
     return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
 }
 
-// At a craft's controls the player holds nothing else and stands on no deck of their own.
+// At a craft's controls the player holds nothing else (the crafts tell the avatar that no deck of
+// its own carries the player).
 void let_go_for_craft(Game& game) {
     game.spacecraft.rocket.reset();
     game.spacecraft.rocket_cabin.reset();
-    game.avatar.deck_aboard.reset();
     game.player.flying = 0;
     game.player.crouched = 0;
 }
@@ -69,46 +71,9 @@ void break_up(Game& game, const world::World& world, uint64_t index) {
 // The crafts near the player as moving frames the avatar walks in (after every other deck), and
 // the craft the player is in or on.
 void publish_craft_decks(Game& game) {
-    SpacecraftState& s = game.spacecraft;
-    AvatarState& av = game.avatar;
-    std::optional<uint32_t> on_craft;
-    std::vector<MovingDeck> decks;
-    for (uint32_t i = 0; i < av.decks.size(); ++i) {
-        if (av.decks[i].kind == DeckKind::Craft) {
-            if (av.deck_aboard == i && i - decks.size() < s.craft_decks.size())
-                on_craft = s.craft_decks[i - decks.size()];
-            continue;
-        }
-        decks.push_back(std::move(av.decks[i]));
-    }
-    if (av.deck_aboard && *av.deck_aboard >= decks.size()) av.deck_aboard.reset();
-    s.craft_decks.clear();
-    for (uint32_t i = 0; i < s.crafts.size(); ++i) {
-        const Craft& c = s.crafts[i];
-        const CraftLayout& layout = craft_layout(c);
-        if (s.craft_piloted == i || glm::length(c.position - game.player.position) > layout.radius + 30.0f)
-            continue;
-        MovingDeck deck;
-        deck.kind = DeckKind::Craft;
-        deck.position = c.position;
-        deck.yaw = craft_heading(c.rotation);
-        // The crafts' stage carries whoever is aboard; the deck itself stands still.
-        const PartState state{c.door_open, c.ramp_deploy};
-        for (const LayoutPart& p : layout.parts)
-            if (part_in_the_way(p, state)) deck.boxes.push_back({p.min, p.max});
-        if (on_craft == i) av.deck_aboard = static_cast<uint32_t>(decks.size());
-        decks.push_back(std::move(deck));
-        s.craft_decks.push_back(i);
-    }
-    av.decks = std::move(decks);
-    if (s.craft_piloted) return;
-    const CraftInside in = craft_interior_at(s.crafts, game.player.flying != 0, game.player.position);
-    if (on_craft && *on_craft < s.crafts.size())
-        s.craft_aboard = *on_craft;
-    else if (in.inside)
-        s.craft_aboard = static_cast<uint32_t>(in.index);
-    else
-        s.craft_aboard.reset();
+    auto [decks, aboard] = craft_decks(game.spacecraft, take_decks(game.avatar, DeckKind::Craft),
+                                       game.player.position, game.player.flying != 0);
+    add_decks(game.avatar, std::move(decks), aboard);
 }
 
 RocketSky rocket_sky(const world::World& world) {
@@ -124,58 +89,13 @@ RocketSky rocket_sky(const world::World& world) {
     return sky;
 }
 
-// The rockets as decks the avatar walks on, after every other frame and in rocket order: near ones
-// with their solid boxes and climbing boxes. The rockets' own stage carries the player in flight,
-// so the decks stand still.
+// The rockets as decks the avatar walks on, after every other frame and in rocket order. The
+// rockets' decks of the last tick go (the last `rocket_decks` of their kind: the crafts' decks may
+// follow them); the other frames keep their order, and the deck the player stands on its frame.
 void publish_rocket_decks(Game& game) {
-    AvatarState& avatar = game.avatar;
-    SpacecraftState& sc = game.spacecraft;
-    // The rockets' decks of the last tick go (the last `rocket_decks` of their kind: the crafts'
-    // decks may follow them); the other frames keep their order, and the deck the player stands on
-    // keeps its frame.
-    std::vector<bool> ours(avatar.decks.size(), false);
-    uint32_t left = sc.rocket_decks;
-    for (size_t i = avatar.decks.size(); i-- > 0 && left > 0;)
-        if (avatar.decks[i].kind == DeckKind::Rocket) {
-            ours[i] = true;
-            --left;
-        }
-    std::optional<uint32_t> aboard_rocket;
-    std::optional<uint32_t> aboard_other;
-    std::vector<MovingDeck> kept;
-    uint32_t rockets_seen = 0;
-    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
-        const bool aboard = avatar.deck_aboard == i;
-        if (ours[i]) {
-            if (aboard) aboard_rocket = rockets_seen;
-            ++rockets_seen;
-            continue;
-        }
-        if (aboard) aboard_other = static_cast<uint32_t>(kept.size());
-        kept.push_back(std::move(avatar.decks[i]));
-    }
-    const uint32_t first = static_cast<uint32_t>(kept.size());
-    avatar.decks = std::move(kept);
-    avatar.deck_aboard = aboard_other;
-    const RocketLayout& layout = load_rocket_vessel();
-    for (const saved::Vessel& v : sc.rockets) {
-        MovingDeck d;
-        d.kind = DeckKind::Rocket;
-        d.position = v.position;
-        d.yaw = v.yaw;
-        d.tilt = v.tilt;
-        const glm::vec3 off = v.position - game.player.position;
-        if (glm::dot(off, off) < 200.0f * 200.0f) {
-            // The fins, feet and bell stay out: standing by them is standing on the ground.
-            for (const RocketPart& p : layout.parts)
-                if (p.solid && p.lo.y >= 2.0f) d.boxes.push_back({p.lo, p.hi});
-            for (const RocketBox& c : layout.climbs)
-                d.ladders.push_back({c.lo, c.hi});
-        }
-        avatar.decks.push_back(std::move(d));
-    }
-    sc.rocket_decks = static_cast<uint32_t>(sc.rockets.size());
-    if (aboard_rocket && *aboard_rocket < sc.rockets.size()) avatar.deck_aboard = first + *aboard_rocket;
+    const std::optional<uint32_t> aboard =
+        take_decks(game.avatar, DeckKind::Rocket, game.spacecraft.rocket_decks);
+    add_decks(game.avatar, rocket_decks(game.spacecraft, game.player.position), aboard);
 }
 
 // A rocket blast on the player: thrown and hurt within 34 outside it, killed inside it.
@@ -321,7 +241,6 @@ bool take_craft_controls(Game& game, uint64_t index) {
 void enter_craft(Game& game, uint64_t index) {
     switch (enter_craft(game.spacecraft, game.player, game.events, index)) {
         case CraftBoarding::Walked:
-            game.avatar.deck_aboard.reset();
             game.player.flying = 0;
             break;
         case CraftBoarding::Controls:

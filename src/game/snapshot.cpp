@@ -35,6 +35,7 @@
 #include "game/ships/ships.h"
 #include "game/ships/ships_save.h"
 #include "game/spacecraft/spacecraft_save.h"
+#include "game/tick.h"
 #include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_save.h"
 #include "game/weapons/guns.h"
@@ -395,6 +396,7 @@ void restore_game(Game& game, const saved::GameSave& save, const world::World& w
     }
     // The vehicle seat the save names, once the player stands where the save put it.
     take_saved_seat(game.vehicles, game.player);
+    hand_notices(game);
     stage_done("riding_berths");
 
     update_aim(game, world);

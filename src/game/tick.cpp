@@ -5,10 +5,12 @@
 #include <chrono>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "base/panic.h"
 #include "diag/timing.h"
 #include "game/assembly.h"
+#include "game/avatar/decks.h"
 #include "game/game.h"
 #include "game/tick_rows.h"
 #include "world/gen/column_cache.h"
@@ -175,6 +177,20 @@ Result<std::vector<TickRow>> tick_table(std::span<const std::string_view> order,
     return table;
 }
 
+void hand_notices(Game& game) {
+    // Who handles each kind of notice: one line a subscriber, in the order they hear it.
+    struct Subscribers {
+        Game& game;
+        void operator()(const DeckAboard& n) const { take_deck_notice(game.avatar, n); }
+    };
+    // A handler may post in turn; its notices wait for the next handing.
+    std::vector<Notice> notices = std::exchange(game.events.notices, {});
+    for (const Notice& n : notices)
+        std::visit(Subscribers{game}, n);
+    notices.clear();
+    if (game.events.notices.empty()) game.events.notices = std::move(notices);
+}
+
 void set_mark_listener(MarkListener* listener) {
     mark_listener = listener;
 }
@@ -183,10 +199,15 @@ void game_tick(Game& game, world::World& world, FrameInput& input) {
     const std::vector<TickRow>& table = stages();
     FrameInput worked = input;
     Instant instant = std::chrono::steady_clock::now();
+    hand_notices(game);
     for (size_t i = 0; i < table.size(); ++i) {
-        if (i == kFirstPlayerStage && player_branch_ends(game, world, worked)) break;
+        if (i == kFirstPlayerStage && player_branch_ends(game, world, worked)) {
+            hand_notices(game);
+            break;
+        }
         const TickRow& stage = table[i];
         const Flow flow = stage.step ? stage.step(game, world, worked) : Flow::Next;
+        hand_notices(game);
         mark_section(instant, stage.mark);
         if (flow == Flow::End) break;
         if (flow == Flow::SkipToAim) i = kAimStage - 1;

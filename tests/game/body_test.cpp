@@ -1451,6 +1451,109 @@ TEST(BodyUnloaded, AWalkerStopsAtTheEdgeOfAChunkNotLoadedYet) {
 
 // ---- Moving decks ----
 
+// The ships' decks lead the list: as they come and go, the player aboard another frame stays aboard
+// it, aboard a ship's deck that stays, on it, and aboard one that is cut, on none.
+TEST(BodyDeck, TheDeckAboardStaysWithItsFrameAsTheShipsDecksComeAndGo) {
+    const auto ship = [] {
+        MovingDeck d;
+        d.footprint = DeckFootprint{};
+        return d;
+    };
+    const auto frame = [](float x) {
+        MovingDeck d;
+        d.kind = DeckKind::Rocket;
+        d.position.x = x;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> aboard;
+        size_t ships;
+        std::optional<uint32_t> after;
+    };
+    // Before: two ships' decks, a frame at x 1, a frame at x 2.
+    // clang-format off
+    const Case cases[] = {
+        {"the first frame, one more ship", 2u, 3, 3u},
+        {"the last frame, one ship fewer", 3u, 1, 2u},
+        {"the last frame, no ships", 3u, 0, 1u},
+        {"the second ship kept", 1u, 2, 1u},
+        {"the second ship cut", 1u, 1, std::nullopt},
+        {"the first ship before the cut", 0u, 1, 0u},
+        {"none", std::nullopt, 3, std::nullopt},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AvatarState a;
+        a.decks = {ship(), ship(), frame(1.0f), frame(2.0f)};
+        a.deck_aboard = c.aboard;
+        arrange_ship_decks(a, c.ships);
+        ASSERT_EQ(a.decks.size(), c.ships + 2);
+        EXPECT_EQ(a.deck_aboard, c.after);
+        // The frames follow in their order; a ship's deck beyond the old ones has no plan yet.
+        EXPECT_EQ(a.decks[c.ships].position.x, 1.0f);
+        EXPECT_EQ(a.decks[c.ships + 1].position.x, 2.0f);
+        for (size_t i = 0; i < c.ships; ++i)
+            EXPECT_EQ(a.decks[i].footprint.has_value(), i < 2) << "deck " << i;
+    }
+}
+
+// A frame owner takes its decks out of the list and adds the new ones at its end: the player aboard
+// a frame that stays is still aboard it at its new place, and aboard a frame that goes, on none
+// until the owner says which new deck carries them.
+TEST(BodyDeck, AnOwnerTakesItsDecksAndTheDeckAboardFollowsItsFrame) {
+    using K = DeckKind;
+    struct Case {
+        const char* what;
+        K kind;
+        size_t count;
+        std::optional<uint32_t> aboard;
+        std::optional<uint32_t> taken_place;  // among the taken decks
+        std::optional<uint32_t> after;
+        std::vector<float> left;  // the frames left, by their x
+    };
+    // Before, by x: a ship's deck, a rocket, a craft, a rocket, a craft.
+    // clang-format off
+    const Case cases[] = {
+        {"the crafts, aboard the second", K::Craft, SIZE_MAX, 4u, 1u, std::nullopt, {0, 1, 3}},
+        {"the crafts, aboard a rocket after one", K::Craft, SIZE_MAX, 3u, std::nullopt, 2u, {0, 1, 3}},
+        {"the last rocket, aboard the first", K::Rocket, 1, 1u, std::nullopt, 1u, {0, 1, 2, 4}},
+        {"the last rocket, aboard it", K::Rocket, 1, 3u, 0u, std::nullopt, {0, 1, 2, 4}},
+        {"more rockets than there are", K::Rocket, 5, 0u, std::nullopt, 0u, {0, 2, 4}},
+        {"aboard none", K::Craft, SIZE_MAX, std::nullopt, std::nullopt, std::nullopt, {0, 1, 3}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AvatarState a;
+        const K kinds[] = {K::Ship, K::Rocket, K::Craft, K::Rocket, K::Craft};
+        for (int i = 0; i < 5; ++i) {
+            MovingDeck d;
+            d.kind = kinds[i];
+            d.position.x = static_cast<float>(i);
+            a.decks.push_back(d);
+        }
+        a.deck_aboard = c.aboard;
+        EXPECT_EQ(take_decks(a, c.kind, c.count), c.taken_place);
+        EXPECT_EQ(a.deck_aboard, c.after);
+        std::vector<float> left;
+        for (const MovingDeck& d : a.decks)
+            left.push_back(d.position.x);
+        EXPECT_EQ(left, c.left);
+    }
+    // The new decks follow the others; the player boards the one named, and a place past them
+    // boards none.
+    for (const auto& [place, after] : {std::pair{std::optional<uint32_t>(1u), std::optional<uint32_t>(3u)},
+                                       std::pair{std::optional<uint32_t>(2u), std::optional<uint32_t>()}}) {
+        AvatarState a;
+        a.decks.resize(2);
+        add_decks(a, std::vector<MovingDeck>(2), place);
+        EXPECT_EQ(a.decks.size(), 4u);
+        EXPECT_EQ(a.deck_aboard, after);
+    }
+}
+
 TEST(BodyDeck, StandingOnAMovingDeckRidesItAndKeepsItsSpeedOff) {
     world::World w = make_test_world();
     Game g = game_at(w, {kX, kY + 20.0f, kZ});

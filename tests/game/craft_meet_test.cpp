@@ -13,11 +13,13 @@
 #include "game/avatar/placement.h"
 #include "game/core/input.h"
 #include "game/game.h"
+#include "game/records/craft_catalog.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/rocket_flight.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "game/spacecraft/rocket_place.h"
+#include "game/tick.h"
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "stage_run.h"
@@ -151,6 +153,29 @@ TEST_F(CraftMeet, ACraftIsADeckWhileNearAndNotPiloted) {
         if (c.piloted) g.spacecraft.craft_piloted = 0;
         testing::run_tick_stage(g, w, "advance_crafts");
         EXPECT_EQ(decks_of(g, DeckKind::Craft), c.decks);
+    }
+}
+
+// Walking into a craft or taking its controls, the player leaves the deck underfoot: the craft
+// carries them now.
+TEST_F(CraftMeet, EnteringACraftLeavesTheDeckUnderfoot) {
+    const auto& catalog = load_spacecraft_catalog();
+    const auto walk_in = std::find_if(catalog.begin(), catalog.end(), [](const CraftEntry& e) {
+        return e.interior != InteriorKind::Cockpit;
+    });
+    ASSERT_NE(walk_in, catalog.end());
+    ASSERT_EQ(catalog[0].interior, InteriorKind::Cockpit);
+    for (const uint64_t kind : {uint64_t{0}, static_cast<uint64_t>(walk_in - catalog.begin())}) {
+        SCOPED_TRACE(kind);
+        reset();
+        g.spacecraft.crafts = {new_craft(kind, {kAreaX + 20.0f, kAreaY + 3.0f, kAreaZ + 0.5f},
+                                         glm::quat(1.0f, 0.0f, 0.0f, 0.0f))};
+        g.avatar.decks.resize(1);
+        g.avatar.deck_aboard = 0;
+        enter_craft(g, 0);
+        ASSERT_EQ(g.spacecraft.craft_aboard, std::optional<uint32_t>(0));
+        hand_notices(g);
+        EXPECT_FALSE(g.avatar.deck_aboard);
     }
 }
 

@@ -51,6 +51,8 @@ std::vector<const FleetEntry*> entries(const ShipsState& ships, std::string_view
 }
 
 TEST(ShipFleet, ACellCountsATownUpTo60BlocksBeyondItsWestAndNorthEdges) {
+    // The seed's towns are those of its Biomes world, whatever world an earlier test made of it.
+    const world::World w = biomes_world();
     // Fleet cell (0, 0): the town of the 128-block cell west of it stands 42 blocks past its edge and
     // is only seen from the western probe point.
     EXPECT_EQ(fleet_town(kSeed, 0, 0), (std::pair<int32_t, int32_t>{-42, 69}));
@@ -168,8 +170,8 @@ uint64_t looks(float a, uint64_t low_bits = 0) {
 }
 
 TEST(ShipFleet, AWreckBacksOffTheShoreToHalfItsLengthLessThreeOrTheDeepWater) {
-    expect_beach();
     const world::World w = biomes_world();
+    expect_beach();
     struct Case {
         saved::ShipKind kind;
         uint64_t w;
@@ -230,8 +232,8 @@ TEST(ShipFleet, AWrecksTiltAndHurtsComeFromItsSalt) {
 }
 
 TEST(ShipFleet, AWreckNeedsLandWithin24StepsAndRoomFromOtherVessels) {
-    expect_beach();
     const world::World w = biomes_world();
+    expect_beach();
     // From z 420.5 the 24th step (k = 23) reaches the land at 397; from 421.5 it does not.
     ShipsState near;
     place_wreck(near, w, kSeed, beach_site(420.5f), saved::ShipKind::Sloop, 0);

@@ -13,9 +13,12 @@
 #include "game/avatar/input_steps.h"
 #include "game/core/water_probe.h"
 #include "game/records/text.h"
+#include "game/ships/boat_tick.h"
+#include "game/ships/boats.h"
 #include "game/ships/hull.h"
 #include "game/ships/ship_dynamics.h"
 #include "game/ships/ship_helm.h"
+#include "game/ships/ship_repair.h"
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
@@ -590,6 +593,77 @@ TEST_F(ShipPlay, EachShipsDeckIsItsHullLoweredToTheWaterline) {
             else
                 EXPECT_EQ(f.bottom[k], h.footprint.bottom[k] - h.waterline) << "column " << k;
         }
+    }
+}
+
+// The ships tell the avatar which deck carries the player, and the tick hands it on: a ship packed
+// away before the one aboard takes the deck down the list with it, boarding or leaving a rowboat
+// leaves the decks, steering stands on the helm's ship, and the ship's own step keeps the deck.
+TEST_F(ShipPlay, TheShipsTellTheAvatarWhichDeckCarriesThePlayer) {
+    const glm::vec3 sea{kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ - 40.0f};
+    struct Case {
+        const char* what;
+        void (*act)(Game&, const world::World&);
+        std::optional<uint32_t> deck;
+    };
+    const Case cases[] = {
+        {"packing the ship before",
+         [](Game& g, const world::World&) {
+             ASSERT_TRUE(pack_up_ship(g.ships, g.events, 0, g.player.position));
+         },
+         0u},
+        {"packing another after",
+         [](Game& g, const world::World&) {
+             g.ships.ships.push_back(
+                 new_ship(saved::ShipKind::Sloop, g.ships.ships[1].position + glm::vec3(0, 0, -35), 0.0f));
+             ASSERT_TRUE(pack_up_ship(g.ships, g.events, 2, g.player.position));
+         },
+         1u},
+        {"boarding a rowboat",
+         [](Game& g, const world::World&) {
+             Boat b;
+             b.position = g.player.position;
+             g.ships.boats.push_back(b);
+             board_boat(g.ships, g.player, g.events, 0);
+             ASSERT_TRUE(g.ships.riding_boat);
+         },
+         std::nullopt},
+        {"stepping out of a rowboat",
+         [](Game& g, const world::World& w) {
+             g.ships.boats.push_back(Boat{});
+             g.ships.riding_boat = 0;
+             EXPECT_EQ(
+                 row_boat(g.ships, g.player, g.events, g.effects, g.clock, RowKeys{0.0f, 0.0f, true}, w),
+                 RowOutcome::SteppedOut);
+         },
+         std::nullopt},
+        {"steering the first ship",
+         [](Game& g, const world::World&) {
+             ship_helm_notice(g, 0);
+             EXPECT_EQ(steer_at_helm(g.ships, g.player, g.events, HelmKeys{}, g.clock), HelmOutcome::Steered);
+         },
+         0u},
+        {"the ship's step",
+         [](Game& g, const world::World& w) {
+             g.ships.aboard = 0;
+             tick_ships(g.ships, g.player, g.events, g.effects, g.avatar.ship_zoom, g.clock, w);
+         },
+         0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g = game;
+        g.ships.ships = {new_ship(saved::ShipKind::Sloop, sea, 0.0f),
+                         new_ship(saved::ShipKind::Sloop, sea + glm::vec3(0, 0, -35), 0.0f)};
+        g.player.position =
+            ship_local_to_world(g.ships.ships[1], {0.0f, hull_spec(g.ships.ships[1]).deck, 0.0f});
+        g.ships.aboard = 1;
+        g.avatar.deck_aboard = 1;
+        c.act(g, world);
+        EXPECT_EQ(g.avatar.deck_aboard, 1u) << "the word waits for the handing";
+        hand_notices(g);
+        EXPECT_EQ(g.avatar.deck_aboard, c.deck);
+        EXPECT_TRUE(g.events.notices.empty());
     }
 }
 

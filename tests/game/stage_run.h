@@ -1,6 +1,6 @@
 #pragma once
 // Runs one stage of the game's tick by the mark that closes it, so a test can watch what that
-// stage alone does to the game.
+// stage alone does to the game; the notices it posted are handed on as the tick hands them.
 #include <gtest/gtest.h>
 
 #include <span>
@@ -8,6 +8,7 @@
 
 #include "game/core/input.h"
 #include "game/game.h"
+#include "game/tick.h"
 #include "game/tick_rows.h"
 #include "world/stream/world.h"
 
@@ -18,6 +19,7 @@ inline void run_tick_stage(Game& g, world::World& w, std::string_view mark, Fram
         for (const TickRow& row : rows)
             if (row.mark == mark && row.step) {
                 row.step(g, w, input);
+                hand_notices(g);
                 return;
             }
     ADD_FAILURE() << "no stage " << mark;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "game/avatar/avatar_state.h"
+#include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/core/world_probes.h"
 
@@ -165,6 +166,67 @@ std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& av
                 return i;
     }
     return std::nullopt;
+}
+
+void take_deck_notice(AvatarState& avatar, const DeckAboard& notice) {
+    avatar.deck_aboard = notice.deck;
+}
+
+void arrange_ship_decks(AvatarState& avatar, size_t ships) {
+    std::vector<MovingDeck> decks;
+    std::vector<MovingDeck> others;
+    std::optional<uint32_t> aboard_other;
+    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
+        MovingDeck& d = avatar.decks[i];
+        if (d.footprint) {
+            decks.push_back(std::move(d));
+            continue;
+        }
+        if (avatar.deck_aboard == i) aboard_other = static_cast<uint32_t>(others.size());
+        others.push_back(std::move(d));
+    }
+    decks.resize(ships);
+    for (MovingDeck& d : others)
+        decks.push_back(std::move(d));
+    avatar.decks = std::move(decks);
+    const uint32_t ship_decks = static_cast<uint32_t>(ships);
+    if (aboard_other)
+        avatar.deck_aboard = ship_decks + *aboard_other;
+    else if (avatar.deck_aboard && *avatar.deck_aboard >= ship_decks)
+        avatar.deck_aboard.reset();
+}
+
+std::optional<uint32_t> take_decks(AvatarState& avatar, DeckKind kind, size_t count) {
+    std::vector<bool> taken(avatar.decks.size(), false);
+    for (size_t i = avatar.decks.size(); i-- > 0 && count > 0;)
+        if (avatar.decks[i].kind == kind) {
+            taken[i] = true;
+            --count;
+        }
+    std::optional<uint32_t> aboard_taken;
+    std::optional<uint32_t> aboard_kept;
+    std::vector<MovingDeck> kept;
+    uint32_t seen = 0;
+    for (uint32_t i = 0; i < avatar.decks.size(); ++i) {
+        const bool aboard = avatar.deck_aboard == i;
+        if (taken[i]) {
+            if (aboard) aboard_taken = seen;
+            ++seen;
+            continue;
+        }
+        if (aboard) aboard_kept = static_cast<uint32_t>(kept.size());
+        kept.push_back(std::move(avatar.decks[i]));
+    }
+    avatar.decks = std::move(kept);
+    avatar.deck_aboard = aboard_kept;
+    return aboard_taken;
+}
+
+void add_decks(AvatarState& avatar, std::vector<MovingDeck> decks, std::optional<uint32_t> aboard) {
+    const uint32_t first = static_cast<uint32_t>(avatar.decks.size());
+    if (aboard && *aboard < decks.size()) avatar.deck_aboard = first + *aboard;
+    for (MovingDeck& d : decks)
+        avatar.decks.push_back(std::move(d));
 }
 
 void advance_decks(Player& player, AvatarState& avatar) {

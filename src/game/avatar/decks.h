@@ -1,6 +1,7 @@
 #pragma once
 // Walking on moving decks: the deck under the player and moves against a deck's own box list (the
 // decks themselves are moved by their owners, who carry the player aboard).
+#include <cstddef>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <optional>
@@ -12,6 +13,8 @@ struct AvatarState;
 struct Player;
 struct DeckBox;
 struct MovingDeck;
+struct DeckAboard;
+enum class DeckKind : uint8_t;
 
 // Moves the body (half width 0.278, from 0.002 above the feet to height − 0.002) along one axis
 // against the boxes; true when the step was blocked (the move then backs off by 0.004).
@@ -45,6 +48,20 @@ std::optional<uint32_t> ship_deck_at(const Player& player, const AvatarState& av
 // A point of the world in the deck's frame, and back.
 glm::vec3 deck_local(const MovingDeck& deck, glm::vec3 world_point);
 glm::vec3 deck_world(const MovingDeck& deck, glm::vec3 local_point);
+// The owner's word on the player's footing: the deck aboard becomes the one it names, or none.
+void take_deck_notice(AvatarState& avatar, const DeckAboard& notice);
+// Makes room for the ships' decks at the head of the list: the decks with a deck plan first, in
+// their order, cut or grown to `ships` (a new one without a plan, for the ships to fill), then the
+// other frames. The deck aboard stays with its frame; aboard a ship's deck past the new count, the
+// player is aboard none.
+void arrange_ship_decks(AvatarState& avatar, size_t ships);
+// Takes a frame owner's decks out of the list: the last `count` decks of `kind` (all of them by
+// default), the other frames keeping their order and the player aboard theirs. Gives the place
+// among the taken decks of the one the player was aboard; the player is then aboard none.
+std::optional<uint32_t> take_decks(AvatarState& avatar, DeckKind kind, size_t count = SIZE_MAX);
+// Adds an owner's decks at the end of the list; the player is aboard the `aboard`-th of them when
+// it is one of them.
+void add_decks(AvatarState& avatar, std::vector<MovingDeck> decks, std::optional<uint32_t> aboard);
 // Every deck without a deck plan (the scripted frames) moves by its velocity, carrying the player
 // aboard; ships move their own.
 void advance_decks(Player& player, AvatarState& avatar);

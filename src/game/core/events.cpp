@@ -9,6 +9,11 @@ void push_chat_line(Events& events, std::string line) {
     events.chat.push_back(std::move(line));
 }
 
+void post_notice(Events& events, Notice notice) {
+    if (events.notices.size() >= kMaxNotices) events.notices.erase(events.notices.begin());
+    events.notices.push_back(notice);
+}
+
 void push_sound_at(Events& events, std::string_view name, glm::vec3 position, float volume, float pitch) {
     queue_sound_at(events.sounds, name, position, volume, pitch);
 }

@@ -1,10 +1,15 @@
 #pragma once
-// What the game's systems tell the application each frame: the sound cues and the chat lines. Every
-// system writes here; the application takes both queues whole once per frame.
+// What the game's systems tell the application each frame, the sound cues and the chat lines, and
+// what they tell each other within a tick, the notices. Every system writes here; the application
+// takes the cues and the lines whole once per frame, and the tick hands the notices to the systems
+// that handle them as each of its steps ends.
 #include <cstddef>
+#include <cstdint>
 #include <glm/vec3.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "game/records/sound_cues.h"
@@ -12,11 +17,25 @@
 namespace mf::game {
 
 inline constexpr size_t kMaxChat = 16;
+inline constexpr size_t kMaxNotices = 64;
+
+// The player's footing as the owner of a moving frame decides it: aboard the deck at `deck` in the
+// avatar's deck list (the ships' decks lead it, in ship order), or aboard none.
+struct DeckAboard {
+    std::optional<uint32_t> deck;
+};
+
+// One system's word to the others, handled in the order posted.
+using Notice = std::variant<DeckAboard>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped
     std::vector<std::string> chat;  // at most 16; the oldest is dropped
+    std::vector<Notice> notices;    // at most 64 between handings; the oldest is dropped
 };
+
+// Posts a notice for the systems that handle its kind.
+void post_notice(Events& events, Notice notice);
 
 // Appends a line to `chat`, dropping the oldest when 16 are held.
 void push_chat_line(Events& events, std::string line);

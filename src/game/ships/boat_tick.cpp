@@ -74,6 +74,7 @@ RowOutcome row_boat(ShipsState& ships, Player& player, Events& events, EffectsSt
     }
     const auto over_the_side = [&](Boat& b) {
         ships.riding_boat.reset();
+        post_notice(events, DeckAboard{});
         const glm::vec3 seat = boat_seat_point(b);
         player.position = player.prev_position = seat + glm::vec3(0.0f, 0.3f, 0.0f);
         player.velocity = glm::vec3(0.0f);

@@ -93,6 +93,7 @@ void board_boat(ShipsState& ships, Player& player, Events& events, uint64_t inde
         return;
     }
     ships.riding_boat = index;
+    post_notice(events, DeckAboard{});
     player.velocity = glm::vec3(0.0f);
     player.crouched = 0;
     player.yaw = boat.yaw;

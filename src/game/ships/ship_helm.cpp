@@ -244,8 +244,8 @@ void ship_helm_notice(ShipsState& ships, Player& player, Events& events, uint32_
 
 bool use_aimed_ship(ShipsState& ships, Player& player, Events& events, const ShipPick& pick) {
     if (!pick.found) return false;
-    if (ships.aboard == pick.index) return true;
-    board_ship(ships, player, events, pick.index, pick.local.x, pick.local.z);
+    if (ships.aboard != pick.index) board_ship(ships, player, events, pick.index, pick.local.x, pick.local.z);
+    if (ships.aboard == pick.index) post_notice(events, DeckAboard{pick.index});
     return true;
 }
 
@@ -341,6 +341,7 @@ HelmOutcome steer_at_helm(ShipsState& ships, Player& player, Events& events, con
             player.pitch += (-0.12f - player.pitch) * 0.024690092f;
         }
     }
+    post_notice(events, DeckAboard{ships.helm});
     return HelmOutcome::Steered;
 }
 

@@ -155,7 +155,19 @@ ShipLayout load_ship_layout(std::string_view text, std::optional<std::string_vie
         loose += is ? 1 : 0;
         out.loose.push_back(is);
     }
+    for (size_t i = 0; i < out.parts.size(); ++i) {
+        const PartPlacement& p = out.parts[i];
+        out.drawn.parts.push_back({static_cast<uint8_t>(p.sail ? 1 : 0), p.matrix, p.family, p.model, p.pivot});
+        out.drawn.hidden.push_back(is_staved_family(p.family) || (i < out.loose.size() && out.loose[i]));
+    }
     return out;
+}
+
+bool is_staved_family(std::string_view family) {
+    if (models::is_rigging_bone(family)) return true;
+    for (std::string_view f : {"nets", "sacks", "crates", "chests", "barrels", "anchors", "fishcrates"})
+        if (family == f) return true;
+    return false;
 }
 
 const PartSizes& load_ship_part_sizes() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "models/named_props.h"
 
 namespace mf::models {
 struct Model;
@@ -39,6 +40,10 @@ struct ShipLayout {
     std::vector<std::string> live_families;
     std::vector<std::string> dropped_families;
     std::vector<bool> loose;  // per part: comes loose when the ship is staved (48 at most)
+    // The parts as the model drawer reads them, made with the layout: sail parts stretch about
+    // their pivot; a staved ship has lost its loose stores (they fly off as debris) and the
+    // families `is_staved_family` names.
+    models::PartLayout drawn;
 };
 
 inline constexpr size_t kMaxLooseParts = 48;
@@ -62,6 +67,9 @@ const std::array<ShipLayout, 3>& load_ship_part_layouts();
 const ShipLayout& ship_layout(saved::ShipKind kind);
 const ShipLayout& load_rowboat_layout();
 const PartSizes& load_ship_part_sizes();
+
+// The families of loose stores and rigging a staved ship has lost.
+bool is_staved_family(std::string_view family);
 
 // The families whose parts never come loose: the rigging, the rudder, ladders and the fittings
 // built into the hull.

@@ -65,6 +65,8 @@ std::optional<ShipStack> pack_up_ship(ShipsState& ships, Events& events, uint32_
         return std::nullopt;
     }
     remove_ship(ships, index);
+    // The later ships' decks move down with it.
+    post_notice(events, DeckAboard{ships.aboard});
     push_sound_at(events, "break_wood", player, 0.6f, 0.8f);
     push_chat_line(events, fill_key("chat.ship.packed", {{"name", repair_name(ship)}}));
     return ShipStack{static_cast<Slot>(item::Sloop + static_cast<Slot>(ship.kind)), 1};
@@ -127,6 +129,7 @@ ShipBlow strike_ship(ShipsState& ships, const Player& player, Events& events, Ef
         const std::string name = repair_name(ship);
         const uint16_t planks = ship_spec(ship.kind).planks;
         remove_ship(ships, pick.index);
+        post_notice(events, DeckAboard{ships.aboard});
         blow.planks = ShipStack{item::Planks, planks};
         push_sound_at(events, "break_wood", blow.at, 1.0f, 0.8f);
         push_chat_line(

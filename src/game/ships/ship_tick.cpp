@@ -153,6 +153,9 @@ void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState&
     const std::optional<uint32_t> on = ships.aboard ? ships.aboard : ships.helm;
     if (on && *on < ships.ships.size())
         ship_underfoot_effects(ships, ships.ships[*on], events, effects.splash, clock, world);
+    // The avatar's footing follows: off the deck when thrown clear, then the deck still aboard.
+    if (ships.player_thrown) post_notice(events, DeckAboard{});
+    if (ships.aboard) post_notice(events, DeckAboard{ships.aboard});
 }
 
 }  // namespace mf::game

@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+#include <limits>
 
 #include "base/num.h"
+#include "game/core/decks.h"
 #include "game/core/water_probe.h"
 #include "game/ships/hull.h"
 #include "game/ships/ships_state.h"
@@ -229,6 +233,59 @@ ShipPanelModel ship_panel_model(const ShipsState& s) {
     m.anchored = ship.orders.anchored;
     m.at_helm = s.at_helm && s.helm == on;
     return m;
+}
+
+void fill_ship_decks(const ShipsState& ships, glm::vec3 player, std::span<MovingDeck> decks) {
+    for (size_t i = 0; i < ships.ships.size() && i < decks.size(); ++i) {
+        const Ship& ship = ships.ships[i];
+        MovingDeck& deck = decks[i];
+        deck.kind = DeckKind::Ship;
+        deck.position = ship.position;
+        deck.yaw = ship.yaw;
+        deck.velocity = ship.velocity;
+        deck.yaw_rate = ship.spin.x;
+        deck.spin = ship_angular_velocity(ship);
+        const HullSpec& h = hull_spec(ship);
+        const glm::vec3 d = ship.position - player;
+        const bool near = glm::dot(d, d) < 200.0f * 200.0f;
+        if (!near) {
+            deck.boxes.clear();
+            deck.footprint = DeckFootprint{};
+            continue;
+        }
+        if (deck.footprint && deck.boxes.size() == h.colliders.size() &&
+            deck.footprint->bottom.size() == h.footprint.bottom.size() &&
+            deck.footprint->top == h.top - h.waterline)
+            continue;
+        deck.boxes.clear();
+        deck.ladders.clear();
+        const glm::vec3 lift{0.0f, h.waterline, 0.0f};
+        for (const HullBox& b : h.colliders)
+            deck.boxes.push_back({glm::vec3(b[0], b[1], b[2]) - lift, glm::vec3(b[3], b[4], b[5]) - lift});
+        for (const HullBox& b : h.ladders)
+            deck.ladders.push_back({glm::vec3(b[0], b[1], b[2]) - lift, glm::vec3(b[3], b[4], b[5]) - lift});
+        DeckFootprint f;
+        f.cell = h.footprint.cell;
+        f.x0 = h.footprint.x0;
+        f.z0 = h.footprint.z0;
+        f.nx = h.footprint.nx;
+        f.nz = h.footprint.nz;
+        for (const float b : h.footprint.bottom)
+            f.bottom.push_back(b >= 0.0f ? b - h.waterline : -std::numeric_limits<float>::infinity());
+        f.top = h.top - h.waterline;
+        f.reach = h.length + h.top;
+        deck.footprint = std::move(f);
+    }
+}
+
+void note_ship_berth(ShipsState& ships, glm::vec3 player) {
+    if (ships.aboard && *ships.aboard < ships.ships.size()) {
+        const Ship& ship = ships.ships[*ships.aboard];
+        const glm::vec3 local(glm::inverse(ship_model_matrix(ship)) * glm::vec4(player, 1.0f));
+        ships.ship_berth = saved::Berth{*ships.aboard, local, ships.at_helm && ships.helm == ships.aboard};
+    } else {
+        ships.ship_berth.reset();
+    }
 }
 
 }  // namespace mf::game

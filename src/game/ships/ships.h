@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "game/records/world_objects.h"
@@ -22,6 +23,7 @@ namespace mf::game {
 struct Ship;
 struct ShipsState;
 struct HullSpec;
+struct MovingDeck;
 
 // The handling constants of one ship kind.
 struct ShipSpec {
@@ -54,6 +56,13 @@ glm::quat ship_rotation(const saved::Ship& ship);
 // frame, less its yaw rate about the vertical. A point on the ship moves at its velocity plus this
 // turn crossed with the point's offset from the ship's place (the decks the avatar walks on).
 glm::vec3 ship_angular_velocity(const saved::Ship& ship);
+// The ships' hulls as the decks the avatar walks on, deck i for ship i (`decks` holds one for each
+// ship): near ones (within 200 m of the player) with their boxes, ladders and deck plan in the
+// deck frame, whose origin is the ship's place on the waterline; far ones with an empty plan. A
+// deck whose plan already fits its hull keeps its boxes.
+void fill_ship_decks(const ShipsState& ships, glm::vec3 player, std::span<MovingDeck> decks);
+// The player's place aboard, in the hull's frame, as a save keeps it; none when aboard no ship.
+void note_ship_berth(ShipsState& ships, glm::vec3 player);
 // Hull frame to the world: turned about the ship's place on its waterline.
 glm::mat4 ship_model_matrix(const saved::Ship& ship);
 glm::vec3 ship_local_to_world(const saved::Ship& ship, glm::vec3 local);

@@ -8,8 +8,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
-#include <map>
-#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -43,32 +41,6 @@ void plank_box(const glm::mat4& frame, const HullBox& b, const glm::vec4& tint,
     p.packed_material = models::block_tile_material(world::Block::Planks);
     p.shape = 0;
     out.push_back(p);
-}
-
-// The families of loose stores and rigging a staved ship has lost.
-bool is_staved_family(std::string_view family) {
-    if (models::is_rigging_bone(family)) return true;
-    for (std::string_view f : {"nets", "sacks", "crates", "chests", "barrels", "anchors", "fishcrates"})
-        if (family == f) return true;
-    return false;
-}
-
-// A layout as the model drawer reads it, made once per layout: sail parts stretch about their
-// pivot; a staved ship has lost its loose stores (they fly off as debris) and the families above.
-const models::PartLayout& drawn_layout(const ShipLayout& layout) {
-    static std::mutex lock;
-    static std::map<const ShipLayout*, models::PartLayout> made;
-    const std::lock_guard guard(lock);
-    const auto [it, fresh] = made.try_emplace(&layout);
-    if (fresh)
-        for (size_t i = 0; i < layout.parts.size(); ++i) {
-            const PartPlacement& p = layout.parts[i];
-            it->second.parts.push_back(
-                {static_cast<uint8_t>(p.sail ? 1 : 0), p.matrix, p.family, p.model, p.pivot});
-            it->second.hidden.push_back(is_staved_family(p.family) ||
-                                        (i < layout.loose.size() && layout.loose[i]));
-        }
-    return it->second;
 }
 
 }  // namespace
@@ -116,8 +88,7 @@ void draw_ship(const Ship& ship, const models::Model* hull, const models::Model*
     draw_hull_bones(*hull, models::pose_world_matrices(*hull, pose, s), tint,
                     layout ? layout->hidden_bones : kNoneHidden, ship.staved, fire, out);
     if (layout) {
-        const models::PartLayout& parts = drawn_layout(*layout);
-        models::draw_part_layout(parts, m, out, tint, !ship.staved && !fire, sail, near, ship.staved);
+        models::draw_part_layout(layout->drawn, m, out, tint, !ship.staved && !fire, sail, near, ship.staved);
     }
     // The helm: the wheel turns about the fore-and-aft axis, a tiller about the vertical.
     if (!helm) return;
@@ -130,7 +101,7 @@ void draw_ship(const Ship& ship, const models::Model* hull, const models::Model*
 }
 
 void draw_boats(const ShipsState& ships, std::vector<models::PosedPart>& parts) {
-    static const models::PartLayout& deck = drawn_layout(load_rowboat_layout());
+    const models::PartLayout& deck = load_rowboat_layout().drawn;
     // The rowed boat's oars follow its stroke; the others lie shipped.
     for (size_t i = 0; i < ships.boats.size(); ++i) {
         const Boat& b = ships.boats[i];

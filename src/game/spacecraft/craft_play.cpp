@@ -266,6 +266,8 @@ CraftBoarding enter_craft(SpacecraftState& s, Player& player, Events& events, ui
         player.prev_position = at;
         player.velocity = glm::vec3(0.0f);
         s.craft_aboard = static_cast<uint32_t>(index);
+        // Inside, the craft's frame carries the player; no deck of the avatar's does.
+        post_notice(events, DeckAboard{});
         push_sound_at(events, "craft_door", at, 0.8f, 1.0f);
         push_chat_line(events,
                        fill_key("chat.spacecraft.aboard",
@@ -284,6 +286,7 @@ bool take_craft_controls(SpacecraftState& s, Events& events, uint64_t index) {
     Craft& c = craft_at(s, index);
     if (ruined(c)) return false;
     s.craft_piloted = s.craft_aboard = static_cast<uint32_t>(index);
+    post_notice(events, DeckAboard{});
     const bool derelict = std::exchange(c.derelict, false);
     push_sound_at(events, "craft_powerup", to_world(c, craft_layout(c).console), 0.8f, 1.0f);
     const std::string name = craft_display_name(craft_entry(c));
