@@ -35,8 +35,9 @@ struct FrameClock {
 
 // While the loading screen covers the window and only waits on other threads' work (a new world's
 // surroundings being prepared), a frame is drawn at most this often: on a software renderer every
-// frame drawn takes the processor from that work. The screen's animations stay smooth at this rate.
-inline constexpr double kWaitingFrameSeconds = 1.0 / 30.0;
+// frame drawn takes the processor from that work. Ten frames a second still show its counter, its
+// bar and its animations move.
+inline constexpr double kWaitingFrameSeconds = 1.0 / 10.0;
 
 // Which frames are drawn. Input is read every frame all the same.
 struct DrawPace {

@@ -63,8 +63,8 @@ TEST(FrameClock, MeasuresBetweenInstants) {
 }
 
 // A loop that runs every millisecond (input read each time) while the loading screen waits draws
-// 30 frames a second, each as soon as it is due, and draws every frame again once the wait ends.
-TEST(DrawPace, WhileWaitingFramesAreDrawnThirtyTimesASecondAndOtherwiseAlways) {
+// 10 frames a second, each as soon as it is due, and draws every frame again once the wait ends.
+TEST(DrawPace, WhileWaitingFramesAreDrawnTenTimesASecondAndOtherwiseAlways) {
     DrawPace pace;
     std::vector<double> drawn;
     for (int ms = 0; ms < 1000; ++ms) {
@@ -76,15 +76,15 @@ TEST(DrawPace, WhileWaitingFramesAreDrawnThirtyTimesASecondAndOtherwiseAlways) {
         }
         // The wait ends when the next frame is due, never later.
         EXPECT_GT(wait, 0.0);
-        EXPECT_NEAR(now + wait, drawn.back() + 1.0 / 30.0, 1e-9) << ms << " ms";
+        EXPECT_NEAR(now + wait, drawn.back() + 0.1, 1e-9) << ms << " ms";
     }
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.front(), 50.0) << "the first frame of the wait is drawn at once";
-    EXPECT_EQ(drawn.size(), 30u);
+    EXPECT_EQ(drawn.size(), 10u);
     for (size_t i = 1; i < drawn.size(); ++i) {
         const double gap = drawn[i] - drawn[i - 1];
-        EXPECT_GE(gap, 1.0 / 30.0 - 1e-9) << i;
-        EXPECT_LT(gap, 1.0 / 30.0 + 0.001) << i;
+        EXPECT_GE(gap, 0.1 - 1e-9) << i;
+        EXPECT_LT(gap, 0.1 + 0.0015) << i;  // within the loop's 1 ms step
     }
 
     // Esc ends the wait: the very next frame is drawn, 1 ms after the last, and every one after.
@@ -96,7 +96,7 @@ TEST(DrawPace, WhileWaitingFramesAreDrawnThirtyTimesASecondAndOtherwiseAlways) {
 TEST(DrawPace, AClockThatWentBackDrawsAtOnce) {
     DrawPace pace;
     EXPECT_EQ(pace.wait_before_drawing(10.0, true), 0.0);
-    EXPECT_NEAR(pace.wait_before_drawing(10.01, true), 1.0 / 30.0 - 0.01, 1e-12);
+    EXPECT_NEAR(pace.wait_before_drawing(10.01, true), 0.09, 1e-12);
     EXPECT_EQ(pace.wait_before_drawing(9.0, true), 0.0);
     EXPECT_GT(pace.wait_before_drawing(9.001, true), 0.0) << "paced from the frame drawn last";
 }
