@@ -59,6 +59,7 @@ struct App {
     TripTimeline trip;  // a trip between places under way
     FrameClock clock;
     TickAccumulator ticks;
+    DrawPace draw_pace;
     std::uint64_t frames = 0;    // frames run since start
     double frame_seconds = 0.0;  // the current frame's time
 

@@ -106,10 +106,22 @@ Result<void> draw_world_frame(App& app) {
     const double ui_start = monotonic_seconds();
     const gpu::UiDrawList* ui_list = paint_interface(app);
     note_shell_time(app, diag::CpuSystem::Ui, ui_start);
-    // The scene is drawn under the loading screen too: its uploads keep the stream going.
-    const bool scene_drawn = app.world && g.renderer;
+    // Under the loading screen the uploads keep the stream going; while the screen only waits on
+    // the preparation of the surroundings the scene is not drawn at all, since nothing shows it.
+    const bool uploads_only = app.world && g.renderer && interface_waits_on_preparation(app);
+    const bool scene_drawn = app.world && g.renderer && !uploads_only;
     std::optional<diag::RenderStats> drawn_stats;
     SceneTimes scene_times;
+    if (uploads_only) {
+        gpu::StreamingUpdate empty;
+        gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;
+        hand_view_setting(app, *g.renderer);
+        const gpu::SceneInput scene = build_scene(*app.world, &scene_times);
+        auto recorded = gpu::record_stream_uploads(*g.renderer, ctx, static_cast<std::uint32_t>(frame.slot),
+                                                   frame.command_buffer, scene, update);
+        if (!recorded) return fail(from_rendu(recorded.error()).context("recording the frame's uploads"));
+        app.world->pending.reset();
+    }
     if (scene_drawn) {
         gpu::StreamingUpdate empty;
         gpu::StreamingUpdate& update = app.world->pending ? *app.world->pending : empty;

@@ -24,6 +24,16 @@ double FrameClock::frame_seconds(double now_seconds) {
     return dt;
 }
 
+double DrawPace::wait_before_drawing(double now_seconds, bool waiting) {
+    if (waiting && drawn) {
+        const double since = now_seconds - last_drawn;
+        if (since >= 0.0 && since < kWaitingFrameSeconds) return kWaitingFrameSeconds - since;
+    }
+    last_drawn = now_seconds;
+    drawn = true;
+    return 0.0;
+}
+
 double monotonic_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();

@@ -33,6 +33,23 @@ struct FrameClock {
     double frame_seconds(double now_seconds);
 };
 
+// While the loading screen covers the window and only waits on other threads' work (a new world's
+// surroundings being prepared), a frame is drawn at most this often: on a software renderer every
+// frame drawn takes the processor from that work. Ten frames a second still show its counter, its
+// bar and its animations move.
+inline constexpr double kWaitingFrameSeconds = 1.0 / 10.0;
+
+// Which frames are drawn. Input is read every frame all the same.
+struct DrawPace {
+    double last_drawn = 0.0;
+    bool drawn = false;
+
+    // Seconds to wait before this frame may be drawn, or 0 when it is drawn now (then noted as
+    // drawn). Every frame is drawn while not `waiting`, and so is the first, and a frame after the
+    // clock went back.
+    double wait_before_drawing(double now_seconds, bool waiting);
+};
+
 // Seconds on the process's monotonic clock.
 double monotonic_seconds();
 

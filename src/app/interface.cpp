@@ -721,6 +721,12 @@ bool interface_covers_game(const App& app) {
     return app.interface && (app.interface->load || app.interface->state.mode != ui::UiMode::Playing);
 }
 
+bool interface_waits_on_preparation(const App& app) {
+    if (!app.interface || !app.interface->load) return false;
+    const WorldLoad& load = *app.interface->load;
+    return load.pregen_key && !load.finished_at;
+}
+
 void advance_world_load(App& app) {
     if (!app.interface || !app.interface->load) return;
     Interface& in = *app.interface;

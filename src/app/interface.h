@@ -58,6 +58,9 @@ void advance_world_load(App& app);
 void apply_interface_requests(App& app);
 // True while the interface shows a menu, the pause menu or a loading screen.
 bool interface_covers_game(const App& app);
+// True while the loading screen covers the window and waits for a new world's surroundings to be
+// prepared: nothing on screen but the screen itself changes.
+bool interface_waits_on_preparation(const App& app);
 // Lays out this frame's interface; its draw list, none without an interface.
 const gpu::UiDrawList* paint_interface(App& app);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "app/audio_frame.h"
 #include "app/dimension_trip.h"
@@ -209,9 +210,17 @@ void app_frame(App& app) {
     track_open_world(app);
     note_shell_time(app, diag::CpuSystem::Stream, stream_start);
     update_debug_view(app, monotonic_seconds());
+    const double draw_wait = app.minimised ? 0.0
+                                           : app.draw_pace.wait_before_drawing(
+                                                 monotonic_seconds(), interface_waits_on_preparation(app));
     if (app.minimised) {
         if (auto shown = present_held_frame(app); !shown) fail_run(app, std::move(shown.error()));
         SDL_Delay(16);  // nothing to draw; do not spin
+    } else if (draw_wait > 0.0) {
+        // The frame drawn last goes to the window; the next key or click ends the wait at once, so
+        // Esc skips the preparation without delay.
+        if (auto shown = present_held_frame(app); !shown) fail_run(app, std::move(shown.error()));
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(draw_wait * 1000.0)));
     } else {
         // The player is drawn between the last two ticks, then stands where the tick left it.
         game::Game* game = app.ui.playing && app.world ? open_game(app) : nullptr;

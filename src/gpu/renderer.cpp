@@ -1052,4 +1052,13 @@ rendu::Result<RenderStats> render_frame(Renderer& r, const rendu::Contexte& ctx,
     return stats;
 }
 
+rendu::Result<void> record_stream_uploads(Renderer& r, const rendu::Contexte& ctx, uint32_t slot_index,
+                                          VkCommandBuffer cmd, const SceneInput& scene,
+                                          StreamingUpdate& update) {
+    if (slot_index >= kFrameSlots) mf::panic("frame slot index out of range");
+    take_built_variants(r.pipelines);
+    RenderStats stats;
+    return record_uploads(r, ctx, slot_index, cmd, scene.eye, update, stats);
+}
+
 }  // namespace mf::gpu

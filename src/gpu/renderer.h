@@ -390,4 +390,10 @@ rendu::Result<RenderStats> render_frame(Renderer& renderer, const rendu::Context
                                         VkCommandBuffer cmd, VkImage target, VkImageView target_view,
                                         const SceneInput& scene, StreamingUpdate& update);
 
+// Records only the uploads of a frame whose scene nothing shows (a loading screen covers the
+// window): the streamed meshes, far tiles and maps go on arriving, the scene is not drawn.
+rendu::Result<void> record_stream_uploads(Renderer& renderer, const rendu::Contexte& ctx, uint32_t slot,
+                                          VkCommandBuffer cmd, const SceneInput& scene,
+                                          StreamingUpdate& update);
+
 }  // namespace mf::gpu

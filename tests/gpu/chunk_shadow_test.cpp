@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
@@ -66,6 +67,65 @@ protected:
         EXPECT_TRUE(bytes.has_value());
         return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
     }
+
+    // The same, with the chunk's upload recorded by frames that draw nothing (a loading screen
+    // covers the window) until its queue has drained; then the six frames are drawn.
+    std::vector<uint8_t> picture_uploaded_while_covered(bool pillar) {
+        world::BuiltChunk built = world::build_chunk(5, 0, 0, caster_chunk(pillar));
+        pack_built_chunk(built);
+        StreamingUpdate update;
+        update.meshes.push_back({{0, 0}, std::move(built)});
+        SceneInput scene;
+        scene.eye = {12.0f, 46.0f, 40.0f};
+        scene.target = {12.0f, 10.0f, 10.0f};
+        scene.fov_y = 1.0f;
+        scene.day_clock = 380.0f;
+        StreamingUpdate none;
+        for (int frame = 0; frame < 6 && (frame == 0 || !r_->meshes.queue.empty()); ++frame) {
+            const bool ok = uploads_only(frame == 0 ? update : none, scene);
+            EXPECT_TRUE(ok);
+            if (!ok) return {};
+        }
+        EXPECT_TRUE(r_->meshes.queue.empty());
+        EXPECT_TRUE(r_->meshes.chunks.contains(world::ChunkKey{0, 0})) << "the chunk never became resident";
+        for (int frame = 0; frame < 6; ++frame) {
+            scene.now = frame * 0.016;
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
+            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
+            if (!stats) return {};
+        }
+        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kCasterBytes);
+        EXPECT_TRUE(bytes.has_value());
+        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+    }
+
+    bool uploads_only(StreamingUpdate& update, const SceneInput& scene) {
+        VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+        pool_info.queueFamilyIndex = ctx().queue_family;
+        VkCommandPool pool = VK_NULL_HANDLE;
+        if (vkCreateCommandPool(ctx().device, &pool_info, nullptr, &pool) != VK_SUCCESS) return false;
+        VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+        alloc.commandPool = pool;
+        alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        alloc.commandBufferCount = 1;
+        VkCommandBuffer cmd = VK_NULL_HANDLE;
+        bool ok = vkAllocateCommandBuffers(ctx().device, &alloc, &cmd) == VK_SUCCESS &&
+                  begin_frame_commands(ctx(), cmd) == VK_SUCCESS;
+        if (ok) {
+            auto recorded = record_stream_uploads(*r_, ctx(), 0, cmd, scene, update);
+            EXPECT_TRUE(recorded.has_value()) << recorded.error().chain();
+            ok = recorded.has_value() && vkEndCommandBuffer(cmd) == VK_SUCCESS;
+        }
+        if (ok) {
+            VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+            submit.commandBufferCount = 1;
+            submit.pCommandBuffers = &cmd;
+            ok = vkQueueSubmit(ctx().queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS &&
+                 vkQueueWaitIdle(ctx().queue) == VK_SUCCESS;
+        }
+        vkDestroyCommandPool(ctx().device, pool, nullptr);
+        return ok;
+    }
 };
 
 struct CasterShade {
@@ -101,6 +161,27 @@ TEST_F(ChunkShadowPicture, APillarShadesTheGroundAwayFromTheSun) {
     const CasterShade shade = caster_shade(flat, standing, 30);
     EXPECT_GT(shade.west, 150u);
     EXPECT_LT(shade.east, shade.west / 8) << shade.west;
+}
+
+// Frames under a covering loading screen only upload: what they uploaded is drawn once the screen
+// is gone, the same picture as a chunk uploaded by drawn frames.
+TEST_F(ChunkShadowPicture, AChunkUploadedWhileTheScreenIsCoveredIsDrawnAfterwards) {
+    ASSERT_TRUE(ready_);
+    // The covered frames first, on the fresh renderer: nothing resident yet.
+    const std::vector<uint8_t> covered = picture_uploaded_while_covered(true);
+    const std::vector<uint8_t> drawn = picture(true);
+    ASSERT_EQ(drawn.size(), kCasterBytes);
+    ASSERT_EQ(covered.size(), kCasterBytes);
+    uint64_t grass = 0, differing = 0;
+    for (std::size_t p = 0; p + 3 < kCasterBytes; p += 4) {
+        if (covered[p + 1] > covered[p] && covered[p + 1] > covered[p + 2]) ++grass;
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d += std::abs(int(covered[p + c]) - int(drawn[p + c]));
+        if (d > 30) ++differing;
+    }
+    EXPECT_GT(grass, uint64_t(kCasterW) * kCasterH / 4) << "the ground is missing";
+    EXPECT_LT(differing, uint64_t(kCasterW) * kCasterH / 100) << "grass pixels " << grass;
 }
 
 }  // namespace

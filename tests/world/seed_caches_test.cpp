@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "world/biomes/flora_prop.h"
 #include "world/gen/flora_tiles.h"
@@ -104,6 +105,64 @@ TEST(SeedCaches, AThreadsLastAnswersFollowEveryRegistration) {
     EXPECT_EQ(again->x0, site->x0);
     EXPECT_EQ(again->z0, site->z0);
     EXPECT_EQ(again->template_index, site->template_index);
+    reset_seed_registry();
+}
+
+// The app never resets the registry: a world created again in the same process with the same
+// seed and other options registers them over the old ones, and every cache must answer under the
+// new options from then on, on this thread and on any other (the shared tables themselves).
+TEST(SeedCaches, ASeedRegisteredAgainWithOtherOptionsIsAnsweredUnderThem) {
+    const uint64_t seed = 0xC171'E500'0003ull;
+    GeneratorOptions towns;
+    towns.cities = true;
+    GeneratorOptions towns_no_caves = towns;
+    towns_no_caves.caves = false;
+    const GeneratorOptions no_towns;
+
+    reset_seed_registry();
+    register_world_settings(seed, towns);
+    std::optional<std::pair<int32_t, int32_t>> cell;
+    for (int32_t cz = -4; cz <= 4 && !cell; ++cz)
+        for (int32_t cx = -4; cx <= 4 && !cell; ++cx)
+            if (settlement_cell(seed, cx, cz)) cell = std::pair{cx, cz};
+    ASSERT_TRUE(cell) << "no structure in the 9 x 9 cells around the origin";
+    const auto [cx, cz] = *cell;
+    const SharedPlan first_plan = settlement_plan_of_seed(seed);
+    ASSERT_TRUE(first_plan);
+
+    struct Step {
+        const char* what;
+        const GeneratorOptions* options;
+        bool towns;
+    };
+    const Step steps[] = {
+        {"towns off", &no_towns, false},
+        {"towns on again", &towns, true},
+        {"towns off once more", &no_towns, false},
+        {"towns on with caves off", &towns_no_caves, true},
+    };
+    for (const Step& step : steps) {
+        register_world_settings(seed, *step.options);
+        EXPECT_EQ(settlement_cell(seed, cx, cz).has_value(), step.towns) << step.what << ", this thread";
+        EXPECT_EQ(settlement_plan_of_seed(seed) != nullptr, step.towns) << step.what << ", this thread";
+        bool other_cell = !step.towns;
+        bool other_plan = !step.towns;
+        std::thread([&] {
+            other_cell = settlement_cell(seed, cx, cz).has_value();
+            other_plan = settlement_plan_of_seed(seed) != nullptr;
+        }).join();
+        EXPECT_EQ(other_cell, step.towns) << step.what << ", another thread";
+        EXPECT_EQ(other_plan, step.towns) << step.what << ", another thread";
+    }
+
+    // The plan made under other options is not the one served now; the same options registered
+    // again (the loader and the save both register them) keep what was built.
+    register_world_settings(seed, towns);
+    const SharedPlan plan = settlement_plan_of_seed(seed);
+    ASSERT_TRUE(plan);
+    EXPECT_NE(plan.get(), first_plan.get()) << "a plan built under the options of three registrations ago";
+    register_world_settings(seed, towns);
+    EXPECT_EQ(settlement_plan_of_seed(seed).get(), plan.get()) << "the same options rebuilt the plan";
     reset_seed_registry();
 }
 

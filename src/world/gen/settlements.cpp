@@ -575,8 +575,12 @@ std::optional<StructureSite> shared_settlement_cell(uint64_t seed, int32_t cx, i
         std::shared_lock lock(cache.lock);
         if (const auto it = cache.cells.find(key); it != cache.cells.end()) return it->second;
     }
+    const uint64_t generation = registry_generation();
     const std::optional<StructureSite> site = compute_cell(seed, cx, cz);
     std::unique_lock lock(cache.lock);
+    // A registration made meanwhile may have emptied the table: an answer computed under the
+    // options before it is not kept.
+    if (registry_generation() != generation) return site;
     if (cache.cells.size() > 4096) cache.cells.clear();
     cache.cells[key] = site;
     return site;

@@ -89,17 +89,34 @@ void SeedRegistry::register_settings(const std::array<uint64_t, 11>& keys, const
     if (options.difficulty == Difficulty::Hard) scale = 1.5f;
     damage_scale_.store(scale, std::memory_order_relaxed);
 
-    std::unique_lock guard(settings_lock_);
-    std::erase_if(settings_, [&](const auto& entry) {
-        return std::find(keys.begin(), keys.end(), entry.first) != keys.end();
-    });
-    if (!(options == GeneratorOptions{})) {
-        SharedOptions shared = std::make_shared<const GeneratorOptions>(options);
-        for (uint64_t key : keys)
-            settings_.emplace_back(key, shared);
+    bool changed = false;
+    {
+        std::unique_lock guard(settings_lock_);
+        for (uint64_t key : keys) {
+            const auto it = std::find_if(settings_.begin(), settings_.end(),
+                                         [&](const auto& entry) { return entry.first == key; });
+            const GeneratorOptions& before = it != settings_.end() ? *it->second : *default_options();
+            if (!(before == options)) changed = true;
+        }
+        std::erase_if(settings_, [&](const auto& entry) {
+            return std::find(keys.begin(), keys.end(), entry.first) != keys.end();
+        });
+        if (!(options == GeneratorOptions{})) {
+            SharedOptions shared = std::make_shared<const GeneratorOptions>(options);
+            for (uint64_t key : keys)
+                settings_.emplace_back(key, shared);
+        }
+        settings_non_empty_.store(!settings_.empty(), std::memory_order_release);
     }
-    settings_non_empty_.store(!settings_.empty(), std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_release);
+    // The caches' values were built under the old options (a world created again with the same
+    // seed and other choices): empty them, as a reset would. Outside the registry's lock, since a
+    // cache's build holds its own lock while it reads the registry. The generation moves on again
+    // after, so that no thread keeps an answer it took from a cache before it was emptied.
+    if (changed) {
+        clear_seed_caches();
+        generation_.fetch_add(1, std::memory_order_release);
+    }
 }
 
 SharedOptions SeedRegistry::settings_of(uint64_t seed) {

@@ -60,7 +60,10 @@ uint64_t planet_seed(uint64_t seed, uint8_t planet_kind);
 
 // Registers the options under the eleven seeds of the world (overworld, Hell, Moon, eight
 // planets) and sets the player's damage scale from the difficulty. Options equal to the
-// defaults store nothing.
+// defaults store nothing. Options other than those the seeds held empty every per-seed cache of
+// the generators, as reset_seed_registry() does, so a world created again with the same seed and
+// other choices is built from its own options only. For use while no world of these seeds is
+// being generated.
 void register_world_settings(uint64_t seed, const GeneratorOptions& options);
 
 // The options of a seed: its registered ones, else the shared defaults. Never fails.
