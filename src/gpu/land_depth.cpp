@@ -107,51 +107,53 @@ void draw_face(LandDepth& depth, const std::array<ClipPoint, 4>& face) {
     const double det = (b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v);
     const double gu = ((b.inv_w - a.inv_w) * (c.v - a.v) - (c.inv_w - a.inv_w) * (b.v - a.v)) / det;
     const double gv = ((c.inv_w - a.inv_w) * (b.u - a.u) - (b.inv_w - a.inv_w) * (c.u - a.u)) / det;
-    const auto inside = [&](double u, double v) {
-        for (int i = 0; i < n; ++i) {
+    // Row by row of tile corners, the corners inside the polygon: an interval of u, from each edge's
+    // half-plane, narrowed a little so that rounding never takes in a corner outside.
+    const int32_t cols = int32_t(depth.columns), rows = int32_t(depth.rows);
+    double v0 = p[0].v, v1 = p[0].v;
+    for (int i = 1; i < n; ++i)
+        v0 = std::min(v0, p[size_t(i)].v), v1 = std::max(v1, p[size_t(i)].v);
+    const int32_t cy0 = int32_t(std::clamp(std::ceil(v0), 0.0, double(rows)));
+    const int32_t cy1 = int32_t(std::clamp(std::floor(v1), 0.0, double(rows)));
+    if (cy1 <= cy0) return;
+    // Corners [first, last] of a row, or first > last when none.
+    const auto corners_in_row = [&](double v) {
+        double lo = 0.0, hi = double(cols);
+        for (int i = 0; i < n && lo <= hi; ++i) {
             const TilePoint& s = p[size_t(i)];
             const TilePoint& e = p[size_t((i + 1) % n)];
-            if (sign * ((e.u - s.u) * (v - s.v) - (e.v - s.v) * (u - s.u)) < 0.0) return false;
+            // Inside: sign · ((e.u − s.u)(v − s.v) − (e.v − s.v)(u − s.u)) ≥ 0, that is a·u + b ≥ 0.
+            const double a = -sign * (e.v - s.v);
+            const double b = sign * ((e.u - s.u) * (v - s.v) + (e.v - s.v) * s.u);
+            const double slack = 1e-9 * (std::fabs(a) * double(cols) + std::fabs(b) + 1.0);
+            if (a > 0.0)
+                lo = std::max(lo, (slack - b) / a);
+            else if (a < 0.0)
+                hi = std::min(hi, (slack - b) / a);
+            else if (b < slack)
+                hi = -1.0;
         }
-        return true;
+        if (!(lo <= hi)) return std::pair{int32_t{1}, int32_t{0}};
+        return std::pair{int32_t(std::ceil(lo)), int32_t(std::floor(hi))};
     };
-    double u0 = p[0].u, u1 = p[0].u, v0 = p[0].v, v1 = p[0].v;
-    for (int i = 1; i < n; ++i) {
-        u0 = std::min(u0, p[size_t(i)].u), u1 = std::max(u1, p[size_t(i)].u);
-        v0 = std::min(v0, p[size_t(i)].v), v1 = std::max(v1, p[size_t(i)].v);
-    }
-    const int32_t cols = int32_t(depth.columns), rows = int32_t(depth.rows);
-    const int32_t tx0 = int32_t(std::clamp(std::ceil(u0), 0.0, double(cols)));
-    const int32_t tx1 = int32_t(std::clamp(std::floor(u1), 0.0, double(cols)));
-    const int32_t ty0 = int32_t(std::clamp(std::ceil(v0), 0.0, double(rows)));
-    const int32_t ty1 = int32_t(std::clamp(std::floor(v1), 0.0, double(rows)));
-    if (tx1 <= tx0 || ty1 <= ty0) return;
-    // The tile corners in the face's rectangle: inside or not, and the face's depth there.
-    const int32_t w = tx1 - tx0 + 1, h = ty1 - ty0 + 1;
-    thread_local std::vector<double> corner;
-    corner.resize(size_t(w) * size_t(h));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const double u = tx0 + x, v = ty0 + y;
-            double d = -1.0;
-            if (inside(u, v)) {
-                const double inv = a.inv_w + gu * (u - a.u) + gv * (v - a.v);
-                // A little margin for rounding; never beyond the face's farthest corner.
-                d = inv > 0.0 ? std::min(farthest, 1.0001 / inv) : farthest;
-            }
-            corner[size_t(y) * size_t(w) + size_t(x)] = d;
-        }
-    for (int32_t y = 0; y + 1 < h; ++y)
-        for (int32_t x = 0; x + 1 < w; ++x) {
-            const size_t i = size_t(y) * size_t(w) + size_t(x);
-            const double d =
-                std::min({corner[i], corner[i + 1], corner[i + size_t(w)], corner[i + size_t(w) + 1]}) < 0.0
-                    ? -1.0
-                    : std::max({corner[i], corner[i + 1], corner[i + size_t(w)], corner[i + size_t(w) + 1]});
-            if (d < 0.0) continue;
-            float& tile = depth.far[size_t(ty0 + y) * depth.columns + size_t(tx0 + x)];
+    // Over a tile 1/w is least, and the depth greatest, at the corner the plane's slopes point away
+    // from.
+    const double du = gu < 0.0 ? 1.0 : 0.0, dv = gv < 0.0 ? 1.0 : 0.0;
+    auto below = corners_in_row(double(cy0));
+    for (int32_t y = cy0; y < cy1; ++y) {
+        const auto above = corners_in_row(double(y + 1));
+        const int32_t first = std::max(below.first, above.first);
+        const int32_t last = std::min(below.second, above.second);  // the tiles' right corners
+        below = above;
+        float* row = depth.far.data() + size_t(y) * depth.columns;
+        for (int32_t x = first; x < last; ++x) {
+            const double inv = a.inv_w + gu * (x + du - a.u) + gv * (y + dv - a.v);
+            // A little margin for rounding; never beyond the face's farthest corner.
+            const double d = inv > 0.0 ? std::min(farthest, 1.0001 / inv) : farthest;
+            float& tile = row[x];
             tile = std::min(tile, float(d) * (1.0f + 1e-6f) + 1e-6f);
         }
+    }
 }
 
 }  // namespace
