@@ -784,6 +784,22 @@ std::vector<VisibleChunk> chunks_in_sight(std::vector<VisibleChunk> visible,
     return out;
 }
 
+// What a chunk's draws can cover: its terrain and water a block over its highest vertex (waves and
+// swaying stalks), its grass blades and its plant cells.
+Box3 chunk_reach(const ChunkGpu& chunk) {
+    Box3 box = chunk.packed.box;
+    box.max[1] += 1.0f;
+    const auto add = [&](const Box3& b) {
+        if (!(b.min[0] <= b.max[0])) return;
+        widen(box, b.min[0], b.min[1], b.min[2]);
+        widen(box, b.max[0], b.max[1], b.max[2]);
+    };
+    add(chunk_grass_reach(chunk.packed));
+    for (const GrassCell& cell : chunk.packed.plant_cells)
+        if (cell.count > 0) add({cell.min, cell.max});
+    return box;
+}
+
 // The top of the whole cubes that run up from the bottom of column (x, z) in the held chunks (their
 // faces are in the chunks' caster meshes); the chunk last asked is kept, as a caster's columns
 // mostly lie in one.
@@ -908,9 +924,9 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     d.block = std::make_unique<Frame>();
     std::memset(static_cast<void*>(d.block.get()), 0, sizeof(Frame));
     Frame& frame = *d.block;
+    const std::optional<CurvatureRotation> bending = world_curvature_rotation(world.curvature);
     d.camera = camera_matrices(camera_projection(scene.fov_y, settings.width, settings.height),
-                               camera_view(eye, scene.target),
-                               world_bending(world_curvature_rotation(world.curvature)));
+                               camera_view(eye, scene.target), world_bending(bending));
     d.sun = planet_curvature(world.curvature.world, raw_sun_direction(day_clock), eye);
     d.light = shadow_light_direction(d.sun);
     ShadowInputs shadow_in{eye,
@@ -1008,6 +1024,18 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     draws.ground_cover = d.in_space ? -1 : cover;
     const std::vector<FarGroundSquare>& ground = draws.ground;
     draws.visible = chunks_in_sight(std::move(draws.visible), ground, eye, d.k, settings.hide_floors);
+    // The depth of the near ground hides what lies wholly behind it. A bent world moves the drawn
+    // ground off the boxes the depth is made of, so there nothing is left out.
+    if (settings.hide_behind_land && !d.in_space && d.k == 0.0f && !bending) {
+        draws.land = land_depth(d.camera.view_projection, eye, settings.width, settings.height, chunks,
+                                eye_cx, eye_cz, cover);
+        // Their triangles count as left out.
+        std::erase_if(draws.visible, [&](const VisibleChunk& v) {
+            if (!land_hides(draws.land, chunk_reach(*v.chunk))) return false;
+            draws.terrain_triangles += v.chunk->packed.ranges[0].index_count / 3;
+            return true;
+        });
+    }
     for (const VisibleChunk& v : draws.visible) {
         const ChunkGpu& c = *v.chunk;
         const DrawRange& t = c.packed.ranges[0];
@@ -1050,9 +1078,10 @@ FrameData build_frame(const SceneInput& scene, const FrameSettings& settings,
     const bool near_moved = update_near_shadow(near, shadow_in);
     frame.sun_projection = near.matrix;
     frame.far_sun_projection = d.history.far_shadow.matrix;
-    d.models = prepare_model_instances(
-        parts, scene.selection, eye, any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt, bounds,
-        near_shadow_size(settings.software), d.camera.view_projection, d.k, ground, &chunks);
+    d.models = prepare_model_instances(parts, scene.selection, eye,
+                                       any_parts ? std::optional<glm::mat4>(near.matrix) : std::nullopt,
+                                       bounds, near_shadow_size(settings.software), d.camera.view_projection,
+                                       d.k, ground, &chunks, draws.land.far.empty() ? nullptr : &draws.land);
     sort_near_shadow_casters(
         d, near_moved, near_was_valid ? &near_before : nullptr, scene.now,
         2.0f * near_shadow_extent(settings.software) / float(shadow_in.texels), bounds,

@@ -20,6 +20,7 @@
 
 #include "gpu/curvature.h"
 #include "gpu/geometry.h"
+#include "gpu/land_depth.h"
 #include "gpu/lights.h"
 #include "gpu/model_instances.h"
 #include "gpu/shadow_cascades.h"
@@ -451,6 +452,8 @@ struct FrameSettings {
     bool reduced_grass = false;
     // The renderer's switch for the upward faces under the nearer ground's horizon.
     bool hide_floors = true;
+    // The renderer's switch for what lies wholly behind the near ground's depth.
+    bool hide_behind_land = true;
     // Whether the Moon's relief map is on the device (binding 17).
     bool moon_relief = false;
 };
@@ -574,6 +577,9 @@ struct DrawLists {
     int32_t ground_cx = 0;
     int32_t ground_cz = 0;
     int32_t ground_cover = -1;
+    // The coarse depth of the near ground that hides whole chunks, parts and far-land tiles; no
+    // tiles when the switch is off, in space or on a bent world.
+    LandDepth land;
 };
 
 // The near ground squares around chunk (cx, cz) with the cover: the front end's own when it took

@@ -251,7 +251,8 @@ std::optional<models::WorldBox> level_root_reach_box(const ActorPose& pose, cons
 float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum& planes,
                              const glm::vec3& camera, float k, const std::vector<models::ShapeBox>& bounds,
                              std::span<const FarGroundSquare> ground,
-                             const std::map<world::ChunkKey, ChunkGpu>* chunks, std::vector<ActorPose>& out) {
+                             const std::map<world::ChunkKey, ChunkGpu>* chunks, const LandDepth* land,
+                             std::vector<ActorPose>& out) {
     float farthest = 0.0f;
     // The reach boxes of the parts in view, and which of them the ground hides.
     std::vector<std::optional<models::WorldBox>> boxes(instances.size());
@@ -278,9 +279,10 @@ float collect_frustum_shapes(std::span<const ActorPose> instances, const Frustum
         const float dx = b ? std::max(std::abs(camera.x - b->min[0]), std::abs(camera.x - b->max[0])) : inf;
         const float dz = b ? std::max(std::abs(camera.z - b->min[2]), std::abs(camera.z - b->max[2])) : inf;
         farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
-        if (behind[i]) continue;
+        if (behind[i] || (land && b && land_hides(*land, Box3{b->min, b->max}))) continue;
         ActorPose kept = instances[i];
-        if (roots[i] && (behind[n + i] || !frustum_has_box(planes, Box3{roots[i]->min, roots[i]->max})))
+        if (roots[i] && (behind[n + i] || !frustum_has_box(planes, Box3{roots[i]->min, roots[i]->max}) ||
+                         (land && land_hides(*land, Box3{roots[i]->min, roots[i]->max}))))
             kept.tags.y = (kept.tags.y & ~0xFFFFu) | world::tree_level_root(pose_view_of(kept).shape)->upper;
         stamp_sky_light(kept, bounds, chunks);
         out.push_back(kept);
@@ -346,7 +348,8 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
                                        const std::vector<models::ShapeBox>& bounds, uint32_t shadow_height,
                                        const std::optional<glm::mat4>& view_matrix, float k,
                                        std::span<const FarGroundSquare> ground,
-                                       const std::map<world::ChunkKey, ChunkGpu>* chunks) {
+                                       const std::map<world::ChunkKey, ChunkGpu>* chunks,
+                                       const LandDepth* land) {
     ModelInstances m;
     std::vector<ActorPose>& list = m.list;
     build_part_instances(parts, selection, list);
@@ -371,7 +374,7 @@ ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
         shown.reserve(list.size());
         float farthest =
             collect_frustum_shapes(std::span(list).first(part_count), frustum_planes(*view_matrix), camera, k,
-                                   bounds, ground, chunks, shown);
+                                   bounds, ground, chunks, land, shown);
         shown.insert(shown.end(), list.begin() + std::ptrdiff_t(part_count), list.end());
         list = std::move(shown);
         // The outline's boxes hug the selected block.

@@ -16,6 +16,7 @@
 
 #include "gpu/far_cull.h"
 #include "gpu/geometry.h"
+#include "gpu/land_depth.h"
 #include "gpu/surface_codes.h"
 #include "models/instances.h"
 #include "models/shapes.h"
@@ -103,16 +104,16 @@ struct ModelInstances {
 // Of those, a part whose reach box lies wholly behind the `ground` of the near chunks, under the
 // horizon it raises (cull_far_tiles_by_horizon), is not drawn from the camera either; a far tree
 // level whose root blocks lie so, or outside the frustum, draws its upper-tree shape instead.
+// So is a part whose reach box the `land` depth hides (land_hides), and a far tree level whose
+// root blocks it hides draws its upper-tree shape.
 // Every part record drawn carries the sky light at its box's centre in bits 16–23 of its packed
 // material, from the light records of `chunks` (full light where none is held).
-ModelInstances prepare_model_instances(std::span<const PosedPart> parts,
-                                       const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
-                                       const std::optional<glm::mat4>& shadow_matrix,
-                                       const std::vector<models::ShapeBox>& bounds,
-                                       uint32_t shadow_height = 0,
-                                       const std::optional<glm::mat4>& view_matrix = std::nullopt,
-                                       float k = 0.0f, std::span<const FarGroundSquare> ground = {},
-                                       const std::map<world::ChunkKey, ChunkGpu>* chunks = nullptr);
+ModelInstances prepare_model_instances(
+    std::span<const PosedPart> parts, const std::optional<glm::ivec3>& selection, const glm::vec3& camera,
+    const std::optional<glm::mat4>& shadow_matrix, const std::vector<models::ShapeBox>& bounds,
+    uint32_t shadow_height = 0, const std::optional<glm::mat4>& view_matrix = std::nullopt, float k = 0.0f,
+    std::span<const FarGroundSquare> ground = {}, const std::map<world::ChunkKey, ChunkGpu>* chunks = nullptr,
+    const LandDepth* land = nullptr);
 
 // The sky light byte of a point: round(sky exposure × 255) from the light record of the chunk
 // that holds it, 255 where `chunks` holds none.

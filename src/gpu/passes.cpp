@@ -533,6 +533,21 @@ std::array<VkImageMemoryBarrier2, 2> scene_targets_to_attachments(const Renderer
                          VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT)};
 }
 
+// Of the far-voxel tiles the camera draws, those wholly behind the near ground's depth are left
+// out (their shadows are cast as before); a tile's box is raised a block for its water's waves.
+void leave_out_tiles_behind_land(FarPassPlan& plan, const FarSwap& swap, const LandDepth& land) {
+    if (land.far.empty()) return;
+    const auto hidden = [&](const world::FarVoxelKey& key) {
+        const auto it = swap.resident.find(key);
+        if (it == swap.resident.end()) return false;
+        Box3 box{it->second.bounds_min, it->second.bounds_max};
+        box.max[1] += 1.0f;
+        return land_hides(land, box);
+    };
+    std::erase_if(plan.plain, hidden);
+    std::erase_if(plan.fading, [&](const auto& tile) { return hidden(tile.first); });
+}
+
 }  // namespace
 
 void record_shadow_passes(PassFrame& f) {
@@ -546,6 +561,7 @@ void record_shadow_passes(PassFrame& f) {
             near_ground_for(d.draws, r.meshes.chunks, view.focus_cx, view.focus_cz, r.near_cover, own);
         f.far_plan = plan_far_voxel_pass_cached(r.far_plan_cache, r.far_swap, {e.x, e.y, e.z}, d.k,
                                                 near_cover_distance(r.near_cover), view.frustum, ground);
+        leave_out_tiles_behind_land(*f.far_plan, r.far_swap, d.draws.land);
     }
     if (r.statistics_pool) vkCmdResetQueryPool(f.cmd, r.statistics_pool, 0, kTimestampsPerSlot - 1);
     // The maps drawn this frame become attachments together, so the far map's tiles are

@@ -803,6 +803,7 @@ FrameSettings frame_settings(const Renderer& r, uint32_t slot_index, bool softwa
     s.detail = world::detail_factor();
     s.reduced_grass = r.reduced_grass;
     s.hide_floors = r.hide_floors;
+    s.hide_behind_land = r.hide_behind_land;
     s.moon_relief = r.body_relief.generation > 0;
     return s;
 }

@@ -325,6 +325,9 @@ struct Renderer {
     // Leaves out the terrain's upward faces under the horizon of the nearer ground (cave floors
     // and ground behind a ridge); off, every face turned toward the eye is drawn.
     bool hide_floors = true;
+    // Leaves out the terrain chunks, model parts and far-land tiles wholly behind the near ground,
+    // judged against the frame's coarse depth of the land; off, all of them are drawn.
+    bool hide_behind_land = true;
 };
 
 // Whether the renderer's scene pass draws the sky before the terrain (`sky_first_pixels`).

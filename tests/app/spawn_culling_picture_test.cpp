@@ -1,14 +1,19 @@
-// The spawn view of the bench's own game, offscreen on lavapipe at 640 × 360, drawn with the
-// renderer's culling of hidden work on and again with it off, the same instant: what it leaves out
-// lies behind what is drawn, so at most 1 % of the pixels may differ by more than 16 levels in a
-// channel. The interface is not painted offscreen.
+// The spawn view of the bench's own game, and views in a wood, a town and on the coast of its
+// seed, offscreen on lavapipe at 640 × 360, drawn with the renderer's culling of hidden work on
+// and again with it off, the same instant: what it leaves out lies behind what is drawn, so at
+// most 1 % of the pixels may differ by more than 16 levels in a channel. The interface is not
+// painted offscreen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../gpu/offscreen_picture.h"
@@ -18,8 +23,12 @@
 #include "app/saves.h"
 #include "app/scene.h"
 #include "app/tree_parts.h"
+#include "game/assembly.h"
 #include "gpu/renderer.h"
+#include "probe/geography.h"
+#include "probe/perf.h"
 #include "probe/shots.h"
+#include "world/gen/settlements.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
 
@@ -60,6 +69,10 @@ protected:
         const gpu::SkyOverride sky = open_world_sky(a_);
         gpu::set_sky_override(*r_, sky.clock, sky.weather);
         gpu::SceneInput input = build_scene(*a_.world);
+        if (view_) {
+            input.eye = *view_;
+            input.target = look_;
+        }
         hand_tree_crowns(a_.world->world, input.eye, r_->light_field.occluders);
         return input;
     }
@@ -85,57 +98,154 @@ protected:
         return false;
     }
 
+public:
+    gpu::Renderer& renderer() { return *r_; }
+    std::vector<uint8_t> picture_of(const gpu::SceneInput& input, uint64_t bytes) {
+        return picture(input, bytes, 3);
+    }
+    auto render(gpu::StreamingUpdate& update, const gpu::SceneInput& input) {
+        return gpu::render_offscreen(*r_, ctx(), target_, nullptr, update, input);
+    }
+
+protected:
     App a_;
     std::filesystem::path folder_;
+    // A camera of its own in place of the player's, once the test moves away from the spawn.
+    std::optional<glm::vec3> view_;
+    glm::vec3 look_{0.0f};
 };
 
 // The renderer's switches that leave out hidden work, all on or all off.
 void set_culling(gpu::Renderer& r, bool on) {
     r.hide_floors = on;
+    r.hide_behind_land = on;
+}
+
+// One instant drawn with the switches on and off: the pixels that differ, by more than 16 levels in
+// a channel and at all, and what the switches left out.
+struct Comparison {
+    uint64_t off = 0;
+    uint64_t changed = 0;
+    uint64_t terrain_left_out = 0;
+    uint64_t triangles_on = 0;
+    uint64_t triangles_off = 0;
+};
+
+Comparison compare_switches(SpawnCullingPicture& t, const gpu::SceneInput& input, const std::string& name) {
+    const uint64_t bytes = uint64_t(kW) * kH * 4;
+    // The picture, the terrain triangles the frame left out and all it drew, for one setting.
+    auto draw = [&](bool on, uint64_t& skipped, uint64_t& triangles) {
+        set_culling(t.renderer(), on);
+        std::vector<uint8_t> pixels = t.picture_of(input, bytes);
+        gpu::StreamingUpdate none;
+        gpu::SceneInput again = input;
+        again.now = 0.032;
+        auto stats = t.render(none, again);
+        EXPECT_TRUE(stats.has_value());
+        skipped = stats ? stats->chunk_triangles_skipped : 0;
+        triangles = stats ? stats->triangles : 0;
+        return pixels;
+    };
+    Comparison c;
+    uint64_t skipped_on = 0, skipped_off = 0;
+    const std::vector<uint8_t> culled = draw(true, skipped_on, c.triangles_on);
+    const std::vector<uint8_t> whole = draw(false, skipped_off, c.triangles_off);
+    set_culling(t.renderer(), true);
+    EXPECT_EQ(culled.size(), bytes);
+    EXPECT_EQ(whole.size(), bytes);
+    if (culled.size() != bytes || whole.size() != bytes) return c;
+    if (const char* dir = std::getenv("MF_SPAWN_CULLING_SHOTS"); dir && *dir) {
+        EXPECT_TRUE(probe::write_shot_png(dir, name + "_culled", culled, kW, kH).has_value());
+        EXPECT_TRUE(probe::write_shot_png(dir, name + "_whole", whole, kW, kH).has_value());
+    }
+    c.terrain_left_out = skipped_on - std::min(skipped_on, skipped_off);
+    for (size_t p = 0; p < size_t(kW) * kH; ++p) {
+        int gap = 0;
+        for (size_t ch = 0; ch < 3; ++ch)
+            gap = std::max(gap, std::abs(int(culled[4 * p + ch]) - int(whole[4 * p + ch])));
+        c.off += gap > 16;
+        c.changed += gap > 0;
+    }
+    EXPECT_LE(c.off * 100, uint64_t(kW) * kH)
+        << name << ": " << c.changed << " pixels changed, " << c.off << " by more than 16";
+    return c;
 }
 
 TEST_F(SpawnCullingPicture, LeavingOutHiddenWorkChangesAtMostOnePercentOfThePixelsByMoreThan16) {
     if (!ready_) GTEST_SKIP();
     ASSERT_TRUE(a_.world);
     ASSERT_TRUE(settle());
-    const uint64_t bytes = uint64_t(kW) * kH * 4;
-    const gpu::SceneInput input = stage();
-    // The picture and the terrain triangles the frame left out, for one setting of the switches.
-    auto draw = [&](bool on, uint64_t& skipped) {
-        set_culling(*r_, on);
-        std::vector<uint8_t> pixels = picture(input, bytes, 3);
-        gpu::StreamingUpdate none;
-        gpu::SceneInput again = input;
-        again.now = 0.032;
-        auto stats = gpu::render_offscreen(*r_, ctx(), target_, nullptr, none, again);
-        EXPECT_TRUE(stats.has_value());
-        skipped = stats ? stats->chunk_triangles_skipped : 0;
-        return pixels;
-    };
-    uint64_t skipped_on = 0, skipped_off = 0;
-    const std::vector<uint8_t> culled = draw(true, skipped_on);
-    const std::vector<uint8_t> whole = draw(false, skipped_off);
-    set_culling(*r_, true);
-    ASSERT_EQ(culled.size(), bytes);
-    ASSERT_EQ(whole.size(), bytes);
-    if (const char* dir = std::getenv("MF_SPAWN_CULLING_SHOTS"); dir && *dir) {
-        EXPECT_TRUE(probe::write_shot_png(dir, "spawn_culled", culled, kW, kH).has_value());
-        EXPECT_TRUE(probe::write_shot_png(dir, "spawn_whole", whole, kW, kH).has_value());
-    }
+    const Comparison c = compare_switches(*this, stage(), "spawn");
     // The switches leave work out at spawn: the test compares something.
-    EXPECT_GT(skipped_on, skipped_off);
-    RecordProperty("terrain_triangles_left_out", std::to_string(skipped_on - skipped_off));
-    uint64_t off = 0, changed = 0;
-    for (size_t p = 0; p < size_t(kW) * kH; ++p) {
-        int gap = 0;
-        for (size_t c = 0; c < 3; ++c)
-            gap = std::max(gap, std::abs(int(culled[4 * p + c]) - int(whole[4 * p + c])));
-        off += gap > 16;
-        changed += gap > 0;
+    EXPECT_GT(c.terrain_left_out, 0u);
+    EXPECT_LT(c.triangles_on, c.triangles_off);
+    RecordProperty("terrain_triangles_left_out", std::to_string(c.terrain_left_out));
+    RecordProperty("triangles", std::to_string(c.triangles_on) + " of " + std::to_string(c.triangles_off));
+    RecordProperty("pixels_changed", std::to_string(c.changed));
+    RecordProperty("pixels_off_by_more_than_16", std::to_string(c.off));
+}
+
+// The same in a wood, in the town and on the coast of the seed, from the places and cameras the
+// performance scene takes there (the geography survey's woodland and coast columns, the town's
+// centre).
+TEST_F(SpawnCullingPicture, ElsewhereLeavingOutHiddenWorkChangesAtMostOnePercentOfThePixelsByMoreThan16) {
+    if (!ready_) GTEST_SKIP();
+    ASSERT_TRUE(a_.world);
+    world::World& world = a_.world->world;
+    auto geo = probe::find_geography_spots(folder_, world);
+    ASSERT_TRUE(geo.has_value());
+    probe::PerfPlaces places;
+    places.beach = {geo->coast[0], geo->coast[2]};
+    places.wood = {geo->wood[0], geo->wood[2]};
+    places.peak = {geo->peak[0], geo->peak[2]};
+    places.focus = world.spawn_point();
+    // The seed's town; an Islands world has none, and there the town pad nearest the spawn, the
+    // level site its settlement ground keeps.
+    if (const auto town = world::settlement_info(world.seed())) {
+        places.town = {(*town)[0] + (*town)[2] / 2, (*town)[1] + (*town)[3] / 2};
+    } else {
+        const int32_t sx = int32_t(std::floor(places.focus[0])), sz = int32_t(std::floor(places.focus[2]));
+        std::optional<std::pair<int32_t, int32_t>> nearest;
+        const auto far = [&](const std::pair<int32_t, int32_t>& p) {
+            return int64_t(p.first - sx) * (p.first - sx) + int64_t(p.second - sz) * (p.second - sz);
+        };
+        for (int32_t cz = sz / 128 - 8; cz <= sz / 128 + 8; ++cz)
+            for (int32_t cx = sx / 128 - 8; cx <= sx / 128 + 8; ++cx)
+                if (const auto site = world::settlement_site_in_cell(world.seed(), cx, cz);
+                    site && (!nearest || far(*site) < far(*nearest)))
+                    nearest = site;
+        ASSERT_TRUE(nearest.has_value());
+        places.town = {nearest->first, nearest->second};
     }
-    RecordProperty("pixels_changed", std::to_string(changed));
-    RecordProperty("pixels_off_by_more_than_16", std::to_string(off));
-    EXPECT_LE(off * 100, uint64_t(kW) * kH) << changed << " pixels changed, " << off << " by more than 16";
+    const std::vector<probe::PerfSpot> spots =
+        probe::perf_spots(places, [&](int32_t x, int32_t z) { return world::world_height_at(world, x, z); });
+    // Triangles the switches left out over the views: the comparisons are not all empty.
+    uint64_t left_out = 0;
+    for (const std::string_view name : {"forest", "town", "coast_water"}) {
+        const auto spot =
+            std::find_if(spots.begin(), spots.end(), [&](const auto& s) { return s.name == name; });
+        ASSERT_NE(spot, spots.end()) << name;
+        view_ = glm::vec3(spot->eye[0], spot->eye[1], spot->eye[2]);
+        look_ = glm::vec3(spot->target[0], spot->target[1], spot->target[2]);
+        game::place_player_at(*a_.world->game, world,
+                              {view_->x,
+                               std::max(float(world::world_height_at(world, int32_t(std::floor(view_->x)),
+                                                                     int32_t(std::floor(view_->z)))),
+                                        3.0f),
+                               view_->z},
+                              0.0f, 0.0f);
+        ASSERT_TRUE(settle()) << name;
+        std::printf("%s: eye (%.1f, %.1f, %.1f) toward (%.1f, %.1f, %.1f)\n", std::string(name).c_str(),
+                    view_->x, view_->y, view_->z, look_.x, look_.y, look_.z);
+        const Comparison c = compare_switches(*this, stage(), std::string(name));
+        EXPECT_LE(c.triangles_on, c.triangles_off) << name;
+        left_out += c.triangles_off - std::min(c.triangles_on, c.triangles_off);
+        RecordProperty(std::string(name) + "_triangles",
+                       std::to_string(c.triangles_on) + " of " + std::to_string(c.triangles_off));
+        RecordProperty(std::string(name) + "_pixels_changed", std::to_string(c.changed));
+        RecordProperty(std::string(name) + "_pixels_off_by_more_than_16", std::to_string(c.off));
+    }
+    EXPECT_GT(left_out, 0u);
 }
 
 }  // namespace

@@ -96,7 +96,11 @@ TEST(FrameFront, ChunksBehindTheNearGroundAreNotDrawn) {
     chunks[{1, 0}].opaque_tops.fill(100.0f);   // the ridge, 28 above the eye
     chunks[{3, 0}] = resident(3, 0, 60, 70);   // low, behind it
     chunks[{4, 0}] = resident(4, 0, 60, 200);  // rising over it
-    const FrameData d = build_frame(scene(), settings(), chunks, {});
+    // The horizon alone: the land's depth would also leave out the chunk rising over the ridge, as
+    // its part above the ridge lies above the picture.
+    FrameSettings horizon = settings();
+    horizon.hide_behind_land = false;
+    const FrameData d = build_frame(scene(), horizon, chunks, {});
     const std::vector<world::ChunkKey> visible = {{0, 0}, {0, -1}, {0, 1}, {1, 0}, {1, -1}, {1, 1}, {4, 0}};
     EXPECT_EQ(keys_of(d.draws.visible, chunks), visible);
     const std::vector<world::ChunkKey> terrain = visible;
@@ -106,13 +110,45 @@ TEST(FrameFront, ChunksBehindTheNearGroundAreNotDrawn) {
     chunks[{1, 0}].opaque_tops.fill(72.0f);
     for (const auto& [top, drawn] : {std::pair{70.5f, false}, std::pair{71.5f, true}}) {
         chunks[{3, 0}] = resident(3, 0, 60, top);
-        const auto keys = keys_of(build_frame(scene(), settings(), chunks, {}).draws.visible, chunks);
+        const auto keys = keys_of(build_frame(scene(), horizon, chunks, {}).draws.visible, chunks);
         EXPECT_EQ(std::find(keys.begin(), keys.end(), world::ChunkKey{3, 0}) != keys.end(), drawn) << top;
     }
     // Without the ridge's ground the low chunk is drawn.
     chunks[{1, 0}].opaque_tops = no_opaque_tops();
-    const FrameData open = build_frame(scene(), settings(), chunks, {});
+    const FrameData open = build_frame(scene(), horizon, chunks, {});
     EXPECT_EQ(keys_of(open.draws.visible, chunks).size(), 8u);
+}
+
+// The depth of the near ground hides a chunk whose every point on the picture lies behind it, even
+// where the horizon, a line over the ridge's far side, keeps it: a ridge 4 over the eye, its face
+// 12 ahead, covers the picture up to a third of a block a block, so 84 ahead up to 100; its far
+// corner lifts the horizon only to 81 there. Its triangles count as left out.
+TEST(FrameFront, ChunksWhollyBehindTheNearGroundsDepthAreNotDrawn) {
+    Chunks chunks;
+    for (int32_t cz = -1; cz <= 1; ++cz)
+        for (int32_t cx = -1; cx <= 1; ++cx)
+            chunks[{cx, cz}] = resident(cx, cz, 60, 70);
+    chunks[{1, 0}] = resident(1, 0, 60, 76);
+    chunks[{1, 0}].opaque_tops.fill(76.0f);
+    struct Case {
+        float top;
+        bool land;
+        bool drawn;
+    };
+    for (const Case c : {Case{90.0f, true, false}, Case{96.0f, true, false}, Case{103.0f, true, true},
+                         Case{120.0f, true, true}, Case{90.0f, false, true}}) {
+        chunks[{4, 0}] = resident(4, 0, 60, c.top, 9);
+        FrameSettings s = settings();
+        s.hide_behind_land = c.land;
+        const FrameData d = build_frame(scene(), s, chunks, {});
+        const auto keys = keys_of(d.draws.visible, chunks);
+        const bool drawn = std::find(keys.begin(), keys.end(), world::ChunkKey{4, 0}) != keys.end();
+        EXPECT_EQ(drawn, c.drawn) << c.top << (c.land ? "" : " without the land's depth");
+        EXPECT_EQ(d.draws.land.far.empty(), !c.land);
+        // Every chunk in the frustum counts, drawn or not: the six around the eye ahead of it and
+        // the far one.
+        EXPECT_EQ(d.draws.terrain_triangles, 6u * 10 + 9) << c.top;
+    }
 }
 
 // The far pass looks from the player's footprint, the front end from the eye: it takes the front

@@ -174,6 +174,36 @@ TEST(ModelInstances, CameraLeavesOutPartsBehindTheNearGround) {
               79.0f);
 }
 
+// With the depth of the land, a part whose every point on the picture lies behind the ground is not
+// drawn from the camera, though nearer than the ridge's far side; one over the ridge's line or
+// before it is, and every part still casts into the near shadow.
+TEST(ModelInstances, CameraLeavesOutPartsTheLandsDepthHides) {
+    const glm::mat4 view =
+        glm::perspective(glm::radians(90.0f), 1.0f, 0.1f, 300.0f) *
+        glm::lookAt(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    // A ridge 10 blocks high across z −28..−20, as solid ground: its face rises half a block a block.
+    LandDepth land = empty_land_depth(view, glm::vec3(0.0f), 64, 64);
+    draw_land_box(land, {{-40.0f, -50.0f, -28.0f}, {40.0f, 10.0f, -20.0f}});
+    struct Case {
+        glm::vec3 at;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -80.0f}, false},  // low behind the ridge
+        {{0.0f, 0.0f, -30.0f}, false},  // nearer than its far corner, still behind its face
+        {{0.0f, 60.0f, -80.0f}, true},  // above its line
+        {{0.0f, 0.0f, -10.0f}, true},   // before it
+    };
+    const glm::mat4 sun = glm::ortho(-200.0f, 200.0f, -200.0f, 200.0f, -200.0f, 200.0f);
+    for (const Case& c : cases) {
+        const std::vector<PosedPart> parts{part_at(1, c.at)};
+        const ModelInstances m = prepare_model_instances(parts, std::nullopt, glm::vec3(0.0f), sun,
+                                                         unit_bounds(), 0, view, 0.0f, {}, nullptr, &land);
+        EXPECT_EQ(m.c, c.drawn ? 1u : 0u) << c.at.y << " " << c.at.z;
+        EXPECT_EQ(m.e - m.d, 1u);
+    }
+}
+
 // A far tree's level holds its upper tree and its root as blocks. When the near ground hides the
 // blocks, or the view leaves them out, while the crown shows, the part draws the upper-tree shape
 // (the same picture without the unseen blocks); when the blocks show it keeps its level, and a

@@ -1,0 +1,158 @@
+// The coarse depth of the land: a tile keeps a depth only where a face covers all of it, and that
+// depth is the face's farthest over the tile; a box is hidden only when its nearest point lies
+// beyond the depth of every tile its corners' rectangle touches.
+#include "gpu/land_depth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/glm.hpp>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gpu/frame.h"
+
+namespace {
+
+using mf::gpu::Box3;
+using mf::gpu::LandDepth;
+
+constexpr uint32_t kCols = 256, kRows = 144;  // 640 × 360 in tiles
+
+// A camera at `eye` looking along −z, 1.2 radians high, 640 × 360.
+glm::mat4 view_projection(const glm::vec3& eye, const glm::vec3& target) {
+    return mf::gpu::camera_projection(1.2f, 640, 360) * mf::gpu::camera_view(eye, target);
+}
+
+LandDepth depth_of(const glm::vec3& eye, const glm::vec3& target, const std::vector<Box3>& solids) {
+    LandDepth d = mf::gpu::empty_land_depth(view_projection(eye, target), eye, kCols, kRows);
+    for (const Box3& b : solids)
+        mf::gpu::draw_land_box(d, b);
+    return d;
+}
+
+// Where the sight line through tile corner (u, v) meets the plane y = h: the depth (clip w) of
+// that point, from the inverse of the camera's matrix.
+double depth_on_plane(const LandDepth& d, double u, double v, double h) {
+    const glm::dmat4 inv = glm::inverse(glm::dmat4(d.view_projection));
+    const double x = 2.0 * u / d.columns - 1.0, y = 2.0 * v / d.rows - 1.0;
+    const glm::dvec4 a = inv * glm::dvec4(x, y, 1.0, 1.0), b = inv * glm::dvec4(x, y, 0.5, 1.0);
+    const glm::dvec3 p = glm::dvec3(a) / a.w, q = glm::dvec3(b) / b.w;
+    const glm::dvec3 hit = p + (q - p) * ((h - p.y) / (q.y - p.y));
+    return (glm::dmat4(d.view_projection) * glm::dvec4(hit, 1.0)).w;
+}
+
+TEST(LandDepth, AWallKeepsItsDepthOnlyOverTheTilesItCoversWhole) {
+    // The eye 10 up at the origin; a wall 10 ahead, its face from y 0 to 14 and x −5 to 5.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, {{{-5.0f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}});
+    ASSERT_EQ(d.far.size(), size_t(kCols) * kRows);
+    // The face is square to the view: every tile wholly on it holds 10.
+    const glm::mat4 m = d.view_projection;
+    auto tile_of = [&](const glm::vec3& p) {
+        const glm::vec4 c = m * glm::vec4(p, 1.0f);
+        return glm::ivec2(int((c.x / c.w + 1.0f) * 0.5f * kCols), int((c.y / c.w + 1.0f) * 0.5f * kRows));
+    };
+    const glm::ivec2 centre = tile_of({0.0f, 7.0f, -10.0f});
+    EXPECT_NEAR(d.far[size_t(centre.y) * kCols + size_t(centre.x)], 10.0f, 1e-3f);
+    // Above the top edge and beside the side edges nothing covers the tile.
+    const glm::ivec2 above = tile_of({0.0f, 14.3f, -10.0f}), beside = tile_of({5.3f, 7.0f, -10.0f});
+    EXPECT_TRUE(std::isinf(d.far[size_t(above.y) * kCols + size_t(above.x)]));
+    EXPECT_TRUE(std::isinf(d.far[size_t(beside.y) * kCols + size_t(beside.x)]));
+    // The tiles the edges cross are not covered whole: along the row of the centre, the covered
+    // tiles are exactly those whose both sides lie within x ±5 on the face.
+    for (uint32_t x = 0; x < kCols; ++x) {
+        const auto side = [&](double u) {
+            const double ndc = 2.0 * u / kCols - 1.0;
+            return ndc * 10.0 * (640.0 / 360.0) * std::tan(0.6);  // x on the face at depth 10
+        };
+        const bool whole = side(x) >= -5.0 && side(x + 1.0) <= 5.0;
+        EXPECT_EQ(!std::isinf(d.far[size_t(centre.y) * kCols + x]), whole) << "tile " << x;
+    }
+}
+
+TEST(LandDepth, ASlopedFaceKeepsItsFarthestDepthOverEachTile) {
+    // Looking down over flat ground at y 0, from 10 up: the depth of a tile is where the sight line
+    // through its farthest corner meets the ground, and the ground behind the eye is cut at the
+    // near plane.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d =
+        depth_of(eye, {0.0f, 0.0f, -10.0f}, {{{-200.0f, -5.0f, -200.0f}, {200.0f, 0.0f, 200.0f}}});
+    int checked = 0;
+    for (uint32_t y = 0; y < kRows; y += 7)
+        for (uint32_t x = 0; x < kCols; x += 13) {
+            const float kept = d.far[size_t(y) * kCols + x];
+            if (std::isinf(kept)) continue;
+            double farthest = 0.0;
+            for (int c = 0; c < 4; ++c)
+                farthest = std::max(farthest, depth_on_plane(d, x + (c & 1), y + (c >> 1), 0.0));
+            EXPECT_GE(double(kept), farthest * (1.0 - 1e-6)) << x << ", " << y;
+            EXPECT_LE(double(kept), farthest * 1.001 + 1e-4) << x << ", " << y;
+            ++checked;
+        }
+    // Looking down at 45°, the ground fills the lower screen and most of the upper half.
+    EXPECT_GT(checked, 300);
+}
+
+TEST(LandDepth, ABoxIsHiddenOnlyWhollyBehindTheGround) {
+    // The wall of the first test; the sight line over its top edge rises 0.4 a block, so 26 blocks
+    // away it passes 20.4 high.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const std::vector<Box3> wall{{{-5.0f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}};
+    const LandDepth d = depth_of(eye, {0.0f, 10.0f, -1.0f}, wall);
+    // A wall as far that fills the whole picture.
+    const LandDepth screen =
+        depth_of(eye, {0.0f, 10.0f, -1.0f}, {{{-100.0f, -100.0f, -12.0f}, {100.0f, 100.0f, -10.0f}}});
+    struct Case {
+        std::string what;
+        const LandDepth& depth;
+        Box3 box;
+        bool hidden;
+    };
+    const std::vector<Case> cases{
+        {"behind the wall", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 8.0f, -26.0f}}, true},
+        {"just under the sight line over its top", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 19.5f, -26.0f}}, true},
+        {"peeking over its top edge", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 21.0f, -26.0f}}, false},
+        {"beside it", d, {{13.0f, 2.0f, -30.0f}, {17.0f, 8.0f, -26.0f}}, false},
+        {"reaching into the wall's depth", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 8.0f, -9.5f}}, false},
+        {"before it", screen, {{-2.0f, 2.0f, -8.0f}, {2.0f, 8.0f, -6.0f}}, false},
+        {"straddling the near plane", screen, {{-0.5f, 9.9f, -30.0f}, {0.5f, 10.1f, -0.01f}}, false},
+        {"around the eye", screen, {{-1.0f, 9.0f, -1.0f}, {1.0f, 11.0f, 1.0f}}, false},
+        {"behind the eye", screen, {{-2.0f, 2.0f, 26.0f}, {2.0f, 8.0f, 30.0f}}, false},
+        {"empty", screen, {{2.0f, 2.0f, -30.0f}, {-2.0f, 8.0f, -26.0f}}, false},
+        {"under the picture", screen, {{-2.0f, -400.0f, -30.0f}, {2.0f, -300.0f, -26.0f}}, false},
+        {"behind the wall filling the picture",
+         screen,
+         {{-40.0f, -20.0f, -60.0f}, {40.0f, 40.0f, -13.0f}},
+         true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mf::gpu::land_hides(c.depth, c.box), c.hidden) << c.what;
+    // With nothing drawn, or no tiles, nothing is hidden.
+    EXPECT_FALSE(mf::gpu::land_hides(depth_of(eye, {0.0f, 10.0f, -1.0f}, {}), cases[0].box));
+    EXPECT_FALSE(mf::gpu::land_hides(LandDepth{}, cases[0].box));
+}
+
+TEST(LandDepth, TwoWallsSideBySideLeaveTheTilesOverTheirSeamOpen) {
+    // Each face covers only whole tiles, so a box seen only over the seam between two faces stays
+    // shown, while one behind a single face is hidden.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d = depth_of(
+        eye, {0.0f, 10.0f, -1.0f},
+        {{{-5.0f, 0.0f, -12.0f}, {0.03f, 14.0f, -10.0f}}, {{0.03f, 0.0f, -12.0f}, {5.0f, 14.0f, -10.0f}}});
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{0.0f, 4.0f, -30.0f}, {0.1f, 8.0f, -26.0f}}));
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{2.0f, 4.0f, -30.0f}, {3.0f, 8.0f, -26.0f}}));
+}
+
+TEST(LandDepth, GroundUnderTheEyeHidesWhatLiesBelowItsTop) {
+    // Flat ground whose top face runs under and behind the eye: cut at the near plane, it still
+    // hides a cave below and shows a box standing on it.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const LandDepth d =
+        depth_of(eye, {0.0f, 5.0f, -10.0f}, {{{-100.0f, -20.0f, -100.0f}, {100.0f, 0.0f, 100.0f}}});
+    EXPECT_TRUE(mf::gpu::land_hides(d, {{-2.0f, -6.0f, -20.0f}, {2.0f, -2.0f, -16.0f}}));
+    EXPECT_FALSE(mf::gpu::land_hides(d, {{-2.0f, -6.0f, -20.0f}, {2.0f, 0.5f, -16.0f}}));
+}
+
+}  // namespace
