@@ -266,7 +266,7 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
             world::block_item_instances(
                 b, parts, m, glm::vec4(glm::pow(glm::vec3(0.19f, 0.56f, 0.63f), glm::vec3(2.2f)), 1.0f), 63);
         else
-            world::block_item_instances(b, parts, m, glm::vec4(1.0f), models::block_tile_material(b));
+            world::block_item_instances(b, parts, m, glm::vec4(1.0f), models::block_tile_material(b, 1, 1));
         return;
     }
     // Anything else stands side on in the fist at 0.3 m.
