@@ -17,6 +17,7 @@
 #include "models/animated.h"
 #include "models/arsenal_shapes.h"
 #include "models/energy_models.h"
+#include "models/held_energy_pose.h"
 #include "models/instances.h"
 #include "models/named_props.h"
 #include "models/tool_models.h"
@@ -175,6 +176,10 @@ void draw_carried_item(const glm::mat4& frame, uint16_t item, const models::View
         return;
     }
     draw_held_item(frame, item, sway, instances, parts);
+}
+
+void draw_energy_in_figure_hand(const glm::mat4& hand, uint16_t item, std::vector<models::PosedPart>& parts) {
+    models::held_energy_model(energy_look(item), models::figure_energy_frame(hand), parts);
 }
 
 void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
