@@ -28,6 +28,7 @@
 #include "game/items/items_state.h"
 #include "game/items/pack.h"
 #include "game/records/effects_state.h"
+#include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/box_figures.h"
 #include "game/ships/ships.h"
@@ -61,14 +62,17 @@ cosmetics::AvatarSample avatar_sample(const game::Game& game) {
 
 namespace {
 
-// The item at the hand matrix of the figure: a gun by its model, a haft running forward out of
-// the fist (the rig's item point carries no turn of its own), a bow standing upright in it.
+// The item at the hand matrix of the figure: a gun by its model, an energy weapon along the hand's
+// aim, a haft running forward out of the fist (the rig's item point carries no turn of its own),
+// a bow standing upright in it.
 void draw_item_in_hand(const game::Game& game, const glm::mat4& hand, uint16_t item,
                        const models::ViewSway& sway, bool swinging,
                        std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts,
                        const std::optional<glm::vec3>& left_fist = std::nullopt) {
     if (const game::GunSpec* gun = game::gun_spec(item); gun && !swinging) {
         models::draw_gun_model(gun_look(*gun), hand, hands_of(game).gun_spin, parts);
+    } else if (item >= game::kFirstEnergy && item <= game::kLastGadget) {
+        draw_energy_in_figure_hand(hand, item, parts);
     } else if (is_bow_item(item) || gear_look(item)) {
         const glm::mat4 turned = glm::rotate(hand, -base::kHalfPi, glm::vec3(1.0f, 0.0f, 0.0f));
         if (is_bow_item(item))

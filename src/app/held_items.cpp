@@ -17,6 +17,7 @@
 #include "models/animated.h"
 #include "models/arsenal_shapes.h"
 #include "models/energy_models.h"
+#include "models/held_energy_pose.h"
 #include "models/instances.h"
 #include "models/named_props.h"
 #include "models/tool_models.h"
@@ -177,6 +178,10 @@ void draw_carried_item(const glm::mat4& frame, uint16_t item, const models::View
     draw_held_item(frame, item, sway, instances, parts);
 }
 
+void draw_energy_in_figure_hand(const glm::mat4& hand, uint16_t item, std::vector<models::PosedPart>& parts) {
+    models::held_energy_model(energy_look(item), models::figure_energy_frame(hand), parts);
+}
+
 void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
                     std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts) {
     if (item == game::kEmptyHand || item == game::kEmptyCell) return;
@@ -266,7 +271,7 @@ void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway
             world::block_item_instances(
                 b, parts, m, glm::vec4(glm::pow(glm::vec3(0.19f, 0.56f, 0.63f), glm::vec3(2.2f)), 1.0f), 63);
         else
-            world::block_item_instances(b, parts, m, glm::vec4(1.0f), models::block_tile_material(b));
+            world::block_item_instances(b, parts, m, glm::vec4(1.0f), models::block_tile_material(b, 1, 1));
         return;
     }
     // Anything else stands side on in the fist at 0.3 m.

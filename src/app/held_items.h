@@ -48,6 +48,10 @@ void draw_carried_item(const glm::mat4& frame, uint16_t item, const models::View
 void draw_held_item(const glm::mat4& hand, uint16_t item, const models::ViewSway& sway,
                     std::vector<world::ShapeInstance>& instances, std::vector<models::PosedPart>& parts);
 
+// An energy weapon or gadget (items 374–484) in the figure's hand `hand` (the rig's item point), at
+// its own length, in `models::figure_energy_frame` of the hand.
+void draw_energy_in_figure_hand(const glm::mat4& hand, uint16_t item, std::vector<models::PosedPart>& parts);
+
 // The furnace carried in the hand at `transform` (hand-relative), scaled to unit size, shut
 // and cold.
 void draw_held_furnace(const glm::mat4& transform, std::vector<models::PosedPart>& parts);

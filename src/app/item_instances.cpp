@@ -25,11 +25,9 @@ constexpr float kCubeEdge = 0.25f;
 constexpr float kThrownBlockScale = 0.24f;
 
 // One block piece at `frame` (already scaled to its edge): a shaped block by its own boxes,
-// centred on the frame, else a whole cube, in the block's own tile.
+// centred on the frame, else a whole cube, in the block's own side tile.
 void block_piece(const glm::mat4& frame, world::Block block, std::vector<models::PosedPart>& parts) {
-    models::PosedPart cube = models::block_cube_part(frame, block);
-    cube.tint = glm::vec4(1.0f);
-    cube.packed_material = models::block_tile_material(block);
+    const models::PosedPart cube = models::block_tile_cube(frame, block);
     if (world::block_item_shape(block) == 0) {
         parts.push_back(cube);
         return;

@@ -156,7 +156,7 @@ gpu::SceneInput build_scene(const OpenWorld& open, SceneTimes* times) {
         gather_object_parts(*open.game, scene.eye, scene.instances, scene.parts,
                             world::far_radius(open.world));
         game::publish_hull_masks(scene.eye, game::ship_hull_masks(ships_of(*open.game), scene.eye));
-        gather_felled_tree_parts(hands_of(*open.game), scene.parts);
+        gather_felled_tree_parts(hands_of(*open.game), scene.eye, scene.parts);
         gather_falling_leaf_parts(hands_of(*open.game), static_cast<float>(open.clock), scene.parts);
         game::fire_and_water_parts(effects_of(*open.game), scene.eye, scene.parts);
         sky::weather_drip_instances(open.weather, game_clock_minutes(*open.game), scene.parts);

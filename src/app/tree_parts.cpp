@@ -20,8 +20,9 @@ void hand_tree_crowns(const world::World& world, const glm::vec3& eye, gpu::Ligh
     gpu::light_field_key(occluders, std::move(crowns));
 }
 
-void gather_felled_tree_parts(const game::HandsState& hands, std::vector<models::PosedPart>& parts) {
-    game::draw_felled_trees(hands, gpu::append_falling_tree, parts);
+void gather_felled_tree_parts(const game::HandsState& hands, glm::vec3 eye,
+                              std::vector<models::PosedPart>& parts) {
+    game::draw_felled_trees(hands, eye, gpu::append_falling_tree, parts);
 }
 
 }  // namespace mf::app

@@ -19,9 +19,10 @@ class World;
 
 namespace mf::app {
 
-// The actions' felled trees, block trees, thrown items and loose pieces, the falling trees from the
-// renderer's tree models.
-void gather_felled_tree_parts(const game::HandsState& hands, std::vector<models::PosedPart>& parts);
+// The actions' notch, felled trees and the block trees toppling within range of `eye`, the falling
+// trees from the renderer's tree models.
+void gather_felled_tree_parts(const game::HandsState& hands, glm::vec3 eye,
+                              std::vector<models::PosedPart>& parts);
 
 // A leaf drifting down under each of the game's leaf emitters at the clock `t` (seconds): it falls
 // from the emitter for 2.4 m at the emitter's pitch in metres a second, swaying and turning, then

@@ -32,4 +32,11 @@ inline glm::mat4 held_energy_pose(float span) {
     return m;
 }
 
+// The weapon's own frame (pointing down its -z, its top up its y) in the figure's hand `fist`, the
+// rig's item point: the barrel runs down the hand's -y, which the energy pose lays along the aim,
+// and the top up the hand's z, which that pose keeps up. The weapon keeps its own length there.
+inline glm::mat4 figure_energy_frame(const glm::mat4& fist) {
+    return glm::mat4(-fist[0], fist[2], fist[1], fist[3]);
+}
+
 }  // namespace mf::models

@@ -175,9 +175,18 @@ PosedPart block_cube_part(const glm::mat4& frame, world::Block block) {
     return p;
 }
 
-uint32_t block_tile_material(world::Block block) {
-    const uint32_t tile = world::block_face_tile(block, 1, 1);
+uint32_t block_tile_material(world::Block block, int axis, int sign) {
+    const uint32_t tile = world::block_face_tile(block, axis, sign);
     return block == world::Block::Glass ? tile : tile | kBlockTileMaterial;
+}
+
+PosedPart block_tile_cube(const glm::mat4& frame, world::Block block) {
+    PosedPart p;
+    p.model = frame;
+    p.tint = glm::vec4(1.0f);
+    p.packed_material = block_tile_material(block, 0, 1);
+    p.shape = 0;
+    return p;
 }
 
 }  // namespace mf::models

@@ -28,15 +28,18 @@ struct PoseView {
     uint16_t shape = 0;
     float last = 0.0f;  // the record's last float: 4242.0 marks a tree footing part
 };
-// A whole block drawn as a unit cube placed by `frame` (toppling blocks, rubble, chop marks): the
-// cube takes the block's map colour, in linear light, as its tint, over the plain code of its top
-// tile. A cube showing the block's own tile takes `block_tile_material` instead.
+// A whole block drawn as a unit cube placed by `frame` in its map colour: the cube takes that
+// colour, in linear light, as its tint, over the plain code of its top tile.
 PosedPart block_cube_part(const glm::mat4& frame, world::Block block);
 
-// The packed material of a block shown by its own terrain tile (a block in the hand, a loose or
-// thrown block): the tile of its top face, marked as a block tile. Glass keeps the plain code of
-// its tile, the glass material, and is drawn as glass.
-uint32_t block_tile_material(world::Block block);
+// The packed material of a block shown by its own terrain tile: the tile `block_face_tile` gives
+// for (axis, sign), marked as a block tile. Glass keeps the plain code of its tile, the glass
+// material, and is drawn as glass.
+uint32_t block_tile_material(world::Block block, int axis, int sign);
+
+// A whole block placed by `frame` in its own tile, that of a side face (+x), under a white tint:
+// how loose, thrown, toppling and broken-off blocks are drawn.
+PosedPart block_tile_cube(const glm::mat4& frame, world::Block block);
 
 PoseView pose_view(const PosedPart& part);
 

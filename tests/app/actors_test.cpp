@@ -265,6 +265,39 @@ TEST(Actors, FromOutsideTheEnergyMuzzleIsTheWeaponInTheFist) {
     }
 }
 
+// From outside, a raised energy weapon points where the player looks, upright: the Lumen beam
+// pistol's muzzle, (0, 0.1763, −0.2782) in its own frame, lies 0.2782 ahead of the fist along the
+// look and 0.1763 above it, square to the look (not hanging below the fist).
+TEST(Actors, FromOutsideARaisedEnergyWeaponPointsAlongTheLookUpright) {
+    struct Case {
+        float yaw, pitch;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{2.1f, 0.4f}, Case{-1.0f, -0.3f}}) {
+        SCOPED_TRACE(c.yaw);
+        game::Game g;
+        g.player.position = {4, 70, -9};
+        g.player.camera_mode = 1;
+        g.player.yaw = g.player.body_yaw = c.yaw;
+        g.player.pitch = c.pitch;
+        g.weapons.energy_raise = 1.0f;
+        g.items.pocket_sets.pockets[0].bar[0] = {game::kFirstEnergy, 1};
+        g.items.selected = 0;
+        g.items.held_item = game::kFirstEnergy;
+        std::vector<world::ShapeInstance> instances;
+        std::vector<models::PosedPart> parts;
+        draw_player_avatar(g, instances, parts);
+        const std::optional<glm::vec3> muzzle = drawn_energy_muzzle(parts, game::kFirstEnergy);
+        ASSERT_TRUE(muzzle);
+        const glm::vec3 fist(game::avatar_item_frame(g)[3]);
+        const glm::vec3 look{std::sin(c.yaw) * std::cos(c.pitch), std::sin(c.pitch),
+                             -std::cos(c.yaw) * std::cos(c.pitch)};
+        const glm::vec3 up = glm::normalize(glm::vec3(0.0f, 1.0f, 0.0f) - look.y * look);
+        const glm::vec3 d = *muzzle - fist;
+        EXPECT_NEAR(glm::dot(d, look), 0.2782f, 0.01f);
+        EXPECT_NEAR(glm::dot(d, up), 0.1763f, 0.01f);
+    }
+}
+
 // Put away while flying, an energy weapon hangs on the back at its own length, only turned a
 // quarter: no hand's scale and no hand's drop.
 TEST(Actors, AFlyingPlayerCarriesAnEnergyWeaponAtItsOwnLength) {

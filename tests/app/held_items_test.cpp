@@ -514,6 +514,34 @@ TEST(HeldItem, EnergyModelsEndAtTheMuzzleTheirShotsLeaveFrom) {
     }
 }
 
+// In the figure's hand an energy weapon points along the aim at its own length, upright: the
+// energy pose turns the hand to (u × n, −n, u) for the aim n and the up u square to it, and the
+// Lumen beam pistol's muzzle, (0, 0.1763, −0.2782) in its own frame, lies 0.2782 ahead along n and
+// 0.1763 up along u from the fist.
+TEST(HeldItem, AnEnergyWeaponInTheFiguresHandPointsAlongTheAimUpright) {
+    const uint16_t item = game::kFirstEnergy;
+    const models::EnergyLook look = energy_look(item);
+    ASSERT_TRUE(look.baked_shape);
+    const glm::mat4 to_mesh =
+        glm::inverse(models::held_energy_pose(models::held_energy_span(look.units, false)));
+    const glm::vec3 fist{1.0f, 2.0f, 3.0f};
+    for (const glm::vec3 aim : {glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(1.0f, 0.0f, 0.0f),
+                                glm::normalize(glm::vec3(0.0f, 0.5f, -0.866f))}) {
+        SCOPED_TRACE(aim.x + 10.0f * aim.y);
+        const glm::vec3 up = glm::normalize(glm::vec3(0.0f, 1.0f, 0.0f) - aim.y * aim);
+        const glm::mat4 hand(glm::vec4(glm::cross(up, aim), 0.0f), glm::vec4(-aim, 0.0f), glm::vec4(up, 0.0f),
+                             glm::vec4(fist, 1.0f));
+        std::vector<models::PosedPart> parts;
+        draw_energy_in_figure_hand(hand, item, parts);
+        ASSERT_EQ(parts.size(), 1u);
+        const glm::mat4 own = parts[0].model * to_mesh;  // the weapon's own frame in the world
+        const glm::vec3 muzzle(own * glm::vec4(0.0f, 0.1763f, -0.2782f, 1.0f));
+        const glm::vec3 want = fist + 0.2782f * aim + 0.1763f * up;
+        EXPECT_LT(glm::length(muzzle - want), 1e-4f) << muzzle.x << " " << muzzle.y << " " << muzzle.z;
+        EXPECT_LT(glm::length(glm::vec3(own[3]) - fist), 1e-5f) << "the grip in the fist";
+    }
+}
+
 TEST(HeldItem, ArsenalBowsAndCrossbowsAreTheirOwnLength) {
     for (const char* kind : {"bow", "crossbow"}) {
         const game::ArsenalWeapon* found = nullptr;

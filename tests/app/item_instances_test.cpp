@@ -64,15 +64,27 @@ TEST(Pickups, ABlockLiesAsAStackOfCubesByItsCount) {
     }
 }
 
-// A loose block shows its own tile, marked as a block tile, under a white tint (not its map colour,
-// which would darken the page a second time); a shaped block each of its boxes so.
-TEST(Pickups, ABlockLiesInItsOwnTile) {
-    for (const world::Block b : {world::Block::Brick, world::Block::Grass, world::Block::Planks, world::Block::Ladder}) {
-        const PickupsDrawn d = draw_lying({lying_block(b, 1)});
-        ASSERT_FALSE(d.parts.empty()) << int(b);
+// A loose block shows its own tile, that of a side face, marked as a block tile, under a white tint
+// (not its map colour, which would darken the page a second time); a shaped block each of its boxes
+// so. Grass and logs show their sides (grass side 3, bark 6), not their tops (1 and 7).
+TEST(Pickups, ABlockLiesInItsOwnSideTile) {
+    struct Case {
+        world::Block block;
+        uint32_t tile;
+    };
+    const Case cases[] = {{world::Block::Grass, 3},
+                          {world::Block::Log, 6},
+                          {world::Block::Brick, world::block_face_tile(world::Block::Brick, 0, 1)},
+                          {world::Block::Planks, world::block_face_tile(world::Block::Planks, 0, 1)},
+                          {world::Block::Ladder, world::block_face_tile(world::Block::Ladder, 0, 1)}};
+    ASSERT_EQ(world::block_face_tile(world::Block::Grass, 1, 1), 1u);
+    ASSERT_EQ(world::block_face_tile(world::Block::Log, 1, 1), 7u);
+    for (const Case& c : cases) {
+        const PickupsDrawn d = draw_lying({lying_block(c.block, 1)});
+        ASSERT_FALSE(d.parts.empty()) << int(c.block);
         for (const models::PosedPart& p : d.parts) {
-            EXPECT_EQ(p.packed_material, world::block_face_tile(b, 1, 1) | models::kBlockTileMaterial) << int(b);
-            EXPECT_EQ(p.tint, glm::vec4(1.0f)) << int(b);
+            EXPECT_EQ(p.packed_material, c.tile | models::kBlockTileMaterial) << int(c.block);
+            EXPECT_EQ(p.tint, glm::vec4(1.0f)) << int(c.block);
         }
     }
     // Glass lies as glass.
@@ -176,6 +188,13 @@ TEST(ThrownItems, EachIsDrawnAsItsModelAlongItsLongAxis) {
     EXPECT_EQ(stone.parts[0].packed_material,
               draw_lying({lying_block(world::Block::Stone, 1)}).parts[0].packed_material);
     EXPECT_NE(stone.parts[0].packed_material & models::kBlockTileMaterial, 0u);
+    // A thrown log shows its bark, as a lying one does.
+    PickupsDrawn log;
+    const game::ThrownItem logs[] = {thrown(game::item::Log, 0, 0)};
+    draw_thrown_items(logs, {0.0f, 0.0f, 0.0f}, log.instances, log.parts);
+    ASSERT_EQ(log.parts.size(), 1u);
+    EXPECT_EQ(log.parts[0].packed_material, 6u | models::kBlockTileMaterial);
+    EXPECT_EQ(log.parts[0].tint, glm::vec4(1.0f));
     // 80 from the player nothing is drawn.
     PickupsDrawn far;
     draw_thrown_items(stones, at + glm::vec3(80.0f, 0.0f, 0.0f), far.instances, far.parts);

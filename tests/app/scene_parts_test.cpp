@@ -123,7 +123,7 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     std::vector<models::PosedPart> actors, objects, felled, leaves;
     gather_actor_parts(g, viewer, 64.0f, instances, actors);
     gather_object_parts(g, viewer, instances, objects);
-    gather_felled_tree_parts(g.hands, felled);
+    gather_felled_tree_parts(g.hands, viewer, felled);
     gather_falling_leaf_parts(g.hands, 2.75f, leaves);
     // The counts first: a digest of too few parts would prove little.
     EXPECT_EQ(leaves.size(), 2u);
@@ -132,14 +132,15 @@ TEST(SceneParts, EachSystemDrawsItsObjectsAsTheShellDid) {
     EXPECT_EQ(actors.size(), 45u);
     // The lit furnace draws its fire (bed, coals, flame, smoke) and both furnaces their body and
     // door models; the rockets their 151-box hull, the near one its decks and fittings too; each
-    // rowboat its hull, three deck parts and two oars. The loose stone lies among the world's pickups, drawn with the
-    // objects, no longer with the felled trees; so do the thrown log (a cube of its block) and spear
-    // (its own model). The stone and the log show their own tiles, under a white tint.
+    // rowboat its hull, three deck parts and two oars. The loose stone lies among the world's pickups, drawn
+    // with the objects, no longer with the felled trees; so do the thrown log (a cube of its block) and spear
+    // (its own model). The stone and the log show their own side tiles, under a white tint; so do
+    // the toppling log and leaves, and the notch shows its planks and bark under its own tints.
     EXPECT_EQ(objects.size(), 414u);
     EXPECT_EQ(felled.size(), 14u);
     EXPECT_EQ(parts_digest(actors), 0xbe3f3920a38c8e96ull);
-    EXPECT_EQ(parts_digest(objects), 0x388f7a42ad64505full);
-    EXPECT_EQ(parts_digest(felled), 0x0d5b3c5b4c5eae7dull);
+    EXPECT_EQ(parts_digest(objects), 0xab5967824221b2caull);
+    EXPECT_EQ(parts_digest(felled), 0x5c7aaac2ec502a40ull);
     EXPECT_EQ(parts_digest(leaves), 0xda55642764c3ee8full);
 
     // The partner of a paired finish lurches with the script, the other beasts stand.

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actions/actions_state.h"
+#include "game/actions/hands_draw.h"
 #include "game/actions/mining.h"
 #include "game/game.h"
 #include "game_test_world.h"
+#include "models/posed_part.h"
 #include "world/stream/world.h"
 
 namespace mf::game {
@@ -247,6 +250,41 @@ TEST(CellsAtLevel, KeepsTheCellsOfOneLayerInOrder) {
     EXPECT_EQ(five[2], &cells[4]);
     EXPECT_TRUE(cells_at_level(cells, 7).empty());
     EXPECT_TRUE(cells_at_level({}, 5).empty());
+}
+
+// A toppling body within 96 of the eye (from its pivot, 96 itself included) draws each block as a
+// unit cube in the block's side tile under a white tint (grass side 3, bark 6), turned with the
+// body; one farther off draws nothing.
+TEST(ToppleDraw, EachBlockIsACubeInItsSideTileWithinNinetySixOfTheEye) {
+    ToppleBody body;
+    body.axis = {0.0f, 0.0f, 1.0f};
+    body.angle = 1.5707964f;  // a quarter turn about +z: up goes to −x
+    body.blocks = {{{0.0f, 1.0f, 0.0f}, uint8_t(Block::Grass)}, {{0.0f, 2.0f, 0.0f}, uint8_t(Block::Log)}};
+    const FallingTreeParts no_trees = [](const world::PlacedTree&, const glm::mat4&,
+                                         std::vector<models::PosedPart>&) {};
+    struct Case {
+        float distance;
+        size_t cubes;
+    };
+    for (const Case c : {Case{10.0f, 2}, Case{96.0f, 2}, Case{96.01f, 0}, Case{200.0f, 0}}) {
+        SCOPED_TRACE(c.distance);
+        HandsState hands;
+        body.pivot = {c.distance, 0.0f, 0.0f};
+        hands.toppling = {body};
+        std::vector<models::PosedPart> parts;
+        draw_felled_trees(hands, glm::vec3(0.0f), no_trees, parts);
+        ASSERT_EQ(parts.size(), c.cubes);
+        if (c.cubes == 0) continue;
+        EXPECT_EQ(parts[0].packed_material, 3u | models::kBlockTileMaterial);
+        EXPECT_EQ(parts[1].packed_material, 6u | models::kBlockTileMaterial);
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(parts[k].tint, glm::vec4(1.0f));
+            const glm::vec3 centre(parts[k].model[3]);
+            EXPECT_NEAR(centre.x, c.distance - float(k + 1), 1e-4f) << k;
+            EXPECT_NEAR(centre.y, 0.0f, 1e-4f) << k;
+            EXPECT_NEAR(glm::length(glm::vec3(parts[k].model[0])), 1.0f, 1e-5f) << k;
+        }
+    }
 }
 
 }  // namespace block_tree_cases

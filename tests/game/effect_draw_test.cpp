@@ -16,6 +16,8 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
+#include "models/posed_part.h"
+#include "world/core/block.h"
 #include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
 
@@ -164,6 +166,39 @@ TEST(EffectDraw, DestructionBudgetGoesToChunksFirstThenRubble) {
             }
             if (::testing::Test::HasFailure()) return;
         }
+    }
+}
+
+// A block of a falling chunk and a rubble piece show the block's own side tile (grass side 3, bark
+// 6, not the tops 1 and 7) marked as a block tile, under a white tint; glass stays glass.
+TEST(EffectDraw, BrokenOffBlocksShowTheirOwnSideTileUnderWhite) {
+    struct Case {
+        world::Block block;
+        uint32_t material;
+    };
+    const Case cases[] = {{world::Block::Grass, 3u | models::kBlockTileMaterial},
+                          {world::Block::Log, 6u | models::kBlockTileMaterial},
+                          {world::Block::Stone, 4u | models::kBlockTileMaterial},
+                          {world::Block::Glass, world::block_face_tile(world::Block::Glass, 0, 1)}};
+    DestructionState state;
+    FallingChunk chunk;
+    for (const Case& c : cases) {
+        chunk.blocks.push_back({glm::vec3(float(chunk.blocks.size()), 0.0f, 0.0f), c.block});
+        RubblePiece r;
+        r.position = {0.0f, 2.0f, 0.0f};
+        r.half_size = 0.25f;
+        r.block = c.block;
+        state.rubble.push_back(r);
+    }
+    state.falling = {chunk};
+    std::vector<models::PosedPart> parts;
+    destruction_parts(state, glm::vec3(0.0f), parts);
+    const size_t n = std::size(cases);
+    ASSERT_EQ(parts.size(), 2 * n);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Case& c = cases[i % n];
+        EXPECT_EQ(parts[i].packed_material, c.material) << i;
+        EXPECT_EQ(parts[i].tint, glm::vec4(1.0f)) << i;
     }
 }
 

@@ -124,20 +124,17 @@ TEST(TreeFelling, ChopMarksDeepenAndGrowWithProgressOnTheChoppersSide) {
         const glm::mat4& line = parts[2].model;
         EXPECT_NEAR(line[3].x, f.tree.x + s + 0.005f, 1e-5f);
         EXPECT_NEAR(glm::length(glm::vec3(line[1])), 2.2f * c.height, 1e-5f) << c.progress;
-        EXPECT_EQ(parts[0].packed_material, world::block_face_tile(world::Block::Planks, 0, 1));
-        EXPECT_EQ(parts[2].packed_material, world::block_face_tile(world::Block::Log, 0, 1));
+        // The notch faces show the planks' own side tile under the wood tint, the cut line the bark
+        // (tile 6) darkened.
+        const uint32_t planks =
+            world::block_face_tile(world::Block::Planks, 0, 1) | models::kBlockTileMaterial;
+        EXPECT_EQ(parts[0].packed_material, planks);
+        EXPECT_EQ(parts[1].packed_material, planks);
+        EXPECT_EQ(parts[2].packed_material, 6u | models::kBlockTileMaterial);
         EXPECT_EQ(parts[2].shape, 0);
-        // The notch faces show the planks' colour shaded by their tint, the cut line the log's
-        // darkened: block tiles have no model page, so a white-based tint alone would show near white.
-        const auto colour = [](world::Block b) { return models::block_cube_part(glm::mat4(1.0f), b).tint; };
-        const glm::vec4 planks = colour(world::Block::Planks) * glm::vec4(0.92f, 0.82f, 0.62f, 1.0f);
-        const glm::vec4 log = colour(world::Block::Log) * glm::vec4(0.12f, 0.08f, 0.05f, 1.0f);
-        for (int k = 0; k < 4; ++k) {
-            EXPECT_FLOAT_EQ(parts[0].tint[k], planks[k]) << k;
-            EXPECT_FLOAT_EQ(parts[1].tint[k], planks[k]) << k;
-            EXPECT_FLOAT_EQ(parts[2].tint[k], log[k]) << k;
-        }
-        EXPECT_LT(parts[0].tint.r, 0.7f) << "not near white";
+        EXPECT_EQ(parts[0].tint, glm::vec4(0.92f, 0.82f, 0.62f, 1.0f));
+        EXPECT_EQ(parts[1].tint, glm::vec4(0.92f, 0.82f, 0.62f, 1.0f));
+        EXPECT_EQ(parts[2].tint, glm::vec4(0.12f, 0.08f, 0.05f, 1.0f));
     }
 }
 

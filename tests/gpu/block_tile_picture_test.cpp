@@ -89,8 +89,8 @@ TEST_F(BlockTilePicture, ABlockShowsItsTilesColoursNotWhite) {
     // test's premise).
     ASSERT_GT(std::min({w.r, w.g, w.b}), 150) << w.r << " " << w.g << " " << w.b;
 
-    const std::vector<uint8_t> grass = cube(models::block_tile_material(world::Block::Grass));
-    const std::vector<uint8_t> planks = cube(models::block_tile_material(world::Block::Planks));
+    const std::vector<uint8_t> grass = cube(models::block_tile_material(world::Block::Grass, 1, 1));
+    const std::vector<uint8_t> planks = cube(models::block_tile_material(world::Block::Planks, 1, 1));
     ASSERT_FALSE(grass.empty() || planks.empty());
     const Rgb g = middle(grass), p = middle(planks);
     SCOPED_TRACE(::testing::Message() << "white " << w.r << " " << w.g << " " << w.b << "; grass " << g.r << " "

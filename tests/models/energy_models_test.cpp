@@ -10,10 +10,12 @@
 #include <set>
 
 #include "base/num.h"
+#include "modelgen.h"
 #include "models/held_energy_pose.h"
 #include "models/held_gear.h"
 #include "models/posed_part.h"
 #include "models/shapes.h"
+#include "rig.h"
 
 namespace mf::models {
 namespace {
@@ -107,6 +109,40 @@ TEST(EnergyModels, TheHandTurnsScalesAndLowersTheMesh) {
     EXPECT_EQ(held_energy_frame(look, hand), hand * held_energy_pose(0.45f));
     look.baked_shape.reset();
     EXPECT_EQ(held_energy_frame(look, hand), hand);
+}
+
+// The plasma and cryo families tell apart in the hand: a plasma gun carries a core glowing in its
+// own colour round the middle of its body, standing out past the body's sides; a cryo gun two
+// frost tubes (0.75, 0.85, 0.95) down both sides. Two pistols alike but for their family.
+TEST(EnergyModels, PlasmaCarriesAGlowingCoreAndCryoTwoFrostTubes) {
+    const glm::vec3 rgb{1.0f, 0.3515f, 0.007f}, frost{0.75f, 0.85f, 0.95f};
+    struct Seen {
+        bool wide_glow = false;  // the weapon's colour farther out than the body's glow strip
+        bool frost_left = false, frost_right = false;
+    };
+    const auto seen = [&](const char* family) {
+        modelgen::EnergyRecord r;
+        r.id = std::string("test-") + family;
+        r.family = family;
+        r.class_name = "pistol";
+        r.rgb = {rgb.r, rgb.g, rgb.b};
+        r.units = 6.0f;
+        const modelgen::Mesh mesh = modelgen::energy_mesh(r);
+        // Back into the hand's frame, metres, pointing along -z.
+        const glm::mat4 held = held_energy_pose(held_energy_span(r.units, false));
+        Seen s;
+        for (const modelgen::Vert& v : mesh.v) {
+            const glm::vec3 p(held * glm::vec4(v.p, 1.0f));
+            if (glm::length(v.s - rgb) < 1e-5f && std::abs(p.x) > 0.021f) s.wide_glow = true;
+            if (glm::length(v.s - frost) < 1e-5f) (p.x < 0.0f ? s.frost_left : s.frost_right) = true;
+        }
+        return s;
+    };
+    const Seen plasma = seen("plasma"), cryo = seen("cryo");
+    EXPECT_TRUE(plasma.wide_glow);
+    EXPECT_FALSE(plasma.frost_left || plasma.frost_right);
+    EXPECT_TRUE(cryo.frost_left && cryo.frost_right);
+    EXPECT_FALSE(cryo.wide_glow);
 }
 
 TEST(EnergyModels, ReadingRules) {

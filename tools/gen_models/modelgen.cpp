@@ -491,10 +491,19 @@ Mesh energy_shape(const EnergyRecord& e) {
         if (f == "rail")
             for (const float x : {-0.022f, 0.022f})
                 box(m, {x - 0.005f, mz.y - 0.012f, mz.z + 0.025f}, {x + 0.005f, mz.y + 0.03f, front}, steel);
-    } else if (f == "plasma" || f == "cryo") {
-        // A fuel tank along the top of the body.
-        limb(m, {0.0f, top + 0.022f, std::min(back, 0.1f) - 0.02f}, {0.0f, top + 0.022f, front + 0.02f},
-             0.02f, 0.02f, 10, f == "cryo" ? glow : steel);
+    } else if (f == "plasma") {
+        // The core: a block glowing in the weapon's colour round the middle of the body, wider
+        // and taller than it, and a dark plate behind the emitter.
+        const float half = 0.6f * (top - bottom), mid = 0.5f * (top + bottom);
+        box(m, {-side - 0.012f, mid - half, 0.5f * front - half},
+            {side + 0.012f, mid + half, 0.5f * front + half}, glow);
+        box(m, {-0.03f, mz.y - 0.03f, mz.z + 0.02f}, {0.03f, mz.y + 0.03f, mz.z + 0.035f}, dark);
+    } else if (f == "cryo") {
+        // Two frost tubes down the lower edges of the body.
+        const glm::vec3 frost{0.75f, 0.85f, 0.95f};
+        for (const float x : {-side - 0.004f, side + 0.004f})
+            limb(m, {x, bottom, std::min(back, 0.1f) - 0.01f}, {x, bottom, front + 0.01f}, 0.011f, 0.011f, 8,
+                 frost);
     } else if (f == "charge") {
         // The capacitor: a glowing block under the barrel.
         box(m, {-0.018f, mz.y - 0.045f, along(0.6f)}, {0.018f, mz.y - 0.016f, front}, glow);
@@ -4365,6 +4374,10 @@ Outputs generate_all(unsigned threads, std::string_view tree_physics_json,
     for (const auto& p : pngs)
         tiles.insert(tiles.end(), p.begin(), p.end());
     return out;
+}
+
+Mesh energy_mesh(const EnergyRecord& record) {
+    return energy_shape(record);
 }
 
 }  // namespace mf::modelgen

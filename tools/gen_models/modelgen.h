@@ -44,6 +44,10 @@ struct EnergyRecord {
 // Where the muzzle of record `row`'s baked model lies as held (pointing along −z,
 // the grip at the origin): the shape is built to it and the table gives it.
 std::array<float, 3> energy_muzzle(const EnergyRecord& record);
+// The baked mesh of an energy catalogue row, in the frame the hand draws it from (its held shape
+// turned back out of the hand's pose: along +x within its span).
+struct Mesh;
+Mesh energy_mesh(const EnergyRecord& record);
 // The baked model table: one row a record, in order, with its shape, material and muzzle.
 std::string energy_model_table(std::span<const EnergyRecord> records);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -15,18 +16,20 @@
 
 namespace mf::game {
 
-void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
+void draw_felled_trees(const HandsState& hands, glm::vec3 eye, FallingTreeParts falling_tree,
                        std::vector<models::PosedPart>& parts) {
     // The notch in the trunk being felled.
     if (hands.felling.active) push_chop_marks(hands.felling, parts);
     for (const FallingTree& f : hands.falling_trees)
         falling_tree(f.tree, world::tree_prop_matrix(f.tree, f.pivot, f.axis, f.angle), parts);
-    // A toppling block tree: each of its blocks a unit cube turned with the body.
+    // A toppling block tree near the eye: each of its blocks a unit cube turned with the body.
     for (const ToppleBody& body : hands.toppling) {
+        const glm::vec3 d = body.pivot - eye;
+        if (glm::dot(d, d) > kToppleDrawRange * kToppleDrawRange) continue;
         const glm::mat4 turn = glm::translate(glm::mat4(1.0f), body.pivot) *
                                glm::mat4_cast(glm::angleAxis(body.angle, body.axis));
         for (const ToppleBlock& b : body.blocks)
-            parts.push_back(models::block_cube_part(glm::translate(turn, b.offset), world::Block(b.block)));
+            parts.push_back(models::block_tile_cube(glm::translate(turn, b.offset), world::Block(b.block)));
     }
 }
 

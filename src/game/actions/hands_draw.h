@@ -4,6 +4,7 @@
 // and the leaves falling under the trees. Standing trees and stumps are drawn by the renderer's tree
 // stage; thrown items and pickups by the application's item drawing.
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <span>
 #include <vector>
 
@@ -24,9 +25,12 @@ struct HandsState;
 using FallingTreeParts = void (*)(const world::PlacedTree& tree, const glm::mat4& placed,
                                   std::vector<models::PosedPart>& parts);
 
+// Toppling block trees farther than this from the eye (from their pivot) are not drawn.
+inline constexpr float kToppleDrawRange = 96.0f;
+
 // In order: the notch, the falling trees (through `falling_tree`) and each block of a toppling block
-// tree as a unit cube turned with its body.
-void draw_felled_trees(const HandsState& hands, FallingTreeParts falling_tree,
+// tree within range of `eye` as a unit cube in its own tile, turned with its body.
+void draw_felled_trees(const HandsState& hands, glm::vec3 eye, FallingTreeParts falling_tree,
                        std::vector<models::PosedPart>& parts);
 
 // A leaf drifting down under each emitter at the clock `t` (seconds): it falls from the emitter for

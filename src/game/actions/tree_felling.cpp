@@ -35,14 +35,12 @@ void push_chop_marks(const TreeFelling& felling, std::vector<models::PosedPart>&
     const auto mark = [&](const glm::quat& q, const glm::vec3& size, const glm::vec3& at,
                           const glm::vec4& tint, world::Block block) {
         const glm::mat3 r = glm::mat3_cast(q);
-        // A block tile has no model page: the cube takes its block's colour, shaded by the mark's
-        // tint (tinting white alone drew pale, nearly white notches).
+        // The block's own tile, shaded by the mark's tint.
         models::PosedPart part =
-            models::block_cube_part(glm::mat4(glm::vec4(r[0] * size.x, 0.0f), glm::vec4(r[1] * size.y, 0.0f),
+            models::block_tile_cube(glm::mat4(glm::vec4(r[0] * size.x, 0.0f), glm::vec4(r[1] * size.y, 0.0f),
                                               glm::vec4(r[2] * size.z, 0.0f), glm::vec4(at, 1.0f)),
                                     block);
-        part.tint *= tint;
-        part.packed_material = world::block_face_tile(block, 0, 1);
+        part.tint = tint;
         out.push_back(part);
     };
     const glm::vec3 face{1.5f * s, 0.25f * m + 0.05f, depth};

@@ -19,7 +19,7 @@ constexpr float kRubbleDrawRange = 64.0f;
 
 models::PosedPart cube_part(const Quat& q, glm::vec3 at, float edge, world::Block block) {
     const glm::mat4 turn = glm::mat4_cast(glm::quat(q[3], q[0], q[1], q[2]));
-    return models::block_cube_part(glm::scale(glm::translate(glm::mat4(1.0f), at) * turn, glm::vec3(edge)),
+    return models::block_tile_cube(glm::scale(glm::translate(glm::mat4(1.0f), at) * turn, glm::vec3(edge)),
                                    block);
 }
 

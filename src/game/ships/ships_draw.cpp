@@ -38,7 +38,7 @@ void plank_box(const glm::mat4& frame, const HullBox& b, const glm::vec4& tint,
     models::PosedPart p;
     p.model = glm::scale(glm::translate(frame, (lo + hi) * 0.5f), hi - lo);
     p.tint = tint;
-    p.packed_material = models::block_tile_material(world::Block::Planks);
+    p.packed_material = models::block_tile_material(world::Block::Planks, 1, 1);
     p.shape = 0;
     out.push_back(p);
 }

@@ -24,6 +24,7 @@
 #include "game/weapons/shot_effects.h"
 #include "game/weapons/weapons_state.h"
 #include "models/energy_models.h"
+#include "models/held_energy_pose.h"
 #include "models/view_model.h"
 
 namespace mf::game {
@@ -381,7 +382,7 @@ glm::vec3 energy_muzzle_offset(Slot item) {
 }
 
 glm::vec3 figure_muzzle_point(const glm::mat4& fist, Slot held) {
-    return glm::vec3(fist * glm::vec4(energy_muzzle_offset(held), 1.0f));
+    return glm::vec3(models::figure_energy_frame(fist) * glm::vec4(energy_muzzle_offset(held), 1.0f));
 }
 
 glm::vec3 energy_muzzle_point(const WeaponsState& w, const Player& player, Slot held, float speed) {
