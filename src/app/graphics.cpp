@@ -129,9 +129,9 @@ Result<void> ensure_world_renderer(App& app) {
     if (!renderer) return fail(from_rendu(renderer.error()));
     g.renderer = std::move(*renderer);
     // The renderer holds the packed model geometry, made once for the game's life: the CPU copy of
-    // the tree and creature shapes' vertex and index lists has served.
-    const size_t freed = models::release_tree_shape_meshes();
-    base::log("[app] tree and creature shape lists released once packed: {} MiB", freed >> 20);
+    // the shapes' full vertices has served, and so have the tree and creature shapes' index lists.
+    const size_t freed = models::release_packed_shape_meshes();
+    base::log("[app] shape lists released once packed: {} MiB", freed >> 20);
     return {};
 }
 

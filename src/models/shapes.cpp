@@ -216,26 +216,38 @@ const ShapeAtlas& shape_atlas() {
     return process_atlas();
 }
 
-size_t release_tree_shape_meshes(ShapeAtlas& atlas) {
+size_t release_packed_shape_meshes(ShapeAtlas& atlas) {
     const FirstShapeIds& f = atlas.first;
     size_t freed = 0;
-    auto release = [&](size_t first, size_t end) {
-        for (size_t id = std::max<size_t>(first, 1); id < end && id <= atlas.shapes.size(); ++id) {
-            OrganicShape& s = atlas.shapes[id - 1];
+    const size_t n = atlas.shapes.size();
+    auto in = [&](size_t id, size_t first, size_t end) { return id >= first && id < end; };
+    for (size_t id = 1; id <= n; ++id) {
+        OrganicShape& s = atlas.shapes[id - 1];
+        const bool whole = in(id, f.first_tree_shape, f.first_cave_prop_shape) ||
+                           in(id, f.first_creature_shape, f.first_energy_shape);
+        if (whole) {
             if (!s.indices.empty()) s.released_index_count = static_cast<uint32_t>(s.indices.size());
-            freed += s.vertices.capacity() * sizeof(ShapeVertex) + s.indices.capacity() * sizeof(uint32_t);
-            std::vector<ShapeVertex>().swap(s.vertices);
+            freed += s.indices.capacity() * sizeof(uint32_t) + s.places.capacity() * sizeof(s.places[0]);
             std::vector<uint32_t>().swap(s.indices);
+            std::vector<std::array<float, 3>>().swap(s.places);
+        } else if (!s.vertices.empty()) {
+            std::vector<std::array<float, 3>> places(s.vertices.size());
+            for (size_t i = 0; i < places.size(); ++i)
+                places[i] = s.vertices[i].position;
+            freed += s.vertices.capacity() * sizeof(ShapeVertex) - places.size() * sizeof(places[0]);
+            s.places = std::move(places);
+            std::vector<ShapeVertex>().swap(s.vertices);
+            continue;
         }
-    };
-    release(f.first_tree_shape, f.first_cave_prop_shape);
-    release(f.first_creature_shape, f.first_energy_shape);
+        freed += s.vertices.capacity() * sizeof(ShapeVertex);
+        std::vector<ShapeVertex>().swap(s.vertices);
+    }
     return freed;
 }
 
-size_t release_tree_shape_meshes() {
+size_t release_packed_shape_meshes() {
     (void)shape_bounds();
-    return release_tree_shape_meshes(process_atlas());
+    return release_packed_shape_meshes(process_atlas());
 }
 
 const FirstShapeIds& first_shape_ids() {
@@ -248,10 +260,11 @@ void bbox_of_shape_vertices(std::span<const OrganicShape> shapes, std::vector<Sh
     for (const auto& s : shapes) {
         std::array<float, 3> lo{inf, inf, inf};
         std::array<float, 3> hi{-inf, -inf, -inf};
-        for (const auto& v : s.vertices) {
+        for (size_t i = 0; i < s.vertex_count(); ++i) {
+            const std::array<float, 3>& p = s.place(i);
             for (int a = 0; a < 3; ++a) {
-                if (v.position[a] < lo[a]) lo[a] = v.position[a];
-                if (v.position[a] > hi[a]) hi[a] = v.position[a];
+                if (p[a] < lo[a]) lo[a] = p[a];
+                if (p[a] > hi[a]) hi[a] = p[a];
             }
         }
         ShapeBox b;

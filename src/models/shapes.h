@@ -20,11 +20,19 @@ struct ShapeVertex {
 struct OrganicShape {
     std::vector<ShapeVertex> vertices;
     std::vector<uint32_t> indices;  // three per triangle
-    // The length the index list had before it was let go (release_tree_shape_meshes); 0 while it
+    // The vertices' places alone, held instead of `vertices` once those are let go
+    // (release_packed_shape_meshes); empty while `vertices` is held.
+    std::vector<std::array<float, 3>> places;
+    // The length the index list had before it was let go (release_packed_shape_meshes); 0 while it
     // is held.
     uint32_t released_index_count = 0;
 
     size_t index_count() const { return indices.empty() ? released_index_count : indices.size(); }
+    // The vertex count and places, from whichever list is held.
+    size_t vertex_count() const { return vertices.empty() ? places.size() : vertices.size(); }
+    const std::array<float, 3>& place(size_t i) const {
+        return vertices.empty() ? places[i] : vertices[i].position;
+    }
 };
 
 // Reads one "MFO2" archive; panics on a wrong magic, a short read or trailing bytes.
@@ -80,15 +88,16 @@ AtlasSources embedded_atlas_sources();
 const ShapeAtlas& shape_atlas();
 const FirstShapeIds& first_shape_ids();
 
-// Lets go of the vertex and index lists of the baked tree shapes and the creature shapes (most of
-// the atlas's memory); each keeps its index count (`index_count`), the one thing the CPU reads of
-// them later: only the model geometry pack and the box table read their lists. Returns the bytes
-// freed.
-size_t release_tree_shape_meshes(ShapeAtlas& atlas);
+// Lets go of what only the model geometry pack and the box table read. The baked tree shapes and
+// the creature shapes (most of the atlas's memory) lose their vertex and index lists and keep their
+// index count (`index_count`), the one thing the CPU reads of them later. Every other shape keeps
+// its index list and, in `places`, its vertices' places: world generation and picking read those,
+// never normals, texture coordinates or shades. Returns the bytes freed.
+size_t release_packed_shape_meshes(ShapeAtlas& atlas);
 // The same on the process-wide atlas, once its box table is made. The game calls it once its
 // renderer holds the packed model geometry: a later pack of the process-wide atlas would fail on
-// the emptied shapes. Nothing may read those shapes' lists meanwhile.
-size_t release_tree_shape_meshes();
+// the emptied shapes. Nothing may read the let-go lists meanwhile.
+size_t release_packed_shape_meshes();
 
 // A shape's box: centre and half extents.
 struct ShapeBox {

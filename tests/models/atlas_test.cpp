@@ -121,9 +121,10 @@ TEST(ShapeAtlas, TreeShapesShiftTheLaterGroups) {
     EXPECT_EQ(atlas.shapes[f.first_creature_shape].vertices[0].position[1], 1.0f);
 }
 
-// Letting go of the tree shapes' lists empties exactly the baked tree shapes and the creature
-// shapes (archive 10), each keeping its index count, and leaves every other shape whole.
-TEST(ShapeAtlas, ReleasingTreeListsEmptiesOnlyTheTreeShapesAndKeepsTheirCounts) {
+// Letting go of the packed lists empties the baked tree shapes and the creature shapes (archive 10),
+// each keeping its index count; every other shape keeps its index list and only its places, so the
+// readers of places (boxes, extents, picking) see what they saw before.
+TEST(ShapeAtlas, ReleasingPackedListsKeepsOnlyThePlacesAndIndicesOfTheKeptShapes) {
     Sources src;
     for (int i = 0; i < 11; ++i)
         src.archives.push_back(triangle_archive(2));
@@ -133,22 +134,38 @@ TEST(ShapeAtlas, ReleasingTreeListsEmptiesOnlyTheTreeShapesAndKeepsTheirCounts) 
     };
     ShapeAtlas atlas = assemble_shape_atlas(src.view(), trees);
     const ShapeAtlas before = atlas;
-    EXPECT_EQ(release_tree_shape_meshes(atlas), (4u + 2) * 3 * (sizeof(ShapeVertex) + sizeof(uint32_t)));
+    // 4 tree and 2 creature triangles lose everything; the 20 other archive triangles keep 12 of
+    // each vertex's 44 bytes.
+    constexpr size_t place = 3 * sizeof(float);
+    EXPECT_EQ(release_packed_shape_meshes(atlas), (4u + 2) * 3 * (sizeof(ShapeVertex) + sizeof(uint32_t)) +
+                                                      20u * 3 * (sizeof(ShapeVertex) - place));
     const FirstShapeIds& f = atlas.first;
+    std::vector<ShapeBox> boxes_before, boxes_after;
+    bbox_of_shape_vertices(before.shapes, boxes_before);
+    bbox_of_shape_vertices(atlas.shapes, boxes_after);
     for (size_t id = 1; id <= atlas.shapes.size(); ++id) {
         const bool tree = (id >= f.first_tree_shape && id < f.first_cave_prop_shape) ||
                           (id >= f.first_creature_shape && id < f.first_energy_shape);
         const OrganicShape& now = atlas.shapes[id - 1];
         const OrganicShape& was = before.shapes[id - 1];
-        EXPECT_EQ(now.vertices.size(), tree ? 0u : was.vertices.size()) << id;
+        EXPECT_TRUE(now.vertices.empty()) << id;
         EXPECT_EQ(now.indices.size(), tree ? 0u : was.indices.size()) << id;
         if (!tree) EXPECT_EQ(now.indices, was.indices) << id;
         EXPECT_EQ(now.index_count(), was.indices.size()) << id;
+        EXPECT_EQ(now.vertex_count(), tree ? 0u : was.vertices.size()) << id;
+        for (size_t i = 0; !tree && i < was.vertices.size(); ++i)
+            EXPECT_EQ(now.place(i), was.vertices[i].position) << id << " vertex " << i;
+        if (!tree && !was.vertices.empty()) {
+            EXPECT_EQ(boxes_after[id - 1].centre, boxes_before[id - 1].centre) << id;
+            EXPECT_EQ(boxes_after[id - 1].half, boxes_before[id - 1].half) << id;
+        }
     }
-    // A second release frees nothing and keeps the counts.
-    EXPECT_EQ(release_tree_shape_meshes(atlas), 0u);
+    // A second release frees nothing and keeps the counts and places.
+    EXPECT_EQ(release_packed_shape_meshes(atlas), 0u);
     EXPECT_EQ(atlas.shapes[f.first_tree_shape - 1].index_count(), 3u);
     EXPECT_EQ(atlas.shapes[f.first_creature_shape - 1].index_count(), 3u);
+    EXPECT_EQ(atlas.shapes[f.first_energy_shape].vertex_count(), 3u);
+    EXPECT_EQ(atlas.shapes[f.first_energy_shape].place(2)[2], 2.0f);
 }
 
 TEST(ShapeAtlas, AnEmptyArchiveGivesEqualFirstIds) {

@@ -60,8 +60,29 @@ float triangle_hit(glm::vec3 o, glm::vec3 d, glm::vec3 a, glm::vec3 b, glm::vec3
     return t >= 0.0f && t < best ? t : best;
 }
 
-glm::vec3 rest_of(const models::ShapeVertex& v) {
-    return {v.position[0], v.position[1], v.position[2]};
+glm::vec3 rest_of(const models::OrganicShape& mesh, size_t k) {
+    const std::array<float, 3>& p = mesh.place(k);
+    return {p[0], p[1], p[2]};
+}
+
+// Rest places moved towards the neighbouring bones by their weights.
+std::vector<glm::vec3> posed_places(const models::OrganicShape& mesh,
+                                    std::span<const std::array<float, 3>> weights,
+                                    const models::PosedPart& part) {
+    std::vector<glm::vec3> out;
+    out.reserve(mesh.vertex_count());
+    for (size_t i = 0; i < mesh.vertex_count(); ++i) {
+        const glm::vec3 r = rest_of(mesh, i);
+        glm::vec3 p = r;
+        if (i < weights.size()) {
+            for (int k = 0; k < 3; ++k) {
+                const float w = weights[i][k];
+                if (w > 0.0f) p += w * (glm::vec3(part.neighbours[k] * glm::vec4(r, 1.0f)) - r);
+            }
+        }
+        out.push_back(p);
+    }
+    return out;
 }
 
 }  // namespace
@@ -76,20 +97,9 @@ ShapeMeshes atlas_meshes() {
 std::vector<glm::vec3> posed_shape_vertices(std::span<const models::ShapeVertex> vertices,
                                             std::span<const std::array<float, 3>> weights,
                                             const models::PosedPart& part) {
-    std::vector<glm::vec3> out;
-    out.reserve(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const glm::vec3 r = rest_of(vertices[i]);
-        glm::vec3 p = r;
-        if (i < weights.size()) {
-            for (int k = 0; k < 3; ++k) {
-                const float w = weights[i][k];
-                if (w > 0.0f) p += w * (glm::vec3(part.neighbours[k] * glm::vec4(r, 1.0f)) - r);
-            }
-        }
-        out.push_back(p);
-    }
-    return out;
+    models::OrganicShape mesh;
+    mesh.vertices.assign(vertices.begin(), vertices.end());
+    return posed_places(mesh, weights, part);
 }
 
 ShapePick pick_creature_shape(std::span<const models::PosedPart> parts, glm::vec3 origin, glm::vec3 dir,
@@ -110,12 +120,13 @@ ShapePick pick_creature_shape(std::span<const models::PosedPart> parts, glm::vec
         if (bent) {
             const auto weights = meshes.bone_weights ? meshes.bone_weights(part.shape)
                                                      : std::span<const std::array<float, 3>>{};
-            posed = posed_shape_vertices(mesh.vertices, weights, part);
+            posed = posed_places(mesh, weights, part);
         }
-        const auto at = [&](uint32_t k) { return bent ? posed[k] : rest_of(mesh.vertices[k]); };
+        const auto at = [&](uint32_t k) { return bent ? posed[k] : rest_of(mesh, k); };
+        const size_t n = mesh.vertex_count();
         for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
             const uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-            if (a >= mesh.vertices.size() || b >= mesh.vertices.size() || c >= mesh.vertices.size()) continue;
+            if (a >= n || b >= n || c >= n) continue;
             best = triangle_hit(o, d, at(a), at(b), at(c), best);
         }
     }

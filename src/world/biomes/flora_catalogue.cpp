@@ -69,17 +69,18 @@ std::vector<FloraPropEntry> build() {
         e.shape = static_cast<uint16_t>(3 * p + first);
         const models::OrganicShape& lod0 = shape(e.shape);
         shape(static_cast<uint16_t>(e.shape + 2));  // all three levels must be there
-        if (lod0.vertices.empty()) {
+        if (lod0.vertex_count() == 0) {
             e.half_x = e.half_z = std::numeric_limits<float>::max();
             e.height = e.depth = -std::numeric_limits<float>::max();
         } else {
             e.half_x = e.half_z = 0.0f;
             e.height = e.depth = -std::numeric_limits<float>::max();
-            for (const models::ShapeVertex& v : lod0.vertices) {
-                e.half_x = std::max(e.half_x, std::fabs(v.position[0]));
-                e.half_z = std::max(e.half_z, std::fabs(v.position[2]));
-                e.height = std::max(e.height, v.position[1]);
-                e.depth = std::max(e.depth, v.position[2]);
+            for (size_t vi = 0; vi < lod0.vertex_count(); ++vi) {
+                const std::array<float, 3>& pos = lod0.place(vi);
+                e.half_x = std::max(e.half_x, std::fabs(pos[0]));
+                e.half_z = std::max(e.half_z, std::fabs(pos[2]));
+                e.height = std::max(e.height, pos[1]);
+                e.depth = std::max(e.depth, pos[2]);
             }
         }
         for (int lod = 0; lod < 3; ++lod)

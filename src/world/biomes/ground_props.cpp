@@ -220,19 +220,20 @@ const std::array<GroundPropSize, kGroundPropKinds>& ground_prop_sizes() {
         std::array<GroundPropSize, kGroundPropKinds> t{};
         for (uint16_t kind = 0; kind < kGroundPropKinds; ++kind) {
             const models::OrganicShape& mesh = models::shape_atlas().shapes.at(stone_shape(kind) - 1u);
-            if (mesh.vertices.empty()) {
+            if (mesh.vertex_count() == 0) {
                 const float big = std::numeric_limits<float>::max();
                 t[kind] = {big, big, -big};
                 continue;
             }
             float min_x = std::numeric_limits<float>::max(), max_x = -min_x;
             float min_z = min_x, max_z = -min_x, top = -min_x;
-            for (const models::ShapeVertex& v : mesh.vertices) {
-                min_x = std::min(min_x, v.position[0]);
-                max_x = std::max(max_x, v.position[0]);
-                min_z = std::min(min_z, v.position[2]);
-                max_z = std::max(max_z, v.position[2]);
-                top = std::max(top, v.position[1]);
+            for (size_t vi = 0; vi < mesh.vertex_count(); ++vi) {
+                const std::array<float, 3>& pos = mesh.place(vi);
+                min_x = std::min(min_x, pos[0]);
+                max_x = std::max(max_x, pos[0]);
+                min_z = std::min(min_z, pos[2]);
+                max_z = std::max(max_z, pos[2]);
+                top = std::max(top, pos[1]);
             }
             t[kind] = {std::max(std::fabs(min_x), std::fabs(max_x)),
                        std::max(std::fabs(min_z), std::fabs(max_z)), top};

@@ -64,15 +64,16 @@ const std::vector<SeaLifeKind>& sea_life_catalogue() {
             k.cover = specs[i].cover;
             k.shape = static_cast<uint16_t>(first + i);
             const std::size_t at = k.shape >= 1 ? k.shape - 1u : atlas.shapes.size();
-            if (at >= atlas.shapes.size() || atlas.shapes[at].vertices.empty()) {
+            if (at >= atlas.shapes.size() || atlas.shapes[at].vertex_count() == 0) {
                 k.half_x = k.half_z = std::numeric_limits<float>::max();
                 k.top = -std::numeric_limits<float>::max();
             } else {
                 k.top = -std::numeric_limits<float>::max();
-                for (const models::ShapeVertex& v : atlas.shapes[at].vertices) {
-                    k.half_x = std::max(k.half_x, std::fabs(v.position[0]));
-                    k.half_z = std::max(k.half_z, std::fabs(v.position[2]));
-                    k.top = std::max(k.top, v.position[1]);
+                for (size_t vi = 0; vi < atlas.shapes[at].vertex_count(); ++vi) {
+                    const std::array<float, 3>& pos = atlas.shapes[at].place(vi);
+                    k.half_x = std::max(k.half_x, std::fabs(pos[0]));
+                    k.half_z = std::max(k.half_z, std::fabs(pos[2]));
+                    k.top = std::max(k.top, pos[1]);
                 }
             }
             out.push_back(std::move(k));

@@ -124,9 +124,11 @@ TreeAnchors build_tree_anchors(uint8_t species, uint8_t variant) {
         if (*id == 0 || *id > atlas.size()) panic("tree anchor shape beyond the atlas");
         const models::OrganicShape& shape = atlas[*id - 1];
         std::vector<glm::vec3> p;
-        p.reserve(shape.vertices.size());
-        for (const models::ShapeVertex& v : shape.vertices)
-            p.push_back(glm::vec3(bones[b] * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f)));
+        p.reserve(shape.vertex_count());
+        for (size_t i = 0; i < shape.vertex_count(); ++i) {
+            const std::array<float, 3>& v = shape.place(i);
+            p.push_back(glm::vec3(bones[b] * glm::vec4(v[0], v[1], v[2], 1.0f)));
+        }
         for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
             const uint32_t a = shape.indices[i], c = shape.indices[i + 1], e = shape.indices[i + 2];
             if (a >= p.size() || c >= p.size() || e >= p.size())

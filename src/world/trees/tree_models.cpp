@@ -42,9 +42,9 @@ TrunkProfile tree_trunk_profile(const models::Model& model, uint32_t root_has_sh
     const models::OrganicShape& s = shapes[*id - 1];
     float radius = 0.0f, lo = 3.4028235e38f, hi = -3.4028235e38f;
     std::vector<float> ys;
-    for (const models::ShapeVertex& v : s.vertices) {
-        const glm::vec3 p =
-            glm::vec3(w[root_bone] * glm::vec4(v.position[0], v.position[1], v.position[2], 1.0f));
+    for (size_t i = 0; i < s.vertex_count(); ++i) {
+        const std::array<float, 3>& v = s.place(i);
+        const glm::vec3 p = glm::vec3(w[root_bone] * glm::vec4(v[0], v[1], v[2], 1.0f));
         radius = std::max(radius, std::sqrt(p.x * p.x + p.z * p.z));
         lo = std::min(lo, p.y);
         hi = std::max(hi, p.y);
@@ -53,10 +53,8 @@ TrunkProfile tree_trunk_profile(const models::Model& model, uint32_t root_has_sh
     out.model_radius = radius;
     out.model_height = hi - std::min(std::max(lo, -0.05f), 0.0f);
     const float base = std::max(lo, 0.0f) + 0.02f;
-    for (size_t i = 0; i < s.vertices.size(); ++i)
-        if (ys[i] <= base)
-            out.entries.push_back(
-                {root_bone, s.vertices[i].position[0], s.vertices[i].position[1], s.vertices[i].position[2]});
+    for (size_t i = 0; i < s.vertex_count(); ++i)
+        if (ys[i] <= base) out.entries.push_back({root_bone, s.place(i)[0], s.place(i)[1], s.place(i)[2]});
     return out;
 }
 
