@@ -19,7 +19,7 @@
 #include "app/scene.h"
 #include "app/tree_parts.h"
 #include "gpu/renderer.h"
-#include "probe/shots.h"
+#include "probe/shared/shots.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
 
