@@ -44,9 +44,6 @@ constexpr std::array<SeaTake, 8> kSeaTakes{{{"mackerel", 0.09f, 0.43f},
                                             {"jelly", 0.09f, 0.43f},
                                             {"crab", 0.92f, 0.66f}}};
 
-glm::vec3 vec(std::array<float, 3> a) {
-    return {a[0], a[1], a[2]};
-}
 std::array<float, 3> arr(glm::vec3 v) {
     return {v.x, v.y, v.z};
 }

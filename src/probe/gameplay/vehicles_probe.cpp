@@ -30,6 +30,7 @@
 #include "models/posing.h"
 #include "probe/shared/context.h"
 #include "probe/shared/fixture_world.h"
+#include "probe/shared/report_values.h"
 #include "probe/shared/shots.h"
 #include "world/core/block.h"
 #include "world/stream/streaming.h"
@@ -68,10 +69,6 @@ void build_slab(world::World& world, bool water) {
             for (int32_t y = 800; y <= 805; ++y)
                 world::put_block(world, {x, y, z}, world::Block::Air, 0);
         }
-}
-
-Value finite_or_null(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
 
 bool finite3(glm::vec3 v) {

@@ -13,6 +13,7 @@
 #include "probe/runner/scenes.h"
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/pixels.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
@@ -37,10 +38,6 @@ std::string f32_text(float v) {
     base::json::Writer w(out, false);
     w.f32(v);
     return out;
-}
-
-Value f32_value(float v) {
-    return number_or_null(double(v));
 }
 
 Value eye_value(const std::array<float, 3>& e) {

@@ -15,6 +15,7 @@
 #include "gpu/renderer.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/fixture_world.h"
+#include "probe/shared/report_conversions.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
@@ -44,10 +45,6 @@ constexpr Lamp kLamps[] = {{"torch", world::Block::Torch, 0.7f}, {"lantern", wor
 double rounded(double v, int places) {
     const double scale = std::pow(10.0, places);
     return std::round(v * scale) / scale;
-}
-
-Value f32_value(float v) {
-    return number_or_null(double(v));
 }
 
 // The eye at the near end, looking at the centre of the far wall 1.5 above the floor.

@@ -87,15 +87,6 @@ constexpr std::array<std::string_view, 8> kRunPhases{"sim",     "stream", "map",
 constexpr float kTick = 1.0f / 60.0f;
 constexpr std::array<float, 3> kPaceSpeed{0.0f, 12.8f, 40.0f};
 
-int32_t env_free_floor(float v) {
-    return base::saturating_cast<int32_t>(std::floor(v));
-}
-
-float ground_at(const world::World& world, float x, float z) {
-    return std::max(static_cast<float>(world::world_height_at(world, env_free_floor(x), env_free_floor(z))),
-                    3.0f);
-}
-
 }  // namespace
 
 std::optional<std::string> scene_setting(base::Switch s) {

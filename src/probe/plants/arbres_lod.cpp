@@ -47,10 +47,6 @@ constexpr float kFadeSeconds = 0.4f;
 constexpr uint8_t kAutomatic = 255;
 constexpr std::array<float, 4> kDistances{20.0f, 40.0f, 80.0f, 160.0f};
 
-glm::vec3 vec(std::array<float, 3> a) {
-    return {a[0], a[1], a[2]};
-}
-
 Value number_of(double v) {
     return std::isfinite(v) ? Value(v) : Value(nullptr);
 }
@@ -114,10 +110,6 @@ glm::vec3 nearest_part(std::span<const models::PosedPart> parts, glm::vec3 c) {
         }
     }
     return best;
-}
-
-float ground_at(const world::World& world, float x, float z) {
-    return float(world::world_height_at(world, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z)));
 }
 
 // Loads the world around `centre`, waits for the far terrain and renders `camera` until the
@@ -213,7 +205,7 @@ Result<Value> image_spot(ProbeContext& ctx, std::string_view name, std::array<in
     Value::Object out;
     for (const float d : kDistances) {
         const float ex = T.x - 0.8f * d, ez = T.z - 0.6f * d;
-        const glm::vec3 e{ex, std::max(ground_at(world, ex, ez), 3.0f) + 2.0f + 0.12f * d, ez};
+        const glm::vec3 e{ex, ground_at(world, ex, ez) + 2.0f + 0.12f * d, ez};
         const ProbeCamera camera{{e.x, e.y, e.z}, {T.x, T.y + 5.0f, T.z}, lens.fov};
         if (auto ok = settle_and_render(ctx, e, camera, std::exchange(pending, {})); !ok)
             return fail(std::move(ok.error()));
@@ -261,7 +253,7 @@ Result<Value> pop_run(ProbeContext& ctx, glm::vec2 S, float speed, float seconds
     const auto frames = uint64_t(seconds / kStep);
     const float d0 = 200.0f + speed * seconds * 0.5f;
     const float x0 = S.x - 0.8f * d0, z0 = S.y - 0.6f * d0;
-    const float y = std::max(ground_at(world, x0, z0), 3.0f) + 25.0f;
+    const float y = ground_at(world, x0, z0) + 25.0f;
     const glm::vec3 look{80.0f, -18.0f, 60.000004f};
     const auto camera_at = [&](glm::vec3 e) {
         const glm::vec3 t = e + look;
@@ -335,7 +327,7 @@ Result<std::optional<Value>> near_far_spot(ProbeContext& ctx, std::array<int32_t
     if (around.empty()) return std::optional<Value>{};
     const glm::vec3 T = nearest_part(around, c);
     const float ex = T.x - 6.4f, ez = T.z - 4.8f;
-    const glm::vec3 e{ex, std::max(ground_at(world, ex, ez), 3.0f) + 1.7f, ez};
+    const glm::vec3 e{ex, ground_at(world, ex, ez) + 1.7f, ez};
     const ProbeCamera camera{{e.x, e.y, e.z}, {T.x, T.y + 3.0f, T.z}, 1.2217305f};
     if (auto ok = settle_and_render(ctx, e, camera, std::move(*settled)); !ok)
         return fail(std::move(ok.error()));

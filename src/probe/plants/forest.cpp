@@ -35,10 +35,6 @@ constexpr float kTreeClock = 2.5f;
 constexpr float kDayTime = 24.0f;
 constexpr int kDrainFrames = 96;
 
-glm::vec3 vec(std::array<float, 3> a) {
-    return {a[0], a[1], a[2]};
-}
-
 Value number_of(float v) {
     return number_or_null(double(v));
 }

@@ -3,6 +3,7 @@
 // scene outcome into a value, and the grass views of the probe entry.
 #include <array>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <span>
 #include <vector>
@@ -41,6 +42,11 @@ base::json::Value value_or_error(const Result<base::json::Value>& outcome);
 
 // A 64-bit float as a report number; null when not finite.
 base::json::Value number_or_null(double v);
+
+// A point of a report as a vector.
+inline glm::vec3 vec(std::array<float, 3> a) {
+    return {a[0], a[1], a[2]};
+}
 
 // {"coverage", "render"}: a view's shot coverage (null when not finite) and its frame's figures.
 base::json::Value coverage_pair(double coverage, const gpu::RenderStats& stats);

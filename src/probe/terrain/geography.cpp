@@ -140,4 +140,9 @@ Value write_probe_world_report(const ProbeWorldReport& r) {
     return Value(std::move(o));
 }
 
+float ground_at(const world::World& world, float x, float z) {
+    return std::max(
+        float(world::world_height_at(world, base::floor_to<int32_t>(x), base::floor_to<int32_t>(z))), 3.0f);
+}
+
 }  // namespace mf::probe

@@ -61,4 +61,8 @@ Result<ProbeWorldReport> find_geography_spots(const std::filesystem::path& out_d
 
 base::json::Value write_probe_world_report(const ProbeWorldReport& report);
 
+// The height of the world's ground under (x, z), never below 3: where the scenes stand a camera
+// or the player over the land.
+float ground_at(const world::World& world, float x, float z);
+
 }  // namespace mf::probe

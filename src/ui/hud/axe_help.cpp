@@ -32,7 +32,7 @@ std::string need_line(uint16_t item, uint16_t count) {
 }
 
 // The hint's own translation, else the English hint as stored.
-std::string hint_text(const std::string& hint) {
+std::string axe_hint_text(const std::string& hint) {
     const std::string key = "hud.axe." + text_slug(hint);
     std::string text = translate(key);
     return text == key ? hint : text;
@@ -101,7 +101,7 @@ AxeHelpLayout layout_axe_help(const UiContext& ctx, const Rect& screen, float u,
             if (need.item == 0xFFFF) continue;
             const float first = put.add(66 * u, y, need_line(need.item, need.count),
                                         hud_font(Family::MorrowfenBody, 14, u), kHudWhite, row_wrap);
-            const float second = put.add(66 * u, y + first + 3 * u, hint_text(need.hint),
+            const float second = put.add(66 * u, y + first + 3 * u, axe_hint_text(need.hint),
                                          hud_font(Family::Proportional, 11.5f, u), kHudMuted, row_wrap);
             const float h = std::max(first + 3 * u + second, 40 * u);
             out.icons.push_back({{40 * u, y + h / 2}, need.item});
@@ -198,7 +198,7 @@ std::vector<std::string> hatchet_objective_lines(const HatchetObjectiveView& vie
     }
     for (const AxeHelpView::Need& goal : view.goals)
         if (goal.item != 0xFFFF)
-            lines.push_back(need_line(goal.item, goal.count) + " · " + hint_text(goal.hint));
+            lines.push_back(need_line(goal.item, goal.count) + " · " + axe_hint_text(goal.hint));
     return lines;
 }
 
