@@ -98,7 +98,7 @@
 #include "gpu/world_parts.h"
 #include "machine_scene.h"
 #include "models/beasts.h"
-#include "probe/shots.h"
+#include "probe/shared/shots.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "game/avatar/placement.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/living/creature.h"
 #include "game/game.h"
 #include "game/new_game.h"
 #include "game/surroundings/falling_leaves.h"

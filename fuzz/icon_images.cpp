@@ -5,7 +5,7 @@
 #include <span>
 
 #include "fuzz_support.h"
-#include "launcher/icon_cache.h"
+#include "launcher/look/icon_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mf::fuzz::quiet_log();

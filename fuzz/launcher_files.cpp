@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "launcher/home.h"
-#include "launcher/session.h"
-#include "launcher/update_check.h"
-#include "launcher/update_install.h"
+#include "launcher/pages/home.h"
+#include "launcher/service/session.h"
+#include "launcher/update/update_check.h"
+#include "launcher/update/update_install.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "launcher/records.h"
-#include "launcher/update_manifest.h"
+#include "launcher/service/records.h"
+#include "launcher/update/update_manifest.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "ui/menu_art.h"
+#include "ui/pictures/menu_art.h"
 
 namespace {
 

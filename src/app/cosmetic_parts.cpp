@@ -14,7 +14,7 @@
 #include "models/named_props.h"
 #include "models/posing.h"
 #include "models/shapes.h"
-#include "probe/cosmetics_probe.h"
+#include "probe/figures/cosmetics_probe.h"
 
 namespace mf::app {
 namespace {

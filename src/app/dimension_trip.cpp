@@ -21,7 +21,7 @@
 #include "save/places.h"
 #include "save/session.h"
 #include "sky/sky_bodies.h"
-#include "ui/dimension_veil.h"
+#include "ui/hud/dimension_veil.h"
 #include "world/hell/hell.h"
 #include "world/stream/altitude_stream.h"
 #include "world/stream/far_radius.h"

@@ -36,7 +36,7 @@
 #include "game/weapons/weapons_state.h"
 #include "gpu/frame.h"
 #include "save/map.h"
-#include "ui/hud_panels.h"
+#include "ui/hud/hud_panels.h"
 #include "world/core/block.h"
 #include "world/relief/finite_map.h"
 #include "world/stream/world.h"

@@ -9,7 +9,7 @@
 #include "game/records/axe_help.h"
 #include "game/records/pockets.h"
 #include "game/records/slot.h"
-#include "ui/hud_panels.h"
+#include "ui/hud/hud_panels.h"
 #include "ui/root.h"
 #include "world/gen/tree_layout.h"
 

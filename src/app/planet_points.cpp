@@ -6,7 +6,7 @@
 
 #include "base/num.h"
 #include "sky/planets.h"
-#include "ui/space_map.h"
+#include "ui/map/space_map.h"
 #include "world/planets/planets.h"
 #include "world/stream/world.h"
 

@@ -3,18 +3,18 @@
 #include <filesystem>
 
 #include "app/cosmetic_parts.h"
+#include "app/probes/space_probes.h"
+#include "app/probes/space_round_trip.h"
+#include "app/probes/space_scenes.h"
+#include "app/probes/space_trip.h"
+#include "app/probes/worlds_probe.h"
 #include "app/scene.h"
-#include "app/space_probes.h"
-#include "app/space_round_trip.h"
-#include "app/space_scenes.h"
-#include "app/space_trip.h"
 #include "app/window.h"
-#include "app/worlds_probe.h"
 #include "base/switches.h"
 #include "platform/folders.h"
-#include "probe/entry.h"
-#include "probe/moon_world.h"
-#include "probe/space_sky.h"
+#include "probe/runner/entry.h"
+#include "probe/space/moon_world.h"
+#include "probe/space/space_sky.h"
 
 namespace mf::app {
 

@@ -19,7 +19,7 @@
 #include "save/session.h"
 #include "save/settings.h"
 #include "save/worlds.h"
-#include "ui/quit_dialog.h"
+#include "ui/menus/quit_dialog.h"
 #include "world/core/detail_level.h"
 #include "world/relief/extreme_relief.h"
 #include "world/stream/flora_feed.h"

@@ -2,7 +2,7 @@
 // The scene the renderer draws, as plain data: the eye and target of the player (or the free
 // camera), the world's curvature, what the player holds and the world's posed parts.
 #include "gpu/frame.h"
-#include "probe/context.h"
+#include "probe/shared/context.h"
 
 namespace mf::app {
 

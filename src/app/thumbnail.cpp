@@ -23,7 +23,7 @@
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
-#include "probe/shots.h"
+#include "probe/shared/shots.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"

@@ -16,7 +16,7 @@
 #include "game/commands/ship_commands.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/destruction.h"
 #include "game/game.h"

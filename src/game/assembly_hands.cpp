@@ -25,7 +25,7 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/locomotion.h"
 #include "game/core/body_box.h"
-#include "game/creatures/beast_fates.h"
+#include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/creature_queries.h"
 #include "game/game.h"
 #include "game/items/crafting.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/icon_cache.h"
-#include "launcher/requests.h"
-#include "launcher/sign_in.h"
-#include "ui/context.h"
+#include "launcher/look/icon_cache.h"
+#include "launcher/service/requests.h"
+#include "launcher/service/sign_in.h"
+#include "ui/toolkit/context.h"
 
 namespace mf::launcher {
 

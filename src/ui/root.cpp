@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/death_screen.h"
-#include "ui/inventory_screen.h"
-#include "ui/item_icons.h"
-#include "ui/map_markers.h"
-#include "ui/menus.h"
-#include "ui/painter.h"
+#include "ui/hud/death_screen.h"
+#include "ui/inventory/inventory_screen.h"
+#include "ui/map/map_markers.h"
+#include "ui/menus/menus.h"
+#include "ui/pictures/item_icons.h"
+#include "ui/toolkit/painter.h"
 
 namespace mf::ui {
 namespace {

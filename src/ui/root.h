@@ -14,14 +14,14 @@
 
 #include "game/items/inventory.h"
 #include "save/worlds.h"
-#include "ui/axe_help.h"
-#include "ui/chat_line.h"
-#include "ui/context.h"
-#include "ui/hud.h"
-#include "ui/icons.h"
-#include "ui/inventory_view.h"
-#include "ui/map_view.h"
-#include "ui/quit_dialog.h"
+#include "ui/hud/axe_help.h"
+#include "ui/hud/chat_line.h"
+#include "ui/hud/hud.h"
+#include "ui/inventory/inventory_view.h"
+#include "ui/map/map_view.h"
+#include "ui/menus/quit_dialog.h"
+#include "ui/pictures/icons.h"
+#include "ui/toolkit/context.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::save {

@@ -1,10 +1,10 @@
 #include "ui/setup.h"
 
 #include "base/panic.h"
-#include "ui/fonts.h"
-#include "ui/frontispiece.h"
-#include "ui/icons.h"
-#include "ui/map_markers.h"
+#include "ui/map/map_markers.h"
+#include "ui/pictures/frontispiece.h"
+#include "ui/pictures/icons.h"
+#include "ui/toolkit/fonts.h"
 
 namespace mf::ui {
 namespace {

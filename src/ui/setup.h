@@ -1,7 +1,7 @@
 #pragma once
 // Start of the interface: fonts, style and the pictures kept for the run, and the first state.
-#include "ui/context.h"
 #include "ui/root.h"
+#include "ui/toolkit/context.h"
 
 namespace mf::ui {
 

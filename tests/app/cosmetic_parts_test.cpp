@@ -14,7 +14,7 @@
 #include "game/game_states.h"
 #include "models/named_props.h"
 #include "models/posing.h"
-#include "probe/cosmetics_probe.h"
+#include "probe/figures/cosmetics_probe.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 

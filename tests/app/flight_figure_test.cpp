@@ -8,9 +8,9 @@
 #include "app/scene.h"
 #include "base/num.h"
 #include "models/player_pose.h"
-#include "probe/entry.h"
-#include "probe/figure_library.h"
-#include "probe/figure_views.h"
+#include "probe/figures/figure_library.h"
+#include "probe/figures/figure_views.h"
+#include "probe/runner/entry.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 

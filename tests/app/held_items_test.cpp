@@ -21,7 +21,7 @@
 #include "models/shapes.h"
 #include "models/tool_models.h"
 #include "models/wildlife.h"
-#include "probe/character_views.h"
+#include "probe/figures/character_views.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/towns/block_shape.h"

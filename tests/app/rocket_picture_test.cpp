@@ -13,7 +13,7 @@
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "gpu/renderer.h"
-#include "probe/shots.h"
+#include "probe/shared/shots.h"
 
 // Own namespace: the unity build puts this file beside others with the same short names.
 namespace mf::app::rocket_picture {

@@ -23,7 +23,7 @@
 #include "save/store.h"
 #include "save/world_save.h"
 #include "save/worlds.h"
-#include "ui/quit_dialog.h"
+#include "ui/menus/quit_dialog.h"
 
 namespace mf::app {
 namespace {

@@ -23,12 +23,12 @@
 #include "gpu/ui_painter.h"
 #include "save/map.h"
 #include "save/settings.h"
-#include "ui/fonts.h"
-#include "ui/map_screen.h"
+#include "ui/map/map_screen.h"
+#include "ui/map/space_map.h"
+#include "ui/menus/settings.h"
 #include "ui/root.h"
-#include "ui/settings.h"
-#include "ui/space_map.h"
-#include "ui/text.h"
+#include "ui/toolkit/fonts.h"
+#include "ui/toolkit/text.h"
 #include "world/stream/flora_feed.h"
 
 namespace mf::app {

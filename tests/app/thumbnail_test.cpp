@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "base/files.h"
-#include "probe/shots.h"
+#include "probe/shared/shots.h"
 
 namespace mf::app {
 namespace {

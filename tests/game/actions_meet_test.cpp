@@ -9,7 +9,7 @@
 
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
-#include "game/creatures/herds.h"
+#include "game/creatures/living/herds.h"
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game/tick_rows.h"

@@ -9,7 +9,7 @@
 #include "game/assembly.h"
 #include "game/commands/spacecraft_commands.h"
 #include "game/commands/vehicle_commands.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species_keys.h"
 #include "game/records/craft_catalog.h"
 #include "game/records/text.h"

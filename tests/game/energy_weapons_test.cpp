@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/assembly.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game/items/pack.h"

@@ -7,8 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "game/assembly.h"
-#include "game/creatures/creature.h"
-#include "game/creatures/hostile.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/game.h"
 #include "game_test_world.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "game/assembly.h"
-#include "game/creatures/creature.h"
-#include "game/creatures/hostile.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/living/creature.h"
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_draw.h"
 #include "game/gadgets/scanner.h"

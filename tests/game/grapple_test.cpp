@@ -6,8 +6,8 @@
 #include <glm/geometric.hpp>
 
 #include "game/assembly.h"
-#include "game/creatures/creature.h"
-#include "game/creatures/hostile.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/tick.h"

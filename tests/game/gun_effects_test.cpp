@@ -11,7 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/assembly.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/destruction/effect_particles.h"
 #include "game/destruction/turns.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "game/assembly.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/startle.h"
 #include "game/game.h"
 #include "game/game_states.h"

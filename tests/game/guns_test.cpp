@@ -12,7 +12,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/core/glow.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"

@@ -7,9 +7,9 @@
 
 #include "game/actions/pack_access.h"
 #include "game/assembly.h"
-#include "game/creatures/creature.h"
+#include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creature_queries.h"
-#include "game/creatures/hostile.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species_traits.h"
 #include "game/game.h"
 #include "game/items/pack.h"

@@ -11,7 +11,7 @@
 #include "game/assembly.h"
 #include "game/avatar/avatar.h"
 #include "game/avatar/placement.h"
-#include "game/creatures/hostile.h"
+#include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
 #include "game/game_test_world.h"
 #include "game/items/pack.h"

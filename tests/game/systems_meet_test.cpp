@@ -9,7 +9,7 @@
 
 #include "game/actions/swings.h"
 #include "game/assembly.h"
-#include "game/creatures/hostile.h"
+#include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
 #include "game/records/energy_catalogue.h"
 #include "game/records/slot.h"

@@ -8,11 +8,11 @@
 
 #include "draw_probe.h"
 #include "launcher/controller.h"
-#include "launcher/messages.h"
-#include "launcher/version.h"
-#include "launcher/widgets.h"
-#include "ui/fonts.h"
-#include "ui/text.h"
+#include "launcher/look/widgets.h"
+#include "launcher/service/messages.h"
+#include "launcher/update/version.h"
+#include "ui/toolkit/fonts.h"
+#include "ui/toolkit/text.h"
 
 namespace mf::launcher {
 namespace {

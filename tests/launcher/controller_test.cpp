@@ -11,8 +11,8 @@
 #include "diag/settings.h"
 #include "fixture.h"
 #include "gpu/ui_painter.h"
-#include "launcher/session.h"
-#include "ui/fonts.h"
+#include "launcher/service/session.h"
+#include "ui/toolkit/fonts.h"
 
 namespace mf::launcher {
 namespace {

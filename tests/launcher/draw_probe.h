@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "gpu/ui_painter.h"
-#include "ui/context.h"
-#include "ui/fonts.h"
-#include "ui/painter.h"
-#include "ui/text.h"
+#include "ui/toolkit/context.h"
+#include "ui/toolkit/fonts.h"
+#include "ui/toolkit/painter.h"
+#include "ui/toolkit/text.h"
 
 namespace mf::launcher::testing {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "launcher/update_manifest.h"
+#include "launcher/update/update_manifest.h"
 
 namespace mf::launcher::testing {
 

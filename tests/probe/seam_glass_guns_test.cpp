@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "probe/blocks.h"
-#include "probe/guns_probe.h"
-#include "probe/ronde.h"
+#include "probe/gameplay/guns_probe.h"
+#include "probe/light/blocks.h"
+#include "probe/terrain/ronde.h"
 
 namespace mf::probe {
 namespace {

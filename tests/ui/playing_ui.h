@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gpu/ui_painter.h"
-#include "ui/fonts.h"
 #include "ui/root.h"
+#include "ui/toolkit/fonts.h"
 
 namespace mf::ui {
 

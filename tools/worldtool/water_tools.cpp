@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "probe/open_sea.h"
+#include "probe/gameplay/open_sea.h"
 #include "world/gen/waves.h"
 #include "world/seeds/world_kind.h"
 

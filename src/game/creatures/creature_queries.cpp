@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "game/core/player.h"
-#include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"
+#include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
-#include "game/creatures/wildlife.h"
-#include "game/creatures/wildlife_draw.h"
+#include "game/creatures/wildlife/wildlife.h"
+#include "game/creatures/wildlife/wildlife_draw.h"
 #include "game/records/text.h"
 
 namespace mf::game {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/core/aim.h"
-#include "game/creatures/wildlife_draw.h"
+#include "game/creatures/wildlife/wildlife_draw.h"
 
 namespace mf::game {
 

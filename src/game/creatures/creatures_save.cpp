@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/creatures/creatures_state.h"
-#include "game/creatures/remains.h"
+#include "game/creatures/remains/remains.h"
 #include "game/records/player_record.h"
 #include "game/records/record_helpers.h"
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/creatures/creature.h"
-#include "game/creatures/hostile.h"
-#include "game/creatures/wildlife.h"
+#include "game/creatures/beasts/hostile.h"
+#include "game/creatures/living/creature.h"
+#include "game/creatures/wildlife/wildlife.h"
 #include "game/records/remains.h"
 
 namespace mf::game {

@@ -7,12 +7,12 @@
 
 #include "game/core/finish_curves.h"
 #include "game/core/player.h"
-#include "game/creatures/beast_parts.h"
-#include "game/creatures/creature_draw.h"
+#include "game/creatures/beasts/beast_parts.h"
+#include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creatures_state.h"
-#include "game/creatures/hostile.h"
-#include "game/creatures/remains_draw.h"
-#include "game/creatures/wildlife_draw.h"
+#include "game/creatures/living/creature_draw.h"
+#include "game/creatures/remains/remains_draw.h"
+#include "game/creatures/wildlife/wildlife_draw.h"
 #include "models/wildlife.h"
 
 namespace mf::game {

@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "base/num.h"
-#include "game/creatures/creature.h"
 #include "game/creatures/creatures_state.h"
-#include "game/creatures/rig.h"
+#include "game/creatures/living/creature.h"
+#include "game/creatures/living/rig.h"
 #include "game/creatures/species.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"

@@ -1,0 +1,40 @@
+#pragma once
+// What the scenes that build small worlds of their own share: a context that draws such a world
+// with the run's GPU objects, and the run world's chunks set aside on the renderer meanwhile.
+#include <deque>
+#include <map>
+
+#include "gpu/renderer.h"
+#include "probe/shared/context.h"
+
+namespace mf::world {
+class World;
+}
+
+namespace mf::probe {
+
+// The run's GPU objects with `world` as the world drawn.
+ProbeContext fixture_context(const ProbeContext& ctx, world::World& world);
+
+// An update that drops every chunk the renderer holds, for the first frame of another world; the
+// lanterns noted from them are forgotten at once, so they do not light the next world.
+gpu::StreamingUpdate drop_all_chunks(gpu::Renderer& renderer);
+
+// Takes the renderer's chunks (and the lanterns noted from them) while it lives and gives them
+// back when it goes, after releasing whatever chunks the fixture worlds left, so the scenes after
+// the fixtures draw the run's world again without building it anew.
+class ChunksSetAside {
+public:
+    explicit ChunksSetAside(gpu::Renderer& renderer);
+    ChunksSetAside(const ChunksSetAside&) = delete;
+    ChunksSetAside& operator=(const ChunksSetAside&) = delete;
+    ~ChunksSetAside();
+
+private:
+    gpu::Renderer& renderer_;
+    std::map<world::ChunkKey, gpu::ChunkGpu> chunks_;
+    std::deque<gpu::QueuedChunkMesh> queue_;
+    gpu::KnownLanterns lanterns_;
+};
+
+}  // namespace mf::probe
