@@ -47,19 +47,34 @@ protected:
     // The chunk uploaded alone, then seen from high over its south side at clock 380 (the sun low
     // in the east-south-east) once the upload queue has drained.
     std::vector<uint8_t> picture(bool pillar) {
+        StreamingUpdate update = caster_upload(pillar);
+        return six_frames(update);
+    }
+
+    // The caster chunk's upload and the view from high over its south side.
+    StreamingUpdate caster_upload(bool pillar) {
         world::BuiltChunk built = world::build_chunk(5, 0, 0, caster_chunk(pillar));
         pack_built_chunk(built);
         StreamingUpdate update;
         update.meshes.push_back({{0, 0}, std::move(built)});
+        return update;
+    }
+    static SceneInput caster_view() {
         SceneInput scene;
         scene.eye = {12.0f, 46.0f, 40.0f};
         scene.target = {12.0f, 10.0f, 10.0f};
         scene.fov_y = 1.0f;
         scene.day_clock = 380.0f;
+        return scene;
+    }
+
+    // Six frames drawn, the first taking `first` (nothing after), then the picture read back.
+    std::vector<uint8_t> six_frames(StreamingUpdate& first) {
+        SceneInput scene = caster_view();
         StreamingUpdate none;
         for (int frame = 0; frame < 6; ++frame) {
             scene.now = frame * 0.016;
-            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, frame == 0 ? update : none, scene);
+            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, frame == 0 ? first : none, scene);
             EXPECT_TRUE(stats.has_value()) << stats.error().chain();
             if (!stats) return {};
         }
@@ -71,15 +86,8 @@ protected:
     // The same, with the chunk's upload recorded by frames that draw nothing (a loading screen
     // covers the window) until its queue has drained; then the six frames are drawn.
     std::vector<uint8_t> picture_uploaded_while_covered(bool pillar) {
-        world::BuiltChunk built = world::build_chunk(5, 0, 0, caster_chunk(pillar));
-        pack_built_chunk(built);
-        StreamingUpdate update;
-        update.meshes.push_back({{0, 0}, std::move(built)});
-        SceneInput scene;
-        scene.eye = {12.0f, 46.0f, 40.0f};
-        scene.target = {12.0f, 10.0f, 10.0f};
-        scene.fov_y = 1.0f;
-        scene.day_clock = 380.0f;
+        StreamingUpdate update = caster_upload(pillar);
+        const SceneInput scene = caster_view();
         StreamingUpdate none;
         for (int frame = 0; frame < 6 && (frame == 0 || !r_->meshes.queue.empty()); ++frame) {
             const bool ok = uploads_only(frame == 0 ? update : none, scene);
@@ -88,15 +96,7 @@ protected:
         }
         EXPECT_TRUE(r_->meshes.queue.empty());
         EXPECT_TRUE(r_->meshes.chunks.contains(world::ChunkKey{0, 0})) << "the chunk never became resident";
-        for (int frame = 0; frame < 6; ++frame) {
-            scene.now = frame * 0.016;
-            auto stats = render_offscreen(*r_, ctx(), target_, &readback_, none, scene);
-            EXPECT_TRUE(stats.has_value()) << stats.error().chain();
-            if (!stats) return {};
-        }
-        auto bytes = rendu::read_buffer_bytes(readback_, ctx(), kCasterBytes);
-        EXPECT_TRUE(bytes.has_value());
-        return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
+        return six_frames(none);
     }
 
     bool uploads_only(StreamingUpdate& update, const SceneInput& scene) {
