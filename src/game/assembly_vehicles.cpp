@@ -175,9 +175,7 @@ Flow vehicle_input_stage(Game& game, world::World& world, FrameInput& input) {
     use_button_on_vehicle(game, world, input, keys);
     const VehicleKeysOutcome out = vehicle_keys(s, game.player, keys, world, game.events);
     if (out.boarding) {
-        // Getting in lets go of everything held.
-        game.avatar.hang.reset();
-        game.avatar.climb.reset();
+        // Getting in lets go of the keys too.
         input.use_key = 0;
         input.use_held = 0;
     }

@@ -10,6 +10,7 @@
 #include "base/panic.h"
 #include "diag/timing.h"
 #include "game/assembly.h"
+#include "game/avatar/avatar.h"
 #include "game/avatar/decks.h"
 #include "game/game.h"
 #include "game/tick_rows.h"
@@ -182,6 +183,7 @@ void hand_notices(Game& game) {
     struct Subscribers {
         Game& game;
         void operator()(const DeckAboard& n) const { take_deck_notice(game.avatar, n); }
+        void operator()(const LetGo&) const { let_go(game.avatar); }
     };
     // A handler may post in turn; its notices wait for the next handing.
     std::vector<Notice> notices = std::exchange(game.events.notices, {});

@@ -1158,6 +1158,18 @@ TEST_F(RideAim, LookingAwayTheUseButtonBoardsNothingTheEnterKeyStill) {
     EXPECT_NE(g.vehicles.ride_state, RideState::None) << "boarding started";
 }
 
+// Getting in lets go of a ledge hung from and of a climb under way.
+TEST_F(RideAim, GettingInLetsGoOfTheLedgeAndTheClimb) {
+    g.avatar.hang = LedgeHang{};
+    g.avatar.climb = ClimbPlan{};
+    FrameInput enter;
+    enter.enter_key = 1;
+    tick(enter);
+    ASSERT_NE(g.vehicles.ride_state, RideState::None) << "boarding started";
+    EXPECT_FALSE(g.avatar.hang);
+    EXPECT_FALSE(g.avatar.climb);
+}
+
 TEST_F(RideAim, LookingAtTheCarTheUseButtonBoardsIt) {
     ASSERT_TRUE(turn_until(true));
     FrameInput use;

@@ -36,6 +36,11 @@ void idle_body(AvatarState& avatar) {
 
 }  // namespace
 
+void let_go(AvatarState& avatar) {
+    avatar.hang.reset();
+    avatar.climb.reset();
+}
+
 void set_frost(AvatarState& avatar, float value) {
     avatar.frost = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }

@@ -22,6 +22,8 @@ struct FrameInput;
 struct Player;
 struct PlayerFall;
 
+// The body lets go of a ledge and of a climb under way (getting into a seat, say).
+void let_go(AvatarState& avatar);
 // The avatar's part of a hit. A hit lands in Normal mode while no finish runs and the hurt
 // cooldown is 0.
 bool can_take_hit(const Player& player, const AvatarState& avatar);

@@ -25,8 +25,11 @@ struct DeckAboard {
     std::optional<uint32_t> deck;
 };
 
+// The player lets go of what the body holds on to: a ledge hung from and a climb under way.
+struct LetGo {};
+
 // One system's word to the others, handled in the order posted.
-using Notice = std::variant<DeckAboard>;
+using Notice = std::variant<DeckAboard, LetGo>;
 
 struct Events {
     std::vector<SoundCue> sounds;   // at most 128; a cue that does not fit is dropped

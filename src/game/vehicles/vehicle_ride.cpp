@@ -490,6 +490,8 @@ VehicleKeysOutcome vehicle_keys(VehiclesState& s, Player& player, const VehicleK
         player.flying = 0;
         player.crouched = 0;
         s.tumble = {};  // a new boarding ends what is left of a roll
+        // Getting in lets go of everything held.
+        post_notice(events, LetGo{});
         out.boarding = true;
         return out;
     }
