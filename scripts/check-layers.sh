@@ -28,6 +28,9 @@ for system in $game_systems; do
   others=$(printf '%s\n' $game_systems | grep -vxF "$system" | tr '\n' ' ')
   game_system_rules+="$system never $others $game_top"$'\n'
 done
+# A game library's tests (tests/game/<library>) keep the library's rule; the assembly's tests sit at
+# tests/game's top.
+game_test_rules=$(printf '%s' "$game_system_rules" | sed -E 's@^src/game/@tests/game/@')
 
 # The World's inside is for the world's own code (and tests): every other area reads it through
 # the World and the free functions of world/stream.
@@ -66,6 +69,9 @@ src/game                     never  src/save
 src/game/records             never  src/game/core src/game/destruction $game_systems $game_top
 src/game/core src/game/destruction never $game_systems $game_top
 $game_system_rules
+tests/game/records           never  src/game/core src/game/destruction $game_systems $game_top
+tests/game/core tests/game/destruction never $game_systems $game_top
+$game_test_rules
 rendu                        only   rendu
 src                          never  tools tests bench
 $outside_world               never  $world_inside

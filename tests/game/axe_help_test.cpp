@@ -8,12 +8,12 @@
 
 #include "game/assembly.h"
 #include "game/game.h"
-#include "game/game_test_world.h"
 #include "game/items/crafting.h"
 #include "game/items/pack.h"
 #include "game/new_game.h"
-#include "game/stacks.h"
 #include "game/tick.h"
+#include "game_test_world.h"
+#include "stacks.h"
 #include "world/gen/tree_layout.h"
 #include "world/stream/game_edits.h"
 

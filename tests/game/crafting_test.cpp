@@ -8,12 +8,12 @@
 
 #include "game/assembly.h"
 #include "game/game.h"
-#include "game/game_test_world.h"
 #include "game/items/pack.h"
 #include "game/items/recipe_catalogue.h"
 #include "game/records/item_names.h"
 #include "game/records/text.h"
-#include "game/stacks.h"
+#include "game_test_world.h"
+#include "stacks.h"
 
 namespace mf::game {
 namespace {

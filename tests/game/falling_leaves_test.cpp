@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/game_test_world.h"
+#include "game_test_world.h"
 #include "world/core/block.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_size.h"

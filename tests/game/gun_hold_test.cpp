@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <utility>
 
 #include "base/panic.h"
 #include "game/assembly.h"
@@ -17,11 +17,11 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/gun_body.h"
 #include "game/game.h"
-#include "game/game_test_world.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/reload.h"
+#include "game_test_world.h"
 #include "models/posing.h"
 #include "world/stream/world.h"
 

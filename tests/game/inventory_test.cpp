@@ -11,7 +11,7 @@
 #include "game/core/player_pose.h"
 #include "game/game.h"
 #include "game/items/pack.h"
-#include "game/stacks.h"
+#include "stacks.h"
 
 namespace mf::game {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "game/assembly.h"
 #include "game/game.h"
-#include "game/stacks.h"
+#include "stacks.h"
 
 namespace mf::game {
 namespace {

@@ -5,10 +5,10 @@
 #include <set>
 #include <utility>
 
-#include "game/game_test_world.h"
 #include "game/ships/ship_dynamics.h"
 #include "game/ships/survey_scenes.h"
 #include "game/ships_survey.h"
+#include "game_test_world.h"
 
 namespace mf::game {
 namespace survey_test {

@@ -13,12 +13,12 @@
 #include "game/avatar/placement.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
-#include "game/game_test_world.h"
 #include "game/items/pack.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/boats.h"
 #include "game/ships/ships.h"
 #include "game/weapons/guns.h"
+#include "game_test_world.h"
 
 namespace mf::game {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/core/events.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/creatures/creatures_state.h"
-#include "game/game_test_world.h"
+#include "test_world.h"
 
 namespace mf::game {
 namespace {

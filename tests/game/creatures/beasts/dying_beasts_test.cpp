@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/creatures/beasts/hostile.h"
-#include "game/game_test_world.h"
 #include "game/records/player_values.h"
+#include "test_world.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -7,7 +7,7 @@
 
 #include "base/num.h"
 #include "game/creatures/beasts/dying_beasts.h"
-#include "game/game_test_world.h"
+#include "test_world.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

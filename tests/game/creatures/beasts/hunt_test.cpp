@@ -10,9 +10,9 @@
 #include "base/num.h"
 #include "game/core/events.h"
 #include "game/core/player.h"
-#include "game/creatures/creatures_state.h"
 #include "game/creatures/beasts/hostile.h"
-#include "game/game_test_world.h"
+#include "game/creatures/creatures_state.h"
+#include "test_world.h"
 
 namespace mf::game {
 namespace {

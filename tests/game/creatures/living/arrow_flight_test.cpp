@@ -1,9 +1,10 @@
 // A creature's arrow in flight: it meets the player's body anywhere along a tick's flight, sticks in
 // the first block it meets even when fast, and goes after its time.
+#include "game/creatures/living/arrow_flight.h"
+
 #include <gtest/gtest.h>
 
-#include "game/creatures/living/arrow_flight.h"
-#include "game/game_test_world.h"
+#include "test_world.h"
 
 namespace mf::game {
 namespace {

@@ -11,8 +11,8 @@
 #include "game/creatures/living/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/game_test_world.h"
 #include "game/records/tick_step.h"
+#include "test_world.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -19,9 +19,9 @@
 #include "game/creatures/remains/remains.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "game/game_test_world.h"
 #include "game/records/effects_state.h"
 #include "game/records/species_sounds.h"
+#include "test_world.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -13,7 +13,7 @@
 #include "game/creatures/living/rig.h"
 #include "game/creatures/living/steering.h"
 #include "game/creatures/species.h"
-#include "game/game_test_world.h"
+#include "test_world.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -1,0 +1,29 @@
+#pragma once
+// The test world of test_world.h with a new game on it, for the tests that go through the Game.
+#include <cstdint>
+
+#include "game/actions/pack_access.h"
+#include "game/assembly.h"
+#include "game/game.h"
+#include "game/items/pack.h"
+#include "game/new_game.h"
+#include "test_world.h"
+
+namespace mf::game::testing {
+
+// A new game on `w` whose player stands at (kAreaX + 0.5, kAreaY + 1.001, kAreaZ + 0.5) on a Stone
+// floor over [x0, x1] × [z0, z1] at level kAreaY, with no creatures about, an empty pack and the
+// first slot selected.
+inline Game player_on_floor(world::World& w, int32_t x0, int32_t x1, int32_t z0, int32_t z1) {
+    fill(w, x0, x1, kAreaY, kAreaY, z0, z1, world::Block::Stone);
+    Game g = new_game(w, false);
+    g.creatures.hostiles.clear();
+    g.creatures.creatures.clear();
+    g.player.position = g.player.prev_position = {kAreaX + 0.5f, kAreaY + 1.001f, kAreaZ + 0.5f};
+    for (uint32_t s = 0; s < kPackSlots; ++s)
+        set_pack_slot(g, s, 0, 0);
+    g.items.selected = 0;
+    return g;
+}
+
+}  // namespace mf::game::testing

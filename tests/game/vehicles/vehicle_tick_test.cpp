@@ -1,0 +1,194 @@
+// The vehicle stages of the tick: a traffic driver's pedals, vehicles meeting, a walker struck,
+// smoke puffs and their lives, falling debris and the doors of a ride.
+#include "game/vehicles/vehicle_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/num.h"
+#include "game/core/events.h"
+#include "game/core/player.h"
+#include "game/records/vehicle_catalogue.h"
+#include "game/vehicles/vehicle_frame.h"
+#include "game/vehicles/vehicle_life.h"
+#include "game/vehicles/vehicles_state.h"
+#include "test_world.h"
+#include "world/stream/world.h"
+
+namespace mf::game {
+namespace {
+
+using testing::kAreaX;
+using testing::kAreaY;
+using testing::kAreaZ;
+
+// Facing +z (yaw π) toward a route end 40 ahead; forward speed s.
+Vehicle on_route(float s) {
+    Vehicle v = new_vehicle(0, vehicle_entry(0), glm::vec3(0.0f), base::kPi);
+    v.route = {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 40.0f}, 0.0f, 0.0f};
+    v.drive_mode = 1;
+    v.velocity = {0.0f, 0.0f, s};
+    return v;
+}
+
+// Without anyone ahead the driver holds 5.5: throttle (5.5 − s)/2 within −1..0.7.
+TEST(VehicleTick, ATrafficDriverHoldsItsCruisingSpeed) {
+    for (const auto& [s, throttle] : {std::pair{0.0f, 0.7f},
+                                      {4.5f, 0.5f},
+                                      {5.0f, 0.25f},
+                                      {5.5f, 0.0f},
+                                      {6.0f, -0.25f},
+                                      {7.5f, -1.0f},
+                                      {9.0f, -1.0f}}) {
+        Events events;
+        Vehicle v = on_route(s);
+        EXPECT_NEAR(traffic_driver_input(v, std::nullopt, events).throttle, throttle, 1e-5f) << s;
+    }
+    // Waiting at an end it turns on the spot and loses a tenth of its speed a tick.
+    Events events;
+    Vehicle v = on_route(2.0f);
+    v.velocity.y = -1.0f;
+    v.route.wait = 1.0f;
+    const DriveInput in = traffic_driver_input(v, std::nullopt, events);
+    EXPECT_EQ(in.throttle, 0.0f);
+    EXPECT_NEAR(v.velocity.z, 1.8f, 1e-6f);
+    EXPECT_NEAR(v.velocity.y, -0.9f, 1e-6f);
+}
+
+// Two hatchbacks (3.9 long) touch when their centres are within 0.45·3.9·2 = 3.51.
+TEST(VehicleTick, VehiclesTouchWithinTheirRadii) {
+    for (const auto& [d, touch] : {std::pair{3.5f, true}, {3.52f, false}}) {
+        VehiclesState s;
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {0.0f, 0.0f, 0.0f}, 0.0f));
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {d, 0.0f, 0.0f}, 0.0f));
+        resolve_vehicle_pair(s, 0, 1);
+        if (touch) {
+            // Pushed apart to exactly the sum of the radii, each by half the overlap.
+            EXPECT_NEAR(s.vehicles[1].position.x - s.vehicles[0].position.x, 3.51f, 1e-5f);
+            EXPECT_NEAR(s.vehicles[0].position.x, -0.005f, 1e-5f);
+        } else {
+            EXPECT_EQ(s.vehicles[1].position.x, d);
+        }
+    }
+}
+
+// A vehicle at 4 throws a walker in its way; at 3.9 it does not.
+TEST(VehicleTick, AVehicleAtFourStrikesAWalker) {
+    for (const auto& [speed, hit] : {std::pair{3.9f, false}, {4.0f, true}}) {
+        VehiclesState s;
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {0.0f, 0.0f, 0.0f}, base::kHalfPi));
+        s.vehicles[0].velocity = {speed, 0.0f, 0.0f};
+        Player player;
+        player.position = {1.0f, 0.0f, 0.0f};
+        Events events;
+        const auto harm = strike_pedestrian(s, player, events);
+        EXPECT_EQ(harm.has_value(), hit) << speed;
+        if (hit) {
+            EXPECT_NEAR(harm->damage, 4.0f * 0.035f, 1e-6f);
+            EXPECT_NEAR(glm::distance(player.velocity, glm::vec3(3.2f, 2.6f, 0.0f)), 0.0f, 1e-5f);
+        }
+    }
+}
+
+// Every 0.25 s a burning vehicle gives a flame at its engine and smoke on its roof; without an
+// Engine part the engine point is (0, 1, 0).
+TEST(VehicleTick, ABurningVehicleSmokesFromItsEngineAndRoof) {
+    world::World w = testing::make_test_world();
+    VehiclesState s;
+    const VehicleEntry& e = vehicle_entry(0);
+    s.vehicles.push_back(new_vehicle(0, e, {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 0.0f));
+    Vehicle& v = s.vehicles[0];
+    std::erase_if(v.parts.list, [](const Part& p) { return p.kind == VehiclePartKind::Engine; });
+    v.life = 2.0f;  // burning for 2 s
+    Events events;
+    s.smoke_timer = 0.24f;  // the next tick emits; the new puffs then rise for that tick
+    emit_vehicle_smoke(s, w, v.position, 0.0f, events);
+    ASSERT_TRUE(s.vehicle_smoke);
+    ASSERT_EQ(s.vehicle_smoke->puffs.size(), 2u);
+    const glm::vec3 rise{0.0f, 0.9f / 60.0f, 0.0f};
+    EXPECT_NEAR(glm::distance(s.vehicle_smoke->puffs[0].position,
+                              vehicle_point_to_world(v, {0.0f, 1.6f, 0.0f}) + rise),
+                0.0f, 1e-4f);
+    EXPECT_NEAR(s.vehicle_smoke->puffs[0].size, 0.8f + 2.0f * 0.12f, 1e-5f);
+    EXPECT_NEAR(glm::distance(s.vehicle_smoke->puffs[1].position,
+                              vehicle_point_to_world(v, {0.0f, e.height(), 0.0f}) + rise),
+                0.0f, 1e-4f);
+    EXPECT_EQ(s.vehicle_smoke->puffs[1].size, 0.6f);
+}
+
+// An explosion's puff lasts 1.6 s, a smoke puff 4 s.
+TEST(VehicleTick, PuffsLastByTheirKind) {
+    world::World w = testing::make_test_world();
+    VehiclesState s;
+    s.vehicle_smoke.emplace();
+    s.vehicle_smoke->puffs = {{glm::vec3(0.0f), 1.0f, 0.0f, 0}, {glm::vec3(0.0f), 1.0f, 0.0f, 1}};
+    s.smoke_timer = -1000.0f;  // no new puffs
+    Events events;
+    const auto alive_after = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i)
+            emit_vehicle_smoke(s, w, glm::vec3(0.0f), 0.0f, events);
+        return s.vehicle_smoke->puffs.size();
+    };
+    EXPECT_EQ(alive_after(95), 2u);  // 1.58 s
+    EXPECT_EQ(alive_after(2), 1u);   // 1.62 s: the explosion's is gone
+    EXPECT_EQ(s.vehicle_smoke->puffs[0].flag, 1);
+    EXPECT_EQ(alive_after(141), 1u);  // 3.97 s
+    EXPECT_EQ(alive_after(3), 0u);
+}
+
+// A fire burning far longer than a vehicle lasts (a burn time as a save may hold it) still puts up
+// smoke of at most 60; its flame keeps the full size.
+TEST(VehicleTick, TheSmokeOfALongFireIsHeldToSixty) {
+    world::World w = testing::make_test_world();
+    VehiclesState s;
+    s.vehicles.push_back(
+        new_vehicle(0, vehicle_entry(0), {kAreaX + 0.5f, kAreaY + 1.0f, kAreaZ + 0.5f}, 0.0f));
+    s.vehicles[0].life = 500.0f;  // size 0.8 + 500 · 0.12 = 60.8
+    Events events;
+    s.smoke_timer = 0.24f;
+    emit_vehicle_smoke(s, w, s.vehicles[0].position, 0.0f, events);
+    ASSERT_TRUE(s.vehicle_smoke);
+    ASSERT_EQ(s.vehicle_smoke->puffs.size(), 2u);
+    EXPECT_EQ(s.vehicle_smoke->puffs[0].size, 60.0f);
+    EXPECT_EQ(s.vehicle_smoke->puffs[1].size, 0.6f);
+}
+
+// A falling piece lands with its bottom on the block it meets.
+TEST(VehicleTick, DebrisLandsOnTopOfTheBlockBelow) {
+    world::World w = testing::make_test_world();
+    testing::fill(w, kAreaX - 2, kAreaX + 2, kAreaY, kAreaY, kAreaZ - 2, kAreaZ + 2, world::Block::Stone);
+    VehiclesState s;
+    push_loose_piece(s.pieces, {kAreaX + 0.5f, kAreaY + 3.0f, kAreaZ + 0.5f}, glm::vec3(0.0f),
+                     {0.3f, 0.4f, 0.3f}, glm::vec3(1.0f));
+    for (int i = 0; i < 120; ++i)
+        step_vehicle_debris(s, w);
+    ASSERT_EQ(s.pieces.pieces.size(), 1u);
+    EXPECT_EQ(s.pieces.pieces[0].flag, 1);
+    EXPECT_NEAR(s.pieces.pieces[0].position.y, kAreaY + 1.0f + 0.2f, 1e-5f);
+    EXPECT_EQ(s.pieces.pieces[0].velocity, glm::vec3(0.0f));
+}
+
+// During a ride with a door, only that door of that vehicle follows the boarding pose.
+TEST(VehicleTick, OnlyTheRiddenDoorOpens) {
+    VehiclesState s;
+    for (int i = 0; i < 2; ++i)
+        s.vehicles.push_back(new_vehicle(0, vehicle_entry(0), {10.0f * float(i), 0.0f, 0.0f}, 0.0f));
+    ASSERT_GE(s.vehicles[1].door_open.size(), 2u);
+    s.ride_state = RideState::ThroughDoor;
+    s.ride_vehicle = 1;
+    s.ride_door = 1;
+    s.boarding.stage = BoardingStage::OpenDoor;
+    s.boarding_door = 1.0f;
+    ease_vehicle_doors(s);
+    EXPECT_NEAR(s.vehicles[1].door_open[1], 0.139292f, 1e-6f);
+    EXPECT_EQ(s.vehicles[1].door_open[0], 0.0f);
+    EXPECT_EQ(s.vehicles[0].door_open[1], 0.0f);
+    // Once the ride is over it swings shut again.
+    s.ride_state = RideState::None;
+    ease_vehicle_doors(s);
+    EXPECT_NEAR(s.vehicles[1].door_open[1], 0.139292f * (1.0f - 0.139292f), 1e-6f);
+}
+
+}  // namespace
+}  // namespace mf::game
