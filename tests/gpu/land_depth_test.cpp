@@ -155,4 +155,53 @@ TEST(LandDepth, GroundUnderTheEyeHidesWhatLiesBelowItsTop) {
     EXPECT_FALSE(mf::gpu::land_hides(d, {{-2.0f, -6.0f, -20.0f}, {2.0f, 0.5f, -16.0f}}));
 }
 
+TEST(LandDepth, AFaceCutByTheNearPlaneCoversTheTilesUpToTheCut) {
+    // The eye beside a wall, a floor or a ceiling 0.0205 away that runs past it: the part of the face
+    // nearer than the near plane (0.043) is cut away, so the cut crosses the picture. Along a line of
+    // tiles across the cut, a tile is covered exactly when the face meets both its edges at depths
+    // from the near plane on, and it keeps the farther of the two.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f), target(0.0f, 10.0f, -1.0f);
+    struct Case {
+        std::string what;
+        Box3 solid;
+        int axis;      // 0: a line of tiles along x (row 71); 1: along y (column 64)
+        glm::vec3 on;  // a point of the face one block ahead of the eye
+    };
+    const std::vector<Case> cases{
+        {"a wall on the right", {{0.0205f, 0.0f, -100.0f}, {5.0f, 20.0f, 10.0f}}, 0, {0.0205f, 10.0f, -1.0f}},
+        {"a wall on the left",
+         {{-5.0f, 0.0f, -100.0f}, {-0.0205f, 20.0f, 10.0f}},
+         0,
+         {-0.0205f, 10.0f, -1.0f}},
+        {"a floor", {{-100.0f, -10.0f, -100.0f}, {100.0f, 9.9795f, 10.0f}}, 1, {0.0f, 9.9795f, -1.0f}},
+        {"a ceiling", {{-100.0f, 10.0205f, -100.0f}, {100.0f, 30.0f, 10.0f}}, 1, {0.0f, 10.0205f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        const LandDepth d = depth_of(eye, target, {c.solid});
+        // Straight ahead the face's screen coordinate along the line is k / depth.
+        const glm::vec4 one = d.view_projection * glm::vec4(c.on, 1.0f);
+        const double k = double(c.axis == 0 ? one.x : one.y);
+        const uint32_t count = c.axis == 0 ? kCols : kRows;
+        int covered = 0, open_past_the_cut = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const double n0 = 2.0 * i / count - 1.0, n1 = 2.0 * (i + 1) / count - 1.0;
+            // The face's depth at each edge of the tile; none where the face does not reach.
+            const double w0 = n0 * k > 0.0 ? k / n0 : -1.0, w1 = n1 * k > 0.0 ? k / n1 : -1.0;
+            if (w0 > 50.0 || w1 > 50.0 || w0 < 0.0 || w1 < 0.0) continue;  // toward the middle, or off it
+            const float kept = c.axis == 0 ? d.far[71 * size_t(kCols) + i] : d.far[size_t(i) * kCols + 64];
+            const bool whole = std::min(w0, w1) >= double(mf::gpu::near_plane);
+            if (!whole) {
+                EXPECT_TRUE(std::isinf(kept)) << c.what << ", tile " << i << " holds " << kept;
+                ++open_past_the_cut;
+                continue;
+            }
+            EXPECT_NEAR(double(kept), std::max(w0, w1), std::max(w0, w1) * 2e-4 + 2e-6)
+                << c.what << ", tile " << i;
+            ++covered;
+        }
+        EXPECT_GT(covered, 20) << c.what;
+        EXPECT_GT(open_past_the_cut, 20) << c.what;
+    }
+}
+
 }  // namespace
