@@ -117,7 +117,9 @@ TEST(LandDepth, ABoxIsHiddenOnlyWhollyBehindTheGround) {
     };
     const std::vector<Case> cases{
         {"behind the wall", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 8.0f, -26.0f}}, true},
-        {"a flat card behind the wall", d, {{0.0f, 2.0f, -30.0f}, {0.0f, 8.0f, -26.0f}}, true},
+        {"a card across x behind the wall", d, {{0.0f, 2.0f, -30.0f}, {0.0f, 8.0f, -26.0f}}, true},
+        {"a card across y behind the wall", d, {{-2.0f, 5.0f, -30.0f}, {2.0f, 5.0f, -26.0f}}, true},
+        {"a card across z behind the wall", d, {{-2.0f, 2.0f, -28.0f}, {2.0f, 8.0f, -28.0f}}, true},
         {"just under the sight line over its top", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 19.5f, -26.0f}}, true},
         {"peeking over its top edge", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 21.0f, -26.0f}}, false},
         {"beside it", d, {{13.0f, 2.0f, -30.0f}, {17.0f, 8.0f, -26.0f}}, false},
