@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/frame.h"
@@ -112,6 +117,9 @@ TEST(LandDepth, ABoxIsHiddenOnlyWhollyBehindTheGround) {
     };
     const std::vector<Case> cases{
         {"behind the wall", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 8.0f, -26.0f}}, true},
+        {"a card across x behind the wall", d, {{0.0f, 2.0f, -30.0f}, {0.0f, 8.0f, -26.0f}}, true},
+        {"a card across y behind the wall", d, {{-2.0f, 5.0f, -30.0f}, {2.0f, 5.0f, -26.0f}}, true},
+        {"a card across z behind the wall", d, {{-2.0f, 2.0f, -28.0f}, {2.0f, 8.0f, -28.0f}}, true},
         {"just under the sight line over its top", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 19.5f, -26.0f}}, true},
         {"peeking over its top edge", d, {{-2.0f, 2.0f, -30.0f}, {2.0f, 21.0f, -26.0f}}, false},
         {"beside it", d, {{13.0f, 2.0f, -30.0f}, {17.0f, 8.0f, -26.0f}}, false},
@@ -153,6 +161,161 @@ TEST(LandDepth, GroundUnderTheEyeHidesWhatLiesBelowItsTop) {
         depth_of(eye, {0.0f, 5.0f, -10.0f}, {{{-100.0f, -20.0f, -100.0f}, {100.0f, 0.0f, 100.0f}}});
     EXPECT_TRUE(mf::gpu::land_hides(d, {{-2.0f, -6.0f, -20.0f}, {2.0f, -2.0f, -16.0f}}));
     EXPECT_FALSE(mf::gpu::land_hides(d, {{-2.0f, -6.0f, -20.0f}, {2.0f, 0.5f, -16.0f}}));
+}
+
+TEST(LandDepth, AFaceCutByTheNearPlaneCoversTheTilesUpToTheCut) {
+    // The eye beside a wall, a floor or a ceiling 0.0205 away that runs past it: the part of the face
+    // nearer than the near plane (0.043) is cut away, so the cut crosses the picture. Along a line of
+    // tiles across the cut, a tile is covered exactly when the face meets both its edges at depths
+    // from the near plane on, and it keeps the farther of the two.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f), target(0.0f, 10.0f, -1.0f);
+    struct Case {
+        std::string what;
+        Box3 solid;
+        int axis;               // 0: a line of tiles along x (row 71); 1: along y (column 64)
+        glm::vec3 on;           // a point of the face one block ahead of the eye
+        bool end_face = false;  // the box's end facing the eye lies on the near plane
+    };
+    const std::vector<Case> cases{
+        {"a wall on the right", {{0.0205f, 0.0f, -100.0f}, {5.0f, 20.0f, 10.0f}}, 0, {0.0205f, 10.0f, -1.0f}},
+        {"a wall on the left",
+         {{-5.0f, 0.0f, -100.0f}, {-0.0205f, 20.0f, 10.0f}},
+         0,
+         {-0.0205f, 10.0f, -1.0f}},
+        {"a floor", {{-100.0f, -10.0f, -100.0f}, {100.0f, 9.9795f, 10.0f}}, 1, {0.0f, 9.9795f, -1.0f}},
+        {"a ceiling", {{-100.0f, 10.0205f, -100.0f}, {100.0f, 30.0f, 10.0f}}, 1, {0.0f, 10.0205f, -1.0f}},
+        // Its near edge lies on the near plane itself: nothing is cut, and nothing is lost; past
+        // it, the box's end on the near plane covers the tiles, but for the one over the seam.
+        {"a wall ending at the near plane",
+         {{0.0205f, 0.0f, -100.0f}, {5.0f, 20.0f, -mf::gpu::near_plane}},
+         0,
+         {0.0205f, 10.0f, -1.0f},
+         true},
+    };
+    for (const Case& c : cases) {
+        const LandDepth d = depth_of(eye, target, {c.solid});
+        // Straight ahead the face's screen coordinate along the line is k / depth.
+        const glm::vec4 one = d.view_projection * glm::vec4(c.on, 1.0f);
+        const double k = double(c.axis == 0 ? one.x : one.y);
+        const uint32_t count = c.axis == 0 ? kCols : kRows;
+        int covered = 0, past_the_cut = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const double n0 = 2.0 * i / count - 1.0, n1 = 2.0 * (i + 1) / count - 1.0;
+            // The face's depth at each edge of the tile; none where the face does not reach.
+            const double w0 = n0 * k > 0.0 ? k / n0 : -1.0, w1 = n1 * k > 0.0 ? k / n1 : -1.0;
+            if (w0 > 50.0 || w1 > 50.0 || w0 < 0.0 || w1 < 0.0) continue;  // toward the middle, or off it
+            const float kept = c.axis == 0 ? d.far[71 * size_t(kCols) + i] : d.far[size_t(i) * kCols + 64];
+            const bool whole = std::min(w0, w1) >= double(mf::gpu::near_plane);
+            if (!whole) {
+                const double near = double(mf::gpu::near_plane);
+                if (c.end_face && std::max(w0, w1) < near)
+                    EXPECT_NEAR(double(kept), near, near * 2e-4 + 2e-6) << c.what << ", tile " << i;
+                else
+                    EXPECT_TRUE(std::isinf(kept)) << c.what << ", tile " << i << " holds " << kept;
+                ++past_the_cut;
+                continue;
+            }
+            EXPECT_NEAR(double(kept), std::max(w0, w1), std::max(w0, w1) * 2e-4 + 2e-6)
+                << c.what << ", tile " << i;
+            ++covered;
+        }
+        EXPECT_GT(covered, 20) << c.what;
+        EXPECT_GT(past_the_cut, 20) << c.what;
+    }
+}
+
+TEST(LandDepth, AFloorWithOneCornerBeyondTheNearPlaneCoversTheTilesOfWhatIsLeft) {
+    // Looking along the diagonal just over a floor whose corner is all that lies beyond the near
+    // plane: the cut leaves a triangle of it, which keeps its farthest depth over each tile it
+    // covers, as the sloped ground does.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const float top = 9.97f;
+    const LandDepth d = depth_of(eye, {-1.0f, 10.0f, -1.0f}, {{{-0.05f, 5.0f, -0.05f}, {10.0f, top, 10.0f}}});
+    int covered = 0;
+    for (uint32_t y = 0; y < kRows; ++y)
+        for (uint32_t x = 0; x < kCols; ++x) {
+            const float kept = d.far[size_t(y) * kCols + x];
+            if (std::isinf(kept)) continue;
+            double farthest = 0.0;
+            for (int c = 0; c < 4; ++c)
+                farthest = std::max(farthest, depth_on_plane(d, x + (c & 1), y + (c >> 1), top));
+            EXPECT_GE(double(kept), farthest * (1.0 - 1e-6)) << x << ", " << y;
+            EXPECT_LE(double(kept), farthest * 1.001 + 1e-4) << x << ", " << y;
+            // Nothing of the floor lies farther than its corner, 0.05·√2 ahead.
+            EXPECT_LE(kept, 0.0708f) << x << ", " << y;
+            ++covered;
+        }
+    EXPECT_GT(covered, 100);
+}
+
+TEST(LandDepth, AFlatOrInsideOutBoxDrawsNothing) {
+    // A box without volume holds no ground, whichever side of it faces the eye.
+    const glm::vec3 eye(0.0f, 10.0f, 0.0f);
+    const std::vector<std::pair<std::string, Box3>> boxes{
+        {"flat across x", {{3.0f, 0.0f, -30.0f}, {3.0f, 14.0f, -10.0f}}},
+        {"flat across y", {{-5.0f, 8.0f, -30.0f}, {5.0f, 8.0f, -10.0f}}},
+        {"flat across z", {{-5.0f, 0.0f, -10.0f}, {5.0f, 14.0f, -10.0f}}},
+        {"inside out", {{5.0f, 0.0f, -10.0f}, {-5.0f, 14.0f, -12.0f}}},
+    };
+    for (const auto& [what, box] : boxes) {
+        const LandDepth d = depth_of(eye, {0.0f, 9.0f, -1.0f}, {box});
+        EXPECT_TRUE(std::all_of(d.far.begin(), d.far.end(), [](float f) { return std::isinf(f); })) << what;
+    }
+}
+
+// The frame's depth from the chunks' opaque squares: two chunks of flat ground at 0 (from the light
+// map's lowest level), one square of the farther chunk a pillar 30 high, seen from the nearer chunk.
+TEST(LandDepth, TheFramesDepthDrawsTheOpaqueSquaresOfTheCoverDisc) {
+    using mf::gpu::ChunkGpu;
+    std::map<mf::world::ChunkKey, ChunkGpu> chunks;
+    for (const int32_t cz : {0, 1}) {
+        ChunkGpu& c = chunks[{0, cz}];
+        c.buffer = rendu::Tampon{};
+        c.opaque_tops.fill(0.0f);
+    }
+    // The square of columns x 8..16, z 16..24 of chunk (0, 0).
+    chunks[{0, 0}].opaque_tops[7] = 30.0f;
+    const glm::vec3 eye(12.0f, 5.0f, 46.0f), target(12.0f, 5.0f, 0.0f);
+    const glm::mat4 m = view_projection(eye, target);
+    // Inside the pillar, behind its face at z 24 toward the eye; above the ground.
+    const Box3 in_pillar{{10.0f, 2.0f, 18.0f}, {14.0f, 6.0f, 22.0f}};
+    // On the ground just before the pillar: its top lies over the ground, before the face.
+    const Box3 before_pillar{{10.0f, 2.0f, 25.0f}, {14.0f, 6.0f, 27.0f}};
+    // Under the ground before the pillar.
+    const Box3 under_ground{{10.0f, -8.0f, 28.0f}, {14.0f, -4.0f, 32.0f}};
+    struct Case {
+        std::string what;
+        int32_t cover;
+        uint32_t width, height;
+        bool pillar_resident;
+        bool tiles;
+        bool pillar_hides;
+    };
+    const std::vector<Case> cases{
+        {"the disc of radius 1", 1, 640, 360, true, true, true},
+        {"only the eye's chunk", 0, 640, 360, true, true, false},
+        {"the pillar's chunk with no buffer", 1, 640, 360, false, true, false},
+        {"a negative cover", -1, 640, 360, true, false, false},
+        {"no width", 1, 0, 360, true, false, false},
+        {"no height", 1, 640, 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        chunks[{0, 0}].buffer =
+            c.pillar_resident ? std::optional<rendu::Tampon>(rendu::Tampon{}) : std::nullopt;
+        const LandDepth d = mf::gpu::land_depth(m, eye, c.width, c.height, chunks, 0, 1, c.cover);
+        EXPECT_EQ(!d.far.empty(), c.tiles) << c.what;
+        EXPECT_EQ(mf::gpu::land_hides(d, in_pillar), c.pillar_hides) << c.what;
+        EXPECT_FALSE(mf::gpu::land_hides(d, before_pillar)) << c.what;
+        EXPECT_EQ(mf::gpu::land_hides(d, under_ground), c.tiles) << c.what;
+    }
+    // 256 tiles across, and as many rows as it takes to cover the picture's height with square tiles.
+    const std::vector<std::array<uint32_t, 3>> shapes{
+        {640, 360, 144}, {1280, 720, 144}, {255, 1, 2}, {1000, 3, 1}, {256, 1000, 1000}};
+    for (const auto& [w, h, rows] : shapes) {
+        const LandDepth d = mf::gpu::land_depth(m, eye, w, h, chunks, 0, 1, 1);
+        EXPECT_EQ(d.columns, 256u) << w << " x " << h;
+        EXPECT_EQ(d.rows, rows) << w << " x " << h;
+    }
 }
 
 }  // namespace
