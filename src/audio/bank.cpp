@@ -143,14 +143,25 @@ BankRow row_of(std::string_view name, const WavLayout& w) {
     return row;
 }
 
-// The game's form of read_wav: the samples kept as their 16-bit values.
+// The game's form of read_wav: the samples kept as their 16-bit values, or as their high bytes
+// when every low byte is zero (the generated set's samples carry eight significant bits).
 std::expected<BankRow, std::string> read_wav_pcm16(std::string_view name, std::span<const std::byte> b) {
     const auto w = wav_layout(b);
     if (!w) return std::unexpected(w.error());
     BankRow row = row_of(name, *w);
-    row.pcm.resize(w->size / 2);
-    for (size_t i = 0; i < row.pcm.size(); ++i)
-        row.pcm[i] = static_cast<int16_t>(le16(b, w->start + i * 2));
+    const size_t count = w->size / 2;
+    bool high_only = true;
+    for (size_t i = 0; i < count && high_only; ++i)
+        high_only = b[w->start + i * 2] == std::byte{0};
+    if (high_only) {
+        row.pcm8.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            row.pcm8[i] = static_cast<int8_t>(std::to_integer<uint8_t>(b[w->start + i * 2 + 1]));
+    } else {
+        row.pcm.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            row.pcm[i] = static_cast<int16_t>(le16(b, w->start + i * 2));
+    }
     return row;
 }
 

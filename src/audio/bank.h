@@ -22,6 +22,9 @@ struct BankRow {
     // The game's bank keeps the WAV's own 16-bit values instead (half the bytes; sample k is
     // pcm[k] / 32768, exactly what `samples` would hold) and leaves `samples` empty.
     std::vector<int16_t> pcm;
+    // Or, when every 16-bit value is a multiple of 256, their high bytes alone (a quarter of the
+    // float bytes; sample k is pcm8[k] / 128, still exactly the float) and `pcm` stays empty.
+    std::vector<int8_t> pcm8;
 };
 
 struct SoundBank {
@@ -48,8 +51,8 @@ std::optional<size_t> find_row(const SoundBank& bank, std::string_view name);
 // when they follow it. A row past the end is a broken invariant.
 uint32_t variant_count(const SoundBank& bank, size_t row);
 
-// Decodes the entries in order into 16-bit rows (`pcm`); the first failure is the error, with the
-// context "Morrowfen sound <name>".
+// Decodes the entries in order into 16-bit rows (`pcm`, or `pcm8` when no value has low bits);
+// the first failure is the error, with the context "Morrowfen sound <name>".
 Result<SoundBank> load_sound_bank(std::span<const SoundEntry> table);
 // The same over the embedded sound table.
 Result<SharedBank> load_sound_bank();

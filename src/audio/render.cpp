@@ -21,8 +21,10 @@ struct Frame {
     float l, r;
 };
 
-// Sample `k` of the row, from whichever form it holds; a 16-bit value reads as pcm16_to_float's.
+// Sample `k` of the row, from whichever form it holds; a 16-bit value (or its high byte) reads
+// as pcm16_to_float's.
 float sample(const BankRow& row, uint64_t k) {
+    if (!row.pcm8.empty()) return static_cast<float>(row.pcm8[k]) * 0x1p-7f;
     return row.pcm.empty() ? row.samples[k] : static_cast<float>(row.pcm[k]) * 0x1p-15f;
 }
 

@@ -193,6 +193,25 @@ TEST(EmbeddedBank, EveryGeneratedSoundPassesTheReaderInByteOrder) {
     EXPECT_EQ(b.rows[*score].channels, 2u);
 }
 
+// The generated sounds carry eight significant bits: the game's bank holds each as one byte a
+// sample, and every byte reads back as the float row read_wav gives for the same file.
+TEST(EmbeddedBank, EveryGeneratedSoundIsHeldAsHighBytesThatReadAsItsFloatRow) {
+    auto bank = load_sound_bank();
+    ASSERT_TRUE(bank) << bank.error().chain();
+    auto table = embedded_sound_table();
+    ASSERT_TRUE(table) << table.error().chain();
+    ASSERT_EQ((*bank)->rows.size(), table->size());
+    for (size_t i = 0; i < table->size(); ++i) {
+        const BankRow& kept = (*bank)->rows[i];
+        auto plain = read_wav((*table)[i].name, (*table)[i].bytes);
+        ASSERT_TRUE(plain) << kept.name;
+        EXPECT_TRUE(kept.pcm.empty() && kept.samples.empty()) << kept.name;
+        ASSERT_EQ(kept.pcm8.size(), plain->samples.size()) << kept.name;
+        for (size_t k = 0; k < kept.pcm8.size(); ++k)
+            ASSERT_EQ(static_cast<float>(kept.pcm8[k]) * 0x1p-7f, plain->samples[k]) << kept.name << " " << k;
+    }
+}
+
 TEST(EmbeddedBank, AFailingEntryNamesTheSound) {
     const Bytes bad = header();
     const SoundEntry table[] = {{"broken", bad}};

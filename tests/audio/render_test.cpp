@@ -32,6 +32,25 @@ std::vector<float> render(Mixer& m, size_t frames) {
     return out;
 }
 
+// A PCM16 WAV at 32 kHz holding `values` (interleaved when stereo).
+std::vector<std::byte> wav_of(const std::vector<int16_t>& values, uint16_t channels) {
+    std::vector<std::byte> wav;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            wav.push_back(std::byte((v >> (8 * b)) & 0xFF));
+    };
+    auto tag = [&](const char* t) {
+        for (int b = 0; b < 4; ++b)
+            wav.push_back(std::byte(t[b]));
+    };
+    const uint32_t data = uint32_t(values.size() * 2);
+    tag("RIFF"), put(36 + data, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(channels, 2);
+    put(32000, 4), put(32000 * 2 * channels, 4), put(2 * channels, 2), put(16, 2), tag("data"), put(data, 4);
+    for (const int16_t v : values)
+        put(uint16_t(v), 2);
+    return wav;
+}
+
 // The game's bank keeps 16-bit values: a voice over such a row renders the same bits as over the
 // float row read_wav gives for the same WAV, mono and stereo, pitched between source frames.
 TEST(RenderBlock, SixteenBitRowsRenderAsTheirFloatRows) {
@@ -42,21 +61,7 @@ TEST(RenderBlock, SixteenBitRowsRenderAsTheirFloatRows) {
             values.push_back(int16_t((i * 7919) % 65536 - 32768));
         values.push_back(-32768);
         values.push_back(32767);
-        std::vector<std::byte> wav;
-        auto put = [&](uint32_t v, int bytes) {
-            for (int b = 0; b < bytes; ++b)
-                wav.push_back(std::byte((v >> (8 * b)) & 0xFF));
-        };
-        auto tag = [&](const char* t) {
-            for (int b = 0; b < 4; ++b)
-                wav.push_back(std::byte(t[b]));
-        };
-        const uint32_t data = uint32_t(values.size() * 2);
-        tag("RIFF"), put(36 + data, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(channels, 2);
-        put(32000, 4), put(32000 * 2 * channels, 4), put(2 * channels, 2), put(16, 2), tag("data"),
-            put(data, 4);
-        for (const int16_t v : values)
-            put(uint16_t(v), 2);
+        const std::vector<std::byte> wav = wav_of(values, channels);
         const SoundEntry table[] = {{"tone", wav}};
         auto game = load_sound_bank(table);
         ASSERT_TRUE(game) << game.error().chain();
@@ -76,6 +81,51 @@ TEST(RenderBlock, SixteenBitRowsRenderAsTheirFloatRows) {
         const std::vector<float> from_pcm = render(a, 2048), from_float = render(b, 2048);
         EXPECT_NE(from_pcm[2 * 100], 0.0f);
         EXPECT_EQ(from_pcm, from_float);
+    }
+}
+
+// A row whose 16-bit values are all multiples of 256 keeps only their high bytes, and renders the
+// same bits as its float row; one value with a low bit set keeps the whole row at 16 bits.
+TEST(RenderBlock, RowsWithoutLowBitsKeepTheirHighBytesAndRenderAsTheirFloatRows) {
+    struct Case {
+        uint16_t channels;
+        int16_t last;  // the row's last value
+        bool high_bytes;
+    };
+    for (const Case c : {Case{1, 32512, true}, Case{2, -32768, true}, Case{1, 256 + 1, false},
+                         Case{2, -32768 + 128, false}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, last " << c.last);
+        std::vector<int16_t> values;
+        for (int i = 0; i < 3001; ++i)
+            values.push_back(int16_t(((i * 97) % 256 - 128) * 256));
+        values.push_back(c.last);
+        const std::vector<std::byte> wav = wav_of(values, c.channels);
+        const SoundEntry table[] = {{"step", wav}};
+        auto game = load_sound_bank(table);
+        ASSERT_TRUE(game) << game.error().chain();
+        const BankRow& kept = game->rows.at(0);
+        auto plain = read_wav("step", wav);
+        ASSERT_TRUE(plain);
+        EXPECT_TRUE(kept.samples.empty());
+        if (c.high_bytes) {
+            EXPECT_TRUE(kept.pcm.empty());
+            ASSERT_EQ(kept.pcm8.size(), values.size());
+            for (size_t k = 0; k < values.size(); ++k)
+                ASSERT_EQ(kept.pcm8[k] * 256, values[k]) << k;
+        } else {
+            EXPECT_TRUE(kept.pcm8.empty());
+            EXPECT_EQ(kept.pcm, values);
+        }
+        EXPECT_EQ(kept.frames, plain->frames);
+
+        Voice v;
+        v.target = 1.0f;
+        v.pitch = 0.71f;
+        Mixer a = mixer_with(std::make_shared<SoundBank>(SoundBank{{kept}}), v);
+        Mixer b = mixer_with(std::make_shared<SoundBank>(SoundBank{{*plain}}), v);
+        const std::vector<float> from_kept = render(a, 2048), from_float = render(b, 2048);
+        EXPECT_NE(from_kept[2 * 100], 0.0f);
+        EXPECT_EQ(from_kept, from_float);
     }
 }
 
