@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "game/records/wreck_effects.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_edits.h"
+#include "game/spacecraft/craft_solid_cells.h"
 #include "game/spacecraft/craft_wreckage.h"
-#include "game/records/wreck_effects.h"
 #include "game/spacecraft/rocket_state.h"
 
 namespace mf::game {
@@ -41,6 +42,7 @@ struct SpacecraftState {
     CraftEdits edits;                   // the crafts' block edits waiting for the world
     std::vector<uint32_t> craft_decks;  // the craft of each craft deck the avatar walks on, in order
     WreckEffects wreck_effects;         // the fireballs of crafts breaking up
+    CraftSolidCells solid_cells;        // the blocks the crafts' collisions read
 };
 
 }  // namespace mf::game
