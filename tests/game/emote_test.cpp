@@ -61,6 +61,27 @@ TEST(Emote, EveryCatalogueEmotePlaysAClipOfTheAvatar) {
     wear_emote(nullptr, avatar.pose_memory.emote);
 }
 
+// The emote under way is its avatar's: another figure posed between two poses of the first (the
+// cosmetics preview, a second player) neither takes it over nor ends it.
+TEST(Emote, EachAvatarKeepsItsOwnEmote) {
+    AvatarState first, second;
+    wear_emote("emote_wave", first.pose_memory.emote);
+    cosmetics::raise_emote_request();
+    (void)emote_hand_at(first, 30.0f);
+    ASSERT_EQ(current_emote_clip(first), std::string("emote_wave"));
+    (void)emote_hand_at(second, 30.1f);
+    EXPECT_FALSE(current_emote_clip(second)) << "the request was the first avatar's";
+    (void)emote_hand_at(first, 30.2f);
+    EXPECT_EQ(current_emote_clip(first), std::string("emote_wave"));
+    // A copy of the state (a trip's new game) goes on with the same emote from the same start.
+    AvatarState arrived;
+    arrived.pose_memory = first.pose_memory;
+    EXPECT_EQ(emote_hand_at(arrived, 30.5f), emote_hand_at(first, 30.5f));
+    EXPECT_NE(emote_hand_at(arrived, 30.5f), emote_hand_at(second, 30.5f));
+    PlayingEmote none;
+    wear_emote(nullptr, none);
+}
+
 TEST(Emote, BlendsInOverAFifthOfASecondAndOutOverAQuarter) {
     // Two loops of a 1.5 s clip: 3 s of play.
     const struct {
