@@ -316,7 +316,7 @@ bool pilot_craft(Game& game, const world::World& world, FrameInput& input) {
 std::optional<Camera> craft_view(const Game& game, const world::World& world) {
     CraftLook look;
     look.chase = game.player.camera_mode != 0;
-    look.zoom = game.avatar.craft_zoom;
+    look.zoom = game.spacecraft.craft_zoom;
     const CraftView v = craft_camera(game.spacecraft, world, look);
     if (!v.active) return std::nullopt;
     // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).

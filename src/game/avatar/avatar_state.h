@@ -67,9 +67,6 @@ struct FigureLean {
 
 struct AvatarState {
     uint8_t in_marsh_water = 0;
-    float vehicle_zoom = 1.0f;
-    float ship_zoom = 1.0f;
-    float craft_zoom = 1.0f;
     FeetWater water;
     std::optional<LedgeHang> hang;
     std::optional<ClimbPlan> climb;

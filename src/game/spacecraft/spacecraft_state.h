@@ -31,6 +31,7 @@ struct SpacecraftState {
     std::optional<uint32_t> craft_aboard;
     uint8_t cockpit = 0;
     std::array<float, 2> orbit_angles{};  // the orbit camera's yaw and pitch
+    float craft_zoom = 1.0f;              // the piloted craft's camera zoom, stepped by the wheel
     float orbit_idle = 0.0f;
     float craft_alarm_timer = 0.0f;
     uint64_t burn_stream = 0;  // the draws of burning crafts' fire and smoke
