@@ -59,6 +59,7 @@ struct EffectsState;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
+struct ViewRay;
 struct ThrownItem;
 struct Workbench;
 
@@ -407,6 +408,8 @@ bool ride_vehicle(Game& game, const world::World& world);
 
 // --- actions (hands)
 
+// The player's look ray this tick, from the bobbing head through the item in hand's reach.
+ViewRay view_ray(const Game& game, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);

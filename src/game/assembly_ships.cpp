@@ -33,12 +33,6 @@ namespace {
 
 constexpr uint16_t kOnFoot = 2;
 
-ViewRay view_ray(const Game& game, const world::World& world) {
-    const glm::vec3 head = view_bob_offset(game.player);
-    const AimRay ray = aim_ray(game.player, head, hand_item_transform(game.player, world));
-    return {ray.origin, ray.direction, head};
-}
-
 bool hell(const world::World& world) {
     return world.kind() == world::WorldKind::Hell;
 }
