@@ -170,13 +170,14 @@ void advance_trip(App& app, double frame_seconds) {
     }
 }
 
-void keep_crossfade_capture(std::span<const uint8_t> pixels, uint32_t width, uint32_t height, bool bgr) {
+void keep_crossfade_capture(CrossfadeSlots& slots, std::span<const uint8_t> pixels, uint32_t width,
+                            uint32_t height, bool bgr) {
     const std::vector<uint8_t> half = ui::halve_capture(pixels, width, height, bgr);
     CrossfadePicture picture{.pixels = std::vector<uint32_t>(half.size() / 4),
                              .width = (width + 1) / 2,
                              .height = (height + 1) / 2};
     std::memcpy(picture.pixels.data(), half.data(), picture.pixels.size() * 4);
-    reset_shared_state(std::move(picture));
+    reset_crossfade_slots(slots, std::move(picture));
 }
 
 void draw_trip_overlay(App& app, ui::UiContext& ctx) {
@@ -191,11 +192,11 @@ void draw_trip_overlay(App& app, ui::UiContext& ctx) {
         // A finished crossfade frees its texture and forgets any picture not shown.
         if (picture) ctx.release(picture);
         tl.crossfade_texture = 0;
-        if (tl.phase != TripTimeline::Phase::Capture) (void)take_crossfade_picture();
+        if (tl.phase != TripTimeline::Phase::Capture) (void)take_crossfade_picture(tl.crossfade);
         return;
     }
     if (!picture) {
-        const auto still = take_crossfade_picture();
+        const auto still = take_crossfade_picture(tl.crossfade);
         if (!still) return;
         picture = ctx.upload(
             "dimension-crossfade", still->width, still->height,

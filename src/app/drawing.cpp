@@ -183,7 +183,8 @@ Result<void> draw_world_frame(App& app) {
     if (still) {
         vkQueueWaitIdle(ctx.queue);
         if (auto bytes = rendu::read_buffer_bytes(*still, ctx, still_bytes))
-            keep_crossfade_capture(*bytes, g.screen.width, g.screen.height, is_bgr(g.screen.format));
+            keep_crossfade_capture(app.trip.crossfade, *bytes, g.screen.width, g.screen.height,
+                                   is_bgr(g.screen.format));
         rendu::destroy_buffer(*still, ctx);
     }
     if (!rebuild) return fail(std::move(rebuild.error()));

@@ -838,7 +838,7 @@ void apply_interface_requests(App& app) {
             take_world_thumbnail(app);
             app.world.reset();
             // Back to the menus nothing fades: no stale picture may fade into the next world.
-            reset_shared_state(std::nullopt);
+            reset_crossfade_slots(app.trip.crossfade, std::nullopt);
         }
     }
     for (const std::string& name : pass_sounds)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <mutex>
 #include <utility>
 
 #include "game/new_game.h"
@@ -39,18 +38,6 @@ bool home_kind(world::WorldKind kind) {
 template <class T>
 void append(std::vector<T>& to, std::vector<T>&& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
-struct Slots {
-    std::mutex picture_lock;
-    std::optional<CrossfadePicture> picture;
-    std::mutex texture_lock;
-    std::shared_ptr<gpu::UiTexture> texture;
-};
-
-Slots& slots() {
-    static Slots s;
-    return s;
 }
 
 }  // namespace
@@ -188,31 +175,18 @@ bool migrate_belt_save(save::Saved& save) {
     return true;
 }
 
-void reset_shared_state(std::optional<CrossfadePicture> picture) {
-    Slots& s = slots();
-    {
-        const std::lock_guard lock(s.picture_lock);
-        s.picture = std::move(picture);
-    }
-    std::shared_ptr<gpu::UiTexture> released;
-    {
-        const std::lock_guard lock(s.texture_lock);
-        released = std::move(s.texture);
-        s.texture.reset();
-    }
-    // Dropped outside the lock: the last holder frees it in the toolkit's store.
+void reset_crossfade_slots(CrossfadeSlots& slots, std::optional<CrossfadePicture> picture) {
+    slots.picture = std::move(picture);
+    // The last holder frees the texture in the toolkit's store.
+    slots.texture.reset();
 }
 
-std::optional<CrossfadePicture> take_crossfade_picture() {
-    Slots& s = slots();
-    const std::lock_guard lock(s.picture_lock);
-    return std::exchange(s.picture, std::nullopt);
+std::optional<CrossfadePicture> take_crossfade_picture(CrossfadeSlots& slots) {
+    return std::exchange(slots.picture, std::nullopt);
 }
 
-void hold_crossfade_texture(std::shared_ptr<gpu::UiTexture> texture) {
-    Slots& s = slots();
-    const std::lock_guard lock(s.texture_lock);
-    s.texture = std::move(texture);
+void hold_crossfade_texture(CrossfadeSlots& slots, std::shared_ptr<gpu::UiTexture> texture) {
+    slots.texture = std::move(texture);
 }
 
 }  // namespace mf::app

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/dimension_trip.h"
 #include "game/game_states.h"
 #include "save/places.h"
 #include "save/player_record.h"
@@ -61,20 +62,13 @@ bool return_crafts_to_overworld(save::Saved& save, bool& done);
 // (12590 high, twice as far from the axis, kept within 7300..11200). Whether it moved the save.
 bool migrate_belt_save(save::Saved& save);
 
-// A thumbnail of the view being left: one RGBA value per pixel.
-struct CrossfadePicture {
-    std::vector<uint32_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
 // Stores the picture the next crossfade fades from (none clears it) and releases the texture a
 // running crossfade holds.
-void reset_shared_state(std::optional<CrossfadePicture> picture);
+void reset_crossfade_slots(CrossfadeSlots& slots, std::optional<CrossfadePicture> picture);
 
 // The crossfade's side of the slots: it takes the stored picture (leaving none) to upload it,
 // and holds the texture it made until the next reset.
-std::optional<CrossfadePicture> take_crossfade_picture();
-void hold_crossfade_texture(std::shared_ptr<gpu::UiTexture> texture);
+std::optional<CrossfadePicture> take_crossfade_picture(CrossfadeSlots& slots);
+void hold_crossfade_texture(CrossfadeSlots& slots, std::shared_ptr<gpu::UiTexture> texture);
 
 }  // namespace mf::app

@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers every layer shares.
+#include <cstddef>
 #include <string_view>
 
 namespace mf::base {
@@ -16,6 +17,35 @@ constexpr std::string_view trim_blank(std::string_view s) {
     while (!s.empty() && is_blank(s.back()))
         s.remove_suffix(1);
     return s;
+}
+
+// The readers of file names: each consumes its piece at the front of `s` and says whether it was
+// there, leaving `s` as it was when not.
+// The literal `lit`.
+constexpr bool eat(std::string_view& s, std::string_view lit) {
+    if (!s.starts_with(lit)) return false;
+    s.remove_prefix(lit.size());
+    return true;
+}
+// A decimal integer, optionally negative, of 1 to 11 digits.
+constexpr bool eat_int(std::string_view& s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == digits || i - digits > 11) return false;
+    s.remove_prefix(i);
+    return true;
+}
+// A run of 1 to 20 decimal digits.
+constexpr bool eat_digits(std::string_view& s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == 0 || i > 20) return false;
+    s.remove_prefix(i);
+    return true;
 }
 
 }  // namespace mf::base

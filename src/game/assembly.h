@@ -59,6 +59,7 @@ struct EffectsState;
 struct Game;
 struct HostileCreature;
 struct PlayerReadout;
+struct ViewRay;
 struct ThrownItem;
 struct Workbench;
 
@@ -305,7 +306,7 @@ BodyHarm body_harm(Game& game, const world::World& world);
 // One tick of the player's movement in whichever mode applies, then the hazards.
 void player_locomotion_step(Game& game, const world::World& world, const FrameInput& input);
 // The on-foot part of the player stage; true when the player died and the tick must end.
-bool player_on_foot(Game& game, world::World& world, FrameInput& input);
+bool walk_on_foot(Game& game, world::World& world, FrameInput& input);
 // The figure's lean and climate tint for this tick: on foot unless seated in a vehicle, getting
 // in or out, rowing, piloting a rocket or a craft; the exposure from the climate around the player.
 void lean_figure(Game& game, world::WorldKind kind);
@@ -407,6 +408,8 @@ bool ride_vehicle(Game& game, const world::World& world);
 
 // --- actions (hands)
 
+// The player's look ray this tick, from the bobbing head through the item in hand's reach.
+ViewRay view_ray(const Game& game, const world::World& world);
 // Rewrites the aim targets and label: the blocks and the bodies along the look ray, then the
 // trunks and props; eases the avatar's near-wall factor.
 void update_aim(Game& game, const world::World& world);

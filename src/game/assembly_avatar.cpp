@@ -121,7 +121,7 @@ void lean_figure(Game& game, world::WorldKind kind) {
                        exposure);
 }
 
-bool player_on_foot(Game& game, world::World& world, FrameInput& input) {
+bool walk_on_foot(Game& game, world::World& world, FrameInput& input) {
     const Slot held = game.items.held_item;
     const bool alive = game.player.health > 0.0f;
     const bool firearm = is_firearm(held) && alive && !game.player.paired_finish;
@@ -327,7 +327,8 @@ Flow orbit_stage(Game& game, world::World& world, FrameInput&) {
 // The zoom wheel in a spacecraft; the craft key makes the tutorial's hatchet, else a quick craft
 // of the held item.
 Flow craft_stage(Game& game, world::World&, FrameInput& input) {
-    craft_input(game.avatar, input, game.spacecraft.craft_piloted.has_value(), game.items.selected);
+    craft_input(input, game.spacecraft.craft_piloted.has_value(), game.items.selected,
+                game.spacecraft.craft_zoom);
     // Seated in a vehicle the craft key changes seats (the vehicle keys read it later in the tick).
     if (game.vehicles.vehicle_seat) return Flow::Next;
     if (std::exchange(input.craft_key, 0) && !craft_tutorial_hatchet(game.items, game.player, game.events))
@@ -336,7 +337,8 @@ Flow craft_stage(Game& game, world::World&, FrameInput& input) {
 }
 
 Flow vehicle_wheel_stage(Game& game, world::World&, FrameInput& input) {
-    vehicle_wheel(game.avatar, input, !on_foot(game, carried::ForTheVehicles), game.items.selected);
+    vehicle_wheel(input, !on_foot(game, carried::ForTheVehicles), game.items.selected,
+                  game.vehicles.vehicle_zoom);
     return Flow::Next;
 }
 
@@ -348,7 +350,7 @@ Flow player_stage(Game& game, world::World& world, FrameInput& input) {
     if (ride_vehicle(game, world)) return Flow::SkipToAim;
     if (pilot_rocket(game, world, input)) return Flow::End;
     const bool hanging = game.avatar.hang.has_value();
-    const bool ended = player_on_foot(game, world, input);
+    const bool ended = walk_on_foot(game, world, input);
     set_frost(game.avatar, game.avatar.chill);
     if (ended) return Flow::End;
     if (!hanging) return Flow::Next;

@@ -25,6 +25,8 @@
 #include "game/avatar/avatar.h"
 #include "game/avatar/locomotion.h"
 #include "game/core/body_box.h"
+#include "game/core/player_pose.h"
+#include "game/core/view_ray.h"
 #include "game/creatures/beasts/beast_fates.h"
 #include "game/creatures/creature_queries.h"
 #include "game/game.h"
@@ -60,6 +62,12 @@ BodyAim aim_bodies(const Game& game, const world::World& world, const AimPass& p
 }
 
 }  // namespace
+
+ViewRay view_ray(const Game& game, const world::World& world) {
+    const glm::vec3 head = view_bob_offset(game.player);
+    const AimRay ray = aim_ray(game.player, head, hand_item_transform(game.player, world));
+    return {ray.origin, ray.direction, head};
+}
 
 void paired_finish_step(Game& game, const world::World& world) {
     const Finish f = *game.player.paired_finish;

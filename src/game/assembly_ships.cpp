@@ -33,12 +33,6 @@ namespace {
 
 constexpr uint16_t kOnFoot = 2;
 
-ViewRay view_ray(const Game& game, const world::World& world) {
-    const glm::vec3 head = view_bob_offset(game.player);
-    const AimRay ray = aim_ray(game.player, head, hand_item_transform(game.player, world));
-    return {ray.origin, ray.direction, head};
-}
-
 bool hell(const world::World& world) {
     return world.kind() == world::WorldKind::Hell;
 }
@@ -74,7 +68,7 @@ Flow ships_stage(Game& game, world::World& world, FrameInput&) {
                                game.avatar.decks[*deck].footprint;
         s.aboard = ship_deck ? deck : std::nullopt;
     }
-    tick_ships(s, game.player, game.events, game.effects, game.avatar.ship_zoom, game.clock, world);
+    tick_ships(s, game.player, game.events, game.effects, game.clock, world);
     // What the ships' trouble threw into the world, and the player thrown clear of a break-up.
     for (const ShipDrop& d : s.drops) {
         const Slot item = d.block ? item_for_block(*d.block) : d.item;
@@ -99,7 +93,8 @@ Flow ship_edits_stage(Game& game, world::World& world, FrameInput&) {
 // The first of the player's stages: the camera key and the helm's zoom wheel, then the oars or the
 // helm take the keys, and the tick goes on to the aim.
 Flow helm_stage(Game& game, world::World& world, FrameInput& input) {
-    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected);
+    helm_input(game.player, game.avatar, input, game.ships.at_helm != 0, game.items.selected,
+               game.ships.ship_zoom);
     if (row_boat(game, world, input)) return Flow::SkipToAim;
     if (steer_ship_at_helm(game, input)) return Flow::SkipToAim;
     return Flow::Next;
@@ -222,7 +217,7 @@ bool steer_ship_at_helm(Game& game, const FrameInput& input) {
 
 std::optional<Camera> helm_view(const Game& game, const world::World& world) {
     if (game.ships.riding_boat || !game.ships.at_helm) return std::nullopt;
-    const auto view = helm_camera(game.ships, game.player.yaw, game.player.pitch, game.avatar.ship_zoom,
+    const auto view = helm_camera(game.ships, game.player.yaw, game.player.pitch, game.ships.ship_zoom,
                                   [&](glm::vec3 a, glm::vec3 w) { return approach_point(world, a, w); });
     if (!view) return std::nullopt;
     Camera cam{view->eye, view->target, view->fov};

@@ -39,12 +39,6 @@
 namespace mf::game {
 namespace {
 
-CraftRay craft_ray(const Game& game, const world::World& world) {
-    const glm::vec3 eye = view_bob_offset(game.player);
-    const AimRay ray = aim_ray(game.player, eye, hand_item_transform(game.player, world));
-    return {ray.origin, ray.direction, eye};
-}
-
 std::optional<float> aimed_block(const Game& game) {
     return game.aim.target_kind == 2 ? std::optional<float>(game.aim.distance) : std::nullopt;
 }
@@ -253,7 +247,7 @@ void enter_craft(Game& game, uint64_t index) {
 
 bool board_craft_by_aim(Game& game, const world::World& world) {
     if (!(game.player.health > 0.0f) || !on_foot(game) || game.spacecraft.craft_piloted) return false;
-    if (!board_craft_by_aim(game.spacecraft, game.events, craft_ray(game, world), aimed_block(game)))
+    if (!board_craft_by_aim(game.spacecraft, game.events, view_ray(game, world), aimed_block(game)))
         return false;
     let_go_for_craft(game);
     return true;
@@ -262,7 +256,7 @@ bool board_craft_by_aim(Game& game, const world::World& world) {
 bool use_on_craft(Game& game, const world::World& world) {
     SpacecraftState& s = game.spacecraft;
     if (!(game.player.health > 0.0f) || !on_foot(game) || s.craft_piloted) return false;
-    const CraftPick pick = pick_craft_part(s.crafts, craft_ray(game, world), aimed_block(game));
+    const CraftPick pick = pick_craft_part(s.crafts, view_ray(game, world), aimed_block(game));
     if (pick.found && !game.player.crouched) {
         const Craft& c = s.crafts[pick.index];
         if (c.state == CraftFlight::Wreck && !c.looted) {
@@ -316,7 +310,7 @@ bool pilot_craft(Game& game, const world::World& world, FrameInput& input) {
 std::optional<Camera> craft_view(const Game& game, const world::World& world) {
     CraftLook look;
     look.chase = game.player.camera_mode != 0;
-    look.zoom = game.avatar.craft_zoom;
+    look.zoom = game.spacecraft.craft_zoom;
     const CraftView v = craft_camera(game.spacecraft, world, look);
     if (!v.active) return std::nullopt;
     // The craft's eye is not the body's: no first-person arms (the seated body is not drawn).

@@ -35,7 +35,7 @@ void vehicle_consequences(Game& game, size_t index, const VehicleEvents& events)
 
 Flow advance_vehicles_stage(Game& game, world::World& world, FrameInput& input) {
     VehiclesState& s = game.vehicles;
-    if (game.avatar.vehicle_zoom == 0.0f) game.avatar.vehicle_zoom = 1.0f;
+    if (s.vehicle_zoom == 0.0f) s.vehicle_zoom = 1.0f;
     check_vehicle_world(s, world.seed());
     spawn_traffic(s, world, game.player.position);
 
@@ -62,7 +62,7 @@ Flow advance_vehicles_stage(Game& game, world::World& world, FrameInput& input) 
         if (!crash.sides.empty()) push_sound_at(game.events, "veh_crash", crash.point, crash.volume, 1.0f);
     }
 
-    if (player_on_foot(s) && game.player.health > 0.0f)
+    if (on_foot(game, carried::ForTheVehicles) && game.player.health > 0.0f)
         if (const auto harm = strike_pedestrian(s, game.player, game.events))
             hurt_player(game, harm->damage, harm->direction);
     step_fleeing_drivers(s, world, game.player.position);
@@ -124,7 +124,7 @@ Flow apply_vehicle_impacts_stage(Game& game, world::World& world, FrameInput&) {
 // Fuel (coal, charcoal, a lava bucket) or the repair hammer used on the vehicle in reach.
 bool use_item_on_vehicle(Game& game, FrameInput& input) {
     VehiclesState& s = game.vehicles;
-    if (!input.use_key || !player_on_foot(s)) return false;
+    if (!input.use_key || !on_foot(game, carried::ForTheVehicles)) return false;
     const Slot held = held_item(game.items, game.player.mode);
     const bool fuel = held == item::CoalOre || held == item::Charcoal || held == item::LavaBucket;
     if (!fuel && held != item::Warhammer) return false;
@@ -180,7 +180,7 @@ Flow vehicle_input_stage(Game& game, world::World& world, FrameInput& input) {
         input.use_held = 0;
     }
     if (out.harm) hurt_player(game, out.harm->damage, out.harm->direction);
-    if (!player_on_foot(s)) {
+    if (!on_foot(game, carried::ForTheVehicles)) {
         input.fly_key = 0;
         input.craft_key = 0;
         input.unflip_key = 0;
@@ -209,7 +209,7 @@ bool ride_vehicle(Game& game, const world::World& world) {
 CameraRide vehicle_camera_ride(const Game& game) {
     const VehiclesState& s = game.vehicles;
     CameraRide ride;
-    ride.zoom = game.avatar.vehicle_zoom;
+    ride.zoom = game.vehicles.vehicle_zoom;
     if (s.vehicle_seat) {
         ride.vehicle = s.vehicle_seat->first;
         ride.riding = true;

@@ -85,6 +85,8 @@ GameHandle arriving_game(const world::World& world, const saved::GameSave& playe
     restore_game(*next, player, world);
     install_mined_rocks(next->hands.mined_rocks, locked_list_snapshot(left.hands.mined_rocks));
     next->clock = left.clock;
+    // The figure goes on as it was posed: an emote under way keeps playing on arrival.
+    next->avatar.pose_memory = left.avatar.pose_memory;
     return next;
 }
 

@@ -68,7 +68,7 @@ void put_player(Game& g, glm::vec3 p, float yaw, float pitch) {
 }
 
 void step_ships(Game& g, const world::World& world) {
-    tick_ships(g.ships, g.player, g.events, g.effects, g.avatar.ship_zoom, g.clock, world);
+    tick_ships(g.ships, g.player, g.events, g.effects, g.clock, world);
     g.events.sounds.clear();
     g.events.chat.clear();
 }

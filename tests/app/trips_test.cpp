@@ -258,21 +258,22 @@ TEST(Trips, ABeltSaveMovesToTheOrbitBandAboveTheOverworld) {
     EXPECT_EQ(moon.player.position, glm::vec3(1.0f, 2.0f, 3.0f));
 }
 
-TEST(Trips, ResettingTheSharedStateSwapsThePictureAndReleasesTheTexture) {
+TEST(Trips, ResettingTheCrossfadeSlotsSwapsThePictureAndReleasesTheTexture) {
     auto texture = std::make_shared<gpu::UiTexture>();
     const std::weak_ptr<gpu::UiTexture> watch = texture;
-    hold_crossfade_texture(std::move(texture));
-    reset_shared_state(CrossfadePicture{{0xff0000ffu, 0xff00ff00u}, 2, 1});
+    CrossfadeSlots slots;
+    hold_crossfade_texture(slots, std::move(texture));
+    reset_crossfade_slots(slots, CrossfadePicture{{0xff0000ffu, 0xff00ff00u}, 2, 1});
     EXPECT_TRUE(watch.expired());
-    const auto picture = take_crossfade_picture();
+    const auto picture = take_crossfade_picture(slots);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 2u);
     EXPECT_EQ(picture->pixels.size(), 2u);
-    EXPECT_FALSE(take_crossfade_picture());  // taken
+    EXPECT_FALSE(take_crossfade_picture(slots));  // taken
     // None clears a stored picture.
-    reset_shared_state(CrossfadePicture{{1u}, 1, 1});
-    reset_shared_state(std::nullopt);
-    EXPECT_FALSE(take_crossfade_picture());
+    reset_crossfade_slots(slots, CrossfadePicture{{1u}, 1, 1});
+    reset_crossfade_slots(slots, std::nullopt);
+    EXPECT_FALSE(take_crossfade_picture(slots));
 }
 
 TEST(Trips, ADrawnFrameBecomesTheHalvedCrossfadePicture) {
@@ -283,8 +284,9 @@ TEST(Trips, ADrawnFrameBecomesTheHalvedCrossfadePicture) {
         const uint8_t v = uint8_t(40 * i);
         frame.insert(frame.end(), {v, uint8_t(v + 1), 200, 7});
     }
-    keep_crossfade_capture(frame, 3, 2, true);
-    const auto picture = take_crossfade_picture();
+    CrossfadeSlots slots;
+    keep_crossfade_capture(slots, frame, 3, 2, true);
+    const auto picture = take_crossfade_picture(slots);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 2u);
     EXPECT_EQ(picture->height, 1u);

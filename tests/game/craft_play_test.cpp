@@ -70,7 +70,7 @@ glm::vec3 world_of(const Craft& c, glm::vec3 local) {
 }
 
 // A ray from `from` toward a craft's layout point.
-CraftRay ray_at(const Craft& c, glm::vec3 from, glm::vec3 local) {
+ViewRay ray_at(const Craft& c, glm::vec3 from, glm::vec3 local) {
     const glm::vec3 to = world_of(c, local);
     return {from, glm::normalize(to - from), from};
 }
@@ -236,8 +236,8 @@ TEST_F(Aboard, TheConsoleCountsWithin615AndTheRaisedSeatWithin61) {
         const glm::vec3 p = world_of(s.crafts[0], k.target);
         // Straight down onto the point, so the hull part pick cannot take over (no cockpit pick
         // from above the canopy within reach of a miss).
-        CraftRay ray{p + glm::vec3(0, k.back, 0), {0, -1, 0}, p + glm::vec3(0, k.back, 0)};
-        ray.origin = ray.eye;
+        ViewRay ray{p + glm::vec3(0, k.back, 0), {0, -1, 0}, p + glm::vec3(0, k.back, 0)};
+        ray.origin = ray.head;
         const bool took = board_craft_by_aim(s, events, ray, 0.01f);
         EXPECT_EQ(took, k.takes) << k.back;
         EXPECT_EQ(s.craft_piloted.has_value(), k.takes);
@@ -252,7 +252,7 @@ TEST_F(Aboard, TheNearerConsoleOnTheRayWins) {
     // b's console lies 1 m beyond a's along the ray (from straight above).
     b.position.y -= 1.0f;
     s.crafts = {b, a};
-    const CraftRay ray{console + glm::vec3(0, 3, 0), {0, -1, 0}, console + glm::vec3(0, 3, 0)};
+    const ViewRay ray{console + glm::vec3(0, 3, 0), {0, -1, 0}, console + glm::vec3(0, 3, 0)};
     ASSERT_TRUE(board_craft_by_aim(s, events, ray, std::nullopt));
     EXPECT_EQ(s.craft_piloted, 1u);
 }

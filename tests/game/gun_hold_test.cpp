@@ -262,11 +262,11 @@ TEST(GunHold, BoneOverlapMeasuresBoxesAwayFromTheJoint) {
 TEST(GunHold, TheBodyLayerPutsBothHandsOnTheGunWithTheArmsClear) {
     const GunSpec& gun = first_gun(GunHold::Rifle);
     HoldGame t(gun);
-    clearance_memory() = ClearanceMemory{};
+    PoseMemory memory;
     const ArmsPoseInput in = arms_pose_input(t.g);
     ASSERT_TRUE(in.gun);
     models::Pose pose = models::player_locomotion_pose(player_motion_of(t.g.player, t.g.avatar, t.g.clock));
-    pose_arms(in, pose, 1.0f);
+    pose_arms(in, pose, 1.0f, memory);
     EXPECT_LT(glm::distance(fist_of(pose, 0), glm::vec3(in.gun->hand[3])), 0.01f);
     EXPECT_LT(glm::distance(fist_of(pose, 1), in.gun->support), 0.03f);
     // Whatever turn the search kept, the arms it chose are no deeper in the body than untouched.

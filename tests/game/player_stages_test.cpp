@@ -374,7 +374,7 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     FrameInput input;
     input.camera_key = 1;
     for (int i = 0; i < 3; ++i)
-        helm_input(g.player, g.avatar, input, g.ships.at_helm != 0, g.items.selected);
+        helm_input(g.player, g.avatar, input, g.ships.at_helm != 0, g.items.selected, g.ships.ship_zoom);
     EXPECT_EQ(g.player.camera_mode, 0);
     EXPECT_GE(g.avatar.body_layer_timers[0], 1.75f);
 
@@ -382,13 +382,13 @@ TEST_F(Fixture, InputStepsCameraWheelLookAndFlight) {
     g.ships.at_helm = 1;
     FrameInput wheel;
     wheel.select = {1, (g.items.selected + 1) % 9};
-    helm_input(g.player, g.avatar, wheel, g.ships.at_helm != 0, g.items.selected);
+    helm_input(g.player, g.avatar, wheel, g.ships.at_helm != 0, g.items.selected, g.ships.ship_zoom);
     hotbar_look_and_flight(g, wheel);
-    EXPECT_FLOAT_EQ(g.avatar.ship_zoom, 1.15f);
+    EXPECT_FLOAT_EQ(g.ships.ship_zoom, 1.15f);
     EXPECT_EQ(g.items.selected, 0u);
     FrameInput number;
     number.select = {1, 5};
-    helm_input(g.player, g.avatar, number, g.ships.at_helm != 0, g.items.selected);
+    helm_input(g.player, g.avatar, number, g.ships.at_helm != 0, g.items.selected, g.ships.ship_zoom);
     hotbar_look_and_flight(g, number);
     EXPECT_EQ(g.items.selected, 5u);
     g.ships.at_helm = 0;

@@ -296,10 +296,10 @@ TEST(ShipTick, TheShipUnderfootCarriesThePlayerAcrossTheHeadingSeamAndFarShipsRe
     p.body_yaw = 6.25f;
     Events events;
     EffectsState splash;
-    float zoom = 0.0f;
+    ships.ship_zoom = 0.0f;
     const glm::vec3 local = ship_world_to_local(ships.ships[0], p.position);
     const Ship before = ships.ships[0];
-    tick_ships(ships, p, events, splash, zoom, 0.0f, w);
+    tick_ships(ships, p, events, splash, 0.0f, w);
     const float turned = std::remainder(ships.ships[0].yaw - before.yaw, base::kTwoPi);
     EXPECT_LT(std::fabs(turned), 0.02f);
     EXPECT_NEAR(std::remainder(p.yaw - 0.2f - turned, base::kTwoPi), 0.0f, 1e-5f);
@@ -307,7 +307,7 @@ TEST(ShipTick, TheShipUnderfootCarriesThePlayerAcrossTheHeadingSeamAndFarShipsRe
     EXPECT_GE(p.body_yaw, 0.0f);
     EXPECT_LT(p.body_yaw, base::kTwoPi);
     EXPECT_NEAR(glm::distance(ship_world_to_local(ships.ships[0], p.position), local), 0.0f, 1e-3f);
-    EXPECT_EQ(zoom, 1.0f);
+    EXPECT_EQ(ships.ship_zoom, 1.0f);
     EXPECT_EQ(ships.ships[1].position, far.position) << "400 m away: not stepped";
     EXPECT_EQ(ships.ships[1].velocity, far.velocity);
     EXPECT_NE(std::find_if(events.sounds.begin(), events.sounds.end(),
@@ -327,11 +327,10 @@ TEST(ShipTick, TheBellOfABiggerShipRingsEveryTwoAndAHalfMinutesAboard) {
         p.position = ship_local_to_world(ships.ships[0], {0.0f, hull_spec(ships.ships[0]).deck, 0.0f});
         Events events;
         EffectsState splash;
-        float zoom = 1.0f;
         std::vector<int> rung;
         for (int t = 0; t < 60 * 151; ++t) {
             events.sounds.clear();
-            tick_ships(ships, p, events, splash, zoom, float(t) / 60.0f, w);
+            tick_ships(ships, p, events, splash, float(t) / 60.0f, w);
             for (const auto& c : events.sounds)
                 if (c.name == "boat_bell") rung.push_back(t);
         }
@@ -362,11 +361,10 @@ TEST(ShipTick, AMooredShipNearbyRingsItsBellAboutOnceAMinute) {
         p.position = pool_centre() + glm::vec3(c.off, 2.0f, 0.0f);
         Events events;
         EffectsState splash;
-        float zoom = 1.0f;
         int rung = 0;
         for (int t = 0; t < 60 * 600; ++t) {
             events.sounds.clear();
-            tick_ships(ships, p, events, splash, zoom, float(t) / 60.0f, w);
+            tick_ships(ships, p, events, splash, float(t) / 60.0f, w);
             for (const auto& cue : events.sounds) {
                 if (cue.name != "boat_bell") continue;
                 ++rung;
@@ -646,7 +644,7 @@ TEST_F(ShipPlay, TheShipsTellTheAvatarWhichDeckCarriesThePlayer) {
         {"the ship's step",
          [](Game& g, const world::World& w) {
              g.ships.aboard = 0;
-             tick_ships(g.ships, g.player, g.events, g.effects, g.avatar.ship_zoom, g.clock, w);
+             tick_ships(g.ships, g.player, g.events, g.effects, g.clock, w);
          },
          0u},
     };
@@ -755,26 +753,26 @@ TEST(ShipHelm, ZoomStepsElevationClampsAndTheHullsInside) {
     // 0.497 and the sixth 0.45.
     Player player;
     AvatarState avatar;
-    avatar.ship_zoom = 1.0f;
+    float zoom = 1.0f;
     FrameInput next;
     uint64_t selected = 0;
     for (int i = 0; i < 6; ++i) {
         next.select = {1, (selected + 1) % 9};
-        helm_input(player, avatar, next, true, selected);
+        helm_input(player, avatar, next, true, selected, zoom);
     }
-    EXPECT_NEAR(avatar.ship_zoom, 2.313f, 0.001f);
+    EXPECT_NEAR(zoom, 2.313f, 0.001f);
     next.select = {1, 1};
-    helm_input(player, avatar, next, true, selected);
-    EXPECT_EQ(avatar.ship_zoom, 2.4f);
-    avatar.ship_zoom = 1.0f;
+    helm_input(player, avatar, next, true, selected, zoom);
+    EXPECT_EQ(zoom, 2.4f);
+    zoom = 1.0f;
     for (int i = 0; i < 5; ++i) {
         next.select = {1, 8};
-        helm_input(player, avatar, next, true, selected);
+        helm_input(player, avatar, next, true, selected, zoom);
     }
-    EXPECT_NEAR(avatar.ship_zoom, 0.497f, 0.001f);
+    EXPECT_NEAR(zoom, 0.497f, 0.001f);
     next.select = {1, 8};
-    helm_input(player, avatar, next, true, selected);
-    EXPECT_EQ(avatar.ship_zoom, 0.45f);
+    helm_input(player, avatar, next, true, selected, zoom);
+    EXPECT_EQ(zoom, 0.45f);
 
     ShipsState ships;
     ships.ships.push_back(new_ship(saved::ShipKind::Sloop, {0.0f, 3.0f, 0.0f}, 0.0f));

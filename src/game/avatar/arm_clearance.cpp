@@ -140,12 +140,7 @@ LeanState search_torso_lean(std::span<const glm::vec3> directions, const ArmFitC
     }
 }
 
-void place_both_fists(models::Pose& pose, const std::array<ArmReach, 2>& requests) {
-    struct Kept {
-        std::array<ElbowMemo, 2> memos{};
-        glm::vec3 lean{0.0f};
-    };
-    thread_local Kept kept;
+void place_both_fists(models::Pose& pose, const std::array<ArmReach, 2>& requests, FistsMemory& kept) {
     static constexpr glm::vec3 kDirections[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                                  {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     ArmFitContext ctx;

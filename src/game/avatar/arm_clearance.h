@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <span>
 
+#include "game/avatar/pose_memory.h"
 #include "models/animated.h"
 
 namespace mf::game {
@@ -18,13 +19,6 @@ struct ArmReach {
     uint64_t side = 0;
     glm::vec3 target{0.0f};
     glm::vec3 pole{0.0f, -1.0f, 0.0f};
-};
-
-// The elbow plane chosen last time for a side and the arm's depth in the trunk with it.
-struct ElbowMemo {
-    uint32_t present = 0;
-    uint8_t step = 0;  // 0..23, 15° apart about the shoulder-to-target line; 0 the request's pole
-    float depth = 0.0f;
 };
 
 struct ArmFit {
@@ -61,8 +55,9 @@ float arm_clearance_cost(const ArmFitContext& ctx, const models::Pose& pose);
 // z within ±0.15, each lean paying 0.02 per radian) while the cost falls.
 LeanState search_torso_lean(std::span<const glm::vec3> directions, const ArmFitContext& ctx, LeanState start);
 
-// The fists layer's use: fits the two requests on `pose` with the lean and elbow planes kept from
-// the previous call on this thread, and leans the torso further when the hands still miss or sink.
-void place_both_fists(models::Pose& pose, const std::array<ArmReach, 2>& requests);
+// The fists layer's use: fits the two requests on `pose` with the lean and elbow planes `kept` from
+// the previous call, and leans the torso further when the hands still miss or sink; `kept` takes
+// what this fit chose.
+void place_both_fists(models::Pose& pose, const std::array<ArmReach, 2>& requests, FistsMemory& kept);
 
 }  // namespace mf::game

@@ -135,7 +135,7 @@ glm::vec3 punch_fist_point(const Punch& p) {
     return e + (g - e) * smooth((t - r.t0 - 0.05f) / std::max(r.t2 - r.t0 - 0.05f, 0.05f));
 }
 
-void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
+void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight, PoseMemory& memory) {
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
     auto& bones = pose.bones;
@@ -216,7 +216,8 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
         const auto guard_pole = [](int side) { return mirrored({0.5f, -1.0f, 0.2f}, side_sign(side)); };
         if (!in.punch) {
             place_both_fists(
-                copy, {{{0, fist_guard_point(0), guard_pole(0)}, {1, fist_guard_point(1), guard_pole(1)}}});
+                copy, {{{0, fist_guard_point(0), guard_pole(0)}, {1, fist_guard_point(1), guard_pole(1)}}},
+                memory.fists);
             models::blend_poses_masked(pose, copy, in.fists_raised, chain);
         } else {
             const Punch& p = *in.punch;
@@ -231,15 +232,17 @@ void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight) {
             torso.rotation.x -= r.lean * g;
             if (p.kind == 3) torso.rotation.x -= 0.12f * b;
             const int other = 1 - r.side;
-            place_both_fists(copy, {{{uint64_t(other), fist_guard_point(other), guard_pole(other)},
-                                     {uint64_t(r.side), punch_fist_point(p), mirrored(r.pole, sp)}}});
+            place_both_fists(copy,
+                             {{{uint64_t(other), fist_guard_point(other), guard_pole(other)},
+                               {uint64_t(r.side), punch_fist_point(p), mirrored(r.pole, sp)}}},
+                             memory.fists);
             models::blend_poses_masked(pose, copy, 1.0f, chain);
         }
     }
 
     // 8. The bow, the energy weapon, the spear and the throw, then a firearm held ready.
     weapon_layers(in, carry, pose);
-    if (in.gun && !finishing && !in.swing && !in.stowed) gun_body_layer(*in.gun, pose);
+    if (in.gun && !finishing && !in.swing && !in.stowed) gun_body_layer(*in.gun, pose, memory.gun);
 
     // 9. The flinch of a blow taken, over everything.
     if (in.hurt_flinch > 0.0f) {

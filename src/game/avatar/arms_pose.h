@@ -53,8 +53,9 @@ struct Player;
 bool settle_arms_input(ArmsPoseInput& in, const models::ArmsState& arms, const Player& player,
                        bool gun_in_hand);
 
-// Edits `pose` in place; `weight` scales the whole-body part of a melee swing.
-void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight);
+// Edits `pose` in place; `weight` scales the whole-body part of a melee swing. The raised fists and
+// the gun hold start from what `memory` kept of the last pose and leave their choice in it.
+void pose_arms(const ArmsPoseInput& in, models::Pose& pose, float weight, PoseMemory& memory);
 
 // The guard point of an arm side (0 right, 1 left) and a punch's fist point at a time.
 glm::vec3 fist_guard_point(int side);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/avatar/motion_state.h"
+#include "game/avatar/pose_memory.h"
 #include "game/records/player_values.h"
 
 namespace mf::game {
@@ -66,9 +67,6 @@ struct FigureLean {
 
 struct AvatarState {
     uint8_t in_marsh_water = 0;
-    float vehicle_zoom = 1.0f;
-    float ship_zoom = 1.0f;
-    float craft_zoom = 1.0f;
     FeetWater water;
     std::optional<LedgeHang> hang;
     std::optional<ClimbPlan> climb;
@@ -169,6 +167,9 @@ struct AvatarState {
     float shiver_timer = 0.0f;
     float torch_out_cooldown = 0.0f;
     FigureLean figure;
+    // Posing a figure reads the avatar's state and leaves here what the pose chose, for the next
+    // pose of the same figure to start from: a memory of the drawing, not a game value.
+    mutable PoseMemory pose_memory;
 };
 
 }  // namespace mf::game

@@ -5,30 +5,17 @@
 #include <cstdint>
 
 #include "cosmetics/worn.h"
+#include "game/avatar/avatar_state.h"
 
 namespace mf::game {
-namespace {
-
-struct PlayingEmote {
-    std::optional<std::string> clip;
-    float start = 0.0f;
-    uint32_t loops = 1;
-};
-
-PlayingEmote& playing_emote() {
-    thread_local PlayingEmote p;
-    return p;
-}
-
-}  // namespace
 
 float emote_blend_weight(float elapsed, float total) {
     const float o = std::clamp(std::min(4.0f * (total - elapsed), elapsed / 0.2f), 0.0f, 1.0f);
     return o * o * (3.0f - 2.0f * o);
 }
 
-void play_equipped_emote(const EmoteSample& sample, const models::Model& model, models::Pose& pose) {
-    PlayingEmote& p = playing_emote();
+void play_equipped_emote(const EmoteSample& sample, PlayingEmote& p, const models::Model& model,
+                         models::Pose& pose) {
     if (cosmetics::take_emote_request()) {
         const auto worn = cosmetics::worn_look("emote");
         if (worn && worn->look == cosmetics::LookKind::Emote) {
@@ -52,12 +39,8 @@ void play_equipped_emote(const EmoteSample& sample, const models::Model& model, 
     models::blend_poses(pose, layer, emote_blend_weight(e, total));
 }
 
-std::optional<std::string> current_emote_clip() {
-    return playing_emote().clip;
-}
-
-void stop_emote() {
-    playing_emote().clip.reset();
+std::optional<std::string> current_emote_clip(const AvatarState& avatar) {
+    return avatar.pose_memory.emote.clip;
 }
 
 }  // namespace mf::game

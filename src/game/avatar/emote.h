@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "game/avatar/pose_memory.h"
 #include "models/animated.h"
 
 namespace mf::game {
+
+struct AvatarState;
 
 // What the emote reads of the avatar at a pose build.
 struct EmoteSample {
@@ -19,13 +22,12 @@ struct EmoteSample {
 // Takes a pending emote request (starting the worn emote from the beginning), ends the playing
 // emote when its loops are over, its clip is missing, or 0.15 s after its start the avatar moves
 // faster than 0.6 m/s or leaves the ground; otherwise blends the clip into `pose` (0.2 s in,
-// 0.25 s out). The playing emote is kept per thread.
-void play_equipped_emote(const EmoteSample& sample, const models::Model& model, models::Pose& pose);
+// 0.25 s out). `playing` is the emote under way, kept from pose to pose.
+void play_equipped_emote(const EmoteSample& sample, PlayingEmote& playing, const models::Model& model,
+                         models::Pose& pose);
 // The weight the emote's clip has `elapsed` seconds into `total` seconds of play.
 float emote_blend_weight(float elapsed, float total);
-// The clip of the playing emote on this thread, or none.
-std::optional<std::string> current_emote_clip();
-// Ends the playing emote on this thread (a new world, a test).
-void stop_emote();
+// The clip of the avatar's playing emote, or none.
+std::optional<std::string> current_emote_clip(const AvatarState& avatar);
 
 }  // namespace mf::game

@@ -286,14 +286,15 @@ std::vector<glm::mat4> pose_figure(const Player& player, const AvatarState& avat
     if (avatar.hang)
         hang_pose({avatar.hang->time, avatar.hang->shimmy, avatar.hang->shimmy_phase, avatar.hang->strain},
                   clock, pose);
-    pose_arms(arms, pose, 1.0f);
+    pose_arms(arms, pose, 1.0f, avatar.pose_memory);
     // Swimming, in the air and landing, the clips can swing a limb into the trunk.
     if (avatar.swim_weight > 0.01f || avatar.air_weight > 0.01f || avatar.land_timer > 0.0f) {
         const Slot held = shown_item(arms).item;
         // A gun held ready or an energy weapon (374..473) keeps the arms where the hold put them.
         clear_limbs(pose, arms.gun.has_value() || (held >= 374 && held <= 473));
     }
-    play_equipped_emote({clock, player.velocity, player.grounded != 0}, model, pose);
+    play_equipped_emote({clock, player.velocity, player.grounded != 0}, avatar.pose_memory.emote, model,
+                        pose);
     express_face(avatar.expression, avatar.expression_state[0], pose.bones[rig.head]);
     // Climbing, the hands reach for the ledge the climb goes over (its approach point on top),
     // a little apart, the elbows down and back.

@@ -106,12 +106,7 @@ float clearance_cost(const models::Pose& pose) {
     return cost;
 }
 
-ClearanceMemory& clearance_memory() {
-    thread_local ClearanceMemory memory;
-    return memory;
-}
-
-void gun_body_layer(const GunHoldInput& in, models::Pose& pose) {
+void gun_body_layer(const GunHoldInput& in, models::Pose& pose, ClearanceMemory& memory) {
     const models::PlayerRig& rig = models::player_rig();
     const models::Model& m = *rig.model;
     const std::vector<glm::mat4> world = models::pose_world_matrices(m, pose, glm::mat4(1.0f));
@@ -129,7 +124,6 @@ void gun_body_layer(const GunHoldInput& in, models::Pose& pose) {
     base.right_target = glm::vec3(in.hand[3]);
     base.left_target = in.support;
 
-    ClearanceMemory& memory = clearance_memory();
     const Candidate first = pose_candidate(base, memory.has_offsets ? memory.offsets : glm::vec3(0.0f));
     Candidate taken;
     if (first.cost <= 0.0f) {

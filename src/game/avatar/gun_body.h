@@ -1,12 +1,14 @@
 #pragma once
 // The body holding a firearm: the torso settles into its idle pose turned by the hold's twist,
 // both arms reach the gun, and a small search over extra torso turns keeps the arms clear of the
-// body; the turn found is kept per thread so the torso does not jitter between frames.
+// body; the turn found is kept in the figure's pose memory so the torso does not jitter between
+// frames.
 #include <cstddef>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <span>
 
+#include "game/avatar/pose_memory.h"
 #include "models/animated.h"
 
 namespace mf::game {
@@ -24,15 +26,8 @@ struct GunHoldInput {
 float bone_overlap(std::span<const glm::mat4> world, size_t a, size_t b);
 // How far the posed arms reach into the body: 0 when they are clear.
 float clearance_cost(const models::Pose& pose);
-// The torso turn (yaw, pitch, roll) the last gun pose of this thread chose, and whether it has one.
-struct ClearanceMemory {
-    bool has_offsets = false;
-    glm::vec3 offsets{0.0f};
-    float cost = 0.0f;
-};
-ClearanceMemory& clearance_memory();
-
-// The gun layer over `pose`: the arm chain replaced by the clearest hold.
-void gun_body_layer(const GunHoldInput& in, models::Pose& pose);
+// The gun layer over `pose`: the arm chain replaced by the clearest hold, searched from the turn
+// `memory` kept from the last gun pose; `memory` takes the turn chosen.
+void gun_body_layer(const GunHoldInput& in, models::Pose& pose, ClearanceMemory& memory);
 
 }  // namespace mf::game

@@ -29,21 +29,22 @@ void zoom_wheel(uint64_t selected, FrameInput& input, float& zoom, float lo, flo
 
 }  // namespace
 
-void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_helm, uint64_t selected) {
+void helm_input(Player& player, AvatarState& avatar, FrameInput& input, bool at_helm, uint64_t selected,
+                float& ship_zoom) {
     if (input.camera_key) {
         player.camera_mode = static_cast<uint8_t>((player.camera_mode + 1) % 3);
         if (player.camera_mode == 2)
             avatar.body_layer_timers[0] = std::max(avatar.body_layer_timers[0], 1.75f);
     }
-    if (at_helm) zoom_wheel(selected, input, avatar.ship_zoom, 0.45f, 2.4f);
+    if (at_helm) zoom_wheel(selected, input, ship_zoom, 0.45f, 2.4f);
 }
 
-void craft_input(AvatarState& avatar, FrameInput& input, bool piloting, uint64_t selected) {
-    if (piloting) zoom_wheel(selected, input, avatar.craft_zoom, 0.35f, 3.0f);
+void craft_input(FrameInput& input, bool piloting, uint64_t selected, float& craft_zoom) {
+    if (piloting) zoom_wheel(selected, input, craft_zoom, 0.35f, 3.0f);
 }
 
-void vehicle_wheel(AvatarState& avatar, FrameInput& input, bool riding, uint64_t selected) {
-    if (riding) zoom_wheel(selected, input, avatar.vehicle_zoom, 0.4f, 2.6f);
+void vehicle_wheel(FrameInput& input, bool riding, uint64_t selected, float& vehicle_zoom) {
+    if (riding) zoom_wheel(selected, input, vehicle_zoom, 0.4f, 2.6f);
 }
 
 void mouse_look(Player& player, float dx, float dy) {

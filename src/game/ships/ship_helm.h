@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "game/core/view_ray.h"
 #include "game/records/world_objects.h"
 #include "game/ships/hull.h"
 
@@ -23,13 +24,6 @@ struct Player;
 struct Ship;
 struct ShipsState;
 struct SplashState;
-
-// The view ray (unit direction) and the head point it is judged from.
-struct ViewRay {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f, 0.0f, -1.0f};
-    glm::vec3 head{0.0f};
-};
 
 // The ship the view ray meets: its index, the hit point in its hull frame, the distance.
 struct ShipPick {

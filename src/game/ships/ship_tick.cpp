@@ -102,9 +102,9 @@ void moored_bell(const Ship& ship, size_t i, glm::vec3 player, float clock, Even
 
 }  // namespace
 
-void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState& effects, float& zoom,
-                float clock, const world::World& world) {
-    if (zoom == 0.0f) zoom = 1.0f;
+void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState& effects, float clock,
+                const world::World& world) {
+    if (ships.ship_zoom == 0.0f) ships.ship_zoom = 1.0f;
     ships.drops.clear();
     ships.player_thrown.reset();
     if (world.kind() != world::WorldKind::Hell) tick_fleet(ships, world, player.position);

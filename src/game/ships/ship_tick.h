@@ -15,9 +15,9 @@ struct Player;
 struct ShipsState;
 
 // One tick of the ships: each near ship steps and meets its hazards, damaged hulls smoke, and the
-// marks, particles and debris around them age. `zoom` is the helm camera's zoom factor (0 is
-// read as 1); `clock` the game time in seconds.
-void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState& effects, float& zoom,
-                float clock, const world::World& world);
+// marks, particles and debris around them age; a helm zoom of 0 is read as 1. `clock` is the game
+// time in seconds.
+void tick_ships(ShipsState& ships, Player& player, Events& events, EffectsState& effects, float clock,
+                const world::World& world);
 
 }  // namespace mf::game

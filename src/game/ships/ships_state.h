@@ -102,6 +102,7 @@ struct ShipsState {
     // The helm camera's own offset from its anchor, used unchanged while `helm_camera_free` is set.
     uint8_t helm_camera_free = 0;
     glm::vec3 helm_camera_offset{0.0f};
+    float ship_zoom = 1.0f;  // the helm camera's zoom factor, stepped by the wheel
     // The ship the player is on: its creak, bow wave and bell timers (seconds).
     float creak_timer = 0.0f;
     float bow_wave_timer = 0.0f;

@@ -42,11 +42,10 @@ struct SceneGame {
     Player player;
     Events events;
     EffectsState effects;
-    float zoom = 1.0f;
     float clock = 0.0f;
     SceneGame() { ships.fleet.off = true; }
     void tick(const world::World& world) {
-        tick_ships(ships, player, events, effects, zoom, clock, world);
+        tick_ships(ships, player, events, effects, clock, world);
         clock += 1.0f / 60.0f;
         // The scene reads no cue or line; they would only pile up.
         events.sounds.clear();

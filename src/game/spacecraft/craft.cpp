@@ -14,6 +14,7 @@
 #include "game/records/world_objects.h"
 #include "game/spacecraft/craft_frame.h"
 #include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/craft_solid_cells.h"
 #include "world/core/block.h"
 #include "world/stream/edit_revisions.h"
 #include "world/stream/world.h"
@@ -122,7 +123,7 @@ uint64_t rest_fingerprint(const world::World& world, std::span<const Craft> craf
 }
 
 void burning_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, std::span<const Craft> crafts,
-                  uint64_t index, const world::World& world, CraftAir air) {
+                  uint64_t index, const world::World& world, CraftSolidCells& cells, CraftAir air) {
     const float burnt = c.burn_time;
     c.burn_time += kDt;
     c.engine_level = 0.0f;
@@ -149,7 +150,7 @@ void burning_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, std:
     c.state = CraftFlight::Wreck;
     float rise = 0.0f;
     for (size_t i = *hit; i < layout.corners.size(); ++i)
-        if (const auto h = craft_push_out(world, crafts, index,
+        if (const auto h = craft_push_out(world, cells, crafts, index,
                                           c.position + turned(c.rotation, layout.corners[i]), 12.0f))
             rise = std::max(rise, *h);
     c.position.y += rise;
@@ -159,15 +160,16 @@ void burning_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, std:
 // The feet and hull contacts of the step; whether any foot or corner met something.
 bool contacts(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const CraftParameters& p,
               std::span<const Craft> crafts, uint64_t index, const world::World& world,
-              const CraftControls& in, glm::vec3 old_position, glm::quat old_rotation, float speed) {
+              CraftSolidCells& cells, const CraftControls& in, glm::vec3 old_position, glm::quat old_rotation,
+              float speed) {
     const float s = p.chase_height;  // the safe landing speed
     const float d_strength = p.size_factor;
     std::vector<float> feet;
     if (can_land(p) && c.gear_deploy > 0.9f)
         for (const glm::vec3& foot : layout.feet) {
             const glm::vec3 w = c.position + turned(c.rotation, foot);
-            if (craft_blocked_at(world, crafts, index, w))
-                if (const auto h = craft_push_out(world, crafts, index, w, 3.0f)) feet.push_back(*h);
+            if (craft_blocked_at(world, cells, crafts, index, w))
+                if (const auto h = craft_push_out(world, cells, crafts, index, w, 3.0f)) feet.push_back(*h);
         }
     struct Hull {
         glm::vec3 point;
@@ -176,8 +178,8 @@ bool contacts(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const Cr
     std::vector<Hull> hull;
     for (const glm::vec3& corner : layout.corners) {
         const glm::vec3 w = c.position + turned(c.rotation, corner);
-        if (craft_blocked_at(world, crafts, index, w))
-            hull.push_back({corner, craft_push_out(world, crafts, index, w, 2.0f)});
+        if (craft_blocked_at(world, cells, crafts, index, w))
+            hull.push_back({corner, craft_push_out(world, cells, crafts, index, w, 2.0f)});
     }
     if (c.state == CraftFlight::Flying && speed > 25.0f && cell_solid(world, c.position + 2.0f * c.velocity))
         ev.pull_up = true;
@@ -242,7 +244,7 @@ bool contacts(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const Cr
 
 void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const CraftParameters& p,
                  std::span<const Craft> crafts, uint64_t index, const world::World& world,
-                 const CraftControls& in, bool piloted, CraftAir air) {
+                 CraftSolidCells& cells, const CraftControls& in, bool piloted, CraftAir air) {
     const glm::vec3 start_position = c.position;
     const glm::quat start_rotation = c.rotation;
     const float k = std::min(1.0f, 1.3f * air.density);
@@ -329,7 +331,7 @@ void flight_step(Craft& c, CraftStepEvents& ev, const CraftLayout& layout, const
     const glm::quat moved_rotation = c.rotation;
     const glm::vec3 moved_velocity = c.velocity;
     const bool touched =
-        contacts(c, ev, layout, p, crafts, index, world, in, old_position, before_turn, speed);
+        contacts(c, ev, layout, p, crafts, index, world, cells, in, old_position, before_turn, speed);
     const bool changed = c.position != moved_position || c.rotation != moved_rotation ||
                          moved_velocity != glm::vec3(0.0f) || c.velocity != glm::vec3(0.0f) ||
                          c.hit_cooldown != 0.0f || ev.impact || ev.touched_down || ev.destroyed;
@@ -489,7 +491,8 @@ bool damage_section(Craft& craft, glm::vec3 point, float amount) {
 }
 
 CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const world::World& world,
-                                CraftSky sky, const CraftControls& in, const CraftOccupant& occupant) {
+                                CraftSolidCells& cells, CraftSky sky, const CraftControls& in,
+                                const CraftOccupant& occupant) {
     if (index >= crafts.size()) panic("tick_spacecraft: craft index past the list");
     CraftStepEvents ev;
     Craft& c = crafts[index];
@@ -522,7 +525,7 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
     const CraftAir air = craft_air(c.position, sky);
     switch (c.state) {
         case CraftFlight::Burning:
-            burning_step(c, ev, layout, crafts, index, world, air);
+            burning_step(c, ev, layout, crafts, index, world, cells, air);
             return ev;
         case CraftFlight::Wreck:
             c.engine_level = 0.0f;
@@ -549,7 +552,7 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
             if (c.rest == fingerprint) return ev;
             bool held = layout.feet.empty();
             for (const glm::vec3& foot : layout.feet)
-                if (craft_blocked_at(world, crafts, index,
+                if (craft_blocked_at(world, cells, crafts, index,
                                      c.position + turned(c.rotation, foot) - glm::vec3(0.0f, 0.3f, 0.0f))) {
                     held = true;
                     break;
@@ -567,7 +570,7 @@ CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const w
         c.velocity.y = 2.0f;
         ev.took_off = true;
     }
-    flight_step(c, ev, layout, p, crafts, index, world, axes, piloted, air);
+    flight_step(c, ev, layout, p, crafts, index, world, cells, axes, piloted, air);
     return ev;
 }
 
@@ -640,26 +643,23 @@ bool move_in_craft(const Craft& craft, float height, glm::vec3& feet, int axis, 
     return true;
 }
 
-bool craft_cell_solid(const world::BlockPos& cell, uint64_t revision, const world::World& world) {
-    struct Known {
-        uint64_t revision = 0;
-        bool solid = false;
-    };
-    thread_local absl::flat_hash_map<world::BlockPos, Known> known;
+bool craft_cell_solid(const world::BlockPos& cell, uint64_t revision, const world::World& world,
+                      CraftSolidCells& cells) {
+    auto& known = cells.known;
     if (known.size() > kCraftSolidCacheCells) known.clear();
     if (const auto found = known.find(cell); found != known.end() && found->second.revision == revision)
         return found->second.solid;
     const bool solid = world::is_solid(world::block_at(world, cell));
     diag::add_frame_timing("n_craft_solid_miss", 1);
-    known.insert_or_assign(cell, Known{revision, solid});
+    known.insert_or_assign(cell, CraftSolidCells::Known{revision, solid});
     return solid;
 }
 
-bool craft_blocked_at(const world::World& world, std::span<const Craft> crafts, uint64_t self,
-                      glm::vec3 point) {
+bool craft_blocked_at(const world::World& world, CraftSolidCells& cells, std::span<const Craft> crafts,
+                      uint64_t self, glm::vec3 point) {
     const world::BlockPos cell{base::floor_to<int32_t>(point.x), base::floor_to<int32_t>(point.y),
                                base::floor_to<int32_t>(point.z)};
-    if (craft_cell_solid(cell, world::chunk_edit_revision(world, cell), world)) return true;
+    if (craft_cell_solid(cell, world::chunk_edit_revision(world, cell), world, cells)) return true;
     for (size_t i = 0; i < crafts.size(); ++i) {
         if (i == self) continue;
         const Craft& other = crafts[i];
@@ -673,11 +673,12 @@ bool craft_blocked_at(const world::World& world, std::span<const Craft> crafts, 
     return false;
 }
 
-std::optional<float> craft_push_out(const world::World& world, std::span<const Craft> crafts, uint64_t self,
-                                    glm::vec3 point, float limit) {
+std::optional<float> craft_push_out(const world::World& world, CraftSolidCells& cells,
+                                    std::span<const Craft> crafts, uint64_t self, glm::vec3 point,
+                                    float limit) {
     if (limit < 0.0f) return std::nullopt;
     const auto blocked = [&](float up) {
-        return craft_blocked_at(world, crafts, self, point + glm::vec3(0.0f, up, 0.0f));
+        return craft_blocked_at(world, cells, crafts, self, point + glm::vec3(0.0f, up, 0.0f));
     };
     float c = 0.0f;
     while (blocked(c)) {

@@ -126,9 +126,11 @@ std::vector<std::pair<std::string, glm::vec3>> craft_roster(std::span<const Craf
 // A hit at a layout point: its section loses amount / strength. Whether that section is now gone.
 bool damage_section(Craft& craft, glm::vec3 point, float amount);
 
-// One step of craft `index` (the others are read for collisions).
+struct CraftSolidCells;
+// One step of craft `index` (the others are read for collisions); `cells` keeps the blocks read.
 CraftStepEvents tick_spacecraft(std::span<Craft> crafts, uint64_t index, const world::World& world,
-                                CraftSky sky, const CraftControls& controls, const CraftOccupant& occupant);
+                                CraftSolidCells& cells, CraftSky sky, const CraftControls& controls,
+                                const CraftOccupant& occupant);
 
 // ---- layout queries
 
@@ -144,17 +146,19 @@ bool layout_box_blocked(const CraftLayout& layout, glm::vec3 min, glm::vec3 max,
 // Moves a person's feet (layout space) by `delta` along `axis` inside the craft, stopping short of
 // what blocks; whether something did.
 bool move_in_craft(const Craft& craft, float height, glm::vec3& feet, int axis, float delta);
-// Whether the block at `cell` is solid, as this thread last read it at the cell's chunk edit
+// Whether the block at `cell` is solid, as `cells` last stored it at the cell's chunk edit
 // `revision`; read afresh (and counted as "n_craft_solid_miss") when the revision is another. The
-// thread's store is emptied when it holds more than `kCraftSolidCacheCells` cells.
+// store is emptied when it holds more than `kCraftSolidCacheCells` cells.
 inline constexpr size_t kCraftSolidCacheCells = 65536;
-bool craft_cell_solid(const world::BlockPos& cell, uint64_t revision, const world::World& world);
+bool craft_cell_solid(const world::BlockPos& cell, uint64_t revision, const world::World& world,
+                      CraftSolidCells& cells);
 // Whether a world point is blocked for craft `self`: a solid block, or another craft's part.
-bool craft_blocked_at(const world::World& world, std::span<const Craft> crafts, uint64_t self,
-                      glm::vec3 point);
+bool craft_blocked_at(const world::World& world, CraftSolidCells& cells, std::span<const Craft> crafts,
+                      uint64_t self, glm::vec3 point);
 // The smallest rise (up to `limit`) that frees a world point.
-std::optional<float> craft_push_out(const world::World& world, std::span<const Craft> crafts, uint64_t self,
-                                    glm::vec3 point, float limit);
+std::optional<float> craft_push_out(const world::World& world, CraftSolidCells& cells,
+                                    std::span<const Craft> crafts, uint64_t self, glm::vec3 point,
+                                    float limit);
 // Whether the craft's hull comes within 1200 m of a point.
 bool craft_within_reach(glm::vec3 point, const Craft& craft);
 

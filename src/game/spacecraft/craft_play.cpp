@@ -143,13 +143,13 @@ float distance2(glm::vec3 a, glm::vec3 b) {
 
 }  // namespace
 
-CraftPick pick_craft_part(std::span<const Craft> crafts, const CraftRay& ray, std::optional<float> block) {
-    const float reach = glm::length(ray.origin - ray.eye) + kReach + 0.5f;
+CraftPick pick_craft_part(std::span<const Craft> crafts, const ViewRay& ray, std::optional<float> block) {
+    const float reach = glm::length(ray.origin - ray.head) + kReach + 0.5f;
     CraftPick best;
     for (size_t i = 0; i < crafts.size(); ++i) {
         const Craft& c = crafts[i];
         const CraftLayout& layout = craft_layout(c);
-        if (glm::length(c.position - ray.eye) > layout.radius + kReach + 2.0f) continue;
+        if (glm::length(c.position - ray.head) > layout.radius + kReach + 2.0f) continue;
         const glm::vec3 o = to_local(c, ray.origin);
         const glm::vec3 d = glm::inverse(c.rotation) * ray.direction;
         const PartState state{c.door_open, c.ramp_deploy};
@@ -161,7 +161,7 @@ CraftPick pick_craft_part(std::span<const Craft> crafts, const CraftRay& ray, st
         }
         if (!nearest) continue;
         const glm::vec3 point = ray.origin + ray.direction * *nearest;
-        if (glm::length(point - ray.eye) > kReach + 0.5f) continue;
+        if (glm::length(point - ray.head) > kReach + 0.5f) continue;
         if (!best.found || *nearest < best.distance) best = {true, i, *nearest, point};
     }
     if (best.found && block && best.distance > *block + 0.05f) return {};
@@ -223,21 +223,21 @@ void spawn_craft_debris(CraftWreckage& w, const Craft& c, float fraction) {
 
 // ---- aboard and at the controls
 
-bool board_craft_by_aim(SpacecraftState& s, Events& events, const CraftRay& ray, std::optional<float> block) {
+bool board_craft_by_aim(SpacecraftState& s, Events& events, const ViewRay& ray, std::optional<float> block) {
     std::optional<uint64_t> won;
     float best = 0.0f;
     for (size_t i = 0; i < s.crafts.size(); ++i) {
         const Craft& c = s.crafts[i];
         if (!sound(c)) continue;
         const CraftLayout& layout = craft_layout(c);
-        if (glm::length(c.position - ray.eye) > layout.radius + kReach + 2.0f) continue;
+        if (glm::length(c.position - ray.head) > layout.radius + kReach + 2.0f) continue;
         const std::pair<glm::vec3, glm::vec2> aims[2] = {
             {to_world(c, layout.console), {0.75f, 6.15f}},
             {to_world(c, layout.seat + glm::vec3(0.0f, 0.7f, 0.0f)), {0.7f, 6.1f}}};
         for (const auto& [p, limits] : aims) {
             const float t = std::max(0.0f, glm::dot(p - ray.origin, ray.direction));
             if (!(glm::length(ray.origin + t * ray.direction - p) < limits.x)) continue;
-            if (glm::length(p - ray.eye) > limits.y) continue;
+            if (glm::length(p - ray.head) > limits.y) continue;
             if (!won || t < best) {
                 won = i;
                 best = t;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/view_ray.h"
 #include "game/records/slot.h"
 #include "game/spacecraft/craft.h"
 
@@ -26,13 +27,6 @@ struct Events;
 struct Player;
 struct SpacecraftState;
 
-// The player's aim: the camera ray (unit direction) and the bobbing eye reach is measured from.
-struct CraftRay {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f, 0.0f, -1.0f};
-    glm::vec3 eye{0.0f};
-};
-
 struct CraftPick {
     bool found = false;
     uint64_t index = 0;
@@ -42,7 +36,7 @@ struct CraftPick {
 
 // The nearest craft part in the way of the aim within 5.9 m of the eye; nothing when the block
 // looked at (its distance along the ray) is nearer by more than 0.05.
-CraftPick pick_craft_part(std::span<const Craft> crafts, const CraftRay& ray, std::optional<float> block);
+CraftPick pick_craft_part(std::span<const Craft> crafts, const ViewRay& ray, std::optional<float> block);
 
 // The craft whose walk boxes hold a point (bounds count), when the player walks (not piloting,
 // not flying).
@@ -60,7 +54,7 @@ void spawn_craft_debris(CraftWreckage& wreckage, const Craft& craft, float fract
 
 // Takes the controls of the craft whose console or raised seat the aim passes by, else of a
 // cockpit craft whose part is looked at; true when it did. The caller checks the player may.
-bool board_craft_by_aim(SpacecraftState& s, Events& events, const CraftRay& ray, std::optional<float> block);
+bool board_craft_by_aim(SpacecraftState& s, Events& events, const ViewRay& ray, std::optional<float> block);
 // What going aboard did.
 enum class CraftBoarding : uint8_t { Walked, Wrecked, Controls };
 CraftBoarding enter_craft(SpacecraftState& s, Player& player, Events& events, uint64_t index);

@@ -89,7 +89,8 @@ CraftStageThrows advance_crafts(SpacecraftState& s, Player& player, float& air_s
         const glm::quat r0 = c.rotation;
         CraftOccupant occupant;
         if (inside) occupant = {true, glm::inverse(r0) * (start - p0)};
-        const CraftStepEvents ev = tick_spacecraft(s.crafts, i, world, sky, controls, occupant);
+        const CraftStepEvents ev =
+            tick_spacecraft(s.crafts, i, world, s.solid_cells, sky, controls, occupant);
         diag::mark_section(timer, "crafts_step");
         if (inside) {
             player.position = c.position + c.rotation * glm::inverse(r0) * (player.position - p0);

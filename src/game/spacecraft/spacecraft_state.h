@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
+#include "game/records/wreck_effects.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_edits.h"
+#include "game/spacecraft/craft_solid_cells.h"
 #include "game/spacecraft/craft_wreckage.h"
-#include "game/records/wreck_effects.h"
 #include "game/spacecraft/rocket_state.h"
 
 namespace mf::game {
@@ -30,6 +31,7 @@ struct SpacecraftState {
     std::optional<uint32_t> craft_aboard;
     uint8_t cockpit = 0;
     std::array<float, 2> orbit_angles{};  // the orbit camera's yaw and pitch
+    float craft_zoom = 1.0f;              // the piloted craft's camera zoom, stepped by the wheel
     float orbit_idle = 0.0f;
     float craft_alarm_timer = 0.0f;
     uint64_t burn_stream = 0;  // the draws of burning crafts' fire and smoke
@@ -41,6 +43,7 @@ struct SpacecraftState {
     CraftEdits edits;                   // the crafts' block edits waiting for the world
     std::vector<uint32_t> craft_decks;  // the craft of each craft deck the avatar walks on, in order
     WreckEffects wreck_effects;         // the fireballs of crafts breaking up
+    CraftSolidCells solid_cells;        // the blocks the crafts' collisions read
 };
 
 }  // namespace mf::game

@@ -68,6 +68,7 @@ struct VehiclesState {
     std::vector<ThrownRider> thrown_riders;
     std::optional<VehicleSmoke> vehicle_smoke;
     WreckEffects wreck_effects;  // the fireballs of vehicles blowing up
+    float vehicle_zoom = 1.0f;   // the chase camera's zoom factor, stepped by the wheel
     std::vector<VehicleHit> vehicle_impacts;
     std::vector<VehicleBlast> blast_requests;
     PiecePool pieces;
@@ -77,7 +78,8 @@ struct VehiclesState {
 inline bool ride_under_way(const VehiclesState& s) {
     return s.ride_state != RideState::None;
 }
-// Neither seated in a vehicle nor getting into or out of one.
+// Neither seated in a vehicle nor getting into or out of one: the vehicles' own part of the game's
+// on-foot question (`on_foot` with `carried::ForTheVehicles`), for the vehicles' inner steps.
 inline bool player_on_foot(const VehiclesState& s) {
     return !s.vehicle_seat && !ride_under_way(s);
 }

@@ -146,7 +146,7 @@ Result<Value> run_cosmetics_probe(const CosmeticsHooks& hooks, const game::Game&
         const std::vector<glm::vec3> now = first_instance_positions(parts, 12);
         for (size_t i = 0; i < std::min(reference.size(), now.size()); ++i)
             largest = std::max(largest, static_cast<double>(glm::length(now[i] - reference[i])));
-        if (!started) started = game::current_emote_clip();
+        if (!started) started = game::current_emote_clip(game::avatar_of(game));
     }
 
     cosmetics::cosmetic_slot_list(saved);

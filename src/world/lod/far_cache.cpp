@@ -16,6 +16,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/switches.h"
+#include "base/text.h"
 #include "base/thread.h"
 #include "platform/folders.h"
 #include "world/seeds/options_json.h"
@@ -62,22 +63,9 @@ uint64_t far_tile_checksum(std::span<const uint8_t> bytes, const FarVoxelKey& ke
     return base::fnv1a64(std::as_bytes(bytes), base::fnv1a64(far_tile_file_name(key)));
 }
 
-// Consumes an optionally negative decimal integer at the front of `s`.
-bool eat_int(std::string_view& s) {
-    std::size_t i = 0;
-    if (i < s.size() && s[i] == '-') ++i;
-    const std::size_t digits = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    if (i == digits || i - digits > 11) return false;
-    s.remove_prefix(i);
-    return true;
-}
-bool eat(std::string_view& s, std::string_view lit) {
-    if (!s.starts_with(lit)) return false;
-    s.remove_prefix(lit.size());
-    return true;
-}
+using base::eat;
+using base::eat_int;
+
 bool eat_key(std::string_view& s) {
     return eat_int(s) && eat(s, "_") && eat_int(s) && eat(s, "_") && eat_int(s);
 }

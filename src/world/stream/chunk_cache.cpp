@@ -22,6 +22,7 @@
 #include "base/hash.h"
 #include "base/json.h"
 #include "base/switches.h"
+#include "base/text.h"
 #include "base/thread.h"
 #include "platform/folders.h"
 #include "world/gen/chunk_gen.h"
@@ -129,30 +130,9 @@ bool is_world_folder_name(std::string_view name) {
                                     base::is_hex16(name.substr(0, 16)) && base::is_hex16(name.substr(17)));
 }
 
-// Consumes an optionally negative decimal integer at the front of `s`.
-bool eat_int(std::string_view& s) {
-    std::size_t i = 0;
-    if (i < s.size() && s[i] == '-') ++i;
-    const std::size_t digits = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    if (i == digits || i - digits > 11) return false;
-    s.remove_prefix(i);
-    return true;
-}
-bool eat_digits(std::string_view& s) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    if (i == 0 || i > 20) return false;
-    s.remove_prefix(i);
-    return true;
-}
-bool eat(std::string_view& s, std::string_view lit) {
-    if (!s.starts_with(lit)) return false;
-    s.remove_prefix(lit.size());
-    return true;
-}
+using base::eat;
+using base::eat_digits;
+using base::eat_int;
 
 // "cx_cz.tvg", the file writer's temporary ".cx_cz.tvg.<pid>-<n>.tmp", or an older writer's
 // "cx_cz.tmp<pid>-<n>" (also the bare "cx_cz.tmp<n>" form).

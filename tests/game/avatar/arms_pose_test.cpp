@@ -25,9 +25,11 @@ models::Pose base_pose(float speed = 0.0f) {
     return models::player_locomotion_pose(m);
 }
 
+// Each pose fitted afresh, with nothing kept from an earlier one.
 models::Pose posed(const ArmsPoseInput& in, float speed = 0.0f) {
     models::Pose p = base_pose(speed);
-    pose_arms(in, p, 1.0f);
+    PoseMemory memory;
+    pose_arms(in, p, 1.0f, memory);
     return p;
 }
 

@@ -26,12 +26,13 @@ glm::vec3 emote_hand_at(const AvatarState& avatar, float clock) {
     return glm::vec3(world[models::player_rig().right_item][3]);
 }
 
-void wear_emote(const char* id) {
+// Wears `id` (none when null) with no request pending and no emote under way in `playing`.
+void wear_emote(const char* id, PlayingEmote& playing) {
     cosmetics::Equipped set;
     if (id) set.emote = id;
     cosmetics::cosmetic_slot_list(set);
     (void)cosmetics::take_emote_request();
-    stop_emote();
+    playing = PlayingEmote{};
 }
 
 // Every emote of the catalogue names a clip the avatar model has, and each moves the hand.
@@ -49,15 +50,36 @@ TEST(Emote, EveryCatalogueEmotePlaysAClipOfTheAvatar) {
         ASSERT_NE(clip, nullptr);
         EXPECT_GT(clip->length, 0.0f);
         EXPECT_GE(item.emote.boucles, 1u);
-        wear_emote(std::string(item.id).c_str());
+        wear_emote(std::string(item.id).c_str(), avatar.pose_memory.emote);
         cosmetics::raise_emote_request();
         (void)emote_hand_at(avatar, 20.0f);
-        EXPECT_EQ(current_emote_clip(), std::string(item.emote.clip));
+        EXPECT_EQ(current_emote_clip(avatar), std::string(item.emote.clip));
         // Half a second in, the clip holds the whole pose and the hand is elsewhere.
         EXPECT_GT(glm::distance(emote_hand_at(avatar, 20.5f), still), 0.1f);
     }
     EXPECT_EQ(emotes, 4);
-    wear_emote(nullptr);
+    wear_emote(nullptr, avatar.pose_memory.emote);
+}
+
+// The emote under way is its avatar's: another figure posed between two poses of the first (the
+// cosmetics preview, a second player) neither takes it over nor ends it.
+TEST(Emote, EachAvatarKeepsItsOwnEmote) {
+    AvatarState first, second;
+    wear_emote("emote_wave", first.pose_memory.emote);
+    cosmetics::raise_emote_request();
+    (void)emote_hand_at(first, 30.0f);
+    ASSERT_EQ(current_emote_clip(first), std::string("emote_wave"));
+    (void)emote_hand_at(second, 30.1f);
+    EXPECT_FALSE(current_emote_clip(second)) << "the request was the first avatar's";
+    (void)emote_hand_at(first, 30.2f);
+    EXPECT_EQ(current_emote_clip(first), std::string("emote_wave"));
+    // A copy of the state (a trip's new game) goes on with the same emote from the same start.
+    AvatarState arrived;
+    arrived.pose_memory = first.pose_memory;
+    EXPECT_EQ(emote_hand_at(arrived, 30.5f), emote_hand_at(first, 30.5f));
+    EXPECT_NE(emote_hand_at(arrived, 30.5f), emote_hand_at(second, 30.5f));
+    PlayingEmote none;
+    wear_emote(nullptr, none);
 }
 
 TEST(Emote, BlendsInOverAFifthOfASecondAndOutOverAQuarter) {
@@ -87,20 +109,23 @@ TEST(Emote, EndsWithItsLoopsOrWhenThePlayerMovesOrLeavesTheGround) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        wear_emote("emote_wave");
+        PlayingEmote playing;
+        wear_emote("emote_wave", playing);
         models::Pose pose = models::rest_pose(*models::player_rig().model);
         cosmetics::raise_emote_request();
-        play_equipped_emote({50.0f, {}, true}, *models::player_rig().model, pose);
-        ASSERT_EQ(current_emote_clip(), std::string("emote_wave"));
-        play_equipped_emote({50.0f + c.at, c.velocity, c.on_ground}, *models::player_rig().model, pose);
-        EXPECT_EQ(current_emote_clip().has_value(), c.playing);
+        play_equipped_emote({50.0f, {}, true}, playing, *models::player_rig().model, pose);
+        ASSERT_EQ(playing.clip, std::string("emote_wave"));
+        play_equipped_emote({50.0f + c.at, c.velocity, c.on_ground}, playing, *models::player_rig().model,
+                            pose);
+        EXPECT_EQ(playing.clip.has_value(), c.playing);
     }
     // With no emote worn a request changes nothing and is not kept for later.
-    wear_emote(nullptr);
+    PlayingEmote playing;
+    wear_emote(nullptr, playing);
     cosmetics::raise_emote_request();
     models::Pose pose = models::rest_pose(*models::player_rig().model);
-    play_equipped_emote({1.0f, {}, true}, *models::player_rig().model, pose);
-    EXPECT_FALSE(current_emote_clip());
+    play_equipped_emote({1.0f, {}, true}, playing, *models::player_rig().model, pose);
+    EXPECT_FALSE(playing.clip);
     EXPECT_FALSE(cosmetics::take_emote_request());
 }
 

@@ -95,6 +95,7 @@ TEST(WeaponPoses, TwoHandedHoldWeightByBowSpearAndThrow) {
 }
 
 TEST(WeaponPoses, ASpearSwingRunsReadyWindUpStrikeAndBack) {
+    PoseMemory memory;
     const SpearGrip ready = ready_grip();
     // Kind 2: strike at 0.19, wind-up ends at 0.114, the strike holds to 0.225, ready again by 0.44.
     const SpearGrip wind = spear_swing_grip(2, 0.114f);
@@ -114,17 +115,18 @@ TEST(WeaponPoses, ASpearSwingRunsReadyWindUpStrikeAndBack) {
     ArmsPoseInput in = holding(item::Spear);
     in.weapons.spear_held = true;
     models::Pose pose = rest();
-    pose_arms(in, pose, 1.0f);
+    pose_arms(in, pose, 1.0f, memory);
     // The torso turns with the grip, so compare in the posed torso's frame: the reach is exact.
     EXPECT_LT(glm::distance(fist(pose, 0), ready.origin), 0.02f);
     // At full guard the spear layer stays out.
     in.guard_weight = 1.0f;
     models::Pose guarded = rest();
-    pose_arms(in, guarded, 1.0f);
+    pose_arms(in, guarded, 1.0f, memory);
     EXPECT_GT(glm::distance(fist(guarded, 0), ready.origin), 0.05f);
 }
 
 TEST(WeaponPoses, TheThrowFollowsItsKeysTimedToTheRelease) {
+    PoseMemory memory;
     struct Case {
         float time, weight;
     };
@@ -145,13 +147,14 @@ TEST(WeaponPoses, TheThrowFollowsItsKeysTimedToTheRelease) {
     in.weapons.throw_item = item::Stone;
     in.weapons.throw_time = 0.34f;
     models::Pose pose = rest();
-    pose_arms(in, pose, 1.0f);
+    pose_arms(in, pose, 1.0f, memory);
     glm::vec3 key(0.22f, 1.66f, -0.3f);
     key.x *= side_x();
     EXPECT_LT(glm::distance(fist(pose, 0), key), 0.02f);
 }
 
 TEST(WeaponPoses, TheBowDrawPullsTheStringHandBackAlongTheAim) {
+    PoseMemory memory;
     const models::PlayerRig& rig = models::player_rig();
     ArmsPoseInput in = holding(item::Bow);
     in.weapons.bow_held = true;
@@ -164,7 +167,7 @@ TEST(WeaponPoses, TheBowDrawPullsTheStringHandBackAlongTheAim) {
     for (const Case& c : {Case{0.62f, 0.475f}, Case{1.0f, 0.58f}}) {
         in.weapons.bow_hold_time = c.hold;
         models::Pose pose = rest();
-        pose_arms(in, pose, 1.0f);
+        pose_arms(in, pose, 1.0f, memory);
         const glm::vec3 grip = bone_at(pose, rig.right_item);
         EXPECT_LT(glm::distance(fist(pose, 1), grip + glm::vec3(0.0f, 0.0f, c.back)), 0.03f) << c.hold;
     }
@@ -175,26 +178,27 @@ TEST(WeaponPoses, TheBowDrawPullsTheStringHandBackAlongTheAim) {
     in.weapons.bow_release_time = 0.0f;
     in.weapons.bow_release_draw = 1.0f;
     models::Pose pose = rest();
-    pose_arms(in, pose, 1.0f);
+    pose_arms(in, pose, 1.0f, memory);
     EXPECT_GT(bone_at(pose, rig.right_item).y, bone_at(rest(), rig.right_item).y + 0.3f);
 }
 
 TEST(WeaponPoses, AnEnergyWeaponRisesToTheAimByItsHold) {
+    PoseMemory memory;
     const models::PlayerRig& rig = models::player_rig();
     ArmsPoseInput in = holding(static_cast<Slot>(kFirstEnergy));
     in.weapons.energy_served = true;
     in.weapons.aim = {0.0f, 0.0f, -1.0f};
     in.weapons.energy_hold = 0.009f;
     models::Pose low = rest();
-    pose_arms(in, low, 1.0f);
+    pose_arms(in, low, 1.0f, memory);
     models::Pose carried = rest();
     ArmsPoseInput none = in;
     none.weapons.energy_served = false;
-    pose_arms(none, carried, 1.0f);
+    pose_arms(none, carried, 1.0f, memory);
     EXPECT_LT(glm::distance(fist(low, 0), fist(carried, 0)), 1e-6f);
     in.weapons.energy_hold = 1.0f;
     models::Pose raised = rest();
-    pose_arms(in, raised, 1.0f);
+    pose_arms(in, raised, 1.0f, memory);
     const glm::vec3 shoulder = bone_at(raised, rig.right_arm);
     EXPECT_LT(glm::distance(fist(raised, 0), shoulder + glm::vec3(0.0f, 0.0f, -0.6f) +
                                                  glm::vec3(-0.04f * side_x(), -0.03f, 0.0f)),
@@ -202,7 +206,7 @@ TEST(WeaponPoses, AnEnergyWeaponRisesToTheAimByItsHold) {
     // A kick of 1 shortens the reach to 0.54.
     in.weapons.energy_kick = 1.0f;
     models::Pose kicked = rest();
-    pose_arms(in, kicked, 1.0f);
+    pose_arms(in, kicked, 1.0f, memory);
     EXPECT_NEAR(fist(kicked, 0).z - fist(raised, 0).z, 0.06f, 0.01f);
 }
 

@@ -409,8 +409,7 @@ TEST(ShipImpacts, ABurningHullBreakingUpThrowsUpFireAndABurntOutOneSmoulders) {
     const float deck = t.ships.ships[0].position.y + hull_spec(s).deck;
     EXPECT_NEAR(t.ships.wreck_effects.puffs.front().position.y, deck,
                 0.5f * (hull_spec(s).bounds_max.x - hull_spec(s).bounds_min.x));
-    float zoom = 1.0f;
-    tick_ships(t.ships, t.player, t.events, t.effects, zoom, 20.0f, t.w);
+    tick_ships(t.ships, t.player, t.events, t.effects, 20.0f, t.w);
     EXPECT_GT(t.ships.wreck_effects.puffs.front().age, 0.0f);
 }
 
@@ -456,13 +455,12 @@ TEST(ShipFire, ABurningSloopGoesDownAt18SecondsPlungesOnceAndLiesAsAWreck) {
     Ship s = new_ship(saved::ShipKind::Sloop, sea_centre(), 0.0f);
     t.ships.ships = {s};
     catch_fire(t.ships.ships[0]);
-    float zoom = 1.0f;
     float going_down_at = -1.0f, wreck_at = -1.0f;
     size_t going_down = 0, plunges = 0, flames_made = 0;
     for (int tick = 1; tick <= 60 * 200 && wreck_at < 0.0f; ++tick) {
         t.events = {};
         const float clock = static_cast<float>(tick) / 60.0f;
-        tick_ships(t.ships, t.player, t.events, t.effects, zoom, clock, t.w);
+        tick_ships(t.ships, t.player, t.events, t.effects, clock, t.w);
         const size_t g = count_chat(t.events, "chat.ship.going_down");
         if (g > 0 && going_down_at < 0.0f) going_down_at = clock;
         going_down += g;
@@ -485,8 +483,7 @@ TEST(ShipFire, ABurningSloopGoesDownAt18SecondsPlungesOnceAndLiesAsAWreck) {
     const std::vector<float> flood = t.ships.ships[0].flood;
     for (int tick = 0; tick < 120; ++tick) {
         t.events = {};
-        tick_ships(t.ships, t.player, t.events, t.effects, zoom, wreck_at + static_cast<float>(tick) / 60.0f,
-                   t.w);
+        tick_ships(t.ships, t.player, t.events, t.effects, wreck_at + static_cast<float>(tick) / 60.0f, t.w);
         EXPECT_EQ(count_sound(t.events, "ship_fire"), 0u);
     }
     EXPECT_EQ(t.ships.ships[0].flood, flood);

@@ -36,7 +36,8 @@ const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kDt = 1.0f / 60.0f;
 
 CraftStepEvents step(std::vector<Craft>& crafts, const world::World& w, const CraftControls& in = {}) {
-    return tick_spacecraft(crafts, 0, w, CraftSky{}, in, CraftOccupant{});
+    CraftSolidCells cells;
+    return tick_spacecraft(crafts, 0, w, cells, CraftSky{}, in, CraftOccupant{});
 }
 
 TEST(CraftWarnings, PullUpWhenFasterThan25AndABlockLiesTwoSecondsAhead) {

@@ -40,7 +40,8 @@ CraftControls piloted(float throttle_axis = 0.0f) {
 
 CraftStepEvents step(std::vector<Craft>& crafts, const world::World& w, const CraftControls& in = {},
                      uint64_t i = 0) {
-    return tick_spacecraft(crafts, i, w, CraftSky{}, in, CraftOccupant{});
+    CraftSolidCells cells;
+    return tick_spacecraft(crafts, i, w, cells, CraftSky{}, in, CraftOccupant{});
 }
 
 TEST(CraftFlight, ThrottleCreepsAndSnapsToZero) {

@@ -6,6 +6,7 @@
 
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/craft_solid_cells.h"
 #include "test_world.h"
 
 namespace mf::game {
@@ -98,11 +99,12 @@ TEST(CraftQueries, FeetStopShortOfAWall) {
 
 TEST(CraftQueries, PointsBlockedByBlocksAndByOtherCrafts) {
     world::World w = testing::make_test_world();
+    CraftSolidCells cells;
     testing::fill(w, kAreaX, kAreaX, kAreaY, kAreaY, kAreaZ, kAreaZ, world::Block::Stone);
     const glm::vec3 cell{kAreaX + 0.5f, kAreaY + 0.25f, kAreaZ + 0.5f};
     const std::vector<Craft> none;
-    EXPECT_TRUE(craft_blocked_at(w, none, 0, cell));
-    EXPECT_FALSE(craft_blocked_at(w, none, 0, cell + glm::vec3(0, 1, 0)));
+    EXPECT_TRUE(craft_blocked_at(w, cells, none, 0, cell));
+    EXPECT_FALSE(craft_blocked_at(w, cells, none, 0, cell + glm::vec3(0, 1, 0)));
     struct Case {
         glm::vec3 point;
         float limit;
@@ -114,10 +116,10 @@ TEST(CraftQueries, PointsBlockedByBlocksAndByOtherCrafts) {
         {cell + glm::vec3(0, 1, 0), 0.0f, 0.0f},  // already free
     };
     for (const Case& k : cases) {
-        const auto rise = craft_push_out(w, none, 0, k.point, k.limit);
+        const auto rise = craft_push_out(w, cells, none, 0, k.point, k.limit);
         ASSERT_EQ(rise.has_value(), k.rise.has_value()) << k.limit;
         if (rise) EXPECT_NEAR(*rise, *k.rise, 1.0f / 16.0f) << k.limit;
-        if (rise) EXPECT_FALSE(craft_blocked_at(w, none, 0, k.point + glm::vec3(0, *rise, 0)));
+        if (rise) EXPECT_FALSE(craft_blocked_at(w, cells, none, 0, k.point + glm::vec3(0, *rise, 0)));
     }
     // Another craft's hull blocks a point; a craft's own does not.
     const glm::vec3 at{kAreaX + 20.5f, kAreaY + 30.0f, kAreaZ + 0.5f};
@@ -130,9 +132,9 @@ TEST(CraftQueries, PointsBlockedByBlocksAndByOtherCrafts) {
             hull = &p;
     ASSERT_NE(hull, nullptr);
     const glm::vec3 inside = at + crafts[0].rotation * ((hull->min + hull->max) * 0.5f);
-    EXPECT_TRUE(craft_blocked_at(w, crafts, 1, inside));
-    EXPECT_FALSE(craft_blocked_at(w, crafts, 0, inside));
-    EXPECT_FALSE(craft_blocked_at(w, crafts, 1, at + glm::vec3(0, layout.radius + 2.0f, 0)));
+    EXPECT_TRUE(craft_blocked_at(w, cells, crafts, 1, inside));
+    EXPECT_FALSE(craft_blocked_at(w, cells, crafts, 0, inside));
+    EXPECT_FALSE(craft_blocked_at(w, cells, crafts, 1, at + glm::vec3(0, layout.radius + 2.0f, 0)));
 }
 
 }  // namespace craft_query_cases

@@ -1,5 +1,5 @@
 // A craft that sits still asks nothing of the blocks around it until they are edited: the edit
-// revisions of the chunk columns, the craft's rest fingerprint and the per-thread store of block
+// revisions of the chunk columns, the craft's rest fingerprint and the crafts' store of block
 // solidity that the craft queries read through.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "diag/timing.h"
 #include "game/spacecraft/craft.h"
 #include "game/spacecraft/craft_layout.h"
+#include "game/spacecraft/craft_solid_cells.h"
 #include "test_world.h"
 #include "world/stream/edit_revisions.h"
 
@@ -26,8 +27,9 @@ using world::BlockPos;
 constexpr uint64_t kWasp = 0;
 const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 
-CraftStepEvents rest_step(std::vector<Craft>& crafts, const world::World& w) {
-    return tick_spacecraft(crafts, 0, w, CraftSky{}, CraftControls{}, CraftOccupant{});
+// One step of the first craft, reading the blocks through `cells`, the store kept with the crafts.
+CraftStepEvents rest_step(std::vector<Craft>& crafts, const world::World& w, CraftSolidCells& cells) {
+    return tick_spacecraft(crafts, 0, w, cells, CraftSky{}, CraftControls{}, CraftOccupant{});
 }
 
 // Writes a block without the world counting it as an edit of its chunk: what a craft at rest
@@ -86,6 +88,7 @@ TEST(CraftEditRevisions, ARectanglesRevisionChangesOnlyWithTheEditsInsideIt) {
 }
 
 TEST(CraftRest, ALandedCraftLooksAgainOnlyWhenTheBlocksAroundItAreEdited) {
+    CraftSolidCells cells;
     world::World w = testing::make_test_world();
     testing::fill(w, kAreaX - 20, kAreaX + 20, kAreaY, kAreaY, kAreaZ - 20, kAreaZ + 20, Block::Stone);
     const CraftLayout& layout = layout_of(kWasp);
@@ -95,18 +98,18 @@ TEST(CraftRest, ALandedCraftLooksAgainOnlyWhenTheBlocksAroundItAreEdited) {
     crafts[0].state = CraftFlight::Landed;
     crafts[0].gear = true;
     crafts[0].gear_deploy = 1.0f;
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     ASSERT_EQ(crafts[0].state, CraftFlight::Landed);
     ASSERT_TRUE(crafts[0].rest.has_value());
     const uint64_t resting = *crafts[0].rest;
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     EXPECT_EQ(crafts[0].rest, resting);
 
     // The floor goes without an edit being counted: the craft does not look, and stays.
     for (int32_t x = kAreaX - 20; x <= kAreaX + 20; ++x)
         for (int32_t z = kAreaZ - 20; z <= kAreaZ + 20; ++z)
             put_uncounted(w, {x, kAreaY, z}, Block::Air);
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     EXPECT_EQ(crafts[0].state, CraftFlight::Landed);
     EXPECT_EQ(crafts[0].rest, resting);
 
@@ -115,11 +118,11 @@ TEST(CraftRest, ALandedCraftLooksAgainOnlyWhenTheBlocksAroundItAreEdited) {
     const float reach = layout.radius + 4.0f;
     const int32_t far = kAreaX + static_cast<int32_t>(reach) + 30;
     world::put_block(w, {far, kAreaY + 5, kAreaZ}, Block::Stone, 0);
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     EXPECT_EQ(crafts[0].state, CraftFlight::Landed);
     EXPECT_EQ(crafts[0].rest, resting);
     world::put_block(w, {kAreaX + static_cast<int32_t>(reach) - 1, kAreaY + 5, kAreaZ}, Block::Stone, 0);
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     ASSERT_TRUE(crafts[0].rest.has_value());
     EXPECT_NE(*crafts[0].rest, resting);
     // Edits in the columns of its feet: it reads their cells afresh, finds them bare and falls.
@@ -128,7 +131,7 @@ TEST(CraftRest, ALandedCraftLooksAgainOnlyWhenTheBlocksAroundItAreEdited) {
         world::put_block(w, {base::floor_to<int32_t>(p.x), kAreaY + 60, base::floor_to<int32_t>(p.z)},
                          Block::Stone, 0);
     }
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     EXPECT_EQ(crafts[0].state, CraftFlight::Flying);
     EXPECT_FALSE(crafts[0].rest.has_value());
 }
@@ -156,7 +159,8 @@ TEST(CraftRest, APilotLiftsALandedCraftPastThreeTenthsOfLiftOrFiveHundredthsOfTh
         CraftControls pilot;
         pilot.command = 0;
         pilot.lift_axis = c.lift;
-        const CraftStepEvents ev = tick_spacecraft(crafts, 0, w, CraftSky{}, pilot, CraftOccupant{});
+        CraftSolidCells cells;
+        const CraftStepEvents ev = tick_spacecraft(crafts, 0, w, cells, CraftSky{}, pilot, CraftOccupant{});
         EXPECT_EQ(ev.took_off, c.takes_off) << c.lift << " " << c.throttle;
         EXPECT_EQ(crafts[0].state, c.takes_off ? CraftFlight::Flying : CraftFlight::Landed)
             << c.lift << " " << c.throttle;
@@ -164,11 +168,12 @@ TEST(CraftRest, APilotLiftsALandedCraftPastThreeTenthsOfLiftOrFiveHundredthsOfTh
 }
 
 TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
+    CraftSolidCells cells;
     world::World w = testing::make_test_world();
     const CraftLayout& layout = layout_of(kWasp);
     ASSERT_FALSE(layout.corners.empty());
     std::vector<Craft> crafts{new_craft(kWasp, {kAreaX + 0.5f, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     ASSERT_EQ(crafts[0].state, CraftFlight::Flying);
     ASSERT_EQ(crafts[0].velocity, glm::vec3(0.0f));
     ASSERT_TRUE(crafts[0].rest.has_value()) << "unmoved, touching nothing";
@@ -177,7 +182,7 @@ TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
     std::vector<Craft> drifting{crafts[0]};
     drifting[0].rest.reset();
     drifting[0].velocity = {1.0f, 0.0f, 0.0f};
-    rest_step(drifting, w);
+    rest_step(drifting, w, cells);
     EXPECT_NE(drifting[0].position, still);
     EXPECT_EQ(drifting[0].rotation, kLevel);
     EXPECT_FALSE(drifting[0].rest.has_value());
@@ -187,7 +192,7 @@ TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
     const BlockPos cell{base::floor_to<int32_t>(corner.x), base::floor_to<int32_t>(corner.y),
                         base::floor_to<int32_t>(corner.z)};
     put_uncounted(w, cell, Block::Stone);
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     EXPECT_EQ(crafts[0].position, still);
     EXPECT_TRUE(crafts[0].rest.has_value());
 
@@ -195,17 +200,18 @@ TEST(CraftRest, AStillCraftInFlightSkipsItsContactsUntilAnEditNearIt) {
     // moved is not at rest.
     world::put_block(w, cell, Block::Air, 0);
     world::put_block(w, cell, Block::Stone, 0);
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     EXPECT_GT(crafts[0].position.y, still.y);
     EXPECT_FALSE(crafts[0].rest.has_value());
     // Clear of the block again it comes to rest where it was pushed to.
     const glm::vec3 pushed = crafts[0].position;
-    rest_step(crafts, w);
+    rest_step(crafts, w, cells);
     EXPECT_EQ(crafts[0].position, pushed);
     EXPECT_TRUE(crafts[0].rest.has_value());
 }
 
 TEST(CraftRest, TheFingerprintCoversTheColumnsWithinRadiusPlusFour) {
+    CraftSolidCells cells;
     // The craft's reach ends 0.2 short of a column boundary, or 0.2 past it: an edit just beyond
     // the boundary wakes it only in the second case.
     const float radius = layout_of(kWasp).radius;
@@ -218,11 +224,11 @@ TEST(CraftRest, TheFingerprintCoversTheColumnsWithinRadiusPlusFour) {
         world::World w = testing::make_test_world();
         const float x = static_cast<float>(boundary) + c.past - radius - 4.0f;
         std::vector<Craft> crafts{new_craft(kWasp, {x, kAreaY + 30.0f, kAreaZ + 0.5f}, kLevel)};
-        rest_step(crafts, w);
+        rest_step(crafts, w, cells);
         ASSERT_TRUE(crafts[0].rest.has_value());
         const uint64_t resting = *crafts[0].rest;
         world::put_block(w, {boundary + 1, kAreaY + 60, kAreaZ}, Block::Stone, 0);
-        rest_step(crafts, w);
+        rest_step(crafts, w, cells);
         ASSERT_TRUE(crafts[0].rest.has_value());
         EXPECT_EQ(*crafts[0].rest != resting, c.wakes) << c.past;
     }
@@ -239,8 +245,9 @@ TEST(CraftRest, ACraftMovedByAnotherHandOrANeighbourMovingLooksAgain) {
         std::vector<Craft> crafts(2);
         crafts[self] = new_craft(kWasp, at, kLevel);
         crafts[other] = new_craft(kWasp, beside, kLevel);
+        CraftSolidCells cells;
         const auto rest_of = [&] {
-            tick_spacecraft(crafts, self, w, CraftSky{}, CraftControls{}, CraftOccupant{});
+            tick_spacecraft(crafts, self, w, cells, CraftSky{}, CraftControls{}, CraftOccupant{});
             return crafts[self].rest;
         };
         const std::optional<uint64_t> resting = rest_of();
@@ -266,26 +273,27 @@ TEST(CraftRest, ACraftMovedByAnotherHandOrANeighbourMovingLooksAgain) {
 TEST(CraftSolidCache, ACellIsReadAgainWhenItsRevisionChangesAndTheStoreEmptiesPast65536) {
     world::World w = testing::make_test_world();
     const BlockPos x{kAreaX, kAreaY, kAreaZ};
-    // A fresh thread has an empty store.
+    // A fresh store is empty; the thread has frame timings of its own.
     std::thread([&] {
+        CraftSolidCells cells;
         diag::start_frame_timing();
         diag::clear_frame_timings();
-        EXPECT_FALSE(craft_cell_solid(x, 7, w));
+        EXPECT_FALSE(craft_cell_solid(x, 7, w, cells));
         world::put_block(w, x, Block::Stone, 0);
-        EXPECT_FALSE(craft_cell_solid(x, 7, w)) << "the same revision answers as stored";
-        EXPECT_TRUE(craft_cell_solid(x, 8, w)) << "another revision reads the block";
+        EXPECT_FALSE(craft_cell_solid(x, 7, w, cells)) << "the same revision answers as stored";
+        EXPECT_TRUE(craft_cell_solid(x, 8, w, cells)) << "another revision reads the block";
         world::put_block(w, x, Block::Air, 0);
         // 65,535 more distinct cells: 65,536 in the store, and x still answers as stored.
         uint64_t filled = 1;
         for (int32_t dy = 1; dy <= 40 && filled < kCraftSolidCacheCells; ++dy)
             for (int32_t dz = 0; dz < 40 && filled < kCraftSolidCacheCells; ++dz)
                 for (int32_t dx = 0; dx < 41 && filled < kCraftSolidCacheCells; ++dx, ++filled)
-                    craft_cell_solid({kAreaX + dx, kAreaY + dy, kAreaZ + dz}, 7, w);
+                    craft_cell_solid({kAreaX + dx, kAreaY + dy, kAreaZ + dz}, 7, w, cells);
         ASSERT_EQ(filled, kCraftSolidCacheCells);
-        EXPECT_TRUE(craft_cell_solid(x, 8, w));
+        EXPECT_TRUE(craft_cell_solid(x, 8, w, cells));
         // The 65,537th cell goes in; the next query finds the store over its size and empties it.
-        craft_cell_solid({kAreaX, kAreaY + 41, kAreaZ}, 7, w);
-        EXPECT_FALSE(craft_cell_solid(x, 8, w));
+        craft_cell_solid({kAreaX, kAreaY + 41, kAreaZ}, 7, w, cells);
+        EXPECT_FALSE(craft_cell_solid(x, 8, w, cells));
         const auto timings = diag::frame_timings();
         ASSERT_TRUE(timings.has_value());
         const auto misses = timings->find("n_craft_solid_miss");
@@ -304,9 +312,11 @@ TEST(CraftSolidCache, TwoWorldsWithTheSameEditsDoNotShareWhatIsStored) {
     world::put_block(b, cell, Block::Stone, 0);
     const glm::vec3 point{cell.x + 0.5f, cell.y + 0.5f, cell.z + 0.5f};
     const std::vector<Craft> none;
-    EXPECT_FALSE(craft_blocked_at(a, none, 0, point));
-    EXPECT_TRUE(craft_blocked_at(b, none, 0, point));
-    EXPECT_FALSE(craft_blocked_at(a, none, 0, point));
+    // One store read for both worlds.
+    CraftSolidCells cells;
+    EXPECT_FALSE(craft_blocked_at(a, cells, none, 0, point));
+    EXPECT_TRUE(craft_blocked_at(b, cells, none, 0, point));
+    EXPECT_FALSE(craft_blocked_at(a, cells, none, 0, point));
 }
 
 }  // namespace craft_rest_cases
