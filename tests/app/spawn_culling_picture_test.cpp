@@ -1,8 +1,9 @@
 // The spawn view of the bench's own game, and views in a wood, a town and on the coast of its
 // seed, offscreen on lavapipe at 640 × 360, drawn with the renderer's culling of hidden work on
 // and again with it off, the same instant: what it leaves out lies behind what is drawn, so at
-// most 1 % of the pixels may differ by more than 16 levels in a channel. The interface is not
-// painted offscreen.
+// most 1 % of the pixels may differ by more than 16 levels in a channel. The same holds against
+// the view drawn with nothing left out and every tree at full detail (its whole shape, its roots
+// at their finest step). The interface is not painted offscreen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "probe/performance/perf.h"
 #include "probe/shared/shots.h"
 #include "probe/terrain/geography.h"
+#include "world/core/switches.h"
 #include "world/gen/settlements.h"
 #include "world/stream/readiness.h"
 #include "world/stream/world.h"
@@ -100,6 +102,18 @@ protected:
 
 public:
     gpu::Renderer& renderer() { return *r_; }
+    // The scene of the instant the last stage() reached, built again (the world is not stepped):
+    // with every tree at full detail it is the reference view.
+    gpu::SceneInput full_detail_scene() {
+        world::set_tree_lod_override(0);
+        gpu::SceneInput input = build_scene(*a_.world);
+        world::set_tree_lod_override(255);
+        if (view_) {
+            input.eye = *view_;
+            input.target = look_;
+        }
+        return input;
+    }
     std::vector<uint8_t> picture_of(const gpu::SceneInput& input, uint64_t bytes) {
         return picture(input, bytes, 3);
     }
@@ -129,16 +143,21 @@ struct Comparison {
     uint64_t terrain_left_out = 0;
     uint64_t triangles_on = 0;
     uint64_t triangles_off = 0;
+    // Against the view with the switches off and every tree at full detail.
+    uint64_t full_off = 0;
+    uint64_t full_changed = 0;
+    uint64_t triangles_full = 0;
 };
 
-Comparison compare_switches(SpawnCullingPicture& t, const gpu::SceneInput& input, const std::string& name) {
+Comparison compare_switches(SpawnCullingPicture& t, const gpu::SceneInput& input,
+                            const gpu::SceneInput& full_input, const std::string& name) {
     const uint64_t bytes = uint64_t(kW) * kH * 4;
     // The picture, the terrain triangles the frame left out and all it drew, for one setting.
-    auto draw = [&](bool on, uint64_t& skipped, uint64_t& triangles) {
+    auto draw = [&](const gpu::SceneInput& scene, bool on, uint64_t& skipped, uint64_t& triangles) {
         set_culling(t.renderer(), on);
-        std::vector<uint8_t> pixels = t.picture_of(input, bytes);
+        std::vector<uint8_t> pixels = t.picture_of(scene, bytes);
         gpu::StreamingUpdate none;
-        gpu::SceneInput again = input;
+        gpu::SceneInput again = scene;
         again.now = 0.032;
         auto stats = t.render(none, again);
         EXPECT_TRUE(stats.has_value());
@@ -148,26 +167,42 @@ Comparison compare_switches(SpawnCullingPicture& t, const gpu::SceneInput& input
     };
     Comparison c;
     uint64_t skipped_on = 0, skipped_off = 0;
-    const std::vector<uint8_t> culled = draw(true, skipped_on, c.triangles_on);
-    const std::vector<uint8_t> whole = draw(false, skipped_off, c.triangles_off);
+    const std::vector<uint8_t> culled = draw(input, true, skipped_on, c.triangles_on);
+    const std::vector<uint8_t> whole = draw(input, false, skipped_off, c.triangles_off);
+    uint64_t skipped_full = 0;
+    const std::vector<uint8_t> full = draw(full_input, false, skipped_full, c.triangles_full);
     set_culling(t.renderer(), true);
     EXPECT_EQ(culled.size(), bytes);
     EXPECT_EQ(whole.size(), bytes);
-    if (culled.size() != bytes || whole.size() != bytes) return c;
+    EXPECT_EQ(full.size(), bytes);
+    if (culled.size() != bytes || whole.size() != bytes || full.size() != bytes) return c;
     if (const char* dir = std::getenv("MF_SPAWN_CULLING_SHOTS"); dir && *dir) {
         EXPECT_TRUE(probe::write_shot_png(dir, name + "_culled", culled, kW, kH).has_value());
         EXPECT_TRUE(probe::write_shot_png(dir, name + "_whole", whole, kW, kH).has_value());
+        EXPECT_TRUE(probe::write_shot_png(dir, name + "_full_detail", full, kW, kH).has_value());
     }
     c.terrain_left_out = skipped_on - std::min(skipped_on, skipped_off);
     for (size_t p = 0; p < size_t(kW) * kH; ++p) {
-        int gap = 0;
-        for (size_t ch = 0; ch < 3; ++ch)
+        int gap = 0, full_gap = 0;
+        for (size_t ch = 0; ch < 3; ++ch) {
             gap = std::max(gap, std::abs(int(culled[4 * p + ch]) - int(whole[4 * p + ch])));
+            full_gap = std::max(full_gap, std::abs(int(culled[4 * p + ch]) - int(full[4 * p + ch])));
+        }
         c.off += gap > 16;
         c.changed += gap > 0;
+        c.full_off += full_gap > 16;
+        c.full_changed += full_gap > 0;
     }
     EXPECT_LE(c.off * 100, uint64_t(kW) * kH)
         << name << ": " << c.changed << " pixels changed, " << c.off << " by more than 16";
+    EXPECT_LE(c.full_off * 100, uint64_t(kW) * kH) << name << " against full detail: " << c.full_changed
+                                                   << " pixels changed, " << c.full_off << " by more than 16";
+    std::printf(
+        "%s: %llu triangles (%llu culling off, %llu at full detail); %llu pixels changed, %llu by "
+        "more than 16; against full detail %llu, %llu by more than 16\n",
+        name.c_str(), (unsigned long long)c.triangles_on, (unsigned long long)c.triangles_off,
+        (unsigned long long)c.triangles_full, (unsigned long long)c.changed, (unsigned long long)c.off,
+        (unsigned long long)c.full_changed, (unsigned long long)c.full_off);
     return c;
 }
 
@@ -175,7 +210,8 @@ TEST_F(SpawnCullingPicture, LeavingOutHiddenWorkChangesAtMostOnePercentOfThePixe
     if (!ready_) GTEST_SKIP();
     ASSERT_TRUE(a_.world);
     ASSERT_TRUE(settle());
-    const Comparison c = compare_switches(*this, stage(), "spawn");
+    const gpu::SceneInput input = stage();
+    const Comparison c = compare_switches(*this, input, full_detail_scene(), "spawn");
     // The switches leave work out at spawn: the test compares something.
     EXPECT_GT(c.terrain_left_out, 0u);
     EXPECT_LT(c.triangles_on, c.triangles_off);
@@ -183,6 +219,7 @@ TEST_F(SpawnCullingPicture, LeavingOutHiddenWorkChangesAtMostOnePercentOfThePixe
     RecordProperty("triangles", std::to_string(c.triangles_on) + " of " + std::to_string(c.triangles_off));
     RecordProperty("pixels_changed", std::to_string(c.changed));
     RecordProperty("pixels_off_by_more_than_16", std::to_string(c.off));
+    RecordProperty("full_detail_pixels_off_by_more_than_16", std::to_string(c.full_off));
 }
 
 // The same in a wood, in the town and on the coast of the seed, from the places and cameras the
@@ -237,13 +274,16 @@ TEST_F(SpawnCullingPicture, ElsewhereLeavingOutHiddenWorkChangesAtMostOnePercent
         ASSERT_TRUE(settle()) << name;
         std::printf("%s: eye (%.1f, %.1f, %.1f) toward (%.1f, %.1f, %.1f)\n", std::string(name).c_str(),
                     view_->x, view_->y, view_->z, look_.x, look_.y, look_.z);
-        const Comparison c = compare_switches(*this, stage(), std::string(name));
+        const gpu::SceneInput input = stage();
+        const Comparison c = compare_switches(*this, input, full_detail_scene(), std::string(name));
         EXPECT_LE(c.triangles_on, c.triangles_off) << name;
         left_out += c.triangles_off - std::min(c.triangles_on, c.triangles_off);
         RecordProperty(std::string(name) + "_triangles",
                        std::to_string(c.triangles_on) + " of " + std::to_string(c.triangles_off));
         RecordProperty(std::string(name) + "_pixels_changed", std::to_string(c.changed));
         RecordProperty(std::string(name) + "_pixels_off_by_more_than_16", std::to_string(c.off));
+        RecordProperty(std::string(name) + "_full_detail_pixels_off_by_more_than_16",
+                       std::to_string(c.full_off));
     }
     EXPECT_GT(left_out, 0u);
 }
