@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "world/gen/chunk_gen.h"
+#include "world/gen/column/chunk_gen.h"
 #include "world/mesh/chunk_build.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"

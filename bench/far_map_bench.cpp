@@ -17,7 +17,7 @@
 #include "world/far/far_build.h"
 #include "world/far/far_pool.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/far_radius.h"
+#include "world/stream/streaming/far_radius.h"
 
 // Live heap bytes and their peak, counted by the global allocation functions below, so a bake's
 // peak shows what it holds at once and not what the allocator keeps for reuse.

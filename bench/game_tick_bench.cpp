@@ -17,9 +17,9 @@
 #include "game/new_game.h"
 #include "game/surroundings/falling_leaves.h"
 #include "game/tick.h"
-#include "world/stream/readiness.h"
-#include "world/stream/streaming.h"
-#include "world/stream/tree_feed.h"
+#include "world/stream/feeds/tree_feed.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace {

@@ -32,8 +32,8 @@
 #include "gpu/frame.h"
 #include "gpu/renderer.h"
 #include "models/posed_part.h"
-#include "world/stream/far_radius.h"
-#include "world/stream/readiness.h"
+#include "world/stream/streaming/far_radius.h"
+#include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 namespace mf::bench {

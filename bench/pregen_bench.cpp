@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "world/seeds/world_kind.h"
-#include "world/stream/chunk_cache.h"
-#include "world/stream/pregen.h"
+#include "world/stream/cache/chunk_cache.h"
+#include "world/stream/cache/pregen.h"
 #include "world/stream/world.h"
 
 namespace {

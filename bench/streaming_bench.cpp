@@ -18,8 +18,8 @@
 
 #include "base/heap_trim.h"
 #include "gpu/geometry.h"
-#include "world/stream/readiness.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "models/shapes.h"
-#include "models/tree_bake.h"
+#include "models/trees/tree_bake.h"
 
 namespace {
 

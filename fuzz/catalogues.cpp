@@ -11,7 +11,7 @@
 #include "game/records/energy_catalogue.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/ships/hull.h"
-#include "models/tree_physics.h"
+#include "models/trees/tree_physics.h"
 #include "ui/pictures/item_icons.h"
 #include "world/biomes/decor_catalogues.h"
 #include "world/climate/ext_biomes.h"

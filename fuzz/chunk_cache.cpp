@@ -2,7 +2,7 @@
 // unpacked, see cache_packing.h), decoded as the streaming workers decode a file they read
 // (decode_chunk_file, whose size cap is the reader's). A chunk that decodes must encode to a file that
 // decodes, and encode the same again.
-#include "world/stream/chunk_cache.h"
+#include "world/stream/cache/chunk_cache.h"
 
 #include <cstdint>
 #include <span>

@@ -11,9 +11,9 @@
 #include "base/panic.h"
 #include "fuzz_support.h"
 #include "models/animated.h"
-#include "models/energy_models.h"
-#include "models/legion.h"
-#include "models/legion_tiles.h"
+#include "models/creatures/legion.h"
+#include "models/creatures/legion_tiles.h"
+#include "models/held/energy_models.h"
 #include "models/shapes.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "diag/codes.h"
 #include "diag/start.h"
 #include "diag/watchdog.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/planets/body_relief.h"
-#include "world/stream/pregen.h"
+#include "world/stream/cache/pregen.h"
 #include "world/water/rivers.h"
 
 namespace {

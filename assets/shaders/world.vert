@@ -69,7 +69,7 @@ float spectrum_smoothstep(float t) {
 }
 
 // The world's wave model at a water-surface corner, step for step as the game's water tests take
-// it (wave_height_at_vertex in world/gen/waves.cpp), so the drawn sea stands where a swimmer or a
+// it (wave_height_at_vertex in world/gen/waters/waves.cpp), so the drawn sea stands where a swimmer or a
 // boat finds it. The mesh carries the corner's openness and mean depth; frame.waves the wind and
 // the clock. `slope` is the surface's rise along x and z, for the normal.
 float sea_wave_height(vec2 corner, float open, float depth, out vec2 slope) {

@@ -43,11 +43,11 @@
 #include "game/weapons/gun_hold.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapons_state.h"
-#include "models/finisher.h"
-#include "models/named_props.h"
+#include "models/avatar/finisher.h"
 #include "models/posing.h"
+#include "models/props/named_props.h"
 #include "world/mesh/fixture_instances.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 
 namespace mf::app {
 

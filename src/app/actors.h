@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cosmetics/parts.h"
-#include "models/beasts.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
+#include "models/avatar/view_model.h"
+#include "models/creatures/beasts.h"
 #include "models/posed_part.h"
-#include "models/view_model.h"
 
 namespace mf::world {
 struct ShapeInstance;

@@ -10,9 +10,9 @@
 #include "game/avatar/figure.h"
 #include "game/core/player.h"
 #include "game/game_states.h"
-#include "models/legion_tiles.h"
-#include "models/named_props.h"
+#include "models/creatures/legion_tiles.h"
 #include "models/posing.h"
+#include "models/props/named_props.h"
 #include "models/shapes.h"
 #include "probe/figures/cosmetics_probe.h"
 

@@ -12,7 +12,7 @@
 #include "cosmetics/parts.h"
 #include "cosmetics/trail.h"
 #include "models/animated.h"
-#include "models/pets.h"
+#include "models/creatures/pets.h"
 #include "models/posed_part.h"
 
 namespace mf::game {

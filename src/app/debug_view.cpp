@@ -22,7 +22,7 @@
 #include "platform/memory.h"
 #include "sky/planets.h"
 #include "world/core/block.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

@@ -23,10 +23,10 @@
 #include "sky/sky_bodies.h"
 #include "ui/hud/dimension_veil.h"
 #include "world/hell/hell.h"
-#include "world/stream/altitude_stream.h"
-#include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/altitude_stream.h"
+#include "world/stream/streaming/far_radius.h"
+#include "world/stream/streaming/streaming.h"
 
 namespace mf::app {
 

@@ -18,7 +18,7 @@
 #include "gpu/timings.h"
 #include "rendu/contexte.h"
 #include "rendu/ressources.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/planets/body_relief.h"
 #include "world/seeds/world_kind.h"
 

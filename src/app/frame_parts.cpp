@@ -5,9 +5,9 @@
 #include "gpu/world_parts.h"
 #include "sky/orbit_band.h"
 #include "world/mesh/fixture_instances.h"
-#include "world/stream/altitude_stream.h"
-#include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
+#include "world/stream/streaming/altitude_stream.h"
+#include "world/stream/streaming/far_radius.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "models/held_gear.h"
+#include "models/avatar/view_model.h"
+#include "models/held/held_gear.h"
 #include "models/posed_part.h"
-#include "models/view_model.h"
 
 namespace mf::world {
 struct ShapeInstance;

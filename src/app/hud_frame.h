@@ -11,7 +11,7 @@
 #include "game/records/slot.h"
 #include "ui/hud/hud_panels.h"
 #include "ui/root.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::game {
 struct Game;

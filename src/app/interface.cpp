@@ -58,11 +58,11 @@
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/sdl_input.h"
 #include "ui/toolkit/text.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/altitude_stream.h"
-#include "world/stream/pregen.h"
+#include "world/stream/cache/pregen.h"
 #include "world/stream/scene_view.h"
+#include "world/stream/streaming/altitude_stream.h"
 
 namespace mf::app {
 

@@ -12,7 +12,7 @@
 #include "game/records/item_names.h"
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/weapons_state.h"
-#include "models/arrow.h"
+#include "models/held/arrow.h"
 #include "models/instances.h"
 #include "world/core/block.h"
 #include "world/towns/block_shape.h"

@@ -25,10 +25,10 @@
 #include "sky/dimension_report.h"
 #include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/altitude_stream.h"
-#include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/altitude_stream.h"
+#include "world/stream/streaming/far_radius.h"
+#include "world/stream/streaming/streaming.h"
 
 namespace mf::app {
 namespace {

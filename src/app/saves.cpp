@@ -22,7 +22,7 @@
 #include "ui/menus/quit_dialog.h"
 #include "world/core/detail_level.h"
 #include "world/relief/extreme_relief.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

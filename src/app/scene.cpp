@@ -22,7 +22,7 @@
 #include "game/weapons/gun_draw.h"
 #include "game/weapons/weapons_camera.h"
 #include "gpu/world_parts.h"
-#include "models/hull_water_masks.h"
+#include "models/shared/hull_water_masks.h"
 #include "sky/hell_atmosphere.h"
 #include "sky/orbit_band.h"
 #include "sky/sky_moon.h"
@@ -31,10 +31,10 @@
 #include "world/core/view_range.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/planets/body_relief.h"
-#include "world/stream/altitude_stream.h"
-#include "world/stream/far_radius.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/world_sim.h"
+#include "world/stream/sim/world_sim.h"
+#include "world/stream/streaming/altitude_stream.h"
+#include "world/stream/streaming/far_radius.h"
 
 namespace mf::app {
 namespace {

@@ -4,7 +4,7 @@
 #include "game/actions/hands_draw.h"
 #include "gpu/lights.h"
 #include "gpu/tree_parts.h"
-#include "world/stream/tree_feed.h"
+#include "world/stream/feeds/tree_feed.h"
 
 namespace mf::app {
 

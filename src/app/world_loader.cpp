@@ -17,7 +17,7 @@
 #include "world/lod/voxel_lod.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 
 namespace mf::app {
 

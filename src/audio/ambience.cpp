@@ -6,7 +6,7 @@
 #include "base/num.h"
 #include "world/core/block.h"
 #include "world/core/smooth_mode.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 #include "world/water/waterfall_sites.h"
 

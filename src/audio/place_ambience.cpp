@@ -9,8 +9,8 @@
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/seeds/world_kind.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::audio {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "audio/mixer.h"
 #include "audio/place_sounds.h"
-#include "world/gen/sea_life.h"
+#include "world/gen/waters/sea_life.h"
 
 namespace mf::world {
 class World;

@@ -6,7 +6,7 @@
 #include "base/num.h"
 #include "world/core/smooth_mode.h"
 #include "world/core/thread_modes.h"
-#include "world/gen/crevasse_falls.h"
+#include "world/gen/waters/crevasse_falls.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/water/waterfall_sites.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Returns freed heap memory to the system now and then. The world workers keep freed memory for
-// reuse (no trimming of heap tops, no own mapping below 32 MiB: see world/stream/workers.cpp),
+// reuse (no trimming of heap tops, no own mapping below 32 MiB: see world/stream/streaming/workers.cpp),
 // which spares page faults from one build to the next; but what a burst of work frees (start-up,
 // a streaming wave, a far-tile batch) then stays resident for good. A trim every few seconds gives
 // back the free pages inside every arena while the blocks stay where they are.

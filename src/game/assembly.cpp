@@ -33,8 +33,8 @@
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 

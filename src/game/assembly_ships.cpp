@@ -25,7 +25,7 @@
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/tick_rows.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

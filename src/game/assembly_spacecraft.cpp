@@ -33,7 +33,7 @@
 #include "game/vehicles/vehicle_life.h"
 #include "sky/planets.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/readiness.h"
+#include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -11,7 +11,7 @@
 #include "game/new_game.h"
 #include "game/snapshot.h"
 #include "game/tick.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -25,7 +25,7 @@
 #include "game/ships/survey.h"
 #include "game/ships/survey_scenes.h"
 #include "game/tick.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/wave_settings.h"
 #include "world/stream/world.h"
 

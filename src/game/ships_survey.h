@@ -11,8 +11,8 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "models/hull_water_masks.h"
 #include "models/posed_part.h"
+#include "models/shared/hull_water_masks.h"
 
 namespace mf::world {
 class World;

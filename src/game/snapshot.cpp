@@ -39,7 +39,7 @@
 #include "game/vehicles/vehicle_ride.h"
 #include "game/vehicles/vehicles_save.h"
 #include "game/weapons/guns.h"
-#include "models/finisher.h"
+#include "models/avatar/finisher.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

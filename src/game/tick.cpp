@@ -14,7 +14,7 @@
 #include "game/avatar/decks.h"
 #include "game/game.h"
 #include "game/tick_rows.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 
 namespace mf::game {
 namespace {

@@ -13,7 +13,7 @@
 #include "base/num.h"
 #include "rendu/contexte.h"
 #include "world/core/sections.h"
-#include "world/gen/plant_spot.h"
+#include "world/gen/decor/plant_spot.h"
 
 namespace mf::gpu {
 namespace {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "models/legion_tiles.h"
+#include "models/creatures/legion_tiles.h"
 #include "rendu/erreur.h"
 #include "rendu/ressources.h"
 

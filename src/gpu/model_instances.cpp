@@ -13,7 +13,7 @@
 #include "base/num.h"
 #include "gpu/frame.h"
 #include "gpu/model_geometry.h"
-#include "world/gen/tree_footing.h"
+#include "world/gen/trees/tree_footing.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/lighting.h"
 #include "world/trees/tree_models.h"

@@ -8,7 +8,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "world/far/far_map.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/planets/body_relief.h"
 
 namespace mf::gpu {

@@ -19,12 +19,12 @@
 #include "gpu/surface_codes.h"
 #include "gpu/timings.h"
 #include "models/animated.h"
-#include "models/tree_bake.h"
+#include "models/trees/tree_bake.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/trees/tree_lod.h"
 
 namespace mf::gpu {

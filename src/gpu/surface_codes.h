@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "models/posed_part.h"
-#include "world/gen/plant_spot.h"
+#include "world/gen/decor/plant_spot.h"
 
 namespace mf::gpu {
 

@@ -4,13 +4,13 @@
 
 #include "gpu/frame.h"
 #include "models/instances.h"
-#include "models/props.h"
+#include "models/props/props.h"
 #include "world/core/block.h"
-#include "world/gen/seaside.h"
+#include "world/gen/waters/seaside.h"
 #include "world/hell/hell_fire.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/mesh/frame_lanterns.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world.h"
 

@@ -5,8 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/panic.h"
+#include "models/creatures/legion.h"
 #include "models/embedded_data.h"
-#include "models/legion.h"
 #include "models/shapes.h"
 
 namespace mf::models {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "models/animated.h"
-#include "models/legion_tiles.h"
+#include "models/creatures/legion_tiles.h"
 #include "models/posed_part.h"
 
 namespace mf::models {

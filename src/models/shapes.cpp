@@ -8,7 +8,7 @@
 #include "base/panic.h"
 #include "base/parallel.h"
 #include "models/embedded_data.h"
-#include "models/tree_bake.h"
+#include "models/trees/tree_bake.h"
 
 namespace mf::models {
 

@@ -11,7 +11,7 @@
 
 #include "absl/container/flat_hash_map.h"
 #include "base/json.h"
-#include "world/gen/map_survey.h"
+#include "world/gen/maps/map_survey.h"
 
 namespace mf::save {
 

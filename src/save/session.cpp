@@ -7,9 +7,9 @@
 #include "game/game_states.h"
 #include "game/snapshot.h"
 #include "save/worlds.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::save {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "world/stream/weather_map.h"
+#include "world/stream/sim/weather_map.h"
 
 namespace mf::world {
 class World;

@@ -9,9 +9,9 @@
 
 #include "base/num.h"
 #include "base/panic.h"
-#include "models/weather_snapshot.h"
+#include "models/shared/weather_snapshot.h"
 #include "world/climate/island_climate.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 
 namespace mf::sky {

@@ -11,7 +11,7 @@
 
 #include "sky/lightning.h"
 #include "sky/sky_record.h"
-#include "world/stream/weather_map.h"
+#include "world/stream/sim/weather_map.h"
 
 namespace mf::world {
 class World;

@@ -20,13 +20,13 @@
 #include "game/spacecraft/rocket_pick.h"
 #include "game/weapons/energy_vfx.h"
 #include "game/weapons/guns.h"
-#include "models/finisher.h"
-#include "models/held_energy_pose.h"
-#include "models/named_props.h"
-#include "models/player_pose.h"
+#include "models/avatar/finisher.h"
+#include "models/avatar/player_pose.h"
+#include "models/creatures/wildlife.h"
+#include "models/held/held_energy_pose.h"
 #include "models/posing.h"
+#include "models/props/named_props.h"
 #include "models/shapes.h"
-#include "models/wildlife.h"
 #include "world/mesh/fixture_instances.h"
 
 namespace mf::app {

@@ -19,7 +19,7 @@
 
 #include "base/json.h"
 #include "support/game_binary.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 
 extern char** environ;
 

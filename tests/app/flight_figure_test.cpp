@@ -7,7 +7,7 @@
 
 #include "app/scene.h"
 #include "base/num.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "probe/figures/figure_library.h"
 #include "probe/figures/figure_views.h"
 #include "probe/runner/entry.h"

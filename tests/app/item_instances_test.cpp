@@ -12,7 +12,7 @@
 #include "game/actions/thrown_items.h"
 #include "game/records/slot.h"
 #include "game/weapons/weapons_state.h"
-#include "models/arrow.h"
+#include "models/held/arrow.h"
 #include "models/posed_part.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"

@@ -29,7 +29,7 @@
 #include "ui/root.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/text.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 
 namespace mf::app {
 namespace {

@@ -30,8 +30,8 @@
 #include "probe/shared/shots.h"
 #include "probe/terrain/geography.h"
 #include "world/core/switches.h"
-#include "world/gen/settlements.h"
-#include "world/stream/readiness.h"
+#include "world/gen/structures/settlements.h"
+#include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 // Own namespace: the unity build puts this file beside others with the same short names.

@@ -5,7 +5,7 @@
 #include "game/game.h"
 #include "gpu/lights.h"
 #include "world/core/block.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

@@ -16,7 +16,7 @@
 #include "save/session.h"
 #include "save/world_save.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 
 namespace mf::app {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "audio/sound_sites.h"
 #include "world/core/block.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"

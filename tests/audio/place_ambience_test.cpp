@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/sound_sites.h"
-#include "world/gen/sea_life.h"
+#include "world/gen/waters/sea_life.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/seeds/world_kind.h"

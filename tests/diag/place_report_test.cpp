@@ -12,7 +12,7 @@
 #include "world/climate/island_climate.h"
 #include "world/climate/islands.h"
 #include "world/core/block.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/relief_atlas.h"
 #include "world/relief/relief_height.h"

@@ -14,8 +14,8 @@
 #include "game/tick.h"
 #include "game_test_world.h"
 #include "stacks.h"
-#include "world/gen/tree_layout.h"
-#include "world/stream/game_edits.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/stream/edits/game_edits.h"
 
 namespace mf::game {
 namespace {

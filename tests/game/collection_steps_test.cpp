@@ -7,7 +7,7 @@
 
 #include "game/creatures/species.h"
 #include "game/ships/hull.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 namespace {

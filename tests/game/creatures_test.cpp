@@ -26,7 +26,7 @@
 #include "game/new_game.h"
 #include "game/tick.h"
 #include "game_test_world.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::game {

@@ -17,8 +17,8 @@
 #include "game/weapons/gun_shots.h"
 #include "game_test_world.h"
 #include "world/core/block_impact.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
 
 namespace mf::game {

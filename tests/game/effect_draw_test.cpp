@@ -18,7 +18,7 @@
 #include "game_test_world.h"
 #include "models/posed_part.h"
 #include "world/core/block.h"
-#include "world/stream/world_sim.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world_state.h"
 
 namespace mf::game {

@@ -27,7 +27,7 @@
 #include "game/tick_rows.h"
 #include "game_test_world.h"
 #include "sky/weather.h"
-#include "world/stream/world_sim.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world_state.h"
 
 namespace mf::game {

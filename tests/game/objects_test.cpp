@@ -34,11 +34,11 @@
 #include "world/biomes/ground_props.h"
 #include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
-#include "world/stream/game_edits.h"
-#include "world/stream/world_sim.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world_state.h"
 #include "world/biomes/flora_catalogue.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 
 namespace mf::game {
 namespace {

@@ -8,7 +8,7 @@
 #include "game/items/pack.h"
 #include "game/new_game.h"
 #include "game_test_world.h"
-#include "world/stream/tree_feed.h"
+#include "world/stream/feeds/tree_feed.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_species.h"
 

@@ -13,7 +13,7 @@
 #include "game/assembly.h"
 #include "game/game.h"
 #include "game_test_world.h"
-#include "world/stream/plant_cells.h"
+#include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

@@ -14,7 +14,7 @@
 #include "game/game.h"
 #include "game/items/pack.h"
 #include "game_test_world.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

@@ -14,7 +14,7 @@
 #include "game/records/text.h"
 #include "game_test_world.h"
 #include "world/biomes/decor_catalogues.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world_state.h"
 
 namespace mf::game {

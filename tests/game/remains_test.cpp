@@ -25,7 +25,7 @@
 #include "game_test_world.h"
 #include "models/animated.h"
 #include "models/shapes.h"
-#include "world/stream/world_sim.h"
+#include "world/stream/sim/world_sim.h"
 
 namespace mf::game {
 namespace {

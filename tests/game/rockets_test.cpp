@@ -21,7 +21,7 @@
 #include "game/spacecraft/spacecraft_draw.h"
 #include "game/tick.h"
 #include "game_test_world.h"
-#include "models/rocket_hull.h"
+#include "models/props/rocket_hull.h"
 
 namespace mf::game {
 namespace {

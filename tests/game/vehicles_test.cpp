@@ -36,8 +36,8 @@
 #include "models/posing.h"
 #include "models/shapes.h"
 #include "vehicle_entries.h"
-#include "world/gen/tree_layout.h"
-#include "world/gen/tree_pose.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/gen/trees/tree_pose.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

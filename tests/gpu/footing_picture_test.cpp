@@ -13,7 +13,7 @@
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
-#include "world/gen/tree_footing.h"
+#include "world/gen/trees/tree_footing.h"
 
 namespace mf::gpu {
 namespace {

@@ -23,7 +23,7 @@
 #include "gpu/renderer.h"
 #include "gpu/texture.h"
 #include "gpu/timings.h"
-#include "models/wildlife.h"
+#include "models/creatures/wildlife.h"
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "world/far/horizon.h"

@@ -15,7 +15,7 @@
 #include "gpu/renderer.h"
 #include "gpu/timings.h"
 #include "offscreen_picture.h"
-#include "world/gen/plant_spot.h"
+#include "world/gen/decor/plant_spot.h"
 #include "world/mesh/chunk_build.h"
 #include "world/mesh/fixture_instances.h"
 

@@ -15,7 +15,7 @@
 #include "gpu/renderer.h"
 #include "offscreen_picture.h"
 #include "rendu/contexte.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 #include "world/mesh/chunk_build.h"
 
 namespace mf::gpu {

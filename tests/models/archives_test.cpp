@@ -13,9 +13,9 @@
 #include "helpers.h"
 #include "models/animated.h"
 #include "models/embedded_data.h"
-#include "models/energy_models.h"
-#include "models/held_energy_pose.h"
-#include "models/legion.h"
+#include "models/held/energy_models.h"
+#include "models/held/held_energy_pose.h"
+#include "models/creatures/legion.h"
 #include "models/shapes.h"
 
 namespace mf::models {

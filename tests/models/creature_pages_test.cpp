@@ -6,7 +6,7 @@
 #include "gpu/texgen/texgen.h"
 #include "gpu/texture.h"
 #include "models/animated.h"
-#include "models/builtin_species.h"
+#include "models/creatures/builtin_species.h"
 
 namespace mf::models {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model_render.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 
 namespace mf::icons {
 namespace {

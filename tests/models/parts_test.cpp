@@ -9,10 +9,10 @@
 #include "helpers.h"
 #include "models/bones.h"
 #include "models/instances.h"
-#include "models/planet_seam.h"
 #include "models/reparent.h"
 #include "models/rig.h"
-#include "models/weather_snapshot.h"
+#include "models/shared/planet_seam.h"
+#include "models/shared/weather_snapshot.h"
 
 namespace mf::models {
 namespace {

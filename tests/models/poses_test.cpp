@@ -5,8 +5,8 @@
 
 #include "base/num.h"
 #include "helpers.h"
-#include "models/beasts.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
+#include "models/creatures/beasts.h"
 #include "models/posing.h"
 
 namespace mf::models {

@@ -4,8 +4,8 @@
 #include "game/game.h"
 #include "game/new_game.h"
 #include "save/session.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
 
 namespace mf::save {

@@ -11,7 +11,7 @@
 #include "game/new_game.h"
 #include "save/session.h"
 #include "world/hell/hell.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

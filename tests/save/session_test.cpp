@@ -9,7 +9,7 @@
 #include "game/new_game.h"
 #include "save/worlds.h"
 #include "support.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "world/climate/biome.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 #include "world/water/column.h"

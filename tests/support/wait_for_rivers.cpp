@@ -3,7 +3,7 @@
 // ends.
 #include <gtest/gtest.h>
 
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/planets/body_relief.h"
 #include "world/water/rivers.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "world/mesh/chunk_build.h"
-#include "world/stream/pregen.h"
+#include "world/stream/cache/pregen.h"
 
 namespace mf::world {
 namespace {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {

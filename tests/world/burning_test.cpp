@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world_state.h"
 #include "world/water/burn.h"
 

@@ -12,7 +12,7 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/core/thread_modes.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/crevasse.h"
 

@@ -15,7 +15,7 @@
 #include "base/num.h"
 #include "world/caves/cave_hash.h"
 #include "world/core/noise.h"
-#include "world/gen/column_generator.h"
+#include "world/gen/column/column_generator.h"
 
 namespace mf::world {
 namespace {

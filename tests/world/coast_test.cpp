@@ -13,7 +13,7 @@
 #include "world/climate/islands.h"
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/headland_towers.h"
+#include "world/gen/structures/headland_towers.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/column.h"
 

@@ -9,7 +9,7 @@
 #include "world/biomes/terrain_block.h"
 #include "world/climate/biome.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/column_generator.h"
+#include "world/gen/column/column_generator.h"
 #include "world/hell/hell.h"
 #include "world/planets/planet_columns.h"
 #include "world/relief/finite_map.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/crevasse.h"
 #include "world/water/island_column.h"

@@ -13,9 +13,9 @@
 #include "world/core/noise.h"
 #include "world/core/terrain_hash.h"
 #include "world/core/sections.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/crevasse_falls.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/waters/crevasse_falls.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 

@@ -11,7 +11,7 @@
 
 #include "world/climate/biome.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/extreme_relief_stats.h"
+#include "world/gen/surveys/extreme_relief_stats.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/extreme_relief_weight.h"
 #include "world/relief/relief_cells.h"

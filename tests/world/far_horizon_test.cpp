@@ -16,7 +16,7 @@
 #include "world/far/far_pool.h"
 #include "world/far/far_shade.h"
 #include "world/far/horizon.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {

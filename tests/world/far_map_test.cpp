@@ -19,7 +19,7 @@
 #include "world/far/far_cell.h"
 #include "world/far/far_layer.h"
 #include "world/far/far_pool.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {

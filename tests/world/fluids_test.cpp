@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "world/stream/fluid_probe.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/sim/world_sim.h"
+#include "world/stream/surveys/fluid_probe.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 #include "world/stream/world_state.h"
 #include "world/water/burn.h"
 

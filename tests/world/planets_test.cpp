@@ -12,7 +12,7 @@
 #include "world/core/noise.h"
 #include "world/core/sections.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/chunk_gen.h"
+#include "world/gen/column/chunk_gen.h"
 #include "world/planets/planet_columns.h"
 #include "world/planets/planet_rocks.h"
 #include "world/seeds/world_kind.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "world/core/noise.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 
 namespace mf::world {
 namespace {

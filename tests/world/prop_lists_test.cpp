@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "world/biomes/flora_prop.h"
-#include "world/gen/cave_props.h"
-#include "world/gen/flora_placement.h"
-#include "world/gen/flora_tiles.h"
-#include "world/gen/ground_prop_placement.h"
-#include "world/gen/river_life.h"
-#include "world/gen/sea_decor.h"
-#include "world/gen/sea_life.h"
+#include "world/gen/decor/cave_props.h"
+#include "world/gen/decor/flora_placement.h"
+#include "world/gen/decor/flora_tiles.h"
+#include "world/gen/decor/ground_prop_placement.h"
+#include "world/gen/waters/river_life.h"
+#include "world/gen/waters/sea_decor.h"
+#include "world/gen/waters/sea_life.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "world/climate/islands.h"
-#include "world/gen/spawn_point.h"
+#include "world/gen/column/spawn_point.h"
 #include "world/seeds/seed_caches.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/rivers.h"

@@ -8,8 +8,8 @@
 #include "base/hash.h"
 #include "world/core/noise.h"
 #include "world/core/sections.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/undergrowth.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/trees/undergrowth.h"
 #include "world/hell/hell_map.h"
 #include "world/seeds/world_kind.h"
 

@@ -9,15 +9,15 @@
 #include <thread>
 
 #include "world/biomes/flora_prop.h"
-#include "world/gen/flora_tiles.h"
+#include "world/gen/decor/flora_tiles.h"
 #include "world/climate/regions.h"
 #include "world/water/island_links.h"
-#include "world/gen/settlements.h"
+#include "world/gen/structures/settlements.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/relief_cells.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/rivers.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 
 namespace mf::world {
 namespace {

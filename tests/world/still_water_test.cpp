@@ -7,7 +7,7 @@
 #include <span>
 
 #include "mesh_fixtures.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 #include "world/mesh/fluid_mesh.h"
 #include "world/mesh/mesh.h"
 #include "world/seeds/world_kind.h"

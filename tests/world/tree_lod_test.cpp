@@ -9,7 +9,7 @@
 
 #include "base/num.h"
 #include "world/core/switches.h"
-#include "world/gen/tree_fill.h"
+#include "world/gen/trees/tree_fill.h"
 
 namespace mf::world {
 namespace {

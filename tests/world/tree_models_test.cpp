@@ -10,9 +10,9 @@
 #include <set>
 
 #include "models/shapes.h"
-#include "models/tree_bake.h"
-#include "world/gen/tree_layout.h"
-#include "world/gen/tree_pose.h"
+#include "models/trees/tree_bake.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/gen/trees/tree_pose.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 

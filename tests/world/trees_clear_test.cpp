@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::world {
 namespace {

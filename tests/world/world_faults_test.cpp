@@ -11,9 +11,9 @@
 
 #include "world/caves/cave_context.h"
 #include "world/core/sections.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/column_generator.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/column/column_generator.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::world {

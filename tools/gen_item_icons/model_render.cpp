@@ -10,7 +10,7 @@
 #include "embedded/model_icon_manifest.h"
 #include "models/animated.h"
 #include "models/embedded_data.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 #include "models/shapes.h"
 
 namespace mf::icons {

@@ -1,7 +1,7 @@
 // Writes the shaders' copy of the tables they share with the C++ side: the surface-code rules
 // of gpu/surface_codes.h, the world's tile codes and sea level, the flame surface code, the card
 // atlas layer of the tree pages, the lantern colours of gpu/light_kinds.h and the petal colours
-// of the wild flowers, and the sea's wave spectrum (world/gen/waves.h) that the water vertices
+// of the wild flowers, and the sea's wave spectrum (world/gen/waters/waves.h) that the water vertices
 // follow.
 //
 //   gen_shader_tables <output file>   writes surface_codes.glsl
@@ -22,8 +22,8 @@
 #include "models/posed_part.h"
 #include "world/core/block.h"
 #include "world/core/vertex.h"
-#include "world/gen/plant_spot.h"
-#include "world/gen/waves.h"
+#include "world/gen/decor/plant_spot.h"
+#include "world/gen/waters/waves.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/water/column.h"
 

@@ -11,7 +11,7 @@
 #include "base/files.h"
 #include "models/animated.h"
 #include "models/shapes.h"
-#include "models/tree_bake.h"
+#include "models/trees/tree_bake.h"
 
 int main(int argc, char** argv) {
     using namespace mf;

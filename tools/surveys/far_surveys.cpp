@@ -11,7 +11,7 @@
 #include "world/far/far_mesh.h"
 #include "world/far/far_statistics.h"
 #include "world/far/horizon.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 
 namespace mf::tools {
 

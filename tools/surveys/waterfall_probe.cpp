@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/num.h"
-#include "world/gen/crevasse_falls.h"
+#include "world/gen/waters/crevasse_falls.h"
 #include "world/water/waterfall_sites.h"
 
 namespace mf::world {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/files.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/flora_placement.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/decor/flora_placement.h"
 #include "world/mesh/chunk_build.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"

@@ -12,7 +12,7 @@
 
 #include "world/climate/biome.h"
 #include "world/climate/ext_biomes.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 
 namespace mf::tools {
 namespace {

@@ -10,8 +10,8 @@
 #include "sky/planets.h"
 #include "sky/ray_target.h"
 #include "world/core/sections.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/undergrowth.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/trees/undergrowth.h"
 
 namespace mf::tools {
 namespace {

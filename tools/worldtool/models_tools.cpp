@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "models/planet_seam.h"
-#include "models/weather_snapshot.h"
+#include "models/shared/planet_seam.h"
+#include "models/shared/weather_snapshot.h"
 #include "world/planets/planets.h"
 
 namespace mf::tools {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "png_write.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/relief/relief_height.h"
 
 namespace mf::tools {

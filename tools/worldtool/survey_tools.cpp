@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "base/json.h"
-#include "world/gen/island_survey.h"
-#include "world/gen/sea_decor_survey.h"
-#include "world/gen/seaside_survey.h"
+#include "world/gen/surveys/island_survey.h"
+#include "world/gen/surveys/sea_decor_survey.h"
+#include "world/gen/surveys/seaside_survey.h"
 #include "world/hell/hell_flora_survey.h"
 #include "world/seeds/world_kind.h"
 

@@ -22,9 +22,9 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 #include "world/water/column.h"
 

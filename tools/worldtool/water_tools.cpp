@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "probe/gameplay/open_sea.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::tools {

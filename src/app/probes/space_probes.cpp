@@ -55,11 +55,11 @@
 #include "world/planets/moon.h"
 #include "world/planets/planet_columns.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/altitude_stream.h"
-#include "world/stream/far_radius.h"
-#include "world/stream/readiness.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/altitude_stream.h"
+#include "world/stream/streaming/far_radius.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

@@ -22,7 +22,7 @@
 #include "game/game_states.h"
 #include "gpu/geometry.h"
 #include "gpu/timings.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/context.h"
 #include "probe/shared/gpu_objects.h"
@@ -36,10 +36,10 @@
 #include "sky/sky_bodies.h"
 #include "world/planets/body_relief.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/altitude_stream.h"
-#include "world/stream/far_radius.h"
-#include "world/stream/pregen.h"
-#include "world/stream/readiness.h"
+#include "world/stream/cache/pregen.h"
+#include "world/stream/streaming/altitude_stream.h"
+#include "world/stream/streaming/far_radius.h"
+#include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

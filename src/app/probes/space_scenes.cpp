@@ -26,11 +26,11 @@
 #include "probe/space/space_views.h"
 #include "save/session.h"
 #include "sky/planets.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/planets/planet_columns.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/readiness.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

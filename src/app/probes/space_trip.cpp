@@ -21,7 +21,7 @@
 #include "gpu/curvature.h"
 #include "gpu/planet_images.h"
 #include "gpu/timings.h"
-#include "models/hull_water_masks.h"
+#include "models/shared/hull_water_masks.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/context.h"
 #include "probe/shared/report_conversions.h"
@@ -30,9 +30,9 @@
 #include "probe/space/space_helpers.h"
 #include "rendu/contexte.h"
 #include "world/core/view_range.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

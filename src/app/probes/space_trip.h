@@ -21,7 +21,7 @@
 #include "base/json.h"
 #include "diag/stats_records.h"
 #include "sky/orbit_band.h"
-#include "world/stream/altitude_stream.h"
+#include "world/stream/streaming/altitude_stream.h"
 
 namespace mf::probe {
 struct ProbeContext;

@@ -27,8 +27,8 @@
 #include "save/world_save.h"
 #include "save/worlds.h"
 #include "world/core/view_range.h"
-#include "world/stream/readiness.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::app {

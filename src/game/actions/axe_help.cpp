@@ -15,8 +15,8 @@
 #include "game/records/weapon_catalogue.h"
 #include "world/biomes/ground_props.h"
 #include "world/core/block.h"
-#include "world/gen/tree_layout.h"
-#include "world/gen/tree_pose.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/gen/trees/tree_pose.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

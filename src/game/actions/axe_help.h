@@ -9,8 +9,8 @@
 #include "game/records/axe_help.h"
 #include "game/records/player_values.h"
 #include "game/records/pockets.h"
-#include "world/gen/tree_layout.h"
-#include "world/stream/game_edits.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/stream/edits/game_edits.h"
 
 namespace mf::world {
 class World;

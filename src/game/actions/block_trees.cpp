@@ -18,7 +18,7 @@
 #include "game/records/sound_cues.h"
 #include "game/records/tick_step.h"
 #include "world/core/block.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -6,8 +6,8 @@
 #include "game/records/item_names.h"
 #include "game/records/pocket_moves.h"
 #include "game/records/text.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

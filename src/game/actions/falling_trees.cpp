@@ -7,7 +7,7 @@
 
 #include "base/num.h"
 #include "world/core/block.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 

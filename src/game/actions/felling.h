@@ -12,7 +12,7 @@
 #include "game/actions/tree_felling.h"
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::world {
 class World;

@@ -15,7 +15,7 @@
 #include "game/records/slot.h"
 #include "game/records/tick_step.h"
 #include "game/records/weapon_catalogue.h"
-#include "models/finisher.h"
+#include "models/avatar/finisher.h"
 
 namespace mf::game {
 namespace {

@@ -8,7 +8,7 @@
 #include "game/core/world_probes.h"
 #include "game/records/slot.h"
 #include "game/records/weapon_catalogue.h"
-#include "models/finisher.h"
+#include "models/avatar/finisher.h"
 
 namespace mf::game {
 

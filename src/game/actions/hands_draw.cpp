@@ -11,8 +11,8 @@
 #include "game/actions/tree_felling.h"
 #include "models/instances.h"
 #include "world/core/block.h"
-#include "world/gen/tree_layout.h"
-#include "world/gen/tree_pose.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/gen/trees/tree_pose.h"
 
 namespace mf::game {
 

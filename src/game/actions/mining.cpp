@@ -25,10 +25,10 @@
 #include "game/records/tick_step.h"
 #include "world/core/block_sounds.h"
 #include "world/core/terrain_hash.h"
-#include "world/stream/floor.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/floor.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

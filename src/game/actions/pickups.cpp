@@ -18,7 +18,7 @@
 #include "game/records/text.h"
 #include "world/biomes/ground_props.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

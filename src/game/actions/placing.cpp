@@ -16,10 +16,10 @@
 #include "game/core/player.h"
 #include "game/records/item_names.h"
 #include "game/records/text.h"
-#include "world/stream/floor.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/floor.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

@@ -23,10 +23,10 @@
 #include "game/records/tick_step.h"
 #include "world/biomes/ground_props.h"
 #include "world/core/terrain_hash.h"
-#include "world/stream/game_edits.h"
-#include "world/stream/plant_cells.h"
-#include "world/stream/saplings.h"
-#include "world/stream/tree_leaves.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/plants/plant_cells.h"
+#include "world/stream/plants/saplings.h"
+#include "world/stream/plants/tree_leaves.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

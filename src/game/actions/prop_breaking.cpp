@@ -22,7 +22,7 @@
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/biomes/ground_props.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

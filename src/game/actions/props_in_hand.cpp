@@ -19,8 +19,8 @@
 #include "game/records/text.h"
 #include "game/records/tick_step.h"
 #include "world/biomes/decor_catalogues.h"
-#include "world/stream/flora_feed.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

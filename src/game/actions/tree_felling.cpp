@@ -8,7 +8,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "models/instances.h"
 #include "world/core/block.h"
-#include "world/gen/tree_pose.h"
+#include "world/gen/trees/tree_pose.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/posed_part.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::game {
 

@@ -7,7 +7,7 @@
 #include "base/num.h"
 #include "base/panic.h"
 #include "game/avatar/limb_clearance.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "models/posing.h"
 
 namespace mf::game {

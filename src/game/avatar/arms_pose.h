@@ -8,7 +8,7 @@
 #include "game/avatar/weapon_poses.h"
 #include "game/records/slot.h"
 #include "models/animated.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 
 namespace mf::game {
 

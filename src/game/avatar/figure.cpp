@@ -18,7 +18,7 @@
 #include "game/avatar/weapon_poses.h"
 #include "game/core/player.h"
 #include "game/records/weapon_catalogue.h"
-#include "models/finisher.h"
+#include "models/avatar/finisher.h"
 #include "models/posing.h"
 #include "models/shapes.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "models/posed_part.h"
 
 namespace mf::models {

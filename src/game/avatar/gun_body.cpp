@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/panic.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "models/posing.h"
 
 namespace mf::game {

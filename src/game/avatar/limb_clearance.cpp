@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "game/avatar/gun_body.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "models/posing.h"
 
 namespace mf::game {

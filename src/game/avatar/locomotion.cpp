@@ -26,10 +26,10 @@
 #include "game/records/tick_step.h"
 #include "sky/orbit_band.h"
 #include "world/core/terrain_hash.h"
-#include "world/stream/floor.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/edits/floor.h"
+#include "world/stream/feeds/flora_feed.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/panic.h"
 #include "game/avatar/arms_pose.h"
 #include "game/records/weapon_catalogue.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "models/posing.h"
 
 namespace mf::game {

@@ -12,8 +12,8 @@
 #include "game/core/events.h"
 #include "game/core/player.h"
 #include "game/records/text.h"
-#include "models/builtin_species.h"
-#include "models/legion.h"
+#include "models/creatures/builtin_species.h"
+#include "models/creatures/legion.h"
 #include "world/core/block.h"
 #include "world/stream/world.h"
 

@@ -5,9 +5,9 @@
 #include <glm/geometric.hpp>
 
 #include "game/core/world_probes.h"
-#include "world/gen/tree_layout.h"
-#include "world/gen/tree_pose.h"
-#include "world/stream/tree_feed.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/gen/trees/tree_pose.h"
+#include "world/stream/feeds/tree_feed.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_size.h"
 #include "world/trees/tree_species.h"

@@ -5,7 +5,7 @@
 
 #include "base/num.h"
 #include "game/core/world_probes.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 #include "world/water/island_water.h"

@@ -19,9 +19,9 @@
 #include "world/biomes/decor_catalogues.h"
 #include "world/biomes/flora_prop.h"
 #include "world/biomes/ground_props.h"
-#include "world/gen/waves.h"
-#include "world/stream/flora_feed.h"
-#include "world/stream/game_edits.h"
+#include "world/gen/waters/waves.h"
+#include "world/stream/feeds/flora_feed.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 #include "world/towns/block_shape.h"
 

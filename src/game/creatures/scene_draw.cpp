@@ -13,7 +13,7 @@
 #include "game/creatures/living/creature_draw.h"
 #include "game/creatures/remains/remains_draw.h"
 #include "game/creatures/wildlife/wildlife_draw.h"
-#include "models/wildlife.h"
+#include "models/creatures/wildlife.h"
 
 namespace mf::game {
 

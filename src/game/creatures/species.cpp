@@ -8,8 +8,8 @@
 #include "base/panic.h"
 #include "game/core/collection_steps.h"
 #include "game/records/text.h"
-#include "models/builtin_species.h"
-#include "models/legion.h"
+#include "models/creatures/builtin_species.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 namespace {

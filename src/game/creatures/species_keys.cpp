@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 

@@ -8,7 +8,7 @@
 #include "base/panic.h"
 #include "game/creatures/species.h"
 #include "game/records/species_sounds.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 namespace {

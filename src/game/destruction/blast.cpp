@@ -12,8 +12,8 @@
 #include "game/destruction/integrity.h"
 #include "game/destruction/turns.h"
 #include "world/core/srgb.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

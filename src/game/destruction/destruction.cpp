@@ -16,9 +16,9 @@
 #include "game/destruction/integrity.h"
 #include "game/destruction/turns.h"
 #include "world/core/block_impact.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

@@ -1,7 +1,7 @@
 #include "game/fluids/fluids_stage.h"
 
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 

@@ -9,8 +9,8 @@
 #include "game/gadgets/gadget_actions.h"
 #include "game/gadgets/gadgets_state.h"
 #include "game/records/energy_catalogue.h"
-#include "models/energy_models.h"
-#include "models/held_gear.h"
+#include "models/held/energy_models.h"
+#include "models/held/held_gear.h"
 
 namespace mf::game {
 namespace {

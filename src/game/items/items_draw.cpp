@@ -6,7 +6,7 @@
 
 #include "game/items/items_state.h"
 #include "game/records/item_names.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 #include "world/core/block.h"
 #include "world/mesh/fixture_instances.h"
 

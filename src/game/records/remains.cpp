@@ -1,7 +1,7 @@
 #include "game/records/remains.h"
 
 #include "models/animated.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 

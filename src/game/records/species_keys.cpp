@@ -1,7 +1,7 @@
 #include "game/records/species_keys.h"
 
-#include "models/builtin_species.h"
-#include "models/legion.h"
+#include "models/creatures/builtin_species.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 

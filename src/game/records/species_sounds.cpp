@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "models/builtin_species.h"
+#include "models/creatures/builtin_species.h"
 
 namespace mf::game {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "models/animated.h"
+#include "models/avatar/rider_animation.h"
 #include "models/posed_part.h"
-#include "models/rider_animation.h"
 
 namespace mf::game {
 

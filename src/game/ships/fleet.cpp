@@ -15,8 +15,8 @@
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "world/core/block.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/settlements.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/structures/settlements.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/records/world_objects.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 
 namespace mf::models {
 struct Model;

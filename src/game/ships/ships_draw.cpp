@@ -17,8 +17,8 @@
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "models/instances.h"
-#include "models/named_props.h"
 #include "models/posing.h"
+#include "models/props/named_props.h"
 #include "world/core/block.h"
 
 namespace mf::game {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/ships/hull.h"
-#include "models/hull_water_masks.h"
 #include "models/posed_part.h"
+#include "models/shared/hull_water_masks.h"
 
 namespace mf::models {
 struct Model;

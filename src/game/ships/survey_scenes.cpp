@@ -15,7 +15,7 @@
 #include "game/ships/ship_tick.h"
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -16,7 +16,7 @@
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/craft_solid_cells.h"
 #include "world/core/block.h"
-#include "world/stream/edit_revisions.h"
+#include "world/stream/edits/edit_revisions.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

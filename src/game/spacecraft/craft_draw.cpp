@@ -12,7 +12,7 @@
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "models/animated.h"
-#include "models/legion_tiles.h"
+#include "models/creatures/legion_tiles.h"
 
 namespace mf::game {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "world/stream/edit_hints.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/edit_hints.h"
+#include "world/stream/edits/game_edits.h"
 
 namespace mf::game {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/spacecraft/rocket_probes.h"
 #include "game/spacecraft/spacecraft_state.h"
 #include "world/sim/block_breaking.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

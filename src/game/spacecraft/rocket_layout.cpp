@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "models/rocket_hull.h"
+#include "models/props/rocket_hull.h"
 #include "world/core/block.h"
 
 namespace mf::game {

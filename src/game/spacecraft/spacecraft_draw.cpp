@@ -6,7 +6,7 @@
 #include "game/spacecraft/rocket_layout.h"
 #include "game/spacecraft/rocket_pick.h"
 #include "game/spacecraft/spacecraft_state.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 
 namespace mf::game {
 

@@ -5,7 +5,7 @@
 
 #include "base/num.h"
 #include "world/core/block.h"
-#include "world/stream/tree_feed.h"
+#include "world/stream/feeds/tree_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

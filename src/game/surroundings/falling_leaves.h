@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::world {
 class World;

@@ -15,7 +15,7 @@
 #include "game/surroundings/surroundings_state.h"
 #include "sky/weather.h"
 #include "world/core/terrain_hash.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "models/animated.h"
-#include "models/rider_animation.h"
+#include "models/avatar/rider_animation.h"
 
 namespace mf::game {
 

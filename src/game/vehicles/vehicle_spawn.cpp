@@ -16,10 +16,10 @@
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
 #include "world/core/block.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/settlements.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/structures/settlements.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/readiness.h"
+#include "world/stream/streaming/readiness.h"
 #include "world/stream/world.h"
 #include "world/water/column.h"
 

@@ -15,9 +15,9 @@
 #include "game/vehicles/vehicle_life.h"
 #include "game/vehicles/vehicles_state.h"
 #include "models/animated.h"
-#include "models/legion_tiles.h"
+#include "models/avatar/rider_animation.h"
+#include "models/creatures/legion_tiles.h"
 #include "models/posing.h"
-#include "models/rider_animation.h"
 
 namespace mf::game {
 namespace {

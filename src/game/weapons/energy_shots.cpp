@@ -15,9 +15,9 @@
 #include "game/weapons/energy_fire.h"
 #include "game/weapons/weapons_state.h"
 #include "world/core/block.h"
-#include "world/stream/game_edits.h"
+#include "world/stream/edits/game_edits.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

@@ -9,7 +9,7 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapons_state.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "models/posing.h"
 
 namespace mf::game {

@@ -14,8 +14,8 @@
 #include "game/records/weapon_catalogue.h"
 #include "game/weapons/gun_effects.h"
 #include "world/core/block_impact.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

@@ -23,9 +23,9 @@
 #include "game/weapons/reload.h"
 #include "game/weapons/shot_effects.h"
 #include "game/weapons/weapons_state.h"
-#include "models/energy_models.h"
-#include "models/held_energy_pose.h"
-#include "models/view_model.h"
+#include "models/avatar/view_model.h"
+#include "models/held/energy_models.h"
+#include "models/held/held_energy_pose.h"
 
 namespace mf::game {
 namespace {

@@ -15,7 +15,7 @@
 #include "game/records/slot.h"
 #include "game/weapons/gun_carry.h"
 #include "game/weapons/reload.h"
-#include "models/held_gear.h"
+#include "models/held/held_gear.h"
 
 namespace mf::game {
 

@@ -7,7 +7,7 @@
 #include "game/core/player.h"
 #include "game/game_states.h"
 #include "game/tick.h"
-#include "models/tool_models.h"
+#include "models/held/tool_models.h"
 #include "probe/figures/figures.h"
 #include "probe/light/lighting.h"
 #include "probe/runner/scenes.h"

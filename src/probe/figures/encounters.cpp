@@ -16,7 +16,7 @@
 #include "game/creatures/creatures_state.h"
 #include "game/creatures/living/water_state.h"
 #include "game/game_states.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "probe/figures/figure_library.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"

@@ -25,9 +25,9 @@
 #include "game/records/player_values.h"
 #include "game/records/slot.h"
 #include "models/animated.h"
-#include "models/beasts.h"
+#include "models/creatures/beasts.h"
+#include "models/creatures/wildlife.h"
 #include "models/posing.h"
-#include "models/wildlife.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -22,11 +22,11 @@
 #include "game/items/pack.h"
 #include "game/records/player_values.h"
 #include "game/tick.h"
-#include "models/legion_tiles.h"
+#include "models/creatures/legion_tiles.h"
 #include "probe/shared/view.h"
 #include "world/climate/biome.h"
-#include "world/gen/column_cache.h"
-#include "world/stream/flora_feed.h"
+#include "world/gen/column/column_cache.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

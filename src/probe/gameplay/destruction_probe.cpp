@@ -13,9 +13,9 @@
 #include "game/records/tick_step.h"
 #include "probe/shared/view.h"
 #include "world/core/block.h"
-#include "world/gen/settlements.h"
+#include "world/gen/structures/settlements.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -17,7 +17,7 @@
 #include "game/tick.h"
 #include "game/weapons/energy_hud.h"
 #include "game/weapons/weapons_state.h"
-#include "models/energy_models.h"
+#include "models/held/energy_models.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "world/mesh/fixture_instances.h"

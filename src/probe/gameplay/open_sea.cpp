@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/river_survey.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/surveys/river_survey.h"
 
 namespace mf::probe {
 namespace {

@@ -14,7 +14,7 @@
 #include "diag/stats_records.h"
 #include "game/ships_survey.h"
 #include "gpu/renderer.h"
-#include "models/hull_water_masks.h"
+#include "models/shared/hull_water_masks.h"
 #include "probe/gameplay/open_sea.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"

@@ -33,7 +33,7 @@
 #include "probe/shared/report_values.h"
 #include "probe/shared/shots.h"
 #include "world/core/block.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

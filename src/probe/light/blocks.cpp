@@ -13,7 +13,7 @@
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "rendu/ressources.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -14,8 +14,8 @@
 #include "gpu/renderer.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/stream/ground_decor.h"
-#include "world/stream/streaming.h"
+#include "world/stream/feeds/ground_decor.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

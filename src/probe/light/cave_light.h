@@ -13,7 +13,7 @@
 #include "probe/light/far_lights.h"
 #include "probe/shared/context.h"
 #include "world/core/block.h"
-#include "world/gen/cave_props.h"
+#include "world/gen/decor/cave_props.h"
 
 namespace mf::probe {
 

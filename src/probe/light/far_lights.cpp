@@ -15,10 +15,10 @@
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/readiness.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 
 namespace mf::probe {
 namespace {

@@ -16,7 +16,7 @@
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 
 namespace mf::probe {
 namespace {

@@ -19,7 +19,7 @@
 #include "probe/shared/view.h"
 #include "world/core/pos.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -18,11 +18,11 @@
 #include "probe/shared/report_values.h"
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
-#include "world/gen/settlements.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/structures/settlements.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/stream/feeds/tree_feed.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
-#include "world/stream/tree_feed.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

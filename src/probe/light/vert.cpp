@@ -23,9 +23,9 @@
 #include "probe/terrain/geography.h"
 #include "rendu/contexte.h"
 #include "world/core/view_range.h"
-#include "world/gen/column_cache.h"
-#include "world/stream/streaming.h"
-#include "world/stream/tree_feed.h"
+#include "world/gen/column/column_cache.h"
+#include "world/stream/feeds/tree_feed.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 #include "world/water/column.h"
 

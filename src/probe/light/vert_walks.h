@@ -11,7 +11,7 @@
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::probe {
 

@@ -23,9 +23,9 @@
 #include "save/map.h"
 #include "world/core/detail_level.h"
 #include "world/core/view_range.h"
-#include "world/stream/flora_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -11,7 +11,7 @@
 #include "world/far/far_map.h"
 #include "world/far/far_mesh.h"
 #include "world/far/far_statistics.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/water/column.h"
 
 namespace mf::probe {

@@ -32,12 +32,12 @@
 #include "sky/weather.h"
 #include "sky/weather_drips.h"
 #include "world/core/view_range.h"
-#include "world/gen/settlements.h"
+#include "world/gen/structures/settlements.h"
 #include "world/lod/far_cache.h"
-#include "world/stream/readiness.h"
+#include "world/stream/feeds/tree_feed.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
-#include "world/stream/tree_feed.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

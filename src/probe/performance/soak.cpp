@@ -23,7 +23,7 @@
 #include "rendu/memoire.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

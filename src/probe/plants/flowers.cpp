@@ -16,8 +16,8 @@
 #include "probe/shared/view.h"
 #include "world/core/block.h"
 #include "world/core/noise.h"
-#include "world/gen/plant_spot.h"
-#include "world/stream/plant_cells.h"
+#include "world/gen/decor/plant_spot.h"
+#include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -10,7 +10,7 @@
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "world/core/switches.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 #include "world/stream/scene_view.h"
 #include "world/stream/world.h"
 

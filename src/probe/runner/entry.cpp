@@ -19,7 +19,7 @@
 #include "rendu/contexte.h"
 #include "rendu/memoire.h"
 #include "rendu/ressources.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "gpu/light_report.h"
 #include "probe/shared/shots.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

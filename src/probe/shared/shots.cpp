@@ -10,7 +10,7 @@
 #include "base/files.h"
 #include "gpu/timings.h"
 #include "gpu/world_parts.h"
-#include "models/hull_water_masks.h"
+#include "models/shared/hull_water_masks.h"
 #include "rendu/contexte.h"
 #include "rendu/ressources.h"
 #include "world/stream/scene_view.h"

@@ -7,7 +7,7 @@
 #include "diag/stats_records.h"
 #include "probe/shared/shots.h"
 #include "world/core/noise.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 #include "world/water/spawn_heading.h"
 

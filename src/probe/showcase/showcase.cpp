@@ -24,7 +24,7 @@
 #include "probe/showcase/showcase_views.h"
 #include "probe/terrain/hell.h"
 #include "world/core/block.h"
-#include "world/gen/extreme_relief_survey.h"
+#include "world/gen/surveys/extreme_relief_survey.h"
 #include "world/hell/hell.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"

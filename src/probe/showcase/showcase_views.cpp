@@ -9,7 +9,7 @@
 
 #include "base/num.h"
 #include "probe/shared/view.h"
-#include "world/gen/settlements.h"
+#include "world/gen/structures/settlements.h"
 #include "world/hell/hell.h"
 #include "world/stream/world.h"
 

@@ -23,12 +23,12 @@
 #include "probe/shared/fixture_world.h"
 #include "probe/shared/shots.h"
 #include "probe/space/space_views.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/planets/moon.h"
 #include "world/relief/moon_relief.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/readiness.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -20,7 +20,7 @@
 #include "probe/space/space_views.h"
 #include "sky/sky_moon.h"
 #include "world/core/terrain_hash.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "gpu/planet_images.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 #include "probe/runner/scenes.h"
 #include "probe/shared/context.h"
 #include "probe/shared/report_values.h"
 #include "probe/shared/shots.h"
 #include "probe/space/space_views.h"
 #include "sky/sky_moon.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/altitude_stream.h"
+#include "world/stream/streaming/altitude_stream.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

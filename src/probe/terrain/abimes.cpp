@@ -24,10 +24,10 @@
 #include "probe/terrain/abimes_measure.h"
 #include "sky/hell_atmosphere.h"
 #include "world/core/view_range.h"
-#include "world/stream/readiness.h"
-#include "world/stream/streaming.h"
+#include "world/stream/sim/world_sim.h"
+#include "world/stream/streaming/readiness.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::probe {
 namespace {

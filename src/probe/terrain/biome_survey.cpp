@@ -15,13 +15,13 @@
 #include "world/biomes/terrain_block.h"
 #include "world/climate/biome.h"
 #include "world/core/sections.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/island_survey.h"
-#include "world/gen/relief_survey.h"
-#include "world/gen/settlements.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/structures/settlements.h"
+#include "world/gen/surveys/island_survey.h"
+#include "world/gen/surveys/relief_survey.h"
 #include "world/mesh/forms_survey.h"
-#include "world/stream/workers.h"
+#include "world/stream/streaming/workers.h"
 
 namespace mf::probe {
 namespace {

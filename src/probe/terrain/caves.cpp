@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "probe/light/cave_light.h"
 #include "probe/terrain/defect_report.h"
-#include "world/gen/cave_survey.h"
+#include "world/gen/surveys/cave_survey.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::probe {

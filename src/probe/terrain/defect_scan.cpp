@@ -13,8 +13,8 @@
 #include "world/climate/biome.h"
 #include "world/core/pos.h"
 #include "world/core/sections.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/crevasse.h"
 

@@ -15,7 +15,7 @@
 #include "world/core/view_range.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -7,7 +7,7 @@
 #include "base/num.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -25,9 +25,9 @@
 #include "world/hell/hell_map.h"
 #include "world/hell/hell_survey.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/ground_decor.h"
+#include "world/stream/feeds/ground_decor.h"
 #include "world/stream/scene_view.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

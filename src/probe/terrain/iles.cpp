@@ -8,7 +8,7 @@
 #include "base/num.h"
 #include "probe/shared/report_values.h"
 #include "world/core/block.h"
-#include "world/gen/settlements.h"
+#include "world/gen/structures/settlements.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 

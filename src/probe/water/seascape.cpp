@@ -13,7 +13,7 @@
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "probe/water/waves.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

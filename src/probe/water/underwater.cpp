@@ -11,7 +11,7 @@
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/mesh/fixture_instances.h"
 #include "world/stream/world.h"
 

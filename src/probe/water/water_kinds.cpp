@@ -14,7 +14,7 @@
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
 #include "world/climate/biome.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 #include "world/water/island_water.h"
 

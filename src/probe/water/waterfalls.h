@@ -14,7 +14,7 @@
 #include "gpu/renderer.h"
 #include "probe/shared/context.h"
 #include "world/core/block.h"
-#include "world/gen/crevasse_falls.h"
+#include "world/gen/waters/crevasse_falls.h"
 #include "world/mesh/waterfall_mesh.h"
 
 namespace mf::probe {

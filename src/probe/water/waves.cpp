@@ -18,8 +18,8 @@
 #include "probe/shared/settle.h"
 #include "probe/shared/shots.h"
 #include "probe/shared/view.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/waves.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/waters/waves.h"
 #include "world/stream/wave_settings.h"
 #include "world/stream/world.h"
 

@@ -20,7 +20,7 @@
 #include "world/core/view_range.h"
 #include "world/lod/height_survey.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/streaming.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 #include "world/water/island_water.h"
 

@@ -14,9 +14,9 @@
 #include "sky/weather.h"
 #include "sky/weather_commands.h"
 #include "world/core/block.h"
-#include "world/gen/tree_layout.h"
-#include "world/stream/tree_feed.h"
-#include "world/stream/weather_map.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/stream/feeds/tree_feed.h"
+#include "world/stream/sim/weather_map.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

@@ -18,7 +18,7 @@
 #include "ui/map/map_tiles.h"
 #include "ui/root.h"
 #include "ui/toolkit/text.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 

@@ -19,7 +19,7 @@
 #include "ui/root.h"
 #include "ui/toolkit/text.h"
 #include "world/core/block.h"
-#include "world/gen/planet_bake.h"
+#include "world/gen/maps/planet_bake.h"
 #include "world/planets/moon.h"
 
 namespace mf::ui {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "world/far/far_map.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::world {
 

@@ -10,7 +10,7 @@
 #include "base/panic.h"
 #include "world/far/far_build.h"
 #include "world/far/far_pool.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 
 namespace mf::world {
 

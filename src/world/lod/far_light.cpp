@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/panic.h"
-#include "world/gen/chunk_gen.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/chunk_gen.h"
+#include "world/gen/column/column_cache.h"
 #include "world/lod/face_light.h"
 #include "world/lod/far_voxel_mesh.h"
 #include "world/lod/far_voxel_tiles.h"

@@ -4,8 +4,8 @@
 
 #include "base/panic.h"
 #include "world/biomes/terrain_block.h"
-#include "world/gen/column_cache.h"
-#include "world/gen/surface_forms.h"
+#include "world/gen/column/column_cache.h"
+#include "world/gen/column/surface_forms.h"
 #include "world/relief/finite_map.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/column.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "world/gen/block_sinks.h"
+#include "world/gen/column/block_sinks.h"
 #include "world/lod/far_samples.h"
 #include "world/lod/far_key.h"
 

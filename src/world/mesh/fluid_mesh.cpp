@@ -5,7 +5,7 @@
 
 #include "base/num.h"
 #include "world/core/sections.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/mesh/mesh.h"
 
 namespace mf::world {

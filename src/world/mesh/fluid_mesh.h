@@ -9,7 +9,7 @@
 
 #include "world/core/block.h"
 #include "world/core/pos.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 
 namespace mf::world {
 

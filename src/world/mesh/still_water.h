@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "world/core/pos.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 
 namespace mf::world {
 

@@ -5,7 +5,7 @@
 
 #include "base/num.h"
 #include "world/core/vertex.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 
 namespace mf::world {
 namespace {

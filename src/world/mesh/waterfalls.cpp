@@ -11,7 +11,7 @@
 #include "world/core/block.h"
 #include "world/core/noise.h"
 #include "world/core/pos.h"
-#include "world/gen/crevasse_falls.h"
+#include "world/gen/waters/crevasse_falls.h"
 #include "world/mesh/mesh.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/relief/finite_map.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/num.h"
-#include "models/planet_seam.h"
+#include "models/shared/planet_seam.h"
 #include "world/core/noise.h"
 #include "world/core/sections.h"
 #include "world/core/terrain_hash.h"

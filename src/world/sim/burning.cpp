@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 #include "world/sim/fluids.h"
 #include "world/sim/sim_world.h"
 #include "world/water/burn.h"

@@ -1,8 +1,8 @@
 #include "world/stream/scene_view.h"
 
-#include "world/stream/ground_decor.h"
-#include "world/stream/saplings.h"
-#include "world/stream/tree_leaves.h"
+#include "world/stream/feeds/ground_decor.h"
+#include "world/stream/plants/saplings.h"
+#include "world/stream/plants/tree_leaves.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {

@@ -14,7 +14,7 @@
 
 #include "models/animated.h"
 #include "models/shapes.h"
-#include "models/tree_bake.h"
+#include "models/trees/tree_bake.h"
 
 namespace mf::world {
 

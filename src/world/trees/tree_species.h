@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "models/tree_physics.h"
+#include "models/trees/tree_physics.h"
 #include "world/core/block.h"
 
 namespace mf::world {

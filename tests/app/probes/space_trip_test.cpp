@@ -9,7 +9,7 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/beasts/hostile.h"
 #include "game/game.h"
-#include "world/stream/altitude_stream.h"
+#include "world/stream/streaming/altitude_stream.h"
 
 namespace mf::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/avatar/limb_clearance.h"
-#include "models/player_pose.h"
+#include "models/avatar/player_pose.h"
 #include "models/posing.h"
 
 namespace mf::game {

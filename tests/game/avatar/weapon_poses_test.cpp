@@ -12,7 +12,7 @@
 #include "game/avatar/arms_pose.h"
 #include "game/avatar/figure.h"
 #include "game/records/slot.h"
-#include "models/finisher.h"
+#include "models/avatar/finisher.h"
 #include "models/posing.h"
 
 namespace mf::game {

@@ -13,7 +13,7 @@
 #include "game/creatures/species_keys.h"
 #include "game/creatures/species_traits.h"
 #include "game/records/text.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 namespace {

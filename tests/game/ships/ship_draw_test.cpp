@@ -8,7 +8,7 @@
 #include "game/ships/ships.h"
 #include "game/ships/ships_draw.h"
 #include "game/ships/ships_state.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 #include "models/posed_part.h"
 #include "world/core/block.h"
 

@@ -15,7 +15,7 @@
 #include "game/ships/ships.h"
 #include "game/ships/ships_state.h"
 #include "test_world.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

@@ -11,7 +11,7 @@
 #include "game/ships/ships.h"
 #include "game/ships/ships_draw.h"
 #include "game/ships/ships_state.h"
-#include "models/hull_water_masks.h"
+#include "models/shared/hull_water_masks.h"
 
 namespace mf::game {
 namespace {

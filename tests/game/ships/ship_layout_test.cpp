@@ -18,7 +18,7 @@
 #include "game/ships/ships_draw.h"
 #include "game/ships/ships_state.h"
 #include "models/animated.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 
 namespace mf::game {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "game/ships/survey_scenes.h"
 #include "test_world.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

@@ -13,7 +13,7 @@
 
 #include "test_world.h"
 #include "world/seeds/world_kind.h"
-#include "world/stream/edit_hints.h"
+#include "world/stream/edits/edit_hints.h"
 
 namespace mf::game {
 namespace {

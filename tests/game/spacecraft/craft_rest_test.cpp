@@ -12,7 +12,7 @@
 #include "game/spacecraft/craft_layout.h"
 #include "game/spacecraft/craft_solid_cells.h"
 #include "test_world.h"
-#include "world/stream/edit_revisions.h"
+#include "world/stream/edits/edit_revisions.h"
 
 namespace mf::game {
 namespace {

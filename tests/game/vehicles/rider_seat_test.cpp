@@ -10,8 +10,8 @@
 #include "game/vehicles/vehicle_frame.h"
 #include "game/vehicles/vehicles_state.h"
 #include "models/animated.h"
+#include "models/avatar/rider_animation.h"
 #include "models/posing.h"
-#include "models/rider_animation.h"
 
 namespace mf::game {
 namespace {

@@ -16,7 +16,7 @@
 #include "game/records/melee_strikes.h"
 #include "game/records/slot.h"
 #include "models/animated.h"
-#include "models/beasts.h"
+#include "models/creatures/beasts.h"
 #include "models/posing.h"
 #include "probe/figures/figure_library.h"
 #include "probe/figures/figures.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 #include "world/stream/world.h"
 
 namespace mf::probe {

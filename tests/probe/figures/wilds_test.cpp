@@ -6,7 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/creatures/wildlife/wildlife.h"
-#include "models/wildlife.h"
+#include "models/creatures/wildlife.h"
 
 namespace mf::probe {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/num.h"
-#include "world/gen/river_survey.h"
+#include "world/gen/surveys/river_survey.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::probe {

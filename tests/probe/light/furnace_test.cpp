@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/animated.h"
-#include "models/named_props.h"
+#include "models/props/named_props.h"
 #include "world/core/block.h"
 
 namespace mf::probe {

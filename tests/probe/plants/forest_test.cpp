@@ -5,7 +5,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "world/gen/tree_layout.h"
+#include "world/gen/trees/tree_layout.h"
 
 namespace mf::probe {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/json.h"
 #include "base/num.h"
 #include "probe/terrain/defect_report.h"
-#include "world/gen/spawn_point.h"
+#include "world/gen/column/spawn_point.h"
 #include "world/seeds/world_kind.h"
 
 namespace mf::probe {

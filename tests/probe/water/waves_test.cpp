@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gpu/frame.h"
-#include "world/gen/waves.h"
+#include "world/gen/waters/waves.h"
 
 namespace mf::probe {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "sky/weather.h"
 #include "world/core/block.h"
-#include "world/gen/tree_layout.h"
-#include "world/stream/game_edits.h"
+#include "world/gen/trees/tree_layout.h"
+#include "world/stream/edits/game_edits.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 

@@ -12,7 +12,7 @@
 #include "ui/map/map_tiles.h"
 #include "ui/map/space_map.h"
 #include "world/core/block.h"
-#include "world/gen/map_survey.h"
+#include "world/gen/maps/map_survey.h"
 #include "world/planets/moon.h"
 
 namespace mf::ui {

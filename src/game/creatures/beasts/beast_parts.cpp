@@ -6,7 +6,7 @@
 #include "game/core/finish_curves.h"
 #include "game/core/player.h"
 #include "game/creatures/beasts/hostile.h"
-#include "models/finisher.h"
+#include "models/avatar/finisher.h"
 
 namespace mf::game {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "models/beasts.h"
+#include "models/creatures/beasts.h"
 
 namespace mf::game {
 

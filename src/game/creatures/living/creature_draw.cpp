@@ -15,8 +15,8 @@
 #include "game/creatures/living/water_state.h"
 #include "game/creatures/remains/corpses.h"
 #include "game/creatures/species.h"
-#include "models/arrow.h"
 #include "models/bones.h"
+#include "models/held/arrow.h"
 
 namespace mf::game {
 

@@ -7,7 +7,7 @@
 #include "base/hash.h"
 #include "game/creatures/species.h"
 #include "game/records/weapon_catalogue.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 namespace {

@@ -9,7 +9,7 @@
 #include "game/creatures/living/creature.h"
 #include "game/creatures/living/steering.h"
 #include "game/creatures/species.h"
-#include "world/stream/plant_cells.h"
+#include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

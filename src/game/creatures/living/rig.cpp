@@ -15,8 +15,8 @@
 #include "game/core/collection_steps.h"
 #include "game/creatures/living/creature.h"
 #include "game/creatures/species.h"
-#include "models/beasts.h"
-#include "models/legion.h"
+#include "models/creatures/beasts.h"
+#include "models/creatures/legion.h"
 #include "models/posing.h"
 
 namespace mf::game {

@@ -20,7 +20,7 @@
 #include "game/creatures/species.h"
 #include "sky/planets.h"
 #include "world/climate/ext_biomes.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/seeds/world_kind.h"
 #include "world/stream/world.h"
 

@@ -13,10 +13,10 @@
 #include "base/panic.h"
 #include "game/core/world_probes.h"
 #include "models/animated.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 #include "models/shapes.h"
+#include "world/stream/sim/world_sim.h"
 #include "world/stream/world.h"
-#include "world/stream/world_sim.h"
 
 namespace mf::game {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/panic.h"
 #include "base/switches.h"
 #include "base/thread.h"
-#include "world/gen/column_cache.h"
+#include "world/gen/column/column_cache.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

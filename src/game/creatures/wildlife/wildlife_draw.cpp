@@ -5,8 +5,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/creatures/wildlife/wildlife.h"
+#include "models/creatures/wildlife.h"
 #include "models/shapes.h"
-#include "models/wildlife.h"
 
 namespace mf::game {
 namespace {

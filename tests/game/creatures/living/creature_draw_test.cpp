@@ -12,8 +12,8 @@
 #include "game/creatures/living/rig.h"
 #include "game/creatures/species.h"
 #include "game/creatures/species_traits.h"
-#include "models/arrow.h"
-#include "models/tool_models.h"
+#include "models/held/arrow.h"
+#include "models/held/tool_models.h"
 
 namespace mf::game {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game/creatures/species.h"
 #include "game/records/slot.h"
-#include "models/legion.h"
+#include "models/creatures/legion.h"
 
 namespace mf::game {
 namespace {

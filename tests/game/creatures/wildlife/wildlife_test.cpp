@@ -14,8 +14,8 @@
 #include "base/hash.h"
 #include "base/thread.h"
 #include "game/creatures/wildlife/wildlife_draw.h"
+#include "models/creatures/wildlife.h"
 #include "models/shapes.h"
-#include "models/wildlife.h"
 #include "world/stream/world.h"
 
 namespace mf::game {

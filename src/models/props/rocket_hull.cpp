@@ -1,0 +1,34 @@
+#include "models/props/rocket_hull.h"
+
+#include <embedded/rocket_vessel.h>
+
+#include <string>
+
+#include "base/json.h"
+#include "base/panic.h"
+
+namespace mf::models {
+
+constexpr auto json_record(base::json::Tag<RocketHullDocument>) {
+    namespace j = base::json;
+    using D = RocketHullDocument;
+    return j::record<D>("RocketHullDocument", j::field<&D::solids>("solids"),
+                        j::field<&D::paint>("paint").or_default(), j::field<&D::cabin>("cabin"),
+                        j::field<&D::hatch>("hatch"));
+}
+
+Result<RocketHullDocument> read_rocket_hull(std::string_view text) {
+    return base::json::from_text<RocketHullDocument>(text);
+}
+
+const RocketHullDocument& rocket_hull_document() {
+    static const RocketHullDocument doc = [] {
+        const auto bytes = embedded::rocket_vessel();
+        auto read = read_rocket_hull({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!read) panic("rocket_vessel.json: " + read.error().message());
+        return std::move(*read);
+    }();
+    return doc;
+}
+
+}  // namespace mf::models
