@@ -2,6 +2,7 @@
 // From poses to the renderer: bone world matrices turned toward a direction or a point, the
 // two-bone limb solver, a foot's sole and the ground stride of a walk cycle, the instances of a
 // posed model, and the player rig of "ranger".
+#include <algorithm>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -14,6 +15,16 @@
 #include "models/posed_part.h"
 
 namespace mf::models {
+
+// A pose weight: x clamped to [0, 1].
+inline float clamp01(float x) {
+    return std::clamp(x, 0.0f, 1.0f);
+}
+// The smoothstep of x clamped to [0, 1].
+inline float smooth(float x) {
+    const float t = clamp01(x);
+    return t * t * (3.0f - 2.0f * t);
+}
 
 // Bottom centre of the bone's shape box in model space at rest; panics on a bone without shape.
 glm::vec3 sole_position(const Model& model, size_t bone);

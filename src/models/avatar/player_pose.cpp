@@ -14,9 +14,6 @@
 namespace mf::models {
 namespace {
 
-float clamp01(float x) {
-    return std::clamp(x, 0.0f, 1.0f);
-}
 // Smoothstep of x clamped to 0..1.
 float S(float x) {
     const float u = clamp01(x);

@@ -17,15 +17,6 @@ constexpr uint16_t kLantern = 5;
 // How much higher the right hand holds a lantern in the first-person view (camera-frame metres).
 constexpr float kViewLanternRaise = 0.1f;
 
-float clamp01(float x) {
-    return std::clamp(x, 0.0f, 1.0f);
-}
-
-float smooth(float x) {
-    const float t = clamp01(x);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 glm::vec3 origin_of(const glm::mat4& m) {
     return glm::vec3(m[3]);
 }

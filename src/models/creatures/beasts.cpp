@@ -13,13 +13,6 @@
 namespace mf::models {
 namespace {
 
-float smooth(float u) {
-    return u * u * (3.0f - 2.0f * u);
-}
-float clamp01(float x) {
-    return std::clamp(x, 0.0f, 1.0f);
-}
-
 // The first clip present among the names; missing all of them is fatal.
 const Clip* first_clip(const Model& model, std::initializer_list<std::string_view> names) {
     for (std::string_view n : names)

@@ -1,5 +1,5 @@
 #pragma once
-// The inside of a World, for the world's own code in this folder (and tests that look inside):
+// The inside of a World, for the world's own code in this folder and below it (and tests that look inside):
 // its workers and their channels, the streaming bookkeeping, the edit maps, the feeds, and the
 // fire and fluids' state. Nothing else includes it (scripts/check-layers.sh holds that).
 #include <absl/container/flat_hash_map.h>
@@ -24,15 +24,15 @@
 #include "world/mesh/chunk_build.h"
 #include "world/seeds/world_kind.h"
 #include "world/sim/sim_world.h"
-#include "world/stream/feeds/cave_prop_feed.h"
 #include "world/stream/edits/edit_hints.h"
-#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/edits/game_edits.h"
+#include "world/stream/feeds/cave_prop_feed.h"
+#include "world/stream/feeds/flora_feed.h"
 #include "world/stream/feeds/ground_prop_cells.h"
-#include "world/stream/plants/saplings.h"
 #include "world/stream/feeds/sea_decor_feed.h"
-#include "world/stream/streaming/streaming.h"
 #include "world/stream/feeds/tree_feed.h"
+#include "world/stream/plants/saplings.h"
+#include "world/stream/streaming/streaming.h"
 #include "world/stream/world.h"
 #include "world/trees/tree_lod.h"
 
@@ -131,7 +131,7 @@ struct WorldState {
     RiverLifeState river_life;
     std::vector<Sapling> saplings;
     bool saplings_changed = false;
-    float sapling_light_timer = 0.0f;  // seconds since the saplings' light was last measured
+    float sapling_light_timer = 0.0f;              // seconds since the saplings' light was last measured
     absl::flat_hash_map<TreeKey, TreeBend> bends;  // the crowns bent by the player, by tree key
     // The bones broken off standing trees, by tree key, in the order they were broken off.
     absl::flat_hash_map<TreeKey, std::vector<uint64_t>> removed_bones;

@@ -17,6 +17,7 @@
 #include "world/gen/column/chunk_gen.h"
 #include "world/gen/column/column_cache.h"
 #include "world/gen/surveys/extreme_relief_stats.h"
+#include "world/gen/surveys/report_numbers.h"
 #include "world/relief/extreme_relief.h"
 #include "world/relief/extreme_relief_layout.h"
 #include "world/seeds/world_kind.h"
@@ -25,16 +26,6 @@ namespace mf::world {
 namespace {
 
 using base::json::Value;
-
-// Two decimals, halves away from zero; null when not finite.
-Value hundredths(double v) {
-    const double r = std::round(v * 100.0) / 100.0;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
-
-Value finite_number(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
 
 std::string_view feature_biome_slug(uint8_t biome, uint8_t variant) {
     if (biome == static_cast<uint8_t>(BiomeKind::Ext)) return extended_biome(variant % kExtBiomeCount).slug;

@@ -12,6 +12,7 @@
 #include "base/panic.h"
 #include "base/thread.h"
 #include "world/gen/column/column_cache.h"
+#include "world/gen/surveys/report_numbers.h"
 #include "world/gen/waters/waves.h"
 
 namespace mf::world {
@@ -327,12 +328,6 @@ Result<void> write_river_map(uint64_t seed, int32_t r, const std::filesystem::pa
 }
 
 namespace {
-
-// round(100·v)/100, null when not finite.
-Value hundredths(double v) {
-    const double r = std::round(100.0 * v) / 100.0;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
 
 Value finite_or_null(float v) {
     return std::isfinite(v) ? Value(static_cast<double>(v)) : Value(nullptr);

@@ -8,6 +8,7 @@
 #include "world/climate/islands.h"
 #include "world/gen/column/column_cache.h"
 #include "world/gen/structures/headland_towers.h"
+#include "world/gen/surveys/report_numbers.h"
 #include "world/gen/waters/seaside.h"
 #include "world/water/coast.h"
 #include "world/water/column.h"
@@ -19,10 +20,6 @@ using base::json::Value;
 
 constexpr int32_t kCoastStep = 4;
 constexpr float kShoreToBlocks = 192.0f;
-
-Value finite_number(double v) {
-    return std::isfinite(v) ? Value(v) : Value(nullptr);
-}
 
 int32_t seaside_height(uint64_t seed, int32_t x, int32_t z) {
     return sample_column_cached(seed, x, z).height;

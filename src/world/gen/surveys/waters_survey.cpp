@@ -13,6 +13,7 @@
 #include "world/climate/islands.h"
 #include "world/core/terrain_hash.h"
 #include "world/gen/column/column_cache.h"
+#include "world/gen/surveys/report_numbers.h"
 #include "world/gen/surveys/river_survey.h"
 #include "world/seeds/world_kind.h"
 #include "world/water/island_water.h"
@@ -22,12 +23,6 @@ namespace mf::world {
 namespace {
 
 using base::json::Value;
-
-// round(100·v)/100 with halves away from zero; null when not finite.
-Value hundredths(double v) {
-    const double r = std::round(100.0 * v) / 100.0;
-    return std::isfinite(r) ? Value(r) : Value(nullptr);
-}
 
 struct Ecozone {
     uint32_t water = 0, frozen = 0, icy = 0;

@@ -13,8 +13,8 @@
 namespace mf::world {
 namespace {
 
-constexpr uint64_t kSeaSeed = 0x3A7E'5001;   // Biomes; the window's edge is open sea
-constexpr uint64_t kFlatSeed = 0x3A7E'5002;  // flat dry land everywhere
+constexpr uint64_t kOpenSeaSeed = 0x3A7E'5001;  // Biomes; the window's edge is open sea
+constexpr uint64_t kFlatSeed = 0x3A7E'5002;     // flat dry land everywhere
 
 // Makes kFlatSeed a flat Islands world for one test and forgets it afterwards, so that other
 // tests of the process meet the seed unregistered.
@@ -36,11 +36,11 @@ struct FlatLand {
 TEST(WaveOpenness, OpenSeaIsOneAndLandlockedWaterIsZero) {
     const FlatLand flat_land;
     // Around (8000, 8000) every column is the flat sea floor beyond the window's edge.
-    EXPECT_EQ(wave_openness(kSeaSeed, 1000, 1000), 1.0f);
+    EXPECT_EQ(wave_openness(kOpenSeaSeed, 1000, 1000), 1.0f);
     EXPECT_EQ(wave_openness(kFlatSeed, 3, -7), 0.0f);
     // A second ask is served from the cache with the same value.
     const std::size_t before = openness_cache_size();
-    EXPECT_EQ(wave_openness(kSeaSeed, 1000, 1000), 1.0f);
+    EXPECT_EQ(wave_openness(kOpenSeaSeed, 1000, 1000), 1.0f);
     EXPECT_EQ(openness_cache_size(), before);
 }
 
@@ -48,14 +48,14 @@ TEST(WaveOpenness, ValuesAtPointsAreMultiplesOf1Over512) {
     // A lattice point by a coast, where the openness is neither 0 nor 1.
     int32_t cx = -400;
     for (; cx < 400; ++cx) {
-        const float o = wave_openness(kSeaSeed, cx, 0);
+        const float o = wave_openness(kOpenSeaSeed, cx, 0);
         if (o > 0.0f && o < 1.0f) break;
     }
     ASSERT_LT(cx, 400);
     int32_t between = 0;
     for (int32_t z = -8; z <= 8; ++z) {
         for (int32_t x = 8 * cx - 8; x <= 8 * cx + 8; ++x) {
-            const float o = openness_at(kSeaSeed, x, z);
+            const float o = openness_at(kOpenSeaSeed, x, z);
             EXPECT_GE(o, 0.0f);
             EXPECT_LE(o, 1.0f);
             EXPECT_EQ(o * 512.0f, std::round(o * 512.0f)) << x << ", " << z;
@@ -266,12 +266,12 @@ Block deep_water(int32_t, int32_t y, int32_t) {
 
 TEST(WaveHeight, CalmAirIsFlatAndDryCornersHaveNoWaves) {
     for (const float wind : {0.0f, -3.0f, NAN}) {
-        const WaveSample s = wave_height_at_vertex({kSeaSeed, wind, 17.5f}, deep_water, 8001, 2, 8003);
+        const WaveSample s = wave_height_at_vertex({kOpenSeaSeed, wind, 17.5f}, deep_water, 8001, 2, 8003);
         EXPECT_EQ(s.height, 0.0f);
         EXPECT_EQ(s.depth, 12.0f);
     }
     const auto dry = [](int32_t, int32_t, int32_t) { return Block::Stone; };
-    const WaveSample s = wave_height_at_vertex({kSeaSeed, 20.0f, 17.5f}, dry, 8001, 2, 8003);
+    const WaveSample s = wave_height_at_vertex({kOpenSeaSeed, 20.0f, 17.5f}, dry, 8001, 2, 8003);
     EXPECT_EQ(s.depth, 0.0f);
     EXPECT_EQ(s.height, 0.0f);
 }
@@ -283,8 +283,9 @@ TEST(WaveHeight, RepeatsAfter1024SecondsAndShelterCalmsTheSwell) {
     for (int i = 0; i < 40; ++i) {
         const float t = 3.25f + 1.5f * static_cast<float>(i);
         const int32_t x = 8001 + i;
-        const WaveSample a = wave_height_at_vertex({kSeaSeed, 15.0f, t}, deep_water, x, 2, 8003);
-        const WaveSample b = wave_height_at_vertex({kSeaSeed, 15.0f, t + 1024.0f}, deep_water, x, 2, 8003);
+        const WaveSample a = wave_height_at_vertex({kOpenSeaSeed, 15.0f, t}, deep_water, x, 2, 8003);
+        const WaveSample b =
+            wave_height_at_vertex({kOpenSeaSeed, 15.0f, t + 1024.0f}, deep_water, x, 2, 8003);
         EXPECT_NEAR(a.height, b.height, 1e-3f);
         open_peak = std::max(open_peak, std::abs(a.height));
         // The flat world has no open water at all: openness 0.
@@ -299,7 +300,7 @@ TEST(WaveHeight, ShallowWaterCapsTheWaves) {
     const auto pool = [](int32_t, int32_t y, int32_t) { return y == 2 ? Block::Water : Block::Stone; };
     for (int i = 0; i < 40; ++i) {
         const float t = 1.0f + 0.7f * static_cast<float>(i);
-        const WaveSample s = wave_height_at_vertex({kSeaSeed, 20.0f, t}, pool, 8001 + 3 * i, 2, 8003);
+        const WaveSample s = wave_height_at_vertex({kOpenSeaSeed, 20.0f, t}, pool, 8001 + 3 * i, 2, 8003);
         EXPECT_EQ(s.depth, 1.0f);
         // Significant height at most 0.55 of the depth; a crest stays within about twice that.
         EXPECT_LT(std::abs(s.height), 1.2f);
@@ -321,11 +322,11 @@ TEST(WaveHeight, DepthAveragesTheFourCellsAtTheCorner) {
         const auto one_column = [&c](int32_t x, int32_t y, int32_t z) {
             return x == c.wx && z == c.wz && y <= 2 && y > -5 ? Block::Water : Block::Stone;
         };
-        const WaveSample s = wave_height_at_vertex({kSeaSeed, 0.0f, 3.0f}, one_column, 8001, 2, 8003);
+        const WaveSample s = wave_height_at_vertex({kOpenSeaSeed, 0.0f, 3.0f}, one_column, 8001, 2, 8003);
         EXPECT_EQ(s.depth, c.depth) << c.wx << "," << c.wz;
     }
     // Twelve levels at most in one cell.
-    const WaveSample s = wave_height_at_vertex({kSeaSeed, 0.0f, 3.0f}, deep_water, 8001, 2, 8003);
+    const WaveSample s = wave_height_at_vertex({kOpenSeaSeed, 0.0f, 3.0f}, deep_water, 8001, 2, 8003);
     EXPECT_EQ(s.depth, 12.0f);
 }
 
@@ -339,7 +340,7 @@ TEST(WaveHeight, SignificantHeightOverAPeriod) {
         constexpr int kSteps = 4096;
         for (int i = 0; i < kSteps; ++i) {
             const float t = 1024.0f * static_cast<float>(i) / kSteps;
-            const double h = wave_height_at_vertex({kSeaSeed, wind, t}, lookup, 8001, 2, 8003).height;
+            const double h = wave_height_at_vertex({kOpenSeaSeed, wind, t}, lookup, 8001, 2, 8003).height;
             sum += h;
             sum2 += h * h;
         }
@@ -347,7 +348,7 @@ TEST(WaveHeight, SignificantHeightOverAPeriod) {
         return 4.0 * std::sqrt(sum2 / kSteps - mean * mean);
     };
     // Open sea (openness 1), twelve blocks deep: no shelter, no shoaling, no depth limit.
-    ASSERT_EQ(openness_at(kSeaSeed, 8001, 8003), 1.0f);
+    ASSERT_EQ(openness_at(kOpenSeaSeed, 8001, 8003), 1.0f);
     double energy = 0.0;
     for (int i = 0; i < kWaveUsed; ++i)
         energy += static_cast<double>(w.amplitudes[4][static_cast<std::size_t>(i)]) *
@@ -376,7 +377,7 @@ TEST(WaveSurface, CalmAirAndUnevenLevelsAreFlatWithoutLookingAtTheBlocks) {
     };
     for (const Case c :
          {Case{0.0f, 3.0f}, Case{-1.0f, 3.0f}, Case{NAN, 3.0f}, Case{15.0f, 63.5f}, Case{15.0f, NAN}})
-        EXPECT_EQ(wave_surface_at({kSeaSeed, c.wind, 40.0f}, counting, c.level, 8001.3f, 8003.6f), 0.0f)
+        EXPECT_EQ(wave_surface_at({kOpenSeaSeed, c.wind, 40.0f}, counting, c.level, 8001.3f, 8003.6f), 0.0f)
             << c.wind << " " << c.level;
     EXPECT_EQ(looked, 0);
 }
@@ -385,7 +386,7 @@ TEST(WaveSurface, CalmAirAndUnevenLevelsAreFlatWithoutLookingAtTheBlocks) {
 // shared diagonal from both sides alike, a plane within each triangle, and the diagonal picked
 // by the depths (equal depths, as in open sea, split along c0–c2).
 TEST(WaveSurface, BlendsTheCornersOverTheMeshsTriangles) {
-    const WaveState state{kSeaSeed, 18.5f, 611.5f};
+    const WaveState state{kOpenSeaSeed, 18.5f, 611.5f};
     for (const auto& [lookup, c1c3] :
          {std::pair{BlockLookup(deep_water), false}, std::pair{BlockLookup(one_deep_column), true}}) {
         const auto corner = [&](int32_t x, int32_t z) {

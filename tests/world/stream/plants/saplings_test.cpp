@@ -6,6 +6,7 @@
 
 #include "world/gen/trees/tree_layout.h"
 #include "world/stream/edits/game_edits.h"
+#include "world/stream/empty_spot.h"
 #include "world/stream/plants/plant_cells.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
@@ -16,7 +17,7 @@ namespace mf::world {
 namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
-constexpr int32_t kX = 4800, kY = 100, kZ = 4800;
+constexpr int32_t kY = 100;
 
 World small_world() {
     World w = World::create(5150, ForestGenerator::Models, WorldKind::Biomes, 1, 1);

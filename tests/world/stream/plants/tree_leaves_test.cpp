@@ -8,6 +8,7 @@
 
 #include "models/shapes.h"
 #include "world/gen/trees/tree_pose.h"
+#include "world/stream/empty_spot.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 #include "world/trees/tree_models.h"
@@ -15,8 +16,6 @@
 
 namespace mf::world {
 namespace {
-
-constexpr int32_t kX = 4800, kZ = 4800;
 
 PlacedTree oak(float scale = 1.0f, uint8_t size = 0) {
     PlacedTree t;

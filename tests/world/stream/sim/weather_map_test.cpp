@@ -5,14 +5,12 @@
 
 #include "world/gen/trees/tree_layout.h"
 #include "world/stream/edits/changed_chunks.h"
+#include "world/stream/empty_spot.h"
 #include "world/stream/world.h"
 #include "world/stream/world_state.h"
 
 namespace mf::world {
 namespace {
-
-// Far from the spawn, in chunks loaded empty: the only blocks are the ones a test writes.
-constexpr int32_t kX = 4800, kZ = 4800;
 
 World empty_world(uint64_t seed = 7003) {
     World w = World::create(seed, ForestGenerator::Models, WorldKind::Biomes, 1, 1);
